@@ -3,10 +3,10 @@
 // the international managers for English, US, the engine bridge), runs the
 // benchmarks, then shuts the framework down.
 #include "db/engine/VEngineBridge.h"
+#include "framework/core/VIntlConverterData.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VMemoryMgr.h"
-#include "framework/intl/ProgramResourceFile.h"
-#include "framework/intl/VIntlConverterData.h"
-#include "framework/intl/VIntlMgr.h"
+#include "framework/files/ProgramResourceFile.h"
 #include "framework/startup/FrameworkStartup.h"
 
 #include <benchmark/benchmark.h>

@@ -57,9 +57,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "framework/core/StringLists.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
-#include "framework/util/StringLists.h"
 #include "framework/util/ValueCell.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/runtime/CallFrameEvaluation.h"
@@ -78,7 +78,7 @@ extern "C" {
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 
-#include "app/kqclient/StructureDefinitionsWiring.h"
+#include "language/runtime/StructureDefinitions.h"
 #include "process/LanguageProcess.h"
 #include "process/ProcessScheduler.h"
 #include "process/ShellSchedulerHooks.h"

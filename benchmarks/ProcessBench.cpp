@@ -17,11 +17,7 @@
 // benchmark's time divided by 100,000 (items processed).
 #include <benchmark/benchmark.h>
 
-#include "process/LanguageProcess.h"
-#include "process/LocalSemaphores.h"
-#include "process/ProcessScheduler.h"
-#include "process/ShellSchedulerHooks.h"
-#include "framework/util/StringLists.h"
+#include "framework/core/StringLists.h"
 #include "framework/util/ValueCell.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/runtime/LanguageErrors.h"
@@ -34,6 +30,10 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "process/LanguageProcess.h"
+#include "process/LocalSemaphores.h"
+#include "process/ProcessScheduler.h"
+#include "process/ShellSchedulerHooks.h"
 
 #include <cstring>
 #include <string>

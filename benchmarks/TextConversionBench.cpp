@@ -11,8 +11,8 @@
 // difference is reported in the benchmark's label.
 #include "benchmarks/BenchSupport.h"
 #include "framework/core/StringConversions.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VString.h"
-#include "framework/intl/VIntlMgr.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>

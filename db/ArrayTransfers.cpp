@@ -10,9 +10,9 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/files/ByteBuffer.h"
+#include "framework/files/ValueSerialisation.h"
 #include "framework/util/BitFields.h"
-#include "framework/util/ByteBuffer.h"
-#include "framework/util/ValueSerialisation.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

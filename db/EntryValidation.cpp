@@ -12,12 +12,12 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/core/Dates.h"
+#include "framework/core/NumberFormats.h"
+#include "framework/core/RealNumbers.h"
+#include "framework/core/TextCompare.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/AlertHooks.h"
-#include "framework/util/Dates.h"
-#include "framework/util/NumberFormats.h"
-#include "framework/util/RealNumbers.h"
-#include "framework/util/TextCompare.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbResources.h"
 

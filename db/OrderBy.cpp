@@ -26,10 +26,10 @@
 #include "net/RequestChannel.h"
 #include "net/ServerProgress.h"
 
+#include "framework/core/RealNumbers.h"
+#include "framework/core/TextCompare.h"
 #include "framework/util/AlertHooks.h"
 #include "framework/util/BitFields.h"
-#include "framework/util/RealNumbers.h"
-#include "framework/util/TextCompare.h"
 #include "platform/native/NativeFiber.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"

@@ -17,11 +17,11 @@
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/ExtendedReal.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/files/ByteBuffer.h"
+#include "framework/files/ValueSerialisation.h"
 #include "framework/util/BitFields.h"
-#include "framework/util/ByteBuffer.h"
 #include "framework/util/ValueCell.h"
-#include "framework/util/ValueSerialisation.h"
-#include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
 

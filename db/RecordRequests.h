@@ -11,7 +11,7 @@
 
 #include "protocol/SharedRequestCodes.h"
 
-#include "framework/util/RealNumbers.h"
+#include "framework/core/RealNumbers.h"
 
 #include <cstdint>
 #include <utility>

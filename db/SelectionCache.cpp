@@ -10,7 +10,7 @@
 #include "protocol/VStructure.h"
 
 #include "framework/core/ByteSwap.h"
-#include "framework/util/PStr.h"
+#include "framework/core/PStr.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -18,10 +18,10 @@
 #include "protocol/VTableDef.h"
 
 #include "framework/core/ByteSwap.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/core/SchedulerHooks.h"
+#include "framework/core/TextCompare.h"
 #include "framework/util/BitFields.h"
-#include "framework/util/TextCompare.h"
-#include "framework/util/RealNumbers.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
 

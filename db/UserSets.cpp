@@ -20,8 +20,8 @@
 #include "protocol/StructureBytes.h"
 
 #include "framework/core/ByteSwap.h"
-#include "framework/util/PStr.h"
-#include "framework/util/TextCompare.h"
+#include "framework/core/PStr.h"
+#include "framework/core/TextCompare.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>

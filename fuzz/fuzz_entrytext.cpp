@@ -12,8 +12,8 @@
 
 #include "structure/StructureLists.h"
 
+#include "framework/core/Dates.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/util/Dates.h"
 
 #include <cstdlib>
 #include <string>

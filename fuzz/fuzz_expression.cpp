@@ -11,7 +11,7 @@
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
 
-#include "framework/util/RealNumbers.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

@@ -16,10 +16,10 @@
 #include "importexport/NativeFormat.h"
 #include "importexport/TextFormats.h"
 
-#include "framework/util/ByteBuffer.h"
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/files/ByteBuffer.h"
+#include "framework/files/ValueSerialisation.h"
 #include "framework/util/ValueCell.h"
-#include "framework/util/ValueSerialisation.h"
 
 #include "platform/toolbox/TbMemory.h"
 

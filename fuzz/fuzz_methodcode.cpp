@@ -6,9 +6,9 @@
 
 #include "structure/MethodCode.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/core/VPtrStream.h"
 #include "framework/files/ByteSwapDescription.h"
-#include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
 

@@ -6,8 +6,8 @@
 // display of a field does) never writes past the 256-byte text.
 #include "fuzz/FuzzSupport.h"
 
+#include "framework/core/NumberFormats.h"
 #include "platform/toolbox/TbMemory.h"
-#include "framework/util/NumberFormats.h"
 
 #include <cstdlib>
 #include <cstring>

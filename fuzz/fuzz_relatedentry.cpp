@@ -9,7 +9,7 @@
 
 #include "db/RelatedLookup.h"
 
-#include "framework/util/DoubleByteScript.h"
+#include "framework/core/DoubleByteScript.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "app/shell/Collation.h"
-#include "framework/util/TextCompare.h"
+#include "framework/core/TextCompare.h"
 
 #include <algorithm>
 #include <cstdlib>

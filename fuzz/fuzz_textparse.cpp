@@ -6,10 +6,10 @@
 // display format and an alphanumeric format, as typed formats are.
 #include "fuzz/FuzzSupport.h"
 
+#include "framework/core/Dates.h"
+#include "framework/core/NumberFormats.h"
 #include "framework/core/VString.h"
 #include "framework/core/VText.h"
-#include "framework/util/Dates.h"
-#include "framework/util/NumberFormats.h"
 
 #include <cstring>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "language/runtime/TextReferences.h"
 #include "language/runtime/ValueCells.h"
 
-#include "framework/util/RealNumbers.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

@@ -6,9 +6,9 @@
 // read only inside its tables.
 #include "fuzz/FuzzSupport.h"
 
-#include "framework/intl/IntlCoders.h"
-#include "framework/intl/UcvtFormat.h"
-#include "framework/intl/VIntlConverterData.h"
+#include "framework/core/IntlCoders.h"
+#include "framework/core/UcvtFormat.h"
+#include "framework/core/VIntlConverterData.h"
 
 #include <cstring>
 #include <filesystem>

@@ -10,9 +10,9 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
 
-#include "framework/util/ByteBuffer.h"
+#include "framework/files/ByteBuffer.h"
+#include "framework/files/ValueSerialisation.h"
 #include "framework/util/ValueCell.h"
-#include "framework/util/ValueSerialisation.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 

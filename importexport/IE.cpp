@@ -23,11 +23,11 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
-#include "framework/util/ByteBuffer.h"
-#include "framework/util/CBufferTemp.h"
-#include "framework/util/CReadBufferHandle.h"
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/ValueSerialisation.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/files/ByteBuffer.h"
+#include "framework/files/CBufferTemp.h"
+#include "framework/files/CReadBufferHandle.h"
+#include "framework/files/ValueSerialisation.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbMemory.h"

@@ -1,7 +1,7 @@
 // The delimited and fixed-width text layouts.
 #include "importexport/TextFormats.h"
 
-#include "framework/intl/VIntlMgr.h"
+#include "framework/core/VIntlMgr.h"
 
 #include <algorithm>
 #include <cctype>

@@ -19,8 +19,8 @@
 #include "net/RequestClientLogger.h"
 
 #include "framework/files/ByteOrderConversion.h"
+#include "framework/files/ServerMessages.h"
 #include "framework/files/ServerResourceCache.h"
-#include "framework/util/ServerMessages.h"
 #include "platform/native/NativeSocket.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"

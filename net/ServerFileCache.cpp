@@ -26,7 +26,7 @@
 
 #include "framework/files/VFile.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "platform/native/NativeFileSecurity.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"

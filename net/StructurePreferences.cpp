@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/StringLists.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VString.h"
+#include "framework/files/ResourceHelpers.h"
 #include "framework/util/AlertHooks.h"
-#include "framework/util/ResourceHelpers.h"
-#include "framework/util/StringLists.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -17,13 +17,13 @@
 
 #include "net/ClientFolders.h"
 
+#include "framework/core/NumberFormats.h"
+#include "framework/core/TextCompare.h"
 #include "framework/core/VChecksumMD5.h"
 #include "framework/core/VText.h"
+#include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
-#include "framework/files/CPseudoResFile.h"
-#include "framework/util/NumberFormats.h"
-#include "framework/util/TextCompare.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/OwnedHandle.h"

@@ -15,7 +15,7 @@
 #include "net/RequestChannel.h"
 #include "protocol/PasswordRequests.h"
 
-#include "framework/util/StructureValueResources.h"
+#include "framework/files/StructureValueResources.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbTextCompare.h"
 

@@ -3,7 +3,7 @@
 
 #include "plugins/Plugins.h"
 
-#include "framework/util/DoubleByteScript.h"
+#include "framework/core/DoubleByteScript.h"
 
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"

@@ -12,7 +12,7 @@
 #include "db/TableState.h"
 #include "protocol/RecordBuffer.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"

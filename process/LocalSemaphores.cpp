@@ -8,7 +8,7 @@
 #include "protocol/SharedRequestCodes.h"
 #include "net/RequestChannel.h"
 
-#include "framework/util/PStr.h"
+#include "framework/core/PStr.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -1,13 +1,13 @@
 // Process control over the scheduler's table.
 #include "process/ProcessControl.h"
 
+#include "framework/core/HandleHelpers.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbEvents.h"
 #include "process/LanguageProcess.h"
 #include "process/ProcessEvents.h"
 #include "process/ProcessScheduler.h"
 #include "process/WindowTable.h"
-#include "framework/util/HandleHelpers.h"
-#include "platform/toolbox/HookRegistry.h"
-#include "platform/toolbox/TbEvents.h"
 
 namespace {
 

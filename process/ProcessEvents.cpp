@@ -1,6 +1,18 @@
 // Queues, takes and waits for the events of the processes.
 #include "process/ProcessEvents.h"
 
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/MemoryShortageHooks.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/files/ServerMessages.h"
+#include "framework/ui/NativeFocusWindow.h"
+#include "framework/ui/VKQEvent.h"
+#include "framework/ui/VKQEventQueue.h"
+#include "platform/native/NativeWakeEvent.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbWindows.h"
 #include "process/LanguageProcess.h"
 #include "process/PendingUpdates.h"
 #include "process/ProcessControl.h"
@@ -8,18 +20,6 @@
 #include "process/TipWindow.h"
 #include "process/WindowLayerDelegate.h"
 #include "process/WindowTable.h"
-#include "framework/ui/NativeFocusWindow.h"
-#include "framework/ui/VKQEvent.h"
-#include "framework/ui/VKQEventQueue.h"
-#include "framework/files/PseudoResManager.h"
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/MemoryShortageHooks.h"
-#include "framework/util/ServerMessages.h"
-#include "platform/native/NativeWakeEvent.h"
-#include "platform/toolbox/TbEventQueue.h"
-#include "platform/toolbox/TbEvents.h"
-#include "platform/toolbox/TbMemory.h"
-#include "platform/toolbox/TbWindows.h"
 
 #include <deque>
 #include <new>

@@ -23,17 +23,12 @@
 //    delay ends, or once it is asked to stop.
 #include "process/ProcessScheduler.h"
 
-#include "process/LanguageProcess.h"
-#include "process/LocalSemaphores.h"
-#include "process/ProcessControl.h"
-#include "process/ProcessEvents.h"
-#include "process/WindowTable.h"
-#include "net/NetComponents.h"
-#include "net/RequestChannel.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/SchedulerHooks.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
-#include "framework/util/HandleHelpers.h"
-#include "framework/core/SchedulerHooks.h"
+#include "net/NetComponents.h"
+#include "net/RequestChannel.h"
 #include "platform/native/NativeCoarseClock.h"
 #include "platform/native/NativeFiber.h"
 #include "platform/native/NativeFiberSwitch.h"
@@ -42,6 +37,11 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbResources.h"
+#include "process/LanguageProcess.h"
+#include "process/LocalSemaphores.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessEvents.h"
+#include "process/WindowTable.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Checks that the test sources the last commits changed compile on their own.
+"""Checks that the sources and headers the last commits changed compile on their own.
 
-The test programs compile their sources in batches (a unity build), where a
-source may lean on what an earlier source of its batch included. Each test
-source changed by the last commits (--commits, default 50) is compiled here
-alone, with its batch's flags and -fsyntax-only, so that a missing include
-fails the test command rather than the next build without batches.
+The build compiles its sources in batches (a unity build) over precompiled
+headers, where a source may lean on what an earlier source of its batch, or
+the precompiled header, included. Each source changed by the last commits
+(--commits, default 50) is compiled here alone, with its target's flags but
+without the precompiled header, and -fsyntax-only; each changed header is
+compiled alone the same way, with the flags of a source of its folder. A
+missing include then fails the test command rather than the next build
+without batches. Headers without `#pragma once` are tables included into
+other code, not units, and are skipped.
 Usage: check-own-includes.py ROOT BUILD_DIR [--commits N] [--jobs N]
 """
 import argparse
@@ -18,9 +22,12 @@ import subprocess
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+PRAGMA_ONCE = re.compile(r"^\s*#\s*pragma\s+once\b", re.M)
+# Folders whose files no build target compiles as this project's sources.
+SKIPPED = ("build/", "cmake/")
 
 
-def changed_sources(root, commits):
+def changed_files(root, commits):
     count = subprocess.run(["git", "-C", root, "rev-list", "--count", "HEAD"],
                            capture_output=True, text=True, check=True).stdout.strip()
     depth = min(commits, int(count) - 1)
@@ -29,17 +36,19 @@ def changed_sources(root, commits):
     names = subprocess.run(["git", "-C", root, "diff", "--name-only", f"HEAD~{depth}", "HEAD"],
                            capture_output=True, text=True, check=True).stdout.split()
     return sorted({os.path.join(root, n) for n in names
-                   if "/tests/" in n and n.endswith(".cpp") and os.path.exists(os.path.join(root, n))})
+                   if n.endswith((".cpp", ".h")) and not n.startswith(SKIPPED)
+                   and os.path.exists(os.path.join(root, n))})
 
 
-def batch_commands(build):
-    """The batch command of every source a unity batch includes."""
+def source_commands(build):
+    """The compile command of every source: its own, or its batch's."""
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     commands = {}
     for entry in entries:
         unity = entry["file"]
         if "/Unity/" not in unity:
+            commands.setdefault(os.path.realpath(unity), (entry["directory"], entry["command"], unity))
             continue
         with open(unity) as f:
             for included in INCLUDE.findall(f.read()):
@@ -47,21 +56,58 @@ def batch_commands(build):
     return commands
 
 
-def alone(source, directory, command, unity):
-    words = shlex.split(command)
+def header_command(header, commands):
+    """The command of a source beside the header (a test's for a test header)."""
+    folder = os.path.dirname(os.path.realpath(header))
+    beside = sorted(s for s in commands if os.path.dirname(s) == folder and s.endswith(".cpp"))
+    return commands[beside[0]] if beside else None
+
+
+def without_precompiled_header(words):
+    out = []
+    i = 0
+    while i < len(words):
+        word = words[i]
+        if word == "-Xclang" and i + 1 < len(words) and words[i + 1] in ("-include-pch", "-include"):
+            if i + 3 < len(words) and words[i + 3].endswith((".pch", ".hxx")):
+                i += 4
+                continue
+        if word == "-include" and i + 1 < len(words) and words[i + 1].endswith(".hxx"):
+            i += 2
+            continue
+        if word.startswith("-include") and word.endswith(".hxx"):
+            i += 1
+            continue
+        if word in ("-Winvalid-pch", "-fpch-instantiate-templates"):
+            i += 1
+            continue
+        out.append(word)
+        i += 1
+    return out
+
+
+def alone(path, directory, command, compiled):
+    words = without_precompiled_header(shlex.split(command))
     out = []
     skip = False
     for word in words:
         if skip:
             skip = False
             continue
-        if word == "-o":
+        if word in ("-o", "-MF", "-MT", "-MQ"):
             skip = True
             continue
-        out.append(source if word == unity else word)
+        if word in ("-MD", "-MMD"):
+            continue
+        if word == compiled:
+            if path.endswith(".h"):
+                out += ["-x", "c++", "-Wno-pragma-once-outside-header"]
+            out.append(path)
+        else:
+            out.append(word)
     out.append("-fsyntax-only")
     result = subprocess.run(out, cwd=directory, capture_output=True, text=True)
-    return source, result.returncode, result.stderr
+    return path, result.returncode, result.stderr
 
 
 def main():
@@ -71,20 +117,33 @@ def main():
     parser.add_argument("--commits", type=int, default=50)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     options = parser.parse_args()
-    commands = batch_commands(options.build)
-    sources = [s for s in changed_sources(options.root, options.commits) if os.path.realpath(s) in commands]
+    commands = source_commands(options.build)
+    work = []
+    for path in changed_files(options.root, options.commits):
+        if path.endswith(".cpp"):
+            command = commands.get(os.path.realpath(path))
+        else:
+            with open(path, errors="replace") as f:
+                if not PRAGMA_ONCE.search(f.read()):
+                    continue
+            command = header_command(path, commands)
+        if command is not None:
+            work.append((path, command))
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
-        jobs = [pool.submit(alone, s, *commands[os.path.realpath(s)]) for s in sources]
+        jobs = [pool.submit(alone, path, *command) for path, command in work]
         for job in concurrent.futures.as_completed(jobs):
-            source, code, errors = job.result()
+            path, code, errors = job.result()
             if code != 0:
                 failed += 1
-                print(f"{os.path.relpath(source, options.root)} does not compile on its own:\n{errors}")
+                print(f"{os.path.relpath(path, options.root)} does not compile on its own:\n{errors}")
+    sources = sum(1 for path, _ in work if path.endswith(".cpp"))
+    headers = len(work) - sources
     if failed:
-        print(f"check-own-includes: {failed} of {len(sources)} sources failed")
+        print(f"check-own-includes: {failed} of {len(work)} sources and headers failed")
         return 1
-    print(f"check-own-includes: ok ({len(sources)} changed test sources compile on their own)")
+    print(f"check-own-includes: ok ({sources} changed sources and {headers} changed headers "
+          f"compile on their own)")
     return 0
 
 

@@ -26,8 +26,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=De
     -DKQ_BUILD_TESTS=ON -DKQ_FUZZ=ON -DKQ_TEST_SHARDS=4 \
     -DKQ_PRECOMPILED_HEADERS=ON -DKQ_UNOPTIMIZED_TEST_CODE=ON -DKQ_UNITY_BUILD=ON
 cmake --build "$build" -j "$jobs"
-# The test sources compile in batches, where one may lean on another's
-# includes: those the last commits changed must also compile alone.
+# The sources compile in batches over precompiled headers, where one may
+# lean on another's includes: the sources and headers the last commits
+# changed must also compile alone, without the precompiled headers.
 python3 "$root/scripts/check-own-includes.py" "$root" "$build" --commits 30 --jobs "$jobs"
 # A sanitizer finding fails its test: leaks included, with a stack.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

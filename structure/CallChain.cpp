@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "framework/util/StringLists.h"
+#include "framework/core/StringLists.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HookRegistry.h"

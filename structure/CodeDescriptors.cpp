@@ -5,17 +5,17 @@
 #include <new>
 #include <vector>
 
+#include "framework/core/StringLists.h"
 #include "framework/core/VStreamVIT.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/util/StringLists.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
 #include "structure/MethodCode.h"
 #include "structure/Modules.h"
+#include "structure/OpenStructure.h"
 #include "structure/StructureArrays.h"
 #include "structure/StructureWalkers.h"
-#include "structure/OpenStructure.h"
 
 #include "protocol/StructureFormat.h"
 #include "protocol/VFormList.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/util/StringLists.h"
+#include "framework/core/StringLists.h"
 #include "platform/toolbox/TbMemory.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The GIF sub-block staging record and its flush.
 #include "structure/GifSubBlocks.h"
 
-#include "framework/util/ByteBuffer.h"
+#include "framework/files/ByteBuffer.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/core/VStream.h"
 #include "framework/files/ByteOrderConversion.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
+#include "framework/files/ResourceHelpers.h"
 #include "framework/files/ServerResourceCache.h"
 #include "framework/files/StructureResourceConversion.h"
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/ResourceHelpers.h"
 #include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"

@@ -6,15 +6,15 @@
 #include <string>
 #include <utility>
 
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/StringLists.h"
 #include "framework/core/VHandleStream.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VStream.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
+#include "framework/files/ResourceHelpers.h"
 #include "framework/graphics/PictWriter.h"
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/ResourceHelpers.h"
-#include "framework/util/StringLists.h"
 #include "platform/native/NativeSystem.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"

@@ -6,8 +6,8 @@
 
 #include "protocol/StructureFormat.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"

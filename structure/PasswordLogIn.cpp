@@ -9,7 +9,7 @@
 
 #include "protocol/PasswordScramble.h"
 
-#include "framework/util/TextCompare.h"
+#include "framework/core/TextCompare.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/core/SchedulerHooks.h"
-#include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"

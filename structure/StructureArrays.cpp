@@ -5,7 +5,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
-#include "framework/util/TextCompare.h"
+#include "framework/core/TextCompare.h"
 
 namespace {
 

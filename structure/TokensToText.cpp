@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/util/DoubleByteScript.h"
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/DoubleByteScript.h"
+#include "framework/core/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"

@@ -7,7 +7,7 @@
 #include "structure/VSecurityManager.h"
 #include "structure/VSecurityToken.h"
 
-#include "framework/util/TextCompare.h"
+#include "framework/core/TextCompare.h"
 
 #include <new>
 

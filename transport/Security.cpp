@@ -1,7 +1,7 @@
 // The SSL binding over the platform's TLS and key layer.
 #include "transport/Security.h"
 
-#include "framework/util/ResourceHelpers.h"
+#include "framework/files/ResourceHelpers.h"
 #include "platform/native/NativeTls.h"
 #include "platform/toolbox/TbTypes.h"
 

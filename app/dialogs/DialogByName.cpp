@@ -3,7 +3,7 @@
 
 #include "app/dialogs/DialogLayer.h"
 
-#include "framework/util/ResourceHelpers.h"
+#include "framework/files/ResourceHelpers.h"
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"

@@ -14,7 +14,7 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 
-#include "framework/util/TextCompare.h"
+#include "framework/core/TextCompare.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbMemory.h"

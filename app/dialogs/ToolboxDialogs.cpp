@@ -10,8 +10,8 @@
 #include "process/WindowActivation.h"
 #include "process/WindowTable.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/ui/DrawingHelpers.h"
-#include "framework/util/HandleHelpers.h"
 #include "framework/util/PortSaver.h"
 #include "framework/util/WindowMenuHelpers.h"
 #include "platform/toolbox/TbCursor.h"

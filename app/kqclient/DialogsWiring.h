@@ -24,42 +24,7 @@
 // written there as NAME.png when first drawn (a file there already stays).
 #pragma once
 
-#include <string>
-
-struct PasswordDialogState;
-struct TbWindowRecord;
-
-// A window's content as a PNG file (the dialog and tool-window captures);
-// false when it cannot be written.
-bool WriteWindowPng(const std::string& path, TbWindowRecord* window);
+#include "app/shell/ProgramDialogs.h"
 
 void RegisterDialogsWiring();
 void UnregisterDialogsWiring();
-
-// The program's alert of the text (Mac Roman): the line "WHAT: TEXT" on the
-// output, then the attention dialog.
-void ShowProgramAlertDialog(const std::string& what, const std::string& text);
-
-// --show-dialog "NAME;TEXT;...": the program's own form of that name, its
-// texts in "mess0" to "mess3", run modally after the start-up methods
-// ("dialog NAME accepted" or "... cancelled" on the output). False, with
-// "no dialog form NAME" on the error stream, when there is no such form.
-bool ShowDialogFromOption(const std::string& value);
-
-// The log-in dialog: whether a user can answer it (a display, or headless
-// scripted input meant for the dialogs), and one pass of it filling the
-// security layer's state. The password typed never reaches the output, a
-// variable or a file; the state's copy is the security layer's.
-bool LogInDialogCanRun();
-void RunLogInDialogPass(PasswordDialogState* state);
-// The log-in was refused: the alert of it, when the log-in dialog runs.
-void ShowLogInRefusedAlert();
-
-// Whether a user answers the program's dialogs (a display, or headless
-// scripted input meant for them).
-bool DialogsCanBeAnswered();
-// The server answered busy: the busy-server dialog for the process (its
-// name, or "Process N") while the request waits to go again; true when the
-// user cancelled. Nobody to answer: the wait without a dialog, never
-// cancelled.
-bool BusyServerDialogWait(const unsigned char* processName, int16_t processNumber, int32_t ticks);

@@ -1,82 +1,16 @@
 #include "app/kqclient/EntryChecksWiring.h"
 
-#include "app/dialogs/WindowUtilities.h"
-
-#include "forms/runtime/EntryChecks.h"
-
-#include "language/runtime/ChoiceLists.h"
-#include "language/runtime/HierList.h"
-
+#include "app/dialogs/EntryCheckAnswers.h"
 #include "db/EntryFilters.h"
 #include "db/EntryValidation.h"
 #include "db/FormObjectServices.h"
-
-#include "structure/StructureLists.h"
-
-#include "framework/util/NumberFormats.h"
-
-#include <cstring>
-#include <memory>
-#include <string>
-
-namespace entry_checks_wiring {
-
-// A stored list nested deeper than this is refused as damaged.
-constexpr int32_t kMaxListDepth = 64;
-
-bool CopyItems(const hier::HListItem* item, HListRecord* list, HListItem* parent, int32_t depth)
-{
-    if (depth > kMaxListDepth)
-        return false;
-    for (; item != nullptr; item = item->next) {
-        const std::string text(reinterpret_cast<const char*>(item->text + 1), item->text[0]);
-        HListItem* copy = HListAppendItem(list, parent, text, item->reference, nullptr, item->style);
-        if (copy == nullptr || !CopyItems(hier::HListChildren(item), list, copy, depth + 1))
-            return false;
-    }
-    return true;
-}
-
-// The structure's stored choice list, as the language loads it, copied
-// into the list the checks search.
-bool LoadChoiceList(int16_t id, HListRecord* list, void*)
-{
-    auto record = std::make_unique<hier::HListRecord>();
-    hier::HListInit(record.get(), 0, 255);
-    bool loaded = LoadChoiceListIntoHList(id, record.get(), /*takeEditable=*/false) == 0;
-    if (loaded)
-        loaded = CopyItems(record->firstItem, list, nullptr, 0);
-    hier::HListDispose(record.get());
-    return loaded;
-}
-
-// The filter stored under a named format of the structure.
-bool LookUpNamedFormat(const unsigned char* name, unsigned char* filterText, void*)
-{
-    unsigned char reference[256] = {};
-    const uint8_t length = name[0] < 255 ? name[0] : 254;
-    reference[0] = uint8_t(length + 1);
-    reference[1] = '|';
-    std::memcpy(reference + 2, name + 1, length);
-    filterText[0] = 0;
-    LookupNamedFormat(filterText, reference);
-    return filterText[0] != 0;
-}
-
-} // namespace entry_checks_wiring
+#include "forms/runtime/EntryChecks.h"
 
 void RegisterEntryChecksWiring()
 {
     SetEntryValidationHooks(FormEntryValidationHooks());
-    FormObjectHooks objects;
-    objects.loadChoiceList = entry_checks_wiring::LoadChoiceList;
-    objects.printNativeControlToPort = [](TbControlRecord* control, TbPortRecord* port, void*) {
-        PrintNativeControlToPort(control, port);
-    };
-    SetFormObjectHooks(objects);
-    NamedFormatHooks formats = {};
-    formats.lookUp = entry_checks_wiring::LookUpNamedFormat;
-    SetNamedFormatHooks(formats);
+    SetFormObjectHooks(EntryFormObjectHooks());
+    SetNamedFormatHooks(EntryNamedFormatHooks());
 }
 
 void UnregisterEntryChecksWiring()

@@ -23,7 +23,7 @@
 #include "app/kqclient/KeyboardWiring.h"
 #include "app/kqclient/PluginDialogsWiring.h"
 #include "app/kqclient/ToolWindowWiring.h"
-#include "app/kqclient/StructureDefinitionsWiring.h"
+#include "language/runtime/StructureDefinitions.h"
 #include "app/kqclient/ToolbarWiring.h"
 #include "app/kqclient/ImportExportWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
@@ -69,7 +69,7 @@
 
 #include "framework/controls/EditEngine.h"
 #include "framework/controls/VDragDropProperties.h"
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"

@@ -9,9 +9,7 @@
 // quit sequence runs the database's exit method in a process of its own.
 #pragma once
 
-#include <cstdint>
-
-struct QuitSequenceHooks;
+#include "plugins/LanguageAnswers.h"
 
 // Hands the command library its dialogs, the request channel its shell, the
 // database opening its plug-in loader and the language the plug-ins'
@@ -20,10 +18,3 @@ struct QuitSequenceHooks;
 void RegisterLanguageWiring();
 // Puts the defaults back.
 void UnregisterLanguageWiring();
-
-// The exit method's id (0: none) and the body of the process that runs it,
-// into the quit sequence's table.
-void FillExitMethodHooks(QuitSequenceHooks* hooks);
-
-// The line the program writes for an alert.
-void ShowProgramAlert(const char* what, const unsigned char* pascalText);

@@ -1,16 +1,10 @@
 // The program's form control appearance: the look manager made at start-up
 // and deleted at shut-down, the framework's question for the current
 // platform look answered from it, and the application's look read again
-// from each structure that opens.
+// from each structure that opens (app/shell/StructureLooks.h).
 #pragma once
 
-#include <cstdint>
+#include "app/shell/StructureLooks.h"
 
 void RegisterLooks();
 void UnregisterLooks();
-// The open structure's look resources ('Look' 2 and 3) become the
-// application's and the design environment's looks; answers the
-// application's look.
-int16_t ReadStructureLooks();
-// A name for a look number (1 to 7), for the program's reports.
-const char* LookName(int16_t look);

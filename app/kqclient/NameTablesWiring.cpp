@@ -4,7 +4,7 @@
 // structure.
 #include "app/kqclient/NameTablesWiring.h"
 
-#include "app/kqclient/StructureDefinitionsWiring.h"
+#include "language/runtime/StructureDefinitions.h"
 
 #include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/MethodNameTables.h"
@@ -18,7 +18,7 @@
 #include "structure/CodeDescriptors.h"
 #include "structure/Modules.h"
 
-#include "framework/util/NumberFormats.h"
+#include "framework/core/NumberFormats.h"
 
 #include "platform/toolbox/TbMemory.h"
 

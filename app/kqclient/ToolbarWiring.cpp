@@ -50,13 +50,6 @@ void FloaterTaskEvent(VTask*, const TbEventRecord& event, void*)
 ShellMainToolbar sMainToolbar;
 ProgramToolbarsDialog sToolbarsDialog;
 
-std::string TextOf(const VString& text)
-{
-    char buffer[256];
-    text.ToCString(buffer, int32_t(sizeof buffer), kCharSetAnsi);
-    return buffer;
-}
-
 } // namespace
 
 void RegisterToolbarWiring()
@@ -79,31 +72,4 @@ void UnregisterToolbarWiring()
     SetMainToolbarFloaterTasks(nullptr);
     SetTaskEventHooks(VTaskEventHooks{});
     UnregisterEngineObjectWiring();
-}
-
-bool ShowToolbarsUserFromOption(const std::vector<std::string>& bars)
-{
-    VArrayBoolean visible;
-    VArrayString names;
-    for (const std::string& bar : bars) {
-        const bool hidden = bar.size() > 2 && bar.compare(bar.size() - 2, 2, "=0") == 0;
-        VStr<255> name;
-        name.FromCString((hidden ? bar.substr(0, bar.size() - 2) : bar).c_str(), kSourceAnsi);
-        // The arrays grow together: one that cannot grow leaves both a bar
-        // short, and the dialog lists the bars it has.
-        (void)visible.AppendBoolean(!hidden, false);
-        (void)names.AppendString(name, false);
-    }
-    const bool accepted = RunToolbarsUserDialog(visible, names);
-    std::string shown;
-    for (int32_t i = 1; i <= names.GetCount(); ++i) {
-        if (!visible.GetBoolean(i))
-            continue;
-        VStr<255> name;
-        names.GetText(name, nullptr, i);
-        shown += (shown.empty() ? "" : ", ") + TextOf(name);
-    }
-    ReportLine(std::string("dialog ToolbarsUser ") + (accepted ? "accepted" : "cancelled"));
-    ReportLine("toolbars checked: " + shown);
-    return true;
 }

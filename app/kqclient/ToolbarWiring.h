@@ -3,13 +3,5 @@
 // item opens the program's toolbars dialog.
 #pragma once
 
-#include <string>
-#include <vector>
-
 void RegisterToolbarWiring();
 void UnregisterToolbarWiring();
-
-// --show-dialog "ToolbarsUser;NAME[=0];...": the toolbars dialog over bars
-// of those names (shown unless "=0" follows); it says how it ended and
-// which bars it left checked.
-bool ShowToolbarsUserFromOption(const std::vector<std::string>& bars);

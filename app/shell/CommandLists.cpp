@@ -1,8 +1,8 @@
 #include "app/shell/CommandLists.h"
 
-#include "framework/util/DoubleByteScript.h"
-#include "framework/util/StringLists.h"
-#include "framework/util/TextCompare.h"
+#include "framework/core/DoubleByteScript.h"
+#include "framework/core/StringLists.h"
+#include "framework/core/TextCompare.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"

@@ -1,7 +1,7 @@
 #include "app/shell/CompilerSettings.h"
 
 #include "app/shell/EditorSettings.h"
-#include "framework/util/ResourceHelpers.h"
+#include "framework/files/ResourceHelpers.h"
 #include "language/runtime/EditorParser.h"
 
 #include <algorithm>

@@ -22,7 +22,7 @@
 #include "structure/VSecurityManager.h"
 
 #include "framework/files/PseudoResManager.h"
-#include "framework/util/ResourceHelpers.h"
+#include "framework/files/ResourceHelpers.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMemory.h"

@@ -1,6 +1,6 @@
 #include "app/shell/EditorSettings.h"
 
-#include "framework/util/ResourceHelpers.h"
+#include "framework/files/ResourceHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cctype>

@@ -2,8 +2,8 @@
 // file here: each event's sentence is written out with its items.
 #include "app/shell/EventLog.h"
 
+#include "framework/core/StringLists.h"
 #include "framework/core/VString.h"
-#include "framework/util/StringLists.h"
 #include "platform/native/NativeEventLog.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "app/shell/PlatformServices.h"
 
 #include "app/shell/ShellSettings.h"
+#include "framework/core/DoubleByteScript.h"
+#include "framework/files/FileHelpers.h"
 #include "framework/files/StructureResourceConversion.h"
 #include "framework/ui/DrawingHelpers.h"
-#include "framework/util/DoubleByteScript.h"
-#include "framework/util/FileHelpers.h"
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeFileServices.h"
 #include "platform/native/NativeHostInfo.h"

@@ -6,9 +6,9 @@
 #include "framework/core/VArrayString.h"
 #include "framework/core/VDate.h"
 #include "framework/core/VHour.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VText.h"
 #include "framework/files/VFile.h"
-#include "framework/intl/VIntlMgr.h"
 #include "xml/VXmlPrefsFile.h"
 
 #include <algorithm>

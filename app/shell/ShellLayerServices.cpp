@@ -1,7 +1,7 @@
 #include "app/shell/ShellLayerServices.h"
 
-#include "process/LanguageProcess.h"
 #include "framework/controls/TextEditRecordDrawing.h"
+#include "framework/core/HandleHelpers.h"
 #include "framework/core/VSystem.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/graphics/NativeFontService.h"
@@ -15,9 +15,9 @@
 #include "framework/intl/VKeyboardManager.h"
 #include "framework/startup/FrameworkStartup.h"
 #include "framework/ui/LookHandlerTable.h"
-#include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
+#include "process/LanguageProcess.h"
 #include "xml/XmlKeyboardMappingHost.h"
 
 namespace {

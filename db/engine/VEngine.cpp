@@ -4,9 +4,9 @@
 #include "db/engine/VEngineWrappers.h"
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VStr.h"
+#include "framework/files/ProgramResourceFile.h"
 #include "framework/files/VDesignResFile.h"
 #include "framework/files/VMacResFile.h"
-#include "framework/intl/ProgramResourceFile.h"
 
 #include <cstring>
 

@@ -26,10 +26,10 @@
 
 #include "framework/core/VArrayKinds.h"
 #include "framework/files/CPseudoResFile.h"
+#include "framework/files/CustomisationBlock.h"
 #include "framework/files/PseudoResManager.h"
+#include "framework/files/ResourceHelpers.h"
 #include "framework/files/ServerResourceCache.h"
-#include "framework/util/CustomisationBlock.h"
-#include "framework/util/ResourceHelpers.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbFiles.h"

@@ -11,7 +11,7 @@
 #include "structure/UserTables.h"
 #include "structure/VSecurityToken.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbResources.h"
 

@@ -13,8 +13,8 @@
 
 #include "protocol/StructureBytes.h"
 
-#include "framework/util/ByteBuffer.h"
-#include "framework/util/ValueSerialisation.h"
+#include "framework/files/ByteBuffer.h"
+#include "framework/files/ValueSerialisation.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -12,8 +12,8 @@
 #include "protocol/RecordBuffer.h"
 #include "protocol/SharedRequestCodes.h"
 
+#include "framework/core/NumberFormats.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/util/NumberFormats.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 
 #include "protocol/RecordBuffer.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -27,8 +27,8 @@
 #include "protocol/StructureFormat.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/core/DoubleByteScript.h"
 #include "framework/util/BitFields.h"
-#include "framework/util/DoubleByteScript.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
 // The icon and picture caches.
 #include "forms/appearance/AIconList.h"
 
-#include "framework/core/StandardColors.h"
 #include "framework/graphics/ColorIconData.h"
 #include "framework/graphics/VIcon.h"
 #include "framework/graphics/VPainter.h"
+#include "framework/util/StandardColors.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 

@@ -12,10 +12,10 @@
 #include "forms/appearance/VI_ThermoRulerInfo.h"
 #include "forms/appearance/VI_Tracker.h"
 
+#include "framework/files/ResourceHelpers.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VRect.h"
-#include "framework/util/ResourceHelpers.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbTime.h"

@@ -18,6 +18,8 @@
 #include "language/runtime/VariableSets.h"
 #include "structure/FormObjects.h"
 
+#include "framework/core/Dates.h"
+#include "framework/core/NumberFormats.h"
 #include "framework/core/VStr.h"
 #include "framework/graphics/FormDataDrawing.h"
 #include "framework/graphics/FormStaticDrawing.h"
@@ -25,8 +27,6 @@
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
 #include "framework/ui/DrawingHelpers.h"
-#include "framework/util/Dates.h"
-#include "framework/util/NumberFormats.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbSystem.h"

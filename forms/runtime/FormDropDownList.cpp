@@ -18,6 +18,9 @@
 
 #include "structure/FormObjects.h"
 
+#include "framework/core/Dates.h"
+#include "framework/core/NumberFormats.h"
+#include "framework/core/TextCompare.h"
 #include "framework/core/VStr.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
@@ -25,9 +28,6 @@
 #include "framework/ui/FrameWindowHooks.h"
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VLookHandler.h"
-#include "framework/util/Dates.h"
-#include "framework/util/NumberFormats.h"
-#include "framework/util/TextCompare.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/native/NativeDisplayMetrics.h"

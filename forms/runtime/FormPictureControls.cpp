@@ -22,6 +22,7 @@
 
 #include "protocol/RecordBuffer.h"
 
+#include "framework/core/PStr.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
@@ -30,7 +31,6 @@
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
-#include "framework/util/PStr.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbEventQueue.h"

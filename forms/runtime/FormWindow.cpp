@@ -8,7 +8,7 @@
 
 #include "db/TableTitles.h"
 
-#include "framework/util/TextCompare.h"
+#include "framework/core/TextCompare.h"
 
 #include "protocol/VStructure.h"
 

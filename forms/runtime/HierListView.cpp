@@ -5,14 +5,14 @@
 
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/core/KeyCodes.h"
+#include "framework/core/TextCompare.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VStr.h"
-#include "framework/ui/VKeySwitch.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
-#include "framework/util/TextCompare.h"
+#include "framework/ui/VKeySwitch.h"
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMenuTracking.h"

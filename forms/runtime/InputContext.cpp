@@ -55,8 +55,8 @@
 #include "framework/controls/VRTFTextEditor.h"
 #include "framework/controls/VInputFilter.h"
 
+#include "framework/files/CustomisationBlock.h"
 #include "framework/ui/VKeySwitch.h"
-#include "framework/util/CustomisationBlock.h"
 
 #include "framework/core/KeyCodes.h"
 #include "framework/core/VClic.h"

@@ -25,13 +25,13 @@
 
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/controls/VInputFilter.h"
+#include "framework/core/TextCompare.h"
 #include "framework/core/VText.h"
 #include "framework/graphics/FormStaticDrawing.h"
-#include "framework/ui/VKeySwitch.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
-#include "framework/util/TextCompare.h"
+#include "framework/ui/VKeySwitch.h"
 
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"

@@ -36,13 +36,13 @@
 #include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
 
+#include "framework/core/TextCompare.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/PaintingLayer.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VRegion.h"
 #include "framework/graphics/VShape.h"
-#include "framework/util/TextCompare.h"
 
 #include "protocol/VFormList.h"
 #include "protocol/VStructure.h"

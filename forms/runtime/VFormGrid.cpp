@@ -14,9 +14,9 @@
 #include "framework/controls/VCellScrolledView.h"
 #include "framework/controls/VScrollBar.h"
 #include "framework/controls/VViewScroller.h"
+#include "framework/core/TextCompare.h"
 #include "framework/core/VStr.h"
 #include "framework/util/BitFields.h"
-#include "framework/util/TextCompare.h"
 
 #include "platform/toolbox/HookRegistry.h"
 

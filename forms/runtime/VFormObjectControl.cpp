@@ -16,17 +16,17 @@
 
 #include "forms/appearance/VIObj.h"
 
-#include "framework/util/BitFields.h"
 #include "framework/controls/NativeTextEdit.h"
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/controls/VInputFilter.h"
 #include "framework/controls/VRTFTextEditor.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VRect.h"
-#include "framework/intl/VIntlMgr.h"
+#include "framework/util/BitFields.h"
 
 #include "language/runtime/TextReferences.h"
 #include "language/runtime/ValueCellText.h"

@@ -14,8 +14,8 @@
 
 #include "structure/FormObjects.h"
 
-#include "framework/util/PStr.h"
-#include "framework/util/TextCompare.h"
+#include "framework/core/PStr.h"
+#include "framework/core/TextCompare.h"
 
 #include <algorithm>
 #include <cstring>

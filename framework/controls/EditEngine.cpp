@@ -8,7 +8,7 @@
 #include "framework/core/VString.h"
 #include "framework/core/VText.h"
 
-#include "framework/intl/VIntlMgr.h"
+#include "framework/core/VIntlMgr.h"
 
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeFont.h"

@@ -20,7 +20,7 @@
 #include "framework/core/VString.h"
 #include "framework/core/VText.h"
 
-#include "framework/intl/VIntlMgr.h"
+#include "framework/core/VIntlMgr.h"
 
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"

@@ -3,6 +3,7 @@
 #include "framework/controls/VDragDropDragger.h"
 
 #include "framework/core/ShortcutResources.h"
+#include "framework/core/StringLists.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VClipScrap.h"
 #include "framework/core/VTip.h"
@@ -16,10 +17,9 @@
 #include "framework/ui/VFocusMgr.h"
 #include "framework/ui/VShortcut.h"
 #include "framework/ui/VWindow.h"
-#include "framework/util/StringLists.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbTime.h"
-#include "platform/toolbox/HookRegistry.h"
 
 namespace {
 

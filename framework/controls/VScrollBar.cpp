@@ -10,8 +10,8 @@
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VRect.h"
 
-#include "framework/core/StandardColors.h"
 #include "framework/core/VClic.h"
+#include "framework/util/StandardColors.h"
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"

@@ -8,9 +8,9 @@
 
 #include "framework/files/VResourceFile.h"
 
-#include "framework/core/StandardColors.h"
-#include "framework/core/VText.h"
 #include "framework/core/VString.h"
+#include "framework/core/VText.h"
+#include "framework/util/StandardColors.h"
 
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMemory.h"

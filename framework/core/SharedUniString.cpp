@@ -2,8 +2,8 @@
 
 #include "framework/core/RawMemory.h"
 #include "framework/core/StringConversions.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VMemoryMgr.h"
-#include "framework/intl/VIntlMgr.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <cstddef>

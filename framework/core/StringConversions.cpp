@@ -1,8 +1,8 @@
 #include "framework/core/StringConversions.h"
 
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VText.h"
-#include "framework/intl/VIntlMgr.h"
 
 #include <new>
 

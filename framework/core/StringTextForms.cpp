@@ -1,11 +1,11 @@
 #include "framework/core/StringTextForms.h"
 
+#include "framework/core/Dates.h"
+#include "framework/core/NumberFormats.h"
 #include "framework/core/VHour.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VString.h"
 #include "framework/core/ValueTextForms.h"
-#include "framework/util/Dates.h"
-#include "framework/util/NumberFormats.h"
 #include "platform/toolbox/HookRegistry.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "framework/core/VIndList.h"
 
 #include "framework/base/BlockRoutines.h"
-#include "framework/util/ToolboxGlue.h"
+#include "framework/core/ToolboxGlue.h"
 
 #include <cstring>
 #include <vector>

@@ -5,16 +5,16 @@
 #include "framework/core/StringTextForms.h"
 #include "framework/core/VAnsiStr.h"
 #include "framework/core/VAnsiText.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VMacStr.h"
 #include "framework/core/VMacText.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStr.h"
+#include "framework/core/VStream.h"
 #include "framework/core/VStringCompare.h"
 #include "framework/core/VStringPrimitives.h"
 #include "framework/core/VText.h"
 #include "framework/core/ValueTextForms.h"
-#include "framework/core/VStream.h"
-#include "framework/intl/VIntlMgr.h"
 
 #include <cstring>
 #include <memory>

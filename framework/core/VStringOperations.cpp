@@ -7,6 +7,7 @@
 
 #include "framework/core/RawMemory.h"
 #include "framework/core/StringConversions.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VResourceSource.h"
 #include "framework/core/VStr.h"
@@ -14,7 +15,6 @@
 #include "framework/core/VStringPrimitives.h"
 #include "framework/core/VText.h"
 #include "framework/core/VUniString.h"
-#include "framework/intl/VIntlMgr.h"
 
 #include <cstring>
 #include <memory>

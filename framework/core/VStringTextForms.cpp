@@ -3,10 +3,10 @@
 // StringTextForms; the formats themselves are the utility layer's.
 #include "framework/core/VString.h"
 
+#include "framework/core/Dates.h"
+#include "framework/core/NumberFormats.h"
 #include "framework/core/StringTextForms.h"
 #include "framework/core/VHour.h"
-#include "framework/util/Dates.h"
-#include "framework/util/NumberFormats.h"
 
 #include <cmath>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include "framework/core/VArrayBoolean.h"
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayWord.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VResourceSource.h"
-#include "framework/intl/VIntlMgr.h"
 
 #include <cstring>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "framework/core/ValueTextForms.h"
 
+#include "framework/core/NumberFormats.h"
 #include "framework/core/StringTextForms.h"
 #include "framework/core/VString.h"
-#include "framework/util/NumberFormats.h"
 
 #include <chrono>
 #include <cstdint>

@@ -29,7 +29,11 @@
 // refused as damaged.
 #include "framework/files/CPseudoResFile.h"
 
+#include "framework/core/SchedulerHooks.h"
+#include "framework/core/StringLists.h"
+#include "framework/core/VArrayKinds.h"
 #include "framework/files/CPseudoResFileInternal.h"
+#include "framework/files/FileHelpers.h"
 #include "framework/files/PseudoResHooks.h"
 #include "framework/files/PseudoResJournal.h"
 #include "framework/files/PseudoResManager.h"
@@ -37,11 +41,7 @@
 #include "framework/files/ServerResourceCache.h"
 #include "framework/files/StructureResourceConversion.h"
 #include "framework/files/VFile.h"
-#include "framework/core/SchedulerHooks.h"
-#include "framework/core/VArrayKinds.h"
 #include "framework/util/AlertHooks.h"
-#include "framework/util/FileHelpers.h"
-#include "framework/util/StringLists.h"
 #include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"

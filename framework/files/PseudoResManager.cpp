@@ -4,10 +4,10 @@
 // because other processes may open, close or change files between calls.
 #include "framework/files/PseudoResManager.h"
 
-#include "framework/files/CPseudoResFile.h"
 #include "framework/core/SchedulerHooks.h"
 #include "framework/core/VArrayKinds.h"
-#include "framework/util/FileHelpers.h"
+#include "framework/files/CPseudoResFile.h"
+#include "framework/files/FileHelpers.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -3,8 +3,8 @@
 
 #include "framework/core/BlockHeap.h"
 #include "framework/core/StringConversions.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VMemoryMgr.h"
-#include "framework/intl/VIntlMgr.h"
 
 void* AllocateTextScratch(int64_t bytes)
 {

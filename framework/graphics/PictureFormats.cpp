@@ -2,7 +2,7 @@
 // drawing layer only names them by their role here.
 #include "framework/graphics/PictureFormats.h"
 
-#include "framework/util/ToolboxGlue.h"
+#include "framework/core/ToolboxGlue.h"
 
 int32_t PictureFormatFromFileType(uint32_t fileType)
 {

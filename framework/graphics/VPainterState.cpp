@@ -3,9 +3,9 @@
 // transform from painter units to device pixels and the pen location.
 #include "framework/graphics/VPainter.h"
 
-#include "framework/core/StandardColors.h"
 #include "framework/graphics/GeometryArithmetic.h"
 #include "framework/util/LookTable.h"
+#include "framework/util/StandardColors.h"
 
 #include <cmath>
 #include <cstring>

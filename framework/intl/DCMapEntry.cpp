@@ -1,10 +1,10 @@
 #include "framework/intl/DCMapEntry.h"
 
+#include "framework/core/IntlTables.h"
+#include "framework/core/UcvtFormat.h"
 #include "framework/core/VMemoryMgr.h"
-#include "framework/intl/IntlTables.h"
 #include "framework/intl/TableBuilder.h"
 #include "framework/intl/UX.h"
-#include "framework/intl/UcvtFormat.h"
 #include "framework/intl/UnicodeProject.h"
 #include "framework/intl/XU.h"
 #include "platform/toolbox/HandleLockGuard.h"

@@ -1,6 +1,6 @@
 #include "framework/intl/KeyboardMapping.h"
 
-#include "framework/intl/IntlTables.h"
+#include "framework/core/IntlTables.h"
 #include "framework/intl/KeyboardMappingHandle.h"
 
 #include <cstdio>

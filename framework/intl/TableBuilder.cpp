@@ -1,8 +1,8 @@
 #include "framework/intl/TableBuilder.h"
 
+#include "framework/core/IntlTables.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VString.h"
-#include "framework/intl/IntlTables.h"
 #include "framework/intl/UcvtBuilder.h"
 #include "platform/native/NativeCodePages.h"
 

@@ -1,6 +1,6 @@
 #include "framework/intl/UX.h"
 
-#include "framework/intl/UcvtFormat.h"
+#include "framework/core/UcvtFormat.h"
 
 #include <cstring>
 

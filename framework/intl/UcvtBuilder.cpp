@@ -1,7 +1,7 @@
 #include "framework/intl/UcvtBuilder.h"
 
-#include "framework/intl/IntlTables.h"
-#include "framework/intl/UcvtFormat.h"
+#include "framework/core/IntlTables.h"
+#include "framework/core/UcvtFormat.h"
 #include "platform/native/NativeCodePages.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "framework/intl/VKeyboardManager.h"
 
+#include "framework/core/VIntlManagerRoot.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/intl/KeyboardMapping.h"
 #include "framework/intl/KeyboardMappingHandle.h"
 #include "framework/intl/KeyboardMappingHooks.h"
-#include "framework/intl/VIntlManagerRoot.h"
-#include "framework/intl/VIntlMgr.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "framework/intl/XU.h"
 
+#include "framework/core/UcvtFormat.h"
 #include "framework/core/VString.h"
-#include "framework/intl/UcvtFormat.h"
 
 #include <algorithm>
 #include <cstdio>

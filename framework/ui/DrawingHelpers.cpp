@@ -17,8 +17,8 @@
 #include "framework/graphics/VRegion.h"
 #include "framework/graphics/VRoundRect.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/core/VStr.h"
-#include "framework/util/HandleHelpers.h"
 #include "platform/native/NativeBlt.h"
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeRegion.h"

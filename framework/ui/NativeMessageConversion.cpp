@@ -6,8 +6,8 @@
 
 #include "framework/core/StringConversions.h"
 #include "framework/core/StringTextForms.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VString.h"
-#include "framework/intl/VIntlMgr.h"
 #include "framework/ui/VKQEvent.h"
 #include "platform/native/NativeKeyboard.h"
 #include "platform/toolbox/TbTime.h"

@@ -10,10 +10,10 @@
 
 #include "framework/graphics/VPoint.h"
 
+#include "framework/core/StringLists.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VCursor.h"
 #include "framework/core/VString.h"
-#include "framework/util/StringLists.h"
 
 namespace {
 

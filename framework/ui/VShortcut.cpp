@@ -2,8 +2,8 @@
 
 #include "framework/core/KeyCodes.h"
 #include "framework/core/ShortcutResources.h"
+#include "framework/core/StringLists.h"
 #include "framework/core/VStr.h"
-#include "framework/util/StringLists.h"
 
 namespace {
 

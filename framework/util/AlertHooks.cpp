@@ -1,8 +1,8 @@
 // The alert routines of the dialog layer, as registered.
 #include "framework/util/AlertHooks.h"
 
+#include "framework/core/StringLists.h"
 #include "framework/core/VMacText.h"
-#include "framework/util/StringLists.h"
 #include "platform/toolbox/HookRegistry.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // recurse, as deep as forms nest.
 #include "framework/util/FormObjectRecords.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "framework/util/RuntimeServiceHooks.h"
 
 #include "framework/core/VObject.h"

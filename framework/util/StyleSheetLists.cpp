@@ -3,7 +3,7 @@
 // damaged header never makes the conversion read past the block.
 #include "framework/util/StyleSheetLists.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 
 #include "platform/toolbox/TbMemory.h"
 

@@ -10,7 +10,7 @@
 #include "language/runtime/VariableSets.h"
 #include "language/runtime/ValueCells.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -20,8 +20,8 @@
 #include "language/runtime/ValueOperators.h"
 #include "language/runtime/VariableSets.h"
 
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/TextCompare.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/TextCompare.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbRandom.h"

@@ -15,7 +15,7 @@
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
 
-#include "framework/util/ResourceHelpers.h"
+#include "framework/files/ResourceHelpers.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbDebug.h"
 #include "platform/toolbox/TbTypes.h"

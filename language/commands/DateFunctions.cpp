@@ -13,11 +13,11 @@
 
 #include "net/RequestChannel.h"
 
-#include "framework/core/ValueTextForms.h"
+#include "framework/core/Dates.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/core/VValue.h"
+#include "framework/core/ValueTextForms.h"
 #include "framework/files/ServerRequests.h"
-#include "framework/util/Dates.h"
-#include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbIntl.h"
 

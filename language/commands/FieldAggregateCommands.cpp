@@ -16,7 +16,7 @@
 #include "protocol/VTableDef.h"
 
 #include "framework/core/ExtendedReal.h"
-#include "framework/util/RealNumbers.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 
 #include <cmath>

@@ -13,10 +13,10 @@
 
 #include "structure/UserAccess.h"
 
+#include "framework/core/Dates.h"
+#include "framework/core/RealNumbers.h"
+#include "framework/core/TextCompare.h"
 #include "framework/core/VValue.h"
-#include "framework/util/Dates.h"
-#include "framework/util/RealNumbers.h"
-#include "framework/util/TextCompare.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/HandleLockGuard.h"

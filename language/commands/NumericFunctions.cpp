@@ -13,9 +13,9 @@
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
 
-#include "framework/util/NumberFormats.h"
-#include "framework/util/PStr.h"
-#include "framework/util/RealNumbers.h"
+#include "framework/core/NumberFormats.h"
+#include "framework/core/PStr.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbIntl.h"
 #include "platform/toolbox/TbMath.h"

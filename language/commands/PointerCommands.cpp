@@ -16,7 +16,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
-#include "framework/util/PStr.h"
+#include "framework/core/PStr.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -22,7 +22,7 @@
 #include "process/ProcessScheduler.h"
 #include "process/WindowActivation.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 

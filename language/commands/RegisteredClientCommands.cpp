@@ -17,10 +17,10 @@
 #include "process/ShellSession.h"
 #include "net/RequestChannel.h"
 
+#include "framework/files/ByteBuffer.h"
 #include "framework/files/ServerRequests.h"
-#include "framework/util/ByteBuffer.h"
+#include "framework/files/ValueSerialisation.h"
 #include "framework/util/ValueCell.h"
-#include "framework/util/ValueSerialisation.h"
 #include "platform/native/NativeHostInfo.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

@@ -7,7 +7,7 @@
 
 #include "structure/VSecurityManager.h"
 
-#include "framework/util/StringLists.h"
+#include "framework/core/StringLists.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 

@@ -28,7 +28,7 @@
 #include "protocol/RecordBuffer.h"
 #include "protocol/VTableDef.h"
 
-#include "framework/util/TextCompare.h"
+#include "framework/core/TextCompare.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/OwnedHandle.h"

@@ -15,8 +15,8 @@
 #include "net/RequestChannel.h"
 #include "protocol/SharedRequestCodes.h"
 
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VString.h"
-#include "framework/intl/VIntlMgr.h"
 #include "framework/util/ValueCell.h"
 #include "platform/native/NativeEventLog.h"
 #include "platform/native/NativeHostInfo.h"

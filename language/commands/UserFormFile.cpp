@@ -3,7 +3,7 @@
 
 #include "net/ClientFolders.h"
 
-#include "framework/util/TextCompare.h"
+#include "framework/core/TextCompare.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 

@@ -4,9 +4,9 @@
 #include "language/runtime/HierList.h"
 
 #include "framework/core/ExtendedReal.h"
-#include "framework/util/ByteBuffer.h"
+#include "framework/files/ByteBuffer.h"
+#include "framework/files/ValueSerialisation.h"
 #include "framework/util/ValueCell.h"
-#include "framework/util/ValueSerialisation.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>

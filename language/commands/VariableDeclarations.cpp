@@ -15,8 +15,8 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableSets.h"
 
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/RealNumbers.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"

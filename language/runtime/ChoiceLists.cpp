@@ -14,8 +14,8 @@
 
 #include "language/runtime/HierList.h"
 
+#include "framework/core/TextCompare.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/util/TextCompare.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>

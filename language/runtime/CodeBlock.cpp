@@ -17,8 +17,8 @@
 #include "language/runtime/CodeStructureHooks.h"
 
 #include "framework/core/ExtendedReal.h"
+#include "framework/core/HandleHelpers.h"
 #include "framework/files/ByteOrderConversion.h"
-#include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstdlib>

@@ -23,8 +23,8 @@
 
 #include "structure/CallChain.h"
 
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/RealNumbers.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"

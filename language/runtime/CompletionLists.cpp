@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/util/StringLists.h"
-#include "framework/util/TextCompare.h"
+#include "framework/core/StringLists.h"
+#include "framework/core/TextCompare.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/EditorParser.h"
 #include "language/runtime/LanguageVocabulary.h"

@@ -3,8 +3,8 @@
 // editors' rules; the styled text is then built from the tokens' places.
 #include "language/runtime/EditorParser.h"
 
-#include "framework/util/StringLists.h"
-#include "framework/util/TextCompare.h"
+#include "framework/core/StringLists.h"
+#include "framework/core/TextCompare.h"
 #include "language/runtime/Detokenizer.h"
 #include "language/runtime/Tokenizer.h"
 #include "platform/toolbox/TbMemory.h"

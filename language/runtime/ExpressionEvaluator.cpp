@@ -24,7 +24,7 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
 
-#include "framework/util/RealNumbers.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"

@@ -19,8 +19,8 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/RealNumbers.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"

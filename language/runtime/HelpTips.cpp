@@ -4,15 +4,15 @@
 #include <cstring>
 #include <utility>
 
+#include "framework/core/StringLists.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
-#include "framework/util/StringLists.h"
 #include "language/runtime/TextReferences.h"
 #include "platform/toolbox/TbMemory.h"
+#include "protocol/VStructure.h"
 #include "structure/FormLoader.h"
 #include "structure/OpenStructure.h"
-#include "protocol/VStructure.h"
 
 namespace {
 

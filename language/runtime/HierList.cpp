@@ -14,8 +14,8 @@
 //     the earlier holder is live.
 #include "language/runtime/HierList.h"
 
-#include "framework/util/PStr.h"
-#include "framework/util/TextCompare.h"
+#include "framework/core/PStr.h"
+#include "framework/core/TextCompare.h"
 
 #include <algorithm>
 #include <cstring>

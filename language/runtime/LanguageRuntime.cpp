@@ -12,7 +12,7 @@
 #include "language/runtime/VariableSets.h"
 #include "language/runtime/VariableStatementHooks.h"
 
-#include "framework/util/RealNumbers.h"
+#include "framework/core/RealNumbers.h"
 
 namespace {
 

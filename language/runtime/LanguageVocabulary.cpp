@@ -1,8 +1,8 @@
 // The vocabulary globals: printed spellings and the digraph table.
 #include "language/runtime/LanguageVocabulary.h"
 
-#include "framework/util/DoubleByteScript.h"
-#include "framework/util/StringLists.h"
+#include "framework/core/DoubleByteScript.h"
+#include "framework/core/StringLists.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 

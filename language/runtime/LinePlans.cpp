@@ -41,9 +41,9 @@
 #include "language/runtime/ValueOperators.h"
 #include "language/runtime/VariableSets.h"
 
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/core/SchedulerHooks.h"
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"

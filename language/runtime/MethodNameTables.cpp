@@ -3,8 +3,8 @@
 
 #include "language/runtime/CodeStructureHooks.h"
 
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/TextCompare.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/TextCompare.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"

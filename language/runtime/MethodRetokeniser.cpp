@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/core/SharedUniString.h"
-#include "framework/util/HandleHelpers.h"
 #include "language/runtime/Detokenizer.h"
 #include "language/runtime/EditorParser.h"
 #include "platform/toolbox/TbMemory.h"

@@ -1,7 +1,7 @@
 // Picture trailers.
 #include "language/runtime/PictureValues.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "language/runtime/VariableOwner.h"
 #include "language/runtime/VariableSets.h"
 
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/StringLists.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/StringLists.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbCursor.h"

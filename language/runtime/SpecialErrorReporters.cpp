@@ -4,9 +4,9 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/PStr.h"
-#include "framework/util/StringLists.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/PStr.h"
+#include "framework/core/StringLists.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbSystem.h"

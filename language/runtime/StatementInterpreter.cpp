@@ -28,9 +28,9 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableSets.h"
 
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/core/SchedulerHooks.h"
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/RealNumbers.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

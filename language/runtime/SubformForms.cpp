@@ -10,7 +10,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
-#include "framework/util/TextCompare.h"
+#include "framework/core/TextCompare.h"
 
 #include <algorithm>
 #include <cstdint>

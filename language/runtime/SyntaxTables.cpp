@@ -15,9 +15,9 @@
 #include "language/runtime/SyntaxTables.h"
 #include "language/runtime/CommandSyntax.h"
 
+#include "framework/core/StringLists.h"
 #include "framework/core/VPtrStream.h"
 #include "framework/core/VStream.h"
-#include "framework/util/StringLists.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"

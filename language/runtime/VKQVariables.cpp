@@ -8,8 +8,8 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/TextCompare.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/TextCompare.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"

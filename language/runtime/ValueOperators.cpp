@@ -19,12 +19,12 @@
 #include "language/runtime/PictureValues.h"
 #include "language/runtime/ValueCells.h"
 
-#include "framework/graphics/PictureOperators.h"
+#include "framework/core/Dates.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/RealNumbers.h"
+#include "framework/core/TextCompare.h"
 #include "framework/core/VValue.h"
-#include "framework/util/Dates.h"
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/RealNumbers.h"
-#include "framework/util/TextCompare.h"
+#include "framework/graphics/PictureOperators.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -11,7 +11,7 @@
 
 #include "framework/core/SchedulerHooks.h"
 #include "framework/files/ByteSwapDescription.h"
-#include "framework/util/ServerMessages.h"
+#include "framework/files/ServerMessages.h"
 #include "platform/native/NativeSocket.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

@@ -10,8 +10,8 @@
 #include "net/tests/ClientLocalTestSupport.h"
 #include "net/tests/KqServerProcess.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/files/ByteSwapDescription.h"
-#include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 #include "xml/VClientServerCache.h"

@@ -8,7 +8,7 @@
 #include "plugins/PluginHostEntry.h"
 #include "plugins/PointerRecords.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <gtest/gtest.h>

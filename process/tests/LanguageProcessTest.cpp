@@ -1,9 +1,9 @@
 #include "process/LanguageProcess.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "process/ProcessControl.h"
 #include "process/tests/ShellTestSupport.h"
 #include "structure/CallChain.h"
-#include "framework/util/HandleHelpers.h"
 
 #include <string>
 #include <vector>

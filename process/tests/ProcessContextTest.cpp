@@ -2,13 +2,13 @@
 // whatever the others set meanwhile, and the main fiber keeps its own.
 #include "process/ProcessScheduler.h"
 
-#include "process/LanguageProcess.h"
-#include "process/tests/ShellTestSupport.h"
+#include "framework/core/HandleHelpers.h"
 #include "net/RequestChannel.h"
-#include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
+#include "process/LanguageProcess.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "process/ProcessControl.h"
 
+#include "framework/core/HandleHelpers.h"
+#include "framework/ui/VKQEvent.h"
+#include "framework/ui/VKQEventQueue.h"
 #include "process/ProcessEvents.h"
 #include "process/WindowTable.h"
 #include "process/tests/ShellTestSupport.h"
-#include "framework/ui/VKQEvent.h"
-#include "framework/ui/VKQEventQueue.h"
-#include "framework/util/HandleHelpers.h"
 
 #include <set>
 #include <vector>

@@ -1,19 +1,19 @@
 #include "process/ProcessEvents.h"
 
-#include "process/ProcessControl.h"
-#include "process/tests/ShellTestSupport.h"
+#include "framework/core/MemoryShortageHooks.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/files/ServerMessages.h"
 #include "framework/ui/ShellProcessHooks.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
-#include "framework/files/PseudoResManager.h"
-#include "framework/util/MemoryShortageHooks.h"
-#include "framework/util/ServerMessages.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbWindows.h"
+#include "process/ProcessControl.h"
+#include "process/tests/ShellTestSupport.h"
 
 #include <chrono>
 #include <filesystem>

@@ -11,7 +11,7 @@
 
 #include "protocol/tests/RecordBufferTestSupport.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "protocol/RequestFrames.h"
 
 #include "framework/core/ByteSwap.h"
-#include "framework/util/ServerMessages.h"
+#include "framework/files/ServerMessages.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <algorithm>

@@ -3,16 +3,16 @@
 // in-process transport. A resource changed on the server without a notice
 // reaches the client only through the forced refreshes; the dispatcher's
 // counts show which fetches that took.
-#include "framework/util/ServerMessages.h"
+#include "framework/files/ServerMessages.h"
 
 #include "server/tests/ServerTestSupport.h"
 
 #include "framework/files/PseudoResManager.h"
-#include "net/RequestChannel.h"
+#include "framework/files/RuntimeServices.h"
 #include "framework/files/ServerResourceCache.h"
 #include "framework/util/RuntimeServiceHooks.h"
-#include "framework/util/RuntimeServices.h"
 #include "framework/util/ValueCell.h"
+#include "net/RequestChannel.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <string>

@@ -14,8 +14,8 @@
 
 #include "protocol/StructureFormat.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/util/HandleHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/util/ByteBuffer.h"
+#include "framework/files/ByteBuffer.h"
 
 namespace {
 

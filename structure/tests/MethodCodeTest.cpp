@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/core/VPtrStream.h"
 #include "framework/files/ByteOrderConversion.h"
 #include "framework/files/ByteSwapDescription.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"

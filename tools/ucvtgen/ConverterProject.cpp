@@ -1,10 +1,10 @@
 #include "tools/ucvtgen/ConverterProject.h"
 
+#include "framework/core/IntlTables.h"
 #include "framework/core/VText.h"
+#include "framework/files/ConversionTableProject.h"
 #include "framework/files/VFile.h"
-#include "framework/intl/ConversionTableProject.h"
 #include "framework/intl/DCMapEntry.h"
-#include "framework/intl/IntlTables.h"
 #include "framework/intl/UnicodeProjectHooks.h"
 #include "platform/native/NativeCodePages.h"
 #include "xml/UnicodeProjectFile.h"

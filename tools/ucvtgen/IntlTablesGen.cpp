@@ -48,7 +48,7 @@
 //   - 'uset' 3: the white space characters (ICU's White_Space property).
 // Sets and tables cover U+0000 to U+FFFF without the surrogate units, which
 // are not characters on their own.
-#include "framework/intl/IntlTables.h"
+#include "framework/core/IntlTables.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>

@@ -10,8 +10,8 @@
 //
 // --code-pages names the folder of the Mac code pages' mappings that ICU
 // lacks (tools/ucvtgen/codepages.pl writes them from Perl's Encode).
+#include "framework/core/IntlTables.h"
 #include "framework/core/VMemoryMgr.h"
-#include "framework/intl/IntlTables.h"
 #include "platform/native/NativeCodePages.h"
 #include "tools/ucvtgen/ConverterProject.h"
 

@@ -3,8 +3,8 @@
 // and writing projects through the hooks this layer registers.
 #include "xml/UnicodeProjectFile.h"
 
+#include "framework/files/ConversionTableProject.h"
 #include "framework/files/VFile.h"
-#include "framework/intl/ConversionTableProject.h"
 #include "framework/intl/DCMapEntry.h"
 #include "xml/VXmlUnicodeProject.h"
 #include "xml/tests/XmlTestSupport.h"

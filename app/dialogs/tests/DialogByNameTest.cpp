@@ -12,8 +12,8 @@
 #include "language/runtime/ValueCells.h"
 
 #include "framework/files/ClientFolder.h"
+#include "framework/files/ResourceHelpers.h"
 #include "framework/files/VFolder.h"
-#include "framework/util/ResourceHelpers.h"
 
 #include "platform/display/HeadlessFrame.h"
 #include "platform/toolbox/TbPort.h"

@@ -7,7 +7,7 @@
 // language runtime and the shell; the dispatcher's field operations work on
 // the current record.
 #include "app/kqclient/DatabaseClientWiring.h"
-#include "app/kqclient/StructureDefinitionsWiring.h"
+#include "language/runtime/StructureDefinitions.h"
 
 #include "process/ProcessScheduler.h"
 #include "db/DatabaseClientHooks.h"

@@ -4,7 +4,7 @@
 // given back; the character tables built at start-up.
 #include "app/shell/Collation.h"
 
-#include "framework/util/TextCompare.h"
+#include "framework/core/TextCompare.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 

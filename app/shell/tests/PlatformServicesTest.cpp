@@ -1,6 +1,6 @@
 #include "app/shell/PlatformServices.h"
 
-#include "framework/util/DoubleByteScript.h"
+#include "framework/core/DoubleByteScript.h"
 #include "platform/native/NativeProcess.h"
 #include "platform/toolbox/TbDebug.h"
 #include "platform/toolbox/TbMemory.h"

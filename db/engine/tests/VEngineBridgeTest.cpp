@@ -6,13 +6,13 @@
 
 #include "db/engine/VEngine.h"
 #include "db/engine/VEngineConversions.h"
-#include "framework/startup/FrameworkStartup.h"
-#include "framework/core/tests/SystemTestSupport.h"
 #include "framework/core/StringTextForms.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VText.h"
+#include "framework/core/tests/SystemTestSupport.h"
+#include "framework/files/ProgramResourceFile.h"
 #include "framework/files/VMacResFile.h"
-#include "framework/intl/ProgramResourceFile.h"
+#include "framework/startup/FrameworkStartup.h"
 #include "platform/toolbox/OwnedHandle.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // what it reads back, and its answers without an entry point.
 #include "db/engine/VEngine.h"
 
-#include "framework/core/tests/SystemTestSupport.h"
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
+#include "framework/core/tests/SystemTestSupport.h"
+#include "framework/files/ProgramResourceFile.h"
 #include "framework/files/VDesignResFile.h"
 #include "framework/files/VMacResFile.h"
-#include "framework/intl/ProgramResourceFile.h"
 
 #include <gtest/gtest.h>
 

@@ -35,9 +35,9 @@
 
 #include "framework/core/SchedulerHooks.h"
 #include "framework/files/CPseudoResFile.h"
+#include "framework/files/CustomisationBlock.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
-#include "framework/util/CustomisationBlock.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbResources.h"
 

@@ -5,8 +5,8 @@
 // colours, as its one-bit image or mask, and hit through its mask.
 #include "forms/appearance/AIconList.h"
 
-#include "framework/core/StandardColors.h"
 #include "framework/ui/tests/LookTestSupport.h"
+#include "framework/util/StandardColors.h"
 
 #include <gtest/gtest.h>
 

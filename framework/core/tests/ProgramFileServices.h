@@ -5,8 +5,8 @@
 #pragma once
 
 #include "framework/core/VEngineServices.h"
+#include "framework/files/ProgramResourceFile.h"
 #include "framework/files/VMacResFile.h"
-#include "framework/intl/ProgramResourceFile.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "framework/core/SharedUniString.h"
 
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VMemoryMgr.h"
-#include "framework/intl/VIntlMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // engine bridge's hooks.
 #include "framework/core/StringTextForms.h"
 
+#include "framework/core/Dates.h"
 #include "framework/core/VDate.h"
 #include "framework/core/VHour.h"
 #include "framework/core/VLong.h"
@@ -12,7 +13,6 @@
 #include "framework/core/VString.h"
 #include "framework/core/VText.h"
 #include "framework/core/ValueTextForms.h"
-#include "framework/util/Dates.h"
 #include "platform/toolbox/TbIntl.h"
 
 #include <gtest/gtest.h>

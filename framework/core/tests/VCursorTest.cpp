@@ -5,7 +5,7 @@
 
 #include "SystemTestSupport.h"
 #include "framework/core/tests/ProgramFileServices.h"
-#include "framework/intl/ProgramResourceFile.h"
+#include "framework/files/ProgramResourceFile.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbResources.h"
 

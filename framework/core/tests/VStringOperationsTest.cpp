@@ -5,13 +5,13 @@
 
 #include "framework/core/VAnsiStr.h"
 #include "framework/core/VAnsiText.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VMacStr.h"
 #include "framework/core/VMacText.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VStringPrimitives.h"
 #include "framework/core/VText.h"
-#include "framework/intl/VIntlMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 
 #include "framework/core/VAnsiStr.h"
 #include "framework/core/VAnsiText.h"
+#include "framework/core/VHandleStream.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VMacStr.h"
 #include "framework/core/VMacText.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
 #include "framework/core/VTextPath.h"
-#include "framework/core/VHandleStream.h"
-#include "framework/intl/VIntlMgr.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <gtest/gtest.h>

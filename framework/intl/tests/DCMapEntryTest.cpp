@@ -3,9 +3,9 @@
 // inspector uses, and the developer's set-aside edits reaching the tables.
 #include "framework/intl/DCMapEntry.h"
 
+#include "framework/core/UcvtFormat.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/intl/UX.h"
-#include "framework/intl/UcvtFormat.h"
 #include "framework/intl/UnicodeProject.h"
 #include "framework/intl/XU.h"
 

@@ -3,10 +3,10 @@
 // tables agree with ICU's case mapping (the Turkic dotted and dotless i with
 // the Turkish dialect), the tables without accents drop Latin and Greek
 // accents, and the line-break set holds the spaces and hyphens.
-#include "framework/intl/VIntlMgr.h"
+#include "framework/core/VIntlMgr.h"
 
-#include "framework/intl/ProgramResourceFile.h"
-#include "framework/intl/tests/IntlTestSupport.h"
+#include "framework/core/tests/IntlTestSupport.h"
+#include "framework/files/ProgramResourceFile.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the host's older object.
 #include "framework/intl/KeyboardMapping.h"
 
-#include "framework/intl/IntlTables.h"
+#include "framework/core/IntlTables.h"
 
 #include <gtest/gtest.h>
 

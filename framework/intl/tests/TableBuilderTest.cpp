@@ -2,10 +2,10 @@
 // resource-form tables checked against ICU's own answers.
 #include "framework/intl/TableBuilder.h"
 
+#include "framework/core/UcvtFormat.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VText.h"
-#include "framework/intl/UcvtFormat.h"
-#include "framework/intl/tests/IntlTestSupport.h"
+#include "framework/core/tests/IntlTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The file-form table builder and the converter file layout.
 #include "framework/intl/UcvtBuilder.h"
 
-#include "framework/intl/UcvtFormat.h"
-#include "framework/intl/tests/IntlTestSupport.h"
+#include "framework/core/UcvtFormat.h"
+#include "framework/core/tests/IntlTestSupport.h"
 
 #include <gtest/gtest.h>
 

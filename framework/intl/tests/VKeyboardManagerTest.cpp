@@ -4,12 +4,12 @@
 // the international root.
 #include "framework/intl/VKeyboardManager.h"
 
+#include "framework/core/VIntlManagerRoot.h"
+#include "framework/core/VIntlMgr.h"
+#include "framework/core/tests/IntlTestSupport.h"
 #include "framework/intl/KeyboardMapping.h"
 #include "framework/intl/KeyboardMappingHandle.h"
 #include "framework/intl/KeyboardMappingHooks.h"
-#include "framework/intl/VIntlManagerRoot.h"
-#include "framework/intl/VIntlMgr.h"
-#include "framework/intl/tests/IntlTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // what they claim.
 #include "framework/intl/XU.h"
 
+#include "framework/core/UcvtFormat.h"
 #include "framework/core/VText.h"
 #include "framework/intl/UX.h"
-#include "framework/intl/UcvtFormat.h"
 
 #include <gtest/gtest.h>
 

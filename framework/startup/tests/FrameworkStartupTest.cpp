@@ -4,22 +4,22 @@
 // the engine bridge started and stopped through the engine services.
 #include "framework/startup/FrameworkStartup.h"
 
-#include "framework/core/tests/ProgramFileServices.h"
-#include "framework/core/tests/SystemTestSupport.h"
 #include "framework/core/BlockHeap.h"
+#include "framework/core/MemoryShortageHooks.h"
 #include "framework/core/StringTextForms.h"
 #include "framework/core/VClipScrap.h"
 #include "framework/core/VCursor.h"
+#include "framework/core/VIntlManagerRoot.h"
+#include "framework/core/VIntlMgr.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VSystem.h"
 #include "framework/core/VText.h"
 #include "framework/core/VTip.h"
+#include "framework/core/tests/ProgramFileServices.h"
+#include "framework/core/tests/SystemTestSupport.h"
 #include "framework/files/FileTypeTable.h"
+#include "framework/files/ProgramResourceFile.h"
 #include "framework/files/VMacResFile.h"
-#include "framework/intl/ProgramResourceFile.h"
-#include "framework/intl/VIntlManagerRoot.h"
-#include "framework/intl/VIntlMgr.h"
-#include "framework/util/MemoryShortageHooks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // fills itself are set while the framework runs and withdrawn at shutdown.
 #include "framework/startup/FrameworkStartup.h"
 
-#include "framework/core/tests/SystemTestSupport.h"
 #include "framework/core/VMemoryMgr.h"
-#include "framework/intl/ProgramResourceFile.h"
+#include "framework/core/tests/SystemTestSupport.h"
+#include "framework/files/ProgramResourceFile.h"
 #include "platform/toolbox/HookRegistry.h"
 
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 
 #include "framework/graphics/PaintingLayer.h"
 
-#include "framework/core/StandardColors.h"
 #include "framework/util/LookTable.h"
+#include "framework/util/StandardColors.h"
 
 namespace LookHandlerTableTest_local {
 

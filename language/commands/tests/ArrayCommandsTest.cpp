@@ -21,7 +21,7 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
-#include "framework/util/StringLists.h"
+#include "framework/core/StringLists.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

@@ -7,8 +7,8 @@
 
 #include "language/runtime/CodeCalls.h"
 
+#include "framework/core/Dates.h"
 #include "framework/core/ValueTextForms.h"
-#include "framework/util/Dates.h"
 
 #include <gtest/gtest.h>
 

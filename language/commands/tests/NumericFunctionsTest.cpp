@@ -6,8 +6,8 @@
 
 #include "language/runtime/CodeCalls.h"
 
-#include "framework/util/NumberFormats.h"
-#include "framework/util/RealNumbers.h"
+#include "framework/core/NumberFormats.h"
+#include "framework/core/RealNumbers.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "language/runtime/CodeCalls.h"
 
-#include "framework/util/DoubleByteScript.h"
-#include "framework/util/TextCompare.h"
+#include "framework/core/DoubleByteScript.h"
+#include "framework/core/TextCompare.h"
 #include "platform/toolbox/TbIntl.h"
 #include "platform/toolbox/TbScript.h"
 

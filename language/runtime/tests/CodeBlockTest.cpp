@@ -2,8 +2,8 @@
 
 #include "language/runtime/CodeStructureHooks.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/files/ByteOrderConversion.h"
-#include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -5,7 +5,7 @@
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/tests/LanguageTestStructure.h"
 
-#include "framework/util/DoubleByteScript.h"
+#include "framework/core/DoubleByteScript.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 

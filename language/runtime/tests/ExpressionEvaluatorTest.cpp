@@ -6,8 +6,8 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
 
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/RealNumbers.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

@@ -2,8 +2,8 @@
 
 #include "language/runtime/LanguageRuntime.h"
 
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/RealNumbers.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 

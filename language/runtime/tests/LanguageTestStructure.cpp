@@ -4,7 +4,7 @@
 #include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/Tokenizer.h"
 
-#include "framework/util/StringLists.h"
+#include "framework/core/StringLists.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <cstring>

@@ -6,7 +6,7 @@
 
 #include "language/runtime/tests/VariableTestSupport.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbResources.h"
 

@@ -3,8 +3,8 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 
+#include "framework/core/StringLists.h"
 #include "framework/files/tests/ResourceFileTestSupport.h"
-#include "framework/util/StringLists.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbSystem.h"
 

@@ -2,8 +2,8 @@
 
 #include "language/runtime/LanguageVocabulary.h"
 
+#include "framework/core/StringLists.h"
 #include "framework/core/VPtrStream.h"
-#include "framework/util/StringLists.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"

@@ -2,10 +2,10 @@
 
 #include "language/runtime/ValueCells.h"
 
-#include "framework/util/Dates.h"
-#include "framework/util/NumberFormats.h"
-#include "framework/util/ValueCell.h"
+#include "framework/core/Dates.h"
+#include "framework/core/NumberFormats.h"
 #include "framework/core/VValue.h"
+#include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 

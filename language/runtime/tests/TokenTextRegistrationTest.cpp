@@ -13,8 +13,8 @@
 #include "structure/FormLoader.h"
 #include "structure/TokensToText.h"
 
-#include "framework/util/DoubleByteScript.h"
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/DoubleByteScript.h"
+#include "framework/core/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

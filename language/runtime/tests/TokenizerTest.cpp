@@ -5,8 +5,8 @@
 #include "language/runtime/EditorParser.h"
 #include "language/runtime/tests/LanguageTestStructure.h"
 
-#include "framework/util/HandleHelpers.h"
-#include "framework/util/StringLists.h"
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/StringLists.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 

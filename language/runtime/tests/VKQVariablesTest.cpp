@@ -7,7 +7,7 @@
 
 #include "language/runtime/tests/VariableTestSupport.h"
 
-#include "framework/util/TextCompare.h"
+#include "framework/core/TextCompare.h"
 #include "platform/toolbox/OwnedHandle.h"
 
 #include <vector>

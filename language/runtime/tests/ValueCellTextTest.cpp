@@ -7,12 +7,12 @@
 
 #include "language/runtime/tests/VariableTestSupport.h"
 
+#include "framework/core/Dates.h"
+#include "framework/core/NumberFormats.h"
+#include "framework/core/PStr.h"
+#include "framework/core/StringLists.h"
 #include "framework/core/VValue.h"
 #include "framework/files/tests/ResourceFileTestSupport.h"
-#include "framework/util/Dates.h"
-#include "framework/util/NumberFormats.h"
-#include "framework/util/PStr.h"
-#include "framework/util/StringLists.h"
 #include "platform/toolbox/TbSystem.h"
 
 #include <cstdint>

@@ -3,11 +3,11 @@
 #include "language/runtime/PictureValues.h"
 #include "language/runtime/ValueCells.h"
 
+#include "framework/core/RealNumbers.h"
 #include "framework/graphics/MemoryBitmapDC.h"
 #include "framework/graphics/PictPlayer.h"
 #include "framework/graphics/PictWriter.h"
 #include "framework/graphics/PictureHeader.h"
-#include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -14,7 +14,7 @@
 
 #include "language/runtime/tests/VariableTestSupport.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 #include "platform/toolbox/OwnedHandle.h"
 
 #include <algorithm>

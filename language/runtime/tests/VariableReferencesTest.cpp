@@ -5,7 +5,7 @@
 
 #include "language/runtime/tests/VariableTestSupport.h"
 
-#include "framework/util/HandleHelpers.h"
+#include "framework/core/HandleHelpers.h"
 
 namespace VariableReferencesTest_local {
 

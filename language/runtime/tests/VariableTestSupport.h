@@ -9,7 +9,7 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableSets.h"
 
-#include "framework/util/RealNumbers.h"
+#include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 

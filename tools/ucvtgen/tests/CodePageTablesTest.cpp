@@ -9,8 +9,8 @@
 //   code to nothing or an end-user-defined (private-use) character, and
 //   every unit the file writes is written with a code Python decodes back
 //   to it. The departures are listed below with their reasons.
-#include "framework/intl/IntlTables.h"
-#include "framework/intl/UcvtFormat.h"
+#include "framework/core/IntlTables.h"
+#include "framework/core/UcvtFormat.h"
 
 #include <gtest/gtest.h>
 

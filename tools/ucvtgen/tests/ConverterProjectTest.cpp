@@ -4,8 +4,8 @@
 // build means it to.
 #include "tools/ucvtgen/ConverterProject.h"
 
+#include "framework/core/IntlTables.h"
 #include "framework/files/VFile.h"
-#include "framework/intl/IntlTables.h"
 #include "framework/intl/UcvtBuilder.h"
 #include "framework/intl/UnicodeProject.h"
 #include "xml/UnicodeProjectFile.h"

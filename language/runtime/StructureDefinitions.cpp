@@ -1,0 +1,147 @@
+// A handle per table definition of the open structure, and the structure
+// routines that read through them.
+#include "language/runtime/StructureDefinitions.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/Tokenizer.h"
+
+#include "structure/FormLoader.h"
+#include "structure/MethodCode.h"
+#include "structure/OpenStructure.h"
+
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/core/NumberFormats.h"
+#include "framework/files/CPseudoResFile.h"
+#include "framework/files/ServerResourceCache.h"
+
+#include "platform/toolbox/CodeLookupChanges.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <map>
+
+namespace {
+
+// The handles of the definitions of one structure; a handle's bytes are
+// never read: the maps answer both ways.
+struct DefinitionHandles {
+    const VStructure* structure = nullptr;
+    std::map<const VTableDef*, OwnedHandle> handles;
+    std::map<Handle, const VTableDef*> definitions;
+};
+DefinitionHandles sHandles;
+
+// The handle of a definition of the open structure (null for none); the
+// handles of a structure no longer open are given back first.
+Handle HandleOf(const VTableDef* definition)
+{
+    if (sHandles.structure != OpenStructure())
+        ReleaseStructureDefinitions();
+    if (definition == nullptr)
+        return nullptr;
+    sHandles.structure = OpenStructure();
+    auto found = sHandles.handles.find(definition);
+    if (found != sHandles.handles.end())
+        return found->second.Get();
+    OwnedHandle made(TbNewHandleClear(1));
+    if (made.Get() == nullptr)
+        return nullptr;
+    Handle handle = made.Get();
+    sHandles.definitions[handle] = definition;
+    sHandles.handles[definition] = std::move(made);
+    return handle;
+}
+
+const VTableDef* DefinitionOf(Handle handle)
+{
+    if (handle == nullptr || sHandles.structure != OpenStructure())
+        return nullptr;
+    auto found = sHandles.definitions.find(handle);
+    return found != sHandles.definitions.end() ? found->second : nullptr;
+}
+
+// A table's or a field's name of the structure: the structure holds one
+// name for both the name and the display name.
+bool TableNameOf(int16_t table, bool, unsigned char* name, void*)
+{
+    const VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return false;
+    structure->TableName(table, name);
+    return name[0] != 0;
+}
+
+bool FieldNameOf(Handle definition, int16_t field, bool, unsigned char* name, void*)
+{
+    const VTableDef* found = DefinitionOf(definition);
+    if (found == nullptr || !found->IsValidField(field))
+        return false;
+    found->FieldName(field, name);
+    return name[0] != 0;
+}
+
+} // namespace
+
+void FillStructureNames(TokenizerHooks* hooks)
+{
+    hooks->tableName = &TableNameOf;
+    hooks->fieldName = &FieldNameOf;
+    hooks->tableNumberOf = [](Handle definition, void*) -> int16_t {
+        const VTableDef* found = DefinitionOf(definition);
+        return found != nullptr ? found->TableNumber() : int16_t(0);
+    };
+}
+
+void FillStructureFormats(NumberFormatHooks* hooks)
+{
+    hooks->namedFormats = [](void*) -> Handle {
+        CPseudoResFile* file = PseudoStructureFile();
+        return file != nullptr ? file->GetResource(FourCC("STKQ"), 0, false) : nullptr;
+    };
+    hooks->resolveStringRef = [](unsigned char* text, void*) { ResolveStringRef(text); };
+}
+
+void FillStructureDefinitions(CodeStructureHooks* hooks)
+{
+    hooks->tableDefinition = [](int16_t table, void*) -> Handle {
+        const VStructure* structure = OpenStructure();
+        return structure != nullptr && structure->IsValidTable(table) ? HandleOf(structure->TableDef(table))
+                                                                      : nullptr;
+    };
+    hooks->fieldCount = [](Handle definition, void*) -> int16_t {
+        const VTableDef* found = DefinitionOf(definition);
+        return found != nullptr ? found->CountFields() : int16_t(0);
+    };
+    hooks->fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
+        const VTableDef* found = DefinitionOf(definition);
+        return found != nullptr && found->IsValidField(field) ? int16_t(found->FieldType(field)) : int16_t(-1);
+    };
+    hooks->subtableDefinition = [](Handle definition, int16_t field, void*) -> Handle {
+        const VTableDef* found = DefinitionOf(definition);
+        return found != nullptr ? HandleOf(found->Subtable(field)) : nullptr;
+    };
+}
+
+void FillMethodCode(CodeStructureHooks* hooks)
+{
+    hooks->loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) {
+        return HoldMethodCode(codeId, lineCount);
+    };
+    hooks->releaseMethodCode = [](int16_t codeId, Handle lines, int16_t lineCount, void*) {
+        ReleaseHeldMethodCode(codeId, lines, lineCount);
+    };
+    // Counted only while the structure keeps code for the running process.
+    hooks->methodCodeChangeCount = [](void*) { return KeptMethodCodeChangeCount(); };
+    // Asked again only when something that may change it moved.
+    hooks->methodCodeChangeGate = &gCodeLookupChanges;
+    hooks->methodCodeChangesCounted = [](void*) { return MethodCodeChangesCounted(); };
+}
+
+void ReleaseStructureDefinitions()
+{
+    sHandles.definitions.clear();
+    sHandles.handles.clear();
+    sHandles.structure = nullptr;
+}
