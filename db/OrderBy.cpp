@@ -18,6 +18,7 @@
 #include "db/TableState.h"
 
 #include "protocol/FieldTypes.h"
+#include "protocol/QueryRequests.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
@@ -43,7 +44,6 @@
 namespace {
 
 constexpr int16_t kSwapLong = 66;
-constexpr int16_t kSwapTable = 39;
 // A formula column's cached value: the type byte, then the value from 2.
 constexpr int32_t kFormulaValueSize = 86;
 constexpr int32_t kAlphaValueSize = kSortAlphaLimit + 2;
@@ -572,13 +572,13 @@ void PrepareSortRelations(SortContext& context)
 void ClientSort(SortContext& context)
 {
     UnloadCurrentRecord(context.table);
-    uint8_t payload[2];
-    StoreI16(payload, context.table);
+    const std::vector<uint8_t> payload
+        = EncodePrepareClientSort(PrepareClientSortRequest{context.table}, ServerOrderDiffers());
     // This request only brings the server's copy of the selection up to date
     // before the client walks it; when it fails, the sort goes on over the
     // selection as the client holds it, and the requests that read it report
     // their own errors.
-    (void)SendServerRequest(req_ficselverstabfic, payload, 2, kSwapTable, 0);
+    (void)SendServerRequest(req_ficselverstabfic, payload.data(), int32_t(payload.size()), 0, 0);
     TableState* state = GetTableState(context.table);
     context.selectionSize = state != nullptr ? state->selectionSize : 0;
     const int32_t n = context.selectionSize;

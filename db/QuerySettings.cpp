@@ -7,6 +7,7 @@
 #include "db/UserSets.h"
 
 #include "protocol/QueryDestination.h"
+#include "protocol/QueryRequests.h"
 #include "protocol/SharedRequestCodes.h"
 #include "protocol/StructureBytes.h"
 
@@ -57,22 +58,19 @@ bool IntoClientSet(const DatabaseProcess& process)
 // the link's when the server took it.
 int16_t SendDestinationBlock(const DatabaseProcess& process)
 {
-    uint8_t block[kQueryDestinationLockedSize] = {};
-    StoreI16(block + kQueryDestinationKindOffset, process.queryDestinationKind);
+    SearchDestinationRequest request;
+    request.kind = process.queryDestinationKind;
     const unsigned char* name = IntoClientSet(process) ? kClientSetCarrier : process.queryDestinationName;
     const uint8_t length = std::min<uint8_t>(name[0], uint8_t(kQueryDestinationMaxName));
-    block[kQueryDestinationNameOffset] = length;
-    std::memcpy(block + kQueryDestinationNameOffset + 1, name + 1, length);
+    request.name[0] = length;
+    std::memcpy(request.name + 1, name + 1, length);
     // The variable's reference is the client's own: the server is sent none.
     // The lock word goes as 1: the number is always sent with it.
-    StoreI16(block + kQueryDestinationLockWordOffset, 1);
-    std::memcpy(block + kQueryDestinationLockNumberOffset, &process.queryLockNumber, 4);
-    if (ServerOrderDiffers()) {
-        Swap16At(block + kQueryDestinationKindOffset);
-        Swap16At(block + kQueryDestinationLockWordOffset);
-        Swap32At(block + kQueryDestinationLockNumberOffset);
-    }
-    const int16_t err = SendServerRequest(req_SetSearchDest, block, kQueryDestinationLockedSize, 0, 0).Error();
+    request.lockWord = 1;
+    request.withLockNumber = true;
+    request.lockNumber = process.queryLockNumber;
+    std::vector<uint8_t> block = EncodeSearchDestination(request, ServerOrderDiffers());
+    const int16_t err = SendServerRequest(req_SetSearchDest, block.data(), int32_t(block.size()), 0, 0).Error();
     if (err == 0) {
         SentSettings& sent = sSent[CurrentLink()];
         sent.kind = process.queryDestinationKind;
@@ -84,11 +82,8 @@ int16_t SendDestinationBlock(const DatabaseProcess& process)
 
 int16_t SendLimit(const DatabaseProcess& process)
 {
-    uint8_t payload[kQueryLimitPayloadSize];
-    std::memcpy(payload, &process.queryLimit, 4);
-    if (ServerOrderDiffers())
-        Swap32At(payload);
-    const int16_t err = SendServerRequest(req_SetSearchLimit, payload, kQueryLimitPayloadSize, 0, 0).Error();
+    std::vector<uint8_t> payload = EncodeSearchLimit(SearchLimitRequest{process.queryLimit}, ServerOrderDiffers());
+    const int16_t err = SendServerRequest(req_SetSearchLimit, payload.data(), int32_t(payload.size()), 0, 0).Error();
     if (err == 0)
         sSent[CurrentLink()].limit = process.queryLimit;
     return err;

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "framework/files/ServerRequests.h"
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 
 #include <cstdint>
 #include <cstdio>

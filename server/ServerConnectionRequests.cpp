@@ -7,7 +7,7 @@
 #include "server/RequestHandlerSupport.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 
 #include "protocol/PasswordRequests.h"
 #include "protocol/RequestFrames.h"

@@ -7,7 +7,7 @@
 #include "server/RequestDispatcher.h"
 
 #include "server/RequestHandlerSupport.h"
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 
 #include "protocol/NetFileTypes.h"
 #include "protocol/ServerFileLists.h"

@@ -30,6 +30,7 @@
 
 #include "protocol/PasswordRequests.h"
 #include "protocol/QueryDestination.h"
+#include "protocol/QueryRequests.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/RequestFrames.h"
 #include "protocol/FieldTypes.h"
@@ -1384,14 +1385,10 @@ void QueryWithArray(RequestDispatcher& dispatcher, const RequestCall& call, Disp
 void SetQueryLimit(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int32_t limit = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS32(&limit), result))
+    SearchLimitRequest request;
+    if (records == nullptr || !PayloadRead(DecodeSearchLimit(*call.reader, call.length, &request), result))
         return;
-    if (call.reader->Remaining() != 0) {
-        result->error = kServerErrBadPayload;
-        return;
-    }
-    records->Link(call.client).queryLimit = limit > 0 ? limit : 0;
+    records->Link(call.client).queryLimit = request.limit > 0 ? request.limit : 0;
 }
 
 // 151: the destination block (protocol/QueryDestination.h), with or
@@ -1402,21 +1399,11 @@ void SetQueryDestination(RequestDispatcher& dispatcher, const RequestCall& call,
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
     if (records == nullptr)
         return;
-    WireReader& reader = *call.reader;
-    const bool withNumber = call.length == kQueryDestinationLockedSize;
-    if (call.length != kQueryDestinationBlockSize && !withNumber) {
-        result->error = kServerErrBadPayload;
+    SearchDestinationRequest request;
+    if (!PayloadRead(DecodeSearchDestination(*call.reader, call.length, &request), result))
         return;
-    }
-    int16_t kind = 0;
-    uint8_t name[kQueryDestinationNameSize] = {};
-    int16_t lockWord = 0;
-    int32_t lockNumber = 0;
-    if (!PayloadRead(reader.GetS16(&kind) && reader.GetBytes(name, kQueryDestinationNameSize)
-                && reader.Skip(kQueryDestinationLockWordOffset - kQueryDestinationNameOffset - kQueryDestinationNameSize)
-                && reader.GetS16(&lockWord) && (!withNumber || reader.GetS32(&lockNumber)),
-            result))
-        return;
+    const int16_t kind = request.kind;
+    const uint8_t* name = request.name;
     if (kind < kDestinationSelection || kind > kDestinationVariable || name[0] > kQueryDestinationMaxName
         || ((kind == kDestinationSet || kind == kDestinationNamedSelection) && name[0] == 0)) {
         result->error = kServerErrBadPayload;
@@ -1425,8 +1412,8 @@ void SetQueryDestination(RequestDispatcher& dispatcher, const RequestCall& call,
     LinkRecordState& link = records->Link(call.client);
     link.queryDestination = kind;
     link.queryDestinationName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
-    if (withNumber)
-        link.queryLockNumber = lockWord != 0 ? lockNumber : 0;
+    if (request.withLockNumber)
+        link.queryLockNumber = request.lockWord != 0 ? request.lockNumber : 0;
 }
 
 // 129: {s16 table}, before the client orders the table's selection itself
@@ -1435,10 +1422,10 @@ void SetQueryDestination(RequestDispatcher& dispatcher, const RequestCall& call,
 void PrepareClientSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sentTable = 0;
+    PrepareClientSortRequest request;
     int16_t table = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sentTable), result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodePrepareClientSort(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
     // Looking the selection up creates it empty for the link when it has none yet.
     (void)records->Link(call.client).selections[table];

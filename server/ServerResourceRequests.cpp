@@ -34,7 +34,7 @@
 #include "server/RequestHandlerSupport.h"
 #include "server/ServedUsers.h"
 #include "server/ServerResourceStore.h"
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 
 #include "protocol/PasswordRequests.h"
 #include "protocol/StructureBytes.h"

@@ -3,7 +3,7 @@
 // wire order, and malformed payloads.
 #include "server/RequestDispatcher.h"
 
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
 #include "protocol/PasswordRequests.h"

@@ -8,7 +8,7 @@
 #include "server/RequestDispatcher.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
 #include "framework/core/ByteSwap.h"

@@ -5,7 +5,7 @@
 #include "server/RequestDispatcher.h"
 #include "server/ServedClientCalls.h"
 #include "server/ServerResourceStore.h"
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
 #include "framework/core/ByteSwap.h"

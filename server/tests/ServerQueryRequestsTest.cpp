@@ -10,7 +10,7 @@
 #include "server/RequestDispatcher.h"
 #include "server/ServerResourceStore.h"
 #include "tools/kqstructure/StructureText.h"
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
 #include "db/RecordRequests.h"

@@ -4,7 +4,7 @@
 // client had to send.
 #include "framework/files/ServerResourceCache.h"
 
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
 #include "framework/core/VArrayKinds.h"

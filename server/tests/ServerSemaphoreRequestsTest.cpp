@@ -4,7 +4,7 @@
 // at a time, only its holder clears it, and a link's names go with it; the
 // requests cross the wire in either byte order.
 #include "server/RequestDispatcher.h"
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
 #include "protocol/SharedRequestCodes.h"

@@ -5,7 +5,7 @@
 #include "server/RecordStore.h"
 #include "server/RequestDispatcher.h"
 #include "server/ServerResourceStore.h"
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
 #include "protocol/RecordBuffer.h"

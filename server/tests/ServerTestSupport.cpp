@@ -3,7 +3,7 @@
 
 #include "server/tests/PgTestCluster.h"
 
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/ByteSwapDescription.h"

@@ -1,6 +1,6 @@
 // Field-by-field reading and writing in the wire order; numbers are copied
 // byte by byte, never through a cast of the buffer.
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 
 #include "framework/core/ByteSwap.h"
 

@@ -1,6 +1,7 @@
 // Reading and writing request payloads and replies field by field in the
-// server's wire order. The reader never reads past the end it was given: a
-// field that does not fit fails and leaves the position where it was.
+// connection's wire order, for the client and the server alike. The reader
+// never reads past the end it was given: a field that does not fit fails and
+// leaves the position where it was.
 #pragma once
 
 #include <cstdint>

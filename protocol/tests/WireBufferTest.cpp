@@ -1,5 +1,5 @@
 // Field-by-field reading and writing in the wire order.
-#include "server/WireBuffer.h"
+#include "protocol/WireBuffer.h"
 
 #include <gtest/gtest.h>
 
