@@ -7,6 +7,7 @@
 #include "db/UserSets.h"
 
 #include "protocol/FieldTypes.h"
+#include "protocol/QueryRequests.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
@@ -31,14 +32,11 @@
 namespace {
 
 constexpr int16_t kSwapSelectAll = 67;
-constexpr int16_t kSwapRelate = 76;
-constexpr int16_t kSwapJoin = 86;
 constexpr int16_t kSwapLong = 66;
 // The value of request 79: a value cell of 86 bytes (type at 0, value from
 // 2), the index at 86 and the table (negated) at 88.
 constexpr int32_t kKeyPayloadSize = 90;
 constexpr int32_t kKeyCellSize = 86;
-constexpr int16_t kRelateMode = 3;
 
 int32_t ReplyLong(const OwnedHandle& reply)
 {
@@ -446,11 +444,11 @@ int16_t RelateSelection(int16_t table, int16_t field)
 {
     const int16_t process = CurrentDatabaseProcess().process;
     DbAdjustBusyCount(process, false);
-    uint8_t payload[40] = {};
-    payload[0] = uint8_t(kRelateMode);
-    StoreI16(payload + 2, field);
-    StoreI16(payload + 4, table);
-    RequestResult answer = SendServerRequest(req_selret, payload, 40, kSwapRelate, kSwapLong);
+    RelateSelectionRequest request;
+    request.field = field;
+    request.table = table;
+    const std::vector<uint8_t> payload = EncodeRelateSelection(request, ServerOrderDiffers());
+    RequestResult answer = SendServerRequest(req_selret, payload.data(), int32_t(payload.size()), 0, kSwapLong);
     int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (reply) {
@@ -472,10 +470,9 @@ bool JoinSelection(int16_t sourceTable, int16_t targetTable)
     TableState* target = GetTableState(targetTable);
     const int16_t process = CurrentDatabaseProcess().process;
     DbAdjustBusyCount(process, false);
-    uint8_t payload[4];
-    StoreI16(payload, sourceTable);
-    StoreI16(payload + 2, targetTable);
-    RequestResult answer = SendServerRequest(req_join, payload, 4, kSwapJoin, kSwapLong);
+    const std::vector<uint8_t> payload
+        = EncodeJoinSelection(JoinSelectionRequest{sourceTable, targetTable}, ServerOrderDiffers());
+    RequestResult answer = SendServerRequest(req_join, payload.data(), int32_t(payload.size()), 0, kSwapLong);
     bool success = answer.Succeeded();
     OwnedHandle reply = answer.TakeReply();
     if (reply) {
@@ -552,19 +549,21 @@ int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* 
     if (type >= kCellArrayOfArrays && type <= kCellBooleanArray)
         DbSortArrayAscending(array);
     const bool swap = ServerOrderDiffers();
-    uint8_t reference[kFieldReferenceSize - 1];
-    std::memcpy(reference, fieldReference + 1, sizeof reference);
-    if (swap)
-        ReverseBytes(reference, int32_t(sizeof reference));
+    QueryWithArrayRequest request;
+    static_assert(kFieldReferenceSize - 1 == kQueryArrayReferenceSize);
+    std::memcpy(request.reference, fieldReference + 1, sizeof request.reference);
+    // The keys as the value transfer writes them, in the server's order.
     ByteBuffer buffer;
     BufferInit(&buffer, swap, /*alert=*/false);
-    int16_t err = BufferAppend(&buffer, reference, int32_t(sizeof reference));
-    if (err == 0)
-        err = BufferPutTypedValue(&buffer, array);
+    int16_t err = BufferPutTypedValue(&buffer, array);
     if (err == 0) {
+        const auto* keys = static_cast<const uint8_t*>(BufferLock(&buffer));
+        request.keys.assign(keys, keys + buffer.used);
+        const std::vector<uint8_t> payload = EncodeQueryWithArray(request, swap);
         // A refused setting leaves the link's: the query runs all the same.
         (void)SendQuerySettingsForQuery();
-        RequestResult answer = SendServerRequest(req_QueryWithArray, BufferLock(&buffer), buffer.used, 0, kSwapLong);
+        RequestResult answer
+            = SendServerRequest(req_QueryWithArray, payload.data(), int32_t(payload.size()), 0, kSwapLong);
         err = answer.Error();
         OwnedHandle reply = answer.TakeReply();
         if (reply) {

@@ -4,6 +4,7 @@
 #include "protocol/WireBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 std::vector<uint8_t> EncodeSearchLimit(const SearchLimitRequest& request, bool swap)
 {
@@ -67,5 +68,91 @@ bool DecodePrepareClientSort(WireReader& reader, int32_t length, PrepareClientSo
     if (length < kPrepareClientSortPayloadSize || !reader.GetS16(&read.table))
         return false;
     *request = read;
+    return true;
+}
+
+std::vector<uint8_t> EncodeRelateSelection(const RelateSelectionRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    writer.PutU8(request.mode);
+    writer.PutU8(0);
+    writer.PutS16(request.field);
+    writer.PutS16(request.table);
+    const uint8_t zeros[kRelateSelectionPayloadSize - kRelateSelectionReadSize] = {};
+    writer.PutBytes(zeros, int32_t(sizeof zeros));
+    return std::move(writer.Bytes());
+}
+
+bool DecodeRelateSelection(WireReader& reader, int32_t length, RelateSelectionRequest* request)
+{
+    RelateSelectionRequest read;
+    if (length < kRelateSelectionReadSize
+        || !(reader.GetU8(&read.mode) && reader.Skip(1) && reader.GetS16(&read.field) && reader.GetS16(&read.table)))
+        return false;
+    *request = read;
+    return true;
+}
+
+std::vector<uint8_t> EncodeJoinSelection(const JoinSelectionRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    writer.PutS16(request.sourceTable);
+    writer.PutS16(request.targetTable);
+    return std::move(writer.Bytes());
+}
+
+bool DecodeJoinSelection(WireReader& reader, int32_t length, JoinSelectionRequest* request)
+{
+    JoinSelectionRequest read;
+    if (length < kJoinSelectionPayloadSize || !(reader.GetS16(&read.sourceTable) && reader.GetS16(&read.targetTable)))
+        return false;
+    *request = read;
+    return true;
+}
+
+int16_t QueryWithArrayRequest::Field() const
+{
+    int16_t field = 0;
+    std::memcpy(&field, reference + 1, 2);
+    return field;
+}
+
+int16_t QueryWithArrayRequest::Table() const
+{
+    int16_t table = 0;
+    std::memcpy(&table, reference + 3, 2);
+    return table;
+}
+
+void QueryWithArrayRequest::SetFieldAndTable(int16_t field, int16_t table)
+{
+    std::memcpy(reference + 1, &field, 2);
+    std::memcpy(reference + 3, &table, 2);
+}
+
+std::vector<uint8_t> EncodeQueryWithArray(const QueryWithArrayRequest& request, bool swap)
+{
+    uint8_t reference[kQueryArrayReferenceSize];
+    std::memcpy(reference, request.reference, sizeof reference);
+    if (swap)
+        std::reverse(reference, reference + kQueryArrayReferenceSize);
+    WireWriter writer(swap);
+    writer.PutBytes(reference, kQueryArrayReferenceSize);
+    writer.PutBytes(request.keys.data(), int32_t(request.keys.size()));
+    return std::move(writer.Bytes());
+}
+
+bool DecodeQueryWithArray(WireReader& reader, int32_t length, QueryWithArrayRequest* request)
+{
+    QueryWithArrayRequest read;
+    if (length < kQueryArrayReferenceSize || !reader.GetBytes(read.reference, kQueryArrayReferenceSize))
+        return false;
+    if (reader.Swaps())
+        std::reverse(read.reference, read.reference + kQueryArrayReferenceSize);
+    const int32_t rest = std::min(length - kQueryArrayReferenceSize, reader.Remaining());
+    read.keys.assign(reader.Position(), reader.Position() + rest);
+    if (!reader.Skip(rest))
+        return false;
+    *request = std::move(read);
     return true;
 }

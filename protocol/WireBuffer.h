@@ -22,6 +22,7 @@ public:
 
     const uint8_t* Position() const { return fData + fPosition; }
     int32_t Remaining() const { return fLength - fPosition; }
+    bool Swaps() const { return fSwap; }
 
 private:
     const uint8_t* fData;

@@ -962,8 +962,6 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
 
 // --- selections through relations ---
 
-constexpr uint8_t kRelateMode = 3;
-constexpr int32_t kFieldReferenceBytes = 16;
 constexpr int32_t kMostArrayElements = 1000000;
 
 // A many-to-one relation: (manyTable, manyField) holds a key of
@@ -1101,17 +1099,13 @@ void FinishWithSelection(RequestDispatcher& dispatcher, ServedRecords* records, 
 void RelateSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    WireReader& reader = *call.reader;
-    uint8_t mode = 0;
-    int16_t field = 0;
-    int16_t sentTable = 0;
+    RelateSelectionRequest request;
     int16_t table = 0;
-    if (records == nullptr
-        || !PayloadRead(reader.GetU8(&mode) && reader.Skip(1) && reader.GetS16(&field) && reader.GetS16(&sentTable),
-            result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeRelateSelection(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
-    if (mode != kRelateMode) {
+    const int16_t field = request.field;
+    if (request.mode != kRelateSelectionMode) {
         result->error = kServerErrBadPayload;
         return;
     }
@@ -1187,13 +1181,12 @@ std::vector<int16_t> TablePath(const VStructure& structure, int16_t source, int1
 void JoinSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sentSource = 0;
-    int16_t sentTarget = 0;
+    JoinSelectionRequest request;
     int16_t source = 0;
     int16_t target = 0;
-    if (records == nullptr
-        || !PayloadRead(call.reader->GetS16(&sentSource) && call.reader->GetS16(&sentTarget), result)
-        || !RecordTableOf(*records, sentSource, &source, result) || !RecordTableOf(*records, sentTarget, &target, result))
+    if (records == nullptr || !PayloadRead(DecodeJoinSelection(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.sourceTable, &source, result)
+        || !RecordTableOf(*records, request.targetTable, &target, result))
         return;
     const VStructure& structure = *records->structure;
     const std::vector<int16_t> path = TablePath(structure, source, target);
@@ -1344,17 +1337,12 @@ bool ReadTypedKeys(WireReader& reader, bool textField, std::vector<Comparable>* 
 void QueryWithArray(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    uint8_t reference[kFieldReferenceBytes];
-    if (records == nullptr || !PayloadRead(call.reader->GetBytes(reference, kFieldReferenceBytes), result))
+    QueryWithArrayRequest request;
+    if (records == nullptr || !PayloadRead(DecodeQueryWithArray(*call.reader, call.length, &request), result))
         return;
-    if (Swaps(dispatcher))
-        std::reverse(reference, reference + kFieldReferenceBytes);
-    int16_t field = 0;
-    int16_t sentTable = 0;
-    std::memcpy(&field, reference + 1, 2);
-    std::memcpy(&sentTable, reference + 3, 2);
+    const int16_t field = request.Field();
     int16_t table = 0;
-    if (!RecordTableOf(*records, sentTable, &table, result))
+    if (!RecordTableOf(*records, request.Table(), &table, result))
         return;
     const VTableDef* definition = records->structure->TableDef(table);
     if (!definition->IsValidField(field)) {
@@ -1363,8 +1351,9 @@ void QueryWithArray(RequestDispatcher& dispatcher, const RequestCall& call, Disp
     }
     const uint8_t fieldType = definition->FieldType(field);
     std::vector<Comparable> keys;
+    WireReader keysReader(request.keys.data(), int32_t(request.keys.size()), Swaps(dispatcher));
     if (fieldType == kFieldPicture || fieldType == kFieldSubtable || fieldType == kFieldBlob
-        || !ReadTypedKeys(*call.reader, fieldType == kFieldAlpha || fieldType == kFieldText, &keys)) {
+        || !ReadTypedKeys(keysReader, fieldType == kFieldAlpha || fieldType == kFieldText, &keys)) {
         result->error = kServerErrBadPayload;
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -143,6 +144,88 @@ TEST(QueryRequestCodecsTest, PrepareClientSortRoundTripsInEitherOrder)
     PrepareClientSortRequest untouched{7};
     EXPECT_FALSE(DecodePrepareClientSort(shortReader, 1, &untouched));
     EXPECT_EQ(untouched.table, 7);
+}
+
+TEST(QueryRequestCodecsTest, RelateAndJoinRoundTripInEitherOrderAndFollowTheLayout)
+{
+    const RelateSelectionRequest relates[] = {{kRelateSelectionMode, 1, 2}, {kRelateSelectionMode, 300, -4}, {7, 0, 0}};
+    const JoinSelectionRequest joins[] = {{1, 2}, {255, -1}, {INT16_MAX, INT16_MIN}};
+    for (const bool swap : {false, true}) {
+        for (const RelateSelectionRequest& sent : relates) {
+            const std::vector<uint8_t> bytes = EncodeRelateSelection(sent, swap);
+            ASSERT_EQ(bytes.size(), size_t(kRelateSelectionPayloadSize));
+            WireReader reader(bytes.data(), int32_t(bytes.size()), swap);
+            RelateSelectionRequest read;
+            ASSERT_TRUE(DecodeRelateSelection(reader, int32_t(bytes.size()), &read));
+            EXPECT_EQ(read.mode, sent.mode);
+            EXPECT_EQ(read.field, sent.field) << "swap " << swap;
+            EXPECT_EQ(read.table, sent.table) << "swap " << swap;
+        }
+        for (const JoinSelectionRequest& sent : joins) {
+            const std::vector<uint8_t> bytes = EncodeJoinSelection(sent, swap);
+            ASSERT_EQ(bytes.size(), size_t(kJoinSelectionPayloadSize));
+            WireReader reader(bytes.data(), int32_t(bytes.size()), swap);
+            JoinSelectionRequest read;
+            ASSERT_TRUE(DecodeJoinSelection(reader, int32_t(bytes.size()), &read));
+            EXPECT_EQ(read.sourceTable, sent.sourceTable) << "swap " << swap;
+            EXPECT_EQ(read.targetTable, sent.targetTable) << "swap " << swap;
+        }
+    }
+    // Big-endian on the wire: the mode, a zero byte, the field, the table, then zeros.
+    const bool swap = !BigEndianMachine();
+    const std::vector<uint8_t> relate = EncodeRelateSelection({kRelateSelectionMode, 0x0102, 0x0304}, swap);
+    std::vector<uint8_t> expected(kRelateSelectionPayloadSize, 0);
+    expected[0] = kRelateSelectionMode;
+    expected[2] = 1;
+    expected[3] = 2;
+    expected[4] = 3;
+    expected[5] = 4;
+    EXPECT_EQ(relate, expected);
+    EXPECT_EQ(EncodeJoinSelection({0x0102, 0x0304}, swap), (std::vector<uint8_t>{1, 2, 3, 4}));
+
+    // Too short for what the server reads: refused, the request untouched.
+    const std::vector<uint8_t> zeros(kRelateSelectionPayloadSize, 0);
+    for (const int32_t length : {0, 3, kRelateSelectionReadSize - 1}) {
+        WireReader reader(zeros.data(), length, false);
+        RelateSelectionRequest kept{kRelateSelectionMode, 9, 9};
+        EXPECT_FALSE(DecodeRelateSelection(reader, length, &kept)) << length;
+        EXPECT_EQ(kept.field, 9);
+        WireReader joinReader(zeros.data(), std::min(length, kJoinSelectionPayloadSize - 1), false);
+        JoinSelectionRequest keptJoin{5, 6};
+        EXPECT_FALSE(DecodeJoinSelection(joinReader, std::min(length, kJoinSelectionPayloadSize - 1), &keptJoin));
+        EXPECT_EQ(keptJoin.sourceTable, 5);
+    }
+}
+
+TEST(QueryRequestCodecsTest, QueryWithArrayRoundTripsInEitherOrder)
+{
+    QueryWithArrayRequest sent;
+    for (int32_t i = 0; i < kQueryArrayReferenceSize; ++i)
+        sent.reference[i] = uint8_t(0x40 + i);
+    sent.SetFieldAndTable(0x0203, 0x0405);
+    sent.keys = {9, 0, 0, 0, 1, 0, 0, 0, 0};
+    for (const bool swap : {false, true}) {
+        const std::vector<uint8_t> bytes = EncodeQueryWithArray(sent, swap);
+        ASSERT_EQ(bytes.size(), size_t(kQueryArrayReferenceSize) + sent.keys.size());
+        // Between byte orders the reference travels reversed as one block;
+        // the keys are already in the wire's order.
+        EXPECT_EQ(bytes[0], swap ? sent.reference[kQueryArrayReferenceSize - 1] : sent.reference[0]);
+        EXPECT_TRUE(std::equal(sent.keys.begin(), sent.keys.end(), bytes.begin() + kQueryArrayReferenceSize));
+        WireReader reader(bytes.data(), int32_t(bytes.size()), swap);
+        QueryWithArrayRequest read;
+        ASSERT_TRUE(DecodeQueryWithArray(reader, int32_t(bytes.size()), &read));
+        EXPECT_EQ(std::memcmp(read.reference, sent.reference, kQueryArrayReferenceSize), 0) << "swap " << swap;
+        EXPECT_EQ(read.Field(), 0x0203);
+        EXPECT_EQ(read.Table(), 0x0405);
+        EXPECT_EQ(read.keys, sent.keys);
+        EXPECT_EQ(reader.Remaining(), 0);
+    }
+    const std::vector<uint8_t> cut(kQueryArrayReferenceSize - 1, 0);
+    WireReader reader(cut.data(), int32_t(cut.size()), false);
+    QueryWithArrayRequest untouched;
+    untouched.keys = {1};
+    EXPECT_FALSE(DecodeQueryWithArray(reader, int32_t(cut.size()), &untouched));
+    EXPECT_EQ(untouched.keys, std::vector<uint8_t>{1});
 }
 
 } // namespace
