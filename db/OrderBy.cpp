@@ -414,13 +414,12 @@ void RunSort(int16_t table)
         return;
     }
     DbAdjustBusyCount(process.process, false);
-    auto* block = reinterpret_cast<uint8_t*>(*state->queryLines.Get());
-    if (ServerOrderDiffers()) {
-        Swap16At(block);
-        Swap16At(block + 2);
-    }
-    RequestResult answer =
-        SendServerRequest(req_sort, block, TbGetHandleSize(state->queryLines.Get()), 0, kSwapLong);
+    QueryBlockRequest request;
+    // Damaged lines are sent as none, which the server refuses.
+    if (!PendingQueryBlock(*state, &request))
+        request = QueryBlockRequest();
+    const std::vector<uint8_t> payload = EncodeQueryBlock(request, ServerOrderDiffers());
+    RequestResult answer = SendServerRequest(req_sort, payload.data(), int32_t(payload.size()), 0, kSwapLong);
     if (!answer.Succeeded())
         process.okStatus = 0;
     OwnedHandle reply = answer.TakeReply();

@@ -12,6 +12,7 @@
 #include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
+#include "protocol/WireBuffer.h"
 
 #include "net/RequestChannel.h"
 #include "net/ServerProgress.h"
@@ -356,12 +357,27 @@ void AddQueryLine(int16_t table, int16_t tableOfField, int16_t field, uint8_t op
     line[kQueryLineConjunction] = conjunction;
     if (value != nullptr)
         PutValue(line + kQueryLineValueOffset, kQueryValueSize, *value, valueType, /*stored80=*/true);
-    if (ServerOrderDiffers()) {
-        Swap16At(line + kQueryLineFieldOffset);
-        Swap16At(line + kQueryLineTableOffset);
-        if (value != nullptr)
-            SwapValue(line + kQueryLineValueOffset, valueType, /*realAsDouble=*/false);
+}
+
+bool PendingQueryBlock(TableState& state, QueryBlockRequest* request)
+{
+    if (!state.queryLines)
+        return false;
+    HandleLockGuard lock(state.queryLines.Get());
+    const auto* block = reinterpret_cast<const uint8_t*>(*state.queryLines.Get());
+    const int32_t size = TbGetHandleSize(state.queryLines.Get());
+    // The lines are kept in this machine's order, the header's count plain.
+    WireReader reader(block, size, /*swap=*/false);
+    if (!DecodeQueryBlock(reader, size, request) || request->extended)
+        return false;
+    if (state.queryExtension) {
+        request->extended = true;
+        request->extension.assign(size_t(kQueryExtensionSize) * request->lines.size(), 0);
+        const int32_t have = std::min<int32_t>(TbGetHandleSize(state.queryExtension.Get()),
+            int32_t(request->extension.size()));
+        std::memcpy(request->extension.data(), *state.queryExtension.Get(), size_t(have));
     }
+    return true;
 }
 
 int32_t RunQuery(int16_t table, int16_t flag)
@@ -373,40 +389,20 @@ int32_t RunQuery(int16_t table, int16_t flag)
         DbUpdateOKVariable(process.okStatus);
         return 0;
     }
-    const int32_t n = state->queryLineCount;
-    auto* block = reinterpret_cast<uint8_t*>(*state->queryLines.Get());
-    if (state->queryExtension)
-        StoreI16(block, int16_t(-n));
-    if (flag == 0)
-        StoreI16(block + 2, int16_t(-LoadI16(block + 2)));
-    if (ServerOrderDiffers()) {
-        Swap16At(block);
-        Swap16At(block + 2);
-    }
-    bool send = true;
-    if (state->queryExtension) {
-        const int32_t lines = kQueryHeaderSize + kQueryLineSize * n;
-        const int32_t extension = kQueryExtensionSize * n;
-        TbSetHandleSize(state->queryLines.Get(), lines + extension);
-        if (TbMemError() != 0) {
-            process.okStatus = 0;
-            send = false;
-        } else {
-            block = reinterpret_cast<uint8_t*>(*state->queryLines.Get());
-            const int32_t have = std::min<int32_t>(TbGetHandleSize(state->queryExtension.Get()), extension);
-            std::memset(block + lines, 0, size_t(extension));
-            std::memcpy(block + lines, *state->queryExtension.Get(), size_t(have));
-            if (ServerOrderDiffers())
-                ReverseBytes(block + lines, extension);
-        }
-    }
+    QueryBlockRequest request;
+    const bool send = PendingQueryBlock(*state, &request);
+    if (!send)
+        process.okStatus = 0;
+    else if (flag == 0)
+        request.table = int16_t(-request.table);
     int32_t found = 0;
     if (send) {
+        const std::vector<uint8_t> payload = EncodeQueryBlock(request, ServerOrderDiffers());
         // A refused setting leaves the link's: the query runs all the same.
         (void)SendQuerySettingsForQuery();
         DbAdjustBusyCount(0, false);
         RequestResult answer = SendServerRequest(process.queryInSelection ? req_searchinsel : req_search,
-            *state->queryLines.Get(), TbGetHandleSize(state->queryLines.Get()), 0, kSwapLong);
+            payload.data(), int32_t(payload.size()), 0, kSwapLong);
         const int16_t err = answer.Error();
         OwnedHandle reply = answer.TakeReply();
         bool exchanged = true;

@@ -9,6 +9,7 @@
 // for the server progress exchange and the trailer read after it.
 #pragma once
 
+#include "protocol/QueryRequests.h"
 #include "protocol/SharedRequestCodes.h"
 
 #include "framework/core/RealNumbers.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 struct FieldValue;
+struct TableState;
 struct ValueCell;
 
 constexpr int16_t kReqDeleteRecord = 8;          // req_supfich
@@ -30,15 +32,7 @@ constexpr int32_t kFieldReferenceSize = 17;
 // (35 req_search, 93 req_selret, 97 req_searchinsel and 122 req_join are
 // the request channel's.)
 
-// The query block: a 4-byte header (line count, negative when the
-// extension block follows; table, negative when run with flag 0), then
-// 96-byte criterion lines, then 12 bytes of extension per line.
-constexpr int32_t kQueryHeaderSize = 4;
-constexpr int32_t kQueryExtensionSize = 12;
-constexpr int32_t kQueryValueSize = 81;
-// Offsets in a criterion line besides those of RealNumbers.h.
-constexpr int32_t kQueryLineOperator = 4;
-constexpr int32_t kQueryLineConjunction = 92;
+// The query block's layout is protocol's (protocol/QueryRequests.h).
 // Operators and conjunctions the layer itself uses (the others are the
 // query editor's).
 constexpr uint8_t kQueryIsEqual = 1;
@@ -73,6 +67,10 @@ void AddQueryLine(int16_t table, int16_t tableOfField, int16_t field, uint8_t op
     uint8_t conjunction, uint8_t valueType);
 // Runs the pending query (flag 0: the table number goes negated); the
 // records found (0 after an error). The lines are cleared in every case.
+// The table's pending lines as the query block's request (this machine's
+// order; the extension, when the table has one, marked and cut or padded to
+// the lines' count); false when the table has none or they are damaged.
+bool PendingQueryBlock(TableState& state, QueryBlockRequest* request);
 int32_t RunQuery(int16_t table, int16_t flag);
 // The table's selection becomes the records related through the field;
 // the client error (also left as the last toolbox error).

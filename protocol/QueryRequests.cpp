@@ -1,6 +1,7 @@
 // Field-by-field encoding and decoding of the query family's requests.
 #include "protocol/QueryRequests.h"
 
+#include "protocol/FieldTypes.h"
 #include "protocol/WireBuffer.h"
 
 #include <algorithm>
@@ -153,6 +154,96 @@ bool DecodeQueryWithArray(WireReader& reader, int32_t length, QueryWithArrayRequ
     read.keys.assign(reader.Position(), reader.Position() + rest);
     if (!reader.Skip(rest))
         return false;
+    *request = std::move(read);
+    return true;
+}
+
+void SwapQueryValue(uint8_t* value, uint8_t type)
+{
+    switch (type) {
+    case kFieldDate:
+        std::reverse(value, value + 6);
+        break;
+    case kFieldBoolean:
+    case kFieldInteger:
+        std::swap(value[0], value[1]);
+        break;
+    case kFieldLongInteger:
+    case kFieldTime:
+        std::reverse(value, value + 4);
+        break;
+    case kFieldInteger64:
+        std::reverse(value, value + 8);
+        break;
+    default:
+        break;
+    }
+}
+
+std::vector<uint8_t> EncodeQueryBlock(const QueryBlockRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    const int16_t count = int16_t(request.lines.size());
+    writer.PutS16(request.extended ? int16_t(-count) : count);
+    writer.PutS16(request.table);
+    for (const QueryLine& line : request.lines) {
+        writer.PutS16(line.field);
+        writer.PutS16(line.table);
+        writer.PutU8(line.op);
+        writer.PutU8(0);
+        writer.PutU8(line.valueType);
+        writer.PutU8(0);
+        uint8_t value[kQueryValueSize];
+        std::memcpy(value, line.value, sizeof value);
+        if (swap)
+            SwapQueryValue(value, line.valueType);
+        writer.PutBytes(value, kQueryValueSize);
+        const uint8_t pad[kQueryLineConjunction - kQueryLineValueOffset - kQueryValueSize] = {};
+        writer.PutBytes(pad, int32_t(sizeof pad));
+        writer.PutU8(line.conjunction);
+        const uint8_t tail[kQueryLineSize - kQueryLineConjunction - 1] = {};
+        writer.PutBytes(tail, int32_t(sizeof tail));
+    }
+    if (request.extended) {
+        std::vector<uint8_t> extension(request.extension);
+        extension.resize(size_t(kQueryExtensionSize) * request.lines.size());
+        if (swap)
+            std::reverse(extension.begin(), extension.end());
+        writer.PutBytes(extension.data(), int32_t(extension.size()));
+    }
+    return std::move(writer.Bytes());
+}
+
+bool DecodeQueryBlock(WireReader& reader, int32_t length, QueryBlockRequest* request)
+{
+    QueryBlockRequest read;
+    int16_t count = 0;
+    if (length < kQueryHeaderSize || !(reader.GetS16(&count) && reader.GetS16(&read.table)))
+        return false;
+    read.extended = count < 0;
+    const int32_t n = read.extended ? -int32_t(count) : count;
+    if (length - kQueryHeaderSize != n * (kQueryLineSize + (read.extended ? kQueryExtensionSize : 0)))
+        return false;
+    read.lines.resize(size_t(n));
+    for (QueryLine& line : read.lines) {
+        uint8_t bytes[kQueryLineSize - kQueryLineOperator];
+        if (!(reader.GetS16(&line.field) && reader.GetS16(&line.table)
+                && reader.GetBytes(bytes, kQueryLineSize - kQueryLineOperator)))
+            return false;
+        line.op = bytes[0];
+        line.valueType = bytes[kQueryLineTypeOffset - kQueryLineOperator];
+        line.conjunction = bytes[kQueryLineConjunction - kQueryLineOperator];
+        std::memcpy(line.value, bytes + (kQueryLineValueOffset - kQueryLineOperator), kQueryValueSize);
+        if (reader.Swaps())
+            SwapQueryValue(line.value, line.valueType);
+    }
+    if (read.extended) {
+        read.extension.resize(size_t(kQueryExtensionSize) * size_t(n));
+        if (!reader.GetBytes(read.extension.data(), int32_t(read.extension.size())))
+            return false;
+        if (reader.Swaps())
+            std::reverse(read.extension.begin(), read.extension.end());
+    }
     *request = std::move(read);
     return true;
 }

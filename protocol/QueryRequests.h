@@ -9,6 +9,8 @@
 #include "protocol/QueryDestination.h"
 #include "protocol/SharedRequestCodes.h"
 
+#include "framework/core/RealNumbers.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -102,3 +104,48 @@ std::vector<uint8_t> EncodeQueryWithArray(const QueryWithArrayRequest& request, 
 // False when the payload is shorter than the reference; the keys are the
 // bytes after it, for the value reader.
 bool DecodeQueryWithArray(WireReader& reader, int32_t length, QueryWithArrayRequest* request);
+
+// Requests 35 `req_search` and 97 `req_searchinsel` (criterion lines) and
+// 36 `req_sort` (sort lines): the query block. A 4-byte header {s16 line
+// count, negative when the extension block follows; s16 table, negative
+// when the query runs with flag 0}, then a 96-byte line per criterion
+// {s16 field, s16 table (0: the block's), u8 operator, u8, u8 value type,
+// u8, 81 value bytes, 3 bytes, u8 conjunction, 3 bytes} (the offsets of
+// framework/core/RealNumbers.h and those below), then 12 bytes of
+// extension per line, the query editor's, reversed as one block between
+// byte orders.
+constexpr int32_t kQueryHeaderSize = 4;
+constexpr int32_t kQueryExtensionSize = 12;
+constexpr int32_t kQueryValueSize = 81;
+constexpr int32_t kQueryLineOperator = 4;
+constexpr int32_t kQueryLineConjunction = 92;
+
+struct QueryLine {
+    int16_t field = 0;
+    int16_t table = 0;
+    uint8_t op = 0;
+    uint8_t valueType = 0;
+    uint8_t conjunction = 0;
+    // The value of its type in this machine's order, a real in its stored
+    // 10 bytes (which have one order on every machine).
+    uint8_t value[kQueryValueSize] = {};
+};
+
+struct QueryBlockRequest {
+    // As sent: negative when the query runs with flag 0.
+    int16_t table = 0;
+    bool extended = false;
+    std::vector<QueryLine> lines;
+    // kQueryExtensionSize bytes per line when extended.
+    std::vector<uint8_t> extension;
+};
+
+// Puts a line's value of a type into the other byte order (or back): a date
+// reversed as one 6-byte unit, words, longs and 64-bit integers swapped;
+// text and stored reals stay as they are.
+void SwapQueryValue(uint8_t* value, uint8_t type);
+
+std::vector<uint8_t> EncodeQueryBlock(const QueryBlockRequest& request, bool swap);
+// False when the payload is not the header and the lines (and extension)
+// its count gives.
+bool DecodeQueryBlock(WireReader& reader, int32_t length, QueryBlockRequest* request);

@@ -53,9 +53,6 @@
 
 namespace {
 
-constexpr int32_t kLineSize = 96;
-constexpr int32_t kExtensionSize = 12;
-constexpr int32_t kValueSize = 81;
 constexpr uint8_t kNoValue = 5;
 constexpr int32_t kMostLines = 1024;
 
@@ -91,18 +88,14 @@ std::string Folded(std::string text)
     return text;
 }
 
-// The 81 value bytes of a line as a comparable value of their type.
-bool ReadLineValue(uint8_t type, const uint8_t* bytes, bool swap, Comparable* value)
+// The 81 value bytes of a line, in this machine's order, as a comparable
+// value of their type.
+bool ReadLineValue(uint8_t type, const uint8_t* bytes, Comparable* value)
 {
-    auto s16 = [&](const uint8_t* p) {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return int16_t(swap ? uint16_t(v >> 8 | v << 8) : v);
-    };
     switch (type) {
     case kFieldAlpha:
     case kFieldText:
-        if (bytes[0] > kValueSize - 1)
+        if (bytes[0] > kQueryValueSize - 1)
             return false;
         value->isText = true;
         value->text = Folded(std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]));
@@ -111,36 +104,28 @@ bool ReadLineValue(uint8_t type, const uint8_t* bytes, bool swap, Comparable* va
         Extended80ToDouble(bytes, &value->number);
         return true;
     case kFieldDate: {
-        // Converted between byte orders as one 6-byte unit.
-        uint8_t date[6];
-        std::memcpy(date, bytes, 6);
-        if (swap)
-            std::reverse(date, date + 6);
         int16_t parts[3];
-        std::memcpy(parts, date, 6);
+        std::memcpy(parts, bytes, 6);
         value->number = double(parts[2]) * 10000 + double(parts[1]) * 100 + parts[0];
         return true;
     }
     case kFieldBoolean:
-    case kFieldInteger:
-        value->number = s16(bytes);
+    case kFieldInteger: {
+        int16_t v;
+        std::memcpy(&v, bytes, 2);
+        value->number = v;
         return true;
+    }
     case kFieldLongInteger:
     case kFieldTime: {
-        uint32_t v;
+        int32_t v;
         std::memcpy(&v, bytes, 4);
-        if (swap)
-            v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-        value->number = int32_t(v);
+        value->number = v;
         return true;
     }
     case kFieldInteger64: {
-        uint8_t v[8];
-        std::memcpy(v, bytes, 8);
-        if (swap)
-            std::reverse(v, v + 8);
         int64_t n;
-        std::memcpy(&n, v, 8);
+        std::memcpy(&n, bytes, 8);
         value->number = double(n);
         return true;
     }
@@ -468,33 +453,27 @@ int16_t VisitRecords(ServedRecords& records, int16_t client, int16_t table, cons
 
 // Reads the query block: its table and lines. Bad payload or an unknown
 // table or field: the error, and false.
-bool ReadQueryBlock(ServedRecords& records, const RequestCall& call, bool swap, bool sortLines, int16_t* table,
+bool ReadQueryBlock(ServedRecords& records, const RequestCall& call, bool sortLines, int16_t* table,
     std::vector<Line>* lines, DispatchResult* result)
 {
-    WireReader& reader = *call.reader;
-    int16_t count = 0;
-    int16_t sentTable = 0;
-    if (!PayloadRead(reader.GetS16(&count) && reader.GetS16(&sentTable), result))
+    QueryBlockRequest request;
+    if (!PayloadRead(DecodeQueryBlock(*call.reader, call.length, &request), result))
         return false;
-    const bool extended = count < 0;
-    const int32_t n = extended ? -int32_t(count) : count;
-    const int32_t expected = n * (kLineSize + (extended ? kExtensionSize : 0));
-    if (n < 1 || n > kMostLines || reader.Remaining() != expected) {
+    const int32_t n = int32_t(request.lines.size());
+    if (n < 1 || n > kMostLines) {
         result->error = kServerErrBadPayload;
         return false;
     }
-    if (!RecordTableOf(records, sentTable, table, result))
+    if (!RecordTableOf(records, request.table, table, result))
         return false;
     for (int32_t i = 0; i < n; ++i) {
+        const QueryLine& sent = request.lines[size_t(i)];
         Line line;
-        uint8_t bytes[kLineSize - 4];
-        uint8_t type = 0;
-        if (!PayloadRead(reader.GetS16(&line.field) && reader.GetS16(&line.table) && reader.GetBytes(bytes, kLineSize - 4),
-                result))
-            return false;
-        line.op = bytes[0];
-        type = bytes[2];
-        line.conjunction = bytes[88];
+        line.field = sent.field;
+        line.table = sent.table;
+        const uint8_t type = sent.valueType;
+        line.op = sent.op;
+        line.conjunction = sent.conjunction;
         if (line.table == 0)
             line.table = *table;
         const VTableDef* definition = records.structure->IsValidTable(line.table)
@@ -514,7 +493,7 @@ bool ReadQueryBlock(ServedRecords& records, const RequestCall& call, bool swap, 
         } else {
             good = good && line.op >= kEqual && line.op <= kLessOrEqual
                 && (i == 0 || (line.conjunction >= kAnd && line.conjunction <= kExcept))
-                && ReadLineValue(type, bytes + 4, swap, &line.value);
+                && ReadLineValue(type, sent.value, &line.value);
             // A criterion of a numeric type against a text field or the other
             // way round cannot compare.
             const bool textField = fieldType == kFieldAlpha || fieldType == kFieldText;
@@ -709,7 +688,7 @@ void RunQuery(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int16_t table = 0;
     std::vector<Line> lines;
-    if (records == nullptr || !ReadQueryBlock(*records, call, Swaps(dispatcher), /*sortLines=*/false, &table, &lines, result))
+    if (records == nullptr || !ReadQueryBlock(*records, call, /*sortLines=*/false, &table, &lines, result))
         return;
     StoreReadingGuard reading(records->store);
     std::vector<int32_t> narrowing;
@@ -894,7 +873,7 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int16_t table = 0;
     std::vector<Line> lines;
-    if (records == nullptr || !ReadQueryBlock(*records, call, Swaps(dispatcher), /*sortLines=*/true, &table, &lines, result))
+    if (records == nullptr || !ReadQueryBlock(*records, call, /*sortLines=*/true, &table, &lines, result))
         return;
     StoreReadingGuard reading(records->store);
     const std::vector<int32_t> selection = records->Link(call.client).selections[table].records;

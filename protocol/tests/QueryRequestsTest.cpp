@@ -3,6 +3,8 @@
 // writes are the layout the requests give.
 #include "protocol/QueryRequests.h"
 
+#include "protocol/FieldTypes.h"
+
 #include "protocol/WireBuffer.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +228,103 @@ TEST(QueryRequestCodecsTest, QueryWithArrayRoundTripsInEitherOrder)
     untouched.keys = {1};
     EXPECT_FALSE(DecodeQueryWithArray(reader, int32_t(cut.size()), &untouched));
     EXPECT_EQ(untouched.keys, std::vector<uint8_t>{1});
+}
+
+QueryLine Criterion(int16_t field, int16_t table, uint8_t op, uint8_t type, uint8_t conjunction,
+    const std::vector<uint8_t>& value)
+{
+    QueryLine line;
+    line.field = field;
+    line.table = table;
+    line.op = op;
+    line.valueType = type;
+    line.conjunction = conjunction;
+    if (!value.empty())
+        std::memcpy(line.value, value.data(), value.size());
+    return line;
+}
+
+template <typename T> std::vector<uint8_t> HostBytes(T value)
+{
+    std::vector<uint8_t> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
+// Every value type a line carries, with and without the extension, in
+// either order: what the encoder writes the decoder reads back to the same
+// lines in this machine's order.
+TEST(QueryRequestCodecsTest, QueryBlockRoundTripsInEitherOrder)
+{
+    const int16_t date[3] = {19, 12, 2026};
+    std::vector<uint8_t> dateBytes(6);
+    std::memcpy(dateBytes.data(), date, 6);
+    const std::vector<QueryLine> lines = {
+        Criterion(2, 0, 1, kFieldAlpha, 0, {5, 'B', 'a', 'k', 'e', 'r'}),
+        Criterion(3, 1, 4, kFieldReal, 1, {0, 0, 0, 0, 0, 0, 0xC8, 0x00, 0x40, 0x02}),
+        Criterion(4, 1, 5, kFieldDate, 2, dateBytes),
+        Criterion(5, 1, 2, kFieldInteger, 3, HostBytes(int16_t(-300))),
+        Criterion(6, 2, 3, kFieldLongInteger, 1, HostBytes(int32_t(123456789))),
+        Criterion(7, 2, 6, kFieldInteger64, 1, HostBytes(int64_t(-9000000000LL))),
+        Criterion(8, 1, 1, 5, 1, {}),
+    };
+    for (const bool swap : {false, true}) {
+        for (const bool extended : {false, true}) {
+            QueryBlockRequest sent;
+            sent.table = -2;
+            sent.lines = lines;
+            sent.extended = extended;
+            if (extended) {
+                sent.extension.assign(size_t(kQueryExtensionSize) * lines.size(), 0);
+                sent.extension[0] = 7;
+            }
+            const std::vector<uint8_t> bytes = EncodeQueryBlock(sent, swap);
+            ASSERT_EQ(bytes.size(),
+                size_t(kQueryHeaderSize) + lines.size() * size_t(kQueryLineSize + (extended ? kQueryExtensionSize : 0)));
+            WireReader reader(bytes.data(), int32_t(bytes.size()), swap);
+            QueryBlockRequest read;
+            ASSERT_TRUE(DecodeQueryBlock(reader, int32_t(bytes.size()), &read)) << "swap " << swap;
+            EXPECT_EQ(read.table, -2);
+            EXPECT_EQ(read.extended, extended);
+            EXPECT_EQ(read.extension, sent.extension);
+            ASSERT_EQ(read.lines.size(), lines.size());
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const QueryLine& a = read.lines[i];
+                const QueryLine& b = lines[i];
+                EXPECT_EQ(a.field, b.field) << i;
+                EXPECT_EQ(a.table, b.table) << i;
+                EXPECT_EQ(a.op, b.op) << i;
+                EXPECT_EQ(a.valueType, b.valueType) << i;
+                EXPECT_EQ(a.conjunction, b.conjunction) << i;
+                EXPECT_EQ(std::memcmp(a.value, b.value, kQueryValueSize), 0) << "line " << i << " swap " << swap;
+            }
+            if (extended)
+                EXPECT_EQ(bytes[bytes.size() - (swap ? 1 : sent.extension.size())], 7)
+                    << "the extension reversed as one block between orders";
+        }
+    }
+}
+
+TEST(QueryRequestCodecsTest, QueryBlockBytesFollowTheLayout)
+{
+    const bool swap = !BigEndianMachine();
+    QueryBlockRequest sent;
+    sent.table = 0x0102;
+    sent.lines = {Criterion(0x0304, 0x0506, 4, kFieldLongInteger, 2, HostBytes(int32_t(0x0708090A)))};
+    const std::vector<uint8_t> bytes = EncodeQueryBlock(sent, swap);
+    ASSERT_EQ(bytes.size(), size_t(kQueryHeaderSize + kQueryLineSize));
+    const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + 16);
+    EXPECT_EQ(head, (std::vector<uint8_t>{0, 1, 1, 2, 3, 4, 5, 6, 4, 0, kFieldLongInteger, 0, 7, 8, 9, 10}));
+    EXPECT_EQ(bytes[kQueryHeaderSize + kQueryLineConjunction], 2);
+
+    // A payload whose size is not its count's is refused, the request kept.
+    for (const int32_t cut : {0, 3, kQueryHeaderSize, int32_t(bytes.size()) - 1}) {
+        WireReader reader(bytes.data(), cut, swap);
+        QueryBlockRequest kept;
+        kept.table = 9;
+        EXPECT_FALSE(DecodeQueryBlock(reader, cut, &kept)) << cut;
+        EXPECT_EQ(kept.table, 9);
+    }
 }
 
 } // namespace
