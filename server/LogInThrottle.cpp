@@ -24,7 +24,10 @@ void LogInThrottle::Count1(Count* count, uint32_t now) const
     count->until = now;
     if (count->failures > fLimits.freeFailures) {
         const int32_t doublings = std::min<int32_t>(count->failures - fLimits.freeFailures - 1, 16);
-        count->until = now + std::min<uint32_t>(uint32_t(1) << doublings, fLimits.longestWait);
+        // The clock counts whole seconds: one more makes a wait of n seconds
+        // last at least n, where a failure late in a second would have
+        // seen a one-second wait end at once.
+        count->until = now + 1 + std::min<uint32_t>(uint32_t(1) << doublings, fLimits.longestWait);
     }
 }
 

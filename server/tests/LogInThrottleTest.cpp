@@ -21,8 +21,10 @@ TEST(LogInThrottleTest, WaitsDoubleAfterTheFreeFailuresUpToTheBound)
         int32_t failures;
         uint32_t wait;
     };
-    const Case kCases[] = { { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 1 }, { 5, 2 }, { 6, 4 }, { 7, 8 },
-        { 8, 16 }, { 9, 32 }, { 10, 60 }, { 11, 60 }, { 40, 60 } };
+    // The clock counts whole seconds: each wait is a second longer than its
+    // doubling, so that it lasts at least that long.
+    const Case kCases[] = { { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 2 }, { 5, 3 }, { 6, 5 }, { 7, 9 },
+        { 8, 17 }, { 9, 33 }, { 10, 61 }, { 11, 61 }, { 40, 61 } };
     LogInThrottle throttle;
     uint32_t now = 1000;
     int32_t made = 0;

@@ -331,7 +331,11 @@ TEST_F(LogInAttemptsTest, RepeatedFailuresMakeTheAddressAndTheUserWait)
     // Bob's own address did not fail: his password is checked there.
     EXPECT_EQ(Identify(home, "Bob", "Bob-pw"), 0);
     EXPECT_EQ(fDispatcher->Users().LoggedUser(home), 4);
+    // The clock counts whole seconds: the wait of a second ends a second
+    // after the one it began in, when a whole second has surely passed.
     SetServerTime(5001);
+    EXPECT_EQ(Identify(link, "Bob", "Bob-pw"), kErrIdentificationRefused);
+    SetServerTime(5002);
     EXPECT_EQ(Identify(link, "Bob", "Bob-pw"), 0);
     EXPECT_EQ(fDispatcher->Users().LoggedUser(link), 4);
 }
