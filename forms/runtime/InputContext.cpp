@@ -290,6 +290,10 @@ void saisierec::Start()
     // first drawing on; the form's method hears of no resize.
     if (Scroller() != nullptr)
         (void)AdaptToWindowSize(*this, /*send=*/false, /*force=*/true);   // a form that fits stays as it is
+    // The list boxes show the rows their arrays hold after the load from
+    // the first drawing on, not from the first idle moment: a key typed
+    // ahead of it finds them as they are shown.
+    fListBoxes.UpdateShown();
 }
 
 void saisierec::Close()

@@ -163,7 +163,7 @@ bool ListBoxInput::HandleKey(uint8_t character, uint16_t modifiers)
     return true;
 }
 
-void ListBoxInput::Idle()
+void ListBoxInput::UpdateShown()
 {
     // The list boxes shown update: their rows follow their arrays, and the
     // operations methods asked of them for the display update (a row
@@ -171,6 +171,11 @@ void ListBoxInput::Idle()
     for (VFormObjectIterator it(fForm.FormRecord()); it.Current() != nullptr; it.Next())
         if (VFormGrid* grid = FormGridOf(fForm.ObjectOf(it.Current())); grid != nullptr && grid->IsShown())
             grid->UpdateIfNeeded();
+}
+
+void ListBoxInput::Idle()
+{
+    UpdateShown();
     if (fKeyTarget == nullptr || !fKeyTarget->IsShown())
         return;
     Rect bounds{};

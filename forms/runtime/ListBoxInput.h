@@ -47,6 +47,9 @@ public:
     // The idle pass of the entry: a slow second click on a selected cell
     // opens the cell's editor once the double-click interval has passed.
     void Idle();
+    // The list boxes shown take the rows of their arrays and run the
+    // display operations methods asked for (the first part of Idle).
+    void UpdateShown();
     // The keys go elsewhere (Tab moved the focus to a field): the list box
     // that had them ends its edit without the typing and takes no more.
     void Release()
