@@ -28,7 +28,6 @@ using namespace formtest;
 
 namespace {
 
-using ListFormHighlightTest = DbServerTest;
 
 // Rows of 20 pixels under a header of 20, in an area of 400 x 110: the
 // rows area shows 4 rows whole and a fifth cut by its bottom. Three fields
@@ -60,18 +59,33 @@ std::vector<int32_t> MarkedRows(const VFormListContext& list, int32_t rows)
     return marked;
 }
 
+class ListFormHighlightTest : public DbServerTest {
+protected:
+    // The list over every customer, the row current (its record alone
+    // highlighted), then the records of the other rows added to the
+    // highlight set; null when any step failed.
+    static std::unique_ptr<VFormListContext> HighlightedList(int32_t current, const std::vector<int32_t>& others)
+    {
+        (void)SelectAllRecords(kCustomers);   // the size below tells
+        std::unique_ptr<VFormListContext> list = MakeCustomerList();
+        if (GetTableState(kCustomers)->selectionSize != kCustomerCount || list == nullptr) {
+            ADD_FAILURE() << "no list of every customer";
+            return nullptr;
+        }
+        list->SelectRow(current);
+        for (int32_t row : others)
+            if (GetTableState(kCustomers)->userSet->Add(GetSelectedRecordNumber(row, kCustomers)) != 0) {
+                ADD_FAILURE() << "row " << row << " not highlighted";
+                return nullptr;
+            }
+        return list;
+    }
+};
+
 TEST_P(ListFormHighlightTest, EachModeHighlightsItsOwnRows)
 {
-    (void)SelectAllRecords(kCustomers);   // the size below tells
-    ASSERT_EQ(GetTableState(kCustomers)->selectionSize, kCustomerCount);
-    const std::unique_ptr<VFormListContext> list = MakeCustomerList();
+    const std::unique_ptr<VFormListContext> list = HighlightedList(5, {2, 4});
     ASSERT_NE(list, nullptr);
-    // Row 5 becomes the current row (its record alone highlighted), then
-    // the records of rows 2 and 4 join the highlight set.
-    list->SelectRow(5);
-    VUserSet& set = *GetTableState(kCustomers)->userSet;
-    ASSERT_EQ(set.Add(GetSelectedRecordNumber(2, kCustomers)), 0);
-    ASSERT_EQ(set.Add(GetSelectedRecordNumber(4, kCustomers)), 0);
     struct Case {
         int32_t mode;
         std::vector<int32_t> marked;
@@ -89,12 +103,8 @@ TEST_P(ListFormHighlightTest, EachModeHighlightsItsOwnRows)
 
 TEST_P(ListFormHighlightTest, ADrawingPassAsksTheHighlightSetOnceForEachRowInView)
 {
-    (void)SelectAllRecords(kCustomers);   // the size below tells
-    ASSERT_EQ(GetTableState(kCustomers)->selectionSize, kCustomerCount);
-    const std::unique_ptr<VFormListContext> list = MakeCustomerList();
+    const std::unique_ptr<VFormListContext> list = HighlightedList(1, {3});
     ASSERT_NE(list, nullptr);
-    list->SelectRow(1);
-    ASSERT_EQ(GetTableState(kCustomers)->userSet->Add(GetSelectedRecordNumber(3, kCustomers)), 0);
     const int32_t inView = list->PageRows() + 1;
     ASSERT_EQ(inView, 5);
     VOffscreenPainter painter(400, 110, 32);
