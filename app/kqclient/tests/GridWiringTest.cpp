@@ -550,3 +550,23 @@ TEST_F(GridWiringTest, ADateThatIsNoDateStaysInTheEditor)
     EXPECT_FALSE(fView.IsEditing());
     EXPECT_EQ(Elements("aDays"), (std::vector<std::string>{before[1], before[1]}));
 }
+
+// The rows follow the shortest column array; the selection and the row
+// arrays are fitted to them, the rows a longer array brings back taking no
+// selection and no row setting (-255).
+TEST_F(GridWiringTest, TheSelectionAndRowArraysFollowTheShortestColumn)
+{
+    Fill();
+    SetArray("aAges", kCellLongintArray, {"41", "29", "35"});
+    (void)fView.SyncRowsWithArrays();   // the arrays below tell
+    EXPECT_EQ(fView.GetRowCount(), 3);
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "1", "0"}));
+    EXPECT_EQ(Elements("aBack"), (std::vector<std::string>{"-255", "-255", "16773360"}));
+    EXPECT_FALSE(fView.SyncRowsWithArrays()) << "nothing changed since";
+
+    SetArray("aAges", kCellLongintArray, {"41", "29", "35", "30"});
+    EXPECT_TRUE(fView.SyncRowsWithArrays());
+    EXPECT_EQ(fView.GetRowCount(), 4);
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "1", "0", "0"}));
+    EXPECT_EQ(Elements("aBack"), (std::vector<std::string>{"-255", "-255", "16773360", "-255"}));
+}
