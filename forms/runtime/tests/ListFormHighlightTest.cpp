@@ -1,9 +1,10 @@
 // A list form over the customers a real kqserver serves: which rows it
 // shows highlighted in each of its three modes, that a drawing pass asks
 // the table's highlight set once for each row in view however many of the
-// row's objects show only on highlighted rows, and that a row whose record
-// cannot be read leaves no record current while a row read shows its
-// record with no field marked changed.
+// row's objects show only on highlighted rows, that the row typed into is
+// not drawn inverted, and that a row whose record cannot be read leaves no
+// record current while a row read shows its record with no field marked
+// changed.
 #include "forms/runtime/ListFormContext.h"
 
 #include "forms/runtime/VFormObject.h"
@@ -18,6 +19,8 @@
 #include "protocol/RecordBuffer.h"
 
 #include "framework/graphics/VOffscreenPainter.h"
+
+#include "platform/native/NativeDC.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,37 @@ TEST_P(ListFormHighlightTest, ADrawingPassAsksTheHighlightSetOnceForEachRowInVie
     EXPECT_TRUE(list->IsRowMarked(3));
     EXPECT_FALSE(list->IsRowMarked(2));
     EXPECT_EQ(list->HighlightQueries() - before, 2);
+}
+
+// Rows drawn inverted for their highlight (the list's first highlight
+// style): the row typed into is not, its cell showing the text as typed.
+TEST_P(ListFormHighlightTest, TheRowTypedIntoIsNotInverted)
+{
+    const std::unique_ptr<VFormListContext> list = HighlightedList(1, {3});
+    ASSERT_NE(list, nullptr);
+    list->SetEnterableInList(true);
+    FormObject* cell = nullptr;
+    for (FormObject* o = list->CurrentChain(); o != nullptr && cell == nullptr; o = o->next)
+        if (NameOf(o) == "Plain")
+            cell = o;
+    ASSERT_NE(cell, nullptr);
+    // Row 1 typed into (which makes it the highlighted row alone), then
+    // row 3 highlighted with it; rows 0 and 2 are not.
+    ASSERT_TRUE(list->EditCell(1, cell));
+    ASSERT_EQ(GetTableState(kCustomers)->userSet->Add(GetSelectedRecordNumber(3, kCustomers)), 0);
+    ASSERT_TRUE(list->IsRowMarked(1));
+    ASSERT_TRUE(list->IsRowMarked(3));
+    VOffscreenPainter painter(400, 110, 32);
+    ASSERT_TRUE(painter.HasBitmap());
+    list->DrawAreaContent(painter, Rect{0, 0, 110, 400});
+    const uint32_t* pixels = NativeBitmapPixels(painter.GetBitmap());
+    const int32_t width = NativeBitmapWidth(painter.GetBitmap());
+    // A point of each row where no object lies: the rows start at 20 and
+    // are 20 high.
+    const auto at = [&](int32_t row) { return pixels[size_t((20 + row * 20 + 10) * width + 350)]; };
+    EXPECT_NE(at(3), at(2)) << "a highlighted row shows inverted";
+    EXPECT_EQ(at(1), at(0)) << "the row typed into does not";
+    (void)list->EndListRowEditing(/*validate=*/false);   // nothing was typed
 }
 
 TEST_P(ListFormHighlightTest, ARowShowsItsRecordAsReadOrNoneWhenItCannotBeRead)
