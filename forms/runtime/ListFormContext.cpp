@@ -559,9 +559,9 @@ bool VFormListContext::SyncWithSelection()
     const int32_t count = RecordCount();
     // A new selection keeps the rows in view and the highlight where they
     // still fall, rather than going back to the first row with nothing
-    // highlighted: the list's own changes (a record added or deleted in
-    // it, a row scrolled to by a method) move the selection's stamp too,
-    // and would otherwise lose the row they showed.
+    // highlighted: the list's own changes (a record added to it or deleted
+    // from it) move the selection's stamp too, and would otherwise lose the
+    // row they showed.
     fCurrentRow = count == 0 ? -1 : std::min(std::max(fCurrentRow, 0), count - 1);
     fTopRow = std::clamp(fTopRow, 0, std::max(0, count - PageRows()));
     FollowTopRowWithBars();
