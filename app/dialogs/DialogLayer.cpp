@@ -443,7 +443,9 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     FormObject* description = object != nullptr ? object->Description() : nullptr;
     if (IsDisabledIn(record, description))
         return;   // a disabled object takes no press
-    if (object != nullptr && (description->codeId != 0 || record->context->FormMethodId() != 0)) {
+    // A field's or button's method is its extension value, a list box's
+    // its code id: GetObjectCodeId tells which.
+    if (object != nullptr && (GetObjectCodeId(description) != 0 || record->context->FormMethodId() != 0)) {
         // The object's method and the form method hear the click, inside
         // the dialog's variables, before the layer's own handling.
         const uint32_t serial = record->serial;

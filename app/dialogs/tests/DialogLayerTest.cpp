@@ -1186,6 +1186,14 @@ TEST_F(DialogLayerTest, ADialogFormsMethodHearsAClickOnItsObjects)
     TbAddResource(copy, kFormDescriptionType, kHeardId, heardName);
     const unsigned char none[1] = {0};
     TbAddResource(code, kMethodCodeType, kHeardId, none);
+    // A second copy without a form method of its own: its Cancel button
+    // is given the method as its object method once the form is loaded.
+    constexpr int16_t kObjectId = 30002;
+    Handle second = TbNewHandle(int32_t(form.size()));
+    ASSERT_NE(second, nullptr);
+    std::memcpy(*second, form.data(), form.size());
+    const unsigned char objectName[] = "\x09" "xp_Object";
+    TbAddResource(second, kFormDescriptionType, kObjectId, objectName);
     // The method's code is read from the dialog's file while the process
     // is in the dialog's context: the structure layer asks the dialog
     // layer's flags, as the program's start-up has it.
@@ -1196,15 +1204,18 @@ TEST_F(DialogLayerTest, ADialogFormsMethodHearsAClickOnItsObjects)
 
     struct Case {
         const char* form;
+        bool objectMethod;   // the Cancel button runs the method as its own
         const char* heard;   // what the method left in the dialog's variable
     };
     const Case cases[] = {
-        {"xp_Heard", "clicked"},
-        {"xp_Ask", ""},   // no method of its own: the click runs nothing
+        {"xp_Heard", false, "clicked"},   // the form method
+        {"xp_Object", true, "clicked"},   // the button's method, the form having none
+        {"xp_Ask", false, ""},            // no method at all: the click runs nothing
     };
     // The dialog runs in a process of its own, as the program's do.
     struct Heard {
         const char* form = nullptr;
+        bool objectMethod = false;
         bool opened = false;
         bool dispatched = false;
         std::string heard;
@@ -1215,6 +1226,9 @@ TEST_F(DialogLayerTest, ADialogFormsMethodHearsAClickOnItsObjects)
         DialogRecord* dialog = OpenDialog(run.form, kDialogModal, nullptr);
         run.opened = dialog != nullptr;
         if (dialog != nullptr) {
+            // A button's method is its extension value.
+            if (FormObject* cancel = FindDialogObject(dialog, "bCancel"); cancel != nullptr && run.objectMethod)
+                cancel->extensionValue = 30001;
             // The Cancel button's middle.
             const Rect button = GetDialogObjectRect(dialog, "bCancel");
             const Rect content = TbGetWindowContentRect(dialog->window);
@@ -1234,6 +1248,7 @@ TEST_F(DialogLayerTest, ADialogFormsMethodHearsAClickOnItsObjects)
         SCOPED_TRACE(c.form);
         Heard run;
         run.form = c.form;
+        run.objectMethod = c.objectMethod;
         sHeard = &run;
         ASSERT_EQ(CreateProcessFiber(+process, 1, 0, true), 1);
         for (int steps = 0; AnyInUse() && steps < 100; ++steps) {
