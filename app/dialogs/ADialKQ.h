@@ -12,6 +12,12 @@
 #include <cstdint>
 #include <string>
 
+// The class has no hook for menu commands and no form-event hook: a modal
+// dialog runs with the process's menu bar disabled, so no menu choice
+// reaches it, and the program's own forms carry no methods that could
+// unload a form in the middle of a pass (the case a closing flag would
+// keep from OnItemHit). A modeless dialog's menu choices would need both;
+// none of the program's dialog classes opens modeless with a menu bar.
 class ADialKQ : private ModelessDialogOwner {
 public:
     // The form's name, kept.

@@ -712,6 +712,13 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 258: record->backPointer = block.param2; return true;
     case 259: block.param2 = record->backPointer; return true;
     case 262: block.pointer = record->window; return true;
+    // 397, 405 and 237 answer what the framework's dialog class asks of
+    // them (a resize, the focused object's name, the drop's source): it is
+    // the one caller of these selectors through the host entry point. The
+    // program's own dialogs send message 35 directly (SendDialogEvent35);
+    // the object descriptions and linked names that the layer's own table
+    // also gives these numbers belong to the form editor's dialogs, which
+    // this program does not have.
     case 397: ResizeDialogWindow(record, block.param2, block.param3); return true;
     case 405:
         // The form's name, and the variable of the object that takes the

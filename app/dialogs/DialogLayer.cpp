@@ -443,7 +443,9 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     FormObject* description = object != nullptr ? object->Description() : nullptr;
     if (IsDisabledIn(record, description))
         return;   // a disabled object takes no press
-    if (object != nullptr && (description->codeId != 0 || record->context->FormMethodId() != 0)) {
+    // A field's or button's method is its extension value, a list box's
+    // its code id: GetObjectCodeId tells which.
+    if (object != nullptr && (GetObjectCodeId(description) != 0 || record->context->FormMethodId() != 0)) {
         // The object's method and the form method hear the click, inside
         // the dialog's variables, before the layer's own handling.
         const uint32_t serial = record->serial;
@@ -923,6 +925,15 @@ void CreateDialogWindow(DialogRecord* record, const unsigned char* title, const 
     int16_t screenWidth = 0;
     int16_t screenHeight = 0;
     TbGetScreenSize(&screenWidth, &screenHeight);
+    // Where this differs from the window rules of the program's other
+    // windows, and why: the window's title is the one given (the loaded
+    // form record keeps no window title of its own to prefer); a form that
+    // may not be resized keeps its size where it is placed (the record
+    // keeps one resize flag, not one for each direction); a kept or centred
+    // place is not moved down by a docked toolbar's height (this layer
+    // lies under the shell that owns the toolbar, and a dialog's window
+    // stands in front of it); and no right edge of -10000 asks the window
+    // maker for a place of its own (the frame's windows have none).
     Rect bounds{};
     const FormRecordPart* part = record->context->FormRecord() != nullptr ? record->context->FormRecord()->form.get()
                                                                           : nullptr;

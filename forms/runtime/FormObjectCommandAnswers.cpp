@@ -296,7 +296,12 @@ private:
     }
 
     // The line (1-based; -1: the current row) is shown: forced, it becomes
-    // the first in view; else only a line out of view scrolls.
+    // the first in view; else only a line out of view scrolls. The list
+    // scrolls at once rather than keeping the request for its next update:
+    // its rows are those of the selection the method sees, and the update
+    // that follows keeps the first row in view (SyncWithSelection only
+    // holds it within the rows). The current row stands for the
+    // highlighted one: a click makes the row's record the highlight alone.
     static void ScrollListToLine(VFormListContext& list, int32_t line, bool force)
     {
         const int32_t count = list.RecordCount();

@@ -557,6 +557,11 @@ bool VFormListContext::SyncWithSelection()
     fSelectionStamp = state->selectionStamp;
     fSelectionSize = state->selectionSize;
     const int32_t count = RecordCount();
+    // A new selection keeps the rows in view and the highlight where they
+    // still fall, rather than going back to the first row with nothing
+    // highlighted: the list's own changes (a record added to it or deleted
+    // from it) move the selection's stamp too, and would otherwise lose the
+    // row they showed.
     fCurrentRow = count == 0 ? -1 : std::min(std::max(fCurrentRow, 0), count - 1);
     fTopRow = std::clamp(fTopRow, 0, std::max(0, count - PageRows()));
     FollowTopRowWithBars();

@@ -419,6 +419,13 @@ void VFormGrid::ChangeRows(int32_t row, bool insert, std::vector<GridVariableNam
         return;
     if (!insert && (row < 1 || row > GetRowCount()))
         return;
+    // Where the new row lands in each row-control array of long integers
+    // (past its end: appended), read before the arrays change.
+    int32_t inserted[3] = {0, 0, 0};
+    for (int32_t kind = 0; kind < 3 && insert; ++kind)
+        if (const VGridVarData* control = grid->RowArray(kind);
+            control != nullptr && control->GetArrayKind() == kGridArrayLong)
+            inserted[kind] = std::min(row, control->GetElementCount() + 1);
     for (const GridVariableName& variable : RowArrays(*grid)) {
         const bool seen = std::any_of(done->begin(), done->end(), [&](const GridVariableName& known) {
             return known.scope == variable.scope && known.name == variable.name;
@@ -429,6 +436,12 @@ void VFormGrid::ChangeRows(int32_t row, bool insert, std::vector<GridVariableNam
         // A row out of range changes nothing.
         (void)sRows->ChangeArrayRow(variable, row, insert);
     }
+    // A new row has no colour or style of its own: its element in the row
+    // colour and style arrays says so (an element of 0 would be black).
+    for (int32_t kind = 0; kind < 3; ++kind)
+        if (VGridVarData* control = grid->RowArray(kind); inserted[kind] >= 1 && control != nullptr
+            && control->GetElementCount() >= inserted[kind])
+            (void)control->SetLongElement(inserted[kind], kGridNoRowSetting);   // the element was just made
     Invalidate(/*force=*/true);
 }
 

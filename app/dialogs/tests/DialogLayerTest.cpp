@@ -9,6 +9,7 @@
 #include "app/dialogs/DialogByName.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogObjectSets.h"
+#include "app/dialogs/DialogVariables.h"
 #include "app/dialogs/PrintDialogs.h"
 #include "app/dialogs/WindowKinds.h"
 
@@ -18,7 +19,16 @@
 #include "process/WindowTable.h"
 #include "process/tests/ShellTestSupport.h"
 
+#include "language/commands/LanguageCommands.h"
+
+#include "language/runtime/CodeBlock.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LanguageRuntime.h"
+#include "language/runtime/LanguageVocabulary.h"
+#include "language/runtime/StructureDefinitions.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/Tokenizer.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableSets.h"
@@ -26,12 +36,19 @@
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
+#include "structure/FormLoader.h"
+#include "structure/MethodCode.h"
+#include "structure/SharedServices.h"
+
 #include "platform/display/HeadlessFrame.h"
 #include "platform/display/tests/PngTestSupport.h"
 #include "platform/native/NativeDC.h"
+#include "framework/core/StringLists.h"
+
 #include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
@@ -1097,4 +1114,155 @@ TEST(DialogSleep, TheWaitFollowsTheDialogsTimer)
     }
     DialogRecord bare;
     EXPECT_EQ(DialogSleepTicks(&bare), 5) << "no form: no timer";
+}
+
+// A dialog form whose own file holds a method code resource of the form's
+// id runs it as its form method: a click on one of its buttons runs the
+// method inside the dialog's variables, before the click ends the pass.
+TEST_F(DialogLayerTest, ADialogFormsMethodHearsAClickOnItsObjects)
+{
+    std::unique_ptr<HeadlessFrame> frame = HeadlessFrame::Open(640, 480);
+    ASSERT_NE(frame, nullptr);
+    frame->Install();
+    // xp_Ask's form, copied under another name and id into a file of the
+    // test's own, with the method's code beside it.
+    // The language runs as in the program: the tokenizer over the program's
+    // vocabulary, the statements' interpreter.
+    struct Language {
+        Language()
+        {
+            ForgetStringListCache();
+            ForgetLanguageGlobals();
+            ForgetCommandNameIndex();
+            CodeStructureHooks structure;
+            structure.commandCount = [](void*) -> int16_t { return 971; };
+            FillMethodCode(&structure);
+            SetCodeStructureHooks(structure);
+            LanguageRuntimeStartup();
+            StartLanguageCommands();
+        }
+        ~Language()
+        {
+            StopLanguageCommands();
+            LanguageRuntimeShutdown();
+            SetCodeStructureHooks({});
+            ForgetStringListCache();
+            ForgetLanguageGlobals();
+            ForgetCommandNameIndex();
+            SetDialogContextHooks({});
+        }
+    } language;
+    const unsigned char askName[] = "\x06" "xp_Ask";
+    Handle ask = TbGetNamedResource(kFormDescriptionType, askName);
+    ASSERT_NE(ask, nullptr);
+    const std::string form(*ask, size_t(TbGetHandleSize(ask)));
+    const std::string text = "vHeard:=\"clicked\"";
+    OwnedHandle source(TbNewHandle(int32_t(text.size())));
+    OwnedHandle line(NewCodeBlock());
+    ASSERT_TRUE(source && line);
+    std::memcpy(*source.Get(), text.data(), text.size());
+    int16_t offset = 0;
+    ASSERT_EQ(CheckTokenizedText(nullptr, line.Get(), source.Get(), int16_t(text.size()), 0, &offset), 0) << offset;
+    OwnedHandle chunks(TbNewHandleClear(int32_t(sizeof(Handle))));
+    ASSERT_TRUE(chunks);
+    Handle first = line.Get();
+    std::memcpy(*chunks.Get(), &first, sizeof first);
+    Handle code = TbNewHandle(0);
+    ASSERT_NE(code, nullptr);
+    ASSERT_EQ(EncodeMethodChunks(Rect{}, -1, chunks.Get(), code), 0);
+
+    char pattern[] = "/tmp/kq-dialog-method-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/heard.rsrc";
+    TbCreateResFile(path.c_str());
+    const int16_t own = TbOpenResFile(path.c_str());
+    ASSERT_GT(own, 0);
+    TbUseResFile(own);
+    constexpr int16_t kHeardId = 30001;
+    Handle copy = TbNewHandle(int32_t(form.size()));
+    ASSERT_NE(copy, nullptr);
+    std::memcpy(*copy, form.data(), form.size());
+    const unsigned char heardName[] = "\x08" "xp_Heard";
+    TbAddResource(copy, kFormDescriptionType, kHeardId, heardName);
+    const unsigned char none[1] = {0};
+    TbAddResource(code, kMethodCodeType, kHeardId, none);
+    // A second copy without a form method of its own: its Cancel button
+    // is given the method as its object method once the form is loaded.
+    constexpr int16_t kObjectId = 30002;
+    Handle second = TbNewHandle(int32_t(form.size()));
+    ASSERT_NE(second, nullptr);
+    std::memcpy(*second, form.data(), form.size());
+    const unsigned char objectName[] = "\x09" "xp_Object";
+    TbAddResource(second, kFormDescriptionType, kObjectId, objectName);
+    // The method's code is read from the dialog's file while the process
+    // is in the dialog's context: the structure layer asks the dialog
+    // layer's flags, as the program's start-up has it.
+    DialogContextHooks flags{};
+    flags.flags = [](void*) { return CurrentDialogContextFlags(); };
+    flags.changesCounted = true;
+    SetDialogContextHooks(flags);
+
+    struct Case {
+        const char* form;
+        bool objectMethod;   // the Cancel button runs the method as its own
+        const char* heard;   // what the method left in the dialog's variable
+    };
+    const Case cases[] = {
+        {"xp_Heard", false, "clicked"},   // the form method
+        {"xp_Object", true, "clicked"},   // the button's method, the form having none
+        {"xp_Ask", false, ""},            // no method at all: the click runs nothing
+    };
+    // The dialog runs in a process of its own, as the program's do.
+    struct Heard {
+        const char* form = nullptr;
+        bool objectMethod = false;
+        bool opened = false;
+        bool dispatched = false;
+        std::string heard;
+    };
+    static Heard* sHeard = nullptr;
+    const auto process = [](void*) {
+        Heard& run = *sHeard;
+        DialogRecord* dialog = OpenDialog(run.form, kDialogModal, nullptr);
+        run.opened = dialog != nullptr;
+        if (dialog != nullptr) {
+            // A button's method is its extension value.
+            if (FormObject* cancel = FindDialogObject(dialog, "bCancel"); cancel != nullptr && run.objectMethod)
+                cancel->extensionValue = 30001;
+            // The Cancel button's middle.
+            const Rect button = GetDialogObjectRect(dialog, "bCancel");
+            const Rect content = TbGetWindowContentRect(dialog->window);
+            run.dispatched = DispatchDialogEvent(dialog,
+                Click(content, int16_t((button.left + button.right) / 2), int16_t((button.top + button.bottom) / 2)));
+            run.heard = GetDialogText(dialog, "vHeard");
+            CloseDialog(dialog);
+        }
+        EndCurrentProcess();
+    };
+    // The fonts are read on the main stack before the processes run (the
+    // font library's first reading needs more than a process's stack).
+    DialogRecord* warm = OpenDialog("xp_Ask", kDialogModal, nullptr);
+    ASSERT_NE(warm, nullptr) << LastDialogError();
+    CloseDialog(warm);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        Heard run;
+        run.form = c.form;
+        run.objectMethod = c.objectMethod;
+        sHeard = &run;
+        ASSERT_EQ(CreateProcessFiber(+process, 1, 0, true), 1);
+        for (int steps = 0; AnyInUse() && steps < 100; ++steps) {
+            ++gTestTicks;
+            RunSchedulerStep(/*pollEvents=*/false);
+        }
+        sHeard = nullptr;
+        EXPECT_FALSE(AnyInUse());
+        EXPECT_TRUE(run.opened) << LastDialogError();
+        EXPECT_TRUE(run.dispatched);
+        EXPECT_EQ(run.heard, c.heard);
+    }
+    TbCloseResFile(own);
+    TbUseResFile(fResources);
+    std::error_code error;
+    std::filesystem::remove_all(pattern, error);
 }

@@ -7,8 +7,15 @@
 // the list box's rules, reporting their form events in order.
 #include "app/kqclient/GridWiring.h"
 
+#include "app/dialogs/ListBoxCommandAnswers.h"
+
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormGrid.h"
+#include "forms/runtime/tests/FormTestSupport.h"
+
 #include "forms/grid/GridView.h"
 
+#include "forms/grid/GridBytes.h"
 #include "forms/grid/GridEditors.h"
 #include "framework/core/TextCompare.h"
 #include "framework/core/VClic.h"
@@ -549,4 +556,68 @@ TEST_F(GridWiringTest, ADateThatIsNoDateStaysInTheEditor)
     EXPECT_TRUE(fView.HandleEditKey(kGridKeyReturn, false, Typed(13), events, &redraw));
     EXPECT_FALSE(fView.IsEditing());
     EXPECT_EQ(Elements("aDays"), (std::vector<std::string>{before[1], before[1]}));
+}
+
+// The rows follow the shortest column array; the selection and the row
+// arrays are fitted to them, the rows a longer array brings back taking no
+// selection and no row setting (-255).
+TEST_F(GridWiringTest, TheSelectionAndRowArraysFollowTheShortestColumn)
+{
+    Fill();
+    SetArray("aAges", kCellLongintArray, {"41", "29", "35"});
+    (void)fView.SyncRowsWithArrays();   // the arrays below tell
+    EXPECT_EQ(fView.GetRowCount(), 3);
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "1", "0"}));
+    EXPECT_EQ(Elements("aBack"), (std::vector<std::string>{"-255", "-255", "16773360"}));
+    EXPECT_FALSE(fView.SyncRowsWithArrays()) << "nothing changed since";
+
+    SetArray("aAges", kCellLongintArray, {"41", "29", "35", "30"});
+    EXPECT_TRUE(fView.SyncRowsWithArrays());
+    EXPECT_EQ(fView.GetRowCount(), 4);
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "1", "0", "0"}));
+    EXPECT_EQ(Elements("aBack"), (std::vector<std::string>{"-255", "-255", "16773360", "-255"}));
+}
+
+// A row inserted into a list box of a form (as Insert list box row does)
+// takes an element in every array of the list box; in its row colour array
+// that element says "no colour of its own" (-255), not 0, which is black.
+TEST_F(GridWiringTest, ARowInsertedInAFormsListBoxTakesNoRowColour)
+{
+    SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob"});
+    SetArray("aLbSel", kCellBooleanArray, {"0", "1", "0"});
+    SetArray("aBack", kCellLongintArray, {"-255", "16773360", "-255"});
+    // The list box as a form stores it: its grid's stream, its name the
+    // selection's variable.
+    VGridView stored;
+    stored.InsertColumns(1, 1);
+    stored.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
+    stored.SetRowArray(kGridRowBackColors, u"aBack");
+    GridByteStream stream;
+    stream.SetByteOrder(1, kStreamOrderHost);
+    ASSERT_EQ(stream.OpenWriting(), 0);
+    ASSERT_EQ(stored.WriteToStream(stream, 0), 0);
+    ASSERT_EQ(stream.CloseWriting(true), 0);
+    formtest::FormBuilder form(1);
+    form.Add(1, FormObjectKind::kListGrid, Rect{0, 0, 100, 200}, "aLbSel")->gridStream = stream.Bytes();
+    VFormContext context(int16_t(0));
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+    auto* box = dynamic_cast<VFormGrid*>(context.ObjectOf(context.CurrentChain()));
+    ASSERT_NE(box, nullptr);
+    SetGridRowArrayDelegate(FormGridRowArrays());
+    struct Case {
+        int32_t row;
+        std::vector<std::string> names;
+        std::vector<std::string> back;
+    } const cases[] = {
+        {2, {"Carol", "", "Alice", "Bob"}, {"-255", "-255", "16773360", "-255"}},
+        {99, {"Carol", "", "Alice", "Bob", ""}, {"-255", "-255", "16773360", "-255", "-255"}},   // appended
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        std::vector<GridVariableName> done;
+        box->ChangeRows(c.row, /*insert=*/true, &done);
+        EXPECT_EQ(Elements("aNames"), c.names);
+        EXPECT_EQ(Elements("aBack"), c.back);
+    }
+    ResetGridRowArrayDelegate();
 }
