@@ -283,6 +283,7 @@ void ASearchDialog::TakeValueBack()
     DialogRecord* record = Record();
     if (line->kind == kQueryKindBoolean) {
         line->value = QueryValue{};
+        line->value.given = true;
         line->value.word = GetDialogText(record, "xboolrechv1") == "1" ? 1 : 0;
     } else {
         const std::string typed = GetDialogText(record, "rechval");

@@ -231,6 +231,8 @@ std::string QueryValueText(const QueryLine& line)
 {
     const QueryValue& v = line.value;
     unsigned char text[256] = {};
+    if (!v.given)
+        return {};
     switch (line.kind) {
     case kQueryKindAlpha:
     case kQueryKindText:
@@ -336,6 +338,7 @@ bool ReadQueryValueText(const std::string& typed, QueryLine* line)
     default:
         break;
     }
+    value.given = taken && !text.empty();
     line->value = taken ? value : QueryValue{};
     return taken;
 }
@@ -452,6 +455,7 @@ int16_t ReadQueryFileBytes(const uint8_t* data, size_t size, const VStructure* s
         }
         const uint8_t* value = at + kValueAt;
         QueryValue& v = line.value;
+        v.given = line.kind != kQueryKindNone;
         switch (line.kind) {
         case kQueryKindAlpha:
         case kQueryKindText:

@@ -57,6 +57,8 @@ constexpr int16_t kQueryFileErrLine = -10542;      // a line with a kind, code o
 constexpr int16_t kQueryFileErrField = -10543;     // a line names a field the structure lacks
 
 struct QueryValue {
+    // False for a line whose value was never given (shown empty).
+    bool given = false;
     std::string text;        // alpha and text, at most kQueryTextLimit characters
     double real = 0;
     int16_t date[3] = {};    // day, month, year
