@@ -147,7 +147,8 @@ void AOrderByDialog::BuildSortedList(int32_t selected)
     }
     hier::HListRebuildVisible(&fSorted);
     if (selected >= 1)
-        (void)hier::HListSelectItem(&fSorted, hier::HListFindItemByKind(&fSorted, int16_t(selected)), 0, nullptr);
+        (void)hier::HListSelectItem(&fSorted, hier::HListFindItemByKind(&fSorted, int16_t(selected)), 0,
+            nullptr);   // a row not there leaves none selected
     SetListVariable(Record(), "tSortedFlds", fSorted);
 }
 

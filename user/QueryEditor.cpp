@@ -258,9 +258,9 @@ void ASearchDialog::ShowLine(int16_t n)
         SetDialogArraySelection(record, array, fSelected);
     const QueryLine* line = Selected();
     const bool boolean = line != nullptr && line->kind == kQueryKindBoolean;
-    (void)ShowDialogObjects(record, "rechval", false, !boolean);
-    (void)ShowDialogObjects(record, "xboolrechv1", false, boolean);
-    (void)ShowDialogObjects(record, "xboolrechv2", false, boolean);
+    (void)ShowDialogObjects(record, "rechval", false, !boolean);   // the count of objects changed is not needed
+    (void)ShowDialogObjects(record, "xboolrechv1", false, boolean);   // the count of objects changed is not needed
+    (void)ShowDialogObjects(record, "xboolrechv2", false, boolean);   // the count of objects changed is not needed
     SetDialogText(record, "rechval", line != nullptr && !boolean ? QueryValueText(*line) : "");
     SetDialogText(record, "xboolrechv1", boolean && line->value.word != 0 ? "1" : "0");
     SetDialogText(record, "xboolrechv2", boolean && line->value.word == 0 ? "1" : "0");
@@ -406,7 +406,7 @@ void ASearchDialog::AfterOpen()
     Record()->handler = this;
     ShowLine(1);
     UpdateButtons();
-    (void)FocusDialogObject(Record(), "rechval");
+    (void)FocusDialogObject(Record(), "rechval");   // hidden for a boolean line: the typing stays
 }
 
 bool ASearchDialog::DialogKey(DialogRecord* record, uint8_t character, uint8_t, uint16_t)
@@ -421,7 +421,7 @@ bool ASearchDialog::DialogKey(DialogRecord* record, uint8_t character, uint8_t, 
     RebuildArrays();
     ShowLine(int16_t(fSelected + 1));
     UpdateButtons();
-    (void)FocusDialogObject(record, "rechval");
+    (void)FocusDialogObject(record, "rechval");   // hidden for a boolean line: the typing stays
     return true;
 }
 
@@ -449,7 +449,7 @@ int32_t ASearchDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
             line->comparator = uint8_t(comparator->kind);
         RebuildArrays();
         ShowLine(fSelected);
-        (void)FocusDialogObject(record, "rechval");
+        (void)FocusDialogObject(record, "rechval");   // hidden for a boolean line: the typing stays
     } else if (object == "llogic") {
         // The first line has no conjunction.
         if (QueryLine* line = Selected(); line != nullptr && fSelected > 1) {
