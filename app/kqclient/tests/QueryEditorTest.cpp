@@ -134,13 +134,14 @@ user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
     // Runs Kim's client asking for what; each time one of the user
     // environment's dialogs is shown, the answer for it goes as its input
     // (the other dialogs are answered by Return). The output.
-    std::string RunAsking(const std::string& what, std::map<std::string, std::function<std::string(const Window&)>> answers)
+    std::string RunAsking(const std::string& what, std::map<std::string, std::function<std::string(const Window&)>> answers,
+        const std::vector<std::string>& options = {})
     {
         std::filesystem::create_directories(fFolder + "/tmp");
         std::ofstream(fFolder + "/tmp/kq-user-" + what) << "on";
         const std::string script = fFolder + "/input";
         NativeChildProcess client;
-        if (StartClient("Kim", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"}) != 0)
+        if (StartClient("Kim", "alice-pw", &client, options, {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"}) != 0)
             return "<not started>";
         std::string output;
         const std::string marker = "kqclient: dialog shown: ";
@@ -318,6 +319,21 @@ TEST_F(QueryEditorTest, ADateFieldRefusesADayTheMonthDoesNotHave)
     const std::string taken = RunAsking("query", {{"Search Form", [&](const Window& w) { return since(w, "01/01/2020"); }}});
     EXPECT_EQ(Found(taken), Joined(SqliteNames(Store(),
         "SELECT \"Name\" FROM \"Customers\" WHERE \"Since\" > 20200101 ORDER BY kq_record"))) << taken;
+}
+
+TEST_F(QueryEditorTest, TheCommandLineOpensEitherEditorOnATable)
+{
+    // The start-up asks for nothing; the editors open after it.
+    const std::string output = RunAsking("none", {
+        {"Search Form", [](const Window& w) { return TwoLines(w, 3) + Click(w, kQueryH, kBottomV); }},
+        {"Order By", [](const Window& w) {
+            return Click(w, kOrderFieldsH, FieldRowV(kListTop, 2)) + Click(w, kOneH, kOneV)
+                + Click(w, kOrderOkH, kOrderOkV);
+        }},
+    }, {"--show-dialog", "Search Form;Customers", "--show-dialog", "Order By;Customers", "--show-dialog",
+        "Order By;Nowhere"});
+    ExpectLinesInOrder(output, {"dialog Search Form: " + std::to_string(SqliteNames(Store(), kTwoLinesSql).size())
+            + " records found", "dialog Order By: sorted", "Order By needs a table of the structure"});
 }
 
 } // namespace query_editor_test
