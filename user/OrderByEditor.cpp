@@ -1,6 +1,8 @@
 // The Order By editor.
 #include "user/OrderByEditor.h"
 
+#include "user/EditorDialogSupport.h"
+
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogLayer.h"
 
@@ -47,29 +49,9 @@ constexpr uint8_t kTypeTen = 10;
 constexpr uint8_t kTypeBlob = 30;
 constexpr uint8_t kTypeText = 2;
 
-std::string Pascal(const unsigned char* text)
-{
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
 std::string ListItem(int16_t item, const char* fallback)
 {
-    unsigned char text[256] = {};
-    TbGetIndString(text, kOrderByTextList, item);
-    return text[0] != 0 ? Pascal(text) : std::string(fallback);
-}
-
-void SetListVariable(DialogRecord* record, const char* name, const hier::HListRecord& list)
-{
-    unsigned char pascal[32] = {};
-    pascal[0] = uint8_t(std::strlen(name));
-    std::memcpy(pascal + 1, name, pascal[0]);
-    ValueCell reference;
-    ResetCell(&reference);
-    SetCellType(&reference, kCellLongint);
-    SetCellLong(&reference, kCellValueOffset, list.reference);
-    // A dialog variable always takes a number.
-    (void)record->variables->SetValue(pascal, &reference);
+    return StringListText(kOrderByTextList, item, fallback);
 }
 
 class AOrderByDialog final : public ADialKQ, private DialogEventHandler {
@@ -118,15 +100,10 @@ std::string AOrderByDialog::RowText(const SortCriterion& criterion) const
 {
     const std::string direction =
         criterion.direction == kSortAscending ? ListItem(kAscendingItem, "ascending") : ListItem(kDescendingItem, "descending");
-    const VStructure* structure = OpenStructure();
-    const int16_t table = criterion.table != 0 ? criterion.table : fTable;
-    if (criterion.kind != kSortKindField || structure == nullptr || !structure->IsValidTable(table))
-        return ListItem(kFormulaRowItem, "Formula") + "  " + direction;
-    unsigned char tableName[32] = {};
-    unsigned char fieldName[32] = {};
-    structure->TableName(table, tableName);
-    structure->TableDef(table)->FieldName(criterion.field, fieldName);
-    return "[" + Pascal(tableName) + "]" + Pascal(fieldName) + "  " + direction;
+    const std::string field = criterion.kind == kSortKindField
+        ? FieldReferenceText(criterion.table != 0 ? criterion.table : fTable, criterion.field)
+        : std::string();
+    return (field.empty() ? ListItem(kFormulaRowItem, "Formula") : field) + "  " + direction;
 }
 
 void AOrderByDialog::BuildSortedList(int32_t selected)
@@ -149,7 +126,7 @@ void AOrderByDialog::BuildSortedList(int32_t selected)
     if (selected >= 1)
         (void)hier::HListSelectItem(&fSorted, hier::HListFindItemByKind(&fSorted, int16_t(selected)), 0,
             nullptr);   // a row not there leaves none selected
-    SetListVariable(Record(), "tSortedFlds", fSorted);
+    SetDialogListVariable(Record(), "tSortedFlds", fSorted);
 }
 
 int32_t AOrderByDialog::SelectedCriterion()
@@ -210,7 +187,7 @@ void AOrderByDialog::BeforeOpen()
         options.withIcons = true;
         hier::BuildFieldList(definition, &fFields, options);
     }
-    SetListVariable(Record(), "tFields", fFields);
+    SetDialogListVariable(Record(), "tFields", fFields);
     BuildSortedList(0);
 }
 
@@ -244,7 +221,7 @@ int32_t AOrderByDialog::OnItemHit(const unsigned char* name, bool, bool* finishe
 {
     if (*finished)
         return 1;
-    const std::string object = Pascal(name);
+    const std::string object = PascalText(name);
     if (object == "bOne") {
         AddSelectedField();
     } else if (object == "bRemoveOne") {

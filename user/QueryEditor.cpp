@@ -1,6 +1,8 @@
 // The query editor.
 #include "user/QueryEditor.h"
 
+#include "user/EditorDialogSupport.h"
+
 #include "app/shell/Diagnostics.h"
 
 #include "app/dialogs/ADialKQ.h"
@@ -61,16 +63,9 @@ std::map<int16_t, QueryMemory>& Memories()
     return memories;
 }
 
-std::string Pascal(const unsigned char* text)
-{
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
 std::string ListItem(int16_t list, int16_t item)
 {
-    unsigned char text[256] = {};
-    TbGetIndString(text, list, item);
-    return Pascal(text);
+    return StringListText(list, item);
 }
 
 // The items of a string list from first on, up to the first empty one.
@@ -103,19 +98,6 @@ uint8_t KindOfFieldType(uint8_t type)
     default:
         return kQueryKindNone;
     }
-}
-
-void SetListVariable(DialogRecord* record, const char* name, const hier::HListRecord& list)
-{
-    unsigned char pascal[32] = {};
-    pascal[0] = uint8_t(std::strlen(name));
-    std::memcpy(pascal + 1, name, pascal[0]);
-    ValueCell reference;
-    ResetCell(&reference);
-    SetCellType(&reference, kCellLongint);
-    SetCellLong(&reference, kCellValueOffset, list.reference);
-    // A dialog variable always takes a number.
-    (void)record->variables->SetValue(pascal, &reference);
 }
 
 std::string FileNameOf(const std::string& path)
@@ -202,7 +184,7 @@ void ASearchDialog::BuildFieldList()
         if (sListKind == kListKindAlphabetical)
             hier::HListSort(&fFields, /*ascending=*/true);
     }
-    SetListVariable(Record(), "lfields", fFields);
+    SetDialogListVariable(Record(), "lfields", fFields);
 }
 
 void ASearchDialog::BuildComparatorList()
@@ -218,20 +200,12 @@ void ASearchDialog::BuildComparatorList()
             &fComparators.lastItem);   // a list short of memory shows fewer comparators
     }
     hier::HListRebuildVisible(&fComparators);
-    SetListVariable(Record(), "lcomp", fComparators);
+    SetDialogListVariable(Record(), "lcomp", fComparators);
 }
 
 std::string ASearchDialog::FieldText(const QueryLine& line) const
 {
-    const VStructure* structure = OpenStructure();
-    const int16_t table = line.table != 0 ? line.table : fTable;
-    if (structure == nullptr || !structure->IsValidTable(table) || line.field <= 0)
-        return {};
-    unsigned char tableName[32] = {};
-    unsigned char fieldName[32] = {};
-    structure->TableName(table, tableName);
-    structure->TableDef(table)->FieldName(line.field, fieldName);
-    return "[" + Pascal(tableName) + "]" + Pascal(fieldName);
+    return FieldReferenceText(line.table != 0 ? line.table : fTable, line.field);
 }
 
 void ASearchDialog::RebuildArrays()
@@ -427,7 +401,7 @@ bool ASearchDialog::DialogKey(DialogRecord* record, uint8_t character, uint8_t, 
 
 int32_t ASearchDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
 {
-    const std::string object = Pascal(name);
+    const std::string object = PascalText(name);
     DialogRecord* record = Record();
     TakeValueBack();
     if (*finished || object == "bOK2") {
