@@ -198,6 +198,10 @@ user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
         return output.substr(at + marker.size(), output.find('\n', at) - at - marker.size());
     }
 
+public:
+    static std::string TwoLinesInput(const Window& w) { return TwoLines(w, 3); }
+
+protected:
     // The two lines Name = "B@" (begins with B) and City > 20, typed into
     // the editor's first two lines.
     static std::string TwoLines(const Window& w, int32_t comparatorRow)
@@ -334,6 +338,42 @@ TEST_F(QueryEditorTest, TheCommandLineOpensEitherEditorOnATable)
         "Order By;Nowhere"});
     ExpectLinesInOrder(output, {"dialog Search Form: " + std::to_string(SqliteNames(Store(), kTwoLinesSql).size())
             + " records found", "dialog Order By: sorted", "Order By needs a table of the structure"});
+}
+
+// The sample as it ships, with its records: the customer list's Records >
+// Query (Ctrl+F) opens the editor on the customers; the two lines made
+// there leave the one customer they find in the list, as the screen shows
+// (tests/data/sample-query-list.png).
+class SampleQueryMenuTest : public ServedSampleTest {
+protected:
+    SampleQueryMenuTest()
+    {
+        fShippedSample = true;
+        fServeSampleRecords = true;
+    }
+};
+
+TEST_F(SampleQueryMenuTest, TheListsQueryItemLeavesWhatTheEditorFinds)
+{
+    NativeChildProcess client;
+    std::string output;
+    // The dialogs take the scripted input too.
+    ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DIALOG_INPUT=1"}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output)) << output;
+    const size_t from = output.size();
+    SendInput(kqtest::ControlLetter('f'));
+    const std::string marker = "kqclient: dialog shown: Search Form at ";
+    ASSERT_TRUE(ReadUntil(&client, marker, &output, from)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "\n", &output, output.find(marker, from)));
+    Window w;
+    std::istringstream(output.substr(output.find(marker, from) + marker.size())) >> w.h >> w.v;
+    const std::string shot = fFolder + "/list.png";
+    SendInput(QueryEditorTest::TwoLinesInput(w) + Click(w, kQueryH, kBottomV) + kqtest::kIdle + "screenshot " + shot
+        + "\n" + kqtest::kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_NE(output.find("method Find customers ran (error 0)"), std::string::npos) << output;
+    ExpectGolden(shot, "sample-query-list");
 }
 
 } // namespace query_editor_test
