@@ -1435,6 +1435,7 @@ void BM_TwoLineQuery_Ours(benchmark::State& state)
         state.SkipWithError("the query found nothing");
         return;
     }
+    state.counters["found"] = found;
     const uint64_t result = DigestOf(SelectedRecords(table, found), true);
     if (Agrees(state, "records of two lines", true, result, ExpectedTwoLines(int32_t(state.range(0)))))
         state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
@@ -1461,6 +1462,7 @@ void BM_TwoLineQuery_Peer(benchmark::State& state)
     if (select == nullptr)
         state.SkipWithError("the peer's statement did not compile");
     sqlite3_finalize(select);
+    state.counters["found"] = double(found.size());
     if (select != nullptr
         && Agrees(state, "records of two lines", false, DigestOf(found, true), ExpectedTwoLines(int32_t(state.range(0)))))
         state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
