@@ -99,7 +99,8 @@ protected:
         fQuickStart = true;
         // Kim's start-up asks for what a file in the temporary folder
         // names: "kq-user-query" a query of the customers, "kq-user-sort"
-        // a sort, "kq-user-formula" a query by formula.
+        // a sort, "kq-user-formula" a query by formula, "kq-user-twice" two
+        // queries, one after the other.
         fStructureOptions = R"(
 method "Customer names"
     vFound:=""
@@ -118,6 +119,12 @@ method "User environment start"
     If(Test path name(Temporary folder+"kq-user-sort")=1)
         Select all records([Customers])
         Sort by fields([Customers])
+    End if
+    If(Test path name(Temporary folder+"kq-user-twice")=1)
+        Query selection([Customers])
+        vFirst:=Records in selection([Customers])
+        Select all records([Customers])
+        Query selection([Customers])
     End if
     If(Test path name(Temporary folder+"kq-user-formula")=1)
         Select by formula([Customers];([Customers]Name="B@") & ([Customers]City>20))
@@ -147,6 +154,7 @@ user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
         const std::string marker = "kqclient: dialog shown: ";
         size_t scanned = 0;
         bool quitSent = false;
+        std::map<std::string, int32_t> shownTimes;
         char buffer[4096];
         for (int32_t quiet = 0; quiet < 60;) {
             // Once the start-up is done, the session ends.
@@ -164,7 +172,10 @@ user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
                 Window window;
                 std::istringstream(shown.substr(place + 4)) >> window.h >> window.v;
                 std::string input = kqtest::kReturnKey;
-                if (auto answer = answers.find(name); answer != answers.end()) {
+                // The answer to a dialog's second showing is named "NAME#2".
+                const int32_t showing = ++shownTimes[name];
+                auto answer = answers.find(showing > 1 ? name + "#" + std::to_string(showing) : name);
+                if (answer != answers.end()) {
                     input = answer->second(window);
                     answers.erase(answer);   // once each
                 } else if (name == "Search Form" || name == "Order By") {
@@ -323,6 +334,25 @@ TEST_F(QueryEditorTest, ADateFieldRefusesADayTheMonthDoesNotHave)
     const std::string taken = RunAsking("query", {{"Search Form", [&](const Window& w) { return since(w, "01/01/2020"); }}});
     EXPECT_EQ(Found(taken), Joined(SqliteNames(Store(),
         "SELECT \"Name\" FROM \"Customers\" WHERE \"Since\" > 20200101 ORDER BY kq_record"))) << taken;
+}
+
+// The second query of the table shows the lines the first one ran: Query
+// runs them again. Return in a line's value goes on to a new line.
+TEST_F(QueryEditorTest, TheNextQueryShowsTheLinesTheLastOneRan)
+{
+    const std::string output = RunAsking("twice", {
+        {"Search Form", [](const Window& w) {
+            return Click(w, kFieldsH, FieldRowV(kListTop, 1)) + Click(w, kComparatorsH, ComparatorRowV(1))
+                + Click(w, kValueH, kValueV) + TypedKeys("B@") + kqtest::kReturnKey
+                + Click(w, kFieldsH, FieldRowV(kListTop, 2)) + Click(w, kComparatorsH, ComparatorRowV(3))
+                + Click(w, kValueH, kValueV) + TypedKeys("20") + Click(w, kQueryH, kBottomV);
+        }},
+        {"Search Form#2", [](const Window& w) { return Click(w, kQueryH, kBottomV); }},
+    });
+    const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
+    EXPECT_NE(output.find("kqclient: variable vFirst = " + std::to_string(expected.size()) + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(Found(output), Joined(expected)) << output;
 }
 
 TEST_F(QueryEditorTest, TheCommandLineOpensEitherEditorOnATable)
