@@ -316,7 +316,10 @@ void ASearchDialog::UpdateButtons()
     DialogRecord* record = Record();
     const bool ready = Count() > 0 && fQuery.lines[0].field != 0 && fQuery.lines[0].comparator != 0;
     (void)EnableDialogObject(record, "bOK2", ready);   // false only when the state stays
-    (void)EnableDialogObject(record, "Bok", ready);
+    // A query asked for within the selection leaves the whole table's
+    // button as the form has it.
+    if (!CurrentDatabaseProcess().queryInSelection)
+        (void)EnableDialogObject(record, "Bok", ready);   // false only when the state stays
 }
 
 void ASearchDialog::Save()
