@@ -8,6 +8,7 @@
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/DialogVariables.h"
 
 #include "language/commands/DocumentDialogs.h"
 #include "language/runtime/HierFieldLists.h"
@@ -19,6 +20,7 @@
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
 
+#include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
 
 #include "protocol/RecordBuffer.h"
@@ -139,6 +141,7 @@ protected:
 
 private:
     bool DialogKey(DialogRecord* record, uint8_t character, uint8_t keyCode, uint16_t modifiers) override;
+    bool DialogClick(DialogRecord* record, int16_t h, int16_t v, uint16_t modifiers) override;
 
     const VTableDef* Definition() const
     {
@@ -236,8 +239,8 @@ void ASearchDialog::ShowLine(int16_t n)
     (void)ShowDialogObjects(record, "xboolrechv1", false, boolean);   // the count of objects changed is not needed
     (void)ShowDialogObjects(record, "xboolrechv2", false, boolean);   // the count of objects changed is not needed
     SetDialogText(record, "rechval", line != nullptr && !boolean ? QueryValueText(*line) : "");
-    SetDialogText(record, "xboolrechv1", boolean && line->value.word != 0 ? "1" : "0");
-    SetDialogText(record, "xboolrechv2", boolean && line->value.word == 0 ? "1" : "0");
+    SetDialogNumber(record, "xboolrechv1", boolean && line->value.word != 0 ? 1 : 0);
+    SetDialogNumber(record, "xboolrechv2", boolean && line->value.word == 0 ? 1 : 0);
     SetDialogArraySelection(record, "llogic", line != nullptr ? int16_t(line->conjunction) : int16_t(0));
     hier::HListItem* comparator =
         line != nullptr && line->comparator != 0 ? hier::HListFindItemByKind(&fComparators, line->comparator) : nullptr;
@@ -258,7 +261,7 @@ void ASearchDialog::TakeValueBack()
     if (line->kind == kQueryKindBoolean) {
         line->value = QueryValue{};
         line->value.given = true;
-        line->value.word = GetDialogText(record, "xboolrechv1") == "1" ? 1 : 0;
+        line->value.word = GetDialogNumber(record, "xboolrechv1") != 0 ? 1 : 0;
     } else {
         const std::string typed = GetDialogText(record, "rechval");
         // A value the field's kind cannot hold is refused: the line keeps none.
@@ -400,6 +403,28 @@ bool ASearchDialog::DialogKey(DialogRecord* record, uint8_t character, uint8_t, 
     UpdateButtons();
     (void)FocusDialogObject(record, "rechval");   // hidden for a boolean line: the typing stays
     return true;
+}
+
+bool ASearchDialog::DialogClick(DialogRecord* record, int16_t h, int16_t v, uint16_t)
+{
+    // The true and false buttons of a boolean line: the one pressed is
+    // chosen, the other cleared, and the line takes the value.
+    QueryLine* line = Selected();
+    if (line == nullptr || line->kind != kQueryKindBoolean)
+        return false;
+    for (const bool choice : {true, false}) {
+        const FormObject* button = FindDialogObject(record, choice ? "xboolrechv1" : "xboolrechv2");
+        if (button == nullptr || h < button->bounds.left || h >= button->bounds.right || v < button->bounds.top
+            || v >= button->bounds.bottom)
+            continue;
+        SetDialogNumber(record, "xboolrechv1", choice ? 1 : 0);
+        SetDialogNumber(record, "xboolrechv2", choice ? 0 : 1);
+        TakeValueBack();
+        UpdateButtons();
+        RedrawDialog(record);
+        return true;
+    }
+    return false;
 }
 
 int32_t ASearchDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)

@@ -100,7 +100,8 @@ protected:
         // Kim's start-up asks for what a file in the temporary folder
         // names: "kq-user-query" a query of the customers, "kq-user-sort"
         // a sort, "kq-user-formula" a query by formula, "kq-user-twice" two
-        // queries, one after the other.
+        // queries, one after the other, "kq-user-orders" a query of the
+        // orders.
         fStructureOptions = R"(
 method "Customer names"
     vFound:=""
@@ -125,6 +126,10 @@ method "User environment start"
         vFirst:=Records in selection([Customers])
         Select all records([Customers])
         Query selection([Customers])
+    End if
+    If(Test path name(Temporary folder+"kq-user-orders")=1)
+        Query selection([Orders])
+        vOrders:=Records in selection([Orders])
     End if
     If(Test path name(Temporary folder+"kq-user-formula")=1)
         Select by formula([Customers];([Customers]Name="B@") & ([Customers]City>20))
@@ -353,6 +358,25 @@ TEST_F(QueryEditorTest, TheNextQueryShowsTheLinesTheLastOneRan)
     EXPECT_NE(output.find("kqclient: variable vFirst = " + std::to_string(expected.size()) + "\n"), std::string::npos)
         << output;
     EXPECT_EQ(Found(output), Joined(expected)) << output;
+}
+
+// A boolean field's value is chosen with its true and false buttons.
+TEST_F(QueryEditorTest, ABooleanLineTakesTheButtonChosen)
+{
+    // Paid is the orders' third field; True's button at (422, 65), False's
+    // at (506, 65).
+    for (const bool paid : {true, false}) {
+        SCOPED_TRACE(paid ? "paid" : "not paid");
+        const std::string output = RunAsking("orders", {{"Search Form", [&](const Window& w) {
+            return Click(w, kFieldsH, FieldRowV(kListTop, 3)) + Click(w, kComparatorsH, ComparatorRowV(1))
+                + Click(w, paid ? 422 : 506, 65) + Click(w, kQueryH, kBottomV);
+        }}});
+        const std::vector<std::string> expected = SqliteNames(Store(),
+            std::string("SELECT \"Customer\" FROM \"Orders\" WHERE \"Paid\" = ") + (paid ? "1" : "0"));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_NE(output.find("kqclient: variable vOrders = " + std::to_string(expected.size()) + "\n"),
+            std::string::npos) << output;
+    }
 }
 
 TEST_F(QueryEditorTest, TheCommandLineOpensEitherEditorOnATable)
