@@ -379,6 +379,27 @@ TEST_F(QueryEditorTest, ABooleanLineTakesTheButtonChosen)
     }
 }
 
+// Delete takes the selected line away; Clear all leaves one empty line,
+// with which the query cannot run (Query is dimmed) until a line has a
+// field and a comparison.
+TEST_F(QueryEditorTest, DeleteAndClearAllEditTheLines)
+{
+    // Delete at (420, 179), Clear all at (506, 179).
+    const std::string deleted = RunAsking("query", {{"Search Form", [](const Window& w) {
+        return TwoLines(w, 3) + Click(w, 420, 179) + Click(w, kQueryH, kBottomV);
+    }}});
+    EXPECT_EQ(Found(deleted), Joined(SqliteNames(Store(),
+        "SELECT \"Name\" FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT) LIKE 'B%' ORDER BY kq_record")))
+        << deleted;
+    const std::string cleared = RunAsking("query", {{"Search Form", [](const Window& w) {
+        return TwoLines(w, 3) + Click(w, 506, 179) + Click(w, kQueryH, kBottomV) + Click(w, kFieldsH, FieldRowV(kListTop, 2))
+            + Click(w, kComparatorsH, ComparatorRowV(5)) + Click(w, kValueH, kValueV) + TypedKeys("30")
+            + Click(w, kQueryH, kBottomV);
+    }}});
+    EXPECT_EQ(Found(cleared), Joined(SqliteNames(Store(),
+        "SELECT \"Name\" FROM \"Customers\" WHERE \"City\" < 30 ORDER BY kq_record"))) << cleared;
+}
+
 TEST_F(QueryEditorTest, TheCommandLineOpensEitherEditorOnATable)
 {
     // The start-up asks for nothing; the editors open after it.
