@@ -37,6 +37,11 @@
 //     numbers WHERE that indexed column = the value. The records found are
 //     read back (untimed) and compared. Counters: the CPU per query of the
 //     client (this process) and of the server (kqserver, from /proc).
+//   BM_TwoLineQuery_Ours/<n>: a query of two lines as the query editor
+//     runs it (RunQueryLines: request 35 with the lines Age < 500 and
+//     Score > 500001, the progress exchange and the trailer); peer: SELECT
+//     of the record numbers WHERE Age < 500 AND Score > 500001. The records
+//     found are read back (untimed) and compared.
 //   BM_IndexedQueryAfterIdle_Ours/<n>: the same query, each after 20 ms
 //     in which neither side has anything to do (as a user meets it), with
 //     the same counters; timed per query. The floor's figures of both
@@ -69,6 +74,8 @@
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
+
+#include "user/QueryEditor.h"
 
 #include "server/RecordStore.h"
 #include "server/ServerRecordRequests.h"
@@ -1380,6 +1387,87 @@ void BM_IndexedQuery_Peer(benchmark::State& state)
         state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
+// --- the query editor's two lines ---
+
+constexpr int32_t kScoreAbove = 500001;
+
+uint64_t ExpectedTwoLines(int32_t n)
+{
+    std::vector<int32_t> found;
+    for (int32_t record = 0; record < n; ++record)
+        if (AgeOf(record) < kAgeBelow && ScoreOf(record) > kScoreAbove)
+            found.push_back(record);
+    return DigestOf(found, true);
+}
+
+QueryLines TwoLines()
+{
+    QueryLines query;
+    QueryLine age;
+    age.field = kAge;
+    age.comparator = kQueryLess;
+    age.kind = kQueryKindInteger;
+    (void)ReadQueryValueText(std::to_string(kAgeBelow), &age);   // a number it reads
+    QueryLine score;
+    score.field = kScore;
+    score.comparator = kQueryGreater;
+    score.kind = kQueryKindLongint;
+    score.conjunction = kQueryConjunctionAnd;
+    (void)ReadQueryValueText(std::to_string(kScoreAbove), &score);   // a number it reads
+    query.lines = {age, score};
+    query.companions.resize(2);
+    return query;
+}
+
+void BM_TwoLineQuery_Ours(benchmark::State& state)
+{
+    const int16_t table = Ready(state, true);
+    if (table == 0)
+        return;
+    const QueryLines query = TwoLines();
+    int32_t found = -1;
+    for (auto _ : state) {
+        found = RunQueryLines(table, query, /*withinSelection=*/false);
+        if (found <= 0)
+            break;
+    }
+    if (found <= 0) {
+        state.SkipWithError("the query found nothing");
+        return;
+    }
+    state.counters["found"] = found;
+    const uint64_t result = DigestOf(SelectedRecords(table, found), true);
+    if (Agrees(state, "records of two lines", true, result, ExpectedTwoLines(int32_t(state.range(0)))))
+        state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_TwoLineQuery_Peer(benchmark::State& state)
+{
+    const int16_t table = Ready(state, false);
+    if (table == 0)
+        return;
+    sqlite3_stmt* select =
+        PeerStatement("SELECT \"kq_record\" FROM \"%s\" WHERE \"Age\" < ? AND \"Score\" > ?", table);
+    std::vector<int32_t> found;
+    for (auto _ : state) {
+        if (select == nullptr)
+            break;
+        found.clear();
+        sqlite3_bind_int(select, 1, kAgeBelow);
+        sqlite3_bind_int(select, 2, kScoreAbove);
+        while (sqlite3_step(select) == SQLITE_ROW)
+            found.push_back(sqlite3_column_int(select, 0));
+        sqlite3_reset(select);
+    }
+    if (select == nullptr)
+        state.SkipWithError("the peer's statement did not compile");
+    sqlite3_finalize(select);
+    state.counters["found"] = double(found.size());
+    if (select != nullptr
+        && Agrees(state, "records of two lines", false, DigestOf(found, true), ExpectedTwoLines(int32_t(state.range(0)))))
+        state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 // --- libpq doing the reads directly ---
 
 // A record's three fields with its lock taken, and (the second statement)
@@ -1980,6 +2068,8 @@ BENCHMARK(BM_SortRecords_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_SortRecords_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuerySortCommands_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuerySortCommands_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwoLineQuery_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwoLineQuery_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedQuery_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedQuery_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The floor of the one-by-one loads and the query: a raw request per operation.

@@ -703,6 +703,12 @@ void RunQuery(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
         if (Failed(err, result))
             return;
         narrowed = answered;
+        // Indexes that answered some of the lines but not all leave nothing
+        // behind: every candidate is then tested against every line.
+        if (!answered) {
+            sure.clear();
+            narrowing.clear();
+        }
     }
     if (!answered && !records->Link(call.client).transaction.open
         && Failed(IndexedCandidates(*records, table, lines, &narrowing, &narrowed), result))

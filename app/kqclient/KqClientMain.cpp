@@ -27,6 +27,7 @@
 #include "app/kqclient/ToolbarWiring.h"
 #include "app/kqclient/ImportExportWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
+#include "app/kqclient/UserEnvironmentWiring.h"
 #include "app/kqclient/WindowsWiring.h"
 #include "language/commands/ResourceCommands.h"
 #include "language/commands/LanguageCommands.h"
@@ -311,7 +312,8 @@ int16_t OpenSessionDatabase(void*)
     }
     for (const std::string& dialog : options.showDialogs)
         // The dialog says what was chosen as it ends.
-        (void)ShowDialogFromOption(dialog);
+        if (!ShowUserEnvironmentDialogFromOption(dialog))
+            (void)ShowDialogFromOption(dialog);
     // The window says how it ended as it closes.
     for (const int16_t id : options.showToolWindows)
         (void)ShowToolWindowFromOption(id);
@@ -487,11 +489,13 @@ int main(int argc, char** argv)
         RegisterToolbarWiring();
         // The import and export commands reach the import and export engine.
         RegisterImportExportWiring();
+        RegisterUserEnvironmentWiring();
         // What a replacement of the client left beside its folder goes to
         // the trash; nothing is shown either way, so the result is no one's.
         (void)EmptyTrashFolder();
     };
     upper.stop = [](void*) {
+        UnregisterUserEnvironmentWiring();
         UnregisterImportExportWiring();
         UnregisterToolbarWiring();
         UnregisterMenusWiring();

@@ -1146,6 +1146,21 @@ TEST_F(IndexedQueryTest, ConjunctionsAnswerAsTheScan)
         ExpectSameAnswers(lines, what);
 }
 
+// A numeric line an index answers, AND-ed with a line no index answers:
+// the records the index found for the first are still tested against the
+// second, as a scan tests both.
+TEST_F(IndexedQueryTest, AnIndexedLineAndOneWithoutIndexAnswerAsTheScan)
+{
+    for (const uint8_t op : { uint8_t(1), uint8_t(4), uint8_t(5) }) {
+        SelectAll();
+        const std::vector<Criterion> mixed = { { kLong, op, kFieldLongInteger, Raw(int32_t(7)), 0 },
+            { kLong + 1, 6, kFieldLongInteger, Raw(int32_t(100)), 1 } };
+        const std::vector<Criterion> scanned = { { kLong + 1, op, kFieldLongInteger, Raw(int32_t(7)), 0 },
+            { kLong + 1, 6, kFieldLongInteger, Raw(int32_t(100)), 1 } };
+        EXPECT_EQ(Run(req_search, mixed), Run(req_search, scanned)) << "operator " << int(op);
+    }
+}
+
 TEST_F(IndexedQueryTest, SortsOrderAsTheRecordsSay)
 {
     for (int16_t field = kAlpha; field <= kInt64 + 1; ++field) {

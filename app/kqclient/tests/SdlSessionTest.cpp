@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,7 @@ protected:
         NativeSpawnRequest request;
         request.arguments = {KQ_CLIENT_PROGRAM, "--verbose", "--server", "127.0.0.1:" + std::to_string(fServer->Port()),
             "--user", "Alice", "--password-stdin"};
+        request.arguments.insert(request.arguments.end(), fWindowOptions.begin(), fWindowOptions.end());
         request.environment = &environment;
         request.pipeInput = true;
         request.pipeOutput = true;
@@ -179,6 +181,8 @@ protected:
     std::string fXdotool;
     std::string fWindow;
     size_t fAnswered = 0;
+    // Set before the client starts: options after the user's.
+    std::vector<std::string> fWindowOptions;
 };
 
 TEST_F(SdlSessionTest, ACustomerTypedIntoTheWindowIsOnTheServerAfterOK)
@@ -285,6 +289,75 @@ TEST_F(SdlSessionRecordsTest, HomeAndEndEditACustomersNameTypedIntoTheWindow)
     // The server holds the name as typed: a headless client's query finds it.
     const std::string found = RunClient("Sdb", "alice-pw", &status);
     EXPECT_NE(found.find("kqclient: alert: Baker: 1\n"), std::string::npos) << found << "\n" << output;
+}
+
+// The query editor in the SDL window (--show-dialog "Search Form;Customers"
+// after the start-up), on the sample's records: xdotool clicks the field
+// Name and "is equal to", types "B@", adds a line, clicks City and "is
+// greater than", types 20 and clicks Query; the editor says it found the
+// one customer the same two lines find headless.
+class SdlQueryEditorTest : public SdlSessionTest {
+protected:
+    SdlQueryEditorTest()
+    {
+        fServeSampleRecords = true;
+        fWindowOptions = {"--show-dialog", "Search Form;Customers"};
+    }
+};
+
+TEST_F(SdlQueryEditorTest, TwoLinesClickedAndTypedInTheWindowFindTheirCustomer)
+{
+    fXdotool = FindProgram("xdotool");
+    if (fXdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): the session in the SDL "
+                        "window is not run";
+    ASSERT_TRUE(fX.Start()) << "Xvfb did not start";
+    NativeChildProcess client;
+    ASSERT_TRUE(StartInWindow(&client));
+    // The start-up's own dialogs are answered by Return until the editor shows.
+    std::string output;
+    const std::string marker = "kqclient: dialog shown: Search Form at ";
+    char buffer[4096];
+    for (int32_t waited = 0; output.find('\n', output.find(marker) == std::string::npos ? output.size()
+                                                                                       : output.find(marker))
+         == std::string::npos;) {
+        const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+        ASSERT_FALSE(n < 0 || (n == 0 && ++waited >= 60)) << output;
+        output.append(buffer, size_t(n));
+        for (size_t at = output.find("kqclient: dialog shown: ", fAnswered); at != std::string::npos;
+             at = output.find("kqclient: dialog shown: ", fAnswered)) {
+            const size_t end = output.find('\n', at);
+            if (end == std::string::npos || output.compare(at, marker.size(), marker) == 0)
+                break;
+            fAnswered = end;
+            ASSERT_TRUE(FocusWindow(&client) && Xdotool({"key", "Return"}));
+        }
+    }
+    const size_t at = output.find(marker);
+    fAnswered = output.find('\n', at);
+    int32_t h = 0;
+    int32_t v = 0;
+    std::istringstream(output.substr(at + marker.size())) >> h >> v;
+    ASSERT_TRUE(FocusWindow(&client));
+    const auto click = [&](int32_t x, int32_t y) {
+        return Xdotool({"mousemove", "--window", fWindow, std::to_string(h + x), std::to_string(v + y), "click", "1"});
+    };
+    // Rows of 18 pixels from 55 down in both lists; the value at (460, 66),
+    // Add at (420, 149), Query at (504, 372).
+    ASSERT_TRUE(click(60, 64) && click(260, 64) && click(460, 66));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "B@"}));
+    ASSERT_TRUE(click(420, 149) && click(60, 82) && click(260, 100) && click(460, 66));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "20"}));
+    ASSERT_TRUE(click(504, 372));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "dialog Search Form: 1 records found", &output)) << output;
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "the application environment runs", &output)) << output;
+    ASSERT_TRUE(FocusWindow(&client));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+q"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "ended", &output)) << output;
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 } // namespace sdlsession

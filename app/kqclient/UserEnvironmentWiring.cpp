@@ -1,0 +1,95 @@
+#include "app/kqclient/UserEnvironmentWiring.h"
+
+#include "user/OrderByEditor.h"
+#include "user/QueryEditor.h"
+
+#include "app/shell/Diagnostics.h"
+
+#include "language/commands/QueryCommands.h"
+
+#include "db/OrderBy.h"
+#include "db/RecordRequests.h"
+#include "db/TableState.h"
+
+#include "structure/OpenStructure.h"
+
+#include "protocol/VStructure.h"
+
+namespace {
+
+class UserQueryEditors final : public QueryEditorDelegate {
+public:
+    bool RunQueryEditor(int16_t table, bool withinSelection) override
+    {
+        // The editor shows the lines of the table's last accepted query.
+        QueryMemory& memory = SessionQueryMemory(table);
+        if (memory.count > 0)
+            memory.count = int16_t(-memory.count);
+        CurrentDatabaseProcess().queryInSelection = withinSelection;
+        bool inSelection = false;
+        const bool ran = ::RunQueryEditor(table, &memory, &inSelection);
+        CurrentDatabaseProcess().queryInSelection = false;
+        return ran;
+    }
+    // No formula editor or index query window is built yet: nothing runs.
+    bool RunFormulaEditor(int16_t, bool) override { return false; }
+    bool RunIndexQueryWindow(int16_t) override { return false; }
+};
+
+class UserOrderBy final : public OrderByDelegate {
+public:
+    bool RunOrderByDialog(int16_t table) override { return RunOrderByEditor(table); }
+};
+
+UserQueryEditors sQueryEditors;
+UserOrderBy sOrderBy;
+
+// The table of that name, 0 when the structure has none.
+int16_t TableNamed(const std::string& name)
+{
+    const VStructure* structure = OpenStructure();
+    for (int16_t t = 1; structure != nullptr && t <= structure->CountTables(); ++t) {
+        unsigned char text[32] = {};
+        structure->TableName(t, text);
+        if (name == std::string(reinterpret_cast<const char*>(text + 1), text[0]))
+            return t;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool ShowUserEnvironmentDialogFromOption(const std::string& value)
+{
+    const size_t semicolon = value.find(';');
+    const std::string name = value.substr(0, semicolon);
+    if (name != kSearchFormName && name != kOrderByFormName)
+        return false;
+    const int16_t table = semicolon == std::string::npos ? int16_t(0) : TableNamed(value.substr(semicolon + 1));
+    TableState* state = table != 0 ? GetTableState(table) : nullptr;
+    if (state == nullptr) {
+        ReportLine(name + " needs a table of the structure");
+        return true;
+    }
+    if (name == kSearchFormName) {
+        const bool ran = sQueryEditors.RunQueryEditor(table, false);
+        ReportOutputLine("dialog " + name + ": " + (ran ? std::to_string(state->selectionSize) + " records found" : "cancelled"));
+        return true;
+    }
+    (void)SelectAllRecords(table);   // a refused request leaves an empty selection to sort
+    const bool sorted = OrderBy(table, /*refuse=*/false, /*forceDialog=*/true);
+    ReportOutputLine("dialog " + name + ": " + (sorted ? "sorted" : "cancelled"));
+    return true;
+}
+
+void RegisterUserEnvironmentWiring()
+{
+    SetQueryEditorDelegate(sQueryEditors);
+    SetOrderByDelegate(sOrderBy);
+}
+
+void UnregisterUserEnvironmentWiring()
+{
+    ResetOrderByDelegate();
+    ResetQueryEditorDelegate();
+}

@@ -1,0 +1,16 @@
+// The user environment's editors, handed to the layers that open them: the
+// query editor to the query commands, the Order By editor to the database
+// client layer's sort. --show-dialog opens either on a table:
+// "Search Form;TABLE" runs the query the user makes over the table and
+// says how many records it found; "Order By;TABLE" sorts all its records
+// by the criteria the user chooses and says in which order.
+#pragma once
+
+#include <string>
+
+void RegisterUserEnvironmentWiring();
+void UnregisterUserEnvironmentWiring();
+
+// The --show-dialog value when it names one of the editors: true once that
+// editor ran (its outcome on the output), else false and nothing done.
+bool ShowUserEnvironmentDialogFromOption(const std::string& value);

@@ -1,0 +1,454 @@
+// The real kqclient, headless against kqserver serving the order book's
+// records: a start-up method asks for a query or a sort of the customers
+// with no criteria, so that the query editor ("Search Form") or the Order
+// By editor opens; scripted clicks and keys answer it, and the method
+// prints the names of the selection in its order. Each outcome is the one
+// SQLite computes over the server's own store with the same condition or
+// ORDER BY. A query saved to a file loads back in a second session and
+// selects the same; a damaged query file is refused with its reason; a
+// date field refuses a date that does not exist. The editor after its
+// first answer's moves matches the golden image
+// tests/data/dialog-SearchForm.png, the Order By editor
+// tests/data/dialog-OrderBy.png.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace query_editor_test {
+
+using kqtest::TypedKeys;
+
+// The top left of a dialog's content, as the program reports it.
+struct Window {
+    int32_t h = 0;
+    int32_t v = 0;
+};
+
+std::string Click(const Window& w, int32_t h, int32_t v)
+{
+    return kqtest::PointerLine("click", w.h + h, w.v + v);
+}
+
+// The rows of the dialogs' lists: fields (with their type pictures) and
+// the lists without pictures.
+constexpr int32_t kFieldRow = 18;
+int32_t FieldRowV(int32_t top, int32_t row)
+{
+    return top + 1 + kFieldRow * (row - 1) + kFieldRow / 2;
+}
+
+// The query editor's places (see the form "Search Form").
+constexpr int32_t kFieldsH = 60;
+constexpr int32_t kListTop = 54;
+constexpr int32_t kComparatorsH = 260;
+constexpr int32_t kAddH = 420;
+constexpr int32_t kAddV = 149;
+constexpr int32_t kValueH = 460;
+constexpr int32_t kValueV = 66;
+constexpr int32_t kLoadH = 54;
+constexpr int32_t kSaveH = 140;
+constexpr int32_t kBottomV = 372;
+constexpr int32_t kQueryH = 504;
+// The Order By editor's places (see the form "Order By").
+constexpr int32_t kOrderFieldsH = 60;
+constexpr int32_t kOneH = 235;
+constexpr int32_t kOneV = 122;
+constexpr int32_t kDirectionH = 573;
+constexpr int32_t kOrderOkH = 541;
+constexpr int32_t kOrderOkV = 302;
+
+// The names a statement finds in the server's store, in its order.
+std::vector<std::string> SqliteNames(const std::string& path, const std::string& sql)
+{
+    std::vector<std::string> names;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return names;
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    // The first four letters tell the sample's customers apart.
+    for (const std::string& name : names)
+        text += name.substr(0, 4) + ";";
+    return text;
+}
+
+class QueryEditorTest : public ServedSampleTest {
+protected:
+    QueryEditorTest()
+    {
+        fServeSampleRecords = true;
+        fQuickStart = true;
+        // Kim's start-up asks for what a file in the temporary folder
+        // names: "kq-user-query" a query of the customers, "kq-user-sort"
+        // a sort, "kq-user-formula" a query by formula, "kq-user-twice" two
+        // queries, one after the other, "kq-user-orders" a query of the
+        // orders.
+        fStructureOptions = R"(
+method "Customer names"
+    vFound:=""
+    First record([Customers])
+    While(Not(At end of selection([Customers])))
+        vFound:=vFound+Substring([Customers]Name;1;4)+";"
+        Next record([Customers])
+    End while
+    vCount:=Records in selection([Customers])
+end method
+
+method "User environment start"
+    If(Test path name(Temporary folder+"kq-user-query")=1)
+        Query selection([Customers])
+    End if
+    If(Test path name(Temporary folder+"kq-user-sort")=1)
+        Select all records([Customers])
+        Sort by fields([Customers])
+    End if
+    If(Test path name(Temporary folder+"kq-user-twice")=1)
+        Query selection([Customers])
+        vFirst:=Records in selection([Customers])
+        Select all records([Customers])
+        Query selection([Customers])
+    End if
+    If(Test path name(Temporary folder+"kq-user-orders")=1)
+        Query selection([Orders])
+        vOrders:=Records in selection([Orders])
+    End if
+    If(Test path name(Temporary folder+"kq-user-formula")=1)
+        Select by formula([Customers];([Customers]Name="B@") & ([Customers]City>20))
+    End if
+    Customer names
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "User environment start"
+)";
+    }
+
+    std::string Store() const { return fFolder + "/served/Records.sqlite"; }
+
+    // Runs Kim's client asking for what; each time one of the user
+    // environment's dialogs is shown, the answer for it goes as its input
+    // (the other dialogs are answered by Return). The output.
+    std::string RunAsking(const std::string& what, std::map<std::string, std::function<std::string(const Window&)>> answers,
+        const std::vector<std::string>& options = {})
+    {
+        std::filesystem::create_directories(fFolder + "/tmp");
+        std::ofstream(fFolder + "/tmp/kq-user-" + what) << "on";
+        const std::string script = fFolder + "/input";
+        NativeChildProcess client;
+        if (StartClient("Kim", "alice-pw", &client, options, {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"}) != 0)
+            return "<not started>";
+        std::string output;
+        const std::string marker = "kqclient: dialog shown: ";
+        size_t scanned = 0;
+        bool quitSent = false;
+        std::map<std::string, int32_t> shownTimes;
+        char buffer[4096];
+        for (int32_t quiet = 0; quiet < 60;) {
+            // Once the start-up is done, the session ends.
+            if (!quitSent && output.find("kqclient: the application environment runs\n") != std::string::npos) {
+                SendInput(kqtest::kQuitKeys);
+                quitSent = true;
+            }
+            const size_t at = output.find(marker, scanned);
+            const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
+            if (end != std::string::npos) {
+                scanned = end;
+                const std::string shown = output.substr(at + marker.size(), end - at - marker.size());
+                const size_t place = shown.rfind(" at ");
+                const std::string name = shown.substr(0, place);
+                Window window;
+                std::istringstream(shown.substr(place + 4)) >> window.h >> window.v;
+                std::string input = kqtest::kReturnKey;
+                // The answer to a dialog's second showing is named "NAME#2".
+                const int32_t showing = ++shownTimes[name];
+                auto answer = answers.find(showing > 1 ? name + "#" + std::to_string(showing) : name);
+                if (answer != answers.end()) {
+                    input = answer->second(window);
+                    answers.erase(answer);   // once each
+                } else if (name == "Search Form" || name == "Order By") {
+                    input = kqtest::kEscapeKey;
+                }
+                SendInput(input);
+                continue;
+            }
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0)
+                break;
+            if (n == 0)
+                ++quiet;
+            else
+                output.append(buffer, size_t(n));
+        }
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        return output;
+    }
+
+    // The names the session's method printed (the first four letters of each).
+    static std::string Found(const std::string& output)
+    {
+        const std::string marker = "kqclient: variable vFound = ";
+        const size_t at = output.rfind(marker);
+        if (at == std::string::npos)
+            return "<none>";
+        return output.substr(at + marker.size(), output.find('\n', at) - at - marker.size());
+    }
+
+public:
+    static std::string TwoLinesInput(const Window& w) { return TwoLines(w, 3); }
+
+protected:
+    // The two lines Name = "B@" (begins with B) and City > 20, typed into
+    // the editor's first two lines.
+    static std::string TwoLines(const Window& w, int32_t comparatorRow)
+    {
+        return Click(w, kFieldsH, FieldRowV(kListTop, 1)) + Click(w, kComparatorsH, ComparatorRowV(1))
+            + Click(w, kValueH, kValueV) + TypedKeys("B@") + Click(w, kAddH, kAddV)
+            + Click(w, kFieldsH, FieldRowV(kListTop, 2)) + Click(w, kComparatorsH, ComparatorRowV(comparatorRow))
+            + Click(w, kValueH, kValueV) + TypedKeys("20");
+    }
+    // The comparators' rows (text only).
+    static int32_t ComparatorRowV(int32_t row) { return kListTop + 1 + kComparatorRow * (row - 1) + kComparatorRow / 2; }
+    static constexpr int32_t kComparatorRow = 18;
+};
+
+const char* kTwoLinesSql =
+    "SELECT \"Name\" FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT) LIKE 'B%' AND \"City\" > 20 ORDER BY kq_record";
+
+TEST_F(QueryEditorTest, TwoLinesMadeInTheEditorSelectWhatSqliteFinds)
+{
+    const std::string shot = fFolder + "/search-form.png";
+    const std::string output = RunAsking("query", {{"Search Form", [&](const Window& w) {
+        return TwoLines(w, 3) + kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kQueryH, kBottomV);
+    }}});
+    const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Found(output), Joined(expected)) << output;
+    ExpectGolden(shot, "dialog-SearchForm");
+}
+
+TEST_F(QueryEditorTest, AnOrderByOfTwoCriteriaGivesSqlitesOrder)
+{
+    const std::string shot = fFolder + "/order-by.png";
+    const std::string output = RunAsking("sort", {{"Order By", [&](const Window& w) {
+        // City, then Name, then City turned descending.
+        return Click(w, kOrderFieldsH, FieldRowV(kListTop, 2)) + Click(w, kOneH, kOneV)
+            + Click(w, kOrderFieldsH, FieldRowV(kListTop, 1)) + Click(w, kOneH, kOneV)
+            + Click(w, kDirectionH, kListTop + 8) + kqtest::kIdle + "screenshot " + shot + "\n"
+            + Click(w, kOrderOkH, kOrderOkV);
+    }}});
+    const std::vector<std::string> expected = SqliteNames(Store(),
+        "SELECT \"Name\" FROM \"Customers\" ORDER BY \"City\" DESC, CAST(\"Name\" AS TEXT) COLLATE NOCASE");
+    ASSERT_EQ(expected.size(), 24u);
+    EXPECT_EQ(Found(output), Joined(expected)) << output;
+    ExpectGolden(shot, "dialog-OrderBy");
+}
+
+TEST_F(QueryEditorTest, AQueryByFormulaSelectsWhatSqliteFinds)
+{
+    const std::string output = RunAsking("formula", {});
+    EXPECT_EQ(Found(output), Joined(SqliteNames(Store(), kTwoLinesSql))) << output;
+}
+
+TEST_F(QueryEditorTest, ASavedQueryLoadsBackAndSelectsTheSame)
+{
+    const std::string typed = fFolder + "/two-lines";
+    // The first session saves the two lines, then cancels.
+    Window editor;
+    const std::string saved = RunAsking("query", {
+        {"Search Form", [&](const Window& w) {
+            editor = w;
+            return TwoLines(w, 3) + Click(w, kSaveH, kBottomV);
+        }},
+        {"SaveFile", [&](const Window&) {
+            return kqtest::Repeated(kqtest::kBackspaceKey, 40) + TypedKeys(typed) + kqtest::kReturnKey + kqtest::kIdle
+                + kqtest::kEscapeKey;
+        }},
+    });
+    EXPECT_EQ(Found(saved), "") << saved;
+    std::string file;
+    for (const auto& entry : std::filesystem::directory_iterator(fFolder))
+        if (entry.path().filename().string().rfind("two-lines", 0) == 0)
+            file = entry.path().string();
+    ASSERT_FALSE(file.empty()) << saved;
+    EXPECT_EQ(std::filesystem::file_size(file), 2u + 2u * (96u + 12u));
+    // The second session loads it and runs it.
+    std::filesystem::remove(fFolder + "/tmp/kq-user-query");
+    const std::string loaded = RunAsking("query", {
+        {"Search Form", [&](const Window& w) {
+            editor = w;
+            return Click(w, kLoadH, kBottomV);
+        }},
+        {"OpenFile", [&](const Window&) {
+            return TypedKeys(file) + kqtest::kReturnKey + kqtest::kIdle + Click(editor, kQueryH, kBottomV);
+        }},
+    });
+    EXPECT_EQ(Found(loaded), Joined(SqliteNames(Store(), kTwoLinesSql))) << loaded;
+
+    // A damaged file (its count asks for more lines than it holds) is
+    // refused with its reason; the editor stays open and selects nothing.
+    {
+        std::ofstream damaged(file, std::ios::binary | std::ios::trunc);
+        damaged << std::string("\x00\x05", 2) << std::string(40, '\0');
+    }
+    const std::string refused = RunAsking("query", {
+        {"Search Form", [&](const Window& w) {
+            editor = w;
+            return Click(w, kLoadH, kBottomV);
+        }},
+        {"OpenFile", [&](const Window&) {
+            return TypedKeys(file) + kqtest::kReturnKey;
+        }},
+        // The error's alert, then the editor, cancelled.
+        {"attention", [&](const Window&) { return kqtest::kReturnKey + kqtest::kIdle + kqtest::kEscapeKey; }},
+    });
+    EXPECT_NE(refused.find("is refused: the query file holds fewer bytes than its 5 lines need"), std::string::npos)
+        << refused;
+}
+
+TEST_F(QueryEditorTest, ADateFieldRefusesADayTheMonthDoesNotHave)
+{
+    // Since = 31/02/2020 is refused (the line keeps no value); Since >
+    // 01/01/2020 with the same clicks selects what SQLite finds.
+    const auto since = [](const Window& w, const std::string& date) {
+        return Click(w, kFieldsH, FieldRowV(kListTop, 3)) + Click(w, kComparatorsH, ComparatorRowV(3))
+            + Click(w, kValueH, kValueV) + TypedKeys(date) + Click(w, kQueryH, kBottomV);
+    };
+    const std::string refused = RunAsking("query", {{"Search Form", [&](const Window& w) { return since(w, "02/31/2020"); }}});
+    EXPECT_NE(refused.find("kqclient: variable vCount = 24\n"), std::string::npos) << refused;
+    const std::string taken = RunAsking("query", {{"Search Form", [&](const Window& w) { return since(w, "01/01/2020"); }}});
+    EXPECT_EQ(Found(taken), Joined(SqliteNames(Store(),
+        "SELECT \"Name\" FROM \"Customers\" WHERE \"Since\" > 20200101 ORDER BY kq_record"))) << taken;
+}
+
+// The second query of the table shows the lines the first one ran: Query
+// runs them again. Return in a line's value goes on to a new line.
+TEST_F(QueryEditorTest, TheNextQueryShowsTheLinesTheLastOneRan)
+{
+    const std::string output = RunAsking("twice", {
+        {"Search Form", [](const Window& w) {
+            return Click(w, kFieldsH, FieldRowV(kListTop, 1)) + Click(w, kComparatorsH, ComparatorRowV(1))
+                + Click(w, kValueH, kValueV) + TypedKeys("B@") + kqtest::kReturnKey
+                + Click(w, kFieldsH, FieldRowV(kListTop, 2)) + Click(w, kComparatorsH, ComparatorRowV(3))
+                + Click(w, kValueH, kValueV) + TypedKeys("20") + Click(w, kQueryH, kBottomV);
+        }},
+        {"Search Form#2", [](const Window& w) { return Click(w, kQueryH, kBottomV); }},
+    });
+    const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
+    EXPECT_NE(output.find("kqclient: variable vFirst = " + std::to_string(expected.size()) + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(Found(output), Joined(expected)) << output;
+}
+
+// A boolean field's value is chosen with its true and false buttons.
+TEST_F(QueryEditorTest, ABooleanLineTakesTheButtonChosen)
+{
+    // Paid is the orders' third field; True's button at (422, 65), False's
+    // at (506, 65).
+    for (const bool paid : {true, false}) {
+        SCOPED_TRACE(paid ? "paid" : "not paid");
+        const std::string output = RunAsking("orders", {{"Search Form", [&](const Window& w) {
+            return Click(w, kFieldsH, FieldRowV(kListTop, 3)) + Click(w, kComparatorsH, ComparatorRowV(1))
+                + Click(w, paid ? 422 : 506, 65) + Click(w, kQueryH, kBottomV);
+        }}});
+        const std::vector<std::string> expected = SqliteNames(Store(),
+            std::string("SELECT \"Customer\" FROM \"Orders\" WHERE \"Paid\" = ") + (paid ? "1" : "0"));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_NE(output.find("kqclient: variable vOrders = " + std::to_string(expected.size()) + "\n"),
+            std::string::npos) << output;
+    }
+}
+
+// Delete takes the selected line away; Clear all leaves one empty line,
+// with which the query cannot run (Query is dimmed) until a line has a
+// field and a comparison.
+TEST_F(QueryEditorTest, DeleteAndClearAllEditTheLines)
+{
+    // Delete at (420, 179), Clear all at (506, 179).
+    const std::string deleted = RunAsking("query", {{"Search Form", [](const Window& w) {
+        return TwoLines(w, 3) + Click(w, 420, 179) + Click(w, kQueryH, kBottomV);
+    }}});
+    EXPECT_EQ(Found(deleted), Joined(SqliteNames(Store(),
+        "SELECT \"Name\" FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT) LIKE 'B%' ORDER BY kq_record")))
+        << deleted;
+    const std::string cleared = RunAsking("query", {{"Search Form", [](const Window& w) {
+        return TwoLines(w, 3) + Click(w, 506, 179) + Click(w, kQueryH, kBottomV) + Click(w, kFieldsH, FieldRowV(kListTop, 2))
+            + Click(w, kComparatorsH, ComparatorRowV(5)) + Click(w, kValueH, kValueV) + TypedKeys("30")
+            + Click(w, kQueryH, kBottomV);
+    }}});
+    EXPECT_EQ(Found(cleared), Joined(SqliteNames(Store(),
+        "SELECT \"Name\" FROM \"Customers\" WHERE \"City\" < 30 ORDER BY kq_record"))) << cleared;
+}
+
+TEST_F(QueryEditorTest, TheCommandLineOpensEitherEditorOnATable)
+{
+    // The start-up asks for nothing; the editors open after it.
+    const std::string output = RunAsking("none", {
+        {"Search Form", [](const Window& w) { return TwoLines(w, 3) + Click(w, kQueryH, kBottomV); }},
+        {"Order By", [](const Window& w) {
+            return Click(w, kOrderFieldsH, FieldRowV(kListTop, 2)) + Click(w, kOneH, kOneV)
+                + Click(w, kOrderOkH, kOrderOkV);
+        }},
+    }, {"--show-dialog", "Search Form;Customers", "--show-dialog", "Order By;Customers", "--show-dialog",
+        "Order By;Nowhere"});
+    ExpectLinesInOrder(output, {"dialog Search Form: " + std::to_string(SqliteNames(Store(), kTwoLinesSql).size())
+            + " records found", "dialog Order By: sorted", "Order By needs a table of the structure"});
+}
+
+// The sample as it ships, with its records: the customer list's Records >
+// Query (Ctrl+F) opens the editor on the customers; the two lines made
+// there leave the one customer they find in the list, as the screen shows
+// (tests/data/sample-query-list.png).
+class SampleQueryMenuTest : public ServedSampleTest {
+protected:
+    SampleQueryMenuTest()
+    {
+        fShippedSample = true;
+        fServeSampleRecords = true;
+    }
+};
+
+TEST_F(SampleQueryMenuTest, TheListsQueryItemLeavesWhatTheEditorFinds)
+{
+    NativeChildProcess client;
+    std::string output;
+    // The dialogs take the scripted input too.
+    ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DIALOG_INPUT=1"}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output)) << output;
+    const size_t from = output.size();
+    SendInput(kqtest::ControlLetter('f'));
+    const std::string marker = "kqclient: dialog shown: Search Form at ";
+    ASSERT_TRUE(ReadUntil(&client, marker, &output, from)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "\n", &output, output.find(marker, from)));
+    Window w;
+    std::istringstream(output.substr(output.find(marker, from) + marker.size())) >> w.h >> w.v;
+    const std::string shot = fFolder + "/list.png";
+    SendInput(QueryEditorTest::TwoLinesInput(w) + Click(w, kQueryH, kBottomV) + kqtest::kIdle + "screenshot " + shot
+        + "\n" + kqtest::kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_NE(output.find("method Find customers ran (error 0)"), std::string::npos) << output;
+    ExpectGolden(shot, "sample-query-list");
+}
+
+} // namespace query_editor_test

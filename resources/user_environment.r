@@ -1,0 +1,58 @@
+# Texts of the user environment's editors.
+
+# The query editor's comparators: item 1 stands for none chosen; items 2
+# on are the comparators the editor lists, their codes 1 on.
+resource 'STR#' 37 "Query comparators"
+    "-"
+    "is equal to"
+    "is not equal to"
+    "is greater than"
+    "is greater than or equal to"
+    "is less than"
+    "is less than or equal to"
+end
+
+# The query editor's conjunctions: item code + 1 (item 1 stands for the
+# first line's none).
+resource 'STR#' 38 "Query conjunctions"
+    "-"
+    "And"
+    "Or"
+    "Except"
+end
+
+# How the query editor's field list is ordered.
+resource 'STR#' 868 "Field list orders"
+    "In structure order"
+    "Alphabetical"
+    "In the custom order"
+end
+
+# The Order By editor's rows: a formula criterion's text, and the marks of
+# the two directions.
+resource 'STR#' 869 "Order By rows"
+    "Formula"
+    "ascending"
+    "descending"
+end
+
+# The query editor's boolean values: item 15 the true word, item 16 the
+# false word (items 1 to 14 are not used).
+resource 'STR#' 1060 "Query values"
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    "True"
+    "False"
+end
