@@ -186,7 +186,7 @@ std::vector<uint8_t> EncodeQueryBlock(const QueryBlockRequest& request, bool swa
     const int16_t count = int16_t(request.lines.size());
     writer.PutS16(request.extended ? int16_t(-count) : count);
     writer.PutS16(request.table);
-    for (const QueryLine& line : request.lines) {
+    for (const QueryBlockLine& line : request.lines) {
         writer.PutS16(line.field);
         writer.PutS16(line.table);
         writer.PutU8(line.op);
@@ -225,7 +225,7 @@ bool DecodeQueryBlock(WireReader& reader, int32_t length, QueryBlockRequest* req
     if (length - kQueryHeaderSize != n * (kQueryLineSize + (read.extended ? kQueryExtensionSize : 0)))
         return false;
     read.lines.resize(size_t(n));
-    for (QueryLine& line : read.lines) {
+    for (QueryBlockLine& line : read.lines) {
         uint8_t bytes[kQueryLineSize - kQueryLineOperator];
         if (!(reader.GetS16(&line.field) && reader.GetS16(&line.table)
                 && reader.GetBytes(bytes, kQueryLineSize - kQueryLineOperator)))

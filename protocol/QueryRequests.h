@@ -120,7 +120,7 @@ constexpr int32_t kQueryValueSize = 81;
 constexpr int32_t kQueryLineOperator = 4;
 constexpr int32_t kQueryLineConjunction = 92;
 
-struct QueryLine {
+struct QueryBlockLine {
     int16_t field = 0;
     int16_t table = 0;
     uint8_t op = 0;
@@ -135,7 +135,7 @@ struct QueryBlockRequest {
     // As sent: negative when the query runs with flag 0.
     int16_t table = 0;
     bool extended = false;
-    std::vector<QueryLine> lines;
+    std::vector<QueryBlockLine> lines;
     // kQueryExtensionSize bytes per line when extended.
     std::vector<uint8_t> extension;
 };

@@ -467,7 +467,7 @@ bool ReadQueryBlock(ServedRecords& records, const RequestCall& call, bool sortLi
     if (!RecordTableOf(records, request.table, table, result))
         return false;
     for (int32_t i = 0; i < n; ++i) {
-        const QueryLine& sent = request.lines[size_t(i)];
+        const QueryBlockLine& sent = request.lines[size_t(i)];
         Line line;
         line.field = sent.field;
         line.table = sent.table;

@@ -230,10 +230,10 @@ TEST(QueryRequestCodecsTest, QueryWithArrayRoundTripsInEitherOrder)
     EXPECT_EQ(untouched.keys, std::vector<uint8_t>{1});
 }
 
-QueryLine Criterion(int16_t field, int16_t table, uint8_t op, uint8_t type, uint8_t conjunction,
+QueryBlockLine Criterion(int16_t field, int16_t table, uint8_t op, uint8_t type, uint8_t conjunction,
     const std::vector<uint8_t>& value)
 {
-    QueryLine line;
+    QueryBlockLine line;
     line.field = field;
     line.table = table;
     line.op = op;
@@ -259,7 +259,7 @@ TEST(QueryRequestCodecsTest, QueryBlockRoundTripsInEitherOrder)
     const int16_t date[3] = {19, 12, 2026};
     std::vector<uint8_t> dateBytes(6);
     std::memcpy(dateBytes.data(), date, 6);
-    const std::vector<QueryLine> lines = {
+    const std::vector<QueryBlockLine> lines = {
         Criterion(2, 0, 1, kFieldAlpha, 0, {5, 'B', 'a', 'k', 'e', 'r'}),
         Criterion(3, 1, 4, kFieldReal, 1, {0, 0, 0, 0, 0, 0, 0xC8, 0x00, 0x40, 0x02}),
         Criterion(4, 1, 5, kFieldDate, 2, dateBytes),
@@ -289,8 +289,8 @@ TEST(QueryRequestCodecsTest, QueryBlockRoundTripsInEitherOrder)
             EXPECT_EQ(read.extension, sent.extension);
             ASSERT_EQ(read.lines.size(), lines.size());
             for (size_t i = 0; i < lines.size(); ++i) {
-                const QueryLine& a = read.lines[i];
-                const QueryLine& b = lines[i];
+                const QueryBlockLine& a = read.lines[i];
+                const QueryBlockLine& b = lines[i];
                 EXPECT_EQ(a.field, b.field) << i;
                 EXPECT_EQ(a.table, b.table) << i;
                 EXPECT_EQ(a.op, b.op) << i;
