@@ -2455,8 +2455,65 @@ struct PreparedTurnsEnd {
     // only; the prepared lines and the loop's step change none of them.
     bool recheck = true;
     const ProcessLanguageState* state = CurrentProcessState();
+    // The checks of a whole turn (one before each line and the loop's end).
+    const int32_t turnChecks = body + 1;
     for (;;) {
-        for (int32_t i = 0; i <= body; ++i) {
+        // Whole turns at once while every time-slice check of the turn
+        // answers from the count alone: nothing else runs in such a turn,
+        // so nothing the checks before and after each line look at (the
+        // epoch, the error, the process's requests, the edit request, which
+        // each line's turn clears) can change in it, and the words each
+        // line leaves (the current line and statement, the noted target)
+        // need only the last line's. A line that cannot run from its
+        // prepared form leaves the turn to the line-by-line way from that
+        // line, with the checks of the lines before it taken.
+        int32_t start = 0;
+        while (!recheck && gSchedulerChecksBeforeClock > turnChecks) {
+            int32_t i = 0;
+            for (; i < body; ++i) {
+                const PreparedLine& line = prepared[i];
+                if (LinePlan* plan = line.element) {
+                    if (!RunResolvedRealElement(plan, variables))
+                        break;
+                    noted = -1;
+                } else if (!RunPreparedLine(line, variables, &noted)) {
+                    break;
+                }
+            }
+            if (i < body) {
+                gSchedulerChecksBeforeClock -= i;
+                if (i > 0)
+                    frame->currentStatement = lines[i - 1];
+                start = i;
+                break;
+            }
+            gSchedulerChecksBeforeClock -= turnChecks;
+            frame->currentStatement = lines[body - 1];
+            bool again = false;
+            if (!StepRealLoop(variable, variables, step, endValue, tolerance, &again)) {
+                // As the line-by-line way leaves it before its step.
+                EditRequestFlag = 0;
+                *currentLine = end;
+                *notedKind = noted;
+                return ended;
+            }
+            if (!again) {
+                EditRequestFlag = 0;
+                *currentLine = int16_t(end + 1);
+                ended.stop = RealTurnsStop::LoopEnded;
+                *notedKind = noted;
+                return ended;
+            }
+            if (state->stopRequested != 0) {
+                EditRequestFlag = 0;
+                *currentLine = first;
+                LastLanguageError = kLanguageAbort;
+                ended.stop = RealTurnsStop::Stopped;
+                *notedKind = noted;
+                return ended;
+            }
+        }
+        for (int32_t i = start; i <= body; ++i) {
             recheck = recheck || gSchedulerChecksBeforeClock <= 1;
             SchedulerCheckTimeSlice();
             EditRequestFlag = 0;
