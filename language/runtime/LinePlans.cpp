@@ -2417,6 +2417,18 @@ bool PrepareLine(LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
             LastLanguageError = kLanguageAbort;
             return RealTurnsStop::Stopped;
         }
+        // The turns whose time-slice checks answer from the count alone:
+        // nothing else runs in them, so what the turn above looked at
+        // stands, and the words each turn sets keep the values it set.
+        while (gSchedulerChecksBeforeClock > 1) {
+            --gSchedulerChecksBeforeClock;
+            if (!StepRealLoop(variable, variables, step, endValue, tolerance, &again))
+                return RealTurnsStop::LineLeft;
+            if (!again) {
+                *currentLine = int16_t(end + 1);
+                return RealTurnsStop::LoopEnded;
+            }
+        }
     }
 }
 

@@ -872,6 +872,8 @@ TEST_F(LinePlansTest, LoopsBetweenCountedChecksLeaveWhatTheOrdinaryWayLeaves)
                                        "z:=y+$i", "End for", "after:=z"}},
         {"a loop variable that stops being a number", {"n:=0", "For($i;1;50)", "n:=n+1", "End for", "g:=$i"}},
         {"a step down", {"s:=0", "For($i;90;1;-1.5)", "s:=s*0.5+$i", "End for", "j:=$i"}},
+        {"the empty loop", {"For($e;1;100)", "End for", "n:=$e"}},
+        {"the empty loop over a process variable", {"For(k;1;3;0.25)", "End for", "n:=k"}},
     };
     SchedulerHooks scheduler;
     scheduler.checkTimeSlice = [](void*) {
