@@ -3,10 +3,12 @@
 // and run through the program's entry (RunMethodOrFormula) with the runtime
 // as the program starts it; Lua's programs are compiled once by its C
 // library (liblua5.4) in a state of their own and called on each iteration.
-// Our methods run in a language process of their own under the scheduler,
-// with the program's scheduler hooks, so that every line passes the
-// time-slice check as in kqclient (a process made per iteration: a few
-// microseconds against runs of milliseconds).
+// Our methods run as kqclient runs them: in a language process of their own
+// under the scheduler, with kqclient's own wiring of the scheduler's hooks,
+// the language's process words and the process's call chain, so that every
+// line passes the time-slice check, every switch moves the language's words
+// and every call stands on the process's chain (a process made per
+// iteration: a few microseconds against runs of milliseconds).
 // After the timed iterations each side's answer is read back and compared
 // (ours from the process variable vAnswer, Lua's from the chunk's result);
 // a difference fails the benchmark. Our loops run on local variables, as
@@ -21,11 +23,12 @@
 //   saved in a structure file of its own and its name in the method table,
 //   and each call finds and loads it through the program's own routines
 //   (the method table's name index, the code resource read and handed back
-//   as kqclient's structure hooks do); once more with the call chain a
-//   language process carries in kqclient, on which each call stands;
+//   as kqclient's structure hooks do);
 // - an array of 1,000,000 numbers filled element by element (the elements'
-//   checksum is compared), once with the loop's counter and once with a
-//   function of it (the remainder by 7);
+//   checksum is compared), with the loop's counter, with a function of it
+//   (the remainder by 7), and with a random number per element (Random
+//   number against math.random over the same range: the two generators differ, so
+//   the count of elements that are whole numbers of the range is compared);
 // - texts built one character at a time: a text of this language holds at
 //   most 32,767 characters (its length is a 16-bit word), so 32 texts of
 //   32,000 characters, 1,024,000 characters appended one by one;
@@ -47,6 +50,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +61,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "app/kqclient/CallChainWiring.h"
+#include "app/kqclient/ProcessGlobalsWiring.h"
 #include "framework/core/StringLists.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
@@ -384,6 +390,28 @@ template <typename Body> void RunInLanguageProcess(Body& body)
     DisposeSchedulerTables();
 }
 
+// kqclient's wiring of the language into the process layer, for as long
+// as it lives: the scheduler's hooks, the language's words moved at every
+// switch and the call chain of the running process, all as the program
+// registers them.
+class KqClientProcessWiring {
+public:
+    KqClientProcessWiring()
+    {
+        RegisterSchedulerHooks();
+        RegisterLanguageProcessGlobals();
+        RegisterCallChainHooks();
+    }
+    ~KqClientProcessWiring()
+    {
+        UnregisterCallChainHooks();
+        UnregisterLanguageProcessGlobals();
+        UnregisterSchedulerHooks();
+    }
+    KqClientProcessWiring(const KqClientProcessWiring&) = delete;
+    KqClientProcessWiring& operator=(const KqClientProcessWiring&) = delete;
+};
+
 void Ours(benchmark::State& state, const std::string& job, const std::vector<std::string>& lines,
     const std::vector<std::string>& checkLines)
 {
@@ -391,7 +419,7 @@ void Ours(benchmark::State& state, const std::string& job, const std::vector<std
     std::unique_ptr<TextMethod> check;
     if (!checkLines.empty())
         check = std::make_unique<TextMethod>(checkLines);
-    RegisterSchedulerHooks();
+    std::optional<KqClientProcessWiring> wiring(std::in_place);
     std::string failure;
     auto timed = [&] {
         if (!method.Run())
@@ -418,7 +446,7 @@ void Ours(benchmark::State& state, const std::string& job, const std::vector<std
     };
     if (failure.empty())
         RunInLanguageProcess(checked);
-    UnregisterSchedulerHooks();
+    wiring.reset();
     if (!failure.empty()) {
         state.SkipWithError(failure.c_str());
         return;
@@ -486,55 +514,6 @@ void BM_LanguageMethodCall_Peer(benchmark::State& state)
         "function add_one(x) return x + 1 end local c = 0 for i = 1, 1000000 do c = add_one(c) end return c");
 }
 
-// The call chain of a language process, as kqclient gives each process
-// one (the runtime's routines and the process's own): every call pushes
-// its entry on it and binds its frame to it, as in the program. The
-// chain routines as they were come back at the end.
-class ProcessCallChain {
-public:
-    ProcessCallChain() : fSaved(CurrentCallChainHooks()), fChain(this)
-    {
-        sCurrent = &fChain;
-        CallChainHooks hooks = {};
-        InstallCallChainRuntimeHooks(&hooks);
-        hooks.currentChain = [](void*) { return sCurrent; };
-        hooks.setCurrentChain = [](AStack* chain, void*) { sCurrent = chain; };
-        hooks.eventContextWord = [](void*, void*) { return int32_t(0); };
-        SetCallChainHooks(hooks);
-    }
-    ~ProcessCallChain()
-    {
-        SetCallChainHooks(fSaved);
-        sCurrent = nullptr;
-    }
-    ProcessCallChain(const ProcessCallChain&) = delete;
-    ProcessCallChain& operator=(const ProcessCallChain&) = delete;
-
-private:
-    static inline AStack* sCurrent = nullptr;
-    CallChainHooks fSaved;
-    AStack fChain;
-};
-
-// The same calls with the process's call chain, as they run in kqclient.
-void BM_LanguageMethodCallOnChain_Ours(benchmark::State& state)
-{
-    const ProjectMethod addOne("Add one", {"$0:=$1+1"});
-    if (!addOne.ok()) {
-        state.SkipWithError("the method's structure file could not be made");
-        return;
-    }
-    const ProcessCallChain chain;
-    Ours(state, "MethodCallOnChain", {"$c:=0", "For($i;1;1000000)", "$c:=Add one($c)", "End for", "vAnswer:=$c"},
-        {});
-}
-
-void BM_LanguageMethodCallOnChain_Peer(benchmark::State& state)
-{
-    Peer(state, "MethodCallOnChain",
-        "function add_one(x) return x + 1 end local c = 0 for i = 1, 1000000 do c = add_one(c) end return c");
-}
-
 void BM_LanguageArrayFill_Ours(benchmark::State& state)
 {
     Ours(state, "ArrayFill", {"Real array(aFill;1000000)", "For($i;1;1000000)", "aFill{$i}:=$i", "End for"},
@@ -562,6 +541,24 @@ void BM_LanguageArrayFillByFunction_Peer(benchmark::State& state)
     Peer(state, "ArrayFillByFunction",
         "local f = {} for i = 1, 1000000 do f[i] = i % 7 end F = f",
         "local k = 0 for i = 1, #F do k = k + F[i] end return k");
+}
+
+// The same array filled with a random number per element: a command
+// without arguments whose result is a Longint, stored into a Real array.
+void BM_LanguageArrayFillByRandom_Ours(benchmark::State& state)
+{
+    Ours(state, "ArrayFillByRandom",
+        {"Real array(aFill;1000000)", "For($i;1;1000000)", "aFill{$i}:=Random number", "End for"},
+        {"$k:=0", "For($i;1;Array size(aFill))", "$v:=aFill{$i}", "If($v>=0)", "If($v<=32767)",
+            "If($v=Integer part($v))", "$k:=$k+1", "End if", "End if", "End if", "End for", "vAnswer:=$k"});
+}
+
+void BM_LanguageArrayFillByRandom_Peer(benchmark::State& state)
+{
+    Peer(state, "ArrayFillByRandom",
+        "local f = {} local random = math.random for i = 1, 1000000 do f[i] = random(0, 32767) end F = f",
+        "local k = 0 for i = 1, #F do local v = F[i] if v >= 0 and v <= 32767 and v == math.floor(v) then "
+        "k = k + 1 end end return k");
 }
 
 void BM_LanguageTextBuilding_Ours(benchmark::State& state)
@@ -642,12 +639,12 @@ BENCHMARK(BM_LanguageEmptyLoop_Ours)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_LanguageEmptyLoop_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageMethodCall_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageMethodCall_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LanguageMethodCallOnChain_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LanguageMethodCallOnChain_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArrayFill_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArrayFill_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArrayFillByFunction_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArrayFillByFunction_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageArrayFillByRandom_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageArrayFillByRandom_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageTextBuilding_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageTextBuilding_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArraySort_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

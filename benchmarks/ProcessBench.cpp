@@ -8,15 +8,20 @@
 //     waiter woken by its flag.
 //   BM_SemaphorePingPong_Peer: two scheduler processes that only yield to
 //     each other, 100,000 round trips of the same two switches.
-// The language's scheduler hooks are the program's own (RegisterSchedulerHooks):
-// without them the interpreter's time-slice check before each line reaches
-// no scheduler, and the server's waiting loop, which runs first, never lets
-// the receiver run (the run hung there).
+// The peer is our own scheduler, so the two are figures side by side, not a
+// ratio. The language's wiring into the process layer is kqclient's own
+// (the scheduler's hooks, the language's words moved at every switch, the
+// process's call chain). Without the scheduler's hooks the interpreter's
+// time-slice check before each line reaches no scheduler, and the
+// server's waiting loop, which runs first, never lets the receiver run (the
+// run hung there).
 // After the timed run each side's count of round trips is compared with
 // 100,000; a difference fails the benchmark. The time per round trip is the
 // benchmark's time divided by 100,000 (items processed).
 #include <benchmark/benchmark.h>
 
+#include "app/kqclient/CallChainWiring.h"
+#include "app/kqclient/ProcessGlobalsWiring.h"
 #include "framework/core/StringLists.h"
 #include "framework/util/ValueCell.h"
 #include "language/commands/LanguageCommands.h"
@@ -130,6 +135,8 @@ void BM_SemaphorePingPong_Ours(benchmark::State& state)
     });
     int32_t rounds = 0;
     RegisterSchedulerHooks();
+    RegisterLanguageProcessGlobals();
+    RegisterCallChainHooks();
     for (auto _ : state) {
         InitProcessScheduler();
         CreateLocalSemaphoreList();
@@ -153,6 +160,8 @@ void BM_SemaphorePingPong_Ours(benchmark::State& state)
         DisposeLanguageContexts();
         DisposeSchedulerTables();
     }
+    UnregisterCallChainHooks();
+    UnregisterLanguageProcessGlobals();
     UnregisterSchedulerHooks();
     if (rounds != kRoundTrips)
         state.SkipWithError(("the methods counted " + std::to_string(rounds) + " round trips").c_str());

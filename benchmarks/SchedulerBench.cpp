@@ -4,10 +4,12 @@
 //     fiber, with the readiness test, the process's globals made current and
 //     put back, the clock read and the run time charged, and the rest of the
 //     bookkeeping of every switch.
-//   BM_ProcessSwitchWithLanguage_Ours/<n>: the same with the language's
-//     process-wide words (the last error, the current method frame and the
-//     interpreter's other words) copied in and out at every switch, as
-//     kqclient has them (LanguageProcessGlobals).
+//   BM_ProcessSwitchWithLanguage_Ours/<n>: the same with n language
+//     processes, each with its language context made current at every
+//     switch, and the language's process-wide words (the last error, the
+//     current method frame and the interpreter's other words) copied in and
+//     out at every switch, as kqclient makes its processes
+//     (NewLanguageProcess) and has their words (LanguageProcessGlobals).
 //   BM_ProcessSwitch_Peer/<n>, BM_ProcessSwitchWithLanguage_Peer/<n>: n bare
 //     round trips into n fcontexts with stacks of their own (Boost.Context,
 //     the layer our fibers stand on).
@@ -18,6 +20,7 @@
 // with the iterations; a difference fails the benchmark.
 #include "process/ProcessScheduler.h"
 #include "language/runtime/LanguageProcessGlobals.h"
+#include "process/LanguageProcess.h"
 #include "platform/native/NativeFiberSwitch.h"
 
 #include <benchmark/benchmark.h>
@@ -46,20 +49,31 @@ void RunProcessSwitch(benchmark::State& state, bool withLanguage)
     InitProcessScheduler();
     if (withLanguage)
         SetProcessGlobalsDelegate(language);
-    // Each process counts its turns; the first turn runs at creation.
-    std::vector<int64_t> turns(static_cast<size_t>(count), -1);
+    // Each process counts its turns; a step before the timed ones has
+    // started every one of them.
+    std::vector<int64_t> turns(static_cast<size_t>(count), 0);
+    const unsigned char name[] = "\x06" "Switch";
     for (int32_t i = 0; i < count; ++i) {
-        if (CreateProcessFiber(&YieldForever, 1000, 0, false, &turns[static_cast<size_t>(i)]) == 0) {
+        void* const counter = &turns[static_cast<size_t>(i)];
+        const bool made = withLanguage
+            ? NewLanguageProcess(&YieldForever, 1000, 0x40000, name, false, kInternalProcessKind, counter) != 0
+            : CreateProcessFiber(&YieldForever, 1000, 0, false, counter) != 0;
+        if (!made) {
             state.SkipWithError("a process could not be created");
             break;
         }
     }
+    RunSchedulerStep(/*pollEvents=*/false);
+    const std::vector<int64_t> started = turns;
     for (auto _ : state)
         RunSchedulerStep(/*pollEvents=*/false);
     state.SetItemsProcessed(state.iterations() * count);
     DisposeSchedulerTables();
+    if (withLanguage)
+        DisposeLanguageContexts();
     ResetProcessGlobalsDelegate();
-    for (const int64_t made : turns) {
+    for (size_t i = 0; i < turns.size(); ++i) {
+        const int64_t made = turns[i] - started[i];
         if (made != static_cast<int64_t>(state.iterations())) {
             state.SkipWithError(("a process took " + std::to_string(made) + " turns").c_str());
             break;

@@ -16,7 +16,13 @@ process or thread, and its figure is the wall-clock time; the others run on
 this thread alone and their figure is the process's CPU time, which on a
 shared, loaded machine varies far less. Both sides of a pair must be timed
 by the same clock, else the line gives no ratio. A side that failed (a
-result that did not match, a request that failed) gives no ratio either.
+result that did not match, a request that failed) gives no ratio either, in
+any repetition: its error stands in place of the median of the others. So
+does a side whose label says its output differs from the other's.
+
+A few peers are no outside implementation of the same work (our own
+earlier code, our own scheduler, a far smaller job): their lines show both
+figures side by side and no ratio (FIGURES).
 """
 import json
 import re
@@ -54,8 +60,12 @@ JOBS = {
     "LanguageIntegerLoop": "a method of 10,000,000 integer additions against Lua 5.4",
     "LanguageEmptyLoop": "an empty loop of 10,000,000 turns against Lua 5.4",
     "LanguageMethodCall": "1,000,000 calls of a project method against a Lua function",
-    "LanguageMethodCallOnChain": "the same calls on a process's call chain, as in kqclient, against a Lua function",
     "LanguageArrayFill": "an array of 1,000,000 numbers filled one by one against Lua 5.4",
+    "LanguageArrayFillByFunction": "the same array filled with a function per element (Modulo) against Lua 5.4",
+    "LanguageArrayFillByRandom": "the same array filled with Random number per element against math.random",
+    "LanguageNumericFunctions": "the numeric functions in a loop of 1,000,000 against Lua 5.4",
+    "LanguageStringFunctions": "the string functions over 32 texts of 31,744 characters against Lua 5.4",
+    "SemaphorePingPong": "100,000 semaphore hand-overs between two language processes (figures)",
     "LanguageTextBuilding": "32 texts of 32,000 characters built one by one against Lua 5.4",
     "LanguageArraySort": "1,000,000 numbers filled and sorted against Lua 5.4",
     "CreateRecords": "create {0} records one by one through kqserver against SQLite inserts",
@@ -69,6 +79,15 @@ JOBS = {
     "ListFirstDraw": "list form of {0} records shown, to its first page drawn (kqclient on loopback)",
     "ListScrollPage": "list form of {0} records scrolled one page, drawn (kqclient, per page)",
     "InputFormRedraw": "input form of {0} objects redrawn whole (kqclient, per redraw)",
+}
+
+# Jobs whose peer is no outside implementation of the same work: the
+# peer's figure is shown beside ours, as a figure, without a ratio.
+FIGURES = {
+    "DrawLooksForm": "peer is pixman_fill of the rectangles alone",
+    "DrawPictureObject": "peer is our own earlier code",
+    "CellViewScrollStep": "peer is the cell view itself at 1k",
+    "SemaphorePingPong": "peer is our own scheduler's yield",
 }
 
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -102,6 +121,11 @@ def parse_name(name):
     return job, role, parts[1:]
 
 
+def differs(entry):
+    """Whether the side's label says its output differs from the other's."""
+    return "differ" in entry.get("label", "")
+
+
 def figure(entry, job):
     """(seconds, note) of an entry: per item for goal jobs, else per run."""
     if entry.get("error_occurred"):
@@ -129,6 +153,18 @@ def main():
         elif e.get("run_name", e["name"]) not in medians or e.get("error_occurred"):
             if not any(c.get("run_name") == e.get("run_name") for c in chosen):
                 chosen.append(e)
+    # A repetition that failed stands for the benchmark: the median of the
+    # others would hide it.
+    failed = {}
+    for e in entries:
+        if e.get("run_type") != "aggregate" and e.get("error_occurred"):
+            failed.setdefault(e.get("run_name", e["name"]), e)
+    chosen = [failed.get(e.get("run_name", e["name"]), e) for e in chosen]
+    unique = []
+    for e in chosen:
+        if not any(u is e for u in unique):
+            unique.append(e)
+    chosen = unique
     chosen.sort(key=lambda e: (e.get("family_index", 0), e.get("per_family_instance_index", 0)))
 
     rows = {}
@@ -163,6 +199,11 @@ def main():
             if len(clocks) > 1:
                 ratio = "-"
                 note = "; ".join(n for n in (note, "the two sides are timed by different clocks") if n)
+        if any(differs(rows[key][role]) for role in ("Ours", "Peer") if role in rows[key]):
+            ratio = "-"
+        if job in FIGURES:
+            ratio = "-"
+            note = "; ".join(n for n in ("figures, not a ratio: " + FIGURES[job], note) if n)
         if ours and job not in GOALS and wall_clock(rows[key]["Ours"]):
             note = "; ".join(n for n in ("wall clock", note) if n)
         lines.append((text, seconds(ours) if ours else "-", peer_text, ratio, note))

@@ -1014,11 +1014,17 @@ namespace {
 }
 
 // The main fiber's language words while the turns of a step run, when the
-// language keeps words: saved once and put back after every turn. Between
+// language keeps words: saved once and put back after the turns. Between
 // two plain turns the loop runs none of the language's code, so the block
 // stays the main fiber's own; after anything else (an event taken, a
 // process disposed of or created, the database layer asked about an
 // exclusive process, another delegate) it is saved again.
+// Between two plain turns the words are not even put back: the next
+// turn's process words replace every one of them (the delegate restores
+// the same words from either block), so the main fiber's are put back
+// (PutBack) only before anything else runs on the main fiber: before the
+// loop's tests that may call out, a disposal, an event taken, an unusual
+// turn's end and the step's end.
 // The block's room is left as it is until the first save (the step makes
 // one of these every time, with the language or without it).
 struct StepLanguageWords {
@@ -1026,7 +1032,21 @@ struct StepLanguageWords {
     ProcessContextBlock& Fresh() { return *new (fRoom) ProcessContextBlock; }
     ProcessContextBlock& Block() { return *std::launder(reinterpret_cast<ProcessContextBlock*>(fRoom)); }
     static_assert(std::is_trivially_destructible_v<ProcessContextBlock>);
+    // Puts the main fiber's words back when a turn left them out.
+    void PutBack()
+    {
+        if (restoreBy == nullptr)
+            return;
+        ProcessGlobalsDelegate* const delegate = restoreBy;
+        restoreBy = nullptr;
+        delegate->RestoreLanguageGlobals(Block());
+        // The language's words put back may have brought a context.
+        if (CurrentLanguageContext() != nullptr)
+            SetCurrentLanguageContext(nullptr);
+    }
     const ProcessGlobalsDelegate* savedBy = nullptr;
+    // The delegate whose restore of the block a turn left out (PutBack).
+    ProcessGlobalsDelegate* restoreBy = nullptr;
 
 private:
     alignas(ProcessContextBlock) unsigned char fRoom[sizeof(ProcessContextBlock)];
@@ -1047,11 +1067,15 @@ template <bool kWithLanguage>
         now = SchedulerTicks();
     record.runStartTick = now;
     if (record.waitingForEvent && !record.inUpdateCallIn) [[unlikely]] {
+        mainLanguage.PutBack();
         TakeAwaitedEvent(n, record);
         mainLanguage.savedBy = nullptr;
     }
     ProcessGlobalsDelegate* const language = sGlobals;
     const bool withLanguage = kWithLanguage && language != &sNullGlobals;
+    if (mainLanguage.restoreBy != nullptr && (!withLanguage || mainLanguage.restoreBy != language
+        || mainLanguage.savedBy != language)) [[unlikely]]
+        mainLanguage.PutBack();
     if (withLanguage && mainLanguage.savedBy != language) {
         language->SaveLanguageGlobals(mainLanguage.Fresh());
         mainLanguage.savedBy = language;
@@ -1061,8 +1085,11 @@ template <bool kWithLanguage>
     const int16_t fileAfter = application != -1 ? application : TbCurResFile();
     gTbProcessWords = &record.context.words;
     PutBackOtherGlobals({record.context.taskContext, record.context.resourceFile});
-    if (withLanguage)
+    if (withLanguage) {
+        // Every word the main fiber's block would have put back.
+        mainLanguage.restoreBy = nullptr;
         language->RestoreLanguageGlobals(record.context);
+    }
     SwitchCurrentProcess(n);
     sState.sliceDeadline = now + record.timeSlice;
     RunSlice(record);
@@ -1072,13 +1099,16 @@ template <bool kWithLanguage>
         sGlobals->SaveLanguageGlobals(record.context);
     gTbProcessWords = mainWords;
     PutBackOtherGlobals({nullptr, fileAfter});
-    if (withLanguage && sGlobals != &sNullGlobals)
+    if (withLanguage && sGlobals == language)
+        mainLanguage.restoreBy = language;
+    else if (withLanguage && sGlobals != &sNullGlobals) [[unlikely]]
         sGlobals->RestoreLanguageGlobals(mainLanguage.Block());
     SwitchCurrentProcess(0);
     const uint32_t end = SchedulerTicks();
     AddRunTimeAt(record, end);
     now = end;
     if (sState.creation.pending || record.finished) [[unlikely]] {
+        mainLanguage.PutBack();
         mainLanguage.savedBy = nullptr;
         return FinishUnusualTurn(n, record, nowValid);
     }
@@ -1086,7 +1116,7 @@ template <bool kWithLanguage>
     if (ExclusiveProcessNumber == 0)
         sState.exclusiveTimerRunning = false;
     // The language's words put back may have brought a context.
-    if (withLanguage && CurrentLanguageContext() != nullptr)
+    if (withLanguage && mainLanguage.restoreBy == nullptr && CurrentLanguageContext() != nullptr)
         SetCurrentLanguageContext(nullptr);
     return 0;
 }
@@ -1124,8 +1154,10 @@ void RunSchedulerStep(bool pollEvents)
         const auto i = static_cast<int16_t>(next);
         bool tooLong = false;
         // The tests of eligibility may ask the database layer.
-        if (ExclusiveProcessNumber != 0)
+        if (ExclusiveProcessNumber != 0) {
+            mainLanguage.PutBack();
             mainLanguage.savedBy = nullptr;
+        }
         if (!ExclusiveNoTimeout) {
             if (ExclusiveProcessNumber != 0) {
                 if (sState.exclusiveTimerRunning) {
@@ -1142,11 +1174,15 @@ void RunSchedulerStep(bool pollEvents)
         if (record->fiber == nullptr || !record->inUse || record->inMainFiberCall)
             continue;
         if (record->finished) {
+            mainLanguage.PutBack();
             DisposeProcessFiber(i);
             nowValid = false;
             mainLanguage.savedBy = nullptr;
             continue;
         }
+        // Readiness for an event may ask the window layer.
+        if (record->waitingForEvent)
+            mainLanguage.PutBack();
         if (!IsEligible(i, *record, tooLong) || !IsReady(i, *record))
             continue;
         // No process runs while the shell has made one current on the
@@ -1156,6 +1192,7 @@ void RunSchedulerStep(bool pollEvents)
         if (TakeTurn(i, *record, now, nowValid, mainLanguage) > 0)
             --next;
     }
+    mainLanguage.PutBack();
 }
 
 // --- process globals ---

@@ -16,6 +16,7 @@
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LinePlans.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
 #include "language/runtime/VariableSets.h"
@@ -715,6 +716,20 @@ void CmdRandom(CommandFrame* frame)
     SetResultLong(frame, int32_t(TbRandom()) & kRandomMask);
 }
 
+namespace {
+
+// The number CmdRandom leaves, for decoded element lines; nothing drawn
+// when the command has another handler.
+bool RandomAsReal(int16_t command, const double*, int16_t count, double* result)
+{
+    if (count != 0 || CommandHandlerFor(command) != CmdRandom)
+        return false;
+    *result = double(int32_t(TbRandom()) & kRandomMask);
+    return true;
+}
+
+} // namespace
+
 // --- copying, searching and appending ---
 
 namespace {
@@ -976,6 +991,7 @@ void RegisterArrayCommands()
     RegisterCommand(kCommandSortArrays, CmdSortArrays);
     RegisterCommand(kCommandArraySize, CmdArraySize);
     RegisterCommand(kCommandRandom, CmdRandom);
+    RegisterElementSource(kCommandRandom, RandomAsReal);
     RegisterCommand(kCommandCopyArray, CmdCopyArray);
     RegisterCommand(kCommandFindInArray, CmdFindInArray);
     RegisterCommand(kCommandCountInArray, CmdCountInArray);

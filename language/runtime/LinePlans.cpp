@@ -89,6 +89,9 @@ constexpr int32_t kPlanStackMargin = 4096;
 // Real result is the operand.
 enum class StepKind : uint8_t { Variable, Parameter, Constant, Text, Open, Close, CallOpen, CallNext, CallClose };
 
+// A function of no arguments is an element source (RegisterElementSource):
+// no expression takes it as an operand, since every operand's function
+// takes at least one argument in parentheses.
 struct RegisteredFunction {
     RealFunction function = nullptr;
     int16_t argumentCount = 0;
@@ -230,6 +233,10 @@ struct LinePlan {
     std::vector<RealOperand> realOperands;
     int32_t realOperandCount = 0;  // realOperands' size
     std::vector<RealOperand> realIndexOperands;
+    // name{Reals} := Command, an element source (RegisterElementSource) as
+    // the value: a realElement form whose value is the source's number.
+    RealFunction elementSource = nullptr;
+    int16_t sourceCommand = 0;
     // The Real steps of the value as operands of which some are calls of
     // registered functions (RealCall), when they hold no other
     // parentheses and realOperands is empty; the calls they point to.
@@ -510,6 +517,27 @@ bool DecodeCall(Handle code, int16_t position, LinePlan* plan)
     return true;
 }
 
+// The right-hand side as an element source alone (RegisterElementSource):
+// its command without parentheses, then the end of the line.
+bool DecodeElementSource(Handle code, int16_t position, LinePlan* plan)
+{
+    const uint8_t* token = ReadPlanToken(code, &position);
+    if (token[0] != TokCommand)
+        return false;
+    int16_t command = 0;
+    std::memcpy(&command, token + 2, sizeof command);
+    const RegisteredFunction* function = FunctionOf(command);
+    if (function == nullptr || function->argumentCount != 0)
+        return false;
+    int16_t end = position;
+    if (ReadPlanToken(code, &position, &end)[0] != TokEnd)
+        return false;
+    plan->elementSource = function->function;
+    plan->sourceCommand = command;
+    plan->endPosition = end;
+    return true;
+}
+
 // The call record of a call line decoded whole: its end and its target.
 void FillCallRecord(LinePlan* plan)
 {
@@ -694,6 +722,8 @@ void Decode(Handle code, LinePlan* plan)
     plan->realIndexOperands.clear();
     plan->realCallOperands.clear();
     plan->realCalls.clear();
+    plan->elementSource = nullptr;
+    plan->sourceCommand = 0;
     plan->indexSteps.clear();
     plan->target = ResolvedVariable{};
     int16_t position = 0;
@@ -736,7 +766,7 @@ void Decode(Handle code, LinePlan* plan)
     }
     if (token[0] != TokAssign)
         return;
-    if (!DecodeCall(code, position, plan)
+    if (!(plan->toElement && DecodeElementSource(code, position, plan)) && !DecodeCall(code, position, plan)
         && (!DecodeExpression(code, &position, TokEnd, &plan->steps, &plan->depth, TokEnd, nullptr,
                 &plan->endPosition)
             || plan->steps.empty()))
@@ -754,7 +784,8 @@ void Decode(Handle code, LinePlan* plan)
     if (plan->call)
         FillCallRecord(plan);
     plan->reals = !plan->toParameter && !plan->toElement && !plan->call && RealSteps(plan->steps);
-    plan->realElement = plan->toElement && !plan->call && RealSteps(plan->indexSteps) && RealSteps(plan->steps);
+    plan->realElement = plan->toElement && !plan->call && RealSteps(plan->indexSteps)
+        && (plan->elementSource != nullptr || RealSteps(plan->steps));
     if (plan->reals || plan->realElement) {
         FlatOperands(&plan->steps, &plan->realOperands);
         FlatOperands(&plan->indexSteps, &plan->realIndexOperands);
@@ -1438,7 +1469,7 @@ bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
     double indexValue = 0;
     double value = 0;
     if (!EvaluateRealSteps(sets, plan->indexSteps, plan->realIndexOperands, &indexValue)
-        || !EvaluateRealSteps(sets, plan->steps, ValueOperands(plan), &value))
+        || (plan->elementSource == nullptr && !EvaluateRealSteps(sets, plan->steps, ValueOperands(plan), &value)))
         return false;
     Handle record = EpochResolved(&plan->target);
     if (record == nullptr)
@@ -1475,6 +1506,8 @@ bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
         plan->elementBlockEpoch = StatementEpoch;
     }
     if ((int64_t(index) + 1) * int64_t(sizeof(double)) > plan->elementBlockBytes)
+        return false;
+    if (plan->elementSource != nullptr && !plan->elementSource(plan->sourceCommand, nullptr, 0, &value))
         return false;
     ++sRuns;
     NoteElementTarget(plan->targetKind, index);
@@ -1572,6 +1605,10 @@ void AtEndOfLine(EvalContext* context, const LinePlan* plan)
 // the store as the statement's own.
 bool RunElementAssignment(EvalContext* context, LinePlan* plan)
 {
+    // An element source's number goes only into a Real array's element
+    // (RunRealElementAssignment); anything else is the ordinary way's.
+    if (plan->elementSource != nullptr)
+        return false;
     ValueCell index;
     ResetCellFields(&index);
     int32_t fixedType = -1;
@@ -2109,8 +2146,9 @@ inline bool EvaluateResolvedOperands(const RealOperand* operand, const RealOpera
     double value = 0;
     if (!EvaluateResolvedOperands(indexOperands.data(), indexOperands.data() + indexOperands.size(), epoch,
             &indexValue)
-        || !EvaluateResolvedOperands(valueOperands.data(), valueOperands.data() + valueOperands.size(), epoch,
-            &value))
+        || (plan->elementSource == nullptr
+            && !EvaluateResolvedOperands(valueOperands.data(), valueOperands.data() + valueOperands.size(), epoch,
+                &value)))
         return false;
     const uint8_t* cell = reinterpret_cast<const uint8_t*>(*record) + kVariableValueOffset;
     if (cell[kCellTypeOffset] != kCellRealArray)
@@ -2125,6 +2163,8 @@ inline bool EvaluateResolvedOperands(const RealOperand* operand, const RealOpera
     // epoch, while the record holds the same block.
     if (block == nullptr || block != plan->elementBlock || *block == nullptr || index < 0 || index > last
         || (int64_t(index) + 1) * int64_t(sizeof(double)) > plan->elementBlockBytes)
+        return false;
+    if (plan->elementSource != nullptr && !plan->elementSource(plan->sourceCommand, nullptr, 0, &value))
         return false;
     ++sRuns;
     NoteElementTarget(plan->targetKind, index);
@@ -2377,6 +2417,18 @@ bool PrepareLine(LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
             LastLanguageError = kLanguageAbort;
             return RealTurnsStop::Stopped;
         }
+        // The turns whose time-slice checks answer from the count alone:
+        // nothing else runs in them, so what the turn above looked at
+        // stands, and the words each turn sets keep the values it set.
+        while (gSchedulerChecksBeforeClock > 1) {
+            --gSchedulerChecksBeforeClock;
+            if (!StepRealLoop(variable, variables, step, endValue, tolerance, &again))
+                return RealTurnsStop::LineLeft;
+            if (!again) {
+                *currentLine = int16_t(end + 1);
+                return RealTurnsStop::LoopEnded;
+            }
+        }
     }
 }
 
@@ -2415,8 +2467,65 @@ struct PreparedTurnsEnd {
     // only; the prepared lines and the loop's step change none of them.
     bool recheck = true;
     const ProcessLanguageState* state = CurrentProcessState();
+    // The checks of a whole turn (one before each line and the loop's end).
+    const int32_t turnChecks = body + 1;
     for (;;) {
-        for (int32_t i = 0; i <= body; ++i) {
+        // Whole turns at once while every time-slice check of the turn
+        // answers from the count alone: nothing else runs in such a turn,
+        // so nothing the checks before and after each line look at (the
+        // epoch, the error, the process's requests, the edit request, which
+        // each line's turn clears) can change in it, and the words each
+        // line leaves (the current line and statement, the noted target)
+        // need only the last line's. A line that cannot run from its
+        // prepared form leaves the turn to the line-by-line way from that
+        // line, with the checks of the lines before it taken.
+        int32_t start = 0;
+        while (!recheck && gSchedulerChecksBeforeClock > turnChecks) {
+            int32_t i = 0;
+            for (; i < body; ++i) {
+                const PreparedLine& line = prepared[i];
+                if (LinePlan* plan = line.element) {
+                    if (!RunResolvedRealElement(plan, variables))
+                        break;
+                    noted = -1;
+                } else if (!RunPreparedLine(line, variables, &noted)) {
+                    break;
+                }
+            }
+            if (i < body) {
+                gSchedulerChecksBeforeClock -= i;
+                if (i > 0)
+                    frame->currentStatement = lines[i - 1];
+                start = i;
+                break;
+            }
+            gSchedulerChecksBeforeClock -= turnChecks;
+            frame->currentStatement = lines[body - 1];
+            bool again = false;
+            if (!StepRealLoop(variable, variables, step, endValue, tolerance, &again)) {
+                // As the line-by-line way leaves it before its step.
+                EditRequestFlag = 0;
+                *currentLine = end;
+                *notedKind = noted;
+                return ended;
+            }
+            if (!again) {
+                EditRequestFlag = 0;
+                *currentLine = int16_t(end + 1);
+                ended.stop = RealTurnsStop::LoopEnded;
+                *notedKind = noted;
+                return ended;
+            }
+            if (state->stopRequested != 0) {
+                EditRequestFlag = 0;
+                *currentLine = first;
+                LastLanguageError = kLanguageAbort;
+                ended.stop = RealTurnsStop::Stopped;
+                *notedKind = noted;
+                return ended;
+            }
+        }
+        for (int32_t i = start; i <= body; ++i) {
             recheck = recheck || gSchedulerChecksBeforeClock <= 1;
             SchedulerCheckTimeSlice();
             EditRequestFlag = 0;
@@ -2665,6 +2774,17 @@ void RegisterRealFunction(int16_t command, int16_t argumentCount, RealFunction f
         functions.resize(size_t(command) + 1);
     functions[size_t(command)] = RegisteredFunction{function, argumentCount};
     // Lines decoded before knew no such function.
+    ForgetDecodedLines();
+}
+
+void RegisterElementSource(int16_t command, RealFunction function)
+{
+    if (command < 1 || function == nullptr)
+        return;
+    std::vector<RegisteredFunction>& functions = RealFunctions();
+    if (functions.size() <= size_t(command))
+        functions.resize(size_t(command) + 1);
+    functions[size_t(command)] = RegisteredFunction{function, 0};
     ForgetDecodedLines();
 }
 

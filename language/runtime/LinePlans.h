@@ -166,6 +166,16 @@ int64_t LoopTurnCallsRun();
 using RealFunction = bool (*)(int16_t command, const double* arguments, int16_t argumentCount, double* result);
 constexpr int16_t kMaxRealFunctionArguments = 4;
 void RegisterRealFunction(int16_t command, int16_t argumentCount, RealFunction function);
+// Commands without arguments whose number a decoded line may store into
+// an element of a Real array, the command alone as the value
+// (name{index} := Command): the function leaves the command's result as a
+// double (its Longint is exact in one), may change what only the command's
+// later calls see (a generator's state) and raises no error; it answers
+// false only before it changed anything. The line calls it once, after
+// everything it checks and right before the store, so that a line that
+// gives up to the ordinary way has not called it. Registered by the
+// command library, forgotten with the Real functions.
+void RegisterElementSource(int16_t command, RealFunction function);
 // Forgets every registered function (and every decoded line).
 void ForgetRealFunctions();
 

@@ -236,6 +236,8 @@ TEST_F(ProcessContextTest, ANewProcessStartsWithoutTheInterpreterWordsOfItsCreat
 struct NestedStep {
     int16_t inCall = -1;       // the toolbox error the call sees after its nested step
     int16_t afterCall = -1;    // the one its process sees after the call
+    int16_t languageInCall = -1;      // the language's word, the same way
+    int16_t languageAfterCall = -1;
     int16_t otherRounds = 0;
 };
 NestedStep* gNested = nullptr;
@@ -244,6 +246,7 @@ int32_t StepOnTheMainFiber(int32_t, const int32_t*)
 {
     RunSchedulerStep(/*pollEvents=*/false);
     gNested->inCall = LastToolboxError;
+    gNested->languageInCall = gLanguageWord;
     return 0;
 }
 
@@ -252,16 +255,20 @@ TEST_F(ProcessContextTest, AStepNestedInAMainFiberCallGivesEveryoneTheirOwnGloba
     NestedStep nested;
     gNested = &nested;
     LastToolboxError = 5;
+    gLanguageWord = 5;
     ASSERT_EQ(CreateProcessFiber([](void*) {
         LastToolboxError = 7;
+        gLanguageWord = 7;
         YieldNow();
         const int32_t words[9] = {};
         (void)RunOnMainFiber(&StepOnTheMainFiber, nullptr, words);   // its result is not the point
         gNested->afterCall = LastToolboxError;
+        gNested->languageAfterCall = gLanguageWord;
     }, 1, 0, false), 1);
     ASSERT_EQ(CreateProcessFiber([](void*) {
         for (;;) {
             LastToolboxError = 9;
+            gLanguageWord = 9;
             ++gNested->otherRounds;
             YieldNow();
         }
@@ -271,7 +278,11 @@ TEST_F(ProcessContextTest, AStepNestedInAMainFiberCallGivesEveryoneTheirOwnGloba
     EXPECT_GE(nested.otherRounds, 3) << "the nested step ran the other process";
     EXPECT_EQ(nested.inCall, 7);
     EXPECT_EQ(nested.afterCall, 7);
+    EXPECT_EQ(nested.languageInCall, 7);
+    EXPECT_EQ(nested.languageAfterCall, 7);
     EXPECT_EQ(LastToolboxError, 5) << "the main fiber's own";
+    EXPECT_EQ(gLanguageWord, 5) << "the main fiber's own";
+    gLanguageWord = 0;
     DisposeOtherProcessFiber(2);
     gNested = nullptr;
 }

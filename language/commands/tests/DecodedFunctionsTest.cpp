@@ -10,6 +10,7 @@
 #include "language/runtime/ResolvedVariables.h"
 
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,60 @@ TEST_F(DecodedFunctionsTest, CallsTheDecodedFormDoesNotCoverRunTheOrdinaryWay)
         const Way plain = RunWay(expression, false);
         EXPECT_EQ(quick.error, plain.error) << expression;
         EXPECT_EQ(quick.elements, plain.elements) << expression;
+    }
+}
+
+TEST_F(DecodedFunctionsTest, RandomNumbersInElementsDrawTheSequenceTheirCommandCallsDraw)
+{
+    // Each way starts from the same seed; the elements, the error and the
+    // seed left (how many numbers were drawn) must be the same, in loops
+    // that run to their end and in those the decoded form gives up in
+    // (an element outside the array, an array of another type, a target
+    // that stops being an array, the command inside an expression).
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        bool decoded;              // the element lines ran from their decoded form
+    };
+    const Case cases[] = {
+        {"a loop over the array", {"Real array(aOut;161)", "For($k;1;161)", "aOut{$k}:=Random number", "End for"},
+            true},
+        {"an index of an expression, and a process variable",
+            {"Real array(aOut;161)", "For(k;1;80)", "aOut{k*2+1}:=Random number", "End for"}, true},
+        {"an element outside the array mid-loop",
+            {"Real array(aOut;161)", "For($k;150;170)", "aOut{$k}:=Random number", "End for", "after:=1"}, true},
+        {"a Longint array", {"Longint array(aOut;161)", "For($k;1;161)", "aOut{$k}:=Random number", "End for"},
+            false},
+        {"a target that stops being a Real array",
+            {"Real array(aOut;161)", "For($k;1;161)", "aOut{$k}:=Random number", "If($k=40)",
+                "Longint array(aOut;161)", "End if", "End for"}, true},
+        {"inside an expression", {"Real array(aOut;161)", "For($k;1;161)", "aOut{$k}:=Random number+0.5",
+                                    "End for"}, false},
+    };
+    for (const Case& c : cases) {
+        struct Result {
+            int16_t error = 0;
+            std::vector<std::pair<uint8_t, uint64_t>> elements;
+            int32_t seed = 0;
+            int64_t decodedRuns = 0;
+        } ways[2];
+        for (const bool quick : {true, false}) {
+            ReleaseProcessVariables(CurrentProcessVariables());
+            EnableQuickVariableAccess(quick);
+            TbSetRandomSeed(20261219);
+            const int64_t before = PlannedStatementRuns();
+            Result& way = ways[quick ? 0 : 1];
+            way.error = Run(c.lines);
+            way.decodedRuns = PlannedStatementRuns() - before;
+            way.seed = TbRandomSeed();
+            EnableQuickVariableAccess(true);
+            way.elements = Elements("aOut");
+        }
+        EXPECT_EQ(ways[0].error, ways[1].error) << c.what;
+        EXPECT_EQ(ways[0].elements, ways[1].elements) << c.what;
+        EXPECT_EQ(ways[0].seed, ways[1].seed) << c.what;
+        EXPECT_NE(ways[0].seed, 20261219) << c.what;
+        EXPECT_EQ(ways[0].decodedRuns > 0, c.decoded) << c.what;
     }
 }
 

@@ -850,6 +850,60 @@ TEST_F(LinePlansTest, AStopRequestInALoopOfRealLinesStopsItWhereTheOrdinaryWaySt
     SetSchedulerHooks({});
 }
 
+// The checks answered from the scheduler's count, as the program's
+// scheduler leaves it after each check that asks it (every refill-th check
+// asks): loops of prepared lines run whole turns between two such checks.
+int32_t sRefill = 1;
+
+TEST_F(LinePlansTest, LoopsBetweenCountedChecksLeaveWhatTheOrdinaryWayLeaves)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"two Real lines", {"s:=0", "t:=0", "For($i;1;100)", "s:=s+$i", "t:=t+s*2", "End for", "after:=1"}},
+        {"a Real line and an element line", {"s:=0", "For($i;1;100)", "s:=s+$i", "ar{$i%10}:=s/2", "End for",
+                                                "after:=1"}},
+        {"an element line alone", {"For($i;1;50)", "ar{$i%10}:=$i*1.5", "End for", "after:=1"}},
+        {"an element outside the array after many turns", {"For($i;1;60)", "ar{$i/5}:=$i", "End for",
+                                                             "after:=1"}},
+        {"a NaN after many turns", {"x:=1e-300", "y:=0", "z:=0", "For($i;1;60)", "x:=x*1e+20", "y:=x-x",
+                                       "z:=y+$i", "End for", "after:=z"}},
+        {"a loop variable that stops being a number", {"n:=0", "For($i;1;50)", "n:=n+1", "End for", "g:=$i"}},
+        {"a step down", {"s:=0", "For($i;90;1;-1.5)", "s:=s*0.5+$i", "End for", "j:=$i"}},
+        {"the empty loop", {"For($e;1;100)", "End for", "n:=$e"}},
+        {"the empty loop over a process variable", {"For(k;1;3;0.25)", "End for", "n:=k"}},
+    };
+    SchedulerHooks scheduler;
+    scheduler.checkTimeSlice = [](void*) {
+        if (++sSlices == sStopAtSlice)
+            CurrentProcessState()->stopRequested = 1;
+        gSchedulerChecksBeforeClock = sRefill;
+    };
+    SetSchedulerHooks(scheduler);
+    for (const Case& c : cases) {
+        const TextLines lines(c.lines);
+        for (const int32_t refill : {2, 3, 7, 16}) {
+            for (const int32_t stopAt : {0, 5, 9, 12}) {
+                std::string ways[2];
+                for (const bool quick : {false, true}) {
+                    sSlices = 0;
+                    sStopAtSlice = stopAt;
+                    sRefill = refill;
+                    gSchedulerChecksBeforeClock = 1;
+                    ways[quick ? 1 : 0] = RunWay(lines, quick) + "slices " + std::to_string(sSlices) + "\n";
+                    CurrentProcessState()->stopRequested = 0;
+                }
+                EXPECT_EQ(ways[1], ways[0]) << c.what << " refill " << refill << " stop " << stopAt;
+            }
+        }
+    }
+    SetSchedulerHooks({});
+    gSchedulerChecksBeforeClock = 1;
+    sRefill = 1;
+}
+
 TEST_F(LinePlansTest, AssignmentsRunFromTheirDecodedForm)
 {
     const TextLines lines({"s:=0", "For($i;1;1000)", "s:=s+$i", "End for"});
