@@ -6,6 +6,7 @@
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormScroller.h"
+#include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
 
@@ -1095,6 +1096,20 @@ std::string VFormListContext::RowCellText(FormObject* cell, int32_t row)
 void VFormListContext::ShowCellRow(int32_t row)
 {
     SelectRow(row);
+}
+
+void VFormListContext::RowEntered(int32_t row)
+{
+    const int16_t table = TableNumber();
+    if (GetTableState(table) == nullptr || IsTableInEntry(table))
+        return;
+    const KeptCurrentRecord kept(table);
+    if (!LoadRowRecord(table, row))
+        return;
+    // A notice: what the methods answer stops nothing here.
+    LastLanguageError = 0;
+    BroadcastEvent(kFormEventListRecordChanged, false);
+    LastLanguageError = 0;
 }
 
 void VFormListContext::CellsChanged()

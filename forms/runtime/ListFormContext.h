@@ -433,6 +433,9 @@ private:
     void ShowCellRow(int32_t row) override;
     void CellsChanged() override;
     CellStore StoreRowCell(FormObject* cell, int32_t row, const std::string& text) override;
+    // The list's objects and its form hear that the list's record changed
+    // (form event 40), with the row's record current meanwhile.
+    void RowEntered(int32_t row) override;
     // The cell's object and the form method hear that its value changed.
     void CellChanged(FormObject* cell);
 

@@ -11,6 +11,8 @@
 //   then 4), a double click (13), its window deactivated (12) under the
 //   record it opened and activated again (11), and the return from that
 //   record (26);
+// - a list whose rows are typed into: each row entered tells the list's
+//   form that the list's record changed (40), with that record current;
 // - a formula query that names no table selects in the process's default
 //   table, and a sort by formula that only checks shows its refusal;
 // - the accept of a record whose subrecord leaves a mandatory field empty
@@ -31,6 +33,7 @@ using kqtest::kEscapeKey;
 using kqtest::kIdle;
 using kqtest::kQuitWhenIdle;
 using kqtest::kReturnKey;
+using kqtest::kTabKey;
 using kqtest::PointerLine;
 
 // The structure text with each "@N@" made the number of the Nth method it
@@ -124,6 +127,11 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     ASSERT_TRUE(NextForm(&client, &output, &left, &top)) << output;
     SendInput(kEscapeKey + kIdle + kEscapeKey);
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
+    // The list typed into: Return enters the first row, Tab the second;
+    // Escape drops the typing, then ends the list.
+    ASSERT_TRUE(NextForm(&client, &output, &left, &top)) << output;
+    SendInput(kReturnKey + kTabKey + kIdle + kEscapeKey + kEscapeKey);
+    ASSERT_TRUE(CloseAlert(&client, &output)) << output;
     // The refused sort's attention alert, then the default table's count.
     ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: The selection was not sorted.\n", &output)) << output;
     ASSERT_TRUE(CloseAlert(&client, &output, "")) << output;
@@ -169,6 +177,8 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     EXPECT_NE(deactivated, std::string::npos) << rowEvents;
     EXPECT_NE(back, std::string::npos) << rowEvents;
     EXPECT_NE(rowEvents.find(" 11 ", deactivated), std::string::npos) << rowEvents;
+    // Each row entered was heard once, its record current meanwhile.
+    EXPECT_NE(output.find("kqclient: alert: Rows entered: 40 three 40 two \n"), std::string::npos) << output;
     // A formula query naming no table selects in the default table the
     // process set.
     EXPECT_NE(output.find("kqclient: alert: Default table: 1\n"), std::string::npos) << output;
