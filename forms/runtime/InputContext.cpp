@@ -2114,6 +2114,11 @@ bool saisierec::CheckMandatoryFields()
 {
     // A list's accept ends the list: the record its table holds then is
     // none entered there, and nothing of it is checked.
+    // Only the table's fields are checked: the stored form format keeps no
+    // mandatory mark on a form's field objects (their entry controls hold
+    // the choice lists and the limits), so the per-object check has
+    // nothing to read; and nothing in the client sets the skip-checks
+    // bytes (a served web form would), so there are none to test here.
     if (IsListContext())
         return false;
     return MandatoryFieldMissing(*this);
