@@ -1098,18 +1098,27 @@ void VFormListContext::ShowCellRow(int32_t row)
     SelectRow(row);
 }
 
-void VFormListContext::RowEntered(int32_t row)
+void AnnounceListRecordChanged(VFormContext& list)
 {
-    const int16_t table = TableNumber();
+    // A notice: what the methods answer stops nothing here.
+    LastLanguageError = 0;
+    list.BroadcastEvent(kFormEventListRecordChanged, false);
+    LastLanguageError = 0;
+}
+
+void AnnounceRecordRowEntered(VFormContext& list, int32_t row)
+{
+    const int16_t table = list.TableNumber();
     if (GetTableState(table) == nullptr || IsTableInEntry(table))
         return;
     const KeptCurrentRecord kept(table);
-    if (!LoadRowRecord(table, row))
-        return;
-    // A notice: what the methods answer stops nothing here.
-    LastLanguageError = 0;
-    BroadcastEvent(kFormEventListRecordChanged, false);
-    LastLanguageError = 0;
+    if (LoadRowRecord(table, row))
+        AnnounceListRecordChanged(list);
+}
+
+void VFormListContext::RowEntered(int32_t row)
+{
+    AnnounceRecordRowEntered(*this, row);
 }
 
 void VFormListContext::CellsChanged()

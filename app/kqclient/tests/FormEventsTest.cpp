@@ -12,7 +12,8 @@
 //   record it opened and activated again (11), and the return from that
 //   record (26);
 // - a list whose rows are typed into: each row entered tells the list's
-//   form that the list's record changed (40), with that record current;
+//   form that the list's record changed (40), with that record current,
+//   and so does each row entered in a subform's rows typed into;
 // - a formula query that names no table selects in the process's default
 //   table, and a sort by formula that only checks shows its refusal;
 // - the accept of a record whose subrecord leaves a mandatory field empty
@@ -147,6 +148,15 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     ASSERT_TRUE(CloseAlert(&client, &output, "attention")) << output;
     SendInput(kIdle + kEscapeKey);
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
+    // The subform's rows: a click on the first row's item types into it,
+    // Tab goes on at the second row; Escape drops the typing, then cancels
+    // the record.
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Ffs\n", &output)) << output;
+    const size_t window = output.rfind("kqclient: form window: ");
+    ASSERT_TRUE(ReportedOrigin(output, window, &left, &top)) << output;
+    SendInput(PointerLine("click", left + 60, top + 40 + 18 + 9) + kTabKey + kIdle + kEscapeKey + kIdle
+        + kEscapeKey);
+    ASSERT_TRUE(CloseAlert(&client, &output)) << output;
     // The sample's own alert as the program ends.
     SendInput(kQuitWhenIdle);
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
@@ -179,6 +189,7 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     EXPECT_NE(rowEvents.find(" 11 ", deactivated), std::string::npos) << rowEvents;
     // Each row entered was heard once, its record current meanwhile.
     EXPECT_NE(output.find("kqclient: alert: Rows entered: 40 three 40 two \n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Subform rows entered: 40 a 40 b \n"), std::string::npos) << output;
     // A formula query naming no table selects in the default table the
     // process set.
     EXPECT_NE(output.find("kqclient: alert: Default table: 1\n"), std::string::npos) << output;
