@@ -164,10 +164,13 @@ int32_t FormEventExecutor::ExecuteFormEvent(uint8_t code, int16_t methodId, VFor
     // - no debugger window is serviced: the client has no debugger;
     // - no active override is lowered: no window command raises it;
     // - the window stack is not put back to the form's level after the
-    //   event, the pending menu choice is not taken and no internal
-    //   dialog's callback runs: the program's dialogs hear their forms'
-    //   events through their own form contexts, and the windows a method
-    //   opens stay its current ones until it closes them;
+    //   event: the process's stack restores nothing while it holds no
+    //   enabling block, and no one in the client gives it one, so the
+    //   windows a method opens stay its current ones until it closes them;
+    // - the pending menu choice is not taken and no internal dialog's
+    //   callback runs: no plug-in area here posts a menu choice, and the
+    //   program's dialogs hear their forms' events through their own form
+    //   contexts;
     // - the page rebuild, focus and display refresh after the event are
     //   the input dispatch's (saisierec), which runs them once per event.
     LastLanguageError = 0;
