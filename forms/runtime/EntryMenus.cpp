@@ -185,10 +185,11 @@ bool saisierec::HandleMenuCommand(int32_t command)
             (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
         return true;
     }
-    if (!hasMethod && action >= kActionCancel && action <= kActionDeleteRecord) {
-        // The record's actions (cancel, accept, the record loop, delete):
-        // the form does them, then hears of the choice; a refused one (a
-        // mandatory value missing) leaves the entry as it was.
+    if (!hasMethod && action >= kActionCancel && action <= kActionLastPage) {
+        // The record's actions (cancel, accept, the record loop, delete)
+        // and the page moves: the form does them, then hears of the choice;
+        // a refused one (a mandatory value missing, no page to go to)
+        // leaves the entry as it was.
         if (PerformStandardAction(action))
             // A notice: the method's answer stops nothing here.
             (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
@@ -236,6 +237,9 @@ void saisierec::ComputeActionStates(uint8_t* states) const
         states[action] = 0;
     states[kActionRedo] = 0;
     states[kActionShowClipboard] = 1;
+    // The page moves: enabled while there is a page to go to.
+    for (int16_t action = kActionNextPage; action <= kActionLastPage; ++action)
+        states[action] = PageOfAction(action) > 0 ? 1 : 0;
     // The record moves and the deletion: a record of the table's selection
     // (a subrecord's entry and a dialog leave them alone).
     if (!fDialog && SubtableField() == 0) {

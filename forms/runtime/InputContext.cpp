@@ -1083,6 +1083,15 @@ bool saisierec::PerformStandardAction(int16_t action)
             return false;
         return subform->AddRowInPlace();
     }
+    if (action >= kActionNextPage && action <= kActionLastPage) {
+        // The page shows once the event is over, the current object having
+        // given up the focus (ShowRequestedPage).
+        const int32_t page = PageOfAction(action);
+        if (page <= 0)
+            return false;
+        RequestPage(page);
+        return true;
+    }
     if (action == kActionDeleteRecord) {
         // A record that may not be changed is not deleted: the entry goes on.
         if (!fModificationAllowed || fNewRecord)
@@ -2047,6 +2056,26 @@ int16_t saisierec::GetStandardAction(const FormObject* entry) const
     if (NameIs(name, "bDeleteSub"))
         return kActionDeleteSubrecord;
     return 0;
+}
+
+int32_t saisierec::PageOfAction(int16_t action) const
+{
+    const int32_t count = PageCount();
+    const int32_t page = CurrentPage();
+    if (IsListContext() || page < 1)
+        return 0;
+    switch (action) {
+    case kActionNextPage:
+        return page < count ? page + 1 : 0;
+    case kActionPreviousPage:
+        return page > 1 ? page - 1 : 0;
+    case kActionFirstPage:
+        return page > 1 ? 1 : 0;
+    case kActionLastPage:
+        return page < count ? count : 0;
+    default:
+        return 0;
+    }
 }
 
 void saisierec::InvalidateFocusFrame(const VFormObject& object)

@@ -7,6 +7,8 @@
 // - a timer of -1 fires at every idle tick (the form ends itself on its
 //   third);
 // - a form whose events lack the timer is not run by it;
+// - the menu's page moves show the next and the previous page, and none
+//   past the last;
 // - a list form hears a click on a row with the highlight's change (31,
 //   then 4), a double click (13), its window deactivated (12) under the
 //   record it opened and activated again (11), and the return from that
@@ -30,6 +32,7 @@
 
 namespace form_events_test {
 
+using kqtest::ControlLetter;
 using kqtest::kEscapeKey;
 using kqtest::kIdle;
 using kqtest::kQuitWhenIdle;
@@ -116,6 +119,13 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     ASSERT_TRUE(NextForm(&client, &output, &left, &top)) << output;
     SendInput(kIdle + kEscapeKey);
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
+    // The pages: the menu's Next page goes to the second, again does
+    // nothing there (the last page), Previous page comes back to the
+    // first, Next page goes to the second again; Escape ends the entry.
+    ASSERT_TRUE(NextForm(&client, &output, &left, &top)) << output;
+    SendInput(ControlLetter('1') + kIdle + ControlLetter('1') + kIdle + ControlLetter('2') + kIdle
+        + ControlLetter('1') + kIdle + kEscapeKey);
+    ASSERT_TRUE(CloseAlert(&client, &output)) << output;
     // The list: a click on the second row, then a double click on the
     // first, which opens its record; Escape closes the record, then the
     // list.
@@ -171,6 +181,10 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     EXPECT_NE(output.find("kqclient: alert: Deleted: 1\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Timer ticks: 3\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Untimed ticks: 0\n"), std::string::npos) << output;
+    // The form opened on page 1; each move made was heard as the menu's
+    // choice on the page it left (none for the refused one), and the form
+    // was left on page 2.
+    EXPECT_NE(output.find("kqclient: alert: Pages: 11212\n"), std::string::npos) << output;
     // The click: the highlight changed, then the click; the double click
     // (its first click a click again, on a row already highlighted), and
     // the return from the record.
