@@ -1068,6 +1068,11 @@ bool saisierec::PerformStandardAction(int16_t action)
         RequestEnd(false);
         return true;
     }
+    // The addition (14) opens the subtable's entry form even where the rows
+    // are typed into in place: the Add buttons of such subforms (bAddSub)
+    // have opened that form from the start, and the in-place addition has
+    // its own action (33). The list forms take 28 and 29 themselves
+    // (ListFormRunner); in an input form 28 to 30 are not handled yet.
     if (action == kActionModifySubrecord || action == kActionDeleteSubrecord || action == kActionAddSubrecord) {
         VFormObject_Subform* subform = fModificationAllowed && LeaveCurrentObject() ? GetCurrentSubform() : nullptr;
         if (subform == nullptr)
