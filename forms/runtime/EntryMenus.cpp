@@ -232,6 +232,11 @@ bool saisierec::HandleEditMenuCommand(int32_t command)
 
 void saisierec::ComputeActionStates(uint8_t* states) const
 {
+    // Accept and cancel (1, 2) stay as they are while a list's row is typed
+    // into: either ends the row's typing first (EndListRowEditing), so both
+    // can run. The edit items are computed whether or not the form's window
+    // is active: the states are asked by the form's own menu event only,
+    // which comes to the form in front.
     std::memset(states, kEntryActionStateLeave, size_t(kEntryActionStateCount));
     for (int16_t action = kActionUndo; action <= kActionSelectAll; ++action)
         states[action] = 0;
