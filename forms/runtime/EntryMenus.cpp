@@ -197,7 +197,7 @@ bool saisierec::HandleMenuCommand(int32_t command)
     }
     if (!hasMethod
         && (action == kActionModifySubrecord || action == kActionDeleteSubrecord || action == kActionAddSubrecord
-            || action == kActionAddInList)) {
+            || action == kActionAddInOwnForm || action == kActionAddInList)) {
         // The subform actions: the form hears of the choice first, then the
         // current subform acts.
         (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
@@ -264,6 +264,7 @@ void saisierec::ComputeActionStates(uint8_t* states) const
         const bool modifiable = ModificationAllowed();
         const bool highlighted = !list->IsHighlightEmpty();
         states[kActionAddSubrecord] = modifiable ? 1 : 0;
+        states[kActionAddInOwnForm] = modifiable ? 1 : 0;
         states[kActionAddInList] = modifiable ? 1 : 0;
         states[kActionModifySubrecord] = modifiable && highlighted ? 1 : 0;
         states[kActionDeleteSubrecord] = modifiable && highlighted ? 1 : 0;

@@ -1072,12 +1072,13 @@ bool saisierec::PerformStandardAction(int16_t action)
     // are typed into in place: the Add buttons of such subforms (bAddSub)
     // have opened that form from the start, and the in-place addition has
     // its own action (33). The list forms take 28 and 29 themselves
-    // (ListFormRunner); in an input form 28 to 30 are not handled yet.
-    if (action == kActionModifySubrecord || action == kActionDeleteSubrecord || action == kActionAddSubrecord) {
+    // (ListFormRunner); in an input form 29 and 30 are not handled yet.
+    if (action == kActionModifySubrecord || action == kActionDeleteSubrecord || action == kActionAddSubrecord
+        || action == kActionAddInOwnForm) {
         VFormObject_Subform* subform = fModificationAllowed && LeaveCurrentObject() ? GetCurrentSubform() : nullptr;
         if (subform == nullptr)
             return false;
-        if (action == kActionAddSubrecord)
+        if (action == kActionAddSubrecord || action == kActionAddInOwnForm)
             return subform->AddSubrecord();
         return action == kActionModifySubrecord ? subform->ModifyHighlighted() : subform->DeleteHighlighted();
     }

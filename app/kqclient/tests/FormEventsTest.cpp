@@ -15,7 +15,8 @@
 //   record (26);
 // - a list whose rows are typed into: each row entered tells the list's
 //   form that the list's record changed (40), with that record current,
-//   and so does each row entered in a subform's rows typed into;
+//   and so does each row entered in a subform's rows typed into; the
+//   form's menu adds a subrecord in the subtable's own form (action 28);
 // - a formula query that names no table selects in the process's default
 //   table, and a sort by formula that only checks shows its refusal;
 // - the accept of a record whose subrecord leaves a mandatory field empty
@@ -39,6 +40,7 @@ using kqtest::kQuitWhenIdle;
 using kqtest::kReturnKey;
 using kqtest::kTabKey;
 using kqtest::PointerLine;
+using kqtest::TypedKeys;
 
 // The structure text with each "@N@" made the number of the Nth method it
 // adds.
@@ -159,13 +161,18 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     SendInput(kIdle + kEscapeKey);
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
     // The subform's rows: a click on the first row's item types into it,
-    // Tab goes on at the second row; Escape drops the typing, then cancels
-    // the record.
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Ffs\n", &output)) << output;
+    // Tab goes on at the second row; Escape drops the typing. The menu's
+    // Add item enters a third item in the subtable's entry form ("c" and
+    // Return); Escape then cancels the record.
+    const std::string ready = "kqclient: form ready: Ffs\n";
+    ASSERT_TRUE(ReadUntil(&client, ready, &output)) << output;
     const size_t window = output.rfind("kqclient: form window: ");
     ASSERT_TRUE(ReportedOrigin(output, window, &left, &top)) << output;
+    const size_t entered = output.size();
     SendInput(PointerLine("click", left + 60, top + 40 + 18 + 9) + kTabKey + kIdle + kEscapeKey + kIdle
-        + kEscapeKey);
+        + ControlLetter('3'));
+    ASSERT_TRUE(ReadUntil(&client, ready, &output, entered)) << output;
+    SendInput(kIdle + TypedKeys("c") + kReturnKey + kIdle + kEscapeKey);
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
     // The sample's own alert as the program ends.
     SendInput(kQuitWhenIdle);
@@ -203,7 +210,8 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     EXPECT_NE(rowEvents.find(" 11 ", deactivated), std::string::npos) << rowEvents;
     // Each row entered was heard once, its record current meanwhile.
     EXPECT_NE(output.find("kqclient: alert: Rows entered: 40 three 40 two \n"), std::string::npos) << output;
-    EXPECT_NE(output.find("kqclient: alert: Subform rows entered: 40 a 40 b \n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Subform rows entered: 40 a 40 b ; items: 3\n"), std::string::npos)
+        << output;
     // A formula query naming no table selects in the default table the
     // process set.
     EXPECT_NE(output.find("kqclient: alert: Default table: 1\n"), std::string::npos) << output;
