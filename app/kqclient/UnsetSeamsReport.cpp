@@ -27,6 +27,18 @@ void WriteLines(std::FILE* file, const char* kind, const std::vector<std::string
         std::fprintf(file, "%s %s %s\n", kind, name.c_str(), Contains(unset, name) ? "unset" : "set");
 }
 
+// Every slot of the tables that count as set, each set or unset (a table
+// with nothing set is named whole by its own line).
+void WriteSlotLines(std::FILE* file)
+{
+    const std::vector<std::string> unsetTables = UnsetHookTables();
+    const std::vector<std::string> unset = UnsetHookSlotsOfSetTables();
+    for (const std::string& slot : RegisteredHookSlots()) {
+        if (!Contains(unsetTables, slot.substr(0, slot.find('.'))))
+            std::fprintf(file, "slot %s %s\n", slot.c_str(), Contains(unset, slot) ? "unset" : "set");
+    }
+}
+
 // Every command the language names (its name list in use) and whether a
 // handler is registered for it; numbers without a name are not commands.
 void WriteCommandLines(std::FILE* file)
@@ -52,6 +64,7 @@ void WriteUnsetSeamsReportIfAsked()
     if (file == nullptr)
         return;
     WriteLines(file, "table", RegisteredHookTables(), UnsetHookTables());
+    WriteSlotLines(file);
     WriteLines(file, "delegate", RegisteredDelegateSlots(), UnsetDelegateSlots());
     WriteCommandLines(file);
     const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;

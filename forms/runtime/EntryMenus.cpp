@@ -185,10 +185,11 @@ bool saisierec::HandleMenuCommand(int32_t command)
             (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
         return true;
     }
-    if (!hasMethod && action >= kActionCancel && action <= kActionDeleteRecord) {
-        // The record's actions (cancel, accept, the record loop, delete):
-        // the form does them, then hears of the choice; a refused one (a
-        // mandatory value missing) leaves the entry as it was.
+    if (!hasMethod && action >= kActionCancel && action <= kActionLastPage) {
+        // The record's actions (cancel, accept, the record loop, delete)
+        // and the page moves: the form does them, then hears of the choice;
+        // a refused one (a mandatory value missing, no page to go to)
+        // leaves the entry as it was.
         if (PerformStandardAction(action))
             // A notice: the method's answer stops nothing here.
             (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
@@ -196,7 +197,7 @@ bool saisierec::HandleMenuCommand(int32_t command)
     }
     if (!hasMethod
         && (action == kActionModifySubrecord || action == kActionDeleteSubrecord || action == kActionAddSubrecord
-            || action == kActionAddInList)) {
+            || action == kActionAddInOwnForm || action == kActionAddInList)) {
         // The subform actions: the form hears of the choice first, then the
         // current subform acts.
         (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
@@ -231,11 +232,19 @@ bool saisierec::HandleEditMenuCommand(int32_t command)
 
 void saisierec::ComputeActionStates(uint8_t* states) const
 {
+    // Accept and cancel (1, 2) stay as they are while a list's row is typed
+    // into: either ends the row's typing first (EndListRowEditing), so both
+    // can run. The edit items are computed whether or not the form's window
+    // is active: the states are asked by the form's own menu event only,
+    // which comes to the form in front.
     std::memset(states, kEntryActionStateLeave, size_t(kEntryActionStateCount));
     for (int16_t action = kActionUndo; action <= kActionSelectAll; ++action)
         states[action] = 0;
     states[kActionRedo] = 0;
     states[kActionShowClipboard] = 1;
+    // The page moves: enabled while there is a page to go to.
+    for (int16_t action = kActionNextPage; action <= kActionLastPage; ++action)
+        states[action] = PageOfAction(action) > 0 ? 1 : 0;
     // The record moves and the deletion: a record of the table's selection
     // (a subrecord's entry and a dialog leave them alone).
     if (!fDialog && SubtableField() == 0) {
@@ -255,6 +264,7 @@ void saisierec::ComputeActionStates(uint8_t* states) const
         const bool modifiable = ModificationAllowed();
         const bool highlighted = !list->IsHighlightEmpty();
         states[kActionAddSubrecord] = modifiable ? 1 : 0;
+        states[kActionAddInOwnForm] = modifiable ? 1 : 0;
         states[kActionAddInList] = modifiable ? 1 : 0;
         states[kActionModifySubrecord] = modifiable && highlighted ? 1 : 0;
         states[kActionDeleteSubrecord] = modifiable && highlighted ? 1 : 0;

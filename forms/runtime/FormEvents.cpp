@@ -156,6 +156,23 @@ int32_t FormEventExecutor::ExecuteFormEvent(uint8_t code, int16_t methodId, VFor
         return 0;
 
     const EventPortGuard port(fForm.HostWindow());
+    // Where this executor departs from the full round of an event, and why:
+    // - a list's "UserSet" is not refreshed here: the list keeps its
+    //   highlighted rows in that set itself, so it is current at all times;
+    // - the reject byte and the rejected field are cleared by the accept
+    //   and key steps that read them (saisierec), not at every event;
+    // - no debugger window is serviced: the client has no debugger;
+    // - no active override is lowered: no window command raises it;
+    // - the window stack is not put back to the form's level after the
+    //   event: the process's stack restores nothing while it holds no
+    //   enabling block, and no one in the client gives it one, so the
+    //   windows a method opens stay its current ones until it closes them;
+    // - the pending menu choice is not taken and no internal dialog's
+    //   callback runs: no plug-in area here posts a menu choice, and the
+    //   program's dialogs hear their forms' events through their own form
+    //   contexts;
+    // - the page rebuild, focus and display refresh after the event are
+    //   the input dispatch's (saisierec), which runs them once per event.
     LastLanguageError = 0;
     if (notify)
         fCurrentObject = object;

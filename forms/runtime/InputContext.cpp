@@ -1072,11 +1072,17 @@ bool saisierec::PerformStandardAction(int16_t action)
         RequestEnd(false);
         return true;
     }
-    if (action == kActionModifySubrecord || action == kActionDeleteSubrecord || action == kActionAddSubrecord) {
+    // The addition (14) opens the subtable's entry form even where the rows
+    // are typed into in place: the Add buttons of such subforms (bAddSub)
+    // have opened that form from the start, and the in-place addition has
+    // its own action (33). The list forms take 28 and 29 themselves
+    // (ListFormRunner); in an input form 29 and 30 are not handled yet.
+    if (action == kActionModifySubrecord || action == kActionDeleteSubrecord || action == kActionAddSubrecord
+        || action == kActionAddInOwnForm) {
         VFormObject_Subform* subform = fModificationAllowed && LeaveCurrentObject() ? GetCurrentSubform() : nullptr;
         if (subform == nullptr)
             return false;
-        if (action == kActionAddSubrecord)
+        if (action == kActionAddSubrecord || action == kActionAddInOwnForm)
             return subform->AddSubrecord();
         return action == kActionModifySubrecord ? subform->ModifyHighlighted() : subform->DeleteHighlighted();
     }
@@ -1086,6 +1092,15 @@ bool saisierec::PerformStandardAction(int16_t action)
         if (subform == nullptr || !FocusSubform(subform))
             return false;
         return subform->AddRowInPlace();
+    }
+    if (action >= kActionNextPage && action <= kActionLastPage) {
+        // The page shows once the event is over, the current object having
+        // given up the focus (ShowRequestedPage).
+        const int32_t page = PageOfAction(action);
+        if (page <= 0)
+            return false;
+        RequestPage(page);
+        return true;
     }
     if (action == kActionDeleteRecord) {
         // A record that may not be changed is not deleted: the entry goes on.
@@ -2053,6 +2068,26 @@ int16_t saisierec::GetStandardAction(const FormObject* entry) const
     return 0;
 }
 
+int32_t saisierec::PageOfAction(int16_t action) const
+{
+    const int32_t count = PageCount();
+    const int32_t page = CurrentPage();
+    if (IsListContext() || page < 1)
+        return 0;
+    switch (action) {
+    case kActionNextPage:
+        return page < count ? page + 1 : 0;
+    case kActionPreviousPage:
+        return page > 1 ? page - 1 : 0;
+    case kActionFirstPage:
+        return page > 1 ? 1 : 0;
+    case kActionLastPage:
+        return page < count ? count : 0;
+    default:
+        return 0;
+    }
+}
+
 void saisierec::InvalidateFocusFrame(const VFormObject& object)
 {
     // A control's focus frame may reach a little beyond its rectangle.
@@ -2118,6 +2153,11 @@ bool saisierec::CheckMandatoryFields()
 {
     // A list's accept ends the list: the record its table holds then is
     // none entered there, and nothing of it is checked.
+    // Only the table's fields are checked: the stored form format keeps no
+    // mandatory mark on a form's field objects (their entry controls hold
+    // the choice lists and the limits), so the per-object check has
+    // nothing to read; and nothing in the client sets the skip-checks
+    // bytes (a served web form would), so there are none to test here.
     if (IsListContext())
         return false;
     return MandatoryFieldMissing(*this);

@@ -50,6 +50,11 @@ constexpr int16_t kActionSelectAll = 22;
 constexpr int16_t kActionRedo = 31;
 // Ends the entry by deleting the record (a cancel with this post-action).
 constexpr int16_t kActionDeleteRecord = 7;
+// The page moves: the next, previous, first and last page of the form.
+constexpr int16_t kActionNextPage = 8;
+constexpr int16_t kActionPreviousPage = 9;
+constexpr int16_t kActionFirstPage = 10;
+constexpr int16_t kActionLastPage = 11;
 // The subform actions, on the current subform's highlighted subrecord (a
 // new one for the addition), each entered in the subtable's form.
 constexpr int16_t kActionModifySubrecord = 12;
@@ -540,6 +545,9 @@ private:
     bool IsButton(const FormObject* entry) const;
     // The standard action a button carries (0: none).
     int16_t GetStandardAction(const FormObject* entry) const;
+    // The page a page move (actions 8 to 11) goes to; 0 when it is not
+    // available (a list, the last page for next, the first for previous).
+    int32_t PageOfAction(int16_t action) const;
 
     FormEventExecutor fExecutor;
     // The object under the mouse at the last idle time (null: none), where

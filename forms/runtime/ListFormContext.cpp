@@ -6,6 +6,7 @@
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormScroller.h"
+#include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
 
@@ -1100,6 +1101,29 @@ std::string VFormListContext::RowCellText(FormObject* cell, int32_t row)
 void VFormListContext::ShowCellRow(int32_t row)
 {
     SelectRow(row);
+}
+
+void AnnounceListRecordChanged(VFormContext& list)
+{
+    // A notice: what the methods answer stops nothing here.
+    LastLanguageError = 0;
+    list.BroadcastEvent(kFormEventListRecordChanged, false);
+    LastLanguageError = 0;
+}
+
+void AnnounceRecordRowEntered(VFormContext& list, int32_t row)
+{
+    const int16_t table = list.TableNumber();
+    if (GetTableState(table) == nullptr || IsTableInEntry(table))
+        return;
+    const KeptCurrentRecord kept(table);
+    if (LoadRowRecord(table, row))
+        AnnounceListRecordChanged(list);
+}
+
+void VFormListContext::RowEntered(int32_t row)
+{
+    AnnounceRecordRowEntered(*this, row);
 }
 
 void VFormListContext::CellsChanged()

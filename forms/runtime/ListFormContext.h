@@ -37,6 +37,12 @@ class VFormObjectRef;
 // they hold it); false when the row holds no record. The list forms and the
 // related subforms draw their rows with it.
 bool LoadRowRecord(int16_t table, int32_t row);
+// The list's objects and its form hear that the list's record changed
+// (form event 40); the methods' answers stop nothing. The second makes the
+// record at the row of the list's table current meanwhile (nothing when it
+// does not load, or while the table's record is in an input form).
+void AnnounceListRecordChanged(VFormContext& list);
+void AnnounceRecordRowEntered(VFormContext& list, int32_t row);
 
 // Installs a prefetcher of the table's rows for one drawing pass, as the
 // process's, and removes it after.
@@ -433,6 +439,9 @@ private:
     void ShowCellRow(int32_t row) override;
     void CellsChanged() override;
     CellStore StoreRowCell(FormObject* cell, int32_t row, const std::string& text) override;
+    // The list's objects and its form hear that the list's record changed
+    // (form event 40), with the row's record current meanwhile.
+    void RowEntered(int32_t row) override;
     // The cell's object and the form method hear that its value changed.
     void CellChanged(FormObject* cell);
 

@@ -81,6 +81,7 @@ VFrameTextEdit* RowCellEditing::EditorFor(const VFormObject* object, int32_t row
 
 bool RowCellEditing::Start(int32_t row, FormObject* cell)
 {
+    const int32_t previousRow = IsEditing() ? fRow : -1;
     // The cell typed into before is kept first; one that refuses its text
     // keeps the typing.
     if (!End(true) && IsEditing())
@@ -88,6 +89,8 @@ bool RowCellEditing::Start(int32_t row, FormObject* cell)
     if (cell == nullptr || !fHost.RowsTakeTyping() || row < 0 || row >= fHost.CellRowCount())
         return false;
     fHost.ShowCellRow(row);
+    if (row != previousRow)
+        fHost.RowEntered(row);
     const std::string text = fHost.RowCellText(cell, row);
     fEditor = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
     fEditor->GainFocus();

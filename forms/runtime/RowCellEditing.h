@@ -63,6 +63,9 @@ public:
     virtual void CellsChanged() = 0;
     // The text leaves the cell of the row: into the row's record.
     virtual CellStore StoreRowCell(FormObject* cell, int32_t row, const std::string& text) = 0;
+    // The row is entered for typing, coming from no row or another one
+    // (moving between the cells of one row enters nothing).
+    virtual void RowEntered(int32_t /*row*/) {}
 };
 
 class RowCellEditing {

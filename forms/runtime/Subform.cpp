@@ -617,6 +617,22 @@ std::string sousrec::CellText(FormObject* entry, int32_t row)
     return RecordRowCellText(*this, entry, row);
 }
 
+void sousrec::AnnounceRowEntered(int32_t row)
+{
+    if (fRelated) {
+        AnnounceRecordRowEntered(*this, row);
+        return;
+    }
+    FieldContextEntry* field = FieldEntry();
+    RecordBuffer* node = SubrecordAt(row);
+    if (field == nullptr || node == nullptr)
+        return;
+    RecordBuffer* const kept = field->currentSubrecord;
+    field->currentSubrecord = node;
+    AnnounceListRecordChanged(*this);
+    field->currentSubrecord = kept;
+}
+
 VFrameTextEdit* sousrec::EditBoxOf(const VFormObject* object) const
 {
     return fObject != nullptr ? fObject->CellEditorFor(object, fDrawRow >= 0 ? fDrawRow : fHighlighted) : nullptr;
@@ -1305,6 +1321,12 @@ void VFormObject_Subform::ShowCellRow(int32_t row)
 {
     fList->PlaceOn(GetLocalRect());
     fList->SelectRow(row);
+}
+
+void VFormObject_Subform::RowEntered(int32_t row)
+{
+    if (fList != nullptr)
+        fList->AnnounceRowEntered(row);
 }
 
 void VFormObject_Subform::CellsChanged()

@@ -188,6 +188,10 @@ public:
     FormObject* NextCell(FormObject* entry, bool backwards) const;
     // The text the cell shows in the row now.
     std::string CellText(FormObject* entry, int32_t row);
+    // The row is entered for typing: the list's objects and its form hear
+    // that its record changed, the row's subrecord or record current
+    // meanwhile.
+    void AnnounceRowEntered(int32_t row);
 
     // --- form context ---
     Rect FormToLocal(const Rect& rect) const override;
@@ -409,6 +413,7 @@ private:
     std::string RowCellText(FormObject* cell, int32_t row) override;
     void ShowCellRow(int32_t row) override;
     void CellsChanged() override;
+    void RowEntered(int32_t row) override;
     // The text typed into the cell of the row goes through the field's
     // entry checks into the row's record (a related record saved at once);
     // kRefused: an alert was shown and nothing changed.

@@ -160,6 +160,10 @@ void CmdSortByFields(CommandFrame* frame)
     bool started = false;
     for (int16_t n = 1; n <= frame->argumentCount && LastLanguageError == 0; ++n) {
         int32_t code = 0;
+        // A "*" is the call's pending mark wherever it stands, a field's
+        // direction being only "<" or ">": the syntax puts the mark last,
+        // and taking a "*" after a field as that field's direction would
+        // sort at once what the caller asked to keep pending.
         if (OperatorArgument(frame, n, &code)) {
             pending = pending || code == kOperatorStar;
             continue;
@@ -241,6 +245,8 @@ void CmdSortByIndexedField(CommandFrame* frame)
         AddQueryLine(table, table, field, descending ? kSortLineDescending : kSortLineAscending, nullptr,
             kQueryFirstLine, kQueryNoValue);
         RunSort(table);
+        // OK is the sort's own answer: a sort the server refused or the
+        // user stopped answers 0, not the 1 of a sort that could start.
         ok = CurrentDatabaseProcess().okStatus;
     }
     TakeFirstRecordStep(table);

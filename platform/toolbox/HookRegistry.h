@@ -11,15 +11,47 @@
 #include <string>
 #include <vector>
 
+// The routines of a table as its question sees them: their names as the
+// question spells them (one text, the expressions between commas) and
+// whether each is set, in the same order. A table counts as set while one
+// of them is.
+struct HookSlotStates {
+    const char* spelled = "";
+    std::vector<bool> set;
+    explicit operator bool() const
+    {
+        for (const bool one : set)
+            if (one)
+                return true;
+        return false;
+    }
+};
+template <typename... Routines>
+HookSlotStates HookSlotsOf(const char* spelled, Routines... routines)
+{
+    return HookSlotStates { spelled, { (routines != nullptr)... } };
+}
+
 // Adds a table. name must outlive the program (a string literal); isSet
 // answers whether any of the table's routines is set. A second registration
-// of a name already listed is ignored.
+// of a name already listed is ignored. The second form also tells each
+// routine (slot) apart, so that a table counted as set still shows the
+// slots nothing filled.
 void RegisterHookTable(const char* name, bool (*isSet)());
+void RegisterHookTable(const char* name, HookSlotStates (*slots)());
 
 // The names of every registered table, sorted.
 std::vector<std::string> RegisteredHookTables();
 // The names of the registered tables whose routines are all unset, sorted.
 std::vector<std::string> UnsetHookTables();
+
+// The slots of the tables that tell them apart, as "Table.routine" (the
+// routine named as the table's question spells its last member), sorted;
+// a table whose question answers only set or unset has none.
+std::vector<std::string> RegisteredHookSlots();
+// Of those, the slots still unset in the tables that count as set (a table
+// with nothing set is named whole by UnsetHookTables), sorted.
+std::vector<std::string> UnsetHookSlotsOfSetTables();
 
 // Registers a table at namespace scope:
 //     const HookTableRegistration kRegistration("VIconHooks",
@@ -27,17 +59,17 @@ std::vector<std::string> UnsetHookTables();
 class HookTableRegistration {
 public:
     HookTableRegistration(const char* name, bool (*isSet)()) { RegisterHookTable(name, isSet); }
+    HookTableRegistration(const char* name, HookSlotStates (*slots)()) { RegisterHookTable(name, slots); }
     HookTableRegistration(const HookTableRegistration&) = delete;
     HookTableRegistration& operator=(const HookTableRegistration&) = delete;
 };
 
-// Whether any of the given routines is set. A table counts as set by its
-// routines alone: its context pointer says nothing on its own.
-template <typename... Routines>
-constexpr bool AnyHookSet(Routines... routines)
-{
-    return ((routines != nullptr) || ...);
-}
+// The routines of a table, each told apart by the expression that names
+// it: AnyHookSet(sHooks.load, sHooks.draw) answers the slots "load" and
+// "draw", and converts to whether any of them is set. A table counts as
+// set by its routines alone: its context pointer says nothing on its own.
+// A macro only because the names of the expressions are wanted.
+#define AnyHookSet(...) HookSlotsOf(#__VA_ARGS__, __VA_ARGS__)
 
 // --- delegate slots ---
 

@@ -7,10 +7,16 @@
 // - a timer of -1 fires at every idle tick (the form ends itself on its
 //   third);
 // - a form whose events lack the timer is not run by it;
+// - the menu's page moves show the next and the previous page, and none
+//   past the last;
 // - a list form hears a click on a row with the highlight's change (31,
 //   then 4), a double click (13), its window deactivated (12) under the
 //   record it opened and activated again (11), and the return from that
 //   record (26);
+// - a list whose rows are typed into: each row entered tells the list's
+//   form that the list's record changed (40), with that record current,
+//   and so does each row entered in a subform's rows typed into; the
+//   form's menu adds a subrecord in the subtable's own form (action 28);
 // - a formula query that names no table selects in the process's default
 //   table, and a sort by formula that only checks shows its refusal;
 // - the accept of a record whose subrecord leaves a mandatory field empty
@@ -27,11 +33,14 @@
 
 namespace form_events_test {
 
+using kqtest::ControlLetter;
 using kqtest::kEscapeKey;
 using kqtest::kIdle;
 using kqtest::kQuitWhenIdle;
 using kqtest::kReturnKey;
+using kqtest::kTabKey;
 using kqtest::PointerLine;
+using kqtest::TypedKeys;
 
 // The structure text with each "@N@" made the number of the Nth method it
 // adds.
@@ -112,6 +121,13 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     ASSERT_TRUE(NextForm(&client, &output, &left, &top)) << output;
     SendInput(kIdle + kEscapeKey);
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
+    // The pages: the menu's Next page goes to the second, again does
+    // nothing there (the last page), Previous page comes back to the
+    // first, Next page goes to the second again; Escape ends the entry.
+    ASSERT_TRUE(NextForm(&client, &output, &left, &top)) << output;
+    SendInput(ControlLetter('1') + kIdle + ControlLetter('1') + kIdle + ControlLetter('2') + kIdle
+        + ControlLetter('1') + kIdle + kEscapeKey);
+    ASSERT_TRUE(CloseAlert(&client, &output)) << output;
     // The list: a click on the second row, then a double click on the
     // first, which opens its record; Escape closes the record, then the
     // list.
@@ -123,6 +139,11 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
         + PointerLine("click", rowLeft, firstRow));
     ASSERT_TRUE(NextForm(&client, &output, &left, &top)) << output;
     SendInput(kEscapeKey + kIdle + kEscapeKey);
+    ASSERT_TRUE(CloseAlert(&client, &output)) << output;
+    // The list typed into: Return enters the first row, Tab the second;
+    // Escape drops the typing, then ends the list.
+    ASSERT_TRUE(NextForm(&client, &output, &left, &top)) << output;
+    SendInput(kReturnKey + kTabKey + kIdle + kEscapeKey + kEscapeKey);
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
     // The refused sort's attention alert, then the default table's count.
     ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: The selection was not sorted.\n", &output)) << output;
@@ -139,6 +160,20 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     ASSERT_TRUE(CloseAlert(&client, &output, "attention")) << output;
     SendInput(kIdle + kEscapeKey);
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
+    // The subform's rows: a click on the first row's item types into it,
+    // Tab goes on at the second row; Escape drops the typing. The menu's
+    // Add item enters a third item in the subtable's entry form ("c" and
+    // Return); Escape then cancels the record.
+    const std::string ready = "kqclient: form ready: Ffs\n";
+    ASSERT_TRUE(ReadUntil(&client, ready, &output)) << output;
+    const size_t window = output.rfind("kqclient: form window: ");
+    ASSERT_TRUE(ReportedOrigin(output, window, &left, &top)) << output;
+    const size_t entered = output.size();
+    SendInput(PointerLine("click", left + 60, top + 40 + 18 + 9) + kTabKey + kIdle + kEscapeKey + kIdle
+        + ControlLetter('3'));
+    ASSERT_TRUE(ReadUntil(&client, ready, &output, entered)) << output;
+    SendInput(kIdle + TypedKeys("c") + kReturnKey + kIdle + kEscapeKey);
+    ASSERT_TRUE(CloseAlert(&client, &output)) << output;
     // The sample's own alert as the program ends.
     SendInput(kQuitWhenIdle);
     ASSERT_TRUE(CloseAlert(&client, &output)) << output;
@@ -153,6 +188,10 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     EXPECT_NE(output.find("kqclient: alert: Deleted: 1\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Timer ticks: 3\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Untimed ticks: 0\n"), std::string::npos) << output;
+    // The form opened on page 1; each move made was heard as the menu's
+    // choice on the page it left (none for the refused one), and the form
+    // was left on page 2.
+    EXPECT_NE(output.find("kqclient: alert: Pages: 11212\n"), std::string::npos) << output;
     // The click: the highlight changed, then the click; the double click
     // (its first click a click again, on a row already highlighted), and
     // the return from the record.
@@ -169,6 +208,10 @@ TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsS
     EXPECT_NE(deactivated, std::string::npos) << rowEvents;
     EXPECT_NE(back, std::string::npos) << rowEvents;
     EXPECT_NE(rowEvents.find(" 11 ", deactivated), std::string::npos) << rowEvents;
+    // Each row entered was heard once, its record current meanwhile.
+    EXPECT_NE(output.find("kqclient: alert: Rows entered: 40 three 40 two \n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Subform rows entered: 40 a 40 b ; items: 3\n"), std::string::npos)
+        << output;
     // A formula query naming no table selects in the default table the
     // process set.
     EXPECT_NE(output.find("kqclient: alert: Default table: 1\n"), std::string::npos) << output;

@@ -1,7 +1,7 @@
 // The real program against the list of what it may leave unset or unused
 // (app/kqclient/unset-allowed.txt): the built kqclient opens the sample on
-// the built kqserver and reports the hook tables and delegate slots its
-// start-up left unset; its link map tells which object files of the client
+// the built kqserver and reports the hook tables, the slots of the tables
+// it set, and the delegate slots its start-up left unset; its link map tells which object files of the client
 // libraries it did not take. Anything unset or unused that the list does not
 // name fails, and so does a listed entry that is now set, used or gone: the
 // list only shrinks. With KQ_UPDATE_UNSET_ALLOWED=1 in the environment a
@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTablesSection = "hook tables";
+constexpr const char* kSlotsSection = "hook slots";
 constexpr const char* kDelegatesSection = "delegates";
 constexpr const char* kObjectsSection = "object files";
 constexpr const char* kCommandsSection = "commands";
@@ -237,7 +238,7 @@ TEST_F(KqClientStartupTest, LeavesUnsetOnlyWhatTheListNames)
     std::string name;
     std::string state;
     while (report >> kind >> name >> state) {
-        ASSERT_TRUE((kind == "table" || kind == "delegate" || kind == "command")
+        ASSERT_TRUE((kind == "table" || kind == "slot" || kind == "delegate" || kind == "command")
             && (state == "set" || state == "unset"))
             << kind << ' ' << name << ' ' << state;
         known[kind].insert(name);
@@ -253,6 +254,13 @@ TEST_F(KqClientStartupTest, LeavesUnsetOnlyWhatTheListNames)
     RecordProperty("delegate_slots", int(known["delegate"].size()));
     RecordProperty("delegate_slots_unset", int(unset["delegate"].size()));
     CheckSection(kTablesSection, known["table"], unset["table"]);
+    // A table counts as set by one routine: each of its others is a slot
+    // of its own, named when unset.
+    std::printf("hook slots of set tables: %zu, %zu unset\n", known["slot"].size(), unset["slot"].size());
+    RecordProperty("hook_slots", int(known["slot"].size()));
+    RecordProperty("hook_slots_unset", int(unset["slot"].size()));
+    ASSERT_FALSE(known["slot"].empty()) << "the report names no slot of a hook table";
+    CheckSection(kSlotsSection, known["slot"], unset["slot"]);
     CheckSection(kDelegatesSection, known["delegate"], unset["delegate"]);
     // A command the language names without a handler raises error 60 when a
     // method calls it: each waits for a subsystem the list names.

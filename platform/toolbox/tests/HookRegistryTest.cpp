@@ -57,6 +57,27 @@ TEST(HookRegistryTest, ATableCountsAsSetWhileOneOfItsRoutinesIs)
     sTwoRoutines = {};
 }
 
+TEST(HookRegistryTest, EachRoutineOfASetTableIsASlotOfItsOwn)
+{
+    sTwoRoutines = {};
+    // A table with nothing set is named whole; its slots wait for it.
+    EXPECT_TRUE(Contains(RegisteredHookSlots(), "ZzTwoRoutineHooks.first"));
+    EXPECT_TRUE(Contains(RegisteredHookSlots(), "ZzTwoRoutineHooks.second"));
+    EXPECT_FALSE(Contains(UnsetHookSlotsOfSetTables(), "ZzTwoRoutineHooks.first"));
+    sTwoRoutines.first = [](void*) {};
+    EXPECT_FALSE(Contains(UnsetHookTables(), "ZzTwoRoutineHooks"));
+    EXPECT_FALSE(Contains(UnsetHookSlotsOfSetTables(), "ZzTwoRoutineHooks.first"));
+    EXPECT_TRUE(Contains(UnsetHookSlotsOfSetTables(), "ZzTwoRoutineHooks.second"));
+    sTwoRoutines.second = [](void*) { return 1; };
+    EXPECT_FALSE(Contains(UnsetHookSlotsOfSetTables(), "ZzTwoRoutineHooks.second"));
+    sTwoRoutines = {};
+    // A table whose question answers only set or unset has no slots.
+    const std::vector<std::string> slots = RegisteredHookSlots();
+    EXPECT_TRUE(std::is_sorted(slots.begin(), slots.end()));
+    EXPECT_TRUE(std::none_of(slots.begin(), slots.end(),
+        [](const std::string& slot) { return slot.rfind("AaAlwaysSetHooks.", 0) == 0; }));
+}
+
 TEST(HookRegistryTest, NamesAreListedOnceAndSorted)
 {
     const std::vector<std::string> all = RegisteredHookTables();
@@ -87,7 +108,8 @@ TEST(HookRegistryTest, IncompleteRegistrationsAreIgnored)
 {
     const size_t before = RegisteredHookTables().size();
     RegisterHookTable(nullptr, [] { return true; });
-    RegisterHookTable("NoQuestionHooks", nullptr);
+    RegisterHookTable("NoQuestionHooks", static_cast<bool (*)()>(nullptr));
+    RegisterHookTable("NoSlotsHooks", static_cast<HookSlotStates (*)()>(nullptr));
     EXPECT_EQ(RegisteredHookTables().size(), before);
 }
 
