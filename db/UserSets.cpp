@@ -52,15 +52,9 @@ constexpr int16_t kSwapShort = 39;
 constexpr int16_t kSwapLong = 66;
 constexpr int16_t kSwapSetNode = 71;
 constexpr int16_t kSwapTableAndLong = 72;
-constexpr int16_t kSwapNamedSelection = 87;
 constexpr int16_t kSwapNamedSelectionReply = 88;
 
-// Requests 83 to 86: s16 table, name81 at 2, s32 position at 84.
-constexpr int32_t kNamedSelectionSize = 88;
-constexpr int32_t kNamedSelectionPosition = 84;
-// Request 171: a name of at most 81 characters in 82 bytes, then the words.
-constexpr int32_t kNumbersName = 82;
-constexpr int32_t kNumbersHeader = 92;
+
 // The run-time message of a memory error while a client set is made.
 constexpr int16_t kMessageSetMemory = 55;
 
@@ -269,16 +263,6 @@ OwnedHandle CopyNode(Handle node, const unsigned char* name)
     return owned;
 }
 
-// A name81 field (length byte and at most 80 characters).
-void PutName81(uint8_t* field, const unsigned char* name)
-{
-    std::memset(field, 0, kName81);
-    const uint8_t length = uint8_t(std::min<int32_t>(name != nullptr ? name[0] : 0, kMaxSetNameLength));
-    field[0] = length;
-    if (length > 0)
-        std::memcpy(field + 1, name + 1, length);
-}
-
 // A request's error as the set commands answer it.
 int16_t SetError(const RequestResult& answer)
 {
@@ -321,14 +305,17 @@ int16_t SendSetCommand(int16_t code, const unsigned char* name, int16_t table, i
 // Request 157 with a node, its table negated for a companion.
 int16_t SendNode(Handle node, bool companion)
 {
-    if (companion)
-        SetNodeTableNumber(node, int16_t(-std::abs(SetNodeTable(node))));
-    const int32_t size = int32_t(std::min<int64_t>(TbGetHandleSize(node),
-        kSetNodeHeaderSize + (int64_t(SetNodeBitCount(node)) + 7) / 8 + 2));
-    const int16_t err = SetError(SendServerRequest(req_ens_sendset, *node, size, kSwapSetNode, 0));
-    if (companion)
-        SetNodeTableNumber(node, int16_t(std::abs(SetNodeTable(node))));
-    return err;
+    SetNodeRequest request;
+    request.current = SetNodeCurrent(node);
+    request.table = companion ? int16_t(-std::abs(SetNodeTable(node))) : SetNodeTable(node);
+    request.bitCount = SetNodeBitCount(node);
+    unsigned char name[256];
+    NodeName(node, name);
+    request.name.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    // The bits the count needs and two spare bytes, as far as the node has them.
+    const int32_t bytes = int32_t(std::min<int64_t>(NodeBitBytes(node), (int64_t(request.bitCount) + 7) / 8 + 2));
+    request.bits.assign(NodeBits(node), NodeBits(node) + bytes);
+    return SetError(SendPayload(req_ens_sendset, EncodeSetNode(request, ServerOrderDiffers()), 0));
 }
 
 // The record at the table's current position, -1 outside the selection.
@@ -1353,27 +1340,17 @@ int16_t MakeSetFromRecordNumbers(int16_t table, const unsigned char* name, int16
         }
         return 0;
     }
-    if (count > (std::numeric_limits<int32_t>::max() - kNumbersHeader) / 4)
+    if (count > (std::numeric_limits<int32_t>::max() - kNumbersHeaderSize) / 4)
         return kErrOutOfMemory;
     std::vector<uint8_t> payload;
     try {
-        payload.assign(size_t(kNumbersHeader) + 4 * size_t(count), 0);
+        NumbersToSetRequest request{name != nullptr ? PascalText(name) : std::string(), table, mode,
+            std::vector<int32_t>(numbers, numbers + count)};
+        payload = EncodeNumbersToSet(request, ServerOrderDiffers());
     } catch (const std::bad_alloc&) {
         return kErrOutOfMemory;
     }
-    const bool swap = ServerOrderDiffers();
-    const uint8_t length = uint8_t(std::min<int32_t>(name != nullptr ? name[0] : 0, kNumbersName - 1));
-    payload[0] = length;
-    if (length > 0)
-        std::memcpy(payload.data() + 1, name + 1, length);
-    StoreOrdered16(payload.data() + kNumbersName + 2, table, swap);
-    StoreOrdered16(payload.data() + kNumbersName + 4, mode, swap);
-    auto put32 = [swap](uint8_t* p, int32_t v) { StoreI32(p, swap ? int32_t(SwapBytes32(uint32_t(v))) : v); };
-    put32(payload.data() + kNumbersName + 6, count);
-    for (int32_t i = 0; i < count; ++i)
-        put32(payload.data() + kNumbersHeader + 4 * i, numbers[i]);
-    const int16_t err =
-        SetError(SendServerRequest(req_RecNumsToSelOrSet, payload.data(), int32_t(payload.size()), 0, 0));
+    const int16_t err = SetError(SendPayload(req_RecNumsToSelOrSet, payload, 0));
     if (mode == kNumbersToSelection) {
         SyncSelectionStates(table);
         UnloadCurrentRecord(table);
@@ -1387,13 +1364,8 @@ OwnedHandle GetRecordNumbers(int16_t table, const unsigned char* name, int16_t* 
 {
     int16_t ignored = 0;
     int16_t& err = error != nullptr ? *error : ignored;
-    uint8_t payload[kNamedSelectionSize] = {};
-    StoreI16(payload, table);
-    const uint8_t length = uint8_t(std::min<int32_t>(name != nullptr ? name[0] : 0, kNumbersName - 1));
-    payload[2] = length;
-    if (length > 0)
-        std::memcpy(payload + 3, name + 1, length);
-    RequestResult answer = SendServerRequest(req_SelToRecNums, payload, kNamedSelectionSize, kSwapNamedSelection, 0);
+    const RecordNumbersRequest request{table, name != nullptr ? PascalText(name) : std::string()};
+    RequestResult answer = SendPayload(req_SelToRecNums, EncodeRecordNumbers(request, ServerOrderDiffers()), 0);
     err = SetError(answer);
     if (err != 0)
         return {};
@@ -1435,11 +1407,8 @@ namespace {
 int16_t SendNamedSelection(int16_t code, const unsigned char* name, int16_t table, int32_t position,
     OwnedHandle* reply)
 {
-    uint8_t payload[kNamedSelectionSize] = {};
-    StoreI16(payload, table);
-    PutName81(payload + 2, name);
-    StoreI32(payload + kNamedSelectionPosition, position);
-    RequestResult answer = SendServerRequest(code, payload, kNamedSelectionSize, kSwapNamedSelection,
+    const NamedSelectionRequest request{table, NameText(name), position};
+    RequestResult answer = SendPayload(code, EncodeNamedSelection(request, ServerOrderDiffers()),
         code == req_useselect ? kSwapNamedSelectionReply : int16_t(0));
     *reply = answer.TakeReply();
     return answer.Error();

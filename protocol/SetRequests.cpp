@@ -7,23 +7,25 @@
 
 namespace {
 
-void PutNameField(WireWriter& writer, const std::string& name, bool negated)
+// A Pascal string in a field of size bytes, cut to fit.
+void PutNameField(WireWriter& writer, const std::string& name, bool negated, int32_t size = kSetNameFieldSize)
 {
-    uint8_t field[kSetNameFieldSize] = {};
-    const size_t length = std::min<size_t>(name.size(), kMostSetNameLength);
+    uint8_t field[kNumbersNameFieldSize] = {};
+    const size_t length = std::min<size_t>(name.size(), size_t(size - 1));
     field[0] = negated ? uint8_t(-int8_t(length)) : uint8_t(length);
     std::copy(name.begin(), name.begin() + std::ptrdiff_t(length), field + 1);
-    writer.PutBytes(field, kSetNameFieldSize);
+    writer.PutBytes(field, size);
 }
 
-bool GetNameField(WireReader& reader, bool negatedAllowed, std::string* name, bool* negated)
+bool GetNameField(WireReader& reader, bool negatedAllowed, std::string* name, bool* negated,
+    int32_t size = kSetNameFieldSize)
 {
-    uint8_t field[kSetNameFieldSize];
-    if (!reader.GetBytes(field, kSetNameFieldSize))
+    uint8_t field[kNumbersNameFieldSize];
+    if (!reader.GetBytes(field, size))
         return false;
     *negated = negatedAllowed && (field[0] & 0x80) != 0;
     const uint8_t length = *negated ? uint8_t(-int8_t(field[0])) : field[0];
-    if (length > kMostSetNameLength)
+    if (length > size - 1)
         return false;
     name->assign(reinterpret_cast<const char*>(field + 1), length);
     return true;
@@ -192,5 +194,110 @@ bool DecodeHighlightedRows(WireReader& reader, int32_t, HighlightedRowsRequest* 
     if (!(reader.GetS16(&read.table) && reader.GetS32(&read.first) && reader.GetS32(&read.second)))
         return false;
     *request = read;
+    return true;
+}
+
+std::vector<uint8_t> EncodeNamedSelection(const NamedSelectionRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    writer.PutS16(request.table);
+    PutNameField(writer, request.name, false);
+    writer.PutU8(0);
+    writer.PutS32(request.position);
+    return std::move(writer.Bytes());
+}
+
+bool DecodeNamedSelection(WireReader& reader, int32_t length, bool withPosition, NamedSelectionRequest* request)
+{
+    NamedSelectionRequest read;
+    bool negated = false;
+    if (length < (withPosition ? kNamedSelectionPayloadSize : 2 + kSetNameFieldSize) || !reader.GetS16(&read.table)
+        || !GetNameField(reader, false, &read.name, &negated)
+        || (withPosition && !(reader.Skip(1) && reader.GetS32(&read.position))))
+        return false;
+    *request = std::move(read);
+    return true;
+}
+
+std::vector<uint8_t> EncodeNumbersToSet(const NumbersToSetRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    PutNameField(writer, request.name, false, kNumbersNameFieldSize);
+    writer.PutS16(0);
+    writer.PutS16(request.table);
+    writer.PutS16(request.mode);
+    writer.PutS32(int32_t(request.numbers.size()));
+    for (const int32_t number : request.numbers)
+        writer.PutS32(number);
+    return std::move(writer.Bytes());
+}
+
+bool DecodeNumbersToSet(WireReader& reader, int32_t length, NumbersToSetRequest* request)
+{
+    NumbersToSetRequest read;
+    bool negated = false;
+    int16_t zero = 0;
+    int32_t count = 0;
+    if (length < kNumbersHeaderSize || !GetNameField(reader, false, &read.name, &negated, kNumbersNameFieldSize)
+        || !(reader.GetS16(&zero) && reader.GetS16(&read.table) && reader.GetS16(&read.mode) && reader.GetS32(&count))
+        || count < 0 || int64_t(count) * 4 != reader.Remaining())
+        return false;
+    read.numbers.resize(size_t(count));
+    for (int32_t& number : read.numbers) {
+        if (!reader.GetS32(&number))
+            return false;
+    }
+    *request = std::move(read);
+    return true;
+}
+
+std::vector<uint8_t> EncodeRecordNumbers(const RecordNumbersRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    writer.PutS16(request.table);
+    PutNameField(writer, request.name, false, kNumbersNameFieldSize);
+    const uint8_t zeros[kNamedSelectionPayloadSize - 2 - kNumbersNameFieldSize] = {};
+    writer.PutBytes(zeros, int32_t(sizeof zeros));
+    return std::move(writer.Bytes());
+}
+
+bool DecodeRecordNumbers(WireReader& reader, int32_t length, RecordNumbersRequest* request)
+{
+    RecordNumbersRequest read;
+    bool negated = false;
+    if (length < 2 + kNumbersNameFieldSize || !reader.GetS16(&read.table)
+        || !GetNameField(reader, false, &read.name, &negated, kNumbersNameFieldSize))
+        return false;
+    *request = std::move(read);
+    return true;
+}
+
+std::vector<uint8_t> EncodeSetNode(const SetNodeRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    writer.PutS32(0);
+    writer.PutS32(request.current);
+    writer.PutS16(request.table);
+    writer.PutS32(request.bitCount);
+    PutNameField(writer, request.name, false);
+    writer.PutU8(0);
+    writer.PutBytes(request.bits.data(), int32_t(request.bits.size()));
+    return std::move(writer.Bytes());
+}
+
+bool DecodeSetNode(WireReader& reader, int32_t length, SetNodeRequest* request)
+{
+    SetNodeRequest read;
+    int32_t link = 0;
+    bool negated = false;
+    if (length < kSetNodeHeaderBytes
+        || !(reader.GetS32(&link) && reader.GetS32(&read.current) && reader.GetS16(&read.table)
+            && reader.GetS32(&read.bitCount) && GetNameField(reader, false, &read.name, &negated) && reader.Skip(1))
+        || read.bitCount < 0 || reader.Remaining() < (int64_t(read.bitCount) + 7) / 8)
+        return false;
+    read.bits.assign(reader.Position(), reader.Position() + reader.Remaining());
+    if (!reader.Skip(reader.Remaining()))
+        return false;
+    *request = std::move(read);
     return true;
 }

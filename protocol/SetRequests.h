@@ -1,7 +1,8 @@
 // Requests of the set family as typed messages, encoded and decoded here
 // for the client and the server alike: the server sets (152 to 156, 158 to
-// 162, 167), a selection as bits (20), a record's place in it (21) and the
-// rows highlighted in a list (114). A set's name travels as a Pascal string
+// 162, 167), the named selections (83 to 86), record numbers to and from
+// sets and selections (171, 183), a selection as bits (20), a record's
+// place in it (21) and the rows highlighted in a list (114). A set's name travels as a Pascal string
 // in a field of 81 bytes (kSetNameFieldSize), or, where two or three names
 // follow each other, as Pascal strings of their own length. Decoding checks
 // the payload's size, every field's place and a name's length, nothing
@@ -107,3 +108,65 @@ struct HighlightedRowsRequest {
 
 std::vector<uint8_t> EncodeHighlightedRows(const HighlightedRowsRequest& request, bool swap);
 bool DecodeHighlightedRows(WireReader& reader, int32_t length, HighlightedRowsRequest* request);
+
+// 83 `req_copyselet`, 86 `req_moveselect` {s16 table, name81, a byte, s32
+// position} and 84 `req_useselect`, 85 `req_killselect` {s16 not used,
+// name81, ...}: 88 bytes for each.
+constexpr int32_t kNamedSelectionPayloadSize = 88;
+
+struct NamedSelectionRequest {
+    int16_t table = 0;
+    std::string name;
+    int32_t position = 0;
+};
+
+std::vector<uint8_t> EncodeNamedSelection(const NamedSelectionRequest& request, bool swap);
+// withPosition: the payload must hold the position too (83, 86).
+bool DecodeNamedSelection(WireReader& reader, int32_t length, bool withPosition, NamedSelectionRequest* request);
+
+// 171 `req_RecNumsToSelOrSet`: {name of at most 81 characters in 82 bytes
+// (empty: the table's selection), s16 0, s16 table, s16 mode, s32 count,
+// count s32 record numbers}.
+constexpr int32_t kNumbersNameFieldSize = 82;
+constexpr int32_t kNumbersHeaderSize = 92;
+
+struct NumbersToSetRequest {
+    std::string name;
+    int16_t table = 0;
+    int16_t mode = 0;
+    std::vector<int32_t> numbers;
+};
+
+std::vector<uint8_t> EncodeNumbersToSet(const NumbersToSetRequest& request, bool swap);
+// False unless the payload holds exactly the count's numbers.
+bool DecodeNumbersToSet(WireReader& reader, int32_t length, NumbersToSetRequest* request);
+
+// 183 `req_SelToRecNums`: {s16 table, a name of at most 81 characters in 82
+// bytes (empty: the link's selection)}, sent in 88 bytes.
+struct RecordNumbersRequest {
+    int16_t table = 0;
+    std::string name;
+};
+
+std::vector<uint8_t> EncodeRecordNumbers(const RecordNumbersRequest& request, bool swap);
+bool DecodeRecordNumbers(WireReader& reader, int32_t length, RecordNumbersRequest* request);
+
+// 157 `req_ens_sendset`: a set node {s32 link (not used), s32 current
+// record, s16 table (negated: the bits stand for the transaction range),
+// s32 bit count, name81, a byte, the bits (bit n is bit n & 7 of byte
+// n / 8) and whatever spare bytes follow them}.
+constexpr int32_t kSetNodeHeaderBytes = 96;
+
+struct SetNodeRequest {
+    int32_t current = 0;
+    int16_t table = 0;
+    int32_t bitCount = 0;
+    std::string name;
+    // At least (bitCount + 7) / 8 bytes.
+    std::vector<uint8_t> bits;
+};
+
+std::vector<uint8_t> EncodeSetNode(const SetNodeRequest& request, bool swap);
+// False when the header is cut short, the name too long, the count
+// negative or the bits fewer than it needs.
+bool DecodeSetNode(WireReader& reader, int32_t length, SetNodeRequest* request);

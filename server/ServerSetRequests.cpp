@@ -78,16 +78,6 @@ bool ReadSetName(const RequestCall& call, SetName* name)
     return true;
 }
 
-// A name in a fixed field of size bytes (length byte and characters).
-bool ReadFixedName(WireReader& reader, int32_t size, SetName* name)
-{
-    uint8_t bytes[256];
-    if (!reader.GetBytes(bytes, size) || bytes[0] > size - 1)
-        return false;
-    *name = NameOf(bytes + 1, bytes[0]);
-    return true;
-}
-
 std::map<std::string, ServerRecordSet>& SetsFor(ServedRecords& records, int16_t client, const SetName& name)
 {
     return name.shared ? records.sharedSets[records.CallerUser()] : records.Link(client).sets;
@@ -233,24 +223,20 @@ void AddToSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
 void ReceiveSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int32_t link = 0;
-    int32_t current = 0;
-    int16_t sentTable = 0;
-    int32_t count = 0;
-    SetName name;
+    SetNodeRequest request;
     int16_t table = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetS32(&link) && reader.GetS32(&current) && reader.GetS16(&sentTable)
-                && reader.GetS32(&count) && ReadFixedName(reader, kName81, &name) && reader.Skip(1),
-            result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeSetNode(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
-    if (count < 0 || count > kMostBits || reader.Remaining() < (count + 7) / 8) {
+    const int32_t count = request.bitCount;
+    if (count > kMostBits) {
         result->error = kServerErrBadPayload;
         return;
     }
-    const uint8_t* bits = reader.Position();
+    const int16_t sentTable = request.table;
+    const int32_t current = request.current;
+    const SetName name = NameOf(request.name);
+    const uint8_t* bits = request.bits.data();
     const int32_t first = sentTable < 0 ? kFirstTransactionRecord : 0;
     auto& sets = SetsFor(*records, call.client, name);
     ServerRecordSet& set = sets[name.key];
@@ -415,31 +401,16 @@ void SetTable(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
 void NumbersToSelectionOrSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    SetName name;
-    int16_t zero = 0;
-    int16_t sentTable = 0;
-    int16_t mode = 0;
-    int32_t count = 0;
+    NumbersToSetRequest request;
     int16_t table = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(ReadFixedName(reader, kName81 + 1, &name) && reader.GetS16(&zero) && reader.GetS16(&sentTable)
-                && reader.GetS16(&mode) && reader.GetS32(&count),
-            result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeNumbersToSet(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
-    if (count < 0 || int64_t(count) * 4 != reader.Remaining()) {
-        result->error = kServerErrBadPayload;
+    const SetName name = NameOf(request.name);
+    std::vector<int32_t> numbers = std::move(request.numbers);
+    if (std::any_of(numbers.begin(), numbers.end(), [](int32_t n) { return n < 0; })) {
+        result->error = kStoreErrNoRecord;
         return;
-    }
-    std::vector<int32_t> numbers(static_cast<size_t>(count));
-    for (int32_t& n : numbers) {
-        if (!PayloadRead(reader.GetS32(&n), result))
-            return;
-        if (n < 0) {
-            result->error = kStoreErrNoRecord;
-            return;
-        }
     }
     if (name.given.empty()) {
         ReplaceSelection(*records, call.client, table, std::move(numbers));
@@ -456,13 +427,12 @@ void NumbersToSelectionOrSet(RequestDispatcher& dispatcher, const RequestCall& c
 void RecordNumbersOf(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sentTable = 0;
+    RecordNumbersRequest request;
     int16_t table = 0;
-    SetName name;
-    if (records == nullptr
-        || !PayloadRead(call.reader->GetS16(&sentTable) && ReadFixedName(*call.reader, kName81 + 1, &name), result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeRecordNumbers(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
+    const SetName name = NameOf(request.name);
     std::vector<int32_t> numbers;
     if (name.given.empty()) {
         numbers = records->Link(call.client).selections[table].records;
@@ -566,17 +536,14 @@ void HighlightedBits(RequestDispatcher& dispatcher, const RequestCall& call, Dis
 void KeepNamedSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sentTable = 0;
+    NamedSelectionRequest request;
     int16_t table = 0;
-    SetName name;
-    int32_t position = 0;
-    WireReader& reader = *call.reader;
     if (records == nullptr
-        || !PayloadRead(reader.GetS16(&sentTable) && ReadFixedName(reader, kName81, &name) && reader.Skip(1)
-                && reader.GetS32(&position),
-            result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+        || !PayloadRead(DecodeNamedSelection(*call.reader, call.length, /*withPosition=*/true, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
+    const SetName name = NameOf(request.name);
+    const int32_t position = request.position;
     NamedSelection kept;
     kept.table = table;
     kept.position = position;
@@ -592,11 +559,11 @@ void KeepNamedSelection(RequestDispatcher& dispatcher, const RequestCall& call, 
 void UseNamedSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t unused = 0;
-    SetName name;
+    NamedSelectionRequest request;
     if (records == nullptr
-        || !PayloadRead(call.reader->GetS16(&unused) && ReadFixedName(*call.reader, kName81, &name), result))
+        || !PayloadRead(DecodeNamedSelection(*call.reader, call.length, /*withPosition=*/false, &request), result))
         return;
+    const SetName name = NameOf(request.name);
     auto& selections = SelectionsFor(*records, call.client, name);
     auto found = selections.find(name.key);
     WireWriter writer = dispatcher.NewReply();
@@ -619,11 +586,10 @@ void UseNamedSelection(RequestDispatcher& dispatcher, const RequestCall& call, D
 void ClearNamedSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t unused = 0;
-    SetName name;
+    NamedSelectionRequest request;
     if (records != nullptr
-        && PayloadRead(call.reader->GetS16(&unused) && ReadFixedName(*call.reader, kName81, &name), result))
-        SelectionsFor(*records, call.client, name).erase(name.key);
+        && PayloadRead(DecodeNamedSelection(*call.reader, call.length, /*withPosition=*/false, &request), result))
+        SelectionsFor(*records, call.client, NameOf(request.name)).erase(NameOf(request.name).key);
 }
 
 } // namespace

@@ -77,6 +77,36 @@ TEST(SetRequestCodecsTest, EveryRequestRoundTripsInEitherOrder)
         EXPECT_EQ(rows.table, -2);
         EXPECT_EQ(rows.first, 9);
         EXPECT_EQ(rows.second, 1);
+        for (const bool withPosition : {false, true}) {
+            const std::vector<uint8_t> bytes = EncodeNamedSelection({5, "<>Kept", -1}, swap);
+            ASSERT_EQ(bytes.size(), size_t(kNamedSelectionPayloadSize));
+            WireReader reader(bytes.data(), int32_t(bytes.size()), swap);
+            NamedSelectionRequest read;
+            ASSERT_TRUE(DecodeNamedSelection(reader, int32_t(bytes.size()), withPosition, &read));
+            EXPECT_EQ(read.table, 5);
+            EXPECT_EQ(read.name, "<>Kept");
+            EXPECT_EQ(read.position, withPosition ? -1 : 0);
+        }
+        const NumbersToSetRequest numbers = Decoded<NumbersToSetRequest>(
+            EncodeNumbersToSet({std::string(81, 'm'), 2, 1, {4, 0, 70000}}, swap), swap, DecodeNumbersToSet);
+        EXPECT_EQ(numbers.name, std::string(81, 'm')) << "this name's field holds 81 characters";
+        EXPECT_EQ(numbers.table, 2);
+        EXPECT_EQ(numbers.mode, 1);
+        EXPECT_EQ(numbers.numbers, (std::vector<int32_t>{4, 0, 70000}));
+        const SetNodeRequest node = Decoded<SetNodeRequest>(
+            EncodeSetNode({7, -2, 12, "<>Node", {0xFF, 0x0F, 0, 0}}, swap), swap, DecodeSetNode);
+        EXPECT_EQ(node.current, 7);
+        EXPECT_EQ(node.table, -2);
+        EXPECT_EQ(node.bitCount, 12);
+        EXPECT_EQ(node.name, "<>Node");
+        EXPECT_EQ(node.bits, (std::vector<uint8_t>{0xFF, 0x0F, 0, 0})) << "the bits and the spare bytes";
+        const std::vector<uint8_t> asked = EncodeRecordNumbers({3, "Set"}, swap);
+        ASSERT_EQ(asked.size(), size_t(kNamedSelectionPayloadSize));
+        WireReader reader(asked.data(), int32_t(asked.size()), swap);
+        RecordNumbersRequest read;
+        ASSERT_TRUE(DecodeRecordNumbers(reader, int32_t(asked.size()), &read));
+        EXPECT_EQ(read.table, 3);
+        EXPECT_EQ(read.name, "Set");
     }
 }
 
@@ -111,7 +141,7 @@ TEST(SetRequestCodecsTest, ShortPayloadsAndLongNamesAreRefused)
         std::vector<uint8_t> bytes;
         int32_t length;
         bool accepted;
-        int kind;   // 0 name, 1 name with parts, 2 command 155, 3 command 154, 4 command 156, 5 copy
+        int kind;   // 0 name, 1 name with parts, 2 command 155, 3 command 154, 4 command 156, 5 copy, 6 numbers, 7 node
     };
     const Case cases[] = {
         {"a name longer than its field", tooLong, kSetNameFieldSize, false, 0},
@@ -123,6 +153,10 @@ TEST(SetRequestCodecsTest, ShortPayloadsAndLongNamesAreRefused)
         {"a set without its position", command, kSetNameFieldSize + 5, false, 3},
         {"an addition without its flag", command, kSetCommandPayloadSize - 1, false, 4},
         {"a copy whose second name is cut", EncodeCopySet({"A", "BC"}), 4, false, 5},
+        {"a node with fewer bits than its count", EncodeSetNode({0, 1, 17, "N", {0, 0}}, false),
+            kSetNodeHeaderBytes + 2, false, 7},
+        {"numbers fewer than their count", EncodeNumbersToSet({"", 1, 0, {1, 2}}, false), kNumbersHeaderSize + 4,
+            false, 6},
     };
     for (const Case& c : cases) {
         WireReader reader(c.bytes.data(), c.length, false);
@@ -138,9 +172,15 @@ TEST(SetRequestCodecsTest, ShortPayloadsAndLongNamesAreRefused)
             accepted = DecodeSetCommand(reader, c.length, code, &read);
             if (!accepted)
                 EXPECT_EQ(read.table, 9) << c.what;
-        } else {
+        } else if (c.kind == 5) {
             CopySetRequest read{"kept", "kept"};
             accepted = DecodeCopySet(reader, c.length, &read);
+        } else if (c.kind == 6) {
+            NumbersToSetRequest read;
+            accepted = DecodeNumbersToSet(reader, c.length, &read);
+        } else {
+            SetNodeRequest read;
+            accepted = DecodeSetNode(reader, c.length, &read);
         }
         EXPECT_EQ(accepted, c.accepted) << c.what;
     }
