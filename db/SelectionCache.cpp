@@ -6,6 +6,7 @@
 
 #include "net/RequestChannel.h"
 
+#include "protocol/SetRequests.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
 
@@ -24,16 +25,12 @@ namespace {
 constexpr int16_t kSwapSelectionBlock = 83;
 constexpr int16_t kSwapPutRecord = 84;
 constexpr int16_t kSwapTruncate = 85;
-constexpr int16_t kSwapNamedSelection = 87;
 constexpr int16_t kSwapNamedSelectionReply = 88;
 constexpr int16_t kSwapShort = 39;
 constexpr int16_t kSwapLong = 66;
 // Request 23's reply for one table: count, size, two words, stamp.
 constexpr int32_t kOneTableStatesSize = 20;
-// The payload of requests 84 and 86: table, an 81-byte name, a long at 84.
-constexpr int32_t kNamedSelectionSize = 88;
-constexpr int32_t kNamedSelectionName = 2;
-constexpr int32_t kNamedSelectionLong = 84;
+// The longest name of a named selection the requests carry.
 constexpr int32_t kMaxSelectionName = 80;
 
 std::map<int16_t, int32_t> sRecordCounts;
@@ -114,14 +111,10 @@ void TempSelectionName(int32_t n, unsigned char* name)
     name[0] = uint8_t(5 + digits[0]);
 }
 
-void PutNamedSelection(uint8_t* payload, int16_t table, const unsigned char* name, int32_t value)
+NamedSelectionRequest NamedSelectionOf(int16_t table, const unsigned char* name, int32_t position)
 {
-    std::memset(payload, 0, kNamedSelectionSize);
-    StoreI16(payload, table);
     const int32_t length = std::min<int32_t>(name[0], kMaxSelectionName);
-    payload[kNamedSelectionName] = uint8_t(length);
-    std::memcpy(payload + kNamedSelectionName + 1, name + 1, size_t(length));
-    StoreI32(payload + kNamedSelectionLong, value);
+    return NamedSelectionRequest{table, std::string(reinterpret_cast<const char*>(name + 1), size_t(length)), position};
 }
 
 // The bits a bit table holds and the bits it is to be read for.
@@ -354,9 +347,9 @@ int32_t PushTempSelection(int16_t table)
     unsigned char name[32];
     TempSelectionName(n, name);
     TableState* state = GetTableState(table);
-    uint8_t payload[kNamedSelectionSize];
-    PutNamedSelection(payload, table, name, state != nullptr ? state->selectionPosition : -1);
-    const int16_t err = SendServerRequest(req_moveselect, payload, kNamedSelectionSize, kSwapNamedSelection, 0).Error();
+    const std::vector<uint8_t> payload = EncodeNamedSelection(
+        NamedSelectionOf(table, name, state != nullptr ? state->selectionPosition : -1), ServerOrderDiffers());
+    const int16_t err = SendServerRequest(req_moveselect, payload.data(), int32_t(payload.size()), 0, 0).Error();
     if (err != 0)
         DbReportRuntimeError(kMessageMoveSelection, err);
     SyncSelectionStates(table);
@@ -367,9 +360,8 @@ int16_t PopTempSelection(int32_t number)
 {
     unsigned char name[32];
     TempSelectionName(number, name);
-    uint8_t payload[kNamedSelectionSize];
-    PutNamedSelection(payload, 0, name, 0);
-    RequestResult answer = SendServerRequest(req_useselect, payload, kNamedSelectionSize, kSwapNamedSelection,
+    const std::vector<uint8_t> payload = EncodeNamedSelection(NamedSelectionOf(0, name, 0), ServerOrderDiffers());
+    RequestResult answer = SendServerRequest(req_useselect, payload.data(), int32_t(payload.size()), 0,
         kSwapNamedSelectionReply);
     if (!answer.Succeeded())
         DbReportRuntimeError(kMessageUseSelection, answer.Error());

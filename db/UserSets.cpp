@@ -17,6 +17,7 @@
 
 #include "net/RequestChannel.h"
 
+#include "protocol/SetRequests.h"
 #include "protocol/StructureBytes.h"
 
 #include "framework/core/ByteSwap.h"
@@ -46,28 +47,14 @@ constexpr int32_t kNodeSpare = 4;
 // A larger count (a damaged reply) is refused before anything is allocated.
 constexpr int32_t kMostSetBits = kFirstTransactionRecord;
 
-// Byte-order descriptions of the payloads.
+// Byte-order descriptions of the payloads and replies still described so.
 constexpr int16_t kSwapShort = 39;
 constexpr int16_t kSwapLong = 66;
 constexpr int16_t kSwapSetNode = 71;
 constexpr int16_t kSwapTableAndLong = 72;
-constexpr int16_t kSwapHighlighted = 80;
-constexpr int16_t kSwapNamedSelection = 87;
 constexpr int16_t kSwapNamedSelectionReply = 88;
-constexpr int16_t kSwapSetCommand = 114;
 
-// Requests 154 to 156: name81, a byte, s32 table, s32 position or record,
-// s32 include flag.
-constexpr int32_t kSetCommandSize = 94;
-constexpr int32_t kSetCommandTable = 82;
-constexpr int32_t kSetCommandRecord = 86;
-constexpr int32_t kSetCommandInclude = 90;
-// Requests 83 to 86: s16 table, name81 at 2, s32 position at 84.
-constexpr int32_t kNamedSelectionSize = 88;
-constexpr int32_t kNamedSelectionPosition = 84;
-// Request 171: a name of at most 81 characters in 82 bytes, then the words.
-constexpr int32_t kNumbersName = 82;
-constexpr int32_t kNumbersHeader = 92;
+
 // The run-time message of a memory error while a client set is made.
 constexpr int16_t kMessageSetMemory = 55;
 
@@ -276,52 +263,59 @@ OwnedHandle CopyNode(Handle node, const unsigned char* name)
     return owned;
 }
 
-// A name81 field (length byte and at most 80 characters).
-void PutName81(uint8_t* field, const unsigned char* name)
-{
-    std::memset(field, 0, kName81);
-    const uint8_t length = uint8_t(std::min<int32_t>(name != nullptr ? name[0] : 0, kMaxSetNameLength));
-    field[0] = length;
-    if (length > 0)
-        std::memcpy(field + 1, name + 1, length);
-}
-
 // A request's error as the set commands answer it.
 int16_t SetError(const RequestResult& answer)
 {
     return ClientSetError(answer.Error());
 }
 
+// A set's name (a Pascal string, cut at the longest name) as the messages
+// carry it.
+std::string NameText(const unsigned char* name)
+{
+    if (name == nullptr)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(name + 1), std::min<int32_t>(name[0], kMaxSetNameLength));
+}
+
+// A Pascal string of any length as the messages carry it.
+std::string PascalText(const unsigned char* name)
+{
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+RequestResult SendPayload(int16_t code, const std::vector<uint8_t>& payload, int16_t replyDescription)
+{
+    return SendServerRequest(code, payload.data(), int32_t(payload.size()), 0, replyDescription);
+}
+
 // A request whose payload is the name81 alone.
 RequestResult NameRequest(int16_t code, const unsigned char* name, int16_t replyDescription)
 {
-    uint8_t payload[kName81];
-    PutName81(payload, name);
-    return SendServerRequest(code, payload, kName81, 0, replyDescription);
+    return SendPayload(code, EncodeSetName(SetNameRequest{NameText(name), false}), replyDescription);
 }
 
 // Requests 154 to 156.
 int16_t SendSetCommand(int16_t code, const unsigned char* name, int16_t table, int32_t record, int32_t include)
 {
-    uint8_t payload[kSetCommandSize] = {};
-    PutName81(payload, name);
-    StoreI32(payload + kSetCommandTable, table);
-    StoreI32(payload + kSetCommandRecord, record);
-    StoreI32(payload + kSetCommandInclude, include);
-    return SetError(SendServerRequest(code, payload, kSetCommandSize, kSwapSetCommand, 0));
+    const SetCommandRequest request{NameText(name), table, record, include};
+    return SetError(SendPayload(code, EncodeSetCommand(request, ServerOrderDiffers()), 0));
 }
 
 // Request 157 with a node, its table negated for a companion.
 int16_t SendNode(Handle node, bool companion)
 {
-    if (companion)
-        SetNodeTableNumber(node, int16_t(-std::abs(SetNodeTable(node))));
-    const int32_t size = int32_t(std::min<int64_t>(TbGetHandleSize(node),
-        kSetNodeHeaderSize + (int64_t(SetNodeBitCount(node)) + 7) / 8 + 2));
-    const int16_t err = SetError(SendServerRequest(req_ens_sendset, *node, size, kSwapSetNode, 0));
-    if (companion)
-        SetNodeTableNumber(node, int16_t(std::abs(SetNodeTable(node))));
-    return err;
+    SetNodeRequest request;
+    request.current = SetNodeCurrent(node);
+    request.table = companion ? int16_t(-std::abs(SetNodeTable(node))) : SetNodeTable(node);
+    request.bitCount = SetNodeBitCount(node);
+    unsigned char name[256];
+    NodeName(node, name);
+    request.name.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    // The bits the count needs and two spare bytes, as far as the node has them.
+    const int32_t bytes = int32_t(std::min<int64_t>(NodeBitBytes(node), (int64_t(request.bitCount) + 7) / 8 + 2));
+    request.bits.assign(NodeBits(node), NodeBits(node) + bytes);
+    return SetError(SendPayload(req_ens_sendset, EncodeSetNode(request, ServerOrderDiffers()), 0));
 }
 
 // The record at the table's current position, -1 outside the selection.
@@ -337,9 +331,8 @@ int32_t RecordAtCurrentPosition(int16_t table)
 // the transaction's records).
 [[nodiscard]] int16_t FillFromSelection(Handle node, int16_t sentTable, int32_t count)
 {
-    uint8_t payload[2];
-    StoreI16(payload, sentTable);
-    RequestResult answer = SendServerRequest(req_seltosheet, payload, 2, kSwapShort, 0);
+    RequestResult answer
+        = SendPayload(req_seltosheet, EncodeSelectionBits(SelectionBitsRequest{sentTable}, ServerOrderDiffers()), 0);
     const int16_t err = answer.Error();
     if (err != 0)
         return ClientSetError(err);
@@ -664,13 +657,10 @@ int32_t VUserSet::LoadHighlighted(int32_t first, int32_t second)
     const int32_t passes = transaction ? 2 : 1;
     for (int32_t pass = 0; pass < passes; ++pass) {
         const bool companion = pass == 1;
-        uint8_t payload[10];
-        StoreI16(payload, companion ? int16_t(-table) : table);
-        StoreI32(payload + 2, first);
-        StoreI32(payload + 6, second);
+        const HighlightedRowsRequest request{companion ? int16_t(-table) : table, first, second};
         // A pass the server does not answer leaves its bits as they were:
         // the list shows the highlight it showed before.
-        RequestResult answer = SendServerRequest(req_selinlist, payload, 10, kSwapHighlighted, 0);
+        RequestResult answer = SendPayload(req_selinlist, EncodeHighlightedRows(request, ServerOrderDiffers()), 0);
         OwnedHandle reply = answer.TakeReply();
         if (!reply || *reply.Get() == nullptr)
             continue;
@@ -915,11 +905,8 @@ bool IsInSet(const unsigned char* name, int32_t recordNumber, int16_t* error)
             return false;
         if (recordNumber == -1)
             recordNumber = std::max(RecordAtCurrentPosition(table), 0);
-        uint8_t payload[4 + kName81];
-        StoreI32(payload, recordNumber);
-        PutName81(payload + 4, name);
-        RequestResult answer =
-            SendServerRequest(req_ens_isdedans, payload, int32_t(sizeof payload), kSwapLong, kSwapShort);
+        RequestResult answer = SendPayload(req_ens_isdedans,
+            EncodeSetMember(SetMemberRequest{recordNumber, NameText(name)}, ServerOrderDiffers()), kSwapShort);
         err = SetError(answer);
         const uint8_t* bytes = answer.ReplyBytes(2);
         return err == 0 && bytes != nullptr && LoadI16(bytes) != 0;
@@ -1061,11 +1048,9 @@ int16_t UseSet(const unsigned char* name, int16_t* table, int32_t* position)
     const int32_t current = node != nullptr ? SetNodeCurrent(node) : -1;
     int32_t found = 0;
     if (current != -1) {
-        uint8_t payload[6];
-        StoreI16(payload, setTable);
-        StoreI32(payload + 2, current);
         // Without the server's answer the selection starts at its top.
-        RequestResult answer = SendServerRequest(req_getnumficinsel, payload, 6, kSwapTableAndLong, kSwapLong);
+        RequestResult answer = SendPayload(req_getnumficinsel,
+            EncodeSelectionPosition(SelectionPositionRequest{setTable, current}, ServerOrderDiffers()), kSwapLong);
         if (const uint8_t* bytes = answer.ReplyBytes(4))
             found = LoadI32(bytes);
     }
@@ -1104,11 +1089,8 @@ void CombineNodeBits(int16_t operation, Handle result, Handle second, int16_t t)
 int16_t CombineOnServer(int16_t operation, const unsigned char* first, const unsigned char* second,
     const unsigned char* result)
 {
-    std::vector<uint8_t> payload(2);
-    StoreOrdered16(payload.data(), operation, ServerOrderDiffers());
-    for (const unsigned char* name : { first, second, result })
-        payload.insert(payload.end(), name, name + name[0] + 1);
-    return SetError(SendServerRequest(req_ens_melange, payload.data(), int32_t(payload.size()), 0, 0));
+    const CombineSetsRequest request{operation, PascalText(first), PascalText(second), PascalText(result)};
+    return SetError(SendPayload(req_ens_melange, EncodeCombineSets(request, ServerOrderDiffers()), 0));
 }
 
 // A node that is the result of an operation: linked under its name when
@@ -1202,10 +1184,8 @@ int16_t CopySet(const unsigned char* source, const unsigned char* destination)
     const bool fromClient = IsClientSetName(source);
     const bool toClient = IsClientSetName(destination);
     if (!fromClient && !toClient) {
-        std::vector<uint8_t> payload;
-        for (const unsigned char* name : { source, destination })
-            payload.insert(payload.end(), name, name + name[0] + 1);
-        return SetError(SendServerRequest(req_ens_copy, payload.data(), int32_t(payload.size()), 0, 0));
+        return SetError(
+            SendPayload(req_ens_copy, EncodeCopySet(CopySetRequest{PascalText(source), PascalText(destination)}), 0));
     }
     if (!fromClient) {
         RequestResult answer = NameRequest(req_ens_getset, source, kSwapSetNode);
@@ -1301,11 +1281,8 @@ int16_t HighlightSetRecords(const unsigned char* name, int16_t table, bool revea
     for (const bool transaction : {false, true}) {
         if (transaction && !InTransaction())
             break;
-        uint8_t payload[kName81];
-        PutName81(payload, name);
-        if (transaction)
-            payload[0] = uint8_t(-int8_t(payload[0]));
-        RequestResult answer = SendServerRequest(req_ens_getset, payload, kName81, 0, kSwapSetNode);
+        RequestResult answer
+            = SendPayload(req_ens_getset, EncodeSetName(SetNameRequest{NameText(name), transaction}), kSwapSetNode);
         int16_t err = SetError(answer);
         if (err != 0)
             return err;
@@ -1363,27 +1340,17 @@ int16_t MakeSetFromRecordNumbers(int16_t table, const unsigned char* name, int16
         }
         return 0;
     }
-    if (count > (std::numeric_limits<int32_t>::max() - kNumbersHeader) / 4)
+    if (count > (std::numeric_limits<int32_t>::max() - kNumbersHeaderSize) / 4)
         return kErrOutOfMemory;
     std::vector<uint8_t> payload;
     try {
-        payload.assign(size_t(kNumbersHeader) + 4 * size_t(count), 0);
+        NumbersToSetRequest request{name != nullptr ? PascalText(name) : std::string(), table, mode,
+            std::vector<int32_t>(numbers, numbers + count)};
+        payload = EncodeNumbersToSet(request, ServerOrderDiffers());
     } catch (const std::bad_alloc&) {
         return kErrOutOfMemory;
     }
-    const bool swap = ServerOrderDiffers();
-    const uint8_t length = uint8_t(std::min<int32_t>(name != nullptr ? name[0] : 0, kNumbersName - 1));
-    payload[0] = length;
-    if (length > 0)
-        std::memcpy(payload.data() + 1, name + 1, length);
-    StoreOrdered16(payload.data() + kNumbersName + 2, table, swap);
-    StoreOrdered16(payload.data() + kNumbersName + 4, mode, swap);
-    auto put32 = [swap](uint8_t* p, int32_t v) { StoreI32(p, swap ? int32_t(SwapBytes32(uint32_t(v))) : v); };
-    put32(payload.data() + kNumbersName + 6, count);
-    for (int32_t i = 0; i < count; ++i)
-        put32(payload.data() + kNumbersHeader + 4 * i, numbers[i]);
-    const int16_t err =
-        SetError(SendServerRequest(req_RecNumsToSelOrSet, payload.data(), int32_t(payload.size()), 0, 0));
+    const int16_t err = SetError(SendPayload(req_RecNumsToSelOrSet, payload, 0));
     if (mode == kNumbersToSelection) {
         SyncSelectionStates(table);
         UnloadCurrentRecord(table);
@@ -1397,13 +1364,8 @@ OwnedHandle GetRecordNumbers(int16_t table, const unsigned char* name, int16_t* 
 {
     int16_t ignored = 0;
     int16_t& err = error != nullptr ? *error : ignored;
-    uint8_t payload[kNamedSelectionSize] = {};
-    StoreI16(payload, table);
-    const uint8_t length = uint8_t(std::min<int32_t>(name != nullptr ? name[0] : 0, kNumbersName - 1));
-    payload[2] = length;
-    if (length > 0)
-        std::memcpy(payload + 3, name + 1, length);
-    RequestResult answer = SendServerRequest(req_SelToRecNums, payload, kNamedSelectionSize, kSwapNamedSelection, 0);
+    const RecordNumbersRequest request{table, name != nullptr ? PascalText(name) : std::string()};
+    RequestResult answer = SendPayload(req_SelToRecNums, EncodeRecordNumbers(request, ServerOrderDiffers()), 0);
     err = SetError(answer);
     if (err != 0)
         return {};
@@ -1445,11 +1407,8 @@ namespace {
 int16_t SendNamedSelection(int16_t code, const unsigned char* name, int16_t table, int32_t position,
     OwnedHandle* reply)
 {
-    uint8_t payload[kNamedSelectionSize] = {};
-    StoreI16(payload, table);
-    PutName81(payload + 2, name);
-    StoreI32(payload + kNamedSelectionPosition, position);
-    RequestResult answer = SendServerRequest(code, payload, kNamedSelectionSize, kSwapNamedSelection,
+    const NamedSelectionRequest request{table, NameText(name), position};
+    RequestResult answer = SendPayload(code, EncodeNamedSelection(request, ServerOrderDiffers()),
         code == req_useselect ? kSwapNamedSelectionReply : int16_t(0));
     *reply = answer.TakeReply();
     return answer.Error();

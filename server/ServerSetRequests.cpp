@@ -22,6 +22,7 @@
 
 #include "protocol/PasswordRequests.h"
 #include "protocol/QueryDestination.h"
+#include "protocol/SetRequests.h"
 #include "protocol/VStructure.h"
 
 #include <algorithm>
@@ -62,24 +63,18 @@ SetName NameOf(const uint8_t* bytes, int32_t length)
     return name;
 }
 
-// A name in a fixed field of size bytes (length byte and characters).
-bool ReadFixedName(WireReader& reader, int32_t size, SetName* name)
+SetName NameOf(const std::string& given)
 {
-    uint8_t bytes[256];
-    if (!reader.GetBytes(bytes, size) || bytes[0] > size - 1)
-        return false;
-    *name = NameOf(bytes + 1, bytes[0]);
-    return true;
+    return NameOf(reinterpret_cast<const uint8_t*>(given.data()), int32_t(given.size()));
 }
 
-// A Pascal string of its own length.
-bool ReadPascalName(WireReader& reader, SetName* name)
+// The name81 that is the whole of a request's payload.
+bool ReadSetName(const RequestCall& call, SetName* name)
 {
-    uint8_t length = 0;
-    uint8_t bytes[255];
-    if (!reader.GetU8(&length) || !reader.GetBytes(bytes, length))
+    SetNameRequest request;
+    if (!DecodeSetName(*call.reader, call.length, /*transactionParts=*/false, &request))
         return false;
-    *name = NameOf(bytes, length);
+    *name = NameOf(request.name);
     return true;
 }
 
@@ -143,15 +138,14 @@ std::vector<uint8_t> BitsOf(const std::set<int32_t>& numbers, int32_t first, int
 void IsInSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int32_t record = 0;
-    SetName name;
-    if (records == nullptr || !PayloadRead(call.reader->GetS32(&record) && ReadFixedName(*call.reader, kName81, &name), result))
+    SetMemberRequest request;
+    if (records == nullptr || !PayloadRead(DecodeSetMember(*call.reader, call.length, &request), result))
         return;
-    const ServerRecordSet* set = FindSet(*records, call.client, name, result);
+    const ServerRecordSet* set = FindSet(*records, call.client, NameOf(request.name), result);
     if (set == nullptr)
         return;
     WireWriter writer = dispatcher.NewReply();
-    writer.PutS16(set->records.count(record) != 0 ? 1 : 0);
+    writer.PutS16(set->records.count(request.record) != 0 ? 1 : 0);
     SetReply(result, writer);
 }
 
@@ -160,7 +154,7 @@ void CountSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
     SetName name;
-    if (records == nullptr || !PayloadRead(ReadFixedName(*call.reader, kName81, &name), result))
+    if (records == nullptr || !PayloadRead(ReadSetName(call, &name), result))
         return;
     const ServerRecordSet* set = FindSet(*records, call.client, name, result);
     if (set == nullptr)
@@ -176,17 +170,13 @@ void CountSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
 void CreateSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    SetName name;
-    int32_t sentTable = 0;
-    int32_t position = -1;
+    SetCommandRequest request;
     int16_t table = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(ReadFixedName(reader, kName81, &name) && reader.Skip(1) && reader.GetS32(&sentTable)
-                && (call.code == req_ens_createemptyset || reader.GetS32(&position)),
-            result)
-        || !TableOf32(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeSetCommand(*call.reader, call.length, call.code, &request), result)
+        || !TableOf32(*records, request.table, &table, result))
         return;
+    const SetName name = NameOf(request.name);
+    const int32_t position = call.code == req_ens_createemptyset ? -1 : request.record;
     ServerRecordSet set;
     set.table = table;
     if (call.code == req_ens_createset) {
@@ -203,18 +193,14 @@ void CreateSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
 void AddToSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    SetName name;
-    int32_t sentTable = 0;
-    int32_t record = 0;
-    int32_t include = 0;
+    SetCommandRequest request;
     int16_t table = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(ReadFixedName(reader, kName81, &name) && reader.Skip(1) && reader.GetS32(&sentTable)
-                && reader.GetS32(&record) && reader.GetS32(&include),
-            result)
-        || !TableOf32(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeSetCommand(*call.reader, call.length, call.code, &request), result)
+        || !TableOf32(*records, request.table, &table, result))
         return;
+    const SetName name = NameOf(request.name);
+    const int32_t record = request.record;
+    const int32_t include = request.include;
     ServerRecordSet* set = FindSet(*records, call.client, name, result);
     if (set == nullptr)
         return;
@@ -237,24 +223,20 @@ void AddToSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
 void ReceiveSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int32_t link = 0;
-    int32_t current = 0;
-    int16_t sentTable = 0;
-    int32_t count = 0;
-    SetName name;
+    SetNodeRequest request;
     int16_t table = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetS32(&link) && reader.GetS32(&current) && reader.GetS16(&sentTable)
-                && reader.GetS32(&count) && ReadFixedName(reader, kName81, &name) && reader.Skip(1),
-            result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeSetNode(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
-    if (count < 0 || count > kMostBits || reader.Remaining() < (count + 7) / 8) {
+    const int32_t count = request.bitCount;
+    if (count > kMostBits) {
         result->error = kServerErrBadPayload;
         return;
     }
-    const uint8_t* bits = reader.Position();
+    const int16_t sentTable = request.table;
+    const int32_t current = request.current;
+    const SetName name = NameOf(request.name);
+    const uint8_t* bits = request.bits.data();
     const int32_t first = sentTable < 0 ? kFirstTransactionRecord : 0;
     auto& sets = SetsFor(*records, call.client, name);
     ServerRecordSet& set = sets[name.key];
@@ -279,17 +261,11 @@ void SendSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
     if (records == nullptr)
         return;
-    uint8_t field[kName81] = {};
-    if (!PayloadRead(call.reader->GetBytes(field, kName81), result))
+    SetNameRequest request;
+    if (!PayloadRead(DecodeSetName(*call.reader, call.length, /*transactionParts=*/true, &request), result))
         return;
-    const bool transactionPart = (field[0] & 0x80) != 0;
-    if (transactionPart)
-        field[0] = uint8_t(-int8_t(field[0]));
-    if (field[0] > kName81 - 1) {
-        result->error = kServerErrBadPayload;
-        return;
-    }
-    const SetName name = NameOf(field + 1, field[0]);
+    const bool transactionPart = request.transactionPart;
+    const SetName name = NameOf(request.name);
     const ServerRecordSet* set = FindSet(*records, call.client, name, result);
     if (set == nullptr)
         return;
@@ -307,7 +283,7 @@ void SendSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
     writer.PutS32(set->current);
     writer.PutS16(transactionPart ? int16_t(-set->table) : set->table);
     writer.PutS32(range);
-    std::memset(field, 0, sizeof field);
+    uint8_t field[kName81] = {};
     field[0] = uint8_t(name.given.size());
     std::memcpy(field + 1, name.given.data(), name.given.size());
     writer.PutBytes(field, kName81);
@@ -323,7 +299,7 @@ void DeleteSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
     SetName name;
-    if (records != nullptr && PayloadRead(ReadFixedName(*call.reader, kName81, &name), result))
+    if (records != nullptr && PayloadRead(ReadSetName(call, &name), result))
         SetsFor(*records, call.client, name).erase(name.key);
 }
 
@@ -334,7 +310,7 @@ void UseSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResu
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
     SetName name;
-    if (records == nullptr || !PayloadRead(ReadFixedName(*call.reader, kName81, &name), result))
+    if (records == nullptr || !PayloadRead(ReadSetName(call, &name), result))
         return;
     const ServerRecordSet* set = FindSet(*records, call.client, name, result);
     if (set == nullptr)
@@ -355,14 +331,13 @@ void UseSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResu
 void CombineSets(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t operation = 0;
-    SetName first, second, target;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetS16(&operation) && ReadPascalName(reader, &first) && ReadPascalName(reader, &second)
-                && ReadPascalName(reader, &target),
-            result))
+    CombineSetsRequest request;
+    if (records == nullptr || !PayloadRead(DecodeCombineSets(*call.reader, call.length, &request), result))
         return;
+    const int16_t operation = request.operation;
+    const SetName first = NameOf(request.first);
+    const SetName second = NameOf(request.second);
+    const SetName target = NameOf(request.result);
     if (operation < kIntersection || operation > kDifference) {
         result->error = kServerErrBadPayload;
         return;
@@ -392,10 +367,11 @@ void CombineSets(RequestDispatcher& dispatcher, const RequestCall& call, Dispatc
 void CopySet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    SetName source, destination;
-    if (records == nullptr
-        || !PayloadRead(ReadPascalName(*call.reader, &source) && ReadPascalName(*call.reader, &destination), result))
+    CopySetRequest request;
+    if (records == nullptr || !PayloadRead(DecodeCopySet(*call.reader, call.length, &request), result))
         return;
+    const SetName source = NameOf(request.source);
+    const SetName destination = NameOf(request.destination);
     const ServerRecordSet* set = FindSet(*records, call.client, source, result);
     if (set != nullptr) {
         ServerRecordSet copy = *set;
@@ -408,7 +384,7 @@ void SetTable(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
     SetName name;
-    if (records == nullptr || !PayloadRead(ReadFixedName(*call.reader, kName81, &name), result))
+    if (records == nullptr || !PayloadRead(ReadSetName(call, &name), result))
         return;
     const auto& sets = SetsFor(*records, call.client, name);
     auto found = sets.find(name.key);
@@ -425,31 +401,16 @@ void SetTable(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
 void NumbersToSelectionOrSet(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    SetName name;
-    int16_t zero = 0;
-    int16_t sentTable = 0;
-    int16_t mode = 0;
-    int32_t count = 0;
+    NumbersToSetRequest request;
     int16_t table = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(ReadFixedName(reader, kName81 + 1, &name) && reader.GetS16(&zero) && reader.GetS16(&sentTable)
-                && reader.GetS16(&mode) && reader.GetS32(&count),
-            result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeNumbersToSet(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
-    if (count < 0 || int64_t(count) * 4 != reader.Remaining()) {
-        result->error = kServerErrBadPayload;
+    const SetName name = NameOf(request.name);
+    std::vector<int32_t> numbers = std::move(request.numbers);
+    if (std::any_of(numbers.begin(), numbers.end(), [](int32_t n) { return n < 0; })) {
+        result->error = kStoreErrNoRecord;
         return;
-    }
-    std::vector<int32_t> numbers(static_cast<size_t>(count));
-    for (int32_t& n : numbers) {
-        if (!PayloadRead(reader.GetS32(&n), result))
-            return;
-        if (n < 0) {
-            result->error = kStoreErrNoRecord;
-            return;
-        }
     }
     if (name.given.empty()) {
         ReplaceSelection(*records, call.client, table, std::move(numbers));
@@ -466,13 +427,12 @@ void NumbersToSelectionOrSet(RequestDispatcher& dispatcher, const RequestCall& c
 void RecordNumbersOf(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sentTable = 0;
+    RecordNumbersRequest request;
     int16_t table = 0;
-    SetName name;
-    if (records == nullptr
-        || !PayloadRead(call.reader->GetS16(&sentTable) && ReadFixedName(*call.reader, kName81 + 1, &name), result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeRecordNumbers(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
+    const SetName name = NameOf(request.name);
     std::vector<int32_t> numbers;
     if (name.given.empty()) {
         numbers = records->Link(call.client).selections[table].records;
@@ -498,11 +458,12 @@ void RecordNumbersOf(RequestDispatcher& dispatcher, const RequestCall& call, Dis
 void SelectionBits(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sentTable = 0;
+    SelectionBitsRequest request;
     int16_t table = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sentTable), result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeSelectionBits(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
+    const int16_t sentTable = request.table;
     const std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
     const std::set<int32_t> numbers(selection.begin(), selection.end());
     int32_t first = 0;
@@ -522,12 +483,12 @@ void SelectionBits(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
 void PositionInSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sentTable = 0;
+    SelectionPositionRequest request;
     int16_t table = 0;
-    int32_t record = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sentTable) && call.reader->GetS32(&record), result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeSelectionPosition(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
+    const int32_t record = request.record;
     const std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
     auto at = std::find(selection.begin(), selection.end(), record);
     WireWriter writer = dispatcher.NewReply();
@@ -542,15 +503,14 @@ void PositionInSelection(RequestDispatcher& dispatcher, const RequestCall& call,
 void HighlightedBits(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sentTable = 0;
+    HighlightedRowsRequest request;
     int16_t table = 0;
-    int32_t first = 0;
-    int32_t second = 0;
-    if (records == nullptr
-        || !PayloadRead(call.reader->GetS16(&sentTable) && call.reader->GetS32(&first) && call.reader->GetS32(&second),
-            result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeHighlightedRows(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
+    const int16_t sentTable = request.table;
+    const int32_t first = request.first;
+    const int32_t second = request.second;
     const std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
     std::set<int32_t> numbers;
     const int64_t last = int64_t(selection.size()) - 1;
@@ -576,17 +536,14 @@ void HighlightedBits(RequestDispatcher& dispatcher, const RequestCall& call, Dis
 void KeepNamedSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sentTable = 0;
+    NamedSelectionRequest request;
     int16_t table = 0;
-    SetName name;
-    int32_t position = 0;
-    WireReader& reader = *call.reader;
     if (records == nullptr
-        || !PayloadRead(reader.GetS16(&sentTable) && ReadFixedName(reader, kName81, &name) && reader.Skip(1)
-                && reader.GetS32(&position),
-            result)
-        || !RecordTableOf(*records, sentTable, &table, result))
+        || !PayloadRead(DecodeNamedSelection(*call.reader, call.length, /*withPosition=*/true, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
+    const SetName name = NameOf(request.name);
+    const int32_t position = request.position;
     NamedSelection kept;
     kept.table = table;
     kept.position = position;
@@ -602,11 +559,11 @@ void KeepNamedSelection(RequestDispatcher& dispatcher, const RequestCall& call, 
 void UseNamedSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t unused = 0;
-    SetName name;
+    NamedSelectionRequest request;
     if (records == nullptr
-        || !PayloadRead(call.reader->GetS16(&unused) && ReadFixedName(*call.reader, kName81, &name), result))
+        || !PayloadRead(DecodeNamedSelection(*call.reader, call.length, /*withPosition=*/false, &request), result))
         return;
+    const SetName name = NameOf(request.name);
     auto& selections = SelectionsFor(*records, call.client, name);
     auto found = selections.find(name.key);
     WireWriter writer = dispatcher.NewReply();
@@ -629,11 +586,10 @@ void UseNamedSelection(RequestDispatcher& dispatcher, const RequestCall& call, D
 void ClearNamedSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t unused = 0;
-    SetName name;
+    NamedSelectionRequest request;
     if (records != nullptr
-        && PayloadRead(call.reader->GetS16(&unused) && ReadFixedName(*call.reader, kName81, &name), result))
-        SelectionsFor(*records, call.client, name).erase(name.key);
+        && PayloadRead(DecodeNamedSelection(*call.reader, call.length, /*withPosition=*/false, &request), result))
+        SelectionsFor(*records, call.client, NameOf(request.name)).erase(NameOf(request.name).key);
 }
 
 } // namespace

@@ -310,9 +310,11 @@ TEST_P(UserSetsTest, RecordNumbersBecomeSetsAndTheLockedSet)
     EXPECT_EQ(sent[0].code, req_ens_deleteset);
     EXPECT_EQ(sent[1].code, req_ens_sendset);
     ASSERT_GE(sent[1].payload.size(), 96u);
-    // The log holds the payload as the layer gave it, in this machine's order.
-    EXPECT_EQ(LoadI32(sent[1].payload.data() + 10), 0);
-    EXPECT_EQ(LoadI16(sent[1].payload.data() + 8), kCustomers);
+    // The log holds the payload as it goes out, in the server's order.
+    const bool swap = OtherOrder();
+    const uint8_t* node = sent[1].payload.data();
+    EXPECT_EQ(LoadI32(node + 10), 0) << "no bits";
+    EXPECT_EQ(swap ? int16_t(SwapBytes16(uint16_t(LoadI16(node + 8)))) : LoadI16(node + 8), kCustomers);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent[1].payload.data() + 15), sent[1].payload[14]),
         "LockedSet");
     EXPECT_EQ(CountSet(kLockedSetName), 0);
