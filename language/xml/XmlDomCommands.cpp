@@ -45,26 +45,6 @@ constexpr uint8_t kVariableToken = 9;
 // The most entity expansions one parse may make.
 constexpr XMLSize_t kEntityExpansionLimit = 100000;
 
-// --- locations ---
-
-bool IsUrlOrAbsolute(const std::string& location)
-{
-    return location.find("http:/") != std::string::npos || location.find("file:/") != std::string::npos
-        || (!location.empty() && location[0] == '/');
-}
-
-// A location of a method: URLs and absolute paths as they are; any other
-// path in the current folder.
-std::string ResolveDocumentLocation(const std::string& location)
-{
-    if (IsUrlOrAbsolute(location))
-        return location;
-    char folder[4096];
-    if (getcwd(folder, sizeof folder) == nullptr)
-        return location;
-    return std::string(folder) + "/" + location;
-}
-
 // --- the document type definition a validating parse uses ---
 
 // Answers every external entity the parser asks for with the definition

@@ -3,6 +3,7 @@
 #include "xml/XmlLibrary.h"
 
 #include "net/NetComponents.h"
+#include "net/RequestChannel.h"
 
 #include "transport/PlainStreams.h"
 #include "transport/Security.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int32_t kReadPiece = 32 * 1024;
 constexpr size_t kLongestLengthText = 80;
+constexpr int32_t kWaitMarginSeconds = 10;
 
 std::string Lower(std::string text)
 {
@@ -108,8 +111,7 @@ public:
     ~TcpStreamLink() override
     {
         NetParamBlock block = Block(kNetSelAltClose);
-        CallNetworkComponent(&block, fComponent);
-        WaitNetCompletion(&block, fComponent);
+        CallNetworkComponent(&block, fComponent);   // a close ends at once
     }
     TcpStreamLink(const TcpStreamLink&) = delete;
     TcpStreamLink& operator=(const TcpStreamLink&) = delete;
@@ -167,6 +169,7 @@ public:
         NetParamBlock block = Block(kNetSelSetOption);
         block.option = FourCC("altT");
         block.value = seconds > 0 ? seconds : 5;
+        fTimeout = int32_t(block.value);
         return Run(&block);
     }
 
@@ -179,15 +182,53 @@ private:
         block.link = fStream;
         return block;
     }
+    // Starts the operation and waits for its end, letting other processes
+    // run; the plain streams move when the component's stream poll runs.
+    // The stream's own time-out ends an operation that makes no progress;
+    // one that goes on past the time-out and a margin is ended by closing
+    // the stream.
     int16_t Run(NetParamBlock* block)
     {
         CallNetworkComponent(block, fComponent);
-        WaitNetCompletion(block, fComponent);
+        WaitForStream(fComponent, block, fTimeout, fStream);
         return int16_t(block->result);
     }
 
+public:
+    static void WaitForStream(int16_t component, NetParamBlock* block, int32_t timeoutSeconds, void* stream)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto limit = std::chrono::seconds(std::max(timeoutSeconds, 5) + kWaitMarginSeconds);
+        bool closed = false;
+        while (block->result > 0) {
+            RequestChannelYield();
+            if (block->result <= 0)
+                break;
+            NetParamBlock poll;
+            std::memset(static_cast<void*>(&poll), 0, sizeof poll);
+            poll.selector = kNetSelAltIdle;
+            CallNetworkComponent(&poll, component);
+            (void)NetIdle(component);   // the secure streams and the connections
+            if (block->result <= 0)
+                break;
+            NetWaitForTraffic(component, 5);
+            if (!closed && stream != nullptr && std::chrono::steady_clock::now() - start > limit) {
+                closed = true;
+                NetParamBlock close;
+                std::memset(static_cast<void*>(&close), 0, sizeof close);
+                close.selector = kNetSelAltClose;
+                close.link = stream;
+                CallNetworkComponent(&close, component);
+            }
+        }
+    }
+    void SetWaitTimeout(int32_t seconds) { fTimeout = seconds; }
+
+private:
+
     int16_t fComponent;
     void* fStream;
+    int32_t fTimeout = 120;
     std::vector<char> fBuffer;
 };
 
@@ -726,7 +767,7 @@ int16_t HTTP::Send()
     open.address = address;
     open.security = tlsNow ? GetSecurity() : nullptr;
     CallNetworkComponent(&open, component);
-    WaitNetCompletion(&open, component);
+    TcpStreamLink::WaitForStream(component, &open, fTimeout, nullptr);
     err = int16_t(open.result);
     if (err == 0) {
         TcpStreamLink link(component, open.link);
