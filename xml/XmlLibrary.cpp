@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -155,3 +156,40 @@ std::string Utf8ToMac(const std::string& utf8)
     }
     return Utf16ToMac(units.data(), units.size());
 }
+
+bool XmlNestsDeeperThan(const char* bytes, size_t length, int32_t limit)
+{
+    int32_t depth = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (bytes[i] != '<')
+            continue;
+        const char* rest = bytes + i + 1;
+        const size_t left = length - i - 1;
+        auto skipTo = [&](const char* end) {
+            const std::string_view view(rest, left);
+            const size_t at = view.find(end);
+            i = at == std::string_view::npos ? length : i + 1 + at;
+        };
+        if (left >= 3 && std::memcmp(rest, "!--", 3) == 0) {
+            skipTo("-->");
+        } else if (left >= 8 && std::memcmp(rest, "![CDATA[", 8) == 0) {
+            skipTo("]]>");
+        } else if (left >= 1 && (rest[0] == '?' || rest[0] == '!')) {
+            skipTo(">");
+        } else if (left >= 1 && rest[0] == '/') {
+            --depth;
+        } else {
+            const void* close = std::memchr(rest, '>', left);
+            if (close == nullptr)
+                return false;
+            const size_t end = static_cast<const char*>(close) - bytes;
+            if (end == 0 || bytes[end - 1] != '/') {
+                if (++depth > limit)
+                    return true;
+            }
+            i = end;
+        }
+    }
+    return false;
+}
+

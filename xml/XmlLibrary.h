@@ -7,6 +7,9 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
+#include <cstddef>
+#include <cstdint>
+
 #include <string>
 
 // Brings the XML library up with its default locale; false when it could not
@@ -33,3 +36,10 @@ std::string Utf16ToMac(const char16_t* units, size_t count);
 std::string Utf8ToMac(const std::string& utf8);
 // UTF-16 as UTF-8 (unpaired surrogates become U+FFFD).
 std::string Utf16ToUtf8(const char16_t* units, size_t count);
+
+// Whether the markup nests deeper than the limit, read in one pass without
+// parsing: the XML library's cost grows with the square of the depth (and
+// the XSLT processor recurses once a level), so a document of a million
+// nested elements is refused before it is parsed. Comments, CDATA sections,
+// processing instructions and declarations do not count.
+bool XmlNestsDeeperThan(const char* bytes, size_t length, int32_t limit);

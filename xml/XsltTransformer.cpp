@@ -26,6 +26,8 @@ namespace {
 
 // The most entity expansions a transformed document may make.
 constexpr XMLSize_t kEntityExpansionLimit = 100000;
+// The deepest nesting of elements a transformed document may have.
+constexpr int32_t kDeepestDocument = 2000;
 
 std::string ToMac(const XMLCh* text)
 {
@@ -163,6 +165,10 @@ int32_t XsltTransformer::SetParameter(const std::string& name, const std::string
 
 bool XsltTransformer::EntitiesWithinLimit(const std::string& bytes)
 {
+    if (XmlNestsDeeperThan(bytes.data(), bytes.size(), kDeepestDocument)) {
+        RecordError(1, "The document nests its elements too deeply", 0, 0);
+        return false;
+    }
     if (bytes.find("<!ENTITY") == std::string::npos)
         return true;
     class Stop final : public xercesc::DefaultHandler {
@@ -198,7 +204,7 @@ bool XsltTransformer::FileEntitiesWithinLimit(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return true;   // the transformer reports the missing file
+        return true;   // the transformer reports the missing file, or reads a URL it cannot fetch
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return EntitiesWithinLimit(bytes);
 }

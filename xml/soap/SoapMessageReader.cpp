@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 using namespace xercesc;
 
@@ -450,6 +452,10 @@ void SOAP_Handlers::FatalError(int64_t line, int64_t column, const std::u16strin
 std::unique_ptr<SOAP_Handlers> ParseSoapMessage(const void* bytes, size_t length)
 {
     auto reader = std::make_unique<SOAP_Handlers>();
+    if (XmlNestsDeeperThan(static_cast<const char*>(bytes), length, kSoapDeepestMessage)) {
+        reader->FatalError(0, 0, u"the message nests its elements too deeply");
+        return reader;
+    }
     if (!XmlLibraryInitialize()) {
         reader->FatalError(0, 0, u"the XML library is not available");
         return reader;
@@ -486,7 +492,7 @@ std::unique_ptr<SOAP_Handlers> ParseSoapMessage(const void* bytes, size_t length
 bool ExtractSoapBody(const void* bytes, size_t length, std::string* out)
 {
     out->clear();
-    if (!XmlLibraryInitialize())
+    if (XmlNestsDeeperThan(static_cast<const char*>(bytes), length, kSoapDeepestMessage) || !XmlLibraryInitialize())
         return false;
     DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
     if (implementation == nullptr)

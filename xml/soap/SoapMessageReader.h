@@ -13,6 +13,8 @@
 #include <vector>
 
 constexpr int32_t kSoapMaxValues = 100;
+// The deepest nesting of elements a message may have.
+constexpr int32_t kSoapDeepestMessage = 256;
 // The most items one array value keeps.
 constexpr int32_t kSoapMaxItems = 1000000;
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -178,9 +180,15 @@ public:
 private:
     void Serve()
     {
+        // The listener does not block: wait for the client's connection.
+        pollfd ready {fListener, POLLIN, 0};
+        if (::poll(&ready, 1, 60000) != 1)
+            return;
         const int socket = ::accept(fListener, nullptr, nullptr);
         if (socket < 0)
             return;
+        const int flags = ::fcntl(socket, F_GETFL);
+        (void)::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);   // a blocking peer keeps this simple
         char buffer[4096];
         while (fRequest.find("\r\n\r\n") == std::string::npos) {
             const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
@@ -194,7 +202,11 @@ private:
                 break;
             sent += size_t(n);
         }
-        ::shutdown(socket, SHUT_RDWR);
+        // The client closes first, so that no unread byte turns the close
+        // into a reset that would lose the reply's end.
+        ::shutdown(socket, SHUT_WR);
+        while (::recv(socket, buffer, sizeof buffer, 0) > 0) {
+        }
         ::close(socket);
     }
 
