@@ -127,7 +127,7 @@ void BM_XmlDomParseWalk_Ours(benchmark::State& state)
         elements = CountElements(document->Document());
         (void)XmlDocumentRegistry::Shared().Remove(key);   // it was registered just now
     }
-    const std::string peer = Shell("xmllint --xpath 'count(//*)' '" + CatalogueFile(kDomBytes) + "'");
+    const std::string peer = Shell("xmllint --xpath 'string(count(//*))' '" + CatalogueFile(kDomBytes) + "'");
     if (std::to_string(elements) != peer.substr(0, peer.find_first_not_of("0123456789")))
         state.SkipWithError(("elements differ from xmllint's: " + std::to_string(elements) + " / " + peer).c_str());
 }
@@ -137,7 +137,7 @@ void BM_XmlDomParseWalk_Peer(benchmark::State& state)
     const std::string& path = CatalogueFile(kDomBytes);
     std::string out;
     for (auto _ : state)
-        out = Shell("xmllint --xpath 'count(//*)' '" + path + "'");
+        out = Shell("xmllint --xpath 'string(count(//*))' '" + path + "'");
     if (out.empty())
         state.SkipWithError("xmllint did not run");
 }
