@@ -98,22 +98,27 @@ std::string Utf16ToUtf8(const char16_t* units, size_t count)
     return out;
 }
 
+std::u16string MacToUtf16(const std::string& mac)
+{
+    std::string zeroless = mac;
+    zeroless.erase(std::remove(zeroless.begin(), zeroless.end(), '\0'), zeroless.end());
+    VText text;
+    text.FromCString(zeroless.c_str(), kSourceMacRoman);
+    std::u16string units(size_t(text.GetLength()), u'\0');
+    if (text.GetLength() > 0)
+        text.ToUniChars(reinterpret_cast<UniChar*>(units.data()), 0, text.GetLength());
+    return units;
+}
+
 std::string MacToUtf8(const std::string& mac)
 {
-    std::string out;
     size_t plain = 0;
     while (plain < mac.size() && static_cast<unsigned char>(mac[plain]) < 0x80 && mac[plain] != 0)
         ++plain;
     if (plain == mac.size())
         return mac;   // ASCII is the same in both
-    VText text;
-    std::string zeroless = mac;
-    zeroless.erase(std::remove(zeroless.begin(), zeroless.end(), '\0'), zeroless.end());
-    text.FromCString(zeroless.c_str(), kSourceMacRoman);
-    std::vector<char16_t> units(size_t(text.GetLength()) + 1, u'\0');
-    if (text.GetLength() > 0)
-        text.ToUniChars(reinterpret_cast<UniChar*>(units.data()), 0, text.GetLength());
-    return Utf16ToUtf8(units.data(), size_t(text.GetLength()));
+    const std::u16string units = MacToUtf16(mac);
+    return Utf16ToUtf8(units.data(), units.size());
 }
 
 std::string Utf16ToMac(const char16_t* units, size_t count)

@@ -32,6 +32,7 @@ inline const XMLCh* XmlChars(const std::u16string& text)
 // Text of the Mac character set as UTF-8, and UTF-16 or UTF-8 back in it
 // (characters it lacks become "?").
 std::string MacToUtf8(const std::string& mac);
+std::u16string MacToUtf16(const std::string& mac);
 std::string Utf16ToMac(const char16_t* units, size_t count);
 std::string Utf8ToMac(const std::string& utf8);
 // UTF-16 as UTF-8 (unpaired surrogates become U+FFFD).
