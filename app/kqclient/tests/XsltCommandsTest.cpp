@@ -4,7 +4,7 @@
 // entities and attributes) and in BLOBs, and meets the errors: a missing
 // input, arguments of different kinds, a style sheet with an XPath error
 // (its line and column), a broken document, a billion-laughs document and
-// an external entity. Each result is compared with xsltproc's on the same
+// an external entity, a document nested 20,000 deep. Each result is compared with xsltproc's on the same
 // files, both in canonical form (xmllint --c14n).
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -26,7 +26,7 @@ method "Catch xslt"
 end method
 
 method "Xslt check"
-    BLOB variables($src;$xsl;$res;$broken;$report)
+    BLOB variables($src;$xsl;$res;$broken;$report;$deep)
     Text variables($msg)
     Longint variables($line;$column)
     vXsltErrors:=""
@@ -59,6 +59,15 @@ method "Xslt check"
     $out:=$out+"laughs "+Value to text(OK)+Character(10)
     Transform XML($dir+"kq-external.xml";$dir+"kq-style.xsl";$dir+"kq-out-external.xml")
     $out:=$out+"external "+Value to text(OK)+Character(10)
+    Text to BLOB("";$deep;3)
+    For($i;1;20000)
+        Text to BLOB("<d>";$deep;3;*)
+    End for
+    $ref:=Parse XML variable($deep)
+    $out:=$out+"deep dom "+Value to text(OK)+Character(10)
+    Transform XML($deep;$xsl;$res)
+    Get XSLT error($msg)
+    $out:=$out+"deep xslt "+Value to text(OK)+" "+$msg+Character(10)
     Set XSLT parameter("who";"'again'")
     Transform XML($src;$xsl;$res)
     BLOB to document($dir+"kq-out-again.xml";$res)
@@ -209,8 +218,12 @@ TEST_F(XsltCommandsTest, StyleSheetsTransformFilesAndBlobsAsXsltprocDoes)
         "broken 0 0 0\n",
         "laughs 0\n",
         "external 1\n",
-        // One report of 9980 for each failed transformation.
-        "errors 9980,9980,9980,9980,9980,\n",
+        // Documents nested too deeply are refused before they are parsed.
+        "deep dom 0\n",
+        "deep xslt 0 The document nests its elements too deeply\n",
+        // One report of 9980 for each failed transformation, 9935 for the
+        // refused DOM parse.
+        "errors 9980,9980,9980,9980,9980,9935,9980,\n",
     };
     for (const char* line : lines)
         EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
