@@ -5,6 +5,8 @@
 // boolean and a count whose result is an array, reads the results by name
 // (in other letter case too) and by position, meets the service's fault
 // (its code, kind, text and the HTTP status), keeps a reply's Body as XML,
+// sends document-style bodies of literal XML and of a DOM element with a
+// header element,
 // and calls a port where nothing listens.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -33,7 +35,7 @@ method "Soap check"
     Longint variables($a;$c;$sum;$n;$version)
     Real variables($x;$halfOut)
     Boolean variables($flag;$flagOut)
-    Text variables($text;$echoed;$url;$at;$out)
+    Text variables($text;$echoed;$url;$at;$out;$literal;$element;$header)
     Date variables($day;$next)
     vSoapErrors:=""
     Install error handler("Catch soap")
@@ -100,6 +102,22 @@ method "Soap check"
         If(Text length(Replace text($text;"addResponse";""))<Text length($text))
             $out:=$out+"body addResponse"+Character(10)
         End if
+        $literal:="<mns:echo xmlns:mns='urn:kq:test'><text>literal</text></mns:echo>"
+        Set web service parameter("body";$literal)
+        Call web service($at;"echo";"echo";"urn:kq:test";1)
+        Get web service result($echoed)
+        $out:=$out+"document "+$echoed+Character(10)
+        $literal:="<mns:echo xmlns:mns='urn:kq:test'><text>from dom</text></mns:echo>"
+        $element:=Parse XML variable($literal)
+        $literal:="<h:trace xmlns:h='urn:kq:header'>t1</h:trace>"
+        $header:=Parse XML variable($literal)
+        Set web service option(2;$header)
+        Set web service parameter("body";$element)
+        Call web service($at;"echo";"echo";"urn:kq:test";1)
+        Get web service result($echoed)
+        $out:=$out+"element "+$echoed+Character(10)
+        Close XML document($element)
+        Close XML document($header)
     End for
     Set web service option(3;0)
     Set web service parameter("text";$text)
@@ -189,6 +207,10 @@ TEST_F(WebServiceCommandsTest, MethodsCallASpyneServiceInSoap11And12)
         // The service's fault: 9910, a server fault, its text, status 500.
         "fail 0 9910 Server Fault failed: h\x8Ello <&> ok 500\n",
         "body addResponse\n",
+        // Document style: the literal XML of a text, and an element of a
+        // DOM document (with a header element of another).
+        "document [literal]\n",
+        "element [from dom]\n",
     };
     for (const char* version : {"version 0\n", "version 1\n"}) {
         const size_t at = report.find(version);
