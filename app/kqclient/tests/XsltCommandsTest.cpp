@@ -5,7 +5,8 @@
 // input, arguments of different kinds, a style sheet with an XPath error
 // (its line and column), a broken document, a billion-laughs document and
 // an external entity, a document nested 20,000 deep. Each result is compared with xsltproc's on the same
-// files, both in canonical form (xmllint --c14n).
+// files, both in canonical form (xmllint --c14n); the same documents read
+// and written by the DOM commands equal xmllint's canonical form of them.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -68,6 +69,14 @@ method "Xslt check"
     Transform XML($deep;$xsl;$res)
     Get XSLT error($msg)
     $out:=$out+"deep xslt "+Value to text(OK)+" "+$msg+Character(10)
+    $dom:=Parse XML file($dir+"kq-doc.xml")
+    Set XML options($dom;"UTF-8";False;False)
+    Export XML to file($dom;$dir+"kq-dom-out.xml")
+    Close XML document($dom)
+    $dom:=Parse XML file($dir+"kq-doc16.xml")
+    Set XML options($dom;"UTF-16";False;False)
+    Export XML to file($dom;$dir+"kq-dom-out16.xml")
+    Close XML document($dom)
     Set XSLT parameter("who";"'again'")
     Transform XML($src;$xsl;$res)
     BLOB to document($dir+"kq-out-again.xml";$res)
@@ -237,6 +246,12 @@ TEST_F(XsltCommandsTest, StyleSheetsTransformFilesAndBlobsAsXsltprocDoes)
     const std::string again = RunShell("xsltproc --param who \"'again'\" '" + dir + "kq-style.xsl' '" + dir
         + "kq-doc.xml' > '" + dir + "peer2.xml' 2>&1; xmllint --c14n '" + dir + "peer2.xml'");
     EXPECT_EQ(Canonical(dir + "kq-out-again.xml"), again);
+    // The DOM commands read and write the same documents (UTF-8 and UTF-16,
+    // without indentation) as xmllint does.
+    const std::string original = Canonical(dir + "kq-doc.xml");
+    ASSERT_NE(original.find("Korvana &amp; Co"), std::string::npos) << original;
+    EXPECT_EQ(Canonical(dir + "kq-dom-out.xml"), original);
+    EXPECT_EQ(Canonical(dir + "kq-dom-out16.xml"), original);
     // The external entity was read as nothing; the laughs made no result.
     const std::string external = ReadFile(dir + "kq-out-external.xml");
     EXPECT_NE(external.find("<item id=\"s\""), std::string::npos) << external;
