@@ -18,6 +18,12 @@ packages=(
     libssl-dev
     libicu-dev
     libxerces-c-dev
+    libxalan-c-dev
+    xsltproc
+    libxml2-utils
+    nginx-light
+    python3-spyne
+    libcurl4-openssl-dev
     libsqlite3-dev
     libpq-dev
     postgresql

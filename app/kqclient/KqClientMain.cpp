@@ -26,6 +26,7 @@
 #include "language/runtime/StructureDefinitions.h"
 #include "app/kqclient/ToolbarWiring.h"
 #include "app/kqclient/ImportExportWiring.h"
+#include "app/kqclient/XmlWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "app/kqclient/UserEnvironmentWiring.h"
 #include "app/kqclient/WindowsWiring.h"
@@ -490,6 +491,8 @@ int main(int argc, char** argv)
         // The import and export commands reach the import and export engine.
         RegisterImportExportWiring();
         RegisterUserEnvironmentWiring();
+        // XSLT and the web service commands.
+        RegisterXmlWiring();
         // What a replacement of the client left beside its folder goes to
         // the trash; nothing is shown either way, so the result is no one's.
         (void)EmptyTrashFolder();

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -213,4 +214,28 @@ bool StoreAttributeArrays(const CommandFrame* frame, int16_t n, const std::vecto
     }
     store(int16_t(n + 1), values);
     return true;
+}
+
+// --- locations ---
+
+bool IsUrlOrAbsoluteLocation(const std::string& location)
+{
+    return location.find("http:/") != std::string::npos || location.find("file:/") != std::string::npos
+        || (!location.empty() && location[0] == '/');
+}
+
+std::string ResolveDocumentLocation(const std::string& location, bool* exists)
+{
+    if (IsUrlOrAbsoluteLocation(location)) {
+        if (exists != nullptr && location[0] == '/')
+            *exists = access(location.c_str(), F_OK) == 0;
+        return location;
+    }
+    char folder[4096];
+    if (getcwd(folder, sizeof folder) == nullptr)
+        return location;
+    const std::string path = std::string(folder) + "/" + location;
+    if (exists != nullptr)
+        *exists = access(path.c_str(), F_OK) == 0;
+    return path;
 }

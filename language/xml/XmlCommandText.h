@@ -55,3 +55,8 @@ bool HasArg(const CommandFrame* frame, int16_t n);
 // reported (9922).
 bool StoreAttributeArrays(const CommandFrame* frame, int16_t n, const std::vector<std::string>& names,
     const std::vector<std::string>& values);
+
+// A location a method gives: URLs and absolute paths as they are; any
+// other path in the current folder. *exists (when asked) tells whether the
+// file is there (left alone for a URL).
+std::string ResolveDocumentLocation(const std::string& location, bool* exists = nullptr);

@@ -44,26 +44,8 @@ namespace {
 constexpr uint8_t kVariableToken = 9;
 // The most entity expansions one parse may make.
 constexpr XMLSize_t kEntityExpansionLimit = 100000;
-
-// --- locations ---
-
-bool IsUrlOrAbsolute(const std::string& location)
-{
-    return location.find("http:/") != std::string::npos || location.find("file:/") != std::string::npos
-        || (!location.empty() && location[0] == '/');
-}
-
-// A location of a method: URLs and absolute paths as they are; any other
-// path in the current folder.
-std::string ResolveDocumentLocation(const std::string& location)
-{
-    if (IsUrlOrAbsolute(location))
-        return location;
-    char folder[4096];
-    if (getcwd(folder, sizeof folder) == nullptr)
-        return location;
-    return std::string(folder) + "/" + location;
-}
+// The deepest nesting of elements a document parsed from bytes may have.
+constexpr int32_t kDeepestDocument = 10000;
 
 // --- the document type definition a validating parse uses ---
 
@@ -144,6 +126,15 @@ void Configure(DOMLSParser* parser, bool validate, DtdRedirect* redirect, XmlPar
 uint32_t ParseAndRegister(const std::string* location, const void* bytes, size_t length, bool validate,
     const std::string& definition, bool forceUtf16)
 {
+    // The library's cost grows with the square of the nesting: a document
+    // of bytes nested too deeply is refused before it is parsed (UTF-16
+    // bytes are not scanned).
+    const auto* first = static_cast<const unsigned char*>(bytes);
+    const bool wide = forceUtf16 || (length >= 2 && (first[0] == 0xFF || first[0] == 0xFE || first[1] == 0));
+    if (location == nullptr && !wide && XmlNestsDeeperThan(static_cast<const char*>(bytes), length, kDeepestDocument)) {
+        ReportXmlError(1, kXmlErrParse, "the document nests its elements too deeply");
+        return 0;
+    }
     auto errors = std::make_unique<XmlParseErrorHandler>();
     std::unique_ptr<DtdRedirect> redirect;
     if (validate && !definition.empty())
