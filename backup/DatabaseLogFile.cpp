@@ -415,7 +415,7 @@ xBackupError xBackupLogParser::ScanLog(bool buildIndex)
                 open.push_back(id);
         } else if (header.kind == 7) {
             open.clear();
-            fCleanPoint = fFileHeader.firstRecord + fIndex + 1;
+            fCleanPoint = int64_t(uint64_t(fFileHeader.firstRecord) + uint64_t(fIndex) + 1);
         } else if (header.kind == 5 || header.kind == 6) {
             const auto it = std::find(open.begin(), open.end(), id);
             if (it == open.end())
@@ -439,7 +439,10 @@ int64_t xBackupLogParser::SeekToRecord(int64_t record)
     fPassedStructure = false;
     if (!fOpen || record < fFileHeader.firstRecord || record > fFileHeader.lastRecord)
         return 0;
-    const int64_t wanted = record - fFileHeader.firstRecord;
+    // Numbers from the file: a span past 64 bits reads as no record.
+    const int64_t wanted = int64_t(uint64_t(record) - uint64_t(fFileHeader.firstRecord));
+    if (wanted < 0)
+        return 0;
     const int64_t start = fIndex;
     if (wanted != fIndex && (wanted < fIndex || wanted > fIndex + kForwardReach)) {
         if (fPositions.empty()) {
@@ -468,12 +471,12 @@ int64_t xBackupLogParser::GetRecordOffset(int64_t record)
 void xBackupLogParser::CollectOpenTransactions(int64_t record, std::vector<xBackupTrans>* open)
 {
     open->clear();
-    const int64_t wanted = record - fFileHeader.firstRecord;
+    const int64_t wanted = int64_t(uint64_t(record) - uint64_t(fFileHeader.firstRecord));
     LogRecordHeader header;
     while (fIndex < wanted && SkipNextRecord(&header)) {
         const uint16_t id = fData.size() >= 2 ? Get16(reinterpret_cast<const uint8_t*>(fData.data())) : 0;
         if (header.kind == 4) {
-            open->push_back({id, fFileHeader.firstRecord + fIndex});
+            open->push_back({id, int64_t(uint64_t(fFileHeader.firstRecord) + uint64_t(fIndex))});
         } else if (header.kind == 7) {
             open->clear();
         } else if (header.kind == 5 || header.kind == 6) {
