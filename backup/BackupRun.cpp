@@ -1,6 +1,6 @@
 #include "backup/BackupRun.h"
 
-#include "backup/BackupState.h"
+#include "backup/schedule/BackupState.h"
 #include "backup/VFileFolderStream.h"
 #include "backup/VFileFolderUnStream.h"
 

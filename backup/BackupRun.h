@@ -13,7 +13,7 @@
 #include "backup/ArchiveFormat.h"
 #include "backup/DatabaseLogFile.h"
 #include "backup/VBackupJournal.h"
-#include "backup/VBackupScheduler.h"
+#include "backup/schedule/VBackupScheduler.h"
 
 #include <cstdint>
 #include <string>

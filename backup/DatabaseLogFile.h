@@ -13,7 +13,7 @@
 // One thread: the processes of the program's scheduler.
 #pragma once
 
-#include "backup/VBackupScheduler.h"
+#include "backup/schedule/VBackupScheduler.h"
 
 #include <cstdint>
 #include <fstream>

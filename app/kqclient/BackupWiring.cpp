@@ -1,7 +1,7 @@
 #include "app/kqclient/BackupWiring.h"
 
-#include "backup/BackupState.h"
-#include "backup/VBackupScheduler.h"
+#include "backup/schedule/BackupState.h"
+#include "backup/schedule/VBackupScheduler.h"
 
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"

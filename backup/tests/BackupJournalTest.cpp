@@ -1,7 +1,7 @@
 // The backup journal: its entries' lines, its numbered files started past
 // 10 MB with only the last ten kept, a path without ".txt", the short
 // sizes and the state texts.
-#include "backup/BackupState.h"
+#include "backup/schedule/BackupState.h"
 #include "backup/VBackupJournal.h"
 #include "backup/tests/ArchiveTestSupport.h"
 

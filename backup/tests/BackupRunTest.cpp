@@ -5,7 +5,7 @@
 // SIGKILL at moments their own progress tells, after which the last good
 // set still restores whole.
 #include "backup/BackupRun.h"
-#include "backup/BackupState.h"
+#include "backup/schedule/BackupState.h"
 #include "backup/VFileFolderUnStream.h"
 #include "backup/tests/ArchiveTestSupport.h"
 

@@ -2,7 +2,7 @@
 // schedules across a month's end, a year's end, a leap day and the two
 // clock changes of a year (the schedule keeps wall times), with skipped
 // dates and the due test.
-#include "backup/VBackupScheduler.h"
+#include "backup/schedule/VBackupScheduler.h"
 
 #include <gtest/gtest.h>
 

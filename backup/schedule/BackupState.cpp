@@ -1,4 +1,4 @@
-#include "backup/BackupState.h"
+#include "backup/schedule/BackupState.h"
 
 #include "framework/core/StringLists.h"
 #include "framework/core/VText.h"

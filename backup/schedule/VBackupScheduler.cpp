@@ -1,4 +1,4 @@
-#include "backup/VBackupScheduler.h"
+#include "backup/schedule/VBackupScheduler.h"
 
 #include <ctime>
 
