@@ -107,7 +107,7 @@ struct RunJournal {
     void Failure(const std::string& text)
     {
         if (journal != nullptr)
-            (void)journal->LogBackupAborted(text, planned, start, JournalNow());
+            (void)journal->LogBackupAborted(text, planned, start, JournalNow());   // a journal that cannot be written does not stop the backup
     }
     void Cancelled() { Failure(kCancelledText); }
 };
@@ -271,7 +271,7 @@ BackupRunResult RunBackup(BackupRunSettings& settings, BackupDatabaseFiles& file
                 } else if (StartNewLogFile(files.log) == 0) {
                     logArchived = true;
                     if (journal != nullptr)
-                        (void)journal->LogNewLogFile(JournalNow());
+                        (void)journal->LogNewLogFile(JournalNow());   // as every entry: the backup goes on
                 }
             }
 
@@ -362,6 +362,7 @@ BackupRunResult RunBackup(BackupRunSettings& settings, BackupDatabaseFiles& file
                 settings.lastBackupDate = log.start.date;
                 settings.currentBackupSet += 1;
                 host.RecordNewSet(settings, files);
+                // A journal that cannot be written does not undo the set.
                 if (journal != nullptr)
                     (void)journal->LogFullBackup(archivePath, oldArchives, logInUse ? logArchivePath : std::string(),
                         oldLogArchives, entryNames, entrySizes, log.planned, log.start, JournalNow());

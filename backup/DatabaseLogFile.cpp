@@ -135,7 +135,7 @@ int16_t StartNewLogFile(DatabaseLog* log)
     const std::string aside = path + ".old";
     if (path.find('/') == std::string::npos && path.empty())
         return kErrMissing;
-    (void)std::filesystem::remove(aside, error);
+    (void)std::filesystem::remove(aside, error);   // none there is fine; the rename below says whether it went
     std::filesystem::rename(path, aside, error);
     if (error)
         return kErrWrite;
@@ -464,7 +464,7 @@ int64_t xBackupLogParser::SeekToRecord(int64_t record)
 
 int64_t xBackupLogParser::GetRecordOffset(int64_t record)
 {
-    (void)SeekToRecord(record);
+    (void)SeekToRecord(record);   // the position reached is the answer, however far it got
     return fPos;
 }
 
@@ -516,7 +516,7 @@ int16_t CutLogFile(const std::string& path, int64_t record)
     {
         xBackupLogParser parser(path);
         if (parser.Open(nullptr) == 0) {
-            (void)parser.ScanLog(false);
+            (void)parser.ScanLog(false);   // the count is what is wanted; the scan before the cut gave the result
             count = parser.RecordCount();
         }
     }

@@ -149,7 +149,7 @@ void VBackupJournal::PrepareFile()
         std::ofstream made(CurrentPath(), std::ios::binary | std::ios::app);
     }
     if (fNumber - kJournalFilesKept >= 1)
-        (void)std::filesystem::remove(NumberedPath(fNumber - kJournalFilesKept), error);
+        (void)std::filesystem::remove(NumberedPath(fNumber - kJournalFilesKept), error);   // gone already is fine
 }
 
 int16_t VBackupJournal::Write(const std::string& first, const std::vector<std::string>& details)

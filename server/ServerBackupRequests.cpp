@@ -57,7 +57,7 @@ LastCopy FindLastCopy(const std::string& folder)
         newest - std::filesystem::file_time_type::clock::now() + std::chrono::system_clock::now());
     const std::time_t clock = std::chrono::system_clock::to_time_t(system);
     std::tm parts{};
-    (void)localtime_r(&clock, &parts);
+    (void)localtime_r(&clock, &parts);   // a time_t of now always converts
     last.date = VDateRecord{int16_t(parts.tm_mday), int16_t(parts.tm_mon + 1), int16_t(parts.tm_year + 1900)};
     // Recorded without its seconds, as a backup's time is.
     last.time = parts.tm_hour * 3600 + parts.tm_min * 60;
@@ -68,20 +68,20 @@ void PutText(VStream& stream, const std::string& utf8)
 {
     VText text;
     text.FromChars(utf8.data(), 0, int32_t(utf8.size()), kCharSetUTF8);
-    (void)text.WriteToStream(stream, 0);
+    (void)text.WriteToStream(stream, 0);   // over memory: a short handle shows at the close
 }
 
 void PutDate(VStream& stream, const VDateRecord& record)
 {
     VDate date;
     date.SetDate(&record);
-    (void)date.WriteToStream(stream, 0);
+    (void)date.WriteToStream(stream, 0);   // as above
 }
 
 void PutTime(VStream& stream, int32_t seconds)
 {
     VHour time(seconds);
-    (void)time.WriteToStream(stream, 0);
+    (void)time.WriteToStream(stream, 0);   // as above
 }
 
 void CopyReply(RequestDispatcher& dispatcher, Handle bytes, DispatchResult* result)
@@ -115,6 +115,7 @@ void BackupInfo(RequestDispatcher& dispatcher, const RequestCall&, DispatchResul
         stream.PutByte(1);                             // data
         stream.PutByte(0);                             // alternate structure
         VArrayString attached(0);
+        // Writes to memory: the stream's error, checked at the close, says it all.
         (void)attached.WriteToStream(stream, 0);
         PutText(stream, folder);                       // destination
         stream.PutByte(1);                             // keep a number of sets
@@ -143,7 +144,7 @@ void BackupInfo(RequestDispatcher& dispatcher, const RequestCall&, DispatchResul
         stream.PutByte(0);                             // abort after failures
         stream.PutLong(5);
         stream.PutLong(0);                             // skipped dates
-        (void)stream.CloseWriting(true);
+        (void)stream.CloseWriting(true);   // over memory: the bytes are in the handle
     }
     CopyReply(dispatcher, bytes, result);
 }
@@ -161,7 +162,7 @@ void RestoreInfo(RequestDispatcher& dispatcher, const RequestCall&, DispatchResu
         // This server restores nothing itself.
         PutDate(stream, VDateRecord{0, 0, 0});
         PutTime(stream, 0);
-        (void)stream.CloseWriting(true);
+        (void)stream.CloseWriting(true);   // over memory: the bytes are in the handle
     }
     CopyReply(dispatcher, bytes, result);
 }

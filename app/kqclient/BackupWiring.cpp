@@ -63,7 +63,7 @@ public:
         if (time.ReadFromStream(fStream, 0) == 0)
             *out = time.GetLong(-1);
     }
-    bool Long(int32_t* out)
+    bool ReadLong(int32_t* out)
     {
         int32_t value = 0;
         if (fStream.GetLong(&value) != 0)
@@ -71,19 +71,31 @@ public:
         *out = value;
         return true;
     }
+    // A value that cannot be read keeps the field as it was (the Read forms
+    // say whether it was read).
+    void Long(int32_t* out)
+    {
+        if (ReadLong(out))
+            ++fRead;
+    }
     void Unsigned(uint32_t* out)
     {
         int32_t value = 0;
-        if (Long(&value))
+        if (ReadLong(&value))
             *out = uint32_t(value);
     }
-    bool Byte(bool* out)
+    bool ReadByte(bool* out)
     {
         int8_t value = 0;
         if (fStream.GetByte(&value) != 0)
             return false;
         *out = value != 0;
         return true;
+    }
+    void Byte(bool* out)
+    {
+        if (ReadByte(out))
+            ++fRead;
     }
     bool Word(int16_t* out)
     {
@@ -108,6 +120,7 @@ public:
 
 private:
     VStream& fStream;
+    int32_t fRead = 0;
 };
 
 void ReadBackupInfo(VStream& stream, BackupSettings& s)
@@ -117,44 +130,44 @@ void ReadBackupInfo(VStream& stream, BackupSettings& s)
     r.Text(&s.lastBackupLogPath);
     r.Date(&s.lastBackupDate);
     r.Time(&s.lastBackupTime);
-    (void)r.Long(&s.currentBackupSet);
-    (void)r.Byte(&s.includeStructureFile);
-    (void)r.Byte(&s.includeDataFile);
-    (void)r.Byte(&s.includeAltStructFile);
+    r.Long(&s.currentBackupSet);
+    r.Byte(&s.includeStructureFile);
+    r.Byte(&s.includeDataFile);
+    r.Byte(&s.includeAltStructFile);
     r.Strings(&s.includesFiles);
     r.Text(&s.destinationFolder);
-    (void)r.Byte(&s.setNumberEnable);
-    (void)r.Long(&s.setNumberValue);
-    (void)r.Byte(&s.backupIfDataChange);
-    (void)r.Byte(&s.eraseOldBackupBefore);
+    r.Byte(&s.setNumberEnable);
+    r.Long(&s.setNumberValue);
+    r.Byte(&s.backupIfDataChange);
+    r.Byte(&s.eraseOldBackupBefore);
     r.Unsigned(&s.fileSegmentationDefaultSize);
-    (void)r.Byte(&s.waitForEndOfTransaction);
+    r.Byte(&s.waitForEndOfTransaction);
     r.Time(&s.transactionTimeout);
-    (void)r.Byte(&s.tryBackupAtTheNextScheduledDate);
+    r.Byte(&s.tryBackupAtTheNextScheduledDate);
     r.Time(&s.tryToBackupAfter);
-    (void)r.Long(&s.frequency);
-    (void)r.Long(&s.hourlyEvery);
+    r.Long(&s.frequency);
+    r.Long(&s.hourlyEvery);
     r.Time(&s.hourlyStartingAt);
-    (void)r.Long(&s.dailyEvery);
+    r.Long(&s.dailyEvery);
     r.Time(&s.dailyHour);
-    (void)r.Long(&s.weeklyEvery);
+    r.Long(&s.weeklyEvery);
     for (int32_t& hour : s.dayHours)
         r.Time(&hour);
     for (bool& save : s.daySaves)
-        (void)r.Byte(&save);
-    (void)r.Long(&s.monthlyEvery);
+        r.Byte(&save);
+    r.Long(&s.monthlyEvery);
     r.Time(&s.monthlyHour);
-    (void)r.Long(&s.monthlyDay);
+    r.Long(&s.monthlyDay);
     int16_t state = GetBackupState();
     if (r.Word(&state))
         SetBackupState(state);
     // The last three: 0 when the reply stops before them.
-    if (!r.Byte(&s.abortIfBackupFail))
+    if (!r.ReadByte(&s.abortIfBackupFail))
         s.abortIfBackupFail = false;
-    if (!r.Long(&s.retryCountBeforeAbort))
+    if (!r.ReadLong(&s.retryCountBeforeAbort))
         s.retryCountBeforeAbort = 0;
     int32_t skipped = 0;
-    gScheduler.SetSkipCount(r.Long(&skipped) ? skipped : 0);
+    gScheduler.SetSkipCount(r.ReadLong(&skipped) ? skipped : 0);
 }
 
 // Reads the reply of a request into the stream reader; the request's error.
@@ -171,7 +184,7 @@ int16_t FetchInto(int16_t code, Read read)
     if (stream.OpenReading() != 0)
         return 0;
     read(stream);
-    (void)stream.CloseReading();
+    (void)stream.CloseReading();   // a stream over memory: nothing to flush
     return 0;
 }
 
@@ -228,6 +241,7 @@ void SetVarArgText(const CommandFrame* frame, int16_t n, const std::string& text
 
 void BackupInfoCommand(CommandFrame* frame)
 {
+    // A failed request leaves the values as they were: the command reads those.
     (void)FetchBackupInfo();
     if (frame->argumentCount != 3)
         return;
@@ -264,6 +278,7 @@ void BackupInfoCommand(CommandFrame* frame)
 
 void RestoreInfoCommand(CommandFrame* frame)
 {
+    // As above: the last values stay.
     (void)FetchRestoreInfo();
     if (frame->argumentCount != 3)
         return;

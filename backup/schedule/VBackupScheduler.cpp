@@ -144,7 +144,7 @@ void LocalToday(BackupDay* today, int32_t* now)
 {
     const std::time_t clock = std::time(nullptr);
     std::tm parts{};
-    (void)localtime_r(&clock, &parts);
+    (void)localtime_r(&clock, &parts);   // a time_t of now always converts
     today->day = parts.tm_mday;
     today->month = parts.tm_mon + 1;
     today->year = parts.tm_year + 1900;
