@@ -12,7 +12,7 @@
 
 #include "protocol/SharedRequestCodes.h"
 
-#include "framework/core/HandleHelpers.h"
+#include "framework/core/ByteSwap.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VDate.h"
 #include "framework/core/VHandleStream.h"
