@@ -23,6 +23,23 @@ std::string Utf8Of(const VString& text)
     return bytes;
 }
 
+// A line as the journal keeps it: 8-bit ANSI text (a character without an
+// ANSI form as the converter gives it).
+std::string AnsiOf(const std::string& utf8)
+{
+    bool ascii = true;
+    for (char c : utf8)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return utf8;
+    VText text;
+    text.FromChars(utf8.data(), 0, int32_t(utf8.size()), kCharSetUTF8);
+    std::string bytes(size_t(text.GetLength()) + 1, '\0');
+    text.ToCString(bytes.data(), int32_t(bytes.size()), kCharSetAnsi);
+    bytes.resize(std::char_traits<char>::length(bytes.c_str()));
+    return bytes;
+}
+
 std::string JournalNameOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -163,7 +180,8 @@ int16_t VBackupJournal::Write(const std::string& first, const std::vector<std::s
     }
     std::string text;
     auto add = [&text](const std::string& line) {
-        text.append(line, 0, std::min(line.size(), kLongestLine));
+        const std::string ansi = AnsiOf(line);
+        text.append(ansi, 0, std::min(ansi.size(), kLongestLine));
         text.append("\r\n");
     };
     add(first);

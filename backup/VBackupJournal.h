@@ -5,7 +5,7 @@
 // journal can be read or copied at any time. Files are named from the path
 // given: its first ".txt" becomes "[NNN].txt" with the journal number; a
 // file past 10 MB starts the next number at the next entry, and only the
-// last ten files are kept. Texts are UTF-8, as the program's paths are.
+// last ten files are kept. Lines are 8-bit ANSI text.
 // One thread: the processes of the program's scheduler.
 #pragma once
 

@@ -26,7 +26,7 @@ TEST_F(BackupJournalTest, AFullBackupEntryListsItsArchivesAndContent)
                   {"/b/Base[0001].KBL", "/b/Base[0001-0002].KBL"}, {"./Base.data", "./Structure"}, {1536, 10},
                   start, start, end),
         0);
-    journal.AddError("/b/Base.data", "The disk is full.");
+    journal.AddError("/b/Caf\u00e9.data", "The disk is full.");
     ASSERT_EQ(journal.LogBackupAborted("", start, start, end), 0);
     ASSERT_EQ(journal.LogBackupAborted("Error during Backup.", start, start, end), 0);
     const std::string expected = "*** Full Backup\r\n"
@@ -43,7 +43,7 @@ TEST_F(BackupJournalTest, AFullBackupEntryListsItsArchivesAndContent)
                                  "Ending : 02/03/2027 01:02:05\r\n"
                                  "\r\n"
                                  "*** Full Backup aborted\r\n"
-                                 "/b/Base.data\r\n"
+                                 "/b/Caf\xE9.data\r\n"
                                  "The disk is full.\r\n"
                                  "Scheduled : 02/03/2027 01:00:00\r\n"
                                  "Starting : 02/03/2027 01:00:00\r\n"
