@@ -59,6 +59,9 @@ packages=(
     libcairo2-dev
     qpdf
     poppler-utils
+    diffutils
+    tar
+    gzip
 )
 
 missing=()

@@ -71,12 +71,13 @@ public:
         *out = value;
         return true;
     }
-    // A value that cannot be read keeps the field as it was (the Read forms
-    // say whether it was read).
+    // A value that cannot be read keeps the field as it was; the Read forms
+    // say whether it was read.
     void Long(int32_t* out)
     {
-        if (ReadLong(out))
-            ++fRead;
+        int32_t value = 0;
+        if (fStream.GetLong(&value) == 0)
+            *out = value;
     }
     void Unsigned(uint32_t* out)
     {
@@ -94,8 +95,9 @@ public:
     }
     void Byte(bool* out)
     {
-        if (ReadByte(out))
-            ++fRead;
+        int8_t value = 0;
+        if (fStream.GetByte(&value) == 0)
+            *out = value != 0;
     }
     bool Word(int16_t* out)
     {
@@ -120,7 +122,6 @@ public:
 
 private:
     VStream& fStream;
-    int32_t fRead = 0;
 };
 
 void ReadBackupInfo(VStream& stream, BackupSettings& s)
