@@ -299,18 +299,14 @@ std::string VBackupJournal::FormatSize(uint64_t bytes)
     for (const Unit& unit : kUnits) {
         if (bytes <= unit.size)
             continue;
-        // Two decimals at most, cut rather than rounded; no trailing zeros.
-        const uint64_t hundredths = bytes * 100 / unit.size;
-        std::string text = std::to_string(hundredths / 100);
-        const uint64_t fraction = hundredths % 100;
-        if (fraction != 0) {
-            char digits[4];
-            std::snprintf(digits, sizeof digits, "%02u", unsigned(fraction));
-            std::string cut = digits;
-            if (cut.back() == '0')
-                cut.pop_back();
-            text += "." + cut;
-        }
+        // The real number's own form, cut two digits after the separator
+        // when more digits follow (1.5 stays, 1.0009765625 gives 1.00).
+        char digits[64];
+        std::snprintf(digits, sizeof digits, "%.15g", double(bytes) / double(unit.size));
+        std::string text = digits;
+        const size_t separator = text.find_first_of(".,");
+        if (separator != std::string::npos && text.size() > separator + 3)
+            text.resize(separator + 3);
         return text + unit.name;
     }
     return std::to_string(bytes) + "B";

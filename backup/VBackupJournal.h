@@ -61,7 +61,7 @@ public:
     int16_t LogSchedulerStopped();
     int16_t LogLockedRecords(const std::vector<std::string>& tables, const std::vector<int32_t>& counts);
 
-    // A byte count's short form: "1.5KB", "2MB", "10B" (two decimals at most).
+    // A byte count's short form: "1.5KB", "1.00KB", "2MB", "10B" (two decimals at most).
     static std::string FormatSize(uint64_t bytes);
     static std::string DateText(const BackupDay& date);
     static std::string TimeText(int32_t time);

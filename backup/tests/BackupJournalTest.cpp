@@ -106,9 +106,9 @@ TEST_F(BackupJournalTest, AJournalInAMissingFolderWritesNothing)
 
 TEST(BackupJournalSizes, SizesTakeTheirShortForm)
 {
-    const std::pair<uint64_t, const char*> cases[] = {{0, "0B"}, {1024, "1024B"}, {1025, "1KB"}, {1536, "1.5KB"},
+    const std::pair<uint64_t, const char*> cases[] = {{0, "0B"}, {1024, "1024B"}, {1025, "1.00KB"}, {1536, "1.5KB"},
         {1048576 + 524288, "1.5MB"}, {(uint64_t(1) << 30) * 3 + (uint64_t(1) << 30) / 4, "3.25GB"},
-        {(uint64_t(1) << 20) + 1, "1MB"}};
+        {(uint64_t(1) << 20) + 1, "1.00MB"}, {2097152, "2MB"}};
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(VBackupJournal::FormatSize(bytes), text) << bytes;
 }
