@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +255,8 @@ TEST_F(BackupRunTest, KilledRunsLeaveTheLastGoodSetRestorable)
     const std::string state = PathOf("state");
     std::mt19937 random(20261219);
     int32_t completed = 0;
+    int32_t killed = 0;
+    int32_t reports = 0;
     for (int32_t run = 0; run < 30; ++run) {
         int beats[2];
         ASSERT_EQ(pipe(beats), 0);
@@ -271,18 +274,24 @@ TEST_F(BackupRunTest, KilledRunsLeaveTheLastGoodSetRestorable)
             _exit(result.ok ? 0 : 1);
         }
         close(beats[1]);
-        // Killed after a number of its own progress reports, or let finish.
-        const int32_t killAfter = int32_t(random() % 40);
+        // Killed after a number of its own progress reports, anywhere from
+        // its start to its end (the first run, let finish, counts them), or
+        // let finish.
+        const bool finish = run % 5 == 0;
+        const int32_t killAfter = finish ? INT32_MAX : int32_t(random() % uint32_t(reports + 1));
         char beat = 0;
         int32_t seen = 0;
         while (seen < killAfter && read(beats[0], &beat, 1) == 1)
             ++seen;
-        if (seen == killAfter && run % 5 != 4)
+        if (finish && run == 0)
+            reports = seen;
+        if (!finish)
             kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         close(beats[0]);
         completed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+        killed += WIFSIGNALED(status) ? 1 : 0;
         // The last set the state names restores whole.
         std::ifstream in(state);
         int32_t set = 0;
@@ -295,6 +304,8 @@ TEST_F(BackupRunTest, KilledRunsLeaveTheLastGoodSetRestorable)
         ASSERT_EQ(TreeOf("restored/"), TreeOf("db/")) << "run " << run;
     }
     EXPECT_GT(completed, 0);
+    EXPECT_GT(killed, 0);
+    std::printf("%d of 30 runs completed, %d killed\n", completed, killed);
     EXPECT_NE(ReadFile("Backup Journal[001].txt").find("*** Full Backup\r\n"), std::string::npos);
 }
 
