@@ -128,6 +128,15 @@ int16_t VFileFolderStream::AddFileAs(const std::string& path, const std::string&
     return kStreamNoErr;
 }
 
+int16_t VFileFolderStream::AddFileNamed(const std::string& path, const std::string& name, const std::string& tag)
+{
+    VFile file(path.c_str(), kCharSetUTF8);
+    if (!file.Exists())
+        return kStreamErrNothing;
+    fRenamed.emplace_back(path, tag.empty() ? name : name + "::" + tag + "::");
+    return kStreamNoErr;
+}
+
 int16_t VFileFolderStream::AddFolder(const std::string& folder)
 {
     std::string root = folder;
@@ -200,6 +209,16 @@ int16_t VFileFolderStream::CollectEntries(std::vector<Entry>& entries)
         if (!fTags[i].empty())
             name += "::" + fTags[i] + "::";
         int16_t err = add(file, fNamedFiles[i].second, name);
+        if (err != kStreamNoErr)
+            return err;
+    }
+    for (const auto& [path, name] : fRenamed) {
+        VFile* file = open(path);
+        if (file == nullptr)
+            return kStreamErrMemory;
+        if (!file->Exists())
+            return kStreamErrNothing;
+        int16_t err = add(file, nullptr, name);
         if (err != kStreamNoErr)
             return err;
     }

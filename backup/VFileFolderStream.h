@@ -69,6 +69,10 @@ public:
     [[nodiscard]] int16_t AddFile(const std::string& path);
     // Stored as <archiveFolder>/<file name>; 208 when the file does not exist.
     [[nodiscard]] int16_t AddFileAs(const std::string& path, const std::string& archiveFolder);
+    // Stored under the name given (a "./" path, "::<tag>::" behind it when
+    // the tag is not empty) whatever the file's own: a copy of a file that
+    // stands for the file. 208 when the file does not exist.
+    [[nodiscard]] int16_t AddFileNamed(const std::string& path, const std::string& name, const std::string& tag);
     // Every file of the folder and its subfolders, named from the folder's
     // last component; ".DS_Store" and "Icon\r" files are left out. 208 when
     // the folder holds no file, 100 when it cannot be listed.
@@ -106,6 +110,7 @@ private:
     std::vector<std::pair<VFile*, VFile*>> fNamedFiles;
     std::vector<std::string> fTags;
     std::vector<std::pair<std::string, std::string>> fPairs;
+    std::vector<std::pair<std::string, std::string>> fRenamed;
     int32_t fRate = 2;
     uint32_t fRedundancy = 0;
     uint32_t fInterlacing = 0;

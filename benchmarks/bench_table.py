@@ -44,6 +44,8 @@ JOBS = {
     "Utf16ToUtf8": "UTF-16 to UTF-8, mixed scripts, 10 MiB",
     "Utf8ToUtf16": "UTF-8 to UTF-16, mixed scripts, 10 MiB of UTF-16",
     "Md5": "MD5 of 100 MB",
+    "BackupFolder": "back up a folder of mixed files (peer: tar | gzip -6)",
+    "RestoreFolder": "restore a folder of mixed files (peer: gzip -d | tar x)",
     "FillRects": "fill 10,000 rectangles of 1 to 16 pixels",
     "DrawLooksForm": "draw a form of 200 controls in look {0} (peer: pixman_fill of their rectangles)",
     "DrawPictureObject": "draw a picture object of 240 x 180 from its bitmap (peer: the picture played at each drawing)",

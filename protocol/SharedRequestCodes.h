@@ -52,6 +52,9 @@ constexpr int16_t req_ens_copy = 162;
 constexpr int16_t req_ens_findfile = 167;
 constexpr int16_t req_RecNumsToSelOrSet = 171;
 constexpr int16_t req_SelToRecNums = 183;
+// The backup settings, state and history, and the last restore.
+constexpr int16_t req_getbackupinfo = 197;
+constexpr int16_t req_getrestoreinfo = 198;
 // A set error goes to the client as kSetErrBase - code.
 constexpr int16_t kSetErrBase = -30000;
 

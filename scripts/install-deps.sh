@@ -65,6 +65,9 @@ packages=(
     libcairo2-dev
     qpdf
     poppler-utils
+    diffutils
+    tar
+    gzip
 )
 
 missing=()

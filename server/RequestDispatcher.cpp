@@ -68,6 +68,7 @@ RequestDispatcher::RequestDispatcher(ServerResourceStore& store)
     RegisterSelectionRequests();
     RegisterUserRequests();
     RegisterSemaphoreRequests();
+    RegisterBackupRequests();
     RegisterClientCallRequests(*this);
 }
 

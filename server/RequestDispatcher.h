@@ -215,6 +215,7 @@ private:
     void RegisterSelectionRequests();
     void RegisterUserRequests();
     void RegisterSemaphoreRequests();
+    void RegisterBackupRequests();
 
     using ResourceKey = std::tuple<int32_t, uint32_t, int16_t>;
 

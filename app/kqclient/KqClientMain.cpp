@@ -16,6 +16,7 @@
 #include "app/kqclient/LooksWiring.h"
 #include "app/kqclient/MenusWiring.h"
 #include "app/kqclient/NameTablesWiring.h"
+#include "app/kqclient/BackupWiring.h"
 #include "app/kqclient/PrintWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/SchedulerDatabaseWiring.h"
@@ -474,6 +475,7 @@ int main(int argc, char** argv)
         // what they accept.
         RegisterDragDropHooks();
         RegisterPrintWiring();
+        RegisterBackupWiring();
         // The look manager that draws and tracks form controls.
         RegisterLooks();
         RegisterDatabaseLayers();
