@@ -32,6 +32,7 @@ constexpr int16_t kIEErrSettingsDamaged = -10704;   // the settings BLOB cannot 
 constexpr int16_t kIEErrNoDocument = -10705;        // no document name was given
 constexpr int16_t kIEErrNoRecords = -10706;         // nothing to export
 constexpr int16_t kIEErrDocumentTooLarge = -10707;  // an import document above kMaxImportDocument
+constexpr int16_t kIEErrDocumentDamaged = -10708;   // cut short, wrong counts, lines or sizes out of bounds
 // The runtime message of a run's problems (list 91).
 constexpr int16_t kMessageImportProblem = 75;
 constexpr int16_t kMessageExportProblem = 76;
@@ -73,6 +74,9 @@ private:
     bool ExportNativeTo(std::string* out);
     bool ImportRow(size_t row);
     bool ImportNativeRow(size_t row);
+    // Whether every value of the document converts to its field (reported
+    // when one does not).
+    bool CheckValues();
     // Import mode 1: the table's selection is deleted before the records
     // come in; false (reported) when the server refused.
     bool DeleteSelectionFirst(int16_t table);

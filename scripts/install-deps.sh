@@ -59,6 +59,10 @@ packages=(
     libcairo2-dev
     qpdf
     poppler-utils
+    libreoffice-calc-nogui
+    libreoffice-base-drivers
+    gnumeric
+    python3-dbfread
 )
 
 missing=()
