@@ -207,8 +207,10 @@ bool WriteDBFRecord(const TextLayout& layout, const std::vector<ExportColumnLayo
             value = value == layout.trueText ? "T" : "F";
             break;
         case 'D':
-            if (value.empty())
-                value = "00000000";
+            // A null date is a blank field, as dBASE leaves it: zeros are
+            // no date a reader of the table takes.
+            if (value.empty() || value == "00000000")
+                value = "        ";
             break;
         default:
             break;

@@ -275,6 +275,8 @@ bool TextCell(int16_t type, const std::string& text, ValueCell* cell)
     case kFieldDate:
     case kFieldTime: {
         SetCellType(cell, type == kFieldDate ? kCellDate : kCellTime);
+        if (text.empty())
+            return true;   // a blank date or time is the null one
         if (type == kFieldDate && text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos) {
             // YYYYMMDD, as DBF holds dates.
             SetCellWord(cell, kCellDateOffset, int16_t(std::stoi(text.substr(6, 2))));
@@ -531,7 +533,11 @@ bool IE::ExportTo(std::string* out)
     const VTableDef* definition = TableDefinition(fSettings.table);
     for (const IE_Field& c : fSettings.exportColumns) {
         const int16_t width = c.width > 0 ? c.width : DefaultColumnWidth(c.type, 0);
-        columns.push_back({c.name, c.type, width});
+        // A column of a field that the settings keep without its name (the
+        // stream holds none) is named by its field.
+        const bool named = !c.name.empty() || !c.HasFieldTarget() || definition == nullptr
+            || !definition->IsValidField(c.field) || c.table != fSettings.table;
+        columns.push_back({named ? c.name : FieldName(definition, c.field), c.type, width});
         declared.push_back(c.HasFieldTarget() && c.table == fSettings.table && definition != nullptr
                 && definition->IsValidField(c.field)
                 ? definition->AlphaLength(c.field)

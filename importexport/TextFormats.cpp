@@ -770,11 +770,10 @@ bool Numeric(int16_t type)
 
 // A SYLK value: quoted up to the next quote, else to the next semicolon with
 // the comma before a period made a space.
-// A quoted value ends at the quote not doubled; in a document whose
-// semicolons are doubled (the ID line names the writer that does so) it
-// ends at a quote before a single semicolon or the line's end, and a
-// doubled semicolon is one of the value's.
-std::string SylkValue(const std::string& line, size_t* at, bool* quoted, bool semicolonsDoubled)
+// A quoted value ends at a quote before a single semicolon (the next item)
+// or at the line's end; a doubled semicolon is one of the value's, and so
+// is any other quote, as spreadsheets write and read SYLK.
+std::string SylkValue(const std::string& line, size_t* at, bool* quoted)
 {
     std::string value;
     *quoted = *at < line.size() && line[*at] == '"';
@@ -783,27 +782,14 @@ std::string SylkValue(const std::string& line, size_t* at, bool* quoted, bool se
         for (; i < line.size(); ++i) {
             const char c = line[i];
             const char next = i + 1 < line.size() ? line[i + 1] : '\0';
-            if (semicolonsDoubled) {
-                if (c == ';' && next == ';') {
-                    value.push_back(';');
-                    ++i;
-                    continue;
-                }
-                if (c == '"' && (i + 1 == line.size() || (next == ';' && (i + 2 >= line.size() || line[i + 2] != ';'))))
-                    break;
-                value.push_back(c);
-                continue;
-            }
-            if (c != '"') {
-                value.push_back(c);
-                continue;
-            }
-            if (next == '"') {
-                value.push_back('"');
+            if (c == ';' && next == ';') {
+                value.push_back(';');
                 ++i;
                 continue;
             }
-            break;
+            if (c == '"' && (i + 1 == line.size() || (next == ';' && (i + 2 >= line.size() || line[i + 2] != ';'))))
+                break;
+            value.push_back(c);
         }
         *at = i < line.size() ? i + 1 : line.size();
         return value;
@@ -842,7 +828,7 @@ int32_t SylkNumber(const std::string& line, size_t* at)
     return int32_t(n);
 }
 
-SylkLine ParseSylkLine(const std::string& line, bool semicolonsDoubled)
+SylkLine ParseSylkLine(const std::string& line)
 {
     SylkLine parsed;
     int32_t column = 0;
@@ -855,7 +841,7 @@ SylkLine ParseSylkLine(const std::string& line, bool semicolonsDoubled)
         if (item == 'K') {
             SylkCell cell;
             cell.column = column;
-            cell.value = SylkValue(line, &at, &cell.quoted, semicolonsDoubled);
+            cell.value = SylkValue(line, &at, &cell.quoted);
             parsed.cells.push_back(std::move(cell));
             column = 0;
         } else if (item == 'X') {
@@ -868,7 +854,8 @@ SylkLine ParseSylkLine(const std::string& line, bool semicolonsDoubled)
     return parsed;
 }
 
-// A text with every given character doubled (a quote between quotes).
+// A text with every given character doubled (a semicolon inside a SYLK
+// value, a quote inside a DIF string).
 std::string Doubled(const std::string& text, char doubled)
 {
     std::string out;
@@ -994,7 +981,7 @@ int16_t ReadDIFDocument(const std::vector<uint8_t>& bytes, const TextLayout& lay
                 if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"')
                     ++i;
             }
-            tuples.back().push_back({1, layout.platform == kPlatformPC ? PC850ToMac(value) : value});
+            tuples.back().push_back({1, UnguardedCell(layout.platform == kPlatformPC ? PC850ToMac(value) : value)});
         } else {
             tuples.back().push_back({kind, std::string()});
         }
@@ -1058,7 +1045,7 @@ void WriteDIFRecord(const TextLayout& layout, const std::vector<ExportColumnLayo
             *out += "0," + value + end + "V" + end;
             continue;
         }
-        std::string text = CleanText(plain, value);
+        std::string text = CleanText(plain, LettersCell(columns[i].type, value));
         const bool letters = columns[i].type == kColumnAlpha || columns[i].type == kColumnShortText
             || columns[i].type == kColumnText;
         if (layout.platform == kPlatformPC && letters)
@@ -1087,7 +1074,6 @@ int16_t ReadSYLKDocument(const std::vector<uint8_t>& bytes, const TextLayout& la
     bool tooLong = false;
     if (!ReadLine(cursor, &line, &tooLong) || line.size() < 3 || !SameText(line.substr(0, 3), "ID;"))
         return kReadNotThisFormat;
-    const bool semicolonsDoubled = line.rfind("ID;PCALCOOO32", 0) == 0;
     const size_t dataStart = cursor.Pos();
     // Every line is read whole before anything is taken from the document.
     while (ReadLine(cursor, &line, &tooLong) && !tooLong) {
@@ -1096,21 +1082,31 @@ int16_t ReadSYLKDocument(const std::vector<uint8_t>& bytes, const TextLayout& la
         return Damaged(document, "a line of the SYLK document is longer than " + std::to_string(kMaxLine));
     cursor.SetPos(dataStart);
     const auto fromDocument = [&layout](const std::string& text) { return FromDocument(layout, text); };
-    // Row 1 gives the columns.
+    // Row 1 types the columns; there are as many as the furthest cell of
+    // any row reaches (a spreadsheet leaves empty cells out, also in row 1).
+    int32_t analysedRow = 0;
+    size_t at = 0;
     while (ReadLine(cursor, &line, &tooLong)) {
         if (!line.empty() && line[0] == 'E')
             break;
         if (!IsCellLine(line))
             continue;
-        const SylkLine parsed = ParseSylkLine(line, semicolonsDoubled);
-        if (parsed.row != 0 && parsed.row != 1)
-            break;
+        const SylkLine parsed = ParseSylkLine(line);
+        if (parsed.row != 0 && parsed.row != analysedRow) {
+            analysedRow = parsed.row;
+            at = 0;
+        }
         for (const SylkCell& cell : parsed.cells) {
-            if (int32_t(document->columns.size()) >= kMaxDocumentColumns)
+            if (cell.column > 0 && size_t(cell.column - 1) > at)
+                at = size_t(cell.column - 1);
+            if (at >= size_t(kMaxDocumentColumns))
                 break;
-            const int16_t kind =
-                cell.quoted ? GuessKind(fromDocument(cell.value), layout.numPad, "True", "False") : kColumnReal;
-            document->columns.push_back({"", kind, 0});
+            while (document->columns.size() <= at)
+                document->columns.push_back({"", kColumnAlpha, 0});
+            if (analysedRow <= 1)
+                document->columns[at].type =
+                    cell.quoted ? GuessKind(fromDocument(cell.value), layout.numPad, "True", "False") : kColumnReal;
+            ++at;
         }
     }
     // The rows.
@@ -1134,7 +1130,7 @@ int16_t ReadSYLKDocument(const std::vector<uint8_t>& bytes, const TextLayout& la
             break;
         if (!IsCellLine(line))
             continue;
-        const SylkLine parsed = ParseSylkLine(line, semicolonsDoubled);
+        const SylkLine parsed = ParseSylkLine(line);
         if (parsed.row != 0 && parsed.row != row) {
             finish();
             row = parsed.row;
@@ -1173,7 +1169,7 @@ void WriteSYLKRecord(const TextLayout& layout, const std::vector<ExportColumnLay
         case kColumnBoolean:
         case kColumnTime:
         case kColumnText:
-            *out += "\"" + Doubled(CleanText(layout, value), '"') + "\"";
+            *out += "\"" + Doubled(CleanText(layout, value), ';') + "\"";
             break;
         case kColumnReal: {
             std::string number = value;

@@ -156,7 +156,7 @@ std::string ProgramIdentification();
 std::string MacToPC850(const std::string& text);
 std::string PC850ToMac(const std::string& text);
 
-// A letters value as a text document holds it: one that a spreadsheet
+// A letters value as a text or DIF document holds it: one that a spreadsheet
 // would run as a formula (it starts with "=", "+", "-" or "@", after any
 // apostrophes) is written after an apostrophe, which the readers take off
 // again, so that every value comes back as it went out.

@@ -183,14 +183,21 @@ TEST(TextFormatsTest, SYLKCellsGatherIntoRowsByTheirY)
     const std::string sylk = "ID;PX\rC;Y1;X1;K1,234.5\rC;X2;K\"Oslo\"\rC;X3;K\"x\"\r"
                              "C;Y2;X1;K7\rC;X3;K\"far\"\rC;X2;K\"back\"\rE\r";
     ASSERT_EQ(ReadSYLKDocument(Bytes(sylk), layout, &document), 0);
-    ASSERT_EQ(document.columns.size(), 3u);
+    // As many columns as the furthest cell of any row reaches.
+    ASSERT_EQ(document.columns.size(), 4u);
     EXPECT_EQ(document.columns[0].type, kColumnReal);
     ASSERT_EQ(document.rows.size(), 2u);
-    EXPECT_EQ(document.rows[0], (std::vector<std::string>{"1 234.5", "Oslo", "x"}));
+    EXPECT_EQ(document.rows[0], (std::vector<std::string>{"1 234.5", "Oslo", "x", ""}));
+    EXPECT_FALSE(document.hasValue[0][3]);
     // X 3 skips column 2; a later X 2 does not move back.
     EXPECT_EQ(document.rows[1][0], "7");
     EXPECT_FALSE(document.hasValue[1][1]);
     EXPECT_EQ(document.rows[1][2], "far");
+    EXPECT_EQ(document.rows[1][3], "back");
+    // A spreadsheet leaves empty cells out, the first row's as well.
+    ASSERT_EQ(ReadSYLKDocument(Bytes("ID;PX\nC;X2;Y1;K\"-\"\nC;X3;Y1;K\"d\"\nC;X1;Y2;K\"a\"\nE\n"), layout, &document),
+        0);
+    EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{{"", "-", "d"}, {"a", "", ""}}));
     std::string out;
     WriteSYLKRecord(layout, {{"A", kColumnReal, 0}, {"B", kColumnPicture, 0}}, {"3,5", ""}, 4, &out);
     EXPECT_EQ(out, "C;Y4;X1;K3.5\rC;X2;K\r");
@@ -221,6 +228,17 @@ TEST(TextFormatsTest, FormulasAndLineBreaksAreNotWrittenForASpreadsheetToRun)
         std::string problem;
         ASSERT_TRUE(WriteFixedRecord(fixed, columns, {value, "-5"}, 1, &line, &problem));
         EXPECT_EQ(line.substr(0, written.size()), written);
+        // DIF strings too; SYLK values are texts between quotes already.
+        std::string dif;
+        WriteDIFHeader(layout, 1, 2, &dif);
+        WriteDIFRecord(layout, columns, {value, "-5"}, &dif);
+        WriteDIFTrailer(layout, &dif);
+        EXPECT_NE(dif.find("1,0\r\"" + written + "\"\r0,-5\rV\r"), std::string::npos) << dif;
+        ASSERT_EQ(ReadDIFDocument(Bytes(dif), layout, &document), 0);
+        EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{{value, "-5"}}));
+        std::string sylk;
+        WriteSYLKRecord(layout, columns, {value, "-5"}, 1, &sylk);
+        EXPECT_EQ(sylk, "C;Y1;X1;K\"" + value + "\"\rC;X2;K-5\r");
     }
     // Line breaks inside a value become spaces in every text-like format,
     // so that no value starts a line (a record or a cell) of its own.
@@ -228,7 +246,7 @@ TEST(TextFormatsTest, FormulasAndLineBreaksAreNotWrittenForASpreadsheetToRun)
     WriteDelimitedRecord(layout, columns, {"a\nb\rc", "1"}, 1, &delimited);
     EXPECT_EQ(delimited, "a b c\t1\r");
     WriteSYLKRecord(layout, columns, {"x\nC;Y9;X1;EWEB()", "1"}, 1, &sylk);
-    EXPECT_EQ(sylk, "C;Y1;X1;K\"x C;Y9;X1;EWEB()\"\rC;X2;K1\r");
+    EXPECT_EQ(sylk, "C;Y1;X1;K\"x C;;Y9;;X1;;EWEB()\"\rC;X2;K1\r");
     WriteDIFRecord(layout, columns, {"x\n-1,0\nEOD", "1"}, &dif);
     EXPECT_EQ(dif, "-1,0\rBOT\r1,0\r\"x -1,0 EOD\"\r0,1\rV\r");
 }
@@ -243,7 +261,7 @@ TEST(TextFormatsTest, QuotesAndSemicolonsInSpreadsheetCellsComeBack)
     WriteSYLKHeader(layout, &sylk);
     WriteSYLKRecord(layout, columns, values, 1, &sylk);
     WriteSYLKTrailer(layout, &sylk);
-    EXPECT_NE(sylk.find("K\"say \"\"hi\"\"; bye\""), std::string::npos) << sylk;
+    EXPECT_NE(sylk.find("K\"say \"hi\";; bye\""), std::string::npos) << sylk;
     std::string dif;
     WriteDIFHeader(layout, 1, 2, &dif);
     WriteDIFRecord(layout, columns, values, &dif);
@@ -254,9 +272,8 @@ TEST(TextFormatsTest, QuotesAndSemicolonsInSpreadsheetCellsComeBack)
     EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{values}));
     ASSERT_EQ(ReadDIFDocument(Bytes(dif), layout, &document), 0);
     EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{values}));
-    // Documents of a spreadsheet: lines ended by line feeds alone, SYLK
-    // semicolons doubled after its ID, DIF counts the other way round
-    // (VECTORS the columns, TUPLES the rows).
+    // Documents of a spreadsheet: lines ended by line feeds alone, DIF
+    // counts the other way round (VECTORS the columns, TUPLES the rows).
     ASSERT_EQ(ReadSYLKDocument(Bytes("ID;PCALCOOO32\nC;X1;Y1;K\"A;;b\"c\"\nC;X2;Y1;K3\nC;X1;Y2;K2;E1+1\n"
                                      "C;X2;Y2;K4.5\nE\n"),
                   layout, &document),
