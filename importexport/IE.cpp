@@ -396,6 +396,11 @@ void SetDelimitersFromVariables(IE_Settings& settings)
 
 using namespace ieengine;
 
+void ReportIEProblem(int16_t message, int16_t code, const std::string& text)
+{
+    Report(message, code, text);
+}
+
 int32_t IE::RecordsToExport() const
 {
     TableState* state = GetTableState(fSettings.table);
@@ -570,6 +575,33 @@ bool IE::ExportTo(std::string* out)
     } else {
         WriteDelimitedHeader(layout, columns, out);
     }
+    // One record's values written; false (reported) when one does not fit.
+    const auto writeRecord = [&](const std::vector<std::string>& values, int32_t i) {
+        if (fixed) {
+            if (!WriteFixedRecord(layout, columns, values, i + 1, out, &problem)) {
+                Report(kMessageExportProblem, kIEErrValueTooWide, problem);
+                return false;
+            }
+        } else if (format == kFormatDIF) {
+            WriteDIFRecord(layout, columns, values, out);
+        } else if (format == kFormatSYLK) {
+            WriteSYLKRecord(layout, columns, values, i + 1, out);
+        } else if (format == kFormatDBF) {
+            if (!WriteDBFRecord(layout, columns, declared, values, out, &problem)) {
+                Report(kMessageExportProblem, kIEErrValueTooWide, problem);
+                return false;
+            }
+        } else {
+            WriteDelimitedRecord(layout, columns, values, i + 1, out);
+        }
+        return true;
+    };
+    if (DirectTransfer()) {
+        if (!ExportChunks(count, writeRecord))
+            return false;
+        WriteTrailerOf(layout, out);
+        return true;
+    }
     for (int32_t i = 0; i < count; ++i) {
         const int32_t record = GetSelectedRecordNumber(i, table);
         if (record < 0 || !MakeRecordCurrent(record, table, false))
@@ -585,37 +617,29 @@ bool IE::ExportTo(std::string* out)
                     : format == kFormatDBF && c.type == kColumnDate ? DateDigits(table, c.field)
                                                                       : FieldText(table, c.field));
         }
-        if (fixed) {
-            if (!WriteFixedRecord(layout, columns, values, i + 1, out, &problem)) {
-                Report(kMessageExportProblem, kIEErrValueTooWide, problem);
-                UnloadCurrentRecord(table);
-                return false;
-            }
-        } else if (format == kFormatDIF) {
-            WriteDIFRecord(layout, columns, values, out);
-        } else if (format == kFormatSYLK) {
-            WriteSYLKRecord(layout, columns, values, i + 1, out);
-        } else if (format == kFormatDBF) {
-            if (!WriteDBFRecord(layout, columns, declared, values, out, &problem)) {
-                Report(kMessageExportProblem, kIEErrValueTooWide, problem);
-                UnloadCurrentRecord(table);
-                return false;
-            }
-        } else {
-            WriteDelimitedRecord(layout, columns, values, i + 1, out);
+        if (!writeRecord(values, i)) {
+            UnloadCurrentRecord(table);
+            return false;
         }
     }
     UnloadCurrentRecord(table);
-    if (format == kFormatDIF)
+    WriteTrailerOf(layout, out);
+    return true;
+}
+
+void IE::WriteTrailerOf(const TextLayout& layout, std::string* out) const
+{
+    if (fSettings.format == kFormatDIF)
         WriteDIFTrailer(layout, out);
-    else if (format == kFormatSYLK)
+    else if (fSettings.format == kFormatSYLK)
         WriteSYLKTrailer(layout, out);
-    else if (format == kFormatDBF)
+    else if (fSettings.format == kFormatDBF)
         WriteDBFTrailer(out);
     else
         WriteTextTrailer(layout, out);
-    return true;
 }
+
+
 
 bool IE::Export()
 {

@@ -16,6 +16,7 @@
 #include "importexport/NativeFormat.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ constexpr int16_t kMessageImportProblem = 75;
 constexpr int16_t kMessageExportProblem = 76;
 // The largest document an import reads.
 constexpr int64_t kMaxImportDocument = 256LL * 1024 * 1024;
+
+// Reports a problem of a run (message of the runtime list, error code, the
+// text after the message).
+void ReportIEProblem(int16_t message, int16_t code, const std::string& text);
 
 struct IE_Outcome {
     int16_t ok = 0;
@@ -69,8 +74,20 @@ public:
     // The import document's bytes, read before the analysis.
     void SetBytes(std::vector<uint8_t> bytes) { fBytes = std::move(bytes); }
 
+    // The records a chunk of the export or import holds: 50 in the first
+    // chunk of a run, 200 after it.
+    static int32_t BatchSize(bool firstPass);
+
 private:
     bool ExportTo(std::string* out);
+    // Whether the columns' values of a chunk of records come in one request
+    // (every column a plain field of the table, a format of texts).
+    bool DirectTransfer() const;
+    // The export's records in chunks of one request each, every record's
+    // values handed to write (with its position); false when a chunk did
+    // not come or write refused.
+    bool ExportChunks(int32_t count, const std::function<bool(const std::vector<std::string>&, int32_t)>& write);
+    void WriteTrailerOf(const TextLayout& layout, std::string* out) const;
     bool ExportNativeTo(std::string* out);
     bool ImportRow(size_t row);
     bool ImportNativeRow(size_t row);
