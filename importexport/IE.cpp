@@ -759,6 +759,11 @@ bool IE::Import()
     TruncateSelection(table, 0);
     if (fSettings.importMode == kImportUpdate)
         return true;   // update mode reads the records and stores none
+    if (fSettings.format != kFormatNative && DirectImport(TableDefinition(table))) {
+        const bool done = ImportChunks(TableDefinition(table));
+        UnloadCurrentRecord(table);
+        return done;
+    }
     const size_t count = fSettings.format == kFormatNative ? fNative.records.size() : fDocument.rows.size();
     for (size_t row = 0; row < count; ++row) {
         if (!(fSettings.format == kFormatNative ? ImportNativeRow(row) : ImportRow(row))) {

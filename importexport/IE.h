@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+class VTableDef;
+
 // Error codes of a run (what ERROR holds after it).
 constexpr int16_t kIEErrNotRecognised = 3;          // the document's format is not recognised
 constexpr int16_t kIEErrFileNotFound = -43;
@@ -88,6 +90,11 @@ private:
     // not come or write refused.
     bool ExportChunks(int32_t count, const std::function<bool(const std::vector<std::string>&, int32_t)>& write);
     void WriteTrailerOf(const TextLayout& layout, std::string* out) const;
+    // Whether the document's records go to the table in chunks of one
+    // request each (every column a plain field of the table); and that
+    // import, the created records becoming the selection.
+    bool DirectImport(const VTableDef* definition) const;
+    bool ImportChunks(const VTableDef* definition);
     bool ExportNativeTo(std::string* out);
     bool ImportRow(size_t row);
     bool ImportNativeRow(size_t row);
