@@ -8,7 +8,11 @@
 // (the code is what an error handler sees in ERROR) and answers the OK value
 // and the document's path; the caller publishes OK and DOCUMENT. An export
 // is built whole in memory and written only when every value fitted, so a
-// refused export leaves no document behind. One thread; every server
+// refused export leaves no document behind; an import reads its document
+// whole and checks every value against its field before the first record
+// is made, so a damaged document or one that does not fit the table
+// imports nothing. When every column is a plain field of the table, the
+// records travel in chunks of one request each. One thread; every server
 // request yields.
 #pragma once
 
