@@ -63,6 +63,10 @@ packages=(
     libreoffice-base-drivers
     gnumeric
     python3-dbfread
+    unixodbc
+    unixodbc-dev
+    libsqliteodbc
+    odbc-postgresql
 )
 
 missing=()
