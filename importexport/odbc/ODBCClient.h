@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The diagnostic of a handle's last call: the first kind carries the
 // driver's message, its five-character SQL state and native error; the
@@ -63,9 +64,13 @@ public:
     CODBCRecordSet(const CODBCRecordSet&) = delete;
     CODBCRecordSet& operator=(const CODBCRecordSet&) = delete;
 
-    // Runs the statement text directly; false with the diagnostic. A
-    // statement with result columns leaves its result pending.
+    // Runs the statement text, directly without parameters, else prepared
+    // with the texts of its input parameters bound to its markers in order
+    // (a null one for an SQL NULL); false with the diagnostic. A statement
+    // with result columns leaves its result pending.
     bool Execute(const std::string& text, CODBCError* error);
+    bool Execute(const std::string& text, const std::vector<std::unique_ptr<std::string>>& parameters,
+        CODBCError* error);
     bool HasPendingResult() const { return fPending; }
     bool IsAtEnd() const { return !fPending || fAtEnd; }
     int16_t ColumnCount() const { return fColumns; }

@@ -21,7 +21,9 @@
 
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -42,6 +44,9 @@ struct Context {
     CODBCDatabase database;
     std::unique_ptr<CODBCRecordSet> statement;
     std::vector<Target> targets;
+    // Variables bound by the bind command to the next statement's markers.
+    std::vector<Target> parameters;
+    bool executed = false;
     int16_t code = 0;
     std::string message;
     std::string state;
@@ -211,6 +216,82 @@ void StoreArray(const Target& target, uint8_t arrayType)
     WriteVarArgValue(target.reference.data(), &array);
 }
 
+// The text a variable's value is sent as (null for an undefined value):
+// numbers with a point, dates as the driver reads them, texts in ANSI.
+std::unique_ptr<std::string> ParameterText(const ValueCell& value)
+{
+    char number[64];
+    switch (CellType(&value)) {
+    case kCellReal:
+        std::snprintf(number, sizeof number, "%.17g", CellReal(&value, kCellValueOffset));
+        return std::make_unique<std::string>(number);
+    case kCellLongint:
+        return std::make_unique<std::string>(std::to_string(CellLong(&value, kCellValueOffset)));
+    case kCellInteger:
+        return std::make_unique<std::string>(std::to_string(CellWord(&value, kCellValueOffset)));
+    case kCellBoolean:
+        return std::make_unique<std::string>(value.bytes[kCellValueOffset] != 0 ? "1" : "0");
+    case kCellDate:
+        std::snprintf(number, sizeof number, "%04d-%02d-%02d", int(CellWord(&value, kCellDateOffset + 4)),
+            int(CellWord(&value, kCellDateOffset + 2)), int(CellWord(&value, kCellDateOffset)));
+        return std::make_unique<std::string>(number);
+    case kCellText: {
+        const int16_t length = CellWord(&value, kCellTextLengthOffset);
+        Handle block = CellHandle(&value, kCellTextHandleOffset);
+        return std::make_unique<std::string>(
+            MacToAnsi(block != nullptr && length > 0 ? std::string(*block, size_t(length)) : std::string()));
+    }
+    case kCellUndefined:
+        return nullptr;
+    default: {
+        unsigned char text[256] = {};
+        ValueToText(&value, kWholeValueText, text, sizeof text, 0);
+        return std::make_unique<std::string>(MacToAnsi(std::string(reinterpret_cast<const char*>(text + 1), text[0])));
+    }
+    }
+}
+
+// The reference of a variable named in a statement: "$" a local of the
+// running method, "<>" an interprocess variable, else a process variable;
+// false for a field or a name too long.
+bool NamedTarget(const std::string& name, const CommandFrame* frame, Target* target)
+{
+    std::string bare = name;
+    uint8_t kind = kArgProcessVariable;
+    if (bare.rfind("$", 0) == 0) {
+        bare = bare.substr(1);
+        kind = kArgLocalVariable;
+    } else if (bare.rfind("<>", 0) == 0) {
+        bare = bare.substr(2);
+        kind = kArgInterprocessVariable;
+    }
+    if (bare.empty() || bare.size() > 31 || bare[0] == '[')
+        return false;
+    uint8_t* reference = target->reference.data();
+    reference[kArgTokenKindOffset] = 9;
+    reference[kArgReferenceFlagOffset] = kArgIsReference;
+    reference[kArgVariableNameOffset] = uint8_t(bare.size());
+    std::memcpy(reference + kArgVariableNameOffset + 1, bare.data(), bare.size());
+    const int32_t none = -1;
+    std::memcpy(reference + kArgVariableIndexOffset, &none, 4);
+    reference[kArgVariableKindOffset] = kind;
+    int32_t owner = 0;
+    // A local belongs to the method that runs the command: the owner the
+    // command's own variable arguments carry.
+    if (kind == kArgLocalVariable) {
+        for (int16_t n = 2; n <= frame->argumentCount && owner == 0; ++n) {
+            const uint8_t* record = ArgRecord(frame, n);
+            if (record != nullptr && IsReferenceArg(record) && record[kArgTokenKindOffset] == 9
+                && record[kArgVariableKindOffset] == kArgLocalVariable)
+                std::memcpy(&owner, record + kArgVariableOwnerOffset, 4);
+        }
+        if (owner == 0)
+            return false;
+    }
+    std::memcpy(reference + kArgVariableOwnerOffset, &owner, 4);
+    return true;
+}
+
 // Loads one row into the targets; false on a driver error.
 bool LoadRow(Context& context, bool* loaded)
 {
@@ -308,8 +389,39 @@ void CmdSQLExecute(CommandFrame* frame)
     }
     if (!context->statement)
         context->statement = std::make_unique<CODBCRecordSet>(context->database);
+    // The parameters: those the bind command gave, then the variables the
+    // text names, each sent as the text of its value.
+    Handle source = GetArgTextHandle(frame, 1);
+    std::string text;
+    if (source != nullptr) {
+        text.assign(*source, size_t(std::max<int32_t>(TbGetHandleSize(source), 0)));
+        TbDisposeHandle(source);
+    }
+    const ParsedStatement parsed = ParseODBCStatement(MacToAnsi(text));
+    std::vector<Target> parameters = context->executed ? std::vector<Target>() : context->parameters;
+    for (const std::string& name : parsed.references) {
+        Target target;
+        if (!NamedTarget(AnsiToMac(name), frame, &target)) {
+            RecordError(*context, kODBCErrBadReference);
+            return;
+        }
+        parameters.push_back(std::move(target));
+    }
+    std::vector<std::unique_ptr<std::string>> values;
+    for (const Target& parameter : parameters) {
+        ValueCell value{};
+        SetCellType(&value, kCellUndefined);
+        if (!CurrentValue(parameter, &value)) {
+            RecordError(*context, kODBCErrBadReference);
+            return;
+        }
+        values.push_back(ParameterText(value));
+    }
     CODBCError diagnostic;
-    if (!context->statement->Execute(MacToAnsi(ArgPStringText(frame, 1)), &diagnostic)) {
+    const bool done = context->statement->Execute(parsed.text, values, &diagnostic);
+    context->executed = true;
+    context->parameters.clear();
+    if (!done) {
         RecordError(*context, kODBCErrDriver, &diagnostic);
         return;
     }
@@ -361,6 +473,49 @@ void CmdSQLLoadRows(CommandFrame* frame)
     }
 }
 
+void CmdSQLBindParameter(CommandFrame* frame)
+{
+    Context* context = ContextOrReport();
+    if (context == nullptr)
+        return;
+    if (context->executed) {
+        context->parameters.clear();
+        context->executed = false;
+    }
+    ResetError(*context);
+    if (!context->database.IsConnected()) {
+        RecordError(*context, kODBCErrNotConnected);
+        return;
+    }
+    int32_t direction = 1;
+    if (frame->argumentCount >= 2)
+        direction = GetArgLong(frame, 2);
+    const uint8_t* record = ArgRecord(frame, 1);
+    // Input parameters of variables: the values go out, nothing comes back.
+    if (record == nullptr || !IsReferenceArg(record) || record[kArgTokenKindOffset] != 9 || direction != 1) {
+        RecordError(*context, kODBCErrBadTarget);
+        return;
+    }
+    Target target;
+    std::memcpy(target.reference.data(), record, kArgReferenceSize);
+    context->parameters.push_back(std::move(target));
+}
+
+void CmdSQLCancelLoad(CommandFrame*)
+{
+    Context* context = ContextOrReport();
+    if (context == nullptr)
+        return;
+    ResetError(*context);
+    if (!context->statement)
+        RecordError(*context, kODBCErrNotConnected);
+    context->targets.clear();
+    context->parameters.clear();
+    context->executed = false;
+    if (context->statement)
+        context->statement->Reset();
+}
+
 void CmdSQLLastError(CommandFrame* frame)
 {
     Context* context = FindContext();
@@ -379,6 +534,38 @@ void CmdSQLLastError(CommandFrame* frame)
 
 using namespace odbccommands;
 
+ParsedStatement ParseODBCStatement(const std::string& source)
+{
+    ParsedStatement parsed;
+    if (source.find("<<") == std::string::npos || source.rfind("<<", 0) == 0) {
+        parsed.text = source;
+        return parsed;
+    }
+    bool literal = false;
+    size_t at = 0;
+    while (at < source.size()) {
+        const size_t quote = source.find('\'', at);
+        std::string piece = source.substr(at, quote == std::string::npos ? std::string::npos : quote - at);
+        if (!literal) {
+            for (size_t open = piece.find("<<"); open != std::string::npos; open = piece.find("<<", open)) {
+                const size_t close = piece.find(">>", open + 2);
+                if (close == std::string::npos)
+                    break;
+                parsed.references.push_back(piece.substr(open + 2, close - open - 2));
+                piece = piece.substr(0, open) + "?" + piece.substr(close + 2);
+                open += 1;
+            }
+        }
+        parsed.text += piece;
+        if (quote == std::string::npos)
+            break;
+        parsed.text += '\'';
+        literal = !literal;
+        at = quote + 1;
+    }
+    return parsed;
+}
+
 void RegisterODBCCommands()
 {
     RegisterCommand(kCommandSQLConnect, CmdSQLConnect);
@@ -386,6 +573,8 @@ void RegisterODBCCommands()
     RegisterCommand(kCommandSQLExecute, CmdSQLExecute);
     RegisterCommand(kCommandSQLEndOfResult, CmdSQLEndOfResult);
     RegisterCommand(kCommandSQLLoadRows, CmdSQLLoadRows);
+    RegisterCommand(kCommandSQLBindParameter, CmdSQLBindParameter);
+    RegisterCommand(kCommandSQLCancelLoad, CmdSQLCancelLoad);
     RegisterCommand(kCommandSQLLastError, CmdSQLLastError);
 }
 
@@ -393,7 +582,7 @@ void UnregisterODBCCommands()
 {
     ReleaseODBCContexts();
     for (int16_t command : {kCommandSQLConnect, kCommandSQLDisconnect, kCommandSQLExecute, kCommandSQLEndOfResult,
-             kCommandSQLLoadRows, kCommandSQLLastError})
+             kCommandSQLLoadRows, kCommandSQLLastError, kCommandSQLBindParameter, kCommandSQLCancelLoad})
         RegisterCommand(command, nullptr);
 }
 

@@ -1,6 +1,8 @@
 // The language's ODBC commands: connect to a data source, run a statement
-// whose result columns go to variables and arrays, load its rows, ask for
-// the end of the result, read the last error, disconnect. Each language
+// whose result columns go to variables and arrays and whose parameters are
+// variables (bound by the bind command, or named in the statement text),
+// load its rows, ask for the end of the result, cancel the loading, read
+// the last error, disconnect. Each language
 // process has at most one ODBC context (its connection, its statement, its
 // bound targets and its last error), made by its first ODBC command and
 // deleted by disconnect or the end of the program. One thread: processes
@@ -8,11 +10,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int16_t kCommandSQLConnect = 817;
 constexpr int16_t kCommandSQLExecute = 820;
 constexpr int16_t kCommandSQLEndOfResult = 821;
 constexpr int16_t kCommandSQLLoadRows = 822;
+constexpr int16_t kCommandSQLBindParameter = 823;
+constexpr int16_t kCommandSQLCancelLoad = 824;
 constexpr int16_t kCommandSQLLastError = 825;
 constexpr int16_t kCommandSQLDisconnect = 872;
 
@@ -23,6 +29,16 @@ constexpr int16_t kODBCErrNotConnected = 9902;
 constexpr int16_t kODBCErrBadTarget = 9905;
 constexpr int16_t kODBCErrResultPending = 9906;
 constexpr int16_t kODBCErrNoResult = 9907;
+constexpr int16_t kODBCErrBadReference = 9912;
+
+// A statement text with its references ("<<" name ">>" outside quoted
+// literals) made parameter markers, and the names in text order. A text
+// that starts with "<<", or a "<<" without a ">>" after it, stays as it is.
+struct ParsedStatement {
+    std::string text;
+    std::vector<std::string> references;
+};
+ParsedStatement ParseODBCStatement(const std::string& source);
 
 void RegisterODBCCommands();
 void UnregisterODBCCommands();

@@ -7,7 +7,9 @@
 // values), runs a statement whose columns go to variables and loads one
 // row, loads every row of another into an array, reads the end of the
 // result, meets a driver's error and reads it back with the last error,
-// disconnects, and is told there is no connection after that. What the
+// sends variables as parameters (named in the statement text, and bound by
+// the bind command), disconnects, and is told there is no connection after
+// that. What the
 // method wrote, the test reads back through the driver's own library.
 #include "app/kqclient/tests/ServedSampleTest.h"
 #include "server/tests/PgTestCluster.h"
@@ -57,6 +59,20 @@ method "ODBC check"
     vBadOK:=OK
     SQL last error(vCode;vText;vState;vNative)
     vBad:=Value to text(vCode)+" "+Value to text(vODBCError)
+    vNewName:="Ann"+Character(138)
+    vNewAge:=50
+    SQL execute("INSERT INTO people VALUES (<<vNewName>>, <<vNewAge>>, 0.5)")
+    vMinimum:=10
+    vCount:=0
+    SQL execute("SELECT count(*) FROM people WHERE age > <<vMinimum>> AND name <> '<<vMinimum>>'";vCount)
+    SQL load rows(1)
+    SQL cancel load
+    $who:="Ann"+Character(138)
+    SQL bind parameter($who;1)
+    SQL execute("SELECT age, name FROM people WHERE name = ?";vAge;vName)
+    SQL load rows(1)
+    vBound:=Value to text(vCount)+" "+Value to text(vAge)+" "+vName
+    SQL cancel load
     SQL disconnect
     vODBCError:=0
     SQL load rows(1)
@@ -137,6 +153,9 @@ protected:
         EXPECT_EQ(Variable(output, "vBad"), "9900 9900");
         EXPECT_EQ(Variable(output, "vState"), missingTableState);
         EXPECT_NE(Variable(output, "vText").find("nowhere"), std::string::npos) << Variable(output, "vText");
+        // Variables named in the statement and bound by the bind command
+        // are its parameters; a quoted literal keeps its marks.
+        EXPECT_EQ(Variable(output, "vBound"), "3 50 Ann\xC3\xA4") << output;
         // No connection after the disconnect: 9902, OK 0.
         EXPECT_EQ(Variable(output, "vAfter"), "0 9902");
     }
@@ -163,7 +182,8 @@ TEST_F(ODBCCommandsTest, TheCommandsWorkThroughPostgreSQL)
             + "\nDatabase=" + name + "\nUsername=postgres\nConnSettings=SET client_encoding TO 'WIN1252'\n");
     ExpectTheCommandsWork(output, "42P01");
     // The rows are in the database, the letters as ANSI.
-    EXPECT_EQ(cluster->Query(url, "SELECT count(*) FROM people"), "3");
+    EXPECT_EQ(cluster->Query(url, "SELECT count(*) FROM people"), "4");
+    EXPECT_EQ(cluster->Query(url, "SELECT age FROM people WHERE name = 'Ann\xC3\xA4'"), "50");
 }
 
 } // namespace odbccommandstest

@@ -4,11 +4,13 @@
 // driver manager's answer to a data source it does not know is read back as
 // a diagnostic with its SQL state, never as a driver library to open.
 #include "importexport/odbc/ODBCClient.h"
+#include "importexport/odbc/ODBCCommands.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace ODBCClientTest_local {
 
@@ -50,6 +52,28 @@ TEST(ODBCClientTest, AnUnknownDataSourceGivesTheDriverManagersDiagnostic)
     EXPECT_FALSE(statement.Execute("SELECT 1", &error));
     EXPECT_FALSE(statement.HasPendingResult());
     EXPECT_TRUE(statement.IsAtEnd());
+}
+
+TEST(ODBCClientTest, ReferencesOutsideLiteralsBecomeMarkers)
+{
+    struct Case {
+        const char* source;
+        const char* text;
+        std::vector<std::string> references;
+    };
+    const Case cases[] = {
+        {"SELECT a FROM t WHERE b = <<vB>> AND c = '<<vB>>'", "SELECT a FROM t WHERE b = ? AND c = '<<vB>>'", {"vB"}},
+        {"INSERT INTO t VALUES (<<$x>>, <<<>y>>, 'it''s <<z>>', <<w>>)", "INSERT INTO t VALUES (?, ?, 'it''s <<z>>', ?)",
+            {"$x", "<>y", "w"}},
+        {"<<vA>> stays", "<<vA>> stays", {}},
+        {"SELECT <<open", "SELECT <<open", {}},
+        {"SELECT 1", "SELECT 1", {}},
+    };
+    for (const Case& c : cases) {
+        const ParsedStatement parsed = ParseODBCStatement(c.source);
+        EXPECT_EQ(parsed.text, c.text) << c.source;
+        EXPECT_EQ(parsed.references, c.references) << c.source;
+    }
 }
 
 } // namespace ODBCClientTest_local
