@@ -401,6 +401,11 @@ void ReportIEProblem(int16_t message, int16_t code, const std::string& text)
     Report(message, code, text);
 }
 
+bool StoreTextInField(int16_t table, int16_t field, const std::string& text)
+{
+    return StoreFieldText(table, field, text);
+}
+
 int32_t IE::RecordsToExport() const
 {
     TableState* state = GetTableState(fSettings.table);

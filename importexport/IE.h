@@ -50,6 +50,10 @@ constexpr int64_t kMaxImportDocument = 256LL * 1024 * 1024;
 // text after the message).
 void ReportIEProblem(int16_t message, int16_t code, const std::string& text);
 
+// Stores a text into a field of the table's current record, converted by
+// the field's type (as an import does); false when it does not convert.
+bool StoreTextInField(int16_t table, int16_t field, const std::string& text);
+
 struct IE_Outcome {
     int16_t ok = 0;
     std::string document;   // the full path, when ok

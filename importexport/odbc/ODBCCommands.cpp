@@ -1,6 +1,7 @@
 // The language's ODBC commands.
 #include "importexport/odbc/ODBCCommands.h"
 
+#include "importexport/IE.h"
 #include "importexport/TextFormats.h"
 #include "importexport/odbc/ODBCClient.h"
 
@@ -11,9 +12,15 @@
 
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/SpecialErrorReporters.h"
+#include "language/runtime/StatementExecution.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableSets.h"
+
+#include "db/RecordRequests.h"
+#include "db/RecordSave.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
 
 #include "framework/core/HandleHelpers.h"
 #include "framework/core/SchedulerHooks.h"
@@ -38,6 +45,9 @@ namespace odbccommands {
 struct Target {
     std::array<uint8_t, kArgReferenceSize> reference{};
     std::vector<std::string> rows;
+    // A field of the bound table instead of a variable.
+    int16_t table = 0;
+    int16_t field = 0;
 };
 
 struct Context {
@@ -47,6 +57,8 @@ struct Context {
     // Variables bound by the bind command to the next statement's markers.
     std::vector<Target> parameters;
     bool executed = false;
+    // The table of the fields bound as result columns (0: none).
+    int16_t boundTable = 0;
     int16_t code = 0;
     std::string message;
     std::string state;
@@ -305,6 +317,14 @@ bool LoadRow(Context& context, bool* loaded)
     if (!got)
         return true;
     *loaded = true;
+    // With fields bound, each row is a new record of their table.
+    const int16_t table = context.boundTable;
+    if (table > 0) {
+        const DatabaseProcess& process = CurrentDatabaseProcess();
+        if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+            return false;   // reported by the load
+    }
+    bool stored = true;
     for (size_t i = 0; i < context.targets.size(); ++i) {
         Target& target = context.targets[i];
         if (int16_t(i + 1) > context.statement->ColumnCount())
@@ -313,9 +333,17 @@ bool LoadRow(Context& context, bool* loaded)
         bool null = false;
         if (!context.statement->ColumnText(int16_t(i + 1), &text, &null, &diagnostic)) {
             RecordError(context, kODBCErrDriver, &diagnostic);
+            if (table > 0)
+                UnloadCurrentRecord(table);
             return false;
         }
         text = AnsiToMac(text);   // the driver's side is ANSI
+        if (target.field > 0) {
+            if (FieldTypeOf(table, target.field) == kFieldDate)
+                text = LanguageDateText(text);
+            stored = StoreTextInField(table, target.field, text) && stored;
+            continue;
+        }
         ValueCell current{};
         SetCellType(&current, kCellUndefined);
         if (CurrentValue(target, &current) && IsArrayType(CellType(&current))) {
@@ -324,6 +352,20 @@ bool LoadRow(Context& context, bool* loaded)
         } else {
             StoreScalar(target, text);
         }
+    }
+    if (table > 0) {
+        TableState* state = GetTableState(table);
+        if (!stored || !SaveCurrentRecord(table, nullptr, false)) {
+            UnloadCurrentRecord(table);
+            return false;   // reported by the save, or a value did not convert
+        }
+        if (state != nullptr && state->recordNumber >= 0) {
+            // The loaded rows become the table's selection, in their order.
+            const int32_t size = state->selectionSize;
+            TruncateSelection(table, size + 1);
+            SetSelectedRecordNumber(size, table, state->recordNumber);
+        }
+        UnloadCurrentRecord(table);
     }
     return true;
 }
@@ -377,14 +419,30 @@ void CmdSQLExecute(CommandFrame* frame)
     }
     // The targets: variables and arrays, result column n to target n.
     std::vector<Target> targets;
+    int16_t boundTable = 0;
     for (int16_t n = 2; n <= frame->argumentCount; ++n) {
         const uint8_t* record = ArgRecord(frame, n);
-        if (record == nullptr || !IsReferenceArg(record) || record[kArgTokenKindOffset] != 9) {
+        Target target;
+        int16_t table = 0;
+        int16_t field = 0;
+        if (FieldArgument(frame, n, &table, &field)) {
+            if (boundTable != 0 && table != boundTable) {
+                RecordError(*context, kODBCErrOtherTable);
+                return;
+            }
+            boundTable = table;
+            target.table = table;
+            target.field = field;
+        } else if (record != nullptr && IsReferenceArg(record) && record[kArgTokenKindOffset] == 9) {
+            if (boundTable != 0) {
+                RecordError(*context, kODBCErrVariableAfterFields);
+                return;
+            }
+            std::memcpy(target.reference.data(), record, kArgReferenceSize);
+        } else {
             RecordError(*context, kODBCErrBadTarget);
             return;
         }
-        Target target;
-        std::memcpy(target.reference.data(), record, kArgReferenceSize);
         targets.push_back(std::move(target));
     }
     if (!context->statement)
@@ -426,8 +484,14 @@ void CmdSQLExecute(CommandFrame* frame)
         return;
     }
     context->targets = std::move(targets);
+    context->boundTable = boundTable;
+    // The loaded rows become the fields' table's selection.
+    if (boundTable != 0)
+        TruncateSelection(boundTable, 0);
     // Every array target starts empty.
     for (const Target& target : context->targets) {
+        if (target.field > 0)
+            continue;
         ValueCell current{};
         SetCellType(&current, kCellUndefined);
         if (CurrentValue(target, &current) && IsArrayType(CellType(&current)))
@@ -512,6 +576,7 @@ void CmdSQLCancelLoad(CommandFrame*)
     context->targets.clear();
     context->parameters.clear();
     context->executed = false;
+    context->boundTable = 0;
     if (context->statement)
         context->statement->Reset();
 }

@@ -1,5 +1,7 @@
 // The language's ODBC commands: connect to a data source, run a statement
-// whose result columns go to variables and arrays and whose parameters are
+// whose result columns go to variables, arrays or the fields of one table
+// (each row loaded then a new record, the loaded records the selection),
+// and whose parameters are
 // variables (bound by the bind command, or named in the statement text),
 // load its rows, ask for the end of the result, cancel the loading, read
 // the last error, disconnect. Each language
@@ -29,6 +31,8 @@ constexpr int16_t kODBCErrNotConnected = 9902;
 constexpr int16_t kODBCErrBadTarget = 9905;
 constexpr int16_t kODBCErrResultPending = 9906;
 constexpr int16_t kODBCErrNoResult = 9907;
+constexpr int16_t kODBCErrOtherTable = 9910;
+constexpr int16_t kODBCErrVariableAfterFields = 9911;
 constexpr int16_t kODBCErrBadReference = 9912;
 
 // A statement text with its references ("<<" name ">>" outside quoted

@@ -8,7 +8,8 @@
 // row, loads every row of another into an array, reads the end of the
 // result, meets a driver's error and reads it back with the last error,
 // sends variables as parameters (named in the statement text, and bound by
-// the bind command), disconnects, and is told there is no connection after
+// the bind command), loads rows into the fields of a table as its new
+// records, disconnects, and is told there is no connection after
 // that. What the
 // method wrote, the test reads back through the driver's own library.
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -26,6 +27,11 @@ namespace odbccommandstest {
 // The method: the data source is named by the file the test leaves in the
 // temporary folder.
 const char* const kODBCStructure = R"kq(
+table Folks
+    field Name alpha length 40
+    field Age longint
+end
+
 method "Catch odbc error"
     vODBCError:=ERROR
 end method
@@ -72,6 +78,16 @@ method "ODBC check"
     SQL execute("SELECT age, name FROM people WHERE name = ?";vAge;vName)
     SQL load rows(1)
     vBound:=Value to text(vCount)+" "+Value to text(vAge)+" "+vName
+    SQL cancel load
+    SQL execute("SELECT name, age FROM people WHERE age > 10 ORDER BY age DESC";[Folks]Name;[Folks]Age)
+    SQL load rows(-1)
+    First record([Folks])
+    vFields:=Value to text(Records in selection([Folks]))+" "+[Folks]Name+" "+Value to text([Folks]Age)
+    Last record([Folks])
+    vFields:=vFields+" "+[Folks]Name+" "+Value to text(Records in table([Folks]))
+    SQL execute("SELECT name, age FROM people";[Folks]Name;vAge)
+    SQL last error(vMixedCode;vMixedText;vMixedState;vMixedNative)
+    vMixed:=Value to text(vMixedCode)
     SQL cancel load
     SQL disconnect
     vODBCError:=0
@@ -156,6 +172,11 @@ protected:
         // Variables named in the statement and bound by the bind command
         // are its parameters; a quoted literal keeps its marks.
         EXPECT_EQ(Variable(output, "vBound"), "3 50 Ann\xC3\xA4") << output;
+        // Fields as targets: each row a new record, the records the
+        // selection in the rows' order; a variable after a field is
+        // refused.
+        EXPECT_EQ(Variable(output, "vFields"), "3 Zed 99 Jos\xC3\xA9 M\xC3\xBCller 3") << output;
+        EXPECT_EQ(Variable(output, "vMixed"), "9911");
         // No connection after the disconnect: 9902, OK 0.
         EXPECT_EQ(Variable(output, "vAfter"), "0 9902");
     }
