@@ -126,6 +126,26 @@ bool CODBCDatabase::Connect(const std::string& dataSource, const std::string& us
     return true;
 }
 
+bool CODBCDatabase::SetConnectionTimeout(SQLULEN seconds, CODBCError* error)
+{
+    if (fConnection == SQL_NULL_HDBC)
+        return true;
+    if (!Succeeded(SQLSetConnectAttr(fConnection, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0))) {
+        *error = ReadODBCDiagnostic(SQL_HANDLE_DBC, fConnection);
+        return false;
+    }
+    return true;
+}
+
+SQLULEN CODBCDatabase::ConnectionTimeout() const
+{
+    SQLULEN seconds = 0;
+    if (fConnection == SQL_NULL_HDBC
+        || !Succeeded(SQLGetConnectAttr(fConnection, SQL_ATTR_CONNECTION_TIMEOUT, &seconds, 0, nullptr)))
+        return 0;
+    return seconds;
+}
+
 void CODBCDatabase::Disconnect()
 {
     if (fConnected)
@@ -151,6 +171,37 @@ bool CODBCRecordSet::Allocate(CODBCError* error)
     return true;
 }
 
+bool CODBCRecordSet::ApplyAttributes(CODBCError* error)
+{
+    for (const auto& [attribute, value] : fAttributes)
+        if (!Succeeded(SQLSetStmtAttr(fStatement, attribute, reinterpret_cast<SQLPOINTER>(value), 0))) {
+            *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+            return false;
+        }
+    return true;
+}
+
+bool CODBCRecordSet::SetAttribute(SQLINTEGER attribute, SQLULEN value, CODBCError* error)
+{
+    fAttributes[attribute] = value;
+    if (fStatement == SQL_NULL_HSTMT)
+        return true;
+    if (!Succeeded(SQLSetStmtAttr(fStatement, attribute, reinterpret_cast<SQLPOINTER>(value), 0))) {
+        *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+        return false;
+    }
+    return true;
+}
+
+SQLULEN CODBCRecordSet::Attribute(SQLINTEGER attribute) const
+{
+    SQLULEN value = 0;
+    if (fStatement != SQL_NULL_HSTMT && Succeeded(SQLGetStmtAttr(fStatement, attribute, &value, 0, nullptr)))
+        return value;
+    const auto found = fAttributes.find(attribute);
+    return found == fAttributes.end() ? 0 : found->second;
+}
+
 void CODBCRecordSet::Reset()
 {
     if (fStatement != SQL_NULL_HSTMT)
@@ -170,7 +221,7 @@ bool CODBCRecordSet::Execute(const std::string& text, const std::vector<std::uni
     CODBCError* error)
 {
     Reset();
-    if (!Allocate(error))
+    if (!Allocate(error) || !ApplyAttributes(error))
         return false;
     std::vector<SQLCHAR> statement(text.begin(), text.end());
     statement.push_back(0);

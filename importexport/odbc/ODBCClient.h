@@ -12,6 +12,7 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ public:
         CODBCError* error);
     void Disconnect();
     bool IsConnected() const { return fConnected; }
+    // The connection's SQL_ATTR_CONNECTION_TIMEOUT in seconds.
+    bool SetConnectionTimeout(SQLULEN seconds, CODBCError* error);
+    SQLULEN ConnectionTimeout() const;
     SQLHDBC Handle() const { return fConnection; }
 
 private:
@@ -84,13 +88,23 @@ public:
     bool ColumnText(int16_t column, std::string* text, bool* null, CODBCError* error);
     // Frees the statement and drops its result.
     void Reset();
+    // A statement attribute (SQL_ATTR_MAX_ROWS, SQL_ATTR_MAX_LENGTH,
+    // SQL_ATTR_QUERY_TIMEOUT, SQL_ATTR_ASYNC_ENABLE) given to every
+    // statement from now on, and to the current one at once; false with the
+    // diagnostic when the driver refuses it.
+    bool SetAttribute(SQLINTEGER attribute, SQLULEN value, CODBCError* error);
+    // The attribute as the current statement has it, else as it was set
+    // (0 when never set).
+    SQLULEN Attribute(SQLINTEGER attribute) const;
 
 private:
     bool Allocate(CODBCError* error);
+    bool ApplyAttributes(CODBCError* error);
 
     CODBCDatabase& fDatabase;
     SQLHSTMT fStatement = SQL_NULL_HSTMT;
     int16_t fColumns = 0;
     bool fPending = false;
     bool fAtEnd = false;
+    std::map<SQLINTEGER, SQLULEN> fAttributes;
 };

@@ -581,6 +581,73 @@ void CmdSQLCancelLoad(CommandFrame*)
         context->statement->Reset();
 }
 
+// The statement attribute of options 1 to 4.
+SQLINTEGER OptionAttribute(int32_t option)
+{
+    switch (option) {
+    case 1:
+        return SQL_ATTR_ASYNC_ENABLE;
+    case 2:
+        return SQL_ATTR_MAX_ROWS;
+    case 3:
+        return SQL_ATTR_MAX_LENGTH;
+    default:
+        return SQL_ATTR_QUERY_TIMEOUT;
+    }
+}
+
+CODBCRecordSet& StatementOf(Context& context)
+{
+    if (!context.statement)
+        context.statement = std::make_unique<CODBCRecordSet>(context.database);
+    return *context.statement;
+}
+
+void CmdSQLSetOption(CommandFrame* frame)
+{
+    Context* context = FindContext();
+    if (context == nullptr)
+        context = &NewContext();   // without a connection the option does nothing
+    ResetError(*context);
+    const int32_t option = GetArgLong(frame, 1);
+    const int32_t value = std::abs(GetArgLong(frame, 2));
+    if (!context->database.IsConnected())
+        return;
+    if (context->statement && context->statement->HasPendingResult() && !context->statement->IsAtEnd())
+        RecordError(*context, kODBCErrOptionWhilePending);   // and the option is still applied
+    if (option < 1 || option > 5) {
+        RecordError(*context, kODBCErrBadOption);
+        return;
+    }
+    CODBCError diagnostic;
+    const bool done = option == 5 ? context->database.SetConnectionTimeout(SQLULEN(value), &diagnostic)
+                                  : StatementOf(*context).SetAttribute(OptionAttribute(option),
+                                      option == 1 ? SQLULEN(value != 0 ? SQL_ASYNC_ENABLE_ON : SQL_ASYNC_ENABLE_OFF)
+                                                  : SQLULEN(value),
+                                      &diagnostic);
+    if (!done)
+        RecordError(*context, kODBCErrDriver, &diagnostic);
+}
+
+void CmdSQLGetOption(CommandFrame* frame)
+{
+    Context* context = ContextOrReport();
+    if (context == nullptr)
+        return;
+    ResetError(*context);
+    const int32_t option = GetArgLong(frame, 1);
+    if (!context->database.IsConnected()) {
+        RecordError(*context, kODBCErrNotConnected);
+        return;
+    }
+    SQLULEN value = 0;
+    if (option == 5)
+        value = context->database.ConnectionTimeout();
+    else if (option >= 1 && option <= 4)
+        value = StatementOf(*context).Attribute(OptionAttribute(option));
+    SetVarArgLong(frame, 2, int32_t(value));
+}
+
 void CmdSQLLastError(CommandFrame* frame)
 {
     Context* context = FindContext();
@@ -638,6 +705,8 @@ void RegisterODBCCommands()
     RegisterCommand(kCommandSQLExecute, CmdSQLExecute);
     RegisterCommand(kCommandSQLEndOfResult, CmdSQLEndOfResult);
     RegisterCommand(kCommandSQLLoadRows, CmdSQLLoadRows);
+    RegisterCommand(kCommandSQLSetOption, CmdSQLSetOption);
+    RegisterCommand(kCommandSQLGetOption, CmdSQLGetOption);
     RegisterCommand(kCommandSQLBindParameter, CmdSQLBindParameter);
     RegisterCommand(kCommandSQLCancelLoad, CmdSQLCancelLoad);
     RegisterCommand(kCommandSQLLastError, CmdSQLLastError);
@@ -647,7 +716,8 @@ void UnregisterODBCCommands()
 {
     ReleaseODBCContexts();
     for (int16_t command : {kCommandSQLConnect, kCommandSQLDisconnect, kCommandSQLExecute, kCommandSQLEndOfResult,
-             kCommandSQLLoadRows, kCommandSQLLastError, kCommandSQLBindParameter, kCommandSQLCancelLoad})
+             kCommandSQLLoadRows, kCommandSQLLastError, kCommandSQLBindParameter, kCommandSQLCancelLoad, kCommandSQLSetOption,
+             kCommandSQLGetOption})
         RegisterCommand(command, nullptr);
 }
 

@@ -16,6 +16,8 @@
 #include <vector>
 
 constexpr int16_t kCommandSQLConnect = 817;
+constexpr int16_t kCommandSQLSetOption = 818;
+constexpr int16_t kCommandSQLGetOption = 819;
 constexpr int16_t kCommandSQLExecute = 820;
 constexpr int16_t kCommandSQLEndOfResult = 821;
 constexpr int16_t kCommandSQLLoadRows = 822;
@@ -28,6 +30,8 @@ constexpr int16_t kCommandSQLDisconnect = 872;
 constexpr int16_t kODBCErrDriver = 9900;
 constexpr int16_t kODBCErrAllocation = 9901;
 constexpr int16_t kODBCErrNotConnected = 9902;
+constexpr int16_t kODBCErrOptionWhilePending = 9903;
+constexpr int16_t kODBCErrBadOption = 9904;
 constexpr int16_t kODBCErrBadTarget = 9905;
 constexpr int16_t kODBCErrResultPending = 9906;
 constexpr int16_t kODBCErrNoResult = 9907;

@@ -89,6 +89,14 @@ method "ODBC check"
     SQL last error(vMixedCode;vMixedText;vMixedState;vMixedNative)
     vMixed:=Value to text(vMixedCode)
     SQL cancel load
+    SQL set option(2;-1)
+    SQL get option(2;vMaxRows)
+    Text array(aLimited;0)
+    SQL execute("SELECT name FROM people";aLimited)
+    SQL load rows(-1)
+    vODBCError:=0
+    SQL set option(7;1)
+    vOptions:=Value to text(vMaxRows)+" "+Value to text(Array size(aLimited))+" "+Value to text(vODBCError)
     SQL disconnect
     vODBCError:=0
     SQL load rows(1)
@@ -177,6 +185,9 @@ protected:
         // refused.
         EXPECT_EQ(Variable(output, "vFields"), "3 Zed 99 Jos\xC3\xA9 M\xC3\xBCller 3") << output;
         EXPECT_EQ(Variable(output, "vMixed"), "9911");
+        // Option 2, the most rows a statement gives, set from -1 to 1;
+        // option 7 does not exist.
+        EXPECT_EQ(Variable(output, "vOptions"), "1 1 9904");
         // No connection after the disconnect: 9902, OK 0.
         EXPECT_EQ(Variable(output, "vAfter"), "0 9902");
     }
