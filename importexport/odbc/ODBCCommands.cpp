@@ -48,6 +48,8 @@ struct Target {
     // A field of the bound table instead of a variable.
     int16_t table = 0;
     int16_t field = 0;
+    // The element type of an array target (0: not an array).
+    uint8_t arrayType = 0;
 };
 
 struct Context {
@@ -344,14 +346,10 @@ bool LoadRow(Context& context, bool* loaded)
             stored = StoreTextInField(table, target.field, text) && stored;
             continue;
         }
-        ValueCell current{};
-        SetCellType(&current, kCellUndefined);
-        if (CurrentValue(target, &current) && IsArrayType(CellType(&current))) {
-            target.rows.push_back(text);
-            StoreArray(target, CellType(&current));
-        } else {
+        if (target.arrayType != 0)
+            target.rows.push_back(text);   // the array takes its rows at the end of the load
+        else
             StoreScalar(target, text);
-        }
     }
     if (table > 0) {
         TableState* state = GetTableState(table);
@@ -489,13 +487,15 @@ void CmdSQLExecute(CommandFrame* frame)
     if (boundTable != 0)
         TruncateSelection(boundTable, 0);
     // Every array target starts empty.
-    for (const Target& target : context->targets) {
+    for (Target& target : context->targets) {
         if (target.field > 0)
             continue;
         ValueCell current{};
         SetCellType(&current, kCellUndefined);
-        if (CurrentValue(target, &current) && IsArrayType(CellType(&current)))
-            StoreArray(target, CellType(&current));
+        if (CurrentValue(target, &current) && IsArrayType(CellType(&current))) {
+            target.arrayType = CellType(&current);
+            StoreArray(target, target.arrayType);
+        }
     }
 }
 
@@ -521,6 +521,16 @@ void CmdSQLLoadRows(CommandFrame* frame)
     int32_t count = 1;
     if (frame->argumentCount >= 1)
         count = GetArgLong(frame, 1);
+    // The arrays take the rows loaded, once the load ends.
+    struct StoreArrays {
+        Context* context;
+        ~StoreArrays()
+        {
+            for (const Target& target : context->targets)
+                if (target.arrayType != 0)
+                    StoreArray(target, target.arrayType);
+        }
+    } store{context};
     while (count != 0) {
         ResetError(*context);
         if (!context->statement || !context->statement->HasPendingResult()) {
