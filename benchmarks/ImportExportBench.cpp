@@ -16,6 +16,13 @@
 // it. Figures are wall-clock time: the work is shared with the server.
 #include "app/kqclient/ImportExportWiring.h"
 #include "importexport/IE.h"
+#include "importexport/odbc/ODBCCommands.h"
+
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "framework/util/ValueCell.h"
 
 #include "db/DatabaseClientHooks.h"
 #include "db/RecordRequests.h"
@@ -393,5 +400,138 @@ BENCHMARK(BM_DelimitedExport_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_DelimitedExport_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DelimitedImport_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DelimitedImport_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace importexportbench
+
+// --- ODBC ---
+//   BM_ODBCTransfer_Ours/<n>: the n rows of a table (a name and a number)
+//     read through unixODBC and SQLite's driver by the language's ODBC
+//     commands, as a method runs them: connect, a statement whose columns go
+//     to a text array and a longint array, all its rows loaded, disconnect;
+//     the arrays checked (untimed) against the rows; peer: isql reading the
+//     same rows through the same data source, its output checked against
+//     the same rows. SQLite's driver keeps allocations of its own past its
+//     unloading: run with ASAN_OPTIONS=detect_leaks=0 in a sanitized build.
+namespace importexportbench {
+
+struct ODBCBench {
+    std::string folder;
+    std::string expected;   // the rows as "name|number" lines
+    std::string error;
+};
+
+ODBCBench* sODBC = nullptr;
+
+ODBCBench& TheODBCBench()
+{
+    if (sODBC != nullptr)
+        return *sODBC;
+    sODBC = new ODBCBench;
+    ODBCBench& bench = *sODBC;
+    bench.folder = bench::MemoryScratchFolder() + "/odbc/";
+    std::error_code ignored;
+    std::filesystem::create_directories(bench.folder, ignored);
+    std::filesystem::remove(bench.folder + "rows.sqlite", ignored);
+    sqlite3* db = nullptr;
+    if (sqlite3_open((bench.folder + "rows.sqlite").c_str(), &db) != SQLITE_OK
+        || !Exec(db, "CREATE TABLE t (name TEXT, age INTEGER)") || !Exec(db, "BEGIN")) {
+        bench.error = "the rows' file was not made";
+        sqlite3_close(db);
+        return bench;
+    }
+    sqlite3_stmt* insert = nullptr;
+    (void)sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?)", -1, &insert, nullptr);
+    for (int32_t i = 0; i < kRecords; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%07d", int(i));
+        sqlite3_bind_text(insert, 1, name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 2, i % 1000);
+        (void)sqlite3_step(insert);
+        sqlite3_reset(insert);
+        bench.expected += std::string(name) + "|" + std::to_string(i % 1000) + "\n";
+    }
+    sqlite3_finalize(insert);
+    (void)Exec(db, "COMMIT");
+    sqlite3_close(db);
+    std::ofstream(bench.folder + "odbc.ini") << "[KQBench]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
+                                             << "Database=" << bench.folder << "rows.sqlite\n";
+    setenv("ODBCINI", (bench.folder + "odbc.ini").c_str(), 1);
+    setenv("ODBCSYSINI", bench.folder.c_str(), 1);
+    RegisterODBCCommands();
+    const bench::MethodText start({"$started:=1"});
+    if (!start.Run())
+        bench.error = "the language runtime did not start";
+    return bench;
+}
+
+// The text of a process variable's array element.
+std::string ElementText(const char* name, int32_t element)
+{
+    unsigned char pascal[64];
+    pascal[0] = uint8_t(std::strlen(name));
+    std::memcpy(pascal + 1, name, pascal[0]);
+    ValueCell cell{};
+    if (!GetVarRefValue(kProcessVariableKind, pascal, &cell, 0))
+        return {};
+    unsigned char text[256] = {};
+    ValueToText(&cell, element, text, sizeof text, 0);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+void BM_ODBCTransfer_Ours(benchmark::State& state)
+{
+    ODBCBench& bench = TheODBCBench();
+    if (!bench.error.empty()) {
+        state.SkipWithError(bench.error.c_str());
+        return;
+    }
+    const bench::MethodText transfer({"SQL connect(\"KQBench\";\"\";\"\")", "Text array(aBenchNames;0)",
+        "Longint array(aBenchAges;0)", "SQL execute(\"SELECT name, age FROM t ORDER BY rowid\";aBenchNames;aBenchAges)",
+        "SQL load rows(-1)", "vBenchOK:=OK", "SQL disconnect"});
+    for (auto _ : state) {
+        if (!transfer.Run()) {
+            state.SkipWithError("the method stopped");
+            return;
+        }
+    }
+    std::string got;
+    for (int32_t i = 1; i <= kRecords; ++i)
+        got += ElementText("aBenchNames", i) + "|" + ElementText("aBenchAges", i) + "\n";
+    if (got != bench.expected)
+        state.SkipWithError("the arrays differ from the rows");
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_ODBCTransfer_Peer(benchmark::State& state)
+{
+    ODBCBench& bench = TheODBCBench();
+    if (!bench.error.empty()) {
+        state.SkipWithError(bench.error.c_str());
+        return;
+    }
+    std::string output;
+    for (auto _ : state) {
+        output.clear();
+        std::FILE* isql = popen("echo 'SELECT name, age FROM t ORDER BY rowid' | isql -b -d'|' KQBench", "r");
+        if (isql == nullptr) {
+            state.SkipWithError("isql did not start");
+            return;
+        }
+        char buffer[65536];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, isql)) > 0)
+            output.append(buffer, n);
+        if (pclose(isql) != 0) {
+            state.SkipWithError("isql failed");
+            return;
+        }
+    }
+    if (output != bench.expected)
+        state.SkipWithError("isql's rows differ from the rows");
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+BENCHMARK(BM_ODBCTransfer_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ODBCTransfer_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace importexportbench
