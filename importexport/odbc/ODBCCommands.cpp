@@ -11,6 +11,8 @@
 #include "language/commands/VariableArguments.h"
 
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/FieldValues.h"
 #include "language/runtime/SpecialErrorReporters.h"
 #include "language/runtime/StatementExecution.h"
 #include "language/runtime/ValueCellText.h"
@@ -22,6 +24,9 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
 #include "framework/core/HandleHelpers.h"
 #include "framework/core/SchedulerHooks.h"
 #include "framework/util/ValueCell.h"
@@ -30,6 +35,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,6 +271,58 @@ std::unique_ptr<std::string> ParameterText(const ValueCell& value)
     }
 }
 
+bool SameName(const unsigned char* pascal, const std::string& name)
+{
+    if (pascal[0] != name.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(pascal[i + 1]) != std::tolower(uint8_t(name[i])))
+            return false;
+    return true;
+}
+
+// A field named in a statement as "[Table]Field"; false when the table or
+// the field is not the structure's.
+bool NamedField(const std::string& name, int16_t* table, int16_t* field)
+{
+    const size_t close = name.find(']');
+    const VStructure* structure = DatabaseStructure();
+    if (name.empty() || name[0] != '[' || close == std::string::npos || structure == nullptr)
+        return false;
+    const std::string tableName = name.substr(1, close - 1);
+    const std::string fieldName = name.substr(close + 1);
+    for (int16_t t = 1; t <= structure->CountTables(); ++t) {
+        unsigned char text[32] = {};
+        structure->TableName(t, text);
+        if (!SameName(text, tableName))
+            continue;
+        const VTableDef* definition = structure->TableDef(t);
+        for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f) {
+            definition->FieldName(f, text);
+            if (SameName(text, fieldName)) {
+                *table = t;
+                *field = f;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The value of a field of its table's current record (undefined without
+// one).
+void FieldValue(int16_t table, int16_t field, ValueCell* value)
+{
+    SetCellType(value, kCellUndefined);
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    if (state != nullptr && definition != nullptr && state->record != nullptr
+        && ReadFieldIntoValue(definition, state->record, field, value, /*keepType=*/true) != 0) {
+        ClearValue(value);
+        SetCellType(value, kCellUndefined);
+    }
+}
+
 // The reference of a variable named in a statement: "$" a local of the
 // running method, "<>" an interprocess variable, else a process variable;
 // false for a field or a name too long.
@@ -457,7 +515,8 @@ void CmdSQLExecute(CommandFrame* frame)
     std::vector<Target> parameters = context->executed ? std::vector<Target>() : context->parameters;
     for (const std::string& name : parsed.references) {
         Target target;
-        if (!NamedTarget(AnsiToMac(name), frame, &target)) {
+        const std::string mac = AnsiToMac(name);
+        if (!NamedField(mac, &target.table, &target.field) && !NamedTarget(mac, frame, &target)) {
             RecordError(*context, kODBCErrBadReference);
             return;
         }
@@ -467,6 +526,13 @@ void CmdSQLExecute(CommandFrame* frame)
     for (const Target& parameter : parameters) {
         ValueCell value{};
         SetCellType(&value, kCellUndefined);
+        if (parameter.field > 0) {
+            // A field sends its value in the current record of its table.
+            FieldValue(parameter.table, parameter.field, &value);
+            values.push_back(ParameterText(value));
+            ClearValue(&value);
+            continue;
+        }
         if (!CurrentValue(parameter, &value)) {
             RecordError(*context, kODBCErrBadReference);
             return;

@@ -85,6 +85,16 @@ method "ODBC check"
     vFields:=Value to text(Records in selection([Folks]))+" "+[Folks]Name+" "+Value to text([Folks]Age)
     Last record([Folks])
     vFields:=vFields+" "+[Folks]Name+" "+Value to text(Records in table([Folks]))
+    SQL execute("CREATE TABLE folks_copy (name VARCHAR(40), age INTEGER)")
+    First record([Folks])
+    For($i;1;Records in selection([Folks]))
+        SQL execute("INSERT INTO folks_copy VALUES (<<[Folks]Name>>, <<[Folks]Age>>)")
+        Next record([Folks])
+    End for
+    Text array(aCopied;0)
+    SQL execute("SELECT name || '/' || age FROM folks_copy ORDER BY age";aCopied)
+    SQL load rows(-1)
+    vCopied:=Value to text(Array size(aCopied))+" "+aCopied{1}+" "+aCopied{2}+" "+aCopied{3}
     SQL execute("SELECT name, age FROM people";[Folks]Name;vAge)
     SQL last error(vMixedCode;vMixedText;vMixedState;vMixedNative)
     vMixed:=Value to text(vMixedCode)
@@ -185,6 +195,8 @@ protected:
         // refused.
         EXPECT_EQ(Variable(output, "vFields"), "3 Zed 99 Jos\xC3\xA9 M\xC3\xBCller 3") << output;
         EXPECT_EQ(Variable(output, "vMixed"), "9911");
+        // The records go back out, their fields named in the statement.
+        EXPECT_EQ(Variable(output, "vCopied"), "3 Jos\xC3\xA9 M\xC3\xBCller/41 Ann\xC3\xA4/50 Zed/99") << output;
         // Option 2, the most rows a statement gives, set from -1 to 1;
         // option 7 does not exist.
         EXPECT_EQ(Variable(output, "vOptions"), "1 1 9904");

@@ -68,6 +68,7 @@ TEST(ODBCClientTest, ReferencesOutsideLiteralsBecomeMarkers)
         {"<<vA>> stays", "<<vA>> stays", {}},
         {"SELECT <<open", "SELECT <<open", {}},
         {"SELECT 1", "SELECT 1", {}},
+        {"INSERT INTO c VALUES (<<[Cities]Name>>)", "INSERT INTO c VALUES (?)", {"[Cities]Name"}},
     };
     for (const Case& c : cases) {
         const ParsedStatement parsed = ParseODBCStatement(c.source);
