@@ -3059,6 +3059,21 @@ void ImportDocumentSeeds()
     WriteSYLKRecord(layout, cells, {"1,5", "Bern"}, 2, &sylk);
     WriteSYLKTrailer(layout, &sylk);
     seed("sylk", 5, 0x01, sylk);
+    // As spreadsheets write them: line feeds alone, DIF counts the other way
+    // round, SYLK semicolons doubled; read on the Mac platform, so that the
+    // target writes their records again.
+    seed("dif-spreadsheet", 4, 0x00,
+        "TABLE\n0,1\n\"t\"\nVECTORS\n0,2\n\"\"\nTUPLES\n0,3\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nBOT\n1,0\n\"Name\"\n"
+        "1,0\n\"Age\"\n-1,0\nBOT\n1,0\n\"A;b\"\"c\"\n0,3\nV\n-1,0\nBOT\n0,2\nV\n0,4.5\nV\n-1,0\nEOD\n");
+    // The texts the ODBC commands send (fuzz_odbcstatement): statements
+    // with references inside and outside literals, a connection string
+    // value that tries to add an attribute.
+    Seed("odbcstatement", "statement", std::string(1, '\0') + "SELECT a FROM t WHERE b = <<vB>> AND c = '<<vB>>'");
+    Seed("odbcstatement", "literals", std::string(1, '\0') + "INSERT INTO t VALUES (<<$x>>, <<<>y>>, 'it''s <<z>>')");
+    Seed("odbcstatement", "value", std::string(1, '\1') + "a;DRIVER=/tmp/evil.so}");
+    seed("sylk-spreadsheet", 5, 0x00,
+        "ID;PCALCOOO32\nC;X1;Y1;K\"Name\"\nC;X2;Y1;K\"Age\"\nC;X1;Y2;K\"A;;b\"c\"\nC;X2;Y2;K3\nC;X1;Y3;K2;E1+1\n"
+        "C;X2;Y3;K4.5\nE\n");
     // The native format: a longint, a text and a real per record.
     std::string native;
     WriteNativeHeader(2, {{"Number", kColumnLongint}, {"Name", kColumnText}, {"Rate", kColumnReal}}, &native);

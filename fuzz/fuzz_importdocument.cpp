@@ -7,8 +7,11 @@
 // line, bits 4-5 the field delimiter: tab, comma, semicolon, a two-character
 // text; bits 6-7 the record delimiter: CR, CR LF, LF, a three-character
 // text); the rest is the document or the settings stream. Every record read
-// has exactly one text per column; settings read and written again must
-// write the same bytes a second time.
+// has exactly one text per column; a damaged document gives no record and
+// says why; the records of a DIF or SYLK document, written again as letters
+// and read back, come back as they were (line breaks and delimiters as
+// spaces); settings read and written again must write the same bytes a
+// second time.
 #include "fuzz/FuzzSupport.h"
 
 #include "importexport/DbfFormat.h"
@@ -53,6 +56,56 @@ void CheckDocument(const ImportedDocument& document)
             std::abort();
 }
 
+// What a reader gave: a document it read is checked, a damaged one must
+// hold no record and a reason.
+void CheckRead(int16_t result, const ImportedDocument& document)
+{
+    if (result == 0)
+        CheckDocument(document);
+    if (result == kReadDamaged && (!document.rows.empty() || document.problem.empty()))
+        std::abort();
+}
+
+// The records written again in the same format, as letters, and read back.
+void CheckRewritten(const ImportedDocument& document, bool dif)
+{
+    if (document.rows.empty() || document.columns.empty())
+        return;
+    TextLayout layout;
+    layout.platform = kPlatformMac;   // no character conversion on the way
+    std::vector<ExportColumnLayout> columns(document.columns.size(), ExportColumnLayout{"", kColumnAlpha, 0});
+    std::string out;
+    if (dif)
+        WriteDIFHeader(layout, int32_t(document.rows.size()), int32_t(columns.size()), &out);
+    else
+        WriteSYLKHeader(layout, &out);
+    std::vector<std::vector<std::string>> expected;
+    for (size_t r = 0; r < document.rows.size(); ++r) {
+        std::vector<std::string> row = document.rows[r];
+        for (std::string& value : row) {
+            if (value.size() > size_t(kMaxLongField) / 2)
+                return;   // doubled quotes could make a line longer than the longest
+            for (char& c : value)
+                if (c == '\t' || c == '\r' || c == '\n')
+                    c = ' ';
+        }
+        if (dif)
+            WriteDIFRecord(layout, columns, row, &out);
+        else
+            WriteSYLKRecord(layout, columns, row, int32_t(r + 1), &out);
+        expected.push_back(std::move(row));
+    }
+    if (dif)
+        WriteDIFTrailer(layout, &out);
+    else
+        WriteSYLKTrailer(layout, &out);
+    ImportedDocument again;
+    const std::vector<uint8_t> bytes(out.begin(), out.end());
+    const int16_t result = dif ? ReadDIFDocument(bytes, layout, &again) : ReadSYLKDocument(bytes, layout, &again);
+    if (result != 0 || again.rows != expected)
+        std::abort();
+}
+
 } // namespace fuzzimportdocument
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -66,12 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ImportedDocument document;
     switch (data[0] % 8) {
     case 7:
-        if (ReadDBFDocument(bytes, layout, &document) == 0)
-            CheckDocument(document);
+        CheckRead(ReadDBFDocument(bytes, layout, &document), document);
         break;
     case 6: {
         NativeDocument native;
-        if (ReadNativeDocument(bytes, &native) != 0)
+        const int16_t read = ReadNativeDocument(bytes, &native);
+        if (read == kNativeDamaged && (!native.records.empty() || native.problem.empty()))
+            std::abort();
+        if (read != 0)
             break;
         for (const std::vector<uint8_t>& record : native.records) {
             Handle block = NewHandleKeepErr(int32_t(record.size()));
@@ -107,13 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case 4:
-        if (ReadDIFDocument(bytes, layout, &document) == 0)
-            CheckDocument(document);
+    case 5: {
+        const bool dif = data[0] % 8 == 4;
+        const int16_t read =
+            dif ? ReadDIFDocument(bytes, layout, &document) : ReadSYLKDocument(bytes, layout, &document);
+        CheckRead(read, document);
+        if (read == 0 && layout.platform == kPlatformMac)
+            CheckRewritten(document, dif);
         break;
-    case 5:
-        if (ReadSYLKDocument(bytes, layout, &document) == 0)
-            CheckDocument(document);
-        break;
+    }
     default: {
         const bool forImport = data[0] % 8 == 2;
         IE_Settings settings;

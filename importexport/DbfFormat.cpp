@@ -87,9 +87,12 @@ int16_t ReadDBFDocument(const std::vector<uint8_t>& bytes, const TextLayout& lay
         descriptors.push_back(at);
         at += kDbfDescriptorSize;
     }
+    if (descriptors.size() > size_t(kMaxDocumentColumns)) {
+        document->problem = "the DBF header describes " + std::to_string(descriptors.size()) + " fields, more than "
+            + std::to_string(kMaxDocumentColumns);
+        return kReadDamaged;
+    }
     for (size_t d : descriptors) {
-        if (int32_t(document->columns.size()) >= kMaxDocumentColumns)
-            break;
         std::string name(reinterpret_cast<const char*>(&bytes[d]), 11);
         name.resize(std::strlen(name.c_str()));
         const char letter = char(bytes[d + 11]);
@@ -98,11 +101,28 @@ int16_t ReadDBFDocument(const std::vector<uint8_t>& bytes, const TextLayout& lay
         document->columns.push_back({name, ColumnType(letter, decimals), int16_t(length)});
     }
     // The records, from the header length on; each a flag and its fields.
+    // A header whose sizes disagree with its descriptors or with the bytes
+    // that follow is damaged: nothing of it is read.
     size_t needed = 1;
     for (const DocumentColumn& column : document->columns)
         needed += size_t(column.width);
-    const size_t stride = std::max(recordLength, needed);
-    size_t position = std::max(dataStart, at + 1);
+    const auto damaged = [document](const std::string& problem) {
+        document->rows.clear();
+        document->hasValue.clear();
+        document->problem = problem;
+        return kReadDamaged;
+    };
+    if (recordLength != needed)
+        return damaged("the DBF header gives records of " + std::to_string(recordLength)
+            + " bytes, its fields make " + std::to_string(needed));
+    if (dataStart < at + 1 || dataStart > bytes.size())
+        return damaged("the DBF header length " + std::to_string(dataStart) + " does not lie between its "
+            + std::to_string(at + 1) + " bytes of descriptors and the document's end");
+    if ((bytes.size() - dataStart) / needed < recordCount)
+        return damaged("the DBF document holds " + std::to_string((bytes.size() - dataStart) / needed) + " of the "
+            + std::to_string(recordCount) + " records its header gives");
+    const size_t stride = needed;
+    size_t position = dataStart;
     for (uint32_t r = 0; r < recordCount && position + stride <= bytes.size(); ++r, position += stride) {
         if (bytes[position] != ' ')
             continue;   // a deleted record
@@ -187,8 +207,10 @@ bool WriteDBFRecord(const TextLayout& layout, const std::vector<ExportColumnLayo
             value = value == layout.trueText ? "T" : "F";
             break;
         case 'D':
-            if (value.empty())
-                value = "00000000";
+            // A null date is a blank field, as dBASE leaves it: zeros are
+            // no date a reader of the table takes.
+            if (value.empty() || value == "00000000")
+                value = "        ";
             break;
         default:
             break;

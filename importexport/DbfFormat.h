@@ -28,8 +28,9 @@ struct DbfField {
 };
 DbfField DbfFieldOf(int16_t type, int16_t declaredLength);
 
-// 0, kReadNotThisFormat (not DBF) or kReadEndOfData (the descriptors run
-// past the bytes). Columns: "D" date (its values as YYYYMMDD), "F" real,
+// 0, kReadNotThisFormat (not DBF), kReadEndOfData (the descriptors run
+// past the bytes) or kReadDamaged (the header's sizes disagree with its
+// descriptors or its records with the bytes). Columns: "D" date (its values as YYYYMMDD), "F" real,
 // "L" Boolean (the layout's true and false texts), "N" real with decimals
 // else longint, any other letter alphanumeric (without the padding that
 // filled its field); widths the field lengths.

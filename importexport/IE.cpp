@@ -238,17 +238,12 @@ bool ParseReal(const std::string& text, double* value)
     return end != nullptr && *end == 0;
 }
 
-// Stores a document text into a field of the table's current record, by
-// the field's type. False when the text does not convert.
-bool StoreFieldText(int16_t table, int16_t field, const std::string& text)
+// The value of a document text for a field of the given type, in *cell
+// (undefined for the types that take nothing from text); the caller clears
+// it. False when the text does not convert.
+bool TextCell(int16_t type, const std::string& text, ValueCell* cell)
 {
-    TableState* state = GetTableState(table);
-    Handle definition = StructureTableDefinition(table);
-    if (state == nullptr || definition == nullptr || state->record == nullptr)
-        return false;
-    const int16_t type = StructureFieldType(definition, field);
-    ValueCell cell{};
-    SetCellType(&cell, kCellUndefined);
+    SetCellType(cell, kCellUndefined);
     switch (type) {
     case kFieldAlpha:
     case kFieldText: {
@@ -258,10 +253,10 @@ bool StoreFieldText(int16_t table, int16_t field, const std::string& text)
             return false;
         if (length > 0)
             std::memcpy(*block, text.data(), size_t(length));
-        SetCellType(&cell, kCellText);
-        SetCellWord(&cell, kCellTextLengthOffset, int16_t(length));
-        SetCellHandle(&cell, kCellTextHandleOffset, block);
-        break;
+        SetCellType(cell, kCellText);
+        SetCellWord(cell, kCellTextLengthOffset, int16_t(length));
+        SetCellHandle(cell, kCellTextHandleOffset, block);
+        return true;
     }
     case kFieldReal:
     case kFieldInteger:
@@ -269,40 +264,64 @@ bool StoreFieldText(int16_t table, int16_t field, const std::string& text)
         double value = 0;
         if (!ParseReal(text, &value))
             return false;
-        SetCellType(&cell, kCellReal);
-        SetCellReal(&cell, kCellValueOffset, value);
-        break;
+        SetCellType(cell, kCellReal);
+        SetCellReal(cell, kCellValueOffset, value);
+        return true;
     }
     case kFieldBoolean:
-        SetCellType(&cell, kCellBoolean);
-        cell.bytes[kCellValueOffset] = text == BooleanText(true) ? 1 : 0;
-        break;
+        SetCellType(cell, kCellBoolean);
+        cell->bytes[kCellValueOffset] = text == BooleanText(true) ? 1 : 0;
+        return true;
     case kFieldDate:
-        if (text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos) {
-            // YYYYMMDD, as DBF holds dates.
-            SetCellType(&cell, kCellDate);
-            SetCellWord(&cell, kCellDateOffset, int16_t(std::stoi(text.substr(6, 2))));
-            SetCellWord(&cell, kCellDateOffset + 2, int16_t(std::stoi(text.substr(4, 2))));
-            SetCellWord(&cell, kCellDateOffset + 4, int16_t(std::stoi(text.substr(0, 4))));
-            break;
-        }
-        [[fallthrough]];
     case kFieldTime: {
-        if (ReadFieldIntoValue(definition, state->record, field, &cell, /*keepType=*/true) != 0)
-            return false;
+        SetCellType(cell, type == kFieldDate ? kCellDate : kCellTime);
+        if (text.empty())
+            return true;   // a blank date or time is the null one
+        if (type == kFieldDate && text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos) {
+            // YYYYMMDD, as DBF holds dates.
+            SetCellWord(cell, kCellDateOffset, int16_t(std::stoi(text.substr(6, 2))));
+            SetCellWord(cell, kCellDateOffset + 2, int16_t(std::stoi(text.substr(4, 2))));
+            SetCellWord(cell, kCellDateOffset + 4, int16_t(std::stoi(text.substr(0, 4))));
+            return true;
+        }
         unsigned char pascal[256];
         const size_t n = std::min<size_t>(text.size(), 255);
         pascal[0] = uint8_t(n);
         std::memcpy(pascal + 1, text.data(), n);
-        if (TextToValue(pascal, &cell, kWholeValueText, 0) != 0) {
-            ClearValue(&cell);
-            return false;
-        }
-        break;
+        return TextToValue(pascal, cell, kWholeValueText, 0) == 0;
     }
     default:
         return true;   // pictures, BLOBs and subtables take nothing from text
     }
+}
+
+// Whether a document text converts to a field of the table.
+bool TextConverts(int16_t table, int16_t field, const std::string& text)
+{
+    Handle definition = StructureTableDefinition(table);
+    if (definition == nullptr)
+        return false;
+    ValueCell cell{};
+    const bool converts = TextCell(StructureFieldType(definition, field), text, &cell);
+    ClearValue(&cell);
+    return converts;
+}
+
+// Stores a document text into a field of the table's current record, by
+// the field's type. False when the text does not convert.
+bool StoreFieldText(int16_t table, int16_t field, const std::string& text)
+{
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    if (state == nullptr || definition == nullptr || state->record == nullptr)
+        return false;
+    ValueCell cell{};
+    if (!TextCell(StructureFieldType(definition, field), text, &cell)) {
+        ClearValue(&cell);
+        return false;
+    }
+    if (CellType(&cell) == kCellUndefined)
+        return true;
     state->modified = 1;
     if (!state->record->IsPlaceholder()) {
         SetBitInBuffer(state->record->changedFields, field, true);
@@ -377,6 +396,16 @@ void SetDelimitersFromVariables(IE_Settings& settings)
 
 using namespace ieengine;
 
+void ReportIEProblem(int16_t message, int16_t code, const std::string& text)
+{
+    Report(message, code, text);
+}
+
+bool StoreTextInField(int16_t table, int16_t field, const std::string& text)
+{
+    return StoreFieldText(table, field, text);
+}
+
 int32_t IE::RecordsToExport() const
 {
     TableState* state = GetTableState(fSettings.table);
@@ -432,7 +461,14 @@ bool IE::AnalyseDocument()
     layout.falseText = BooleanText(false);
     int16_t result = 0;
     if (fSettings.format == kFormatNative) {
-        if (ReadNativeDocument(fBytes, &fNative) != 0) {
+        const int16_t read = ReadNativeDocument(fBytes, &fNative);
+        if (read == kNativeDamaged) {
+            Report(kMessageImportProblem, kIEErrDocumentDamaged,
+                "the document " + fSettings.documentPath + " is damaged (" + fNative.problem
+                    + "); nothing was imported");
+            return false;
+        }
+        if (read != 0) {
             Report(kMessageImportProblem, kIEErrNotRecognised,
                 "the document " + fSettings.documentPath + " is not in the native format");
             return false;
@@ -462,6 +498,12 @@ bool IE::AnalyseDocument()
     default:
         result = ReadDelimitedDocument(fBytes, layout, &fDocument);
         break;
+    }
+    if (result == kReadDamaged) {
+        Report(kMessageImportProblem, kIEErrDocumentDamaged,
+            "the " + std::string(FormatName(fSettings.format)) + " document " + fSettings.documentPath
+                + " is damaged (" + fDocument.problem + "); nothing was imported");
+        return false;
     }
     if (result == kReadNotThisFormat || (result == kReadEndOfData && fSettings.format == kFormatDIF)) {
         Report(kMessageImportProblem, kIEErrNotRecognised,
@@ -501,7 +543,11 @@ bool IE::ExportTo(std::string* out)
     const VTableDef* definition = TableDefinition(fSettings.table);
     for (const IE_Field& c : fSettings.exportColumns) {
         const int16_t width = c.width > 0 ? c.width : DefaultColumnWidth(c.type, 0);
-        columns.push_back({c.name, c.type, width});
+        // A column of a field that the settings keep without its name (the
+        // stream holds none) is named by its field.
+        const bool named = !c.name.empty() || !c.HasFieldTarget() || definition == nullptr
+            || !definition->IsValidField(c.field) || c.table != fSettings.table;
+        columns.push_back({named ? c.name : FieldName(definition, c.field), c.type, width});
         declared.push_back(c.HasFieldTarget() && c.table == fSettings.table && definition != nullptr
                 && definition->IsValidField(c.field)
                 ? definition->AlphaLength(c.field)
@@ -534,6 +580,33 @@ bool IE::ExportTo(std::string* out)
     } else {
         WriteDelimitedHeader(layout, columns, out);
     }
+    // One record's values written; false (reported) when one does not fit.
+    const auto writeRecord = [&](const std::vector<std::string>& values, int32_t i) {
+        if (fixed) {
+            if (!WriteFixedRecord(layout, columns, values, i + 1, out, &problem)) {
+                Report(kMessageExportProblem, kIEErrValueTooWide, problem);
+                return false;
+            }
+        } else if (format == kFormatDIF) {
+            WriteDIFRecord(layout, columns, values, out);
+        } else if (format == kFormatSYLK) {
+            WriteSYLKRecord(layout, columns, values, i + 1, out);
+        } else if (format == kFormatDBF) {
+            if (!WriteDBFRecord(layout, columns, declared, values, out, &problem)) {
+                Report(kMessageExportProblem, kIEErrValueTooWide, problem);
+                return false;
+            }
+        } else {
+            WriteDelimitedRecord(layout, columns, values, i + 1, out);
+        }
+        return true;
+    };
+    if (DirectTransfer()) {
+        if (!ExportChunks(count, writeRecord))
+            return false;
+        WriteTrailerOf(layout, out);
+        return true;
+    }
     for (int32_t i = 0; i < count; ++i) {
         const int32_t record = GetSelectedRecordNumber(i, table);
         if (record < 0 || !MakeRecordCurrent(record, table, false))
@@ -549,37 +622,29 @@ bool IE::ExportTo(std::string* out)
                     : format == kFormatDBF && c.type == kColumnDate ? DateDigits(table, c.field)
                                                                       : FieldText(table, c.field));
         }
-        if (fixed) {
-            if (!WriteFixedRecord(layout, columns, values, i + 1, out, &problem)) {
-                Report(kMessageExportProblem, kIEErrValueTooWide, problem);
-                UnloadCurrentRecord(table);
-                return false;
-            }
-        } else if (format == kFormatDIF) {
-            WriteDIFRecord(layout, columns, values, out);
-        } else if (format == kFormatSYLK) {
-            WriteSYLKRecord(layout, columns, values, i + 1, out);
-        } else if (format == kFormatDBF) {
-            if (!WriteDBFRecord(layout, columns, declared, values, out, &problem)) {
-                Report(kMessageExportProblem, kIEErrValueTooWide, problem);
-                UnloadCurrentRecord(table);
-                return false;
-            }
-        } else {
-            WriteDelimitedRecord(layout, columns, values, i + 1, out);
+        if (!writeRecord(values, i)) {
+            UnloadCurrentRecord(table);
+            return false;
         }
     }
     UnloadCurrentRecord(table);
-    if (format == kFormatDIF)
+    WriteTrailerOf(layout, out);
+    return true;
+}
+
+void IE::WriteTrailerOf(const TextLayout& layout, std::string* out) const
+{
+    if (fSettings.format == kFormatDIF)
         WriteDIFTrailer(layout, out);
-    else if (format == kFormatSYLK)
+    else if (fSettings.format == kFormatSYLK)
         WriteSYLKTrailer(layout, out);
-    else if (format == kFormatDBF)
+    else if (fSettings.format == kFormatDBF)
         WriteDBFTrailer(out);
     else
         WriteTextTrailer(layout, out);
-    return true;
 }
+
+
 
 bool IE::Export()
 {
@@ -691,16 +756,48 @@ bool IE::Import()
     }
     if (fSettings.importMode == kImportReplace && !DeleteSelectionFirst(table))
         return false;
+    // Every value of the document converts to its field before the first
+    // record is created: a document that does not fit the table imports
+    // nothing.
+    if (fSettings.format != kFormatNative && !CheckValues())
+        return false;
     TruncateSelection(table, 0);
     if (fSettings.importMode == kImportUpdate)
         return true;   // update mode reads the records and stores none
-    for (size_t row = 0; row < fDocument.rows.size(); ++row) {
+    if (fSettings.format != kFormatNative && DirectImport(TableDefinition(table))) {
+        const bool done = ImportChunks(TableDefinition(table));
+        UnloadCurrentRecord(table);
+        return done;
+    }
+    const size_t count = fSettings.format == kFormatNative ? fNative.records.size() : fDocument.rows.size();
+    for (size_t row = 0; row < count; ++row) {
         if (!(fSettings.format == kFormatNative ? ImportNativeRow(row) : ImportRow(row))) {
+            // What the server refused (reported with its error) stops the
+            // import; the records saved before it stay, and are the
+            // selection, which says how many came in.
             UnloadCurrentRecord(table);
             return false;
         }
     }
     UnloadCurrentRecord(table);
+    return true;
+}
+
+bool IE::CheckValues()
+{
+    const int16_t table = fSettings.table;
+    for (size_t row = 0; row < fDocument.rows.size(); ++row) {
+        const std::vector<std::string>& values = fDocument.rows[row];
+        for (size_t i = 0; i < fSettings.importColumns.size() && i < values.size(); ++i) {
+            const IE_Field& column = fSettings.importColumns[i];
+            if (!column.HasFieldTarget() || column.table != table || TextConverts(table, column.field, values[i]))
+                continue;
+            Report(kMessageImportProblem, kErrCannotConvert,
+                "the value \"" + values[i].substr(0, 40) + "\" of record " + std::to_string(row + 1) + ", column "
+                    + std::to_string(i + 1) + " does not convert to its field; nothing was imported");
+            return false;
+        }
+    }
     return true;
 }
 
@@ -800,15 +897,22 @@ bool IE::ImportNativeRow(size_t row)
 uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings)
 {
     settings.platform = DetectPlatform(bytes);
+    // A damaged document of a format is that format's (its import then
+    // says what is wrong); a DBF document only when it starts with the
+    // version this program writes, as text rarely does.
     ImportedDocument probe;
-    if (ReadSYLKDocument(bytes, settings.Layout(), &probe) == 0)
+    int16_t read = ReadSYLKDocument(bytes, settings.Layout(), &probe);
+    if (read == 0 || read == kReadDamaged)
         return kFormatSYLK;
-    if (ReadDIFDocument(bytes, settings.Layout(), &probe) == 0)
+    read = ReadDIFDocument(bytes, settings.Layout(), &probe);
+    if (read == 0 || read == kReadDamaged)
         return kFormatDIF;
-    if (ReadDBFDocument(bytes, settings.Layout(), &probe) == 0)
+    read = ReadDBFDocument(bytes, settings.Layout(), &probe);
+    if (read == 0 || (read == kReadDamaged && bytes[0] == kDbfVersion))
         return kFormatDBF;
     NativeDocument native;
-    if (ReadNativeDocument(bytes, &native) == 0)
+    read = ReadNativeDocument(bytes, &native);
+    if (read == 0 || read == kNativeDamaged)
         return kFormatNative;
     bool headerLine = false;
     TextLayout layout = settings.Layout();

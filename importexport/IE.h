@@ -8,7 +8,11 @@
 // (the code is what an error handler sees in ERROR) and answers the OK value
 // and the document's path; the caller publishes OK and DOCUMENT. An export
 // is built whole in memory and written only when every value fitted, so a
-// refused export leaves no document behind. One thread; every server
+// refused export leaves no document behind; an import reads its document
+// whole and checks every value against its field before the first record
+// is made, so a damaged document or one that does not fit the table
+// imports nothing. When every column is a plain field of the table, the
+// records travel in chunks of one request each. One thread; every server
 // request yields.
 #pragma once
 
@@ -16,8 +20,11 @@
 #include "importexport/NativeFormat.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+class VTableDef;
 
 // Error codes of a run (what ERROR holds after it).
 constexpr int16_t kIEErrNotRecognised = 3;          // the document's format is not recognised
@@ -32,11 +39,20 @@ constexpr int16_t kIEErrSettingsDamaged = -10704;   // the settings BLOB cannot 
 constexpr int16_t kIEErrNoDocument = -10705;        // no document name was given
 constexpr int16_t kIEErrNoRecords = -10706;         // nothing to export
 constexpr int16_t kIEErrDocumentTooLarge = -10707;  // an import document above kMaxImportDocument
+constexpr int16_t kIEErrDocumentDamaged = -10708;   // cut short, wrong counts, lines or sizes out of bounds
 // The runtime message of a run's problems (list 91).
 constexpr int16_t kMessageImportProblem = 75;
 constexpr int16_t kMessageExportProblem = 76;
 // The largest document an import reads.
 constexpr int64_t kMaxImportDocument = 256LL * 1024 * 1024;
+
+// Reports a problem of a run (message of the runtime list, error code, the
+// text after the message).
+void ReportIEProblem(int16_t message, int16_t code, const std::string& text);
+
+// Stores a text into a field of the table's current record, converted by
+// the field's type (as an import does); false when it does not convert.
+bool StoreTextInField(int16_t table, int16_t field, const std::string& text);
 
 struct IE_Outcome {
     int16_t ok = 0;
@@ -68,11 +84,31 @@ public:
     // The import document's bytes, read before the analysis.
     void SetBytes(std::vector<uint8_t> bytes) { fBytes = std::move(bytes); }
 
+    // The records a chunk of the export or import holds: 50 in the first
+    // chunk of a run, 200 after it.
+    static int32_t BatchSize(bool firstPass);
+
 private:
     bool ExportTo(std::string* out);
+    // Whether the columns' values of a chunk of records come in one request
+    // (every column a plain field of the table, a format of texts).
+    bool DirectTransfer() const;
+    // The export's records in chunks of one request each, every record's
+    // values handed to write (with its position); false when a chunk did
+    // not come or write refused.
+    bool ExportChunks(int32_t count, const std::function<bool(const std::vector<std::string>&, int32_t)>& write);
+    void WriteTrailerOf(const TextLayout& layout, std::string* out) const;
+    // Whether the document's records go to the table in chunks of one
+    // request each (every column a plain field of the table); and that
+    // import, the created records becoming the selection.
+    bool DirectImport(const VTableDef* definition) const;
+    bool ImportChunks(const VTableDef* definition);
     bool ExportNativeTo(std::string* out);
     bool ImportRow(size_t row);
     bool ImportNativeRow(size_t row);
+    // Whether every value of the document converts to its field (reported
+    // when one does not).
+    bool CheckValues();
     // Import mode 1: the table's selection is deleted before the records
     // come in; false (reported) when the server refused.
     bool DeleteSelectionFirst(int16_t table);

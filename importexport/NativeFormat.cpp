@@ -71,14 +71,26 @@ int16_t ReadNativeDocument(const std::vector<uint8_t>& bytes, NativeDocument* do
         if (reader.Ok())
             document->columns.push_back(std::move(column));
     }
-    // The records: no more than the header counts, none past the bytes.
-    while (reader.Ok() && reader.Remaining() > 0
+    const auto damaged = [document](const std::string& problem) {
+        document->records.clear();
+        document->problem = problem;
+        return kNativeDamaged;
+    };
+    if (!reader.Ok())
+        return damaged("the document ends inside its column descriptions");
+    // The records: no more than the header counts, none past the bytes; a
+    // record cut short, or fewer records than the header counts, is a
+    // damaged document.
+    while (reader.Remaining() > 0
         && (document->recordCount <= 0 || int32_t(document->records.size()) < document->recordCount)) {
         const uint32_t length = reader.Number(4);
         if (!reader.Ok() || length > reader.Remaining())
-            break;
+            return damaged("record " + std::to_string(document->records.size() + 1) + " is cut short");
         document->records.push_back(reader.Take(length));
     }
+    if (document->recordCount > 0 && int32_t(document->records.size()) < document->recordCount)
+        return damaged("the document holds " + std::to_string(document->records.size()) + " of the "
+            + std::to_string(document->recordCount) + " records its header counts");
     return 0;
 }
 

@@ -4,8 +4,8 @@
 // without conversion to text. Header numbers and record lengths are
 // big-endian; the typed values are in the order the header's value-order
 // byte names (1 little-endian, as this program writes them). Reading keeps
-// to the bytes given: a record whose length runs past them ends the
-// records. One thread.
+// to the bytes given: a document cut short, or holding fewer records than
+// its header counts, is damaged and gives no records. One thread.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,14 @@ struct NativeDocument {
     std::vector<NativeColumn> columns;
     // Each record's typed values, one after the other.
     std::vector<std::vector<uint8_t>> records;
+    // Why the reader gave kNativeDamaged.
+    std::string problem;
 };
 
-// 0, or -1 when the bytes are not a native document (another magic or
-// format version).
+constexpr int16_t kNativeDamaged = -2;
+
+// 0, -1 when the bytes are not a native document (another magic or format
+// version), or kNativeDamaged.
 int16_t ReadNativeDocument(const std::vector<uint8_t>& bytes, NativeDocument* document);
 // The header (names longer than 255 characters are cut) and one record.
 void WriteNativeHeader(int32_t recordCount, const std::vector<NativeColumn>& columns, std::string* out);

@@ -188,16 +188,31 @@ std::string FromDocument(const TextLayout& layout, const std::string& text)
     return layout.platform == kPlatformPC ? AnsiToMac(text) : text;
 }
 
-// A value or title as written: delimiter characters become spaces.
+// A value or title as written: delimiter characters become spaces, and so
+// do line breaks, which a reader of the document would take for the end of
+// a line (and the start of a record or a cell of its own).
 std::string CleanText(const TextLayout& layout, const std::string& text)
 {
     std::string out = text;
     for (char& c : out) {
         if ((!layout.fieldDelimiter.empty() && c == layout.fieldDelimiter[0])
-            || (!layout.recordDelimiter.empty() && c == layout.recordDelimiter[0]))
+            || (!layout.recordDelimiter.empty() && c == layout.recordDelimiter[0]) || c == char(kCR)
+            || c == char(kLF))
             c = ' ';
     }
     return ToDocument(layout, out);
+}
+
+// Whether a column holds letters (a spreadsheet reads its cells as they are).
+bool HoldsLetters(int16_t type)
+{
+    return type == kColumnAlpha || type == kColumnShortText || type == kColumnText;
+}
+
+// The value of a letters column as written to a text document.
+std::string LettersCell(int16_t type, const std::string& value)
+{
+    return HoldsLetters(type) ? GuardedCell(value) : value;
 }
 
 bool RightAligned(int16_t type)
@@ -278,6 +293,24 @@ void AddRow(ImportedDocument* document, std::vector<std::string> row, std::vecto
 } // namespace textformats
 
 using namespace textformats;
+
+bool StartsFormula(const std::string& text)
+{
+    size_t at = 0;
+    while (at < text.size() && text[at] == '\'')
+        ++at;
+    return at < text.size() && (text[at] == '=' || text[at] == '+' || text[at] == '-' || text[at] == '@');
+}
+
+std::string GuardedCell(const std::string& text)
+{
+    return StartsFormula(text) ? "'" + text : text;
+}
+
+std::string UnguardedCell(const std::string& text)
+{
+    return text.size() > 1 && text[0] == '\'' && StartsFormula(text.substr(1)) ? text.substr(1) : text;
+}
 
 void AddRowOf(ImportedDocument* document, std::vector<std::string> row, std::vector<bool> has)
 {
@@ -380,7 +413,7 @@ int16_t ReadDelimitedDocument(const std::vector<uint8_t>& bytes, const TextLayou
             if (row.empty() && text.empty() && stop == kStopEnd)
                 break;
             if (row.size() < document->columns.size()) {
-                row.push_back(FromDocument(layout, text));
+                row.push_back(UnguardedCell(FromDocument(layout, text)));
                 has.push_back(true);
             }
             if (stop == kStopRecord || stop == kStopEnd)
@@ -491,7 +524,7 @@ int16_t ReadFixedWidthDocument(const std::vector<uint8_t>& bytes, const TextLayo
                 // The padding after a left-aligned value is not the value's.
                 while (!text.empty() && uint8_t(text.back()) == layout.alphaPad)
                     text.pop_back();
-                row.push_back(FromDocument(layout, text));
+                row.push_back(UnguardedCell(FromDocument(layout, text)));
                 has.push_back(true);
             }
         }
@@ -529,7 +562,7 @@ void WriteDelimitedRecord(const TextLayout& layout, const std::vector<ExportColu
         if (i > 0)
             *out += layout.fieldDelimiter;
         if (i < values.size())
-            *out += CleanText(layout, values[i]);
+            *out += CleanText(layout, LettersCell(columns[i].type, values[i]));
     }
     *out += layout.recordDelimiter;
 }
@@ -578,7 +611,7 @@ bool WriteFixedRecord(const TextLayout& layout, const std::vector<ExportColumnLa
         if (i > 0)
             line += layout.fieldDelimiter;
         const std::string& value = i < values.size() ? values[i] : std::string();
-        if (!PadCell(layout, value, columns[i].type, columns[i].width, &line)) {
+        if (!PadCell(layout, LettersCell(columns[i].type, value), columns[i].type, columns[i].width, &line)) {
             *problem = "the value \"" + value.substr(0, 40) + "\" of column " + std::to_string(i + 1) + " ("
                 + columns[i].name + ") is wider than its " + std::to_string(columns[i].width) + " characters";
             return false;
@@ -657,22 +690,47 @@ constexpr uint8_t kMacPC850[][2] = {{0x88, 0x85}, {0x89, 0x83}, {0x8A, 0x84}, {0
 // The version the identification shows: 1.0.0.
 constexpr uint32_t kProgramVersion = 0x00000100;
 
-constexpr int32_t kMaxLine = 255;
+// The longest line of a DIF or SYLK document: a value of the longest field
+// with the items around it. A longer line is a damaged document.
+constexpr int32_t kMaxLine = kMaxLongField + 255;
 
 std::string LineEnd(const TextLayout& layout)
 {
     return layout.platform == kPlatformPC ? "\r\n" : "\r";
 }
 
-// A line: at most 255 characters, ended by CR (a line feed after it
-// skipped); false at the end of the bytes with nothing read.
-bool ReadLine(ByteCursor& cursor, std::string* line)
+// A line, ended by CR (a line feed after it skipped); false at the end of
+// the bytes with nothing read. *tooLong is set (and stays set) when a line
+// ran to kMaxLine characters without its end.
+bool ReadLine(ByteCursor& cursor, std::string* line, bool* tooLong)
 {
     if (cursor.AtEnd())
         return false;
-    int32_t stop = kStopEnd;
-    *line = cursor.ReadToken(kMaxLine, "", "\r", &stop);
+    line->clear();
+    while (!cursor.AtEnd()) {
+        const uint8_t c = cursor.Next();
+        if (c == kCR) {
+            cursor.SkipLineFeed();
+            return true;
+        }
+        if (c == kLF)
+            return true;   // a line of a document written with line feeds alone
+        if (int32_t(line->size()) >= kMaxLine) {
+            *tooLong = true;
+            return true;
+        }
+        line->push_back(char(c));
+    }
     return true;
+}
+
+int16_t Damaged(ImportedDocument* document, const std::string& problem)
+{
+    const std::vector<DocumentColumn> columns = document->columns;
+    *document = {};
+    document->columns = columns;
+    document->problem = problem;
+    return kReadDamaged;
 }
 
 bool SameText(const std::string& a, const char* b)
@@ -712,14 +770,28 @@ bool Numeric(int16_t type)
 
 // A SYLK value: quoted up to the next quote, else to the next semicolon with
 // the comma before a period made a space.
+// A quoted value ends at a quote before a single semicolon (the next item)
+// or at the line's end; a doubled semicolon is one of the value's, and so
+// is any other quote, as spreadsheets write and read SYLK.
 std::string SylkValue(const std::string& line, size_t* at, bool* quoted)
 {
     std::string value;
     *quoted = *at < line.size() && line[*at] == '"';
     if (*quoted) {
-        const size_t close = line.find('"', *at + 1);
-        value = line.substr(*at + 1, close == std::string::npos ? std::string::npos : close - *at - 1);
-        *at = close == std::string::npos ? line.size() : close + 1;
+        size_t i = *at + 1;
+        for (; i < line.size(); ++i) {
+            const char c = line[i];
+            const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+            if (c == ';' && next == ';') {
+                value.push_back(';');
+                ++i;
+                continue;
+            }
+            if (c == '"' && (i + 1 == line.size() || (next == ';' && (i + 2 >= line.size() || line[i + 2] != ';'))))
+                break;
+            value.push_back(c);
+        }
+        *at = i < line.size() ? i + 1 : line.size();
         return value;
     }
     const size_t end = line.find(';', *at);
@@ -782,6 +854,19 @@ SylkLine ParseSylkLine(const std::string& line)
     return parsed;
 }
 
+// A text with every given character doubled (a semicolon inside a SYLK
+// value, a quote inside a DIF string).
+std::string Doubled(const std::string& text, char doubled)
+{
+    std::string out;
+    for (char c : text) {
+        out.push_back(c);
+        if (c == doubled)
+            out.push_back(c);
+    }
+    return out;
+}
+
 bool IsCellLine(const std::string& line)
 {
     return !line.empty() && (line[0] == 'C' || line[0] == 'F');
@@ -831,62 +916,107 @@ int16_t ReadDIFDocument(const std::vector<uint8_t>& bytes, const TextLayout& lay
 {
     *document = {};
     ByteCursor cursor(bytes);
+    bool tooLong = false;
     int32_t records = -1;
     int32_t cells = -1;
     bool first = true;
     for (;;) {
         std::string topic, numbers, text;
-        if (!ReadLine(cursor, &topic) || !ReadLine(cursor, &numbers) || !ReadLine(cursor, &text))
+        if (!ReadLine(cursor, &topic, &tooLong) || !ReadLine(cursor, &numbers, &tooLong)
+            || !ReadLine(cursor, &text, &tooLong))
             return first && !SameText(topic, "TABLE") && !topic.empty() ? kReadNotThisFormat : kReadEndOfData;
         if (first && !SameText(topic, "TABLE"))
             return kReadNotThisFormat;
         first = false;
+        if (tooLong)
+            return Damaged(document, "a line of the DIF header is longer than " + std::to_string(kMaxLine));
         std::string rest;
         (void)CellKind(numbers, &rest); // only the number after the kind matters
         const long number = std::strtol(rest.c_str(), nullptr, 10);
         if (SameText(topic, "VECTORS"))
             records = int32_t(std::clamp<long>(number, 0, 1 << 30));
         else if (SameText(topic, "TUPLES"))
-            cells = int32_t(std::clamp<long>(number, 0, kMaxDocumentColumns));
+            cells = int32_t(std::clamp<long>(number, 0, 1 << 30));
         else if (SameText(topic, "DATA"))
             break;
     }
     if (records < 0 || cells < 0)
         return kReadNotThisFormat;
-    const size_t dataStart = cursor.Pos();
-    // The first tuple's cells give the columns.
+    // The tuples, each from its BOT to the next BOT or to EOD.
+    struct Cell {
+        int32_t kind;
+        std::string value;
+    };
+    std::vector<std::vector<Cell>> tuples;
+    bool ended = false;
     std::string line1, line2, rest;
-    // The tuple's header lines; the loop stops where the data runs out.
-    (void)ReadLine(cursor, &line1);
-    (void)ReadLine(cursor, &line2);
-    for (int32_t i = 0; i < cells && ReadLine(cursor, &line1) && ReadLine(cursor, &line2); ++i) {
-        const int32_t kind = CellKind(line1, &rest);
-        if (kind == 0)
-            document->columns.push_back({"", kColumnReal, 0});
-        else if (kind == 1)
-            document->columns.push_back({"", kColumnAlpha, 0});
-    }
-    cursor.SetPos(dataStart);
-    for (int32_t r = 0; r < records && !cursor.AtEnd(); ++r) {
-        if (!ReadLine(cursor, &line1) || !ReadLine(cursor, &line2))
+    while (ReadLine(cursor, &line1, &tooLong)) {
+        if (!ReadLine(cursor, &line2, &tooLong))
             break;
+        if (tooLong)
+            return Damaged(document, "a line of the DIF data is longer than " + std::to_string(kMaxLine));
+        const int32_t kind = CellKind(line1, &rest);
+        if (kind == -1) {
+            if (SameText(line2, "EOD")) {
+                ended = true;
+                break;
+            }
+            if (!SameText(line2, "BOT"))
+                return Damaged(document, "the DIF data hold a special cell \"" + line2.substr(0, 40) + "\"");
+            tuples.emplace_back();
+            continue;
+        }
+        if (tuples.empty())
+            return Damaged(document, "a DIF cell stands before the first BOT");
+        if (kind == 0) {
+            tuples.back().push_back({0, rest});
+        } else if (kind == 1) {
+            // Between its quotes; a doubled quote is one of the value's.
+            std::string value;
+            const std::string inner = line2.size() >= 2 && line2.front() == '"' && line2.back() == '"'
+                ? line2.substr(1, line2.size() - 2)
+                : line2;
+            for (size_t i = 0; i < inner.size(); ++i) {
+                value.push_back(inner[i]);
+                if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"')
+                    ++i;
+            }
+            tuples.back().push_back({1, UnguardedCell(layout.platform == kPlatformPC ? PC850ToMac(value) : value)});
+        } else {
+            tuples.back().push_back({kind, std::string()});
+        }
+    }
+    if (!ended)
+        return Damaged(document, "the DIF document ends before its EOD, after " + std::to_string(tuples.size())
+                + " records");
+    // This program writes the records in VECTORS and the cells of each in
+    // TUPLES; spreadsheets write them the other way round. Import stops
+    // after the records the header gives.
+    const size_t width = tuples.empty() ? 0 : tuples.front().size();
+    size_t count = 0;
+    if (width == size_t(cells) && tuples.size() >= size_t(records))
+        count = size_t(records);
+    else if (width == size_t(records) && tuples.size() == size_t(cells))
+        count = size_t(cells);
+    else
+        return Damaged(document, "the DIF header gives " + std::to_string(records) + " records of "
+                + std::to_string(cells) + " cells, the data hold " + std::to_string(tuples.size())
+                + " records of " + std::to_string(width) + " cells");
+    if (width > size_t(kMaxDocumentColumns))
+        return Damaged(document, "the DIF records hold more than " + std::to_string(kMaxDocumentColumns) + " cells");
+    for (size_t r = 0; r < count; ++r)
+        if (tuples[r].size() != width)
+            return Damaged(document, "DIF record " + std::to_string(r + 1) + " holds "
+                    + std::to_string(tuples[r].size()) + " cells, not " + std::to_string(width));
+    if (count > 0)
+        for (const Cell& cell : tuples.front())
+            document->columns.push_back({"", cell.kind == 0 ? kColumnReal : kColumnAlpha, 0});
+    for (size_t r = 0; r < count; ++r) {
         std::vector<std::string> row;
         std::vector<bool> has;
-        for (size_t c = 0; c < document->columns.size(); ++c) {
-            if (!ReadLine(cursor, &line1) || !ReadLine(cursor, &line2))
-                break;
-            const int32_t kind = CellKind(line1, &rest);
-            if (kind == 0) {
-                row.push_back(rest);
-                has.push_back(true);
-            } else if (kind == 1) {
-                const std::string value = Unquoted(line2);
-                row.push_back(layout.platform == kPlatformPC ? PC850ToMac(value) : value);
-                has.push_back(true);
-            } else {
-                row.emplace_back();
-                has.push_back(false);
-            }
+        for (Cell& cell : tuples[r]) {
+            has.push_back(cell.kind == 0 || cell.kind == 1);
+            row.push_back(std::move(cell.value));
         }
         AddRow(document, std::move(row), std::move(has));
     }
@@ -915,12 +1045,12 @@ void WriteDIFRecord(const TextLayout& layout, const std::vector<ExportColumnLayo
             *out += "0," + value + end + "V" + end;
             continue;
         }
-        std::string text = CleanText(plain, value);
+        std::string text = CleanText(plain, LettersCell(columns[i].type, value));
         const bool letters = columns[i].type == kColumnAlpha || columns[i].type == kColumnShortText
             || columns[i].type == kColumnText;
         if (layout.platform == kPlatformPC && letters)
             text = MacToPC850(text);
-        *out += "1,0" + end + "\"" + text + "\"" + end;
+        *out += "1,0" + end + "\"" + Doubled(text, '"') + "\"" + end;
     }
 }
 
@@ -937,29 +1067,46 @@ int16_t ReadSYLKDocument(const std::vector<uint8_t>& bytes, const TextLayout& la
         const size_t n = std::strlen(tail);
         return bytes.size() >= n && std::equal(bytes.end() - long(n), bytes.end(), tail);
     };
-    if (!endsWith("\rE\r") && !endsWith("\r\nE\r\n"))
+    if (!endsWith("\rE\r") && !endsWith("\r\nE\r\n") && !endsWith("\nE\n"))
         return kReadNotThisFormat;
     ByteCursor cursor(bytes);
     std::string line;
-    if (!ReadLine(cursor, &line) || line.size() < 3 || !SameText(line.substr(0, 3), "ID;"))
+    bool tooLong = false;
+    if (!ReadLine(cursor, &line, &tooLong) || line.size() < 3 || !SameText(line.substr(0, 3), "ID;"))
         return kReadNotThisFormat;
     const size_t dataStart = cursor.Pos();
+    // Every line is read whole before anything is taken from the document.
+    while (ReadLine(cursor, &line, &tooLong) && !tooLong) {
+    }
+    if (tooLong)
+        return Damaged(document, "a line of the SYLK document is longer than " + std::to_string(kMaxLine));
+    cursor.SetPos(dataStart);
     const auto fromDocument = [&layout](const std::string& text) { return FromDocument(layout, text); };
-    // Row 1 gives the columns.
-    while (ReadLine(cursor, &line)) {
+    // Row 1 types the columns; there are as many as the furthest cell of
+    // any row reaches (a spreadsheet leaves empty cells out, also in row 1).
+    int32_t analysedRow = 0;
+    size_t at = 0;
+    while (ReadLine(cursor, &line, &tooLong)) {
         if (!line.empty() && line[0] == 'E')
             break;
         if (!IsCellLine(line))
             continue;
         const SylkLine parsed = ParseSylkLine(line);
-        if (parsed.row != 0 && parsed.row != 1)
-            break;
+        if (parsed.row != 0 && parsed.row != analysedRow) {
+            analysedRow = parsed.row;
+            at = 0;
+        }
         for (const SylkCell& cell : parsed.cells) {
-            if (int32_t(document->columns.size()) >= kMaxDocumentColumns)
+            if (cell.column > 0 && size_t(cell.column - 1) > at)
+                at = size_t(cell.column - 1);
+            if (at >= size_t(kMaxDocumentColumns))
                 break;
-            const int16_t kind =
-                cell.quoted ? GuessKind(fromDocument(cell.value), layout.numPad, "True", "False") : kColumnReal;
-            document->columns.push_back({"", kind, 0});
+            while (document->columns.size() <= at)
+                document->columns.push_back({"", kColumnAlpha, 0});
+            if (analysedRow <= 1)
+                document->columns[at].type =
+                    cell.quoted ? GuessKind(fromDocument(cell.value), layout.numPad, "True", "False") : kColumnReal;
+            ++at;
         }
     }
     // The rows.
@@ -978,7 +1125,7 @@ int16_t ReadSYLKDocument(const std::vector<uint8_t>& bytes, const TextLayout& la
         open = false;
     };
     finish();
-    while (ReadLine(cursor, &line)) {
+    while (ReadLine(cursor, &line, &tooLong)) {
         if (!line.empty() && line[0] == 'E')
             break;
         if (!IsCellLine(line))
@@ -1022,7 +1169,7 @@ void WriteSYLKRecord(const TextLayout& layout, const std::vector<ExportColumnLay
         case kColumnBoolean:
         case kColumnTime:
         case kColumnText:
-            *out += "\"" + CleanText(layout, value) + "\"";
+            *out += "\"" + Doubled(CleanText(layout, value), ';') + "\"";
             break;
         case kColumnReal: {
             std::string number = value;

@@ -35,6 +35,10 @@ constexpr uint8_t kPlatformPC = 2;    // CR LF line ends, ANSI
 // Results of the readers.
 constexpr int16_t kReadEndOfData = -39;
 constexpr int16_t kReadNotThisFormat = -1;
+// The document is of the format but damaged (cut short, counts that do not
+// match its contents, lines or sizes beyond their bounds): nothing of it is
+// read, and the document's problem says why.
+constexpr int16_t kReadDamaged = -2;
 
 // The longest field a delimited record holds; the rest is the next field.
 constexpr int32_t kMaxLongField = 32767;
@@ -75,6 +79,8 @@ struct ImportedDocument {
     std::vector<DocumentColumn> columns;
     std::vector<std::vector<std::string>> rows;
     std::vector<std::vector<bool>> hasValue;
+    // Why a reader gave kReadDamaged.
+    std::string problem;
 };
 
 // A column as a writer sees it: its title and, per record, its text.
@@ -149,6 +155,14 @@ std::string ProgramIdentification();
 // Code page 850 and the Mac set, for the letters of the DIF table.
 std::string MacToPC850(const std::string& text);
 std::string PC850ToMac(const std::string& text);
+
+// A letters value as a text or DIF document holds it: one that a spreadsheet
+// would run as a formula (it starts with "=", "+", "-" or "@", after any
+// apostrophes) is written after an apostrophe, which the readers take off
+// again, so that every value comes back as it went out.
+bool StartsFormula(const std::string& text);
+std::string GuardedCell(const std::string& text);
+std::string UnguardedCell(const std::string& text);
 
 // Appends a record to a document, cut or filled to its columns.
 void AddRowOf(ImportedDocument* document, std::vector<std::string> row, std::vector<bool> has);

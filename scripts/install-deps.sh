@@ -68,6 +68,14 @@ packages=(
     diffutils
     tar
     gzip
+    libreoffice-calc-nogui
+    libreoffice-base-drivers
+    gnumeric
+    python3-dbfread
+    unixodbc
+    unixodbc-dev
+    libsqliteodbc
+    odbc-postgresql
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "app/kqclient/ImportExportWiring.h"
 
 #include "importexport/IE.h"
+#include "importexport/odbc/ODBCCommands.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/ImportExportCommands.h"
 
@@ -43,11 +44,13 @@ void RegisterImportExportWiring()
 {
     RegisterImportExportCommands();
     SetImportExportDelegate(importexportwiring::sEngine);
+    RegisterODBCCommands();
 }
 
 void UnregisterImportExportWiring()
 {
     ResetImportExportDelegate();
+    UnregisterODBCCommands();
     for (int16_t command : {kCommandExportText, kCommandExportDIF, kCommandExportSYLK, kCommandImportText,
              kCommandImportDIF, kCommandImportSYLK, kCommandImportData, kCommandExportData})
         RegisterCommand(command, nullptr);

@@ -59,6 +59,27 @@ TEST(DbfFormatTest, ColumnsRecordsAndWhatDoesNotFit)
     EXPECT_EQ(ReadDBFDocument(Bytes(memo), layout, &document), kReadNotThisFormat);
     // Descriptors that run past the bytes.
     EXPECT_EQ(ReadDBFDocument(Bytes(dbf.substr(0, 100)), layout, &document), kReadEndOfData);
+    // Header sizes that lie: nothing is read, and the problem says what.
+    const auto lying = [&dbf](size_t at, uint32_t value, int size) {
+        std::string bytes = dbf;
+        for (int i = 0; i < size; ++i)
+            bytes[at + size_t(i)] = char(uint8_t(value >> (8 * i)));
+        return bytes;
+    };
+    const std::pair<std::string, const char*> damaged[] = {
+        {lying(4, 9, 4), "holds 3 of the 9 records"},
+        {lying(4, 0xFFFFFFFF, 4), "of the 4294967295 records"},
+        {lying(10, 27, 2), "records of 27 bytes"},
+        {lying(10, 1, 2), "records of 1 bytes"},
+        {lying(8, 64, 2), "header length 64"},
+        {lying(8, 0xFFFF, 2), "header length 65535"},
+        {dbf.substr(0, dbf.size() - 20), "holds 2 of the 3"},
+    };
+    for (const auto& [bytes, problem] : damaged) {
+        EXPECT_EQ(ReadDBFDocument(Bytes(bytes), layout, &document), kReadDamaged) << problem;
+        EXPECT_TRUE(document.rows.empty());
+        EXPECT_NE(document.problem.find(problem), std::string::npos) << document.problem;
+    }
 }
 
 } // namespace DbfFormatTest_local

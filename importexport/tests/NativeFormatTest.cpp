@@ -1,6 +1,7 @@
 // The native format's header and records: what this program writes reads
 // back; another format version is refused; the header's record count stops
-// the reading, and a record running past the document ends it.
+// the reading; a record running past the document, or fewer records than
+// the header counts, make a damaged document that gives no records.
 #include "importexport/NativeFormat.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +42,16 @@ TEST(NativeFormatTest, HeadersAndRecordsReadBackAndCountsAreKept)
     EXPECT_EQ(document.columns[2].type, 3);
     EXPECT_EQ(document.records.size(), 2u);
     EXPECT_EQ(document.records[1], std::vector<uint8_t>(values, values + sizeof values));
-    // A record whose length runs past the bytes ends the records.
-    std::string cut = two.substr(0, two.size() - 2 * (4 + sizeof values) - 2);
-    ASSERT_EQ(ReadNativeDocument(Bytes(cut), &document), 0);
-    EXPECT_EQ(document.records.size(), 0u);
+    const std::pair<const char*, std::string> damaged[] = {
+        {"cut short", two.substr(0, two.size() - 2 * (4 + sizeof values) - 2)},
+        {"holds 1 of the 2", two.substr(0, two.size() - 2 * (4 + sizeof values))},
+        {"column descriptions", two.substr(0, 24)},
+    };
+    for (const auto& [problem, bytes] : damaged) {
+        EXPECT_EQ(ReadNativeDocument(Bytes(bytes), &document), kNativeDamaged) << problem;
+        EXPECT_TRUE(document.records.empty());
+        EXPECT_NE(document.problem.find(problem), std::string::npos) << document.problem;
+    }
     // Format version 65538, or another magic, is not the native format.
     std::string other = two;
     other[11] = 2;

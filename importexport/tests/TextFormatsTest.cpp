@@ -183,17 +183,138 @@ TEST(TextFormatsTest, SYLKCellsGatherIntoRowsByTheirY)
     const std::string sylk = "ID;PX\rC;Y1;X1;K1,234.5\rC;X2;K\"Oslo\"\rC;X3;K\"x\"\r"
                              "C;Y2;X1;K7\rC;X3;K\"far\"\rC;X2;K\"back\"\rE\r";
     ASSERT_EQ(ReadSYLKDocument(Bytes(sylk), layout, &document), 0);
-    ASSERT_EQ(document.columns.size(), 3u);
+    // As many columns as the furthest cell of any row reaches.
+    ASSERT_EQ(document.columns.size(), 4u);
     EXPECT_EQ(document.columns[0].type, kColumnReal);
     ASSERT_EQ(document.rows.size(), 2u);
-    EXPECT_EQ(document.rows[0], (std::vector<std::string>{"1 234.5", "Oslo", "x"}));
+    EXPECT_EQ(document.rows[0], (std::vector<std::string>{"1 234.5", "Oslo", "x", ""}));
+    EXPECT_FALSE(document.hasValue[0][3]);
     // X 3 skips column 2; a later X 2 does not move back.
     EXPECT_EQ(document.rows[1][0], "7");
     EXPECT_FALSE(document.hasValue[1][1]);
     EXPECT_EQ(document.rows[1][2], "far");
+    EXPECT_EQ(document.rows[1][3], "back");
+    // A spreadsheet leaves empty cells out, the first row's as well.
+    ASSERT_EQ(ReadSYLKDocument(Bytes("ID;PX\nC;X2;Y1;K\"-\"\nC;X3;Y1;K\"d\"\nC;X1;Y2;K\"a\"\nE\n"), layout, &document),
+        0);
+    EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{{"", "-", "d"}, {"a", "", ""}}));
     std::string out;
     WriteSYLKRecord(layout, {{"A", kColumnReal, 0}, {"B", kColumnPicture, 0}}, {"3,5", ""}, 4, &out);
     EXPECT_EQ(out, "C;Y4;X1;K3.5\rC;X2;K\r");
+}
+
+TEST(TextFormatsTest, FormulasAndLineBreaksAreNotWrittenForASpreadsheetToRun)
+{
+    TextLayout layout;
+    layout.platform = kPlatformMac;
+    layout.recordDelimiter = "\r";
+    const std::vector<ExportColumnLayout> columns = {{"Name", kColumnAlpha, 12}, {"Amount", kColumnReal, 6}};
+    // Written value (letters column), and the value read back.
+    const std::pair<std::string, std::string> cases[] = {{"=1+1", "'=1+1"}, {"+3", "'+3"}, {"-x", "'-x"},
+        {"@SUM(A1)", "'@SUM(A1)"}, {"'=x", "''=x"}, {"''+y", "'''+y"}, {"'plain", "'plain"}, {"plain", "plain"},
+        {"-", "'-"}, {"", ""}};
+    for (const auto& [value, written] : cases) {
+        SCOPED_TRACE(value);
+        std::string out;
+        WriteDelimitedRecord(layout, columns, {value, "-5"}, 1, &out);
+        EXPECT_EQ(out, written + "\t-5\r");   // a number is written as it is
+        ImportedDocument document;
+        ASSERT_EQ(ReadDelimitedDocument(Bytes(out), layout, &document), 0);
+        ASSERT_EQ(document.rows.size(), 1u);
+        EXPECT_EQ(document.rows[0], (std::vector<std::string>{value, "-5"}));
+        TextLayout fixed = layout;
+        fixed.fieldDelimiter.clear();
+        std::string line;
+        std::string problem;
+        ASSERT_TRUE(WriteFixedRecord(fixed, columns, {value, "-5"}, 1, &line, &problem));
+        EXPECT_EQ(line.substr(0, written.size()), written);
+        // DIF strings too; SYLK values are texts between quotes already.
+        std::string dif;
+        WriteDIFHeader(layout, 1, 2, &dif);
+        WriteDIFRecord(layout, columns, {value, "-5"}, &dif);
+        WriteDIFTrailer(layout, &dif);
+        EXPECT_NE(dif.find("1,0\r\"" + written + "\"\r0,-5\rV\r"), std::string::npos) << dif;
+        ASSERT_EQ(ReadDIFDocument(Bytes(dif), layout, &document), 0);
+        EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{{value, "-5"}}));
+        std::string sylk;
+        WriteSYLKRecord(layout, columns, {value, "-5"}, 1, &sylk);
+        EXPECT_EQ(sylk, "C;Y1;X1;K\"" + value + "\"\rC;X2;K-5\r");
+    }
+    // Line breaks inside a value become spaces in every text-like format,
+    // so that no value starts a line (a record or a cell) of its own.
+    std::string delimited, sylk, dif;
+    WriteDelimitedRecord(layout, columns, {"a\nb\rc", "1"}, 1, &delimited);
+    EXPECT_EQ(delimited, "a b c\t1\r");
+    WriteSYLKRecord(layout, columns, {"x\nC;Y9;X1;EWEB()", "1"}, 1, &sylk);
+    EXPECT_EQ(sylk, "C;Y1;X1;K\"x C;;Y9;;X1;;EWEB()\"\rC;X2;K1\r");
+    WriteDIFRecord(layout, columns, {"x\n-1,0\nEOD", "1"}, &dif);
+    EXPECT_EQ(dif, "-1,0\rBOT\r1,0\r\"x -1,0 EOD\"\r0,1\rV\r");
+}
+
+TEST(TextFormatsTest, QuotesAndSemicolonsInSpreadsheetCellsComeBack)
+{
+    TextLayout layout;
+    layout.platform = kPlatformMac;
+    const std::vector<ExportColumnLayout> columns = {{"Name", kColumnAlpha, 0}, {"Count", kColumnLongint, 0}};
+    const std::vector<std::string> values = {"say \"hi\"; bye", "3"};
+    std::string sylk;
+    WriteSYLKHeader(layout, &sylk);
+    WriteSYLKRecord(layout, columns, values, 1, &sylk);
+    WriteSYLKTrailer(layout, &sylk);
+    EXPECT_NE(sylk.find("K\"say \"hi\";; bye\""), std::string::npos) << sylk;
+    std::string dif;
+    WriteDIFHeader(layout, 1, 2, &dif);
+    WriteDIFRecord(layout, columns, values, &dif);
+    WriteDIFTrailer(layout, &dif);
+    EXPECT_NE(dif.find("\"say \"\"hi\"\"; bye\""), std::string::npos) << dif;
+    ImportedDocument document;
+    ASSERT_EQ(ReadSYLKDocument(Bytes(sylk), layout, &document), 0);
+    EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{values}));
+    ASSERT_EQ(ReadDIFDocument(Bytes(dif), layout, &document), 0);
+    EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{values}));
+    // Documents of a spreadsheet: lines ended by line feeds alone, DIF
+    // counts the other way round (VECTORS the columns, TUPLES the rows).
+    ASSERT_EQ(ReadSYLKDocument(Bytes("ID;PCALCOOO32\nC;X1;Y1;K\"A;;b\"c\"\nC;X2;Y1;K3\nC;X1;Y2;K2;E1+1\n"
+                                     "C;X2;Y2;K4.5\nE\n"),
+                  layout, &document),
+        0);
+    EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{{"A;b\"c", "3"}, {"2", "4.5"}}));
+    const std::string spreadsheetDif = "TABLE\n0,1\n\"t\"\nVECTORS\n0,2\n\"\"\nTUPLES\n0,3\n\"\"\nDATA\n0,0\n\"\"\n"
+                                       "-1,0\nBOT\n1,0\n\"Name\"\n1,0\n\"Age\"\n-1,0\nBOT\n1,0\n\"A;b\"\"c\"\n0,3\nV\n"
+                                       "-1,0\nBOT\n0,2\nV\n0,4.5\nV\n-1,0\nEOD\n";
+    ASSERT_EQ(ReadDIFDocument(Bytes(spreadsheetDif), layout, &document), 0);
+    EXPECT_EQ(document.rows,
+        (std::vector<std::vector<std::string>>{{"Name", "Age"}, {"A;b\"c", "3"}, {"2", "4.5"}}));
+}
+
+TEST(TextFormatsTest, DamagedSpreadsheetDocumentsGiveNoRecordsAndSayWhy)
+{
+    TextLayout layout;
+    layout.platform = kPlatformMac;
+    const std::string header = "TABLE\r0,1\r\"x\"\rVECTORS\r0,2\r\"\"\rTUPLES\r0,2\r\"\"\rDATA\r0,0\r\"\"\r";
+    const std::string tuple = "-1,0\rBOT\r0,20\rV\r1,0\r\"Rome\"\r";
+    const std::string huge(kMaxLongField + 300, 'h');
+    const std::pair<std::string, const char*> difs[] = {
+        {header + tuple + tuple, "ends before its EOD, after 2 records"},
+        {header + tuple + "-1,0\rEOD\r", "gives 2 records of 2 cells, the data hold 1 records"},
+        {header + tuple + "-1,0\rBOT\r0,1\rV\r-1,0\rEOD\r", "record 2 holds 1 cells, not 2"},
+        {header + tuple + "-1,0\rBOT\r1,0\r\"" + huge + "\"\r0,1\rV\r-1,0\rEOD\r", "longer than"},
+        {header + tuple + "-1,0\rNOPE\r-1,0\rEOD\r", "special cell \"NOPE\""},
+    };
+    ImportedDocument document;
+    for (const auto& [text, problem] : difs) {
+        EXPECT_EQ(ReadDIFDocument(Bytes(text), layout, &document), kReadDamaged) << problem;
+        EXPECT_TRUE(document.rows.empty());
+        EXPECT_NE(document.problem.find(problem), std::string::npos) << document.problem;
+    }
+    EXPECT_EQ(ReadSYLKDocument(Bytes("ID;PX\rC;Y1;X1;K\"" + huge + "\"\rE\r"), layout, &document), kReadDamaged);
+    EXPECT_TRUE(document.rows.empty());
+    EXPECT_NE(document.problem.find("longer than"), std::string::npos) << document.problem;
+    // A value of the longest field comes whole.
+    const std::string longest(kMaxLongField, 'l');
+    ASSERT_EQ(ReadSYLKDocument(Bytes("ID;PX\rC;Y1;X1;K\"" + longest + "\"\rE\r"), layout, &document), 0);
+    ASSERT_EQ(document.rows.size(), 1u);
+    EXPECT_EQ(document.rows[0][0], longest);
 }
 
 } // namespace TextFormatsTest_local

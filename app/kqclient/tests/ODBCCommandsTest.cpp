@@ -1,0 +1,233 @@
+// The language's ODBC commands in the built kqclient against the built
+// kqserver, through the unixODBC driver manager to two real drivers: SQLite
+// (libsqliteodbc) on a file of the test's own, and PostgreSQL (psqlodbc) on
+// a database of the tests' cluster, their data sources in an odbc.ini the
+// test writes. A user's start-up method connects, creates and fills a
+// table (letters with accents, a quote, a semicolon and braces in the
+// values), runs a statement whose columns go to variables and loads one
+// row, loads every row of another into an array, reads the end of the
+// result, meets a driver's error and reads it back with the last error,
+// sends variables as parameters (named in the statement text, and bound by
+// the bind command), loads rows into the fields of a table as its new
+// records, disconnects, and is told there is no connection after
+// that. What the
+// method wrote, the test reads back through the driver's own library.
+#include "app/kqclient/tests/ServedSampleTest.h"
+#include "server/tests/PgTestCluster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace odbccommandstest {
+
+// The method: the data source is named by the file the test leaves in the
+// temporary folder.
+const char* const kODBCStructure = R"kq(
+table Folks
+    field Name alpha length 40
+    field Age longint
+end
+
+method "Catch odbc error"
+    vODBCError:=ERROR
+end method
+
+method "ODBC check"
+    Install error handler("Catch odbc error")
+    Document to BLOB(Temporary folder+"kq-odbc-dsn";$blob)
+    $dsn:=BLOB to text($blob;3)
+    SQL connect($dsn;"";"")
+    vConnectOK:=OK
+    SQL execute("CREATE TABLE people (name VARCHAR(40), age INTEGER, score REAL)")
+    SQL execute("INSERT INTO people VALUES ('Jos"+Character(142)+" M"+Character(159)+"ller', 41, 2.5)")
+    SQL execute("INSERT INTO people VALUES ('O''Brien; {x}', 7, -0.25)")
+    SQL execute("INSERT INTO people VALUES ('Zed', 99, 1000000)")
+    vWrittenOK:=OK
+    vName:=""
+    vAge:=0
+    vScore:=0
+    SQL execute("SELECT name, age, score FROM people ORDER BY age";vName;vAge;vScore)
+    SQL load rows(1)
+    vFirst:=vName+"|"+Value to text(vAge)+"|"+Value to text(vScore)
+    SQL load rows(-1)
+    vLast:=vName+"|"+Value to text(vAge)
+    Text array(aNames;0)
+    Real array(aAges;0)
+    SQL execute("SELECT name, age FROM people ORDER BY age";aNames;aAges)
+    SQL load rows(-1)
+    vAll:=Value to text(Array size(aNames))+"|"+aNames{1}+"|"+aNames{2}+"|"+aNames{3}+"|"+Value to text(aAges{3})
+    vODBCError:=0
+    SQL execute("SELECT * FROM nowhere")
+    vBadOK:=OK
+    SQL last error(vCode;vText;vState;vNative)
+    vBad:=Value to text(vCode)+" "+Value to text(vODBCError)
+    vNewName:="Ann"+Character(138)
+    vNewAge:=50
+    SQL execute("INSERT INTO people VALUES (<<vNewName>>, <<vNewAge>>, 0.5)")
+    vMinimum:=10
+    vCount:=0
+    SQL execute("SELECT count(*) FROM people WHERE age > <<vMinimum>> AND name <> '<<vMinimum>>'";vCount)
+    SQL load rows(1)
+    SQL cancel load
+    $who:="Ann"+Character(138)
+    SQL bind parameter($who;1)
+    SQL execute("SELECT age, name FROM people WHERE name = ?";vAge;vName)
+    SQL load rows(1)
+    vBound:=Value to text(vCount)+" "+Value to text(vAge)+" "+vName
+    SQL cancel load
+    SQL execute("SELECT name, age FROM people WHERE age > 10 ORDER BY age DESC";[Folks]Name;[Folks]Age)
+    SQL load rows(-1)
+    First record([Folks])
+    vFields:=Value to text(Records in selection([Folks]))+" "+[Folks]Name+" "+Value to text([Folks]Age)
+    Last record([Folks])
+    vFields:=vFields+" "+[Folks]Name+" "+Value to text(Records in table([Folks]))
+    SQL execute("CREATE TABLE folks_copy (name VARCHAR(40), age INTEGER)")
+    First record([Folks])
+    For($i;1;Records in selection([Folks]))
+        SQL execute("INSERT INTO folks_copy VALUES (<<[Folks]Name>>, <<[Folks]Age>>)")
+        Next record([Folks])
+    End for
+    Text array(aCopied;0)
+    SQL execute("SELECT name || '/' || age FROM folks_copy ORDER BY age";aCopied)
+    SQL load rows(-1)
+    vCopied:=Value to text(Array size(aCopied))+" "+aCopied{1}+" "+aCopied{2}+" "+aCopied{3}
+    SQL execute("SELECT name, age FROM people";[Folks]Name;vAge)
+    SQL last error(vMixedCode;vMixedText;vMixedState;vMixedNative)
+    vMixed:=Value to text(vMixedCode)
+    SQL cancel load
+    SQL set option(2;-1)
+    SQL get option(2;vMaxRows)
+    Text array(aLimited;0)
+    SQL execute("SELECT name FROM people";aLimited)
+    SQL load rows(-1)
+    vODBCError:=0
+    SQL set option(7;1)
+    vOptions:=Value to text(vMaxRows)+" "+Value to text(Array size(aLimited))+" "+Value to text(vODBCError)
+    SQL disconnect
+    vODBCError:=0
+    SQL load rows(1)
+    vAfter:=Value to text(OK)+" "+Value to text(vODBCError)
+    Install error handler("")
+    Quit
+end method
+
+user OdbcUser password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "ODBC check"
+)kq";
+
+class ODBCCommandsTest : public ServedSampleTest {
+protected:
+    ODBCCommandsTest()
+    {
+        fStructureOptions = kODBCStructure;
+        fQuickStart = true;
+    }
+
+    // Runs the method against the data source of the odbc.ini entry given.
+    // Runs the method against the data source. withoutLeakCheck: the
+    // driver keeps allocations of its own past its unloading, which the
+    // program's leak check would take for the program's (the other
+    // driver's run checks the same code of ours for leaks).
+    std::string RunAgainst(const std::string& dsn, const std::string& entry, bool withoutLeakCheck = false)
+    {
+        std::ofstream(fFolder + "/odbcinst.ini")
+            << "[KQ SQLite]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
+            << "[KQ PostgreSQL]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so\n";
+        std::ofstream(fFolder + "/odbc.ini") << "[" << dsn << "]\n" << entry;
+        std::filesystem::create_directories(fFolder + "/tmp");
+        std::ofstream(fFolder + "/tmp/kq-odbc-dsn") << dsn;
+        std::vector<std::string> environment = {"ODBCINI=" + fFolder + "/odbc.ini", "ODBCSYSINI=" + fFolder};
+        std::vector<std::string> dropped = {"ODBCINI=", "ODBCSYSINI="};
+        if (withoutLeakCheck) {
+            const char* inherited = std::getenv("ASAN_OPTIONS");
+            environment.push_back("ASAN_OPTIONS="
+                + (inherited != nullptr && *inherited != 0 ? std::string(inherited) + ":" : std::string())
+                + "detect_leaks=0");
+            dropped.push_back("ASAN_OPTIONS=");
+        } else {
+            // What the loaded driver keeps is the driver's.
+            std::ofstream(fFolder + "/drivers.supp") << "leak:psqlodbca\n";
+            const char* inherited = std::getenv("LSAN_OPTIONS");
+            environment.push_back("LSAN_OPTIONS="
+                + (inherited != nullptr && *inherited != 0 ? std::string(inherited) + ":" : std::string())
+                + "suppressions=" + fFolder + "/drivers.supp");
+            dropped.push_back("LSAN_OPTIONS=");
+        }
+        int32_t status = -1;
+        const std::string output = RunClient("OdbcUser", "alice-pw", &status, environment, dropped);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        return output;
+    }
+
+    static std::string Variable(const std::string& output, const std::string& name)
+    {
+        const std::string key = "kqclient: variable " + name + " = ";
+        const size_t at = output.find(key);
+        if (at == std::string::npos)
+            return "<" + name + " not set>";
+        const size_t end = output.find('\n', at);
+        return output.substr(at + key.size(), end - at - key.size());
+    }
+
+    // What both drivers must give.
+    static void ExpectTheCommandsWork(const std::string& output, const std::string& missingTableState)
+    {
+        EXPECT_EQ(Variable(output, "vConnectOK"), "1") << output;
+        EXPECT_EQ(Variable(output, "vWrittenOK"), "1") << output;
+        EXPECT_EQ(Variable(output, "vFirst"), "O'Brien; {x}|7|-0.25") << output;
+        EXPECT_EQ(Variable(output, "vLast"), "Zed|99") << output;
+        EXPECT_EQ(Variable(output, "vAll"),
+            "3|O'Brien; {x}|Jos\xC3\xA9 M\xC3\xBCller|Zed|99")
+            << output;
+        EXPECT_EQ(Variable(output, "vBadOK"), "0");
+        EXPECT_EQ(Variable(output, "vBad"), "9900 9900");
+        EXPECT_EQ(Variable(output, "vState"), missingTableState);
+        EXPECT_NE(Variable(output, "vText").find("nowhere"), std::string::npos) << Variable(output, "vText");
+        // Variables named in the statement and bound by the bind command
+        // are its parameters; a quoted literal keeps its marks.
+        EXPECT_EQ(Variable(output, "vBound"), "3 50 Ann\xC3\xA4") << output;
+        // Fields as targets: each row a new record, the records the
+        // selection in the rows' order; a variable after a field is
+        // refused.
+        EXPECT_EQ(Variable(output, "vFields"), "3 Zed 99 Jos\xC3\xA9 M\xC3\xBCller 3") << output;
+        EXPECT_EQ(Variable(output, "vMixed"), "9911");
+        // The records go back out, their fields named in the statement.
+        EXPECT_EQ(Variable(output, "vCopied"), "3 Jos\xC3\xA9 M\xC3\xBCller/41 Ann\xC3\xA4/50 Zed/99") << output;
+        // Option 2, the most rows a statement gives, set from -1 to 1;
+        // option 7 does not exist.
+        EXPECT_EQ(Variable(output, "vOptions"), "1 1 9904");
+        // No connection after the disconnect: 9902, OK 0.
+        EXPECT_EQ(Variable(output, "vAfter"), "0 9902");
+    }
+};
+
+TEST_F(ODBCCommandsTest, TheCommandsWorkThroughSQLite)
+{
+    const std::string database = fFolder + "/odbc.sqlite";
+    const std::string output =
+        RunAgainst("KQ Lite", "Driver=KQ SQLite\nDatabase=" + database + "\n", /*withoutLeakCheck=*/true);
+    ExpectTheCommandsWork(output, "HY000");
+}
+
+TEST_F(ODBCCommandsTest, TheCommandsWorkThroughPostgreSQL)
+{
+    std::string why;
+    kqtest::PgTestCluster* cluster = kqtest::PgTestCluster::Shared(&why);
+    ASSERT_NE(cluster, nullptr) << why;
+    const std::string url = cluster->NewDatabase();
+    ASSERT_FALSE(url.empty());
+    const std::string name = url.substr(std::string("postgresql:///").size(), url.find('?') - 14);
+    const std::string output = RunAgainst("KQ Postgres",
+        "Driver=KQ PostgreSQL\nServername=" + cluster->SocketFolder() + "\nPort=" + std::to_string(cluster->Port())
+            + "\nDatabase=" + name + "\nUsername=postgres\nConnSettings=SET client_encoding TO 'WIN1252'\n");
+    ExpectTheCommandsWork(output, "42P01");
+    // The rows are in the database, the letters as ANSI.
+    EXPECT_EQ(cluster->Query(url, "SELECT count(*) FROM people"), "4");
+    EXPECT_EQ(cluster->Query(url, "SELECT age FROM people WHERE name = 'Ann\xC3\xA4'"), "50");
+}
+
+} // namespace odbccommandstest

@@ -1,0 +1,231 @@
+// The import and export engine's chunks: the values of a run of records
+// moved in one exchange with the server when every column is a plain field
+// of the table.
+#include "importexport/IE.h"
+
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/StatementExecution.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/ValueCellText.h"
+
+#include "db/ArrayTransfers.h"
+#include "db/SelectionCache.h"
+#include "db/UserSets.h"
+#include "db/TableState.h"
+
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/core/HandleHelpers.h"
+#include "platform/toolbox/TbMemory.h"
+#include "framework/util/ValueCell.h"
+
+#include <cstring>
+
+#include <algorithm>
+
+bool IE::DirectTransfer() const
+{
+    // Every column a plain field of the table (no text, picture, BLOB or
+    // time, no variable), in a format whose values are their texts.
+    if (fSettings.useForm != 0 || fSettings.format == kFormatDBF || fSettings.format == kFormatNative)
+        return false;
+    const VStructure* structure = DatabaseStructure();
+    const VTableDef* definition = structure != nullptr && fSettings.table >= 1 && fSettings.table <= structure->CountTables()
+        ? structure->TableDef(fSettings.table)
+        : nullptr;
+    if (definition == nullptr || fSettings.exportColumns.empty())
+        return false;
+    for (const IE_Field& c : fSettings.exportColumns) {
+        if (c.kind != IE_FieldKind::kCrit || !c.HasFieldTarget() || c.table != fSettings.table
+            || !definition->IsValidField(c.field))
+            return false;
+        switch (definition->FieldType(c.field)) {
+        case kFieldAlpha:
+        case kFieldReal:
+        case kFieldInteger:
+        case kFieldLongint:
+        case kFieldDate:
+        case kFieldBoolean:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+int32_t IE::BatchSize(bool firstPass)
+{
+    return firstPass ? 50 : 200;
+}
+
+bool IE::ExportChunks(int32_t count, const std::function<bool(const std::vector<std::string>&, int32_t)>& write)
+{
+    const int16_t table = fSettings.table;
+    bool firstPass = true;
+    for (int32_t first = 0; first < count;) {
+        const int32_t n = std::min(BatchSize(firstPass), count - first);
+        firstPass = false;
+        // The chunk's values of every column, in one request.
+        ACVCritArray list(table);
+        list.SetMainTable(table);
+        for (const IE_Field& c : fSettings.exportColumns) {
+            ValueCell byField{};
+            SetCellType(&byField, kCellUndefined);
+            if (list.AddValuePair(byField, table, c.field) < 0)
+                return false;
+        }
+        if (list.SelectionToArrays(first, first + n - 1, /*quiet=*/false) != 0)
+            return false;   // reported by the transfer
+        std::vector<ValueCell> arrays(fSettings.exportColumns.size());
+        for (size_t i = 0; i < arrays.size(); ++i)
+            if (!list.GetValue(int32_t(i), &arrays[i])) {
+                ReportIEProblem(kMessageExportProblem, kIEErrFileIO, "the values of a chunk of records did not come");
+                return false;
+            }
+        std::vector<std::string> values(arrays.size());
+        for (int32_t r = 0; r < n; ++r) {
+            for (size_t i = 0; i < arrays.size(); ++i) {
+                unsigned char text[256] = {};
+                ValueToText(&arrays[i], r + 1, text, sizeof text, 0);
+                values[i].assign(reinterpret_cast<const char*>(text + 1), text[0]);
+            }
+            if (!write(values, first + r))
+                return false;
+        }
+        first += n;
+    }
+    return true;
+}
+
+namespace iechunks {
+
+// The array kind a field's chunk travels in; 0 for a field whose values do
+// not travel in chunks.
+uint8_t ArrayKindOf(int16_t fieldType)
+{
+    switch (fieldType) {
+    case kFieldAlpha:
+        return kCellTextArray;
+    case kFieldReal:
+        return kCellRealArray;
+    case kFieldInteger:
+        return kCellIntegerArray;
+    case kFieldLongint:
+        return kCellLongintArray;
+    case kFieldDate:
+        return kCellDateArray;
+    default:
+        return 0;
+    }
+}
+
+// The arrays of one chunk, released with it.
+class ChunkArrays {
+public:
+    ~ChunkArrays()
+    {
+        for (ValueCell& cell : fCells)
+            ClearValue(&cell);
+    }
+    ValueCell* Add()
+    {
+        fCells.emplace_back();
+        SetCellType(&fCells.back(), kCellUndefined);
+        return &fCells.back();
+    }
+
+private:
+    std::vector<ValueCell> fCells;
+};
+
+} // namespace iechunks
+
+bool IE::DirectImport(const VTableDef* definition) const
+{
+    // Every column a plain field of the table, every value of a text the
+    // arrays take.
+    if (fSettings.useForm != 0 || fSettings.format == kFormatDBF || fSettings.format == kFormatNative
+        || definition == nullptr || fSettings.importColumns.empty())
+        return false;
+    for (const IE_Field& c : fSettings.importColumns)
+        if (!c.HasFieldTarget() || c.table != fSettings.table || !definition->IsValidField(c.field)
+            || iechunks::ArrayKindOf(definition->FieldType(c.field)) == 0)
+            return false;
+    for (const std::vector<std::string>& row : fDocument.rows)
+        for (const std::string& value : row)
+            if (value.size() > 255)
+                return false;
+    return true;
+}
+
+bool IE::ImportChunks(const VTableDef* definition)
+{
+    const int16_t table = fSettings.table;
+    const size_t count = fDocument.rows.size();
+    std::vector<int32_t> numbers;
+    bool done = true;
+    bool firstPass = true;
+    for (size_t first = 0; first < count && done;) {
+        const size_t n = std::min(size_t(BatchSize(firstPass)), count - first);
+        firstPass = false;
+        // The chunk's records are made past the end of an empty selection.
+        TruncateSelection(table, 0);
+        ACVCritArray list(table);
+        list.SetMainTable(table);
+        iechunks::ChunkArrays arrays;
+        for (size_t i = 0; i < fSettings.importColumns.size() && done; ++i) {
+            const IE_Field& column = fSettings.importColumns[i];
+            ValueCell* array = arrays.Add();
+            const uint8_t kind = iechunks::ArrayKindOf(definition->FieldType(column.field));
+            if (!DeclareArrayVariable(array, kind, int32_t(n), /*silent=*/true, 0, /*force=*/true)) {
+                done = false;
+                break;
+            }
+            for (size_t r = 0; r < n; ++r) {
+                const std::vector<std::string>& row = fDocument.rows[first + r];
+                const std::string text = i < row.size() ? row[i] : std::string();
+                if (text.empty())
+                    continue;   // the element's empty value
+                std::string stored = text;
+                if (kind == kCellRealArray || kind == kCellIntegerArray || kind == kCellLongintArray)
+                    for (char& c : stored)
+                        if (c == ',')
+                            c = '.';
+                unsigned char pascal[256];
+                pascal[0] = uint8_t(stored.size());
+                std::memcpy(pascal + 1, stored.data(), stored.size());
+                if (TextToValue(pascal, array, int32_t(r + 1), 0) != 0)
+                    done = false;
+            }
+            if (done && list.AddValuePair(*array, table, column.field) < 0)
+                done = false;
+        }
+        if (!done) {
+            ReportIEProblem(kMessageImportProblem, kIEErrFileIO, "memory is short for a chunk of records");
+            break;
+        }
+        if (list.ArraysToSelection(/*quiet=*/false, /*mode=*/true) != 0) {
+            done = false;   // reported by the transfer
+            break;
+        }
+        int16_t error = 0;
+        OwnedHandle made = GetRecordNumbers(table, nullptr, &error);
+        if (!made) {
+            done = false;
+            break;
+        }
+        const int32_t bytes = TbGetHandleSize(made.Get());
+        const size_t before = numbers.size();
+        numbers.resize(before + size_t(bytes / 4));
+        std::memcpy(numbers.data() + before, *made.Get(), size_t(bytes / 4) * 4);
+        first += n;
+    }
+    // The imported records, in document order, are the selection (those of
+    // the chunks that came in when one did not).
+    if (MakeSetFromRecordNumbers(table, nullptr, kNumbersToSelection, int32_t(numbers.size()), numbers.data()) != 0)
+        done = false;
+    SyncSelectionStates(table);
+    return done;
+}

@@ -1,0 +1,319 @@
+// The ODBC client layer.
+#include "importexport/odbc/ODBCClient.h"
+
+#include "framework/core/SchedulerHooks.h"
+
+#include <cstring>
+#include <vector>
+
+namespace odbcclient {
+
+// A call repeated while the driver runs it asynchronously, the processor
+// given up between two tries.
+template <typename Call>
+SQLRETURN Polled(Call call)
+{
+    SQLRETURN result = call();
+    while (result == SQL_STILL_EXECUTING) {
+        SchedulerYieldNow();
+        result = call();
+    }
+    return result;
+}
+
+bool Succeeded(SQLRETURN result)
+{
+    return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO;
+}
+
+} // namespace odbcclient
+
+using namespace odbcclient;
+
+CODBCError ReadODBCDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    CODBCError error;
+    if (handle == SQL_NULL_HANDLE) {
+        error.allocation = true;
+        return error;
+    }
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    std::vector<SQLCHAR> message(1024);
+    SQLSMALLINT length = 0;
+    const SQLRETURN result = SQLGetDiagRec(handleType, handle, 1, state, &native, message.data(),
+        SQLSMALLINT(message.size()), &length);
+    if (!Succeeded(result)) {
+        error.state = "HY000";
+        error.message = "the driver gave no diagnostic";
+        return error;
+    }
+    error.state.assign(reinterpret_cast<const char*>(state), strnlen(reinterpret_cast<const char*>(state), 5));
+    error.native = int32_t(native);
+    error.message.assign(reinterpret_cast<const char*>(message.data()),
+        strnlen(reinterpret_cast<const char*>(message.data()), message.size()));
+    return error;
+}
+
+std::string ConnectionStringValue(const std::string& value)
+{
+    const bool plain = value.find_first_of(";{}=[](),?*!@") == std::string::npos
+        && (value.empty() || (value.front() != ' ' && value.back() != ' '));
+    if (plain)
+        return value;
+    std::string braced = "{";
+    for (char c : value) {
+        braced.push_back(c);
+        if (c == '}')
+            braced.push_back('}');
+    }
+    return braced + "}";
+}
+
+std::string ODBCConnectionString(const std::string& dataSource, const std::string& user, const std::string& password)
+{
+    std::string text = "DSN=" + ConnectionStringValue(dataSource) + ";";
+    if (!user.empty())
+        text += "UID=" + ConnectionStringValue(user) + ";";
+    if (!password.empty())
+        text += "PWD=" + ConnectionStringValue(password) + ";";
+    return text;
+}
+
+CODBCDatabase::~CODBCDatabase()
+{
+    Disconnect();
+    if (fConnection != SQL_NULL_HDBC)
+        (void)SQLFreeHandle(SQL_HANDLE_DBC, fConnection);   // nothing is left to report at the end
+    if (fEnvironment != SQL_NULL_HENV)
+        (void)SQLFreeHandle(SQL_HANDLE_ENV, fEnvironment);   // likewise
+}
+
+bool CODBCDatabase::Connect(const std::string& dataSource, const std::string& user, const std::string& password,
+    CODBCError* error)
+{
+    Disconnect();
+    if (fEnvironment == SQL_NULL_HENV) {
+        if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &fEnvironment))) {
+            fEnvironment = SQL_NULL_HENV;
+            *error = ReadODBCDiagnostic(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+            return false;
+        }
+        if (!Succeeded(SQLSetEnvAttr(fEnvironment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+            *error = ReadODBCDiagnostic(SQL_HANDLE_ENV, fEnvironment);
+            return false;
+        }
+    }
+    if (fConnection == SQL_NULL_HDBC && !Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, fEnvironment, &fConnection))) {
+        fConnection = SQL_NULL_HDBC;
+        *error = ReadODBCDiagnostic(SQL_HANDLE_ENV, fEnvironment);
+        return false;
+    }
+    std::string text = ODBCConnectionString(dataSource, user, password);
+    std::vector<SQLCHAR> in(text.begin(), text.end());
+    in.push_back(0);
+    SQLCHAR out[1024];
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN result = Polled([&] {
+        return SQLDriverConnect(fConnection, nullptr, in.data(), SQL_NTS, out, sizeof out, &outLength,
+            SQL_DRIVER_NOPROMPT);
+    });
+    if (!Succeeded(result)) {
+        *error = ReadODBCDiagnostic(SQL_HANDLE_DBC, fConnection);
+        return false;
+    }
+    fConnected = true;
+    return true;
+}
+
+bool CODBCDatabase::SetConnectionTimeout(SQLULEN seconds, CODBCError* error)
+{
+    if (fConnection == SQL_NULL_HDBC)
+        return true;
+    if (!Succeeded(SQLSetConnectAttr(fConnection, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0))) {
+        *error = ReadODBCDiagnostic(SQL_HANDLE_DBC, fConnection);
+        return false;
+    }
+    return true;
+}
+
+SQLULEN CODBCDatabase::ConnectionTimeout() const
+{
+    SQLULEN seconds = 0;
+    if (fConnection == SQL_NULL_HDBC
+        || !Succeeded(SQLGetConnectAttr(fConnection, SQL_ATTR_CONNECTION_TIMEOUT, &seconds, 0, nullptr)))
+        return 0;
+    return seconds;
+}
+
+void CODBCDatabase::Disconnect()
+{
+    if (fConnected)
+        (void)SQLDisconnect(fConnection);   // a connection that does not close cleanly is closed all the same
+    fConnected = false;
+}
+
+CODBCRecordSet::~CODBCRecordSet()
+{
+    Reset();
+}
+
+bool CODBCRecordSet::Allocate(CODBCError* error)
+{
+    if (fStatement != SQL_NULL_HSTMT)
+        return true;
+    if (!fDatabase.IsConnected()
+        || !Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, fDatabase.Handle(), &fStatement))) {
+        fStatement = SQL_NULL_HSTMT;
+        *error = ReadODBCDiagnostic(SQL_HANDLE_DBC, fDatabase.Handle());
+        return false;
+    }
+    return true;
+}
+
+bool CODBCRecordSet::ApplyAttributes(CODBCError* error)
+{
+    for (const auto& [attribute, value] : fAttributes)
+        if (!Succeeded(SQLSetStmtAttr(fStatement, attribute, reinterpret_cast<SQLPOINTER>(value), 0))) {
+            *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+            return false;
+        }
+    return true;
+}
+
+bool CODBCRecordSet::SetAttribute(SQLINTEGER attribute, SQLULEN value, CODBCError* error)
+{
+    fAttributes[attribute] = value;
+    if (fStatement == SQL_NULL_HSTMT)
+        return true;
+    if (!Succeeded(SQLSetStmtAttr(fStatement, attribute, reinterpret_cast<SQLPOINTER>(value), 0))) {
+        *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+        return false;
+    }
+    return true;
+}
+
+SQLULEN CODBCRecordSet::Attribute(SQLINTEGER attribute) const
+{
+    SQLULEN value = 0;
+    if (fStatement != SQL_NULL_HSTMT && Succeeded(SQLGetStmtAttr(fStatement, attribute, &value, 0, nullptr)))
+        return value;
+    const auto found = fAttributes.find(attribute);
+    return found == fAttributes.end() ? 0 : found->second;
+}
+
+void CODBCRecordSet::Reset()
+{
+    if (fStatement != SQL_NULL_HSTMT)
+        (void)SQLFreeHandle(SQL_HANDLE_STMT, fStatement);   // the statement goes whatever the driver answers
+    fStatement = SQL_NULL_HSTMT;
+    fColumns = 0;
+    fPending = false;
+    fAtEnd = false;
+}
+
+bool CODBCRecordSet::Execute(const std::string& text, CODBCError* error)
+{
+    return Execute(text, {}, error);
+}
+
+bool CODBCRecordSet::Execute(const std::string& text, const std::vector<std::unique_ptr<std::string>>& parameters,
+    CODBCError* error)
+{
+    Reset();
+    if (!Allocate(error) || !ApplyAttributes(error))
+        return false;
+    std::vector<SQLCHAR> statement(text.begin(), text.end());
+    statement.push_back(0);
+    SQLRETURN result = SQL_SUCCESS;
+    if (parameters.empty()) {
+        result = Polled([&] { return SQLExecDirect(fStatement, statement.data(), SQL_NTS); });
+    } else {
+        result = Polled([&] { return SQLPrepare(fStatement, statement.data(), SQL_NTS); });
+        // The values and their lengths live until the execution is done.
+        std::vector<SQLLEN> lengths(parameters.size());
+        for (size_t i = 0; i < parameters.size() && Succeeded(result); ++i) {
+            const std::string* value = parameters[i].get();
+            lengths[i] = value == nullptr ? SQL_NULL_DATA : SQLLEN(value->size());
+            result = SQLBindParameter(fStatement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                value == nullptr || value->empty() ? 1 : value->size(), 0,
+                value == nullptr ? nullptr : const_cast<char*>(value->data()), 0, &lengths[i]);
+        }
+        if (Succeeded(result))
+            result = Polled([&] { return SQLExecute(fStatement); });
+    }
+    if (!Succeeded(result) && result != SQL_NO_DATA) {
+        *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+        return false;
+    }
+    SQLSMALLINT columns = 0;
+    if (!Succeeded(SQLNumResultCols(fStatement, &columns))) {
+        *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+        return false;
+    }
+    fColumns = columns;
+    fPending = columns > 0;
+    fAtEnd = false;
+    return true;
+}
+
+SQLSMALLINT CODBCRecordSet::ColumnType(int16_t column) const
+{
+    SQLCHAR name[2];
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT type = SQL_CHAR;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+    SQLSMALLINT nullable = 0;
+    if (!Succeeded(SQLDescribeCol(fStatement, SQLUSMALLINT(column), name, sizeof name, &nameLength, &type, &size,
+            &digits, &nullable)))
+        return SQL_CHAR;
+    return type;
+}
+
+bool CODBCRecordSet::Fetch(bool* got, CODBCError* error)
+{
+    *got = false;
+    if (!fPending || fAtEnd)
+        return true;
+    const SQLRETURN result = Polled([&] { return SQLFetch(fStatement); });
+    if (result == SQL_NO_DATA) {
+        fAtEnd = true;
+        return true;
+    }
+    if (!Succeeded(result)) {
+        *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+        return false;
+    }
+    *got = true;
+    return true;
+}
+
+bool CODBCRecordSet::ColumnText(int16_t column, std::string* text, bool* null, CODBCError* error)
+{
+    text->clear();
+    *null = false;
+    char piece[4096];
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN result = Polled([&] {
+            return SQLGetData(fStatement, SQLUSMALLINT(column), SQL_C_CHAR, piece, sizeof piece, &indicator);
+        });
+        if (result == SQL_NO_DATA)
+            return true;
+        if (!Succeeded(result)) {
+            *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+            return false;
+        }
+        if (indicator == SQL_NULL_DATA) {
+            *null = true;
+            return true;
+        }
+        // A piece holds at most its size less the terminating zero.
+        const size_t n = indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof piece) ? sizeof piece - 1
+                                                                                          : size_t(indicator);
+        text->append(piece, n);
+        if (result == SQL_SUCCESS)
+            return true;
+    }
+}

@@ -1,0 +1,110 @@
+// The ODBC client layer over the driver manager (ODBC 3, 8-bit functions):
+// the diagnostic record of a failed call (CODBCError), a connection to a
+// data source (CODBCDatabase) and its one current statement
+// (CODBCRecordSet), whose result rows are fetched and whose columns are read
+// as texts. The connection string is built from its parts with every value
+// escaped, so that no part can add an attribute of its own. Calls that the
+// driver runs asynchronously are repeated while they are still executing.
+// One thread.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The diagnostic of a handle's last call: the first kind carries the
+// driver's message, its five-character SQL state and native error; the
+// second kind is an allocation that failed (no handle to ask).
+struct CODBCError {
+    bool allocation = false;
+    std::string state;
+    int32_t native = 0;
+    std::string message;
+};
+
+// The first diagnostic record of the handle.
+CODBCError ReadODBCDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle);
+
+// A value of a connection string attribute: as it stands when it holds no
+// character the syntax gives a meaning to, else between braces with every
+// closing brace doubled.
+std::string ConnectionStringValue(const std::string& value);
+// "DSN=...;UID=...;PWD=..." of the three texts (empty ones left out).
+std::string ODBCConnectionString(const std::string& dataSource, const std::string& user, const std::string& password);
+
+class CODBCDatabase {
+public:
+    CODBCDatabase() = default;
+    ~CODBCDatabase();
+    CODBCDatabase(const CODBCDatabase&) = delete;
+    CODBCDatabase& operator=(const CODBCDatabase&) = delete;
+
+    // Connects with the connection string of the three texts; false with
+    // the diagnostic in *error.
+    bool Connect(const std::string& dataSource, const std::string& user, const std::string& password,
+        CODBCError* error);
+    void Disconnect();
+    bool IsConnected() const { return fConnected; }
+    // The connection's SQL_ATTR_CONNECTION_TIMEOUT in seconds.
+    bool SetConnectionTimeout(SQLULEN seconds, CODBCError* error);
+    SQLULEN ConnectionTimeout() const;
+    SQLHDBC Handle() const { return fConnection; }
+
+private:
+    SQLHENV fEnvironment = SQL_NULL_HENV;
+    SQLHDBC fConnection = SQL_NULL_HDBC;
+    bool fConnected = false;
+};
+
+class CODBCRecordSet {
+public:
+    explicit CODBCRecordSet(CODBCDatabase& database) : fDatabase(database) {}
+    ~CODBCRecordSet();
+    CODBCRecordSet(const CODBCRecordSet&) = delete;
+    CODBCRecordSet& operator=(const CODBCRecordSet&) = delete;
+
+    // Runs the statement text, directly without parameters, else prepared
+    // with the texts of its input parameters bound to its markers in order
+    // (a null one for an SQL NULL); false with the diagnostic. A statement
+    // with result columns leaves its result pending.
+    bool Execute(const std::string& text, CODBCError* error);
+    bool Execute(const std::string& text, const std::vector<std::unique_ptr<std::string>>& parameters,
+        CODBCError* error);
+    bool HasPendingResult() const { return fPending; }
+    bool IsAtEnd() const { return !fPending || fAtEnd; }
+    int16_t ColumnCount() const { return fColumns; }
+    // The column's SQL data type.
+    SQLSMALLINT ColumnType(int16_t column) const;
+    // Fetches the next row; *got false at the end of the result (which is
+    // then no longer pending). False with the diagnostic.
+    bool Fetch(bool* got, CODBCError* error);
+    // The text of column n (1-based) of the current row, read in pieces of
+    // any length; *null for an SQL NULL. False with the diagnostic.
+    bool ColumnText(int16_t column, std::string* text, bool* null, CODBCError* error);
+    // Frees the statement and drops its result.
+    void Reset();
+    // A statement attribute (SQL_ATTR_MAX_ROWS, SQL_ATTR_MAX_LENGTH,
+    // SQL_ATTR_QUERY_TIMEOUT, SQL_ATTR_ASYNC_ENABLE) given to every
+    // statement from now on, and to the current one at once; false with the
+    // diagnostic when the driver refuses it.
+    bool SetAttribute(SQLINTEGER attribute, SQLULEN value, CODBCError* error);
+    // The attribute as the current statement has it, else as it was set
+    // (0 when never set).
+    SQLULEN Attribute(SQLINTEGER attribute) const;
+
+private:
+    bool Allocate(CODBCError* error);
+    bool ApplyAttributes(CODBCError* error);
+
+    CODBCDatabase& fDatabase;
+    SQLHSTMT fStatement = SQL_NULL_HSTMT;
+    int16_t fColumns = 0;
+    bool fPending = false;
+    bool fAtEnd = false;
+    std::map<SQLINTEGER, SQLULEN> fAttributes;
+};

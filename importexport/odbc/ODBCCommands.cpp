@@ -1,0 +1,803 @@
+// The language's ODBC commands.
+#include "importexport/odbc/ODBCCommands.h"
+
+#include "importexport/IE.h"
+#include "importexport/TextFormats.h"
+#include "importexport/odbc/ODBCClient.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/TableQueryCommands.h"
+#include "language/commands/VariableArguments.h"
+
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/FieldValues.h"
+#include "language/runtime/SpecialErrorReporters.h"
+#include "language/runtime/StatementExecution.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/VariableSets.h"
+
+#include "db/RecordRequests.h"
+#include "db/RecordSave.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
+
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/core/HandleHelpers.h"
+#include "framework/core/SchedulerHooks.h"
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace odbccommands {
+
+// A result column's target: a copy of the variable's reference, and the
+// texts of the rows loaded into it when it is an array.
+struct Target {
+    std::array<uint8_t, kArgReferenceSize> reference{};
+    std::vector<std::string> rows;
+    // A field of the bound table instead of a variable.
+    int16_t table = 0;
+    int16_t field = 0;
+    // The element type of an array target (0: not an array).
+    uint8_t arrayType = 0;
+};
+
+struct Context {
+    CODBCDatabase database;
+    std::unique_ptr<CODBCRecordSet> statement;
+    std::vector<Target> targets;
+    // Variables bound by the bind command to the next statement's markers.
+    std::vector<Target> parameters;
+    bool executed = false;
+    // The table of the fields bound as result columns (0: none).
+    int16_t boundTable = 0;
+    int16_t code = 0;
+    std::string message;
+    std::string state;
+    int32_t native = 0;
+};
+
+std::map<int16_t, std::unique_ptr<Context>> sContexts;
+
+Context* FindContext()
+{
+    const auto found = sContexts.find(SchedulerCurrentProcess());
+    return found == sContexts.end() ? nullptr : found->second.get();
+}
+
+Context& NewContext()
+{
+    std::unique_ptr<Context>& slot = sContexts[SchedulerCurrentProcess()];
+    slot = std::make_unique<Context>();
+    return *slot;
+}
+
+void ResetError(Context& context)
+{
+    SetOKStatus(1);
+    context.code = 0;
+    context.message.clear();
+    context.state.clear();
+    context.native = 0;
+}
+
+// Records and reports the first error after a reset.
+void RecordError(Context& context, int16_t code, const CODBCError* diagnostic = nullptr)
+{
+    if (context.code != 0)
+        return;
+    SetOKStatus(0);
+    context.code = code;
+    if (code == kODBCErrDriver && diagnostic != nullptr && diagnostic->allocation)
+        context.code = kODBCErrAllocation;
+    else if (code == kODBCErrDriver && diagnostic != nullptr) {
+        context.message = AnsiToMac(diagnostic->message);
+        context.state = diagnostic->state;
+        context.native = diagnostic->native;
+    }
+    OwnedHandle message(TbNewHandleClear(int32_t(context.message.size())));
+    if (message && !context.message.empty())
+        std::memcpy(*message.Get(), context.message.data(), context.message.size());
+    ReportOdbcError(context.code, message.Get(), context.state.c_str(), context.native);
+    // The reporter puts the text of the program's own errors in the handle.
+    if (message && context.code != kODBCErrDriver) {
+        const int32_t size = TbGetHandleSize(message.Get());
+        context.message.assign(*message.Get(), size_t(size > 0 ? size : 0));
+    }
+}
+
+// The context of a command other than connect: one made now records and
+// reports that there is no connection.
+Context* ContextOrReport()
+{
+    if (Context* context = FindContext())
+        return context;
+    Context& context = NewContext();
+    ResetError(context);
+    RecordError(context, kODBCErrNotConnected);
+    return nullptr;
+}
+
+// The variable's current value (shared, not copied).
+bool CurrentValue(const Target& target, ValueCell* value)
+{
+    const uint8_t* reference = target.reference.data();
+    uint8_t kind = reference[kArgVariableKindOffset];
+    int32_t owner = 0;
+    std::memcpy(&owner, reference + kArgVariableOwnerOffset, 4);
+    return GetVarRefValue(kind, reference + kArgVariableNameOffset, value, owner);
+}
+
+bool IsArrayType(uint8_t type)
+{
+    return (type >= kCellRealArray && type <= kCellBooleanArray) || type == kCellLong64Array
+        || type == kCellTimeArray;
+}
+
+// A date of the driver (YYYY-MM-DD) as the language reads dates.
+std::string LanguageDateText(const std::string& text)
+{
+    if (text.size() >= 10 && text[4] == '-' && text[7] == '-')
+        return text.substr(5, 2) + "/" + text.substr(8, 2) + "/" + text.substr(0, 4);
+    return text;
+}
+
+std::string Pascal(const std::string& text, unsigned char out[256])
+{
+    const size_t n = std::min<size_t>(text.size(), 255);
+    out[0] = uint8_t(n);
+    std::memcpy(out + 1, text.data(), n);
+    return text.substr(0, n);
+}
+
+// A text cell of the characters (the cell owns its block).
+bool TextCell(const std::string& text, ValueCell* cell)
+{
+    const int32_t length = int32_t(std::min<size_t>(text.size(), size_t(kMaxCellText)));
+    Handle block = TbNewHandleClear(length);
+    if (block == nullptr)
+        return false;
+    if (length > 0)
+        std::memcpy(*block, text.data(), size_t(length));
+    SetCellType(cell, kCellText);
+    SetCellWord(cell, kCellTextLengthOffset, int16_t(length));
+    SetCellHandle(cell, kCellTextHandleOffset, block);
+    return true;
+}
+
+// Stores a column's text into a variable, in the variable's type (a
+// number, a date, a Boolean or a text); undefined variables take a text.
+void StoreScalar(const Target& target, const std::string& text)
+{
+    ValueCell current{};
+    SetCellType(&current, kCellUndefined);
+    (void)CurrentValue(target, &current);   // an unknown variable takes a text
+    ValueCell cell{};
+    SetCellType(&cell, kCellUndefined);
+    switch (CellType(&current)) {
+    case kCellReal:
+        SetCellType(&cell, kCellReal);
+        SetCellReal(&cell, kCellValueOffset, std::strtod(text.c_str(), nullptr));
+        break;
+    case kCellLongint:
+    case kCellInteger:
+        SetCellType(&cell, kCellLongint);
+        SetCellLong(&cell, kCellValueOffset, int32_t(std::strtol(text.c_str(), nullptr, 10)));
+        break;
+    case kCellBoolean:
+        SetCellType(&cell, kCellBoolean);
+        cell.bytes[kCellValueOffset] = text == "1" || text == "t" || text == "true" ? 1 : 0;
+        break;
+    case kCellDate: {
+        SetCellType(&cell, kCellDate);
+        unsigned char pascal[256];
+        Pascal(LanguageDateText(text), pascal);
+        if (TextToValue(pascal, &cell, kWholeValueText, 0) != 0)
+            SetCellType(&cell, kCellDate);
+        break;
+    }
+    default:
+        if (!TextCell(text, &cell))
+            return;
+        break;
+    }
+    WriteVarArgValue(target.reference.data(), &cell);
+}
+
+// The array takes every row loaded into it since the statement ran, in
+// its element type.
+void StoreArray(const Target& target, uint8_t arrayType)
+{
+    ValueCell array{};
+    SetCellType(&array, kCellUndefined);
+    if (!DeclareArrayVariable(&array, arrayType, int32_t(target.rows.size()), /*silent=*/true, 0, /*force=*/true))
+        return;
+    for (size_t i = 0; i < target.rows.size(); ++i) {
+        unsigned char pascal[256];
+        Pascal(arrayType == kCellDateArray ? LanguageDateText(target.rows[i]) : target.rows[i], pascal);
+        (void)TextToValue(pascal, &array, int32_t(i + 1), 0);   // a text the element refuses leaves it empty
+    }
+    WriteVarArgValue(target.reference.data(), &array);
+}
+
+// The text a variable's value is sent as (null for an undefined value):
+// numbers with a point, dates as the driver reads them, texts in ANSI.
+std::unique_ptr<std::string> ParameterText(const ValueCell& value)
+{
+    char number[64];
+    switch (CellType(&value)) {
+    case kCellReal:
+        std::snprintf(number, sizeof number, "%.17g", CellReal(&value, kCellValueOffset));
+        return std::make_unique<std::string>(number);
+    case kCellLongint:
+        return std::make_unique<std::string>(std::to_string(CellLong(&value, kCellValueOffset)));
+    case kCellInteger:
+        return std::make_unique<std::string>(std::to_string(CellWord(&value, kCellValueOffset)));
+    case kCellBoolean:
+        return std::make_unique<std::string>(value.bytes[kCellValueOffset] != 0 ? "1" : "0");
+    case kCellDate:
+        std::snprintf(number, sizeof number, "%04d-%02d-%02d", int(CellWord(&value, kCellDateOffset + 4)),
+            int(CellWord(&value, kCellDateOffset + 2)), int(CellWord(&value, kCellDateOffset)));
+        return std::make_unique<std::string>(number);
+    case kCellText: {
+        const int16_t length = CellWord(&value, kCellTextLengthOffset);
+        Handle block = CellHandle(&value, kCellTextHandleOffset);
+        return std::make_unique<std::string>(
+            MacToAnsi(block != nullptr && length > 0 ? std::string(*block, size_t(length)) : std::string()));
+    }
+    case kCellUndefined:
+        return nullptr;
+    default: {
+        unsigned char text[256] = {};
+        ValueToText(&value, kWholeValueText, text, sizeof text, 0);
+        return std::make_unique<std::string>(MacToAnsi(std::string(reinterpret_cast<const char*>(text + 1), text[0])));
+    }
+    }
+}
+
+bool SameName(const unsigned char* pascal, const std::string& name)
+{
+    if (pascal[0] != name.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(pascal[i + 1]) != std::tolower(uint8_t(name[i])))
+            return false;
+    return true;
+}
+
+// A field named in a statement as "[Table]Field"; false when the table or
+// the field is not the structure's.
+bool NamedField(const std::string& name, int16_t* table, int16_t* field)
+{
+    const size_t close = name.find(']');
+    const VStructure* structure = DatabaseStructure();
+    if (name.empty() || name[0] != '[' || close == std::string::npos || structure == nullptr)
+        return false;
+    const std::string tableName = name.substr(1, close - 1);
+    const std::string fieldName = name.substr(close + 1);
+    for (int16_t t = 1; t <= structure->CountTables(); ++t) {
+        unsigned char text[32] = {};
+        structure->TableName(t, text);
+        if (!SameName(text, tableName))
+            continue;
+        const VTableDef* definition = structure->TableDef(t);
+        for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f) {
+            definition->FieldName(f, text);
+            if (SameName(text, fieldName)) {
+                *table = t;
+                *field = f;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The value of a field of its table's current record (undefined without
+// one).
+void FieldValue(int16_t table, int16_t field, ValueCell* value)
+{
+    SetCellType(value, kCellUndefined);
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    if (state != nullptr && definition != nullptr && state->record != nullptr
+        && ReadFieldIntoValue(definition, state->record, field, value, /*keepType=*/true) != 0) {
+        ClearValue(value);
+        SetCellType(value, kCellUndefined);
+    }
+}
+
+// The reference of a variable named in a statement: "$" a local of the
+// running method, "<>" an interprocess variable, else a process variable;
+// false for a field or a name too long.
+bool NamedTarget(const std::string& name, const CommandFrame* frame, Target* target)
+{
+    std::string bare = name;
+    uint8_t kind = kArgProcessVariable;
+    if (bare.rfind("$", 0) == 0) {
+        bare = bare.substr(1);
+        kind = kArgLocalVariable;
+    } else if (bare.rfind("<>", 0) == 0) {
+        bare = bare.substr(2);
+        kind = kArgInterprocessVariable;
+    }
+    if (bare.empty() || bare.size() > 31 || bare[0] == '[')
+        return false;
+    uint8_t* reference = target->reference.data();
+    reference[kArgTokenKindOffset] = 9;
+    reference[kArgReferenceFlagOffset] = kArgIsReference;
+    reference[kArgVariableNameOffset] = uint8_t(bare.size());
+    std::memcpy(reference + kArgVariableNameOffset + 1, bare.data(), bare.size());
+    const int32_t none = -1;
+    std::memcpy(reference + kArgVariableIndexOffset, &none, 4);
+    reference[kArgVariableKindOffset] = kind;
+    int32_t owner = 0;
+    // A local belongs to the method that runs the command: the owner the
+    // command's own variable arguments carry.
+    if (kind == kArgLocalVariable) {
+        for (int16_t n = 2; n <= frame->argumentCount && owner == 0; ++n) {
+            const uint8_t* record = ArgRecord(frame, n);
+            if (record != nullptr && IsReferenceArg(record) && record[kArgTokenKindOffset] == 9
+                && record[kArgVariableKindOffset] == kArgLocalVariable)
+                std::memcpy(&owner, record + kArgVariableOwnerOffset, 4);
+        }
+        if (owner == 0)
+            return false;
+    }
+    std::memcpy(reference + kArgVariableOwnerOffset, &owner, 4);
+    return true;
+}
+
+// Loads one row into the targets; false on a driver error.
+bool LoadRow(Context& context, bool* loaded)
+{
+    *loaded = false;
+    CODBCError diagnostic;
+    bool got = false;
+    if (!context.statement->Fetch(&got, &diagnostic)) {
+        RecordError(context, kODBCErrDriver, &diagnostic);
+        return false;
+    }
+    if (!got)
+        return true;
+    *loaded = true;
+    // With fields bound, each row is a new record of their table.
+    const int16_t table = context.boundTable;
+    if (table > 0) {
+        const DatabaseProcess& process = CurrentDatabaseProcess();
+        if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+            return false;   // reported by the load
+    }
+    bool stored = true;
+    for (size_t i = 0; i < context.targets.size(); ++i) {
+        Target& target = context.targets[i];
+        if (int16_t(i + 1) > context.statement->ColumnCount())
+            break;   // a target past the result's columns takes nothing
+        std::string text;
+        bool null = false;
+        if (!context.statement->ColumnText(int16_t(i + 1), &text, &null, &diagnostic)) {
+            RecordError(context, kODBCErrDriver, &diagnostic);
+            if (table > 0)
+                UnloadCurrentRecord(table);
+            return false;
+        }
+        text = AnsiToMac(text);   // the driver's side is ANSI
+        if (target.field > 0) {
+            if (FieldTypeOf(table, target.field) == kFieldDate)
+                text = LanguageDateText(text);
+            stored = StoreTextInField(table, target.field, text) && stored;
+            continue;
+        }
+        if (target.arrayType != 0)
+            target.rows.push_back(text);   // the array takes its rows at the end of the load
+        else
+            StoreScalar(target, text);
+    }
+    if (table > 0) {
+        TableState* state = GetTableState(table);
+        if (!stored || !SaveCurrentRecord(table, nullptr, false)) {
+            UnloadCurrentRecord(table);
+            return false;   // reported by the save, or a value did not convert
+        }
+        if (state != nullptr && state->recordNumber >= 0) {
+            // The loaded rows become the table's selection, in their order.
+            const int32_t size = state->selectionSize;
+            TruncateSelection(table, size + 1);
+            SetSelectedRecordNumber(size, table, state->recordNumber);
+        }
+        UnloadCurrentRecord(table);
+    }
+    return true;
+}
+
+void CmdSQLConnect(CommandFrame* frame)
+{
+    sContexts.erase(SchedulerCurrentProcess());
+    Context& context = NewContext();
+    ResetError(context);
+    const auto text = [frame](int16_t n) {
+        return n <= frame->argumentCount ? MacToAnsi(ArgPStringText(frame, n)) : std::string();
+    };
+    const std::string dataSource = text(1);
+    const std::string user = text(2);
+    const std::string password = text(3);
+    if (dataSource.empty()) {
+        // The driver manager's own prompt is not shown here: as when the
+        // user cancels it, OK is 0 and nothing is reported.
+        SetOKStatus(0);
+        return;
+    }
+    CODBCError diagnostic;
+    if (!context.database.Connect(dataSource, user, password, &diagnostic))
+        RecordError(context, kODBCErrDriver, &diagnostic);
+}
+
+void CmdSQLDisconnect(CommandFrame*)
+{
+    if (ContextOrReport() == nullptr) {
+        sContexts.erase(SchedulerCurrentProcess());
+        SetOKStatus(1);
+        return;
+    }
+    sContexts.erase(SchedulerCurrentProcess());
+    SetOKStatus(1);
+}
+
+void CmdSQLExecute(CommandFrame* frame)
+{
+    Context* context = ContextOrReport();
+    if (context == nullptr)
+        return;
+    ResetError(*context);
+    if (!context->database.IsConnected()) {
+        RecordError(*context, kODBCErrNotConnected);
+        return;
+    }
+    if (context->statement && context->statement->HasPendingResult() && !context->statement->IsAtEnd()) {
+        RecordError(*context, kODBCErrResultPending);
+        return;
+    }
+    // The targets: variables and arrays, result column n to target n.
+    std::vector<Target> targets;
+    int16_t boundTable = 0;
+    for (int16_t n = 2; n <= frame->argumentCount; ++n) {
+        const uint8_t* record = ArgRecord(frame, n);
+        Target target;
+        int16_t table = 0;
+        int16_t field = 0;
+        if (FieldArgument(frame, n, &table, &field)) {
+            if (boundTable != 0 && table != boundTable) {
+                RecordError(*context, kODBCErrOtherTable);
+                return;
+            }
+            boundTable = table;
+            target.table = table;
+            target.field = field;
+        } else if (record != nullptr && IsReferenceArg(record) && record[kArgTokenKindOffset] == 9) {
+            if (boundTable != 0) {
+                RecordError(*context, kODBCErrVariableAfterFields);
+                return;
+            }
+            std::memcpy(target.reference.data(), record, kArgReferenceSize);
+        } else {
+            RecordError(*context, kODBCErrBadTarget);
+            return;
+        }
+        targets.push_back(std::move(target));
+    }
+    if (!context->statement)
+        context->statement = std::make_unique<CODBCRecordSet>(context->database);
+    // The parameters: those the bind command gave, then the variables the
+    // text names, each sent as the text of its value.
+    Handle source = GetArgTextHandle(frame, 1);
+    std::string text;
+    if (source != nullptr) {
+        text.assign(*source, size_t(std::max<int32_t>(TbGetHandleSize(source), 0)));
+        TbDisposeHandle(source);
+    }
+    const ParsedStatement parsed = ParseODBCStatement(MacToAnsi(text));
+    std::vector<Target> parameters = context->executed ? std::vector<Target>() : context->parameters;
+    for (const std::string& name : parsed.references) {
+        Target target;
+        const std::string mac = AnsiToMac(name);
+        if (!NamedField(mac, &target.table, &target.field) && !NamedTarget(mac, frame, &target)) {
+            RecordError(*context, kODBCErrBadReference);
+            return;
+        }
+        parameters.push_back(std::move(target));
+    }
+    std::vector<std::unique_ptr<std::string>> values;
+    for (const Target& parameter : parameters) {
+        ValueCell value{};
+        SetCellType(&value, kCellUndefined);
+        if (parameter.field > 0) {
+            // A field sends its value in the current record of its table.
+            FieldValue(parameter.table, parameter.field, &value);
+            values.push_back(ParameterText(value));
+            ClearValue(&value);
+            continue;
+        }
+        if (!CurrentValue(parameter, &value)) {
+            RecordError(*context, kODBCErrBadReference);
+            return;
+        }
+        values.push_back(ParameterText(value));
+    }
+    CODBCError diagnostic;
+    const bool done = context->statement->Execute(parsed.text, values, &diagnostic);
+    context->executed = true;
+    context->parameters.clear();
+    if (!done) {
+        RecordError(*context, kODBCErrDriver, &diagnostic);
+        return;
+    }
+    context->targets = std::move(targets);
+    context->boundTable = boundTable;
+    // The loaded rows become the fields' table's selection.
+    if (boundTable != 0)
+        TruncateSelection(boundTable, 0);
+    // Every array target starts empty.
+    for (Target& target : context->targets) {
+        if (target.field > 0)
+            continue;
+        ValueCell current{};
+        SetCellType(&current, kCellUndefined);
+        if (CurrentValue(target, &current) && IsArrayType(CellType(&current))) {
+            target.arrayType = CellType(&current);
+            StoreArray(target, target.arrayType);
+        }
+    }
+}
+
+void CmdSQLEndOfResult(CommandFrame* frame)
+{
+    Context* context = ContextOrReport();
+    bool end = true;
+    if (context != nullptr) {
+        ResetError(*context);
+        if (!context->statement || !context->statement->HasPendingResult())
+            RecordError(*context, kODBCErrNoResult);
+        else
+            end = context->statement->IsAtEnd();
+    }
+    SetResultBooleanValue(frame, end);
+}
+
+void CmdSQLLoadRows(CommandFrame* frame)
+{
+    Context* context = ContextOrReport();
+    if (context == nullptr)
+        return;
+    int32_t count = 1;
+    if (frame->argumentCount >= 1)
+        count = GetArgLong(frame, 1);
+    // The arrays take the rows loaded, once the load ends.
+    struct StoreArrays {
+        Context* context;
+        ~StoreArrays()
+        {
+            for (const Target& target : context->targets)
+                if (target.arrayType != 0)
+                    StoreArray(target, target.arrayType);
+        }
+    } store{context};
+    while (count != 0) {
+        ResetError(*context);
+        if (!context->statement || !context->statement->HasPendingResult()) {
+            RecordError(*context, kODBCErrNoResult);
+            return;
+        }
+        if (context->statement->IsAtEnd())
+            return;
+        bool loaded = false;
+        if (!LoadRow(*context, &loaded) || !loaded)
+            return;
+        if (count > 0)
+            --count;
+    }
+}
+
+void CmdSQLBindParameter(CommandFrame* frame)
+{
+    Context* context = ContextOrReport();
+    if (context == nullptr)
+        return;
+    if (context->executed) {
+        context->parameters.clear();
+        context->executed = false;
+    }
+    ResetError(*context);
+    if (!context->database.IsConnected()) {
+        RecordError(*context, kODBCErrNotConnected);
+        return;
+    }
+    int32_t direction = 1;
+    if (frame->argumentCount >= 2)
+        direction = GetArgLong(frame, 2);
+    const uint8_t* record = ArgRecord(frame, 1);
+    // Input parameters of variables: the values go out, nothing comes back.
+    if (record == nullptr || !IsReferenceArg(record) || record[kArgTokenKindOffset] != 9 || direction != 1) {
+        RecordError(*context, kODBCErrBadTarget);
+        return;
+    }
+    Target target;
+    std::memcpy(target.reference.data(), record, kArgReferenceSize);
+    context->parameters.push_back(std::move(target));
+}
+
+void CmdSQLCancelLoad(CommandFrame*)
+{
+    Context* context = ContextOrReport();
+    if (context == nullptr)
+        return;
+    ResetError(*context);
+    if (!context->statement)
+        RecordError(*context, kODBCErrNotConnected);
+    context->targets.clear();
+    context->parameters.clear();
+    context->executed = false;
+    context->boundTable = 0;
+    if (context->statement)
+        context->statement->Reset();
+}
+
+// The statement attribute of options 1 to 4.
+SQLINTEGER OptionAttribute(int32_t option)
+{
+    switch (option) {
+    case 1:
+        return SQL_ATTR_ASYNC_ENABLE;
+    case 2:
+        return SQL_ATTR_MAX_ROWS;
+    case 3:
+        return SQL_ATTR_MAX_LENGTH;
+    default:
+        return SQL_ATTR_QUERY_TIMEOUT;
+    }
+}
+
+CODBCRecordSet& StatementOf(Context& context)
+{
+    if (!context.statement)
+        context.statement = std::make_unique<CODBCRecordSet>(context.database);
+    return *context.statement;
+}
+
+void CmdSQLSetOption(CommandFrame* frame)
+{
+    Context* context = FindContext();
+    if (context == nullptr)
+        context = &NewContext();   // without a connection the option does nothing
+    ResetError(*context);
+    const int32_t option = GetArgLong(frame, 1);
+    const int32_t value = std::abs(GetArgLong(frame, 2));
+    if (!context->database.IsConnected())
+        return;
+    if (context->statement && context->statement->HasPendingResult() && !context->statement->IsAtEnd())
+        RecordError(*context, kODBCErrOptionWhilePending);   // and the option is still applied
+    if (option < 1 || option > 5) {
+        RecordError(*context, kODBCErrBadOption);
+        return;
+    }
+    CODBCError diagnostic;
+    const bool done = option == 5 ? context->database.SetConnectionTimeout(SQLULEN(value), &diagnostic)
+                                  : StatementOf(*context).SetAttribute(OptionAttribute(option),
+                                      option == 1 ? SQLULEN(value != 0 ? SQL_ASYNC_ENABLE_ON : SQL_ASYNC_ENABLE_OFF)
+                                                  : SQLULEN(value),
+                                      &diagnostic);
+    if (!done)
+        RecordError(*context, kODBCErrDriver, &diagnostic);
+}
+
+void CmdSQLGetOption(CommandFrame* frame)
+{
+    Context* context = ContextOrReport();
+    if (context == nullptr)
+        return;
+    ResetError(*context);
+    const int32_t option = GetArgLong(frame, 1);
+    if (!context->database.IsConnected()) {
+        RecordError(*context, kODBCErrNotConnected);
+        return;
+    }
+    SQLULEN value = 0;
+    if (option == 5)
+        value = context->database.ConnectionTimeout();
+    else if (option >= 1 && option <= 4)
+        value = StatementOf(*context).Attribute(OptionAttribute(option));
+    SetVarArgLong(frame, 2, int32_t(value));
+}
+
+void CmdSQLLastError(CommandFrame* frame)
+{
+    Context* context = FindContext();
+    if (context == nullptr)
+        return;
+    SetVarArgLong(frame, 1, context->code);
+    unsigned char text[256];
+    Pascal(context->message, text);
+    SetVarArgString(frame, 2, text);
+    Pascal(context->state, text);
+    SetVarArgString(frame, 3, text);
+    SetVarArgLong(frame, 4, context->native);
+}
+
+} // namespace odbccommands
+
+using namespace odbccommands;
+
+ParsedStatement ParseODBCStatement(const std::string& source)
+{
+    ParsedStatement parsed;
+    if (source.find("<<") == std::string::npos || source.rfind("<<", 0) == 0) {
+        parsed.text = source;
+        return parsed;
+    }
+    bool literal = false;
+    size_t at = 0;
+    while (at < source.size()) {
+        const size_t quote = source.find('\'', at);
+        std::string piece = source.substr(at, quote == std::string::npos ? std::string::npos : quote - at);
+        if (!literal) {
+            for (size_t open = piece.find("<<"); open != std::string::npos; open = piece.find("<<", open)) {
+                const size_t close = piece.find(">>", open + 2);
+                if (close == std::string::npos)
+                    break;
+                parsed.references.push_back(piece.substr(open + 2, close - open - 2));
+                piece = piece.substr(0, open) + "?" + piece.substr(close + 2);
+                open += 1;
+            }
+        }
+        parsed.text += piece;
+        if (quote == std::string::npos)
+            break;
+        parsed.text += '\'';
+        literal = !literal;
+        at = quote + 1;
+    }
+    return parsed;
+}
+
+void RegisterODBCCommands()
+{
+    RegisterCommand(kCommandSQLConnect, CmdSQLConnect);
+    RegisterCommand(kCommandSQLDisconnect, CmdSQLDisconnect);
+    RegisterCommand(kCommandSQLExecute, CmdSQLExecute);
+    RegisterCommand(kCommandSQLEndOfResult, CmdSQLEndOfResult);
+    RegisterCommand(kCommandSQLLoadRows, CmdSQLLoadRows);
+    RegisterCommand(kCommandSQLSetOption, CmdSQLSetOption);
+    RegisterCommand(kCommandSQLGetOption, CmdSQLGetOption);
+    RegisterCommand(kCommandSQLBindParameter, CmdSQLBindParameter);
+    RegisterCommand(kCommandSQLCancelLoad, CmdSQLCancelLoad);
+    RegisterCommand(kCommandSQLLastError, CmdSQLLastError);
+}
+
+void UnregisterODBCCommands()
+{
+    ReleaseODBCContexts();
+    for (int16_t command : {kCommandSQLConnect, kCommandSQLDisconnect, kCommandSQLExecute, kCommandSQLEndOfResult,
+             kCommandSQLLoadRows, kCommandSQLLastError, kCommandSQLBindParameter, kCommandSQLCancelLoad, kCommandSQLSetOption,
+             kCommandSQLGetOption})
+        RegisterCommand(command, nullptr);
+}
+
+void ReleaseODBCContexts()
+{
+    sContexts.clear();
+}

@@ -1,0 +1,54 @@
+// The language's ODBC commands: connect to a data source, run a statement
+// whose result columns go to variables, arrays or the fields of one table
+// (each row loaded then a new record, the loaded records the selection),
+// and whose parameters are
+// variables (bound by the bind command, or named in the statement text),
+// load its rows, ask for the end of the result, cancel the loading, read
+// the last error, disconnect. Each language
+// process has at most one ODBC context (its connection, its statement, its
+// bound targets and its last error), made by its first ODBC command and
+// deleted by disconnect or the end of the program. One thread: processes
+// are fibers, and a driver still executing yields between its tries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int16_t kCommandSQLConnect = 817;
+constexpr int16_t kCommandSQLSetOption = 818;
+constexpr int16_t kCommandSQLGetOption = 819;
+constexpr int16_t kCommandSQLExecute = 820;
+constexpr int16_t kCommandSQLEndOfResult = 821;
+constexpr int16_t kCommandSQLLoadRows = 822;
+constexpr int16_t kCommandSQLBindParameter = 823;
+constexpr int16_t kCommandSQLCancelLoad = 824;
+constexpr int16_t kCommandSQLLastError = 825;
+constexpr int16_t kCommandSQLDisconnect = 872;
+
+// Error codes of the context.
+constexpr int16_t kODBCErrDriver = 9900;
+constexpr int16_t kODBCErrAllocation = 9901;
+constexpr int16_t kODBCErrNotConnected = 9902;
+constexpr int16_t kODBCErrOptionWhilePending = 9903;
+constexpr int16_t kODBCErrBadOption = 9904;
+constexpr int16_t kODBCErrBadTarget = 9905;
+constexpr int16_t kODBCErrResultPending = 9906;
+constexpr int16_t kODBCErrNoResult = 9907;
+constexpr int16_t kODBCErrOtherTable = 9910;
+constexpr int16_t kODBCErrVariableAfterFields = 9911;
+constexpr int16_t kODBCErrBadReference = 9912;
+
+// A statement text with its references ("<<" name ">>" outside quoted
+// literals) made parameter markers, and the names in text order. A text
+// that starts with "<<", or a "<<" without a ">>" after it, stays as it is.
+struct ParsedStatement {
+    std::string text;
+    std::vector<std::string> references;
+};
+ParsedStatement ParseODBCStatement(const std::string& source);
+
+void RegisterODBCCommands();
+void UnregisterODBCCommands();
+// Deletes every process's context (disconnecting them).
+void ReleaseODBCContexts();
