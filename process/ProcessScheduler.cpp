@@ -32,6 +32,7 @@
 #include "platform/native/NativeCoarseClock.h"
 #include "platform/native/NativeFiber.h"
 #include "platform/native/NativeFiberSwitch.h"
+#include "platform/native/NativeSocket.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HookRegistry.h"
@@ -122,6 +123,8 @@ struct SchedulerState {
 };
 
 SchedulerState sState;
+// The scheduler's part of SchedulerActivity (the wakes posted are the rest).
+uint64_t sActivity = 0;
 NullProcessGlobalsDelegate sNullGlobals;
 ProcessGlobalsDelegate* sGlobals = &sNullGlobals;
 // Listed with the program's delegate slots: unset while the null one holds it.
@@ -338,7 +341,15 @@ bool IsReady(int16_t n, ProcessRecord& record)
         return *record.ioStatus <= 0 || AbortRequested(record) || ending;
     if (record.delayTicks == 0)
         return true;
-    if (Elapsed(record.delayStartTick) > record.delayTicks) {
+    if (record.parked) [[unlikely]] {
+        // An idle wait found nothing new to do: its sleep starts once
+        // something has happened.
+        if (record.parkedActivity != SchedulerActivity()) {
+            record.parked = false;
+            record.delayStartTick = SchedulerTicks();
+        }
+    }
+    if (!record.parked && Elapsed(record.delayStartTick) > record.delayTicks) {
         record.delayTicks = 0;
         return true;
     }
@@ -396,6 +407,7 @@ void RunMainFiberCall(ProcessRecord& record)
 // for run here and it resumes after each; a quit request ends the program.
 [[gnu::always_inline]] inline void RunSlice(ProcessRecord& record)
 {
+    ++record.slices;
     for (;;) {
         EnterSection(1);
         // A fiber that cannot run is finished, which the record says below.
@@ -514,6 +526,42 @@ void SetSchedulerSettings(const SchedulerSettings& settings)
 int32_t CurrentSchedulerSleep()
 {
     return sState.sleep;
+}
+
+namespace {
+
+int64_t TicksUntilReady(int16_t n, const ProcessRecord& record);
+
+} // namespace
+
+uint64_t SchedulerActivity()
+{
+    return sActivity + NativeWakePostCount();
+}
+
+void NoteSchedulerActivity()
+{
+    ++sActivity;
+}
+
+int64_t TicksUntilProcessDue()
+{
+    int64_t soonest = -1;
+    for (int16_t n = 1; n <= CountProcesses(); ++n) {
+        const ProcessRecord& record = *Record(n);
+        if (record.fiber == nullptr || !record.inUse || record.inMainFiberCall)
+            continue;
+        if (record.finished)
+            return 0;
+        if (record.paused)
+            continue;
+        const int64_t ticks = TicksUntilReady(n, record);
+        if (ticks == 0)
+            return 0;
+        if (ticks > 0 && (soonest < 0 || ticks < soonest))
+            soonest = ticks;
+    }
+    return soonest;
 }
 
 uint32_t SchedulerTicks()
@@ -947,6 +995,8 @@ int32_t PollNetworkActivity()
     // The connection's component runs its idle work: keep-alives, links
     // re-established, operations completed.
     const int32_t result = PollConnectionComponent();
+    if (result == 2)
+        ++sActivity;
     // Requests posted by a process that has gone idle (a lock's release)
     // leave now rather than with its next request.
     SendWaitingToServer();
@@ -956,6 +1006,41 @@ int32_t PollNetworkActivity()
 }
 
 namespace {
+
+// Whether the step may wait past its sleep: nothing the scheduler serves
+// itself is pending (an exclusive process's time-out, a creation, a call of
+// the main fiber or a call-in, a process made current by the shell).
+bool MayWaitUntilDue()
+{
+    return ExclusiveProcessNumber == 0 && EndingAllProcesses == 0 && gSchedulerYield.current == 0
+        && !sState.creation.pending && !sState.mainCall.pending && !gSchedulerYield.callInPending
+        && NativeOnMainFiber();
+}
+
+// Ticks until process n is ready by itself (as IsReady will find it), 0
+// when it is now, -1 when only something happening makes it ready.
+int64_t TicksUntilReady(int16_t n, const ProcessRecord& record)
+{
+    auto delayLeft = [&record]() -> int64_t {
+        const uint32_t elapsed = Elapsed(record.delayStartTick);
+        return elapsed > record.delayTicks ? 0 : int64_t(record.delayTicks) - int64_t(elapsed) + 1;
+    };
+    if (record.waitFlag != nullptr) {
+        if (*record.waitFlag == 0 || AbortRequested(record))
+            return 0;
+        return record.delayTicks != 0 ? delayLeft() : -1;
+    }
+    // An operation's end comes with the server's traffic.
+    if (record.ioStatus != nullptr)
+        return *record.ioStatus <= 0 || AbortRequested(record) ? 0 : -1;
+    if (record.delayTicks == 0)
+        return 0;
+    if (record.waitingForEvent && (QueueHolds(record, record.waitMask) || HasPendingWindowEvent(n, record.waitMask)))
+        return 0;
+    if (record.parked)
+        return record.parkedActivity == SchedulerActivity() ? -1 : int64_t(record.delayTicks) + 1;
+    return delayLeft();
+}
 
 // The event polling of a step (its first part).
 [[gnu::noinline]] void PollEventsOfTheStep()
@@ -984,7 +1069,14 @@ namespace {
         if (now - sState.lastPollTick < interval)
             break;
         sState.lastPollTick = now;
-        if (!PollToolboxEvent(sState.sleep >> 8))
+        int32_t waitTicks = sState.sleep >> 8;
+        // Idle at the longest sleep: nothing can change before a process's
+        // delay ends, a server timer is due, or something comes (input,
+        // traffic, a wake), so the wait lasts until then; a sleep of its
+        // own length would only wake to find nothing.
+        if (!busy && sState.sleep >= settings.maxTime && MayWaitUntilDue())
+            waitTicks = int32_t(std::min<int64_t>(TicksUntilProcessDue(), INT32_MAX));
+        if (!PollToolboxEvent(waitTicks))
             break;
     }
 }
@@ -1046,10 +1138,16 @@ template <bool kWithLanguage>
     if (!nowValid)
         now = SchedulerTicks();
     record.runStartTick = now;
+    // A turn that hands a wait its null event runs an idle step; any other
+    // turn is something happening.
+    bool idleTurn = false;
     if (record.waitingForEvent && !record.inUpdateCallIn) [[unlikely]] {
         TakeAwaitedEvent(n, record);
+        idleTurn = record.currentEvent == nullptr;
         mainLanguage.savedBy = nullptr;
     }
+    if (!idleTurn)
+        ++sActivity;
     ProcessGlobalsDelegate* const language = sGlobals;
     const bool withLanguage = kWithLanguage && language != &sNullGlobals;
     if (withLanguage && mainLanguage.savedBy != language) {
@@ -1296,7 +1394,10 @@ bool FetchToolboxEvent(TbEventRecord* event, int32_t sleepTicks)
 {
     if (sEventSource.fetch != nullptr)
         return sEventSource.fetch(event, sleepTicks, sEventSource.context);
-    (void)NativeWaitForWake(sleepTicks * 1000 / 60);   // woken or timed out, the loop polls again
+    const int32_t milliseconds = sleepTicks < 0 ? kNativeWaitForever : int32_t(int64_t(sleepTicks) * 1000 / 60);
+    if (!NativeWaitForWake(0) && milliseconds > 0)
+        (void)NetWaitForTrafficOr(NativeWakeDescriptor(), milliseconds);
+    (void)NativeWaitForWake(0);   // woken or timed out, the loop polls again
     return false;
 }
 
