@@ -430,16 +430,20 @@ bool ProcessWaitIdleEvent(int16_t mask, TbEventRecord* record, int32_t sleep)
     ProcessRecord* process = GetProcessRecord(n);
     if (process == nullptr || sleep <= 0)
         return ProcessWaitNextEvent(mask, record, sleep);
-    // The idle step after the last null event changed nothing: the wait
-    // sleeps until something happens.
+    // The idle steps since the quiet began changed nothing: once the quiet
+    // has lasted, the wait sleeps until something happens.
     const uint64_t activity = SchedulerActivity();
-    if (process->quietKnown && process->quietActivity == activity && process->quietSlices == process->slices) {
+    const bool quiet = process->quietKnown && process->quietActivity == activity
+        && process->quietSlices == process->slices;
+    if (quiet && SchedulerTicks() - process->quietStartTick >= kQuietTicksBeforeRest && !IsTipWindowShown()) {
         process->parked = true;
         process->parkedActivity = activity;
     }
     const bool got = ProcessWaitNextEvent(mask, record, sleep);
     // The record stays where it is while the table grows.
     process->parked = false;
+    if (!got && !quiet)
+        process->quietStartTick = SchedulerTicks();
     process->quietKnown = !got;
     process->quietActivity = SchedulerActivity();
     process->quietSlices = process->slices;

@@ -125,6 +125,9 @@ struct SchedulerState {
 SchedulerState sState;
 // The scheduler's part of SchedulerActivity (the wakes posted are the rest).
 uint64_t sActivity = 0;
+// Steps run by the main fiber's own yields (code that waits with a time-out
+// of its own), which keep the sleep.
+int32_t sMainFiberYields = 0;
 NullProcessGlobalsDelegate sNullGlobals;
 ProcessGlobalsDelegate* sGlobals = &sNullGlobals;
 // Listed with the program's delegate slots: unset while the null one holds it.
@@ -584,6 +587,8 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
 {
     if (entry == nullptr)
         return 0;
+    // A new process is something happening (its first slice runs here).
+    ++sActivity;
     if (gSchedulerYield.current != 0) {
         int16_t result = 0;
         sState.creation = {true, entry, argument, timeSlice, stackSize, keepResourceFile, &result};
@@ -802,7 +807,13 @@ void CheckTimeSlice()
 void YieldNowOutOfLine()
 {
     if (gSchedulerYield.current == 0 || NativeOnMainFiber()) {
+        // Code of the main fiber waits for the processes (a quit that
+        // closes their windows): what it asked of them may wait for their
+        // idle steps, and its own time-outs are the scheduler's sleep.
+        ++sActivity;
+        ++sMainFiberYields;
         RunSchedulerStep(true);
+        --sMainFiberYields;
         return;
     }
     YieldFromProcess();
@@ -874,6 +885,7 @@ void DisposeProcessFiber(int16_t n)
     ProcessRecord* record = Record(n);
     if (record == nullptr || record->fiber == nullptr)
         return;
+    ++sActivity;
     if (!NativeOnMainFiber()) {
         // Fibers are deleted only on the main fiber: it disposes of the
         // process when it next has control (the running one once it
@@ -1007,14 +1019,26 @@ int32_t PollNetworkActivity()
 
 namespace {
 
+// Whether a process lives (a step without any has nothing to wait for but
+// keeps its sleep).
+bool AnyProcessInUse()
+{
+    for (const auto& record : sState.table)
+        if (record->fiber != nullptr && record->inUse)
+            return true;
+    return false;
+}
+
 // Whether the step may wait past its sleep: nothing the scheduler serves
 // itself is pending (an exclusive process's time-out, a creation, a call of
-// the main fiber or a call-in, a process made current by the shell).
+// the main fiber or a call-in, a process made current by the shell, a
+// yield of the main fiber's own code), and its ticks are the clock's (a tick count of its own, as tests give, does
+// not move while the step waits).
 bool MayWaitUntilDue()
 {
-    return ExclusiveProcessNumber == 0 && EndingAllProcesses == 0 && gSchedulerYield.current == 0
+    return sState.settings.tickCount == nullptr && sMainFiberYields == 0 && ExclusiveProcessNumber == 0 && EndingAllProcesses == 0 && gSchedulerYield.current == 0
         && !sState.creation.pending && !sState.mainCall.pending && !gSchedulerYield.callInPending
-        && NativeOnMainFiber();
+        && NativeOnMainFiber() && AnyProcessInUse();
 }
 
 // Ticks until process n is ready by itself (as IsReady will find it), 0
@@ -1396,7 +1420,7 @@ bool FetchToolboxEvent(TbEventRecord* event, int32_t sleepTicks)
         return sEventSource.fetch(event, sleepTicks, sEventSource.context);
     const int32_t milliseconds = sleepTicks < 0 ? kNativeWaitForever : int32_t(int64_t(sleepTicks) * 1000 / 60);
     if (!NativeWaitForWake(0) && milliseconds > 0)
-        (void)NetWaitForTrafficOr(NativeWakeDescriptor(), milliseconds);
+        (void)NetWaitForTrafficOr(NativeWakeDescriptor(), milliseconds);   // the wake is taken just below
     (void)NativeWaitForWake(0);   // woken or timed out, the loop polls again
     return false;
 }

@@ -172,6 +172,7 @@ struct alignas(64) ProcessRecord {
     // after a null event, the activity and the slice count it was handed
     // at; while parked, the activity its wait has no end before.
     uint32_t slices = 0;
+    uint32_t quietStartTick = 0;
     bool quietKnown = false;
     uint64_t quietActivity = 0;
     uint32_t quietSlices = 0;
