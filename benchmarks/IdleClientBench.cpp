@@ -131,8 +131,10 @@ bool StartClient(NativeChildProcess* client, const IdleRun& run, uint16_t port, 
 // Leaves the client alone for kIdleSeconds and sets the counters.
 void MeasureIdle(benchmark::State& state, int32_t pid)
 {
-    // The form's first drawing and the start-up's last requests settle.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The form's first drawing and the start-up's last requests settle,
+    // and the idle steps that follow any activity for a few seconds (a
+    // double click's time, a tip's delay) have ended.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
     const ClientUse before = Use(pid);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
