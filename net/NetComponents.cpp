@@ -34,6 +34,9 @@ constexpr int16_t kComponentClass = 2;
 constexpr int32_t kNameMax = 63;
 // The most blocks one gathered send takes.
 constexpr int32_t kMostGatheredBlocks = 16;
+// A loaded component's sockets are not known to the idle wait: it ends
+// every tick so that the step polls the component.
+constexpr int32_t kForeignComponentLookMs = 16;
 
 struct ComponentEntry {
     std::string name;
@@ -753,6 +756,22 @@ void WaitNetCompletion(NetParamBlock* block, int16_t index)
             }
         }
     }
+}
+
+bool NetWaitForTrafficOr(int32_t descriptor, int32_t milliseconds)
+{
+    const int16_t index = sConnectionComponent;
+    if (ValidIndex(index) && sComponents[size_t(index)].entry == &TcpComponentEntry) {
+        void* component = sComponents[size_t(index)].data;
+        const int32_t timer = TcpComponentMillisecondsToNextTimer(component);
+        milliseconds = std::min(milliseconds, timer);
+        return TcpComponentWaitForTraffic(component, milliseconds == kNativeWaitForever ? kTcpWaitForTimers
+                                                                                          : milliseconds, descriptor);
+    }
+    // Another component is polled by the step: its sockets are not known here.
+    if (ValidIndex(index))
+        milliseconds = std::min(milliseconds, kForeignComponentLookMs);
+    return NativeSocketWaitReadable(&descriptor, 1, milliseconds);
 }
 
 void NetWaitForTraffic(int16_t index, int32_t milliseconds)

@@ -155,3 +155,9 @@ int32_t NetWaitLimit();
 
 // Waits at most milliseconds for traffic on the component's sockets.
 void NetWaitForTraffic(int16_t index, int32_t milliseconds);
+// The idle wait of a program that also waits for something else: at most
+// milliseconds (kNativeWaitForever: no limit) until the connection
+// component's sockets or the descriptor are readable, ended sooner when one
+// of the component's timers (a keep-alive, a time-out) is due. True when the
+// descriptor was seen readable.
+bool NetWaitForTrafficOr(int32_t descriptor, int32_t milliseconds);

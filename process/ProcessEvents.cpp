@@ -424,6 +424,32 @@ bool ProcessWaitNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep)
     return true;
 }
 
+bool ProcessWaitIdleEvent(int16_t mask, TbEventRecord* record, int32_t sleep)
+{
+    const int16_t n = CurrentProcessNumber();
+    ProcessRecord* process = GetProcessRecord(n);
+    if (process == nullptr || sleep <= 0)
+        return ProcessWaitNextEvent(mask, record, sleep);
+    // The idle steps since the quiet began changed nothing: once the quiet
+    // has lasted, the wait sleeps until something happens.
+    const uint64_t activity = SchedulerActivity();
+    const bool quiet = process->quietKnown && process->quietActivity == activity
+        && process->quietSlices == process->slices;
+    if (quiet && SchedulerTicks() - process->quietStartTick >= kQuietTicksBeforeRest && !IsTipWindowShown()) {
+        process->parked = true;
+        process->parkedActivity = activity;
+    }
+    const bool got = ProcessWaitNextEvent(mask, record, sleep);
+    // The record stays where it is while the table grows.
+    process->parked = false;
+    if (!got && !quiet)
+        process->quietStartTick = SchedulerTicks();
+    process->quietKnown = !got;
+    process->quietActivity = SchedulerActivity();
+    process->quietSlices = process->slices;
+    return got;
+}
+
 namespace {
 
 bool TakeNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep)
@@ -645,6 +671,7 @@ bool PollToolboxEvent(int32_t sleepTicks)
         CurrentWindowLayerDelegate().NoteFrontWindowEvent(/*wasActivate=*/false);
         return false;
     }
+    NoteSchedulerActivity();
     (void)RecomputeDefaultProcess();   // the new default is read where it is needed
     if (record.what == kTbActivateEvent)
         CurrentWindowLayerDelegate().NoteFrontWindowEvent(/*wasActivate=*/true);

@@ -55,6 +55,16 @@ bool TakeWatchedEvent(TbEventRecord* record, int16_t* destination);
 // event.
 bool WaitProcessEvent(int16_t mask, TbEventRecord* record);
 bool ProcessWaitNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep);
+// ProcessWaitNextEvent for a loop whose sleep only paces its idle steps (no
+// timer of its own): once its idle steps have found nothing happening for
+// kQuietTicksBeforeRest ticks (SchedulerActivity did not move and the
+// process did not yield in an idle step; the idle steps' own short waits,
+// a double click's time or a tip's delay, end within that time), and no tip
+// shows (it hides by itself), the next wait has no end until something
+// happens; from then on the null event comes after the sleep as before. An
+// idle program so waits without waking.
+bool ProcessWaitIdleEvent(int16_t mask, TbEventRecord* record, int32_t sleep);
+constexpr uint32_t kQuietTicksBeforeRest = 180;
 bool ProcessGetNextEvent(int16_t mask, TbEventRecord* record);
 bool CountedGetNextEvent(int16_t mask, TbEventRecord* record);
 bool NextProcessEvent(int16_t mask, TbEventRecord* record);

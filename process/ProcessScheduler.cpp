@@ -32,6 +32,7 @@
 #include "platform/native/NativeCoarseClock.h"
 #include "platform/native/NativeFiber.h"
 #include "platform/native/NativeFiberSwitch.h"
+#include "platform/native/NativeSocket.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/HookRegistry.h"
@@ -122,6 +123,11 @@ struct SchedulerState {
 };
 
 SchedulerState sState;
+// The scheduler's part of SchedulerActivity (the wakes posted are the rest).
+uint64_t sActivity = 0;
+// Steps run by the main fiber's own yields (code that waits with a time-out
+// of its own), which keep the sleep.
+int32_t sMainFiberYields = 0;
 NullProcessGlobalsDelegate sNullGlobals;
 ProcessGlobalsDelegate* sGlobals = &sNullGlobals;
 // Listed with the program's delegate slots: unset while the null one holds it.
@@ -338,7 +344,15 @@ bool IsReady(int16_t n, ProcessRecord& record)
         return *record.ioStatus <= 0 || AbortRequested(record) || ending;
     if (record.delayTicks == 0)
         return true;
-    if (Elapsed(record.delayStartTick) > record.delayTicks) {
+    if (record.parked) [[unlikely]] {
+        // An idle wait found nothing new to do: its sleep starts once
+        // something has happened.
+        if (record.parkedActivity != SchedulerActivity()) {
+            record.parked = false;
+            record.delayStartTick = SchedulerTicks();
+        }
+    }
+    if (!record.parked && Elapsed(record.delayStartTick) > record.delayTicks) {
         record.delayTicks = 0;
         return true;
     }
@@ -396,6 +410,7 @@ void RunMainFiberCall(ProcessRecord& record)
 // for run here and it resumes after each; a quit request ends the program.
 [[gnu::always_inline]] inline void RunSlice(ProcessRecord& record)
 {
+    ++record.slices;
     for (;;) {
         EnterSection(1);
         // A fiber that cannot run is finished, which the record says below.
@@ -516,6 +531,42 @@ int32_t CurrentSchedulerSleep()
     return sState.sleep;
 }
 
+namespace {
+
+int64_t TicksUntilReady(int16_t n, const ProcessRecord& record);
+
+} // namespace
+
+uint64_t SchedulerActivity()
+{
+    return sActivity + NativeWakePostCount();
+}
+
+void NoteSchedulerActivity()
+{
+    ++sActivity;
+}
+
+int64_t TicksUntilProcessDue()
+{
+    int64_t soonest = -1;
+    for (int16_t n = 1; n <= CountProcesses(); ++n) {
+        const ProcessRecord& record = *Record(n);
+        if (record.fiber == nullptr || !record.inUse || record.inMainFiberCall)
+            continue;
+        if (record.finished)
+            return 0;
+        if (record.paused)
+            continue;
+        const int64_t ticks = TicksUntilReady(n, record);
+        if (ticks == 0)
+            return 0;
+        if (ticks > 0 && (soonest < 0 || ticks < soonest))
+            soonest = ticks;
+    }
+    return soonest;
+}
+
 uint32_t SchedulerTicks()
 {
     if (sState.settings.tickCount != nullptr)
@@ -536,6 +587,8 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
 {
     if (entry == nullptr)
         return 0;
+    // A new process is something happening (its first slice runs here).
+    ++sActivity;
     if (gSchedulerYield.current != 0) {
         int16_t result = 0;
         sState.creation = {true, entry, argument, timeSlice, stackSize, keepResourceFile, &result};
@@ -754,7 +807,13 @@ void CheckTimeSlice()
 void YieldNowOutOfLine()
 {
     if (gSchedulerYield.current == 0 || NativeOnMainFiber()) {
+        // Code of the main fiber waits for the processes (a quit that
+        // closes their windows): what it asked of them may wait for their
+        // idle steps, and its own time-outs are the scheduler's sleep.
+        ++sActivity;
+        ++sMainFiberYields;
         RunSchedulerStep(true);
+        --sMainFiberYields;
         return;
     }
     YieldFromProcess();
@@ -826,6 +885,7 @@ void DisposeProcessFiber(int16_t n)
     ProcessRecord* record = Record(n);
     if (record == nullptr || record->fiber == nullptr)
         return;
+    ++sActivity;
     if (!NativeOnMainFiber()) {
         // Fibers are deleted only on the main fiber: it disposes of the
         // process when it next has control (the running one once it
@@ -947,6 +1007,8 @@ int32_t PollNetworkActivity()
     // The connection's component runs its idle work: keep-alives, links
     // re-established, operations completed.
     const int32_t result = PollConnectionComponent();
+    if (result == 2)
+        ++sActivity;
     // Requests posted by a process that has gone idle (a lock's release)
     // leave now rather than with its next request.
     SendWaitingToServer();
@@ -956,6 +1018,53 @@ int32_t PollNetworkActivity()
 }
 
 namespace {
+
+// Whether a process lives (a step without any has nothing to wait for but
+// keeps its sleep).
+bool AnyProcessInUse()
+{
+    for (const auto& record : sState.table)
+        if (record->fiber != nullptr && record->inUse)
+            return true;
+    return false;
+}
+
+// Whether the step may wait past its sleep: nothing the scheduler serves
+// itself is pending (an exclusive process's time-out, a creation, a call of
+// the main fiber or a call-in, a process made current by the shell, a
+// yield of the main fiber's own code), and its ticks are the clock's (a tick count of its own, as tests give, does
+// not move while the step waits).
+bool MayWaitUntilDue()
+{
+    return sState.settings.tickCount == nullptr && sMainFiberYields == 0 && ExclusiveProcessNumber == 0 && EndingAllProcesses == 0 && gSchedulerYield.current == 0
+        && !sState.creation.pending && !sState.mainCall.pending && !gSchedulerYield.callInPending
+        && NativeOnMainFiber() && AnyProcessInUse();
+}
+
+// Ticks until process n is ready by itself (as IsReady will find it), 0
+// when it is now, -1 when only something happening makes it ready.
+int64_t TicksUntilReady(int16_t n, const ProcessRecord& record)
+{
+    auto delayLeft = [&record]() -> int64_t {
+        const uint32_t elapsed = Elapsed(record.delayStartTick);
+        return elapsed > record.delayTicks ? 0 : int64_t(record.delayTicks) - int64_t(elapsed) + 1;
+    };
+    if (record.waitFlag != nullptr) {
+        if (*record.waitFlag == 0 || AbortRequested(record))
+            return 0;
+        return record.delayTicks != 0 ? delayLeft() : -1;
+    }
+    // An operation's end comes with the server's traffic.
+    if (record.ioStatus != nullptr)
+        return *record.ioStatus <= 0 || AbortRequested(record) ? 0 : -1;
+    if (record.delayTicks == 0)
+        return 0;
+    if (record.waitingForEvent && (QueueHolds(record, record.waitMask) || HasPendingWindowEvent(n, record.waitMask)))
+        return 0;
+    if (record.parked)
+        return record.parkedActivity == SchedulerActivity() ? -1 : int64_t(record.delayTicks) + 1;
+    return delayLeft();
+}
 
 // The event polling of a step (its first part).
 [[gnu::noinline]] void PollEventsOfTheStep()
@@ -984,7 +1093,14 @@ namespace {
         if (now - sState.lastPollTick < interval)
             break;
         sState.lastPollTick = now;
-        if (!PollToolboxEvent(sState.sleep >> 8))
+        int32_t waitTicks = sState.sleep >> 8;
+        // Idle at the longest sleep: nothing can change before a process's
+        // delay ends, a server timer is due, or something comes (input,
+        // traffic, a wake), so the wait lasts until then; a sleep of its
+        // own length would only wake to find nothing.
+        if (!busy && sState.sleep >= settings.maxTime && MayWaitUntilDue())
+            waitTicks = int32_t(std::min<int64_t>(TicksUntilProcessDue(), INT32_MAX));
+        if (!PollToolboxEvent(waitTicks))
             break;
     }
 }
@@ -1066,11 +1182,17 @@ template <bool kWithLanguage>
     if (!nowValid)
         now = SchedulerTicks();
     record.runStartTick = now;
+    // A turn that hands a wait its null event runs an idle step; any other
+    // turn is something happening.
+    bool idleTurn = false;
     if (record.waitingForEvent && !record.inUpdateCallIn) [[unlikely]] {
         mainLanguage.PutBack();
         TakeAwaitedEvent(n, record);
+        idleTurn = record.currentEvent == nullptr;
         mainLanguage.savedBy = nullptr;
     }
+    if (!idleTurn)
+        ++sActivity;
     ProcessGlobalsDelegate* const language = sGlobals;
     const bool withLanguage = kWithLanguage && language != &sNullGlobals;
     if (mainLanguage.restoreBy != nullptr && (!withLanguage || mainLanguage.restoreBy != language
@@ -1333,7 +1455,10 @@ bool FetchToolboxEvent(TbEventRecord* event, int32_t sleepTicks)
 {
     if (sEventSource.fetch != nullptr)
         return sEventSource.fetch(event, sleepTicks, sEventSource.context);
-    (void)NativeWaitForWake(sleepTicks * 1000 / 60);   // woken or timed out, the loop polls again
+    const int32_t milliseconds = sleepTicks < 0 ? kNativeWaitForever : int32_t(int64_t(sleepTicks) * 1000 / 60);
+    if (!NativeWaitForWake(0) && milliseconds > 0)
+        (void)NetWaitForTrafficOr(NativeWakeDescriptor(), milliseconds);   // the wake is taken just below
+    (void)NativeWaitForWake(0);   // woken or timed out, the loop polls again
     return false;
 }
 

@@ -168,6 +168,16 @@ struct alignas(64) ProcessRecord {
     // Not part of the saved state either: the body and its argument.
     ProcessEntry entry = nullptr;
     void* argument = nullptr;
+    // The idle waits (ProcessWaitIdleEvent): the slices the process ran;
+    // after a null event, the activity and the slice count it was handed
+    // at; while parked, the activity its wait has no end before.
+    uint32_t slices = 0;
+    uint32_t quietStartTick = 0;
+    bool quietKnown = false;
+    uint64_t quietActivity = 0;
+    uint32_t quietSlices = 0;
+    bool parked = false;
+    uint64_t parkedActivity = 0;
 };
 
 // The process number of the thread's own fiber, which runs the scheduler.
@@ -189,6 +199,17 @@ const SchedulerSettings& CurrentSchedulerSettings();
 void SetSchedulerSettings(const SchedulerSettings& settings);
 // The sleep the next idle step waits, in 1/256 tick.
 int32_t CurrentSchedulerSleep();
+// What has happened in the program, as a count that moves with every event
+// fetched, every server traffic, every wake posted and every run of a
+// process other than an idle step's: equal counts mean nothing happened
+// in between.
+uint64_t SchedulerActivity();
+void NoteSchedulerActivity();
+// Ticks until a process becomes ready by itself (its delay ends), 0 when one
+// is ready now, -1 when none will be before something happens (an event,
+// traffic, a wake post). The idle step's wait, with the server's timers,
+// lasts that long.
+int64_t TicksUntilProcessDue();
 
 // --- processes ---
 // A new process running entry(argument) with its own fiber; its number,
@@ -283,8 +304,10 @@ int32_t TimedSectionNesting();
 
 // --- events from outside ---
 // Where the scheduler step takes the toolbox's events: fetch waits at most
-// sleepTicks for one (answering false when none came). Unset, the step only
-// waits for the wake event (NativeWakeEvent.h) up to that time.
+// sleepTicks for one (answering false when none came); a sleep of -1 has
+// no limit (the wait still ends on server traffic, a server timer and a
+// wake post). Unset, the step only waits for the wake event
+// (NativeWakeEvent.h) and the server's sockets up to that time.
 struct SchedulerEventSource {
     bool (*fetch)(TbEventRecord* event, int32_t sleepTicks, void* context) = nullptr;
     void* context = nullptr;

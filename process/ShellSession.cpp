@@ -8,6 +8,7 @@ bool ReopenRequested = false;
 bool EndMainProcessRequested = false;
 bool MainProcessEnded = false;
 bool MainProcessMayEnd = false;
+int16_t MainProcessEndHeld = 1;
 int16_t LiveProcessCount = 0;
 bool LogOffRequest = false;
 int16_t DatabaseOpen = 0;
@@ -21,9 +22,15 @@ void ResetSessionFlags()
     ReopenRequested = false;
     EndMainProcessRequested = false;
     MainProcessEnded = false;
-    MainProcessMayEnd = false;
+    SetMainProcessMayEnd(false);
     LiveProcessCount = 0;
     LogOffRequest = false;
     DatabaseOpen = 0;
     FormOperationsInProgress = 0;
+}
+
+void SetMainProcessMayEnd(bool mayEnd)
+{
+    MainProcessMayEnd = mayEnd;
+    MainProcessEndHeld = mayEnd ? 0 : 1;
 }

@@ -19,6 +19,10 @@ extern bool EndMainProcessRequested;
 extern bool MainProcessEnded;
 // The quit loop has ended the other processes: the main process may end.
 extern bool MainProcessMayEnd;
+// 0 once the main process may end, else 1: the flag its wait sleeps on
+// (SetProcessWaitFlag). SetMainProcessMayEnd sets both.
+extern int16_t MainProcessEndHeld;
+void SetMainProcessMayEnd(bool mayEnd);
 // The language contexts whose processes have not ended.
 extern int16_t LiveProcessCount;
 // The session ends for a log-off of the user (the end-of-session message).

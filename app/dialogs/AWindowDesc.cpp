@@ -32,9 +32,11 @@ constexpr int32_t kModalSleepTicks = 5;
 ARegisterNewArray* sViewKinds = nullptr;
 ARegisterNewArray* sWindowKinds = nullptr;
 
+// The modal loops' sleep only paces their idle steps: an idle window's
+// process sleeps until something happens.
 bool ProcessEventSource(TbEventRecord* event, int32_t sleepTicks)
 {
-    return ProcessWaitNextEvent(kEveryProcessEventMask, event, sleepTicks);
+    return ProcessWaitIdleEvent(kEveryProcessEventMask, event, sleepTicks);
 }
 AEventHandler::EventSource sEventSource = &ProcessEventSource;
 

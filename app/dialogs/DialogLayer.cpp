@@ -1542,6 +1542,17 @@ int32_t DialogSleepTicks(const DialogRecord* record)
 
 namespace {
 
+// The dialog's next event: without a timer (the form's, or the pass's own
+// time limit) the sleep only paces the idle steps, and an idle dialog's
+// process sleeps until something happens.
+bool WaitForDialogEvent(const DialogRecord* record, TbEventRecord* event, bool passTimed)
+{
+    const bool timer = passTimed || (record->context != nullptr && record->context->TimerInterval() != 0);
+    if (!timer)
+        return ProcessWaitIdleEvent(kEveryProcessEventMask, event, DialogSleepTicks(record));
+    return ProcessWaitNextEvent(kEveryProcessEventMask, event, DialogSleepTicks(record));
+}
+
 bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectName, bool* cancelled)
 {
     if (record == nullptr || record->variablesOnly) {
@@ -1576,7 +1587,7 @@ bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectNam
             break;
         TbEventRecord event{};
         const Rect size = record->window != nullptr ? TbGetWindowContentRect(record->window) : Rect{};
-        if (!ProcessWaitNextEvent(kEveryProcessEventMask, &event, DialogSleepTicks(record))) {
+        if (!WaitForDialogEvent(record, &event, ticks > 0)) {
             RunDialogTimer(record);
             continue;
         }

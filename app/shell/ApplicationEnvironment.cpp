@@ -380,7 +380,9 @@ void RunApplicationEventLoop()
     for (;;) {
         if (window != nullptr)
             TbSetPort(TbGetWindowPort(window));
-        if (!ProcessWaitNextEvent(kEveryProcessEventMask, &event, kLoopSleep)) {
+        // The sleep paces the idle steps; an idle environment sleeps until
+        // something happens.
+        if (!ProcessWaitIdleEvent(kEveryProcessEventMask, &event, kLoopSleep)) {
             IdleSteps();
         } else if (!DispatchEvent(event)) {
             break;   // the leave key ends the loop at once

@@ -226,7 +226,7 @@ void EndOtherProcesses(bool /*quitForGood*/, bool* proceed)
                 ForceEnd(i);
         }
     }
-    MainProcessMayEnd = true;
+    SetMainProcessMayEnd(true);
     FormOperationsInProgress = 0;
 
     TaskUserBasic* main = GetBasicContext(kMainContext);

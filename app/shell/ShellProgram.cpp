@@ -14,6 +14,7 @@
 #include "process/LanguageProcess.h"
 #include "process/LocalSemaphores.h"
 #include "process/PendingUpdates.h"
+#include "process/ProcessControl.h"
 #include "app/shell/PlatformServices.h"
 #include "process/ProcessEvents.h"
 #include "process/ProcessScheduler.h"
@@ -43,6 +44,7 @@
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeProcess.h"
 #include "platform/native/NativeSingleInstance.h"
+#include "platform/native/NativeSocket.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
@@ -171,10 +173,16 @@ bool FetchFromFrame(TbEventRecord* event, int32_t sleepTicks, void* context)
     // A wake of the process queues already pending: no wait.
     if (NativeWaitForWake(0))
         return false;
-    const int32_t timeoutMs = sleepTicks <= 0 ? 0 : sleepTicks * 1000 / 60;
+    const int32_t timeoutMs = sleepTicks < 0 ? kNativeWaitForever : sleepTicks * 1000 / 60;
     if (!frame->WaitForInput(timeoutMs))
         return false;
     return TbGetNextEvent(0xFFFF, event);
+}
+
+// The frame's wait joined with the server's sockets and timers.
+void WaitWithNetwork(int descriptor, int32_t timeoutMs, void*)
+{
+    (void)NetWaitForTrafficOr(descriptor, timeoutMs);   // the frame looks at its own descriptors next
 }
 
 void WakeFrame(void* context)
@@ -440,7 +448,7 @@ void MainProcessBody(void* argument)
         }
         TbEventRecord event{};
         while (!QuitRequested && !EndMainProcessRequested) {
-            if (!ProcessWaitNextEvent(kEveryProcessEventMask, &event, kMainProcessEventSleep))
+            if (!ProcessWaitIdleEvent(kEveryProcessEventMask, &event, kMainProcessEventSleep))
                 continue;
             if (MainToolbarTakesEvent(event))
                 continue;
@@ -463,8 +471,13 @@ void MainProcessBody(void* argument)
     sMainProcess = 0;
     // The quit sequence says when the main process may end its context
     // (the other processes have ended by then).
-    while (!MainProcessMayEnd)
+    // It sleeps on the flag: an alert of the exit method may stay open
+    // meanwhile.
+    while (!MainProcessMayEnd) {
+        SetProcessWaitFlag(&MainProcessEndHeld);
         YieldNow();
+        SetProcessWaitFlag(nullptr);
+    }
     // The previous context it answers does not matter: the process ends.
     if (taskuser* context = CurrentLanguageContext())
         // Ending: nothing is left to tell.
@@ -515,7 +528,7 @@ void RunSession(Session& session)
     EndMainProcessRequested = false;
     MainProcessEnded = false;
     ReopenRequested = false;
-    MainProcessMayEnd = false;
+    SetMainProcessMayEnd(false);
     const int16_t mainContext = NewLanguageProcess(&MainProcessBody, 1, GetDefaultStackSize(3),
         reinterpret_cast<const unsigned char*>("\x04Main"), false, kMainProcessCreationKind, &session);
     if (mainContext == 0) {
@@ -809,6 +822,8 @@ void StartShellServices(DisplayFrame* frame)
     SetUpdateMerging(true);
     InstallEventRouting();
     SetSchedulerEventSource({&FetchFromFrame, frame});
+    if (frame != nullptr)
+        frame->SetOutsideWait(&WaitWithNetwork, nullptr);
     StartEventLog();
 }
 

@@ -134,7 +134,7 @@ void RunEntryEvents(saisierec& entry, VFormWindow& window)
         // event, whether or not one comes.
         (void)RunPendingDrop(entry);   // the loop goes on either way
         TbEventRecord event{};
-        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, called ? 0 : GetEventWaitTicks(entry))
+        if (WaitForFormEvent(entry, &event, called ? 0 : GetEventWaitTicks(entry))
             && !CurrentInputFormDelegate().ExternalWindowEvent(event)) {
             if (!entry.HandleInputFormEvent(event) && event.what == kTbUpdateEvent)
                 PassOverUpdate(event);
@@ -346,6 +346,13 @@ int32_t GetEventWaitTicks(const VFormContext& form)
     if (interval == -1)
         return 0;
     return interval >= 1 && interval <= kShortestWait ? interval : kShortestWait + 1;
+}
+
+bool WaitForFormEvent(const VFormContext& form, TbEventRecord* event, int32_t sleep)
+{
+    if (form.TimerInterval() == 0)
+        return ProcessWaitIdleEvent(kEveryProcessEventMask, event, sleep);
+    return ProcessWaitNextEvent(kEveryProcessEventMask, event, sleep);
 }
 
 bool RecordHasChanges(const saisierec& entry)

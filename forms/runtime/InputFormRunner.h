@@ -144,6 +144,11 @@ VFormContext* GetEntryContextForCommand(VFormContext* context);
 // 1 to 4 ticks exactly, else 5.
 class VFormContext;
 int32_t GetEventWaitTicks(const VFormContext& form);
+struct TbEventRecord;
+// The loops' wait for the form's next event, at most sleep ticks: without a
+// timer the sleep only paces the idle steps, and an idle form's process
+// sleeps until something happens (ProcessWaitIdleEvent).
+bool WaitForFormEvent(const VFormContext& form, TbEventRecord* event, int32_t sleep);
 // Whether the record the entry shows was changed: a field typed into or
 // set, the table's record marked changed, or, while the process is in a
 // transaction, whatever the transaction holds (its subforms' rows). False

@@ -623,7 +623,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
         // A drop a drag left runs before the next event.
         (void)RunPendingDrop(*list);   // the loop goes on either way
         TbEventRecord event{};
-        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, GetEventWaitTicks(*list))) {
+        if (WaitForFormEvent(*list, &event, GetEventWaitTicks(*list))) {
             switch (event.what) {
             case kTbKeyDownEvent:
             case kTbAutoKeyEvent:

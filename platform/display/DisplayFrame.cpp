@@ -11,7 +11,9 @@
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeMessage.h"
+#include "platform/native/NativeSocket.h"
 #include "platform/native/NativeSystem.h"
+#include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
@@ -20,11 +22,14 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -167,6 +172,11 @@ DisplayFrame::DisplayFrame()
 {
     fWakeDescriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     fOutline = TbNewRegion();
+    // One descriptor stands for everything a wait ends on: this frame's
+    // wake, the process queues' wake and what the kind adds (its input).
+    fWaitSet = epoll_create1(EPOLL_CLOEXEC);
+    AddWaitDescriptor(fWakeDescriptor);
+    AddWaitDescriptor(NativeWakeDescriptor());
 }
 
 DisplayFrame::~DisplayFrame()
@@ -177,6 +187,37 @@ DisplayFrame::~DisplayFrame()
     TbDisposeRegion(fOutline);
     if (fWakeDescriptor >= 0)
         close(fWakeDescriptor);
+    if (fWaitSet >= 0)
+        close(fWaitSet);
+}
+
+bool DisplayFrame::AddWaitDescriptor(int descriptor)
+{
+    if (fWaitSet < 0 || descriptor < 0)
+        return false;
+    epoll_event entry{};
+    entry.events = EPOLLIN;
+    entry.data.fd = descriptor;
+    return epoll_ctl(fWaitSet, EPOLL_CTL_ADD, descriptor, &entry) == 0 || errno == EEXIST;
+}
+
+void DisplayFrame::SetOutsideWait(OutsideWait wait, void* context)
+{
+    fOutsideWait = wait;
+    fOutsideWaitContext = context;
+}
+
+void DisplayFrame::WaitForDescriptors(int32_t timeoutMs)
+{
+    if (timeoutMs <= 0 || fWaitSet < 0)
+        return;
+    if (fOutsideWait != nullptr) {
+        fOutsideWait(fWaitSet, timeoutMs, fOutsideWaitContext);
+        return;
+    }
+    pollfd entry{fWaitSet, POLLIN, 0};
+    while (poll(&entry, 1, timeoutMs == kNativeWaitForever ? -1 : timeoutMs) < 0 && errno == EINTR) {
+    }
 }
 
 bool DisplayFrame::InitSurface(int32_t width, int32_t height)
@@ -321,7 +362,8 @@ bool DisplayFrame::WaitForInput(int32_t timeoutMs)
     SyncCursor();
     // A caller that may wait has nothing else to do: the scheduler sleeps
     // only when no process is ready and no server request is under way, and
-    // the toolbox's tracking loops wait for the user.
+    // the toolbox's tracking loops wait for the user. kNativeWaitForever
+    // (NativeSocket.h) waits without a limit.
     fWaitingIdle = timeoutMs > 0;
     // Both questions are asked every time: a wake post is consumed even when
     // input came with it.
@@ -332,6 +374,8 @@ bool DisplayFrame::WaitForInput(int32_t timeoutMs)
         return arrived;
     }
     WaitNative(timeoutMs, fWakeDescriptor);
+    // The process queues' wake is the scheduler's to take (it looks at it
+    // before it waits again); the frame's own is taken here.
     arrived = TakeNativeInput();
     fWaitingIdle = false;
     return DrainWake() || arrived;

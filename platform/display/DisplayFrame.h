@@ -179,6 +179,14 @@ public:
     // input script's "clipboard" line stands for that program).
     void TakeClipboardFromOutside(const std::string& text);
 
+    // The wait of WaitForInput over the frame's descriptors (its input, its
+    // wake and the process queues' wake, all standing behind descriptor)
+    // joined with the program's other descriptors (the server's sockets):
+    // waits at most timeoutMs (kNativeWaitForever: no limit) until one is
+    // readable. Without one the frame polls its own descriptors alone.
+    using OutsideWait = void (*)(int descriptor, int32_t timeoutMs, void* context);
+    void SetOutsideWait(OutsideWait wait, void* context);
+
 protected:
     DisplayFrame();
     // Makes the surface; false when it cannot be made.
@@ -194,6 +202,12 @@ protected:
     // Blocks until native input or the wake descriptor is readable, or the
     // time-out ends.
     virtual void WaitNative(int32_t timeoutMs, int wakeDescriptor) = 0;
+    // Adds a descriptor whose readability ends the frame's waits (its
+    // input's); false when it cannot be watched.
+    bool AddWaitDescriptor(int descriptor);
+    // Waits at most timeoutMs (kNativeWaitForever: no limit) until a
+    // descriptor of the frame or of the outside wait is readable.
+    void WaitForDescriptors(int32_t timeoutMs);
     // Shows the surface.
     virtual void Present() = 0;
     // The cursor changed.
@@ -231,6 +245,9 @@ private:
     NativeDeviceContext* fSurfaceDC = nullptr;
     TbRegion* fOutline = nullptr;
     int fWakeDescriptor = -1;
+    int fWaitSet = -1;
+    OutsideWait fOutsideWait = nullptr;
+    void* fOutsideWaitContext = nullptr;
     bool fDirty = true;
     bool fWaitingIdle = false;   // inside a WaitForInput that may wait
     DisplayCursorKind fCursor = DisplayCursorKind::kArrow;

@@ -7,19 +7,76 @@
 #include "platform/toolbox/TbEvents.h"
 #include "platform/display/HeadlessInputScript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 std::unique_ptr<HeadlessFrame> HeadlessFrame::Open(int32_t width, int32_t height)
 {
     std::unique_ptr<HeadlessFrame> frame(new HeadlessFrame());
     if (!frame->InitSurface(width, height))
         return nullptr;
+    frame->WatchInputScript();
     return frame;
+}
+
+HeadlessFrame::~HeadlessFrame()
+{
+    if (fScriptWatch >= 0)
+        close(fScriptWatch);
+}
+
+void HeadlessFrame::WatchInputScript()
+{
+    const char* path = std::getenv("KQ_HEADLESS_INPUT");
+    if (path == nullptr || path[0] == 0)
+        return;
+    // The script's folder is watched: a script renamed into place or
+    // written and closed there ends the wait, which otherwise would have
+    // to look for the file again and again.
+    const std::string file(path);
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    fScriptName = slash == std::string::npos ? file : file.substr(slash + 1);
+    if (fScriptName.empty())
+        return;
+    fScriptWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fScriptWatch < 0)
+        return;
+    if (inotify_add_watch(fScriptWatch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0
+        || !AddWaitDescriptor(fScriptWatch)) {
+        close(fScriptWatch);
+        fScriptWatch = -1;
+    }
+}
+
+bool HeadlessFrame::DrainScriptWatch()
+{
+    if (fScriptWatch < 0)
+        return true;
+    bool named = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fScriptWatch, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && fScriptName == event->name)
+                named = true;
+            // A full queue may have dropped the script's own event.
+            if ((event->mask & IN_Q_OVERFLOW) != 0)
+                named = true;
+            at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
+        }
+    }
+    return named;
 }
 
 void HeadlessFrame::Post(const DisplayInput& input)
@@ -105,16 +162,25 @@ void HeadlessFrame::TakeInputScript()
 
 bool HeadlessFrame::TakeNativeInput()
 {
-    if (fPending.empty())
+    // The script is looked for at the first take and whenever the folder's
+    // watch saw it arrive (always, without a watch).
+    if (DrainScriptWatch() || !fScriptLooked)
+        fScriptDue = true;
+    fScriptLooked = true;
+    if (fPending.empty() && fScriptDue) {
+        fScriptDue = false;
         TakeInputScript();
+    }
     // An idle step holds the steps after it until the program waits with
     // nothing to do; then the next step is taken at once.
     while (!fPending.empty() && fPending.front().waitsForIdle) {
         if (!WaitingIdle())
             return false;
         fPending.pop_front();
-        if (fPending.empty())
+        if (fPending.empty() && fScriptDue) {
+            fScriptDue = false;
             TakeInputScript();
+        }
     }
     if (fPending.empty())
         return false;
@@ -189,8 +255,12 @@ void HeadlessFrame::PostText(const std::u16string& text)
 void HeadlessFrame::WaitNative(int32_t timeoutMs, int wakeDescriptor)
 {
     // (A waiting caller is idle, so an idle step at the front goes too.)
-    if (!fPending.empty())
+    (void)wakeDescriptor;   // among the frame's descriptors
+    if (!fPending.empty() || fScriptDue)
         return;
-    pollfd wake{wakeDescriptor, POLLIN, 0};
-    poll(&wake, 1, timeoutMs);
+    // Without a watch of its folder the script is looked for every 100 ms.
+    constexpr int32_t kScriptLookMs = 100;
+    if (fScriptWatch < 0 && !fScriptName.empty())
+        timeoutMs = std::min(timeoutMs, kScriptLookMs);
+    WaitForDescriptors(timeoutMs);
 }

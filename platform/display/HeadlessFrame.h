@@ -14,6 +14,7 @@ class HeadlessFrame : public DisplayFrame {
 public:
     // Null when the surface cannot be made.
     static std::unique_ptr<HeadlessFrame> Open(int32_t width, int32_t height);
+    ~HeadlessFrame() override;
 
     DisplayKind Kind() const override { return DisplayKind::kHeadless; }
 
@@ -52,8 +53,16 @@ private:
     // The input of the script file named by KQ_HEADLESS_INPUT, once it is
     // there (HeadlessInputScript.h).
     void TakeInputScript();
+    // Watches the script's folder (so that a wait ends when it comes); true
+    // from DrainScriptWatch when the script may have come since.
+    void WatchInputScript();
+    bool DrainScriptWatch();
 
     std::deque<HeadlessScriptStep> fPending;
     int32_t fPresentCount = 0;
     int32_t fBeepCount = 0;
+    int fScriptWatch = -1;
+    std::string fScriptName;
+    bool fScriptLooked = false;
+    bool fScriptDue = false;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeMessage.h"
+#include "platform/native/NativeSocket.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEvents.h"
 
@@ -24,6 +25,7 @@ struct SdlFrameState {
     uint16_t pendingTextKey = 0;        // a key whose character the text input brings
     bool closeDelivered = false;        // a window close went out; SDL's quit may follow
     std::string clipboardPut;           // the text the program last put on the clipboard
+    Display* display = nullptr;         // the X connection under the window, when SDL runs on X
 };
 
 namespace {
@@ -242,6 +244,11 @@ bool SdlFrame::Start(int32_t width, int32_t height)
         return false;
     fState->wakeEvent = SDL_RegisterEvents(1);
     SDL_StartTextInput();
+    // On X the wait is a wait for the X connection's descriptor (with the
+    // frame's others): SDL's own wait falls back to looking every
+    // millisecond when it cannot wait for a window of its own.
+    if (Display* display = XDisplayOf(fState->window); display != nullptr && AddWaitDescriptor(ConnectionNumber(display)))
+        fState->display = display;
     return true;
 }
 
@@ -361,17 +368,32 @@ void SdlFrame::Beep(int16_t)
 
 void SdlFrame::WaitNative(int32_t timeoutMs, int wakeDescriptor)
 {
-    // Each wake post also pushes an SDL event, which normally ends SDL's
-    // wait at once. That event is not the only sign, though: SDL's X11 wait
-    // can miss a push from another thread, and it can come back early with
-    // nothing queued. So SDL is waited on in short slices, and between them
-    // (or for the rest of a slice SDL gave back early) the wake descriptor
-    // is looked at, which a post always marks.
+    if (fState->display != nullptr) {
+        // Events SDL has queued, or X has read into its buffer (a reply
+        // read while drawing brings the events before it), are there now:
+        // the descriptor would not show them. The flush sends what was
+        // drawn before the wait.
+        if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0
+            || XEventsQueued(fState->display, QueuedAfterFlush) > 0)
+            return;
+        WaitForDescriptors(timeoutMs);
+        return;
+    }
+    // Another video driver: each wake post also pushes an SDL event, which
+    // normally ends SDL's wait at once. That event is not the only sign,
+    // though: SDL's wait can miss a push from another thread, and it can
+    // come back early with nothing queued. So SDL is waited on in short
+    // slices, and between them (or for the rest of a slice SDL gave back
+    // early) the wake descriptor is looked at, which a post always marks.
     constexpr int32_t kSliceMs = 100;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = timeoutMs == kNativeWaitForever
+        ? std::chrono::steady_clock::time_point::max()
+        : std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto sliceStart = std::chrono::steady_clock::now();
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - sliceStart).count();
+        const int64_t left = deadline == std::chrono::steady_clock::time_point::max()
+            ? int64_t(kSliceMs)
+            : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - sliceStart).count();
         if (left <= 0)
             return;
         const int32_t slice = int32_t(std::min<int64_t>(left, kSliceMs));

@@ -17,7 +17,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -441,6 +447,170 @@ TEST_F(ProcessEventsTest, ThePollFlushesADirtyResourceCacheEvery600TicksWhileADa
     std::filesystem::remove(path);
     if (ownManager)
         DisposePseudoResManager();
+}
+
+} // namespace
+
+namespace {
+
+// What an idle loop saw: its null events and its events; the sleeps the
+// step's fetches asked for (-1: no end).
+int32_t sIdleNulls = 0;
+int32_t sIdleEvents = 0;
+std::vector<int32_t> sIdleWaits;
+
+// An idle loop that counts its null events and its events.
+void IdleLoop(void*)
+{
+    for (;;) {
+        TbEventRecord record{};
+        if (ProcessWaitIdleEvent(kEveryProcessEventMask, &record, 5))
+            ++sIdleEvents;
+        else
+            ++sIdleNulls;
+    }
+}
+
+// The step's fetch: records the sleep and waits for nothing.
+bool RecordWait(TbEventRecord*, int32_t sleepTicks, void*)
+{
+    sIdleWaits.push_back(sleepTicks);
+    return false;
+}
+
+// The idle waits on the program's own clock (a tick count of the tests'
+// own does not move while a step waits in the kernel).
+class IdleWaitTest : public ProcessEventsTest {
+protected:
+    void SetUp() override
+    {
+        ProcessEventsTest::SetUp();
+        SchedulerSettings settings = CurrentSchedulerSettings();
+        settings.tickCount = nullptr;
+        SetSchedulerSettings(settings);
+        sIdleWaits.clear();
+        sIdleNulls = 0;
+        sIdleEvents = 0;
+    }
+    void TearDown() override
+    {
+        SetSchedulerEventSource({});
+        ProcessEventsTest::TearDown();
+    }
+
+    // Steps until the idle loop has had its n-th null event (a few hundred
+    // thousand steps at most: the sleep is 5 ticks).
+    static void StepUntilNulls(int32_t n)
+    {
+        for (int32_t i = 0; i < 1000000 && sIdleNulls < n; ++i)
+            RunSchedulerStep(true);
+    }
+    // Steps, each waiting in the kernel until a process is due, until the
+    // idle loop rests (quiet for kQuietTicksBeforeRest): no process is due.
+    static bool StepUntilResting()
+    {
+        for (int32_t i = 0; i < 10000; ++i) {
+            if (sIdleNulls > 0 && TicksUntilProcessDue() == -1)
+                return true;
+            RunSchedulerStep(true);
+        }
+        return false;
+    }
+};
+
+TEST_F(IdleWaitTest, TheIdleStepWaitsUntilTheDelayedProcessIsDue)
+{
+    static int32_t ran = 0;
+    ran = 0;
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        for (;;) {
+            DelayProcess(CurrentProcessNumber(), 30);
+            YieldNow();
+            ++ran;
+        }
+    }, 1, 0, false), 1);
+    const int64_t due = TicksUntilProcessDue();
+    EXPECT_GT(due, 0);
+    EXPECT_LE(due, 31);
+    // Half a second of delay: a step that slept one tick at a time would
+    // need some thirty steps; the idle wait lasts until the delay's end.
+    int32_t steps = 0;
+    while (ran == 0 && steps < 1000) {
+        RunSchedulerStep(true);
+        ++steps;
+    }
+    EXPECT_EQ(ran, 1);
+    EXPECT_LE(steps, 4);
+}
+
+TEST_F(IdleWaitTest, AQuietIdleLoopWaitsWithoutEndUntilAnEventComes)
+{
+    ASSERT_EQ(CreateProcessFiber(&IdleLoop, 1, 0, false), 1);
+    // Its idle steps change nothing: after a while of them no process is
+    // due, and the step's wait has no end.
+    ASSERT_TRUE(StepUntilResting());
+    SetSchedulerEventSource({&RecordWait, nullptr});
+    const int32_t nulls = sIdleNulls;
+    for (int32_t i = 0; i < 3; ++i)
+        RunSchedulerStep(true);
+    ASSERT_FALSE(sIdleWaits.empty());
+    EXPECT_EQ(sIdleWaits.back(), -1);
+    EXPECT_EQ(sIdleNulls, nulls);
+    // An event reaches it at once, and from then on the null event comes
+    // after the sleep again.
+    ASSERT_TRUE(QueueProcessEvent(Event(kTbKeyDownEvent, 7), 1));
+    RunSchedulerStep(true);
+    EXPECT_EQ(sIdleEvents, 1);
+    const int64_t due = TicksUntilProcessDue();
+    EXPECT_GT(due, 0);
+    EXPECT_LE(due, 6);
+    StepUntilNulls(nulls + 1);
+    EXPECT_EQ(sIdleNulls, nulls + 1);
+    EXPECT_NE(TicksUntilProcessDue(), -1) << "a while of idle steps again before the rest";
+}
+
+TEST_F(IdleWaitTest, AnotherProcessRunningEndsTheQuietWait)
+{
+    ASSERT_EQ(CreateProcessFiber(&IdleLoop, 1, 0, false), 1);
+    ASSERT_TRUE(StepUntilResting());
+    const int32_t nulls = sIdleNulls;
+    // A process that runs (a method's work) may have changed what the idle
+    // step looks at: the idle step runs again after its sleep.
+    static bool worked = false;
+    worked = false;
+    ASSERT_EQ(CreateProcessFiber([](void*) { worked = true; }, 1, 0, false), 2);
+    EXPECT_TRUE(worked);
+    EXPECT_NE(TicksUntilProcessDue(), -1);
+    StepUntilNulls(nulls + 1);
+    EXPECT_EQ(sIdleNulls, nulls + 1);
+}
+
+TEST_F(IdleWaitTest, TheIdleWaitEndsOnAWakePostedFromAnotherThread)
+{
+    ASSERT_EQ(CreateProcessFiber(&IdleLoop, 1, 0, false), 1);
+    ASSERT_TRUE(StepUntilResting());
+    const int32_t nulls = sIdleNulls;
+    (void)NativeWaitForWake(0);   // a wake left by earlier posts
+    // The thread posts once the step sleeps in the kernel (its state
+    // reads 'S'); the step's wait without end then returns.
+    const pid_t main = pid_t(syscall(SYS_gettid));
+    std::thread poster([main] {
+        for (;;) {
+            std::ifstream stat("/proc/self/task/" + std::to_string(main) + "/stat");
+            std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const size_t close = all.rfind(')');
+            if (close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'S')
+                break;
+            std::this_thread::yield();
+        }
+        NativePostWake();
+    });
+    RunSchedulerStep(true);
+    poster.join();
+    // The wake was something happening: the loop's idle step runs again.
+    EXPECT_NE(TicksUntilProcessDue(), -1);
+    StepUntilNulls(nulls + 1);
+    EXPECT_EQ(sIdleNulls, nulls + 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeMessage.h"
+#include "platform/native/NativeSocket.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -295,6 +297,52 @@ TEST_F(HeadlessFrameTest, AnIdleStepHoldsTheScriptUntilTheProgramWaitsWithNothin
     unsetenv("KQ_HEADLESS_INPUT");
     std::vector<HeadlessScriptStep> steps;
     EXPECT_FALSE(ParseHeadlessInputScript("idle 1\n", &steps));
+}
+
+// Whether thread tid of this process sleeps in the kernel (its state 'S').
+bool ThreadSleeps(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = all.rfind(')');
+    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'S';
+}
+
+TEST_F(HeadlessFrameTest, AWaitWithoutEndEndsWhenTheScriptIsRenamedIntoPlace)
+{
+    // The frame of a program started with a script named: the script's
+    // folder is watched, so the wait needs neither a time-out nor a look
+    // for the file now and then.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("kq-script-watch-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string script = (folder / "input").string();
+    setenv("KQ_HEADLESS_INPUT", script.c_str(), 1);
+    fFrame.reset();
+    fFrame = HeadlessFrame::Open(320, 240);
+    ASSERT_NE(fFrame, nullptr);
+    fFrame->Install();
+    while (fFrame->WaitForInput(0)) {
+    }
+    const pid_t waiter = pid_t(syscall(SYS_gettid));
+    std::thread writer([&script, waiter] {
+        // Written beside it first, then renamed once the frame sleeps.
+        { std::ofstream(script + ".part") << "key 67 99\n"; }
+        while (!ThreadSleeps(waiter))
+            std::this_thread::yield();
+        std::filesystem::rename(script + ".part", script);
+    });
+    // (The other file's close in the folder may end a wait with nothing.)
+    while (!fFrame->WaitForInput(kNativeWaitForever)) {
+    }
+    writer.join();
+    TbEventRecord event{};
+    ASSERT_TRUE(TbGetNextEvent(kTbEveryEvent, &event));
+    EXPECT_EQ(event.what, kTbKeyDownEvent);
+    EXPECT_EQ(event.message & 0xFF, uint32_t('c'));
+    unsetenv("KQ_HEADLESS_INPUT");
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
 }
 
 TEST_F(HeadlessFrameTest, CursorIsRecordedAsCurrent)
