@@ -10,6 +10,7 @@
 #include "process/ProcessScheduler.h"
 #include "process/ShellSession.h"
 #include "platform/native/NativeSocket.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -91,6 +92,8 @@ struct ServerState {
 ServerState sServer;
 NullWebAuthenticationDelegate sNullAuthentication;
 WebAuthenticationDelegate* sAuthentication = &sNullAuthentication;
+const bool kAuthenticationSlotListed = (RegisterDelegateSlot("WebAuthenticationDelegate",
+    [](const void*) { return sAuthentication != &sNullAuthentication; }, nullptr), true);
 
 uint64_t Now()
 {
@@ -187,7 +190,7 @@ int16_t SendBuffered(WebProcess& wp, const uint8_t* data, size_t length)
     const int32_t every = 2 * sServer.settings.priority;
     size_t at = 0;
     while (length - at > size_t(kSendPiece) - 1 && wp.sendState == 0) {
-        (void)SendBytes(wp, data + at, kSendPiece);
+        (void)SendBytes(wp, data + at, kSendPiece);   // the send state holds the error
         at += kSendPiece;
         if (every <= 0 || ++wp.pieces >= every) {
             wp.pieces = 0;
@@ -195,7 +198,7 @@ int16_t SendBuffered(WebProcess& wp, const uint8_t* data, size_t length)
         }
     }
     if (wp.sendState == 0 && at < length)
-        (void)SendBytes(wp, data + at, length - at);
+        (void)SendBytes(wp, data + at, length - at);   // the send state holds the error
     return wp.sendState;
 }
 
@@ -341,6 +344,7 @@ std::string SetUpWebFolder()
             int32_t file = kTbNoFile;
             if (found && TbNativeCreateNew((folder + "/index.html").c_str(), &file) == 0) {
                 int32_t written = 0;
+                // A page that cannot be written leaves the folder without one; nothing else depends on it.
                 (void)TbNativeWrite(file, page.data(), int32_t(page.size()), &written);
                 (void)TbNativeClose(file);
             }
@@ -465,7 +469,7 @@ int16_t SendFile(WebProcess& wp, std::string path)
     header.SetContentLength(size);
     header.SetField("Last-Modified", FormatHTTPDate(modified), true);
     header.SetField("Connection", "close", true);
-    (void)SendHeader(wp);
+    (void)SendHeader(wp);   // the send state holds the error
     if (wp.sendState == 0 && wp.context->Kind() != kRequestHead) {
         if (large) {
             int32_t file = kTbNoFile;
@@ -477,13 +481,13 @@ int16_t SendFile(WebProcess& wp, std::string path)
                 int32_t count = kSendPiece;
                 if (TbNativeRead(file, piece.data(), &count) != 0 || count <= 0)
                     break;
-                (void)SendBytes(wp, piece.data(), size_t(count));
+                (void)SendBytes(wp, piece.data(), size_t(count));   // the send state holds the error
                 done += count;
                 CheckTimeSlice();
             }
-            (void)TbNativeClose(file);
+            (void)TbNativeClose(file);   // read only: nothing to lose
         } else {
-            (void)SendBuffered(wp, data.data(), data.size());
+            (void)SendBuffered(wp, data.data(), data.size());   // the send state holds the error
         }
     }
     wp.replySent = true;
@@ -508,7 +512,7 @@ int16_t SendStatisticsPage(WebProcess& wp, bool pagesOnly)
 int16_t SendTestPage(WebProcess& wp)
 {
     std::string agent;
-    (void)wp.context->GetHeaderValue("User-Agent", &agent);
+    (void)wp.context->GetHeaderValue("User-Agent", &agent);   // none: an empty agent
     const uint32_t ip = wp.peerAddress;
     const std::string address = std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "."
         + std::to_string((ip >> 8) & 255) + "." + std::to_string(ip & 255);
@@ -683,7 +687,7 @@ void ServeConnection(WebProcess& wp)
         if (result != kErrTooLarge) {
             const int16_t page = result == 0 && wp.replySent ? 0 : PageOfResult(result);
             if (page != 0)
-                (void)SendErrorPage(wp, page);
+                (void)SendErrorPage(wp, page);   // the connection closes either way
         }
     }
     CloseConnection(wp);
@@ -780,6 +784,7 @@ void Send503(int32_t socket)
         body = "<H1>HTTP/1.0 503 Service Unavailable<H1>";
     const std::string reply = "HTTP/1.0 503 Service Unavailable\r\n" + WebServerName(true) + "\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\nContent-Type: text/html\r\n\r\n" + body;
+    // One try: the listener never waits for a connection it refuses.
     (void)NativeSocketWrite(socket, reply.data(), int32_t(reply.size()));
 }
 
@@ -792,7 +797,7 @@ void HandOver(int32_t socket, uint32_t peer)
         NativeSocketClose(socket);
         return;
     }
-    (void)NativeSocketSetNoDelay(socket, true);
+    (void)NativeSocketSetNoDelay(socket, true);   // only a matter of speed
     if (WebProcess* idle = PickIdleProcess()) {
         idle->socket = socket;
         idle->peerAddress = peer;

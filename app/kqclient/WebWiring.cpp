@@ -42,7 +42,7 @@ public:
         if (token == nullptr)
             return false;
         const bool allowed = token->IsDesigner() || token->IsPrivilegedUser();
-        (void)token->Release();
+        (void)token->Release();   // the manager keeps its own reference
         return allowed;
     }
 };
