@@ -62,6 +62,9 @@ folder=$(sed -n 's/.*web server listens on port [0-9]*, web folder \(.*\)$/\1/p'
 
 python3 -c 'import sys; sys.stdout.write("".join(chr(65 + (i * 7) % 26) for i in range(10240)))' >"$folder/static.html"
 cp "$folder/static.html" "$work/nginx/html/static.html"
+# nginx's worker may run as another user: its files are readable to all.
+chmod a+rx "$work" "$work/nginx" "$work/nginx/html"
+chmod a+r "$work/nginx/html/static.html"
 nginx_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat >"$work/nginx/nginx.conf" <<CONF
 daemon off;
@@ -87,7 +90,9 @@ done
 
 ours_url="http://127.0.0.1:$web_port/static.html"
 nginx_url="http://127.0.0.1:$nginx_port/static.html"
-if ! cmp -s <(curl -s "$ours_url") <(curl -s "$nginx_url"); then
+curl -s -o "$work/ours.body" "$ours_url"; curl -s -o "$work/nginx.body" "$nginx_url"
+if ! cmp -s "$work/ours.body" "$work/nginx.body"; then
+    ls -l "$work/ours.body" "$work/nginx.body" >&2
     echo "web-ab.sh: ERROR: the two servers send different bytes for the file; no ratio" >&2
     exit 1
 fi

@@ -59,6 +59,9 @@ packages=(
     libcairo2-dev
     qpdf
     poppler-utils
+    curl
+    nginx-light
+    apache2-utils
 )
 
 missing=()
