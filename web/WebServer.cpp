@@ -84,6 +84,11 @@ struct ServerState {
     std::string webFolder;
     WebServerStatistics statistics;
     uint64_t lastActivity = 0;
+    // The web log: its file, the lines not yet written, and the hours from
+    // GMT of the local clock (1000: not computed yet).
+    int32_t logFile = kTbNoFile;
+    std::string logBuffer;
+    int32_t hoursFromGMT = 1000;
     // Counts the listener's starts: it changes once the socket is open or failed.
     uint32_t startSerial = 0;
     std::vector<std::unique_ptr<WebProcess>> processes;
@@ -169,6 +174,11 @@ int16_t SendBytes(WebProcess& wp, const void* data, size_t length)
         }
         if (int64_t(Now() - last) > ConnectionTimeoutMs()) {
             wp.sendState = kErrConnectionTimedOut;
+            return wp.sendState;
+        }
+        // A stop under way does not wait for a peer that reads nothing.
+        if (sServer.stopping || wp.quit || QuitRequested) {
+            wp.sendState = kErrConnectionGone;
             return wp.sendState;
         }
         WaitTurn();
@@ -270,6 +280,8 @@ int16_t ReadRequestBody(WebProcess& wp, std::string* body)
         const uint64_t now = Now();
         if (int64_t(now - last) > timeout || int64_t(now - start) > 4 * timeout)
             return kErrConnectionTimedOut;
+        if (wp.quit || sServer.stopping || QuitRequested)
+            return kErrConnectionGone;
         WaitTurn();
     }
     body->resize(size_t(length));
@@ -354,6 +366,87 @@ std::string SetUpWebFolder()
     if (TbNativeRealPath(folder.c_str(), resolved, sizeof resolved) != 0)
         return "";
     return resolved;
+}
+
+// --- the web log ---
+
+constexpr size_t kLogBlock = 2048;
+
+void OpenWebLog()
+{
+    if (!sServer.settings.webLog || sServer.logFile != kTbNoFile)
+        return;
+    const std::string path = sServer.options.defaultFolder + "/" + ListItem(401, 5, "logweb.txt");
+    int32_t file = kTbNoFile;
+    if (TbNativeOpen(path.c_str(), kTbNativeReadWrite, &file) != 0 && TbNativeCreateNew(path.c_str(), &file) != 0)
+        return;
+    int64_t size = 0;
+    if (TbNativeGetSize(file, &size) != 0 || TbNativeSeek(file, size, /*fromStart=*/true) != 0) {
+        (void)TbNativeClose(file);   // no log rather than one written over
+        return;
+    }
+    sServer.logFile = file;
+    sServer.logBuffer.clear();
+}
+
+// Writes the collected lines in blocks of at least 2048 bytes, or all of
+// them with force. The file layer does not yield, so no other process can
+// write the buffer meanwhile.
+void FlushWebLog(bool force)
+{
+    if (sServer.logFile == kTbNoFile)
+        return;
+    if (sServer.logBuffer.size() < kLogBlock && !(force && !sServer.logBuffer.empty()))
+        return;
+    int32_t written = 0;
+    // A line that cannot be written is lost; the server goes on serving.
+    (void)TbNativeWrite(sServer.logFile, sServer.logBuffer.data(), int32_t(sServer.logBuffer.size()), &written);
+    sServer.logBuffer.clear();
+}
+
+void CloseWebLog()
+{
+    if (sServer.logFile == kTbNoFile)
+        return;
+    FlushWebLog(/*force=*/true);
+    (void)TbNativeClose(sServer.logFile);   // written and flushed above
+    sServer.logFile = kTbNoFile;
+}
+
+int32_t HoursFromGMT()
+{
+    if (sServer.hoursFromGMT == 1000) {
+        const int64_t now = int64_t(std::time(nullptr));
+        TbNativeTimeParts local = {};
+        TbNativeTimeParts gmt = {};
+        TbNativeSplitTime(now, /*local=*/true, &local);
+        TbNativeSplitTime(now, /*local=*/false, &gmt);
+        int32_t hours = local.hour - gmt.hour;
+        if (local.day != gmt.day)
+            hours += (local.year * 400 + local.month * 32 + local.day > gmt.year * 400 + gmt.month * 32 + gmt.day) ? 24 : -24;
+        sServer.hoursFromGMT = hours;
+    }
+    return sServer.hoursFromGMT;
+}
+
+// The line of the request just served.
+void LogRequest(const WebProcess& wp, int64_t startSeconds)
+{
+    if (sServer.logFile == kTbNoFile || wp.context == nullptr || !wp.context->IsParsed())
+        return;
+    WebLogRecord record;
+    record.clientAddress = wp.peerAddress;
+    record.user = wp.context->UserName();
+    for (char& c : record.user)
+        if (c == '\n' || c == '\r' || c == ' ')
+            c = '_';
+    record.seconds = startSeconds;
+    record.hoursFromGMT = HoursFromGMT();
+    record.requestLine = wp.request.substr(0, std::min<size_t>(wp.request.find_first_of("\r\n"), 255));
+    record.status = wp.context->ReplyHeader().GetStatus();
+    record.bytes = wp.replySent ? wp.context->ReplyHeader().GetContentLength() : 0;
+    sServer.logBuffer += WebLogLine(record);
+    FlushWebLog(/*force=*/false);
 }
 
 // --- replies ---
@@ -473,7 +566,7 @@ int16_t SendFile(WebProcess& wp, std::string path)
     if (wp.sendState == 0 && wp.context->Kind() != kRequestHead) {
         if (large) {
             int32_t file = kTbNoFile;
-            if (TbNativeOpen(real.c_str(), 1, &file) != 0)
+            if (TbNativeOpen(real.c_str(), kTbNativeRead, &file) != 0)
                 return kErrFileNotFound;
             std::vector<uint8_t> piece(kSendPiece);
             int64_t done = 0;
@@ -653,6 +746,7 @@ void ServeConnection(WebProcess& wp)
     wp.pieces = 0;
     wp.request.clear();
     ++sServer.statistics.requests;
+    const int64_t startSeconds = int64_t(std::time(nullptr));
     const int16_t read = ReadRequestHeader(wp);
     if (read == 0) {
         VWebContext& context = *wp.context;
@@ -691,6 +785,7 @@ void ServeConnection(WebProcess& wp)
         }
     }
     CloseConnection(wp);
+    LogRequest(wp, startSeconds);
     wp.request.clear();
     wp.request.shrink_to_fit();
 }
@@ -824,6 +919,7 @@ void HandOver(int32_t socket, uint32_t peer)
 void WebListenerBody(void*)
 {
     sServer.stopped = false;
+    OpenWebLog();
     TheWebPageCache().Reset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
     sServer.stopping = false;
     sServer.listener = -1;
@@ -858,6 +954,7 @@ void WebListenerBody(void*)
     sServer.listenSocket = kNativeNoSocket;
     sServer.boundPort = 0;
     TheWebPageCache().Clear();
+    CloseWebLog();
     sServer.listener = 0;
     sServer.stopping = false;
     sServer.stopped = false;
@@ -934,6 +1031,7 @@ void StopWebServer()
 
 void AbandonWebServer()
 {
+    CloseWebLog();
     if (sServer.listenSocket != kNativeNoSocket)
         NativeSocketClose(sServer.listenSocket);
     sServer.listenSocket = kNativeNoSocket;
