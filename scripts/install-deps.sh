@@ -31,7 +31,6 @@ packages=(
     libpng-dev
     libfreetype-dev
     libfontconfig-dev
-    libpng-dev
     libsdl2-dev
     xvfb
     xauth
@@ -76,6 +75,8 @@ packages=(
     unixodbc-dev
     libsqliteodbc
     odbc-postgresql
+    curl
+    apache2-utils
 )
 
 missing=()

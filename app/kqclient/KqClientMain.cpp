@@ -31,6 +31,7 @@
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "app/kqclient/UserEnvironmentWiring.h"
 #include "app/kqclient/WindowsWiring.h"
+#include "app/kqclient/WebWiring.h"
 #include "language/commands/ResourceCommands.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SessionCommands.h"
@@ -287,6 +288,7 @@ int16_t OpenSessionDatabase(void*)
     // The structure's forms draw in the look its 'Look' resource chose.
     const int16_t look = ReadStructureLooks();
     Report("forms draw in look " + std::to_string(look) + " (" + LookName(look) + ")");
+    StartWebServerAtOpening();
     // The session starts with no table's selection or current record.
     ResetSelectionsAtProcessStart();
     const int16_t mode = RunStartupMethods();
@@ -495,11 +497,13 @@ int main(int argc, char** argv)
         RegisterUserEnvironmentWiring();
         // XSLT and the web service commands.
         RegisterXmlWiring();
+        RegisterWebWiring();
         // What a replacement of the client left beside its folder goes to
         // the trash; nothing is shown either way, so the result is no one's.
         (void)EmptyTrashFolder();
     };
     upper.stop = [](void*) {
+        UnregisterWebWiring();
         UnregisterUserEnvironmentWiring();
         UnregisterImportExportWiring();
         UnregisterToolbarWiring();

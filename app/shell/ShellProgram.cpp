@@ -693,6 +693,15 @@ bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* 
                 return false;
             }
             options->pdfPath = value;
+        } else if (arg == "--web-port") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+            char* end = nullptr;
+            const long port = value.empty() ? -1 : std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || end == nullptr || *end != 0 || port < 0 || port > 65535) {
+                *error = "--web-port needs a port from 0 to 65535, not \"" + value + "\"";
+                return false;
+            }
+            options->webPort = int32_t(port);
         } else if (!arg.empty() && arg[0] != '-') {
             options->documents.push_back(arg);
         } else {
@@ -729,6 +738,8 @@ const char* ShellOptionsHelp()
            "                      form in the printer look, one A4 page, into the file\n"
            "  --pdf FILE          that --print-form writes (a PDF file)\n"
            "  --toolbar           show the main toolbar once the session is ready\n"
+           "  --web-port PORT     start the web server on this port when the database\n"
+           "                      opens (0: a port the system chooses)\n"
            "  --verbose           also report the variables the methods left, and other\n"
            "                      details, on the error stream\n"
            "  --version           print the program's version\n"

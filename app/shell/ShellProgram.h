@@ -45,6 +45,9 @@ struct ShellOptions {
     // file pdfPath names (both or neither).
     std::string printForm;
     std::string pdfPath;
+    // The web server's port when the database opens, in place of the
+    // structure's setting (-1: the setting decides; 0: the system chooses).
+    int32_t webPort = -1;
 };
 
 // Reads the options (argv[0] is the program); an argument that does not

@@ -192,6 +192,18 @@ TEST(KqClientOptions, ParsesTheServerAndRefusesBadValues)
     }
     ShellOptions missing;
     EXPECT_FALSE(ParseShellOptions({"kqclient", "--show-dialog"}, &missing, &error));
+    // The web server's port: 0 lets the system choose; without the option
+    // the structure's setting decides.
+    ShellOptions web;
+    EXPECT_EQ(web.webPort, -1);
+    ASSERT_TRUE(ParseShellOptions({"kqclient", "--web-port", "0"}, &web, &error));
+    EXPECT_EQ(web.webPort, 0);
+    ASSERT_TRUE(ParseShellOptions({"kqclient", "--web-port", "8080"}, &web, &error));
+    EXPECT_EQ(web.webPort, 8080);
+    for (const char* bad : {"", "-1", "65536", "80x"}) {
+        ShellOptions refused;
+        EXPECT_FALSE(ParseShellOptions({"kqclient", "--web-port", bad}, &refused, &error)) << bad;
+    }
 
     for (const Case& c : cases) {
         ShellOptions options;

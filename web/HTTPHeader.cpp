@@ -1,0 +1,173 @@
+#include "web/HTTPHeader.h"
+
+#include "web/WebHelpers.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+std::string sRealm;
+
+// Field texts keep no byte that ends a line.
+std::string WithoutLineBreaks(const std::string& text)
+{
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\n' && c != '\0')
+            clean += c;
+    return clean;
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return EqualsNoCase(a, b);
+}
+
+} // namespace
+
+const char* ReplyStatusReason(int32_t status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Contents";
+    case 301: return "Moved Permanently.";
+    case 302: return "Redirect.";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request.";
+    case 401: return "Authorization Required.";
+    case 403: return "Forbidden.";
+    case 404: return "Not Found";
+    case 500: return "Server Internal Error.";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Arg.";
+    }
+}
+
+void WriteReplyStatusLine(std::string* out, int16_t version, int32_t status, const char* reason)
+{
+    *out += version == kHttpVersion09 ? "HTTP/0.9 " : version == kHttpVersion10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    *out += std::to_string(status);
+    *out += ' ';
+    *out += reason != nullptr ? reason : ReplyStatusReason(status);
+    *out += "\r\n";
+}
+
+std::string WebServerName(bool withLabel)
+{
+    return withLabel ? "Server: KQ_Quillon_D/2004" : "KQ_Quillon_D/2004";
+}
+
+void SetWebRealmName(const std::string& name)
+{
+    sRealm = WithoutLineBreaks(name);
+}
+
+int32_t VHTTPHeader::Find(const std::string& name) const
+{
+    for (size_t i = 0; i < fNames.size(); ++i)
+        if (!fNames[i].empty() && SameName(fNames[i], name))
+            return int32_t(i);
+    return -1;
+}
+
+bool VHTTPHeader::HasField(const std::string& name) const
+{
+    return Find(name) >= 0;
+}
+
+bool VHTTPHeader::GetField(const std::string& name, std::string* value) const
+{
+    const int32_t at = Find(name);
+    if (at < 0)
+        return false;
+    *value = fValues[size_t(at)];
+    return true;
+}
+
+int64_t VHTTPHeader::GetContentLength() const
+{
+    std::string value;
+    if (!GetField("Content-Length", &value))
+        return 0;
+    return std::strtoll(value.c_str(), nullptr, 10);
+}
+
+void VHTTPHeader::RemoveField(const std::string& name)
+{
+    const int32_t at = Find(name);
+    if (at >= 0)
+        fNames[size_t(at)].clear();
+}
+
+void VHTTPHeader::SetField(const std::string& name, const std::string& value, bool replace)
+{
+    const std::string cleanName = WithoutLineBreaks(name);
+    const int32_t at = Find(cleanName);
+    if (at >= 0) {
+        if (replace)
+            fValues[size_t(at)] = WithoutLineBreaks(value);
+        return;
+    }
+    fNames.push_back(cleanName);
+    fValues.push_back(WithoutLineBreaks(value));
+}
+
+void VHTTPHeader::SetContentLength(int64_t length)
+{
+    SetField("Content-Length", std::to_string(length), /*replace=*/true);
+}
+
+void VHTTPHeader::SetHTMLContentType(bool replace)
+{
+    const std::string name = WebCharSetName();
+    if (!name.empty())
+        SetField("Content-Type", "text/html;Charset=" + name, replace);
+}
+
+void VHTTPHeader::SetExpires(int32_t kind, bool replace)
+{
+    int64_t offset = 0;
+    if (kind == 2)
+        offset = 86400;
+    else if (kind == -1)
+        offset = -86400;
+    SetField("Expires", FormatHTTPDate(int64_t(std::time(nullptr)) + offset), replace);
+}
+
+void VHTTPHeader::WriteHeader(std::string* out)
+{
+    std::string value;
+    for (const char* name : {"Status", "X-STATUS"}) {
+        if (GetField(name, &value)) {
+            SetStatus(std::atoi(value.c_str()));
+            RemoveField(name);
+        }
+    }
+    if (GetField("X-VERSION", &value)) {
+        fVersion = value == "HTTP/1.0" ? kHttpVersion10 : value == "HTTP/0.9" ? kHttpVersion09 : kHttpVersion11;
+        RemoveField("X-VERSION");
+    }
+    if (GetContentLength() != 0 && !HasField("Content-Type"))
+        SetField("Content-Type", "text/html", false);
+    if (HasField("Location") && (fStatus < 300 || fStatus > 399))
+        fStatus = 302;
+    WriteReplyStatusLine(out, fVersion, fStatus, nullptr);
+    if (!HasField("Server"))
+        *out += WebServerName(true) + "\r\n";
+    if (!HasField("Date"))
+        *out += "Date: " + FormatHTTPDate(int64_t(std::time(nullptr))) + "\r\n";
+    if (fStatus == 401 && !HasField("WWW-Authenticate"))
+        *out += "WWW-Authenticate: Basic realm=\"" + sRealm + "\"\r\n";
+    for (size_t i = 0; i < fNames.size(); ++i) {
+        if (fNames[i].empty())
+            continue;
+        *out += fNames[i];
+        *out += ": ";
+        *out += fValues[i];
+        *out += "\r\n";
+    }
+    *out += "\r\n";
+}

@@ -1,0 +1,1118 @@
+#include "web/WebServer.h"
+
+#include "web/HTTPHeader.h"
+#include "web/VWebContext.h"
+#include "web/WebHelpers.h"
+#include "web/WebPageCache.h"
+
+#include "process/LanguageProcess.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessScheduler.h"
+#include "process/ShellSession.h"
+#include "platform/native/NativeSocket.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+// The server's states and who changes them:
+//   1. stopped: no listener (fListener 0). WebServerStart creates the
+//      listener process and waits until it set fListener.
+//   2. starting: fListener -1 while the listener opens its socket; a
+//      failure leaves fListenerError set and the listener ends.
+//   3. running: fListener is the listener's process number; the listener
+//      accepts and hands each connection over (HandOver).
+//   4. stopping: StopWebServer sets fStopping and tells every web process
+//      to quit, yielding until none is left; connections get the 503 page.
+//   5. stopped flag: StopWebServer sets fStopped; the listener's loop ends,
+//      it closes its socket, clears both flags and fListener (state 1).
+// A web process is serving (its socket set), idle in the pool (idleInPool
+// 1: the hand-over writes 0, which wakes it), or finished (its record is
+// dropped at the next hand-over; its fiber is gone).
+
+namespace {
+
+constexpr int16_t kErrFileNotFound = -43;
+constexpr int16_t kErrNoMemory = -108;
+constexpr int16_t kErrConnectionGone = -10002;
+constexpr int16_t kErrConnectionTimedOut = -10004;
+constexpr int16_t kErrTooLarge = 1;
+constexpr int16_t kErrListen = -10048;
+constexpr int32_t kLargeFile = 32000;
+constexpr int32_t kLargeImage = 0x20000;
+constexpr int32_t kSendPiece = 8192;
+constexpr uint32_t kPoolWaitTicks = 300;
+constexpr int16_t kWebProcessStackClass = 8;
+constexpr int32_t kListenerStack = 22000;
+// While the server saw a byte in the last moments, a waiting web process
+// only yields; after that it sleeps a tick between looks.
+constexpr uint64_t kBusyWindowMs = 50;
+
+struct WebProcess {
+    int16_t process = 0;
+    int32_t socket = kNativeNoSocket;
+    uint32_t peerAddress = 0;
+    int16_t idleInPool = 0;
+    uint32_t poolSince = 0;
+    bool quit = false;
+    bool finished = false;
+    std::unique_ptr<VWebContext> context;
+    std::string request;
+    bool replySent = false;
+    int16_t sendState = 0;
+    int64_t bytesSent = 0;
+    int32_t pieces = 0;
+};
+
+struct ServerState {
+    int16_t listener = 0;
+    bool stopping = false;
+    bool stopped = false;
+    int16_t listenerError = 0;
+    int32_t listenSocket = kNativeNoSocket;
+    uint16_t boundPort = 0;
+    WebServerSettings settings;
+    WebServerStartOptions options;
+    std::string webFolder;
+    WebServerStatistics statistics;
+    uint64_t lastActivity = 0;
+    // The web log: its file, the lines not yet written, and the hours from
+    // GMT of the local clock (1000: not computed yet).
+    int32_t logFile = kTbNoFile;
+    std::string logBuffer;
+    int32_t hoursFromGMT = 1000;
+    // Counts the listener's starts: it changes once the socket is open or failed.
+    uint32_t startSerial = 0;
+    std::vector<std::unique_ptr<WebProcess>> processes;
+};
+
+ServerState sServer;
+NullWebAuthenticationDelegate sNullAuthentication;
+WebAuthenticationDelegate* sAuthentication = &sNullAuthentication;
+const bool kAuthenticationSlotListed = (RegisterDelegateSlot("WebAuthenticationDelegate",
+    [](const void*) { return sAuthentication != &sNullAuthentication; }, nullptr), true);
+
+uint64_t Now()
+{
+    return NativeMonotonicMilliseconds();
+}
+
+uint32_t ClockSeconds()
+{
+    return uint32_t(std::time(nullptr));
+}
+
+int64_t ConnectionTimeoutMs()
+{
+    const int32_t seconds = sServer.settings.keepAliveTimeout > 0 ? sServer.settings.keepAliveTimeout : 5;
+    return int64_t(seconds) * 1000;
+}
+
+// One turn of a process that waits for a socket.
+void WaitTurn()
+{
+    if (Now() - sServer.lastActivity > kBusyWindowMs)
+        DelayProcess(CurrentProcessNumber(), 1);
+    YieldNow();
+}
+
+void NoteActivity()
+{
+    sServer.lastActivity = Now();
+}
+
+std::string ResourceText(uint32_t type, int16_t id, bool* found)
+{
+    Handle resource = TbGetResource(type, id);
+    *found = resource != nullptr && *resource != nullptr;
+    if (!*found)
+        return "";
+    return std::string(reinterpret_cast<const char*>(*resource), size_t(TbGetHandleSize(resource)));
+}
+
+std::string ListItem(int16_t list, int16_t item, const char* fallback)
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, list, item);
+    if (text[0] == 0)
+        return fallback;
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// --- sending ---
+
+int16_t SendBytes(WebProcess& wp, const void* data, size_t length)
+{
+    if (sServer.stopping)
+        return 0;
+    if (wp.sendState != 0)
+        return wp.sendState;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t sent = 0;
+    uint64_t last = Now();
+    while (sent < length) {
+        const int32_t chunk = int32_t(std::min<size_t>(length - sent, 1 << 20));
+        const int32_t n = NativeSocketWrite(wp.socket, bytes + sent, chunk);
+        if (n > 0) {
+            sent += size_t(n);
+            wp.bytesSent += n;
+            last = Now();
+            NoteActivity();
+            continue;
+        }
+        if (n != kNativeSocketWouldBlock) {
+            wp.sendState = kErrConnectionGone;
+            return wp.sendState;
+        }
+        if (int64_t(Now() - last) > ConnectionTimeoutMs()) {
+            wp.sendState = kErrConnectionTimedOut;
+            return wp.sendState;
+        }
+        // A stop under way does not wait for a peer that reads nothing.
+        if (sServer.stopping || wp.quit || QuitRequested) {
+            wp.sendState = kErrConnectionGone;
+            return wp.sendState;
+        }
+        WaitTurn();
+    }
+    return 0;
+}
+
+int16_t SendText(WebProcess& wp, const std::string& text)
+{
+    return SendBytes(wp, text.data(), text.size());
+}
+
+// Pieces of 8192 bytes, with a time-slice check after every (2 x
+// priority)-th piece.
+int16_t SendBuffered(WebProcess& wp, const uint8_t* data, size_t length)
+{
+    if (wp.sendState != 0 || length == 0)
+        return wp.sendState;
+    const int32_t every = 2 * sServer.settings.priority;
+    size_t at = 0;
+    while (length - at > size_t(kSendPiece) - 1 && wp.sendState == 0) {
+        (void)SendBytes(wp, data + at, kSendPiece);   // the send state holds the error
+        at += kSendPiece;
+        if (every <= 0 || ++wp.pieces >= every) {
+            wp.pieces = 0;
+            CheckTimeSlice();
+        }
+    }
+    if (wp.sendState == 0 && at < length)
+        (void)SendBytes(wp, data + at, length - at);   // the send state holds the error
+    return wp.sendState;
+}
+
+// The header into a buffer, then sent.
+int16_t SendHeader(WebProcess& wp)
+{
+    std::string header;
+    wp.context->ReplyHeader().WriteHeader(&header);
+    return SendText(wp, header);
+}
+
+// --- reading ---
+
+int16_t ReadRequestHeader(WebProcess& wp)
+{
+    const uint64_t start = Now();
+    uint64_t last = start;
+    const int64_t timeout = ConnectionTimeoutMs();
+    char buffer[4096];
+    while (true) {
+        const int32_t n = NativeSocketRead(wp.socket, buffer, sizeof buffer);
+        if (n > 0) {
+            const size_t from = wp.request.size() > 3 ? wp.request.size() - 3 : 0;
+            wp.request.append(buffer, size_t(n));
+            last = Now();
+            NoteActivity();
+            if (wp.request.find("\r\n\r\n", from) != std::string::npos)
+                return 0;
+            if (wp.request.size() > size_t(kWebHeaderLimit) || wp.request.size() > size_t(sServer.settings.requestMaximum))
+                return kErrTooLarge;
+            continue;
+        }
+        if (n != kNativeSocketWouldBlock)
+            return kErrConnectionGone;
+        const uint64_t now = Now();
+        if (int64_t(now - last) > timeout || int64_t(now - start) > 4 * timeout)
+            return kErrConnectionTimedOut;
+        if (wp.quit || sServer.stopping || QuitRequested)
+            return kErrConnectionGone;
+        WaitTurn();
+    }
+}
+
+// The body after the header, up to the request's Content-Length.
+int16_t ReadRequestBody(WebProcess& wp, std::string* body)
+{
+    const int64_t length = wp.context->RequestContentLength();
+    *body = wp.request.substr(std::min(wp.context->HeaderEnd(), wp.request.size()));
+    if (length <= 0)
+        return 0;
+    const int64_t limit = std::min<int64_t>(sServer.settings.requestMaximum, kWebBodyLimit);
+    if (length > limit)
+        return kErrTooLarge;
+    uint64_t last = Now();
+    const uint64_t start = last;
+    const int64_t timeout = ConnectionTimeoutMs();
+    char buffer[4096];
+    while (int64_t(body->size()) < length) {
+        const int32_t n = NativeSocketRead(wp.socket, buffer,
+            int32_t(std::min<int64_t>(sizeof buffer, length - int64_t(body->size()))));
+        if (n > 0) {
+            body->append(buffer, size_t(n));
+            last = Now();
+            NoteActivity();
+            continue;
+        }
+        if (n != kNativeSocketWouldBlock)
+            return kErrConnectionGone;
+        const uint64_t now = Now();
+        if (int64_t(now - last) > timeout || int64_t(now - start) > 4 * timeout)
+            return kErrConnectionTimedOut;
+        if (wp.quit || sServer.stopping || QuitRequested)
+            return kErrConnectionGone;
+        WaitTurn();
+    }
+    body->resize(size_t(length));
+    return 0;
+}
+
+// --- the web folder ---
+
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/:\\") == std::string::npos;
+}
+
+// The URL path (relative, no leading "/") to a file inside the web folder:
+// ".." leaves a folder that the path entered and is ignored at the web
+// folder itself; the canonical path of what it names (symbolic links
+// resolved) must lie inside the web folder's.
+int16_t ResolveURLToFile(const std::string& path, std::string* real, TbNativeInfo* info)
+{
+    if (sServer.webFolder.empty() || path.empty() || path[0] == '/' || path[0] == '_')
+        return kErrFileNotFound;
+    if (path.find('\0') != std::string::npos || path.find('\\') != std::string::npos)
+        return kErrFileNotFound;
+    std::vector<std::string> segments;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        const std::string segment = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (slash == std::string::npos) {
+            if (!IsPlainFileName(segment))
+                return kErrFileNotFound;
+            segments.push_back(segment);
+            break;
+        }
+        if (segment == ".." || segment == "__") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        start = slash + 1;
+    }
+    std::string candidate = sServer.webFolder;
+    for (const std::string& segment : segments)
+        candidate += "/" + segment;
+    char resolved[4096];
+    if (TbNativeRealPath(candidate.c_str(), resolved, sizeof resolved) != 0)
+        return kErrFileNotFound;
+    const std::string canonical = resolved;
+    if (canonical.compare(0, sServer.webFolder.size() + 1, sServer.webFolder + "/") != 0)
+        return kErrFileNotFound;
+    if (TbNativeGetInfo(canonical.c_str(), info) != 0 || info->isFolder)
+        return kErrFileNotFound;
+    *real = canonical;
+    return 0;
+}
+
+// The web folder: the setting, relative to the default folder unless it is
+// absolute; made when missing, with the program's index page.
+std::string SetUpWebFolder()
+{
+    std::string folder = sServer.settings.webFolder;
+    if (folder.empty() || folder == "/")
+        folder = sServer.options.defaultFolder;
+    else if (folder[0] != '/')
+        folder = sServer.options.defaultFolder + "/" + folder;
+    TbNativeInfo info = {};
+    if (TbNativeGetInfo(folder.c_str(), &info) != 0) {
+        if (TbNativeMakeFolder(folder.c_str()) == 0) {
+            bool found = false;
+            const std::string page = ResourceText(FourCC("Html"), 1, &found);
+            int32_t file = kTbNoFile;
+            if (found && TbNativeCreateNew((folder + "/index.html").c_str(), &file) == 0) {
+                int32_t written = 0;
+                // A page that cannot be written leaves the folder without one; nothing else depends on it.
+                (void)TbNativeWrite(file, page.data(), int32_t(page.size()), &written);
+                (void)TbNativeClose(file);
+            }
+        }
+    }
+    char resolved[4096];
+    if (TbNativeRealPath(folder.c_str(), resolved, sizeof resolved) != 0)
+        return "";
+    return resolved;
+}
+
+// --- the web log ---
+
+constexpr size_t kLogBlock = 2048;
+
+void OpenWebLog()
+{
+    if (!sServer.settings.webLog || sServer.logFile != kTbNoFile)
+        return;
+    const std::string path = sServer.options.defaultFolder + "/" + ListItem(401, 5, "logweb.txt");
+    int32_t file = kTbNoFile;
+    if (TbNativeOpen(path.c_str(), kTbNativeReadWrite, &file) != 0 && TbNativeCreateNew(path.c_str(), &file) != 0)
+        return;
+    int64_t size = 0;
+    if (TbNativeGetSize(file, &size) != 0 || TbNativeSeek(file, size, /*fromStart=*/true) != 0) {
+        (void)TbNativeClose(file);   // no log rather than one written over
+        return;
+    }
+    sServer.logFile = file;
+    sServer.logBuffer.clear();
+}
+
+// Writes the collected lines in blocks of at least 2048 bytes, or all of
+// them with force. The file layer does not yield, so no other process can
+// write the buffer meanwhile.
+void FlushWebLog(bool force)
+{
+    if (sServer.logFile == kTbNoFile)
+        return;
+    if (sServer.logBuffer.size() < kLogBlock && !(force && !sServer.logBuffer.empty()))
+        return;
+    int32_t written = 0;
+    // A line that cannot be written is lost; the server goes on serving.
+    (void)TbNativeWrite(sServer.logFile, sServer.logBuffer.data(), int32_t(sServer.logBuffer.size()), &written);
+    sServer.logBuffer.clear();
+}
+
+void CloseWebLog()
+{
+    if (sServer.logFile == kTbNoFile)
+        return;
+    FlushWebLog(/*force=*/true);
+    (void)TbNativeClose(sServer.logFile);   // written and flushed above
+    sServer.logFile = kTbNoFile;
+}
+
+int32_t HoursFromGMT()
+{
+    if (sServer.hoursFromGMT == 1000) {
+        const int64_t now = int64_t(std::time(nullptr));
+        TbNativeTimeParts local = {};
+        TbNativeTimeParts gmt = {};
+        TbNativeSplitTime(now, /*local=*/true, &local);
+        TbNativeSplitTime(now, /*local=*/false, &gmt);
+        int32_t hours = local.hour - gmt.hour;
+        if (local.day != gmt.day)
+            hours += (local.year * 400 + local.month * 32 + local.day > gmt.year * 400 + gmt.month * 32 + gmt.day) ? 24 : -24;
+        sServer.hoursFromGMT = hours;
+    }
+    return sServer.hoursFromGMT;
+}
+
+// The line of the request just served.
+void LogRequest(const WebProcess& wp, int64_t startSeconds)
+{
+    if (sServer.logFile == kTbNoFile || wp.context == nullptr || !wp.context->IsParsed())
+        return;
+    WebLogRecord record;
+    record.clientAddress = wp.peerAddress;
+    record.user = wp.context->UserName();
+    for (char& c : record.user)
+        if (c == '\n' || c == '\r' || c == ' ')
+            c = '_';
+    record.seconds = startSeconds;
+    record.hoursFromGMT = HoursFromGMT();
+    record.requestLine = wp.request.substr(0, std::min<size_t>(wp.request.find_first_of("\r\n"), 255));
+    record.status = wp.context->ReplyHeader().GetStatus();
+    record.bytes = wp.replySent ? wp.context->ReplyHeader().GetContentLength() : 0;
+    sServer.logBuffer += WebLogLine(record);
+    FlushWebLog(/*force=*/false);
+}
+
+// --- replies ---
+
+void SetNoCacheFields(VHTTPHeader& header)
+{
+    header.SetField("Pragma", "no-cache", true);
+}
+
+int16_t SendErrorPage(WebProcess& wp, int16_t page)
+{
+    if (wp.replySent)
+        return 0;
+    int32_t status = 200;
+    if (page == 45)
+        status = 404;
+    else if (page == 46 || page == 48 || page == 50 || page == 51 || page == 53)
+        status = 500;
+    else if (page == 54)
+        status = 403;
+    else if (page == 55)
+        status = 502;
+    else if (page == 56 || page == 57)
+        status = 503;
+    bool found = false;
+    const std::string body = ResourceText(FourCC("Html"), page, &found);
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    header.SetStatus(status);
+    header.SetField("Connection", "close", true);
+    header.SetContentLength(int64_t(body.size()));
+    header.SetHTMLContentType(true);
+    std::string reply;
+    header.WriteHeader(&reply);
+    reply += body;
+    wp.replySent = true;
+    return SendText(wp, reply);
+}
+
+int16_t SendFile(WebProcess& wp, std::string path)
+{
+    if (!path.empty() && path[0] == '/')
+        path.erase(0, 1);
+    std::string type;
+    const int32_t flags = MimeTypeForPath(path, &type);
+    WebPageCache& cache = TheWebPageCache();
+    const bool cacheable = (flags & (kMimeTagPage | kMimePicture)) != 0 && cache.Limit() > 0;
+    WebCacheRecord record;
+    record.name = path.substr(0, 255);
+    const uint32_t now = ClockSeconds();
+    std::vector<uint8_t> data;
+    bool haveData = false;
+    bool large = false;
+    bool justCached = false;
+    int64_t size = 0;
+    int64_t modified = 0;
+    std::string real;
+    TbNativeInfo info = {};
+    if (cacheable) {
+        // A copy: sending yields, and another process may change the cache meanwhile.
+        if (const std::vector<uint8_t>* cached = cache.Lookup(&record, now)) {
+            data = *cached;
+            haveData = true;
+            if (now - record.checkTime > 60) {
+                record.checkTime = now;
+                if (ResolveURLToFile(path, &real, &info) != 0) {
+                    cache.Remove(record.name, 0, 0);
+                    return kErrFileNotFound;
+                }
+                if (info.modificationSeconds != record.catalogDate) {
+                    cache.Remove(record.name, 0, 0);
+                    haveData = false;
+                } else {
+                    cache.UpdateRecord(record);
+                }
+            }
+            modified = record.catalogDate;
+            size = int64_t(data.size());
+        }
+    }
+    if (!haveData) {
+        const int16_t err = ResolveURLToFile(path, &real, &info);
+        if (err != 0)
+            return err;
+        size = info.size;
+        modified = info.modificationSeconds;
+        if (size > kLargeFile) {
+            large = true;
+        } else {
+            const int32_t readError = TbNativeReadWholeFile(real.c_str(), kLargeFile, &data);
+            if (readError != 0)
+                return TbNativeIsNotFound(readError) ? kErrFileNotFound : kErrNoMemory;
+            size = int64_t(data.size());
+            haveData = true;
+            const bool bigImage = (flags & kMimePicture) != 0 && size > kLargeImage;
+            if (cacheable && !bigImage) {
+                record.catalogDate = modified;
+                record.checkTime = now;
+                justCached = cache.Add(record, data.data(), data.size(), now);
+            }
+        }
+    }
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    std::string since;
+    int64_t sinceSeconds = 0;
+    if (!justCached && wp.context->GetHeaderValue("If-Modified-Since", &since)
+        && ParseHTTPDate(since.substr(0, 255), &sinceSeconds) && modified <= sinceSeconds) {
+        header.SetStatus(304);
+        wp.replySent = true;
+        return SendHeader(wp);
+    }
+    if (!type.empty())
+        header.SetField("Content-Type", type, true);
+    header.SetContentLength(size);
+    header.SetField("Last-Modified", FormatHTTPDate(modified), true);
+    header.SetField("Connection", "close", true);
+    (void)SendHeader(wp);   // the send state holds the error
+    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead) {
+        if (large) {
+            int32_t file = kTbNoFile;
+            if (TbNativeOpen(real.c_str(), kTbNativeRead, &file) != 0)
+                return kErrFileNotFound;
+            std::vector<uint8_t> piece(kSendPiece);
+            int64_t done = 0;
+            while (wp.sendState == 0 && done < size) {
+                int32_t count = kSendPiece;
+                if (TbNativeRead(file, piece.data(), &count) != 0 || count <= 0)
+                    break;
+                (void)SendBytes(wp, piece.data(), size_t(count));   // the send state holds the error
+                done += count;
+                CheckTimeSlice();
+            }
+            (void)TbNativeClose(file);   // read only: nothing to lose
+        } else {
+            (void)SendBuffered(wp, data.data(), data.size());   // the send state holds the error
+        }
+    }
+    wp.replySent = true;
+    return wp.sendState;
+}
+
+int16_t SendStatisticsPage(WebProcess& wp, bool pagesOnly)
+{
+    const std::string page = WebStatisticsText(pagesOnly);
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    header.SetField("Content-Type", "text/plain", true);
+    header.SetContentLength(int64_t(page.size()));
+    SetNoCacheFields(header);
+    header.SetExpires(-1, true);
+    std::string reply;
+    header.WriteHeader(&reply);
+    reply += page;
+    wp.replySent = true;
+    return SendText(wp, reply);
+}
+
+int16_t SendTestPage(WebProcess& wp)
+{
+    std::string agent;
+    (void)wp.context->GetHeaderValue("User-Agent", &agent);   // none: an empty agent
+    const uint32_t ip = wp.peerAddress;
+    const std::string address = std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "."
+        + std::to_string((ip >> 8) & 255) + "." + std::to_string(ip & 255);
+    const std::string body = "Date: " + FormatHTTPDate(int64_t(std::time(nullptr))) + "\r\n" + WebServerName(true)
+        + "\r\n" + "User-Agent:" + agent + " @ " + address + "\r\n";
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    header.SetField("Pragma", "no-cache", true);
+    header.SetField("Content-Type", "text/plain", true);
+    header.SetContentLength(int64_t(body.size()));
+    std::string reply;
+    header.WriteHeader(&reply);
+    reply += body;
+    wp.replySent = true;
+    return SendText(wp, reply);
+}
+
+int16_t SendBlankPage(WebProcess& wp)
+{
+    static const char kBody[] = "<HTML>\r\n<HEAD>\r\n<TITLE>\r\n&nbsp;\r\n</TITLE>\r\n</HEAD>\r\n<BODY>\r\n</BODY>\r\n</HTML>\r\n";
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    header.SetField("Content-Type", "text/html;Charset=ISO-8859-1", true);
+    header.SetContentLength(int64_t(sizeof kBody - 1));
+    std::string reply;
+    header.WriteHeader(&reply);
+    reply.append(kBody, sizeof kBody - 1);
+    wp.replySent = true;
+    return SendText(wp, reply);
+}
+
+int16_t SendUnauthorized(WebProcess& wp)
+{
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    header.SetStatus(401);
+    header.SetContentLength(0);
+    header.SetField("Connection", "close", true);
+    wp.replySent = true;
+    return SendHeader(wp);
+}
+
+// --- dispatch ---
+
+int16_t DispatchURL(WebProcess& wp, std::string url)
+{
+    wp.replySent = false;
+    CheckTimeSlice();
+    if (FindText("/cgi-bin/", url) >= 0)
+        return kErrFileNotFound;   // no gateway runs programs here
+    if (StartsWithNoCase(url, "/KQSSI"))
+        return SendErrorPage(wp, 54);
+    if (StartsWithNoCase(url, "/KQImgField/"))
+        return kErrFileNotFound;
+    if (StartsWithNoCase(url, "/KQWSDL") && (url.size() == 7 || url[7] == '/'))
+        return kErrFileNotFound;
+    if (StartsWithNoCase(url, "/KQWEBTEST"))
+        return SendTestPage(wp);
+    if (StartsWithNoCase(url, "/KQBLANK"))
+        return SendBlankPage(wp);
+    if (StartsWithNoCase(url, "/KQCGI/") || StartsWithNoCase(url, "/KQCGI?") || StartsWithNoCase(url, "/KQACTION/"))
+        return kErrFileNotFound;   // no method runs from the web yet
+    const bool clearCache = StartsWithNoCase(url, "/KQCACHECLEAR");
+    const bool htmlStatistics = StartsWithNoCase(url, "/KQHTMLSTATS");
+    if (StartsWithNoCase(url, "/KQSTATS") || htmlStatistics || clearCache) {
+        if (!sAuthentication->MayReadStatistics(wp.context->UserName(), wp.context->Password()))
+            return SendUnauthorized(wp);
+        if (clearCache)
+            TheWebPageCache().Reset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
+        return SendStatisticsPage(wp, htmlStatistics);
+    }
+    if (!url.empty() && url.back() == '/') {
+        if (sServer.settings.homePage.empty())
+            return 0;
+        url += sServer.settings.homePage;
+    }
+    std::string copy = url;
+    for (char cut : {'?', '$'}) {
+        const size_t at = copy.find(cut);
+        if (at != std::string::npos && at > 0)
+            copy.erase(at);
+    }
+    const int32_t flags = MimeTypeForPath(copy, nullptr);
+    // Pages with tags and PHP pages are not served as files.
+    if ((flags & (kMimeServerPage | kMimePhp)) != 0)
+        return kErrFileNotFound;
+    const int16_t result = SendFile(wp, copy);
+    if (result == 0 || result == kErrNoMemory || (result >= -10051 && result <= -10000))
+        return result;
+    return kErrFileNotFound;
+}
+
+int16_t DispatchPost(WebProcess& wp)
+{
+    wp.replySent = false;
+    std::string body;
+    const int16_t read = ReadRequestBody(wp, &body);
+    if (read != 0)
+        return read;
+    // No method takes a posted body here yet.
+    return kErrFileNotFound;
+}
+
+int16_t PageOfResult(int16_t result)
+{
+    switch (result) {
+    case 0:
+    case -120:
+    case -43:
+    case -35:
+        return 45;
+    case -108:
+        return 46;
+    case -10:
+        return 57;
+    case -3:
+        return 48;
+    case -2:
+        return 52;
+    default:
+        return result >= -10051 && result <= -10001 ? 0 : 51;
+    }
+}
+
+void CloseConnection(WebProcess& wp)
+{
+    if (wp.socket != kNativeNoSocket)
+        NativeSocketClose(wp.socket);
+    wp.socket = kNativeNoSocket;
+}
+
+void ServeConnection(WebProcess& wp)
+{
+    if (wp.context == nullptr)
+        wp.context = std::make_unique<VWebContext>();
+    else
+        wp.context->Reset();
+    wp.replySent = false;
+    wp.sendState = 0;
+    wp.bytesSent = 0;
+    wp.pieces = 0;
+    wp.request.clear();
+    ++sServer.statistics.requests;
+    const int64_t startSeconds = int64_t(std::time(nullptr));
+    const int16_t read = ReadRequestHeader(wp);
+    if (read == 0) {
+        VWebContext& context = *wp.context;
+        context.Parse(wp.request);
+        int16_t result = 0;
+        switch (context.Kind()) {
+        case kRequestGet:
+            result = DispatchURL(wp, context.URL());
+            break;
+        case kRequestHead:
+            context.ReplyHeader().SetContentLength(0);
+            wp.replySent = true;
+            result = SendHeader(wp);
+            break;
+        case kRequestPost:
+        case kRequestOther:
+            result = DispatchPost(wp);
+            break;
+        default: {
+            static const char kBody[] = "HTTP/1.0 400 Bad request";
+            context.ReplyHeader().SetStatus(400);
+            context.ReplyHeader().SetContentLength(24);
+            std::string reply;
+            context.ReplyHeader().WriteHeader(&reply);
+            reply.append(kBody, 24);
+            wp.replySent = true;
+            result = SendText(wp, reply);
+            break;
+        }
+        }
+        // Above the size limit: closed without a reply.
+        if (result != kErrTooLarge) {
+            const int16_t page = result == 0 && wp.replySent ? 0 : PageOfResult(result);
+            if (page != 0)
+                (void)SendErrorPage(wp, page);   // the connection closes either way
+        }
+    }
+    CloseConnection(wp);
+    LogRequest(wp, startSeconds);
+    wp.request.clear();
+    wp.request.shrink_to_fit();
+}
+
+// --- the pool ---
+
+int32_t CountLive(bool busyOnly, bool idleOnly)
+{
+    int32_t count = 0;
+    for (const auto& wp : sServer.processes) {
+        if (wp->finished)
+            continue;
+        if (busyOnly && wp->idleInPool != 0)
+            continue;
+        if (idleOnly && wp->idleInPool == 0)
+            continue;
+        ++count;
+    }
+    return count;
+}
+
+void DropFinishedProcesses()
+{
+    std::erase_if(sServer.processes, [](const std::unique_ptr<WebProcess>& wp) {
+        return wp->finished && !IsProcessInUse(wp->process);
+    });
+}
+
+WebProcess* PickIdleProcess()
+{
+    WebProcess* best = nullptr;
+    for (const auto& wp : sServer.processes) {
+        if (wp->finished || wp->quit || wp->idleInPool == 0)
+            continue;
+        if (best == nullptr || uint32_t(wp->poolSince) <= uint32_t(best->poolSince))
+            best = wp.get();
+    }
+    return best;
+}
+
+bool CanCreateProcess()
+{
+    const int32_t count = CountLive(false, false);
+    sServer.statistics.highestProcessCount = std::max(sServer.statistics.highestProcessCount, count);
+    return sServer.settings.processMaximum <= 0 || count < sServer.settings.processMaximum;
+}
+
+void WebProcessBody(void* argument)
+{
+    auto* wp = static_cast<WebProcess*>(argument);
+    wp->process = CurrentProcessNumber();
+    while (true) {
+        ServeConnection(*wp);
+        const bool mayReuse = !QuitRequested && !sServer.stopping && !wp->quit;
+        if (!mayReuse || WebCountIdleProcesses() >= sServer.settings.idleMaximum)
+            break;
+        bool handed = false;
+        while (true) {
+            wp->poolSince = SchedulerTicks();
+            wp->idleInPool = 1;
+            SetProcessWaitFlag(&wp->idleInPool);
+            DelayProcess(wp->process, int32_t(kPoolWaitTicks));
+            YieldNow();
+            DelayProcess(wp->process, 0);
+            SetProcessWaitFlag(nullptr);
+            if (wp->idleInPool == 0 && wp->socket != kNativeNoSocket) {
+                handed = true;
+                break;
+            }
+            if (wp->quit || QuitRequested || sServer.stopping)
+                break;
+            if (WebCountIdleProcesses() > sServer.settings.idleMinimum || sServer.settings.idleMinimum == 0)
+                break;
+        }
+        wp->idleInPool = 0;
+        if (!handed)
+            break;
+    }
+    CloseConnection(*wp);
+    wp->context.reset();
+    wp->finished = true;
+    EndCurrentProcess();
+}
+
+// The literal 503 reply on a connection no web process takes; never waits.
+void Send503(int32_t socket)
+{
+    bool found = false;
+    std::string body = ResourceText(FourCC("Html"), 56, &found);
+    if (!found)
+        body = "<H1>HTTP/1.0 503 Service Unavailable<H1>";
+    const std::string reply = "HTTP/1.0 503 Service Unavailable\r\n" + WebServerName(true) + "\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\nContent-Type: text/html\r\n\r\n" + body;
+    // One try: the listener never waits for a connection it refuses.
+    (void)NativeSocketWrite(socket, reply.data(), int32_t(reply.size()));
+}
+
+void HandOver(int32_t socket, uint32_t peer)
+{
+    NoteActivity();
+    DropFinishedProcesses();
+    if (sServer.stopping) {
+        Send503(socket);
+        NativeSocketClose(socket);
+        return;
+    }
+    (void)NativeSocketSetNoDelay(socket, true);   // only a matter of speed
+    if (WebProcess* idle = PickIdleProcess()) {
+        idle->socket = socket;
+        idle->peerAddress = peer;
+        idle->idleInPool = 0;   // wakes it
+        return;
+    }
+    if (CanCreateProcess()) {
+        auto wp = std::make_unique<WebProcess>();
+        wp->socket = socket;
+        wp->peerAddress = peer;
+        WebProcess* raw = wp.get();
+        sServer.processes.push_back(std::move(wp));
+        static const unsigned char kName[] = "\x0bWeb process";
+        if (NewLanguageProcess(&WebProcessBody, -1, GetDefaultStackSize(kWebProcessStackClass), kName, false,
+                kWebProcessKind, raw) != 0)
+            return;
+        raw->socket = kNativeNoSocket;
+        raw->finished = true;
+    }
+    Send503(socket);
+    NativeSocketClose(socket);
+}
+
+void WebListenerBody(void*)
+{
+    sServer.stopped = false;
+    OpenWebLog();
+    TheWebPageCache().Reset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
+    sServer.stopping = false;
+    sServer.listener = -1;
+    const uint8_t* a = sServer.settings.listenAddress;
+    const uint32_t ip = (uint32_t(a[0]) << 24) | (uint32_t(a[1]) << 16) | (uint32_t(a[2]) << 8) | a[3];
+    const int32_t port = sServer.options.portOverride >= 0 ? sServer.options.portOverride : sServer.settings.port;
+    sServer.listenSocket = NativeSocketListen(ip, uint16_t(port), kNativeSocketMaxBacklog);
+    sServer.listenerError = sServer.listenSocket == kNativeNoSocket ? kErrListen : int16_t(0);
+    sServer.boundPort = sServer.listenSocket != kNativeNoSocket ? NativeSocketLocalPort(sServer.listenSocket) : 0;
+    sServer.listener = CurrentProcessNumber();
+    ++sServer.startSerial;
+    taskuser* self = CurrentLanguageContext();
+    while (sServer.listenerError == 0 && !QuitRequested && !sServer.stopped
+        && (self == nullptr || !self->quitRequested)) {
+        bool accepted = false;
+        for (int i = 0; i < 64; ++i) {
+            uint32_t peer = 0;
+            uint16_t peerPort = 0;
+            const int32_t socket = NativeSocketAccept(sServer.listenSocket, &peer, &peerPort);
+            if (socket < 0)
+                break;
+            accepted = true;
+            HandOver(socket, peer);
+        }
+        if (!accepted)
+            WaitTurn();
+        else
+            YieldNow();
+    }
+    if (sServer.listenSocket != kNativeNoSocket)
+        NativeSocketClose(sServer.listenSocket);
+    sServer.listenSocket = kNativeNoSocket;
+    sServer.boundPort = 0;
+    TheWebPageCache().Clear();
+    CloseWebLog();
+    sServer.listener = 0;
+    sServer.stopping = false;
+    sServer.stopped = false;
+    EndCurrentProcess();
+}
+
+} // namespace
+
+void SetWebAuthenticationDelegate(WebAuthenticationDelegate& delegate)
+{
+    sAuthentication = &delegate;
+}
+
+void ResetWebAuthenticationDelegate()
+{
+    sAuthentication = &sNullAuthentication;
+}
+
+bool IsWebAuthenticationDelegateSet()
+{
+    return sAuthentication != &sNullAuthentication;
+}
+
+bool WebServerStart(const WebServerSettings& settings, const WebServerStartOptions& options, bool atConnection)
+{
+    sServer.statistics = WebServerStatistics();
+    sServer.statistics.startSeconds = int64_t(std::time(nullptr));
+    if (sServer.listener != 0)
+        return sServer.listenerError == 0;
+    if (atConnection && !settings.startAtOpening && options.portOverride < 0)
+        return true;
+    sServer.settings = settings;
+    sServer.options = options;
+    SetWebCharSetIndex(settings.charSet);
+    SetWebRealmName(options.structureName);
+    sServer.webFolder = SetUpWebFolder();
+    static const unsigned char kName[] = "\x0aWeb server";
+    const uint32_t serial = sServer.startSerial;
+    const int16_t made = NewLanguageProcess(&WebListenerBody, 1, kListenerStack, kName, false, kInternalProcessKind);
+    if (made == 0)
+        return false;
+    while (sServer.startSerial == serial)
+        YieldNow();
+    // A listener that could not open its port has ended by itself.
+    return sServer.listenerError == 0;
+}
+
+void StopWebServer()
+{
+    if (sServer.listener == 0 || sServer.stopped)
+        return;
+    sServer.stopping = true;
+    const int16_t self = CurrentProcessNumber();
+    while (true) {
+        int32_t others = 0;
+        for (const auto& wp : sServer.processes) {
+            if (wp->finished)
+                continue;
+            if (wp->process != self)
+                ++others;
+            wp->quit = true;
+            wp->idleInPool = 0;
+            DelayProcess(wp->process, 0);
+        }
+        if (others == 0)
+            break;
+        YieldNow();
+    }
+    sServer.stopped = true;
+    while (sServer.listener != 0)
+        YieldNow();
+    sServer.processes.clear();
+}
+
+void AbandonWebServer()
+{
+    CloseWebLog();
+    if (sServer.listenSocket != kNativeNoSocket)
+        NativeSocketClose(sServer.listenSocket);
+    sServer.listenSocket = kNativeNoSocket;
+}
+
+bool IsWebServerRunning()
+{
+    return sServer.listener > 0 && sServer.listenerError == 0;
+}
+
+uint16_t WebServerPort()
+{
+    return sServer.boundPort;
+}
+
+const std::string& WebFolderPath()
+{
+    return sServer.webFolder;
+}
+
+int16_t WebListenerError()
+{
+    return sServer.listenerError;
+}
+
+const WebServerStatistics& CurrentWebStatistics()
+{
+    return sServer.statistics;
+}
+
+int32_t WebCountProcesses(bool busyOnly)
+{
+    return CountLive(busyOnly, false);
+}
+
+int32_t WebCountIdleProcesses()
+{
+    return CountLive(false, true);
+}
+
+std::string WebStatisticsText(bool pagesOnly)
+{
+    const WebServerStatistics& s = sServer.statistics;
+    const WebPageCache& cache = TheWebPageCache();
+    std::vector<const WebPageCache::Entry*> listed;
+    for (const WebPageCache::Entry& entry : cache.Entries())
+        if (!pagesOnly || (MimeTypeForPath(entry.record.name, nullptr) & kMimeTagPage) != 0)
+            listed.push_back(&entry);
+    std::string page;
+    const auto line = [&page](const std::string& text) { page += text + "\r\n"; };
+    line(ListItem(401, 12, "Web server statistics"));
+    line("");
+    line(ListItem(401, 13, "Requests served: ") + std::to_string(s.requests));
+    line("");
+    line(ListItem(401, 14, "Sessions created: ") + std::to_string(s.sessions));
+    line(ListItem(401, 15, "Other sessions: ") + std::to_string(s.third));
+    line("");
+    line(ListItem(401, 18, "Rights records missed: ") + std::to_string(s.rightsMisses));
+    line("");
+    line(ListItem(401, 19, "Page cache used (percent): ") + std::to_string(cache.Usage()));
+    line(ListItem(401, 20, "Page cache entries: ") + std::to_string(listed.size()));
+    line("");
+    line(ListItem(401, 22, "File") + "\t" + ListItem(401, 23, "Hits"));
+    for (const WebPageCache::Entry* entry : listed)
+        line(entry->record.name + "\t" + std::to_string(entry->hits));
+    return page;
+}
+
+std::string WebLogLine(const WebLogRecord& record)
+{
+    static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct",
+        "Nov", "Dec"};
+    TbNativeTimeParts parts = {};
+    TbNativeSplitTime(record.seconds + int64_t(record.hoursFromGMT) * 3600, /*local=*/false, &parts);
+    const uint32_t ip = record.clientAddress;
+    char when[64];
+    std::snprintf(when, sizeof when, "[%02d/%s/%04d:%02d:%02d:%02d %c%02d00]", parts.day,
+        kMonths[(parts.month + 11) % 12], parts.year, parts.hour, parts.minute, parts.second,
+        record.hoursFromGMT >= 0 ? '+' : '-', record.hoursFromGMT >= 0 ? record.hoursFromGMT : -record.hoursFromGMT);
+    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "." + std::to_string((ip >> 8) & 255)
+        + "." + std::to_string(ip & 255) + " " + (record.identity.empty() ? "-" : record.identity) + " "
+        + (record.user.empty() ? "-" : record.user) + " " + when + " \"" + record.requestLine + "\" "
+        + std::to_string(record.status) + " " + std::to_string(record.bytes) + "\n";
+}

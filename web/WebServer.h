@@ -1,0 +1,99 @@
+// The web server's processes: the listener process accepts TCP connections
+// on the program's own sockets and hands each at once to a web process, an
+// idle one of the pool or a new one; a web process reads and parses the
+// request, dispatches it by URL (the server's own pages, files of the web
+// folder), replies, closes the connection and waits in the pool for the
+// next one or ends. Every process is a language process of the cooperative
+// scheduler; they hand work to each other through words the scheduler's
+// waits watch. Nothing is locked: one thread.
+//
+// Bounds: a request header above kWebHeaderLimit bytes, a body above the
+// smaller of the 'rmax' setting and kWebBodyLimit, or a connection silent
+// for the connection time-out ('keTI' seconds) is closed without a reply;
+// the whole request must arrive within four such time-outs. A connection
+// that no web process can take (the process maximum reached, a stop under
+// way) gets the 503 page.
+#pragma once
+
+#include "app/shell/WebServerSettings.h"
+
+#include <cstdint>
+#include <string>
+
+constexpr int32_t kWebHeaderLimit = 65536;
+constexpr int64_t kWebBodyLimit = 8 * 1024 * 1024;
+
+// The server's answers to the user names and passwords of its own pages:
+// whether the name and password are those of a user that may read the
+// server's statistics. The composition root hands in the structure's; the
+// null one refuses everybody.
+class WebAuthenticationDelegate {
+public:
+    virtual ~WebAuthenticationDelegate() = default;
+    virtual bool MayReadStatistics(const std::string& user, const std::string& password) = 0;
+};
+class NullWebAuthenticationDelegate final : public WebAuthenticationDelegate {
+public:
+    bool MayReadStatistics(const std::string&, const std::string&) override { return false; }
+};
+void SetWebAuthenticationDelegate(WebAuthenticationDelegate& delegate);
+void ResetWebAuthenticationDelegate();
+bool IsWebAuthenticationDelegateSet();
+
+// What the start takes besides the stored settings: the folder the web
+// folder setting is relative to, and a port that replaces the stored one
+// (-1: the stored one; 0: one the system chooses).
+struct WebServerStartOptions {
+    std::string defaultFolder;
+    int32_t portOverride = -1;
+    std::string structureName;
+};
+
+// Starts the server with the settings; true when the listener runs. At
+// connection time with the automatic start off, true without starting.
+// Call from a process (it yields until the listener runs).
+bool WebServerStart(const WebServerSettings& settings, const WebServerStartOptions& options, bool atConnection);
+// Stops the server: the web processes end, then the listener; returns when
+// the listener has ended. Call from a process.
+void StopWebServer();
+// Closes the listening socket at once (the program's end, when no process
+// runs any more).
+void AbandonWebServer();
+
+bool IsWebServerRunning();
+// The port the listener is bound to, 0 when none.
+uint16_t WebServerPort();
+// The web folder's canonical path (no trailing "/"), empty before a start.
+const std::string& WebFolderPath();
+// The listener error of the last start (0: none).
+int16_t WebListenerError();
+
+// Counters of the statistics page.
+struct WebServerStatistics {
+    int64_t startSeconds = 0;
+    uint32_t requests = 0;
+    uint32_t sessions = 0;
+    uint32_t third = 0;
+    uint32_t rightsMisses = 0;
+    int32_t highestProcessCount = 0;
+};
+const WebServerStatistics& CurrentWebStatistics();
+int32_t WebCountProcesses(bool busyOnly);
+int32_t WebCountIdleProcesses();
+
+// The statistics page's text (plain text; with pagesOnly only the cached
+// pages).
+std::string WebStatisticsText(bool pagesOnly);
+
+// The log line of one request in the Common Log Format ("\n" ended).
+struct WebLogRecord {
+    uint32_t clientAddress = 0;
+    std::string identity;
+    std::string user;
+    int64_t seconds = 0;   // since 1970, GMT
+    int32_t hoursFromGMT = 0;
+    std::string requestLine;
+    int32_t status = 0;
+    int64_t bytes = 0;
+};
+std::string WebLogLine(const WebLogRecord& record);
