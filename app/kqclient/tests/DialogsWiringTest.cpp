@@ -12,6 +12,7 @@
 // password shows its alert and the dialog comes back.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "net/ConnectionDialog.h"
 #include "protocol/NetFileTypes.h"
 
@@ -752,6 +753,50 @@ TEST_F(DialogsWiringTest, ALostServerShowsOneAlertAndEndsTheSession)
     std::error_code error;
     std::filesystem::rename(captures + "/attention.png", captures + "/failure-lost.png", error);
     ExpectGolden(captures, "failure-lost", output);
+}
+
+// A table the server refuses the user is shown in one alert with its
+// sentence, and the session goes on: in the sample as it ships, Bob, a
+// clerk, closes the customer list and asks for the Managers' Salaries
+// (Order book > Salaries, Ctrl+D), closes the alert and quits.
+class RefusedTableTest : public DialogsWiringTest {
+protected:
+    RefusedTableTest() { fShippedSample = true; }
+};
+
+TEST_F(RefusedTableTest, ARefusedTableShowsOneAlertAndTheSessionGoesOn)
+{
+    const std::string captures = fFolder + "/captures-refused";
+    std::filesystem::create_directories(captures);
+    const std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1",
+        "KQ_DIALOG_CAPTURE=" + captures};
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Bob", "bob-pw", &client, {}, environment), 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
+    // Records > Close list (Ctrl+K) brings the Order book menu back.
+    SendInput("keydown 17\nkey 75 107\nkeyup 17\n" + kqtest::kIdle + "keydown 17\nkey 68 100\nkeyup 17\n");
+    int32_t alerts = 0;
+    AnswerShownDialogs(
+        &client,
+        [&](const std::string& name, int32_t, int32_t) {
+            // The refusal's alert closed, the program is quit from its window.
+            return ++alerts == 1 ? std::string(kReturn) + kqtest::kIdle + kqtest::kQuitKeys : std::string(kReturn);
+        },
+        &output);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status, nullptr);
+    EXPECT_EQ(status, 0) << "the session went on and ended as asked\n" << output;
+    const std::string alert = "kqclient: alert: ";
+    const size_t at = output.find(alert);
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string sentence = output.substr(at + alert.size(), output.find('\n', at) - at - alert.size());
+    EXPECT_EQ(sentence, "Only the managers may see the salaries.") << output;
+    EXPECT_EQ(output.find(alert + sentence, at + 1), std::string::npos) << "one alert\n" << output;
+    EXPECT_EQ(output.find("kqclient: dialog message: \n"), std::string::npos) << "no empty alert\n" << output;
+    std::error_code error;
+    std::filesystem::rename(captures + "/runAlert.png", captures + "/failure-refused-table.png", error);
+    ExpectGolden(captures, "failure-refused-table", output);
 }
 
 TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -120,8 +121,10 @@ protected:
         environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
         environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
         environment.push_back("TMPDIR=" + fFolder + "/tmp");
-        // The sample's checks that ask questions run, as in the headless runs.
-        std::ofstream(fFolder + "/tmp/kq-sample-checks") << "on";
+        // The sample's checks that ask questions run, as in the headless runs
+        // (the sample as it ships has none: its test leaves the file out).
+        if (fSampleChecks)
+            std::ofstream(fFolder + "/tmp/kq-sample-checks") << "on";
         NativeSpawnRequest request;
         request.arguments = {KQ_CLIENT_PROGRAM, "--verbose", "--server", "127.0.0.1:" + std::to_string(fServer->Port()),
             "--user", "Alice", "--password-stdin"};
@@ -183,7 +186,21 @@ protected:
     size_t fAnswered = 0;
     // Set before the client starts: options after the user's.
     std::vector<std::string> fWindowOptions;
+    // Set before the client starts: the tests' order book asks its checks.
+    bool fSampleChecks = true;
 };
+
+// The left top of the content of the window the last "form window:" line
+// from the offset on places (screen coordinates); false when none does.
+bool LastFormWindow(const std::string& output, size_t from, int32_t* left, int32_t* top)
+{
+    const std::string marker = "kqclient: form window: ";
+    const size_t at = output.rfind(marker);
+    if (at == std::string::npos || at < from)
+        return false;
+    std::istringstream(output.substr(at + marker.size())) >> *left >> *top;
+    return true;
+}
 
 TEST_F(SdlSessionTest, ACustomerTypedIntoTheWindowIsOnTheServerAfterOK)
 {
@@ -358,6 +375,120 @@ TEST_F(SdlQueryEditorTest, TwoLinesClickedAndTypedInTheWindowFindTheirCustomer)
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+
+// The sample as it ships, with its records and nothing of the tests (no
+// statement added, no file in the client's temporary folder), used in the
+// SDL window as a person uses it: the customer list its start-up opens is
+// dragged by its title bar 100 pixels down; a double click on its second
+// customer where that row now lies opens "Baker & Sons", Home, "X", End and
+// " Ltd" edit the name and OK saves it; Records > Add customer (Ctrl+R)
+// enters a new customer with a name and a city; Ctrl+Q ends the program at
+// once. The server's store then holds both names.
+class SdlShippedSampleTest : public SdlSessionTest {
+protected:
+    SdlShippedSampleTest()
+    {
+        fShippedSample = true;
+        fServeSampleRecords = true;
+        fSampleChecks = false;
+    }
+
+    // The customers' names in the server's store, in record order.
+    std::vector<std::string> StoredCustomerNames()
+    {
+        const std::string script = "import sqlite3, sys\n"
+                                   "c = sqlite3.connect(sys.argv[1])\n"
+                                   "for (n,) in c.execute('select Name from Customers order by kq_record'):\n"
+                                   "    print(bytes(n).decode('latin-1') if n is not None else '')\n";
+        NativeChildProcess python;
+        NativeSpawnRequest request;
+        request.arguments = {"python3", "-c", script, fFolder + "/served/Records.sqlite"};
+        request.pipeOutput = true;
+        std::vector<std::string> names;
+        if (python.Start(request) != 0)
+            return names;
+        std::string text;
+        char buffer[4096];
+        int32_t n;
+        while ((n = python.Read(kNativeChildOutput, buffer, sizeof buffer, 30000)) > 0)
+            text.append(buffer, size_t(n));
+        int32_t status = -1;
+        EXPECT_TRUE(python.WaitExit(30000, &status) && status == 0) << text;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            names.push_back(line);
+        return names;
+    }
+};
+
+TEST_F(SdlShippedSampleTest, ACustomerEditedAndOneAddedInTheDraggedListAreOnTheServer)
+{
+    fXdotool = FindProgram("xdotool");
+    if (fXdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): the session in the SDL "
+                        "window is not run";
+    ASSERT_TRUE(fX.Start()) << "Xvfb did not start";
+    NativeChildProcess client;
+    ASSERT_TRUE(StartInWindow(&client));
+    std::string output;
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output)) << output;
+    int32_t left = 0;
+    int32_t top = 0;
+    ASSERT_TRUE(LastFormWindow(output, 0, &left, &top)) << output;
+    ASSERT_TRUE(FocusWindow(&client));
+    // The title bar lies just above the content: pressed there, moved
+    // 100 pixels down in steps and released, it drags the list's window.
+    const std::string h = std::to_string(left + 100);
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, h, std::to_string(top - 8), "mousedown", "1"}));
+    for (int32_t step = 25; step <= 100; step += 25)
+        ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, h, std::to_string(top - 8 + step)}));
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    // The second row lies 54 pixels into the content: the double click
+    // lands on it only where the window now stands, 100 pixels lower to
+    // within half a row (rows are 18 pixels high), and the name saved below
+    // is Baker's only then.
+    size_t from = output.size();
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, std::to_string(left + 60), std::to_string(top + 100 + 54),
+        "click", "--repeat", "2", "--delay", "60", "1"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output, from)) << output;
+    int32_t formLeft = 0;
+    int32_t formTop = 0;
+    ASSERT_TRUE(LastFormWindow(output, from, &formLeft, &formTop)) << output;
+    ASSERT_TRUE(Xdotool({"key", "Home"}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "X"}));
+    ASSERT_TRUE(Xdotool({"key", "End"}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", " Ltd"}));
+    // The OK button's centre lies at (265, 196) in the sample's customer form.
+    const auto clickOK = [&](int32_t l, int32_t t) {
+        return Xdotool({"mousemove", "--window", fWindow, std::to_string(l + 265), std::to_string(t + 196), "click", "1"});
+    };
+    ASSERT_TRUE(clickOK(formLeft, formTop));
+    // Back in the list, Records > Add customer.
+    from = output.size();
+    ASSERT_TRUE(Xdotool({"key", "ctrl+r"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output, from)) << output;
+    ASSERT_TRUE(LastFormWindow(output, from, &formLeft, &formTop)) << output;
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "Zoe Window"}));
+    ASSERT_TRUE(Xdotool({"key", "Tab"}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "20"}));
+    ASSERT_TRUE(clickOK(formLeft, formTop));
+    from = output.size();
+    ASSERT_TRUE(Xdotool({"key", "ctrl+q"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "ended", &output, from)) << output;
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("alert:"), std::string::npos) << "nothing to answer on the way\n" << output;
+    EXPECT_EQ(fServer->Stop(), 0);
+    fServer.reset();
+    const std::vector<std::string> names = StoredCustomerNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "XBaker & Sons Ltd"), names.end()) << output;
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Baker & Sons"), names.end()) << "the name was changed";
+    EXPECT_NE(std::find(names.begin(), names.end(), "Zoe Window"), names.end()) << output;
 }
 
 } // namespace sdlsession
