@@ -60,19 +60,19 @@ void CQR_FileOutput::WriteCell(const std::string& text)
     if (fFile == nullptr)
         return;
     if (fCellWritten)
-        (void)std::fputc(fFieldDelimiter, fFile);
+        (void)std::fputc(fFieldDelimiter, fFile);   // errors of single writes do not stop the run
     fCellWritten = true;
     if (!text.empty())
-        (void)std::fwrite(text.data(), 1, text.size(), fFile);
+        (void)std::fwrite(text.data(), 1, text.size(), fFile);   // as above
 }
 
 void CQR_FileOutput::EndOfLine()
 {
     if (fFile == nullptr)
         return;
-    (void)std::fputc(fRecordDelimiter, fFile);
+    (void)std::fputc(fRecordDelimiter, fFile);   // errors of single writes do not stop the run
     if (fRecordDelimiter == 13)
-        (void)std::fputc(10, fFile);
+        (void)std::fputc(10, fFile);   // as above
 }
 
 void CQR_FileOutput::PutTitleCell(VValueSingle* value, CQR_Column*, int16_t, bool, bool)

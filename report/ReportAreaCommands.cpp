@@ -126,7 +126,7 @@ void CmdInsertColumn(CommandFrame* frame)
     CQR_Data_Ref* reference = MakeReference(source, doc->GetTableNumber(), 0, &highest);
     doc->SetHighestFormulaNumber(highest);
     if (reference != nullptr)
-        (void)doc->InsertColumn(int16_t(std::clamp<int32_t>(position, 0, doc->CountColumns())), reference);
+        (void)doc->InsertColumn(int16_t(std::clamp<int32_t>(position, 0, doc->CountColumns())), reference);   // never refuses a source
 }
 
 void CmdDeleteColumn(CommandFrame* frame)

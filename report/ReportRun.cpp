@@ -85,7 +85,7 @@ private:
 ReportRun::~ReportRun()
 {
     if (fSelectionTaken) {
-        (void)UseNamedSelection(kRunSelectionName);
+        (void)UseNamedSelection(kRunSelectionName);   // a selection that went missing leaves the current one
         (void)ClearNamedSelection(kRunSelectionName);   // a missing one has nothing to clear
     }
     fDoc.fRunning = false;
@@ -378,7 +378,7 @@ void ReportRun::PrintList(int32_t count)
         if (record < 0 || !MakeRecordCurrent(record, table, false, /*manyToOne=*/true))
             break;   // the load reports its own failure
         LoadRecordValues(g == 1);
-        (void)ProcessBreaks(false);
+        (void)ProcessBreaks(false);   // whether a break row was printed matters to no one here
         if (!Out().IsPageOpen())
             return;
         int32_t subrecords = 1;
@@ -437,6 +437,6 @@ void ReportRun::PrintList(int32_t count)
     }
     if (Out().IsPageOpen()) {
         LoadRecordValues(false);
-        (void)ProcessBreaks(true);
+        (void)ProcessBreaks(true);   // as above
     }
 }

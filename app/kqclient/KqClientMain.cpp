@@ -26,6 +26,7 @@
 #include "language/runtime/StructureDefinitions.h"
 #include "app/kqclient/ToolbarWiring.h"
 #include "app/kqclient/ImportExportWiring.h"
+#include "app/kqclient/ReportWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "app/kqclient/WindowsWiring.h"
 #include "language/commands/ResourceCommands.h"
@@ -487,11 +488,14 @@ int main(int argc, char** argv)
         RegisterToolbarWiring();
         // The import and export commands reach the import and export engine.
         RegisterImportExportWiring();
+        // The quick report area commands reach the report documents.
+        RegisterReportWiring();
         // What a replacement of the client left beside its folder goes to
         // the trash; nothing is shown either way, so the result is no one's.
         (void)EmptyTrashFolder();
     };
     upper.stop = [](void*) {
+        UnregisterReportWiring();
         UnregisterImportExportWiring();
         UnregisterToolbarWiring();
         UnregisterMenusWiring();
