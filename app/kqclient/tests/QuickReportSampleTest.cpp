@@ -37,6 +37,8 @@ method "Report check"
     Set report cell value($area;1;1;"Customer")
     Set report cell value($area;2;1;"Sum")
     Set report cell value($area;3;1;"Average")
+    Set report cell value($area;1;3;"Total #")
+    Set report cell value($area;1;-3;"All")
     Set report cell value($area;2;3;1)
     Set report cell value($area;3;3;2)
     Set report cell value($area;2;-3;1)
@@ -176,35 +178,34 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerTotalAsSQLiteGroupsThem)
     const std::map<std::string, Group> groups = StoreGroups(&all);
     ASSERT_FALSE(groups.empty());
     // Detail lines name their customer on the group's first line only; a
-    // break line follows each group with an empty first cell.
+    // break line "Total <customer>" follows each group, "All" ends the
+    // report.
     std::map<std::string, Group> seen;
     std::string current;
     std::string previous;
     int lines = 0;
-    size_t r = 1;
-    for (; r + 1 < rows.size(); ++r) {
+    for (size_t r = 1; r + 1 < rows.size(); ++r) {
         const std::vector<std::string>& row = rows[r];
-        ASSERT_EQ(row.size(), 3u) << r;
-        if (!row[0].empty()) {
+        ASSERT_EQ(row.size(), 3u) << r << "\n" << Slurp(path);
+        EXPECT_FALSE(row[1].empty()) << r;
+        if (row[0].rfind("Total ", 0) == 0) {
+            ASSERT_EQ(row[0], "Total " + current) << r << "\n" << Slurp(path);
+            Group& g = seen[current];
+            g.count = lines;
+            g.sum = Number(row[1]);
+            g.average = Number(row[2]);
+            previous = current;
+            lines = 0;
+        } else if (!row[0].empty()) {
             EXPECT_EQ(lines, 0) << "a customer's name on a line after its first: " << row[0];
             current = row[0];
             EXPECT_LE(previous, current) << "groups out of order";
             ++lines;
-            continue;
+        } else {
+            EXPECT_GT(lines, 0) << r;   // another order of the same customer
+            EXPECT_EQ(row[1], row[2]) << r;
+            ++lines;
         }
-        if (lines > 0 && !row[1].empty() && row[2] == "") {
-            ++lines;   // another order of the same customer
-            continue;
-        }
-        // The break line of the group that ended.
-        ASSERT_FALSE(current.empty()) << r;
-        Group& g = seen[current];
-        g.count = lines;
-        g.sum = Number(row[1]);
-        g.average = Number(row[2]);
-        previous = current;
-        current.clear();
-        lines = 0;
     }
     ASSERT_EQ(seen.size(), groups.size()) << Slurp(path);
     for (const auto& [name, expected] : groups) {
@@ -217,7 +218,7 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerTotalAsSQLiteGroupsThem)
     // The grand total last.
     const std::vector<std::string>& total = rows.back();
     ASSERT_EQ(total.size(), 3u);
-    EXPECT_EQ(total[0], "");
+    EXPECT_EQ(total[0], "All");
     EXPECT_NEAR(Number(total[1]), all.sum, 0.005);
     EXPECT_NEAR(Number(total[2]), all.average, 0.005);
     // The document that went through the BLOB writes the same report.
