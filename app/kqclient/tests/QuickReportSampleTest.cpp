@@ -55,6 +55,19 @@ method "Report check"
     Show alert("Report: "+Value to text($first)+" "+Value to text($loaded)+" "+Value to text(OK)+" "+Value to text(Count report columns($second))+" "+Value to text(Report table($second)))
     Delete report area($area)
     Delete report area($second)
+    $breaks:=New report area
+    Set report table($breaks;3)
+    Insert report column($breaks;1;"[Orders]Customer")
+    Insert report column($breaks;2;"[Orders]Total")
+    Set report sorts($breaks;aRptSorts)
+    Set report row hidden($breaks;-2;True)
+    Set report row hidden($breaks;-1;True)
+    Set report cell value($breaks;2;3;"#|##S|##c|##q|##9|##1")
+    Set report cell value($breaks;2;-3;16)
+    Set report destination($breaks;2;Temporary folder+"orders-breaks.txt")
+    Run report($breaks)
+    Show alert("Breaks: "+Value to text(OK)+" "+Value to text(Is report row hidden($breaks;-2)))
+    Delete report area($breaks)
 end method
 
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
@@ -223,4 +236,41 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerTotalAsSQLiteGroupsThem)
     EXPECT_NEAR(Number(total[2]), all.average, 0.005);
     // The document that went through the BLOB writes the same report.
     EXPECT_EQ(Slurp(fFolder + "/tmp/orders-again.txt"), Slurp(path));
+}
+
+// Without titles and detail lines only the break lines are written; their
+// text's number sign is the customer, ##S the group's sum, ##c its count,
+// ##1 the first column's value; an unknown placeholder (##q) and a column
+// that does not exist (##9) stay as they are.
+TEST_F(QuickReportSampleTest, BreakTextsFillTheirPlaceholders)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Nia", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Breaks: 1 1\n"), std::string::npos) << output;
+    const std::string path = fFolder + "/tmp/orders-breaks.txt";
+    const std::vector<std::vector<std::string>> rows = CsvRows(path);
+    Group all;
+    const std::map<std::string, Group> groups = StoreGroups(&all);
+    ASSERT_EQ(rows.size(), groups.size() + 1) << Slurp(path);
+    size_t r = 0;
+    for (const auto& [name, expected] : groups) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string>& row = rows[r++];
+        ASSERT_EQ(row.size(), 2u);
+        EXPECT_EQ(row[0], "");
+        std::vector<std::string> parts;
+        size_t from = 0;
+        for (size_t at; (at = row[1].find('|', from)) != std::string::npos; from = at + 1)
+            parts.push_back(row[1].substr(from, at - from));
+        parts.push_back(row[1].substr(from));
+        ASSERT_EQ(parts.size(), 6u) << row[1];
+        EXPECT_EQ(parts[0], name);
+        EXPECT_NEAR(Number(parts[1]), expected.sum, 0.005);
+        EXPECT_EQ(parts[2], std::to_string(expected.count));
+        EXPECT_EQ(parts[3], "##q");
+        EXPECT_EQ(parts[4], "##9");
+        EXPECT_EQ(parts[5], name);
+    }
+    EXPECT_EQ(rows.back(), (std::vector<std::string>{"", std::to_string(all.count)}));
 }
