@@ -64,9 +64,11 @@ method "Report check"
     Set report row hidden($breaks;-1;True)
     Set report cell value($breaks;2;3;"#|##S|##c|##q|##9|##1")
     Set report cell value($breaks;2;-3;16)
+    Insert report column($breaks;3;"[Orders]Total*2")
+    Set report cell value($breaks;3;-3;1)
     Set report destination($breaks;2;Temporary folder+"orders-breaks.txt")
     Run report($breaks)
-    Show alert("Breaks: "+Value to text(OK)+" "+Value to text(Is report row hidden($breaks;-2)))
+    Show alert("Breaks: "+Value to text(OK)+" "+Value to text(Is report row hidden($breaks;-2))+" "+Value to text(Count report columns($breaks)))
     Delete report area($breaks)
 end method
 
@@ -241,13 +243,14 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerTotalAsSQLiteGroupsThem)
 // Without titles and detail lines only the break lines are written; their
 // text's number sign is the customer, ##S the group's sum, ##c its count,
 // ##1 the first column's value; an unknown placeholder (##q) and a column
-// that does not exist (##9) stay as they are.
+// that does not exist (##9) stay as they are. A formula column sums its
+// values into the grand total.
 TEST_F(QuickReportSampleTest, BreakTextsFillTheirPlaceholders)
 {
     int32_t status = -1;
     const std::string output = RunClient("Nia", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("kqclient: alert: Breaks: 1 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Breaks: 1 1 3\n"), std::string::npos) << output;
     const std::string path = fFolder + "/tmp/orders-breaks.txt";
     const std::vector<std::vector<std::string>> rows = CsvRows(path);
     Group all;
@@ -257,8 +260,9 @@ TEST_F(QuickReportSampleTest, BreakTextsFillTheirPlaceholders)
     for (const auto& [name, expected] : groups) {
         SCOPED_TRACE(name);
         const std::vector<std::string>& row = rows[r++];
-        ASSERT_EQ(row.size(), 2u);
+        ASSERT_EQ(row.size(), 3u);
         EXPECT_EQ(row[0], "");
+        EXPECT_EQ(row[2], "");
         std::vector<std::string> parts;
         size_t from = 0;
         for (size_t at; (at = row[1].find('|', from)) != std::string::npos; from = at + 1)
@@ -272,5 +276,10 @@ TEST_F(QuickReportSampleTest, BreakTextsFillTheirPlaceholders)
         EXPECT_EQ(parts[4], "##9");
         EXPECT_EQ(parts[5], name);
     }
-    EXPECT_EQ(rows.back(), (std::vector<std::string>{"", std::to_string(all.count)}));
+    // The formula column's grand total: twice the store's sum.
+    const std::vector<std::string>& total = rows.back();
+    ASSERT_EQ(total.size(), 3u);
+    EXPECT_EQ(total[0], "");
+    EXPECT_EQ(total[1], std::to_string(all.count));
+    EXPECT_NEAR(Number(total[2]), 2 * all.sum, 0.01);
 }
