@@ -71,7 +71,9 @@ void CmdNewArea(CommandFrame* frame)
 
 void CmdDeleteArea(CommandFrame* frame)
 {
-    if (Area(frame) != nullptr)
+    // A report running in another process (it yields at every record)
+    // keeps its area until it ends.
+    if (CQR_Document* doc = Area(frame); doc != nullptr && !doc->IsRunning())
         sAreas.erase(GetArgLong(frame, 1));
 }
 

@@ -285,10 +285,8 @@ int32_t ReportReader::ReadGroup(ReportChunk& group)
                     error = kChunkErrBad;
                     break;
                 }
-                CQR_Column* saved = fColumn;
                 fColumn = fDoc.AppendColumn();
                 error = ReadGroup(chunk);
-                (void)saved;
             } else if (chunk.type == ChunkId("Brek")) {
                 error = ReadBreakGroup(chunk);
             } else if (chunk.type == ChunkId("Head")) {

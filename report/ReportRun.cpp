@@ -14,6 +14,7 @@
 #include "report/ReportText.h"
 
 #include "language/commands/CommandFrame.h"
+#include "process/ProcessScheduler.h"
 #include "db/engine/VEngine.h"
 #include "db/OrderBy.h"
 #include "db/RecordRequests.h"
@@ -79,7 +80,6 @@ private:
 
     CQR_Document& fDoc;
     bool fSelectionTaken = false;
-    bool fStopped = false;
 };
 
 ReportRun::~ReportRun()
@@ -372,8 +372,9 @@ void ReportRun::PrintList(int32_t count)
     const int16_t table = fDoc.fTableNumber;
     const CQR_Column* first = fDoc.ColumnAt(0);
     bool firstLine = true;
-    for (int32_t g = 1; g <= count && !fStopped; ++g) {
+    for (int32_t g = 1; g <= count && Out().GetError() == 0; ++g) {
         fDoc.fCurrentRecord = g;
+        CheckTimeSlice();
         const int32_t record = GetSelectedRecordNumber(g - 1, table);
         if (record < 0 || !MakeRecordCurrent(record, table, false, /*manyToOne=*/true))
             break;   // the load reports its own failure
