@@ -657,7 +657,7 @@ int32_t ReportReader::ReadOldColumn(size_t* at, int32_t version, int16_t breakLe
 int32_t CQR_Document::ReadFromBytes(const std::vector<uint8_t>& bytes)
 {
     Reset();
-    fReportKind = 0;
+    SetReportKind(0);
     fBusy = true;
     int32_t result = 0;
     {

@@ -281,6 +281,28 @@ TEST_F(ReportFileTest, DamagedFilesNeverCrash)
     EXPECT_LT(back.ReadFromBytes(bad), 0);
 }
 
+TEST_F(ReportFileTest, ACrossTableDocumentReadsAListReportAsItIs)
+{
+    CQR_Document list(nullptr, 1);
+    ASSERT_TRUE(list.InsertColumn(0, new CQR_Data_Field_Ref(1, 2, 0)));
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(list.WriteToBytes(&bytes), 0);
+    CQR_Document cross(nullptr, 1);
+    cross.SetReportKind(1);
+    ASSERT_EQ(cross.ReadFromBytes(bytes), 0);
+    EXPECT_EQ(cross.GetReportKind(), 0);
+    EXPECT_EQ(cross.CountColumns(), 1);
+    // And a cross-table file of one column gets new columns up to three.
+    cross.SetReportKind(1);
+    cross.RemoveColumn(2);
+    ASSERT_EQ(cross.WriteToBytes(&bytes), 0);
+    CQR_Document back(nullptr, 1);
+    ASSERT_EQ(back.ReadFromBytes(bytes), 0);
+    EXPECT_EQ(back.GetReportKind(), 1);
+    EXPECT_EQ(back.CountColumns(), 3);
+    EXPECT_EQ(back.GetBreakLevelCount(), 3);
+}
+
 TEST_F(ReportFileTest, ABadTableOrOutputIsRefused)
 {
     CQR_Document doc(nullptr, 1);
