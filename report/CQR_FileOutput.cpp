@@ -8,6 +8,7 @@
 #include "language/runtime/FieldValues.h"
 #include "language/commands/CommandFrame.h"
 #include "db/engine/VEngine.h"
+#include "db/engine/VEngineWrappers.h"
 
 #include "framework/core/VMacText.h"
 #include "framework/core/VValue.h"
@@ -15,11 +16,14 @@
 CQR_FileOutput::CQR_FileOutput(CQR_Document* document, const std::string& path)
     : CQR_Output(document), fPath(path)
 {
+    // A bare name lies in the client-local database folder, as the engine
+    // bridge gives it.
     if (!fPath.empty() && fPath.find('/') == std::string::npos && gEngine != nullptr) {
         VMacText folder;
-        if (gEngine->GetStructureFolder(folder)) {
-            std::string base = MacBytesOf(folder);
-            if (!base.empty() && base.back() != '/')
+        HostGetLocalFolderPath(folder);
+        std::string base = MacBytesOf(folder);
+        if (!base.empty()) {
+            if (base.back() != '/')
                 base += '/';
             fPath = base + fPath;
         }

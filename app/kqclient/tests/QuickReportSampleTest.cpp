@@ -69,6 +69,10 @@ method "Report check"
     Set report destination($breaks;2;Temporary folder+"orders-breaks.txt")
     Run report($breaks)
     Show alert("Breaks: "+Value to text(OK)+" "+Value to text(Is report row hidden($breaks;-2))+" "+Value to text(Count report columns($breaks)))
+    Set report destination($breaks;2;"orders-bare.txt")
+    Run report($breaks)
+    Get report destination($breaks;$kind;$where)
+    Show alert("Bare: "+Value to text($kind)+" "+$where)
     Delete report area($breaks)
 end method
 
@@ -276,6 +280,14 @@ TEST_F(QuickReportSampleTest, BreakTextsFillTheirPlaceholders)
         EXPECT_EQ(parts[4], "##9");
         EXPECT_EQ(parts[5], name);
     }
+    // A bare file name lies in the client-local folder: the same report.
+    const std::string marker = "kqclient: alert: Bare: 2 ";
+    const size_t at = output.find(marker);
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string bare = output.substr(at + marker.size(), output.find('\n', at) - at - marker.size());
+    EXPECT_EQ(bare.substr(bare.rfind('/') + 1), "orders-bare.txt") << bare;
+    EXPECT_EQ(bare.find("//"), std::string::npos) << bare;
+    EXPECT_EQ(Slurp(bare), Slurp(path));
     // The formula column's grand total: twice the store's sum.
     const std::vector<std::string>& total = rows.back();
     ASSERT_EQ(total.size(), 3u);
