@@ -3,6 +3,7 @@
 #include "report/ReportChunks.h"
 #include "report/ReportText.h"
 
+#include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "db/engine/VEngine.h"
 #include "db/engine/VEngineValues.h"
@@ -312,6 +313,13 @@ int32_t CQR_Data_Formula_Ref::Read(ReportChunkReader& reader)
     if (h == nullptr)
         return kReportErrBadSource;
     std::memcpy(*h, code.data(), code.size());
+    // Code from a file runs only once it has checked out against the
+    // structure, with the first table as the default one.
+    Handle firstTable = StructureTableCount() >= 1 ? StructureTableDefinition(1) : nullptr;
+    if (firstTable == nullptr || CheckCodeBlock(firstTable, h) != 0) {
+        TbDisposeHandle(h);
+        return kReportErrBadSource;
+    }
     if (fCode != nullptr)
         TbDisposeHandle(fCode);
     fCode = h;

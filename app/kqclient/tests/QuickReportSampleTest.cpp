@@ -73,6 +73,14 @@ method "Report check"
     Run report($breaks)
     Get report destination($breaks;$kind;$where)
     Show alert("Bare: "+Value to text($kind)+" "+$where)
+    Report to BLOB($breaks;$kept)
+    $copy:=New report area
+    BLOB to report($copy;$kept)
+    $copied:=OK
+    Set report destination($copy;2;Temporary folder+"orders-breaks-copy.txt")
+    Run report($copy)
+    Show alert("Copy: "+Value to text($copied)+" "+Value to text(OK))
+    Delete report area($copy)
     Delete report area($breaks)
 end method
 
@@ -248,7 +256,8 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerTotalAsSQLiteGroupsThem)
 // text's number sign is the customer, ##S the group's sum, ##c its count,
 // ##1 the first column's value; an unknown placeholder (##q) and a column
 // that does not exist (##9) stay as they are. A formula column sums its
-// values into the grand total.
+// values into the grand total, and its code, stored with the document in a
+// BLOB, checks out against the structure when it is read back.
 TEST_F(QuickReportSampleTest, BreakTextsFillTheirPlaceholders)
 {
     int32_t status = -1;
@@ -288,6 +297,9 @@ TEST_F(QuickReportSampleTest, BreakTextsFillTheirPlaceholders)
     EXPECT_EQ(bare.substr(bare.rfind('/') + 1), "orders-bare.txt") << bare;
     EXPECT_EQ(bare.find("//"), std::string::npos) << bare;
     EXPECT_EQ(Slurp(bare), Slurp(path));
+    // The document with its formula, through a BLOB, writes the same.
+    EXPECT_NE(output.find("kqclient: alert: Copy: 1 1\n"), std::string::npos) << output;
+    EXPECT_EQ(Slurp(fFolder + "/tmp/orders-breaks-copy.txt"), Slurp(path));
     // The formula column's grand total: twice the store's sum.
     const std::vector<std::string>& total = rows.back();
     ASSERT_EQ(total.size(), 3u);
