@@ -7,8 +7,7 @@
 
 #include "language/runtime/FieldValues.h"
 #include "language/commands/CommandFrame.h"
-#include "db/engine/VEngine.h"
-#include "db/engine/VEngineWrappers.h"
+#include "net/ClientFolders.h"
 
 #include "framework/core/VMacText.h"
 #include "framework/core/VValue.h"
@@ -16,12 +15,11 @@
 CQR_FileOutput::CQR_FileOutput(CQR_Document* document, const std::string& path)
     : CQR_Output(document), fPath(path)
 {
-    // A bare name lies in the client-local database folder, as the engine
-    // bridge gives it.
-    if (!fPath.empty() && fPath.find('/') == std::string::npos && gEngine != nullptr) {
-        VMacText folder;
-        HostGetLocalFolderPath(folder);
-        std::string base = MacBytesOf(folder);
+    // A bare name lies in the client-local database folder.
+    if (!fPath.empty() && fPath.find('/') == std::string::npos) {
+        char folder[1024] = {};
+        GetClientFolderPath(kClientFolderLocal, folder, sizeof folder, /*create=*/true);
+        std::string base = folder;
         if (!base.empty()) {
             if (base.back() != '/')
                 base += '/';
@@ -39,9 +37,10 @@ CQR_FileOutput::~CQR_FileOutput()
 bool CQR_FileOutput::Open()
 {
     Close();
-    // No save-file dialog stands in for an empty path here: the run is
-    // cancelled as if the dialog had been.
-    if (fPath.empty())
+    // No save-file dialog stands in for an empty path here, nor for a bare
+    // name without a local folder to put it in: the run is cancelled as if
+    // the dialog had been.
+    if (fPath.empty() || fPath.find('/') == std::string::npos)
         return false;
     fFile = std::fopen(fPath.c_str(), "wb");
     if (fFile == nullptr) {

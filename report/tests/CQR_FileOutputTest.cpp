@@ -138,6 +138,12 @@ TEST_F(CQR_FileOutputTest, AFileThatCannotBeMadeFailsTheOpen)
     output.Close();
     CQR_FileOutput none(&fDoc, std::string());
     EXPECT_FALSE(none.Open());
+    // A bare name lies in the client-local folder, never the current one.
+    CQR_FileOutput bare(&fDoc, "kq-report-bare.txt");
+    std::string where;
+    bare.GetDestination(&where);
+    EXPECT_EQ(where.front(), '/') << where;
+    EXPECT_EQ(where.substr(where.rfind('/') + 1), "kq-report-bare.txt") << where;
 }
 
 } // namespace

@@ -294,6 +294,7 @@ TEST_F(QuickReportSampleTest, BreakTextsFillTheirPlaceholders)
     const size_t at = output.find(marker);
     ASSERT_NE(at, std::string::npos) << output;
     const std::string bare = output.substr(at + marker.size(), output.find('\n', at) - at - marker.size());
+    EXPECT_EQ(bare.rfind(fFolder + "/", 0), 0u) << bare;
     EXPECT_EQ(bare.substr(bare.rfind('/') + 1), "orders-bare.txt") << bare;
     EXPECT_EQ(bare.find("//"), std::string::npos) << bare;
     EXPECT_EQ(Slurp(bare), Slurp(path));
