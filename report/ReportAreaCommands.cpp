@@ -141,6 +141,85 @@ void CmdDeleteColumn(CommandFrame* frame)
     }
 }
 
+void SetVarText(CommandFrame* frame, int16_t n, const std::string& text)
+{
+    unsigned char string[256];
+    const size_t length = std::min<size_t>(text.size(), 255);
+    string[0] = uint8_t(length);
+    std::copy_n(text.data(), length, string + 1);
+    SetVarArgString(frame, n, string);
+}
+
+// The column of argument 2 (from 1); raises 9852 outside the columns.
+CQR_Column* ColumnArgument(CommandFrame* frame, CQR_Document& doc, int16_t* index)
+{
+    const int32_t column = GetArgLong(frame, 2) - 1;
+    if (column < 0 || column >= doc.CountColumns()) {
+        ArgumentError(2);
+        return nullptr;
+    }
+    *index = int16_t(column);
+    return doc.ColumnAt(int16_t(column));
+}
+
+void CmdSetColumnInfo(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    int16_t index = 0;
+    CQR_Column* column = doc != nullptr ? ColumnArgument(frame, *doc, &index) : nullptr;
+    if (column == nullptr)
+        return;
+    doc->SetColumnTitle(index, ArgPStringText(frame, 3));
+    const std::string source = ArgPStringText(frame, 4);
+    if (!source.empty()) {
+        int16_t highest = doc->HighestFormulaNumber();
+        const int16_t number = column->source ? column->source->GetFormulaNumber() : int16_t(0);
+        doc->SetColumnSource(index, MakeReference(source, doc->GetTableNumber(), number, &highest));
+        doc->SetHighestFormulaNumber(highest);
+    }
+    doc->SetColumnHidden(index, GetArgBoolean(frame, 5));
+    const int32_t width = GetArgLong(frame, 6);
+    doc->SetColumnWidth(index, width < 0 ? int16_t(-1) : int16_t(std::min<int32_t>(width, 32767)));
+    doc->SetColumnShowRepeated(index, GetArgBoolean(frame, 7));
+    doc->SetColumnFormat(index, ArgPStringText(frame, 8));
+}
+
+void CmdGetColumnInfo(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    int16_t index = 0;
+    CQR_Column* column = doc != nullptr ? ColumnArgument(frame, *doc, &index) : nullptr;
+    if (column == nullptr)
+        return;
+    SetVarText(frame, 3, column->title);
+    SetVarText(frame, 4, column->source ? column->source->GetText(doc->GetTableNumber(), false) : std::string());
+    SetVarArgLong(frame, 5, column->hidden ? 1 : 0);
+    // An automatic width is answered negated.
+    const int16_t width = column->autoWidth ? column->width : column->fixedWidth;
+    SetVarArgLong(frame, 6, column->autoWidth ? -width : width);
+    SetVarArgLong(frame, 7, column->showRepeatedValues ? 1 : 0);
+    std::string format = column->format;
+    if (format.size() == 1 && format[0] >= '1' && format[0] <= '9')
+        format[0] = char(format[0] - '0');
+    SetVarText(frame, 8, format);
+}
+
+void CmdFindColumn(CommandFrame* frame)
+{
+    SetResultLong(frame, -1);
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const std::string source = ArgPStringText(frame, 2);
+    for (int16_t c = doc->CountColumns(); c-- > 0;) {
+        const CQR_Column* column = doc->ColumnAt(c);
+        if (column->source && column->source->GetText(doc->GetTableNumber(), false) == source) {
+            SetResultLong(frame, c + 1);
+            return;
+        }
+    }
+}
+
 void CmdSetDestination(CommandFrame* frame)
 {
     CQR_Document* doc = Area(frame);
@@ -178,11 +257,7 @@ void CmdGetDestination(CommandFrame* frame)
         std::string text;
         if (kind == 2 || kind == 5)
             doc->GetOutput()->GetDestination(&text);
-        unsigned char string[256];
-        const size_t n = std::min<size_t>(text.size(), 255);
-        string[0] = uint8_t(n);
-        std::copy_n(text.data(), n, string + 1);
-        SetVarArgString(frame, 3, string);
+        SetVarText(frame, 3, text);
     }
 }
 
@@ -347,6 +422,9 @@ const Entry kEntries[] = {
     {kCommandSetReportTable, CmdSetTable},
     {kCommandReportTable, CmdTable},
     {kCommandCountReportColumns, CmdCountColumns},
+    {kCommandSetReportColumnInfo, CmdSetColumnInfo},
+    {kCommandGetReportColumnInfo, CmdGetColumnInfo},
+    {kCommandFindReportColumn, CmdFindColumn},
     {kCommandInsertReportColumn, CmdInsertColumn},
     {kCommandDeleteReportColumn, CmdDeleteColumn},
     {kCommandSetReportDestination, CmdSetDestination},

@@ -1,5 +1,5 @@
 // The language's quick report area commands: offscreen report areas made,
-// set up (kind, table, columns, sorts, break cells, hidden rows,
+// set up (kind, table, columns and their properties, sorts, break cells, hidden rows,
 // destination), stored into and read from BLOBs in the document file's
 // bytes, run and deleted. Each command finds its area by reference
 // (error 9850 when none) and checks its arguments (9850 + the argument's
@@ -23,10 +23,13 @@ constexpr int16_t kCommandSetReportTable = 757;
 constexpr int16_t kCommandReportTable = 758;
 constexpr int16_t kCommandSetReportRowHidden = 763;
 constexpr int16_t kCommandCountReportColumns = 764;
+constexpr int16_t kCommandSetReportColumnInfo = 765;
+constexpr int16_t kCommandGetReportColumnInfo = 766;
 constexpr int16_t kCommandSetReportCellValue = 767;
 constexpr int16_t kCommandIsReportRowHidden = 769;
 constexpr int16_t kCommandReportToBlob = 770;
 constexpr int16_t kCommandBlobToReport = 771;
+constexpr int16_t kCommandFindReportColumn = 776;
 
 // The commands above, registered and taken back (the areas left are
 // deleted).

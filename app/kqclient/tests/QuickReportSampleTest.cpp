@@ -36,7 +36,9 @@ method "Report check"
     Set report sorts($area;aRptSorts)
     Set report cell value($area;1;1;"Customer")
     Set report cell value($area;2;1;"Sum")
-    Set report cell value($area;3;1;"Average")
+    Set report column info($area;3;"Average";"[Orders]Total";False;-1;False;"")
+    Get report column info($area;3;$title;$source;$hidden;$width;$repeated;$format)
+    Show alert("Info: "+$title+" "+$source+" "+Value to text($hidden)+" "+Value to text($repeated)+" "+Value to text(Find report column($area;"[Orders]Total"))+" "+Value to text(Find report column($area;"[Orders]Paid")))
     Set report cell value($area;1;3;"Total #")
     Set report cell value($area;1;-3;"All")
     Set report cell value($area;2;3;1)
@@ -196,6 +198,9 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerTotalAsSQLiteGroupsThem)
     const std::string output = RunClient("Nia", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("kqclient: alert: Report: 1 1 1 3 3\n"), std::string::npos) << output;
+    // The third column's properties as set, found by its source from the
+    // last column back.
+    EXPECT_NE(output.find("kqclient: alert: Info: Average [Orders]Total 0 0 3 -1\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     const std::string path = fFolder + "/tmp/orders-report.txt";
     const std::vector<std::vector<std::string>> rows = CsvRows(path);
