@@ -5,6 +5,10 @@
 // memory resource images and pictures.
 // Usage: kq_fuzz_seeds <corpus folder>; writes <folder>/<target>/<seed>.
 #include "fuzz/FuzzSupport.h"
+#include "report/CQR_Data_Ref.h"
+#include "report/CQR_Document.h"
+#include "report/CQR_FileOutput.h"
+#include "report/tests/ReportTestStructure.h"
 #include "fuzz/ServerScript.h"
 #include "fuzz/TableRepliesSupport.h"
 
@@ -3132,6 +3136,46 @@ void ImportDocumentSeeds()
     seed("settings-export-xml", 3, 0, std::string(stream.begin(), stream.end()));
 }
 
+// Quick report documents: the current layout in both byte orders (with
+// sorted columns, break lines, a header picture and a text file output),
+// an empty one, and the two old layouts cut to their header and one column.
+void ReportDocumentSeeds()
+{
+    ReportTestStructure structure;
+    CQR_Document doc(nullptr, 1);
+    Seed("reportdoc", "empty", [&doc] {
+        std::vector<uint8_t> bytes;
+        Check(doc.WriteToBytes(&bytes) == 0, "an empty report document");
+        return std::string(bytes.begin(), bytes.end());
+    }());
+    Check(doc.InsertColumn(0, new CQR_Data_Field_Ref(1, 1, 0)), "a report column");
+    Check(doc.InsertColumn(1, new CQR_Data_Var_Ref("vTotal")), "a report column");
+    doc.SetSortOrder({1});
+    doc.SetBreakOperators(1, 0, 3);
+    doc.SetBreakText(0, 1, "Total of #: ##S");
+    doc.HeaderFooter(true).texts[0] = "Orders";
+    doc.HeaderFooter(true).picture.assign(32, 7);
+    doc.SetOutput(new CQR_FileOutput(&doc, "/tmp/report.txt"));
+    for (bool big : {false, true}) {
+        std::vector<uint8_t> bytes;
+        Check(doc.WriteToBytes(&bytes, big) == 0, "a report document");
+        Seed("reportdoc", big ? "list-big-endian" : "list", std::string(bytes.begin(), bytes.end()));
+    }
+    for (int version : {0, 1}) {
+        std::string bytes = version == 1 ? std::string("\x80\x1A\x00\x01", 4) : std::string();
+        std::string header(834, '\0');
+        header[0x1D] = 1;      // one column
+        header[0x2C1] = 1;     // one break level
+        header[0x2C3] = 1;     // table 1
+        bytes += header;
+        std::string column(version == 1 ? 194 : 174, '\0');
+        column[0x72] = 1;      // a field
+        column[0x9B] = 2;      // field 2
+        bytes += column + std::string(112, '\0');
+        Seed("reportdoc", version == 1 ? "old-version-1" : "old-version-0", bytes);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -3188,6 +3232,7 @@ int main(int argc, char** argv)
     NamedFormatSeeds();
     ImportDocumentSeeds();
     ArchiveSeeds();
+    ReportDocumentSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -28,6 +28,7 @@
 #include "app/kqclient/ToolbarWiring.h"
 #include "app/kqclient/ImportExportWiring.h"
 #include "app/kqclient/XmlWiring.h"
+#include "app/kqclient/ReportWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "app/kqclient/UserEnvironmentWiring.h"
 #include "app/kqclient/WindowsWiring.h"
@@ -498,6 +499,8 @@ int main(int argc, char** argv)
         // XSLT and the web service commands.
         RegisterXmlWiring();
         RegisterWebWiring();
+        // The quick report area commands reach the report documents.
+        RegisterReportWiring();
         // What a replacement of the client left beside its folder goes to
         // the trash; nothing is shown either way, so the result is no one's.
         (void)EmptyTrashFolder();
@@ -505,6 +508,7 @@ int main(int argc, char** argv)
     upper.stop = [](void*) {
         UnregisterWebWiring();
         UnregisterUserEnvironmentWiring();
+        UnregisterReportWiring();
         UnregisterImportExportWiring();
         UnregisterToolbarWiring();
         UnregisterMenusWiring();

@@ -1,0 +1,13 @@
+#include "app/kqclient/ReportWiring.h"
+
+#include "report/ReportAreaCommands.h"
+
+void RegisterReportWiring()
+{
+    RegisterReportAreaCommands();
+}
+
+void UnregisterReportWiring()
+{
+    UnregisterReportAreaCommands();
+}

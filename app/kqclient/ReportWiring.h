@@ -1,0 +1,5 @@
+// The quick report's area commands reach the report documents.
+#pragma once
+
+void RegisterReportWiring();
+void UnregisterReportWiring();

@@ -1,0 +1,315 @@
+// A quick report run from a method in the built kqclient against the built
+// kqserver serving the sample's orders: an offscreen report area over
+// [Orders], sorted by customer with a break per customer, the total summed
+// in one column and averaged in another, run into a text file. Python's csv
+// module reads the file back; every subtotal, the count of detail lines of
+// each customer and the grand total equal what SQLite's GROUP BY gives over
+// the server's store. The document goes into a BLOB and back in the
+// document file's bytes, and runs again to the same file.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quick_report_sample_test {
+
+const char* const kReportStructure = R"(
+method "Report check"
+    Select all records([Orders])
+    $area:=New report area
+    Set report table($area;3)
+    Insert report column($area;1;"[Orders]Customer")
+    Insert report column($area;2;"[Orders]Total")
+    Insert report column($area;3;"[Orders]Total")
+    Longint array(aRptSorts;1)
+    aRptSorts{1}:=1
+    Set report sorts($area;aRptSorts)
+    Set report cell value($area;1;1;"Customer")
+    Set report cell value($area;2;1;"Sum")
+    Set report column info($area;3;"Average";"[Orders]Total";False;-1;False;"")
+    Get report column info($area;3;$title;$source;$hidden;$width;$repeated;$format)
+    Show alert("Info: "+$title+" "+$source+" "+Value to text($hidden)+" "+Value to text($repeated)+" "+Value to text(Find report column($area;"[Orders]Total"))+" "+Value to text(Find report column($area;"[Orders]Paid")))
+    Set report cell value($area;1;3;"Total #")
+    Set report cell value($area;1;-3;"All")
+    Set report cell value($area;2;3;1)
+    Set report cell value($area;3;3;2)
+    Set report cell value($area;2;-3;1)
+    Set report cell value($area;3;-3;2)
+    Set report destination($area;2;Temporary folder+"orders-report.txt")
+    Run report($area)
+    $first:=OK
+    Report to BLOB($area;$blob)
+    $second:=New report area
+    BLOB to report($second;$blob)
+    $loaded:=OK
+    Set report destination($second;2;Temporary folder+"orders-again.txt")
+    Run report($second)
+    Show alert("Report: "+Value to text($first)+" "+Value to text($loaded)+" "+Value to text(OK)+" "+Value to text(Count report columns($second))+" "+Value to text(Report table($second)))
+    Delete report area($area)
+    Delete report area($second)
+    $breaks:=New report area
+    Set report table($breaks;3)
+    Insert report column($breaks;1;"[Orders]Customer")
+    Insert report column($breaks;2;"[Orders]Total")
+    Set report sorts($breaks;aRptSorts)
+    Set report row hidden($breaks;-2;True)
+    Set report row hidden($breaks;-1;True)
+    Set report cell value($breaks;2;3;"#|##S|##c|##q|##9|##1")
+    Set report cell value($breaks;2;-3;16)
+    Insert report column($breaks;3;"[Orders]Total*2")
+    Set report cell value($breaks;3;-3;1)
+    Set report destination($breaks;2;Temporary folder+"orders-breaks.txt")
+    Run report($breaks)
+    Show alert("Breaks: "+Value to text(OK)+" "+Value to text(Is report row hidden($breaks;-2))+" "+Value to text(Count report columns($breaks)))
+    Set report destination($breaks;2;"orders-bare.txt")
+    Run report($breaks)
+    Get report destination($breaks;$kind;$where)
+    Show alert("Bare: "+Value to text($kind)+" "+$where)
+    Report to BLOB($breaks;$kept)
+    $copy:=New report area
+    BLOB to report($copy;$kept)
+    $copied:=OK
+    Set report destination($copy;2;Temporary folder+"orders-breaks-copy.txt")
+    Run report($copy)
+    Show alert("Copy: "+Value to text($copied)+" "+Value to text(OK))
+    Delete report area($copy)
+    Delete report area($breaks)
+end method
+
+user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
+)";
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The rows of a tab-separated file as Python's csv module reads them.
+std::vector<std::vector<std::string>> CsvRows(const std::string& path)
+{
+    const std::string script = path + ".py";
+    std::ofstream(script) << "import csv,sys\n"
+                             "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+                             "    for row in csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE):\n"
+                             "        print('\\x1f'.join(row))\n";
+    std::vector<std::vector<std::string>> rows;
+    FILE* pipe = popen(("python3 '" + script + "' '" + path + "'").c_str(), "r");
+    if (pipe == nullptr)
+        return rows;
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        size_t from = 0;
+        for (size_t at; (at = line.find('\x1f', from)) != std::string::npos; from = at + 1)
+            cells.push_back(line.substr(from, at - from));
+        cells.push_back(line.substr(from));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+struct Group {
+    int count = 0;
+    double sum = 0;
+    double average = 0;
+};
+
+class QuickReportSampleTest : public ServedSampleTest {
+protected:
+    QuickReportSampleTest()
+    {
+        fStructureOptions = kReportStructure;
+        fServeSampleRecords = true;
+        fQuickStart = true;
+    }
+
+    // Each customer's count, sum and average of the totals, and the whole
+    // store's, as SQLite computes them over the server's records.
+    std::map<std::string, Group> StoreGroups(Group* all)
+    {
+        std::map<std::string, Group> groups;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2((fFolder + "/served/Records.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* query = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db,
+                      "SELECT CAST(Customer AS TEXT), count(*), sum(Total), avg(Total) FROM Orders GROUP BY Customer",
+                      -1, &query, nullptr),
+            SQLITE_OK);
+        while (query != nullptr && sqlite3_step(query) == SQLITE_ROW) {
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+            Group& g = groups[name != nullptr ? name : ""];
+            g.count = sqlite3_column_int(query, 1);
+            g.sum = sqlite3_column_double(query, 2);
+            g.average = sqlite3_column_double(query, 3);
+        }
+        sqlite3_finalize(query);
+        query = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT count(*), sum(Total), avg(Total) FROM Orders", -1, &query, nullptr),
+            SQLITE_OK);
+        if (query != nullptr && sqlite3_step(query) == SQLITE_ROW) {
+            all->count = sqlite3_column_int(query, 0);
+            all->sum = sqlite3_column_double(query, 1);
+            all->average = sqlite3_column_double(query, 2);
+        }
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+        return groups;
+    }
+};
+
+double Number(const std::string& text)
+{
+    std::string plain;
+    for (char c : text)
+        if (std::isdigit(uint8_t(c)) || c == '-' || c == '.')
+            plain += c;
+        else if (c == ',')
+            plain += '.';
+    return plain.empty() ? std::nan("") : std::stod(plain);
+}
+
+} // namespace quick_report_sample_test
+
+using namespace quick_report_sample_test;
+
+TEST_F(QuickReportSampleTest, OrdersByCustomerTotalAsSQLiteGroupsThem)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Nia", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Report: 1 1 1 3 3\n"), std::string::npos) << output;
+    // The third column's properties as set, found by its source from the
+    // last column back.
+    EXPECT_NE(output.find("kqclient: alert: Info: Average [Orders]Total 0 0 3 -1\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    const std::string path = fFolder + "/tmp/orders-report.txt";
+    const std::vector<std::vector<std::string>> rows = CsvRows(path);
+    ASSERT_GE(rows.size(), 3u) << Slurp(path);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Customer", "Sum", "Average"}));
+    Group all;
+    const std::map<std::string, Group> groups = StoreGroups(&all);
+    ASSERT_FALSE(groups.empty());
+    // Detail lines name their customer on the group's first line only; a
+    // break line "Total <customer>" follows each group, "All" ends the
+    // report.
+    std::map<std::string, Group> seen;
+    std::string current;
+    std::string previous;
+    int lines = 0;
+    for (size_t r = 1; r + 1 < rows.size(); ++r) {
+        const std::vector<std::string>& row = rows[r];
+        ASSERT_EQ(row.size(), 3u) << r << "\n" << Slurp(path);
+        EXPECT_FALSE(row[1].empty()) << r;
+        if (row[0].rfind("Total ", 0) == 0) {
+            ASSERT_EQ(row[0], "Total " + current) << r << "\n" << Slurp(path);
+            Group& g = seen[current];
+            g.count = lines;
+            g.sum = Number(row[1]);
+            g.average = Number(row[2]);
+            previous = current;
+            lines = 0;
+        } else if (!row[0].empty()) {
+            EXPECT_EQ(lines, 0) << "a customer's name on a line after its first: " << row[0];
+            current = row[0];
+            EXPECT_LE(previous, current) << "groups out of order";
+            ++lines;
+        } else {
+            EXPECT_GT(lines, 0) << r;   // another order of the same customer
+            EXPECT_EQ(row[1], row[2]) << r;
+            ++lines;
+        }
+    }
+    ASSERT_EQ(seen.size(), groups.size()) << Slurp(path);
+    for (const auto& [name, expected] : groups) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(seen.count(name), 1u);
+        EXPECT_EQ(seen[name].count, expected.count);
+        EXPECT_NEAR(seen[name].sum, expected.sum, 0.005);
+        EXPECT_NEAR(seen[name].average, expected.average, 0.005);
+    }
+    // The grand total last.
+    const std::vector<std::string>& total = rows.back();
+    ASSERT_EQ(total.size(), 3u);
+    EXPECT_EQ(total[0], "All");
+    EXPECT_NEAR(Number(total[1]), all.sum, 0.005);
+    EXPECT_NEAR(Number(total[2]), all.average, 0.005);
+    // The document that went through the BLOB writes the same report.
+    EXPECT_EQ(Slurp(fFolder + "/tmp/orders-again.txt"), Slurp(path));
+}
+
+// Without titles and detail lines only the break lines are written; their
+// text's number sign is the customer, ##S the group's sum, ##c its count,
+// ##1 the first column's value; an unknown placeholder (##q) and a column
+// that does not exist (##9) stay as they are. A formula column sums its
+// values into the grand total, and its code, stored with the document in a
+// BLOB, checks out against the structure when it is read back.
+TEST_F(QuickReportSampleTest, BreakTextsFillTheirPlaceholders)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Nia", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Breaks: 1 1 3\n"), std::string::npos) << output;
+    const std::string path = fFolder + "/tmp/orders-breaks.txt";
+    const std::vector<std::vector<std::string>> rows = CsvRows(path);
+    Group all;
+    const std::map<std::string, Group> groups = StoreGroups(&all);
+    ASSERT_EQ(rows.size(), groups.size() + 1) << Slurp(path);
+    size_t r = 0;
+    for (const auto& [name, expected] : groups) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string>& row = rows[r++];
+        ASSERT_EQ(row.size(), 3u);
+        EXPECT_EQ(row[0], "");
+        EXPECT_EQ(row[2], "");
+        std::vector<std::string> parts;
+        size_t from = 0;
+        for (size_t at; (at = row[1].find('|', from)) != std::string::npos; from = at + 1)
+            parts.push_back(row[1].substr(from, at - from));
+        parts.push_back(row[1].substr(from));
+        ASSERT_EQ(parts.size(), 6u) << row[1];
+        EXPECT_EQ(parts[0], name);
+        EXPECT_NEAR(Number(parts[1]), expected.sum, 0.005);
+        EXPECT_EQ(parts[2], std::to_string(expected.count));
+        EXPECT_EQ(parts[3], "##q");
+        EXPECT_EQ(parts[4], "##9");
+        EXPECT_EQ(parts[5], name);
+    }
+    // A bare file name lies in the client-local folder: the same report.
+    const std::string marker = "kqclient: alert: Bare: 2 ";
+    const size_t at = output.find(marker);
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string bare = output.substr(at + marker.size(), output.find('\n', at) - at - marker.size());
+    EXPECT_EQ(bare.rfind(fFolder + "/", 0), 0u) << bare;
+    EXPECT_EQ(bare.substr(bare.rfind('/') + 1), "orders-bare.txt") << bare;
+    EXPECT_EQ(bare.find("//"), std::string::npos) << bare;
+    EXPECT_EQ(Slurp(bare), Slurp(path));
+    // The document with its formula, through a BLOB, writes the same.
+    EXPECT_NE(output.find("kqclient: alert: Copy: 1 1\n"), std::string::npos) << output;
+    EXPECT_EQ(Slurp(fFolder + "/tmp/orders-breaks-copy.txt"), Slurp(path));
+    // The formula column's grand total: twice the store's sum.
+    const std::vector<std::string>& total = rows.back();
+    ASSERT_EQ(total.size(), 3u);
+    EXPECT_EQ(total[0], "");
+    EXPECT_EQ(total[1], std::to_string(all.count));
+    EXPECT_NEAR(Number(total[2]), 2 * all.sum, 0.01);
+}

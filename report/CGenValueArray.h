@@ -1,0 +1,20 @@
+// The values of one report cell on their way to an output, in their order
+// of display: an owning array of value objects. Values go in by Append;
+// Add is refused. The output that receives an array deletes it.
+// Layer: the quick report.
+#pragma once
+
+#include "framework/core/VObjectArray.h"
+
+class VValueSingle;
+
+class CGenValueArray : public VObjectArray {
+public:
+    CGenValueArray() : VObjectArray(4) {}
+
+    // Takes the value (null is kept as an empty place).
+    void AppendValue(VValueSingle* value);
+    // The value at index; null outside the array.
+    VValueSingle* ValueAt(int32_t index) const;
+    int32_t CountValues() const { return GetCount(); }
+};

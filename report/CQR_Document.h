@@ -1,0 +1,232 @@
+// The in-memory quick report: its kind, table, columns (each with a data
+// source, a title, fonts, borders and one break line per break level), the
+// sort order that also gives the break levels, page header and footer,
+// margins and the output it goes to. The document owns its columns, their
+// sources and break lines, and its output; every replace deletes what it
+// replaces. Column indexes are 0-based; sort entries name columns from 1,
+// negative for descending. Texts are held in the language's character set
+// (Mac Roman). Layer: the quick report.
+#pragma once
+
+#include "report/SummaryAccumulator.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CQR_Data_Ref;
+class CQR_Output;
+class VValueSingle;
+
+// Colours are 0x00BBGGRR.
+struct CQR_FontInfo {
+    uint32_t textColour = 0;
+    int16_t familyId = 0;
+    int16_t size = 9;
+    int16_t justification = 0;
+    int16_t style = 0;
+    std::string name = "Helvetica";
+    uint32_t background = 0xFFFFFF;
+    int32_t alternate = -1;
+    bool operator==(const CQR_FontInfo&) const = default;
+};
+
+// One side of a cell's borders: the line kind and its colour (-1: none
+// given).
+struct CQR_BorderEntry {
+    uint8_t line = 1;
+    int32_t colour = 0;
+    bool operator==(const CQR_BorderEntry&) const = default;
+};
+// Left, top, horizontal inner, vertical inner, right, bottom.
+struct CQR_BorderSet {
+    CQR_BorderEntry entries[6];
+    bool operator==(const CQR_BorderSet&) const = default;
+};
+
+struct CQR_BreakLine {
+    CQR_FontInfo font;
+    std::string text;
+    uint8_t operators = 0;
+    bool hidden = false;
+    int16_t spacing = 0;
+    CQR_BorderSet borders;
+    SummaryAccumulator accumulator;
+};
+
+struct CQR_Column {
+    CQR_Column();
+    ~CQR_Column();
+    CQR_Column(const CQR_Column&) = delete;
+    CQR_Column& operator=(const CQR_Column&) = delete;
+    void DeleteValues();
+
+    std::unique_ptr<CQR_Data_Ref> source;
+    std::string title;
+    std::string format;
+    CQR_FontInfo titleFont;
+    CQR_FontInfo dataFont;
+    CQR_BorderSet titleBorders;
+    CQR_BorderSet dataBorders;
+    std::vector<CQR_BreakLine> breakLines;
+    std::vector<CQR_BreakLine> savedBreakLines;
+    int16_t fixedWidth = 0;
+    int16_t width = -1;
+    bool autoWidth = true;
+    bool reservedFlag = false;
+    bool showRepeatedValues = false;
+    bool hidden = false;
+    bool hideTitleRow = false;
+    bool hideDetailRows = false;
+    int16_t titleRowHeight = 0;
+    // The run's state.
+    std::unique_ptr<VValueSingle> currentValue;
+    std::unique_ptr<VValueSingle> previousValue;
+    bool valueChanged = false;
+    bool sorted = false;
+    int32_t left = 0;
+};
+
+// What the document asks of the area that holds it. The null owner accepts
+// every output and ignores the news.
+class CQR_DocumentOwner {
+public:
+    virtual ~CQR_DocumentOwner() = default;
+    virtual void DocumentChanged() {}
+    virtual void ShowReportKind(int32_t /*kind*/) {}
+    virtual bool AcceptsOutputKind(int32_t /*kind*/) { return true; }
+};
+
+struct CQR_HeaderFooter {
+    int16_t height = 25;
+    std::string texts[3];
+    CQR_FontInfo font;
+    int32_t pictureMode = 1;
+    std::vector<uint8_t> picture;
+};
+
+class CQR_Document {
+public:
+    CQR_Document(CQR_DocumentOwner* owner, int16_t table);
+    ~CQR_Document();
+    CQR_Document(const CQR_Document&) = delete;
+    CQR_Document& operator=(const CQR_Document&) = delete;
+
+    void Reset();
+
+    int32_t GetReportKind() const { return fReportKind; }
+    void SetReportKind(int32_t kind);
+    int16_t GetTableNumber() const { return fTableNumber; }
+    void SetTableNumber(int16_t table);
+    // Sets the table without asking the structure (an old file's table is
+    // not taken over; a loaded one is checked by the reader).
+    void StoreTableNumber(int16_t table) { fTableNumber = table; }
+
+    CQR_Output* GetOutput() const { return fOutput.get(); }
+    void SetOutput(CQR_Output* output);
+
+    // --- columns ---
+    int16_t CountColumns() const { return int16_t(fColumns.size()); }
+    CQR_Column* ColumnAt(int16_t index) const;
+    // Inserts a column for the source (taken; null does nothing), copying
+    // its layout from a neighbour. false when nothing was inserted.
+    bool InsertColumn(int16_t index, CQR_Data_Ref* source);
+    // Appends a bare column (the reader's and the kind's).
+    CQR_Column* AppendColumn();
+    void RemoveColumn(int16_t index);
+    void MoveColumn(int16_t index, bool right);
+    void SetColumnSource(int16_t index, CQR_Data_Ref* source);
+    int16_t GetColumnValueType(int16_t index) const;
+    void SetColumnTitle(int16_t index, const std::string& title);
+    void SetColumnFormat(int16_t index, const std::string& format);
+    void SetColumnWidth(int16_t index, int16_t width);
+    void SetColumnHidden(int16_t index, bool hidden);
+    void SetColumnShowRepeated(int16_t index, bool show);
+
+    // --- sort order and break lines ---
+    const std::vector<int16_t>& GetSortOrder() const { return fSortOrder; }
+    int16_t GetSortCount() const { return int16_t(fSortOrder.size()); }
+    void SetSortOrder(const std::vector<int16_t>& order);
+    // Appends without moving break lines (the reader's).
+    void AppendSortEntry(int16_t entry) { fSortOrder.push_back(entry); }
+    int16_t LevelToSortIndex(int16_t level) const;
+    int16_t GetBreakLevelCount() const { return fBreakLevelCount; }
+    void SetBreakLevelCount(int16_t count) { fBreakLevelCount = count; }
+    uint8_t GetBreakOperators(int16_t index, int16_t level) const;
+    void SetBreakOperators(int16_t index, int16_t level, uint8_t bits);
+    std::string GetBreakText(int16_t index, int16_t level) const;
+    void SetBreakText(int16_t index, int16_t level, const std::string& text);
+    // -1 title row, -2 detail rows, -3 grand total, 1..count-1 a subtotal.
+    bool GetRowHidden(int16_t level) const;
+    void SetRowHidden(int16_t level, bool hidden);
+
+    // --- page ---
+    CQR_HeaderFooter& HeaderFooter(bool header) { return header ? fHeader : fFooter; }
+    const CQR_HeaderFooter& HeaderFooter(bool header) const { return header ? fHeader : fFooter; }
+    int16_t Margin(int16_t side) const { return fMargins[side & 3]; }   // left, top, right, bottom
+    void SetMargin(int16_t side, int16_t points) { fMargins[side & 3] = points; }
+    bool GetWithFrame() const { return fWithFrame; }
+    void SetWithFrame(bool on);
+    bool GetShowPrintDialog() const { return fShowPrintDialog; }
+    void SetShowPrintDialog(bool on) { fShowPrintDialog = on; }
+    int16_t GetUnits() const { return fUnits; }
+    void SetUnits(int16_t units);
+
+    int16_t HighestFormulaNumber() const { return fHighestFormulaNumber; }
+    void SetHighestFormulaNumber(int16_t n) { fHighestFormulaNumber = n; }
+
+    // --- change tracking ---
+    bool IsModified() const { return fModified; }
+    void SetModified(bool on) { fModified = on; }
+    int32_t GetChangeCount() const { return fChanges; }
+    int32_t GetStructureChangeCount() const { return fStructureChanges; }
+    void Changed(bool structural = false);
+    bool IsBusy() const { return fBusy; }
+    void SetBusy(bool on) { fBusy = on; }
+    CQR_DocumentOwner* Owner() const { return fOwner; }
+
+    // --- the run (ReportRun.cpp) ---
+    bool CanRun();
+    // Runs into the output; false when it could not start.
+    bool Run();
+    bool IsRunning() const { return fRunning; }
+    int32_t CurrentRecord() const { return fCurrentRecord; }
+    int32_t RecordCount() const { return fRecordCount; }
+
+    // --- the file (ReportFile.cpp) ---
+    // Writes the current layout in this machine's order, or in big-endian
+    // order when asked; 0 or a negative error.
+    int32_t WriteToBytes(std::vector<uint8_t>* bytes, bool bigEndian = false) const;
+    int32_t ReadFromBytes(const std::vector<uint8_t>& bytes);
+
+    void RefreshRecordCount();
+
+private:
+    friend class ReportRun;
+    friend class ReportReader;
+    void NewBreakLinesFromNeighbour(CQR_Column& column, int16_t index) const;
+
+    CQR_DocumentOwner* fOwner;
+    std::unique_ptr<CQR_Output> fOutput;
+    std::vector<std::unique_ptr<CQR_Column>> fColumns;
+    int32_t fStructureChanges = 0;
+    int32_t fChanges = 0;
+    int32_t fCurrentRecord = 0;
+    int32_t fCurrentSubrecord = 0;
+    int32_t fRecordCount = 0;
+    int16_t fMargins[4] = {};
+    int16_t fTableNumber = 1;
+    int16_t fBreakLevelCount = 1;
+    int16_t fUnits = 0;
+    int16_t fHighestFormulaNumber = 0;
+    int32_t fReportKind = 0;
+    CQR_HeaderFooter fHeader;
+    CQR_HeaderFooter fFooter;
+    std::vector<int16_t> fSortOrder;
+    bool fWithFrame = true;
+    bool fModified = false;
+    bool fShowPrintDialog = true;
+    bool fBusy = false;
+    bool fRunning = false;
+};

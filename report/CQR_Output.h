@@ -1,0 +1,110 @@
+// Where a quick report goes: the interface the run drives (open, pages,
+// title rows, lines of cells, close) and that the document stores as its
+// 'Outp' chunk (the kind, then the output's own settings). Every cell's
+// values arrive in a CGenValueArray that the output deletes when done. The
+// document owns exactly one output. Layer: the quick report.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+#include <string>
+
+class CGenValueArray;
+class CQR_Document;
+struct CQR_Column;
+class ReportChunkReader;
+class ReportChunkWriter;
+class VValueSingle;
+
+constexpr int32_t kOutputPrinter = 2500;
+constexpr int32_t kOutputTextFile = 2501;
+constexpr int32_t kOutputGraph = 2502;
+constexpr int32_t kOutputGridwell = 2503;
+constexpr int32_t kOutputHTML = 2504;
+
+// The reader's error for an output it cannot make or whose settings it
+// cannot read.
+constexpr int32_t kReportErrBadOutput = -9;
+
+class CQR_Output {
+public:
+    explicit CQR_Output(CQR_Document* document) : fDocument(document) {}
+    virtual ~CQR_Output() = default;
+    CQR_Output(const CQR_Output&) = delete;
+    CQR_Output& operator=(const CQR_Output&) = delete;
+
+    virtual bool WouldOverflow(int16_t /*height*/) { return false; }
+    virtual bool Open() = 0;
+    virtual void Close() {}
+    virtual bool StartPage()
+    {
+        fPageOpen = true;
+        return true;
+    }
+    virtual void EndPage() { fPageOpen = false; }
+    virtual bool IsPageOpen() const { return fPageOpen; }
+    virtual void StartTitleRow() {}
+    // Takes the value (may be null).
+    virtual void PutTitleCell(VValueSingle* value, CQR_Column* column, int16_t kind, bool first, bool last);
+    virtual void EndTitleRow() {}
+    virtual void StartLine(int16_t /*kind*/) {}
+    // Takes the values.
+    virtual void PutCell(CGenValueArray* values, CQR_Column* column, int16_t kind, bool repeated);
+    virtual void MeasureCell(CGenValueArray* values, CQR_Column* column, int16_t kind, bool repeated,
+        int32_t* width, int32_t* height);
+    virtual int16_t GetLineHeight() { return 0; }
+    virtual void EndLine() {}
+    virtual void AddSpace(int32_t /*points*/) {}
+    virtual void SetTemplate(const std::string& /*text*/) {}
+    virtual std::string GetTemplate() const { return {}; }
+    virtual int32_t GetKind() const = 0;
+    virtual bool CanSetUpPage() const { return false; }
+    virtual bool CanHaveHeadersFooters() const { return false; }
+    virtual bool SetUpPage() { return false; }
+    virtual void GetDestination(std::string* text) const { text->clear(); }
+    virtual int32_t ReadSettings(ReportChunkReader& /*reader*/) { return 0; }
+    // Whether the run measures its automatic widths through the output.
+    virtual bool HasMeasuringPainter() const { return false; }
+    virtual Handle GetPrintRecord() const { return nullptr; }
+    // Takes the record; the base releases it.
+    virtual void SetPrintRecord(Handle record);
+    virtual int16_t GetError() const { return 0; }
+    virtual int32_t GetPageWidth() const { return 0; }
+    virtual int32_t WriteSettings(ReportChunkWriter& /*writer*/) const { return 0; }
+
+    int32_t WriteOutputChunk(ReportChunkWriter& writer) const;
+    // A new output from the 'Outp' chunk (the reader is placed at its
+    // data); null for an unknown kind or settings that do not read.
+    static CQR_Output* ReadOutputChunk(CQR_Document* document, ReportChunkReader& reader);
+
+protected:
+    CQR_Document* Document() const { return fDocument; }
+
+private:
+    CQR_Document* fDocument;
+    bool fPageOpen = false;
+};
+
+// The printer destination. The printing layer it prints through is not in
+// this program yet: its run opens nothing (as a cancelled print dialog
+// does), and it keeps the print record it is given.
+class CQR_Printer_Output : public CQR_Output {
+public:
+    CQR_Printer_Output(CQR_Document* document, bool noPrintDialog)
+        : CQR_Output(document), fNoPrintDialog(noPrintDialog)
+    {
+    }
+    ~CQR_Printer_Output() override;
+    bool Open() override { return false; }
+    int32_t GetKind() const override { return kOutputPrinter; }
+    bool CanSetUpPage() const override { return true; }
+    bool CanHaveHeadersFooters() const override { return true; }
+    void GetDestination(std::string* text) const override { *text = fNoPrintDialog ? "*" : ""; }
+    Handle GetPrintRecord() const override { return fPrintRecord; }
+    void SetPrintRecord(Handle record) override;
+
+private:
+    bool fNoPrintDialog;
+    Handle fPrintRecord = nullptr;
+};

@@ -1,0 +1,457 @@
+#include "report/ReportAreaCommands.h"
+
+#include "report/CQR_Data_Ref.h"
+#include "report/CQR_Document.h"
+#include "report/CQR_FileOutput.h"
+#include "report/CQR_Output.h"
+
+#include "language/commands/ArrayArguments.h"
+#include "language/commands/BlobCommands.h"
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/VariableArguments.h"
+#include "language/runtime/CodeStructureHooks.h"
+
+#include "framework/util/ValueCell.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace reportareacommands {
+
+constexpr int16_t kErrNoArea = 9850;
+
+// An area made by a method: a report document with no editor.
+struct ReportArea {
+    ReportArea() : document(&owner, 1) {}
+    CQR_DocumentOwner owner;
+    CQR_Document document;
+};
+
+std::map<int32_t, std::unique_ptr<ReportArea>> sAreas;
+int32_t sLastArea = 0;
+
+void ArgumentError(int16_t position)
+{
+    RaiseCommandError(int16_t(kErrNoArea + position));
+}
+
+// The area of argument 1; raises 9850 when there is none.
+CQR_Document* Area(CommandFrame* frame)
+{
+    const auto found = frame->argumentCount >= 1 ? sAreas.find(GetArgLong(frame, 1)) : sAreas.end();
+    if (found == sAreas.end()) {
+        RaiseCommandError(kErrNoArea);
+        return nullptr;
+    }
+    return &found->second->document;
+}
+
+// The list area's rows: 1 the titles, 2 the detail lines, 3 on the
+// subtotal levels from the innermost, the row past the count the grand
+// total. The level of a break row, or -1.
+int16_t BreakLevelOfRow(const CQR_Document& doc, int32_t row)
+{
+    const int32_t rows = doc.GetBreakLevelCount() + 1;
+    if (row == -3)
+        row = rows + 1;
+    if (row < 3 || row > rows + 1)
+        return -1;
+    return int16_t(row - 3);
+}
+
+void CmdNewArea(CommandFrame* frame)
+{
+    const int32_t reference = ++sLastArea;
+    sAreas[reference] = std::make_unique<ReportArea>();
+    SetResultLong(frame, reference);
+}
+
+void CmdDeleteArea(CommandFrame* frame)
+{
+    // A report running in another process (it yields at every record)
+    // keeps its area until it ends.
+    if (CQR_Document* doc = Area(frame); doc != nullptr && !doc->IsRunning())
+        sAreas.erase(GetArgLong(frame, 1));
+}
+
+void CmdSetKind(CommandFrame* frame)
+{
+    if (CQR_Document* doc = Area(frame)) {
+        const int32_t kind = GetArgLong(frame, 2);
+        if (kind != 1 && kind != 2)
+            return ArgumentError(2);
+        doc->SetReportKind(kind - 1);
+    }
+}
+
+void CmdKind(CommandFrame* frame)
+{
+    if (CQR_Document* doc = Area(frame))
+        SetResultLong(frame, doc->GetReportKind() + 1);
+}
+
+void CmdSetTable(CommandFrame* frame)
+{
+    if (CQR_Document* doc = Area(frame)) {
+        const int32_t table = GetArgLong(frame, 2);
+        if (table < 1 || table > StructureTableCount())
+            return ArgumentError(2);
+        doc->SetTableNumber(int16_t(table));
+    }
+}
+
+void CmdTable(CommandFrame* frame)
+{
+    if (CQR_Document* doc = Area(frame))
+        SetResultLong(frame, doc->GetTableNumber());
+}
+
+void CmdCountColumns(CommandFrame* frame)
+{
+    if (CQR_Document* doc = Area(frame))
+        SetResultLong(frame, doc->CountColumns());
+}
+
+void CmdInsertColumn(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr || doc->GetReportKind() == 1)
+        return;
+    const int32_t position = GetArgLong(frame, 2) - 1;
+    const std::string source = ArgPStringText(frame, 3);
+    if (source.empty())
+        return ArgumentError(3);
+    int16_t highest = doc->HighestFormulaNumber();
+    CQR_Data_Ref* reference = MakeReference(source, doc->GetTableNumber(), 0, &highest);
+    doc->SetHighestFormulaNumber(highest);
+    if (reference != nullptr)
+        (void)doc->InsertColumn(int16_t(std::clamp<int32_t>(position, 0, doc->CountColumns())), reference);   // never refuses a source
+}
+
+void CmdDeleteColumn(CommandFrame* frame)
+{
+    if (CQR_Document* doc = Area(frame)) {
+        const int32_t column = GetArgLong(frame, 2) - 1;
+        if (column < 0 || column >= doc->CountColumns() || (doc->GetReportKind() == 1 && column < 3))
+            return ArgumentError(2);
+        doc->RemoveColumn(int16_t(column));
+    }
+}
+
+void SetVarText(CommandFrame* frame, int16_t n, const std::string& text)
+{
+    unsigned char string[256];
+    const size_t length = std::min<size_t>(text.size(), 255);
+    string[0] = uint8_t(length);
+    std::copy_n(text.data(), length, string + 1);
+    SetVarArgString(frame, n, string);
+}
+
+// The column of argument 2 (from 1); raises 9852 outside the columns.
+CQR_Column* ColumnArgument(CommandFrame* frame, CQR_Document& doc, int16_t* index)
+{
+    const int32_t column = GetArgLong(frame, 2) - 1;
+    if (column < 0 || column >= doc.CountColumns()) {
+        ArgumentError(2);
+        return nullptr;
+    }
+    *index = int16_t(column);
+    return doc.ColumnAt(int16_t(column));
+}
+
+void CmdSetColumnInfo(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    int16_t index = 0;
+    CQR_Column* column = doc != nullptr ? ColumnArgument(frame, *doc, &index) : nullptr;
+    if (column == nullptr)
+        return;
+    doc->SetColumnTitle(index, ArgPStringText(frame, 3));
+    const std::string source = ArgPStringText(frame, 4);
+    if (!source.empty()) {
+        int16_t highest = doc->HighestFormulaNumber();
+        const int16_t number = column->source ? column->source->GetFormulaNumber() : int16_t(0);
+        doc->SetColumnSource(index, MakeReference(source, doc->GetTableNumber(), number, &highest));
+        doc->SetHighestFormulaNumber(highest);
+    }
+    doc->SetColumnHidden(index, GetArgBoolean(frame, 5));
+    const int32_t width = GetArgLong(frame, 6);
+    doc->SetColumnWidth(index, width < 0 ? int16_t(-1) : int16_t(std::min<int32_t>(width, 32767)));
+    doc->SetColumnShowRepeated(index, GetArgBoolean(frame, 7));
+    doc->SetColumnFormat(index, ArgPStringText(frame, 8));
+}
+
+void CmdGetColumnInfo(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    int16_t index = 0;
+    CQR_Column* column = doc != nullptr ? ColumnArgument(frame, *doc, &index) : nullptr;
+    if (column == nullptr)
+        return;
+    SetVarText(frame, 3, column->title);
+    SetVarText(frame, 4, column->source ? column->source->GetText(doc->GetTableNumber(), false) : std::string());
+    SetVarArgLong(frame, 5, column->hidden ? 1 : 0);
+    // An automatic width is answered negated.
+    const int16_t width = column->autoWidth ? column->width : column->fixedWidth;
+    SetVarArgLong(frame, 6, column->autoWidth ? -width : width);
+    SetVarArgLong(frame, 7, column->showRepeatedValues ? 1 : 0);
+    std::string format = column->format;
+    if (format.size() == 1 && format[0] >= '1' && format[0] <= '9')
+        format[0] = char(format[0] - '0');
+    SetVarText(frame, 8, format);
+}
+
+void CmdFindColumn(CommandFrame* frame)
+{
+    SetResultLong(frame, -1);
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const std::string source = ArgPStringText(frame, 2);
+    for (int16_t c = doc->CountColumns(); c-- > 0;) {
+        const CQR_Column* column = doc->ColumnAt(c);
+        if (column->source && column->source->GetText(doc->GetTableNumber(), false) == source) {
+            SetResultLong(frame, c + 1);
+            return;
+        }
+    }
+}
+
+void CmdSetDestination(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const int32_t kind = GetArgLong(frame, 2);
+    const std::string text = frame->argumentCount >= 3 ? ArgPStringText(frame, 3) : std::string();
+    CQR_Output* output = nullptr;
+    if (kind == 1)
+        output = new CQR_Printer_Output(doc, text == "*");
+    else if (kind == 2)
+        output = new CQR_FileOutput(doc, text);
+    // The Gridwell, graph and HTML destinations are not in this program.
+    if (output == nullptr)
+        return ArgumentError(2);
+    doc->SetOutput(output);
+}
+
+void CmdGetDestination(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr || doc->GetOutput() == nullptr)
+        return;
+    int32_t kind = 0;
+    switch (doc->GetOutput()->GetKind()) {
+    case kOutputPrinter: kind = 1; break;
+    case kOutputTextFile: kind = 2; break;
+    case kOutputGraph: kind = 4; break;
+    case kOutputGridwell: kind = 3; break;
+    case kOutputHTML: kind = 5; break;
+    default: break;
+    }
+    SetVarArgLong(frame, 2, kind);
+    if (frame->argumentCount >= 3) {
+        std::string text;
+        if (kind == 2 || kind == 5)
+            doc->GetOutput()->GetDestination(&text);
+        SetVarText(frame, 3, text);
+    }
+}
+
+void CmdRun(CommandFrame* frame)
+{
+    if (CQR_Document* doc = Area(frame))
+        (void)doc->Run();   // OK tells the method whether the report ran
+}
+
+void CmdSetSorts(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    ValueCell columns{};
+    const int32_t count = GetNumericArrayArgCount(frame, 2, &columns);
+    if (count < 0)
+        return ArgumentError(2);
+    std::vector<int32_t> entries;
+    for (int32_t i = 1; i <= count; ++i)
+        entries.push_back(GetNumericArrayElement(&columns, i));
+    ReleaseReadArray(&columns);
+    if (entries.size() > 30)
+        return ArgumentError(2);
+    if (frame->argumentCount >= 3) {
+        ValueCell orders{};
+        const int32_t orderCount = GetNumericArrayArgCount(frame, 3, &orders);
+        if (orderCount < 0)
+            return ArgumentError(3);
+        std::vector<int32_t> directions;
+        for (int32_t i = 1; i <= orderCount; ++i)
+            directions.push_back(GetNumericArrayElement(&orders, i));
+        ReleaseReadArray(&orders);
+        if (directions.size() != entries.size())
+            return;   // arrays of different sizes change nothing
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (directions[i] < 0)
+                entries[i] = -entries[i];
+    }
+    std::vector<int16_t> order;
+    for (int32_t entry : entries) {
+        if (std::abs(entry) < 1 || std::abs(entry) > doc->CountColumns())
+            return ArgumentError(2);
+        order.push_back(int16_t(entry));
+    }
+    doc->SetSortOrder(order);
+}
+
+void CmdGetSorts(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const std::vector<int16_t>& order = doc->GetSortOrder();
+    const int32_t last = int32_t(order.size());
+    ValueCell columns{};
+    if (PrepareNumericArrayArg(frame, 2, last, &columns))
+        return;
+    for (int32_t i = 0; i < last; ++i)
+        SetNumericArrayElement(&columns, i + 1, std::abs(order[size_t(i)]));
+    StoreArrayToVarArg(frame, 2, &columns);
+    if (frame->argumentCount >= 3) {
+        ValueCell orders{};
+        if (PrepareNumericArrayArg(frame, 3, last, &orders))
+            return;
+        for (int32_t i = 0; i < last; ++i)
+            SetNumericArrayElement(&orders, i + 1, order[size_t(i)] > 0 ? 1 : -1);
+        StoreArrayToVarArg(frame, 3, &orders);
+    }
+}
+
+void CmdCellValue(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const int32_t column = GetArgLong(frame, 2) - 1;
+    if (column < 0 || column >= doc->CountColumns())
+        return ArgumentError(2);
+    const int32_t row = GetArgLong(frame, 3);
+    if (doc->GetReportKind() == 1) {
+        if (row < 1 || row > 3)
+            return ArgumentError(3);
+        return;   // the cross table's cells are not built
+    }
+    const ValueCell* value = ArgValue(frame, 4);
+    const bool text = value != nullptr && (CellType(value) == kCellText || CellType(value) == kCellString);
+    const std::string words = text ? ArgPStringText(frame, 4) : std::string();
+    const int16_t level = BreakLevelOfRow(*doc, row);
+    if (row == 1 || row == 2) {
+        if (row == 1 && text)
+            doc->SetColumnTitle(int16_t(column), words);
+        return;
+    }
+    if (level < 0)
+        return ArgumentError(3);
+    doc->SetBreakText(int16_t(column), level, words);
+    if (!text)
+        doc->SetBreakOperators(int16_t(column), level, uint8_t(GetArgLong(frame, 4)));
+}
+
+bool RowInRange(const CQR_Document& doc, int32_t row)
+{
+    return row != 0 && row >= -3 && row <= doc.GetBreakLevelCount() + 1;
+}
+
+void CmdSetRowHidden(CommandFrame* frame)
+{
+    if (CQR_Document* doc = Area(frame)) {
+        const int32_t row = GetArgLong(frame, 2);
+        if (!RowInRange(*doc, row))
+            return ArgumentError(2);
+        doc->SetRowHidden(int16_t(row), GetArgBoolean(frame, 3));
+    }
+}
+
+void CmdIsRowHidden(CommandFrame* frame)
+{
+    if (CQR_Document* doc = Area(frame)) {
+        const int32_t row = GetArgLong(frame, 2);
+        if (!RowInRange(*doc, row))
+            return ArgumentError(2);
+        SetResultLong(frame, doc->GetRowHidden(int16_t(row)) ? 1 : 0);
+    }
+}
+
+void CmdReportToBlob(CommandFrame* frame)
+{
+    if (CQR_Document* doc = Area(frame)) {
+        BlobBytes bytes;
+        if (doc->WriteToBytes(&bytes) == 0)
+            (void)StoreBlob(frame, 2, bytes);   // a failed store is reported by the store
+    }
+}
+
+void CmdBlobToReport(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    BlobBytes bytes;
+    if (!LoadBlob(frame, 2, &bytes))
+        return ArgumentError(2);
+    if (doc->ReadFromBytes(bytes) != 0) {
+        doc->Reset();
+        SetOKStatus(0);
+        return;
+    }
+    SetOKStatus(1);
+}
+
+struct Entry {
+    int16_t command;
+    CommandHandler handler;
+};
+
+const Entry kEntries[] = {
+    {kCommandNewReportArea, CmdNewArea},
+    {kCommandDeleteReportArea, CmdDeleteArea},
+    {kCommandSetReportKind, CmdSetKind},
+    {kCommandReportKind, CmdKind},
+    {kCommandSetReportTable, CmdSetTable},
+    {kCommandReportTable, CmdTable},
+    {kCommandCountReportColumns, CmdCountColumns},
+    {kCommandSetReportColumnInfo, CmdSetColumnInfo},
+    {kCommandGetReportColumnInfo, CmdGetColumnInfo},
+    {kCommandFindReportColumn, CmdFindColumn},
+    {kCommandInsertReportColumn, CmdInsertColumn},
+    {kCommandDeleteReportColumn, CmdDeleteColumn},
+    {kCommandSetReportDestination, CmdSetDestination},
+    {kCommandGetReportDestination, CmdGetDestination},
+    {kCommandRunReport, CmdRun},
+    {kCommandSetReportSorts, CmdSetSorts},
+    {kCommandGetReportSorts, CmdGetSorts},
+    {kCommandSetReportCellValue, CmdCellValue},
+    {kCommandSetReportRowHidden, CmdSetRowHidden},
+    {kCommandIsReportRowHidden, CmdIsRowHidden},
+    {kCommandReportToBlob, CmdReportToBlob},
+    {kCommandBlobToReport, CmdBlobToReport},
+};
+
+} // namespace reportareacommands
+
+using namespace reportareacommands;
+
+void RegisterReportAreaCommands()
+{
+    for (const Entry& entry : kEntries)
+        RegisterCommand(entry.command, entry.handler);
+}
+
+void UnregisterReportAreaCommands()
+{
+    for (const Entry& entry : kEntries)
+        RegisterCommand(entry.command, nullptr);
+    sAreas.clear();
+}

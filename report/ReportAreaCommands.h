@@ -1,0 +1,37 @@
+// The language's quick report area commands: offscreen report areas made,
+// set up (kind, table, columns and their properties, sorts, break cells, hidden rows,
+// destination), stored into and read from BLOBs in the document file's
+// bytes, run and deleted. Each command finds its area by reference
+// (error 9850 when none) and checks its arguments (9850 + the argument's
+// position). One thread. Layer: the quick report.
+#pragma once
+
+#include <cstdint>
+
+constexpr int16_t kCommandNewReportArea = 735;
+constexpr int16_t kCommandSetReportKind = 738;
+constexpr int16_t kCommandSetReportDestination = 745;
+constexpr int16_t kCommandRunReport = 746;
+constexpr int16_t kCommandInsertReportColumn = 748;
+constexpr int16_t kCommandDeleteReportColumn = 749;
+constexpr int16_t kCommandSetReportSorts = 752;
+constexpr int16_t kCommandGetReportSorts = 753;
+constexpr int16_t kCommandDeleteReportArea = 754;
+constexpr int16_t kCommandReportKind = 755;
+constexpr int16_t kCommandGetReportDestination = 756;
+constexpr int16_t kCommandSetReportTable = 757;
+constexpr int16_t kCommandReportTable = 758;
+constexpr int16_t kCommandSetReportRowHidden = 763;
+constexpr int16_t kCommandCountReportColumns = 764;
+constexpr int16_t kCommandSetReportColumnInfo = 765;
+constexpr int16_t kCommandGetReportColumnInfo = 766;
+constexpr int16_t kCommandSetReportCellValue = 767;
+constexpr int16_t kCommandIsReportRowHidden = 769;
+constexpr int16_t kCommandReportToBlob = 770;
+constexpr int16_t kCommandBlobToReport = 771;
+constexpr int16_t kCommandFindReportColumn = 776;
+
+// The commands above, registered and taken back (the areas left are
+// deleted).
+void RegisterReportAreaCommands();
+void UnregisterReportAreaCommands();
