@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace plotwell {
+
 namespace {
 
 // The interface's selector numbers.
@@ -45,7 +47,7 @@ constexpr int32_t kAskHostSettings = -2;
 // Cells of a parameter list and of an evaluation's result.
 constexpr uint8_t kCellUndefined = 5;
 constexpr uint8_t kCellLong = 9;
-constexpr uint8_t kCellString = 0;
+constexpr uint8_t kCellString = 24;
 constexpr int32_t kCellValueOffset = 2;
 constexpr int32_t kCellStringOffset = 4;
 
@@ -463,3 +465,5 @@ int16_t HostPrintRecord(Handle* out)
     }
     return *out != nullptr ? 0 : kTbMemFullErr;
 }
+
+} // namespace plotwell

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace plotwell {
+
 // The module's tagged value (a field's or an evaluated formula's).
 constexpr int16_t kHostValueString = 0;
 constexpr int16_t kHostValueReal = 1;
@@ -85,3 +87,5 @@ int16_t HostCurrentPage();
 [[nodiscard]] int16_t HostStackCheck(int32_t needed);
 // The host's print settings, or a record of the printer defaults.
 [[nodiscard]] int16_t HostPrintRecord(Handle* out);
+
+} // namespace plotwell

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace plotwell {
+
 namespace {
 
 // Area references start high, away from -1, 0 and small numbers a method
@@ -223,3 +225,5 @@ void DisposeAreaContents(Handle area)
     UnlinkArea(area);
     gChart->currentArea = nullptr;
 }
+
+} // namespace plotwell

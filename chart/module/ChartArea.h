@@ -16,6 +16,8 @@
 
 struct TbWindowRecord;
 
+namespace plotwell {
+
 // Kinds of area.
 constexpr uint8_t kAreaEditable = 0;
 constexpr uint8_t kAreaCompact = 1;
@@ -163,3 +165,5 @@ bool SelectArea(Handle area);
 // The module's default offscreen area, made on first use (null when it
 // cannot be made).
 Handle DefaultArea();
+
+} // namespace plotwell

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace plotwell {
+
 namespace {
 
 constexpr int16_t kSelectorMenuCommand = 19;
@@ -325,3 +327,5 @@ void ReportCommandError(ChartArea*)
     AppendPChar(statement, ')');
     (void)HostExecuteText(reinterpret_cast<const char*>(statement + 1), statement[0]);
 }
+
+} // namespace plotwell

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace plotwell {
+
 struct ChartArea;
 
 constexpr int16_t kChartErrNoArea = 1;
@@ -32,3 +34,5 @@ void ChartCommandEntry(int16_t selector, void** args, int32_t* result);
 void ReadLastError(ChartArea* defaultArea, int32_t* result, void** args);
 void RecordProcessError(int16_t code);
 void ReportCommandError(ChartArea* defaultArea);
+
+} // namespace plotwell

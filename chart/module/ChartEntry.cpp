@@ -18,6 +18,8 @@
 
 #include <cstring>
 
+namespace plotwell {
+
 ChartGlobals* gChart = nullptr;
 
 namespace {
@@ -271,3 +273,5 @@ void CloseAllAreas()
         TbDebugString(text);
     }
 }
+
+} // namespace plotwell

@@ -11,6 +11,8 @@
 
 struct HostParamBlock;
 
+namespace plotwell {
+
 // Selectors of the entry besides the commands (2 to 32767).
 constexpr int32_t kChartInitialise = -1;
 constexpr int32_t kChartRelease = -2;
@@ -35,3 +37,5 @@ int32_t CallHost(int32_t selector, HostParamBlock* block);
 [[nodiscard]] int16_t ChartModuleStartUp();
 void ChartModuleRelease();
 void CloseAllAreas();
+
+} // namespace plotwell

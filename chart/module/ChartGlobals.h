@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace plotwell {
+
 constexpr int16_t kChartMenuCount = 25;
 // From this host version on, methods are called by id and each process
 // keeps its own last error.
@@ -88,3 +90,5 @@ struct ChartGlobals {
 
 // The record of the call in progress (null outside the module's calls).
 extern ChartGlobals* gChart;
+
+} // namespace plotwell

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace plotwell {
+
 namespace {
 
 constexpr int32_t kListHeader = 2;
@@ -242,3 +244,5 @@ double ChartFabs(double value)
 {
     return std::fabs(value);
 }
+
+} // namespace plotwell

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace plotwell {
+
 // The most entries an object list may hold (the callers refuse more).
 constexpr int16_t kHandleListMax = 32700;
 
@@ -58,3 +60,5 @@ void DisposeHandleList(Handle* variable);
 void ChartAppendPString(const unsigned char* source, unsigned char* destination);
 int32_t ChartAbs(int32_t value);
 double ChartFabs(double value);
+
+} // namespace plotwell

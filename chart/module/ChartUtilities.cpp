@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace plotwell {
+
 namespace {
 
 struct ColorRow {
@@ -386,3 +388,5 @@ int32_t DefaultPageWidth() { return 576 * kFixedOne; }
 int32_t DefaultPageHeight() { return 756 * kFixedOne; }
 int32_t DefaultPaperWidth() { return 612 * kFixedOne; }
 int32_t DefaultPaperHeight() { return 792 * kFixedOne; }
+
+} // namespace plotwell

@@ -12,6 +12,8 @@
 struct Pattern;
 struct Rect;
 
+namespace plotwell {
+
 // --- colours (16 bits per component; packed 0xRRGGBB00) ---
 struct ChartRGB {
     uint16_t red;
@@ -105,3 +107,5 @@ int32_t DefaultPageWidth();    // 16.16
 int32_t DefaultPageHeight();
 int32_t DefaultPaperWidth();
 int32_t DefaultPaperHeight();
+
+} // namespace plotwell

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using namespace plotwell;
+
 namespace {
 
 TEST(ChartMemoryTest, ValidityFollowsTheHandleAndItsMasterPointer)

@@ -10,6 +10,8 @@
 
 #include <string>
 
+using namespace plotwell;
+
 namespace {
 
 std::string Text(const unsigned char* p)
