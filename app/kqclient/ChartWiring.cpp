@@ -27,7 +27,7 @@ void* sGlobalsCell = nullptr;
 void PlotwellEntry(int32_t selector, void* parameters, void** dataWord)
 {
     if (selector == kChartAreaEvent) {
-        (void)ChartEntryPoint(selector, parameters, dataWord, nullptr);
+        (void)ChartEntryPoint(selector, parameters, dataWord, nullptr);   // the answer word is the start-up's only
         return;
     }
     if (selector < kChartFirstCommand || selector > kChartLastCommand)
@@ -35,7 +35,7 @@ void PlotwellEntry(int32_t selector, void* parameters, void** dataWord)
     auto* call = static_cast<PluginCommandParameters*>(parameters);
     void** arguments = call != nullptr ? call->arguments : nullptr;
     auto* result = call != nullptr ? static_cast<int32_t*>(call->result) : nullptr;
-    (void)ChartEntryPoint(selector, arguments, dataWord, result);
+    (void)ChartEntryPoint(selector, arguments, dataWord, result);   // commands answer in their result
 }
 
 // The program's packages with the chart module among them.
@@ -80,7 +80,7 @@ void RegisterChartWiring()
 void UnregisterChartWiring()
 {
     if (sGlobalsCell != nullptr)
-        (void)ChartEntryPoint(kChartRelease, nullptr, &sGlobalsCell, nullptr);
+        (void)ChartEntryPoint(kChartRelease, nullptr, &sGlobalsCell, nullptr);   // release never fails
     if (sPackages != nullptr)
         SetPluginInterfaceDelegate(LoadedPluginPackages());
     sPackages = nullptr;

@@ -56,7 +56,7 @@ struct Call {
     HostParamBlock block{};
     int16_t Send(int32_t selector)
     {
-        (void)CallHost(selector, &block);
+        (void)CallHost(selector, &block);   // the host answers in the block
         return block.error;
     }
 };

@@ -325,7 +325,7 @@ void ReportCommandError(ChartArea*)
     AppendPString(statement, text);
     AppendPChar(statement, '"');
     AppendPChar(statement, ')');
-    (void)HostExecuteText(reinterpret_cast<const char*>(statement + 1), statement[0]);
+    (void)HostExecuteText(reinterpret_cast<const char*>(statement + 1), statement[0]);   // the method's own errors are its own
 }
 
 } // namespace plotwell
