@@ -1,6 +1,7 @@
 #include "chart/module/ChartArea.h"
 
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartGeometry.h"
 
 #include "platform/toolbox/TbHandleState.h"
 #include "platform/toolbox/TbIntl.h"
@@ -173,6 +174,7 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     record.commandWindowDroppable = 1;
     std::memcpy(record.templateFlags, gChart->templateFlags, sizeof record.templateFlags);
     InitMenuStates(record);
+    ResetViewport(record);
     record.reference = NextReference();
     // TODO: the display, the tools, the bound field's document and the menu
     // state come with the area events and the area layout.
@@ -207,6 +209,7 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
         int16_t(kCommandWindowRect.right - kCommandWindowRect.left) };
     InheritDefaults(record);
     InitMenuStates(record);
+    ResetViewport(record);
     record.reference = NextReference();
     TbSetPort(saved);
     *out = area;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartViewport.h"
 
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
@@ -82,9 +83,11 @@ struct ChartArea {
     uint8_t pastePlacement;
     int32_t lastPasteOffset[2];
     uint8_t commandWindowDroppable;
-    // From here through printRecord in the stored documents: the view,
-    // display, tool, grid and default-attribute settings (their own units
-    // give them their fields).
+    // The view: its pen width, origins, zoom and transform.
+    ChartViewport viewport;
+    // From here through printRecord in the stored documents: the display,
+    // tool, grid and default-attribute settings (their own units give them
+    // their fields).
     uint8_t documentSettings[kAreaDocumentSettingsSize];
     Handle printRecord;
     uint8_t askToSave;
