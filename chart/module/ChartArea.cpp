@@ -2,6 +2,7 @@
 
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartObjects.h"
 
 #include "platform/toolbox/TbHandleState.h"
 #include "platform/toolbox/TbIntl.h"
@@ -216,11 +217,17 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     return 0;
 }
 
+void CloseAreaObjects(ChartArea& record)
+{
+    // TODO: the edited text and the selection shell close here too once
+    // text editing and the selection exist.
+    DisposeObjectList(record, &record.objects);
+}
+
 void DisposeAreaContents(Handle area)
 {
     ChartArea& record = *AreaOf(area);
-    // TODO: the document, the edited text and the selection are closed here
-    // once the object model and the selection exist.
+    CloseAreaObjects(record);
     if (record.commandWindow != nullptr) {
         TbDisposeWindow(record.commandWindow);
         record.commandWindow = nullptr;

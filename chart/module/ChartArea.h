@@ -151,6 +151,8 @@ void UnlinkArea(Handle area);
 // Closes the area's document and windows and takes it out of the list;
 // the current area is none afterwards. The block stays the caller's.
 void DisposeAreaContents(Handle area);
+// Frees the document's page of objects.
+void CloseAreaObjects(ChartArea& record);
 
 // The invisible window a command draws in while its area is not shown.
 constexpr Rect kCommandWindowRect = { 31000, 31000, 32000, 32000 };

@@ -249,6 +249,7 @@ void CloseAllAreas()
         gChart->currentArea = area;
         ChartLockHandle(area);
         ChartArea& record = *AreaOf(area);
+        CloseAreaObjects(record);
         if (record.ownWindow != nullptr && gChart->hostVersion < kHostVersionWithMethodIds)
             TbDisposeWindow(record.ownWindow);
         record.ownWindow = nullptr;
