@@ -10,6 +10,7 @@
 #include "app/shell/WindowProcedures.h"
 #include "app/shell/WindowServices.h"
 #include "app/kqclient/CallChainWiring.h"
+#include "app/kqclient/ChartWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
 #include "app/kqclient/FormsWiring.h"
 #include "app/kqclient/LanguageWiring.h"
@@ -461,6 +462,8 @@ int main(int argc, char** argv)
         RegisterPluginHostEntry();
         // The language's alerts and dialogs.
         RegisterLanguageWiring();
+        // The chart module, the built-in plug-in "Plotwell".
+        RegisterChartWiring();
         // The program's own dialogs: the language's alert, confirmation
         // and request, and the program's alerts.
         RegisterDialogsWiring();
@@ -527,6 +530,7 @@ int main(int argc, char** argv)
         UnregisterKeyboardWiring();
         UnregisterPluginDialogsWiring();
         UnregisterDialogsWiring();
+        UnregisterChartWiring();
         UnregisterLanguageWiring();
         UnregisterUnavailableCommands();
         StopLanguageCommands();

@@ -1,0 +1,91 @@
+// The chart module's calls into the client: each fills a fresh parameter
+// block of the plug-in interface, calls the host entry through CallHost with
+// the interface's own selector number, and reads the answer back from the
+// block. Every wrapper answers the block's result code (0 success, 4001 bad
+// table, 4002 bad record, 4003 bad field, -1 not served); outputs the host
+// writes only on success stay 0 otherwise. Layer: chart.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+
+namespace plotwell {
+
+// The module's tagged value (a field's or an evaluated formula's).
+constexpr int16_t kHostValueString = 0;
+constexpr int16_t kHostValueReal = 1;
+constexpr int16_t kHostValueText = 2;
+constexpr int16_t kHostValuePicture = 3;
+constexpr int16_t kHostValueDate = 4;
+constexpr int16_t kHostValueBoolean = 6;
+constexpr int16_t kHostValueInteger = 8;
+constexpr int16_t kHostValueLong = 9;
+constexpr int16_t kHostValueTime = 11;
+constexpr int16_t kHostValueUnknown = -1;
+
+struct HostValue {
+    int16_t kind = kHostValueUnknown;
+    unsigned char string[256] = {};
+    double real = 0;
+    int16_t textLength = 0;
+    Handle handle = nullptr;   // text or picture
+    int32_t date = 0;
+    int16_t dateWord = 0;
+    uint8_t boolean = 0;
+    int16_t integer = 0;
+    int32_t longValue = 0;     // long integer and time
+};
+
+// Result codes of the host.
+constexpr int16_t kHostBadTable = 4001;
+constexpr int16_t kHostBadRecord = 4002;
+constexpr int16_t kHostBadField = 4003;
+constexpr int16_t kHostNotServed = -1;
+
+// The longest name the module sends.
+constexpr int16_t kHostNameMax = 247;
+
+// --- tables, fields and records ---
+[[nodiscard]] int16_t HostTableCount(int16_t* count);
+[[nodiscard]] int16_t HostFieldCount(int16_t table, int16_t* count);
+[[nodiscard]] int16_t HostTableName(int16_t table, bool* visible, unsigned char* name);
+[[nodiscard]] int16_t HostFieldLength(int16_t table, int16_t field, int32_t* length);
+[[nodiscard]] int16_t HostFieldType(int16_t table, int16_t field, int16_t* type);
+[[nodiscard]] int16_t HostFieldInfo(int16_t table, int16_t field, int16_t* type, int32_t* attribute,
+    unsigned char* name, bool virtualNumbers);
+[[nodiscard]] int16_t HostGetFieldValue(int16_t table, int16_t field, HostValue* value);
+[[nodiscard]] int16_t HostFirstRecord(int16_t table);
+[[nodiscard]] int16_t HostNextRecord(int16_t table);
+[[nodiscard]] int16_t HostGoToSelectedRecord(int16_t table, int32_t number);
+[[nodiscard]] int16_t HostRecordsInSelection(int16_t table, int32_t* count);
+[[nodiscard]] int16_t HostSelectedRecordNumber(int16_t table, int32_t* number);
+[[nodiscard]] int16_t HostParseFieldName(const unsigned char* text, int16_t* table, int16_t* field);
+// Opening character, table name, closing character, field name; "??" for a
+// name that cannot be read.
+void FieldReferenceText(int16_t table, int16_t field, unsigned char* text);
+
+// --- the language ---
+[[nodiscard]] int16_t HostNotifyAreas();
+[[nodiscard]] int16_t HostEvaluateFormula(HostValue* value, const char* text, int32_t length);
+[[nodiscard]] int16_t HostExecuteText(const char* text, int32_t length);
+[[nodiscard]] int16_t HostMethodNumber(const unsigned char* name, int32_t* number);
+[[nodiscard]] int16_t HostCallMethod(int32_t method, Handle parameters, int32_t count);
+
+// The parameter list of a method call: n + 1 cells of 260 bytes, cell 0
+// marked undefined; null when memory runs out.
+constexpr int32_t kHostCellSize = 260;
+Handle NewParameterList(int16_t count);
+void SetParameterLong(Handle list, int16_t index, int32_t value);
+void SetParameterString(Handle list, int16_t index, const unsigned char* text);
+
+// --- environment and session ---
+// Stores the host's version and flag in the globals.
+[[nodiscard]] int16_t ReadHostEnvironment();
+[[nodiscard]] int16_t HostCurrentProcess(int32_t* process);
+int16_t HostCurrentPage();
+[[nodiscard]] int16_t HostStackCheck(int32_t needed);
+// The host's print settings, or a record of the printer defaults.
+[[nodiscard]] int16_t HostPrintRecord(Handle* out);
+
+} // namespace plotwell
