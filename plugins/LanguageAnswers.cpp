@@ -182,7 +182,7 @@ void ExitMethodBody(void* argument)
     if (DatabaseExitMethod(name) != id)
         name[0] = 0;
     (void)RunStartupMethod(id, name);   // the method shows its own errors
-    ExitMethodHandshake = 2;
+    EndExitMethodHandshake();
     if (taskuser* context = FindContextOfProcess(CurrentProcessNumber()))
         (void)EndProcessContext(context->contextNumber);   // a context already gone is fine
     EndCurrentProcess();

@@ -100,6 +100,15 @@ void SetQuitSequenceHooks(const QuitSequenceHooks& hooks)
     sHooks = hooks;
 }
 
+namespace {
+
+// The quit sequence's process waits on this flag while the exit method
+// runs in a process of its own; the method's body clears it.
+int16_t sExitMethodWaitHeld = 0;
+constexpr int32_t kExitMethodCheckTicks = 30;
+
+} // namespace
+
 // --- the sequence ---
 
 void QuitApplication(bool proceed)
@@ -154,6 +163,12 @@ void PrepareQuit(bool /*quitForGood*/, bool* /*proceed*/)
         sHooks.prepareQuit(sHooks.context);
 }
 
+void EndExitMethodHandshake()
+{
+    ExitMethodHandshake = 2;
+    sExitMethodWaitHeld = 0;
+}
+
 void RunExitMethod()
 {
     if (ExitMethodRunning || sHooks.startupMethodsRan == nullptr || !sHooks.startupMethodsRan(sHooks.context))
@@ -180,10 +195,20 @@ void RunExitMethod()
                     return context != nullptr && !context->ended && context->alive;
                 };
                 while (ExitMethodHandshake != 2 && methodAlive()) {
-                    if (CurrentProcessNumber() == MainFiber)
+                    if (CurrentProcessNumber() == MainFiber) {
                         RunSchedulerStep(true);
-                    else
-                        YieldNow();
+                        continue;
+                    }
+                    // A process that quits sleeps until the method's body
+                    // ends the handshake, looking every half second whether
+                    // its process ended without it: an alert of the method
+                    // may stay open meanwhile.
+                    sExitMethodWaitHeld = 1;
+                    SetProcessWaitFlag(&sExitMethodWaitHeld);
+                    DelayProcess(CurrentProcessNumber(), kExitMethodCheckTicks);
+                    YieldNow();
+                    DelayProcess(CurrentProcessNumber(), 0);
+                    SetProcessWaitFlag(nullptr);
                 }
             }
             ExitMethodHandshake = 0;

@@ -44,6 +44,9 @@ void SetQuitSequenceHooks(const QuitSequenceHooks& hooks);
 // (0 idle, 1 started, 2 finished).
 extern bool ExitMethodRunning;
 extern int16_t ExitMethodHandshake;
+// Called by the exit method's body when the method is done: the handshake
+// ends and the process waiting for it in the quit sequence wakes.
+void EndExitMethodHandshake();
 
 // Ticks of the quit loop: asked processes are asked to abort after the
 // first, forced to end after the second.
