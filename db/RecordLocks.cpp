@@ -1,4 +1,5 @@
 #include "db/RecordLocks.h"
+#include "db/RecordKeys.h"
 
 #include "db/TableState.h"
 
@@ -12,10 +13,7 @@ namespace {
 
 RequestResult SendLockRequest(int16_t code, int32_t record, int16_t table, int16_t replyDescription)
 {
-    uint8_t payload[6];
-    StoreI32(payload, record);
-    StoreI16(payload + 4, table);
-    return SendServerRequest(code, payload, 6, kSwapRecordKey, replyDescription);
+    return SendRecordKeyRequest(code, record, table, replyDescription);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "db/RecordRequests.h"
+#include "db/RecordKeys.h"
 
 #include "db/DatabaseClientHooks.h"
 #include "db/QuerySettings.h"
@@ -181,13 +182,6 @@ bool InStoredRange(int32_t recordNumber)
     return recordNumber >= 0 && recordNumber < kFirstTransactionRecord;
 }
 
-RequestResult SendRecordKey(int16_t code, int32_t recordNumber, int16_t table)
-{
-    uint8_t payload[6];
-    StoreI32(payload, recordNumber);
-    StoreI16(payload + 4, table);
-    return SendServerRequest(code, payload, 6, kSwapRecordKey, 0);
-}
 
 // A pushed entry of the current record: a deep copy with its number, its
 // changes count and its flags. The copy writes every field of the new
@@ -246,10 +240,7 @@ void SetRecordOperationFailed(bool failed)
 
 bool DeleteRecordOnServer(int16_t table, int32_t recordNumber, bool current)
 {
-    uint8_t payload[6];
-    StoreI32(payload, recordNumber);
-    StoreI16(payload + 4, current ? int16_t(-table) : table);
-    const int16_t err = SendServerRequest(kReqDeleteRecord, payload, 6, kSwapRecordKey, 0).Error();
+    const int16_t err = SendRecordKeyRequest(kReqDeleteRecord, recordNumber, current ? int16_t(-table) : table).Error();
     SetLastSaveError(err);
     if (err != 0) {
         DbReportErrorWithDetail(kMessageRecordOperation, err, table, -1);
@@ -610,7 +601,7 @@ bool PushRecord(int16_t table)
         // The push only moves the record's lock onto the pushed copy; when it
         // fails the lock stays where it was, which the pop (or the release
         // of the stack) clears all the same.
-        (void)SendRecordKey(kReqPushRecord, state->recordNumber, table);
+        (void)SendRecordKeyRequest(kReqPushRecord, state->recordNumber, table);
         state->readOnly = 1;
     }
     ++state->recordChanges;
@@ -628,7 +619,7 @@ void PopRecord(int16_t table)
     state->pushedCount = int16_t(state->pushedRecords.size());
     RestoreCurrentRecord(*state, entry);
     if (InStoredRange(entry.recordNumber) && !entry.readOnly && state->loaded)
-        (void)SendRecordKey(kReqPopRecord, entry.recordNumber, table);   // as for the push
+        (void)SendRecordKeyRequest(kReqPopRecord, entry.recordNumber, table);   // as for the push
     // Only the restored record's relations run here; a related record that
     // does not load has been reported by the load itself.
     (void)LoadCurrentRecord(kRelationsOnly, table, true, false);

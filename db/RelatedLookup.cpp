@@ -1,4 +1,5 @@
 #include "db/RelatedLookup.h"
+#include "db/RecordKeys.h"
 
 #include "db/DatabaseClientHooks.h"
 #include "db/QuerySettings.h"
@@ -246,12 +247,11 @@ RecordBuffer* FetchRowRecord(TableState& state, int32_t position)
     if (recordNumber < 0)
         return nullptr;
     TableReadOnlyGuard readOnly(state);
-    uint8_t payload[6];
-    StoreI32(payload, recordNumber);
-    StoreI16(payload + 4, state.tableReadOnly ? int16_t(-state.table) : state.table);
     // A row the server does not give is a row that cannot be read (null):
     // the list shows it empty. A busy record still brings its image.
-    OwnedHandle reply = SendServerRequest(kReqLoadRecord, payload, 6, kSwapRecordKey, 0).TakeReply();
+    OwnedHandle reply
+        = SendRecordKeyRequest(kReqLoadRecord, recordNumber, state.tableReadOnly ? int16_t(-state.table) : state.table)
+              .TakeReply();
     if (!reply || *reply.Get() == nullptr)
         return nullptr;
     HandleLockGuard lock(reply.Get());

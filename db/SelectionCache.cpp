@@ -1,4 +1,5 @@
 #include "db/SelectionCache.h"
+#include "db/RecordKeys.h"
 
 #include "db/DatabaseClientHooks.h"
 #include "db/RecordRequests.h"
@@ -91,11 +92,9 @@ bool FetchBlock(TableState& state, int32_t block)
 // Request 5: one position.
 int32_t AskOnePosition(int32_t position, int16_t table)
 {
-    uint8_t payload[6];
-    StoreI32(payload, position);
-    StoreI16(payload + 4, table);
-    // A failed request answers no record (-1), like a position out of range.
-    RequestResult answer = SendServerRequest(kReqRecordAtPosition, payload, 6, kSwapRecordKey, kSwapLong);
+    // A failed request answers no record (-1), like a position out of range;
+    // the key's number is the position here.
+    RequestResult answer = SendRecordKeyRequest(kReqRecordAtPosition, position, table, kSwapLong);
     const uint8_t* bytes = answer.ReplyBytes(4);
     return bytes != nullptr ? LoadI32(bytes) : -1;
 }

@@ -1,4 +1,5 @@
 #include "db/TableContext.h"
+#include "db/RecordKeys.h"
 
 #include "db/DatabaseClientHooks.h"
 #include "db/RecordRequests.h"
@@ -171,10 +172,8 @@ bool VDBTableContext_Table::DeleteAt(int32_t position, int16_t)
     if (tableState == nullptr || position < 0 || position >= tableState->selectionSize)
         return false;
     const int32_t recordNumber = GetSelectedRecordNumber(position, table);
-    uint8_t payload[6];
-    StoreI32(payload, position);
-    StoreI16(payload + 4, table);
-    const int16_t removeErr = SendServerRequest(kReqDeleteInSelection, payload, 6, kSwapRecordKey, 0).Error();
+    // The key's number is the position in the selection here.
+    const int16_t removeErr = SendRecordKeyRequest(kReqDeleteInSelection, position, table).Error();
     SyncSelectionStates(table);
     if (removeErr != 0) {
         // The record stays where it was: nothing is deleted that the
@@ -234,10 +233,7 @@ bool VDBTableContext_Table::HasNext() const
 
 bool VDBTableContext_Table::AddToSelection(int32_t recordNumber)
 {
-    uint8_t payload[6];
-    StoreI32(payload, recordNumber);
-    StoreI16(payload + 4, table);
-    const bool added = SendServerRequest(kReqAddToSelection, payload, 6, kSwapRecordKey, 0).Succeeded();
+    const bool added = SendRecordKeyRequest(kReqAddToSelection, recordNumber, table).Succeeded();
     SyncSelectionStates(table);
     return added;
 }

@@ -1,4 +1,5 @@
 #include "db/TableState.h"
+#include "db/RecordKeys.h"
 
 #include "db/DatabaseClientHooks.h"
 #include "db/RecordPlaceholders.h"
@@ -170,9 +171,8 @@ void FlipImageWhenForeign(uint8_t* bytes, int32_t start, int32_t end)
 int16_t FetchRecord(TableState& state, int32_t recordNumber, int16_t code)
 {
     state.recordBusy = 0;
-    uint8_t payload[6];
-    PutRecordKey(payload, recordNumber, state.tableReadOnly ? int16_t(-state.table) : state.table);
-    RequestResult answer = SendServerRequest(code, payload, 6, kSwapRecordKey, 0);
+    RequestResult answer
+        = SendRecordKeyRequest(code, recordNumber, state.tableReadOnly ? int16_t(-state.table) : state.table);
     const int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (reply && *reply.Get() != nullptr) {
@@ -469,14 +469,12 @@ int16_t ReadReplyBytes(ReplyCursor& cursor, int32_t count, void* destination)
 
 void ReleaseRecordLock(int32_t recordNumber, int16_t table)
 {
-    uint8_t payload[6];
-    PutRecordKey(payload, recordNumber, table);
     // A release that fails leaves nothing to mend here: the server drops a
     // connection's locks when it closes, and a lock still held shows to the
     // next writer as a busy record. So its reply is not waited for: the
     // release leaves in one write with the next request (the next record's
     // load, a new record's save), whose exchange reads its reply first.
-    PostServerRequest(kReqReleaseRecord, payload, 6, kSwapRecordKey);
+    PostRecordKeyRequest(kReqReleaseRecord, recordNumber, table);
 }
 
 namespace {

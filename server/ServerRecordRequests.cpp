@@ -6,6 +6,8 @@
 // selections and locks go when the link ends.
 #include "server/ServerRecordRequests.h"
 
+#include "protocol/RecordKeyRequests.h"
+
 #include "server/RecordStore.h"
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
@@ -421,7 +423,12 @@ bool RecordTableOf(const ServedRecords& records, int16_t sent, int16_t* table, D
 bool ReadRecordKey(const RequestCall& call, int32_t* record, int16_t* sentTable,
     DispatchResult* result)
 {
-    return PayloadRead(call.reader->GetS32(record) && call.reader->GetS16(sentTable), result);
+    RecordKeyRequest key;
+    if (!PayloadRead(DecodeRecordKey(*call.reader, call.length, &key), result))
+        return false;
+    *record = key.record;
+    *sentTable = key.table;
+    return true;
 }
 
 namespace {

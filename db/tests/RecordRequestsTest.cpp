@@ -365,7 +365,7 @@ TEST_P(RecordRequestsTest, ReleasingTheStacksReleasesThePushedLocks)
     std::vector<SentRequest> sent = TakeRequests();
     ASSERT_EQ(sent.size(), 1u) << "only the push that took the lock";
     EXPECT_EQ(sent[0].code, kReqReleaseRecord);
-    EXPECT_EQ(LoadI32(sent[0].payload.data()), -5) << "the number complemented";
+    EXPECT_EQ(S32Of(sent[0].payload, 0, OtherOrder()), -5) << "the number complemented, in the server's order";
     EXPECT_EQ(GetTableState(kCustomers)->pushedCount, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "language/runtime/LanguageErrors.h"
 
 #include "db/RecordRequests.h"
+#include "db/RecordKeys.h"
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
@@ -262,12 +263,9 @@ void CmdUnlockTableRecords(CommandFrame* frame)
     if (table == 0)
         return;
     const TableState* state = GetTableState(table);
-    uint8_t payload[6];
     const int32_t record = state->loaded != 0 && state->readOnly == 0 ? state->recordNumber : kNoRecord;
-    std::memcpy(payload, &record, 4);
-    std::memcpy(payload + 4, &table, 2);
     // A refused request leaves the client error; the command reports nothing.
-    (void)SendServerRequest(kReqUnlockRecords, payload, 6, kSwapRecordKey, 0).Error();
+    (void)SendRecordKeyRequest(kReqUnlockRecords, record, table).Error();
 }
 
 void CmdSelectFirstByIndex(CommandFrame* frame)

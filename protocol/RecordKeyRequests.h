@@ -1,0 +1,23 @@
+// The record key that most record requests carry, as a typed message
+// encoded and decoded here for the client and the server alike: {s32
+// record, s16 table}, the table negated where a request gives the sign a
+// meaning (a read-only load, the current record). A request whose payload
+// goes on after the key (a save) reads the rest from the same reader.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class WireReader;
+
+constexpr int32_t kRecordKeyPayloadSize = 6;
+
+struct RecordKeyRequest {
+    int32_t record = 0;
+    int16_t table = 0;
+};
+
+std::vector<uint8_t> EncodeRecordKey(const RecordKeyRequest& request, bool swap);
+// False when the payload is shorter than the key; reads the key's six
+// bytes and leaves the reader after them.
+bool DecodeRecordKey(WireReader& reader, int32_t length, RecordKeyRequest* request);
