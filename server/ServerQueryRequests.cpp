@@ -42,6 +42,7 @@
 #include "framework/util/ValueCell.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <cstring>
@@ -871,6 +872,60 @@ bool SortByOneNumber(const std::vector<Line>& lines, const std::vector<Comparabl
     return true;
 }
 
+// A sort key as bits whose unsigned order is the order of the numbers
+// (ascending, or descending when not up); equal numbers, -0 and 0
+// among them, get equal bits. Not for NaN.
+uint64_t OrderedBits(double number, bool up)
+{
+    if (number == 0)
+        number = 0;   // -0 sorts as 0
+    uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    bits = (bits >> 63) != 0 ? ~bits : bits | (uint64_t(1) << 63);
+    return up ? bits : ~bits;
+}
+
+struct KeyedPosition {
+    uint64_t key;
+    int32_t position;
+};
+
+// Sorts by key, stably (positions given in ascending order stay so among
+// equal keys): a least-significant-byte-first radix sort, which skips the
+// bytes every key shares (the high bytes of numbers of like size).
+void SortKeyedPositions(std::vector<KeyedPosition>* keyed)
+{
+    const size_t count = keyed->size();
+    if (count < 2)
+        return;
+    std::vector<std::array<uint32_t, 256>> counts(8);
+    for (auto& bytes : counts)
+        bytes.fill(0);
+    for (const KeyedPosition& k : *keyed) {
+        for (int b = 0; b < 8; ++b)
+            ++counts[size_t(b)][(k.key >> (8 * b)) & 0xff];
+    }
+    std::vector<KeyedPosition> other(count);
+    std::vector<KeyedPosition>* from = keyed;
+    std::vector<KeyedPosition>* to = &other;
+    for (int b = 0; b < 8; ++b) {
+        std::array<uint32_t, 256>& bytes = counts[size_t(b)];
+        if (bytes[((*from)[0].key >> (8 * b)) & 0xff] == count)
+            continue;   // every key has this byte
+        uint32_t at = 0;
+        for (uint32_t& n : bytes) {
+            const uint32_t here = n;
+            n = at;
+            at += here;
+        }
+        for (const KeyedPosition& k : *from)
+            (*to)[bytes[(k.key >> (8 * b)) & 0xff]++] = k;
+        std::swap(from, to);
+    }
+    if (from != keyed)
+        *keyed = std::move(*from);
+}
+
 // The order of a sort by one numeric field of the query's table read from
 // its column (the common sort): the keys go straight beside their
 // positions in the column's one pass, without the general keys, and are
@@ -893,10 +948,6 @@ bool SortByNumberColumn(ServedRecords& records, int16_t client, int16_t table, c
         || selection.empty() || records.store->RecordRange(table, &range) != 0
         || int64_t(selection.size()) * 8 < range)
         return false;
-    struct Keyed {
-        double key;
-        int32_t position;
-    };
     const bool ascending = std::adjacent_find(selection.begin(), selection.end(), std::greater_equal<int32_t>())
         == selection.end();
     std::vector<std::pair<int32_t, int32_t>> order;   // (record, position) by record, unless ascending
@@ -909,8 +960,10 @@ bool SortByNumberColumn(ServedRecords& records, int16_t client, int16_t table, c
     const size_t count = selection.size();
     auto recordAt = [&](size_t i) { return ascending ? selection[i] : order[i].first; };
     auto positionAt = [&](size_t i) { return ascending ? int32_t(i) : order[i].second; };
-    std::vector<Keyed> keyed;
-    keyed.reserve(count);
+    // Each position's key, as bits whose unsigned order is the sort's.
+    const bool up = lines[0].op == kSortAscending;
+    std::vector<KeyedPosition> keyed(count);
+    size_t met = 0;
     size_t next = 0;
     constexpr int16_t kPassDone = 1;
     constexpr int16_t kPassGeneral = 2;
@@ -924,22 +977,18 @@ bool SortByNumberColumn(ServedRecords& records, int16_t client, int16_t table, c
                 return 0;
             if (stored.image != nullptr || std::isnan(stored.number))
                 return kPassGeneral;
-            for (; next < count && recordAt(next) == record; ++next)
-                keyed.push_back({ stored.number, positionAt(next) });
+            const uint64_t bits = OrderedBits(stored.number, up);
+            for (; next < count && recordAt(next) == record; ++next, ++met)
+                keyed[size_t(positionAt(next))] = { bits, positionAt(next) };
             return 0;
         });
-    if (pass == kPassGeneral || pass == kStoreErrNoTable || keyed.size() != count)
+    if (pass == kPassGeneral || pass == kStoreErrNoTable || met != count)
         return false;
     if (pass != 0 && pass != kPassDone) {
         *err = pass;
         return true;
     }
-    const bool up = line.op == kSortAscending;
-    std::sort(keyed.begin(), keyed.end(), [up](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key)
-            return up ? a.key < b.key : a.key > b.key;
-        return a.position < b.position;
-    });
+    SortKeyedPositions(&keyed);
     sorted->resize(count);
     for (size_t i = 0; i < count; ++i)
         (*sorted)[i] = selection[size_t(keyed[i].position)];
