@@ -219,6 +219,27 @@ def main():
             lines.append(("  the same against its floor (a raw request per operation doing the peer's work)",
                           seconds(ours) if ours else "-", seconds(floor) if floor else "-", floor_ratio,
                           "; ".join(n for n in (floor_peer, floor_note) if n)))
+            # The processor time each side spends per request, where both
+            # sides count it (client_cpu_us, server_cpu_us).
+            for side in ("client", "server"):
+                counter = side + "_cpu_us"
+                mine = rows[key].get("Ours", {}).get(counter)
+                least = rows[key]["Floor"].get(counter)
+                if mine and least and not rows[key]["Floor"].get("error_occurred"):
+                    lines.append(("  %s CPU per request against the floor's" % side, seconds(mine * 1e-6),
+                                  seconds(least * 1e-6), "%.2f" % (mine / least), ""))
+        # A job timed after idle beside the same job back to back.
+        if job.endswith("AfterIdle") and ours:
+            back = rows.get((job[:-len("AfterIdle")], "", args), {}).get("Ours")
+            back_time, _ = figure(back, job) if back else (None, "")
+            if back_time:
+                # The floor's own ratio: what waking after idle costs a raw ping-pong.
+                idle_floor = rows[key].get("Floor")
+                back_floor = rows.get((job[:-len("AfterIdle")], "", args), {}).get("Floor")
+                floors = [figure(e, job)[0] for e in (idle_floor, back_floor) if e]
+                floor_note = "floor %.2f" % (floors[0] / floors[1]) if len(floors) == 2 and all(floors) else ""
+                lines.append(("  the same against itself back to back", seconds(ours), seconds(back_time),
+                              "%.2f" % (ours / back_time), floor_note))
 
     widths = [max(len(line[i]) for line in lines) for i in range(4)]
     for line in lines:

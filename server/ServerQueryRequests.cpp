@@ -42,6 +42,7 @@
 #include "framework/util/ValueCell.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <cstring>
@@ -871,6 +872,148 @@ bool SortByOneNumber(const std::vector<Line>& lines, const std::vector<Comparabl
     return true;
 }
 
+// A sort key as bits whose unsigned order is the order of the numbers
+// (ascending, or descending when not up); equal numbers, -0 and 0
+// among them, get equal bits. Not for NaN.
+uint64_t OrderedBits(double number, bool up)
+{
+    if (number == 0)
+        number = 0;   // -0 sorts as 0
+    uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    bits = (bits >> 63) != 0 ? ~bits : bits | (uint64_t(1) << 63);
+    return up ? bits : ~bits;
+}
+
+struct KeyedPosition {
+    uint64_t key;
+    int32_t position;
+};
+
+// Sorts by key, stably (positions given in ascending order stay so among
+// equal keys): a least-significant-byte-first radix sort, which skips the
+// bytes every key shares (the high bytes of numbers of like size).
+void SortKeyedPositions(std::vector<KeyedPosition>* keyed)
+{
+    const size_t count = keyed->size();
+    if (count < 2)
+        return;
+    std::vector<std::array<uint32_t, 256>> counts(8);
+    for (auto& bytes : counts)
+        bytes.fill(0);
+    for (const KeyedPosition& k : *keyed) {
+        for (int b = 0; b < 8; ++b)
+            ++counts[size_t(b)][(k.key >> (8 * b)) & 0xff];
+    }
+    std::vector<KeyedPosition> other(count);
+    std::vector<KeyedPosition>* from = keyed;
+    std::vector<KeyedPosition>* to = &other;
+    for (int b = 0; b < 8; ++b) {
+        std::array<uint32_t, 256>& bytes = counts[size_t(b)];
+        if (bytes[((*from)[0].key >> (8 * b)) & 0xff] == count)
+            continue;   // every key has this byte
+        uint32_t at = 0;
+        for (uint32_t& n : bytes) {
+            const uint32_t here = n;
+            n = at;
+            at += here;
+        }
+        for (const KeyedPosition& k : *from)
+            (*to)[bytes[(k.key >> (8 * b)) & 0xff]++] = k;
+        std::swap(from, to);
+    }
+    if (from != keyed)
+        *keyed = std::move(*from);
+}
+
+// The order of a sort by one numeric field of the query's table read from
+// its column (the common sort): the keys go straight beside their
+// positions in the column's one pass, without the general keys, and are
+// sorted as SortByOneNumber sorts them. A selection in ascending record
+// order (the whole table's, as a search leaves it) is met as the pass
+// goes, without being ordered first. False, with sorted and *err
+// untouched, when the general way must answer: another kind of sort, a
+// record whose column holds nothing or a key that is NaN, a record the
+// pass did not meet; *err set and true when the pass failed.
+bool SortByNumberColumn(ServedRecords& records, int16_t client, int16_t table, const std::vector<Line>& lines,
+    const std::vector<int32_t>& selection, std::vector<int32_t>* sorted, int16_t* err)
+{
+    if (lines.size() != 1)
+        return false;
+    const Line& line = lines[0];
+    const VTableDef* definition = records.structure->TableDef(table);
+    int32_t range = 0;
+    if (line.table != table || definition == nullptr || !definition->IsValidField(line.field)
+        || definition->FieldType(line.field) == kFieldAlpha || records.Link(client).transaction.open
+        || selection.empty() || records.store->RecordRange(table, &range) != 0
+        || int64_t(selection.size()) * 8 < range)
+        return false;
+    const bool ascending = std::adjacent_find(selection.begin(), selection.end(), std::greater_equal<int32_t>())
+        == selection.end();
+    std::vector<std::pair<int32_t, int32_t>> order;   // (record, position) by record, unless ascending
+    if (!ascending) {
+        order.resize(selection.size());
+        for (size_t i = 0; i < selection.size(); ++i)
+            order[i] = { selection[i], int32_t(i) };
+        std::sort(order.begin(), order.end());
+    }
+    const size_t count = selection.size();
+    auto recordAt = [&](size_t i) { return ascending ? selection[i] : order[i].first; };
+    auto positionAt = [&](size_t i) { return ascending ? int32_t(i) : order[i].second; };
+    // Each position's key, as bits whose unsigned order is the sort's.
+    const bool up = lines[0].op == kSortAscending;
+    std::vector<KeyedPosition> keyed(count);
+    size_t met = 0;
+    size_t next = 0;
+    constexpr int16_t kPassDone = 1;
+    constexpr int16_t kPassGeneral = 2;
+    const int16_t pass = records.store->ForEachFieldValue(table, line.field,
+        [&](int32_t record, const StoredFieldValue& stored) -> int16_t {
+            while (next < count && recordAt(next) < record)
+                ++next;
+            if (next == count)
+                return kPassDone;
+            if (recordAt(next) != record)
+                return 0;
+            if (stored.image != nullptr || std::isnan(stored.number))
+                return kPassGeneral;
+            const uint64_t bits = OrderedBits(stored.number, up);
+            for (; next < count && recordAt(next) == record; ++next, ++met)
+                keyed[size_t(positionAt(next))] = { bits, positionAt(next) };
+            return 0;
+        });
+    if (pass == kPassGeneral || pass == kStoreErrNoTable || met != count)
+        return false;
+    if (pass != 0 && pass != kPassDone) {
+        *err = pass;
+        return true;
+    }
+    SortKeyedPositions(&keyed);
+    sorted->resize(count);
+    for (size_t i = 0; i < count; ++i)
+        (*sorted)[i] = selection[size_t(keyed[i].position)];
+    return true;
+}
+
+// The sort's reply, the s32 progress maximum; the link's selection of the
+// table takes the order once the exchange completes.
+void ReplySorted(RequestDispatcher& dispatcher, const RequestCall& call, ServedRecords* records, int16_t table,
+    std::vector<int32_t> sorted, DispatchResult* result)
+{
+    WireWriter writer = dispatcher.NewReply();
+    writer.PutS32(int32_t(sorted.size()));
+    SetReply(result, writer);
+    result->progress = ProgressOf(int32_t(sorted.size()));
+    const int16_t client = call.client;
+    result->finish = [records, client, table, sorted = std::move(sorted)](bool completed, std::vector<uint8_t>*) {
+        if (!completed)
+            return;
+        LinkRecordState::Selection& selection = records->Link(client).selections[table];
+        selection.records = sorted;
+        selection.stamp = records->NextStamp();
+    };
+}
+
 // 36: the block with one sort line per criterion; the link's selection of
 // the table is ordered by them (stably, so equal records keep their order).
 // The reply is the s32 progress maximum; no trailer follows.
@@ -884,6 +1027,15 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
     StoreReadingGuard reading(records->store);
     const std::vector<int32_t> selection = records->Link(call.client).selections[table].records;
     const size_t count = selection.size();
+    std::vector<int32_t> sorted;
+    int16_t passErr = 0;
+    if (SortByNumberColumn(*records, call.client, table, lines, selection, &sorted, &passErr)) {
+        if (Failed(passErr, result))
+            return;
+        ReplySorted(dispatcher, call, records, table, std::move(sorted), result);
+        return;
+    }
+    sorted.resize(count);
     // keys[line * count + position]
     std::vector<Comparable> keys(lines.size() * count);
     {
@@ -915,7 +1067,6 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
         if (Failed(err, result))
             return;
     }
-    std::vector<int32_t> sorted(count);
     if (!SortByOneNumber(lines, keys, selection, &sorted)) {
         std::vector<int32_t> positions(count);
         std::iota(positions.begin(), positions.end(), 0);
@@ -930,19 +1081,7 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
         for (size_t i = 0; i < count; ++i)
             sorted[i] = selection[size_t(positions[i])];
     }
-
-    WireWriter writer = dispatcher.NewReply();
-    writer.PutS32(int32_t(sorted.size()));
-    SetReply(result, writer);
-    result->progress = ProgressOf(int32_t(sorted.size()));
-    const int16_t client = call.client;
-    result->finish = [records, client, table, sorted = std::move(sorted)](bool completed, std::vector<uint8_t>*) {
-        if (!completed)
-            return;
-        LinkRecordState::Selection& selection = records->Link(client).selections[table];
-        selection.records = sorted;
-        selection.stamp = records->NextStamp();
-    };
+    ReplySorted(dispatcher, call, records, table, std::move(sorted), result);
 }
 
 // --- selections through relations ---

@@ -1116,27 +1116,47 @@ int16_t SqliteRecordStore::ForEachFieldValue(int16_t table, int16_t field, const
     if (at < 0)
         return kStoreErrNoTable;
     const std::string& column = schema->columns[size_t(at)];
-    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + ", " + column + ", CASE WHEN " + column
-        + " IS NULL THEN " + QuoteSqlIdentifier(kImageColumn) + " END FROM " + schema->name + " ORDER BY 1"));
+    // The pass reads the number and the column alone; a record whose
+    // column holds nothing (one saved before the column was made) is read
+    // from its image, fetched by its number.
+    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + ", " + column + " FROM " + schema->name
+        + " ORDER BY 1"));
     if (!select)
         return kStoreErrDatabase;
+    sqlite3_stmt* imageOf = nullptr;
     const bool text = fStructure.TableDef(table)->FieldType(field) == kFieldAlpha;
     int step;
     while ((step = sqlite3_step(select.Get())) == SQLITE_ROW) {
         StoredFieldValue value;
         sqlite3_stmt* row = select.Get();
-        if (sqlite3_column_type(row, 1) == SQLITE_NULL) {
-            value.image = static_cast<const uint8_t*>(sqlite3_column_blob(row, 2));
-            value.imageSize = sqlite3_column_bytes(row, 2);
-        } else if (text) {
+        const int type = sqlite3_column_type(row, 1);
+        const auto record = int32_t(sqlite3_column_int64(row, 0));
+        if (type == SQLITE_NULL) {
+            if (imageOf == nullptr)
+                imageOf = Cached("SELECT " + QuoteSqlIdentifier(kImageColumn) + " FROM " + schema->name + " WHERE "
+                    + QuoteSqlIdentifier(kRecordColumn) + " = ?");
+            if (imageOf == nullptr)
+                return kStoreErrDatabase;
+            CachedUse image(imageOf);
+            sqlite3_bind_int64(imageOf, 1, record);
+            if (sqlite3_step(imageOf) != SQLITE_ROW)
+                return kStoreErrDatabase;
+            value.image = static_cast<const uint8_t*>(sqlite3_column_blob(imageOf, 0));
+            value.imageSize = sqlite3_column_bytes(imageOf, 0);
+            const int16_t err = visit(record, value);
+            if (err != 0)
+                return err;
+            continue;
+        }
+        if (text) {
             value.text = static_cast<const uint8_t*>(sqlite3_column_blob(row, 1));
             value.textSize = sqlite3_column_bytes(row, 1);
-        } else if (sqlite3_column_type(row, 1) == SQLITE_INTEGER) {
+        } else if (type == SQLITE_INTEGER) {
             value.number = double(sqlite3_column_int64(row, 1));
         } else {
             value.number = sqlite3_column_double(row, 1);
         }
-        const int16_t err = visit(sqlite3_column_int(row, 0), value);
+        const int16_t err = visit(record, value);
         if (err != 0)
             return err;
     }

@@ -381,6 +381,39 @@ TEST_P(RecordStoreTest, RefusesWhatItCannotStore)
     EXPECT_EQ(count, 0);
 }
 
+// The pass over a field's column gives every record in number order with
+// its column's value, and a record whose column holds nothing (another
+// writer left it out) with its image instead.
+TEST_P(RecordStoreTest, AFieldsPassGivesTheColumnOrElseTheImage)
+{
+    const std::vector<std::vector<uint8_t>> people = { Person("Ann", 1990, 1.72, ""), Person("Bob", 1985, 1.80, ""),
+        Person("Cy", 2001, 1.65, "") };
+    int32_t number = -1;
+    for (const std::vector<uint8_t>& person : people)
+        ASSERT_EQ(fStore->CreateRecord(1, person.data(), int32_t(person.size()), &number), 0);
+    EXPECT_EQ(Query("UPDATE \"People\" SET \"Height\" = NULL WHERE \"kq_record\" = 1"), "<none>");
+    struct Met {
+        int32_t record;
+        double number;
+        std::vector<uint8_t> image;
+    };
+    std::vector<Met> met;
+    ASSERT_EQ(fStore->ForEachFieldValue(1, 3, [&](int32_t record, const StoredFieldValue& value) -> int16_t {
+        met.push_back({ record, value.number,
+            value.image != nullptr ? std::vector<uint8_t>(value.image, value.image + value.imageSize)
+                                   : std::vector<uint8_t>() });
+        return 0;
+    }), 0);
+    ASSERT_EQ(met.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(met[size_t(i)].record, i);
+    EXPECT_DOUBLE_EQ(met[0].number, 1.72);
+    EXPECT_TRUE(met[0].image.empty());
+    EXPECT_EQ(met[1].image, people[1]);
+    EXPECT_DOUBLE_EQ(met[2].number, 1.65);
+    EXPECT_TRUE(met[2].image.empty());
+}
+
 TEST_P(RecordStoreTest, ReopeningKeepsRecordsAndAddsNewFields)
 {
     std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "tea");

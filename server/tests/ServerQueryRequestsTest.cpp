@@ -1176,4 +1176,28 @@ TEST_F(IndexedQueryTest, SortsOrderAsTheRecordsSay)
     }
 }
 
+// One sort line on a field of the records' own table, from the whole table
+// (in record order) and again from the order a sort before left, orders as
+// it does with a transaction open, where every key comes from the records.
+TEST_F(IndexedQueryTest, OneSortLineOrdersAsTheRecordsSay)
+{
+    for (int16_t field = kAlpha; field <= kInt64 + 1; ++field) {
+        for (uint8_t op : { uint8_t(5), uint8_t(3) }) {
+            const std::vector<Criterion> first = { { field, op, 5, {}, 0 } };
+            const std::vector<Criterion> then = { { kTime, uint8_t(op == 5 ? 3 : 5), 5, {}, 0 } };
+            std::vector<int32_t> sorted[2];
+            std::vector<int32_t> resorted[2];
+            for (const bool transaction : { false, true }) {
+                SelectAll();
+                SetTransaction(transaction);
+                sorted[transaction] = Run(req_sort, first);
+                resorted[transaction] = Run(req_sort, then);
+                SetTransaction(false);
+            }
+            EXPECT_EQ(sorted[0], sorted[1]) << "field " << field << " operator " << int(op);
+            EXPECT_EQ(resorted[0], resorted[1]) << "field " << field << " operator " << int(op) << ", then time";
+        }
+    }
+}
+
 } // namespace ServerQueryRequestsTest_local
