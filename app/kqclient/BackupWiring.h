@@ -7,6 +7,7 @@
 #include "app/shell/PreferencePagesBackup.h"
 
 #include <cstdint>
+#include <string>
 
 class VBackupScheduler;
 
@@ -18,3 +19,10 @@ VBackupScheduler& CurrentBackupScheduler();
 // nothing and answers its error.
 int16_t FetchBackupInfo();
 int16_t FetchRestoreInfo();
+
+// --show-dialog "BackupPreferences": the backup dialog, whose Save button
+// runs a backup of the database folder in the process "BackupProcess"
+// (a second press cancels it); "BackupRestoreP;ARCHIVE": the restore of
+// that archive through the restore folder dialog. False for other names.
+// Each says how it ended on the output.
+bool ShowBackupDialogFromOption(const std::string& value);

@@ -1,0 +1,163 @@
+// The backup dialog and the restore dialog of the real kqclient, headless
+// against the built kqserver serving the sample, answered by scripted
+// input: Save runs a backup of the served folder in its own process and the
+// dialog closes itself once it has ended (set 1 written); Save pressed a
+// second time during a run stops it (state 1406, no archive of set 2
+// left); the restore dialog then restores set 1 into the folder it
+// proposes beside the archive, which holds the same files as the served
+// folder; a second restore into the same, now full, folder replaces
+// nothing and fails. Each dialog as first shown matches its golden image
+// (tests/data/dialog-BackupPreferences.png, dialog-BackupRestoreP.png).
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace backup_dialogs_test {
+
+struct Window {
+    int32_t h = 0;
+    int32_t v = 0;
+};
+
+std::string Click(const Window& w, int32_t h, int32_t v)
+{
+    return "click " + std::to_string(w.h + h) + " " + std::to_string(w.v + v) + "\n";
+}
+
+// The buttons' middles in the forms.
+constexpr int32_t kSaveH = 361;
+constexpr int32_t kSaveV = 178;
+constexpr int32_t kRestoreH = 361;
+constexpr int32_t kRestoreV = 128;
+
+using Answer = std::function<std::string(const Window&)>;
+
+class BackupDialogsTest : public ServedSampleTest {
+protected:
+    BackupDialogsTest() { fServeSampleRecords = true; }
+
+    // Runs Alice's client with the options; each time a dialog of a name
+    // in the answers is shown, its next answer goes as the input (other
+    // dialogs, and ours past their answers, take Return). The output.
+    std::string RunAnswering(const std::vector<std::string>& options, std::map<std::string, std::deque<Answer>> answers)
+    {
+        const std::string script = fFolder + "/input";
+        NativeChildProcess client;
+        if (StartClient("Alice", "alice-pw", &client, options,
+                {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1", "KQ_DATABASE_FOLDER=" + fFolder + "/served"})
+            != 0)
+            return "<not started>";
+        std::string output;
+        const std::string marker = "kqclient: dialog shown: ";
+        size_t scanned = 0;
+        char buffer[4096];
+        int32_t quiet = 0;
+        for (;;) {
+            const size_t at = output.find(marker, scanned);
+            const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
+            if (end != std::string::npos) {
+                scanned = end;
+                const std::string shown = output.substr(at + marker.size(), end - at - marker.size());
+                const size_t place = shown.rfind(" at ");
+                const std::string name = place != std::string::npos ? shown.substr(0, place) : shown;
+                std::string input = "key 13 13\n";
+                auto found = answers.find(name);
+                if (found != answers.end() && !found->second.empty()) {
+                    std::istringstream line(shown.substr(place + 4));
+                    Window window;
+                    line >> window.h >> window.v;
+                    input = found->second.front()(window);
+                    found->second.pop_front();
+                }
+                std::ofstream(script + ".part") << input;
+                std::filesystem::rename(script + ".part", script);
+                continue;
+            }
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0 || (n == 0 && ++quiet >= 120))
+                break;
+            if (n > 0)
+                output.append(buffer, size_t(n));
+        }
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        return output;
+    }
+};
+
+TEST_F(BackupDialogsTest, ABackupRunsFromItsDialogAndRestoresThroughTheRestoreDialog)
+{
+    fQuickStart = true;
+    constexpr ImageTolerance kTolerance = {48, 0.02};
+    const std::string served = fFolder + "/served";
+    const std::string archive = served + "/Backups/Records[0001].KBK";
+    const std::string restored = archive + "-Restore";
+    const std::string backupShot = fFolder + "/backup.png";
+    const std::string restoreShot = fFolder + "/restore.png";
+    const std::vector<std::string> options = {"--show-dialog", "BackupPreferences", "--show-dialog",
+        "BackupPreferences", "--show-dialog", "BackupRestoreP;" + archive, "--show-dialog",
+        "BackupRestoreP;" + archive};
+    std::map<std::string, std::deque<Answer>> answers;
+    answers["BackupPreferences"] = {
+        [&](const Window& w) { return "screenshot " + backupShot + "\n" + Click(w, kSaveH, kSaveV); },
+        // Save, then Save again while the run goes on: stopped.
+        [](const Window& w) { return Click(w, kSaveH, kSaveV) + Click(w, kSaveH, kSaveV); },
+    };
+    answers["BackupRestoreP"] = {
+        [&](const Window& w) { return "screenshot " + restoreShot + "\n" + Click(w, kRestoreH, kRestoreV); },
+        [](const Window& w) { return Click(w, kRestoreH, kRestoreV); },
+    };
+    const std::string output = RunAnswering(options, answers);
+
+    const size_t first = output.find("kqclient: backup: state 0 archive " + archive + "\n");
+    ASSERT_NE(first, std::string::npos) << output;
+    const size_t closed = output.find("kqclient: backup: dialog closed, state 0\n", first);
+    ASSERT_NE(closed, std::string::npos) << output;
+    const size_t cancel = output.find("kqclient: backup: cancel requested\n", closed);
+    ASSERT_NE(cancel, std::string::npos) << output;
+    const size_t stopped = output.find("kqclient: backup: dialog closed, state 1406\n", cancel);
+    ASSERT_NE(stopped, std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(served + "/Backups/Records[0002].KBK")) << output;
+
+    const size_t restore = output.find("kqclient: restore: result 0 into " + restored + "\n", stopped);
+    ASSERT_NE(restore, std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: The archive was restored.\n", restore), std::string::npos) << output;
+    // The second restore meets the files of the first: nothing replaced.
+    const size_t again = output.find("kqclient: restore: result ", restore + 1);
+    ASSERT_NE(again, std::string::npos) << output;
+    EXPECT_EQ(output.find("kqclient: restore: result 0 ", restore + 1), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: The archive could not be restored.\n", again), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    // The archive holds the structure and the records: the restored folder
+    // has them as served, and nothing else.
+    const std::string diff = "diff -r -x Backups -x files '" + served + "' '" + restored + "'";
+    EXPECT_EQ(std::system(diff.c_str()), 0) << output;
+    for (const auto& entry : std::filesystem::directory_iterator(restored)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "Structure" || name == "Records.sqlite") << name;
+    }
+
+    for (const auto& [shot, golden] : {std::pair{backupShot, "dialog-BackupPreferences"},
+             std::pair{restoreShot, "dialog-BackupRestoreP"}}) {
+        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + golden + ".png",
+            std::string(KQ_TEST_OUTPUT_DIR) + "/" + golden + "-actual.png", kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+}
+
+} // namespace backup_dialogs_test
