@@ -443,6 +443,10 @@ public:
 
 protected:
     bool OnAccepted() override { return true; }
+    // Save never ends the dialog: it closes itself once the run has ended,
+    // and is closed while none runs.
+    bool CanAccept(const std::string&, int32_t) override { return false; }
+    bool CanCancel(const std::string&, int32_t) override { return gBackupProcess == 0; }
     bool InitDialog() override
     {
         if (gSettings.currentBackupSet > 0) {
@@ -515,7 +519,7 @@ void ClientBackupHost::CloseDialog()
 
 // A backup run, once, or for a scheduled one again after its delay until
 // it succeeds, fails too often or waits for the next date.
-void BackupProcessBody(void*)
+void RunBackups()
 {
     const BackupRunSettings planned = RunSettingsOf(gSettings);
     BackupDay today;
@@ -556,6 +560,12 @@ void BackupProcessBody(void*)
         DelayProcess(CurrentProcessNumber(), gSettings.tryToBackupAfter * 60);
         YieldNow();
     }
+}
+
+void BackupProcessBody(void*)
+{
+    // The process ends without unwinding: the run's values go before.
+    RunBackups();
     const int16_t context = gBackupProcess;
     gBackupProcess = 0;
     (void)EndProcessContext(context);   // a context already ended is fine
@@ -615,6 +625,9 @@ public:
 
 protected:
     bool OnAccepted() override { return true; }
+    // As the backup dialog: it closes itself once the restore has ended.
+    bool CanAccept(const std::string&, int32_t) override { return false; }
+    bool CanCancel(const std::string&, int32_t) override { return gRestoreProcess == 0; }
     bool InitDialog() override
     {
         SetLongTextVar("vDestFolder", fDestination);
@@ -672,7 +685,7 @@ void SetRestoredPreferencesAside(const std::string& destination)
     }
 }
 
-void RestoreProcessBody(void*)
+void RestoreInto()
 {
     for (int32_t i = 0; i < 3; ++i)
         YieldNow();
@@ -698,6 +711,12 @@ void RestoreProcessBody(void*)
         if (gRestoreDialog != nullptr)
             gRestoreDialog->SetResult(result);
     }
+}
+
+void RestoreProcessBody(void*)
+{
+    // As the backup's: the restore's values go before the process ends.
+    RestoreInto();
     const int16_t context = gRestoreProcess;
     gRestoreProcess = 0;
     (void)EndProcessContext(context);   // a context already ended is fine
