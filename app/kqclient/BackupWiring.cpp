@@ -379,6 +379,26 @@ VBackupDialog* gBackupDialog = nullptr;
 
 void BackupProgress(int32_t stage, int32_t kind, uint64_t done, uint64_t total, uint8_t* cancel);
 
+// The newest of the server's copies of its records in the folder.
+std::string NewestServerCopy(const std::string& folder)
+{
+    std::string newest;
+    std::filesystem::file_time_type newestTime{};
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kindError;
+        if (name.rfind("Records-", 0) != 0 || it->path().extension() != ".sqlite" || !it->is_regular_file(kindError))
+            continue;
+        const auto written = it->last_write_time(kindError);
+        if (newest.empty() || written >= newestTime) {
+            newest = it->path().string();
+            newestTime = written;
+        }
+    }
+    return newest;
+}
+
 // The settings come from the server before each run; the new set's
 // numbers go back into the open database's record.
 class ClientBackupHost final : public BackupRunHost {
@@ -398,6 +418,30 @@ public:
             int16_t(settings.lastBackupDate.month), int16_t(settings.lastBackupDate.year)};
         gSettings.lastBackupTime = settings.lastBackupTime;
     }
+    // The records are read from a consistent copy that the server makes of
+    // its store (the store itself may be changing, and keeps part of its
+    // pages in its write-ahead log); the copy goes once the run has ended.
+    int16_t BeginBackup(bool structure, bool data, bool withLog, BackupDatabaseFiles& files) override
+    {
+        (void)structure, (void)withLog;
+        if (!data || files.dataSegments.empty())
+            return 0;
+        if (!SendServerRequest(req_fullbackup, nullptr, 0, 0, 0).Succeeded())
+            return kBackupArchiveFailed;
+        fCopy = NewestServerCopy(files.databaseFolder + "Backups/");
+        if (fCopy.empty())
+            return kBackupArchiveFailed;
+        files.dataSources = {fCopy};
+        return 0;
+    }
+    void EndBackup(bool withLog) override
+    {
+        (void)withLog;
+        std::error_code error;
+        if (!fCopy.empty())
+            (void)std::filesystem::remove(fCopy, error);   // a copy left behind is only space
+        fCopy.clear();
+    }
     void CloseDialog() override;
     ArchiveProgressCallback Progress(int32_t stage) override
     {
@@ -407,6 +451,9 @@ public:
                 cancel);
         };
     }
+
+private:
+    std::string fCopy;
 };
 
 // The database's files as the development server keeps them: the
@@ -766,14 +813,37 @@ void RestoreFromArchive(const std::string& archive)
         ShowProgramAlertDialog("alert", kRestoreFailed);
 }
 
-void RunBackupDialog()
+int16_t gDialProcess = 0;
+
+// The process "BackupDialProcess": the backup dialog, its window and its
+// input the process's own, run to its end.
+void RunBackupDialogOfProcess()
 {
+    for (int32_t i = 0; i < 3; ++i)
+        YieldNow();
     VBackupDialog dialog;
     gBackupDialog = &dialog;
     (void)dialog.DoModal(0, 1);   // it closes itself once the run has ended
     gBackupDialog = nullptr;
-    // A run that goes on past the dialog still ends.
-    while (gBackupProcess != 0)
+}
+
+void BackupDialProcessBody(void*)
+{
+    RunBackupDialogOfProcess();
+    const int16_t context = gDialProcess;
+    gDialProcess = 0;
+    (void)EndProcessContext(context);   // a context already ended is fine
+    EndCurrentProcess();
+}
+
+void RunBackupDialog()
+{
+    (void)FetchBackupInfo();   // a failed request shows the settings as they were
+    gDialProcess = NewLanguageProcess(BackupDialProcessBody, kProcessFlags, kProcessStack,
+        reinterpret_cast<const unsigned char*>("\x11" "BackupDialProcess"), false, kInternalProcessKind);
+    SetProcessKind(gDialProcess, kInternalProcessKind);
+    // The dialog, and a run that goes on past it, end by themselves.
+    while (gDialProcess != 0 || gBackupProcess != 0)
         YieldNow();
     ReportOutputLine("backup: dialog closed, state " + std::to_string(GetBackupState()));
 }

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +108,19 @@ TEST_F(BackupDialogsTest, ABackupRunsFromItsDialogAndRestoresThroughTheRestoreDi
     const std::string restored = archive + "-Restore";
     const std::string backupShot = fFolder + "/backup.png";
     const std::string restoreShot = fFolder + "/restore.png";
+    // The records' resources beside them go into the archive too: enough
+    // bytes that a run spans many of the program's event polls, so the
+    // second press of Save is taken while the run goes on.
+    {
+        std::ofstream resources(served + "/Records.KQR", std::ios::binary);
+        std::mt19937 random(26);
+        std::vector<uint32_t> block(8192);
+        for (int32_t i = 0; i < 3072; ++i) {
+            for (uint32_t& word : block)
+                word = random();
+            resources.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 4));
+        }
+    }
     const std::vector<std::string> options = {"--show-dialog", "BackupPreferences", "--show-dialog",
         "BackupPreferences", "--show-dialog", "BackupRestoreP;" + archive, "--show-dialog",
         "BackupRestoreP;" + archive};
@@ -143,14 +157,31 @@ TEST_F(BackupDialogsTest, ABackupRunsFromItsDialogAndRestoresThroughTheRestoreDi
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 
-    // The archive holds the structure and the records: the restored folder
-    // has them as served, and nothing else.
-    const std::string diff = "diff -r -x Backups -x files '" + served + "' '" + restored + "'";
+    // The archive holds the structure, the records (the server's
+    // consistent copy of its store) and their resources: the restored
+    // folder has the structure and the resources as served, the same
+    // records, and nothing else.
+    const std::string diff = "diff '" + served + "/Structure' '" + restored + "/Structure' && diff '" + served
+        + "/Records.KQR' '" + restored + "/Records.KQR'";
     EXPECT_EQ(std::system(diff.c_str()), 0) << output;
+    auto dump = [this](const std::string& store, const std::string& to) {
+        const std::string command = "python3 -c 'import sqlite3,sys; c=sqlite3.connect(\"file:\"+sys.argv[1]+\"?mode=ro\", uri=True); "
+                                    "print(chr(10).join(c.iterdump()))' '"
+            + store + "' > '" + to + "'";
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(dump(served + "/Records.sqlite", fFolder + "/served.sql"), 0);
+    ASSERT_EQ(dump(restored + "/Records.sqlite", fFolder + "/restored.sql"), 0);
+    EXPECT_GT(std::filesystem::file_size(fFolder + "/served.sql"), 1000u);
+    const std::string sameRecords = "diff '" + fFolder + "/served.sql' '" + fFolder + "/restored.sql'";
+    EXPECT_EQ(std::system(sameRecords.c_str()), 0) << output;
     for (const auto& entry : std::filesystem::directory_iterator(restored)) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "Structure" || name == "Records.sqlite") << name;
+        EXPECT_TRUE(name == "Structure" || name == "Records.sqlite" || name == "Records.KQR") << name;
     }
+    // The server's copy of its records went with the run.
+    for (const auto& entry : std::filesystem::directory_iterator(served + "/Backups"))
+        EXPECT_NE(entry.path().filename().string().rfind("Records-", 0), 0u) << entry.path();
 
     for (const auto& [shot, golden] : {std::pair{backupShot, "dialog-BackupPreferences"},
              std::pair{restoreShot, "dialog-BackupRestoreP"}}) {
