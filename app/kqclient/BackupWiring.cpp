@@ -19,6 +19,8 @@
 #include "framework/core/VText.h"
 #include "framework/ui/VDialKQ.h"
 
+#include "app/dialogs/FileDialogs.h"
+#include "app/shell/DatabaseProperties.h"
 #include "app/shell/Diagnostics.h"
 #include "app/shell/ProgramDialogs.h"
 #include "app/shell/QuitSequence.h"
@@ -320,6 +322,9 @@ constexpr int32_t kProcessFlags = 10;
 constexpr int32_t kProcessStack = 65536;
 constexpr int16_t kRestoreGivenUp = 218;
 constexpr int16_t kRestoreNoFolder = 208;
+// The Database Properties' first backup page.
+constexpr int16_t kBackupPropertiesPage = 13;
+const char* const kChooseFolderPrompt = "Restore into the folder";
 
 // The texts of the phases and of a restore's end.
 const char* const kMessageArchive = "Writing the archive...";
@@ -515,7 +520,7 @@ protected:
             StartBackupProcess();
             ShowRunning();
         } else if (name == "b_Prefs") {
-            ReportOutputLine("backup: preferences asked for");
+            (void)ShowDatabaseProperties(kBackupPropertiesPage);   // accepted or not, the dialog goes on
         } else if (name == "b_Cancel" && gBackupProcess == 0) {
             CancelDialog();
         }
@@ -718,6 +723,10 @@ void SetRestoredPreferencesAside(const std::string& destination)
 {
     const std::filesystem::path folder = std::filesystem::path(WithSlash(destination)) / "Preferences" / "Backup";
     std::error_code error;
+    // Only inside the destination: no symbolic link is followed out of it.
+    const std::filesystem::path preferences = folder.parent_path();
+    if (std::filesystem::is_symlink(preferences, error) || std::filesystem::is_symlink(folder, error))
+        return;
     bool oldRemoved = true;
     if (std::filesystem::exists(folder / "Backup_.XML", error))
         oldRemoved = std::filesystem::remove(folder / "Backup_.XML", error);
@@ -726,7 +735,7 @@ void SetRestoredPreferencesAside(const std::string& destination)
         if (!std::filesystem::exists(restored, error))
             continue;
         if (!oldRemoved)
-            (void)std::filesystem::remove(restored, error);
+            (void)std::filesystem::remove(restored, error);   // errors are not reported
         else
             std::filesystem::rename(restored, folder / "Backup_.XML", error);   // errors are not reported
     }
@@ -782,6 +791,10 @@ void VBackupDialogRestorePath::DoObjectAction(const std::string& name, int32_t)
         SetVarEnabled("b_ok", false);
         SetVarEnabled("b_Cancel", false);
         SetTimer(kDialogTimerTicks);
+    } else if (name == "b_Choose" && gRestoreProcess == 0) {
+        const std::string chosen = RunSelectFolderDialog(kChooseFolderPrompt);
+        if (!chosen.empty())
+            SetLongTextVar("vDestFolder", chosen);
     } else if (name == "b_Cancel" && gRestoreProcess == 0) {
         fResult = kRestoreGivenUp;
         CancelDialog();
