@@ -17,10 +17,13 @@
 #include "framework/core/VHandleStream.h"
 #include "framework/core/VHour.h"
 #include "framework/core/VText.h"
+#include "framework/files/VFile.h"
+#include "framework/core/VFileDialogFilter.h"
+#include "framework/core/VSystem.h"
 #include "framework/ui/VDialKQ.h"
 
 #include "app/dialogs/FileDialogs.h"
-#include "app/shell/DatabaseProperties.h"
+#include "app/shell/PropertiesAtPage.h"
 #include "app/shell/Diagnostics.h"
 #include "app/shell/ProgramDialogs.h"
 #include "app/shell/QuitSequence.h"
@@ -31,6 +34,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include <string>
 
@@ -325,6 +329,9 @@ constexpr int16_t kRestoreNoFolder = 208;
 // The Database Properties' first backup page.
 constexpr int16_t kBackupPropertiesPage = 13;
 const char* const kChooseFolderPrompt = "Restore into the folder";
+const char* const kChooseArchiveTitle = "Restore the archive";
+const char* const kArchivesDescription = "Backup archives";
+const char* const kLogArchivesDescription = "Log archives";
 
 // The texts of the phases and of a restore's end.
 const char* const kMessageArchive = "Writing the archive...";
@@ -520,7 +527,7 @@ protected:
             StartBackupProcess();
             ShowRunning();
         } else if (name == "b_Prefs") {
-            (void)ShowDatabaseProperties(kBackupPropertiesPage);   // accepted or not, the dialog goes on
+            (void)OpenPropertiesAtPage(kBackupPropertiesPage);   // accepted or not, the dialog goes on
         } else if (name == "b_Cancel" && gBackupProcess == 0) {
             CancelDialog();
         }
@@ -815,8 +822,34 @@ int32_t RunRestorePathDialog(const std::string& archive, std::string* destinatio
     return result;
 }
 
-void RestoreFromArchive(const std::string& archive)
+// The archive chosen among the backup and log archives; empty when none.
+std::string ChooseArchive()
 {
+    if (gSystem == nullptr)
+        return std::string();
+    // The archives' types, known for the time of the choice only.
+    const uint32_t archiveType = gSystem->MakeTypeForExtension(0x2E4B424B);   // '.KBK'
+    const uint32_t logType = gSystem->MakeTypeForExtension(0x2E4B424C);       // '.KBL'
+    std::string path;
+    {
+        VGetFileDialogFilter filter({archiveType, logType}, {kArchivesDescription, kLogArchivesDescription},
+            FileCodeKind::kType);
+        filter.SetTitle(kChooseArchiveTitle);
+        const std::unique_ptr<VFile> chosen(gSystem->GetFileDialog(&filter, nullptr));
+        if (chosen != nullptr)
+            path = NativePathOf(*chosen);
+    }
+    gSystem->RemoveFileType(archiveType);
+    gSystem->RemoveFileType(logType);
+    return path;
+}
+
+void RestoreFromArchive(std::string archive)
+{
+    if (archive.empty())
+        archive = ChooseArchive();
+    if (archive.empty())
+        return;   // nothing chosen
     std::string destination;
     const int32_t result = RunRestorePathDialog(archive, &destination);
     ReportOutputLine("restore: result " + std::to_string(result) + " into " + destination);
@@ -897,6 +930,11 @@ bool ShowBackupDialogFromOption(const std::string& value)
 {
     if (value == kBackupForm) {
         RunBackupDialog();
+        return true;
+    }
+    // Without an archive the user chooses one.
+    if (value == kRestoreForm) {
+        RestoreFromArchive(std::string());
         return true;
     }
     const std::string restore = std::string(kRestoreForm) + ";";

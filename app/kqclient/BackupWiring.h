@@ -23,6 +23,7 @@ int16_t FetchRestoreInfo();
 // --show-dialog "BackupPreferences": the backup dialog, whose Save button
 // runs a backup of the database folder in the process "BackupProcess"
 // (a second press cancels it); "BackupRestoreP;ARCHIVE": the restore of
-// that archive through the restore folder dialog. False for other names.
+// that archive through the restore folder dialog ("BackupRestoreP" alone:
+// of the archive the user chooses). False for other names.
 // Each says how it ended on the output.
 bool ShowBackupDialogFromOption(const std::string& value);

@@ -5,8 +5,8 @@
 // second time during a run stops it (state 1406, no archive of set 2
 // left); the restore dialog then restores set 1 into the folder it
 // proposes beside the archive, which holds the same files as the served
-// folder; a second restore into the same, now full, folder replaces
-// nothing and fails. Each dialog as first shown matches its golden image
+// folder; a second restore of the archive, chosen in the open dialog,
+// into the same, now full, folder replaces nothing and fails. Each dialog as first shown matches its golden image
 // (tests/data/dialog-BackupPreferences.png, dialog-BackupRestoreP.png).
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -122,14 +122,15 @@ TEST_F(BackupDialogsTest, ABackupRunsFromItsDialogAndRestoresThroughTheRestoreDi
         }
     }
     const std::vector<std::string> options = {"--show-dialog", "BackupPreferences", "--show-dialog",
-        "BackupPreferences", "--show-dialog", "BackupRestoreP;" + archive, "--show-dialog",
-        "BackupRestoreP;" + archive};
+        "BackupPreferences", "--show-dialog", "BackupRestoreP;" + archive, "--show-dialog", "BackupRestoreP"};
     std::map<std::string, std::deque<Answer>> answers;
     answers["BackupPreferences"] = {
         [&](const Window& w) { return "screenshot " + backupShot + "\n" + Click(w, kSaveH, kSaveV); },
         // Save, then Save again while the run goes on: stopped.
         [](const Window& w) { return Click(w, kSaveH, kSaveV) + Click(w, kSaveH, kSaveV); },
     };
+    // The second restore's archive is chosen in the open dialog.
+    answers["OpenFile"] = {[&](const Window&) { return "text " + archive + "\nkey 13 13\n"; }};
     answers["BackupRestoreP"] = {
         [&](const Window& w) { return "screenshot " + restoreShot + "\n" + Click(w, kRestoreH, kRestoreV); },
         [](const Window& w) { return Click(w, kRestoreH, kRestoreV); },
