@@ -10,6 +10,7 @@
 // (tests/data/dialog-BackupPreferences.png, dialog-BackupRestoreP.png).
 #include "app/kqclient/tests/ServedSampleTest.h"
 
+#include "backup/VFileFolderStream.h"
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
@@ -190,6 +192,58 @@ TEST_F(BackupDialogsTest, ABackupRunsFromItsDialogAndRestoresThroughTheRestoreDi
             std::string(KQ_TEST_OUTPUT_DIR) + "/" + golden + "-actual.png", kTolerance);
         EXPECT_TRUE(mismatch.empty()) << mismatch;
     }
+}
+
+// What a restore leaves, through the restore dialog: a restored copy of
+// the backup preferences is set aside as "Backup_.XML" (replacing an older
+// one there), so that it does not act as the restored database's own; an
+// archive with a name that climbs out of its folder restores nothing, in
+// the folder or beside it.
+TEST_F(BackupDialogsTest, ARestoreSetsItsPreferencesAsideAndStaysInItsFolder)
+{
+    fQuickStart = true;
+    const std::string sets = fFolder + "/sets";
+    std::filesystem::create_directories(sets);
+    auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+    write(sets + "/settings.xml", "<restored/>");
+    write(sets + "/data.txt", "data");
+    auto archive = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+        VFileFolderStream writer;
+        EXPECT_EQ(writer.SetArchivePath(sets + "/" + name), 0);
+        for (const auto& [source, stored] : entries)
+            EXPECT_EQ(writer.AddFileNamed(sets + "/" + source, stored, ""), 0);
+        EXPECT_EQ(writer.WriteArchive(), 0);
+        return sets + "/" + name;
+    };
+    const std::string prefs = archive("Prefs[0001].KBK",
+        {{"settings.xml", "./Preferences/Backup/Backup.XML"}, {"data.txt", "./data.txt"}});
+    const std::string escape = archive("Escape[0001].KBK", {{"data.txt", "./ok.txt"}, {"data.txt", "./../escape.txt"}});
+    // An older copy set aside by an earlier restore.
+    std::filesystem::create_directories(prefs + "-Restore/Preferences/Backup");
+    write(prefs + "-Restore/Preferences/Backup/Backup_.XML", "<older/>");
+
+    std::map<std::string, std::deque<Answer>> answers;
+    answers["BackupRestoreP"] = {
+        [](const Window& w) { return Click(w, kRestoreH, kRestoreV); },
+        [](const Window& w) { return Click(w, kRestoreH, kRestoreV); },
+    };
+    const std::string output = RunAnswering(
+        {"--show-dialog", "BackupRestoreP;" + prefs, "--show-dialog", "BackupRestoreP;" + escape}, answers);
+
+    ASSERT_NE(output.find("kqclient: restore: result 0 into " + prefs + "-Restore\n"), std::string::npos) << output;
+    const std::string aside = prefs + "-Restore/Preferences/Backup/";
+    EXPECT_FALSE(std::filesystem::exists(aside + "Backup.XML")) << output;
+    std::ifstream kept(aside + "Backup_.XML");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "<restored/>");
+    EXPECT_TRUE(std::filesystem::exists(prefs + "-Restore/data.txt"));
+
+    const size_t refused = output.find("kqclient: restore: result ");
+    ASSERT_NE(output.find("kqclient: restore: result ", refused + 1), std::string::npos) << output;
+    EXPECT_EQ(output.find("kqclient: restore: result 0 into " + escape), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: The archive could not be restored.\n"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(sets + "/escape.txt"));
+    EXPECT_FALSE(std::filesystem::exists(escape + "-Restore/ok.txt"));
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/escape.txt"));
 }
 
 } // namespace backup_dialogs_test
