@@ -600,24 +600,26 @@ void RunBackups()
                 gScheduler.Arm();
             break;
         }
+        if (scheduled) {
+            if (gBackupDialog != nullptr) {
+                gBackupDialog->CancelDialog();
+                while (gBackupDialog != nullptr)
+                    YieldNow();
+            }
+            if (gSettings.abortIfBackupFail && GetBackupState() != kBackupCancelled && --attempts <= 0) {
+                SetBackupState(kBackupSchedulerStopped);
+                gScheduler.Disarm();
+                break;
+            }
+            if (gSettings.tryBackupAtTheNextScheduledDate || GetBackupState() == kBackupCancelled) {
+                gScheduler.IncrementSkip();
+                break;
+            }
+            DelayProcess(CurrentProcessNumber(), gSettings.tryToBackupAfter * 60);
+            YieldNow();
+        }
         if (!scheduled || QuitRequested)
             break;
-        if (gBackupDialog != nullptr) {
-            gBackupDialog->CancelDialog();
-            while (gBackupDialog != nullptr)
-                YieldNow();
-        }
-        if (gSettings.abortIfBackupFail && GetBackupState() != kBackupCancelled && --attempts <= 0) {
-            SetBackupState(kBackupSchedulerStopped);
-            gScheduler.Disarm();
-            break;
-        }
-        if (gSettings.tryBackupAtTheNextScheduledDate || GetBackupState() == kBackupCancelled) {
-            gScheduler.IncrementSkip();
-            break;
-        }
-        DelayProcess(CurrentProcessNumber(), gSettings.tryToBackupAfter * 60);
-        YieldNow();
     }
 }
 
