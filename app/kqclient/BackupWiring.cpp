@@ -23,6 +23,7 @@
 #include "framework/ui/VDialKQ.h"
 
 #include "app/dialogs/FileDialogs.h"
+#include "db/session/DatabaseOpening.h"
 #include "app/shell/PropertiesAtPage.h"
 #include "app/shell/Diagnostics.h"
 #include "app/shell/ProgramDialogs.h"
@@ -345,6 +346,9 @@ const char* const kRestoreFailed = "The archive could not be restored.";
 // Context numbers of the running processes, 0 when none runs.
 int16_t gBackupProcess = 0;
 int16_t gRestoreProcess = 0;
+// The database the objects were made for.
+std::string gObjectsFor;
+bool gObjectsMade = false;
 
 std::string WithSlash(std::string folder)
 {
@@ -926,6 +930,22 @@ void RegisterBackupWiring()
 {
     RegisterCommand(kCommandBackupInfo, BackupInfoCommand);
     RegisterCommand(kCommandRestoreInfo, RestoreInfoCommand);
+}
+
+void LoadBackupSettingsAtOpen()
+{
+    // The same database opened again keeps its objects and their state;
+    // another gets fresh ones.
+    const std::string database = OpenDatabaseName() + "\n" + DatabaseFolder();
+    if (!gObjectsMade || database != gObjectsFor) {
+        gSettings = BackupSettings();
+        gScheduler = VBackupScheduler();
+        gObjectsFor = database;
+        gObjectsMade = true;
+    }
+    gBackupProcess = 0;
+    (void)FetchBackupInfo();   // a failed request leaves the defaults
+    gScheduler.Arm();
 }
 
 bool ShowBackupDialogFromOption(const std::string& value)

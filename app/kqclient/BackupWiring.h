@@ -19,6 +19,9 @@ VBackupScheduler& CurrentBackupScheduler();
 // nothing and answers its error.
 int16_t FetchBackupInfo();
 int16_t FetchRestoreInfo();
+// The database is open: its backup objects (kept for the same database
+// opened again) take the server's settings, and the scheduler is armed.
+void LoadBackupSettingsAtOpen();
 
 // --show-dialog "BackupPreferences": the backup dialog, whose Save button
 // runs a backup of the database folder in the process "BackupProcess"

@@ -280,6 +280,7 @@ int16_t OpenSessionDatabase(void*)
     if (err != 0)
         return err;
     DatabaseOpen = 1;
+    LoadBackupSettingsAtOpen();
     VSecurityToken* token = CurrentSecurityToken();
     Report("database " + OpenDatabaseName() + " opened as user "
         + std::to_string(token != nullptr ? token->UserNumber() : 0));
