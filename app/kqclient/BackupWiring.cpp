@@ -1,5 +1,7 @@
 #include "app/kqclient/BackupWiring.h"
 
+#include "backup/BackupRun.h"
+#include "backup/VFileFolderUnStream.h"
 #include "backup/schedule/BackupState.h"
 #include "backup/schedule/VBackupScheduler.h"
 
@@ -15,6 +17,25 @@
 #include "framework/core/VHandleStream.h"
 #include "framework/core/VHour.h"
 #include "framework/core/VText.h"
+#include "framework/files/VFile.h"
+#include "framework/core/VFileDialogFilter.h"
+#include "framework/core/VSystem.h"
+#include "framework/ui/VDialKQ.h"
+
+#include "app/dialogs/FileDialogs.h"
+#include "db/session/DatabaseOpening.h"
+#include "app/shell/PropertiesAtPage.h"
+#include "app/shell/Diagnostics.h"
+#include "app/shell/ProgramDialogs.h"
+#include "app/shell/QuitSequence.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessScheduler.h"
+#include "process/ShellSession.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include <string>
 
@@ -297,6 +318,588 @@ void RestoreInfoCommand(CommandFrame* frame)
     }
 }
 
+// --- the backup process and its dialog ---
+
+constexpr const char* kBackupForm = "BackupPreferences";
+constexpr const char* kRestoreForm = "BackupRestoreP";
+constexpr int32_t kDialogTimerTicks = 15;
+constexpr int32_t kProcessFlags = 10;
+constexpr int32_t kProcessStack = 65536;
+constexpr int16_t kRestoreGivenUp = 218;
+constexpr int16_t kRestoreNoFolder = 208;
+// The Database Properties' first backup page.
+constexpr int16_t kBackupPropertiesPage = 13;
+const char* const kChooseFolderPrompt = "Restore into the folder";
+const char* const kChooseArchiveTitle = "Restore the archive";
+const char* const kArchivesDescription = "Backup archives";
+const char* const kLogArchivesDescription = "Log archives";
+
+// The texts of the phases and of a restore's end.
+const char* const kMessageArchive = "Writing the archive...";
+const char* const kMessageLog = "Writing the log archive...";
+const char* const kMessageCheck = "Checking the archive...";
+const char* const kMessageLogCheck = "Checking the log archive...";
+const char* const kStopTitle = "Stop";
+const char* const kRestoreDone = "The archive was restored.";
+const char* const kRestoreFailed = "The archive could not be restored.";
+
+// Context numbers of the running processes, 0 when none runs.
+int16_t gBackupProcess = 0;
+int16_t gRestoreProcess = 0;
+// The database the objects were made for.
+std::string gObjectsFor;
+bool gObjectsMade = false;
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// The folder of the open database's files. This client keeps none of its
+// own: the folder of the store it is given stands in for the engine's.
+std::string DatabaseFolder()
+{
+    const char* folder = std::getenv("KQ_DATABASE_FOLDER");
+    return folder != nullptr ? WithSlash(folder) : std::string();
+}
+
+BackupRunSettings RunSettingsOf(const BackupSettings& s)
+{
+    BackupRunSettings r;
+    r.includeStructureFile = s.includeStructureFile;
+    r.includeDataFile = s.includeDataFile;
+    r.includesFiles = s.includesFiles;
+    r.destinationFolder = WithSlash(s.destinationFolder);
+    r.setNumberEnable = s.setNumberEnable;
+    r.setNumberValue = s.setNumberValue;
+    r.eraseOldBackupBefore = s.eraseOldBackupBefore;
+    r.fileSegmentationDefaultSize = s.fileSegmentationDefaultSize;
+    r.compressionRate = s.compressionRate;
+    r.redundancy = s.redundancy;
+    r.interlacing = s.interlacing;
+    r.checkArchiveFileDuringBackup = s.checkArchiveFileDuringBackup;
+    r.backupJournalVerboseMode = s.backupJournalVerboseMode;
+    r.currentBackupSet = s.currentBackupSet;
+    r.lastBackupPath = s.lastBackupPath;
+    r.lastBackupLogPath = s.lastBackupLogPath;
+    r.lastBackupDate = BackupDay{s.lastBackupDate.day, s.lastBackupDate.month, s.lastBackupDate.year};
+    r.lastBackupTime = s.lastBackupTime;
+    r.schedule = ScheduleOf(s);
+    return r;
+}
+
+class VBackupDialog;
+VBackupDialog* gBackupDialog = nullptr;
+
+void BackupProgress(int32_t stage, int32_t kind, uint64_t done, uint64_t total, uint8_t* cancel);
+
+// The newest of the server's copies of its records in the folder.
+std::string NewestServerCopy(const std::string& folder)
+{
+    std::string newest;
+    std::filesystem::file_time_type newestTime{};
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kindError;
+        if (name.rfind("Records-", 0) != 0 || it->path().extension() != ".sqlite" || !it->is_regular_file(kindError))
+            continue;
+        const auto written = it->last_write_time(kindError);
+        if (newest.empty() || written >= newestTime) {
+            newest = it->path().string();
+            newestTime = written;
+        }
+    }
+    return newest;
+}
+
+// The settings come from the server before each run; the new set's
+// numbers go back into the open database's record.
+class ClientBackupHost final : public BackupRunHost {
+public:
+    void RefreshSettings(BackupRunSettings& settings) override
+    {
+        (void)FetchBackupInfo();   // a failed request leaves the settings as they were
+        settings = RunSettingsOf(gSettings);
+    }
+    void RecordNewSet(const BackupRunSettings& settings, const BackupDatabaseFiles& files) override
+    {
+        (void)files;
+        gSettings.currentBackupSet = settings.currentBackupSet;
+        gSettings.lastBackupPath = settings.lastBackupPath;
+        gSettings.lastBackupLogPath = settings.lastBackupLogPath;
+        gSettings.lastBackupDate = BackupDate{int16_t(settings.lastBackupDate.day),
+            int16_t(settings.lastBackupDate.month), int16_t(settings.lastBackupDate.year)};
+        gSettings.lastBackupTime = settings.lastBackupTime;
+    }
+    // The records are read from a consistent copy that the server makes of
+    // its store (the store itself may be changing, and keeps part of its
+    // pages in its write-ahead log); the copy goes once the run has ended.
+    int16_t BeginBackup(bool structure, bool data, bool withLog, BackupDatabaseFiles& files) override
+    {
+        (void)structure, (void)withLog;
+        if (!data || files.dataSegments.empty())
+            return 0;
+        if (!SendServerRequest(req_fullbackup, nullptr, 0, 0, 0).Succeeded())
+            return kBackupArchiveFailed;
+        fCopy = NewestServerCopy(files.databaseFolder + "Backups/");
+        if (fCopy.empty())
+            return kBackupArchiveFailed;
+        files.dataSources = {fCopy};
+        return 0;
+    }
+    void EndBackup(bool withLog) override
+    {
+        (void)withLog;
+        std::error_code error;
+        if (!fCopy.empty())
+            (void)std::filesystem::remove(fCopy, error);   // a copy left behind is only space
+        fCopy.clear();
+    }
+    void CloseDialog() override;
+    ArchiveProgressCallback Progress(int32_t stage) override
+    {
+        return [stage](int32_t kind, uint32_t doneLow, uint32_t doneHigh, uint32_t totalLow, uint32_t totalHigh,
+                   uint8_t* cancel) {
+            BackupProgress(stage, kind, (uint64_t(doneHigh) << 32) | doneLow, (uint64_t(totalHigh) << 32) | totalLow,
+                cancel);
+        };
+    }
+
+private:
+    std::string fCopy;
+};
+
+// The database's files as the development server keeps them: the
+// structure and the records' store in its folder.
+BackupDatabaseFiles DatabaseFiles()
+{
+    BackupDatabaseFiles files;
+    files.databaseFolder = DatabaseFolder();
+    if (files.databaseFolder.empty())
+        return files;
+    files.structurePath = files.databaseFolder + "Structure";
+    const std::string records = files.databaseFolder + "Records.sqlite";
+    std::error_code error;
+    if (std::filesystem::exists(records, error))
+        files.dataSegments.push_back(records);
+    return files;
+}
+
+class VBackupDialog final : public VDialKQ {
+public:
+    VBackupDialog() : VDialKQ(nullptr, kBackupForm) { SetWindowType(5, false, false, 0); }
+
+    void SetProgress(int32_t percent) { fProgress = percent; }
+    bool IsCancelRequested() const { return fCancelRequested; }
+    void SetMessage(const std::string& text) { fMessage = text; }
+    // The dialog shows that a backup runs: Save stops it.
+    void ShowRunning()
+    {
+        SetVarEnabled("b_Cancel", false);
+        SetVarEnabled("b_Prefs", false);
+        SetObjectTitle("b_Save", kStopTitle);
+        SetTimer(kDialogTimerTicks);
+    }
+
+protected:
+    bool OnAccepted() override { return true; }
+    // Save never ends the dialog: it closes itself once the run has ended,
+    // and is closed while none runs.
+    bool CanAccept(const std::string&, int32_t) override { return false; }
+    bool CanCancel(const std::string&, int32_t) override { return gBackupProcess == 0; }
+    bool InitDialog() override
+    {
+        if (gSettings.currentBackupSet > 0) {
+            SetTextVar("bkLastDate", DateText(gSettings.lastBackupDate));
+            SetTextVar("bkLastTime", TimeText(gSettings.lastBackupTime));
+        }
+        SetLongTextVar("bkFullName", gSettings.destinationFolder);
+        SetLongVar("thermo_Save", fProgress);
+        return true;
+    }
+    void DoObjectAction(const std::string& name, int32_t) override
+    {
+        if (name == "b_Save") {
+            if (gBackupProcess != 0) {
+                fCancelRequested = true;
+                ReportOutputLine("backup: cancel requested");
+                return;
+            }
+            StartBackupProcess();
+            ShowRunning();
+        } else if (name == "b_Prefs") {
+            (void)OpenPropertiesAtPage(kBackupPropertiesPage);   // accepted or not, the dialog goes on
+        } else if (name == "b_Cancel" && gBackupProcess == 0) {
+            CancelDialog();
+        }
+    }
+    void OnTimer(int32_t) override
+    {
+        SetTextVar("txt_Message", fMessage);
+        SetLongVar("thermo_Save", fProgress);
+        if (gBackupProcess != 0)
+            return;
+        fMessage.clear();
+        SetTextVar("txt_Message", fMessage);
+        StopTimer();
+        SetVarEnabled("b_Cancel", true);
+        SetVarEnabled("b_Prefs", true);
+        CancelDialog();
+    }
+
+public:
+    static void StartBackupProcess();
+
+private:
+    static std::string DateText(const BackupDate& d)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d", d.day, d.month, d.year);
+        return text;
+    }
+    static std::string TimeText(int32_t seconds)
+    {
+        if (seconds < 0)
+            seconds = 0;
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+        return text;
+    }
+
+    std::string fMessage;
+    int32_t fProgress = 0;
+    bool fCancelRequested = false;
+};
+
+void ClientBackupHost::CloseDialog()
+{
+    if (gBackupDialog != nullptr)
+        gBackupDialog->CancelDialog();
+}
+
+// A backup run, once, or for a scheduled one again after its delay until
+// it succeeds, fails too often or waits for the next date.
+void RunBackups()
+{
+    const BackupRunSettings planned = RunSettingsOf(gSettings);
+    BackupDay today;
+    int32_t now = 0;
+    LocalToday(&today, &now);
+    const bool scheduled = gScheduler.IsBackupDue(planned.schedule, today, now);
+    for (int32_t i = 0; i < 3; ++i)
+        YieldNow();
+    int32_t attempts = gSettings.retryCountBeforeAbort;
+    ClientBackupHost host;
+    for (;;) {
+        BackupRunSettings settings = RunSettingsOf(gSettings);
+        BackupDatabaseFiles files = DatabaseFiles();
+        const BackupRunResult result = RunBackup(settings, files, host, nullptr, &gScheduler);
+        ReportOutputLine("backup: state " + std::to_string(GetBackupState())
+            + (result.ok ? " archive " + result.archivePath : std::string()));
+        if (GetBackupState() == kBackupCompleted) {
+            if (!gScheduler.IsArmed())
+                gScheduler.Arm();
+            break;
+        }
+        if (scheduled) {
+            if (gBackupDialog != nullptr) {
+                gBackupDialog->CancelDialog();
+                while (gBackupDialog != nullptr)
+                    YieldNow();
+            }
+            if (gSettings.abortIfBackupFail && GetBackupState() != kBackupCancelled && --attempts <= 0) {
+                SetBackupState(kBackupSchedulerStopped);
+                gScheduler.Disarm();
+                break;
+            }
+            if (gSettings.tryBackupAtTheNextScheduledDate || GetBackupState() == kBackupCancelled) {
+                gScheduler.IncrementSkip();
+                break;
+            }
+            DelayProcess(CurrentProcessNumber(), gSettings.tryToBackupAfter * 60);
+            YieldNow();
+        }
+        if (!scheduled || QuitRequested)
+            break;
+    }
+}
+
+void BackupProcessBody(void*)
+{
+    // The process ends without unwinding: the run's values go before.
+    RunBackups();
+    const int16_t context = gBackupProcess;
+    gBackupProcess = 0;
+    (void)EndProcessContext(context);   // a context already ended is fine
+    EndCurrentProcess();
+}
+
+void VBackupDialog::StartBackupProcess()
+{
+    gBackupProcess = NewLanguageProcess(BackupProcessBody, kProcessFlags, kProcessStack,
+        reinterpret_cast<const unsigned char*>("\x0d" "BackupProcess"), false, kInternalProcessKind);
+    SetProcessKind(gBackupProcess, kInternalProcessKind);
+}
+
+void BackupProgress(int32_t stage, int32_t kind, uint64_t done, uint64_t total, uint8_t* cancel)
+{
+    while (total > 0x7FFFFFFF) {
+        done >>= 1;
+        total >>= 1;
+    }
+    if (gBackupDialog == nullptr)
+        return;
+    if (kind == 1) {
+        *cancel = gBackupDialog->IsCancelRequested() ? 1 : 0;
+        gBackupDialog->SetProgress(total != 0 ? int32_t(done * 100 / total) : 0);
+        YieldNow();
+        return;
+    }
+    if (kind != 0)
+        return;
+    static const char* const kMessages[] = {kMessageArchive, kMessageLog, kMessageCheck, kMessageLogCheck};
+    if (stage >= 0 && stage < 4)
+        gBackupDialog->SetMessage(kMessages[stage]);
+}
+
+// --- restoring ---
+
+class VBackupDialogRestorePath;
+VBackupDialogRestorePath* gRestoreDialog = nullptr;
+
+class VBackupDialogRestorePath final : public VDialKQ {
+public:
+    VBackupDialogRestorePath() : VDialKQ(nullptr, kRestoreForm) {}
+
+    void SetDestination(const std::string& text)
+    {
+        fDestination = text;
+        if (IsOpen())
+            SetLongTextVar("vDestFolder", text);
+    }
+    const std::string& GetDestination() const { return fDestination; }
+    void SetArchivePath(const std::string& path) { fArchive = path; }
+    const std::string& GetArchivePath() const { return fArchive; }
+    void SetResult(int32_t result) { fResult = result; }
+    int32_t GetResult() const { return fResult; }
+    void SetProgress(int32_t percent) { fProgress = percent; }
+    void ShowProgress(bool shown) { SetObjectVisible("thermo_Rst", shown); }
+
+protected:
+    bool OnAccepted() override { return true; }
+    // As the backup dialog: it closes itself once the restore has ended.
+    bool CanAccept(const std::string&, int32_t) override { return false; }
+    bool CanCancel(const std::string&, int32_t) override { return gRestoreProcess == 0; }
+    bool InitDialog() override
+    {
+        SetLongTextVar("vDestFolder", fDestination);
+        SetLongVar("thermo_Rst", 0);
+        return true;
+    }
+    void DoObjectAction(const std::string& name, int32_t) override;
+    void OnTimer(int32_t) override
+    {
+        SetLongVar("thermo_Rst", fProgress);
+        if (gRestoreProcess != 0)
+            return;
+        StopTimer();
+        CancelDialog();
+    }
+
+private:
+    std::string fDestination;
+    std::string fArchive;
+    int32_t fProgress = 0;
+    // Closed before a restore ran: given up.
+    int32_t fResult = kRestoreGivenUp;
+};
+
+void RestoreProgressCallback(int32_t kind, uint64_t done, uint64_t total)
+{
+    if (gRestoreDialog != nullptr) {
+        if (kind == 0)
+            gRestoreDialog->ShowProgress(true);
+        else if (kind == 1 && total != 0)
+            gRestoreDialog->SetProgress(int32_t(done * 100 / total));
+        else if (kind == 2)
+            gRestoreDialog->ShowProgress(false);
+    }
+    CheckTimeSlice();
+}
+
+// The restored copy of the backup preferences must not act as the
+// restored database's settings: it is kept aside as "Backup_.XML".
+void SetRestoredPreferencesAside(const std::string& destination)
+{
+    const std::filesystem::path folder = std::filesystem::path(WithSlash(destination)) / "Preferences" / "Backup";
+    std::error_code error;
+    // Only inside the destination: no symbolic link is followed out of it.
+    const std::filesystem::path preferences = folder.parent_path();
+    if (std::filesystem::is_symlink(preferences, error) || std::filesystem::is_symlink(folder, error))
+        return;
+    bool oldRemoved = true;
+    if (std::filesystem::exists(folder / "Backup_.XML", error))
+        oldRemoved = std::filesystem::remove(folder / "Backup_.XML", error);
+    for (const char* name : {"Backup.XML", "Backup.xml"}) {
+        const std::filesystem::path restored = folder / name;
+        if (!std::filesystem::exists(restored, error))
+            continue;
+        if (!oldRemoved)
+            (void)std::filesystem::remove(restored, error);   // errors are not reported
+        else
+            std::filesystem::rename(restored, folder / "Backup_.XML", error);   // errors are not reported
+    }
+}
+
+void RestoreInto()
+{
+    for (int32_t i = 0; i < 3; ++i)
+        YieldNow();
+    if (gRestoreDialog != nullptr) {
+        const std::string destination = gRestoreDialog->GetDestination();
+        int32_t result = 0;
+        if (destination.empty() || CreateFolderPath(WithSlash(destination)) != 0) {
+            result = kRestoreNoFolder;
+        } else {
+            VFileFolderUnStream reader;
+            reader.SetProgressCallback([](int32_t kind, uint32_t doneLow, uint32_t doneHigh, uint32_t totalLow,
+                                           uint32_t totalHigh, uint8_t*) {
+                RestoreProgressCallback(kind, (uint64_t(doneHigh) << 32) | doneLow,
+                    (uint64_t(totalHigh) << 32) | totalLow);
+            });
+            result = reader.SetArchivePath(gRestoreDialog->GetArchivePath());
+            if (result == 0)
+                result = reader.SetDestinationFolder(destination);
+            if (result == 0)
+                result = reader.RestoreAll();
+            SetRestoredPreferencesAside(destination);
+        }
+        if (gRestoreDialog != nullptr)
+            gRestoreDialog->SetResult(result);
+    }
+}
+
+void RestoreProcessBody(void*)
+{
+    // As the backup's: the restore's values go before the process ends.
+    RestoreInto();
+    const int16_t context = gRestoreProcess;
+    gRestoreProcess = 0;
+    (void)EndProcessContext(context);   // a context already ended is fine
+    EndCurrentProcess();
+}
+
+void VBackupDialogRestorePath::DoObjectAction(const std::string& name, int32_t)
+{
+    if (name == "b_ok") {
+        if (gRestoreProcess != 0)
+            return;
+        fDestination = GetLongTextVar("vDestFolder");
+        gRestoreProcess = NewLanguageProcess(RestoreProcessBody, kProcessFlags, kProcessStack,
+            reinterpret_cast<const unsigned char*>("\x0e" "RestoreProcess"), false, kInternalProcessKind);
+        SetProcessKind(gRestoreProcess, kInternalProcessKind);
+        SetVarEnabled("b_ok", false);
+        SetVarEnabled("b_Cancel", false);
+        SetTimer(kDialogTimerTicks);
+    } else if (name == "b_Choose" && gRestoreProcess == 0) {
+        const std::string chosen = RunSelectFolderDialog(kChooseFolderPrompt);
+        if (!chosen.empty())
+            SetLongTextVar("vDestFolder", chosen);
+    } else if (name == "b_Cancel" && gRestoreProcess == 0) {
+        fResult = kRestoreGivenUp;
+        CancelDialog();
+    }
+}
+
+// The restore folder dialog on the archive; its result, and the folder.
+int32_t RunRestorePathDialog(const std::string& archive, std::string* destination)
+{
+    VBackupDialogRestorePath dialog;
+    gRestoreDialog = &dialog;
+    dialog.SetDestination(archive + "-Restore");
+    dialog.SetArchivePath(archive);
+    (void)dialog.DoModal(0, 1);   // the result says how it ended
+    *destination = dialog.GetDestination();
+    const int32_t result = dialog.GetResult();
+    gRestoreDialog = nullptr;
+    return result;
+}
+
+// The archive chosen among the backup and log archives; empty when none.
+std::string ChooseArchive()
+{
+    if (gSystem == nullptr)
+        return std::string();
+    // The archives' types, known for the time of the choice only.
+    const uint32_t archiveType = gSystem->MakeTypeForExtension(0x2E4B424B);   // '.KBK'
+    const uint32_t logType = gSystem->MakeTypeForExtension(0x2E4B424C);       // '.KBL'
+    std::string path;
+    {
+        VGetFileDialogFilter filter({archiveType, logType}, {kArchivesDescription, kLogArchivesDescription},
+            FileCodeKind::kType);
+        filter.SetTitle(kChooseArchiveTitle);
+        const std::unique_ptr<VFile> chosen(gSystem->GetFileDialog(&filter, nullptr));
+        if (chosen != nullptr)
+            path = NativePathOf(*chosen);
+    }
+    gSystem->RemoveFileType(archiveType);
+    gSystem->RemoveFileType(logType);
+    return path;
+}
+
+void RestoreFromArchive(std::string archive)
+{
+    if (archive.empty())
+        archive = ChooseArchive();
+    if (archive.empty())
+        return;   // nothing chosen
+    std::string destination;
+    const int32_t result = RunRestorePathDialog(archive, &destination);
+    ReportOutputLine("restore: result " + std::to_string(result) + " into " + destination);
+    if (result == 0)
+        ShowProgramAlertDialog("alert", kRestoreDone);
+    else if (result != kRestoreGivenUp)
+        ShowProgramAlertDialog("alert", kRestoreFailed);
+}
+
+int16_t gDialProcess = 0;
+
+// The process "BackupDialProcess": the backup dialog, its window and its
+// input the process's own, run to its end.
+void RunBackupDialogOfProcess()
+{
+    for (int32_t i = 0; i < 3; ++i)
+        YieldNow();
+    VBackupDialog dialog;
+    gBackupDialog = &dialog;
+    (void)dialog.DoModal(0, 1);   // it closes itself once the run has ended
+    gBackupDialog = nullptr;
+}
+
+void BackupDialProcessBody(void*)
+{
+    RunBackupDialogOfProcess();
+    const int16_t context = gDialProcess;
+    gDialProcess = 0;
+    (void)EndProcessContext(context);   // a context already ended is fine
+    EndCurrentProcess();
+}
+
+void RunBackupDialog()
+{
+    (void)FetchBackupInfo();   // a failed request shows the settings as they were
+    gDialProcess = NewLanguageProcess(BackupDialProcessBody, kProcessFlags, kProcessStack,
+        reinterpret_cast<const unsigned char*>("\x11" "BackupDialProcess"), false, kInternalProcessKind);
+    SetProcessKind(gDialProcess, kInternalProcessKind);
+    // The dialog, and a run that goes on past it, end by themselves.
+    while (gDialProcess != 0 || gBackupProcess != 0)
+        YieldNow();
+    ReportOutputLine("backup: dialog closed, state " + std::to_string(GetBackupState()));
+}
+
 }  // namespace
 
 BackupSettings& CurrentBackupSettings()
@@ -327,4 +930,39 @@ void RegisterBackupWiring()
 {
     RegisterCommand(kCommandBackupInfo, BackupInfoCommand);
     RegisterCommand(kCommandRestoreInfo, RestoreInfoCommand);
+}
+
+void LoadBackupSettingsAtOpen()
+{
+    // The same database opened again keeps its objects and their state;
+    // another gets fresh ones.
+    const std::string database = OpenDatabaseName() + "\n" + DatabaseFolder();
+    if (!gObjectsMade || database != gObjectsFor) {
+        gSettings = BackupSettings();
+        gScheduler = VBackupScheduler();
+        gObjectsFor = database;
+        gObjectsMade = true;
+    }
+    gBackupProcess = 0;
+    (void)FetchBackupInfo();   // a failed request leaves the defaults
+    gScheduler.Arm();
+}
+
+bool ShowBackupDialogFromOption(const std::string& value)
+{
+    if (value == kBackupForm) {
+        RunBackupDialog();
+        return true;
+    }
+    // Without an archive the user chooses one.
+    if (value == kRestoreForm) {
+        RestoreFromArchive(std::string());
+        return true;
+    }
+    const std::string restore = std::string(kRestoreForm) + ";";
+    if (value.rfind(restore, 0) == 0) {
+        RestoreFromArchive(value.substr(restore.size()));
+        return true;
+    }
+    return false;
 }

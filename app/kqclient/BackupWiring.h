@@ -7,6 +7,7 @@
 #include "app/shell/PreferencePagesBackup.h"
 
 #include <cstdint>
+#include <string>
 
 class VBackupScheduler;
 
@@ -18,3 +19,14 @@ VBackupScheduler& CurrentBackupScheduler();
 // nothing and answers its error.
 int16_t FetchBackupInfo();
 int16_t FetchRestoreInfo();
+// The database is open: its backup objects (kept for the same database
+// opened again) take the server's settings, and the scheduler is armed.
+void LoadBackupSettingsAtOpen();
+
+// --show-dialog "BackupPreferences": the backup dialog, whose Save button
+// runs a backup of the database folder in the process "BackupProcess"
+// (a second press cancels it); "BackupRestoreP;ARCHIVE": the restore of
+// that archive through the restore folder dialog ("BackupRestoreP" alone:
+// of the archive the user chooses). False for other names.
+// Each says how it ended on the output.
+bool ShowBackupDialogFromOption(const std::string& value);

@@ -283,6 +283,7 @@ int16_t OpenSessionDatabase(void*)
     if (err != 0)
         return err;
     DatabaseOpen = 1;
+    LoadBackupSettingsAtOpen();
     VSecurityToken* token = CurrentSecurityToken();
     Report("database " + OpenDatabaseName() + " opened as user "
         + std::to_string(token != nullptr ? token->UserNumber() : 0));
@@ -318,7 +319,7 @@ int16_t OpenSessionDatabase(void*)
     }
     for (const std::string& dialog : options.showDialogs)
         // The dialog says what was chosen as it ends.
-        if (!ShowUserEnvironmentDialogFromOption(dialog))
+        if (!ShowBackupDialogFromOption(dialog) && !ShowUserEnvironmentDialogFromOption(dialog))
             (void)ShowDialogFromOption(dialog);
     // The window says how it ended as it closes.
     for (const int16_t id : options.showToolWindows)

@@ -1,0 +1,249 @@
+// The backup dialog and the restore dialog of the real kqclient, headless
+// against the built kqserver serving the sample, answered by scripted
+// input: Save runs a backup of the served folder in its own process and the
+// dialog closes itself once it has ended (set 1 written); Save pressed a
+// second time during a run stops it (state 1406, no archive of set 2
+// left); the restore dialog then restores set 1 into the folder it
+// proposes beside the archive, which holds the same files as the served
+// folder; a second restore of the archive, chosen in the open dialog,
+// into the same, now full, folder replaces nothing and fails. Each dialog as first shown matches its golden image
+// (tests/data/dialog-BackupPreferences.png, dialog-BackupRestoreP.png).
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "backup/VFileFolderStream.h"
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace backup_dialogs_test {
+
+struct Window {
+    int32_t h = 0;
+    int32_t v = 0;
+};
+
+std::string Click(const Window& w, int32_t h, int32_t v)
+{
+    return "click " + std::to_string(w.h + h) + " " + std::to_string(w.v + v) + "\n";
+}
+
+// The buttons' middles in the forms.
+constexpr int32_t kSaveH = 361;
+constexpr int32_t kSaveV = 178;
+constexpr int32_t kRestoreH = 361;
+constexpr int32_t kRestoreV = 128;
+
+using Answer = std::function<std::string(const Window&)>;
+
+class BackupDialogsTest : public ServedSampleTest {
+protected:
+    BackupDialogsTest() { fServeSampleRecords = true; }
+
+    // Runs Alice's client with the options; each time a dialog of a name
+    // in the answers is shown, its next answer goes as the input (other
+    // dialogs, and ours past their answers, take Return). The output.
+    std::string RunAnswering(const std::vector<std::string>& options, std::map<std::string, std::deque<Answer>> answers)
+    {
+        const std::string script = fFolder + "/input";
+        NativeChildProcess client;
+        if (StartClient("Alice", "alice-pw", &client, options,
+                {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1", "KQ_DATABASE_FOLDER=" + fFolder + "/served"})
+            != 0)
+            return "<not started>";
+        std::string output;
+        const std::string marker = "kqclient: dialog shown: ";
+        size_t scanned = 0;
+        char buffer[4096];
+        int32_t quiet = 0;
+        for (;;) {
+            const size_t at = output.find(marker, scanned);
+            const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
+            if (end != std::string::npos) {
+                scanned = end;
+                const std::string shown = output.substr(at + marker.size(), end - at - marker.size());
+                const size_t place = shown.rfind(" at ");
+                const std::string name = place != std::string::npos ? shown.substr(0, place) : shown;
+                std::string input = "key 13 13\n";
+                auto found = answers.find(name);
+                if (found != answers.end() && !found->second.empty()) {
+                    std::istringstream line(shown.substr(place + 4));
+                    Window window;
+                    line >> window.h >> window.v;
+                    input = found->second.front()(window);
+                    found->second.pop_front();
+                }
+                std::ofstream(script + ".part") << input;
+                std::filesystem::rename(script + ".part", script);
+                continue;
+            }
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0 || (n == 0 && ++quiet >= 120))
+                break;
+            if (n > 0)
+                output.append(buffer, size_t(n));
+        }
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        return output;
+    }
+};
+
+TEST_F(BackupDialogsTest, ABackupRunsFromItsDialogAndRestoresThroughTheRestoreDialog)
+{
+    fQuickStart = true;
+    constexpr ImageTolerance kTolerance = {48, 0.02};
+    const std::string served = fFolder + "/served";
+    const std::string archive = served + "/Backups/Records[0001].KBK";
+    const std::string restored = archive + "-Restore";
+    const std::string backupShot = fFolder + "/backup.png";
+    const std::string restoreShot = fFolder + "/restore.png";
+    // The records' resources beside them go into the archive too: enough
+    // bytes that a run spans many of the program's event polls, so the
+    // second press of Save is taken while the run goes on.
+    {
+        std::ofstream resources(served + "/Records.KQR", std::ios::binary);
+        std::mt19937 random(26);
+        std::vector<uint32_t> block(8192);
+        for (int32_t i = 0; i < 3072; ++i) {
+            for (uint32_t& word : block)
+                word = random();
+            resources.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 4));
+        }
+    }
+    const std::vector<std::string> options = {"--show-dialog", "BackupPreferences", "--show-dialog",
+        "BackupPreferences", "--show-dialog", "BackupRestoreP;" + archive, "--show-dialog", "BackupRestoreP"};
+    std::map<std::string, std::deque<Answer>> answers;
+    answers["BackupPreferences"] = {
+        [&](const Window& w) { return "screenshot " + backupShot + "\n" + Click(w, kSaveH, kSaveV); },
+        // Save, then Save again while the run goes on: stopped.
+        [](const Window& w) { return Click(w, kSaveH, kSaveV) + Click(w, kSaveH, kSaveV); },
+    };
+    // The second restore's archive is chosen in the open dialog.
+    answers["OpenFile"] = {[&](const Window&) { return "text " + archive + "\nkey 13 13\n"; }};
+    answers["BackupRestoreP"] = {
+        [&](const Window& w) { return "screenshot " + restoreShot + "\n" + Click(w, kRestoreH, kRestoreV); },
+        [](const Window& w) { return Click(w, kRestoreH, kRestoreV); },
+    };
+    const std::string output = RunAnswering(options, answers);
+
+    const size_t first = output.find("kqclient: backup: state 0 archive " + archive + "\n");
+    ASSERT_NE(first, std::string::npos) << output;
+    const size_t closed = output.find("kqclient: backup: dialog closed, state 0\n", first);
+    ASSERT_NE(closed, std::string::npos) << output;
+    const size_t cancel = output.find("kqclient: backup: cancel requested\n", closed);
+    ASSERT_NE(cancel, std::string::npos) << output;
+    const size_t stopped = output.find("kqclient: backup: dialog closed, state 1406\n", cancel);
+    ASSERT_NE(stopped, std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(served + "/Backups/Records[0002].KBK")) << output;
+
+    const size_t restore = output.find("kqclient: restore: result 0 into " + restored + "\n", stopped);
+    ASSERT_NE(restore, std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: The archive was restored.\n", restore), std::string::npos) << output;
+    // The second restore meets the files of the first: nothing replaced.
+    const size_t again = output.find("kqclient: restore: result ", restore + 1);
+    ASSERT_NE(again, std::string::npos) << output;
+    EXPECT_EQ(output.find("kqclient: restore: result 0 ", restore + 1), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: The archive could not be restored.\n", again), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    // The archive holds the structure, the records (the server's
+    // consistent copy of its store) and their resources: the restored
+    // folder has the structure and the resources as served, the same
+    // records, and nothing else.
+    const std::string diff = "diff '" + served + "/Structure' '" + restored + "/Structure' && diff '" + served
+        + "/Records.KQR' '" + restored + "/Records.KQR'";
+    EXPECT_EQ(std::system(diff.c_str()), 0) << output;
+    auto dump = [this](const std::string& store, const std::string& to) {
+        const std::string command = "python3 -c 'import sqlite3,sys; c=sqlite3.connect(\"file:\"+sys.argv[1]+\"?mode=ro\", uri=True); "
+                                    "print(chr(10).join(c.iterdump()))' '"
+            + store + "' > '" + to + "'";
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(dump(served + "/Records.sqlite", fFolder + "/served.sql"), 0);
+    ASSERT_EQ(dump(restored + "/Records.sqlite", fFolder + "/restored.sql"), 0);
+    EXPECT_GT(std::filesystem::file_size(fFolder + "/served.sql"), 1000u);
+    const std::string sameRecords = "diff '" + fFolder + "/served.sql' '" + fFolder + "/restored.sql'";
+    EXPECT_EQ(std::system(sameRecords.c_str()), 0) << output;
+    for (const auto& entry : std::filesystem::directory_iterator(restored)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "Structure" || name == "Records.sqlite" || name == "Records.KQR") << name;
+    }
+    // The server's copy of its records went with the run.
+    for (const auto& entry : std::filesystem::directory_iterator(served + "/Backups"))
+        EXPECT_NE(entry.path().filename().string().rfind("Records-", 0), 0u) << entry.path();
+
+    for (const auto& [shot, golden] : {std::pair{backupShot, "dialog-BackupPreferences"},
+             std::pair{restoreShot, "dialog-BackupRestoreP"}}) {
+        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + golden + ".png",
+            std::string(KQ_TEST_OUTPUT_DIR) + "/" + golden + "-actual.png", kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+}
+
+// What a restore leaves, through the restore dialog: a restored copy of
+// the backup preferences is set aside as "Backup_.XML" (replacing an older
+// one there), so that it does not act as the restored database's own; an
+// archive with a name that climbs out of its folder restores nothing, in
+// the folder or beside it.
+TEST_F(BackupDialogsTest, ARestoreSetsItsPreferencesAsideAndStaysInItsFolder)
+{
+    fQuickStart = true;
+    const std::string sets = fFolder + "/sets";
+    std::filesystem::create_directories(sets);
+    auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+    write(sets + "/settings.xml", "<restored/>");
+    write(sets + "/data.txt", "data");
+    auto archive = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+        VFileFolderStream writer;
+        EXPECT_EQ(writer.SetArchivePath(sets + "/" + name), 0);
+        for (const auto& [source, stored] : entries)
+            EXPECT_EQ(writer.AddFileNamed(sets + "/" + source, stored, ""), 0);
+        EXPECT_EQ(writer.WriteArchive(), 0);
+        return sets + "/" + name;
+    };
+    const std::string prefs = archive("Prefs[0001].KBK",
+        {{"settings.xml", "./Preferences/Backup/Backup.XML"}, {"data.txt", "./data.txt"}});
+    const std::string escape = archive("Escape[0001].KBK", {{"data.txt", "./ok.txt"}, {"data.txt", "./../escape.txt"}});
+    // An older copy set aside by an earlier restore.
+    std::filesystem::create_directories(prefs + "-Restore/Preferences/Backup");
+    write(prefs + "-Restore/Preferences/Backup/Backup_.XML", "<older/>");
+
+    std::map<std::string, std::deque<Answer>> answers;
+    answers["BackupRestoreP"] = {
+        [](const Window& w) { return Click(w, kRestoreH, kRestoreV); },
+        [](const Window& w) { return Click(w, kRestoreH, kRestoreV); },
+    };
+    const std::string output = RunAnswering(
+        {"--show-dialog", "BackupRestoreP;" + prefs, "--show-dialog", "BackupRestoreP;" + escape}, answers);
+
+    ASSERT_NE(output.find("kqclient: restore: result 0 into " + prefs + "-Restore\n"), std::string::npos) << output;
+    const std::string aside = prefs + "-Restore/Preferences/Backup/";
+    EXPECT_FALSE(std::filesystem::exists(aside + "Backup.XML")) << output;
+    std::ifstream kept(aside + "Backup_.XML");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "<restored/>");
+    EXPECT_TRUE(std::filesystem::exists(prefs + "-Restore/data.txt"));
+
+    const size_t refused = output.find("kqclient: restore: result ");
+    ASSERT_NE(output.find("kqclient: restore: result ", refused + 1), std::string::npos) << output;
+    EXPECT_EQ(output.find("kqclient: restore: result 0 into " + escape), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: The archive could not be restored.\n"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(sets + "/escape.txt"));
+    EXPECT_FALSE(std::filesystem::exists(escape + "-Restore/ok.txt"));
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/escape.txt"));
+}
+
+} // namespace backup_dialogs_test
