@@ -5,10 +5,13 @@
 #include "user/PrintJobs.h"
 #include "user/PrinterLookScope.h"
 
+#include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/VFormContext.h"
 
 #include "language/commands/CommandFrame.h"
+
+#include "framework/graphics/PaintingLayer.h"
 
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
@@ -37,6 +40,25 @@ constexpr uint8_t kEventDetail = 23;
 // The table's current selection position while the header prints first:
 // no record yet.
 constexpr int32_t kNoRecordYet = 17000000;
+
+// Drawing goes straight into the window for the time of a scope, never
+// through an offscreen world: the text it draws reaches the window's
+// bitmap, where the capture keeps it.
+class DirectDrawingScope {
+public:
+    DirectDrawingScope()
+    {
+        VOffscreenWorldHooks hooks = FormOffscreenWorldHooks();
+        hooks.modeSetting = [](void*) { return kNoBuffering; };
+        SetOffscreenWorldHooks(hooks);
+    }
+    ~DirectDrawingScope() { SetOffscreenWorldHooks(FormOffscreenWorldHooks()); }
+    DirectDrawingScope(const DirectDrawingScope&) = delete;
+    DirectDrawingScope& operator=(const DirectDrawingScope&) = delete;
+
+private:
+    static constexpr int16_t kNoBuffering = -3;
+};
 
 // The text drawn into a window's bitmap captured for the time of a scope.
 class WindowTextCapture {
@@ -115,6 +137,7 @@ struct FormJob {
         std::vector<NativeCapturedRun> runs;
         {
             PrinterLookScope printerLook;
+            DirectDrawingScope direct;
             WindowTextCapture capture(*window);
             const GrafPtr saved = TbGetPort();
             TbSetPort(TbGetWindowPort(window->Window()));

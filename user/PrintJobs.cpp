@@ -318,32 +318,42 @@ void PrintPort::PlaceRuns(const std::vector<NativeCapturedRun>& runs, int32_t to
 
 void WaitForPrinter(const int16_t* owner)
 {
-    // The quit of the program ends the wait (the scheduler stops running
-    // this process then); the word is re-checked at every turn.
+    // The word is re-checked at every turn; the wait ends as well when the
+    // owner's process is gone (it can give nothing back then).
     while (*owner != 0 && Alive(*owner))
         YieldNow();
 }
 
 int16_t PrinterOwner()
 {
-    // The owner of a process that is gone no longer holds the printer.
-    if (sState.owner != 0 && !Alive(sState.owner)) {
-        if (sState.port != nullptr) {
-            delete sState.port;
-            sState.port = nullptr;
-        }
-        DriverCloseDocument();
-        DriverClose();
-        sState.owner = 0;
-    }
     return sState.owner;
 }
+
+namespace {
+
+// A printer left by a process that is gone is free again: nobody else can
+// give it back.
+void FreePrinterOfGoneOwner()
+{
+    if (sState.owner == 0 || OwnedByCurrent() || Alive(sState.owner))
+        return;
+    delete sState.port;
+    sState.port = nullptr;
+    sState.currentPort = nullptr;
+    sState.pageClosed = true;
+    DriverCloseDocument();
+    DriverClose();
+    sState.owner = 0;
+}
+
+} // namespace
 
 void OpenPrinter()
 {
     const int16_t current = Current();
     if (PrinterOwner() != 0 && !OwnedByCurrent())
         WaitForPrinter(&sState.owner);
+    FreePrinterOfGoneOwner();
     if (PrinterOwner() == 0)
         sState.owner = int16_t(-current);
     if (!sState.driverOpen)
@@ -429,6 +439,7 @@ void OpenPrintDocument(PrintPort** port)
     const bool newJob = sState.owner != current;
     if (PrinterOwner() != 0 && !OwnedByCurrent()) {
         WaitForPrinter(&sState.owner);
+        FreePrinterOfGoneOwner();
         if (PrinterOwner() != 0 && !OwnedByCurrent())
             return;
     }

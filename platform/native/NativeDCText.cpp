@@ -207,12 +207,16 @@ void CaptureLaidOut(NativeTextCapture* capture, const NativeTextLayout& layout, 
             run.x.push_back(penX);
             run.y.push_back(penY);
         }
-        if (!inside || text == nullptr) {
+        if (!inside) {
             run.glyphs.resize(firstGlyph);
             run.x.resize(firstGlyph);
             run.y.resize(firstGlyph);
             continue;
         }
+        // A layout drawn without its characters keeps its glyphs alone
+        // (the file's readers map them back through the font).
+        if (text == nullptr)
+            continue;
         const size_t before = run.utf8.size();
         AppendUtf8(run.utf8, text + cluster.start, cluster.count);
         run.clusterBytes.push_back(int32_t(run.utf8.size() - before));

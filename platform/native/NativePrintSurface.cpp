@@ -74,8 +74,11 @@ void DrawRun(NativePrintDocument* document, cairo_t* cr, const NativeCapturedRun
     cairo_set_font_size(cr, run.pixelSize);
     cairo_set_source_rgb(cr, double(run.colour & 0xFF) / 255.0, double((run.colour >> 8) & 0xFF) / 255.0,
         double((run.colour >> 16) & 0xFF) / 255.0);
-    cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), glyphs.data(), int(glyphs.size()),
-        clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
+    if (run.clusterBytes.empty())
+        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    else
+        cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), glyphs.data(), int(glyphs.size()),
+            clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
     cairo_restore(cr);
 }
 

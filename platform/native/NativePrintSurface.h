@@ -39,7 +39,8 @@ struct NativeCapturedRun {
     std::vector<double> x;
     std::vector<double> y;
     // The characters in UTF-8, one cluster per laid-out cluster: its byte
-    // count and glyph count.
+    // count and glyph count. None for a layout drawn without its
+    // characters: the glyphs alone.
     std::string utf8;
     std::vector<int32_t> clusterBytes;
     std::vector<int32_t> clusterGlyphs;
