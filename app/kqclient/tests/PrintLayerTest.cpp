@@ -1,7 +1,8 @@
 // The built kqclient, headless, against the built kqserver serving the
-// sample as it ships: a start-up method makes 500 customers, then
-// --print-form prints them (every record, in the order they were made)
-// through the sample's "Report" form on the printing layer. The PDF passes qpdf's
+// sample as it ships: a start-up method makes 500 customers and selects
+// them all, then --print-form prints the selection (the records in the
+// order they were made) through the sample's "Report" form on the
+// printing layer. The PDF passes qpdf's
 // check, pdfinfo gives the pages the form's areas make and the paper
 // asked for, pdftotext finds every customer's name once and in the
 // records' order and the header and footer on every page. The same job
@@ -26,6 +27,7 @@ method "Make printed customers"
         [Customers]Name:="Customer "+Value to text(1000-$i)
         Save record([Customers])
     End for
+    Select all records([Customers])
 end method
 
 user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Make printed customers"
@@ -59,6 +61,13 @@ std::string RunCommand(const std::string& command)
     return out;
 }
 
+struct PaperCase {
+    const char* paper;
+    int32_t width;
+    int32_t height;
+    const char* pdfinfoSize;
+};
+
 class PrintLayerTest : public ServedSampleTest {
 protected:
     PrintLayerTest()
@@ -74,25 +83,16 @@ protected:
             return "<not started>";
         return ReadToEnd(&client, status);
     }
+    void ExpectPrintedCustomers(const PaperCase& c);
 };
 
-struct PaperCase {
-    const char* paper;
-    int32_t width;
-    int32_t height;
-    const char* pdfinfoSize;
-};
-
-TEST_F(PrintLayerTest, FiveHundredCustomersPrintInOrderWithHeaderAndFooterOnEveryPage)
+// Each paper in a session of its own: the start-up makes the customers once.
+void PrintLayerTest::ExpectPrintedCustomers(const PaperCase& c)
 {
-    const PaperCase cases[] = {
-        {"A4", 595, 842, "595 x 842 pts (A4)"},
-        {"Letter", 612, 792, "612 x 792 pts (letter)"},
-    };
     std::vector<std::string> expected;
     for (int32_t n = 999; n >= 500; --n)
         expected.push_back("Customer " + std::to_string(n));
-    for (const PaperCase& c : cases) {
+    {
         SCOPED_TRACE(c.paper);
         const std::string pdf = fFolder + "/customers-" + c.paper + ".pdf";
         int32_t status = -1;
@@ -128,7 +128,7 @@ TEST_F(PrintLayerTest, FiveHundredCustomersPrintInOrderWithHeaderAndFooterOnEver
                     std::filesystem::copy_options::overwrite_existing, error);
             }
         } keep{pdf, std::string("printed-customers-") + c.paper + ".pdf"};
-        // Every name once, in the selection's order.
+        // Every name once, in the selection's order (the records' order).
         size_t from = 0;
         for (const std::string& name : expected) {
             const size_t at = text.find(name + "\n", from);
@@ -148,6 +148,16 @@ TEST_F(PrintLayerTest, FiveHundredCustomersPrintInOrderWithHeaderAndFooterOnEver
             EXPECT_NE(pageTexts[p].find("Printed from the order book"), std::string::npos) << "page " << p + 1;
         }
     }
+}
+
+TEST_F(PrintLayerTest, FiveHundredCustomersPrintOnA4InOrderWithHeaderAndFooterOnEveryPage)
+{
+    ExpectPrintedCustomers({"A4", 595, 842, "595 x 842 pts (A4)"});
+}
+
+TEST_F(PrintLayerTest, FiveHundredCustomersPrintOnLetterInOrderWithHeaderAndFooterOnEveryPage)
+{
+    ExpectPrintedCustomers({"Letter", 612, 792, "612 x 792 pts (letter)"});
 }
 
 TEST_F(PrintLayerTest, TheJobWrittenAsPostScriptNamesItsPagesAndPaper)
