@@ -11,8 +11,6 @@
 
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
-#include "protocol/VStructure.h"
-#include "structure/OpenStructure.h"
 
 #include "platform/native/NativeImageCodec.h"
 
@@ -55,18 +53,6 @@ bool WritePng(const std::string& path, int32_t width, int32_t height, const std:
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
-}
-
-int16_t TableNumberOf(const std::string& name)
-{
-    const VStructure* structure = OpenStructure();
-    for (int16_t t = 1; structure != nullptr && t <= structure->CountTables(); ++t) {
-        unsigned char text[32] = {};
-        structure->TableName(t, text);
-        if (name == std::string(reinterpret_cast<const char*>(text + 1), text[0]))
-            return t;
-    }
-    return 0;
 }
 
 // The form drawn once in the printer look onto one page at the margins.
@@ -152,7 +138,7 @@ bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdf
         report("form not printed: " + tableAndForm + " (the printer has no paper " + paper + ")");
         return false;
     }
-    const int16_t number = TableNumberOf(table);
+    const int16_t number = FindTableByName(table);
     FormAreas areas;
     if (number == 0 || !ReadFormAreas(number, form, &areas) || areas.detail <= areas.header)
         return PrintFormOnce(tableAndForm, table, form, report);

@@ -174,7 +174,7 @@ bool NativePrintDocumentClose(NativePrintDocument* document, std::string* error)
         FT_Done_FreeType(document->library);
     delete document;
     if (status != CAIRO_STATUS_SUCCESS) {
-        *error = std::string("the print file was not completed: ") + cairo_status_to_string(status);
+        *error = std::string("the print file was not finished: ") + cairo_status_to_string(status);
         return false;
     }
     return true;
