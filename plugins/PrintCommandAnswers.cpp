@@ -15,35 +15,15 @@
 #include "language/commands/PrintCommands.h"
 #include "language/runtime/SubformForms.h"
 #include "platform/native/NativeDC.h"
-#include "platform/native/NativeImageCodec.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbWindows.h"
 #include "plugins/HostPrinterCalls.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace {
-
-bool WritePng(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& pixels)
-{
-    NativeImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels = pixels;
-    std::vector<uint8_t> bytes;
-    if (NativeImageEncode(NativeImageFormat::kPng, image, 0, &bytes) != kNativeImageNoErr)
-        return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
 
 // The application's look for as long as it lives.
 class ApplicationLookScope {
@@ -189,64 +169,4 @@ PrintCommandDelegate& PrintCommandsOfForms()
 VPrinterAccess& PrintersOfProcesses()
 {
     return sPrinterAccessOfProcesses;
-}
-
-bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdfPath,
-    void (*report)(const std::string& line))
-{
-    const size_t semicolon = tableAndForm.find(';');
-    const std::string table = tableAndForm.substr(0, semicolon);
-    const std::string form = semicolon != std::string::npos ? tableAndForm.substr(semicolon + 1) : std::string();
-    std::vector<uint32_t> pixels;
-    int32_t width = 0;
-    int32_t height = 0;
-    {
-        // The form's controls draw in the printer look while it is drawn.
-        ApplicationLookScope printerLook(kLookPrinter);
-        int16_t error = 0;
-        std::unique_ptr<VFormWindow> window = VFormWindow::Open(table, form, &error);
-        if (window == nullptr) {
-            report("form not printed: " + tableAndForm + " (error " + std::to_string(error) + ")");
-            return false;
-        }
-        window->Draw();
-        width = window->Width();
-        height = window->Height();
-        pixels = window->Pixels();
-    }
-    if (pixels.size() != size_t(width) * size_t(height)) {
-        report("form not printed: " + tableAndForm + " (no pixels)");
-        return false;
-    }
-    if (const char* capture = std::getenv("KQ_FORM_CAPTURE"); capture != nullptr && capture[0] != 0) {
-        if (!WritePng(capture, width, height, pixels))
-            report("form capture not written: " + std::string(capture));
-    }
-    VPdfPrintSession session;
-    session.SetOutput(kPrintOutputFile, pdfPath);
-    VPainter* page = session.StartDocument(tableAndForm);
-    if (page == nullptr) {
-        report("form not printed: " + tableAndForm + " (" + session.LastError() + ")");
-        return false;
-    }
-    // The form at the page margins (hundredths of a millimetre to points),
-    // cut at the paper's edge.
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    session.GetScaledMargins(&left, &top, &right, &bottom);
-    const int32_t x0 = int32_t(std::lround(left / 2540.0 * 72.0));
-    const int32_t y0 = int32_t(std::lround(top / 2540.0 * 72.0));
-    const int32_t w = std::min(width, session.PageWidth() - x0);
-    const int32_t h = std::min(height, session.PageHeight() - y0);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            page->SetPixel(x0 + x, y0 + y, NativePixelToColor(pixels[size_t(y) * size_t(width) + size_t(x)]));
-    session.EndDocument();
-    if (!session.LastError().empty()) {
-        report("form not printed: " + tableAndForm + " (" + session.LastError() + ")");
-        return false;
-    }
-    report("form printed: " + tableAndForm + " to " + pdfPath + " (" + std::to_string(session.PageWidth()) + " x "
-        + std::to_string(session.PageHeight()) + " pt, the form at " + std::to_string(x0) + ", "
-        + std::to_string(y0) + ")");
-    return true;
 }

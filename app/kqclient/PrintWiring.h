@@ -1,10 +1,26 @@
-// The printing commands' forms and dialogs, and the --print-form path
-// (plugins/PrintCommandAnswers.h).
+// The printing commands' forms and dialogs, and the --print-form path on
+// the printing layer (user/PrintJobs.h).
 #pragma once
 
 #include "plugins/PrintCommandAnswers.h"
+
+#include <string>
 
 // The printing commands' forms and dialogs.
 void RegisterPrintWiring();
 // A job a method left open is written out first.
 void UnregisterPrintWiring();
+
+// Printing a form: the --print-form path, once the start-up methods ran.
+// The value is "TABLE;FORM", optionally followed by ";PAPER" (A4, Letter,
+// Legal, A3 or A5; A4 when left out). A form with list lines prints the
+// table's selection (every record when none is selected) with its header
+// and footer on every page and a detail per record; another form is drawn
+// once in the printer look, one page at the page margins. The job goes
+// into the file given (--pdf; a name ending ".ps" is written as
+// PostScript). When the environment's KQ_FORM_CAPTURE names a file, the
+// form as the printer look drew it on screen is written there as a PNG as
+// well (a form without list lines). False (with a line reported) when the
+// form cannot be opened or the file cannot be written.
+bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdfPath,
+    void (*report)(const std::string& line));

@@ -24,6 +24,8 @@ struct NativePaint {
 
 // What every object shares: its reference count and whether it is a stock
 // object (never counted, never deleted; no bitmap is).
+class NativeTextCapture;
+
 struct NativeObject {
     int32_t refs = 1;
     bool stock = false;
@@ -34,6 +36,8 @@ struct NativeBitmap : NativeObject {
     int32_t height = 0;
     bool monochrome = false;   // every pixel black or white (bit transfers keep it so)
     std::vector<uint32_t> pixels;
+    // Text drawn into the bitmap is recorded here instead (NativePrintSurface.h).
+    NativeTextCapture* textCapture = nullptr;
 };
 
 struct NativeBrush : NativeObject {

@@ -7,6 +7,7 @@
 #include "platform/native/NativeDCInternal.h"
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeFontInternal.h"
+#include "platform/native/NativePrintSurface.h"
 #include "platform/native/NativeTextLayout.h"
 
 #include <algorithm>
@@ -135,8 +136,97 @@ bool ValidText(const uint16_t* text, int32_t count)
 }
 
 // The output of a laid-out line in the DC's font.
+// UTF-16 units to UTF-8, unpaired surrogates as U+FFFD.
+void AppendUtf8(std::string& out, const uint16_t* text, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+// The laid-out glyphs as runs of one font each, for a text capture: the
+// clusters whose pens lie in what may be drawn, with their characters.
+void CaptureLaidOut(NativeTextCapture* capture, const NativeTextLayout& layout, const uint16_t* text,
+    double bx, double by, double dirX, double dirY, const NativeRegionRect& bounds, NativeColor colour)
+{
+    NativeCapturedRun run;
+    NativeFontRef runFont = nullptr;
+    const auto flush = [&] {
+        if (!run.glyphs.empty())
+            capture->Add(std::move(run));
+        run = NativeCapturedRun{};
+        runFont = nullptr;
+    };
+    const std::vector<NativeLayoutGlyph>& glyphs = layout.Glyphs();
+    for (const NativeLayoutCluster& cluster : layout.Clusters()) {
+        if (cluster.glyphCount <= 0)
+            continue;
+        NativeFontRef font = glyphs[size_t(cluster.firstGlyph)].font;
+        if (font != runFont)
+            flush();
+        if (run.glyphs.empty()) {
+            runFont = font;
+            run.fontFile = NativeFontFilePath(font);
+            run.pixelSize = NativeFontPixelSize(font);
+            run.emboldened = NativeFontEmboldenPixels(font) > 0;
+            run.colour = colour;
+            run.clipLeft = bounds.left;
+            run.clipTop = bounds.top;
+            run.clipRight = bounds.right;
+            run.clipBottom = bounds.bottom;
+        }
+        bool inside = false;
+        const size_t firstGlyph = run.glyphs.size();
+        for (int32_t g = cluster.firstGlyph; g < cluster.firstGlyph + cluster.glyphCount; ++g) {
+            const NativeLayoutGlyph& shaped = glyphs[size_t(g)];
+            const double along = double(cluster.left) + double(shaped.x64) / 64.0;
+            const double up = double(shaped.y64) / 64.0;
+            const double penX = bx + along * dirX + up * dirY;
+            const double penY = by + along * dirY - up * dirX;
+            inside = inside || (penX >= bounds.left && penX < bounds.right && penY > bounds.top && penY <= bounds.bottom);
+            run.glyphs.push_back(shaped.glyph);
+            run.x.push_back(penX);
+            run.y.push_back(penY);
+        }
+        if (!inside) {
+            run.glyphs.resize(firstGlyph);
+            run.x.resize(firstGlyph);
+            run.y.resize(firstGlyph);
+            continue;
+        }
+        // A layout drawn without its characters keeps its glyphs alone
+        // (the file's readers map them back through the font).
+        if (text == nullptr)
+            continue;
+        const size_t before = run.utf8.size();
+        AppendUtf8(run.utf8, text + cluster.start, cluster.count);
+        run.clusterBytes.push_back(int32_t(run.utf8.size() - before));
+        run.clusterGlyphs.push_back(cluster.glyphCount);
+    }
+    flush();
+}
+
 bool DrawLaidOut(NativeDCRef dc, NativeFontRef font, int32_t x, int32_t y, uint32_t options,
-    const NativeRegionRect* rect, const NativeTextLayout& layout)
+    const NativeRegionRect* rect, const NativeTextLayout& layout, const uint16_t* text = nullptr)
 {
     NativeTextMetrics metrics;
     NativeFontDescription description;
@@ -230,7 +320,11 @@ bool DrawLaidOut(NativeDCRef dc, NativeFontRef font, int32_t x, int32_t y, uint3
     const NativeRegionRect bounds = NativeRegionBounds(drawable.get());
     const int32_t reach = NativeFontPixelSize(font) * 2 + metrics.maxCharWidth + 2;
     const std::vector<NativeLayoutGlyph>& glyphs = layout.Glyphs();
-    for (const NativeLayoutCluster& cluster : layout.Clusters()) {
+    NativeTextCapture* capture = NativeBitmapTextCapture(bitmap);
+    if (capture != nullptr)
+        CaptureLaidOut(capture, layout, text, bx, by, dirX, dirY, bounds, textColour);
+    static const std::vector<NativeLayoutCluster> kNoClusters;
+    for (const NativeLayoutCluster& cluster : capture != nullptr ? kNoClusters : layout.Clusters()) {
         for (int32_t g = cluster.firstGlyph; g < cluster.firstGlyph + cluster.glyphCount; ++g) {
             const NativeLayoutGlyph& shaped = glyphs[size_t(g)];
             const double along = double(cluster.left) + double(shaped.x64) / 64.0;
@@ -284,7 +378,7 @@ bool DrawRun(NativeDCRef dc, int32_t x, int32_t y, uint32_t options, const Nativ
     NativeTextLayout& layout = ScratchLayout();
     if (!layout.Build(font, text, count, (align & kNativeTextAlignRtlReading) != 0 ? kNativeLayoutRtl : 0, dx))
         return false;
-    return DrawLaidOut(dc, font, x, y, options, rect, layout);
+    return DrawLaidOut(dc, font, x, y, options, rect, layout, text);
 }
 
 } // namespace

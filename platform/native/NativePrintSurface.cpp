@@ -1,0 +1,181 @@
+// The virtual printer's PDF and PostScript documents over Cairo's surfaces,
+// with the captured text shown through FreeType faces of the fonts' files.
+#include "platform/native/NativePrintSurface.h"
+
+#include "platform/native/NativeDCInternal.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <map>
+
+struct NativePrintDocument {
+    cairo_surface_t* surface = nullptr;
+    FT_Library library = nullptr;
+    // The faces of the font files the pages used, kept until the file is
+    // finished (Cairo's font faces hold them).
+    std::map<std::string, cairo_font_face_t*> faces;
+    std::map<std::string, cairo_font_face_t*> boldFaces;
+};
+
+namespace {
+
+const cairo_user_data_key_t kFaceKey = {};
+
+void DoneFace(void* face)
+{
+    FT_Done_Face(static_cast<FT_Face>(face));
+}
+
+// The Cairo face of the file, made once per document; null when the file
+// cannot be read.
+cairo_font_face_t* FaceOf(NativePrintDocument* document, const std::string& file, bool bold)
+{
+    auto& cache = bold ? document->boldFaces : document->faces;
+    if (auto found = cache.find(file); found != cache.end())
+        return found->second;
+    cairo_font_face_t* result = nullptr;
+    if (document->library == nullptr && FT_Init_FreeType(&document->library) != 0)
+        document->library = nullptr;
+    FT_Face face = nullptr;
+    if (document->library != nullptr && FT_New_Face(document->library, file.c_str(), 0, &face) == 0) {
+        result = cairo_ft_font_face_create_for_ft_face(face, 0);
+        if (cairo_font_face_set_user_data(result, &kFaceKey, face, DoneFace) != CAIRO_STATUS_SUCCESS) {
+            cairo_font_face_destroy(result);
+            FT_Done_Face(face);
+            result = nullptr;
+        } else if (bold) {
+            cairo_ft_font_face_set_synthesize(result, CAIRO_FT_SYNTHESIZE_BOLD);
+        }
+    }
+    cache[file] = result;
+    return result;
+}
+
+void DrawRun(NativePrintDocument* document, cairo_t* cr, const NativeCapturedRun& run)
+{
+    cairo_font_face_t* face = FaceOf(document, run.fontFile, run.emboldened);
+    if (face == nullptr || run.glyphs.empty())
+        return;
+    std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        glyphs[i] = {run.glyphs[i], run.x[i], run.y[i]};
+    std::vector<cairo_text_cluster_t> clusters(run.clusterBytes.size());
+    for (size_t i = 0; i < clusters.size(); ++i)
+        clusters[i] = {run.clusterBytes[i], run.clusterGlyphs[i]};
+    cairo_save(cr);
+    cairo_rectangle(cr, run.clipLeft, run.clipTop, run.clipRight - run.clipLeft, run.clipBottom - run.clipTop);
+    cairo_clip(cr);
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, run.pixelSize);
+    cairo_set_source_rgb(cr, double(run.colour & 0xFF) / 255.0, double((run.colour >> 8) & 0xFF) / 255.0,
+        double((run.colour >> 16) & 0xFF) / 255.0);
+    if (run.clusterBytes.empty())
+        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    else
+        cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), glyphs.data(), int(glyphs.size()),
+            clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
+    cairo_restore(cr);
+}
+
+} // namespace
+
+void NativeBitmapSetTextCapture(NativeBitmapRef bitmap, NativeTextCapture* capture)
+{
+    if (bitmap != nullptr)
+        bitmap->textCapture = capture;
+}
+
+NativeTextCapture* NativeBitmapTextCapture(NativeBitmapRef bitmap)
+{
+    return bitmap != nullptr ? bitmap->textCapture : nullptr;
+}
+
+NativePrintDocument* NativePrintDocumentCreate(const std::string& path, NativePrintFormat format,
+    double widthPoints, double heightPoints, std::string* error)
+{
+    if (!(widthPoints >= 1 && heightPoints >= 1 && widthPoints <= 14400 && heightPoints <= 14400)) {
+        *error = "the paper size has no page";
+        return nullptr;
+    }
+    cairo_surface_t* surface = format == NativePrintFormat::kPdf
+        ? cairo_pdf_surface_create(path.c_str(), widthPoints, heightPoints)
+        : cairo_ps_surface_create(path.c_str(), widthPoints, heightPoints);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        *error = std::string(format == NativePrintFormat::kPdf ? "the PDF file" : "the PostScript file")
+            + " cannot be made: " + cairo_status_to_string(cairo_surface_status(surface));
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    auto* document = new NativePrintDocument;
+    document->surface = surface;
+    return document;
+}
+
+bool NativePrintDocumentAddPage(NativePrintDocument* document, NativeBitmapRef bitmap,
+    const std::vector<NativeCapturedRun>* runs)
+{
+    if (document == nullptr || bitmap == nullptr)
+        return false;
+    const int32_t width = NativeBitmapWidth(bitmap);
+    const int32_t height = NativeBitmapHeight(bitmap);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return false;
+    }
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const uint32_t* pixels = NativeBitmapPixels(bitmap);
+    for (int32_t y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        const uint32_t* from = pixels + size_t(y) * size_t(width);
+        for (int32_t x = 0; x < width; ++x)
+            row[x] = from[x] | 0xFF000000u;
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_t* cr = cairo_create(document->surface);
+    cairo_save(cr);
+    // A hair under one point a pixel: renderers that round an image's far
+    // edge up would otherwise stretch it over one pixel more than it has.
+    cairo_scale(cr, 1.0 - 1.0 / 65536, 1.0 - 1.0 / 65536);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    if (runs != nullptr)
+        for (const NativeCapturedRun& run : *runs)
+            DrawRun(document, cr, run);
+    cairo_show_page(cr);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(image);
+    return ok;
+}
+
+bool NativePrintDocumentClose(NativePrintDocument* document, std::string* error)
+{
+    if (document == nullptr)
+        return true;
+    cairo_surface_finish(document->surface);
+    const cairo_status_t status = cairo_surface_status(document->surface);
+    cairo_surface_destroy(document->surface);
+    for (auto* cache : {&document->faces, &document->boldFaces})
+        for (auto& [file, face] : *cache)
+            if (face != nullptr)
+                cairo_font_face_destroy(face);
+    // The faces' FreeType faces went with them; the library goes last.
+    if (document->library != nullptr)
+        FT_Done_FreeType(document->library);
+    delete document;
+    if (status != CAIRO_STATUS_SUCCESS) {
+        *error = std::string("the print file was not finished: ") + cairo_status_to_string(status);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+// Form printing: the records of a table's selection printed page by page
+// through one of its forms, on the printing layer (PrintJobs.h). The form's
+// list lines give its areas: the header from the top to the header line,
+// the detail from there to the detail line, the break area from the detail
+// line to the break line, the footer from the break line to the footer
+// line. Every page carries the header at its top and the footer at its
+// bottom; every record its detail; the break area closes the selection and
+// every page that a record pushed to the next. The form's method and the
+// objects in an area hear the area's event before it prints: 5 before the
+// header, 23 before the detail, 6 before a break area, 7 before the footer.
+// The areas draw through the form runtime in the printer look, with their
+// text kept as text on the page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct FormPrintResult {
+    int16_t error = 0;          // the printer's error, 0 when none
+    bool cancelled = false;     // the job was refused, cancelled or stopped at its last page
+    int32_t records = 0;        // details printed
+    int32_t pages = 0;
+    std::string problem;        // why nothing could be printed, when so
+};
+
+// The form's areas (form coordinates).
+struct FormAreas {
+    int16_t header = 0;
+    int16_t detail = 0;
+    int16_t breakLine = 0;
+    int16_t footer = 0;
+};
+
+// The areas of the table's form; false when it has no such form.
+bool ReadFormAreas(int16_t table, const std::string& form, FormAreas* areas);
+
+// Prints the table's selection (or its current record only) with the
+// named form. With noDialogs neither the page setup nor the print job
+// dialog is shown. The OK status becomes 1 when the job ran to its end, 0
+// otherwise.
+FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, bool noDialogs, bool currentRecordOnly);

@@ -1,0 +1,631 @@
+// The printing layer: printer ownership, the print dialogs, the pages of a
+// job on the virtual printer, and the progress of a job.
+//
+// The owner word, for a process n:
+//   0 (free)  -> -n by OpenPrinter, or -> +n by the OpenPrintDocument of a
+//                process that did not open the printer (it opens it on the way);
+//   -n        -> +n by the first OpenPrintDocument; -> 0 by ClosePrinter;
+//   +n        -> 0 by ClosePrinter or AbortPrinting.
+// A process that finds the word taken by another waits (WaitForPrinter)
+// until it is 0. The page is closed (fPageClosed) after FinishPrintJob or
+// an abort, open after OpenPrintDocument opened a port; the process's
+// printing field is set from the first page until ClosePrintPort or
+// AbortPrinting.
+#include "user/PrintJobs.h"
+
+#include "app/dialogs/PrintDialogs.h"
+
+#include "process/ProcessScheduler.h"
+
+#include "framework/core/SchedulerHooks.h"
+
+#include "platform/native/NativeDC.h"
+#include "platform/native/NativePrintSurface.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+// What each language process keeps of printing.
+struct ProcessPrinting {
+    bool printing = false;
+    bool preview = false;
+    int16_t margins[4] = {-1, -1, -1, -1};   // top, left, bottom, right
+};
+
+// The process-wide printing state.
+struct PrintingState {
+    int16_t owner = 0;
+    int16_t dialogOwner = 0;
+    PrintPort* port = nullptr;        // the open page (the current process's job)
+    PrintPort* currentPort = nullptr; // the port drawn into now, when it is the print port
+    bool pageClosed = true;
+    bool cancelled = false;
+    std::string jobName;
+    // The driver.
+    int16_t error = 0;
+    std::string errorText;
+    bool driverOpen = false;
+    NativePrintDocument* document = nullptr;
+    std::string documentFile;
+    // Progress.
+    int16_t position = 0;
+    int16_t lastDrawn = 0;
+    int16_t pageNumber = 0;
+    int16_t progressNesting = 0;
+};
+
+PrintingState sState;
+PrintSettings sSettings;
+std::map<int16_t, ProcessPrinting> sProcesses;
+
+// The scheduler's own fiber (process 0) prints as a process of its own
+// number, so that the owner word can tell it from a free printer.
+constexpr int16_t kSchedulerFiberOwner = 32767;
+
+int16_t Current()
+{
+    const int16_t current = SchedulerCurrentProcess();
+    return current != 0 ? current : kSchedulerFiberOwner;
+}
+
+// Whether the process of an owner word (either sign) still runs.
+bool Alive(int16_t owner)
+{
+    const int16_t number = int16_t(owner < 0 ? -owner : owner);
+    return number == kSchedulerFiberOwner || IsProcessInUse(number);
+}
+
+ProcessPrinting& Process()
+{
+    return sProcesses[Current()];
+}
+
+bool OwnedByCurrent()
+{
+    return sState.owner != 0 && (sState.owner == Current() || sState.owner == -Current());
+}
+
+struct PaperSize {
+    const char* name;
+    int32_t width;
+    int32_t height;
+};
+constexpr PaperSize kPapers[] = {
+    {"A4", 595, 842},
+    {"Letter", 612, 792},
+    {"Legal", 612, 1008},
+    {"A3", 842, 1191},
+    {"A5", 420, 595},
+};
+
+// --- the driver: the virtual printer ---
+
+void DriverOpen()
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    sState.error = PrintPaperSize(sSettings, &width, &height) ? kPrintNoError : kPrintErrPaper;
+    sState.errorText = sState.error == kPrintNoError ? std::string() : "the printer has no paper " + sSettings.paperName;
+    sState.driverOpen = sState.error == kPrintNoError;
+}
+
+void DriverClose()
+{
+    sState.driverOpen = false;
+}
+
+// Opens the document on the current settings; the error word says whether.
+bool DriverOpenDocument()
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!PrintPaperSize(sSettings, &width, &height)) {
+        sState.error = kPrintErrPaper;
+        return false;
+    }
+    if (sSettings.fileName.empty()) {
+        sState.error = kPrintErrFile;
+        sState.errorText = "no print file is named";
+        return false;
+    }
+    std::string reason;
+    const NativePrintFormat format
+        = PrintFileKindOf(sSettings.fileName) == PrintFileKind::kPostScript ? NativePrintFormat::kPostScript
+                                                                            : NativePrintFormat::kPdf;
+    sState.document = NativePrintDocumentCreate(sSettings.fileName, format, width, height, &reason);
+    sState.documentFile = sSettings.fileName;
+    sState.error = sState.document != nullptr ? kPrintNoError : kPrintErrFile;
+    sState.errorText = reason;
+    sState.jobName.clear();
+    return sState.document != nullptr;
+}
+
+PrintPort* DriverOpenPage()
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    if (sState.document == nullptr || !PrintPaperSize(sSettings, &width, &height))
+        return nullptr;
+    auto port = std::make_unique<PrintPort>(width, height);
+    if (!port->IsValid())
+        return nullptr;
+    return port.release();
+}
+
+void DriverClosePage(PrintPort* port)
+{
+    if (port == nullptr)
+        return;
+    if (sState.document != nullptr && sState.error == kPrintNoError
+        && !NativePrintDocumentAddPage(sState.document, port->Bitmap(), &port->Text().Runs()))
+        sState.error = kPrintErrFile;
+    delete port;
+}
+
+void DriverCloseDocument()
+{
+    if (sState.document == nullptr)
+        return;
+    std::string reason;
+    if (!NativePrintDocumentClose(sState.document, &reason) && sState.error == kPrintNoError) {
+        sState.error = kPrintErrFile;
+        sState.errorText = reason;
+    }
+    sState.document = nullptr;
+}
+
+// Closes the document, then gives the other processes one turn.
+void ClosePrintDocument()
+{
+    DriverCloseDocument();
+    YieldNow();
+}
+
+} // namespace
+
+// --- settings and geometry ---
+
+PrintSettings& CurrentPrintSettings()
+{
+    return sSettings;
+}
+
+bool PrintPaperSize(const PrintSettings& settings, int32_t* width, int32_t* height)
+{
+    for (const PaperSize& paper : kPapers) {
+        if (settings.paperName != paper.name)
+            continue;
+        const bool landscape = settings.orientation == 2;
+        *width = landscape ? paper.height : paper.width;
+        *height = landscape ? paper.width : paper.height;
+        return true;
+    }
+    return false;
+}
+
+PrintFileKind PrintFileKindOf(const std::string& fileName)
+{
+    const size_t dot = fileName.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == "ps" ? PrintFileKind::kPostScript : PrintFileKind::kPdf;
+}
+
+void GetPrintableRect(PrintRectangle* out)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!PrintPaperSize(sSettings, &width, &height)) {
+        *out = {};
+        return;
+    }
+    const int16_t* margins = Process().margins;
+    const int32_t m = sSettings.margin;
+    out->top = margins[0] >= 0 ? margins[0] : m;
+    out->left = margins[1] >= 0 ? margins[1] : m;
+    out->bottom = height - (margins[2] >= 0 ? margins[2] : m);
+    out->right = width - (margins[3] >= 0 ? margins[3] : m);
+    out->bottom = std::max(out->top, out->bottom);
+    out->right = std::max(out->left, out->right);
+}
+
+void SetPrintMargins(int16_t top, int16_t left, int16_t bottom, int16_t right)
+{
+    int16_t* margins = Process().margins;
+    margins[0] = top;
+    margins[1] = left;
+    margins[2] = bottom;
+    margins[3] = right;
+}
+
+void ResetPrintMargins()
+{
+    SetPrintMargins(-1, -1, -1, -1);
+}
+
+// --- the print port ---
+
+PrintPort::PrintPort(int32_t width, int32_t height) : fWidth(width), fHeight(height)
+{
+    fBitmap = NativeBitmapCreate(width, height);
+    if (fBitmap == nullptr)
+        return;
+    NativeBitmapFill(fBitmap, 0xFFFFFFu);
+    fDC = NativeDCCreateForBitmap(fBitmap);
+    fText = new NativeTextCapture;
+    NativeBitmapSetTextCapture(fBitmap, fText);
+}
+
+PrintPort::~PrintPort()
+{
+    if (fBitmap != nullptr)
+        NativeBitmapSetTextCapture(fBitmap, nullptr);
+    if (fDC != nullptr)
+        NativeDCDelete(fDC);
+    if (fBitmap != nullptr)
+        NativeBitmapDelete(fBitmap);
+    delete fText;
+}
+
+void PrintPort::PlacePixels(const std::vector<uint32_t>& pixels, int32_t sourceWidth, int32_t top, int32_t bottom,
+    int32_t x, int32_t y)
+{
+    if (fBitmap == nullptr || sourceWidth <= 0)
+        return;
+    const int32_t rows = int32_t(pixels.size() / size_t(sourceWidth));
+    for (int32_t row = std::max(0, top); row < std::min(bottom, rows); ++row) {
+        const int32_t pageY = fOriginY + y + row - top;
+        if (pageY < 0 || pageY >= fHeight)
+            continue;
+        for (int32_t column = 0; column < sourceWidth; ++column) {
+            const uint32_t pixel = pixels[size_t(row) * size_t(sourceWidth) + size_t(column)] & 0xFFFFFFu;
+            const int32_t pageX = fOriginX + x + column;
+            if (pixel != 0xFFFFFFu && pageX >= 0 && pageX < fWidth)
+                NativeBitmapSetPixel(fBitmap, pageX, pageY, pixel);
+        }
+    }
+}
+
+void PrintPort::PlaceRuns(const std::vector<NativeCapturedRun>& runs, int32_t top, int32_t bottom, int32_t x,
+    int32_t y)
+{
+    if (fText == nullptr)
+        return;
+    const double dx = double(fOriginX + x);
+    const double dy = double(fOriginY + y - top);
+    for (const NativeCapturedRun& run : runs) {
+        if (run.y.empty() || run.y.front() < top || run.y.front() >= bottom)
+            continue;
+        NativeCapturedRun placed = run;
+        for (double& value : placed.x)
+            value += dx;
+        for (double& value : placed.y)
+            value += dy;
+        // Clipped to the band as well as to where the run could be drawn.
+        placed.clipLeft = int32_t(run.clipLeft + dx);
+        placed.clipRight = int32_t(run.clipRight + dx);
+        placed.clipTop = int32_t(std::max(run.clipTop, top) + dy);
+        placed.clipBottom = int32_t(std::min(run.clipBottom, bottom) + dy);
+        fText->Add(std::move(placed));
+    }
+}
+
+// --- printer ownership ---
+
+void WaitForPrinter(const int16_t* owner)
+{
+    // The word is re-checked at every turn; the wait ends as well when the
+    // owner's process is gone (it can give nothing back then).
+    while (*owner != 0 && Alive(*owner))
+        YieldNow();
+}
+
+int16_t PrinterOwner()
+{
+    return sState.owner;
+}
+
+namespace {
+
+// A printer left by a process that is gone is free again: nobody else can
+// give it back.
+void FreePrinterOfGoneOwner()
+{
+    if (sState.owner == 0 || OwnedByCurrent() || Alive(sState.owner))
+        return;
+    delete sState.port;
+    sState.port = nullptr;
+    sState.currentPort = nullptr;
+    sState.pageClosed = true;
+    DriverCloseDocument();
+    DriverClose();
+    sState.owner = 0;
+}
+
+} // namespace
+
+void OpenPrinter()
+{
+    const int16_t current = Current();
+    if (PrinterOwner() != 0 && !OwnedByCurrent())
+        WaitForPrinter(&sState.owner);
+    FreePrinterOfGoneOwner();
+    if (PrinterOwner() == 0)
+        sState.owner = int16_t(-current);
+    if (!sState.driverOpen)
+        DriverOpen();
+}
+
+void ClosePrinter()
+{
+    if (!OwnedByCurrent())
+        return;
+    DriverClose();
+    sState.owner = 0;
+}
+
+// --- the dialogs ---
+
+namespace {
+
+// The dialog owner for the time of one dialog: false when another process
+// keeps it after the wait.
+bool TakeDialogOwner()
+{
+    while (sState.dialogOwner != 0 && sState.dialogOwner != Current() && Alive(sState.dialogOwner))
+        YieldNow();
+    if (sState.dialogOwner != 0 && sState.dialogOwner != Current() && Alive(sState.dialogOwner))
+        return false;
+    sState.dialogOwner = Current();
+    return true;
+}
+
+} // namespace
+
+bool RunPrintJobDialog(bool offerPreview)
+{
+    if (!TakeDialogOwner())
+        return false;
+    ProcessPrinting& process = Process();
+    if (!offerPreview)
+        process.preview = false;
+    int32_t copies = sSettings.copies;
+    int32_t destination = 2;
+    std::string fileName = sSettings.fileName;
+    bool preview = process.preview;
+    const bool accepted = ::RunPrintJobDialog(&copies, &destination, &fileName, offerPreview ? &preview : nullptr);
+    if (offerPreview)
+        process.preview = preview;
+    if (accepted) {
+        sSettings.copies = std::max(1, copies);
+        sSettings.fileName = fileName;
+    }
+    sState.dialogOwner = 0;
+    return accepted;
+}
+
+bool RunPageSetupDialog()
+{
+    if (!TakeDialogOwner())
+        return false;
+    std::string paper = sSettings.paperName;
+    int32_t orientation = sSettings.orientation;
+    int32_t scale = sSettings.scale;
+    const bool accepted = ::RunPageSetupDialog(&paper, &orientation, &scale);
+    if (accepted) {
+        PrintSettings wanted = sSettings;
+        wanted.paperName = paper;
+        wanted.orientation = orientation == 2 ? 2 : 1;
+        wanted.scale = scale;
+        int32_t width = 0;
+        int32_t height = 0;
+        // A paper the printer does not have leaves the settings as they were.
+        if (PrintPaperSize(wanted, &width, &height))
+            sSettings = wanted;
+    }
+    sState.dialogOwner = 0;
+    return accepted;
+}
+
+// --- pages ---
+
+void OpenPrintDocument(PrintPort** port)
+{
+    const int16_t current = Current();
+    const bool newJob = sState.owner != current;
+    if (PrinterOwner() != 0 && !OwnedByCurrent()) {
+        WaitForPrinter(&sState.owner);
+        FreePrinterOfGoneOwner();
+        if (PrinterOwner() != 0 && !OwnedByCurrent())
+            return;
+    }
+    if (PrinterOwner() == 0)
+        OpenPrinter();
+    if (newJob || sState.owner < 0) {
+        OpenPrintProgress();
+        sState.owner = current;
+    }
+    ProcessPrinting& process = Process();
+    if (process.printing && sState.document != nullptr) {
+        *port = DriverOpenPage();
+    } else if (DriverOpenDocument()) {
+        *port = DriverOpenPage();
+        if (*port == nullptr) {
+            ClosePrintDocument();
+            sState.error = kPrintErrFile;
+        }
+    } else {
+        *port = nullptr;
+    }
+    sState.port = *port;
+    if (*port != nullptr) {
+        sState.pageClosed = false;
+        sState.currentPort = *port;
+    }
+    sState.position = kProgressPageBegun;
+    PollPrintProgress();
+    if (*port != nullptr) {
+        sState.position = 0;
+        process.printing = true;
+    }
+}
+
+void FinishPrintJob(PrintPort** port)
+{
+    if (sState.pageClosed)
+        return;
+    DriverClosePage(*port);
+    *port = nullptr;
+    sState.port = nullptr;
+    sState.currentPort = nullptr;
+    sState.pageClosed = true;
+    sState.position = 0;
+}
+
+void ClosePrintPort(PrintPort** port)
+{
+    ProcessPrinting& process = Process();
+    if (*port != nullptr) {
+        // A page left open is ended first.
+        FinishPrintJob(port);
+    }
+    if (sState.document != nullptr && OwnedByCurrent())
+        ClosePrintDocument();
+    *port = nullptr;
+    sState.currentPort = nullptr;
+    process.printing = false;
+}
+
+void AbortPrinting()
+{
+    if (OwnedByCurrent()) {
+        if (!sState.pageClosed && sState.port != nullptr) {
+            // The unfinished page is not written.
+            delete sState.port;
+            sState.port = nullptr;
+            sState.pageClosed = true;
+            sState.position = 0;
+        }
+        if (sState.document != nullptr)
+            ClosePrintDocument();
+        sState.currentPort = nullptr;
+        if (sState.progressNesting > 0)
+            ClosePrintProgress();
+        ClosePrinter();
+    }
+    Process().printing = false;
+}
+
+void CancelPrintingOfProcess()
+{
+    if (sState.owner != 0 && sState.owner == Current())
+        AbortPrinting();
+}
+
+int16_t GetPrintError()
+{
+    return sState.error;
+}
+
+const std::string& GetPrintErrorText()
+{
+    return sState.errorText;
+}
+
+void SignalPrintAbort()
+{
+    sState.error = kPrintErrCancelled;
+    sState.errorText = "the print job was cancelled";
+}
+
+bool CurrentPortIsPrintPort()
+{
+    return sState.currentPort != nullptr && sState.currentPort == sState.port;
+}
+
+bool IsDrawingToPrinter()
+{
+    return Process().printing && CurrentPortIsPrintPort();
+}
+
+PrintPort* CurrentPrintPort()
+{
+    return OwnedByCurrent() ? sState.port : nullptr;
+}
+
+void SetPrintJobName(const std::string& name)
+{
+    sState.jobName = name.substr(0, 255);
+}
+
+void SetPrintPreview(bool preview)
+{
+    Process().preview = preview;
+}
+
+bool PrintPreviewAsked()
+{
+    return Process().preview;
+}
+
+int16_t PrintPageNumber()
+{
+    return sState.pageNumber;
+}
+
+// --- progress ---
+
+void OpenPrintProgress()
+{
+    ++sState.progressNesting;
+    sState.pageNumber = 0;
+    sState.cancelled = false;
+    sState.lastDrawn = 0;
+    sState.position = kProgressNotReady;
+    PollPrintProgress();
+    sState.position = 0;
+}
+
+void ClosePrintProgress()
+{
+    if (sState.progressNesting > 0)
+        --sState.progressNesting;
+    sState.pageNumber = 0;
+}
+
+void PollPrintProgress()
+{
+    if (sState.position == kProgressPageBegun) {
+        ++sState.pageNumber;
+        sState.position = 0;
+    }
+    // Other processes run between two polls.
+    YieldNow();
+    sState.lastDrawn = sState.position;
+}
+
+void SetPrintProgressPosition(int16_t position)
+{
+    sState.position = position;
+}
+
+int16_t PrintProgressPosition()
+{
+    return sState.position;
+}
+
+bool PrintingCancelled()
+{
+    return sState.cancelled;
+}
+
+void SetPrintingCancelled(bool cancelled)
+{
+    sState.cancelled = cancelled;
+    if (cancelled)
+        SignalPrintAbort();
+}
