@@ -486,7 +486,10 @@ TEST_F(SdlShippedSampleTest, ACustomerEditedAndOneAddedInTheDraggedListAreOnTheS
     EXPECT_EQ(fServer->Stop(), 0);
     fServer.reset();
     const std::vector<std::string> names = StoredCustomerNames();
-    EXPECT_NE(std::find(names.begin(), names.end(), "XBaker & Sons Ltd"), names.end()) << output;
+    std::string stored;
+    for (const std::string& name : names)
+        stored += name + "\n";
+    EXPECT_NE(std::find(names.begin(), names.end(), "XBaker & Sons Ltd"), names.end()) << stored << output;
     EXPECT_EQ(std::find(names.begin(), names.end(), "Baker & Sons"), names.end()) << "the name was changed";
     EXPECT_NE(std::find(names.begin(), names.end(), "Zoe Window"), names.end()) << output;
 }
