@@ -7,6 +7,7 @@
 // customer is then on the server, which headless runs of the client
 // read. Skipped with a message where xdotool is not installed.
 #include "app/kqclient/tests/ServedSampleTest.h"
+#include "platform/display/tests/PngTestSupport.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -395,6 +396,31 @@ protected:
         fSampleChecks = false;
     }
 
+    // The first row, from top down to bottom, whose pixel in column h of
+    // the client's window (a capture of it by ImageMagick's import) has the
+    // colour; -1 when none has or the capture fails.
+    int32_t FirstRowOfColour(int32_t h, int32_t top, int32_t bottom, uint32_t colour, uint32_t* seen = nullptr)
+    {
+        const std::string file = fFolder + "/capture.png";
+        std::vector<std::string> environment = {"DISPLAY=" + fX.Display(), "PATH=" + std::string(std::getenv("PATH"))};
+        NativeSpawnRequest request;
+        request.arguments = {"import", "-window", fWindow, file};
+        request.environment = &environment;
+        NativeChildProcess tool;
+        int32_t status = -1;
+        PngImage image;
+        if (tool.Start(request) != 0 || !tool.WaitExit(30000, &status) || status != 0 || !LoadPng(file, &image))
+            return -1;
+        for (int32_t v = std::max(top, 0); v <= bottom && v < image.height; ++v) {
+            const uint32_t pixel = image.pixels[size_t(v) * size_t(image.width) + size_t(h)] & 0xFFFFFF;
+            if (seen != nullptr && v == top)
+                *seen = pixel;
+            if (pixel == colour)
+                return v;
+        }
+        return -1;
+    }
+
     // The customers' names in the server's store, in record order.
     std::vector<std::string> StoredCustomerNames()
     {
@@ -438,13 +464,23 @@ TEST_F(SdlShippedSampleTest, ACustomerEditedAndOneAddedInTheDraggedListAreOnTheS
     int32_t top = 0;
     ASSERT_TRUE(LastFormWindow(output, 0, &left, &top)) << output;
     ASSERT_TRUE(FocusWindow(&client));
-    // The title bar lies just above the content: pressed there, moved
-    // 100 pixels down in steps and released, it drags the list's window.
+    // The title bar lies just above the content: its colour in the middle of
+    // the bar, and the row its top edge stands on.
+    uint32_t titleColour = 0;
+    ASSERT_EQ(FirstRowOfColour(left + 100, top - 8, top - 8, 0xFFFFFFFF, &titleColour), -1);
+    const int32_t titleTop = FirstRowOfColour(left + 100, top - 30, top, titleColour);
+    ASSERT_GE(titleTop, 0) << "the title bar is seen in the capture";
+    // Pressed there, moved 100 pixels down in steps and released, it drags
+    // the list's window; the frame is drawn there once the drag is done.
     const std::string h = std::to_string(left + 100);
     ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, h, std::to_string(top - 8), "mousedown", "1"}));
     for (int32_t step = 25; step <= 100; step += 25)
         ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, h, std::to_string(top - 8 + step)}));
     ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    int32_t movedTop = -1;
+    for (int32_t look = 0; look < 100 && movedTop != titleTop + 100; ++look)
+        movedTop = FirstRowOfColour(left + 100, titleTop + 30, titleTop + 130, titleColour);
+    ASSERT_EQ(movedTop, titleTop + 100) << "the frame moved 100 pixels down";
     // The second row lies 54 pixels into the content: the double click
     // lands on it only where the window now stands, 100 pixels lower to
     // within half a row (rows are 18 pixels high), and the name saved below
