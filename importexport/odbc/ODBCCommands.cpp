@@ -13,7 +13,7 @@
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
-#include "language/runtime/SpecialErrorReporters.h"
+#include "language/runtime/ServiceErrorReporters.h"
 #include "language/runtime/StatementExecution.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/ValueCells.h"

@@ -13,7 +13,7 @@
 #include "language/commands/CommandProcess.h"
 #include "language/commands/VariableArguments.h"
 #include "language/runtime/ArrayValues.h"
-#include "language/runtime/SpecialErrorReporters.h"
+#include "language/runtime/ServiceErrorReporters.h"
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"

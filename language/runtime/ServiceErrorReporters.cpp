@@ -1,5 +1,5 @@
-// The special error reporters and the notice window.
-#include "language/runtime/SpecialErrorReporters.h"
+// The error alerts of the ODBC, XSLT and SOAP services and of compiled code, and the notice window.
+#include "language/runtime/ServiceErrorReporters.h"
 
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"

@@ -1,4 +1,4 @@
-#include "language/runtime/SpecialErrorReporters.h"
+#include "language/runtime/ServiceErrorReporters.h"
 
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace SpecialErrorReportersTest_local {
+namespace ServiceErrorReportersTest_local {
 
 namespace {
 
@@ -61,7 +61,7 @@ constexpr int16_t kWebNoticeList = 90;
 // The reporters' string lists come from a small resource file of the
 // test's own, each item saying its list and number; what they show is
 // recorded instead of drawn.
-class SpecialErrorReportersTest : public ::testing::Test {
+class ServiceErrorReportersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -135,7 +135,7 @@ protected:
     Shown fShown;
 };
 
-TEST_F(SpecialErrorReportersTest, OdbcDriverErrorShowsTheDriverTexts)
+TEST_F(ServiceErrorReportersTest, OdbcDriverErrorShowsTheDriverTexts)
 {
     OwnedHandle message(TestHandleOf("[driver] connection refused"));
     ReportOdbcError(9900, message.Get(), "08001", 10061);
@@ -148,7 +148,7 @@ TEST_F(SpecialErrorReportersTest, OdbcDriverErrorShowsTheDriverTexts)
 
 // 9902 to 9911 show item code - 9901 of the ODBC list and leave it in the
 // message handle; the codes around them show the title alone.
-TEST_F(SpecialErrorReportersTest, ListedOdbcErrorsShowTheirListItemAndLeaveItInTheHandle)
+TEST_F(ServiceErrorReportersTest, ListedOdbcErrorsShowTheirListItemAndLeaveItInTheHandle)
 {
     struct Case {
         int16_t code;
@@ -176,7 +176,7 @@ TEST_F(SpecialErrorReportersTest, ListedOdbcErrorsShowTheirListItemAndLeaveItInT
     }
 }
 
-TEST_F(SpecialErrorReportersTest, AnInstalledHandlerGetsTheCodeAndNothingIsShown)
+TEST_F(ServiceErrorReportersTest, AnInstalledHandlerGetsTheCodeAndNothingIsShown)
 {
     fShown.handler = true;
     ReportOdbcError(9903, nullptr, nullptr, 0);
@@ -186,7 +186,7 @@ TEST_F(SpecialErrorReportersTest, AnInstalledHandlerGetsTheCodeAndNothingIsShown
     EXPECT_EQ(LastLanguageError, kXsltError);
 }
 
-TEST_F(SpecialErrorReportersTest, AnXsltErrorShowsItsMessageCutAndItsPositionWhenKnown)
+TEST_F(ServiceErrorReportersTest, AnXsltErrorShowsItsMessageCutAndItsPositionWhenKnown)
 {
     LastLanguageError = 0;
     ReportXsltError(0, nullptr, 4, 5);
@@ -206,7 +206,7 @@ TEST_F(SpecialErrorReportersTest, AnXsltErrorShowsItsMessageCutAndItsPositionWhe
     EXPECT_EQ(fShown.dialogs[1][2], "Line : 12, Column : 7");
 }
 
-TEST_F(SpecialErrorReportersTest, AReportWhileAnErrorDialogIsUpShowsNothing)
+TEST_F(ServiceErrorReportersTest, AReportWhileAnErrorDialogIsUpShowsNothing)
 {
     fShown.duringDialog = [] { ReportOdbcError(9904, nullptr, nullptr, 0); };
     ReportOdbcError(9903, nullptr, nullptr, 0);
@@ -215,7 +215,7 @@ TEST_F(SpecialErrorReportersTest, AReportWhileAnErrorDialogIsUpShowsNothing)
 
 // The handle gets the list item and the server's detail in full; the
 // dialog shows them cut to a Pascal string.
-TEST_F(SpecialErrorReportersTest, ASoapErrorJoinsItsListItemAndTheServersDetail)
+TEST_F(ServiceErrorReportersTest, ASoapErrorJoinsItsListItemAndTheServersDetail)
 {
     OwnedHandle text(TbNewHandle(0));
     std::string detail = "server said no";
@@ -233,7 +233,7 @@ TEST_F(SpecialErrorReportersTest, ASoapErrorJoinsItsListItemAndTheServersDetail)
     EXPECT_EQ(fShown.dialogs[1][1].size(), 255u);
 }
 
-TEST_F(SpecialErrorReportersTest, CompiledCodeMessagesNameTheMethodAndLineAndSetTheErrorUnlessAWarning)
+TEST_F(ServiceErrorReportersTest, CompiledCodeMessagesNameTheMethodAndLineAndSetTheErrorUnlessAWarning)
 {
     LastLanguageError = 7;
     unsigned char name[] = "\x04Name";
@@ -262,7 +262,7 @@ TEST_F(SpecialErrorReportersTest, CompiledCodeMessagesNameTheMethodAndLineAndSet
 
 // The web server's start notices are the list's last item and the one two
 // before it.
-TEST_F(SpecialErrorReportersTest, NoticeWindowsShowOneOfTheListsTwoNoticesOrAGivenTextWithABeep)
+TEST_F(ServiceErrorReportersTest, NoticeWindowsShowOneOfTheListsTwoNoticesOrAGivenTextWithABeep)
 {
     EXPECT_EQ(ShowListNotice(kWebNoticeList, 0, true), nullptr);
     EXPECT_TRUE(fShown.notices.empty());
@@ -278,4 +278,4 @@ TEST_F(SpecialErrorReportersTest, NoticeWindowsShowOneOfTheListsTwoNoticesOrAGiv
 
 } // namespace
 
-} // namespace SpecialErrorReportersTest_local
+} // namespace ServiceErrorReportersTest_local
