@@ -11,6 +11,7 @@
 #include "protocol/QueryRequests.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
+#include "protocol/TransactionRequests.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 #include "protocol/WireBuffer.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr int16_t kSwapSelectAll = 67;
 constexpr int16_t kSwapLong = 66;
 // The value of request 79: a value cell of 86 bytes (type at 0, value from
 // 2), the index at 86 and the table (negated) at 88.
@@ -256,11 +256,10 @@ int16_t SelectAllRecords(int16_t table)
     TableState* state = GetTableState(table);
     if (state == nullptr)
         return kErrSetRecordOutside;   // no such table
-    uint8_t payload[2];
-    StoreI16(payload, table);
+    const std::vector<uint8_t> payload = EncodeSelectAll(SelectAllRequest{table}, ServerOrderDiffers());
     // A failed request leaves an empty selection (no reply): the table then
     // shows no records rather than a stale count.
-    RequestResult answer = SendServerRequest(kReqSelectAll, payload, 2, kSwapSelectAll, kSwapLong);
+    RequestResult answer = SendServerRequest(kReqSelectAll, payload.data(), int32_t(payload.size()), 0, kSwapLong);
     OwnedHandle reply = answer.TakeReply();
     if (reply) {
         state->selectionSize = std::max<int32_t>(ReplyLong(reply), 0);
@@ -584,7 +583,11 @@ void SendEnteredTablesIfChanged()
         return;
     // Only tables the server has taken count as sent: after a failure the
     // next call sends them again.
-    if (SendServerRequest(kReqSendExcludedTables, process.excludedTables, kBitField256Size, 0, 0).Succeeded())
+    ExcludedTablesRequest request;
+    static_assert(sizeof request.tables == kBitField256Size);
+    std::memcpy(request.tables, process.excludedTables, sizeof request.tables);
+    const std::vector<uint8_t> payload = EncodeExcludedTables(request);
+    if (SendServerRequest(kReqSendExcludedTables, payload.data(), int32_t(payload.size()), 0, 0).Succeeded())
         std::memcpy(process.excludedTablesSent, process.excludedTables, kBitField256Size);
 }
 

@@ -15,16 +15,15 @@
 
 #include "protocol/SharedRequestCodes.h"
 #include "protocol/StructureBytes.h"
+#include "protocol/TransactionRequests.h"
+#include "protocol/WireBuffer.h"
 
-#include "framework/core/ByteSwap.h"
 #include "framework/core/SchedulerHooks.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <vector>
 
 namespace {
-
-constexpr int16_t kSwapShort = 39;
 
 int16_t sExclusiveOwner = 0;
 
@@ -79,11 +78,6 @@ void SetOK(DatabaseProcess& process, bool ok)
     DbUpdateOKVariable(process.okStatus);
 }
 
-int32_t Ordered32(int32_t v)
-{
-    return ServerOrderDiffers() ? int32_t(SwapBytes32(uint32_t(v))) : v;
-}
-
 } // namespace
 
 int16_t ExclusiveTransactionOwner()
@@ -96,9 +90,9 @@ int16_t StartServerTransaction(bool exclusive)
     if (CurrentDatabaseProcess().inTransaction)
         return 0;
     WaitForExclusiveOwner(CurrentDatabaseProcess().process);
-    uint8_t payload[2];
-    StoreI16(payload, exclusive ? int16_t(1) : int16_t(0));
-    const int16_t err = SendServerRequest(req_starttrans, payload, 2, kSwapShort, 0).Error();
+    const std::vector<uint8_t> payload
+        = EncodeStartTransaction(StartTransactionRequest{exclusive}, ServerOrderDiffers());
+    const int16_t err = SendServerRequest(req_starttrans, payload.data(), int32_t(payload.size()), 0, 0).Error();
     if (err != 0)
         return err;
     DatabaseProcess& process = CurrentDatabaseProcess();
@@ -147,20 +141,22 @@ int16_t ValidateServerTransaction()
         return kErrTransactionFailed;
     }
     const size_t tables = process.tables.size();
-    std::vector<uint8_t> payload(4 + 4 * tables);
-    StoreI32(payload.data(), Ordered32(int32_t(kTransactionValidationMarker)));
+    ValidateTransactionRequest request;
     for (size_t i = 0; i < tables; ++i) {
         const TableState& state = *process.tables[i];
-        int32_t number = state.recordNumber;
-        if (state.readOnly)
-            number += kReadOnlyRecordOffset;
-        StoreI32(payload.data() + 4 + 4 * i, Ordered32(number));
+        request.current.push_back(state.readOnly ? state.recordNumber + kReadOnlyRecordOffset : state.recordNumber);
     }
+    const bool swap = ServerOrderDiffers();
+    const std::vector<uint8_t> payload = EncodeValidateTransaction(request, swap);
     RequestResult answer = SendServerRequest(req_fintrans, payload.data(), int32_t(payload.size()), 0, 0);
     int16_t status = answer.Error();
     OwnedHandle reply = answer.TakeReply();
-    const bool whole = reply && *reply.Get() != nullptr
-        && TbGetHandleSize(reply.Get()) >= int32_t(4 + 4 * tables);
+    ValidateTransactionReply validated;
+    bool whole = false;
+    if (reply && *reply.Get() != nullptr) {
+        WireReader reader(reinterpret_cast<const uint8_t*>(*reply.Get()), TbGetHandleSize(reply.Get()), swap);
+        whole = DecodeValidateTransactionReply(reader, tables, &validated);
+    }
     if (status == 0 && !whole)
         status = kRequestErrBadReply;
     if (status != 0) {
@@ -173,12 +169,11 @@ int16_t ValidateServerTransaction()
         process.transactionEnding = false;
         return status;
     }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());
-    const int32_t validation = Ordered32(LoadI32(bytes));
+    const int32_t validation = validated.status;
     EndTransactionState(process);
     for (size_t i = 0; i < tables; ++i) {
         TableState& state = *process.tables[i];
-        state.recordNumber = Ordered32(LoadI32(bytes + 4 + 4 * i));
+        state.recordNumber = validated.current[i];
         state.newRecordCount = 0;
     }
     status = int16_t(validation);

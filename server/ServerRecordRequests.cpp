@@ -7,6 +7,7 @@
 #include "server/ServerRecordRequests.h"
 
 #include "protocol/RecordKeyRequests.h"
+#include "protocol/TransactionRequests.h"
 
 #include "server/RecordStore.h"
 #include "server/RequestDispatcher.h"
@@ -574,10 +575,10 @@ void MoveRecordLock(RequestDispatcher& dispatcher, const RequestCall& call, Disp
 void SelectAll(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sent = 0;
+    SelectAllRequest request;
     int16_t table = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result)
-        || !RecordTableOf(*records, sent, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeSelectAll(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
     std::vector<int32_t> numbers;
     if (Failed(LinkRecordNumbers(*records, call.client, table, &numbers), result))
@@ -760,10 +761,11 @@ void SelectionStates(RequestDispatcher& dispatcher, const RequestCall& call, Dis
 void ExcludedTables(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    uint8_t set[32];
-    if (records == nullptr || !PayloadRead(call.reader->GetBytes(set, int32_t(sizeof set)), result))
+    ExcludedTablesRequest request;
+    if (records == nullptr || !PayloadRead(DecodeExcludedTables(*call.reader, call.length, &request), result))
         return;
-    std::memcpy(records->Link(call.client).excludedTables, set, sizeof set);
+    static_assert(sizeof request.tables == sizeof records->Link(call.client).excludedTables);
+    std::memcpy(records->Link(call.client).excludedTables, request.tables, sizeof request.tables);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
+#include "protocol/TransactionRequests.h"
 #include "protocol/VStructure.h"
 
 #include <map>
@@ -31,18 +32,18 @@ constexpr int32_t kUnsavedRecord = -3;
 void StartTransaction(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t exclusive = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS16(&exclusive), result))
+    StartTransactionRequest request;
+    if (records == nullptr || !PayloadRead(DecodeStartTransaction(*call.reader, call.length, &request), result))
         return;
     LinkTransaction& transaction = records->Link(call.client).transaction;
     if (transaction.open)
         return;
-    if (records->OtherTransactionOpen(call.client, /*exclusiveOnly=*/exclusive == 0)) {
+    if (records->OtherTransactionOpen(call.client, /*exclusiveOnly=*/!request.exclusive)) {
         result->error = kErrTransactionRefused;
         return;
     }
     transaction.open = true;
-    transaction.exclusive = exclusive != 0;
+    transaction.exclusive = request.exclusive;
 }
 
 // 13: no payload, no reply; the transaction's changes are dropped.
@@ -103,15 +104,11 @@ void ValidateTransaction(RequestDispatcher& dispatcher, const RequestCall& call,
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
     if (records == nullptr)
         return;
-    WireReader& reader = *call.reader;
     const int16_t tables = records->structure->CountTables();
-    uint32_t marker = 0;
-    std::vector<int32_t> current(size_t(tables), -1);
-    bool read = reader.GetU32(&marker) && marker == kTransactionValidationMarker;
-    for (int32_t& number : current)
-        read = read && reader.GetS32(&number);
-    if (!PayloadRead(read && reader.Remaining() == 0, result))
+    ValidateTransactionRequest request;
+    if (!PayloadRead(DecodeValidateTransaction(*call.reader, call.length, tables, &request), result))
         return;
+    const std::vector<int32_t>& current = request.current;
 
     LinkRecordState& link = records->Link(call.client);
     std::map<std::pair<int16_t, int32_t>, size_t> createdAt;
@@ -151,8 +148,8 @@ void ValidateTransaction(RequestDispatcher& dispatcher, const RequestCall& call,
             selection.stamp = records->NextStamp();
         }
     }
-    WireWriter writer = dispatcher.NewReply();
-    writer.PutS32(status);
+    ValidateTransactionReply reply;
+    reply.status = status;
     for (int16_t table = 1; table <= tables; ++table) {
         int32_t number = current[size_t(table - 1)];
         bool readOnly = false;
@@ -167,9 +164,11 @@ void ValidateTransaction(RequestDispatcher& dispatcher, const RequestCall& call,
                 // loaded one; no other link can hold a record stored just now.
                 (void)records->TakeLock(call.client, table, number);
         }
-        writer.PutS32(number);
+        reply.current.push_back(number);
     }
     EndLinkTransaction(*records, call.client);
+    WireWriter writer = dispatcher.NewReply();
+    WriteValidateTransactionReply(reply, writer);
     SetReply(result, writer);
 }
 

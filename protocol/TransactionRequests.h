@@ -1,0 +1,64 @@
+// The transaction requests and the selection-wide table requests as typed
+// messages, encoded and decoded here for the client and the server alike:
+// 11 starts a transaction, 12 validates it (with its reply), 13 cancels it
+// (no payload); 17 selects a table's every record and 130 sends the tables
+// a link's loads leave out. Decoding checks sizes and the validation
+// marker, nothing more: what a link may do is the server's rule.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class WireReader;
+class WireWriter;
+
+// 11 `req_starttrans`: {s16 1 for an exclusive transaction, else 0}.
+struct StartTransactionRequest {
+    bool exclusive = false;
+};
+
+std::vector<uint8_t> EncodeStartTransaction(const StartTransactionRequest& request, bool swap);
+// Any non-zero word asks for an exclusive transaction.
+bool DecodeStartTransaction(WireReader& reader, int32_t length, StartTransactionRequest* request);
+
+// 12 `req_fintrans`: {u32 kTransactionValidationMarker, one s32 per table:
+// the link's current record number, plus kReadOnlyRecordOffset when it was
+// delivered read-only}.
+struct ValidateTransactionRequest {
+    std::vector<int32_t> current;
+};
+
+std::vector<uint8_t> EncodeValidateTransaction(const ValidateTransactionRequest& request, bool swap);
+// False unless the payload is the marker and exactly one number per table.
+bool DecodeValidateTransaction(WireReader& reader, int32_t length, int16_t tables,
+    ValidateTransactionRequest* request);
+
+// The reply of 12: {s32 status, one s32 per table: the current record's
+// number after validation}.
+struct ValidateTransactionReply {
+    int32_t status = 0;
+    std::vector<int32_t> current;
+};
+
+void WriteValidateTransactionReply(const ValidateTransactionReply& reply, WireWriter& writer);
+// False when the reply holds fewer than the status and one number per table.
+bool DecodeValidateTransactionReply(WireReader& reader, size_t tables, ValidateTransactionReply* reply);
+
+// 17 `req_selectall`: {s16 table}; the reply is the selection's s32 size.
+struct SelectAllRequest {
+    int16_t table = 0;
+};
+
+std::vector<uint8_t> EncodeSelectAll(const SelectAllRequest& request, bool swap);
+bool DecodeSelectAll(WireReader& reader, int32_t length, SelectAllRequest* request);
+
+// 130 `req_sendpeutloadrec`: {256 bits, bit n for table n}, a byte field
+// the same in either order.
+constexpr int32_t kExcludedTablesPayloadSize = 32;
+
+struct ExcludedTablesRequest {
+    uint8_t tables[kExcludedTablesPayloadSize] = {};
+};
+
+std::vector<uint8_t> EncodeExcludedTables(const ExcludedTablesRequest& request);
+bool DecodeExcludedTables(WireReader& reader, int32_t length, ExcludedTablesRequest* request);
