@@ -11,7 +11,7 @@
 #include "protocol/QueryRequests.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
-#include "protocol/TransactionRequests.h"
+#include "protocol/SessionRequests.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 #include "protocol/WireBuffer.h"
@@ -256,7 +256,7 @@ int16_t SelectAllRecords(int16_t table)
     TableState* state = GetTableState(table);
     if (state == nullptr)
         return kErrSetRecordOutside;   // no such table
-    const std::vector<uint8_t> payload = EncodeSelectAll(SelectAllRequest{table}, ServerOrderDiffers());
+    const std::vector<uint8_t> payload = EncodeTableNumber(TableNumberRequest{table}, ServerOrderDiffers());
     // A failed request leaves an empty selection (no reply): the table then
     // shows no records rather than a stale count.
     RequestResult answer = SendServerRequest(kReqSelectAll, payload.data(), int32_t(payload.size()), 0, kSwapLong);

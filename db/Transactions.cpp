@@ -15,7 +15,7 @@
 
 #include "protocol/SharedRequestCodes.h"
 #include "protocol/StructureBytes.h"
-#include "protocol/TransactionRequests.h"
+#include "protocol/SessionRequests.h"
 #include "protocol/WireBuffer.h"
 
 #include "framework/core/SchedulerHooks.h"

@@ -12,6 +12,7 @@
 
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
+#include "protocol/SessionRequests.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
@@ -154,13 +155,13 @@ void IsDatabaseLocked(RequestDispatcher& dispatcher, const RequestCall&, Dispatc
 void ProtectTable(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sent = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result))
+    TableNumberRequest request;
+    if (records == nullptr || !PayloadRead(DecodeTableNumber(*call.reader, call.length, &request), result))
         return;
     int16_t table = 0;
     // Only the check matters: it leaves its error in the result.
-    if (sent != -1)
-        (void)RecordTableOf(*records, sent, &table, result);
+    if (request.table != -1)
+        (void)RecordTableOf(*records, request.table, &table, result);
 }
 
 // One record's key in an index scan: a number, or a text compared
@@ -264,14 +265,13 @@ void ScanIndex(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
 // only: both names are empty.
 void LinkUserInfo(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    int16_t link = 0;
-    if (!PayloadRead(call.reader->GetS16(&link), result))
+    LinkUserInfoRequest request;
+    if (!PayloadRead(DecodeLinkUserInfo(*call.reader, call.length, &request), result))
         return;
-    const uint8_t noName[32] = {};
+    LinkUserInfoReply reply;
+    reply.user = request.link > 0 ? dispatcher.Users().LoggedUser(request.link) : int16_t(0);
     WireWriter writer = dispatcher.NewReply();
-    writer.PutBytes(noName, 32);
-    writer.PutS16(link > 0 ? dispatcher.Users().LoggedUser(link) : int16_t(0));
-    writer.PutBytes(noName, 32);
+    WriteLinkUserInfoReply(reply, writer);
     SetReply(result, writer);
 }
 

@@ -11,6 +11,7 @@
 
 #include "protocol/PasswordRequests.h"
 #include "protocol/RequestFrames.h"
+#include "protocol/SessionRequests.h"
 #include "protocol/SharedRequestCodes.h"
 
 #include <sys/stat.h>
@@ -116,10 +117,9 @@ void RequestDispatcher::RegisterConnectionRequests()
     // A Pascal name: the request log starts in that file of the folder's
     // "Logs" folder (empty: it stops).
     SetHandler(req_setlogfile, [](RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result) {
-        uint8_t length = 0;
-        char name[256];
-        if (!PayloadRead(call.reader->GetU8(&length) && call.reader->GetBytes(name, length), result))
+        LogFileRequest request;
+        if (!PayloadRead(DecodeLogFile(*call.reader, call.length, &request), result))
             return;
-        result->error = dispatcher.StartRequestLog(std::string(name, length));
+        result->error = dispatcher.StartRequestLog(request.name);
     });
 }

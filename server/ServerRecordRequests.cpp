@@ -7,7 +7,7 @@
 #include "server/ServerRecordRequests.h"
 
 #include "protocol/RecordKeyRequests.h"
-#include "protocol/TransactionRequests.h"
+#include "protocol/SessionRequests.h"
 
 #include "server/RecordStore.h"
 #include "server/RequestDispatcher.h"
@@ -575,9 +575,9 @@ void MoveRecordLock(RequestDispatcher& dispatcher, const RequestCall& call, Disp
 void SelectAll(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    SelectAllRequest request;
+    TableNumberRequest request;
     int16_t table = 0;
-    if (records == nullptr || !PayloadRead(DecodeSelectAll(*call.reader, call.length, &request), result)
+    if (records == nullptr || !PayloadRead(DecodeTableNumber(*call.reader, call.length, &request), result)
         || !RecordTableOf(*records, request.table, &table, result))
         return;
     std::vector<int32_t> numbers;

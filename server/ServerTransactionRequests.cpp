@@ -15,7 +15,7 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
-#include "protocol/TransactionRequests.h"
+#include "protocol/SessionRequests.h"
 #include "protocol/VStructure.h"
 
 #include <map>

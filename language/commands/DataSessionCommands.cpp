@@ -24,7 +24,9 @@
 
 #include "protocol/RecordBuffer.h"
 #include "protocol/RequestFrames.h"
+#include "protocol/SessionRequests.h"
 #include "protocol/SharedRequestCodes.h"
+#include "protocol/WireBuffer.h"
 
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
@@ -36,13 +38,10 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int16_t kSwapWordReply = 39;
-// Request 46's reply: two 32-byte names about a 16-bit user number.
-constexpr int16_t kSwapUserInfo = 73;
-constexpr int32_t kUserInfoSize = 66;
 // The run-time message of a memory shortage.
 constexpr int16_t kMessageNoMemory = 55;
 
@@ -80,7 +79,9 @@ void CmdMakeTableReadOnly(CommandFrame* frame)
     }
     // The loads carry the state themselves; a server that does not keep it
     // changes nothing.
-    (void)SendServerRequest(readOnly != 0 ? kReqProtectTable : kReqUnprotectTable, &sent, 2, kSwapWordReply, 0);
+    const std::vector<uint8_t> payload = EncodeTableNumber({sent}, ServerOrderDiffers());
+    (void)SendServerRequest(readOnly != 0 ? kReqProtectTable : kReqUnprotectTable, payload.data(),
+        int32_t(payload.size()), 0, 0);
 }
 
 void CmdDuplicateRecord(CommandFrame* frame)
@@ -139,13 +140,21 @@ bool AskLinkUserInfo(int16_t link, int16_t* userNumber, unsigned char* first, un
     first[0] = 0;
     second[0] = 0;
     *userNumber = 0;
-    RequestResult answer = SendServerRequest(kReqLinkUserInfo, &link, 2, kSwapWordReply, kSwapUserInfo);
-    const uint8_t* bytes = answer.ReplyBytes(kUserInfoSize);
+    const bool swap = ServerOrderDiffers();
+    const std::vector<uint8_t> payload = EncodeLinkUserInfo({link}, swap);
+    RequestResult answer = SendServerRequest(kReqLinkUserInfo, payload.data(), int32_t(payload.size()), 0, 0);
+    const uint8_t* bytes = answer.ReplyBytes(kLinkUserInfoReplySize);
     if (bytes == nullptr)
         return false;
-    std::memcpy(first, bytes, size_t(std::min<uint8_t>(bytes[0], 31)) + 1);
-    std::memcpy(userNumber, bytes + 32, 2);
-    std::memcpy(second, bytes + 34, size_t(std::min<uint8_t>(bytes[34], 31)) + 1);
+    WireReader reader(bytes, kLinkUserInfoReplySize, swap);
+    LinkUserInfoReply reply;
+    if (!DecodeLinkUserInfoReply(reader, &reply))
+        return false;
+    first[0] = uint8_t(reply.station.size());
+    std::memcpy(first + 1, reply.station.data(), reply.station.size());
+    *userNumber = reply.user;
+    second[0] = uint8_t(reply.process.size());
+    std::memcpy(second + 1, reply.process.data(), reply.process.size());
     return true;
 }
 
@@ -181,10 +190,12 @@ void CmdGetLockOwner(CommandFrame* frame)
 void CmdCountConnected(CommandFrame* frame)
 {
     const int16_t code = frame->commandNumber == kCommandCountUsers ? kReqCountUsers : kReqCountUserProcesses;
-    RequestResult answer = SendServerRequest(code, nullptr, 0, 0, kSwapWordReply);
+    RequestResult answer = SendServerRequest(code, nullptr, 0, 0, 0);
     int16_t count = 0;
-    if (const uint8_t* bytes = answer.ReplyBytes(2))
-        std::memcpy(&count, bytes, 2);
+    if (const uint8_t* bytes = answer.ReplyBytes(2)) {
+        WireReader reader(bytes, 2, ServerOrderDiffers());
+        (void)reader.GetS16(&count);   // two bytes are there
+    }
     SetResultLong(frame, count);
 }
 
@@ -225,7 +236,9 @@ void CmdSetLogFile(CommandFrame* frame)
         if (name[0] == 0)
             return;
     }
-    RequestResult answer = SendServerRequest(req_setlogfile, name, name[0] + 1, 0, 0);
+    const std::vector<uint8_t> payload
+        = EncodeLogFile({std::string(reinterpret_cast<const char*>(name + 1), name[0])});
+    RequestResult answer = SendServerRequest(req_setlogfile, payload.data(), int32_t(payload.size()), 0, 0);
     const int16_t error = answer.Error();
     SetOKStatus(error == 0 ? 1 : 0);
     constexpr int16_t kErrCancelled = 3;

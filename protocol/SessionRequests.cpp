@@ -1,10 +1,11 @@
 // Field-by-field encoding and decoding of the transaction and table
 // selection requests.
-#include "protocol/TransactionRequests.h"
+#include "protocol/SessionRequests.h"
 
 #include "protocol/SharedRequestCodes.h"
 #include "protocol/WireBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::vector<uint8_t> EncodeStartTransaction(const StartTransactionRequest& request, bool swap)
@@ -70,14 +71,14 @@ bool DecodeValidateTransactionReply(WireReader& reader, size_t tables, ValidateT
     return true;
 }
 
-std::vector<uint8_t> EncodeSelectAll(const SelectAllRequest& request, bool swap)
+std::vector<uint8_t> EncodeTableNumber(const TableNumberRequest& request, bool swap)
 {
     WireWriter writer(swap);
     writer.PutS16(request.table);
     return std::move(writer.Bytes());
 }
 
-bool DecodeSelectAll(WireReader& reader, int32_t length, SelectAllRequest* request)
+bool DecodeTableNumber(WireReader& reader, int32_t length, TableNumberRequest* request)
 {
     int16_t table = 0;
     if (length < 2 || !reader.GetS16(&table))
@@ -97,5 +98,79 @@ bool DecodeExcludedTables(WireReader& reader, int32_t length, ExcludedTablesRequ
     if (length < kExcludedTablesPayloadSize || !reader.GetBytes(tables, kExcludedTablesPayloadSize))
         return false;
     std::memcpy(request->tables, tables, sizeof tables);
+    return true;
+}
+
+std::vector<uint8_t> EncodeLinkUserInfo(const LinkUserInfoRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    writer.PutS16(request.link);
+    return std::move(writer.Bytes());
+}
+
+bool DecodeLinkUserInfo(WireReader& reader, int32_t length, LinkUserInfoRequest* request)
+{
+    int16_t link = 0;
+    if (length < 2 || !reader.GetS16(&link))
+        return false;
+    request->link = link;
+    return true;
+}
+
+namespace {
+
+void PutNameField(const std::string& name, WireWriter& writer)
+{
+    uint8_t field[kLinkUserNameField] = {};
+    const size_t length = std::min(name.size(), size_t(kLinkUserNameField - 1));
+    field[0] = uint8_t(length);
+    std::memcpy(field + 1, name.data(), length);
+    writer.PutBytes(field, kLinkUserNameField);
+}
+
+bool GetNameField(WireReader& reader, std::string* name)
+{
+    uint8_t field[kLinkUserNameField];
+    if (!reader.GetBytes(field, kLinkUserNameField))
+        return false;
+    const size_t length = std::min<size_t>(field[0], kLinkUserNameField - 1);
+    name->assign(reinterpret_cast<const char*>(field + 1), length);
+    return true;
+}
+
+} // namespace
+
+void WriteLinkUserInfoReply(const LinkUserInfoReply& reply, WireWriter& writer)
+{
+    PutNameField(reply.station, writer);
+    writer.PutS16(reply.user);
+    PutNameField(reply.process, writer);
+}
+
+bool DecodeLinkUserInfoReply(WireReader& reader, LinkUserInfoReply* reply)
+{
+    LinkUserInfoReply read;
+    if (!(GetNameField(reader, &read.station) && reader.GetS16(&read.user) && GetNameField(reader, &read.process)))
+        return false;
+    *reply = std::move(read);
+    return true;
+}
+
+std::vector<uint8_t> EncodeLogFile(const LogFileRequest& request)
+{
+    const size_t length = std::min<size_t>(request.name.size(), 255);
+    std::vector<uint8_t> bytes(1 + length);
+    bytes[0] = uint8_t(length);
+    std::memcpy(bytes.data() + 1, request.name.data(), length);
+    return bytes;
+}
+
+bool DecodeLogFile(WireReader& reader, int32_t length, LogFileRequest* request)
+{
+    uint8_t size = 0;
+    char name[255];
+    if (length < 1 || !reader.GetU8(&size) || !reader.GetBytes(name, size))
+        return false;
+    request->name.assign(name, size);
     return true;
 }

@@ -1,8 +1,8 @@
-// The transaction and table selection requests: what the client's encoder
-// writes, the server's decoder reads back in either wire order; the
-// validation's reply the server writes, the client reads back; a payload of
-// the wrong size or without the marker is refused and leaves nothing read.
-#include "protocol/TransactionRequests.h"
+// A link's session requests: what the client's encoder writes, the
+// server's decoder reads back in either wire order; the replies the server
+// writes, the client reads back; a payload of the wrong size or without
+// the marker is refused and leaves nothing read.
+#include "protocol/SessionRequests.h"
 
 #include "protocol/SharedRequestCodes.h"
 #include "protocol/WireBuffer.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -28,7 +29,7 @@ bool DecodeAll(const std::vector<uint8_t>& bytes, bool swap, Decode decode, Requ
     return decode(reader, int32_t(bytes.size()), request);
 }
 
-TEST(TransactionRequestsTest, EachRequestRoundTripsInEitherOrder)
+TEST(SessionRequestsTest, EachRequestRoundTripsInEitherOrder)
 {
     for (const bool swap : {false, true}) {
         for (const bool exclusive : {false, true}) {
@@ -55,10 +56,28 @@ TEST(TransactionRequestsTest, EachRequestRoundTripsInEitherOrder)
             EXPECT_EQ(got.current, current);
         }
         for (const int16_t table : {int16_t(1), int16_t(-3), int16_t(INT16_MAX)}) {
-            SelectAllRequest read;
-            ASSERT_TRUE(DecodeAll(EncodeSelectAll({table}, swap), swap, DecodeSelectAll, &read));
+            TableNumberRequest read;
+            ASSERT_TRUE(DecodeAll(EncodeTableNumber({table}, swap), swap, DecodeTableNumber, &read));
             EXPECT_EQ(read.table, table);
         }
+        for (const std::string& name : {std::string(), std::string("Logs 2026"), std::string(300, 'x')}) {
+            LogFileRequest read{"old"};
+            ASSERT_TRUE(DecodeAll(EncodeLogFile({name}), swap, DecodeLogFile, &read));
+            EXPECT_EQ(read.name, name.substr(0, 255));
+        }
+        LinkUserInfoRequest link;
+        ASSERT_TRUE(DecodeAll(EncodeLinkUserInfo({-7}, swap), swap, DecodeLinkUserInfo, &link));
+        EXPECT_EQ(link.link, -7);
+        const LinkUserInfoReply info{"Station A", 513, std::string(40, 'p')};
+        WireWriter infoWriter(swap);
+        WriteLinkUserInfoReply(info, infoWriter);
+        ASSERT_EQ(infoWriter.Size(), kLinkUserInfoReplySize);
+        WireReader infoReader(infoWriter.Bytes().data(), infoWriter.Size(), swap);
+        LinkUserInfoReply gotInfo;
+        ASSERT_TRUE(DecodeLinkUserInfoReply(infoReader, &gotInfo));
+        EXPECT_EQ(gotInfo.station, "Station A");
+        EXPECT_EQ(gotInfo.user, 513);
+        EXPECT_EQ(gotInfo.process, std::string(31, 'p'));   // cut to its field
         ExcludedTablesRequest sent;
         sent.tables[0] = 0x81;
         sent.tables[31] = 0x7F;
@@ -71,10 +90,10 @@ TEST(TransactionRequestsTest, EachRequestRoundTripsInEitherOrder)
     EXPECT_EQ(EncodeValidateTransaction({{0x01020304}}, foreign),
         (std::vector<uint8_t>{'K', 'Q', 'T', 'V', 1, 2, 3, 4}));
     EXPECT_EQ(EncodeStartTransaction({true}, foreign), (std::vector<uint8_t>{0, 1}));
-    EXPECT_EQ(EncodeSelectAll({0x0102}, foreign), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(EncodeTableNumber({0x0102}, foreign), (std::vector<uint8_t>{1, 2}));
 }
 
-TEST(TransactionRequestsTest, PayloadsThatDoNotFitAreRefused)
+TEST(SessionRequestsTest, PayloadsThatDoNotFitAreRefused)
 {
     const std::vector<uint8_t> two = EncodeValidateTransaction({{1, 2}}, false);
     struct Case {
@@ -102,12 +121,25 @@ TEST(TransactionRequestsTest, PayloadsThatDoNotFitAreRefused)
     const std::vector<uint8_t> one(1, 0);
     StartTransactionRequest start;
     EXPECT_FALSE(DecodeAll(one, false, DecodeStartTransaction, &start));
-    SelectAllRequest all{5};
-    EXPECT_FALSE(DecodeAll(one, false, DecodeSelectAll, &all));
+    TableNumberRequest all{5};
+    EXPECT_FALSE(DecodeAll(one, false, DecodeTableNumber, &all));
     EXPECT_EQ(all.table, 5);
     ExcludedTablesRequest excluded;
     EXPECT_FALSE(DecodeAll(std::vector<uint8_t>(31, 0xFF), false, DecodeExcludedTables, &excluded));
     EXPECT_EQ(excluded.tables[0], 0);
+    // A log name longer than the payload, a user reply one byte short, a
+    // name field whose length byte runs past it.
+    LogFileRequest log{"kept"};
+    EXPECT_FALSE(DecodeAll(std::vector<uint8_t>{5, 'a', 'b'}, false, DecodeLogFile, &log));
+    EXPECT_EQ(log.name, "kept");
+    std::vector<uint8_t> info(kLinkUserInfoReplySize, 0);
+    WireReader shortInfo(info.data(), kLinkUserInfoReplySize - 1, false);
+    LinkUserInfoReply user;
+    EXPECT_FALSE(DecodeLinkUserInfoReply(shortInfo, &user));
+    info[0] = 200;
+    WireReader longName(info.data(), kLinkUserInfoReplySize, false);
+    ASSERT_TRUE(DecodeLinkUserInfoReply(longName, &user));
+    EXPECT_EQ(user.station.size(), size_t(kLinkUserNameField - 1));
     // A reply short of its last table's number.
     WireWriter writer(false);
     WriteValidateTransactionReply({0, {1, 2}}, writer);
