@@ -77,9 +77,9 @@ void CmdMakeTableReadOnly(CommandFrame* frame)
         GetTableState(table)->tableReadOnly = readOnly;
         sent = table;
     }
+    const std::vector<uint8_t> payload = EncodeTableNumber({sent}, ServerOrderDiffers());
     // The loads carry the state themselves; a server that does not keep it
     // changes nothing.
-    const std::vector<uint8_t> payload = EncodeTableNumber({sent}, ServerOrderDiffers());
     (void)SendServerRequest(readOnly != 0 ? kReqProtectTable : kReqUnprotectTable, payload.data(),
         int32_t(payload.size()), 0, 0);
 }
