@@ -20,7 +20,10 @@
 #include "server/ServedClientCalls.h"
 #include "server/ServerRecordRequests.h"
 
+#include "protocol/ClientCallRequests.h"
+
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,38 +34,14 @@ constexpr int16_t req_getregclients = 175;
 constexpr int16_t req_execonclient = 176;
 constexpr int16_t req_getproctoexec = 177;
 
-constexpr int32_t kNameField = 32;
-constexpr int32_t kNameLimit = 31;
-// The header of a call: method name, client name, 68 bytes the caller does
-// not fill, the parameter count at this offset.
-constexpr int32_t kCallCountOffset = 132;
-// The header of a server process: method name, process name, s32 stack,
-// s32 1, s16 parameter count (-1 for none), u8 unique flag, u8 0.
-constexpr int32_t kServerProcessHeaderSize = 76;
-
-// A 32-byte Pascal name field; false for a length above the limit.
-bool ReadNameField(const uint8_t* field, std::string* name)
-{
-    if (field[0] > kNameLimit)
-        return false;
-    name->assign(reinterpret_cast<const char*>(field + 1), field[0]);
-    return true;
-}
-
 // {user name, registration name}: the registration name, which must not be
 // empty; false (the bad-payload error answered) otherwise.
 bool ReadRegistration(const RequestCall& call, std::string* name, DispatchResult* result)
 {
-    uint8_t user[kNameField] = {};
-    uint8_t registration[kNameField] = {};
-    if (!PayloadRead(call.reader->GetBytes(user, kNameField) && call.reader->GetBytes(registration, kNameField),
-            result))
+    ClientRegistrationRequest request;
+    if (!PayloadRead(DecodeClientRegistration(*call.reader, call.length, &request) && !request.name.empty(), result))
         return false;
-    std::string userName;
-    if (!ReadNameField(user, &userName) || !ReadNameField(registration, name) || name->empty()) {
-        result->error = kServerErrBadPayload;
-        return false;
-    }
+    *name = std::move(request.name);
     return true;
 }
 
@@ -101,34 +80,23 @@ void UnregisterClient(RequestDispatcher& dispatcher, const RequestCall& call, Di
 void ListRegisteredClients(RequestDispatcher& dispatcher, const RequestCall& /*call*/, DispatchResult* result)
 {
     const ServedClientCalls& calls = dispatcher.ClientCalls();
+    std::vector<RegisteredClient> clients;
+    for (const auto& [name, registration] : calls.byName)
+        clients.push_back({name, registration.link});
     WireWriter writer = dispatcher.NewReply();
-    writer.PutS16(int16_t(calls.byName.size()));
-    for (const auto& [name, registration] : calls.byName) {
-        uint8_t field[kNameField] = {};
-        field[0] = uint8_t(name.size());
-        name.copy(reinterpret_cast<char*>(field + 1), name.size());
-        writer.PutBytes(field, kNameField);
-        writer.PutS32(registration.link);
-    }
+    WriteRegisteredClients(clients, writer);
     SetReply(result, writer);
 }
 
 // 176: the call waits for the client it names, as it came.
 void QueueClientCall(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    uint8_t method[kNameField] = {};
-    uint8_t client[kNameField] = {};
-    int16_t count = 0;
-    if (!PayloadRead(call.reader->GetBytes(method, kNameField) && call.reader->GetBytes(client, kNameField)
-                && call.reader->Skip(kCallCountOffset - 2 * kNameField) && call.reader->GetS16(&count),
+    ClientCallRequest request;
+    if (!PayloadRead(DecodeClientCall(*call.reader, call.length, &request) && !request.method.empty()
+                && request.count >= 0,
             result))
         return;
-    std::string methodName;
-    std::string clientName;
-    if (!ReadNameField(method, &methodName) || methodName.empty() || !ReadNameField(client, &clientName) || count < 0) {
-        result->error = kServerErrBadPayload;
-        return;
-    }
+    const std::string& clientName = request.client;
     ServedClientCalls& calls = dispatcher.ClientCalls();
     const auto target = calls.byName.find(clientName);
     if (target == calls.byName.end()) {
@@ -173,18 +141,9 @@ void TakeClientCall(RequestDispatcher& dispatcher, const RequestCall& call, Disp
 // 146: checked, then answered 0 (no server process was started).
 void StartServerProcess(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    uint8_t method[kNameField] = {};
-    uint8_t process[kNameField] = {};
-    if (!PayloadRead(call.reader->GetBytes(method, kNameField) && call.reader->GetBytes(process, kNameField)
-                && call.length >= kServerProcessHeaderSize,
-            result))
+    ServerProcessRequest request;
+    if (!PayloadRead(DecodeServerProcess(*call.reader, call.length, &request) && !request.method.empty(), result))
         return;
-    std::string methodName;
-    std::string processName;
-    if (!ReadNameField(method, &methodName) || methodName.empty() || !ReadNameField(process, &processName)) {
-        result->error = kServerErrBadPayload;
-        return;
-    }
     WireWriter writer = dispatcher.NewReply();
     writer.PutS32(0);
     SetReply(result, writer);

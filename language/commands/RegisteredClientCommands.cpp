@@ -17,6 +17,9 @@
 #include "process/ShellSession.h"
 #include "net/RequestChannel.h"
 
+#include "protocol/ClientCallRequests.h"
+#include "protocol/WireBuffer.h"
+
 #include "framework/files/ByteBuffer.h"
 #include "framework/files/ServerRequests.h"
 #include "framework/files/ValueSerialisation.h"
@@ -40,20 +43,7 @@ constexpr int16_t req_getregclients = 175;
 constexpr int16_t req_execonclient = 176;
 constexpr int16_t req_getproctoexec = 177;
 
-constexpr int32_t kNameField = 32;
-// A server process's header: method name, process name, s32 stack, s32 1,
-// s16 parameter count (-1 for none), u8 unique flag, u8 0.
-constexpr int32_t kServerProcessHeaderSize = 76;
-constexpr int32_t kServerProcessCountOffset = 72;
-constexpr int32_t kServerProcessUniqueOffset = 74;
-// A call on a registered client: method name, client name, 68 bytes not
-// filled, s16 parameter count.
-constexpr int32_t kCallHeaderSize = 134;
-constexpr int32_t kCallCountOffset = 132;
-// A registered client in the server's list: its name and its number.
-constexpr int32_t kListedClientSize = 36;
-// The user name and the registration name of requests 173, 174 and 177.
-constexpr int32_t kRegistrationPayloadSize = 64;
+constexpr int32_t kNameField = kClientCallNameField;
 // The station owner's name among the program's strings.
 constexpr int16_t kOwnerNameResource = -16096;
 // The process kind whose stack a registration process gets.
@@ -114,12 +104,17 @@ void OwnerName(unsigned char* out)
     std::memcpy(out + 1, login.data(), out[0]);
 }
 
-// A 32-byte Pascal name field appended to the buffer.
-void PutNameField(ByteBuffer* buffer, const unsigned char* name)
+// A Pascal name as the requests' text, at most kRemoteNameLimit characters.
+std::string NameText(const unsigned char* name)
 {
-    uint8_t field[kNameField] = {};
-    CutPString(name, field, kRemoteNameLimit);
-    (void)BufferAppend(buffer, field, kNameField);   // the sticky error is read after the run
+    return std::string(reinterpret_cast<const char*>(name + 1), std::min<int32_t>(name[0], kRemoteNameLimit));
+}
+
+// The bytes a buffer holds.
+std::vector<uint8_t> BufferBytes(ByteBuffer* buffer)
+{
+    const auto* bytes = static_cast<const uint8_t*>(BufferLock(buffer));
+    return bytes == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(bytes, bytes + buffer->used);
 }
 
 // A parameter as a value descriptor: no name, no index, no element, kind 3,
@@ -136,18 +131,6 @@ void PutParameter(ByteBuffer* buffer, const ValueCell* value)
     (void)BufferPutDescriptor(buffer, descriptor, value != nullptr ? value : &undefined);   // read after the run
 }
 
-// Writes an s16 into the buffer's bytes at offset, in the server's order.
-void PatchWord(ByteBuffer* buffer, int32_t offset, int16_t value)
-{
-    auto* bytes = static_cast<uint8_t*>(BufferLock(buffer));
-    if (bytes == nullptr || offset + 2 > buffer->used)
-        return;
-    auto raw = uint16_t(value);
-    if (buffer->swap)
-        raw = uint16_t(raw >> 8 | raw << 8);
-    std::memcpy(bytes + offset, &raw, 2);
-}
-
 // Gives the other processes a turn, from a process or from the main fiber.
 void YieldOnce()
 {
@@ -159,11 +142,9 @@ void YieldOnce()
 
 // --- the registration process ---
 
-void RegistrationPayload(uint8_t* payload)
+std::vector<uint8_t> RegistrationPayload()
 {
-    std::memset(payload, 0, kRegistrationPayloadSize);
-    CutPString(sRegistration.user, payload, kRemoteNameLimit);
-    CutPString(sRegistration.name, payload + kNameField, kRemoteNameLimit);
+    return EncodeClientRegistration({NameText(sRegistration.user), NameText(sRegistration.name)});
 }
 
 bool ShouldStop()
@@ -187,17 +168,19 @@ void ReleaseCells(Handle cells, int16_t count)
 // dropped.
 void RunCall(Handle reply)
 {
-    ByteBuffer buffer;
-    BufferInitOnHandle(&buffer, SwapForServer(), reply);
-    unsigned char method[kNameField] = {};
-    uint8_t header[kCallHeaderSize] = {};
-    if (BufferRead(&buffer, header, kCallHeaderSize) != 0)
+    if (reply == nullptr || *reply == nullptr)
         return;
-    CutPString(header, method, kRemoteNameLimit);
-    int16_t count = 0;
-    std::memcpy(&count, header + kCallCountOffset, 2);
-    if (buffer.swap)
-        count = int16_t(uint16_t(count) >> 8 | uint16_t(count) << 8);
+    const bool swap = SwapForServer();
+    WireReader reader(reinterpret_cast<const uint8_t*>(*reply), TbGetHandleSize(reply), swap);
+    ClientCallRequest request;
+    if (!DecodeClientCall(reader, TbGetHandleSize(reply), &request))
+        return;
+    unsigned char method[kNameField] = {};
+    method[0] = uint8_t(std::min<size_t>(request.method.size(), size_t(kRemoteNameLimit)));
+    std::memcpy(method + 1, request.method.data(), method[0]);
+    const int16_t count = request.count;
+    ByteBuffer buffer;
+    BufferInitAtPos(&buffer, swap, reply, kClientCallHeaderSize);
     if (count < 0)
         return;
     Handle cells = TbNewHandleClear(int32_t(sizeof(ValueCell)) * (int32_t(count) + 1));
@@ -235,17 +218,17 @@ void RegistrationBody(void* /*argument*/)
 {
     const int16_t self = CurrentProcessNumber();
     sRegistration.process = self;
-    uint8_t payload[kRegistrationPayloadSize];
-    RegistrationPayload(payload);
+    const std::vector<uint8_t> payload = RegistrationPayload();
+    const auto size = int32_t(payload.size());
     bool registered = false;
     if (sRegistration.user[0] != 0 && !ShouldStop()) {
-        RequestResult answer = SendServerRequest(req_registerclient, payload, kRegistrationPayloadSize, 0, 0);
+        RequestResult answer = SendServerRequest(req_registerclient, payload.data(), size, 0, 0);
         registered = answer.Succeeded();
     }
     sRegistration.registered = registered;
     sRegistration.started = true;
     while (registered && !ShouldStop()) {
-        RequestResult answer = SendServerRequest(req_getproctoexec, payload, kRegistrationPayloadSize, 0, 0);
+        RequestResult answer = SendServerRequest(req_getproctoexec, payload.data(), size, 0, 0);
         if (!answer.Succeeded()) {
             // The link is gone, or the server dropped the registration.
             registered = false;
@@ -261,7 +244,7 @@ void RegistrationBody(void* /*argument*/)
     }
     if (registered && sRegistration.process == self && !sRegistration.silentEnd && !QuitInProgress
         && !QuitRequested)
-        (void)SendServerRequest(req_unregisterclient, payload, kRegistrationPayloadSize, 0, 0);   // its answer changes nothing
+        (void)SendServerRequest(req_unregisterclient, payload.data(), size, 0, 0);   // its answer changes nothing
     const int32_t poll = sRegistration.pollTicks;
     sRegistration = Registration();
     sRegistration.pollTicks = poll;
@@ -283,18 +266,9 @@ void CmdNewServerProcess(CommandFrame* frame)
         else
             GetArgPString(frame, 3, processName);
     }
+    const bool swap = SwapForServer();
     ByteBuffer buffer;
-    BufferInit(&buffer, SwapForServer(), false);
-    PutNameField(&buffer, method);
-    PutNameField(&buffer, processName);
-    (void)BufferPutLong(&buffer, stack);   // the sticky error is read after the run
-    (void)BufferPutLong(&buffer, 1);
-    (void)BufferPutWord(&buffer, -1);
-    (void)BufferPutByte(&buffer, 0);
-    (void)BufferPutByte(&buffer, 0);
-    // The header is whole before the parameters follow it.
-    if (buffer.error == 0 && buffer.used != kServerProcessHeaderSize)
-        buffer.error = kBufferErrReadPast;
+    BufferInit(&buffer, swap, false);
     int16_t count = 0;
     for (int16_t n = 4; n <= frame->argumentCount && buffer.error == 0; ++n) {
         if (IsMarker(frame, n)) {
@@ -308,18 +282,23 @@ void CmdNewServerProcess(CommandFrame* frame)
         BufferDispose(&buffer);
         return;
     }
-    PatchWord(&buffer, kServerProcessCountOffset, count > 0 ? count : int16_t(-1));
-    static_cast<uint8_t*>(BufferLock(&buffer))[kServerProcessUniqueOffset] = unique ? 1 : 0;
-    RequestResult answer = SendServerRequest(req_ExecOnServer, BufferLock(&buffer), buffer.used, 0, 0);
+    ServerProcessRequest request;
+    request.method = NameText(method);
+    request.process = NameText(processName);
+    request.stack = stack;
+    request.count = count > 0 ? count : int16_t(-1);
+    request.unique = unique;
+    request.parameters = BufferBytes(&buffer);
     BufferDispose(&buffer);
+    const std::vector<uint8_t> payload = EncodeServerProcess(request, swap);
+    RequestResult answer = SendServerRequest(req_ExecOnServer, payload.data(), int32_t(payload.size()), 0, 0);
     const uint8_t* reply = answer.Succeeded() ? answer.ReplyBytes(4) : nullptr;
     if (reply == nullptr)
         return;
-    uint32_t number = 0;
-    std::memcpy(&number, reply, 4);
-    if (SwapForServer())
-        number = (number >> 24) | ((number >> 8) & 0xFF00u) | ((number << 8) & 0xFF0000u) | (number << 24);
-    SetResultLong(frame, -int32_t(number));
+    WireReader reader(reply, 4, swap);
+    int32_t number = 0;
+    (void)reader.GetS32(&number);   // four bytes are there
+    SetResultLong(frame, -number);
 }
 
 void CmdRegisterClient(CommandFrame* frame)
@@ -416,30 +395,11 @@ void CmdGetRegisteredClients(CommandFrame* frame)
     SetOKStatus(0);
     const uint8_t none = 0;
     RequestResult answer = SendServerRequest(req_getregclients, &none, 1, 0, 0);
-    std::vector<std::pair<std::vector<unsigned char>, int32_t>> clients;
-    const bool swap = SwapForServer();
+    std::vector<RegisteredClient> clients;
     bool answered = false;
     if (const uint8_t* reply = answer.Succeeded() ? answer.ReplyBytes(2) : nullptr) {
-        const int32_t size = TbGetHandleSize(answer.Reply());
-        uint16_t raw = 0;
-        std::memcpy(&raw, reply, 2);
-        if (swap)
-            raw = uint16_t(raw >> 8 | raw << 8);
-        const auto count = int16_t(raw);
-        if (count >= 0 && 2 + int64_t(count) * kListedClientSize <= size) {
-            answered = true;
-            for (int16_t i = 0; i < count; ++i) {
-                const uint8_t* entry = reply + 2 + int32_t(i) * kListedClientSize;
-                std::vector<unsigned char> name(kNameField, 0);
-                CutPString(entry, name.data(), kRemoteNameLimit);
-                uint32_t number = 0;
-                std::memcpy(&number, entry + kNameField, 4);
-                if (swap)
-                    number = (number >> 24) | ((number >> 8) & 0xFF00u) | ((number << 8) & 0xFF0000u)
-                        | (number << 24);
-                clients.emplace_back(std::move(name), int32_t(number));
-            }
-        }
+        WireReader reader(reply, TbGetHandleSize(answer.Reply()), SwapForServer());
+        answered = DecodeRegisteredClients(reader, &clients);
     }
     const auto count = int32_t(clients.size());
     PrepareStringArrayArg(frame, 1, count);
@@ -452,8 +412,12 @@ void CmdGetRegisteredClients(CommandFrame* frame)
         return;
     }
     for (int32_t i = 0; i < count; ++i) {
-        SetScratchArrayString(i + 1, clients[size_t(i)].first.data());
-        SetNumericArrayElement(&numbers, i + 1, clients[size_t(i)].second);
+        const RegisteredClient& client = clients[size_t(i)];
+        unsigned char name[kNameField] = {};
+        name[0] = uint8_t(std::min<size_t>(client.name.size(), size_t(kRemoteNameLimit)));
+        std::memcpy(name + 1, client.name.data(), name[0]);
+        SetScratchArrayString(i + 1, name);
+        SetNumericArrayElement(&numbers, i + 1, client.link);
     }
     StoreScratchArrayToVarArg(frame, 1);
     StoreArrayToVarArg(frame, 2, &numbers);
@@ -468,19 +432,17 @@ void CmdRunOnRegisteredClient(CommandFrame* frame)
     unsigned char method[256] = {};
     GetArgPString(frame, 1, client);
     GetArgPString(frame, 2, method);
+    const bool swap = SwapForServer();
     ByteBuffer buffer;
-    BufferInit(&buffer, SwapForServer(), false);
-    PutNameField(&buffer, method);
-    PutNameField(&buffer, client);
-    const uint8_t unfilled[kCallCountOffset - 2 * kNameField] = {};
-    (void)BufferAppend(&buffer, unfilled, sizeof unfilled);   // the sticky error is read after the run
+    BufferInit(&buffer, swap, false);
     const auto count = int16_t(std::max<int16_t>(0, int16_t(frame->argumentCount - 2)));
-    (void)BufferPutWord(&buffer, count);   // the sticky error is read after the run
     for (int16_t n = 3; n <= frame->argumentCount && buffer.error == 0; ++n)
         PutParameter(&buffer, ArgValue(frame, n));
     // A call whose parameters could not all be written is not sent.
     if (buffer.error == 0) {
-        RequestResult answer = SendServerRequest(req_execonclient, BufferLock(&buffer), buffer.used, 0, 0);
+        const std::vector<uint8_t> payload
+            = EncodeClientCall({NameText(method), NameText(client), count, BufferBytes(&buffer)}, swap);
+        RequestResult answer = SendServerRequest(req_execonclient, payload.data(), int32_t(payload.size()), 0, 0);
         SetOKStatus(answer.Succeeded() ? 1 : 0);
     }
     BufferDispose(&buffer);

@@ -1,0 +1,80 @@
+// The registered clients' requests and the method started on the server as
+// typed messages, encoded and decoded here for the client and the server
+// alike. Names travel as Pascal strings in 32-byte fields (at most 31
+// characters); the parameters of a call are value descriptors that the
+// caller's value transfer writes and the callee's reads, carried here as
+// they are. Decoding checks sizes and names' lengths, nothing more: which
+// names exist and who may take a call is the server's rule.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class WireReader;
+class WireWriter;
+
+constexpr int32_t kClientCallNameField = 32;
+constexpr int32_t kClientCallNameLimit = kClientCallNameField - 1;
+
+// 173 `req_registerclient`, 174 `req_unregisterclient` and 177
+// `req_getproctoexec`: {the user's name, the registration's name}.
+constexpr int32_t kClientRegistrationPayloadSize = 2 * kClientCallNameField;
+
+struct ClientRegistrationRequest {
+    std::string user;
+    std::string name;
+};
+
+// Names longer than a field holds are cut.
+std::vector<uint8_t> EncodeClientRegistration(const ClientRegistrationRequest& request);
+// False when the payload is short or a name's length byte passes its field.
+bool DecodeClientRegistration(WireReader& reader, int32_t length, ClientRegistrationRequest* request);
+
+// The reply of 175 `req_getregclients` (whose payload is one byte, 0):
+// {s16 count, then per client its name's field and s32 its link}.
+constexpr int32_t kListedClientSize = kClientCallNameField + 4;
+
+struct RegisteredClient {
+    std::string name;
+    int32_t link = 0;
+};
+
+void WriteRegisteredClients(const std::vector<RegisteredClient>& clients, WireWriter& writer);
+// False when the count is negative or the reply shorter than it says; a
+// name's length byte past its field is cut to the field.
+bool DecodeRegisteredClients(WireReader& reader, std::vector<RegisteredClient>* clients);
+
+// 176 `req_execonclient`, and each call 177 hands over: {the method's
+// name, the client's name, 68 bytes the caller leaves 0, s16 parameter
+// count, the parameters}.
+constexpr int32_t kClientCallHeaderSize = 134;
+
+struct ClientCallRequest {
+    std::string method;
+    std::string client;
+    int16_t count = 0;
+    std::vector<uint8_t> parameters;
+};
+
+std::vector<uint8_t> EncodeClientCall(const ClientCallRequest& request, bool swap);
+// False when the header is short or a name's length byte passes its field;
+// what follows the header is the parameters.
+bool DecodeClientCall(WireReader& reader, int32_t length, ClientCallRequest* request);
+
+// 146 `req_ExecOnServer`: {the method's name, the process's name, s32
+// stack, s32 1, s16 parameter count (-1 for none), u8 1 for a unique
+// process, u8 0, the parameters}; the reply is the process's s32 number.
+constexpr int32_t kServerProcessHeaderSize = 76;
+
+struct ServerProcessRequest {
+    std::string method;
+    std::string process;
+    int32_t stack = 0;
+    int16_t count = -1;
+    bool unique = false;
+    std::vector<uint8_t> parameters;
+};
+
+std::vector<uint8_t> EncodeServerProcess(const ServerProcessRequest& request, bool swap);
+bool DecodeServerProcess(WireReader& reader, int32_t length, ServerProcessRequest* request);

@@ -1,0 +1,101 @@
+// The registered clients' requests and the server process request: what
+// one end encodes, the other decodes in either wire order, names cut to
+// their fields on the way out; a short payload or a name's length byte
+// past its field is refused on the way in.
+#include "protocol/ClientCallRequests.h"
+
+#include "protocol/WireBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ClientCallRequestsTest, EachRequestAndTheListRoundTripInEitherOrder)
+{
+    const std::string longName(40, 'n');
+    const std::string cut(kClientCallNameLimit, 'n');
+    for (const bool swap : {false, true}) {
+        const std::vector<uint8_t> registration = EncodeClientRegistration({"Anna", longName});
+        ASSERT_EQ(registration.size(), size_t(kClientRegistrationPayloadSize));
+        WireReader reader(registration.data(), int32_t(registration.size()), swap);
+        ClientRegistrationRequest readRegistration;
+        ASSERT_TRUE(DecodeClientRegistration(reader, int32_t(registration.size()), &readRegistration));
+        EXPECT_EQ(readRegistration.user, "Anna");
+        EXPECT_EQ(readRegistration.name, cut);
+
+        const ClientCallRequest call{"Show Totals", "Desk 2", 3, {9, 8, 7, 6}};
+        const std::vector<uint8_t> callBytes = EncodeClientCall(call, swap);
+        ASSERT_EQ(callBytes.size(), size_t(kClientCallHeaderSize + 4));
+        WireReader callReader(callBytes.data(), int32_t(callBytes.size()), swap);
+        ClientCallRequest readCall;
+        ASSERT_TRUE(DecodeClientCall(callReader, int32_t(callBytes.size()), &readCall));
+        EXPECT_EQ(readCall.method, call.method);
+        EXPECT_EQ(readCall.client, call.client);
+        EXPECT_EQ(readCall.count, 3);
+        EXPECT_EQ(readCall.parameters, call.parameters);
+
+        for (const ServerProcessRequest& process : {ServerProcessRequest{"Nightly", "", 65536, -1, true, {}},
+                 ServerProcessRequest{"Sum", "p", -2, 2, false, {1, 2, 3}}}) {
+            const std::vector<uint8_t> bytes = EncodeServerProcess(process, swap);
+            ASSERT_EQ(bytes.size(), kServerProcessHeaderSize + process.parameters.size());
+            WireReader processReader(bytes.data(), int32_t(bytes.size()), swap);
+            ServerProcessRequest read;
+            ASSERT_TRUE(DecodeServerProcess(processReader, int32_t(bytes.size()), &read));
+            EXPECT_EQ(read.method, process.method);
+            EXPECT_EQ(read.process, process.process);
+            EXPECT_EQ(read.stack, process.stack);
+            EXPECT_EQ(read.count, process.count);
+            EXPECT_EQ(read.unique, process.unique);
+            EXPECT_EQ(read.parameters, process.parameters);
+        }
+
+        const std::vector<RegisteredClient> clients{{"Desk 1", 4}, {longName, -1}, {"", 70000}};
+        WireWriter writer(swap);
+        WriteRegisteredClients(clients, writer);
+        ASSERT_EQ(writer.Size(), 2 + 3 * kListedClientSize);
+        WireReader listReader(writer.Bytes().data(), writer.Size(), swap);
+        std::vector<RegisteredClient> read;
+        ASSERT_TRUE(DecodeRegisteredClients(listReader, &read));
+        ASSERT_EQ(read.size(), clients.size());
+        EXPECT_EQ(read[0].name, "Desk 1");
+        EXPECT_EQ(read[1].name, cut);
+        EXPECT_EQ(read[1].link, -1);
+        EXPECT_EQ(read[2].link, 70000);
+    }
+}
+
+TEST(ClientCallRequestsTest, ShortPayloadsAndOverlongNamesAreRefused)
+{
+    std::vector<uint8_t> registration = EncodeClientRegistration({"u", "n"});
+    WireReader shortReader(registration.data(), kClientRegistrationPayloadSize - 1, false);
+    ClientRegistrationRequest request{"kept", "kept"};
+    EXPECT_FALSE(DecodeClientRegistration(shortReader, kClientRegistrationPayloadSize - 1, &request));
+    EXPECT_EQ(request.name, "kept");
+    registration[kClientCallNameField] = kClientCallNameField;   // the name's length past its field
+    WireReader longReader(registration.data(), int32_t(registration.size()), false);
+    EXPECT_FALSE(DecodeClientRegistration(longReader, int32_t(registration.size()), &request));
+
+    const std::vector<uint8_t> call = EncodeClientCall({"m", "c", 0, {}}, false);
+    WireReader callReader(call.data(), kClientCallHeaderSize - 1, false);
+    ClientCallRequest readCall;
+    EXPECT_FALSE(DecodeClientCall(callReader, kClientCallHeaderSize - 1, &readCall));
+    const std::vector<uint8_t> process = EncodeServerProcess({"m", "p", 0, -1, false, {}}, false);
+    WireReader processReader(process.data(), kServerProcessHeaderSize - 1, false);
+    ServerProcessRequest readProcess;
+    EXPECT_FALSE(DecodeServerProcess(processReader, kServerProcessHeaderSize - 1, &readProcess));
+
+    // A list whose count says more than it holds, and a negative count.
+    WireWriter writer(false);
+    WriteRegisteredClients({{"a", 1}, {"b", 2}}, writer);
+    WireReader cutList(writer.Bytes().data(), writer.Size() - 1, false);
+    std::vector<RegisteredClient> clients{{"kept", 0}};
+    EXPECT_FALSE(DecodeRegisteredClients(cutList, &clients));
+    EXPECT_EQ(clients.size(), 1u);
+    const uint8_t negative[] = {0xFF, 0xFF};
+    WireReader negativeList(negative, 2, false);
+    EXPECT_FALSE(DecodeRegisteredClients(negativeList, &clients));
+}
+
+} // namespace
