@@ -34,7 +34,6 @@
 namespace {
 
 // Byte-order descriptions of the payloads.
-constexpr int16_t kSwapTableWord = 39;
 // What request 39 appends behind a set's bits: s32 bits set, s16 table.
 constexpr int32_t kSetTrailerSize = 6;
 
@@ -200,11 +199,9 @@ bool VDBTableContext_Table::AddNewRecord()
         ShowListAlert(kCreateAlertList, kCreateAlertNotAllowed);
         return false;
     }
-    uint8_t payload[2];
-    StoreI16(payload, int16_t(-table));
     // The sequence request only readies the table's next number; a server
     // that does not answer it fails the creation below, which reports.
-    (void)SendServerRequest(req_autosequence, payload, 2, kSwapTableWord, 0);
+    (void)SendTableNumberRequest(req_autosequence, int16_t(-table));
     if (!LoadCurrentRecord(kNewRecord, table, true, false))
         return false;
     SetBitInBuffer(tableState->record->changedFields, 0, true);

@@ -5,6 +5,7 @@
 #include "plugins/HostSelectionCalls.h"
 
 #include "db/RecordRequests.h"
+#include "db/RecordKeys.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/UserSets.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr int16_t kReqDeleteSelection = 16;   // req_supsel
 constexpr int16_t kReqProtectTable = 95;      // req_protecr
 constexpr int16_t kReqUnprotectTable = 96;    // req_deprotecr
-constexpr int16_t kSwapTableWord = 39;
 // A server's answer to a request it does not know.
 constexpr int16_t kErrUnknownRequest = -20010;
 // The first word of an image written in the other byte order.
@@ -71,7 +71,7 @@ void HostDeleteSelectionCall(HostParamBlock& block)
     if (StateOf(block) == nullptr)
         return;
     const int16_t table = block.table;
-    block.error = SendServerRequest(kReqDeleteSelection, &table, 2, kSwapTableWord, 0).Error();
+    block.error = SendTableNumberRequest(kReqDeleteSelection, table).Error();
     if (block.error == kErrUnknownRequest) {
         // A server without the request: the records go one by one; the
         // first that stays is the answer.
@@ -197,9 +197,7 @@ void HostReadOnlyStateCall(HostParamBlock& block)
         return;
     const bool readOnly = block.param1 == 1;
     state->tableReadOnly = readOnly ? 1 : 0;
-    const int16_t table = block.table;
-    block.error = SendServerRequest(readOnly ? kReqProtectTable : kReqUnprotectTable, &table, 2, kSwapTableWord, 0)
-                      .Error();
+    block.error = SendTableNumberRequest(readOnly ? kReqProtectTable : kReqUnprotectTable, block.table).Error();
 }
 
 void HostAddToSetCall(HostParamBlock& block)

@@ -13,6 +13,7 @@
 #include "server/RequestHandlerSupport.h"
 
 #include "protocol/RecordBuffer.h"
+#include "protocol/SessionRequests.h"
 #include "protocol/VStructure.h"
 
 #include <algorithm>
@@ -243,13 +244,13 @@ void DeleteSetRecords(RequestDispatcher& dispatcher, const RequestCall& call, Di
 void SequenceNumber(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sent = 0;
+    TableNumberRequest request;
     int16_t table = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result)
-        || !RecordTableOf(*records, sent, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeTableNumber(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
     int32_t& number = records->sequenceNumbers[table];
-    if (sent < 0) {
+    if (request.table < 0) {
         if (number == INT32_MAX) {
             result->error = kStoreErrTableFull;
             return;

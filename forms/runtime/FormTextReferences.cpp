@@ -9,6 +9,7 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
+#include "db/RecordKeys.h"
 #include "structure/OpenStructure.h"
 #include "net/RequestChannel.h"
 #include "protocol/SharedRequestCodes.h"
@@ -84,10 +85,8 @@ void InstallFormTextReferences()
     };
     hooks.sequenceNumber = [](int16_t table, void*, int32_t* number, void*) {
         // The server's last sequence number of the table (req_autosequence).
-        constexpr int16_t kSwapTableWord = 39;
         constexpr int16_t kSwapLong = 66;
-        const int16_t payload = table;
-        RequestResult answer = SendServerRequest(req_autosequence, &payload, 2, kSwapTableWord, kSwapLong);
+        RequestResult answer = SendTableNumberRequest(req_autosequence, table, kSwapLong);
         const uint8_t* reply = answer.ReplyBytes(4);
         if (!answer.Succeeded() || reply == nullptr)
             return false;

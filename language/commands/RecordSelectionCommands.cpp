@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int16_t kSwapTableWord = 39;
 // Request 124's payload {s32, s16, s16} and what it is reported with.
 constexpr int16_t kReqScanIndex = 124;   // req_scanindex
 constexpr int16_t kSwapScanIndex = 74;
@@ -141,8 +140,7 @@ void CmdDeleteSelection(CommandFrame* frame)
     const int16_t table = RequireTableArgument(frame);
     if (table == 0)
         return;
-    const int16_t payload = table;
-    int16_t err = SendServerRequest(kReqDeleteSelection, &payload, 2, kSwapTableWord, 0).Error();
+    int16_t err = SendTableNumberRequest(kReqDeleteSelection, table).Error();
     if (err == kErrUnknownRequest) {
         // A server without the request: the records go one by one, each
         // failure reported by the deletion.

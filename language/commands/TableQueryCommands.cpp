@@ -12,6 +12,7 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 
+#include "db/RecordKeys.h"
 #include "db/SelectionCache.h"
 #include "db/StructureSync.h"
 #include "db/TableState.h"
@@ -32,7 +33,6 @@
 namespace {
 
 // Byte-order descriptions of the payloads sent here: a table word.
-constexpr int16_t kSwapTableWord = 39;
 constexpr int16_t kSwapLong = 66;
 
 // A pointer's target record (a field or table target: kind byte 0, then
@@ -217,8 +217,7 @@ void CmdCurrentRecordNumber(CommandFrame* frame)
         SetResultLong(frame, state.recordNumber);
         break;
     case kCommandNextSequenceNumber: {
-        const int16_t payload = table;
-        RequestResult answer = SendServerRequest(req_autosequence, &payload, 2, kSwapTableWord, kSwapLong);
+        RequestResult answer = SendTableNumberRequest(req_autosequence, table, kSwapLong);
         const uint8_t* reply = answer.ReplyBytes(4);
         int32_t number = 0;
         if (answer.Succeeded() && reply != nullptr) {
