@@ -11,6 +11,7 @@
 
 #include "net/RequestChannel.h"
 
+#include "protocol/RelationRequests.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
@@ -109,13 +110,6 @@ void AttachProcessTableRecords(DatabaseProcess& process)
         return;
     process.tables.reserve(size_t(sStructure->CountTables()));
     InitProcessTableRecords(process, 0);
-}
-
-// Request 2 or 3 for a key, 89 with the switches and the excluded set.
-void PutRecordKey(uint8_t* payload, int32_t recordNumber, int16_t table)
-{
-    StoreI32(payload, recordNumber);
-    StoreI16(payload + 4, table);
 }
 
 int16_t ReplyS16(const uint8_t* p)
@@ -249,12 +243,13 @@ void ApplyRelatedEntry(const uint8_t* entry)
 void FetchWithRelations(TableState& state, int32_t recordNumber, const LoadOptions& options)
 {
     state.recordBusy = 0;
-    uint8_t payload[40] = {};
-    PutRecordKey(payload, recordNumber, state.tableReadOnly ? int16_t(-state.table) : state.table);
-    payload[6] = options.manyToOne ? 1 : 0;
-    payload[7] = options.oneToMany ? 1 : 0;
-    std::memcpy(payload + 8, options.excludedTables, 32);
-    RequestResult answer = SendServerRequest(req_loadrec, payload, 40, kSwapLoadWithRelations, 0);
+    LoadWithRelationsRequest request;
+    request.key = {recordNumber, state.tableReadOnly ? int16_t(-state.table) : state.table};
+    request.manyToOne = options.manyToOne;
+    request.oneToMany = options.oneToMany;
+    std::memcpy(request.excludedTables, options.excludedTables, sizeof request.excludedTables);
+    const std::vector<uint8_t> payload = EncodeLoadWithRelations(request, ServerOrderDiffers());
+    RequestResult answer = SendServerRequest(req_loadrec, payload.data(), int32_t(payload.size()), 0, 0);
     const int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (err == kErrRecordBusy)
@@ -705,17 +700,17 @@ void SendAutoRelations(FieldContextBlock* block, int16_t field, uint8_t manyToOn
             break;
         }
     }
-    int16_t words[10] = { int16_t(manyToOne), int16_t(oneToMany), table, field, int16_t(path.size()), 0, 0, 0,
-        0, 0 };
-    for (size_t i = 0; i < path.size() && i < 5; ++i)
-        words[5 + i] = path[i];
-    uint8_t payload[20];
-    for (int32_t i = 0; i < 10; ++i)
-        StoreOrdered16(payload + 2 * i, words[i], ServerOrderDiffers());
+    AutoRelationsRequest request;
+    request.manyToOne = int16_t(manyToOne);
+    request.oneToMany = int16_t(oneToMany);
+    request.table = table;
+    request.field = field;
+    request.path = path;
+    const std::vector<uint8_t> payload = EncodeAutoRelations(request, ServerOrderDiffers());
     // The client keeps the overrides itself and applies them on its own
     // loads; when the server misses them, its loads with relations follow
     // the structure's settings, which is how it answered before the change.
-    (void)SendServerRequest(req_autolien, payload, 20, 0, 0);
+    (void)SendServerRequest(req_autolien, payload.data(), int32_t(payload.size()), 0, 0);
 }
 
 } // namespace
@@ -725,10 +720,14 @@ void SetProcessAutoRelations(bool manyToOne, bool oneToMany)
     DatabaseProcess& process = CurrentDatabaseProcess();
     process.allManyToOne = manyToOne;
     process.allOneToMany = oneToMany;
-    const uint8_t payload[2] = { uint8_t(manyToOne ? 1 : 0), uint8_t(oneToMany ? 1 : 0) };
+    AutoRelationsRequest request;
+    request.allRelations = true;
+    request.manyToOne = manyToOne ? 1 : 0;
+    request.oneToMany = oneToMany ? 1 : 0;
+    const std::vector<uint8_t> payload = EncodeAutoRelations(request, ServerOrderDiffers());
     // The client applies the flags on its own loads; a server that missed
     // them answers its loads with relations by the fields' settings.
-    (void)SendServerRequest(req_autolien, payload, 2, 0, 0);
+    (void)SendServerRequest(req_autolien, payload.data(), int32_t(payload.size()), 0, 0);
 }
 
 bool GetFieldRelationStates(FieldContextBlock* fieldContext, int16_t field, bool fromStructure, int16_t* manyToOne,

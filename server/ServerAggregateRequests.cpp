@@ -10,6 +10,7 @@
 #include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
 
+#include "protocol/RelationRequests.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/SessionRequests.h"
@@ -202,13 +203,12 @@ ScanKey KeyOf(uint8_t type, const FieldValue& value, int32_t record)
 void ScanIndex(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int32_t count = 0;
-    int16_t sent = 0;
-    int16_t field = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetS32(&count) && reader.GetS16(&sent) && reader.GetS16(&field), result))
+    ScanIndexRequest request;
+    if (records == nullptr || !PayloadRead(DecodeScanIndex(*call.reader, call.length, &request), result))
         return;
+    const int32_t count = request.count;
+    const int16_t sent = request.table;
+    const int16_t field = request.field;
     int16_t table = 0;
     if (!RecordTableOf(*records, sent, &table, result))
         return;

@@ -11,6 +11,7 @@
 #include "server/RequestHandlerSupport.h"
 #include "server/ServerRecordRequests.h"
 
+#include "protocol/RelationRequests.h"
 #include "protocol/PasswordRequests.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/FieldTypes.h"
@@ -433,17 +434,14 @@ bool FindAutoRelated(ServedRecords& records, const LinkRecordState& link, int16_
 void LoadWithRelations(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = Served(dispatcher, result);
-    int32_t record = 0;
-    int16_t sent = 0;
-    uint8_t manyToOne = 0;
-    uint8_t oneToMany = 0;
-    uint8_t excluded[32];
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetS32(&record) && reader.GetS16(&sent) && reader.GetU8(&manyToOne)
-                && reader.GetU8(&oneToMany) && reader.GetBytes(excluded, 32),
-            result))
+    LoadWithRelationsRequest request;
+    if (records == nullptr || !PayloadRead(DecodeLoadWithRelations(*call.reader, call.length, &request), result))
         return;
+    const int32_t record = request.key.record;
+    const int16_t sent = request.key.table;
+    const bool manyToOne = request.manyToOne;
+    const bool oneToMany = request.oneToMany;
+    const uint8_t* excluded = request.excludedTables;
     const int16_t table = sent < 0 ? int16_t(-sent) : sent;
     if (!IsTable(*records, table, result))
         return;
@@ -460,12 +458,12 @@ void LoadWithRelations(RequestDispatcher& dispatcher, const RequestCall& call, D
         else
             result->error = kRecordErrBusy;
     }
-    RelationWalk walk{ *records, call.client, {}, oneToMany != 0, {} };
+    RelationWalk walk{ *records, call.client, {}, oneToMany, {} };
     std::memcpy(walk.excluded, excluded, 32);
     BitFieldSet(walk.excluded, table, kBitField256Size);
-    if (manyToOne != 0)
+    if (manyToOne)
         RelateManyToOne(walk, table, buffer);
-    if (oneToMany != 0)
+    if (oneToMany)
         RelateOneToMany(walk, table, buffer);
     ReleaseRecordBuffer(records->structure->TableDef(table), buffer);
 
@@ -496,24 +494,18 @@ void LoadWithRelations(RequestDispatcher& dispatcher, const RequestCall& call, D
 void AutoRelations(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = Served(dispatcher, result);
-    int16_t words[10];
-    if (records == nullptr)
+    AutoRelationsRequest request;
+    if (records == nullptr || !PayloadRead(DecodeAutoRelations(*call.reader, call.length, &request), result))
         return;
-    constexpr int32_t kShortFormLength = 2;
-    if (call.reader->Remaining() == kShortFormLength) {
-        uint8_t flags[2] = {};
-        if (!PayloadRead(call.reader->GetBytes(flags, 2), result))
-            return;
+    if (request.allRelations) {
         LinkRecordState& link = records->Link(call.client);
-        link.allManyToOne = flags[0] != 0;
-        link.allOneToMany = flags[1] != 0;
+        link.allManyToOne = request.manyToOne != 0;
+        link.allOneToMany = request.oneToMany != 0;
         return;
     }
-    for (int16_t& word : words)
-        if (!PayloadRead(call.reader->GetS16(&word), result))
-            return;
-    const int16_t table = words[2];
-    const int16_t field = words[3];
+    const int16_t table = request.table;
+    const int16_t field = request.field;
+    const int16_t words[2] = {request.manyToOne, request.oneToMany};
     if (!IsTable(*records, table, result))
         return;
     if (words[0] < 0 || words[0] > 2 || words[1] < 0 || words[1] > 2 || field < 0
@@ -521,7 +513,7 @@ void AutoRelations(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
         result->error = kServerErrBadPayload;
         return;
     }
-    if (words[4] != 0)
+    if (request.pathLength != 0)
         return;
     auto& overrides = records->Link(call.client).autoRelations;
     auto store = [&](int16_t f) {

@@ -17,6 +17,8 @@
 
 #include "net/RequestChannel.h"
 
+#include "protocol/RelationRequests.h"
+
 #include <cstring>
 #include <vector>
 
@@ -24,7 +26,6 @@ namespace {
 
 // Request 124's payload {s32, s16, s16} and what it is reported with.
 constexpr int16_t kReqScanIndex = 124;   // req_scanindex
-constexpr int16_t kSwapScanIndex = 74;
 constexpr int16_t kMessageScanFailed = 83;
 // A field given through a subtable; the operator "<" (its code).
 constexpr int16_t kErrSubtablePath = 62;
@@ -284,12 +285,9 @@ void CmdSelectFirstByIndex(CommandFrame* frame)
     const int32_t count = GetArgLong(frame, 2);
     int32_t code = 0;
     const bool highest = frame->argumentCount >= 3 && OperatorArgument(frame, 3, &code) && code == kLessOperatorCode;
-    uint8_t payload[8];
-    const int16_t sentTable = highest ? int16_t(-table) : table;
-    std::memcpy(payload, &count, 4);
-    std::memcpy(payload + 4, &sentTable, 2);
-    std::memcpy(payload + 6, &field, 2);
-    const int16_t error = SendServerRequest(kReqScanIndex, payload, 8, kSwapScanIndex, 0).Error();
+    const std::vector<uint8_t> payload
+        = EncodeScanIndex({count, highest ? int16_t(-table) : table, field}, ServerOrderDiffers());
+    const int16_t error = SendServerRequest(kReqScanIndex, payload.data(), int32_t(payload.size()), 0, 0).Error();
     if (error != 0)
         ReportErrorWithDetail(kMessageScanFailed, error, table, -1);
     SyncSelectionStates(table);
