@@ -119,7 +119,8 @@ void PaintRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_
     if (dc == nullptr || right <= left || bottom <= top)
         return;
     NativeBrushRef brush = NativeBrushCreateSolid(ToNative(rgb));
-    (void)NativeDCFillRectangle(dc, left, top, right, bottom, brush);   // clipped away is no failure
+    // The brush fills without the pen: one pixel short of the right and bottom edges.
+    (void)NativeDCFillRectangle(dc, left, top, right + 1, bottom + 1, brush);   // clipped away is no failure
     NativeBrushDelete(brush);
 }
 
@@ -173,6 +174,10 @@ ChartCanvas::~ChartCanvas()
     CanvasState& s = State();
     RestoreChartClip(fSavedClip);
     if (--s.depth == 0) {
+        // The window's pixels changed outside the host's drawing: shown again.
+        if (s.dc != nullptr && TbGetPort() != nullptr)
+            if (WindowPtr window = TbGetPortWindow(TbGetPort()))
+                TbWindowDrawn(window);
         s.dc = nullptr;
         s.area = nullptr;
     }

@@ -197,14 +197,26 @@ void StepLabelText(const ChartRecord& chart, double step, int32_t day, unsigned 
 // A label of the text placed in the reference rectangle: centred on the
 // horizontal centre when one is given, else against the side its position
 // code faces; on the vertical centre when one is given, else from the top.
+// Orientations 2 and 3 turn the text a quarter turn (one line height wide,
+// the text's width high).
+constexpr uint8_t kTurnedOneWay = 2;
+constexpr uint8_t kTurnedOtherWay = 3;
+
 Rect PlaceLabel(const AxisLabelRecord& labels, const Rect& reference, const int16_t* hCentre, const int16_t* vCentre,
     const ChartFontMetrics& metrics, const unsigned char* text, bool draw)
 {
-    const int16_t width = ChartTextWidth(text + 1, text[0]);
-    const int16_t height = int16_t(metrics.ascent + metrics.descent);
+    const int16_t textWidth = ChartTextWidth(text + 1, text[0]);
+    const int16_t lineHeight = int16_t(metrics.ascent + metrics.descent);
+    const bool turned = labels.style == kTurnedOneWay || labels.style == kTurnedOtherWay;
+    const int16_t width = turned ? lineHeight : textWidth;
+    const int16_t height = turned ? int16_t(textWidth + 2) : lineHeight;
+    if (text[0] == 0)
+        return {};
     Rect rect;
     if (hCentre != nullptr) {
         rect.left = int16_t(*hCentre - width / 2);
+    } else if (turned) {
+        rect.left = int16_t((reference.left + reference.right - width) / 2);
     } else if (labels.position == 2) {
         rect.left = reference.left;
     } else {
@@ -213,8 +225,14 @@ Rect PlaceLabel(const AxisLabelRecord& labels, const Rect& reference, const int1
     rect.right = int16_t(rect.left + width);
     rect.top = vCentre != nullptr ? int16_t(*vCentre - height / 2) : reference.top;
     rect.bottom = int16_t(rect.top + height);
-    if (draw)
+    if (!draw)
+        return rect;
+    if (turned) {
+        DrawRotatedText(labels.style == kTurnedOtherWay ? 0 : 1, int16_t((rect.left + rect.right) / 2),
+            int16_t((rect.top + rect.bottom) / 2), text + 1, text[0]);
+    } else {
         DrawChartText(rect.left, int16_t(rect.top + metrics.ascent), text + 1, text[0]);
+    }
     return rect;
 }
 

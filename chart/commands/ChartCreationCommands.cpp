@@ -173,7 +173,9 @@ int16_t CmdChartFromArrays(ChartArea* area, int32_t* result, void** args)
 {
     if (result != nullptr)
         *result = kChartNoObject;
-    if (HostStackCheck(kStackNeeded) != 0)
+    // A host that does not report its stack has enough of it.
+    const int16_t stack = HostStackCheck(kStackNeeded);
+    if (stack != 0 && stack != kHostNotServed)
         return kChartErrLowStack;
     if (area == nullptr)
         return kChartErrNoArea;

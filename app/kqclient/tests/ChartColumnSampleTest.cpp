@@ -1,13 +1,15 @@
 // The sample's chart form through the built kqclient against the built
-// kqserver serving the sample: the "Show chart" method shows the Customers
-// "Chart" form, whose method adds up the orders' totals per customer and
-// makes a column chart of them in the form's chart area. The frame matches
+// kqserver serving the sample and its records: Alice closes the customer
+// list and chooses Order book > Chart of orders (Ctrl+U), whose method shows
+// the Customers "Chart" form; the form's method adds up the orders' totals
+// per customer and makes a column chart of them in the form's chart area. The frame matches
 // tests/data/kqclient-chart-column.png; in the drawn pixels every bar's
 // height is proportional to its customer's total within one pixel (one
 // scale fits every bar), there is a bar per customer in the customers'
 // order, and the legend's swatch carries the series' colour beside its
 // name. The command's answer (the chart object's id) and the module's last
-// error come back to the method.
+// Escape closes the form.
+#include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -25,17 +27,6 @@
 namespace chart_column_sample_test {
 
 namespace fs = std::filesystem;
-
-const char* const kRunStructure = R"(
-method "Chart sample run"
-    Show form as dialog([Customers];"Chart")
-    vChartText:=""
-    $code:=ChartLastError(vChartText)
-    Show alert("Chart "+Value to text(vChartMade)+" error "+Value to text($code))
-end method
-
-user Carla password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart sample run"
-)";
 
 // The first series' colour: red 0xDD, green and blue 0.
 bool IsSeriesColour(uint32_t pixel)
@@ -113,32 +104,47 @@ std::vector<Bar> BarsOf(const PngImage& image, int32_t top, int32_t bottom)
 
 class ChartColumnSampleTest : public ServedSampleTest {
 protected:
-    ChartColumnSampleTest() { fStructureOptions = kRunStructure; }
+    ChartColumnSampleTest()
+    {
+        fShippedSample = true;
+        fServeSampleRecords = true;
+    }
+
+    // Reads past the next line "kqclient: TEXT" after *from; false when
+    // none comes.
+    static bool NextLine(NativeChildProcess* client, const std::string& text, std::string* output, size_t* from)
+    {
+        const std::string line = "kqclient: " + text + "\n";
+        if (!ReadUntil(client, line, output, *from))
+            return false;
+        *from = output->find(line, *from) + line.size();
+        return true;
+    }
 };
 
-// Native virtual keys: 27 Escape, 17 Ctrl, 81 Q.
 TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsProportionalColumns)
 {
-    const std::string script = fFolder + "/input";
     const std::string shot = fFolder + "/chart.png";
     NativeChildProcess client;
-    ASSERT_EQ(StartClient("Carla", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
     std::string output;
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output)) << output;
-    SendInput("screenshot " + shot + "\nkey 27 27\n");
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Chart", &output)) << output;
-    SendInput("keydown 17\nkey 81 113\nkeyup 17\n");
-    int32_t status = -1;
-    output += ReadToEnd(&client, &status);
-    EXPECT_EQ(status, 0) << output;
-    ExpectLinesAndNoError(output, {"alert: Chart 1 error 0"});
+    size_t from = 0;
+    ASSERT_TRUE(StartScripted(&client, &output)) << output;
+    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    SendInput(kqtest::ControlLetter('k'));
+    ASSERT_TRUE(NextLine(&client, "method Close list ran (error 0)", &output, &from)) << output;
+    SendInput(kqtest::kIdle + kqtest::ControlLetter('u'));
+    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    SendInput("screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 
     PngImage image;
     ASSERT_TRUE(LoadPng(shot, &image)) << shot;
     // The legend's swatch is the only coloured square right of the bars;
     // the bars are the coloured runs reaching down to the base line.
     std::vector<Bar> found = BarsOf(image, 0, image.height);
-    ASSERT_FALSE(found.empty()) << "no bar drawn";
+    ASSERT_FALSE(found.empty()) << "no bar drawn\n" << output;
     const int32_t base = std::max_element(found.begin(), found.end(), [](const Bar& a, const Bar& b) {
         return a.bottom < b.bottom;
     })->bottom;
