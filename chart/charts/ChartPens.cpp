@@ -298,7 +298,7 @@ void FrameRectWithSpec(const Rect& rect, const ChartPen& pen)
     if (pen.fill.kind == 0)
         return;
     const ChartPenState saved = SavePenState();
-    (void)SetPenFromSpec(pen);
+    (void)SetPenFromSpec(pen);   // the frame needs the pen, not its width
     FrameRectCentred(rect);
     RestorePenState(saved);
 }
@@ -335,7 +335,7 @@ void FillCurrentPolygon(const Point* points, int32_t count)
     NativeBrushRef brush = NativeBrushCreateSolid(ToNative(s.fillColor));
     NativeBrushRef oldBrush = NativeDCSelectBrush(s.dc, brush);
     NativePenRef oldPen = NativeDCSelectPen(s.dc, NativeStockPen(NativeStockPenKind::kNull));
-    (void)NativeDCPolygon(s.dc, corners, n);
+    (void)NativeDCPolygon(s.dc, corners, n);   // clipped away is no failure
     NativeDCSelectPen(s.dc, oldPen);
     NativeDCSelectBrush(s.dc, oldBrush);
     NativeBrushDelete(brush);
@@ -446,7 +446,7 @@ void DrawLegendSwatch(const Rect& rect, const ChartFill& fill, const ChartPen& p
         NativeLineCap::kRound, NativeLineJoin::kMiter) : nullptr;
     NativeBrushRef oldBrush = NativeDCSelectBrush(s.dc, brush != nullptr ? brush : NativeStockBrush(NativeStockBrushKind::kNull));
     NativePenRef oldPen = NativeDCSelectPen(s.dc, framePen != nullptr ? framePen : NativeStockPen(NativeStockPenKind::kNull));
-    (void)NativeDCEllipse(s.dc, h - side / 2, v - side / 2, h - side / 2 + side, v - side / 2 + side);
+    (void)NativeDCEllipse(s.dc, h - side / 2, v - side / 2, h - side / 2 + side, v - side / 2 + side);   // clipped away is no failure
     NativeDCSelectPen(s.dc, oldPen);
     NativeDCSelectBrush(s.dc, oldBrush);
     if (brush != nullptr)

@@ -85,7 +85,7 @@ void ScaleLinearAxis(const AxisOverlapCallback* callback, Rect* bounds, double p
             chart.axisMaximum = std::ceil(chart.dataMaximum / chart.majorStep) * chart.majorStep;
         if (chart.autoMinimum != 0)
             chart.axisMinimum = std::floor(chart.dataMinimum / chart.majorStep) * chart.majorStep;
-        (void)FixEmptyAxisRange(chart);
+        (void)FixEmptyAxisRange(chart);   // both ends are read again below
         chart.pixelsPerUnit = pixelLength / (chart.axisMaximum - chart.axisMinimum);
         bool tooDense = false;
         if (!LabelsShown(chart) || !AskCallback(callback, &tooDense, bounds, chart))
@@ -107,10 +107,10 @@ void ScaleLogAxis(const AxisOverlapCallback* callback, Rect* bounds, double pixe
         chart.axisMaximum = std::ceil(chart.dataMaximum);
     if (chart.autoMinimum != 0)
         chart.axisMinimum = std::floor(chart.dataMinimum);
-    (void)FixEmptyAxisRange(chart);
+    (void)FixEmptyAxisRange(chart);   // both ends are read again below
     chart.pixelsPerUnit = pixelLength / (chart.axisMaximum - chart.axisMinimum);
     if (LabelsShown(chart) && bounds != nullptr)
-        (void)AskCallback(callback, nullptr, bounds, chart);
+        (void)AskCallback(callback, nullptr, bounds, chart);   // it only measures here
     chart.minorUnit = kUnitNumber;
     chart.minorStep = 0.2 * chart.majorStep;
 }
@@ -190,7 +190,7 @@ void ScaleDateAxis(const AxisOverlapCallback* callback, Rect* bounds, double pix
             }
             chart.axisMaximum = day;
         }
-        (void)FixEmptyAxisRange(chart);
+        (void)FixEmptyAxisRange(chart);   // both ends are read again below
         const double minimum = std::trunc(chart.axisMinimum);
         chart.pixelsPerUnit = pixelLength / (std::trunc(chart.axisMaximum) - minimum);
         bool tooDense = false;

@@ -419,7 +419,7 @@ void DrawValueGridLines(const ChartRecord& chart, bool major)
     if (set.shown == 0 || set.pen.fill.kind == 0)
         return;
     const ChartPenState saved = SavePenState();
-    (void)SetPenFromSpec(set.pen);
+    (void)SetPenFromSpec(set.pen);   // the lines need the pen, not its width
     const Rect& plot = chart.plotFrame;
     WalkValueSteps(chart, major, [&](int16_t y) { DrawHorizontalLine(plot.left, plot.right, y); });
     RestorePenState(saved);
@@ -439,7 +439,7 @@ void DrawCategoryGridLines(const ChartRecord& chart, bool major)
     if (n < 1)
         return;
     const ChartPenState saved = SavePenState();
-    (void)SetPenFromSpec(set.pen);
+    (void)SetPenFromSpec(set.pen);   // the lines need the pen, not its width
     const Rect& plot = chart.plotFrame;
     const int32_t step = FixRatio(plot.right - plot.left, n);
     for (int32_t i = 0; i <= n; ++i) {
@@ -678,7 +678,7 @@ void DrawFlatBars(const ColumnChartRecord& column)
             FillCurrentRect(bar);
         ChartPen pen;
         if (GetPenEntry(chart.seriesPens, s, &pen) && pen.fill.kind != 0) {
-            (void)SetPenFromSpec(pen);
+            (void)SetPenFromSpec(pen);   // the frame needs the pen, not its width
             FrameRectCentred(bar);
         }
     }
@@ -714,7 +714,7 @@ void DrawDepthBars(const ColumnChartRecord& column)
         }
         ChartPen pen;
         if (GetPenEntry(chart.seriesPens, s, &pen) && pen.fill.kind != 0) {
-            (void)SetPenFromSpec(pen);
+            (void)SetPenFromSpec(pen);   // the outlines need the pen, not its width
             for (const Point* face : { across, side }) {
                 MoveToCentred(face[0].h, face[0].v);
                 for (int c = 1; c <= 4; ++c)
@@ -952,7 +952,7 @@ void DrawCategoryAxes(ChartRecord& chart)
     DrawPlotFrame(chart);
     DrawValueAxisLine(chart);
     Rect bounds = {};
-    (void)ProcessCategoryLabels(true, &bounds, chart);
+    (void)ProcessCategoryLabels(true, &bounds, chart);   // the frequency is the layout's business
     DrawCategoryAxisLine(chart);
     DrawAxisTitle(0, chart);
     DrawAxisTitle(1, chart);
