@@ -209,6 +209,10 @@ void DrawPeer(cairo_t* cr, const Scene& scene)
         cairo_rectangle(cr, legendLeft + 8, y, chart.legend.swatchSize, chart.legend.swatchSize);
         cairo_fill(cr);
         SetSource(cr, 0);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_rectangle(cr, legendLeft + 8.5, y + 0.5, chart.legend.swatchSize, chart.legend.swatchSize);
+        cairo_stroke(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
         cairo_move_to(cr, legendLeft + 16 + chart.legend.swatchSize, y + chart.legend.swatchSize);
         cairo_show_text(cr, scene.series[size_t(s - 1)].c_str());
     }
@@ -228,7 +232,7 @@ int64_t CountPeerBars(const Scene& scene)
     return count;
 }
 
-void DrawOurs(benchmark::State& state, int32_t categories, int16_t series, bool wholeArea)
+void DrawOurs(benchmark::State& state, int32_t categories, int16_t series)
 {
     std::unique_ptr<Scene> scene = MakeScene(categories, series);
     MemoryBitmapDC memory;
@@ -239,10 +243,7 @@ void DrawOurs(benchmark::State& state, int32_t categories, int16_t series, bool 
     const Rect all = { 0, 0, int16_t(kHeight), int16_t(kWidth) };
     for (auto _ : state) {
         ChartCanvas canvas(scene->area.get(), all, memory.DC());
-        if (wholeArea)
-            DrawAreaPage(*scene->area);
-        else
-            DrawAreaPage(*scene->area);   // the page is the chart: its background, border and chart
+        DrawAreaPage(*scene->area);   // the page: its background, its border and the chart
         benchmark::DoNotOptimize(NativeBitmapPixels(memory.Bitmap()));
     }
     const int64_t ours = CountOurs(memory.Bitmap());
@@ -274,7 +275,7 @@ void DrawPeer(benchmark::State& state, int32_t categories, int16_t series)
 
 void BM_ColumnChart10000_Ours(benchmark::State& state)
 {
-    DrawOurs(state, 500, 20, false);
+    DrawOurs(state, 500, 20);
 }
 
 void BM_ColumnChart10000_Peer(benchmark::State& state)
@@ -284,7 +285,7 @@ void BM_ColumnChart10000_Peer(benchmark::State& state)
 
 void BM_ChartAreaRedraw_Ours(benchmark::State& state)
 {
-    DrawOurs(state, 24, 1, true);
+    DrawOurs(state, 24, 1);
 }
 
 void BM_ChartAreaRedraw_Peer(benchmark::State& state)
