@@ -11,6 +11,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace plotwell {
@@ -147,7 +148,7 @@ uint32_t SpecColor(const ChartFill& fill)
         // The pattern's share of set bits gives its shade.
         int32_t bits = 0;
         for (uint8_t row : fill.pattern)
-            bits += __builtin_popcount(row);
+            bits += std::popcount(row);
         return Blend(rgb, int16_t(bits * 10000 / 64));
     }
     return kWhite;

@@ -6,7 +6,6 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartMemory.h"
 
-#include "platform/toolbox/TbMath.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
