@@ -47,6 +47,8 @@ JOBS = {
     "BackupFolder": "back up a folder of mixed files (peer: tar | gzip -6)",
     "RestoreFolder": "restore a folder of mixed files (peer: gzip -d | tar x)",
     "FillRects": "fill 10,000 rectangles of 1 to 16 pixels",
+    "ColumnChart10000": "draw a column chart of 10,000 values in 800 x 600 (peer: Cairo, the same bars, lines and texts)",
+    "ChartAreaRedraw": "redraw an 800 x 600 chart area of 24 columns (peer: Cairo, the same bars, lines and texts)",
     "DrawLooksForm": "draw a form of 200 controls in look {0} (peer: pixman_fill of their rectangles)",
     "DrawPictureObject": "draw a picture object of 240 x 180 from its bitmap (peer: the picture played at each drawing)",
     "BitCopy": "copy 1024 x 768 32-bit pixels",

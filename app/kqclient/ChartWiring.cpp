@@ -27,7 +27,9 @@ void* sGlobalsCell = nullptr;
 void PlotwellEntry(int32_t selector, void* parameters, void** dataWord)
 {
     if (selector == kChartAreaEvent) {
-        (void)ChartEntryPoint(selector, parameters, dataWord, nullptr);   // the answer word is the start-up's only
+        // The area's four addresses come as the call's arguments.
+        auto* call = static_cast<PluginCommandParameters*>(parameters);
+        (void)ChartEntryPoint(selector, call != nullptr ? call->arguments : nullptr, dataWord, nullptr);   // the answer word is the start-up's only
         return;
     }
     if (selector < kChartFirstCommand || selector > kChartLastCommand)

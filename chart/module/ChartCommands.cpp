@@ -1,5 +1,6 @@
 #include "chart/module/ChartCommands.h"
 
+#include "chart/commands/ChartCreationCommands.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartEntry.h"
@@ -32,7 +33,7 @@ struct Arity {
     int16_t selector;
     int16_t count;
 };
-constexpr Arity kArities[] = { { 15, 2 }, { 17, 1 }, { 18, 2 } };
+constexpr Arity kArities[] = { { 15, 2 }, { 17, 1 }, { 18, 2 }, { 27, 6 } };
 
 bool HasArguments(int16_t selector, void** args)
 {
@@ -136,6 +137,7 @@ constexpr TableEntry kTable[] = {
     { 16, { &CmdSetEventMethod, nullptr } },
     { 17, { nullptr, &CmdGetLastEvent } },
     { 18, { nullptr, &CmdSetMenuMethod } },
+    { 27, { nullptr, &CmdChartFromArrays } },
 };
 
 int32_t ErrorCount()

@@ -2,6 +2,7 @@
 
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaEvents.h"
 #include "chart/module/ChartCommands.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
@@ -122,7 +123,7 @@ void Release(void** cell)
 void Route(int32_t selector, void* params, int32_t* result)
 {
     if (selector == kChartAreaEvent) {
-        // TODO: the area events come with the areas placed in forms.
+        AreaEventEntry(static_cast<void**>(params));
         return;
     }
     if (selector >= kChartFirstCommand && selector <= kChartLastCommand && gChart->commandsEnabled == 1) {

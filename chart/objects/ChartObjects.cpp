@@ -1,5 +1,6 @@
 #include "chart/objects/ChartObjects.h"
 
+#include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartFixed.h"
 #include "chart/module/ChartMemory.h"
@@ -160,7 +161,7 @@ void DisposeObject(ChartArea& area, Handle* variable)
         DisposeHandleList(&As<ChartTextObject>(object)->references);
         break;
     case kObjectPicture: ChartDisposeHandle(As<ChartPictureObject>(object)->picture); break;
-    case kObjectChart: ChartDisposeHandle(As<ChartChartObject>(object)->chart); break;
+    case kObjectChart: DisposeChart(&area, &As<ChartChartObject>(object)->chart); break;
     case kObjectPolygon: ChartDisposeHandle(As<ChartPolygonObject>(object)->points); break;
     case kObjectGroup:
         ChartLockHandle(object);

@@ -20,6 +20,7 @@
 #include "language/runtime/StatementExecution.h"
 #include "language/runtime/StatementInterpreter.h"
 #include "language/runtime/ValueCells.h"
+#include "language/runtime/VariableSets.h"
 
 #include "structure/CallChain.h"
 
@@ -1322,6 +1323,17 @@ void ReadPluginArguments(EvalContext* context, const PluginCommandEntry& entry, 
         EvaluateExpression(&value, context);
         if (LastLanguageError == 0)
             FillBuffer(buffer, &value);
+        // An array named as an argument goes whole, as its variable holds it
+        // (evaluated, the name gives one of its elements).
+        if (LastLanguageError == 0 && buffer->kind == kPluginArray && buffer->byReference
+            && !IsArrayCellType(CellType(&buffer->cell))) {
+            ValueCell array;
+            if (GetVariableByName(nullptr, buffer->variableKind, buffer->name, &array)
+                && IsArrayCellType(CellType(&array))) {
+                ClearValue(&buffer->cell);
+                DuplicateValue(&array, &buffer->cell);
+            }
+        }
         const bool more = context->endedBySemicolon != 0;
         ClearValue(&value);
         if (!more)

@@ -530,4 +530,77 @@ TEST_F(SdlShippedSampleTest, ACustomerEditedAndOneAddedInTheDraggedListAreOnTheS
     EXPECT_NE(std::find(names.begin(), names.end(), "Zoe Window"), names.end()) << output;
 }
 
+// The sample's chart in the SDL window: the customer list closed (Records >
+// Close list, Ctrl+K), Order book > Chart of orders (Ctrl+U) shows the chart
+// form; a capture of the window holds a column of the first series' red for
+// every customer that has orders (24), side by side at equal steps, and
+// Escape closes the form.
+TEST_F(SdlShippedSampleTest, TheChartOfOrdersShowsAColumnPerCustomerInTheWindow)
+{
+    fXdotool = FindProgram("xdotool");
+    if (fXdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): the session in the SDL "
+                        "window is not run";
+    ASSERT_TRUE(fX.Start()) << "Xvfb did not start";
+    NativeChildProcess client;
+    ASSERT_TRUE(StartInWindow(&client));
+    std::string output;
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output)) << output;
+    ASSERT_TRUE(FocusWindow(&client));
+    size_t from = output.size();
+    ASSERT_TRUE(Xdotool({"key", "ctrl+k"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "method Close list ran (error 0)", &output, from)) << output;
+    from = output.size();
+    ASSERT_TRUE(Xdotool({"key", "ctrl+u"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output, from)) << output;
+    int32_t left = 0;
+    int32_t top = 0;
+    ASSERT_TRUE(LastFormWindow(output, from, &left, &top)) << output;
+    // The bars' row: 200 pixels into the chart area (which starts 32 down
+    // the form), where every customer's bar but the smallest ones stands;
+    // the base line is found below it.
+    // The window shows the chart once the frame is drawn: captured (by
+    // ImageMagick's import) until the bars are seen.
+    const std::string file = fFolder + "/chart-capture.png";
+    std::vector<std::string> environment = {"DISPLAY=" + fX.Display(), "PATH=" + std::string(std::getenv("PATH"))};
+    PngImage image;
+    int32_t status = -1;
+    const auto red = [&](int32_t h, int32_t v) {
+        const uint32_t pixel = image.pixels[size_t(v) * size_t(image.width) + size_t(h)];
+        return ((pixel >> 16) & 0xFF) > 0xC0 && ((pixel >> 8) & 0xFF) < 0x30 && (pixel & 0xFF) < 0x30;
+    };
+    // Each bar's column reaching lowest: its foot stands on the base line.
+    int32_t base = -1;
+    for (int32_t look = 0; look < 100 && base < 0; ++look) {
+        NativeSpawnRequest request;
+        request.arguments = {"import", "-window", fWindow, file};
+        request.environment = &environment;
+        NativeChildProcess tool;
+        ASSERT_TRUE(tool.Start(request) == 0 && tool.WaitExit(30000, &status) && status == 0 && LoadPng(file, &image));
+        for (int32_t v = std::max(top, 0); v < std::min(image.height, top + 400); ++v)
+            for (int32_t h = std::max(left, 0); h < std::min(image.width, left + 732); ++h)
+                if (red(h, v))
+                    base = std::max(base, v);
+    }
+    ASSERT_GT(base, top) << "no bar in the capture";
+    std::vector<int32_t> starts;
+    bool inside = false;
+    for (int32_t h = left; h < std::min(image.width, left + 660); ++h) {
+        const bool here = red(h, base);
+        if (here && !inside)
+            starts.push_back(h);
+        inside = here;
+    }
+    ASSERT_EQ(starts.size(), 24u) << "a column per customer";
+    for (size_t i = 2; i < starts.size(); ++i)
+        EXPECT_NEAR(starts[i] - starts[i - 1], starts[1] - starts[0], 1) << i;
+    from = output.size();
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+q"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "ended", &output, from)) << output;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
 } // namespace sdlsession

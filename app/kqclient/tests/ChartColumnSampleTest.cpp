@@ -1,0 +1,179 @@
+// The sample's chart form through the built kqclient against the built
+// kqserver serving the sample and its records: Alice closes the customer
+// list and chooses Order book > Chart of orders (Ctrl+U), whose method shows
+// the Customers "Chart" form; the form's method adds up the orders' totals
+// per customer and makes a column chart of them in the form's chart area. The frame matches
+// tests/data/kqclient-chart-column.png; in the drawn pixels every bar's
+// height is proportional to its customer's total within one pixel (one
+// scale fits every bar), there is a bar per customer in the customers'
+// order, and the legend's swatch carries the series' colour beside its
+// name. The command's answer (the chart object's id) and the module's last
+// Escape closes the form.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace chart_column_sample_test {
+
+namespace fs = std::filesystem;
+
+// The first series' colour: red 0xDD, green and blue 0.
+bool IsSeriesColour(uint32_t pixel)
+{
+    const uint32_t r = (pixel >> 16) & 0xFF;
+    const uint32_t g = (pixel >> 8) & 0xFF;
+    const uint32_t b = pixel & 0xFF;
+    return r > 0xC0 && g < 0x30 && b < 0x30;
+}
+
+// The orders' totals per customer, in the customers' order, from the
+// sample's records.
+std::vector<double> TotalsPerCustomer()
+{
+    std::ifstream in(std::string(KQ_TEST_DATA_DIR) + "/../../../../samples/sample.records");
+    std::map<std::string, double> totals;
+    bool orders = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("table ", 0) == 0) {
+            orders = line.rfind("table Orders ", 0) == 0;
+            continue;
+        }
+        if (!orders || line.empty() || line[0] != '"')
+            continue;
+        const size_t close = line.find('"', 1);
+        std::istringstream rest(line.substr(close + 1));
+        double total = 0;
+        rest >> total;
+        totals[line.substr(1, close - 1)] += total;
+    }
+    std::vector<double> values;
+    for (const auto& [name, total] : totals)
+        values.push_back(total);
+    return values;
+}
+
+struct Bar {
+    int32_t left;
+    int32_t right;
+    int32_t top;
+    int32_t bottom;
+};
+
+// The runs of columns holding the series' colour: a bar each, from its
+// highest to its lowest coloured pixel, framed by one pixel more on each
+// side (the series' pen).
+std::vector<Bar> BarsOf(const PngImage& image, int32_t top, int32_t bottom)
+{
+    std::vector<Bar> bars;
+    bool inside = false;
+    for (int32_t x = 0; x < image.width; ++x) {
+        int32_t first = -1;
+        int32_t last = -1;
+        for (int32_t y = top; y < bottom; ++y) {
+            if (IsSeriesColour(image.pixels[size_t(y) * size_t(image.width) + size_t(x)])) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        }
+        if (first < 0) {
+            inside = false;
+            continue;
+        }
+        if (!inside)
+            bars.push_back({ x, x, first, last });
+        inside = true;
+        Bar& bar = bars.back();
+        bar.right = x;
+        bar.top = std::min(bar.top, first);
+        bar.bottom = std::max(bar.bottom, last);
+    }
+    return bars;
+}
+
+class ChartColumnSampleTest : public ServedSampleTest {
+protected:
+    ChartColumnSampleTest()
+    {
+        fShippedSample = true;
+        fServeSampleRecords = true;
+    }
+
+    // Reads past the next line "kqclient: TEXT" after *from; false when
+    // none comes.
+    static bool NextLine(NativeChildProcess* client, const std::string& text, std::string* output, size_t* from)
+    {
+        const std::string line = "kqclient: " + text + "\n";
+        if (!ReadUntil(client, line, output, *from))
+            return false;
+        *from = output->find(line, *from) + line.size();
+        return true;
+    }
+};
+
+TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsProportionalColumns)
+{
+    const std::string shot = fFolder + "/chart.png";
+    NativeChildProcess client;
+    std::string output;
+    size_t from = 0;
+    ASSERT_TRUE(StartScripted(&client, &output)) << output;
+    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    SendInput(kqtest::ControlLetter('k'));
+    ASSERT_TRUE(NextLine(&client, "method Close list ran (error 0)", &output, &from)) << output;
+    SendInput(kqtest::kIdle + kqtest::ControlLetter('u'));
+    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    SendInput("screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    PngImage image;
+    ASSERT_TRUE(LoadPng(shot, &image)) << shot;
+    // The legend's swatch is the only coloured square right of the bars;
+    // the bars are the coloured runs reaching down to the base line.
+    std::vector<Bar> found = BarsOf(image, 0, image.height);
+    ASSERT_FALSE(found.empty()) << "no bar drawn\n" << output;
+    const int32_t base = std::max_element(found.begin(), found.end(), [](const Bar& a, const Bar& b) {
+        return a.bottom < b.bottom;
+    })->bottom;
+    std::vector<Bar> bars;
+    std::vector<Bar> others;
+    for (const Bar& bar : found)
+        (bar.bottom == base ? bars : others).push_back(bar);
+    const std::vector<double> totals = TotalsPerCustomer();
+    ASSERT_EQ(bars.size(), totals.size()) << "a bar per customer";
+    // A bar's height is its coloured rows and its frame's top row; one
+    // scale k must give every bar's height within a pixel: the intervals
+    // [(h - 1) / v, (h + 1) / v] meet.
+    double low = 0;
+    double high = 1e9;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const double height = bars[i].bottom - bars[i].top + 2;
+        low = std::max(low, (height - 1) / totals[i]);
+        high = std::min(high, (height + 1) / totals[i]);
+    }
+    EXPECT_LE(low, high) << "no one scale fits every bar within a pixel";
+    // The bars stand at equal steps.
+    for (size_t i = 2; i < bars.size(); ++i)
+        EXPECT_NEAR(bars[i].left - bars[i - 1].left, bars[1].left - bars[0].left, 1) << i;
+    // The legend's swatch: a square of the series' colour right of the bars.
+    ASSERT_EQ(others.size(), 1u) << "the legend's swatch";
+    EXPECT_GT(others[0].left, bars.back().right);
+    EXPECT_NEAR(others[0].right - others[0].left, others[0].bottom - others[0].top, 1);
+
+    ExpectGolden(shot, "kqclient-chart-column");
+}
+
+} // namespace chart_column_sample_test

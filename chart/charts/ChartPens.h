@@ -1,0 +1,91 @@
+// The drawing services of the charts: the current pen and fill set from the
+// module's pen and fill specifications, lines centred on their coordinates
+// whatever the pen's width, framed and filled rectangles and polygons, the
+// text of a text style (measured and drawn on its baseline, or turned by 90
+// or 270 degrees) and the round legend marker. Everything draws on the
+// surface of the current port through one canvas that a drawing opens and
+// closes (clipped to the rectangle given); with no surface, measuring still
+// works and drawing does nothing. A shade is drawn as its colour over
+// white in the shade's proportion. Layer: chart.
+#pragma once
+
+#include "chart/charts/ChartAttributes.h"
+
+#include "platform/toolbox/TbPort.h"
+
+#include <cstdint>
+
+struct NativeDeviceContext;
+
+namespace plotwell {
+
+struct ChartArea;
+
+// Opens the canvas of the current port (or the surface given) for a
+// drawing, clipped to the rectangle; nested openings share the outer one.
+class ChartCanvas {
+public:
+    ChartCanvas(ChartArea* area, const Rect& clip, NativeDeviceContext* surface = nullptr);
+    ~ChartCanvas();
+    ChartCanvas(const ChartCanvas&) = delete;
+    ChartCanvas& operator=(const ChartCanvas&) = delete;
+    bool Drawing() const;
+
+private:
+    bool fOuter;
+    void* fSavedClip;
+};
+
+// The clip within the canvas's clip (the rectangle's intersection);
+// RestoreChartClip puts the previous one back.
+void* SaveChartClip();
+void ClipChartTo(const Rect& rect);
+void RestoreChartClip(void* saved);
+
+// Pens (widths in 1/1024 point; below one pixel a pixel).
+struct ChartPenState {
+    uint32_t color;
+    int16_t width;
+    uint8_t on;
+};
+ChartPenState SavePenState();
+void RestorePenState(const ChartPenState& state);
+void PenNormal();
+int16_t SetPenFromSpec(const ChartPen& pen);
+void SetPenSize(int16_t pixels);
+// (1 - width) div 2: the offset that centres a line on its coordinates.
+int16_t PenOffset();
+void MoveToCentred(int16_t h, int16_t v);
+void LineToCentred(int16_t h, int16_t v);
+void FrameRectCentred(const Rect& rect);
+void FrameRectWithSpec(const Rect& rect, const ChartPen& pen);
+
+// Fills: false for kind 0 (no fill).
+bool SetFillFromSpec(const ChartFill& fill);
+void FillCurrentRect(const Rect& rect);
+void FillRectWithSpec(const Rect& rect, const ChartFill& fill);
+// A closed polygon of count points (h, v pairs) filled with the current fill.
+void FillCurrentPolygon(const Point* points, int32_t count);
+// A 7 by 7 handle at (h - 3, v - 3, h + 4, v + 4) in the pen's colour.
+void PaintHandle(int16_t h, int16_t v);
+
+// Text.
+void ApplyTextStyle(const ChartTextStyle& style);
+struct ChartFontMetrics {
+    int16_t ascent;
+    int16_t descent;
+};
+ChartFontMetrics CurrentFontMetrics();
+int16_t ChartTextWidth(const unsigned char* text, int32_t length);
+// The characters from h on the baseline v.
+void DrawChartText(int16_t h, int16_t v, const unsigned char* text, int32_t length);
+// Direction 0 turns the text by 90 degrees, 1 by 270, centred on (h, v).
+void DrawRotatedText(int16_t direction, int16_t h, int16_t v, const unsigned char* text, int32_t length);
+
+// The round marker of a legend entry at the centre of the rectangle.
+void DrawLegendSwatch(const Rect& rect, const ChartFill& fill, const ChartPen& pen);
+
+// The colour of a fill's or pen's specification as drawn (0x00RRGGBB).
+uint32_t SpecColor(const ChartFill& fill);
+
+} // namespace plotwell

@@ -1,0 +1,102 @@
+#include "chart/charts/ChartTypes.h"
+
+#include "chart/charts/ChartRecord.h"
+#include "chart/charts/ColumnChart.h"
+
+namespace plotwell {
+
+namespace {
+
+ChartTypeProc ProcedureOf(uint8_t type)
+{
+    switch (type) {
+    case kChartColumn: return &ColumnChartProc;
+    default: return nullptr;   // the other types arrive with their own procedures
+    }
+}
+
+void OffsetRect(Rect* rect, int16_t dh, int16_t dv)
+{
+    rect->left = int16_t(rect->left + dh);
+    rect->right = int16_t(rect->right + dh);
+    rect->top = int16_t(rect->top + dv);
+    rect->bottom = int16_t(rect->bottom + dv);
+}
+
+} // namespace
+
+int16_t SendChartMessage(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
+{
+    if (result != nullptr)
+        *result = 0;
+    if (chart == nullptr)
+        return 0;
+    ChartTypeProc procedure = ProcedureOf(ChartOf(chart)->type);
+    if (procedure == nullptr)
+        return 0;
+    return procedure(area, message, parameter, result, chart);
+}
+
+int16_t InitChartType(ChartArea* area, Handle chart)
+{
+    int16_t err = SendChartMessage(area, kChartMsgCreate, 0, nullptr, chart);
+    if (err == 0)
+        err = SendChartMessage(area, kChartMsgRecompute, 0, nullptr, chart);
+    return err;
+}
+
+int16_t SetChartRect(ChartArea* area, const Rect& rect, Handle chart)
+{
+    ChartOf(chart)->chartRect = rect;
+    return SendChartMessage(area, kChartMsgRectChanged, 0, nullptr, chart);
+}
+
+void MoveChartGeometry(ChartArea* area, int16_t dh, int16_t dv, Handle chart)
+{
+    if (dh == 0 && dv == 0)
+        return;
+    int32_t horizontal = 0;
+    (void)SendChartMessage(area, kChartMsgIsHorizontal, 0, &horizontal, chart);   // a type without the message is upright
+    ChartRecord& record = *ChartOf(chart);
+    OffsetRect(&record.layoutRect, dh, dv);
+    OffsetRect(&record.plotFrame, dh, dv);
+    for (int axis = 0; axis < 2; ++axis) {
+        AxisLineRecord& line = record.axisLines[axis];
+        const bool byV = (axis == 0) != (horizontal != 0);
+        line.position = int16_t(line.position + (byV ? dv : dh));
+        OffsetRect(&line.hit, dh, dv);
+        OffsetRect(&record.axisLabels[axis].rect, dh, dv);
+        OffsetRect(&record.axisTitles[axis].rect, dh, dv);
+    }
+    const intptr_t offset = intptr_t((uint32_t(uint16_t(dh)) << 16) | uint16_t(dv));
+    (void)SendChartMessage(area, kChartMsgMoved, offset, nullptr, chart);   // moving cannot fail
+}
+
+int16_t DrawChartAt(ChartArea* area, int16_t dh, int16_t dv, uint8_t mode, Handle chart)
+{
+    MoveChartGeometry(area, dh, dv, chart);
+    const int16_t err = SendChartMessage(area, kChartMsgDraw, mode, nullptr, chart);
+    MoveChartGeometry(area, int16_t(-dh), int16_t(-dv), chart);
+    return err;
+}
+
+int32_t HitTestChartAt(ChartArea* area, int16_t dh, int16_t dv, Point point, Handle chart)
+{
+    MoveChartGeometry(area, dh, dv, chart);
+    int32_t part = 0;
+    const intptr_t parameter = intptr_t((uint32_t(uint16_t(point.v)) << 16) | uint16_t(point.h));
+    if (SendChartMessage(area, kChartMsgHitTest, parameter, &part, chart) != 0)
+        part = 0;
+    MoveChartGeometry(area, int16_t(-dh), int16_t(-dv), chart);
+    return part;
+}
+
+void DisposeChart(ChartArea* area, Handle* chart)
+{
+    if (*chart == nullptr)
+        return;
+    (void)SendChartMessage(area, kChartMsgRelease, 0, nullptr, *chart);   // releasing cannot fail
+    DisposeChartRecord(chart);
+}
+
+} // namespace plotwell

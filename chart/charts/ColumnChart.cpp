@@ -1,0 +1,1108 @@
+#include "chart/charts/ColumnChart.h"
+
+#include "chart/charts/ChartData.h"
+#include "chart/charts/ChartPens.h"
+#include "chart/charts/ChartScaling.h"
+#include "chart/charts/ChartTypes.h"
+#include "chart/module/ChartMemory.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace plotwell {
+
+namespace {
+
+constexpr int16_t kLabelGap = 5;
+constexpr int16_t kTitleGap = 10;
+constexpr int16_t kValueSpacing = 16;
+constexpr int16_t kLeastPlotSide = 10;
+constexpr int16_t kHitSlop = 3;
+constexpr int16_t kSwatchGap = 8;
+constexpr int16_t kStackedEntryGap = 6;
+constexpr int16_t kSideEntryGap = 14;
+constexpr int16_t kRecordVersion = 2;
+constexpr int16_t kDefaultGap = 25;
+constexpr uint8_t kManyCategoriesLayout = 3;
+constexpr int32_t kManyCategories = 10;
+constexpr int32_t kBarCountBytes = int32_t(sizeof(int64_t));
+
+ColumnChartRecord& ColumnOf(Handle chart)
+{
+    return *reinterpret_cast<ColumnChartRecord*>(*chart);
+}
+
+int32_t CategoryCount(const ChartRecord& chart)
+{
+    return ValueCount(chart.categories);
+}
+
+int32_t FirstSeriesCount(const ChartRecord& chart)
+{
+    const SeriesEntry* first = SeriesAt(chart.series, 1);
+    return first != nullptr ? ValueCount(first->values) : 0;
+}
+
+bool EmptyRect(const Rect& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+void UnionNonEmpty(Rect* rect, const Rect& other)
+{
+    if (EmptyRect(other))
+        return;
+    if (EmptyRect(*rect)) {
+        *rect = other;
+        return;
+    }
+    rect->top = std::min(rect->top, other.top);
+    rect->left = std::min(rect->left, other.left);
+    rect->bottom = std::max(rect->bottom, other.bottom);
+    rect->right = std::max(rect->right, other.right);
+}
+
+int16_t PenPixels(const ChartPen& pen)
+{
+    return int16_t(std::max<int32_t>(1, pen.width / 1024));
+}
+
+int16_t PenHalfWidth(const ChartPen& pen)
+{
+    if (pen.fill.kind == 0)
+        return 1;
+    const int16_t p = PenPixels(pen);
+    return p > 2 ? int16_t((p - 1) / 2 + 1) : int16_t(1);
+}
+
+Rect GrowByPen(const Rect& rect, const ChartPen& pen)
+{
+    if (EmptyRect(rect))
+        return rect;
+    const int16_t f = PenHalfWidth(pen);
+    return { int16_t(rect.top - f), int16_t(rect.left - f), int16_t(rect.bottom + f), int16_t(rect.right + f) };
+}
+
+// Fixed 16.16 to the nearest integer, halves away from zero.
+int32_t RoundFixed(int32_t value)
+{
+    return value >= 0 ? (value + 0x8000) >> 16 : -((-value + 0x8000) >> 16);
+}
+
+int32_t FixRatio(int32_t numerator, int32_t denominator)
+{
+    if (denominator == 0)
+        return numerator >= 0 ? 0x7FFFFFFF : int32_t(0x80000000u);
+    return int32_t((int64_t(numerator) << 16) / denominator);
+}
+
+// The flags of ChartPartsBounds.
+constexpr int16_t kBoundsPlot = 1;
+constexpr int16_t kBoundsFirstLine = 2;
+constexpr int16_t kBoundsSecondLine = 4;
+constexpr int16_t kBoundsFirstLabels = 8;
+constexpr int16_t kBoundsSecondLabels = 16;
+constexpr int16_t kBoundsFirstTitle = 32;
+constexpr int16_t kBoundsSecondTitle = 64;
+constexpr int16_t kBoundsAll = 127;
+
+Rect ChartPartsBounds(int16_t flags, const ChartRecord& chart)
+{
+    Rect bounds = {};
+    if ((flags & kBoundsPlot) != 0) {
+        Rect plot = chart.plotFrame;
+        if (chart.depthH != 0 || chart.depthV != 0) {
+            Rect moved = plot;
+            moved.left = int16_t(moved.left + chart.depthH);
+            moved.right = int16_t(moved.right + chart.depthH);
+            moved.top = int16_t(moved.top - chart.depthV);
+            moved.bottom = int16_t(moved.bottom - chart.depthV);
+            UnionNonEmpty(&plot, moved);
+        }
+        UnionNonEmpty(&bounds, GrowByPen(plot, chart.plotPen));
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+        if ((flags & (axis == 0 ? kBoundsFirstLine : kBoundsSecondLine)) != 0 && chart.axisLines[axis].pen.fill.kind != 0)
+            UnionNonEmpty(&bounds, chart.axisLines[axis].hit);
+        if ((flags & (axis == 0 ? kBoundsFirstLabels : kBoundsSecondLabels)) != 0)
+            UnionNonEmpty(&bounds, chart.axisLabels[axis].rect);
+        if ((flags & (axis == 0 ? kBoundsFirstTitle : kBoundsSecondTitle)) != 0)
+            UnionNonEmpty(&bounds, chart.axisTitles[axis].rect);
+    }
+    return bounds;
+}
+
+// A block of the size beside the bounds: 1 left of them, 2 right of them.
+void PlaceBesideHorizontally(int16_t gap, AxisLabelRecord& labels, const Rect& size, const Rect& bounds)
+{
+    const int16_t width = int16_t(size.right - size.left);
+    labels.rect = size;
+    if (labels.position == 1) {
+        labels.rect.right = int16_t(bounds.left - gap);
+        labels.rect.left = int16_t(labels.rect.right - width);
+    } else if (labels.position == 2) {
+        labels.rect.left = int16_t(bounds.right + gap);
+        labels.rect.right = int16_t(labels.rect.left + width);
+    } else {
+        labels.rect.left = labels.rect.right = 0;
+    }
+}
+
+// 1 below the bounds, 2 above them.
+void PlaceBesideVertically(int16_t gap, AxisLabelRecord& labels, const Rect& size, const Rect& bounds)
+{
+    const int16_t height = int16_t(size.bottom - size.top);
+    labels.rect = size;
+    if (labels.position == 1) {
+        labels.rect.top = int16_t(bounds.bottom + gap);
+        labels.rect.bottom = int16_t(labels.rect.top + height);
+    } else if (labels.position == 2) {
+        labels.rect.bottom = int16_t(bounds.top - gap);
+        labels.rect.top = int16_t(labels.rect.bottom - height);
+    } else {
+        labels.rect.top = labels.rect.bottom = 0;
+    }
+}
+
+// The vertical position of a value on the axis (the axis's own scale).
+int16_t ValuePosition(const ChartRecord& chart, double value)
+{
+    const double offset = value - chart.axisMinimum;
+    const int32_t t = offset > 0 ? int32_t(std::min(offset * chart.pixelsPerUnit, 32000.0)) : 0;
+    const Rect& plot = chart.plotFrame;
+    return int16_t(chart.axisLines[1].reversed != 0 ? plot.top + t : plot.bottom - t);
+}
+
+// The text of a value-axis step.
+void StepLabelText(const ChartRecord& chart, double step, int32_t day, unsigned char* text)
+{
+    char buffer[64];
+    if (chart.scaleKind == kScaleDate) {
+        const ChartDate date = DayNumberToDate(day);
+        std::snprintf(buffer, sizeof buffer, "%d/%d/%d", date.month, date.day, date.year);
+    } else {
+        const double value = chart.scaleKind == kScaleLog ? std::pow(10.0, step) : step;
+        std::snprintf(buffer, sizeof buffer, "%.10g", value == 0 ? 0.0 : value);
+    }
+    const size_t length = std::strlen(buffer);
+    text[0] = uint8_t(length);
+    std::memcpy(text + 1, buffer, length);
+}
+
+// A label of the text placed in the reference rectangle: centred on the
+// horizontal centre when one is given, else against the side its position
+// code faces; on the vertical centre when one is given, else from the top.
+// Orientations 2 and 3 turn the text a quarter turn (one line height wide,
+// the text's width high).
+constexpr uint8_t kTurnedOneWay = 2;
+constexpr uint8_t kTurnedOtherWay = 3;
+
+Rect PlaceLabel(const AxisLabelRecord& labels, const Rect& reference, const int16_t* hCentre, const int16_t* vCentre,
+    const ChartFontMetrics& metrics, const unsigned char* text, bool draw)
+{
+    const int16_t textWidth = ChartTextWidth(text + 1, text[0]);
+    const int16_t lineHeight = int16_t(metrics.ascent + metrics.descent);
+    const bool turned = labels.style == kTurnedOneWay || labels.style == kTurnedOtherWay;
+    const int16_t width = turned ? lineHeight : textWidth;
+    const int16_t height = turned ? int16_t(textWidth + 2) : lineHeight;
+    if (text[0] == 0)
+        return {};
+    Rect rect;
+    if (hCentre != nullptr) {
+        rect.left = int16_t(*hCentre - width / 2);
+    } else if (turned) {
+        rect.left = int16_t((reference.left + reference.right - width) / 2);
+    } else if (labels.position == 2) {
+        rect.left = reference.left;
+    } else {
+        rect.left = int16_t(reference.right - width);
+    }
+    rect.right = int16_t(rect.left + width);
+    rect.top = vCentre != nullptr ? int16_t(*vCentre - height / 2) : reference.top;
+    rect.bottom = int16_t(rect.top + height);
+    if (!draw)
+        return rect;
+    if (turned) {
+        DrawRotatedText(labels.style == kTurnedOtherWay ? 0 : 1, int16_t((rect.left + rect.right) / 2),
+            int16_t((rect.top + rect.bottom) / 2), text + 1, text[0]);
+    } else {
+        DrawChartText(rect.left, int16_t(rect.top + metrics.ascent), text + 1, text[0]);
+    }
+    return rect;
+}
+
+bool RectsIntersect(const Rect& a, const Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The value-axis labels: laid out, drawn when asked, and the overlap
+// callback of the scaling.
+void DrawValueAxisLabels(bool draw, bool* tooDense, Rect* bounds, ChartRecord& chart)
+{
+    if (tooDense != nullptr)
+        *tooDense = false;
+    if (bounds != nullptr)
+        *bounds = {};
+    const AxisLabelRecord& labels = chart.axisLabels[1];
+    if (labels.position == 0)
+        return;
+    ApplyTextStyle(labels.text);
+    const ChartFontMetrics metrics = CurrentFontMetrics();
+    const Rect& plot = chart.plotFrame;
+    double v = chart.axisMinimum;
+    int32_t day = int32_t(std::trunc(chart.axisMinimum));
+    Rect previous = {};
+    for (int guard = 0; guard < 10000; ++guard) {
+        const double position = chart.scaleKind == kScaleDate ? double(day) : v;
+        const int16_t y = ValuePosition(chart, position);
+        if (position > chart.axisMaximum + 1e-9 * std::max(1.0, std::fabs(chart.axisMaximum)) || y < plot.top
+            || y > plot.bottom)
+            break;
+        unsigned char text[256];
+        StepLabelText(chart, v, day, text);
+        const Rect rect = PlaceLabel(labels, labels.rect, nullptr, &y, metrics, text, draw);
+        if (!EmptyRect(rect) && bounds != nullptr)
+            UnionNonEmpty(bounds, rect);
+        if (tooDense != nullptr && guard > 0 && RectsIntersect(previous, rect)) {
+            *tooDense = true;
+            if (chart.autoMajor != 0)
+                break;
+        }
+        previous = rect;
+        if (chart.scaleKind == kScaleDate) {
+            const int32_t next = AddDateUnits(day, chart.majorUnit, int32_t(chart.majorStep));
+            if (next <= day)
+                break;
+            day = next;
+        } else {
+            if (chart.majorStep <= 0)
+                break;
+            v = TidyValue(v + chart.majorStep);
+        }
+    }
+}
+
+void MeasureValueLabels(void*, bool* tooDense, Rect* bounds, ChartRecord& chart)
+{
+    DrawValueAxisLabels(false, tooDense, bounds, chart);
+}
+
+// The category labels, measured (and drawn when asked); answers the label
+// frequency that fits.
+int16_t ProcessCategoryLabels(bool draw, Rect* bounds, ChartRecord& chart)
+{
+    *bounds = {};
+    const AxisLabelRecord& labels = chart.axisLabels[0];
+    if (labels.position == 0)
+        return 1;
+    ApplyTextStyle(labels.text);
+    const ChartFontMetrics metrics = CurrentFontMetrics();
+    const int16_t lineHeight = int16_t(metrics.ascent + metrics.descent);
+    const Rect& plot = chart.plotFrame;
+    const int32_t count = CategoryCount(chart);
+    if (count < 1)
+        return 1;
+    const int32_t intervals = chart.categoriesOnTicks != 0 ? std::max<int32_t>(1, count - 1) : count;
+    int32_t step = FixRatio(plot.right - plot.left, intervals);
+    const int16_t shift = labels.position == 1 ? chart.depthH : int16_t(0);
+    int64_t centre = int64_t(plot.left + shift) << 16;
+    if (chart.axisLines[0].reversed != 0) {
+        centre = int64_t(plot.right + shift) << 16;
+        step = -step;
+    }
+    if (chart.categoriesOnTicks == 0)
+        centre += step >> 1;
+    int32_t k = chart.categoryLabelFrequency == 0 ? 1 : chart.categoryLabelFrequency;
+    if (k > count)
+        k = count;
+    const bool measuringAuto = !draw && chart.autoCategoryFrequency != 0;
+    if (measuringAuto)
+        k = 1;
+    int16_t widest = 0;
+    for (int32_t i = 1; i <= count; ++i) {
+        Rect reference = labels.rect;
+        if (labels.style == 4 && (i % 2) == 1)
+            reference.top = int16_t(reference.top + lineHeight);
+        const bool shown = k == 1 || ((i - 1) % k == 0 && count - i > k / 2) || i == count;
+        unsigned char text[256];
+        ValueElementText(chart.categories, i, text);
+        const int16_t h = int16_t(RoundFixed(int32_t(centre)));
+        const Rect rect = PlaceLabel(labels, reference, &h, nullptr, metrics, text, draw && shown);
+        if (!EmptyRect(rect)) {
+            UnionNonEmpty(bounds, rect);
+            widest = std::max<int16_t>(widest, int16_t(rect.right - rect.left));
+        }
+        centre += step;
+    }
+    if (measuringAuto && widest > 0) {
+        const int32_t q = (plot.right - plot.left) / widest;
+        if (q < count)
+            return q == 0 ? int16_t(255) : int16_t(uint8_t(count / q + 1));
+    }
+    return 1;
+}
+
+// Tick marks across a line at p with pen thickness w.
+bool TickExtent(uint8_t style, int16_t p, int16_t w, int16_t* a, int16_t* b)
+{
+    const int16_t o = PenOffset();
+    switch (style) {
+    case 1: *a = p; *b = int16_t(p + w + 3); return true;
+    case 2: *a = int16_t(p - w - 3); *b = p; return true;
+    case 3: *a = int16_t(p + o - 3); *b = int16_t(p + w + o + 2); return true;
+    default: return false;
+    }
+}
+
+void DrawHorizontalLine(int16_t left, int16_t right, int16_t y)
+{
+    MoveToCentred(left, y);
+    LineToCentred(right, y);
+}
+
+void DrawVerticalLine(int16_t x, int16_t top, int16_t bottom)
+{
+    MoveToCentred(x, top);
+    LineToCentred(x, bottom);
+}
+
+// Walks the steps of a set (minor or major) of the value axis.
+template <typename Visit>
+void WalkValueSteps(const ChartRecord& chart, bool major, Visit visit)
+{
+    const Rect& plot = chart.plotFrame;
+    const double stepSize = major ? chart.majorStep : chart.minorStep;
+    const int16_t unit = major ? chart.majorUnit : chart.minorUnit;
+    if (chart.scaleKind == kScaleLog) {
+        const int m = major ? 1 : 9;
+        for (double f = chart.axisMinimum; f <= chart.axisMaximum + 1e-9; f += 1) {
+            for (int i = 1; i <= m; ++i) {
+                const int16_t y = ValuePosition(chart, f + std::log10(double(i)));
+                if (y < plot.top || y > plot.bottom)
+                    break;
+                visit(y);
+            }
+        }
+        return;
+    }
+    if (stepSize <= 0)
+        return;
+    double v = chart.axisMinimum;
+    int32_t day = int32_t(std::trunc(chart.axisMinimum));
+    for (int guard = 0; guard < 10000; ++guard) {
+        const double position = chart.scaleKind == kScaleDate ? double(day) : v;
+        const int16_t y = ValuePosition(chart, position);
+        if (position > chart.axisMaximum + 1e-9 * std::max(1.0, std::fabs(chart.axisMaximum)) || y < plot.top
+            || y > plot.bottom)
+            break;
+        visit(y);
+        if (chart.scaleKind == kScaleDate) {
+            const int32_t next = AddDateUnits(day, unit, int32_t(stepSize));
+            if (next <= day)
+                break;
+            day = next;
+        } else {
+            v = TidyValue(v + stepSize);
+        }
+    }
+}
+
+void DrawValueGridLines(const ChartRecord& chart, bool major)
+{
+    const GridLineSet& set = major ? chart.gridLines[1].major : chart.gridLines[1].minor;
+    if (set.shown == 0 || set.pen.fill.kind == 0)
+        return;
+    const ChartPenState saved = SavePenState();
+    (void)SetPenFromSpec(set.pen);   // the lines need the pen, not its width
+    const Rect& plot = chart.plotFrame;
+    WalkValueSteps(chart, major, [&](int16_t y) { DrawHorizontalLine(plot.left, plot.right, y); });
+    RestorePenState(saved);
+}
+
+void DrawCategoryGridLines(const ChartRecord& chart, bool major)
+{
+    const GridLineSet& set = major ? chart.gridLines[0].major : chart.gridLines[0].minor;
+    if (set.shown == 0 || set.pen.fill.kind == 0)
+        return;
+    int32_t n = chart.categoriesOnTicks != 0 ? CategoryCount(chart) - 1 : CategoryCount(chart);
+    if (!major) {
+        if (chart.categoriesOnTicks != 0)
+            return;
+        n = CategoryCount(chart) * ValueCount(chart.seriesNames);
+    }
+    if (n < 1)
+        return;
+    const ChartPenState saved = SavePenState();
+    (void)SetPenFromSpec(set.pen);   // the lines need the pen, not its width
+    const Rect& plot = chart.plotFrame;
+    const int32_t step = FixRatio(plot.right - plot.left, n);
+    for (int32_t i = 0; i <= n; ++i) {
+        const int16_t x = int16_t(RoundFixed((plot.left << 16) + i * step));
+        DrawVerticalLine(x, plot.top, plot.bottom);
+    }
+    RestorePenState(saved);
+}
+
+void DrawValueAxisLine(const ChartRecord& chart)
+{
+    const AxisLineRecord& line = chart.axisLines[1];
+    if (line.pen.fill.kind == 0)
+        return;
+    const ChartPenState saved = SavePenState();
+    const int16_t w = SetPenFromSpec(line.pen);
+    const Rect& plot = chart.plotFrame;
+    DrawVerticalLine(line.position, plot.top, plot.bottom);
+    for (int set = 0; set < 2; ++set) {
+        const uint8_t style = set == 0 ? line.minorTick : line.majorTick;
+        int16_t a = 0;
+        int16_t b = 0;
+        // Ticks left of the line for the near side: style 1 runs outward.
+        if (!TickExtent(style, line.position, w, &a, &b))
+            continue;
+        const int16_t from = int16_t(2 * line.position - b);
+        const int16_t to = int16_t(2 * line.position - a);
+        WalkValueSteps(chart, set == 1, [&](int16_t y) { DrawHorizontalLine(from, to, y); });
+    }
+    RestorePenState(saved);
+}
+
+void DrawCategoryAxisLine(const ChartRecord& chart)
+{
+    const AxisLineRecord& line = chart.axisLines[0];
+    if (line.pen.fill.kind == 0)
+        return;
+    const ChartPenState saved = SavePenState();
+    const int16_t w = SetPenFromSpec(line.pen);
+    const Rect& plot = chart.plotFrame;
+    DrawHorizontalLine(plot.left, plot.right, line.position);
+    const int32_t n = chart.categoriesOnTicks != 0 ? CategoryCount(chart) - 1 : CategoryCount(chart);
+    int16_t a = 0;
+    int16_t b = 0;
+    const int16_t y = line.position;
+    const int16_t o = PenOffset();
+    bool ticks = true;
+    switch (line.majorTick) {
+    case 1: a = int16_t(y - w - 3); b = y; break;
+    case 2: a = y; b = int16_t(y + w + 3); break;
+    case 3: a = int16_t(y + o - 3); b = int16_t(y + w + o + 2); break;
+    default: ticks = false; break;
+    }
+    if (ticks && n >= 1) {
+        const int32_t step = FixRatio(plot.right - plot.left, n);
+        for (int32_t i = 0; i <= n; ++i) {
+            const int16_t x = int16_t(RoundFixed((plot.left << 16) + i * step));
+            DrawVerticalLine(x, a, b);
+        }
+    }
+    RestorePenState(saved);
+}
+
+void DrawPlotBackground(const ChartRecord& chart)
+{
+    if (chart.plotFill.kind == 0)
+        return;
+    Rect plot = chart.plotFrame;
+    plot.bottom = int16_t(plot.bottom + 1);
+    plot.right = int16_t(plot.right + 1);
+    FillRectWithSpec(plot, chart.plotFill);
+}
+
+void DrawPlotFrame(const ChartRecord& chart)
+{
+    if (chart.plotPen.fill.kind == 0)
+        return;
+    Rect frame = chart.plotFrame;
+    const int16_t length = int16_t(std::min(32000.0, (chart.axisMaximum - chart.axisMinimum) * chart.pixelsPerUnit));
+    if (chart.axisLines[1].reversed != 0)
+        frame.bottom = int16_t(std::min<int32_t>(frame.bottom, frame.top + length));
+    else
+        frame.top = int16_t(std::max<int32_t>(frame.top, frame.bottom - length));
+    FrameRectWithSpec(frame, chart.plotPen);
+}
+
+// The title of an axis, measured; empty titles have an empty rectangle at
+// the plot's top-left corner.
+void PlaceAxisTitle(int axis, ChartRecord& chart)
+{
+    AxisTitleRecord& title = chart.axisTitles[axis];
+    const int32_t length = title.text != nullptr ? TbGetHandleSize(title.text) : 0;
+    if (length <= 0 || title.position == 0) {
+        title.rect = { chart.plotFrame.top, chart.plotFrame.left, chart.plotFrame.top, chart.plotFrame.left };
+        return;
+    }
+    ApplyTextStyle(title.style);
+    const ChartFontMetrics metrics = CurrentFontMetrics();
+    const int16_t width = ChartTextWidth(reinterpret_cast<const unsigned char*>(*title.text), std::min<int32_t>(length, 255));
+    const int16_t height = int16_t(metrics.ascent + metrics.descent);
+    const Rect bounds = ChartPartsBounds(axis == 0 ? int16_t(kBoundsPlot | kBoundsFirstLine | kBoundsFirstLabels)
+                                                   : int16_t(kBoundsPlot | kBoundsSecondLine | kBoundsSecondLabels),
+        chart);
+    const Rect& plot = chart.plotFrame;
+    if (axis == 0) {
+        // Below (or above) the category labels, centred on the plot.
+        const int16_t left = int16_t((plot.left + plot.right - width) / 2);
+        const int16_t top = title.position == 2 ? int16_t(bounds.top - kTitleGap - height) : int16_t(bounds.bottom + kTitleGap);
+        title.rect = { top, left, int16_t(top + height), int16_t(left + width) };
+    } else {
+        // Turned beside the value labels, centred on the plot.
+        const int16_t top = int16_t((plot.top + plot.bottom - width) / 2);
+        const int16_t left = title.position == 2 ? int16_t(bounds.right + kTitleGap) : int16_t(bounds.left - kTitleGap - height);
+        title.rect = { top, left, int16_t(top + width), int16_t(left + height) };
+    }
+}
+
+void DrawAxisTitle(int axis, const ChartRecord& chart)
+{
+    const AxisTitleRecord& title = chart.axisTitles[axis];
+    const int32_t length = title.text != nullptr ? std::min<int32_t>(TbGetHandleSize(title.text), 255) : 0;
+    if (length <= 0 || EmptyRect(title.rect))
+        return;
+    ApplyTextStyle(title.style);
+    const auto* text = reinterpret_cast<const unsigned char*>(*title.text);
+    if (axis == 0) {
+        DrawChartText(title.rect.left, int16_t(title.rect.top + CurrentFontMetrics().ascent), text, length);
+        return;
+    }
+    DrawRotatedText(0, int16_t((title.rect.left + title.rect.right) / 2), int16_t((title.rect.top + title.rect.bottom) / 2),
+        text, length);
+}
+
+// --- the bars ---
+
+int32_t BarCount(Handle bars)
+{
+    if (bars == nullptr)
+        return 0;
+    int32_t count;
+    std::memcpy(&count, *bars, sizeof count);
+    return count;
+}
+
+Rect* BarAt(Handle bars, int32_t index)
+{
+    return reinterpret_cast<Rect*>(reinterpret_cast<uint8_t*>(*bars) + kBarCountBytes) + index;
+}
+
+void DisposeBars(ColumnChartRecord& column)
+{
+    if (column.bars != nullptr)
+        ChartDisposeHandle(column.bars);
+    column.bars = nullptr;
+}
+
+void LayoutVerticalBars(ColumnChartRecord& column)
+{
+    ChartRecord& chart = column.common;
+    const int32_t categories = CategoryCount(chart);
+    const int16_t seriesCount = SeriesCount(chart.series);
+    const int32_t n = categories * seriesCount;
+    if (n <= 0)
+        return;
+    column.bars = ChartNewHandle(kBarCountBytes + n * int32_t(sizeof(Rect)));
+    if (column.bars == nullptr)
+        return;   // no bars are drawn or hit
+    std::memcpy(*column.bars, &n, sizeof n);
+    const double g = column.gap * 0.01;
+    const double o = column.overlap * 0.01;
+    const Rect& plot = chart.plotFrame;
+    int32_t groupWidth = FixRatio(plot.right - plot.left, categories);
+    const double barWidthF = groupWidth / ((seriesCount - 1) * (1 - o) + g + 1);
+    int32_t halfGap = int32_t(barWidthF * g * 0.5);
+    const int32_t barWidth = int32_t(barWidthF);
+    int32_t step = int32_t(barWidth - barWidthF * o);
+    const bool reversed = chart.axisLines[0].reversed != 0;
+    int64_t start = int64_t(plot.left) << 16;
+    if (reversed) {
+        start = int64_t(plot.right) << 16;
+        groupWidth = -groupWidth;
+        step = -step;
+        halfGap = -halfGap;
+    }
+    const int16_t base = chart.axisLines[0].position;
+    for (int32_t k = 1; k <= categories; ++k) {
+        double positive = 0;
+        double negative = 0;
+        const double total = column.stacking == 2 ? SumCategoryMagnitudes(chart, k) : 0;
+        for (int16_t s = 1; s <= seriesCount; ++s) {
+            const int64_t x = start + int64_t(k - 1) * groupWidth + halfGap + int64_t(s - 1) * step;
+            Rect bar;
+            if (reversed) {
+                bar.left = int16_t(RoundFixed(int32_t(x - barWidth)));
+                bar.right = int16_t(RoundFixed(int32_t(x)));
+            } else {
+                bar.left = int16_t(RoundFixed(int32_t(x)));
+                bar.right = int16_t(RoundFixed(int32_t(x + barWidth)));
+            }
+            const double v = GetValueAsReal(chart.scaleKind, k, SeriesAt(chart.series, s)->values);
+            int16_t a = base;
+            int16_t b = base;
+            if (column.stacking == 0) {
+                a = ValuePosition(chart, v);
+            } else {
+                double& sum = v >= 0 ? positive : negative;
+                double before = sum;
+                sum += v;
+                double after = sum;
+                if (column.stacking == 2 && total > 0) {
+                    before /= total * 0.01;
+                    after /= total * 0.01;
+                }
+                a = ValuePosition(chart, before);
+                b = ValuePosition(chart, after);
+            }
+            bar.top = std::min(a, b);
+            bar.bottom = std::max(a, b);
+            bar.top = std::max(bar.top, plot.top);
+            bar.bottom = std::min(bar.bottom, plot.bottom);
+            *BarAt(column.bars, (k - 1) * seriesCount + (s - 1)) = bar;
+        }
+    }
+}
+
+void DrawFlatBars(const ColumnChartRecord& column)
+{
+    const ChartRecord& chart = column.common;
+    const int16_t seriesCount = SeriesCount(chart.series);
+    const int32_t count = BarCount(column.bars);
+    for (int32_t i = 0; i < count && seriesCount > 0; ++i) {
+        const int16_t s = int16_t(i % seriesCount + 1);
+        const Rect bar = *BarAt(column.bars, i);
+        ChartFill fill;
+        if (GetFillEntry(chart.seriesFills, s, &fill) && SetFillFromSpec(fill))
+            FillCurrentRect(bar);
+        ChartPen pen;
+        if (GetPenEntry(chart.seriesPens, s, &pen) && pen.fill.kind != 0) {
+            (void)SetPenFromSpec(pen);   // the frame needs the pen, not its width
+            FrameRectCentred(bar);
+        }
+    }
+}
+
+void DrawDepthBars(const ColumnChartRecord& column)
+{
+    const ChartRecord& chart = column.common;
+    const int16_t dh = chart.depthH;
+    const int16_t dv = int16_t(-chart.depthV);   // the depth rises upward on the page
+    const int16_t seriesCount = SeriesCount(chart.series);
+    const int32_t count = BarCount(column.bars);
+    if (seriesCount <= 0)
+        return;
+    const bool reversed = chart.axisLines[0].reversed != 0;
+    const bool forward = reversed ? dh > 0 : dh <= 0;
+    for (int32_t j = 0; j < count; ++j) {
+        const int32_t i = forward ? j : count - 1 - j;
+        const int16_t s = int16_t(i % seriesCount + 1);
+        const Rect r = *BarAt(column.bars, i);
+        const Rect f = { int16_t(r.top + dv), int16_t(r.left + dh), int16_t(r.bottom + dv), int16_t(r.right + dh) };
+        const int16_t yr = dv < 0 ? r.top : r.bottom;
+        const int16_t yf = dv < 0 ? f.top : f.bottom;
+        const int16_t xr = dh <= 0 ? r.left : r.right;
+        const int16_t xf = dh <= 0 ? f.left : f.right;
+        const Point across[4] = { { yr, r.left }, { yf, f.left }, { yf, f.right }, { yr, r.right } };
+        const Point side[4] = { { r.top, xr }, { f.top, xf }, { f.bottom, xf }, { r.bottom, xr } };
+        ChartFill fill;
+        if (GetFillEntry(chart.seriesFills, s, &fill) && SetFillFromSpec(fill)) {
+            FillCurrentPolygon(across, 4);
+            FillCurrentPolygon(side, 4);
+            FillCurrentRect(f);
+        }
+        ChartPen pen;
+        if (GetPenEntry(chart.seriesPens, s, &pen) && pen.fill.kind != 0) {
+            (void)SetPenFromSpec(pen);   // the outlines need the pen, not its width
+            for (const Point* face : { across, side }) {
+                MoveToCentred(face[0].h, face[0].v);
+                for (int c = 1; c <= 4; ++c)
+                    LineToCentred(face[c % 4].h, face[c % 4].v);
+            }
+            FrameRectCentred(f);
+        }
+    }
+}
+
+Rect LegendAbsolute(const ChartRecord& chart)
+{
+    const Rect& r = chart.legend.rect;
+    const Rect& plot = chart.plotFrame;
+    return { int16_t(r.top + plot.top), int16_t(r.left + plot.left), int16_t(r.bottom + plot.top),
+        int16_t(r.right + plot.left) };
+}
+
+void ComputeColumnBounds(ColumnChartRecord& column)
+{
+    ChartRecord& chart = column.common;
+    Rect bounds = ChartPartsBounds(kBoundsAll, chart);
+    if (chart.legend.shown != 0) {
+        LayoutOrDrawLegend(false, chart);
+        PlaceLegend(bounds, chart);
+        UnionNonEmpty(&bounds, GrowByPen(LegendAbsolute(chart), chart.legend.framePen));
+    }
+    chart.layoutRect = bounds;
+}
+
+void LayoutColumnChart(ColumnChartRecord& column, int16_t width, int16_t height)
+{
+    DisposeBars(column);
+    column.common.plotFrame = { 0, 0, height, width };
+    LayoutCategoryAxes(column.common);
+    LayoutVerticalBars(column);
+    ComputeColumnBounds(column);
+    column.common.changed = 1;
+}
+
+void RelayoutColumnChart(ColumnChartRecord& column)
+{
+    const Rect& plot = column.common.plotFrame;
+    LayoutColumnChart(column, int16_t(plot.right - plot.left), int16_t(plot.bottom - plot.top));
+}
+
+// The plot size that lets the chart's parts fill the chart rectangle.
+void RelayoutColumnChartInFrame(ColumnChartRecord& column)
+{
+    ChartRecord& chart = column.common;
+    if (EmptyRect(chart.chartRect))
+        return;
+    // The margins depend on the labels, which depend on the plot's size:
+    // a second pass settles them.
+    for (int pass = 0; pass < 2; ++pass) {
+        const Rect& plot = chart.plotFrame;
+        const Rect& extent = chart.layoutRect;
+        const int32_t marginH = (extent.right - extent.left) - (plot.right - plot.left);
+        const int32_t marginV = (extent.bottom - extent.top) - (plot.bottom - plot.top);
+        const int16_t width = int16_t(std::max<int32_t>(kLeastPlotSide, chart.chartRect.right - chart.chartRect.left - marginH));
+        const int16_t height = int16_t(std::max<int32_t>(kLeastPlotSide, chart.chartRect.bottom - chart.chartRect.top - marginV));
+        if (width == plot.right - plot.left && height == plot.bottom - plot.top && pass > 0)
+            break;
+        LayoutColumnChart(column, width, height);
+    }
+}
+
+void DrawColumnChart(ColumnChartRecord& column)
+{
+    ChartRecord& chart = column.common;
+    const ChartPenState pen = SavePenState();
+    PenNormal();
+    void* outer = SaveChartClip();
+    ClipChartTo(chart.layoutRect);
+    DrawCategoryAxes(chart);
+    {
+        void* plotClip = SaveChartClip();
+        Rect plot = chart.plotFrame;
+        plot.bottom = int16_t(plot.bottom + 1);
+        plot.right = int16_t(plot.right + 1);
+        ClipChartTo(plot);
+        if (column.bars != nullptr) {
+            if (chart.depthH == 0 && chart.depthV == 0)
+                DrawFlatBars(column);
+            else
+                DrawDepthBars(column);
+        }
+        RestoreChartClip(plotClip);
+    }
+    // The axis line over the bars' feet.
+    DrawCategoryAxisLine(chart);
+    if (chart.legend.shown != 0)
+        LayoutOrDrawLegend(true, chart);
+    RestoreChartClip(outer);
+    RestorePenState(pen);
+}
+
+int32_t HitTestColumnChart(const ColumnChartRecord& column, Point point)
+{
+    const ChartRecord& chart = column.common;
+    if (chart.legend.shown != 0 && TbPtInRect(point, LegendAbsolute(chart)))
+        return int32_t(kPartLegend) << 16;
+    for (int16_t axis = 0; axis < 2; ++axis) {
+        if (TbPtInRect(point, chart.axisLabels[axis].rect))
+            return (int32_t(kPartTickLabels) << 16) | axis;
+    }
+    for (int16_t axis = 0; axis < 2; ++axis) {
+        if (TbPtInRect(point, chart.axisTitles[axis].rect))
+            return (int32_t(kPartAxisTitle) << 16) | axis;
+    }
+    for (int16_t axis = 0; axis < 2; ++axis) {
+        if (TbPtInRect(point, chart.axisLines[axis].hit))
+            return (int32_t(kPartAxisLine) << 16) | axis;
+    }
+    Rect plot = chart.plotFrame;
+    plot.bottom = int16_t(plot.bottom + 1);
+    plot.right = int16_t(plot.right + 1);
+    if (!TbPtInRect(point, plot))
+        return 0;
+    const Point moved = { int16_t(point.v + chart.depthV), int16_t(point.h - chart.depthH) };
+    const int16_t seriesCount = SeriesCount(chart.series);
+    const int32_t count = BarCount(column.bars);
+    for (int32_t i = 0; i < count && seriesCount > 0; ++i) {
+        if (TbPtInRect(moved, *BarAt(column.bars, i)))
+            return (int32_t(kPartSeries) << 16) | (i % seriesCount + 1);
+    }
+    return int32_t(kPartPlot) << 16;
+}
+
+int16_t InitColumnOptions(ColumnChartRecord& column)
+{
+    ChartRecord& chart = column.common;
+    const int16_t seriesCount = SeriesCount(chart.series);
+    const int16_t oldFills = AttributeTableCount(chart.seriesFills);
+    OSErr err = ResizeAttributeTable(AttributeTable::Fills, seriesCount, chart.seriesFills);
+    if (err == 0) {
+        FillSeriesDefaults(chart, int16_t(oldFills + 1));
+        err = ResizeAttributeTable(AttributeTable::Pens, seriesCount, chart.seriesPens);
+    }
+    if (err == 0)
+        err = ResizeAttributeTable(AttributeTable::Fills, seriesCount, chart.valueLabelFills);
+    if (err == 0)
+        err = ResizeAttributeTable(AttributeTable::TextStyles, seriesCount, chart.valueLabelStyles);
+    if (err == 0)
+        err = UpdateLegendEntryTexts(chart);
+    if (err != 0)
+        return err;
+    CopyFillsToLegendEntries(chart);
+    if (seriesCount < 2)
+        chart.dataLabels.flags = uint8_t(chart.dataLabels.flags & ~2);
+    chart.version = kRecordVersion;
+    column.stacking = 0;
+    column.horizontal = 0;
+    column.overlap = 0;
+    column.gap = kDefaultGap;
+    chart.categoriesOnTicks = 0;
+    ComputeValueRange(kStackNone, chart);
+    if (FirstSeriesCount(chart) > kManyCategories)
+        chart.axisLabels[0].style = kManyCategoriesLayout;
+    column.bars = nullptr;
+    return 0;
+}
+
+void OffsetBars(ColumnChartRecord& column, int16_t dh, int16_t dv)
+{
+    const int32_t count = BarCount(column.bars);
+    for (int32_t i = 0; i < count; ++i) {
+        Rect* bar = BarAt(column.bars, i);
+        bar->left = int16_t(bar->left + dh);
+        bar->right = int16_t(bar->right + dh);
+        bar->top = int16_t(bar->top + dv);
+        bar->bottom = int16_t(bar->bottom + dv);
+    }
+}
+
+} // namespace
+
+void LayoutCategoryAxes(ChartRecord& chart)
+{
+    const Rect& plot = chart.plotFrame;
+    const int32_t count = std::max<int32_t>(1, CategoryCount(chart));
+    // The value axis line at the crossing category.
+    int32_t a = 0;
+    if (chart.crossingCategory > 1)
+        a = RoundFixed(int32_t(int64_t(FixRatio(plot.right - plot.left, count)) * (chart.crossingCategory - 1)));
+    int32_t x = chart.axisLines[0].reversed != 0 ? plot.right - a : plot.left + a;
+    x = std::clamp<int32_t>(x, plot.left, plot.right);
+    AxisLineRecord& valueLine = chart.axisLines[1];
+    valueLine.position = int16_t(x);
+    valueLine.hit = { plot.top, int16_t(x - kHitSlop), plot.bottom, int16_t(x + kHitSlop) };
+    // The scale, its labels beside the plot and the axis line.
+    AxisLabelRecord& valueLabels = chart.axisLabels[1];
+    valueLabels.rect = plot;
+    Rect bounds = {};
+    AxisOverlapCallback callback;
+    callback.measure = &MeasureValueLabels;
+    ScaleValueAxis(&callback, &bounds, plot.bottom - plot.top, kValueSpacing, chart);
+    if (chart.scaleKind == kScaleLog || valueLabels.position == 0)
+        DrawValueAxisLabels(false, nullptr, &bounds, chart);   // the bounds of the scale chosen
+    if (EmptyRect(bounds))
+        valueLabels.rect = { plot.top, plot.left, plot.top, plot.left };
+    else
+        PlaceBesideHorizontally(kLabelGap, valueLabels, bounds, ChartPartsBounds(kBoundsPlot | kBoundsSecondLine, chart));
+    // The base line at the crossing value.
+    const double offset = chart.crossingValue - chart.axisMinimum;
+    const int32_t t = int32_t(std::clamp(offset * chart.pixelsPerUnit, -32000.0, 32000.0));
+    int32_t y = valueLine.reversed != 0 ? plot.top + t : plot.bottom - t;
+    y = std::clamp<int32_t>(y, plot.top, plot.bottom);
+    AxisLineRecord& categoryLine = chart.axisLines[0];
+    categoryLine.position = int16_t(y);
+    categoryLine.hit = { int16_t(y - kHitSlop), plot.left, int16_t(y + kHitSlop), plot.right };
+    // The category labels below the plot.
+    AxisLabelRecord& categoryLabels = chart.axisLabels[0];
+    categoryLabels.rect = plot;
+    Rect labelBounds = {};
+    const int16_t frequency = ProcessCategoryLabels(false, &labelBounds, chart);
+    if (chart.autoCategoryFrequency != 0)
+        chart.categoryLabelFrequency = uint8_t(frequency);
+    if (EmptyRect(labelBounds))
+        categoryLabels.rect = { plot.top, plot.left, plot.top, plot.left };
+    else
+        PlaceBesideVertically(kLabelGap, categoryLabels, labelBounds, ChartPartsBounds(kBoundsPlot | kBoundsFirstLine, chart));
+    PlaceAxisTitle(1, chart);
+    PlaceAxisTitle(0, chart);
+}
+
+void DrawCategoryAxes(ChartRecord& chart)
+{
+    DrawValueAxisLabels(true, nullptr, nullptr, chart);
+    DrawPlotBackground(chart);
+    DrawCategoryGridLines(chart, false);
+    DrawCategoryGridLines(chart, true);
+    DrawValueGridLines(chart, false);
+    DrawValueGridLines(chart, true);
+    DrawPlotFrame(chart);
+    DrawValueAxisLine(chart);
+    Rect bounds = {};
+    (void)ProcessCategoryLabels(true, &bounds, chart);   // the frequency is the layout's business
+    DrawCategoryAxisLine(chart);
+    DrawAxisTitle(0, chart);
+    DrawAxisTitle(1, chart);
+}
+
+void PlaceLegend(const Rect& r, ChartRecord& chart)
+{
+    LegendSettings& legend = chart.legend;
+    if (legend.horizontalCode == 0)
+        return;
+    Rect rect = LegendAbsolute(chart);
+    const int16_t width = int16_t(rect.right - rect.left);
+    const int16_t height = int16_t(rect.bottom - rect.top);
+    switch (legend.horizontalCode) {
+    case 1: rect.left = int16_t(r.left - kLabelGap - width); break;
+    case 2: rect.left = int16_t(r.left + ((r.right - r.left - width) >> 1)); break;
+    case 3: rect.left = int16_t(r.right + kLabelGap); break;
+    default: break;
+    }
+    switch (legend.verticalCode) {
+    case 1: rect.top = int16_t(r.top - kLabelGap - height); break;
+    case 2: rect.top = r.top; break;
+    case 3: rect.top = int16_t(r.top + ((r.bottom - r.top - height) >> 1)); break;
+    case 4: rect.top = int16_t(r.bottom - height); break;
+    case 5: rect.top = int16_t(r.bottom + kLabelGap); break;
+    default: break;
+    }
+    rect.right = int16_t(rect.left + width);
+    rect.bottom = int16_t(rect.top + height);
+    const Rect& plot = chart.plotFrame;
+    legend.rect = { int16_t(rect.top - plot.top), int16_t(rect.left - plot.left), int16_t(rect.bottom - plot.top),
+        int16_t(rect.right - plot.left) };
+}
+
+void LayoutOrDrawLegend(bool draw, ChartRecord& chart)
+{
+    LegendSettings& legend = chart.legend;
+    const ChartPenState saved = SavePenState();
+    Rect rect = LegendAbsolute(chart);
+    if (draw) {
+        FillRectWithSpec(rect, legend.background);
+        FrameRectWithSpec(rect, legend.framePen);
+    } else {
+        rect.bottom = rect.top;
+        rect.right = rect.left;
+    }
+    ApplyTextStyle(legend.text);
+    const ChartFontMetrics metrics = CurrentFontMetrics();
+    legend.swatchSize = metrics.ascent;
+    ChartPen swatchPen;
+    swatchPen.fill = FullShadeFill();
+    const int16_t swatch = legend.swatchSize;
+    int16_t x = int16_t(rect.left + legend.horizontalMargin);
+    int16_t y = int16_t(rect.top + legend.verticalMargin);
+    const int16_t count = LegendEntryCount(chart);
+    int16_t width = 0;
+    int16_t height = 0;
+    for (int16_t visit = 1; visit <= count; ++visit) {
+        const int16_t n = legend.lastFirst != 0 ? int16_t(count - visit + 1) : visit;
+        const LegendEntry* entry = LegendEntryAt(chart, n);
+        const int32_t length = entry->text != nullptr ? std::min<int32_t>(TbGetHandleSize(entry->text), 255) : 0;
+        const auto* text = length > 0 ? reinterpret_cast<const unsigned char*>(*entry->text) : nullptr;
+        const int16_t w = text != nullptr ? ChartTextWidth(text, length) : int16_t(0);
+        const int16_t entryWidth = int16_t(w + swatch + kSwatchGap);
+        if (draw) {
+            int16_t swatchLeft = x;
+            int16_t textLeft = int16_t(x + swatch + kSwatchGap);
+            if (legend.keyAfterText != 0) {
+                swatchLeft = legend.stacked != 0 ? int16_t(rect.right - swatch - legend.horizontalMargin)
+                                                 : int16_t(x + w + kSwatchGap);
+                textLeft = int16_t(swatchLeft - kSwatchGap - w);
+            }
+            const Rect square = { y, swatchLeft, int16_t(y + swatch), int16_t(swatchLeft + swatch) };
+            FillRectWithSpec(square, entry->fill);
+            FrameRectWithSpec(square, swatchPen);
+            if (text != nullptr) {
+                ApplyTextStyle(legend.text);
+                DrawChartText(textLeft, int16_t(y + swatch), text, length);
+            }
+        }
+        if (legend.stacked != 0) {
+            y = int16_t(y + swatch + (visit < count ? kStackedEntryGap : 0));
+            height = int16_t(height + swatch + (visit < count ? kStackedEntryGap : 0));
+            width = std::max(width, entryWidth);
+        } else {
+            x = int16_t(x + entryWidth + (visit < count ? kSideEntryGap : 0));
+            width = int16_t(width + entryWidth + (visit < count ? kSideEntryGap : 0));
+            height = swatch;
+        }
+    }
+    if (!draw) {
+        rect.right = int16_t(rect.left + 2 * legend.horizontalMargin + width);
+        rect.bottom = int16_t(rect.top + 2 * legend.verticalMargin + height);
+        const Rect& plot = chart.plotFrame;
+        legend.rect = { int16_t(rect.top - plot.top), int16_t(rect.left - plot.left), int16_t(rect.bottom - plot.top),
+            int16_t(rect.right - plot.left) };
+    }
+    RestorePenState(saved);
+}
+
+bool ColumnBarRect(Handle chart, int32_t category, int16_t series, Rect* out)
+{
+    if (chart == nullptr || ChartOf(chart)->type != kChartColumn)
+        return false;
+    const ColumnChartRecord& column = ColumnOf(chart);
+    const int16_t seriesCount = SeriesCount(column.common.series);
+    const int32_t index = (category - 1) * seriesCount + (series - 1);
+    if (category < 1 || series < 1 || series > seriesCount || index >= BarCount(column.bars))
+        return false;
+    *out = *BarAt(column.bars, index);
+    return true;
+}
+
+int16_t ColumnChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
+{
+    if (message == kChartMsgCreate) {
+        const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(ColumnChartRecord)));
+        if (err != 0)
+            return err;
+        return InitColumnOptions(ColumnOf(chart));
+    }
+    ColumnChartRecord& column = ColumnOf(chart);
+    int16_t err = 0;
+    switch (message) {
+    case kChartMsgRelease: DisposeBars(column); break;
+    case kChartMsgMayBecome: break;
+    case kChartMsgDraw: DrawColumnChart(column); break;
+    case kChartMsgMoved: OffsetBars(column, int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF)); break;
+    case kChartMsgRectChanged: RelayoutColumnChartInFrame(column); break;
+    case kChartMsgRecompute:
+        ComputeValueRange(column.stacking, column.common);
+        RelayoutColumnChart(column);
+        RelayoutColumnChartInFrame(column);
+        break;
+    case kChartMsgBounds:
+        ComputeColumnBounds(column);
+        RelayoutColumnChartInFrame(column);
+        break;
+    case kChartMsgIsHorizontal:
+        if (result != nullptr)
+            *result = column.horizontal;
+        break;
+    case kChartMsgHitTest:
+        if (result != nullptr) {
+            const Point point = { int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF) };
+            *result = HitTestColumnChart(column, point);
+        }
+        break;
+    default: err = kChartErrUnsupported; break;
+    }
+    return err;
+}
+
+} // namespace plotwell

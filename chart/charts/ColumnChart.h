@@ -1,0 +1,43 @@
+// The column chart (type 2): one group of bars per category, one bar per
+// series within the group, each reaching from the base line to its value;
+// side by side, stacked, or stacked to 100 percent, with or without depth.
+// Its axes are the category-chart axes laid out around the plot: the value
+// axis with its scale, ticks, grid lines and labels, the category axis with
+// a label per category; the legend names the series. Layer: chart.
+#pragma once
+
+#include "chart/charts/ChartRecord.h"
+
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+
+namespace plotwell {
+
+struct ChartArea;
+
+struct ColumnChartRecord {
+    ChartRecord common;
+    Handle bars;   // the bar rectangles of the last layout: a 32-bit count, then the rectangles
+    uint8_t horizontal;
+    uint8_t stacking;
+    int16_t overlap;   // percent of a bar's width
+    int16_t gap;
+};
+
+int16_t ColumnChartProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart);
+
+// The bar of category k and series s (1-based) after the last layout;
+// false when there is none.
+bool ColumnBarRect(Handle chart, int32_t category, int16_t series, Rect* out);
+
+// The category-chart axes (normal form: categories along the horizontal
+// axis): laid out for the current plot and scale, and drawn.
+void LayoutCategoryAxes(ChartRecord& chart);
+void DrawCategoryAxes(ChartRecord& chart);
+// The legend measured (its rectangle's size) or drawn.
+void LayoutOrDrawLegend(bool draw, ChartRecord& chart);
+// Moves the legend (plot-relative) against the rectangle by its codes.
+void PlaceLegend(const Rect& rect, ChartRecord& chart);
+
+} // namespace plotwell

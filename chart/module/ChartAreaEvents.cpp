@@ -1,0 +1,140 @@
+#include "chart/module/ChartAreaEvents.h"
+
+#include "chart/charts/ChartRecord.h"
+#include "chart/charts/ChartTypes.h"
+#include "chart/module/ChartArea.h"
+#include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartObjects.h"
+
+#include "platform/toolbox/TbPort.h"
+
+#include <cstring>
+
+namespace plotwell {
+
+namespace {
+
+// The event record's fields (16 bytes, packed).
+constexpr int32_t kWhatOffset = 0;
+constexpr int32_t kMessageOffset = 2;
+constexpr int32_t kWhenOffset = 6;
+constexpr int32_t kWhereVOffset = 10;
+constexpr int32_t kWhereHOffset = 12;
+constexpr int32_t kModifiersOffset = 14;
+
+template <typename T>
+T Field(const uint8_t* event, int32_t offset)
+{
+    T value;
+    std::memcpy(&value, event + offset, sizeof value);
+    return value;
+}
+
+template <typename T>
+void SetField(uint8_t* event, int32_t offset, T value)
+{
+    std::memcpy(event + offset, &value, sizeof value);
+}
+
+void Answer(uint8_t* event, int32_t message)
+{
+    SetField(event, kMessageOffset, message);
+}
+
+// A click selects the part of the chart under it (or the chart, or
+// nothing); the selection shows at the next update.
+void SelectAt(ChartArea& area, Point point)
+{
+    for (int16_t i = HandleListCount(area.objects); i >= 1; --i) {
+        Handle object = HandleListAt(area.objects, i);
+        if (object == nullptr || ObjectOf(object)->kind != kObjectChart)
+            continue;
+        int16_t dh = 0;
+        int16_t dv = 0;
+        ChartObjectOffset(area, object, &dh, &dv);
+        Handle chart = reinterpret_cast<ChartChartObject*>(*object)->chart;
+        const int32_t part = HitTestChartAt(&area, dh, dv, point, chart);
+        if (part != 0) {
+            ChartRecord& record = *ChartOf(chart);
+            record.selectedKind = int16_t(part >> 16);
+            record.selectedIndex = int16_t(part & 0xFFFF);
+            area.selectionChanged = 1;
+            return;
+        }
+    }
+}
+
+void AreaEvent(ChartArea& area, uint8_t* event)
+{
+    switch (Field<int16_t>(event, kWhatOffset)) {
+    case kAreaEventUpdate: DrawAreaPage(area); break;
+    case kAreaEventQuery: Answer(event, kAreaAnswerQuery); break;
+    case kAreaEventMouseDown:
+        SelectAt(area, { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) });
+        break;
+    case 3:
+    case 5: Answer(event, kAreaAnswerKeyUnused); break;   // keys edit nothing yet
+    case kAreaEventActivate: area.active = 1; break;
+    case kAreaEventDeactivate: area.active = 0; break;
+    case kAreaEventPrintStart:
+    case kAreaEventPrintHeight:
+    case kAreaEventPrintBand: Answer(event, 0); break;
+    case kAreaEventMinimumSize: {
+        SetField<int16_t>(event, kModifiersOffset, kAreaAnswerMinimumSize);
+        SetField<int16_t>(event, kMessageOffset, kAreaMinimumHeight);
+        SetField<int16_t>(event, kMessageOffset + 2, kAreaMinimumWidth);
+        break;
+    }
+    default: break;
+    }
+}
+
+} // namespace
+
+void AreaEventEntry(void** block)
+{
+    if (block == nullptr || block[0] == nullptr || block[1] == nullptr || block[3] == nullptr)
+        return;
+    auto* event = static_cast<uint8_t*>(block[0]);
+    Rect rect;
+    std::memcpy(&rect, block[1], sizeof rect);
+    const auto* name = static_cast<const unsigned char*>(block[2]);
+    auto* cell = static_cast<int32_t*>(block[3]);
+    const int16_t what = Field<int16_t>(event, kWhatOffset);
+    if (what == kAreaEventDesign) {
+        Answer(event, kAreaAnswerDesign);
+        return;
+    }
+    if (what == kAreaEventInit) {
+        const ChartAreaInit init = { Field<int32_t>(event, kWhenOffset), Field<int16_t>(event, kModifiersOffset) };
+        Handle area = nullptr;
+        CreateArea(name, init, rect, &area);
+        *cell = area != nullptr ? AreaOf(area)->reference : 0;
+        if (area != nullptr)
+            AreaOf(area)->lastAction = 1;
+        return;
+    }
+    Handle area = LiveAreaOfReference(*cell);
+    if (!SelectArea(area))
+        return;   // events of unknown or closed areas are ignored
+    ChartArea& record = *AreaOf(area);
+    record.lastAction = 0;
+    if (what == kAreaEventClose) {
+        record.lastAction = 2;
+        DisposeAreaContents(area);
+        ChartUnlockHandle(area);
+        ChartDisposeHandle(area);
+        *cell = 0;
+        return;
+    }
+    if (record.kind != kAreaPrint)
+        record.hostWindowPort = gChart->hostPort;
+    record.formRect = rect;
+    const GrafPtr saved = TbGetPort();
+    AreaEvent(record, event);
+    TbSetPort(saved);
+}
+
+} // namespace plotwell

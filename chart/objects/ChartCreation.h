@@ -1,0 +1,48 @@
+// Chart objects in the document: a chart record built from its data and
+// laid out, the chart object around it, and its insertion into the area's
+// page; and the drawing of an area's page of objects (the chart objects
+// among them) into the area. Layer: chart.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+
+namespace plotwell {
+
+struct ChartArea;
+
+// Placement codes: 3 the area's stored chart frame; 1 and 2 the visible
+// part of the page inset by 10 pixels (1 laid out anew in it).
+constexpr int16_t kPlacementLaidOut = 1;
+constexpr int16_t kPlacementVisible = 2;
+constexpr int16_t kPlacementStoredFrame = 3;
+
+struct ChartSource {
+    int16_t table = 0;
+    int16_t categoryField = 0;
+    int16_t seriesField = 0;
+    int16_t valueField = 0;
+};
+
+// The record takes over the three data handles, also on failure.
+[[nodiscard]] int16_t NewChartFromData(ChartArea& area, uint8_t type, int16_t placement, bool combineCategories,
+    bool combineSeries, const ChartSource& source, Handle categories, Handle seriesNames, Handle series,
+    Handle* chart);
+// The object takes over the chart, also on failure.
+[[nodiscard]] int16_t MakeChartObject(ChartArea& area, Handle chart, Handle* object);
+// Places the object by the code, gives it the next id, appends it to the
+// page and redraws the area; the page takes it over, also on failure.
+[[nodiscard]] int16_t InsertNewChart(ChartArea& area, Handle object, int16_t placement);
+
+// The content rectangle of the area (its frame inside the border).
+Rect AreaContentRect(const ChartArea& area);
+// The page drawn into the area (background, then the objects in order).
+void DrawAreaPage(ChartArea& area);
+// The object whose id it is, searched inside groups too; null when none.
+Handle FindObjectById(ChartArea& area, int32_t id);
+// Where a chart object's chart is drawn: the offset of its geometry.
+void ChartObjectOffset(ChartArea& area, Handle object, int16_t* dh, int16_t* dv);
+
+} // namespace plotwell
