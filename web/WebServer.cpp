@@ -2,6 +2,9 @@
 
 #include "web/HTTPHeader.h"
 #include "web/VWebContext.h"
+#include "web/WebFormPost.h"
+#include "web/WebLanguage.h"
+#include "web/WebPageTags.h"
 #include "web/WebHelpers.h"
 #include "web/WebPageCache.h"
 
@@ -52,6 +55,8 @@ constexpr int32_t kSendPiece = 8192;
 constexpr uint32_t kPoolWaitTicks = 300;
 constexpr int16_t kWebProcessStackClass = 8;
 constexpr int32_t kListenerStack = 22000;
+// The largest page file read for its tags.
+constexpr int32_t kLargestTagPage = 8 * 1024 * 1024;
 // While the server saw a byte in the last moments, a waiting web process
 // only yields; after that it sleeps a tick between looks.
 constexpr uint64_t kBusyWindowMs = 50;
@@ -645,6 +650,122 @@ int16_t SendUnauthorized(WebProcess& wp)
     return SendHeader(wp);
 }
 
+// --- pages with tags and methods ---
+
+WebCaller CallerOf(WebProcess& wp)
+{
+    WebCaller caller;
+    caller.user = wp.context->UserName();
+    caller.password = wp.context->Password();
+    caller.passwordsOn = sServer.settings.passwordOptions[0] != 0;
+    return caller;
+}
+
+// What lies between a page's BODY tags (the whole page without them).
+std::string BodyOf(const std::string& page)
+{
+    const int64_t open = FindText("<BODY", page);
+    if (open < 0)
+        return page;
+    const size_t start = page.find('>', size_t(open));
+    if (start == std::string::npos)
+        return page;
+    const int64_t close = FindText("</BODY", page.substr(start + 1));
+    return page.substr(start + 1, close < 0 ? std::string::npos : size_t(close));
+}
+
+// The folder part of a URL path relative to the web folder ("" or "a/b/").
+std::string FolderOfPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string RunPageTags(WebProcess& wp, const std::string& page, const std::string& folder, const std::string& real,
+    bool included)
+{
+    WebPageContext context;
+    context.noIncludes = included;
+    context.pageFile = real;
+    context.bracketSyntax = sServer.settings.pageTags == 0;
+    WebLanguageTagHost host(CallerOf(wp), [&wp, folder, real](const std::string& name,
+                                              const WebPageContext& inner, std::string* out) {
+        std::string path = name[0] == '/' ? name.substr(1) : folder + name;
+        std::string file;
+        TbNativeInfo info = {};
+        if (ResolveURLToFile(path, &file, &info) != 0 || file == real || (MimeTypeForPath(path, nullptr) & kMimeTagPage) == 0)
+            return false;
+        std::vector<uint8_t> data;
+        if (TbNativeReadWholeFile(file.c_str(), kLargestTagPage, &data) != 0)
+            return false;
+        WebLanguageTagHost none(CallerOf(wp), nullptr);
+        WebPageContext context = inner;
+        context.pageFile = file;
+        *out = BodyOf(WebRunTagPasses(std::string(data.begin(), data.end()), none, context));
+        return true;
+    });
+    return WebRunTagPasses(page, host, context);
+}
+
+int16_t SendTagPage(WebProcess& wp, std::string path)
+{
+    if (!path.empty() && path[0] == '/')
+        path.erase(0, 1);
+    std::string real;
+    TbNativeInfo info = {};
+    const int16_t resolved = ResolveURLToFile(path, &real, &info);
+    if (resolved != 0)
+        return resolved;
+    std::vector<uint8_t> data;
+    const int32_t readError = TbNativeReadWholeFile(real.c_str(), kLargestTagPage, &data);
+    if (readError != 0)
+        return TbNativeIsNotFound(readError) ? kErrFileNotFound : kErrNoMemory;
+    const std::string page = RunPageTags(wp, std::string(data.begin(), data.end()), FolderOfPath(path), real, false);
+    if (wp.replySent)
+        return 0;
+    std::string type;
+    const int32_t flags = MimeTypeForPath(path, &type);
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    header.SetField("Connection", "close", true);
+    header.SetField("Last-Modified", FormatHTTPDate(info.modificationSeconds), false);
+    SetNoCacheFields(header);
+    if ((flags & kMimeXml) != 0 && !type.empty())
+        header.SetField("Content-Type", type, true);
+    else if (!WebCharSetName().empty())
+        header.SetHTMLContentType(true);
+    else
+        header.SetField("Content-Type", "text/html", true);
+    header.SetContentLength(int64_t(page.size()));
+    (void)SendHeader(wp);   // the send state holds the error
+    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(page.data()), page.size());
+    wp.replySent = true;
+    return wp.sendState;
+}
+
+void BindPostedVariables(const std::string& body)
+{
+    RunCompilerWebMethod();
+    for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
+        if (pair.kind == WebPostedKind::kProcessVariable || pair.kind == WebPostedKind::kOther)
+            WebAssignPostedVariable(pair.target, pair.value);
+}
+
+// "/KQACTION/NAME...": the form data (the body of a POST, the query of a
+// GET) bound to variables first, then the method. It sends nothing itself:
+// without a reply of the method's the request ends with page 45.
+int16_t CallMethodOfURL(WebProcess& wp, const std::string& url, const std::string* body)
+{
+    if (body != nullptr)
+        BindPostedVariables(*body);
+    else if (wp.context->HasQuery())
+        BindPostedVariables(wp.context->RawQuery());
+    const int16_t error = WebCallMethod(url, CallerOf(wp), true, nullptr);
+    if (error != 0 || wp.replySent)
+        return error;
+    return kErrFileNotFound;
+}
+
 // --- dispatch ---
 
 int16_t DispatchURL(WebProcess& wp, std::string url)
@@ -663,8 +784,10 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
         return SendTestPage(wp);
     if (StartsWithNoCase(url, "/KQBLANK"))
         return SendBlankPage(wp);
-    if (StartsWithNoCase(url, "/KQCGI/") || StartsWithNoCase(url, "/KQCGI?") || StartsWithNoCase(url, "/KQACTION/"))
-        return kErrFileNotFound;   // no method runs from the web yet
+    if (StartsWithNoCase(url, "/KQACTION/"))
+        return CallMethodOfURL(wp, url, nullptr);
+    if (StartsWithNoCase(url, "/KQCGI/") || StartsWithNoCase(url, "/KQCGI?"))
+        return kErrFileNotFound;   // sessions have no start here
     const bool clearCache = StartsWithNoCase(url, "/KQCACHECLEAR");
     const bool htmlStatistics = StartsWithNoCase(url, "/KQHTMLSTATS");
     if (StartsWithNoCase(url, "/KQSTATS") || htmlStatistics || clearCache) {
@@ -686,9 +809,11 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
             copy.erase(at);
     }
     const int32_t flags = MimeTypeForPath(copy, nullptr);
-    // Pages with tags and PHP pages are not served as files.
-    if ((flags & (kMimeServerPage | kMimePhp)) != 0)
+    if ((flags & kMimePhp) != 0)
         return kErrFileNotFound;
+    // Pages with tags go out with their tags done.
+    if ((flags & kMimeServerPage) != 0)
+        return SendTagPage(wp, copy);
     const int16_t result = SendFile(wp, copy);
     if (result == 0 || result == kErrNoMemory || (result >= -10051 && result <= -10000))
         return result;
@@ -702,7 +827,13 @@ int16_t DispatchPost(WebProcess& wp)
     const int16_t read = ReadRequestBody(wp, &body);
     if (read != 0)
         return read;
-    // No method takes a posted body here yet.
+    const std::string url = wp.context->URL();
+    if (StartsWithNoCase(url, "/KQSSI"))
+        return kErrFileNotFound;
+    // The posted variables are bound; a method URL runs its method.
+    if (StartsWithNoCase(url, "/KQACTION/"))
+        return CallMethodOfURL(wp, url, &body);
+    BindPostedVariables(body);
     return kErrFileNotFound;
 }
 
@@ -1035,6 +1166,15 @@ void AbandonWebServer()
     if (sServer.listenSocket != kNativeNoSocket)
         NativeSocketClose(sServer.listenSocket);
     sServer.listenSocket = kNativeNoSocket;
+}
+
+bool IsWebProcessRunning()
+{
+    const int16_t current = CurrentProcessNumber();
+    for (const auto& wp : sServer.processes)
+        if (!wp->finished && wp->process == current && current != 0)
+            return true;
+    return false;
 }
 
 bool IsWebServerRunning()

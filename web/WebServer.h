@@ -61,6 +61,8 @@ void StopWebServer();
 void AbandonWebServer();
 
 bool IsWebServerRunning();
+// True while the running process is one of the server's web processes.
+bool IsWebProcessRunning();
 // The port the listener is bound to, 0 when none.
 uint16_t WebServerPort();
 // The web folder's canonical path (no trailing "/"), empty before a start.

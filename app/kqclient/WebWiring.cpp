@@ -1,12 +1,15 @@
 #include "app/kqclient/WebWiring.h"
 
+#include "web/WebLanguage.h"
 #include "web/WebServer.h"
 
 #include "app/shell/Diagnostics.h"
 #include "app/shell/ShellProgram.h"
 #include "app/shell/WebServerSettings.h"
 #include "db/session/DatabaseOpening.h"
+#include "language/runtime/LanguageErrors.h"
 #include "net/ClientFolders.h"
+#include "plugins/LanguageAnswers.h"
 #include "structure/VSecurityManager.h"
 #include "structure/VSecurityToken.h"
 
@@ -49,16 +52,41 @@ public:
 
 StructureWebAuthentication sAuthentication;
 
+// A user of the structure whose password passes.
+bool StructureLogin(const std::string& user, const std::string& password)
+{
+    if (gSecurityManager == nullptr || user.empty())
+        return false;
+    unsigned char name[256];
+    unsigned char secret[256];
+    ToPascal(user, name);
+    ToPascal(password, secret);
+    int16_t number = -1;
+    if (!gSecurityManager->ProviderFindUserByName(name, &number))
+        return false;
+    VSecurityToken* token = gSecurityManager->FindUserToken(number, secret, /*alreadyScrambled=*/false);
+    if (token == nullptr)
+        return false;
+    (void)token->Release();   // the manager keeps its own reference
+    return true;
+}
+
 } // namespace
 
 void RegisterWebWiring()
 {
     SetWebAuthenticationDelegate(sAuthentication);
+    SetWebLoginCheck(&StructureLogin);
+    // A request's language errors go into its page, never into an alert.
+    LanguageErrorHooks errors = ProgramLanguageErrorHooks();
+    errors.servingWebRequest = [](void*) { return IsWebProcessRunning(); };
+    SetLanguageErrorHooks(errors);
 }
 
 void UnregisterWebWiring()
 {
     AbandonWebServer();
+    SetWebLoginCheck(nullptr);
     ResetWebAuthenticationDelegate();
 }
 
