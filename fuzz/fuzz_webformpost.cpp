@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const WebPostedPair& pair : post.pairs) {
         if (pair.name.size() > kWebPostMaxName || pair.value.size() > kWebPostMaxValue)
             std::abort();
-        total += pair.name.size() + pair.value.size();
+        // A radio group's value names its variable; its own value is part of the name.
+        total += pair.name.size() + (pair.kind == WebPostedKind::kRadio ? pair.target.size() : pair.value.size());
     }
     // Decoding only shortens: the pairs hold no more bytes than the body.
     if (total > body.size())

@@ -359,6 +359,25 @@ WebLanguageTagHost::WebLanguageTagHost(const WebCaller& caller, Includer include
 bool WebLanguageTagHost::Value(const std::string& expression, const std::string& format, std::string* text, bool* raw)
 {
     *raw = false;
+    // A process variable holding an array: the number of its current element.
+    uint8_t kind = 0;
+    std::string bare;
+    if (format.empty() && IsPlainVariableName(expression, &kind, &bare)) {
+        unsigned char pascal[32];
+        ToPascal(bare, kMaxMethodName, pascal);
+        VarRef reference;
+        MakeVarRef(pascal, kind, kNoIndex, 0, &reference);
+        ValueCell variable;
+        ResetCell(&variable);
+        LastLanguageError = 0;
+        ReadVarRef(&reference, &variable);   // the variable's own storage: not cleared here
+        const int16_t error = LastLanguageError;
+        LastLanguageError = 0;
+        if (error == 0 && IsArrayCellType(CellType(&variable))) {
+            *text = CellText(&variable);
+            return true;
+        }
+    }
     ValueCell cell;
     std::string evaluated = expression;
     // A format goes through the language's own conversion.

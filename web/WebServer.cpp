@@ -2,6 +2,7 @@
 
 #include "web/HTTPHeader.h"
 #include "web/VWebContext.h"
+#include "web/WebCgi.h"
 #include "web/WebFormPost.h"
 #include "web/WebLanguage.h"
 #include "web/WebPageTags.h"
@@ -21,6 +22,7 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -766,6 +768,126 @@ int16_t CallMethodOfURL(WebProcess& wp, const std::string& url, const std::strin
     return kErrFileNotFound;
 }
 
+// --- the CGI gateway ---
+
+std::string DottedAddress(uint32_t ip)
+{
+    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "." + std::to_string((ip >> 8) & 255)
+        + "." + std::to_string(ip & 255);
+}
+
+// The program's reply: as it wrote it for an "nph-" program, else its
+// header read into the reply header before its body.
+int16_t SendScriptOutput(WebProcess& wp, const std::string& output, bool nonParsed)
+{
+    wp.replySent = true;
+    if (nonParsed)
+        return SendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()), output.size());
+    std::vector<std::pair<std::string, std::string>> fields;
+    size_t bodyStart = 0;
+    if (!ParseCgiHeader(output, &fields, &bodyStart)) {
+        fields.clear();
+        bodyStart = 0;
+    }
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    bool statusGiven = false;
+    for (const auto& field : fields) {
+        if (EqualsNoCase(field.first, "Status")) {
+            const int32_t status = std::atoi(field.second.c_str());
+            if (status >= 100 && status <= 999) {
+                header.SetStatus(status);
+                statusGiven = true;
+            }
+        } else if (EqualsNoCase(field.first, "Location")) {
+            header.SetField("Location", field.second, true);
+            if (!statusGiven)
+                header.SetStatus(302);
+        } else if (!EqualsNoCase(field.first, "Content-Length") && !EqualsNoCase(field.first, "Connection")) {
+            header.SetField(field.first, field.second, true);
+        }
+    }
+    header.SetField("Connection", "close", true);
+    header.SetContentLength(int64_t(output.size() - bodyStart));
+    (void)SendHeader(wp);   // the send state holds the error
+    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()) + bodyStart, output.size() - bodyStart);
+    return wp.sendState;
+}
+
+int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* body)
+{
+    VWebContext& context = *wp.context;
+    int32_t status = 0;
+    WebCgiScript script;
+    std::string file;
+    TbNativeInfo info = {};
+    int32_t flags = 0;
+    if (!SplitCgiURL(context.Path(), &script) || ResolveURLToFile(script.path, &file, &info) != 0) {
+        status = 404;
+    } else {
+        flags = MimeTypeForPath(script.path, nullptr);
+        // Only what a "cgi-bin" folder of the web folder holds runs.
+        if (file.find("/cgi-bin/", sServer.webFolder.size()) == std::string::npos)
+            status = 403;
+        else if ((flags & (kMimeExecutable | kMimeScript)) == 0)
+            status = 403;
+        else if (script.pathInfo.find("..") != std::string::npos || script.pathInfo.find("//") != std::string::npos)
+            status = 403;
+    }
+    script.query = context.RawQuery();
+    std::string output;
+    bool nonParsed = false;
+    if (status == 0) {
+        WebCgiRequest request;
+        request.method = method;
+        request.decodedPath = context.Path();
+        request.url = context.RequestLine();
+        const size_t space = request.url.find(' ');
+        request.url = space == std::string::npos ? std::string() : request.url.substr(space + 1);
+        request.url = request.url.substr(0, request.url.find(' '));
+        request.header = wp.request.substr(0, context.HeaderEnd());
+        size_t line = request.header.find('\n');
+        while (line != std::string::npos && line + 1 < request.header.size()) {
+            const size_t end = request.header.find('\n', line + 1);
+            std::string text = request.header.substr(line + 1, end == std::string::npos ? std::string::npos : end - line - 1);
+            if (!text.empty() && text.back() == '\r')
+                text.pop_back();
+            const size_t colon = text.find(':');
+            if (colon != std::string::npos && colon > 0) {
+                std::string value;
+                (void)context.GetHeaderValue(text.substr(0, colon), &value);   // absent: empty
+                request.fields.emplace_back(text.substr(0, colon), value);
+            }
+            line = end;
+        }
+        if (body != nullptr)
+            request.body = *body;
+        request.user = context.UserName();
+        request.serverAddress = DottedAddress(NativeSocketLocalAddress(wp.socket));
+        request.remoteAddress = DottedAddress(wp.peerAddress);
+        request.port = sServer.boundPort;
+        const std::string name = file.substr(file.rfind('/') + 1);
+        nonParsed = name.size() > 3 && StartsWithNoCase(name, "nph-");
+        const std::vector<std::string> environment = BuildCgiEnvironment(request, script, file, sServer.webFolder);
+        status = RunCgiProgram(file, (flags & kMimeScript) != 0, environment,
+            body != nullptr && std::string(method) == "POST" ? *body : std::string(), [] { WaitTurn(); }, &output);
+    }
+    if (status == 0)
+        return SendScriptOutput(wp, output, nonParsed);
+    switch (status) {
+    case 403:
+        return SendErrorPage(wp, 54);
+    case 404:
+        return SendErrorPage(wp, 45);
+    case 502:
+        return SendErrorPage(wp, 55);
+    case 504:
+        return SendErrorPage(wp, 53);
+    default:
+        return SendErrorPage(wp, 51);
+    }
+}
+
 // --- dispatch ---
 
 int16_t DispatchURL(WebProcess& wp, std::string url)
@@ -773,7 +895,7 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
     wp.replySent = false;
     CheckTimeSlice();
     if (FindText("/cgi-bin/", url) >= 0)
-        return kErrFileNotFound;   // no gateway runs programs here
+        return RunScriptGateway(wp, "GET", nullptr);
     if (StartsWithNoCase(url, "/KQSSI"))
         return SendErrorPage(wp, 54);
     if (StartsWithNoCase(url, "/KQImgField/"))
@@ -830,6 +952,8 @@ int16_t DispatchPost(WebProcess& wp)
     const std::string url = wp.context->URL();
     if (StartsWithNoCase(url, "/KQSSI"))
         return kErrFileNotFound;
+    if (FindText("/cgi-bin/", url) >= 0)
+        return RunScriptGateway(wp, "POST", &body);
     // The posted variables are bound; a method URL runs its method.
     if (StartsWithNoCase(url, "/KQACTION/"))
         return CallMethodOfURL(wp, url, &body);

@@ -165,3 +165,70 @@ TEST_F(WebPagesTest, TwoThousandConnectionsAtOnceAreBounded)
 }
 
 } // namespace webserver
+
+namespace webserver {
+
+TEST_F(WebPagesTest, CgiProgramsRunOnlyFromCgiBinAndAreStoppedAtTheirLimit)
+{
+    ASSERT_TRUE(StartWithSamplePages());
+    WriteFile("cgi-bin/hello.pl",
+        "binmode STDOUT;\n"
+        "my $in = do { local $/; <STDIN> };\n"
+        "print \"Content-Type: text/plain\\r\\nX-Script: yes\\r\\n\\r\\n\";\n"
+        "print \"method=$ENV{REQUEST_METHOD} query=$ENV{QUERY_STRING} info=$ENV{PATH_INFO} \";\n"
+        "print \"gateway=$ENV{GATEWAY_INTERFACE} home=\", (defined $ENV{HOME} ? 'set' : 'unset'), \"\\n\";\n"
+        "print \"body=$in form=$ENV{FORMVAR_NAME} agent=$ENV{HTTP_USER_AGENT}\\n\";\n");
+    WriteFile("cgi-bin/nph-raw.pl", "print \"HTTP/1.0 201 Created\\r\\nX-Raw: 1\\r\\n\\r\\nraw\";\n");
+    WriteFile("cgi-bin/moved.pl", "print \"Location: /customers.shtml\\r\\n\\r\\n\";\n");
+    WriteFile("cgi-bin/forever.pl", "$| = 1;\nwhile (1) { sleep 1; }\n");
+    WriteFile("outside.pl", "print \"Content-Type: text/plain\\r\\n\\r\\nOUTSIDE\";\n");
+    WriteFile("cgi-bin/data.txt", "plain");
+
+    const Reply hello = Curl("/cgi-bin/hello.pl/extra?a=1&b=2", {"-A", "probe"});
+    EXPECT_EQ(hello.status, 200) << hello.head << hello.body;
+    EXPECT_EQ(Field(hello, "X-Script"), "yes");
+    EXPECT_EQ(Field(hello, "Content-Type"), "text/plain");
+    EXPECT_EQ(hello.body, "method=GET query=a=1&b=2 info=/extra gateway=CGI/1.1 home=unset\nbody= form= agent=probe\n");
+    const Reply posted = Curl("/cgi-bin/hello.pl", {"--data", "name=Bob+Baker"});
+    EXPECT_EQ(posted.status, 200) << posted.head;
+    EXPECT_NE(posted.body.find("method=POST "), std::string::npos) << posted.body;
+    EXPECT_NE(posted.body.find("body=name=Bob+Baker form=Bob Baker "), std::string::npos) << posted.body;
+    const Reply raw = Curl("/cgi-bin/nph-raw.pl");
+    EXPECT_EQ(raw.status, 201) << raw.head;
+    EXPECT_EQ(raw.body, "raw");
+    const Reply moved = Curl("/cgi-bin/moved.pl");
+    EXPECT_EQ(moved.status, 302) << moved.head;
+    EXPECT_EQ(Field(moved, "Location"), "/customers.shtml");
+
+    // Only programs of a cgi-bin folder, of a program's type, with no
+    // climbing path info.
+    EXPECT_EQ(Curl("/cgi-bin/../outside.pl").status, 404);
+    EXPECT_EQ(Curl("/cgi-bin/%2e%2e/outside.pl").status, 404);
+    EXPECT_NE(Curl("/outside.pl").body, "OUTSIDE") << "a script outside cgi-bin is only a file";
+    EXPECT_EQ(Curl("/cgi-bin/data.txt").status, 403);
+    EXPECT_EQ(Curl("/cgi-bin/hello.pl/../x").status, 403);
+    EXPECT_EQ(Curl("/cgi-bin/missing.pl").status, 404);
+
+    // A program that never ends is stopped at its limit; meanwhile the
+    // server answers others.
+    NativeChildProcess slow;
+    NativeSpawnRequest request;
+    request.arguments = {"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "120",
+        "http://127.0.0.1:" + std::to_string(fPort) + "/cgi-bin/forever.pl"};
+    request.pipeOutput = true;
+    ASSERT_EQ(slow.Start(request), 0);
+    EXPECT_EQ(Curl("/customers.shtml").status, 200);
+    std::string code;
+    char buffer[64];
+    int32_t n;
+    while ((n = slow.Read(kNativeChildOutput, buffer, sizeof buffer, 120000)) > 0)
+        code.append(buffer, size_t(n));
+    int32_t exit = -1;
+    EXPECT_TRUE(slow.WaitExit(60000, &exit));
+    EXPECT_EQ(code, "500");
+    // The program itself is gone.
+    const std::string left = Run({"pgrep", "-f", fWebFolder + "/cgi-bin/forever.pl"});
+    EXPECT_EQ(left, "") << left;
+}
+
+} // namespace webserver
