@@ -77,6 +77,12 @@ struct WebProcess {
     int16_t sendState = 0;
     int64_t bytesSent = 0;
     int32_t pieces = 0;
+    // The reply a method left: a file, a block with its type, a redirect.
+    std::string replyFile;
+    bool replyIsData = false;
+    std::string replyType;
+    std::string replyData;
+    std::string redirect;
 };
 
 struct ServerState {
@@ -753,6 +759,48 @@ void BindPostedVariables(const std::string& body)
             WebAssignPostedVariable(pair.target, pair.value);
 }
 
+// The reply the method left: a redirect, a block of data, or a file (a
+// page with tags has them done); none is the not-found page.
+int16_t SendReplyAfterMethod(WebProcess& wp)
+{
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    if (!wp.redirect.empty()) {
+        header.SetStatus(302);
+        header.SetField("Location", wp.redirect, true);
+        header.SetField("Connection", "close", true);
+        header.SetContentLength(0);
+        wp.replySent = true;
+        return SendHeader(wp);
+    }
+    if (wp.replyIsData) {
+        const std::string data = wp.replyData;   // a copy: sending yields
+        header.SetField("Content-Type", wp.replyType, true);
+        header.SetField("Connection", "close", true);
+        SetNoCacheFields(header);
+        header.SetContentLength(int64_t(data.size()));
+        (void)SendHeader(wp);   // the send state holds the error
+        if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+            (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        wp.replySent = true;
+        return wp.sendState;
+    }
+    if (wp.replyFile.empty())
+        return kErrFileNotFound;
+    const std::string file = wp.replyFile;
+    if ((MimeTypeForPath(file, nullptr) & kMimeTagPage) != 0)
+        return SendTagPage(wp, file);
+    return SendFile(wp, file);
+}
+
+WebProcess* CurrentWebProcess()
+{
+    const int16_t current = CurrentProcessNumber();
+    for (const auto& wp : sServer.processes)
+        if (!wp->finished && wp->process == current && current != 0)
+            return wp.get();
+    return nullptr;
+}
+
 // "/KQACTION/NAME...": the form data (the body of a POST, the query of a
 // GET) bound to variables first, then the method. It sends nothing itself:
 // without a reply of the method's the request ends with page 45.
@@ -765,7 +813,7 @@ int16_t CallMethodOfURL(WebProcess& wp, const std::string& url, const std::strin
     const int16_t error = WebCallMethod(url, CallerOf(wp), true, nullptr);
     if (error != 0 || wp.replySent)
         return error;
-    return kErrFileNotFound;
+    return SendReplyAfterMethod(wp);
 }
 
 // --- the CGI gateway ---
@@ -996,6 +1044,10 @@ void ServeConnection(WebProcess& wp)
     else
         wp.context->Reset();
     wp.replySent = false;
+    wp.replyFile.clear();
+    wp.replyIsData = false;
+    wp.replyData.clear();
+    wp.redirect.clear();
     wp.sendState = 0;
     wp.bytesSent = 0;
     wp.pieces = 0;
@@ -1294,11 +1346,52 @@ void AbandonWebServer()
 
 bool IsWebProcessRunning()
 {
-    const int16_t current = CurrentProcessNumber();
-    for (const auto& wp : sServer.processes)
-        if (!wp->finished && wp->process == current && current != 0)
-            return true;
-    return false;
+    return CurrentWebProcess() != nullptr;
+}
+
+bool WebSetReplyFile(const std::string& given)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp == nullptr)
+        return false;
+    wp->replyIsData = false;
+    wp->replyFile.clear();
+    if (given.empty())
+        return true;
+    std::string path = given[0] == '/' ? given.substr(1) : given;
+    std::string real;
+    TbNativeInfo info = {};
+    if (ResolveURLToFile(path, &real, &info) != 0)
+        return false;
+    wp->replyFile = path;
+    return true;
+}
+
+bool WebSetReplyData(const std::string& type, const std::string& data)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp == nullptr)
+        return false;
+    std::string mime = type.substr(0, 63);
+    if (mime.find('.') != std::string::npos) {
+        std::string derived;
+        (void)MimeTypeForPath(mime, &derived);
+        mime = derived.empty() ? "application/octet-stream" : derived;
+    }
+    wp->replyType = mime;
+    wp->replyData = data;
+    wp->replyIsData = true;
+    wp->replyFile.clear();
+    return true;
+}
+
+bool WebSetRedirect(const std::string& url)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp == nullptr)
+        return false;
+    wp->redirect = url;
+    return true;
 }
 
 bool IsWebServerRunning()

@@ -1,12 +1,14 @@
 #include "app/kqclient/WebWiring.h"
 
 #include "web/WebLanguage.h"
+#include "web/WebReplyCommands.h"
 #include "web/WebServer.h"
 
 #include "app/shell/Diagnostics.h"
 #include "app/shell/ShellProgram.h"
 #include "app/shell/WebServerSettings.h"
 #include "db/session/DatabaseOpening.h"
+#include "language/commands/WebProcessCommands.h"
 #include "language/runtime/LanguageErrors.h"
 #include "net/ClientFolders.h"
 #include "plugins/LanguageAnswers.h"
@@ -77,6 +79,8 @@ void RegisterWebWiring()
 {
     SetWebAuthenticationDelegate(sAuthentication);
     SetWebLoginCheck(&StructureLogin);
+    // The reply commands answer in the web processes.
+    RegisterWebReplyCommands();
     // A request's language errors go into its page, never into an alert.
     LanguageErrorHooks errors = ProgramLanguageErrorHooks();
     errors.servingWebRequest = [](void*) { return IsWebProcessRunning(); };
@@ -87,6 +91,7 @@ void UnregisterWebWiring()
 {
     AbandonWebServer();
     SetWebLoginCheck(nullptr);
+    RegisterWebProcessCommands();
     ResetWebAuthenticationDelegate();
 }
 

@@ -153,6 +153,30 @@ TEST_F(WebPagesTest, PostedVariablesReachTheMethodOfTheURL)
     EXPECT_EQ(Curl("/cities.shtml").body.find("Hidden"), std::string::npos);
 }
 
+TEST_F(WebPagesTest, MethodsOfURLsReplyWithTextFilesAndRedirects)
+{
+    ASSERT_TRUE(StartWithSamplePages());
+    const Reply text = Curl("/KQACTION/Web%20reply");
+    EXPECT_EQ(text.status, 200) << text.head;
+    EXPECT_EQ(Field(text, "Content-Type"), "text/html");
+    EXPECT_EQ(text.body, "<P>written by the method</P>");
+    const Reply file = Curl("/KQACTION/Web%20file");
+    EXPECT_EQ(file.status, 200) << file.head;
+    EXPECT_NE(file.body.find("<P>cities="), std::string::npos) << file.body;
+    EXPECT_EQ(file.body.find("KQLOOP"), std::string::npos) << "its tags are done";
+    // The redirect's CR and LF never split the header.
+    const Reply away = Curl("/KQACTION/Web%20away");
+    EXPECT_EQ(away.status, 302) << away.head;
+    EXPECT_EQ(Field(away, "Location"), "/customers.shtml?x=Set-Cookie: stolen=1");
+    EXPECT_EQ(away.head.find("\r\nSet-Cookie"), std::string::npos) << away.head;
+    size_t lines = 0;
+    for (size_t at = away.head.find('\n'); at != std::string::npos; at = away.head.find('\n', at + 1)) {
+        EXPECT_EQ(away.head[at - 1], '\r');
+        ++lines;
+    }
+    EXPECT_GE(lines, 3u);
+}
+
 TEST_F(WebPagesTest, TwoThousandConnectionsAtOnceAreBounded)
 {
     ASSERT_TRUE(StartWithSamplePages());
