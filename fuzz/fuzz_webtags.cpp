@@ -72,11 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WebPageContext context;
     context.bracketSyntax = (data[0] & 1) != 0;
     context.noIncludes = (data[0] & 2) != 0;
+    context.maxTurns = 64;
     ScriptedHost host;
     const std::string out = WebRunTagPasses(page, host, context);
-    // Each tag is read once: no more values than the page's openings times
-    // the loops' turns (at most 4 a level, bounded by the nesting).
-    if (host.values > int64_t(page.size()) * 4 * 33 + 1)
+    // Each tag is read once a turn: no more values than the page's
+    // openings for the pass and for each turn the bound lets loops run.
+    if (host.values > int64_t(page.size()) * (context.maxTurns + 1))
         std::abort();
     if (out.size() > size_t(64) * 1024 * 1024 + page.size() * 64 + 4096)
         std::abort();

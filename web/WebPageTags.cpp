@@ -113,6 +113,7 @@ private:
 
     WebTagHost& fHost;
     const WebPageContext& fContext;
+    int64_t fTurns = 0;
 };
 
 std::string TagPass::ValueTag(const std::string& tag, TagKind kind, size_t argumentStart)
@@ -452,7 +453,8 @@ void TagPass::Blocks(const std::string& text, std::string* out, int32_t depth)
                 const std::string body = text.substr(tagClose + 3, block.end - tagClose - 3);
                 WebLoopTurn turn;
                 if (fHost.LoopStep(argument, 0, &turn)) {
-                    for (int32_t n = 1; out->size() < kPageOutputLimit; ++n) {
+                    for (int32_t n = 1; out->size() < kPageOutputLimit && fTurns < fContext.maxTurns; ++n) {
+                        ++fTurns;
                         WebLoopTurn step;
                         const bool more = fHost.LoopStep(argument, n, &step);
                         turn = step;

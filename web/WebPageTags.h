@@ -31,6 +31,9 @@ struct WebPageContext {
     bool bracketSyntax = false;
     // Bytes above 126 go out as they are (not as numeric references).
     bool extendedCharacters = true;
+    // The loop turns one pass runs at most, nested loops counted together;
+    // the loops stop there (and when the page reaches its size bound).
+    int64_t maxTurns = 1000000;
 };
 
 // One turn of a loop: the step's error code (0 none; 1 to 6 as the loop
