@@ -193,6 +193,27 @@ bool IsPlainVariableName(const std::string& name, uint8_t* kind, std::string* ba
     return true;
 }
 
+// The process or interprocess variable of a plain name, read into the
+// cell as its own storage (not to be cleared); false when the name is no
+// plain name or the read failed.
+bool ReadPlainVariable(const std::string& name, ValueCell* cell)
+{
+    uint8_t kind = 0;
+    std::string bare;
+    ResetCell(cell);
+    if (!IsPlainVariableName(name, &kind, &bare))
+        return false;
+    unsigned char pascal[32];
+    ToPascal(bare, kMaxMethodName, pascal);
+    VarRef reference;
+    MakeVarRef(pascal, kind, kNoIndex, 0, &reference);
+    LastLanguageError = 0;
+    ReadVarRef(&reference, cell);
+    const int16_t error = LastLanguageError;
+    LastLanguageError = 0;
+    return error == 0;
+}
+
 std::string Trim(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t\r\n");
@@ -360,23 +381,10 @@ bool WebLanguageTagHost::Value(const std::string& expression, const std::string&
 {
     *raw = false;
     // A process variable holding an array: the number of its current element.
-    uint8_t kind = 0;
-    std::string bare;
-    if (format.empty() && IsPlainVariableName(expression, &kind, &bare)) {
-        unsigned char pascal[32];
-        ToPascal(bare, kMaxMethodName, pascal);
-        VarRef reference;
-        MakeVarRef(pascal, kind, kNoIndex, 0, &reference);
-        ValueCell variable;
-        ResetCell(&variable);
-        LastLanguageError = 0;
-        ReadVarRef(&reference, &variable);   // the variable's own storage: not cleared here
-        const int16_t error = LastLanguageError;
-        LastLanguageError = 0;
-        if (error == 0 && IsArrayCellType(CellType(&variable))) {
-            *text = CellText(&variable);
-            return true;
-        }
+    ValueCell variable;
+    if (format.empty() && ReadPlainVariable(expression, &variable) && IsArrayCellType(CellType(&variable))) {
+        *text = CellText(&variable);
+        return true;
     }
     ValueCell cell;
     std::string evaluated = expression;
@@ -490,18 +498,8 @@ bool WebLanguageTagHost::LoopStep(const std::string& given, int32_t n, WebLoopTu
         turn->error = 1;
         return false;
     }
-    unsigned char pascal[32];
-    ToPascal(bare, kMaxMethodName, pascal);
-    VarRef reference;
-    MakeVarRef(pascal, kind, kNoIndex, 0, &reference);
-    ValueCell value;
-    ResetCell(&value);
-    LastLanguageError = 0;
-    ReadVarRef(&reference, &value);   // the variable's own storage: not cleared here
-    const int16_t error = LastLanguageError;
-    LastLanguageError = 0;
-    const uint8_t type = CellType(&value);
-    if (error != 0 || !IsLoopArrayType(type)) {
+    ValueCell value;   // the variable's own storage: not cleared here
+    if (!ReadPlainVariable(argument, &value) || !IsLoopArrayType(CellType(&value))) {
         turn->error = 3;
         return false;
     }
