@@ -83,6 +83,7 @@ struct WebProcess {
     std::string replyType;
     std::string replyData;
     std::string redirect;
+    std::string body;   // the request's posted body
 };
 
 struct ServerState {
@@ -997,6 +998,7 @@ int16_t DispatchPost(WebProcess& wp)
     const int16_t read = ReadRequestBody(wp, &body);
     if (read != 0)
         return read;
+    wp.body = body;
     const std::string url = wp.context->URL();
     if (StartsWithNoCase(url, "/KQSSI"))
         return kErrFileNotFound;
@@ -1048,6 +1050,7 @@ void ServeConnection(WebProcess& wp)
     wp.replyIsData = false;
     wp.replyData.clear();
     wp.redirect.clear();
+    wp.body.clear();
     wp.sendState = 0;
     wp.bytesSent = 0;
     wp.pieces = 0;
@@ -1383,6 +1386,37 @@ bool WebSetReplyData(const std::string& type, const std::string& data)
     wp->replyIsData = true;
     wp->replyFile.clear();
     return true;
+}
+
+bool WebRequestBody(std::string* body)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp == nullptr)
+        return false;
+    *body = wp->body;
+    return true;
+}
+
+bool WebSendRawReply(const std::string& bytes)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp == nullptr || wp->socket == kNativeNoSocket)
+        return false;
+    (void)SendBuffered(*wp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());   // the send state holds the error
+    wp->replySent = true;
+    return true;
+}
+
+std::string WebProcessTagsOfText(const std::string& text)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp != nullptr)
+        return RunPageTags(*wp, text, std::string(), std::string(), false);
+    WebCaller caller;
+    WebPageContext context;
+    context.bracketSyntax = sServer.settings.pageTags == 0;
+    WebLanguageTagHost host(caller, nullptr);
+    return WebRunTagPasses(text, host, context);
 }
 
 bool WebSetRedirect(const std::string& url)

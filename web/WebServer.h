@@ -71,6 +71,13 @@ bool IsWebProcessRunning();
 bool WebSetReplyFile(const std::string& path);
 bool WebSetReplyData(const std::string& type, const std::string& data);
 bool WebSetRedirect(const std::string& url);
+// The body of the request the running web process serves (false outside
+// one); bytes sent as they are on its connection, as its whole reply.
+bool WebRequestBody(std::string* body);
+bool WebSendRawReply(const std::string& bytes);
+// A text with its page tags done, in the running process (a web process
+// checks its request's user for the methods the tags call).
+std::string WebProcessTagsOfText(const std::string& text);
 // The port the listener is bound to, 0 when none.
 uint16_t WebServerPort();
 // The web folder's canonical path (no trailing "/"), empty before a start.

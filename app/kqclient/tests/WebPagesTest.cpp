@@ -164,6 +164,13 @@ TEST_F(WebPagesTest, MethodsOfURLsReplyWithTextFilesAndRedirects)
     EXPECT_EQ(file.status, 200) << file.head;
     EXPECT_NE(file.body.find("<P>cities="), std::string::npos) << file.body;
     EXPECT_EQ(file.body.find("KQLOOP"), std::string::npos) << "its tags are done";
+    const Reply body = Curl("/KQACTION/Web%20body", {"--data-binary", "a=1&b=<2>"});
+    EXPECT_EQ(body.status, 200) << body.head;
+    EXPECT_EQ(Field(body, "Content-Type"), "text/plain");
+    EXPECT_EQ(body.body, "a=1&b=<2>");
+    EXPECT_EQ(Curl("/KQACTION/Web%20tagged").body, "<P>n=7</P>");
+    WriteFile("root.shtml", "<P>root=<!--KQVAR Web root folder--></P>");
+    EXPECT_EQ(Curl("/root.shtml").body, "<P>root=" + fWebFolder + "/</P>");
     // The redirect's CR and LF never split the header.
     const Reply away = Curl("/KQACTION/Web%20away");
     EXPECT_EQ(away.status, 302) << away.head;
