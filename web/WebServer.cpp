@@ -84,6 +84,10 @@ struct WebProcess {
     std::string replyData;
     std::string redirect;
     std::string body;   // the request's posted body
+    // The process ran the application's code (tags, methods, posted
+    // variables): its variables are that request's, so it is not reused
+    // unless the settings reuse such processes ('wcon').
+    bool ranLanguageCode = false;
 };
 
 struct ServerState {
@@ -693,6 +697,7 @@ std::string FolderOfPath(const std::string& path)
 std::string RunPageTags(WebProcess& wp, const std::string& page, const std::string& folder, const std::string& real,
     bool included)
 {
+    wp.ranLanguageCode = true;
     WebPageContext context;
     context.noIncludes = included;
     context.pageFile = real;
@@ -807,6 +812,7 @@ WebProcess* CurrentWebProcess()
 // without a reply of the method's the request ends with page 45.
 int16_t CallMethodOfURL(WebProcess& wp, const std::string& url, const std::string* body)
 {
+    wp.ranLanguageCode = true;
     if (body != nullptr)
         BindPostedVariables(*body);
     else if (wp.context->HasQuery())
@@ -1007,6 +1013,7 @@ int16_t DispatchPost(WebProcess& wp)
     // The posted variables are bound; a method URL runs its method.
     if (StartsWithNoCase(url, "/KQACTION/"))
         return CallMethodOfURL(wp, url, &body);
+    wp.ranLanguageCode = true;
     BindPostedVariables(body);
     return kErrFileNotFound;
 }
@@ -1149,7 +1156,8 @@ void WebProcessBody(void* argument)
     wp->process = CurrentProcessNumber();
     while (true) {
         ServeConnection(*wp);
-        const bool mayReuse = !QuitRequested && !sServer.stopping && !wp->quit;
+        const bool mayReuse = !QuitRequested && !sServer.stopping && !wp->quit
+            && (!wp->ranLanguageCode || sServer.settings.reuseContexts);
         if (!mayReuse || WebCountIdleProcesses() >= sServer.settings.idleMaximum)
             break;
         bool handed = false;

@@ -146,6 +146,15 @@ TEST_F(WebPagesTest, PostedVariablesReachTheMethodOfTheURL)
     // The query of a GET is form data too.
     EXPECT_EQ(Curl("/KQACTION/Web%20new%20city?vWebNumber=778&vWebName=Query").status, 404);
     EXPECT_EQ(Line(Curl("/cities.shtml").body, "cities"), "110 Cork;120 Bergen;777 Web Town!;778 Query;");
+    // A web process that ran the application's code serves no other
+    // request: what one request posted is not the next one's.
+    WriteFile("leak.shtml", "<P>leak=<!--KQVAR vWebLeak--></P>");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Curl("/KQACTION/Web%20echo", {"--data", "vWebLeak=secret"}).status, 404);
+        const std::string leak = Curl("/leak.shtml").body;
+        EXPECT_EQ(leak.find("secret"), std::string::npos) << leak;
+        EXPECT_NE(leak.find("leak=&lt;!--KQVAR vWebLeak--&gt; : "), std::string::npos) << leak;
+    }
     // A method not marked for the web never runs from a URL.
     EXPECT_EQ(Curl("/KQACTION/Web%20hidden").status, 404);
     EXPECT_EQ(Curl("/KQACTION/Web%20hidden", {"--data", "x=1"}).status, 404);
