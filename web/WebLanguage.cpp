@@ -83,16 +83,20 @@ std::string CellText(const ValueCell* cell)
 
 // Evaluates the expression into the cell (the caller clears it); the
 // language's error, or -1 when the text does not read as an expression.
-int16_t Evaluate(const std::string& expression, ValueCell* cell)
+OwnedHandle TokensOf(const std::string& expression)
+{
+    if (expression.empty() || expression.size() > kMaxExpression)
+        return OwnedHandle();
+    return TokenizeTextForTable(nullptr, expression.data(), int16_t(expression.size()));
+}
+
+int16_t EvaluateTokens(Handle tokens, ValueCell* cell)
 {
     ResetCell(cell);
-    if (expression.empty() || expression.size() > kMaxExpression)
-        return -1;
-    OwnedHandle tokens = TokenizeTextForTable(nullptr, expression.data(), int16_t(expression.size()));
-    if (tokens.Get() == nullptr)
+    if (tokens == nullptr)
         return -1;
     LastLanguageError = 0;
-    EvaluateFormula(nullptr, nullptr, tokens.Get(), 0, cell, 0, 0, nullptr, -1, nullptr, nullptr);
+    EvaluateFormula(nullptr, nullptr, tokens, 0, cell, 0, 0, nullptr, -1, nullptr, nullptr);
     const int16_t error = LastLanguageError;
     LastLanguageError = 0;
     return error;
@@ -375,6 +379,19 @@ void RunCompilerWebMethod()
 WebLanguageTagHost::WebLanguageTagHost(const WebCaller& caller, Includer includer)
     : fCaller(caller), fIncluder(std::move(includer))
 {
+}
+
+int16_t WebLanguageTagHost::Evaluate(const std::string& expression, ValueCell* cell)
+{
+    constexpr size_t kKeptExpressions = 1024;
+    const auto found = fTokens.find(expression);
+    if (found != fTokens.end())
+        return EvaluateTokens(found->second.Get(), cell);
+    OwnedHandle tokens = TokensOf(expression);
+    const int16_t error = EvaluateTokens(tokens.Get(), cell);
+    if (fTokens.size() < kKeptExpressions)
+        fTokens.emplace(expression, std::move(tokens));
+    return error;
 }
 
 bool WebLanguageTagHost::Value(const std::string& expression, const std::string& format, std::string* text, bool* raw)

@@ -9,8 +9,13 @@
 
 #include "web/WebPageTags.h"
 
+struct ValueCell;
+
+#include "platform/toolbox/OwnedHandle.h"
+
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 // The flags byte of a method's entry in the method table and its bits.
@@ -68,9 +73,13 @@ public:
     std::string Message(int16_t list, int16_t item, const char* fallback) override;
 
 private:
+    // Evaluates the expression, its tokens read once a page.
+    int16_t Evaluate(const std::string& expression, ValueCell* cell);
+
     WebCaller fCaller;
     Includer fIncluder;
     std::string fLoopTable;   // the table argument of the turn to restore
+    std::map<std::string, OwnedHandle> fTokens;
 };
 
 // Item of a string list of the program's resources, or the fallback.
