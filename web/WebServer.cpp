@@ -1386,7 +1386,7 @@ bool WebSetReplyData(const std::string& type, const std::string& data)
     std::string mime = type.substr(0, 63);
     if (mime.find('.') != std::string::npos) {
         std::string derived;
-        (void)MimeTypeForPath(mime, &derived);
+        (void)MimeTypeForPath(mime, &derived);   // an unknown suffix leaves the type empty
         mime = derived.empty() ? "application/octet-stream" : derived;
     }
     wp->replyType = mime;

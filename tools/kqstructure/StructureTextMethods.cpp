@@ -109,7 +109,7 @@ int16_t ParseStructureMethods(const std::string& text, StructureMethodsDescripti
             continue;
         }
         if (words.size() < 2)
-            return fail(number, "expected: method NAME [web] [web-service]");
+            return fail(number, "expected: method NAME");
         MethodDescription method;
         method.name = words[1];
         method.line = number;
