@@ -8,6 +8,10 @@
 # server with its requests per second (the median of the repetitions) and
 # the ratio ours / nginx.
 #
+# With KQ_AB_TAGS=1 (benchmarks/web-tags.sh) it measures a page with tags
+# instead, alone: 50 KQVAR tags and one KQLOOP of 100 rows over an array
+# the sample's method "Web rows" fills; the page must read as expected.
+#
 # usage: benchmarks/web-ab.sh [BUILD_DIR] (default build/ci; an optimised
 # build measures the program, a sanitized one mostly the sanitizers)
 # Environment: KQ_AB_REQUESTS (20000), KQ_AB_CONCURRENCY (32), KQ_AB_ROUNDS (3).
@@ -59,6 +63,41 @@ for _ in $(seq 1 600); do
 done
 [ -n "$web_port" ] || { echo "web-ab.sh: the web server did not start" >&2; cat "$work/client.out" >&2; exit 1; }
 folder=$(sed -n 's/.*web server listens on port [0-9]*, web folder \(.*\)$/\1/p' "$work/client.out")
+
+if [ "${KQ_AB_TAGS:-0}" = 1 ]; then
+    python3 - "$folder/tags.shtml" "$work/tags.expected" <<'PAGE'
+import sys
+page = ["<HTML><BODY><!--KQACTION/Web rows-->\n"]
+expected = ["<HTML><BODY>\n"]
+for n in range(1, 51):
+    page.append("<P><!--KQVAR aWebRows{%d}--></P>\n" % n)
+    expected.append("<P>%d</P>\n" % (n * 3))
+page.append("<TABLE><!--KQLOOP aWebRows--><TR><TD><!--KQVAR aWebRows--></TD><TD><!--KQVAR aWebRows{aWebRows}--></TD></TR><!--KQENDLOOP--></TABLE>\n</BODY></HTML>\n")
+expected.append("<TABLE>" + "".join("<TR><TD>%d</TD><TD>%d</TD></TR>" % (n, n * 3) for n in range(1, 101)) + "</TABLE>\n</BODY></HTML>\n")
+open(sys.argv[1], "w").write("".join(page))
+open(sys.argv[2], "w").write("".join(expected))
+PAGE
+    tags_url="http://127.0.0.1:$web_port/tags.shtml"
+    curl -s -o "$work/tags.body" "$tags_url"
+    if ! cmp -s "$work/tags.body" "$work/tags.expected"; then
+        diff "$work/tags.body" "$work/tags.expected" | head -5 >&2
+        echo "web-ab.sh: ERROR: the page with tags does not read as expected; no figure" >&2
+        exit 1
+    fi
+    rates=()
+    for round in $(seq 1 "$rounds"); do
+        out=$(ab -q -n "$requests" -c "$concurrency" "$tags_url" 2>&1)
+        if ! grep -q "^Failed requests: *0$" <<<"$out" || grep -q "^Non-2xx responses" <<<"$out"; then
+            echo "web-ab.sh: ERROR: failed requests against $tags_url" >&2
+            exit 1
+        fi
+        rates+=("$(sed -n 's/^Requests per second: *\([0-9.]*\).*/\1/p' <<<"$out")")
+    done
+    rate=$(printf '%s\n' "${rates[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    echo "page of 50 KQVAR tags and a KQLOOP of 100 rows, ab -n $requests -c $concurrency, $rounds rounds:"
+    echo "  kqclient web server: $rate requests/s (${rates[*]})"
+    exit 0
+fi
 
 python3 -c 'import sys; sys.stdout.write("".join(chr(65 + (i * 7) % 26) for i in range(10240)))' >"$folder/static.html"
 cp "$folder/static.html" "$work/nginx/html/static.html"

@@ -77,6 +77,9 @@ packages=(
     odbc-postgresql
     curl
     apache2-utils
+    perl
+    coreutils
+    procps
 )
 
 missing=()

@@ -2,6 +2,10 @@
 
 #include "web/HTTPHeader.h"
 #include "web/VWebContext.h"
+#include "web/WebCgi.h"
+#include "web/WebFormPost.h"
+#include "web/WebLanguage.h"
+#include "web/WebPageTags.h"
 #include "web/WebHelpers.h"
 #include "web/WebPageCache.h"
 
@@ -18,6 +22,7 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -52,6 +57,8 @@ constexpr int32_t kSendPiece = 8192;
 constexpr uint32_t kPoolWaitTicks = 300;
 constexpr int16_t kWebProcessStackClass = 8;
 constexpr int32_t kListenerStack = 22000;
+// The largest page file read for its tags.
+constexpr int32_t kLargestTagPage = 8 * 1024 * 1024;
 // While the server saw a byte in the last moments, a waiting web process
 // only yields; after that it sleeps a tick between looks.
 constexpr uint64_t kBusyWindowMs = 50;
@@ -70,6 +77,17 @@ struct WebProcess {
     int16_t sendState = 0;
     int64_t bytesSent = 0;
     int32_t pieces = 0;
+    // The reply a method left: a file, a block with its type, a redirect.
+    std::string replyFile;
+    bool replyIsData = false;
+    std::string replyType;
+    std::string replyData;
+    std::string redirect;
+    std::string body;   // the request's posted body
+    // The process ran the application's code (tags, methods, posted
+    // variables): its variables are that request's, so it is not reused
+    // unless the settings reuse such processes ('wcon').
+    bool ranLanguageCode = false;
 };
 
 struct ServerState {
@@ -645,6 +663,286 @@ int16_t SendUnauthorized(WebProcess& wp)
     return SendHeader(wp);
 }
 
+// --- pages with tags and methods ---
+
+WebCaller CallerOf(WebProcess& wp)
+{
+    WebCaller caller;
+    caller.user = wp.context->UserName();
+    caller.password = wp.context->Password();
+    caller.passwordsOn = sServer.settings.passwordOptions[0] != 0;
+    return caller;
+}
+
+// What lies between a page's BODY tags (the whole page without them).
+std::string BodyOf(const std::string& page)
+{
+    const int64_t open = FindText("<BODY", page);
+    if (open < 0)
+        return page;
+    const size_t start = page.find('>', size_t(open));
+    if (start == std::string::npos)
+        return page;
+    const int64_t close = FindText("</BODY", page.substr(start + 1));
+    return page.substr(start + 1, close < 0 ? std::string::npos : size_t(close));
+}
+
+// The folder part of a URL path relative to the web folder ("" or "a/b/").
+std::string FolderOfPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string RunPageTags(WebProcess& wp, const std::string& page, const std::string& folder, const std::string& real,
+    bool included)
+{
+    wp.ranLanguageCode = true;
+    WebPageContext context;
+    context.noIncludes = included;
+    context.pageFile = real;
+    context.bracketSyntax = sServer.settings.pageTags == 0;
+    WebLanguageTagHost host(CallerOf(wp), [&wp, folder, real](const std::string& name,
+                                              const WebPageContext& inner, std::string* out) {
+        std::string path = name[0] == '/' ? name.substr(1) : folder + name;
+        std::string file;
+        TbNativeInfo info = {};
+        if (ResolveURLToFile(path, &file, &info) != 0 || file == real || (MimeTypeForPath(path, nullptr) & kMimeTagPage) == 0)
+            return false;
+        std::vector<uint8_t> data;
+        if (TbNativeReadWholeFile(file.c_str(), kLargestTagPage, &data) != 0)
+            return false;
+        WebLanguageTagHost none(CallerOf(wp), nullptr);
+        WebPageContext context = inner;
+        context.pageFile = file;
+        *out = BodyOf(WebRunTagPasses(std::string(data.begin(), data.end()), none, context));
+        return true;
+    });
+    return WebRunTagPasses(page, host, context);
+}
+
+int16_t SendTagPage(WebProcess& wp, std::string path)
+{
+    if (!path.empty() && path[0] == '/')
+        path.erase(0, 1);
+    std::string real;
+    TbNativeInfo info = {};
+    const int16_t resolved = ResolveURLToFile(path, &real, &info);
+    if (resolved != 0)
+        return resolved;
+    std::vector<uint8_t> data;
+    const int32_t readError = TbNativeReadWholeFile(real.c_str(), kLargestTagPage, &data);
+    if (readError != 0)
+        return TbNativeIsNotFound(readError) ? kErrFileNotFound : kErrNoMemory;
+    const std::string page = RunPageTags(wp, std::string(data.begin(), data.end()), FolderOfPath(path), real, false);
+    if (wp.replySent)
+        return 0;
+    std::string type;
+    const int32_t flags = MimeTypeForPath(path, &type);
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    header.SetField("Connection", "close", true);
+    header.SetField("Last-Modified", FormatHTTPDate(info.modificationSeconds), false);
+    SetNoCacheFields(header);
+    if ((flags & kMimeXml) != 0 && !type.empty())
+        header.SetField("Content-Type", type, true);
+    else if (!WebCharSetName().empty())
+        header.SetHTMLContentType(true);
+    else
+        header.SetField("Content-Type", "text/html", true);
+    header.SetContentLength(int64_t(page.size()));
+    (void)SendHeader(wp);   // the send state holds the error
+    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(page.data()), page.size());
+    wp.replySent = true;
+    return wp.sendState;
+}
+
+void BindPostedVariables(const std::string& body)
+{
+    RunCompilerWebMethod();
+    for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
+        if (pair.kind == WebPostedKind::kProcessVariable || pair.kind == WebPostedKind::kOther)
+            WebAssignPostedVariable(pair.target, pair.value);
+}
+
+// The reply the method left: a redirect, a block of data, or a file (a
+// page with tags has them done); none is the not-found page.
+int16_t SendReplyAfterMethod(WebProcess& wp)
+{
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    if (!wp.redirect.empty()) {
+        header.SetStatus(302);
+        header.SetField("Location", wp.redirect, true);
+        header.SetField("Connection", "close", true);
+        header.SetContentLength(0);
+        wp.replySent = true;
+        return SendHeader(wp);
+    }
+    if (wp.replyIsData) {
+        const std::string data = wp.replyData;   // a copy: sending yields
+        header.SetField("Content-Type", wp.replyType, true);
+        header.SetField("Connection", "close", true);
+        SetNoCacheFields(header);
+        header.SetContentLength(int64_t(data.size()));
+        (void)SendHeader(wp);   // the send state holds the error
+        if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+            (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        wp.replySent = true;
+        return wp.sendState;
+    }
+    if (wp.replyFile.empty())
+        return kErrFileNotFound;
+    const std::string file = wp.replyFile;
+    if ((MimeTypeForPath(file, nullptr) & kMimeTagPage) != 0)
+        return SendTagPage(wp, file);
+    return SendFile(wp, file);
+}
+
+WebProcess* CurrentWebProcess()
+{
+    const int16_t current = CurrentProcessNumber();
+    for (const auto& wp : sServer.processes)
+        if (!wp->finished && wp->process == current && current != 0)
+            return wp.get();
+    return nullptr;
+}
+
+// "/KQACTION/NAME...": the form data (the body of a POST, the query of a
+// GET) bound to variables first, then the method. It sends nothing itself:
+// without a reply of the method's the request ends with page 45.
+int16_t CallMethodOfURL(WebProcess& wp, const std::string& url, const std::string* body)
+{
+    wp.ranLanguageCode = true;
+    if (body != nullptr)
+        BindPostedVariables(*body);
+    else if (wp.context->HasQuery())
+        BindPostedVariables(wp.context->RawQuery());
+    const int16_t error = WebCallMethod(url, CallerOf(wp), true, nullptr);
+    if (error != 0 || wp.replySent)
+        return error;
+    return SendReplyAfterMethod(wp);
+}
+
+// --- the CGI gateway ---
+
+std::string DottedAddress(uint32_t ip)
+{
+    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "." + std::to_string((ip >> 8) & 255)
+        + "." + std::to_string(ip & 255);
+}
+
+// The program's reply: as it wrote it for an "nph-" program, else its
+// header read into the reply header before its body.
+int16_t SendScriptOutput(WebProcess& wp, const std::string& output, bool nonParsed)
+{
+    wp.replySent = true;
+    if (nonParsed)
+        return SendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()), output.size());
+    std::vector<std::pair<std::string, std::string>> fields;
+    size_t bodyStart = 0;
+    if (!ParseCgiHeader(output, &fields, &bodyStart)) {
+        fields.clear();
+        bodyStart = 0;
+    }
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    bool statusGiven = false;
+    for (const auto& field : fields) {
+        if (EqualsNoCase(field.first, "Status")) {
+            const int32_t status = std::atoi(field.second.c_str());
+            if (status >= 100 && status <= 999) {
+                header.SetStatus(status);
+                statusGiven = true;
+            }
+        } else if (EqualsNoCase(field.first, "Location")) {
+            header.SetField("Location", field.second, true);
+            if (!statusGiven)
+                header.SetStatus(302);
+        } else if (!EqualsNoCase(field.first, "Content-Length") && !EqualsNoCase(field.first, "Connection")) {
+            header.SetField(field.first, field.second, true);
+        }
+    }
+    header.SetField("Connection", "close", true);
+    header.SetContentLength(int64_t(output.size() - bodyStart));
+    (void)SendHeader(wp);   // the send state holds the error
+    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()) + bodyStart, output.size() - bodyStart);
+    return wp.sendState;
+}
+
+int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* body)
+{
+    VWebContext& context = *wp.context;
+    int32_t status = 0;
+    WebCgiScript script;
+    std::string file;
+    TbNativeInfo info = {};
+    int32_t flags = 0;
+    if (!SplitCgiURL(context.Path(), &script) || ResolveURLToFile(script.path, &file, &info) != 0) {
+        status = 404;
+    } else {
+        flags = MimeTypeForPath(script.path, nullptr);
+        // Only what a "cgi-bin" folder of the web folder holds runs.
+        if (file.find("/cgi-bin/", sServer.webFolder.size()) == std::string::npos)
+            status = 403;
+        else if ((flags & (kMimeExecutable | kMimeScript)) == 0)
+            status = 403;
+        else if (script.pathInfo.find("..") != std::string::npos || script.pathInfo.find("//") != std::string::npos)
+            status = 403;
+    }
+    script.query = context.RawQuery();
+    std::string output;
+    bool nonParsed = false;
+    if (status == 0) {
+        WebCgiRequest request;
+        request.method = method;
+        request.decodedPath = context.Path();
+        request.url = context.RequestLine();
+        const size_t space = request.url.find(' ');
+        request.url = space == std::string::npos ? std::string() : request.url.substr(space + 1);
+        request.url = request.url.substr(0, request.url.find(' '));
+        request.header = wp.request.substr(0, context.HeaderEnd());
+        size_t line = request.header.find('\n');
+        while (line != std::string::npos && line + 1 < request.header.size()) {
+            const size_t end = request.header.find('\n', line + 1);
+            std::string text = request.header.substr(line + 1, end == std::string::npos ? std::string::npos : end - line - 1);
+            if (!text.empty() && text.back() == '\r')
+                text.pop_back();
+            const size_t colon = text.find(':');
+            if (colon != std::string::npos && colon > 0) {
+                std::string value;
+                (void)context.GetHeaderValue(text.substr(0, colon), &value);   // absent: empty
+                request.fields.emplace_back(text.substr(0, colon), value);
+            }
+            line = end;
+        }
+        if (body != nullptr)
+            request.body = *body;
+        request.user = context.UserName();
+        request.serverAddress = DottedAddress(NativeSocketLocalAddress(wp.socket));
+        request.remoteAddress = DottedAddress(wp.peerAddress);
+        request.port = sServer.boundPort;
+        const std::string name = file.substr(file.rfind('/') + 1);
+        nonParsed = name.size() > 3 && StartsWithNoCase(name, "nph-");
+        const std::vector<std::string> environment = BuildCgiEnvironment(request, script, file, sServer.webFolder);
+        status = RunCgiProgram(file, (flags & kMimeScript) != 0, environment,
+            body != nullptr && std::string(method) == "POST" ? *body : std::string(), [] { WaitTurn(); }, &output);
+    }
+    if (status == 0)
+        return SendScriptOutput(wp, output, nonParsed);
+    switch (status) {
+    case 403:
+        return SendErrorPage(wp, 54);
+    case 404:
+        return SendErrorPage(wp, 45);
+    case 502:
+        return SendErrorPage(wp, 55);
+    case 504:
+        return SendErrorPage(wp, 53);
+    default:
+        return SendErrorPage(wp, 51);
+    }
+}
+
 // --- dispatch ---
 
 int16_t DispatchURL(WebProcess& wp, std::string url)
@@ -652,7 +950,7 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
     wp.replySent = false;
     CheckTimeSlice();
     if (FindText("/cgi-bin/", url) >= 0)
-        return kErrFileNotFound;   // no gateway runs programs here
+        return RunScriptGateway(wp, "GET", nullptr);
     if (StartsWithNoCase(url, "/KQSSI"))
         return SendErrorPage(wp, 54);
     if (StartsWithNoCase(url, "/KQImgField/"))
@@ -663,8 +961,10 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
         return SendTestPage(wp);
     if (StartsWithNoCase(url, "/KQBLANK"))
         return SendBlankPage(wp);
-    if (StartsWithNoCase(url, "/KQCGI/") || StartsWithNoCase(url, "/KQCGI?") || StartsWithNoCase(url, "/KQACTION/"))
-        return kErrFileNotFound;   // no method runs from the web yet
+    if (StartsWithNoCase(url, "/KQACTION/"))
+        return CallMethodOfURL(wp, url, nullptr);
+    if (StartsWithNoCase(url, "/KQCGI/") || StartsWithNoCase(url, "/KQCGI?"))
+        return kErrFileNotFound;   // sessions have no start here
     const bool clearCache = StartsWithNoCase(url, "/KQCACHECLEAR");
     const bool htmlStatistics = StartsWithNoCase(url, "/KQHTMLSTATS");
     if (StartsWithNoCase(url, "/KQSTATS") || htmlStatistics || clearCache) {
@@ -686,9 +986,11 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
             copy.erase(at);
     }
     const int32_t flags = MimeTypeForPath(copy, nullptr);
-    // Pages with tags and PHP pages are not served as files.
-    if ((flags & (kMimeServerPage | kMimePhp)) != 0)
+    if ((flags & kMimePhp) != 0)
         return kErrFileNotFound;
+    // Pages with tags go out with their tags done.
+    if ((flags & kMimeServerPage) != 0)
+        return SendTagPage(wp, copy);
     const int16_t result = SendFile(wp, copy);
     if (result == 0 || result == kErrNoMemory || (result >= -10051 && result <= -10000))
         return result;
@@ -702,7 +1004,17 @@ int16_t DispatchPost(WebProcess& wp)
     const int16_t read = ReadRequestBody(wp, &body);
     if (read != 0)
         return read;
-    // No method takes a posted body here yet.
+    wp.body = body;
+    const std::string url = wp.context->URL();
+    if (StartsWithNoCase(url, "/KQSSI"))
+        return kErrFileNotFound;
+    if (FindText("/cgi-bin/", url) >= 0)
+        return RunScriptGateway(wp, "POST", &body);
+    // The posted variables are bound; a method URL runs its method.
+    if (StartsWithNoCase(url, "/KQACTION/"))
+        return CallMethodOfURL(wp, url, &body);
+    wp.ranLanguageCode = true;
+    BindPostedVariables(body);
     return kErrFileNotFound;
 }
 
@@ -741,6 +1053,11 @@ void ServeConnection(WebProcess& wp)
     else
         wp.context->Reset();
     wp.replySent = false;
+    wp.replyFile.clear();
+    wp.replyIsData = false;
+    wp.replyData.clear();
+    wp.redirect.clear();
+    wp.body.clear();
     wp.sendState = 0;
     wp.bytesSent = 0;
     wp.pieces = 0;
@@ -839,7 +1156,8 @@ void WebProcessBody(void* argument)
     wp->process = CurrentProcessNumber();
     while (true) {
         ServeConnection(*wp);
-        const bool mayReuse = !QuitRequested && !sServer.stopping && !wp->quit;
+        const bool mayReuse = !QuitRequested && !sServer.stopping && !wp->quit
+            && (!wp->ranLanguageCode || sServer.settings.reuseContexts);
         if (!mayReuse || WebCountIdleProcesses() >= sServer.settings.idleMaximum)
             break;
         bool handed = false;
@@ -1035,6 +1353,87 @@ void AbandonWebServer()
     if (sServer.listenSocket != kNativeNoSocket)
         NativeSocketClose(sServer.listenSocket);
     sServer.listenSocket = kNativeNoSocket;
+}
+
+bool IsWebProcessRunning()
+{
+    return CurrentWebProcess() != nullptr;
+}
+
+bool WebSetReplyFile(const std::string& given)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp == nullptr)
+        return false;
+    wp->replyIsData = false;
+    wp->replyFile.clear();
+    if (given.empty())
+        return true;
+    std::string path = given[0] == '/' ? given.substr(1) : given;
+    std::string real;
+    TbNativeInfo info = {};
+    if (ResolveURLToFile(path, &real, &info) != 0)
+        return false;
+    wp->replyFile = path;
+    return true;
+}
+
+bool WebSetReplyData(const std::string& type, const std::string& data)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp == nullptr)
+        return false;
+    std::string mime = type.substr(0, 63);
+    if (mime.find('.') != std::string::npos) {
+        std::string derived;
+        (void)MimeTypeForPath(mime, &derived);   // an unknown suffix leaves the type empty
+        mime = derived.empty() ? "application/octet-stream" : derived;
+    }
+    wp->replyType = mime;
+    wp->replyData = data;
+    wp->replyIsData = true;
+    wp->replyFile.clear();
+    return true;
+}
+
+bool WebRequestBody(std::string* body)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp == nullptr)
+        return false;
+    *body = wp->body;
+    return true;
+}
+
+bool WebSendRawReply(const std::string& bytes)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp == nullptr || wp->socket == kNativeNoSocket)
+        return false;
+    (void)SendBuffered(*wp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());   // the send state holds the error
+    wp->replySent = true;
+    return true;
+}
+
+std::string WebProcessTagsOfText(const std::string& text)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp != nullptr)
+        return RunPageTags(*wp, text, std::string(), std::string(), false);
+    WebCaller caller;
+    WebPageContext context;
+    context.bracketSyntax = sServer.settings.pageTags == 0;
+    WebLanguageTagHost host(caller, nullptr);
+    return WebRunTagPasses(text, host, context);
+}
+
+bool WebSetRedirect(const std::string& url)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp == nullptr)
+        return false;
+    wp->redirect = url;
+    return true;
 }
 
 bool IsWebServerRunning()

@@ -61,6 +61,23 @@ void StopWebServer();
 void AbandonWebServer();
 
 bool IsWebServerRunning();
+// True while the running process is one of the server's web processes.
+bool IsWebProcessRunning();
+// The reply a method of the running web process leaves for its request
+// (sent after the method of a "/KQACTION/" URL): a file of the web folder
+// (false when there is none of that name; an empty path drops the reply),
+// a block of data with its MIME type, or a redirect. Nothing outside a web
+// process (false).
+bool WebSetReplyFile(const std::string& path);
+bool WebSetReplyData(const std::string& type, const std::string& data);
+bool WebSetRedirect(const std::string& url);
+// The body of the request the running web process serves (false outside
+// one); bytes sent as they are on its connection, as its whole reply.
+bool WebRequestBody(std::string* body);
+bool WebSendRawReply(const std::string& bytes);
+// A text with its page tags done, in the running process (a web process
+// checks its request's user for the methods the tags call).
+std::string WebProcessTagsOfText(const std::string& text);
 // The port the listener is bound to, 0 when none.
 uint16_t WebServerPort();
 // The web folder's canonical path (no trailing "/"), empty before a start.

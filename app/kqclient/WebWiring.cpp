@@ -1,12 +1,17 @@
 #include "app/kqclient/WebWiring.h"
 
+#include "web/WebLanguage.h"
+#include "web/WebReplyCommands.h"
 #include "web/WebServer.h"
 
 #include "app/shell/Diagnostics.h"
 #include "app/shell/ShellProgram.h"
 #include "app/shell/WebServerSettings.h"
 #include "db/session/DatabaseOpening.h"
+#include "language/commands/WebProcessCommands.h"
+#include "language/runtime/LanguageErrors.h"
 #include "net/ClientFolders.h"
+#include "plugins/LanguageAnswers.h"
 #include "structure/VSecurityManager.h"
 #include "structure/VSecurityToken.h"
 
@@ -23,22 +28,31 @@ void ToPascal(const std::string& text, unsigned char out[256])
     std::memcpy(out + 1, text.data(), length);
 }
 
+// The token of a user of the structure whose password passes, counted
+// (the caller releases it); null for anybody else.
+VSecurityToken* LoggedInToken(const std::string& user, const std::string& password)
+{
+    if (gSecurityManager == nullptr || user.empty())
+        return nullptr;
+    unsigned char name[256];
+    unsigned char secret[256];
+    ToPascal(user, name);
+    ToPascal(password, secret);
+    int16_t number = -1;
+    if (!gSecurityManager->ProviderFindUserByName(name, &number))
+        return nullptr;
+    return gSecurityManager->FindUserToken(number, secret, /*alreadyScrambled=*/false);
+}
+
 // The statistics are the designer's and the administrator's: a user of the
 // structure whose password passes and who is one of them.
 class StructureWebAuthentication final : public WebAuthenticationDelegate {
 public:
     bool MayReadStatistics(const std::string& user, const std::string& password) override
     {
-        if (gSecurityManager == nullptr || user.empty() || password.empty())
+        if (password.empty())
             return false;
-        unsigned char name[256];
-        unsigned char secret[256];
-        ToPascal(user, name);
-        ToPascal(password, secret);
-        int16_t number = -1;
-        if (!gSecurityManager->ProviderFindUserByName(name, &number))
-            return false;
-        VSecurityToken* token = gSecurityManager->FindUserToken(number, secret, /*alreadyScrambled=*/false);
+        VSecurityToken* token = LoggedInToken(user, password);
         if (token == nullptr)
             return false;
         const bool allowed = token->IsDesigner() || token->IsPrivilegedUser();
@@ -49,16 +63,35 @@ public:
 
 StructureWebAuthentication sAuthentication;
 
+// A user of the structure whose password passes.
+bool StructureLogin(const std::string& user, const std::string& password)
+{
+    VSecurityToken* token = LoggedInToken(user, password);
+    if (token == nullptr)
+        return false;
+    (void)token->Release();   // the manager keeps its own reference
+    return true;
+}
+
 } // namespace
 
 void RegisterWebWiring()
 {
     SetWebAuthenticationDelegate(sAuthentication);
+    SetWebLoginCheck(&StructureLogin);
+    // The reply commands answer in the web processes.
+    RegisterWebReplyCommands();
+    // A request's language errors go into its page, never into an alert.
+    LanguageErrorHooks errors = ProgramLanguageErrorHooks();
+    errors.servingWebRequest = [](void*) { return IsWebProcessRunning(); };
+    SetLanguageErrorHooks(errors);
 }
 
 void UnregisterWebWiring()
 {
     AbandonWebServer();
+    SetWebLoginCheck(nullptr);
+    RegisterWebProcessCommands();
     ResetWebAuthenticationDelegate();
 }
 

@@ -7,12 +7,14 @@
 
 const char* const kStructureMethodsHelp =
     "Methods and table access (outside a table):\n"
-    "  method NAME                      a project method (names of 1 to 31\n"
+    "  method NAME [web] [web-service]  a project method (names of 1 to 31\n"
     "    LINE                           characters, each used once); its lines\n"
     "    ...                            are method text as the client's editor\n"
     "  end method                       shows it, up to the line \"end method\";\n"
     "                                   the method named \"On Startup\" runs when\n"
-    "                                   the database opens\n"
+    "                                   the database opens; \"web\" lets URLs\n"
+    "                                   and page tags call it, \"web-service\"\n"
+    "                                   SOAP requests\n"
     "  access TABLE GROUP               only the members of GROUP (and the\n"
     "                                   designer) may read and change TABLE's\n"
     "                                   records; the server refuses the others\n"
@@ -106,11 +108,19 @@ int16_t ParseStructureMethods(const std::string& text, StructureMethodsDescripti
             result.plugins.push_back(std::move(plugin));
             continue;
         }
-        if (words.size() != 2)
+        if (words.size() < 2)
             return fail(number, "expected: method NAME");
         MethodDescription method;
         method.name = words[1];
         method.line = number;
+        for (size_t w = 2; w < words.size(); ++w) {
+            if (words[w] == "web")
+                method.flags |= 0x08;
+            else if (words[w] == "web-service")
+                method.flags |= 0x02;
+            else
+                return fail(number, "expected: method NAME [web] [web-service]");
+        }
         if (method.name.empty() || method.name.size() > kMaxName)
             return fail(number, "a method's name has 1 to 31 characters");
         for (const MethodDescription& other : result.methods)

@@ -16,6 +16,7 @@ struct MethodDescription {
     std::string name;
     std::vector<std::string> lines;   // the method's text, line by line
     int32_t line = 0;                 // where "method" stands in the description
+    uint8_t flags = 0;                // the method table's flags byte: 0x08 "web", 0x02 "web-service"
 };
 
 // Only the members of the group may read and change the table's records.

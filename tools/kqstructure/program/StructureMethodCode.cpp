@@ -32,6 +32,7 @@ constexpr uint32_t kMenuBarListType = FourCC("LIBA");
 constexpr int32_t kMethodEntrySize = 44;
 constexpr int32_t kMethodEntryIdOffset = 32;
 constexpr int32_t kMethodEntryGroupOffset = 40;
+constexpr int32_t kMethodEntryFlagsOffset = 34;
 constexpr int32_t kFormatByte = 4;
 constexpr uint8_t kCurrentFormat = 15;
 
@@ -342,6 +343,7 @@ int16_t WriteStructureMethods(const char* path, const char* resourceFile, const 
         std::memcpy(entry + kMethodEntryIdOffset, &id, 2);
         const int16_t group = 0;
         std::memcpy(entry + kMethodEntryGroupOffset, &group, 2);
+        entry[kMethodEntryFlagsOffset] = methods.methods[i].flags;
         err = store.Put(ref, kMethodCodeType, id, codes[i].data(), int32_t(codes[i].size()), kStamp);
     }
     if (err == 0)

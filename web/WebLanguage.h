@@ -1,0 +1,86 @@
+// The application's language as the web server reaches it from a web
+// process: the values, conditions and loops of page tags, the project
+// methods that URLs, tags and posts call (only methods marked for the web,
+// and only for users of their access group), the posted variables, and the
+// authentication step before a call. Requests run in the web process
+// itself (the non-contextual mode): the methods they call and the
+// variables they set are that process's. One thread.
+#pragma once
+
+#include "web/WebPageTags.h"
+
+struct ValueCell;
+
+#include "platform/toolbox/OwnedHandle.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+// The flags byte of a method's entry in the method table and its bits.
+constexpr int32_t kMethodEntryFlagsOffset = 34;
+constexpr uint8_t kMethodOfferedAsWebService = 0x02;
+constexpr uint8_t kMethodCallableFromWeb = 0x08;
+
+// The longest text a posted value or a method parameter carries.
+constexpr size_t kWebMaxCellText = 32767;
+
+// What the authentication step knows of the request.
+struct WebCaller {
+    std::string user;
+    std::string password;
+    bool passwordsOn = false;   // the web passwords setting
+};
+
+// The authentication step of a call: true when the request may run code.
+// Without web passwords everybody may; with them, only a user of the
+// structure whose password passes. login: the structure's check of a name
+// and a password (refuses when unset).
+using WebLoginCheck = std::function<bool(const std::string& user, const std::string& password)>;
+void SetWebLoginCheck(WebLoginCheck check);
+bool WebAuthenticateCall(const WebCaller& caller);
+
+// Calls the method the text names: "/KQACTION/NAME/rest" (a URL) or
+// "KQACTION/NAME/rest" (a tag's text); its $1 is the text after the name
+// ("/rest", "?query" or empty). 0 when it ran; -43 when there is no such
+// method, it may not be called from the web, the user is not in its group
+// or the authentication refused. With result, the text of $0, or the
+// error text of a failed call.
+int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result);
+
+// Assigns a posted value to the process variable of that name ("." read
+// as "_"), converted to the variable's type; names that are not plain
+// variable names are ignored.
+void WebAssignPostedVariable(const std::string& name, const std::string& value);
+// Runs the project method "COMPILER_WEB" when there is one.
+void RunCompilerWebMethod();
+
+// The tag host over the language. include: prepares an included page of
+// the web folder (its own tags done, nothing included); false when the
+// name is not a page that may be included.
+class WebLanguageTagHost final : public WebTagHost {
+public:
+    using Includer = std::function<bool(const std::string& name, const WebPageContext& context, std::string* page)>;
+    WebLanguageTagHost(const WebCaller& caller, Includer includer);
+
+    bool Value(const std::string& expression, const std::string& format, std::string* text, bool* raw) override;
+    int Condition(const std::string& expression) override;
+    bool Action(const std::string& tagText, std::string* result) override;
+    bool Include(const std::string& name, const WebPageContext& context, std::string* page) override;
+    bool LoopStep(const std::string& argument, int32_t n, WebLoopTurn* turn) override;
+    void LoopRestore(const WebLoopTurn& turn) override;
+    std::string Message(int16_t list, int16_t item, const char* fallback) override;
+
+private:
+    // Evaluates the expression, its tokens read once a page.
+    int16_t Evaluate(const std::string& expression, ValueCell* cell);
+
+    WebCaller fCaller;
+    Includer fIncluder;
+    std::string fLoopTable;   // the table argument of the turn to restore
+    std::map<std::string, OwnedHandle> fTokens;
+};
+
+// Item of a string list of the program's resources, or the fallback.
+std::string WebListItem(int16_t list, int16_t item, const char* fallback);

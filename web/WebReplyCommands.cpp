@@ -1,0 +1,154 @@
+#include "web/WebReplyCommands.h"
+
+#include "web/WebServer.h"
+
+#include "language/commands/ArgumentHandles.h"
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/WebProcessCommands.h"
+#include "language/commands/VariableArguments.h"
+#include "language/commands/WebUrlCommands.h"
+#include "language/runtime/VariableSets.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include "framework/util/ValueCell.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string ArgText(const CommandFrame* frame, int16_t n)
+{
+    Handle text = GetArgTextHandle(frame, n);
+    if (text == nullptr)
+        return ArgPStringText(frame, n);
+    std::string bytes(reinterpret_cast<const char*>(*text), size_t(TbGetHandleSize(text)));
+    TbDisposeHandle(text);
+    return bytes;
+}
+
+void SetOK(int16_t flag)
+{
+    SetOKStatus(flag);
+    UpdateOKVariable();
+}
+
+void CmdReplyWithFile(CommandFrame* frame)
+{
+    SetOK(0);
+    if (!IsWebProcessRunning())
+        return;
+    SetOK(1);
+    SetOK(WebSetReplyFile(ArgText(frame, 1)) ? 1 : 0);
+}
+
+void CmdReplyWithHtmlText(CommandFrame* frame)
+{
+    SetOK(0);
+    if (WebSetReplyData("text/html", ArgText(frame, 1)))
+        SetOK(1);
+}
+
+void CmdReplyWithRedirect(CommandFrame* frame)
+{
+    const bool star = frame->argumentCount >= 2 && IsArgOmitted(frame, 2);
+    const std::string text = ArgText(frame, 1);
+    (void)WebSetRedirect(PrepareUrl(text, star));   // outside a web process: nothing
+}
+
+constexpr int16_t kCommandReplyWithBlob = 654;
+constexpr int16_t kCommandWebRootFolder = 715;
+constexpr int16_t kCommandGetWebRequestBody = 814;
+constexpr int16_t kCommandSendWebBlob = 815;
+constexpr int16_t kCommandProcessWebTags = 816;
+constexpr int32_t kLongestArgumentText = 32000;
+
+std::string BlobBytes(const CommandFrame* frame, int16_t n)
+{
+    Handle blob = GetArgBlobRef(frame, n);
+    if (blob == nullptr || *blob == nullptr)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(*blob), size_t(TbGetHandleSize(blob)));
+}
+
+// Argument n, a text variable (an undefined one becomes a text) or a
+// BLOB, takes the bytes; other kinds take nothing.
+void StoreBytes(const CommandFrame* frame, int16_t n, const std::string& bytes)
+{
+    int16_t type = -1;
+    (void)GetArgHandleRef(frame, n, kHandleKindBlob, &type);   // only its type is wanted
+    if (type == kHandleKindBlob) {
+        Handle blob = TbNewHandle(int32_t(bytes.size()));
+        if (blob == nullptr)
+            return;
+        if (!bytes.empty())
+            std::memcpy(*blob, bytes.data(), bytes.size());
+        SetBlobArg(frame, n, blob);
+    } else if (type == kCellText || type == kCellString || type == kCellFixedString || type == kCellUndefined) {
+        SetVarArgBytes(frame, n, bytes.data(), int32_t(std::min<size_t>(bytes.size(), kLongestArgumentText)));
+    }
+}
+
+// A BLOB or a text argument as bytes.
+std::string BytesOf(const CommandFrame* frame, int16_t n)
+{
+    int16_t type = -1;
+    (void)GetArgHandleRef(frame, n, kHandleKindBlob, &type);   // only its type is wanted
+    if (type == kHandleKindBlob)
+        return BlobBytes(frame, n);
+    return ArgText(frame, n);
+}
+
+void CmdReplyWithBlob(CommandFrame* frame)
+{
+    SetOK(0);
+    const std::string type = frame->argumentCount >= 2 ? ArgText(frame, 2) : std::string();
+    if (WebSetReplyData(type, BlobBytes(frame, 1)))
+        SetOK(1);
+}
+
+void CmdWebRootFolder(CommandFrame* frame)
+{
+    SetOK(0);
+    const std::string& folder = WebFolderPath();
+    SetResultStringText(frame, folder.empty() ? std::string() : folder + "/");
+    if (!folder.empty())
+        SetOK(1);
+}
+
+void CmdGetWebRequestBody(CommandFrame* frame)
+{
+    std::string body;
+    if (WebRequestBody(&body))
+        StoreBytes(frame, 1, body);
+}
+
+void CmdSendWebBlob(CommandFrame* frame)
+{
+    SetOK(0);
+    if (WebSendRawReply(BytesOf(frame, 1)))
+        SetOK(1);
+}
+
+void CmdProcessWebTags(CommandFrame* frame)
+{
+    SetOK(0);
+    StoreBytes(frame, 2, WebProcessTagsOfText(ArgText(frame, 1)));
+    SetOK(1);
+}
+
+} // namespace
+
+void RegisterWebReplyCommands()
+{
+    RegisterCommand(kCommandReplyWithBlob, &CmdReplyWithBlob);
+    RegisterCommand(kCommandWebRootFolder, &CmdWebRootFolder);
+    RegisterCommand(kCommandGetWebRequestBody, &CmdGetWebRequestBody);
+    RegisterCommand(kCommandSendWebBlob, &CmdSendWebBlob);
+    RegisterCommand(kCommandProcessWebTags, &CmdProcessWebTags);
+    RegisterCommand(kCommandReplyWithFile, &CmdReplyWithFile);
+    RegisterCommand(kCommandReplyWithHtmlText, &CmdReplyWithHtmlText);
+    RegisterCommand(kCommandReplyWithRedirect, &CmdReplyWithRedirect);
+}
