@@ -1,6 +1,7 @@
 #include "app/kqclient/WebWiring.h"
 
 #include "web/WebServer.h"
+#include "web/PublishedMethods.h"
 
 #include "app/shell/Diagnostics.h"
 #include "app/shell/ShellProgram.h"
@@ -73,6 +74,7 @@ void StartWebServerAtOpening()
         options.defaultFolder.pop_back();
     options.portOverride = CurrentShellOptions().webPort;
     options.structureName = OpenDatabaseName();
+    CreatePublishedMethodRegistry();
     if (!settings.startAtOpening && options.portOverride < 0)
         return;
     if (!WebServerStart(settings, options, /*atConnection=*/true)) {
