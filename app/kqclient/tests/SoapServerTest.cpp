@@ -200,4 +200,121 @@ TEST_F(SoapServerTest, TheWsdlDescribesThePublishedMethodsOnly)
     }
 }
 
+// A user whose start-up method calls the web services of another kqclient
+// through the language's SOAP client, in SOAP 1.1 and 1.2.
+const char* const kOwnClient = R"(
+method "Catch own"
+    vSoapErrors:=vSoapErrors+Value to text(ERROR)+","
+end method
+
+method "Soap own"
+    BLOB variables($b;$report)
+    Text variables($url;$out;$name;$greeting;$why)
+    Longint variables($a;$c;$sum;$n;$version)
+    Real variables($x;$half)
+    Date variables($day;$next)
+    vSoapErrors:=""
+    Install error handler("Catch own")
+    Document to BLOB(Temporary folder+"kq-soap-url";$b)
+    $url:=BLOB to text($b;3)
+    $out:=""
+    For($version;0;1)
+        Set web service option(3;$version)
+        $out:=$out+"version "+Value to text($version)+Character(10)
+        $name:="Z"+Character(159)+"rich <&>"
+        Set web service parameter("Vexo_arg1";$name)
+        Call web service($url+"/KQSOAP/";"A_WebService#Web_greet";"Web_greet";"urn:kq")
+        Get web service result($greeting;"Vexo_arg0")
+        $out:=$out+"greet "+Value to text(OK)+" "+$greeting+Character(10)
+        $a:=40
+        $c:=2
+        Set web service parameter("Vexo_arg1";$a)
+        Set web service parameter("Vexo_arg2";$c)
+        Call web service($url+"/KQSOAP/";"A_WebService#Web_add";"Web_add";"urn:kq")
+        Get web service result($sum)
+        $out:=$out+"add "+Value to text($sum)+Character(10)
+        $x:=5
+        Set web service parameter("Vexo_arg1";$x)
+        Call web service($url+"/KQSOAP/";"A_WebService#Web_half";"Web_half";"urn:kq")
+        Get web service result($half)
+        $out:=$out+"half "+Value to text($half)+Character(10)
+        $day:=Text to date("2/28/2004")
+        Set web service parameter("Vexo_arg1";$day)
+        Call web service($url+"/KQSOAP/";"A_WebService#Web_next_day";"Web_next_day";"urn:kq")
+        $next:=Current date
+        Get web service result($next)
+        $out:=$out+"date "+Value to text(Year of($next))+"-"+Value to text(Month of($next))+"-"+Value to text(Day of($next))+Character(10)
+        $n:=4
+        Set web service parameter("Vexo_arg1";$n)
+        Call web service($url+"/KQSOAP/";"A_WebService#Web_squares";"Web_squares";"urn:kq")
+        Longint array(aGot;0)
+        Get web service result(aGot;"squares")
+        $out:=$out+"squares "+Value to text(Array size(aGot))+" "+Value to text(aGot{1})+" "+Value to text(aGot{4})+Character(10)
+        $why:="this"
+        Set web service parameter("Vexo_arg1";$why)
+        Call web service($url+"/KQSOAP/";"A_WebService#Web_refuse";"Web_refuse";"urn:kq")
+        $out:=$out+"refuse "+Value to text(OK)+" "+Web service info(3)+" "+Web service info(1)+" "+Web service info(2)+Character(10)
+    End for
+    $out:=$out+"errors "+vSoapErrors+Character(10)
+    Text to BLOB($out;$report;3)
+    BLOB to document(Temporary folder+"kq-soap-report.txt";$report)
+    Show alert("SOAP called")
+end method
+
+user Sam password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Soap own"
+)";
+
+class SoapOwnClientTest : public SoapServerTest {
+protected:
+    SoapOwnClientTest() { fStructureOptions = kOwnClient; }
+};
+
+TEST_F(SoapOwnClientTest, AMethodOfASecondClientCallsTheServices)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const std::string dir = fFolder + "/tmp/";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "kq-soap-url") << "http://127.0.0.1:" << fPort;
+
+    NativeChildProcess caller;
+    std::string output;
+    // A folder of its own: one copy of the program runs from a folder.
+    const std::string own = fFolder + "/caller";
+    std::filesystem::create_directories(own);
+    std::filesystem::permissions(own, std::filesystem::perms::owner_all);
+    ASSERT_EQ(StartClient("Sam", "alice-pw", &caller, {},
+                  {"KQ_HEADLESS_INPUT=" + fFolder + "/caller-input", "XDG_RUNTIME_DIR=" + own,
+                      "XDG_CONFIG_HOME=" + own + "/config", "XDG_DATA_HOME=" + own + "/data"}),
+        0);
+    ASSERT_TRUE(ReadUntil(&caller, "kqclient: alert: SOAP called", &output)) << output;
+    std::ofstream(fFolder + "/caller-input.part") << "keydown 17\nkey 81 113\nkeyup 17\n";
+    std::filesystem::rename(fFolder + "/caller-input.part", fFolder + "/caller-input");
+    int32_t status = -1;
+    output += ReadToEnd(&caller, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    std::ifstream in(dir + "kq-soap-report.txt", std::ios::binary);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::string> perVersion = {
+        // The text went out as UTF-8 and came back in the Mac character set.
+        "greet 1 Hello, Z\x9Frich <&>!\n",
+        "add 42\n",
+        "half 2.5\n",
+        "date 2004-2-29\n",
+        "squares 4 1 16\n",
+        "refuse 0 Client Fault The order book refuses this 500\n",
+    };
+    for (const char* version : {"version 0\n", "version 1\n"}) {
+        const size_t at = report.find(version);
+        ASSERT_NE(at, std::string::npos) << version << report;
+        const size_t end = report.find("version", at + 1);
+        const std::string part = report.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        for (const std::string& line : perVersion)
+            EXPECT_NE(part.find(line), std::string::npos) << version << line << "\n" << report;
+    }
+    // The two faults, one of each version.
+    EXPECT_NE(report.find("errors 9910,9910,\n"), std::string::npos) << report;
+}
+
 } // namespace soap_server_test
