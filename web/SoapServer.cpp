@@ -306,7 +306,7 @@ std::string ResponseEnvelope(SOAP_Handlers* request, ProcInfoCell* cell, MethodR
         ResetCell(&read);
         const ValueCell* value = &run.result;
         if (argument->Index() != 0) {
-            (void)ReadVariable(argument->GetVariableText(), &read);
+            (void)ReadVariable(argument->GetVariableText(), &read);   // a missing variable reads as undefined
             value = &read;
         }
         // A scalar of another type than the one declared (a number the
@@ -443,7 +443,7 @@ std::string HandleSoapRequest(VWebContext& context, const std::string& body, int
     if (cell == nullptr)
         return SoapFaultReply(request.get(), kSoapFaultSender, "No such function is published on this server.");
     std::string action;
-    (void)context.GetHeaderValue("SOAPAction", &action);
+    (void)context.GetHeaderValue("SOAPAction", &action);   // none: an empty action
     SetProcessSoapRequest(request.get(), cell->Name(), action);
     MethodRun run;
     RunPublishedMethod(cell, request.get(), &run);

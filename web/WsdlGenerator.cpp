@@ -238,7 +238,7 @@ std::string GenerateWsdl(VWebContext& context, const WebServerSettings& settings
         }
         out += "\t</binding>\n";
         std::string host;
-        (void)context.GetHeaderValue("Host", &host);
+        (void)context.GetHeaderValue("Host", &host);   // none: the address has no host
         std::string address = secure ? "https://" : "http://";
         address += Escaped(host);
         if (port != 80 && port != 443 && host.find(':') == std::string::npos && !secure)

@@ -4,6 +4,7 @@
 #include "web/PublishedMethods.h"
 
 #include "app/shell/Diagnostics.h"
+#include "framework/files/PseudoResHooks.h"
 #include "app/shell/ShellProgram.h"
 #include "app/shell/WebServerSettings.h"
 #include "db/session/DatabaseOpening.h"
@@ -50,17 +51,26 @@ public:
 
 StructureWebAuthentication sAuthentication;
 
+// The resource notices of the structure reach the published methods.
+void NotifyResourceListeners(uint32_t type, int16_t id, int16_t kind, void*)
+{
+    OnPrToResourceChanged(type, id, kind);
+}
+
 } // namespace
 
 void RegisterWebWiring()
 {
     SetWebAuthenticationDelegate(sAuthentication);
+    SetPseudoResHooks({&NotifyResourceListeners, nullptr});
 }
 
 void UnregisterWebWiring()
 {
     AbandonWebServer();
     ResetWebAuthenticationDelegate();
+    SetPseudoResHooks({nullptr, nullptr});
+    DisposePublishedMethodRegistry();
 }
 
 void StartWebServerAtOpening()
