@@ -147,30 +147,29 @@ void SetFromParameter(const SoapValueEntry& entry, uint8_t type, ValueCell* cell
     SoapTextToValue(text, cell);
 }
 
-// The items of an array parameter appended to the array variable, each
-// converted to the array's element type.
-void SetArrayVariable(const std::string& variable, const SoapValueEntry& entry)
+// The items of an array parameter become the array variable's elements,
+// each converted to the array's element type. A variable that is no array
+// yet takes the argument's declared array type. The items replace what the
+// variable held: a pooled web process keeps its variables from one request
+// to the next, and a list of an earlier call must not run into this one.
+void SetArrayVariable(const std::string& variable, uint8_t declaredType, const SoapValueEntry& entry)
 {
     ValueCell array;
-    if (!ReadVariable(variable, &array))
-        return;
-    const uint8_t type = CellType(&array);
+    uint8_t type = ReadVariable(variable, &array) ? CellType(&array) : uint8_t(kCellUndefined);
+    if (!IsPublishedArrayType(type))
+        type = declaredType;
     if (!IsPublishedArrayType(type))
         return;
-    std::vector<std::string> items;
-    for (int32_t i = 1; i <= ArrayCount(&array); ++i)
-        items.push_back(ArrayElementToSoapText(&array, i));
-    items.insert(items.end(), entry.items.begin(), entry.items.end());
     ValueCell fresh;
     ResetCell(&fresh);
-    if (!DeclareArrayVariable(&fresh, type, int32_t(items.size()), /*silent=*/true, 255, /*force=*/true))
+    if (!DeclareArrayVariable(&fresh, type, int32_t(entry.items.size()), /*silent=*/true, 255, /*force=*/true))
         return;
     const uint8_t elementType = ElementTypeOf(type);
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < entry.items.size(); ++i) {
         ValueCell element;
         ResetCell(&element);
         SetCellType(&element, elementType);
-        SoapTextToValue(items[i], &element);
+        SoapTextToValue(entry.items[i], &element);
         const bool stored = StoreArrayElement(&fresh, int32_t(i + 1), &element);
         ClearValue(&element);
         if (!stored) {
@@ -222,20 +221,21 @@ void RunPublishedMethod(ProcInfoCell* cell, SOAP_Handlers* request, MethodRun* r
                 auto* cells = reinterpret_cast<ValueCell*>(*block.Get());
                 SetFromParameter(entry, argument->Type(), &cells[argument->Index()]);
             } else if (argument->Index() < 0) {
+                // The variable keeps its type; one that does not exist yet
+                // takes the declared one.
                 ValueCell value;
-                if (ReadVariable(argument->GetVariableText(), &value)) {
-                    const uint8_t type = CellType(&value) == kCellUndefined ? argument->Type() : CellType(&value);
-                    ResetCell(&value);
-                    SetFromParameter(entry, type, &value);
-                    if (!WriteVariable(argument->GetVariableText(), &value))
-                        ClearValue(&value);
-                }
+                const bool found = ReadVariable(argument->GetVariableText(), &value);
+                const uint8_t type = !found || CellType(&value) == kCellUndefined ? argument->Type() : CellType(&value);
+                ResetCell(&value);
+                SetFromParameter(entry, type, &value);
+                if (!WriteVariable(argument->GetVariableText(), &value))
+                    ClearValue(&value);
             }
             continue;
         }
         // Array parameters reach array variables only.
         if (argument->Index() < 0)
-            SetArrayVariable(argument->GetVariableText(), entry);
+            SetArrayVariable(argument->GetVariableText(), argument->Type(), entry);
     }
     LastLanguageError = 0;
     RunMethodOrFormula(code, lineCount, parameters, block.Get(), id);

@@ -106,7 +106,7 @@ TEST_F(SoapServerTest, ZeepCallsEveryPublishedMethodInBothStyles)
     for (const char* path : {"/KQWSDL/DOC", "/KQWSDL"}) {
         const std::string output = Run({"/usr/bin/python3", script, URL(path)});
         const std::vector<std::string> expected = {
-            "operations Web_add,Web_greet,Web_half,Web_next_day,Web_refuse,Web_squares\n",
+            "operations Web_add,Web_blob,Web_greet,Web_half,Web_next_day,Web_refuse,Web_squares,Web_total\n",
             "greet Hello, Z\xC3\xBCrich <&>!\n",
             "add 42\n",
             "half 2.5\n",
@@ -114,6 +114,11 @@ TEST_F(SoapServerTest, ZeepCallsEveryPublishedMethodInBothStyles)
             "next_day 2004-02-29\n",
             "squares 1,4,9,16\n",
             "refuse fault SOAP-ENV:Client [The order book refuses the call]\n",
+            "total 6\n",
+            "total again 10\n",
+            // The text went in as UTF-8, became Mac text, and its BLOB came
+            // back in base64.
+            "blob b'caf\\x8e'\n",
         };
         for (const std::string& line : expected)
             EXPECT_NE(output.find(line), std::string::npos) << path << ": " << line << "\n" << output;
@@ -160,6 +165,14 @@ TEST_F(SoapServerTest, EnvelopesOfBothVersionsGetRepliesAndFaults)
         {"/KQSOAP/", Envelope11(""), "500", {"<faultstring>Bad Request.</faultstring>"}},
         {"/KQSOAP/", Envelope11("<Web_refuse><Vexo_arg1>&lt;this&gt;</Vexo_arg1></Web_refuse>"), "500",
             {"<faultstring>The order book refuses &lt;this&gt;</faultstring>"}},
+        // A BLOB result declared as a BLOB is sent in base64.
+        {"/KQSOAP/", Envelope11("<Web_blob><Vexo_arg1>hello</Vexo_arg1></Web_blob>"), "200",
+            {"<Vexo_arg0 xsi:type=\"xsd:base64Binary\">aGVsbG8=</Vexo_arg0>"}},
+        // An encoded array into an array variable.
+        {"/KQSOAP/", Envelope11("<Web_total><values SOAP-ENC:arrayType=\"xsd:int[2]\" "
+                                "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+                                "<item>5</item><item>7</item></values></Web_total>"), "200",
+            {"<Vexo_arg0 xsi:type=\"xsd:int\">12</Vexo_arg0>"}},
         // A method name of 32 characters finds nothing.
         {"/KQSOAPanything", Envelope11("<Web_add" + std::string(24, 'x') + "/>"), "500",
             {"No such function is published on this server."}},

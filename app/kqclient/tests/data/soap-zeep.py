@@ -5,6 +5,8 @@
 import datetime
 import sys
 
+import lxml.etree
+
 import zeep
 import zeep.exceptions
 import zeep.transports
@@ -61,3 +63,22 @@ show("half", lambda: service.Web_half(5.0))
 show("next_day", lambda: service.Web_next_day(datetime.date(2004, 2, 28)))
 show("squares", lambda: service.Web_squares(4))
 show("refuse", lambda: service.Web_refuse("the call"))
+
+
+def total(values):
+    # The document style's array is a sequence of items; the RPC style's
+    # a SOAP-encoded array.
+    if url.endswith("/DOC"):
+        return service.Web_total({"item": values})
+    items = []
+    for value in values:
+        item = lxml.etree.Element("item")
+        item.text = str(value)
+        items.append(item)
+    return service.Web_total({"_value_1": items})
+
+
+# The second list replaces the first in the web process that served it.
+show("total", lambda: total([1, 2, 3]))
+show("total again", lambda: total([10]))
+show("blob", lambda: service.Web_blob("caf\u00e9"))
