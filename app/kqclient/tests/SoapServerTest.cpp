@@ -213,6 +213,23 @@ TEST_F(SoapServerTest, TheWsdlDescribesThePublishedMethodsOnly)
     }
 }
 
+// The tests' order book publishes no method.
+class SoapNoMethodsTest : public SoapServerTest {
+protected:
+    SoapNoMethodsTest() { fShippedSample = false; }
+};
+
+TEST_F(SoapNoMethodsTest, TheWsdlSaysSoAndCallsFindNothing)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const std::string wsdl = Run({"curl", "-s", "--max-time", "60", URL("/KQWSDL")});
+    EXPECT_NE(wsdl.find("<!-- Sorry, no methods have been published on this server -->"), std::string::npos) << wsdl;
+    EXPECT_EQ(wsdl.find("<portType"), std::string::npos) << wsdl;
+    EXPECT_NE(wsdl.find("</definitions>"), std::string::npos) << wsdl;
+    const std::string reply = Post("/KQSOAP/", Envelope11("<Web_add/>"));
+    EXPECT_NE(reply.find("No such function is published on this server."), std::string::npos) << reply;
+}
+
 // A user whose start-up method calls the web services of another kqclient
 // through the language's SOAP client, in SOAP 1.1 and 1.2.
 const char* const kOwnClient = R"(
