@@ -23,6 +23,7 @@ packages=(
     libxml2-utils
     nginx-light
     python3-spyne
+    python3-zeep
     libcurl4-openssl-dev
     libsqlite3-dev
     libpq-dev

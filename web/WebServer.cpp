@@ -1,6 +1,8 @@
 #include "web/WebServer.h"
 
 #include "web/HTTPHeader.h"
+#include "web/SoapServer.h"
+#include "web/WsdlGenerator.h"
 #include "web/VWebContext.h"
 #include "web/WebCgi.h"
 #include "web/WebFormPost.h"
@@ -955,6 +957,10 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
         return SendErrorPage(wp, 54);
     if (StartsWithNoCase(url, "/KQImgField/"))
         return kErrFileNotFound;
+    if (IsWsdlURL(url)) {
+        wp.replySent = true;
+        return SendText(wp, GenerateWsdl(*wp.context, sServer.settings, sServer.boundPort, false));
+    }
     if (StartsWithNoCase(url, "/KQWSDL") && (url.size() == 7 || url[7] == '/'))
         return kErrFileNotFound;
     if (StartsWithNoCase(url, "/KQWEBTEST"))
@@ -1001,6 +1007,14 @@ int16_t DispatchPost(WebProcess& wp)
 {
     wp.replySent = false;
     std::string body;
+    if (IsSoapRequestURL(wp.context->URL())) {
+        const bool tooBig = wp.context->RequestContentLength() >= sServer.settings.requestMaximum;
+        const int16_t soapRead = tooBig ? int16_t(0) : ReadRequestBody(wp, &body);
+        if (soapRead == kErrTooLarge)
+            return soapRead;
+        wp.replySent = true;
+        return SendText(wp, HandleSoapRequest(*wp.context, body, soapRead, sServer.settings));
+    }
     const int16_t read = ReadRequestBody(wp, &body);
     if (read != 0)
         return read;

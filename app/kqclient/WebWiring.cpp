@@ -3,8 +3,10 @@
 #include "web/WebLanguage.h"
 #include "web/WebReplyCommands.h"
 #include "web/WebServer.h"
+#include "web/PublishedMethods.h"
 
 #include "app/shell/Diagnostics.h"
+#include "framework/files/PseudoResHooks.h"
 #include "app/shell/ShellProgram.h"
 #include "app/shell/WebServerSettings.h"
 #include "db/session/DatabaseOpening.h"
@@ -73,6 +75,12 @@ bool StructureLogin(const std::string& user, const std::string& password)
     return true;
 }
 
+// The resource notices of the structure reach the published methods.
+void NotifyResourceListeners(uint32_t type, int16_t id, int16_t kind, void*)
+{
+    OnPrToResourceChanged(type, id, kind);
+}
+
 } // namespace
 
 void RegisterWebWiring()
@@ -85,6 +93,7 @@ void RegisterWebWiring()
     LanguageErrorHooks errors = ProgramLanguageErrorHooks();
     errors.servingWebRequest = [](void*) { return IsWebProcessRunning(); };
     SetLanguageErrorHooks(errors);
+    SetPseudoResHooks({&NotifyResourceListeners, nullptr});
 }
 
 void UnregisterWebWiring()
@@ -93,6 +102,8 @@ void UnregisterWebWiring()
     SetWebLoginCheck(nullptr);
     RegisterWebProcessCommands();
     ResetWebAuthenticationDelegate();
+    SetPseudoResHooks({nullptr, nullptr});
+    DisposePublishedMethodRegistry();
 }
 
 void StartWebServerAtOpening()
@@ -106,6 +117,7 @@ void StartWebServerAtOpening()
         options.defaultFolder.pop_back();
     options.portOverride = CurrentShellOptions().webPort;
     options.structureName = OpenDatabaseName();
+    CreatePublishedMethodRegistry();
     if (!settings.startAtOpening && options.portOverride < 0)
         return;
     if (!WebServerStart(settings, options, /*atConnection=*/true)) {

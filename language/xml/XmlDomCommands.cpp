@@ -30,6 +30,8 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -121,6 +123,26 @@ void Configure(DOMLSParser* parser, bool validate, DtdRedirect* redirect, XmlPar
     config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(errors));
 }
 
+// Whether the file at the location (a path, or a "file://" URL) holds
+// 8-bit markup nested deeper than the limit; false when it cannot be read
+// (the parse then reports it) or holds UTF-16.
+bool FileNestsTooDeeply(const std::string& location)
+{
+    std::string path = MacToUtf8(location);
+    if (path.rfind("file://", 0) == 0)
+        path.erase(0, 7);
+    else if (path.find("://") != std::string::npos)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* first = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() >= 2 && (first[0] == 0xFF || first[0] == 0xFE || first[1] == 0))
+        return false;
+    return XmlNestsDeeperThan(bytes.data(), bytes.size(), kDeepestDocument);
+}
+
 // Parses from a file location or from bytes; the registered document's
 // key, 0 when none resulted (OK then 0).
 uint32_t ParseAndRegister(const std::string* location, const void* bytes, size_t length, bool validate,
@@ -132,6 +154,11 @@ uint32_t ParseAndRegister(const std::string* location, const void* bytes, size_t
     const auto* first = static_cast<const unsigned char*>(bytes);
     const bool wide = forceUtf16 || (length >= 2 && (first[0] == 0xFF || first[0] == 0xFE || first[1] == 0));
     if (location == nullptr && !wide && XmlNestsDeeperThan(static_cast<const char*>(bytes), length, kDeepestDocument)) {
+        ReportXmlError(1, kXmlErrParse, "the document nests its elements too deeply");
+        return 0;
+    }
+    // A document of a file gets the same check, on the file's bytes.
+    if (location != nullptr && FileNestsTooDeeply(*location)) {
         ReportXmlError(1, kXmlErrParse, "the document nests its elements too deeply");
         return 0;
     }

@@ -130,6 +130,30 @@ TEST(StructureTextMethodsTest, PluginStatementsNameTheirCommandsInOrder)
     ASSERT_EQ(ParseUsersText(text, &users, &error), 0) << error;
 }
 
+// The methods the web server offers as web services, and those its WSDL
+// lists; the other readers step over the statement.
+TEST(StructureTextMethodsTest, WebServiceStatementsNameTheirMethods)
+{
+    const std::string text = "method Add\nend method\nweb-service Add wsdl\nweb-service \"Hidden one\"\n";
+    StructureMethodsDescription methods;
+    std::string error;
+    ASSERT_EQ(ParseStructureMethods(text, &methods, &error), 0) << error;
+    ASSERT_EQ(methods.webServices.size(), 2u);
+    EXPECT_EQ(methods.webServices[0].method, "Add");
+    EXPECT_TRUE(methods.webServices[0].inWsdl);
+    EXPECT_EQ(methods.webServices[0].line, 3);
+    EXPECT_EQ(methods.webServices[1].method, "Hidden one");
+    EXPECT_FALSE(methods.webServices[1].inWsdl);
+    StructureDescription structure;
+    ASSERT_EQ(ParseStructureText(text, &structure, &error), 0) << error;
+    ServedUserTables users;
+    ASSERT_EQ(ParseUsersText(text, &users, &error), 0) << error;
+    for (const char* bad : {"web-service\n", "web-service Add wsdl more\n", "web-service Add soap\n"}) {
+        EXPECT_EQ(ParseStructureMethods(bad, &methods, &error), -1) << bad;
+        EXPECT_EQ(error, "line 1: expected: web-service METHOD [wsdl]") << bad;
+    }
+}
+
 TEST(StructureTextMethodsTest, FaultsAreNamedWithTheirLine)
 {
     struct Case {

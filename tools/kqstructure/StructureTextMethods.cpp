@@ -41,7 +41,7 @@ std::string Trimmed(const std::string& line)
 
 bool IsMethodsStatement(const std::string& keyword)
 {
-    return keyword == "method" || keyword == "access" || keyword == "plugin";
+    return keyword == "method" || keyword == "access" || keyword == "plugin" || keyword == "web-service";
 }
 
 bool SkipMethodsStatement(const std::vector<std::string>& words, std::istream& lines, int* number)
@@ -90,6 +90,12 @@ int16_t ParseStructureMethods(const std::string& text, StructureMethodsDescripti
             if (words.size() != 3)
                 return fail(number, "expected: access TABLE GROUP");
             result.access.push_back({words[1], words[2], number});
+            continue;
+        }
+        if (keyword == "web-service") {
+            if ((words.size() != 2 && words.size() != 3) || (words.size() == 3 && words[2] != "wsdl"))
+                return fail(number, "expected: web-service METHOD [wsdl]");
+            result.webServices.push_back({words[1], words.size() == 3, number});
             continue;
         }
         if (keyword == "plugin") {

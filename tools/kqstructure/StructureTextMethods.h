@@ -35,8 +35,17 @@ struct PluginCommandsDescription {
     int32_t line = 0;
 };
 
+// A method the web server offers as a SOAP web service, and whether its
+// WSDL lists it.
+struct WebServiceDescription {
+    std::string method;
+    bool inWsdl = false;
+    int32_t line = 0;
+};
+
 struct StructureMethodsDescription {
     std::vector<MethodDescription> methods;
+    std::vector<WebServiceDescription> webServices;
     std::vector<TableAccessDescription> access;
     std::vector<PluginCommandsDescription> plugins;
 };

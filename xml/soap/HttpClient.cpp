@@ -735,12 +735,30 @@ int16_t HTTP::SendOver(HttpLink& link)
         if (err != 0)
             return err;
     }
+    int32_t step = 16;
     for (const std::string* node = fPool->First(); node != nullptr; node = fPool->Next()) {
         int16_t err = link.Send(node->data(), int32_t(node->size()));
         if (err != 0)
             return err;
+        if (fProgress)
+            fProgress(0, step);
+        step = std::min(step + 1, 25);
     }
-    return ReadHttpReply(link, &fReply, fLimits);
+    if (fProgress)
+        fProgress(3, 101);
+    const int16_t err = ReadHttpReply(link, &fReply, fLimits);
+    if (fProgress)
+        fProgress(0, 40);
+    return err;
+}
+
+namespace {
+int32_t sRequestsInProgress = 0;
+} // namespace
+
+int32_t HttpRequestsInProgress()
+{
+    return sRequestsInProgress;
 }
 
 int16_t HTTP::Send()
@@ -761,6 +779,7 @@ int16_t HTTP::Send()
         NetFreeAddress(address, component);
         return kNetErrNoLink;
     }
+    ++sRequestsInProgress;
     NetParamBlock open;
     std::memset(static_cast<void*>(&open), 0, sizeof open);
     open.selector = kNetSelAltOpen;
@@ -775,6 +794,7 @@ int16_t HTTP::Send()
         if (err == 0)
             err = SendOver(link);
     }
+    --sRequestsInProgress;
     NetFreeAddress(address, component);
     return err;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,15 @@ bool Base64Decode(const std::string& text, std::string* bytes);
 
 // --- the request ---
 
+// The outgoing requests under way in the program (all processes): raised
+// when a request's link opens, lowered when it closes.
+int32_t HttpRequestsInProgress();
+
+// Progress of a request: kind 0 with a percentage while sending (16 to 25)
+// and reading the reply's header (on to 40), kind 3 with 101 once the
+// request is sent.
+using HttpProgress = std::function<void(int32_t kind, int32_t value)>;
+
 class HTTP {
 public:
     static constexpr int32_t kPost = 1;
@@ -158,6 +168,7 @@ public:
     void SetBodyPool(Net_BufferPool* pool) { fPool = pool; }
     void SetTimeout(int32_t seconds) { fTimeout = seconds; }
     void SetLimits(const HttpReplyLimits& limits) { fLimits = limits; }
+    void SetProgress(HttpProgress progress) { fProgress = std::move(progress); }
     // The request line and headers written into the pool's first node, as a
     // POST or a GET with the body behind it sends them.
     void WriteRequestHead(int32_t method, size_t bodySize);
@@ -201,4 +212,5 @@ private:
     int32_t fPort = 80;
     bool fSecure = false;
     HttpReplyLimits fLimits;
+    HttpProgress fProgress;
 };

@@ -265,6 +265,8 @@ void SOAP_Handlers::StartElement(const char16_t* uri, const char16_t* localName,
         if (!fTooMany)
             entry.name = LowerMac(localName);
         fState = kValue;
+        // SOAP 1.2's rpc:result names the return value; it is none itself.
+        fRpcResult = name == u"result" && Utf16ToMac(uri, std::char_traits<char16_t>::length(uri)) == kSoapRpcNamespace;
         if (fTooMany)
             break;
         for (size_t i = 0; i < names.size(); ++i) {
@@ -353,6 +355,12 @@ void SOAP_Handlers::EndElement(const char16_t* uri, const char16_t* localName)
     case kResponse: fState = kBody; break;
     case kValue:
         fState = kResponse;
+        if (fRpcResult) {
+            fRpcResult = false;
+            if (!fTooMany)
+                Current() = SoapValueEntry();
+            break;
+        }
         if (fCurrent + 1 >= kSoapMaxValues) {
             fCurrent = kSoapMaxValues - 1;
             if (fEntryCount >= kSoapMaxValues)

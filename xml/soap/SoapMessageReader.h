@@ -17,6 +17,8 @@ constexpr int32_t kSoapMaxValues = 100;
 constexpr int32_t kSoapDeepestMessage = 256;
 // The most items one array value keeps.
 constexpr int32_t kSoapMaxItems = 1000000;
+// The namespace of SOAP 1.2's RPC result element.
+constexpr const char* kSoapRpcNamespace = "http://www.w3.org/2003/05/soap-rpc";
 
 struct SoapValueEntry {
     std::string name;   // local name, lower case
@@ -90,6 +92,7 @@ private:
     int32_t fItem = 0;
     bool fTooMany = false;
     std::vector<std::pair<std::string, std::string>> fReferences;
+    bool fRpcResult = false;
     int32_t fSendFaultKind = 0;
     std::string fSendFaultText;
 };

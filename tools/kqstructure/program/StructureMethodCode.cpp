@@ -269,6 +269,15 @@ int16_t WriteStructureMethods(const char* path, const char* resourceFile, const 
         }
         loadGroups[table] = group;
     }
+    for (const WebServiceDescription& service : methods.webServices) {
+        bool known = false;
+        for (const MethodDescription& method : methods.methods)
+            known = known || method.name == service.method;
+        if (!known) {
+            *error = "line " + std::to_string(service.line) + ": no method \"" + service.method + "\"";
+            return -1;
+        }
+    }
     if (!methods.methods.empty() && otherOrder) {
         *error = "methods are written in this machine's byte order only (leave out --other-order)";
         return -1;
@@ -344,6 +353,10 @@ int16_t WriteStructureMethods(const char* path, const char* resourceFile, const 
         const int16_t group = 0;
         std::memcpy(entry + kMethodEntryGroupOffset, &group, 2);
         entry[kMethodEntryFlagsOffset] = methods.methods[i].flags;
+        // The web service flags: offered (0x02), listed in the WSDL (0x04).
+        for (const WebServiceDescription& service : methods.webServices)
+            if (service.method == methods.methods[i].name)
+                entry[kMethodEntryIdOffset + 2] |= uint8_t(0x02 | (service.inWsdl ? 0x04 : 0));
         err = store.Put(ref, kMethodCodeType, id, codes[i].data(), int32_t(codes[i].size()), kStamp);
     }
     if (err == 0)

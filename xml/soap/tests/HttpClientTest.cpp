@@ -326,7 +326,18 @@ TEST_F(HttpClientTest, BasicAuthorisationRedirectAndPost)
         pool.ConvertTextToUtf8();
         HTTP http("http://127.0.0.1:" + port + "/echo", false, "text/plain", true, false, true);
         http.SetBodyPool(&pool);
+        // The progress: each node sent, the request sent, the reply read;
+        // the request counts as in progress while its link is open.
+        std::string steps;
+        int32_t during = 0;
+        http.SetProgress([&](int32_t kind, int32_t value) {
+            steps += std::to_string(kind) + ":" + std::to_string(value) + " ";
+            during = std::max(during, HttpRequestsInProgress());
+        });
         ASSERT_EQ(http.SendRequest(HTTP::kPost), 0);
+        EXPECT_EQ(steps, "0:16 0:17 3:101 0:40 ");
+        EXPECT_EQ(during, 1);
+        EXPECT_EQ(HttpRequestsInProgress(), 0);
         EXPECT_EQ(http.GetStatusCode(), 200);
         EXPECT_EQ(http.ResponseBody(), "posted");
         const std::string* head = pool.First();
