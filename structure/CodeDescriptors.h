@@ -50,6 +50,12 @@ constexpr int16_t kCodeNameList = 852;
 // Project-method list entries: the Pascal name at 0, the code id at 32.
 constexpr int32_t kProjectMethodEntrySize = 44;
 constexpr int32_t kProjectMethodCodeId = 32;
+// The entry's flags byte and its bits: offered as a web service, listed in
+// the WSDL, callable from a web request.
+constexpr int32_t kMethodEntryFlagsOffset = 34;
+constexpr uint8_t kMethodFlagWebService = 0x02;
+constexpr uint8_t kMethodFlagInWsdl = 0x04;
+constexpr uint8_t kMethodFlagCallableFromWeb = 0x08;
 constexpr int32_t kDatabaseMethodCount = 10;
 constexpr int32_t kObjectNameCapacity = 63;
 

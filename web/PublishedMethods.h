@@ -12,6 +12,7 @@
 // program's one thread; nothing here yields.
 #pragma once
 
+#include "structure/CodeDescriptors.h"
 #include "framework/core/VObject.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -21,9 +22,6 @@
 #include <vector>
 
 constexpr uint32_t kPublishedArgumentsType = FourCC("PrTo");
-constexpr uint8_t kMethodFlagWebService = 0x02;
-constexpr uint8_t kMethodFlagInWsdl = 0x04;
-constexpr int32_t kMethodEntryFlagsOffset = 34;
 constexpr int32_t kPublishedBuckets = 43;
 constexpr int32_t kPublishedTypeSlots = 100;
 // The command that declares a published argument.

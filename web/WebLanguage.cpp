@@ -276,7 +276,7 @@ int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fro
     if (!WebAuthenticateCall(caller)) {
         status = 5;
     } else if (nameEnd == std::string::npos || !FindMethod(name, &method)
-        || (method.flags & kMethodCallableFromWeb) == 0) {
+        || (method.flags & kMethodFlagCallableFromWeb) == 0) {
         status = 4;
         error = kErrFileNotFound;
     } else if (method.group != 0 && !UserInGroup(method.group)) {

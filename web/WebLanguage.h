@@ -11,17 +11,13 @@
 
 struct ValueCell;
 
+#include "structure/CodeDescriptors.h"
 #include "platform/toolbox/OwnedHandle.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
-
-// The flags byte of a method's entry in the method table and its bits.
-constexpr int32_t kMethodEntryFlagsOffset = 34;
-constexpr uint8_t kMethodOfferedAsWebService = 0x02;
-constexpr uint8_t kMethodCallableFromWeb = 0x08;
 
 // The longest text a posted value or a method parameter carries.
 constexpr size_t kWebMaxCellText = 32767;
