@@ -3,7 +3,7 @@
 // and the new log; the kept window of sets; a failed check, a start-up
 // method that cancels and a missing destination; and runs killed with
 // SIGKILL at moments their own progress tells, after which the last good
-// set still restores whole.
+// set still restores whole and the journal tells the runs that ended.
 #include "backup/BackupRun.h"
 #include "backup/schedule/BackupState.h"
 #include "backup/VFileFolderUnStream.h"
@@ -297,6 +297,32 @@ TEST_F(BackupRunTest, KilledRunsLeaveTheLastGoodSetRestorable)
         int32_t set = 0;
         std::string last;
         in >> set >> last;
+        // The journal says what happened: whole entries only, a full
+        // backup's entry for every run that ended, and none for a set that
+        // was not recorded; after a run let finish, its last entry names
+        // the set recorded.
+        const std::string journal = ReadFile("Backup Journal[001].txt");
+        ASSERT_TRUE(journal.empty() || journal.ends_with("\r\n\r\n")) << "run " << run << "\n" << journal;
+        std::string lastCreated;
+        int32_t entries = 0;
+        for (size_t at = 0; at < journal.size();) {
+            const size_t end = journal.find("\r\n\r\n", at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string entry = journal.substr(at, end + 2 - at);
+            ASSERT_EQ(entry.rfind("*** ", 0), 0u) << entry;
+            if (entry.rfind("*** Full Backup\r\n", 0) == 0) {
+                ++entries;
+                const std::string label = "Creating archive : ";
+                const size_t from = entry.find(label);
+                ASSERT_NE(from, std::string::npos) << entry;
+                lastCreated = entry.substr(from + label.size(), entry.find("\r\n", from) - from - label.size());
+            }
+            at = end + 4;
+        }
+        EXPECT_GE(entries, completed) << "run " << run;
+        EXPECT_LE(entries, completed + killed) << "run " << run;
+        if (finish)
+            EXPECT_EQ(lastCreated, last) << "run " << run;
         if (set == 0)
             continue;
         fs::remove_all(PathOf("restored"));

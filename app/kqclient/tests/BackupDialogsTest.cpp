@@ -10,12 +10,15 @@
 // (tests/data/dialog-BackupPreferences.png, dialog-BackupRestoreP.png).
 #include "app/kqclient/tests/ServedSampleTest.h"
 
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/shell/PreferencePagesBackup.h"
 #include "backup/VFileFolderStream.h"
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -245,5 +248,107 @@ TEST_F(BackupDialogsTest, ARestoreSetsItsPreferencesAsideAndStaysInItsFolder)
     EXPECT_FALSE(std::filesystem::exists(escape + "-Restore/ok.txt"));
     EXPECT_FALSE(std::filesystem::exists(fFolder + "/escape.txt"));
 }
+
+// Scheduled backups, run by the program itself: a daily schedule whose
+// last backup lies three days back is due at once, so the program starts
+// a run as soon as the database is open (the test waits for the run's own
+// lines); the run writes set 1, the journal in the database folder tells
+// it and the preferences file records it as the last backup, of today.
+// A schedule whose runs keep failing (a destination that cannot be made)
+// with two attempts allowed is given up: state 1401, and the journal says
+// that the scheduler stopped.
+struct ScheduleCase {
+    const char* name;
+    bool blockedDestination;
+    const char* endLine;
+    std::vector<std::string> journalLines;
+};
+
+class ScheduledBackupTest : public BackupDialogsTest,
+                            public ::testing::WithParamInterface<ScheduleCase> {};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+BackupDate DaysAgo(int32_t days)
+{
+    const std::time_t then = std::time(nullptr) - std::time_t(days) * 86400;
+    std::tm local{};
+    localtime_r(&then, &local);
+    return BackupDate{int16_t(local.tm_mday), int16_t(local.tm_mon + 1), int16_t(local.tm_year + 1900)};
+}
+
+TEST_P(ScheduledBackupTest, TheProgramRunsTheBackupsItsScheduleMakesDue)
+{
+    const ScheduleCase& c = GetParam();
+    fQuickStart = true;
+    const std::string served = fFolder + "/served/";
+    BackupSettings settings;
+    SetBackupDefaults(&settings, served, DaysAgo(30), 0);
+    settings.destinationFolder = served + "Backups/";
+    if (c.blockedDestination) {
+        std::ofstream(served + "blocked") << "a file";
+        settings.destinationFolder = served + "blocked/Backups/";
+        settings.abortIfBackupFail = true;
+        settings.retryCountBeforeAbort = 2;
+        settings.tryToBackupAfter = 1;
+    }
+    settings.frequency = kBackupDaily;
+    settings.dailyEvery = 1;
+    settings.dailyHour = 0;
+    settings.currentBackupSet = 0;
+    settings.lastBackupDate = DaysAgo(3);
+    settings.lastBackupTime = 12 * 3600;
+    const std::string prefs = GetBackupPrefsFilePath(served);
+    ASSERT_EQ(SaveBackupPrefs(settings, prefs, served, served, served + "Records.sqlite"), 0);
+
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DATABASE_FOLDER=" + served}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: backup: scheduled run starts\n", &output)) << output;
+    ASSERT_TRUE(ReadUntil(&client, std::string("kqclient: backup: ") + c.endLine + "\n", &output)) << output;
+    SendInput(kqclient_native_typing::kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    const std::string journal = ReadText(served + "Backup Journal[001].txt");
+    for (const std::string& line : c.journalLines)
+        EXPECT_EQ(Count(journal, line + "\r\n"), 1u) << line << "\n" << journal;
+    BackupSettings recorded;
+    ASSERT_EQ(ReadBackupPrefs(prefs, served, served + "Records.sqlite", &recorded), 0);
+    if (c.blockedDestination) {
+        EXPECT_EQ(Count(output, "kqclient: backup: state 1407\n"), 2u) << output;
+        EXPECT_EQ(Count(output, "kqclient: backup: scheduled run starts\n"), 1u) << output;
+        EXPECT_EQ(recorded.currentBackupSet, 0);
+        return;
+    }
+    EXPECT_TRUE(std::filesystem::exists(served + "Backups/Records[0001].KBK")) << output;
+    EXPECT_NE(journal.find("Creating archive : " + served + "Backups/Records[0001].KBK\r\n"), std::string::npos)
+        << journal;
+    EXPECT_EQ(recorded.currentBackupSet, 1);
+    const BackupDate today = DaysAgo(0);
+    EXPECT_EQ(recorded.lastBackupDate.day, today.day);
+    EXPECT_EQ(recorded.lastBackupDate.month, today.month);
+    EXPECT_EQ(recorded.lastBackupDate.year, today.year);
+    EXPECT_EQ(recorded.lastBackupPath, served + "Backups/Records[0001].KBK");
+}
+
+INSTANTIATE_TEST_SUITE_P(Schedules, ScheduledBackupTest,
+    ::testing::Values(
+        ScheduleCase{"Due", false, "scheduled run ended, state 0", {"*** Full Backup"}},
+        ScheduleCase{"FailingTwice", true, "scheduled run ended, state 1401",
+            {"*** The number of backup try is reached, the backup scheduler is stopped."}}),
+    [](const ::testing::TestParamInfo<ScheduleCase>& info) { return std::string(info.param.name); });
 
 } // namespace backup_dialogs_test
