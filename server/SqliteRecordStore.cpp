@@ -209,8 +209,8 @@ class SqliteRecordStore : public RecordStore {
 public:
     // The online backup: the store's pages as one read transaction sees
     // them (those still in the write-ahead log included), copied in one
-    // step, so the copy is the database as it stood at one moment. A copy
-    // that fails is removed.
+    // step, so the copy is the database as it stood at one moment, in a
+    // single file. A copy that fails is removed.
     int16_t WriteBackup(const std::string& path) override
     {
         sqlite3* copy = nullptr;
@@ -226,6 +226,9 @@ public:
                     rc = finished;
             }
         }
+        // The copy is one file: it keeps no write-ahead log of its own.
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         sqlite3_close(copy);
         if (rc != SQLITE_OK) {
             (void)std::remove(path.c_str());   // a copy that is not there is fine
