@@ -358,8 +358,8 @@ constexpr int32_t kProcessFlags = 10;
 constexpr int32_t kProcessStack = 65536;
 constexpr int16_t kRestoreGivenUp = 218;
 constexpr int16_t kRestoreNoFolder = 208;
-// The Database Properties' first backup page.
-constexpr int16_t kBackupPropertiesPage = 13;
+// The Database Properties' backup page.
+constexpr int16_t kBackupPropertiesPage = kBackupPreferencesPage;
 const char* const kChooseFolderPrompt = "Restore into the folder";
 const char* const kChooseArchiveTitle = "Restore the archive";
 const char* const kArchivesDescription = "Backup archives";
@@ -741,6 +741,9 @@ void BackupProgress(int32_t stage, int32_t kind, uint64_t done, uint64_t total, 
     }
     if (kind != 0)
         return;
+    // A run the dialog did not start (a scheduled one) shows in it as its
+    // own: the dialog closes itself once the run has ended.
+    gBackupDialog->ShowRunning();
     static const char* const kMessages[] = {kMessageArchive, kMessageLog, kMessageCheck, kMessageLogCheck};
     if (stage >= 0 && stage < 4)
         gBackupDialog->SetMessage(kMessages[stage]);
@@ -1077,6 +1080,36 @@ void RunBackupDialog()
     ReportOutputLine("backup: dialog closed, state " + std::to_string(GetBackupState()));
 }
 
+// The Database Properties' backup page shows the open database's
+// settings as the server and the preferences file give them, and stores
+// what it edited into the preferences file.
+class BackupPages final : public BackupPagesDelegate {
+public:
+    bool LoadSettings(BackupSettings* settings, BackupDate* next, int32_t* nextTime) override
+    {
+        if (!gObjectsMade)
+            return false;
+        (void)FetchBackupInfo();   // a failed request shows the settings as they were
+        *settings = gSettings;
+        BackupDay today;
+        int32_t now = 0;
+        LocalToday(&today, &now);
+        BackupDay day;
+        *nextTime = -1;
+        gScheduler.ComputeNextBackup(ScheduleOf(gSettings), today, now, &day, nextTime, false);
+        *next = BackupDate{int16_t(day.day), int16_t(day.month), int16_t(day.year)};
+        return true;
+    }
+    int16_t StoreSettings(const BackupSettings& settings) override
+    {
+        gSettings = settings;
+        const int16_t err = SavePreferencesFile(gSettings);
+        ReportOutputLine("backup: settings stored (" + std::to_string(err) + ")");
+        return err;
+    }
+};
+BackupPages gBackupPages;
+
 }  // namespace
 
 BackupSettings& CurrentBackupSettings()
@@ -1151,6 +1184,7 @@ int16_t FetchRestoreInfo()
 void RegisterBackupWiring()
 {
     RegisterCommand(kCommandBackupInfo, BackupInfoCommand);
+    SetBackupPagesDelegate(gBackupPages);
     RegisterCommand(kCommandRestoreInfo, RestoreInfoCommand);
 }
 

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -249,24 +250,6 @@ TEST_F(BackupDialogsTest, ARestoreSetsItsPreferencesAsideAndStaysInItsFolder)
     EXPECT_FALSE(std::filesystem::exists(fFolder + "/escape.txt"));
 }
 
-// Scheduled backups, run by the program itself: a daily schedule whose
-// last backup lies three days back is due at once, so the program starts
-// a run as soon as the database is open (the test waits for the run's own
-// lines); the run writes set 1, the journal in the database folder tells
-// it and the preferences file records it as the last backup, of today.
-// A schedule whose runs keep failing (a destination that cannot be made)
-// with two attempts allowed is given up: state 1401, and the journal says
-// that the scheduler stopped.
-struct ScheduleCase {
-    const char* name;
-    bool blockedDestination;
-    const char* endLine;
-    std::vector<std::string> journalLines;
-};
-
-class ScheduledBackupTest : public BackupDialogsTest,
-                            public ::testing::WithParamInterface<ScheduleCase> {};
-
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -288,6 +271,106 @@ BackupDate DaysAgo(int32_t days)
     localtime_r(&then, &local);
     return BackupDate{int16_t(local.tm_mday), int16_t(local.tm_mon + 1), int16_t(local.tm_year + 1900)};
 }
+
+// The Database Properties' backup page, opened by the backup dialog's
+// Settings: it shows the settings the server gives (its folder's "Backups"
+// as the destination, three sets kept, no schedule, no backup yet); the
+// settings typed there are stored in the preferences file when the dialog
+// is accepted, and the next opening shows them with the next backup. The
+// page as first shown matches its golden image
+// (tests/data/dialog-BackupPage.png).
+TEST_F(BackupDialogsTest, TheBackupPageShowsTheServersSettingsAndStoresTheEdits)
+{
+    using namespace kqclient_native_typing;
+    fQuickStart = true;
+    const std::string served = fFolder + "/served/";
+    const std::string shot = fFolder + "/page.png";
+    constexpr int32_t kPrefsH = 59;
+    constexpr int32_t kCloseH = 261;
+    // A set the server finds in its folder: the last backup it reports, so
+    // that the schedule typed falls due only in two days.
+    std::filesystem::create_directories(served + "Backups");
+    std::ofstream(served + "Backups/Records[0001].KBK") << "a set";
+    Window backup;
+    std::map<std::string, std::deque<Answer>> answers;
+    const Answer openSettings = [&backup](const Window& w) {
+        backup = w;
+        return Click(w, kPrefsH, kSaveV);
+    };
+    answers["BackupPreferences"] = {openSettings, openSettings};
+    answers["Database Properties"] = {
+        // The destination is the page's first entry; Tab goes down the page.
+        [&](const Window&) {
+            return "screenshot " + shot + "\n" + Repeated(kBackspaceKey, 80) + TypedKeys(served + "Saved")
+                + kTabKey + kTabKey + kTabKey + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("5") + kTabKey
+                + Repeated(kBackspaceKey, 2) + TypedKeys("3") + kTabKey + Repeated(kBackspaceKey, 2) + TypedKeys("4")
+                + kTabKey + kTabKey + kTabKey + Repeated(kBackspaceKey, 2) + TypedKeys("2") + kTabKey
+                + Repeated(kBackspaceKey, 4) + TypedKeys("2") + kTabKey + Repeated(kBackspaceKey, 10)
+                + TypedKeys("22:30:00") + kReturnKey + Click(backup, kCloseH, kSaveV);
+        },
+        // Shown again with what was stored; cancelled.
+        [&](const Window&) { return kEscapeKey + Click(backup, kCloseH, kSaveV); },
+    };
+    const std::string output = RunAnswering({"--show-dialog", "BackupPreferences", "--show-dialog",
+                                                "BackupPreferences"}, answers);
+
+    const BackupDate today = DaysAgo(0);
+    char todayText[16];
+    std::snprintf(todayText, sizeof todayText, "%02d/%02d/%04d", today.day, today.month, today.year);
+    const size_t first = output.find("kqclient: properties: backup destination " + served
+        + "Backups/, structure 1, data 1, keep 1 3, compression 1, redundancy 1, interlacing 1, segment 0, "
+          "frequency 0 every 1 at 00:00:00 day 0000001, retry 1 2, attempts 0, last "
+        + todayText);
+    ASSERT_NE(first, std::string::npos) << output;
+    const size_t stored = output.find("kqclient: backup: settings stored (0)\n", first);
+    ASSERT_NE(stored, std::string::npos) << output;
+    const size_t again = output.find("kqclient: properties: backup destination " + served
+        + "Saved/, structure 1, data 1, keep 1 5, compression 3, redundancy 4, interlacing 1, segment 0, "
+          "frequency 2 every 2 at 22:30:00 day 0000001, retry 1 2, attempts 0, last " + todayText, stored);
+    ASSERT_NE(again, std::string::npos) << output;
+    // Two days after the last backup, at the time typed.
+    const BackupDate next = DaysAgo(-2);
+    char nextText[32];
+    std::snprintf(nextText, sizeof nextText, ", next %02d/%02d/%04d 22:30:00\n", next.day, next.month, next.year);
+    EXPECT_EQ(output.find(nextText, again), output.find('\n', again) - std::strlen(nextText) + 1) << output;
+    EXPECT_EQ(output.find("kqclient: backup: scheduled run starts"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: dialog cancelled\n", again), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    BackupSettings recorded;
+    ASSERT_EQ(ReadBackupPrefs(GetBackupPrefsFilePath(served), served, served + "Records.sqlite", &recorded), 0);
+    EXPECT_EQ(recorded.destinationFolder, served + "Saved/");
+    EXPECT_EQ(recorded.setNumberValue, 5);
+    EXPECT_EQ(recorded.compressionRate, 2);
+    EXPECT_EQ(recorded.redundancy, 8);
+    EXPECT_EQ(recorded.frequency, kBackupDaily);
+    EXPECT_EQ(recorded.dailyEvery, 2);
+    EXPECT_EQ(recorded.dailyHour, 22 * 3600 + 30 * 60);
+    EXPECT_EQ(recorded.currentBackupSet, 1);
+
+    constexpr ImageTolerance kTolerance = {48, 0.02};
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/dialog-BackupPage.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/dialog-BackupPage-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// Scheduled backups, run by the program itself: a daily schedule whose
+// last backup lies three days back is due at once, so the program starts
+// a run as soon as the database is open (the test waits for the run's own
+// lines); the run writes set 1, the journal in the database folder tells
+// it and the preferences file records it as the last backup, of today.
+// A schedule whose runs keep failing (a destination that cannot be made)
+// with two attempts allowed is given up: state 1401, and the journal says
+// that the scheduler stopped.
+struct ScheduleCase {
+    const char* name;
+    bool blockedDestination;
+    const char* endLine;
+    std::vector<std::string> journalLines;
+};
+
+class ScheduledBackupTest : public BackupDialogsTest,
+                            public ::testing::WithParamInterface<ScheduleCase> {};
 
 TEST_P(ScheduledBackupTest, TheProgramRunsTheBackupsItsScheduleMakesDue)
 {
