@@ -177,25 +177,26 @@ const ReplyField kReplyFieldsAfterDays[] = {
     &BackupSettings::monthlyDay,
 };
 
-void ReadField(ReplyReader& r, const ReplyField& field, BackupSettings& s)
+// Whether the field was read: one that was not keeps its value.
+bool ReadField(ReplyReader& r, const ReplyField& field, BackupSettings& s)
 {
-    std::visit(
+    return std::visit(
         [&](auto member) {
             using Member = decltype(member);
             if constexpr (std::is_same_v<Member, TimeOf>)
-                (void)r.Time(&(s.*member.field));
+                return r.Time(&(s.*member.field));
             else if constexpr (std::is_same_v<Member, std::string BackupSettings::*>)
-                (void)r.Text(&(s.*member));
+                return r.Text(&(s.*member));
             else if constexpr (std::is_same_v<Member, BackupDate BackupSettings::*>)
-                (void)r.Date(&(s.*member));
+                return r.Date(&(s.*member));
             else if constexpr (std::is_same_v<Member, int32_t BackupSettings::*>)
-                (void)r.Long(&(s.*member));
+                return r.Long(&(s.*member));
             else if constexpr (std::is_same_v<Member, uint32_t BackupSettings::*>)
-                (void)r.Unsigned(&(s.*member));
+                return r.Unsigned(&(s.*member));
             else if constexpr (std::is_same_v<Member, bool BackupSettings::*>)
-                (void)r.Byte(&(s.*member));
+                return r.Byte(&(s.*member));
             else
-                (void)r.Strings(&(s.*member));
+                return r.Strings(&(s.*member));
         },
         field);
 }
@@ -204,13 +205,13 @@ void ReadBackupInfo(VStream& stream, BackupSettings& s)
 {
     ReplyReader r(stream);
     for (const ReplyField& field : kReplyFieldsBeforeDays)
-        ReadField(r, field, s);
+        (void)ReadField(r, field, s);   // a field that does not read keeps its value
     for (int32_t& hour : s.dayHours)
         (void)r.Time(&hour);   // an hour that does not read keeps its value
     for (bool& save : s.daySaves)
         (void)r.Byte(&save);   // as the hours
     for (const ReplyField& field : kReplyFieldsAfterDays)
-        ReadField(r, field, s);
+        (void)ReadField(r, field, s);   // as above
     int16_t state = GetBackupState();
     if (r.Word(&state))
         SetBackupState(state);
@@ -1045,6 +1046,74 @@ void RestoreFromArchive(std::string archive)
         ShowProgramAlertDialog("alert", kRestoreFailed);
 }
 
+// --- the questions of a damaged database ---
+
+constexpr const char* kDamagedForm = "BackupDataDamaged";
+constexpr const char* kIntegrateForm = "BackupIntegrat";
+
+// Whether the last backup is to be restored over a damaged data file: 1
+// when accepted, 0 otherwise.
+class VBackupDialogDataDamaged final : public VDialKQ {
+public:
+    explicit VBackupDialogDataDamaged(uint8_t* answer) : VDialKQ(nullptr, kDamagedForm), fAnswer(answer) {}
+
+protected:
+    bool OnAccepted() override
+    {
+        *fAnswer = 1;
+        return true;
+    }
+    bool InitDialog() override
+    {
+        *fAnswer = 0;
+        return true;
+    }
+
+private:
+    uint8_t* fAnswer;
+};
+
+// Whether the log file is to be integrated after a restore: 1 when
+// accepted with brIntegrate on, 2 when accepted with it off; 1 when the
+// dialog is closed otherwise.
+class VBackupDialogIntegrate final : public VDialKQ {
+public:
+    explicit VBackupDialogIntegrate(int32_t* answer) : VDialKQ(nullptr, kIntegrateForm), fAnswer(answer) {}
+
+protected:
+    bool OnAccepted() override
+    {
+        const std::string integrate = GetLongTextVar("brIntegrate");
+        *fAnswer = !integrate.empty() && integrate != "0" ? 1 : 2;
+        return true;
+    }
+    bool InitDialog() override
+    {
+        *fAnswer = 1;
+        SetLongTextVar("brIntegrate", "1");
+        return true;
+    }
+
+private:
+    int32_t* fAnswer;
+};
+
+int32_t AskDataDamaged()
+{
+    uint8_t answer = 0;
+    VBackupDialogDataDamaged dialog(&answer);
+    (void)dialog.DoModal(0, 1);   // the answer says how it ended
+    return answer;
+}
+
+int32_t AskLogIntegration()
+{
+    int32_t answer = 1;
+    VBackupDialogIntegrate dialog(&answer);
+    (void)dialog.DoModal(0, 1);   // the answer says how it ended
+    return answer;
+}
+
 int16_t gDialProcess = 0;
 
 // The process "BackupDialProcess": the backup dialog, its window and its
@@ -1211,6 +1280,14 @@ bool ShowBackupDialogFromOption(const std::string& value)
 {
     if (value == kBackupForm) {
         RunBackupDialog();
+        return true;
+    }
+    if (value == kDamagedForm) {
+        ReportOutputLine("backup: damaged data answer " + std::to_string(AskDataDamaged()));
+        return true;
+    }
+    if (value == kIntegrateForm) {
+        ReportOutputLine("backup: log integration answer " + std::to_string(AskLogIntegration()));
         return true;
     }
     // Without an archive the user chooses one.

@@ -434,4 +434,49 @@ INSTANTIATE_TEST_SUITE_P(Schedules, ScheduledBackupTest,
             {"*** The number of backup try is reached, the backup scheduler is stopped."}}),
     [](const ::testing::TestParamInfo<ScheduleCase>& info) { return std::string(info.param.name); });
 
+// The two questions of a damaged database, answered by their input: the
+// damaged data question answers 1 when Restore is taken (Return), 0 when
+// cancelled; the log integration question answers 1 when accepted with
+// its switch on (as it opens), 2 with it turned off, and 1 when closed.
+// Each as first shown matches its golden image.
+struct QuestionCase {
+    const char* form;
+    std::string input;
+    int32_t answer;
+    bool golden;
+};
+
+class BackupQuestionsTest : public BackupDialogsTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(BackupQuestionsTest, EachQuestionAnswersAsItWasClosed)
+{
+    const QuestionCase& c = GetParam();
+    fQuickStart = true;
+    const std::string shot = fFolder + "/question.png";
+    std::map<std::string, std::deque<Answer>> answers;
+    answers[c.form] = {[&](const Window&) { return (c.golden ? "screenshot " + shot + "\n" : std::string()) + c.input; }};
+    const std::string output = RunAnswering({"--show-dialog", c.form}, answers);
+    const std::string what = std::string(c.form) == "BackupDataDamaged" ? "damaged data" : "log integration";
+    EXPECT_NE(output.find("kqclient: backup: " + what + " answer " + std::to_string(c.answer) + "\n"), std::string::npos)
+        << output;
+    if (!c.golden)
+        return;
+    constexpr ImageTolerance kTolerance = {48, 0.02};
+    const std::string golden = std::string("dialog-") + c.form;
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + golden + ".png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/" + golden + "-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, BackupQuestionsTest,
+    ::testing::Values(QuestionCase{"BackupDataDamaged", "key 13 13\n", 1, true},
+        QuestionCase{"BackupDataDamaged", "key 27 27\n", 0, false},
+        QuestionCase{"BackupIntegrat", "key 13 13\n", 1, true},
+        QuestionCase{"BackupIntegrat", "key 8 8\nkey 48 48\nkey 13 13\n", 2, false},
+        QuestionCase{"BackupIntegrat", "key 27 27\n", 1, false}),
+    [](const ::testing::TestParamInfo<QuestionCase>& info) {
+        return std::string(info.param.form) + "Answers" + std::to_string(info.param.answer)
+            + (info.param.golden ? "Drawn" : "");
+    });
+
 } // namespace backup_dialogs_test
