@@ -375,6 +375,25 @@ const char* const kStopTitle = "Stop";
 const char* const kRestoreDone = "The archive was restored.";
 const char* const kRestoreFailed = "The archive could not be restored.";
 
+// The subsystem's processes: started with their Pascal names (their
+// number, 0 when none could start), and ended from their own bodies, which
+// end without unwinding: their number is cleared first.
+int16_t StartInternalProcess(ProcessEntry body, const char* name)
+{
+    const int16_t number = NewLanguageProcess(body, kProcessFlags, kProcessStack,
+        reinterpret_cast<const unsigned char*>(name), false, kInternalProcessKind);
+    SetProcessKind(number, kInternalProcessKind);
+    return number;
+}
+
+void EndInternalProcess(int16_t* number)
+{
+    const int16_t context = *number;
+    *number = 0;
+    (void)EndProcessContext(context);   // a context already ended is fine
+    EndCurrentProcess();
+}
+
 // Context numbers of the running processes, 0 when none runs.
 int16_t gBackupProcess = 0;
 int16_t gRestoreProcess = 0;
@@ -712,31 +731,33 @@ void BackupProcessBody(void*)
 {
     // The process ends without unwinding: the run's values go before.
     RunBackups();
-    const int16_t context = gBackupProcess;
-    gBackupProcess = 0;
-    (void)EndProcessContext(context);   // a context already ended is fine
-    EndCurrentProcess();
+    EndInternalProcess(&gBackupProcess);
 }
 
 void VBackupDialog::StartBackupProcess(bool forced)
 {
     gRunForced = forced;
-    gBackupProcess = NewLanguageProcess(BackupProcessBody, kProcessFlags, kProcessStack,
-        reinterpret_cast<const unsigned char*>("\x0d" "BackupProcess"), false, kInternalProcessKind);
-    SetProcessKind(gBackupProcess, kInternalProcessKind);
+    gBackupProcess = StartInternalProcess(BackupProcessBody, "\x0d" "BackupProcess");
 }
 
-void BackupProgress(int32_t stage, int32_t kind, uint64_t done, uint64_t total, uint8_t* cancel)
+// done of total on a scale (100: percent): both halved until the total
+// fits in 31 bits, as the thermometers take them; 0 without a total.
+int32_t ShareOf(uint64_t done, uint64_t total, int32_t scale)
 {
     while (total > 0x7FFFFFFF) {
         done >>= 1;
         total >>= 1;
     }
+    return total != 0 ? int32_t(done * uint64_t(scale) / total) : 0;
+}
+
+void BackupProgress(int32_t stage, int32_t kind, uint64_t done, uint64_t total, uint8_t* cancel)
+{
     if (gBackupDialog == nullptr)
         return;
     if (kind == 1) {
         *cancel = gBackupDialog->IsCancelRequested() ? 1 : 0;
-        gBackupDialog->SetProgress(total != 0 ? int32_t(done * 100 / total) : 0);
+        gBackupDialog->SetProgress(ShareOf(done, total, 100));
         YieldNow();
         return;
     }
@@ -775,19 +796,14 @@ void BackupMonitorBody(void*)
         DelayProcess(CurrentProcessNumber(), kMonitorTicks);
         YieldNow();
     }
-    const int16_t context = gMonitorProcess;
-    gMonitorProcess = 0;
-    (void)EndProcessContext(context);   // a context already ended is fine
-    EndCurrentProcess();
+    EndInternalProcess(&gMonitorProcess);
 }
 
 void StartBackupMonitor()
 {
     if (gMonitorProcess != 0)
         return;
-    gMonitorProcess = NewLanguageProcess(BackupMonitorBody, kProcessFlags, kProcessStack,
-        reinterpret_cast<const unsigned char*>("\x0d" "BackupMonitor"), false, kInternalProcessKind);
-    SetProcessKind(gMonitorProcess, kInternalProcessKind);
+    gMonitorProcess = StartInternalProcess(BackupMonitorBody, "\x0d" "BackupMonitor");
 }
 
 // --- progress inside a form of the database ---
@@ -828,13 +844,7 @@ bool BackupFormProgress(VDialKQ* dialog, int32_t kind, uint64_t done, uint64_t t
     const uint32_t now = VSystem::GetTicks();
     if (p.shown && now - p.lastUpdate > kFormProgressTicks) {
         p.lastUpdate = now;
-        uint64_t shownDone = p.done;
-        uint64_t shownTotal = p.total;
-        while (shownTotal > 0x7FFFFFFF) {
-            shownDone >>= 1;
-            shownTotal >>= 1;
-        }
-        dialog->SetLongVar("vThermoBackup", shownTotal != 0 ? int32_t(shownDone * 200 / shownTotal) : 0);
+        dialog->SetLongVar("vThermoBackup", ShareOf(p.done, p.total, 200));
     }
     p.kind = 1;
     return p.cancel;
@@ -967,10 +977,7 @@ void RestoreProcessBody(void*)
 {
     // As the backup's: the restore's values go before the process ends.
     RestoreInto();
-    const int16_t context = gRestoreProcess;
-    gRestoreProcess = 0;
-    (void)EndProcessContext(context);   // a context already ended is fine
-    EndCurrentProcess();
+    EndInternalProcess(&gRestoreProcess);
 }
 
 void VBackupDialogRestorePath::DoObjectAction(const std::string& name, int32_t)
@@ -979,9 +986,7 @@ void VBackupDialogRestorePath::DoObjectAction(const std::string& name, int32_t)
         if (gRestoreProcess != 0)
             return;
         fDestination = GetLongTextVar("vDestFolder");
-        gRestoreProcess = NewLanguageProcess(RestoreProcessBody, kProcessFlags, kProcessStack,
-            reinterpret_cast<const unsigned char*>("\x0e" "RestoreProcess"), false, kInternalProcessKind);
-        SetProcessKind(gRestoreProcess, kInternalProcessKind);
+        gRestoreProcess = StartInternalProcess(RestoreProcessBody, "\x0e" "RestoreProcess");
         SetVarEnabled("b_ok", false);
         SetVarEnabled("b_Cancel", false);
         SetTimer(kDialogTimerTicks);
@@ -1131,18 +1136,13 @@ void RunBackupDialogOfProcess()
 void BackupDialProcessBody(void*)
 {
     RunBackupDialogOfProcess();
-    const int16_t context = gDialProcess;
-    gDialProcess = 0;
-    (void)EndProcessContext(context);   // a context already ended is fine
-    EndCurrentProcess();
+    EndInternalProcess(&gDialProcess);
 }
 
 void RunBackupDialog()
 {
     (void)FetchBackupInfo();   // a failed request shows the settings as they were
-    gDialProcess = NewLanguageProcess(BackupDialProcessBody, kProcessFlags, kProcessStack,
-        reinterpret_cast<const unsigned char*>("\x11" "BackupDialProcess"), false, kInternalProcessKind);
-    SetProcessKind(gDialProcess, kInternalProcessKind);
+    gDialProcess = StartInternalProcess(BackupDialProcessBody, "\x11" "BackupDialProcess");
     // The dialog, and a run that goes on past it, end by themselves.
     while (gDialProcess != 0 || gBackupProcess != 0)
         YieldNow();
