@@ -958,6 +958,7 @@ void RestoreInto()
                     (uint64_t(totalHigh) << 32) | totalLow);
             });
             const std::string archive = gRestoreDialog->GetArchivePath();
+            PrepareArchiveReader(reader, archive);
             result = reader.SetArchivePath(archive);
             if (result == 0)
                 result = reader.SetDestinationFolder(destination);

@@ -4,6 +4,7 @@
 // method that cancels and a missing destination; and runs killed with
 // SIGKILL at moments their own progress tells, after which the last good
 // set still restores whole and the journal tells the runs that ended.
+#include "backup/ArchiveNames.h"
 #include "backup/BackupRun.h"
 #include "backup/schedule/BackupState.h"
 #include "backup/VFileFolderUnStream.h"
@@ -52,6 +53,7 @@ protected:
     int16_t Restore(const std::string& archive, const std::string& folder)
     {
         VFileFolderUnStream reader;
+        PrepareArchiveReader(reader, archive);
         int16_t err = reader.SetArchivePath(archive);
         if (err == 0)
             err = reader.SetDestinationFolder(PathOf(folder));
@@ -218,13 +220,13 @@ TEST_F(BackupRunTest, ASegmentedSetIsCheckedAndDeletedWhole)
     fSettings.setNumberValue = 1;
     WriteFile("db/files/big.bin", NoiseBytes(2500000, 7));
     ASSERT_TRUE(Run().ok);
-    EXPECT_EQ(Sets(), (std::vector<std::string>{"Records[0001].part001.KBK", "Records[0001].part002.KBK",
-                          "Records[0001].part003.KBK"}));
-    ASSERT_EQ(Restore(PathOf("sets/Records[0001].part001.KBK"), "restored"), 0);
+    EXPECT_EQ(Sets(), (std::vector<std::string>{"Records[0001-0001].KBK", "Records[0001-0002].KBK",
+                          "Records[0001-0003].KBK"}));
+    ASSERT_EQ(Restore(PathOf("sets/Records[0001-0001].KBK"), "restored"), 0);
     EXPECT_EQ(TreeOf("restored/"), TreeOf("db/"));
     ASSERT_TRUE(Run().ok);
     EXPECT_EQ(Sets().size(), 3u);
-    EXPECT_EQ(Sets().front(), "Records[0002].part001.KBK");
+    EXPECT_EQ(Sets().front(), "Records[0002-0001].KBK");
 }
 
 // Keeps the set number in a file, as the preferences file does.
@@ -333,6 +335,41 @@ TEST_F(BackupRunTest, KilledRunsLeaveTheLastGoodSetRestorable)
     EXPECT_GT(killed, 0);
     std::printf("%d of 30 runs completed, %d killed\n", completed, killed);
     EXPECT_NE(ReadFile("Backup Journal[001].txt").find("*** Full Backup\r\n"), std::string::npos);
+}
+
+// The segment names of a backup's archive, as the segmented stream asks
+// for them: numbered inside the set's bracket, and stripped of their
+// number when a segment is opened for reading.
+TEST(ArchiveSegmentNameTest, SegmentsAreNumberedInsideTheSetsBracket)
+{
+    struct Case {
+        std::string basePath, baseName;
+        int32_t segment;
+        bool renameFirst;
+        std::string name, strippedPath, strippedName;
+    };
+    const Case cases[] = {
+        {"/d/Base[0005]", "Base[0005]", 1, true, "Base[0005-0001].KBK", "", ""},
+        {"/d/Base[0005]", "Base[0005]", 1, false, "/d/Base[0005].KBK", "", ""},
+        {"/d/Base[0005]", "Base[0005]", 2, false, "/d/Base[0005-0002].KBK", "", ""},
+        {"/d/Base[0005]", "Base[0005]", 12, false, "/d/Base[0005-0012].KBK", "", ""},
+        {"/d/Base[0007-0002]", "Base[0007-0002]", 0, false, "", "/d/Base[0007]", "Base[0007]"},
+        {"/d/Base[0007]", "Base[0007]", 0, false, "", "/d/Base[0007]", "Base[0007]"},
+        {"/d-1]/Base", "Base", 0, false, "", "/d-1]/Base", "Base"},
+    };
+    for (const Case& c : cases) {
+        std::string basePath = c.basePath;
+        std::string baseName = c.baseName;
+        std::string extension = ".KBK";
+        std::string name;
+        ArchiveSegmentName(basePath, baseName, extension, name, c.segment, c.renameFirst);
+        if (c.segment == 0) {
+            EXPECT_EQ(basePath, c.strippedPath) << c.basePath;
+            EXPECT_EQ(baseName, c.strippedName) << c.basePath;
+        } else {
+            EXPECT_EQ(name, c.name) << c.basePath << " " << c.segment;
+        }
+    }
 }
 
 }  // namespace backup_run_test
