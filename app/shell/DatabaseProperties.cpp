@@ -680,6 +680,11 @@ bool OpenDatabaseProperties(int16_t firstPage, bool design)
             break;
         accepted = sDelegate->RunDialog(&values);
     }
+    // Weekly backups need a day: the dialog goes on with its edits.
+    while (accepted && values.backup.loaded && values.backup.noWeeklyDay) {
+        sDelegate->ShowMessage(kNoWeeklyDayText);
+        accepted = sDelegate->RunDialog(&values);
+    }
     if (values.page >= kGeneralPage && values.page <= kPropertiesPageCount)
         sLastPage = values.page;
     if (accepted) {

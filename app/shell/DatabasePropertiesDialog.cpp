@@ -1143,7 +1143,7 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     ReadCompilerPage(record, &values->compiler);
     ReadDesignPage(record, values);
     if (values->backup.loaded)
-        ReadBackupPage(record, &values->backup.settings);
+        ReadBackupPage(record, &values->backup.settings, &values->backup.noWeeklyDay);
     return true;
 }
 // The Design environment's page: its switches, in the page's order, and

@@ -155,6 +155,9 @@ BackupPagesDelegate& CurrentBackupPagesDelegate();
 // What the page shows: the settings with the last and next backups.
 struct BackupPageValues {
     bool loaded = false;   // the subsystem gave settings: they are stored back when accepted
+    // Weekly backups were accepted with no day chosen: the dialog is shown
+    // again with the alert below.
+    bool noWeeklyDay = false;
     BackupSettings settings;
     BackupDate next;
     int32_t nextTime = -1;
@@ -165,6 +168,8 @@ struct DialogRecord;
 // settings (a value that does not read keeps its setting; weekly backups
 // with no day keep the days as they were).
 void PresetBackupPage(DialogRecord* record, const BackupPageValues& values);
-void ReadBackupPage(DialogRecord* record, BackupSettings* settings);
+void ReadBackupPage(DialogRecord* record, BackupSettings* settings, bool* noWeeklyDay);
+// What the user is told of weekly backups without a day.
+extern const char* const kNoWeeklyDayText;
 // The page's values as the dialog reports them.
 std::string DescribeBackupPage(const BackupPageValues& values);

@@ -198,8 +198,12 @@ void PresetBackupPage(DialogRecord* record, const BackupPageValues& values)
     SetDialogText(record, "bkNext", shown.next);
 }
 
-void ReadBackupPage(DialogRecord* record, BackupSettings* s)
+const char* const kNoWeeklyDayText =
+    "_You have to choose at least one day for the weekly settings of the backup scheduler.";
+
+void ReadBackupPage(DialogRecord* record, BackupSettings* s, bool* noWeeklyDay)
 {
+    *noWeeklyDay = false;
     std::string destination = GetDialogText(record, "bkDest");
     if (!destination.empty()) {
         if (destination.back() != '/')
@@ -238,11 +242,15 @@ void ReadBackupPage(DialogRecord* record, BackupSettings* s)
             s->dailyHour = time;
         break;
     case kBackupWeekly:
-        // Seven switches with at least one day; else the days stay.
-        if (day.size() == size_t(kBackupWeekDays) && day.find_first_not_of("01") == std::string::npos
-            && day.find('1') != std::string::npos)
-            for (int32_t d = 0; d < kBackupWeekDays; ++d)
-                s->daySaves[d] = day[size_t(d)] == '1';
+        // Seven switches; with no day on, the days stay and the user is
+        // asked for one. Another text keeps the days.
+        if (day.size() == size_t(kBackupWeekDays) && day.find_first_not_of("01") == std::string::npos) {
+            if (day.find('1') == std::string::npos)
+                *noWeeklyDay = true;
+            else
+                for (int32_t d = 0; d < kBackupWeekDays; ++d)
+                    s->daySaves[d] = day[size_t(d)] == '1';
+        }
         if (timeRead)
             for (int32_t& hour : s->dayHours)
                 hour = time;

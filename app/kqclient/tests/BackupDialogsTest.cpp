@@ -354,6 +354,37 @@ TEST_F(BackupDialogsTest, TheBackupPageShowsTheServersSettingsAndStoresTheEdits)
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 
+// Weekly backups accepted with no day chosen: the user is told, the page
+// comes back with the edits, and nothing is stored while it is cancelled.
+TEST_F(BackupDialogsTest, WeeklyBackupsWithoutADayKeepThePageOpen)
+{
+    using namespace kqclient_native_typing;
+    fQuickStart = true;
+    const std::string served = fFolder + "/served/";
+    Window backup;
+    std::map<std::string, std::deque<Answer>> answers;
+    answers["BackupPreferences"] = {[&backup](const Window& w) {
+        backup = w;
+        return Click(w, 59, kSaveV);
+    }};
+    answers["Database Properties"] = {
+        [](const Window&) {
+            return Repeated(kTabKey, 9) + Repeated(kBackspaceKey, 2) + TypedKeys("3") + Repeated(kTabKey, 3)
+                + Repeated(kBackspaceKey, 8) + TypedKeys("0000000") + kReturnKey;
+        },
+        [&](const Window&) { return kEscapeKey + Click(backup, 261, kSaveV); },
+    };
+    const std::string output = RunAnswering({"--show-dialog", "BackupPreferences"}, answers);
+    const size_t alert = output.find(
+        "kqclient: alert: _You have to choose at least one day for the weekly settings of the backup scheduler.\n");
+    ASSERT_NE(alert, std::string::npos) << output;
+    // Shown again with the frequency typed, the days as they were.
+    EXPECT_NE(output.find("frequency 3 every 1 at 00:00:00 day 0000001", alert), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: dialog cancelled\n", alert), std::string::npos) << output;
+    EXPECT_EQ(output.find("kqclient: backup: settings stored"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(GetBackupPrefsFilePath(served)));
+}
+
 // Scheduled backups, run by the program itself: a daily schedule whose
 // last backup lies three days back is due at once, so the program starts
 // a run as soon as the database is open (the test waits for the run's own
