@@ -1,5 +1,6 @@
 #include "backup/ArchiveNames.h"
 
+#include <cstdio>
 #include <vector>
 
 std::u16string Utf16FromUtf8(const std::string& text)
@@ -107,4 +108,52 @@ bool RelativeTargetOf(const std::string& storedName, std::string* path)
         *path += parts[i];
     }
     return !path->empty();
+}
+
+namespace {
+
+// Removes a segment suffix "-NNNN" before the last "]" of the file name:
+// scanning back from the end to the last "/", a "-" met after a "]" and
+// before any "[" starts it.
+void StripSegmentSuffix(std::string& text)
+{
+    bool closed = false;
+    size_t close = 0;
+    for (size_t i = text.size(); i-- > 0;) {
+        const char c = text[i];
+        if (c == '/' || c == '[')
+            return;
+        if (c == ']' && !closed) {
+            closed = true;
+            close = i;
+        } else if (c == '-' && closed) {
+            text.erase(i, close - i);
+            return;
+        }
+    }
+}
+
+// The text with "-NNNN" inserted before its last character (the "]").
+std::string WithSegmentNumber(const std::string& text, int32_t segment)
+{
+    if (text.empty())
+        return text;
+    char number[16];
+    std::snprintf(number, sizeof number, "-%04d", int(segment));
+    return text.substr(0, text.size() - 1) + number + text.substr(text.size() - 1);
+}
+
+} // namespace
+
+void ArchiveSegmentName(std::string& basePath, std::string& baseName, std::string& extension, std::string& name,
+    int32_t segment, bool renameFirst)
+{
+    if (segment == 0) {
+        StripSegmentSuffix(basePath);
+        StripSegmentSuffix(baseName);
+    } else if (segment == 1) {
+        name = renameFirst ? WithSegmentNumber(baseName, 1) + extension : basePath + extension;
+    } else {
+        name = WithSegmentNumber(basePath, segment) + extension;
+    }
 }

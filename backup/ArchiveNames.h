@@ -3,6 +3,7 @@
 // a stored name to a path inside the destination folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 std::u16string Utf16FromUtf8(const std::string& text);
@@ -13,3 +14,12 @@ std::string Utf8FromUtf16(const std::u16string& units);
 // empty components left out. False (an empty path) when nothing is left or
 // a component is "..": such a name would leave the destination.
 bool RelativeTargetOf(const std::string& storedName, std::string* path);
+
+// The segment names of a backup's archives: segment n of Base[0005].KBK is
+// Base[0005-000n].KBK (the set's bracket with "-" and four digits before
+// its "]"), the first taking its numbered name when the second starts.
+// Opening a segment for reading (n = 0) strips such a suffix from the
+// base path and the base name, so that the reader finds the others. The
+// segmented stream's callback (ArchiveFormat.h).
+void ArchiveSegmentName(std::string& basePath, std::string& baseName, std::string& extension, std::string& name,
+    int32_t segment, bool renameFirst);

@@ -1,6 +1,7 @@
 #include "backup/BackupRun.h"
 
 #include "backup/schedule/BackupState.h"
+#include "backup/ArchiveNames.h"
 #include "backup/VFileFolderStream.h"
 #include "backup/VFileFolderUnStream.h"
 
@@ -73,6 +74,14 @@ std::string StoredName(const std::string& path, const std::string& databaseFolde
     return "./" + RunNameOf(path);
 }
 
+// Backup archives name their segments after their set (ArchiveNames.h);
+// log archives, whose bracket may already hold a log number, keep the
+// segmented stream's own names (".part001").
+bool NamesSegmentsAfterSet(const std::string& path)
+{
+    return path.size() >= 4 && RunLower(path.substr(path.size() - 4)) == ".kbk";
+}
+
 // The archive file a check opens: the archive itself, or its first segment
 // once it split.
 std::string FirstSegmentOf(const std::string& archive)
@@ -80,9 +89,17 @@ std::string FirstSegmentOf(const std::string& archive)
     if (RunExists(archive))
         return archive;
     const size_t dot = archive.rfind('.');
-    if (dot == std::string::npos || dot < archive.rfind('/'))
+    const size_t slash = archive.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return std::string();
-    const std::string first = archive.substr(0, dot) + ".part001" + archive.substr(dot);
+    std::string basePath = archive.substr(0, dot);
+    std::string baseName = slash == std::string::npos ? basePath : basePath.substr(slash + 1);
+    std::string extension = archive.substr(dot);
+    std::string first = basePath + ".part001" + extension;
+    if (NamesSegmentsAfterSet(archive)) {
+        ArchiveSegmentName(basePath, baseName, extension, first, 1, true);
+        first = archive.substr(0, slash + 1) + first;
+    }
     return RunExists(first) ? first : std::string();
 }
 
@@ -97,6 +114,8 @@ void Configure(VFileFolderStream& writer, const BackupRunSettings& settings, con
     const uint64_t segment = uint64_t(settings.fileSegmentationDefaultSize) << 20;
     writer.SetSegmentSize(segment >= 0x80000000u ? 0 : uint32_t(segment));
     writer.SetBaseFolder(RunWithSlash(files.databaseFolder));
+    if (!log)
+        writer.SetSegmentNameCallback(ArchiveSegmentName);
 }
 
 struct RunJournal {
@@ -118,6 +137,7 @@ int16_t CheckArchive(const std::string& path, ArchiveProgressCallback progress, 
     std::vector<std::string>* names, std::vector<uint64_t>* sizes, VBackupJournal* journal)
 {
     VFileFolderUnStream reader;
+    PrepareArchiveReader(reader, path);
     int16_t err = reader.SetArchivePath(path);
     reader.SetProgressCallback(std::move(progress));
     if (err == 0)
@@ -136,6 +156,12 @@ int16_t CheckArchive(const std::string& path, ArchiveProgressCallback progress, 
 }
 
 }  // namespace
+
+void PrepareArchiveReader(VFileFolderUnStream& reader, const std::string& path)
+{
+    if (NamesSegmentsAfterSet(path))
+        reader.SetSegmentNameCallback(ArchiveSegmentName);
+}
 
 std::string MakeArchiveFileName(const BackupRunSettings& settings, const BackupDatabaseFiles& files)
 {
@@ -375,6 +401,7 @@ BackupRunResult RunBackup(BackupRunSettings& settings, BackupDatabaseFiles& file
                 if (logArchived) {
                     const std::string first = FirstSegmentOf(logArchivePath);
                     VFileFolderUnStream reader;
+                    PrepareArchiveReader(reader, first);
                     int16_t err = reader.SetArchivePath(first);
                     if (err == 0)
                         err = reader.SetDestinationFolder(RunFolderOf(files.log->path));

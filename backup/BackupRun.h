@@ -115,6 +115,12 @@ std::string MakeLogArchiveFileName(const BackupRunSettings& settings, const Back
 void DeleteBackupSet(const BackupRunSettings& settings, const BackupDatabaseFiles& files, int32_t set,
     std::vector<std::string>* archives, std::vector<std::string>* logArchives);
 
+// Gives a reader of the archive at the path the segment names the run
+// writes it with: a backup archive's (".KBK") segments are named after
+// its set, Base[0005-0002].KBK; a log archive's keep the stream's own.
+class VFileFolderUnStream;
+void PrepareArchiveReader(VFileFolderUnStream& reader, const std::string& path);
+
 // Runs one backup. The journal may be null. Not reentrant: a run asked for
 // while one runs answers at once with the state -1.
 BackupRunResult RunBackup(BackupRunSettings& settings, BackupDatabaseFiles& files, BackupRunHost& host,

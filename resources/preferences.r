@@ -43,6 +43,8 @@ resource 'STR#' 412 "Preference pages"
     "Form Editor:13"
     "Compiler:14"
     "Design:16"
+    "Backup:-3"
+    "Backup:17"
 end
 
 # The pages of the Database Properties by path, for the methods that open

@@ -9,9 +9,12 @@
 #include "protocol/VTableDef.h"
 
 #include <libpq-fe.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
@@ -23,6 +26,8 @@
 #include <tuple>
 #include <unordered_map>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -375,6 +380,14 @@ public:
     int16_t Prepare(std::string* errorText);
 
     SharedServerLocks* SharedLocks() override { return this; }
+
+    // A copy of the database as it stands at one moment, by the database's
+    // own tool: a second session opens a read-only repeatable-read
+    // transaction and exports its snapshot, and pg_dump (a custom-format
+    // archive, for pg_restore) reads that snapshot while the transaction
+    // stays open. The store's session is left alone (it may be inside a
+    // client's transaction). The server waits for the dump.
+    int16_t WriteBackup(const std::string& path) override;
 
     [[nodiscard]] int16_t CreateRecord(int16_t table, const uint8_t* image, int32_t size,
         int32_t* recordNumber) override;
@@ -1866,6 +1879,89 @@ bool PgRecordStore::SemaphoreHeldElsewhere(const std::string& name)
 bool IsPostgresLocation(const std::string& location)
 {
     return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
+}
+
+namespace {
+
+// The connection's parameters as a conninfo string for the database's
+// tools; the password is left out (they take it where the server took it:
+// PGPASSWORD or a .pgpass file), so that it never shows in a command line.
+std::string ToolConnectionString(PGconn* connection)
+{
+    std::string text;
+    PQconninfoOption* options = PQconninfo(connection);
+    if (options == nullptr)
+        return text;
+    for (PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+        if (option->val == nullptr || option->val[0] == '\0' || std::strcmp(option->keyword, "password") == 0)
+            continue;
+        std::string value;
+        for (const char* c = option->val; *c != '\0'; ++c) {
+            if (*c == '\'' || *c == '\\')
+                value += '\\';
+            value += *c;
+        }
+        text += std::string(text.empty() ? "" : " ") + option->keyword + "='" + value + "'";
+    }
+    PQconninfoFree(options);
+    return text;
+}
+
+bool Succeeded(PGconn* connection, const char* sql)
+{
+    PGresult* result = PQexec(connection, sql);
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+    PQclear(result);
+    return ok;
+}
+
+// Runs the program with the arguments, without a shell; true when it exits 0.
+bool RunTool(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+int16_t PgRecordStore::WriteBackup(const std::string& path)
+{
+    const std::string connectionString = ToolConnectionString(fConnection);
+    if (connectionString.empty())
+        return kStoreErrDatabase;
+    PGconn* holder = PQconnectdb(connectionString.c_str());
+    bool ok = holder != nullptr && PQstatus(holder) == CONNECTION_OK
+        && Succeeded(holder, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    std::string snapshot;
+    if (ok) {
+        PGresult* result = PQexec(holder, "SELECT pg_export_snapshot()");
+        if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1)
+            snapshot = PQgetvalue(result, 0, 0);
+        PQclear(result);
+        ok = !snapshot.empty();
+    }
+    if (ok)
+        ok = RunTool({"pg_dump", "--no-password", "--format=custom", "--snapshot=" + snapshot, "--file=" + path,
+            "--dbname=" + connectionString});
+    if (holder != nullptr)
+        (void)Succeeded(holder, "COMMIT");   // a read-only transaction: nothing to keep
+    PQfinish(holder);
+    if (!ok) {
+        (void)std::remove(path.c_str());   // a copy that is not there is fine
+        return kStoreErrDatabase;
+    }
+    return 0;
 }
 
 int16_t OpenPgRecordStore(const std::string& url, const VStructure& structure, std::unique_ptr<RecordStore>* store,

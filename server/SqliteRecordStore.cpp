@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -206,13 +207,34 @@ struct FreeNumbers {
 
 class SqliteRecordStore : public RecordStore {
 public:
+    // The online backup: the store's pages as one read transaction sees
+    // them (those still in the write-ahead log included), copied in one
+    // step, so the copy is the database as it stood at one moment, in a
+    // single file. A copy that fails is removed.
     int16_t WriteBackup(const std::string& path) override
     {
-        Statement copy(fDb, "VACUUM INTO ?1");
-        if (!copy)
+        sqlite3* copy = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_backup* backup = sqlite3_backup_init(copy, "main", fDb, "main");
+            if (backup == nullptr) {
+                rc = sqlite3_errcode(copy);
+            } else {
+                rc = sqlite3_backup_step(backup, -1);
+                const int finished = sqlite3_backup_finish(backup);
+                if (rc == SQLITE_DONE)
+                    rc = finished;
+            }
+        }
+        // The copy is one file: it keeps no write-ahead log of its own.
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        sqlite3_close(copy);
+        if (rc != SQLITE_OK) {
+            (void)std::remove(path.c_str());   // a copy that is not there is fine
             return kStoreErrDatabase;
-        sqlite3_bind_text(copy.Get(), 1, path.c_str(), int(path.size()), SQLITE_TRANSIENT);
-        return sqlite3_step(copy.Get()) == SQLITE_DONE ? int16_t(0) : kStoreErrDatabase;
+        }
+        return 0;
     }
     SqliteRecordStore(sqlite3* db, const VStructure& structure) : fDb(db), fStructure(structure) {}
     ~SqliteRecordStore() override

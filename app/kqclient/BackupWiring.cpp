@@ -1,6 +1,7 @@
 #include "app/kqclient/BackupWiring.h"
 
 #include "backup/BackupRun.h"
+#include "backup/VBackupJournal.h"
 #include "backup/VFileFolderUnStream.h"
 #include "backup/schedule/BackupState.h"
 #include "backup/schedule/VBackupScheduler.h"
@@ -23,6 +24,7 @@
 #include "framework/ui/VDialKQ.h"
 
 #include "app/dialogs/FileDialogs.h"
+#include "db/TableState.h"
 #include "db/session/DatabaseOpening.h"
 #include "app/shell/PropertiesAtPage.h"
 #include "app/shell/Diagnostics.h"
@@ -38,6 +40,8 @@
 #include <memory>
 
 #include <string>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -57,139 +61,167 @@ std::string Utf8Of(const VString& text)
     return bytes;
 }
 
-// Each reader keeps the field as it was when the value cannot be read.
+// Each reader keeps the field as it was when the value cannot be read, and
+// says whether it was read.
 class ReplyReader {
 public:
     explicit ReplyReader(VStream& stream) : fStream(stream) {}
 
-    void Text(std::string* out)
+    bool Text(std::string* out)
     {
         VText text;
         const int16_t err = text.ReadFromStream(fStream, 0);
         // A stored length of 0 is the empty text.
-        if (err == 0 || err == kStringErrStoredEmpty)
-            *out = Utf8Of(text);
+        return Take(err == 0 || err == kStringErrStoredEmpty, Utf8Of(text), out);
     }
-    void Date(BackupDate* out)
+    bool Date(BackupDate* out)
     {
         VDate date;
         if (date.ReadFromStream(fStream, 0) != 0)
-            return;
+            return false;
         const VDateRecord record = date.GetDate(-1);
         *out = BackupDate{record.day, record.month, record.year};
+        return true;
     }
-    void Time(int32_t* out)
+    bool Time(int32_t* out)
     {
         VHour time(0);
-        if (time.ReadFromStream(fStream, 0) == 0)
-            *out = time.GetLong(-1);
+        const bool read = time.ReadFromStream(fStream, 0) == 0;
+        return Take(read, read ? time.GetLong(-1) : 0, out);
     }
-    bool ReadLong(int32_t* out)
+    bool Long(int32_t* out)
     {
         int32_t value = 0;
-        if (fStream.GetLong(&value) != 0)
-            return false;
-        *out = value;
-        return true;
+        return Take(fStream.GetLong(&value) == 0, value, out);
     }
-    // A value that cannot be read keeps the field as it was; the Read forms
-    // say whether it was read.
-    void Long(int32_t* out)
+    bool Unsigned(uint32_t* out)
     {
         int32_t value = 0;
-        if (fStream.GetLong(&value) == 0)
-            *out = value;
+        return Take(fStream.GetLong(&value) == 0, uint32_t(value), out);
     }
-    void Unsigned(uint32_t* out)
-    {
-        int32_t value = 0;
-        if (ReadLong(&value))
-            *out = uint32_t(value);
-    }
-    bool ReadByte(bool* out)
+    bool Byte(bool* out)
     {
         int8_t value = 0;
-        if (fStream.GetByte(&value) != 0)
-            return false;
-        *out = value != 0;
-        return true;
-    }
-    void Byte(bool* out)
-    {
-        int8_t value = 0;
-        if (fStream.GetByte(&value) == 0)
-            *out = value != 0;
+        return Take(fStream.GetByte(&value) == 0, value != 0, out);
     }
     bool Word(int16_t* out)
     {
         int16_t value = 0;
-        if (fStream.GetWord(&value) != 0)
-            return false;
-        *out = value;
-        return true;
+        return Take(fStream.GetWord(&value) == 0, value, out);
     }
-    void Strings(std::vector<std::string>* out)
+    bool Strings(std::vector<std::string>* out)
     {
         VArrayString array(0);
         if (array.ReadFromStream(fStream, 0) != 0)
-            return;
+            return false;
         out->clear();
         for (int32_t i = 1; i <= array.GetCount(); ++i) {
             VText text;
             array.GetText(text, nullptr, i);
             out->push_back(Utf8Of(text));
         }
+        return true;
     }
 
 private:
+    template <typename T>
+    static bool Take(bool read, T value, T* out)
+    {
+        if (read)
+            *out = std::move(value);
+        return read;
+    }
+
     VStream& fStream;
 };
+
+// The settings of the reply in its order, each read in its own form; the
+// week's hours and flags come between the two tables.
+struct TimeOf {
+    int32_t BackupSettings::*field;
+};
+using ReplyField = std::variant<std::string BackupSettings::*, BackupDate BackupSettings::*, TimeOf,
+    int32_t BackupSettings::*, uint32_t BackupSettings::*, bool BackupSettings::*,
+    std::vector<std::string> BackupSettings::*>;
+
+const ReplyField kReplyFieldsBeforeDays[] = {
+    &BackupSettings::lastBackupPath,
+    &BackupSettings::lastBackupLogPath,
+    &BackupSettings::lastBackupDate,
+    TimeOf{&BackupSettings::lastBackupTime},
+    &BackupSettings::currentBackupSet,
+    &BackupSettings::includeStructureFile,
+    &BackupSettings::includeDataFile,
+    &BackupSettings::includeAltStructFile,
+    &BackupSettings::includesFiles,
+    &BackupSettings::destinationFolder,
+    &BackupSettings::setNumberEnable,
+    &BackupSettings::setNumberValue,
+    &BackupSettings::backupIfDataChange,
+    &BackupSettings::eraseOldBackupBefore,
+    &BackupSettings::fileSegmentationDefaultSize,
+    &BackupSettings::waitForEndOfTransaction,
+    TimeOf{&BackupSettings::transactionTimeout},
+    &BackupSettings::tryBackupAtTheNextScheduledDate,
+    TimeOf{&BackupSettings::tryToBackupAfter},
+    &BackupSettings::frequency,
+    &BackupSettings::hourlyEvery,
+    TimeOf{&BackupSettings::hourlyStartingAt},
+    &BackupSettings::dailyEvery,
+    TimeOf{&BackupSettings::dailyHour},
+    &BackupSettings::weeklyEvery,
+};
+const ReplyField kReplyFieldsAfterDays[] = {
+    &BackupSettings::monthlyEvery,
+    TimeOf{&BackupSettings::monthlyHour},
+    &BackupSettings::monthlyDay,
+};
+
+// Whether the field was read: one that was not keeps its value.
+bool ReadField(ReplyReader& r, const ReplyField& field, BackupSettings& s)
+{
+    return std::visit(
+        [&](auto member) {
+            using Member = decltype(member);
+            if constexpr (std::is_same_v<Member, TimeOf>)
+                return r.Time(&(s.*member.field));
+            else if constexpr (std::is_same_v<Member, std::string BackupSettings::*>)
+                return r.Text(&(s.*member));
+            else if constexpr (std::is_same_v<Member, BackupDate BackupSettings::*>)
+                return r.Date(&(s.*member));
+            else if constexpr (std::is_same_v<Member, int32_t BackupSettings::*>)
+                return r.Long(&(s.*member));
+            else if constexpr (std::is_same_v<Member, uint32_t BackupSettings::*>)
+                return r.Unsigned(&(s.*member));
+            else if constexpr (std::is_same_v<Member, bool BackupSettings::*>)
+                return r.Byte(&(s.*member));
+            else
+                return r.Strings(&(s.*member));
+        },
+        field);
+}
 
 void ReadBackupInfo(VStream& stream, BackupSettings& s)
 {
     ReplyReader r(stream);
-    r.Text(&s.lastBackupPath);
-    r.Text(&s.lastBackupLogPath);
-    r.Date(&s.lastBackupDate);
-    r.Time(&s.lastBackupTime);
-    r.Long(&s.currentBackupSet);
-    r.Byte(&s.includeStructureFile);
-    r.Byte(&s.includeDataFile);
-    r.Byte(&s.includeAltStructFile);
-    r.Strings(&s.includesFiles);
-    r.Text(&s.destinationFolder);
-    r.Byte(&s.setNumberEnable);
-    r.Long(&s.setNumberValue);
-    r.Byte(&s.backupIfDataChange);
-    r.Byte(&s.eraseOldBackupBefore);
-    r.Unsigned(&s.fileSegmentationDefaultSize);
-    r.Byte(&s.waitForEndOfTransaction);
-    r.Time(&s.transactionTimeout);
-    r.Byte(&s.tryBackupAtTheNextScheduledDate);
-    r.Time(&s.tryToBackupAfter);
-    r.Long(&s.frequency);
-    r.Long(&s.hourlyEvery);
-    r.Time(&s.hourlyStartingAt);
-    r.Long(&s.dailyEvery);
-    r.Time(&s.dailyHour);
-    r.Long(&s.weeklyEvery);
+    for (const ReplyField& field : kReplyFieldsBeforeDays)
+        (void)ReadField(r, field, s);   // a field that does not read keeps its value
     for (int32_t& hour : s.dayHours)
-        r.Time(&hour);
+        (void)r.Time(&hour);   // an hour that does not read keeps its value
     for (bool& save : s.daySaves)
-        r.Byte(&save);
-    r.Long(&s.monthlyEvery);
-    r.Time(&s.monthlyHour);
-    r.Long(&s.monthlyDay);
+        (void)r.Byte(&save);   // as the hours
+    for (const ReplyField& field : kReplyFieldsAfterDays)
+        (void)ReadField(r, field, s);   // as above
     int16_t state = GetBackupState();
     if (r.Word(&state))
         SetBackupState(state);
     // The last three: 0 when the reply stops before them.
-    if (!r.ReadByte(&s.abortIfBackupFail))
+    if (!r.Byte(&s.abortIfBackupFail))
         s.abortIfBackupFail = false;
-    if (!r.ReadLong(&s.retryCountBeforeAbort))
+    if (!r.Long(&s.retryCountBeforeAbort))
         s.retryCountBeforeAbort = 0;
     int32_t skipped = 0;
-    gScheduler.SetSkipCount(r.ReadLong(&skipped) ? skipped : 0);
+    gScheduler.SetSkipCount(r.Long(&skipped) ? skipped : 0);
 }
 
 // Reads the reply of a request into the stream reader; the request's error.
@@ -327,8 +359,8 @@ constexpr int32_t kProcessFlags = 10;
 constexpr int32_t kProcessStack = 65536;
 constexpr int16_t kRestoreGivenUp = 218;
 constexpr int16_t kRestoreNoFolder = 208;
-// The Database Properties' first backup page.
-constexpr int16_t kBackupPropertiesPage = 13;
+// The Database Properties' backup page.
+constexpr int16_t kBackupPropertiesPage = kBackupPreferencesPage;
 const char* const kChooseFolderPrompt = "Restore into the folder";
 const char* const kChooseArchiveTitle = "Restore the archive";
 const char* const kArchivesDescription = "Backup archives";
@@ -343,9 +375,30 @@ const char* const kStopTitle = "Stop";
 const char* const kRestoreDone = "The archive was restored.";
 const char* const kRestoreFailed = "The archive could not be restored.";
 
+// The subsystem's processes: started with their Pascal names (their
+// number, 0 when none could start), and ended from their own bodies, which
+// end without unwinding: their number is cleared first.
+int16_t StartInternalProcess(ProcessEntry body, const char* name)
+{
+    const int16_t number = NewLanguageProcess(body, kProcessFlags, kProcessStack,
+        reinterpret_cast<const unsigned char*>(name), false, kInternalProcessKind);
+    SetProcessKind(number, kInternalProcessKind);
+    return number;
+}
+
+void EndInternalProcess(int16_t* number)
+{
+    const int16_t context = *number;
+    *number = 0;
+    (void)EndProcessContext(context);   // a context already ended is fine
+    EndCurrentProcess();
+}
+
 // Context numbers of the running processes, 0 when none runs.
 int16_t gBackupProcess = 0;
 int16_t gRestoreProcess = 0;
+// The next run was forced: it runs once.
+bool gRunForced = false;
 // The database the objects were made for.
 std::string gObjectsFor;
 bool gObjectsMade = false;
@@ -363,6 +416,42 @@ std::string DatabaseFolder()
 {
     const char* folder = std::getenv("KQ_DATABASE_FOLDER");
     return folder != nullptr ? WithSlash(folder) : std::string();
+}
+
+// The open database's backup journal, in its folder; none without one.
+std::unique_ptr<VBackupJournal> gJournal;
+constexpr const char* kJournalName = "Backup Journal.txt";
+
+// The records' store, the data file the preferences' history names.
+std::string DataFilePath()
+{
+    const std::string folder = DatabaseFolder();
+    return folder.empty() ? std::string() : folder + "Records.sqlite";
+}
+
+// The settings as the backup preferences file of the database folder keeps
+// them (the pages' and the last runs'), over those the server gave: the
+// development server keeps none of its own and answers its defaults.
+void ReadPreferencesFile(BackupSettings& s)
+{
+    const std::string folder = DatabaseFolder();
+    if (folder.empty())
+        return;
+    const int16_t err = ReadBackupPrefs(GetBackupPrefsFilePath(folder), folder, DataFilePath(), &s);
+    if (err != 0 && err != kBackupPrefsMissing)
+        ReportOutputLine("backup: the preferences file does not read (" + std::to_string(err) + ")");
+}
+
+// Writes the settings into the preferences file; the skipped dates start
+// again from the settings written.
+int16_t SavePreferencesFile(const BackupSettings& s)
+{
+    const std::string folder = DatabaseFolder();
+    int16_t err = 0;
+    if (!folder.empty())
+        err = SaveBackupPrefs(s, GetBackupPrefsFilePath(folder), folder, folder, DataFilePath());
+    gScheduler.SetSkipCount(0);
+    return err;
 }
 
 BackupRunSettings RunSettingsOf(const BackupSettings& s)
@@ -433,6 +522,8 @@ public:
         gSettings.lastBackupDate = BackupDate{int16_t(settings.lastBackupDate.day),
             int16_t(settings.lastBackupDate.month), int16_t(settings.lastBackupDate.year)};
         gSettings.lastBackupTime = settings.lastBackupTime;
+        if (const int16_t err = SavePreferencesFile(gSettings); err != 0)
+            ReportOutputLine("backup: the preferences file was not written (" + std::to_string(err) + ")");
     }
     // The records are read from a consistent copy that the server makes of
     // its store (the store itself may be changing, and keeps part of its
@@ -551,7 +642,8 @@ protected:
     }
 
 public:
-    static void StartBackupProcess();
+    // forced: the run is not a scheduled one, whatever the schedule says.
+    static void StartBackupProcess(bool forced = false);
 
 private:
     static std::string DateText(const BackupDate& d)
@@ -588,7 +680,8 @@ void RunBackups()
     BackupDay today;
     int32_t now = 0;
     LocalToday(&today, &now);
-    const bool scheduled = gScheduler.IsBackupDue(planned.schedule, today, now);
+    const bool scheduled = !gRunForced && gScheduler.IsBackupDue(planned.schedule, today, now);
+    gRunForced = false;
     for (int32_t i = 0; i < 3; ++i)
         YieldNow();
     int32_t attempts = gSettings.retryCountBeforeAbort;
@@ -596,12 +689,15 @@ void RunBackups()
     for (;;) {
         BackupRunSettings settings = RunSettingsOf(gSettings);
         BackupDatabaseFiles files = DatabaseFiles();
-        const BackupRunResult result = RunBackup(settings, files, host, nullptr, &gScheduler);
+        const BackupRunResult result = RunBackup(settings, files, host, gJournal.get(), &gScheduler);
         ReportOutputLine("backup: state " + std::to_string(GetBackupState())
             + (result.ok ? " archive " + result.archivePath : std::string()));
         if (GetBackupState() == kBackupCompleted) {
-            if (!gScheduler.IsArmed())
+            if (!gScheduler.IsArmed()) {
                 gScheduler.Arm();
+                if (gJournal != nullptr)
+                    (void)gJournal->LogSchedulerStarted();   // a journal that cannot be written loses the entry
+            }
             break;
         }
         if (scheduled) {
@@ -613,6 +709,8 @@ void RunBackups()
             if (gSettings.abortIfBackupFail && GetBackupState() != kBackupCancelled && --attempts <= 0) {
                 SetBackupState(kBackupSchedulerStopped);
                 gScheduler.Disarm();
+                if (gJournal != nullptr)
+                    (void)gJournal->LogSchedulerStopped();   // as above
                 break;
             }
             if (gSettings.tryBackupAtTheNextScheduledDate || GetBackupState() == kBackupCancelled) {
@@ -625,45 +723,134 @@ void RunBackups()
         if (!scheduled || QuitRequested)
             break;
     }
+    ReportOutputLine("backup: " + std::string(scheduled ? "scheduled" : "single") + " run ended, state "
+        + std::to_string(GetBackupState()));
 }
 
 void BackupProcessBody(void*)
 {
     // The process ends without unwinding: the run's values go before.
     RunBackups();
-    const int16_t context = gBackupProcess;
-    gBackupProcess = 0;
-    (void)EndProcessContext(context);   // a context already ended is fine
-    EndCurrentProcess();
+    EndInternalProcess(&gBackupProcess);
 }
 
-void VBackupDialog::StartBackupProcess()
+void VBackupDialog::StartBackupProcess(bool forced)
 {
-    gBackupProcess = NewLanguageProcess(BackupProcessBody, kProcessFlags, kProcessStack,
-        reinterpret_cast<const unsigned char*>("\x0d" "BackupProcess"), false, kInternalProcessKind);
-    SetProcessKind(gBackupProcess, kInternalProcessKind);
+    gRunForced = forced;
+    gBackupProcess = StartInternalProcess(BackupProcessBody, "\x0d" "BackupProcess");
 }
 
-void BackupProgress(int32_t stage, int32_t kind, uint64_t done, uint64_t total, uint8_t* cancel)
+// done of total on a scale (100: percent): both halved until the total
+// fits in 31 bits, as the thermometers take them; 0 without a total.
+int32_t ShareOf(uint64_t done, uint64_t total, int32_t scale)
 {
     while (total > 0x7FFFFFFF) {
         done >>= 1;
         total >>= 1;
     }
+    return total != 0 ? int32_t(done * uint64_t(scale) / total) : 0;
+}
+
+void BackupProgress(int32_t stage, int32_t kind, uint64_t done, uint64_t total, uint8_t* cancel)
+{
     if (gBackupDialog == nullptr)
         return;
     if (kind == 1) {
         *cancel = gBackupDialog->IsCancelRequested() ? 1 : 0;
-        gBackupDialog->SetProgress(total != 0 ? int32_t(done * 100 / total) : 0);
+        gBackupDialog->SetProgress(ShareOf(done, total, 100));
         YieldNow();
         return;
     }
     if (kind != 0)
         return;
+    // A run the dialog did not start (a scheduled one) shows in it as its
+    // own: the dialog closes itself once the run has ended.
+    gBackupDialog->ShowRunning();
     static const char* const kMessages[] = {kMessageArchive, kMessageLog, kMessageCheck, kMessageLogCheck};
     if (stage >= 0 && stage < 4)
         gBackupDialog->SetMessage(kMessages[stage]);
 }
+
+// --- the scheduled backups ---
+
+constexpr int32_t kMonitorTicks = 60;
+int16_t gMonitorProcess = 0;
+
+// Starts "BackupProcess" when the scheduler says a backup is due (or is
+// forced), while the database is open and the session goes on. The force
+// is taken by the run it starts.
+void BackupMonitorBody(void*)
+{
+    while (!QuitRequested && gObjectsMade) {
+        if (gBackupProcess == 0) {
+            BackupDay today;
+            int32_t now = 0;
+            LocalToday(&today, &now);
+            if (gScheduler.IsBackupDue(ScheduleOf(gSettings), today, now)) {
+                const bool forced = gScheduler.GetForce();
+                gScheduler.SetForce(false);
+                ReportOutputLine(forced ? "backup: forced run starts" : "backup: scheduled run starts");
+                VBackupDialog::StartBackupProcess(forced);
+            }
+        }
+        DelayProcess(CurrentProcessNumber(), kMonitorTicks);
+        YieldNow();
+    }
+    EndInternalProcess(&gMonitorProcess);
+}
+
+void StartBackupMonitor()
+{
+    if (gMonitorProcess != 0)
+        return;
+    gMonitorProcess = StartInternalProcess(BackupMonitorBody, "\x0d" "BackupMonitor");
+}
+
+// --- progress inside a form of the database ---
+
+struct FormProgress {
+    int32_t kind = 1;
+    uint64_t done = 0;
+    uint64_t total = 0;
+    bool cancel = false;
+    bool shown = true;
+    uint32_t lastUpdate = 0;
+};
+FormProgress gFormProgress;
+constexpr uint32_t kFormProgressTicks = 15;
+
+}  // namespace
+
+bool BackupFormProgress(VDialKQ* dialog, int32_t kind, uint64_t done, uint64_t total)
+{
+    FormProgress& p = gFormProgress;
+    if (dialog == nullptr) {
+        p.kind = kind;
+        if (p.shown && kind == 1) {
+            p.done = done;
+            p.total = total;
+        }
+        return p.cancel;
+    }
+    if (kind == 3)
+        p.cancel = true;
+    if (p.kind == 0 || p.kind == 2) {
+        const bool show = p.kind == 0;
+        for (const char* name : {"vThermoBackup", "Lbl_BkProgression", "bCancelBackup"})
+            dialog->SetObjectVisible(name, show);
+        if (show)
+            p.cancel = false;
+    }
+    const uint32_t now = VSystem::GetTicks();
+    if (p.shown && now - p.lastUpdate > kFormProgressTicks) {
+        p.lastUpdate = now;
+        dialog->SetLongVar("vThermoBackup", ShareOf(p.done, p.total, 200));
+    }
+    p.kind = 1;
+    return p.cancel;
+}
+
+namespace {
 
 // --- restoring ---
 
@@ -770,12 +957,17 @@ void RestoreInto()
                 RestoreProgressCallback(kind, (uint64_t(doneHigh) << 32) | doneLow,
                     (uint64_t(totalHigh) << 32) | totalLow);
             });
-            result = reader.SetArchivePath(gRestoreDialog->GetArchivePath());
+            const std::string archive = gRestoreDialog->GetArchivePath();
+            PrepareArchiveReader(reader, archive);
+            result = reader.SetArchivePath(archive);
             if (result == 0)
                 result = reader.SetDestinationFolder(destination);
+            const JournalMoment start = JournalNow();
             if (result == 0)
                 result = reader.RestoreAll();
             SetRestoredPreferencesAside(destination);
+            if (result == 0 && gJournal != nullptr)
+                (void)gJournal->LogManualRestore(archive, start, JournalNow());   // as above
         }
         if (gRestoreDialog != nullptr)
             gRestoreDialog->SetResult(result);
@@ -786,10 +978,7 @@ void RestoreProcessBody(void*)
 {
     // As the backup's: the restore's values go before the process ends.
     RestoreInto();
-    const int16_t context = gRestoreProcess;
-    gRestoreProcess = 0;
-    (void)EndProcessContext(context);   // a context already ended is fine
-    EndCurrentProcess();
+    EndInternalProcess(&gRestoreProcess);
 }
 
 void VBackupDialogRestorePath::DoObjectAction(const std::string& name, int32_t)
@@ -798,9 +987,7 @@ void VBackupDialogRestorePath::DoObjectAction(const std::string& name, int32_t)
         if (gRestoreProcess != 0)
             return;
         fDestination = GetLongTextVar("vDestFolder");
-        gRestoreProcess = NewLanguageProcess(RestoreProcessBody, kProcessFlags, kProcessStack,
-            reinterpret_cast<const unsigned char*>("\x0e" "RestoreProcess"), false, kInternalProcessKind);
-        SetProcessKind(gRestoreProcess, kInternalProcessKind);
+        gRestoreProcess = StartInternalProcess(RestoreProcessBody, "\x0e" "RestoreProcess");
         SetVarEnabled("b_ok", false);
         SetVarEnabled("b_Cancel", false);
         SetTimer(kDialogTimerTicks);
@@ -865,6 +1052,74 @@ void RestoreFromArchive(std::string archive)
         ShowProgramAlertDialog("alert", kRestoreFailed);
 }
 
+// --- the questions of a damaged database ---
+
+constexpr const char* kDamagedForm = "BackupDataDamaged";
+constexpr const char* kIntegrateForm = "BackupIntegrat";
+
+// Whether the last backup is to be restored over a damaged data file: 1
+// when accepted, 0 otherwise.
+class VBackupDialogDataDamaged final : public VDialKQ {
+public:
+    explicit VBackupDialogDataDamaged(uint8_t* answer) : VDialKQ(nullptr, kDamagedForm), fAnswer(answer) {}
+
+protected:
+    bool OnAccepted() override
+    {
+        *fAnswer = 1;
+        return true;
+    }
+    bool InitDialog() override
+    {
+        *fAnswer = 0;
+        return true;
+    }
+
+private:
+    uint8_t* fAnswer;
+};
+
+// Whether the log file is to be integrated after a restore: 1 when
+// accepted with brIntegrate on, 2 when accepted with it off; 1 when the
+// dialog is closed otherwise.
+class VBackupDialogIntegrate final : public VDialKQ {
+public:
+    explicit VBackupDialogIntegrate(int32_t* answer) : VDialKQ(nullptr, kIntegrateForm), fAnswer(answer) {}
+
+protected:
+    bool OnAccepted() override
+    {
+        const std::string integrate = GetLongTextVar("brIntegrate");
+        *fAnswer = !integrate.empty() && integrate != "0" ? 1 : 2;
+        return true;
+    }
+    bool InitDialog() override
+    {
+        *fAnswer = 1;
+        SetLongTextVar("brIntegrate", "1");
+        return true;
+    }
+
+private:
+    int32_t* fAnswer;
+};
+
+int32_t AskDataDamaged()
+{
+    uint8_t answer = 0;
+    VBackupDialogDataDamaged dialog(&answer);
+    (void)dialog.DoModal(0, 1);   // the answer says how it ended
+    return answer;
+}
+
+int32_t AskLogIntegration()
+{
+    int32_t answer = 1;
+    VBackupDialogIntegrate dialog(&answer);
+    (void)dialog.DoModal(0, 1);   // the answer says how it ended
+    return answer;
+}
+
 int16_t gDialProcess = 0;
 
 // The process "BackupDialProcess": the backup dialog, its window and its
@@ -882,23 +1137,48 @@ void RunBackupDialogOfProcess()
 void BackupDialProcessBody(void*)
 {
     RunBackupDialogOfProcess();
-    const int16_t context = gDialProcess;
-    gDialProcess = 0;
-    (void)EndProcessContext(context);   // a context already ended is fine
-    EndCurrentProcess();
+    EndInternalProcess(&gDialProcess);
 }
 
 void RunBackupDialog()
 {
     (void)FetchBackupInfo();   // a failed request shows the settings as they were
-    gDialProcess = NewLanguageProcess(BackupDialProcessBody, kProcessFlags, kProcessStack,
-        reinterpret_cast<const unsigned char*>("\x11" "BackupDialProcess"), false, kInternalProcessKind);
-    SetProcessKind(gDialProcess, kInternalProcessKind);
+    gDialProcess = StartInternalProcess(BackupDialProcessBody, "\x11" "BackupDialProcess");
     // The dialog, and a run that goes on past it, end by themselves.
     while (gDialProcess != 0 || gBackupProcess != 0)
         YieldNow();
     ReportOutputLine("backup: dialog closed, state " + std::to_string(GetBackupState()));
 }
+
+// The Database Properties' backup page shows the open database's
+// settings as the server and the preferences file give them, and stores
+// what it edited into the preferences file.
+class BackupPages final : public BackupPagesDelegate {
+public:
+    bool LoadSettings(BackupSettings* settings, BackupDate* next, int32_t* nextTime) override
+    {
+        if (!gObjectsMade)
+            return false;
+        (void)FetchBackupInfo();   // a failed request shows the settings as they were
+        *settings = gSettings;
+        BackupDay today;
+        int32_t now = 0;
+        LocalToday(&today, &now);
+        BackupDay day;
+        *nextTime = -1;
+        gScheduler.ComputeNextBackup(ScheduleOf(gSettings), today, now, &day, nextTime, false);
+        *next = BackupDate{int16_t(day.day), int16_t(day.month), int16_t(day.year)};
+        return true;
+    }
+    int16_t StoreSettings(const BackupSettings& settings) override
+    {
+        gSettings = settings;
+        const int16_t err = SavePreferencesFile(gSettings);
+        ReportOutputLine("backup: settings stored (" + std::to_string(err) + ")");
+        return err;
+    }
+};
+BackupPages gBackupPages;
 
 }  // namespace
 
@@ -914,21 +1194,67 @@ VBackupScheduler& CurrentBackupScheduler()
 
 int16_t FetchBackupInfo()
 {
-    return FetchInto(req_getbackupinfo, [](VStream& stream) { ReadBackupInfo(stream, gSettings); });
+    const int16_t err = FetchInto(req_getbackupinfo, [](VStream& stream) { ReadBackupInfo(stream, gSettings); });
+    ReadPreferencesFile(gSettings);
+    return err;
+}
+
+int16_t SaveBackupSettings()
+{
+    return SavePreferencesFile(gSettings);
+}
+
+bool StartBackupAndWait()
+{
+    if (CurrentDatabaseProcess().inTransaction) {
+        SetBackupState(kBackupInTransaction);
+        return false;
+    }
+    if (gBackupProcess != 0) {
+        DelayProcess(gBackupProcess, 0);
+        YieldNow();
+        SetBackupState(kBackupRunning);
+        return false;
+    }
+    gScheduler.SetForce(true);
+    if (gMonitorProcess != 0)
+        DelayProcess(gMonitorProcess, 0);
+    // The monitor takes the force at its next turn; it ends with the session.
+    while (gBackupProcess == 0 && gScheduler.GetForce() && gMonitorProcess != 0)
+        YieldNow();
+    while (gBackupProcess != 0) {
+        DelayProcess(CurrentProcessNumber(), 30);
+        YieldNow();
+    }
+    return GetBackupState() == kBackupCompleted;
+}
+
+void DeleteBackupObjects(bool all)
+{
+    gSettings = BackupSettings();
+    gScheduler = VBackupScheduler();
+    gObjectsMade = false;
+    gObjectsFor.clear();
+    if (all) {
+        if (gBackupDialog != nullptr)
+            gBackupDialog->CancelDialog();
+        gJournal.reset();
+    }
 }
 
 int16_t FetchRestoreInfo()
 {
     return FetchInto(req_getrestoreinfo, [](VStream& stream) {
         ReplyReader r(stream);
-        r.Date(&gRestoreDate);
-        r.Time(&gRestoreTime);
+        (void)r.Date(&gRestoreDate);   // a value that does not read stays as it was
+        (void)r.Time(&gRestoreTime);
     });
 }
 
 void RegisterBackupWiring()
 {
     RegisterCommand(kCommandBackupInfo, BackupInfoCommand);
+    SetBackupPagesDelegate(gBackupPages);
     RegisterCommand(kCommandRestoreInfo, RestoreInfoCommand);
 }
 
@@ -944,14 +1270,25 @@ void LoadBackupSettingsAtOpen()
         gObjectsMade = true;
     }
     gBackupProcess = 0;
+    if (gJournal == nullptr && !DatabaseFolder().empty())
+        gJournal = std::make_unique<VBackupJournal>(DatabaseFolder() + kJournalName);
     (void)FetchBackupInfo();   // a failed request leaves the defaults
     gScheduler.Arm();
+    StartBackupMonitor();
 }
 
 bool ShowBackupDialogFromOption(const std::string& value)
 {
     if (value == kBackupForm) {
         RunBackupDialog();
+        return true;
+    }
+    if (value == kDamagedForm) {
+        ReportOutputLine("backup: damaged data answer " + std::to_string(AskDataDamaged()));
+        return true;
+    }
+    if (value == kIntegrateForm) {
+        ReportOutputLine("backup: log integration answer " + std::to_string(AskLogIntegration()));
         return true;
     }
     // Without an archive the user chooses one.

@@ -10,6 +10,7 @@
 #include <string>
 
 class VBackupScheduler;
+class VDialKQ;
 
 void RegisterBackupWiring();
 
@@ -19,9 +20,31 @@ VBackupScheduler& CurrentBackupScheduler();
 // nothing and answers its error.
 int16_t FetchBackupInfo();
 int16_t FetchRestoreInfo();
+// The server's settings are read over by those of the backup preferences
+// file of the database folder ("Preferences/Backup/Backup.xml") when there
+// is one: the development server keeps no backup settings of its own.
+// Writes the current settings into that file (the skipped dates reset); 0
+// or the file's error.
+int16_t SaveBackupSettings();
 // The database is open: its backup objects (kept for the same database
-// opened again) take the server's settings, and the scheduler is armed.
+// opened again) take the server's settings, the journal ("Backup
+// Journal.txt" in the database folder) is opened, the scheduler is armed
+// and the process "BackupMonitor" starts the runs the schedule makes due.
 void LoadBackupSettingsAtOpen();
+// The database closes: its settings and scheduler go (the monitor ends at
+// its next turn); with all, the backup dialog and the journal as well.
+void DeleteBackupObjects(bool all);
+// Forces a backup and waits, yielding, for its end; true when it
+// succeeded. Inside a transaction the state is 1404 at once; while a
+// backup runs, -1.
+bool StartBackupAndWait();
+// The progress of a backup inside a form that has the objects
+// vThermoBackup, Lbl_BkProgression and bCancelBackup. Without a dialog (a
+// stream reporting): the kind and the progress are remembered; with one
+// (the form's timer): kind 3 asks to cancel, the objects are shown after a
+// start and hidden after an end, the thermometer (0 to 200) updated at
+// most every 15 ticks. Answers whether a cancel was asked.
+bool BackupFormProgress(VDialKQ* dialog, int32_t kind, uint64_t done, uint64_t total);
 
 // --show-dialog "BackupPreferences": the backup dialog, whose Save button
 // runs a backup of the database folder in the process "BackupProcess"

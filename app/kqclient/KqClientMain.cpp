@@ -395,7 +395,10 @@ void RegisterDatabaseLayers()
 
     QuitSequenceHooks quit;
     quit.startupMethodsRan = [](void*) { return sClient.startupRan; };
-    quit.closeDatabase = [](bool, void*) { CloseStructureAndLogin(); };
+    quit.closeDatabase = [](bool forGood, void*) {
+        DeleteBackupObjects(forGood);
+        CloseStructureAndLogin();
+    };
     quit.unloadPlugins = [](void*) { UnloadAllPlugins(); };
     // The plug-ins' own windows close before the session ends, and with the
     // process that opened them.

@@ -666,6 +666,8 @@ bool OpenDatabaseProperties(int16_t firstPage, bool design)
     // mode shows it.
     values.page = ListedPreferencePage(GetPreferencePageList(design),
         firstPage >= kGeneralPage && firstPage <= kPropertiesPageCount ? firstPage : sLastPage);
+    values.backup.loaded = CurrentBackupPagesDelegate().LoadSettings(&values.backup.settings, &values.backup.next,
+        &values.backup.nextTime);
     const int32_t loadedComparison = values.textComparison;
     bool accepted = sDelegate->RunDialog(&values);
     // A text comparison changed to one the data was not built with is asked
@@ -678,11 +680,20 @@ bool OpenDatabaseProperties(int16_t firstPage, bool design)
             break;
         accepted = sDelegate->RunDialog(&values);
     }
+    // Weekly backups need a day: the dialog goes on with its edits.
+    while (accepted && values.backup.loaded && values.backup.noWeeklyDay) {
+        sDelegate->ShowMessage(kNoWeeklyDayText);
+        accepted = sDelegate->RunDialog(&values);
+    }
     if (values.page >= kGeneralPage && values.page <= kPropertiesPageCount)
         sLastPage = values.page;
     if (accepted) {
         Save(values, header, values.stylesReadOnly ? nullptr : styles);
         SaveCompilerPage(values, compilerBlock);
+        // Like the settings of the other pages, a preferences file that
+        // cannot be written is not reported here.
+        if (values.backup.loaded)
+            (void)CurrentBackupPagesDelegate().StoreSettings(values.backup.settings);
         if (!values.refused.empty())
             sDelegate->ShowMessage("Not stored: " + values.refused + ".");
     }

@@ -13,6 +13,7 @@
 #include "app/shell/CompilerSettings.h"
 #include "app/shell/EditorSettings.h"
 #include "app/shell/PreferencePages.h"
+#include "app/shell/PreferencePagesBackup.h"
 #include "app/shell/WebServerSettings.h"
 
 #include <cstdint>
@@ -54,7 +55,9 @@ constexpr int16_t kCompilerPage = 14;
 constexpr int16_t kWebServerPage = 15;
 // The Design environment's settings.
 constexpr int16_t kDesignPage = 16;
-constexpr int16_t kPropertiesPageCount = 16;
+// The open database's backup settings.
+constexpr int16_t kBackupPage = kBackupPreferencesPage;
+constexpr int16_t kPropertiesPageCount = 17;
 
 // The structure header's switches of the Options page, in its order: the
 // flags word's print titles (0x1000), remember (0x0200 clear), integrate
@@ -196,6 +199,8 @@ struct DatabasePropertiesValues {
     DesignSettings shownDesign;
     // What could not be stored, for the user (empty when all was).
     std::string refused;
+    // The backup page: the backup subsystem's settings of the open database.
+    BackupPageValues backup;
 };
 
 class DatabasePropertiesDelegate {

@@ -39,7 +39,7 @@ constexpr uint8_t kTabCharacter = 9;
 // The page buttons, in page order.
 constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIface", "pgNetwork", "pgSched", "pgStart",
     "pgMemory", "pgKeys", "pgAccess", "pgOptions", "pgWeb", "pgSoap", "pgMethods", "pgForms", "pgCompiler",
-    "pgWebMore", "pgDesign"};
+    "pgWebMore", "pgDesign", "pgBackup"};
 // The form editor's seven display switches.
 constexpr const char* kFormDisplayNames[kFormEditorDisplaySwitches] = {"vFEShow1", "vFEShow2", "vFEShow3",
     "vFEShow4", "vFEShow5", "vFEShow6", "vFEShow7"};
@@ -1051,6 +1051,8 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     PresetEditorPages(preset, *values);
     PresetCompilerPage(preset, *values);
     PresetDesignPage(preset, *values);
+    PresetBackupPage(preset, values->backup);
+    Report("properties: backup " + DescribeBackupPage(values->backup));
     const bool accepted = form.Run() != 0;
     values->page = form.Page();
     if (!accepted) {
@@ -1140,6 +1142,8 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     ReadEditorPages(record, values);
     ReadCompilerPage(record, &values->compiler);
     ReadDesignPage(record, values);
+    if (values->backup.loaded)
+        ReadBackupPage(record, &values->backup.settings, &values->backup.noWeeklyDay);
     return true;
 }
 // The Design environment's page: its switches, in the page's order, and

@@ -126,3 +126,50 @@ int16_t SaveBackupPrefs(const BackupSettings& settings, const std::string& path,
 constexpr int16_t kBackupPrefsMissing = 208;
 int16_t ReadBackupPrefs(const std::string& path, const std::string& structureFolder, const std::string& dataFilePath,
     BackupSettings* settings);
+
+// --- the backup page of the Database Properties ---
+// Its page number in the dialog.
+constexpr int16_t kBackupPreferencesPage = 17;
+// The open database's settings come from the backup subsystem when the
+// dialog opens and go back to it when the dialog is accepted (which writes
+// the preferences file); with the null delegate the page shows defaults
+// and stores nothing.
+class BackupPagesDelegate {
+public:
+    virtual ~BackupPagesDelegate() = default;
+    // The settings to show, with the next backup's date and time (year 0:
+    // none); false when no database's backup objects exist.
+    virtual bool LoadSettings(BackupSettings* settings, BackupDate* next, int32_t* nextTime) = 0;
+    // Stores the edited settings; 0 or the preferences file's error.
+    virtual int16_t StoreSettings(const BackupSettings& settings) = 0;
+};
+class NullBackupPagesDelegate final : public BackupPagesDelegate {
+public:
+    bool LoadSettings(BackupSettings*, BackupDate*, int32_t*) override { return false; }
+    int16_t StoreSettings(const BackupSettings&) override { return 0; }
+};
+void SetBackupPagesDelegate(BackupPagesDelegate& delegate);
+void ResetBackupPagesDelegate();
+BackupPagesDelegate& CurrentBackupPagesDelegate();
+
+// What the page shows: the settings with the last and next backups.
+struct BackupPageValues {
+    bool loaded = false;   // the subsystem gave settings: they are stored back when accepted
+    // Weekly backups were accepted with no day chosen: the dialog is shown
+    // again with the alert below.
+    bool noWeeklyDay = false;
+    BackupSettings settings;
+    BackupDate next;
+    int32_t nextTime = -1;
+};
+
+struct DialogRecord;
+// Sets the page's variables from the values; reads them back over the
+// settings (a value that does not read keeps its setting; weekly backups
+// with no day keep the days as they were).
+void PresetBackupPage(DialogRecord* record, const BackupPageValues& values);
+void ReadBackupPage(DialogRecord* record, BackupSettings* settings, bool* noWeeklyDay);
+// What the user is told of weekly backups without a day.
+extern const char* const kNoWeeklyDayText;
+// The page's values as the dialog reports them.
+std::string DescribeBackupPage(const BackupPageValues& values);

@@ -3,7 +3,8 @@
 // and the new log; the kept window of sets; a failed check, a start-up
 // method that cancels and a missing destination; and runs killed with
 // SIGKILL at moments their own progress tells, after which the last good
-// set still restores whole.
+// set still restores whole and the journal tells the runs that ended.
+#include "backup/ArchiveNames.h"
 #include "backup/BackupRun.h"
 #include "backup/schedule/BackupState.h"
 #include "backup/VFileFolderUnStream.h"
@@ -52,6 +53,7 @@ protected:
     int16_t Restore(const std::string& archive, const std::string& folder)
     {
         VFileFolderUnStream reader;
+        PrepareArchiveReader(reader, archive);
         int16_t err = reader.SetArchivePath(archive);
         if (err == 0)
             err = reader.SetDestinationFolder(PathOf(folder));
@@ -218,13 +220,13 @@ TEST_F(BackupRunTest, ASegmentedSetIsCheckedAndDeletedWhole)
     fSettings.setNumberValue = 1;
     WriteFile("db/files/big.bin", NoiseBytes(2500000, 7));
     ASSERT_TRUE(Run().ok);
-    EXPECT_EQ(Sets(), (std::vector<std::string>{"Records[0001].part001.KBK", "Records[0001].part002.KBK",
-                          "Records[0001].part003.KBK"}));
-    ASSERT_EQ(Restore(PathOf("sets/Records[0001].part001.KBK"), "restored"), 0);
+    EXPECT_EQ(Sets(), (std::vector<std::string>{"Records[0001-0001].KBK", "Records[0001-0002].KBK",
+                          "Records[0001-0003].KBK"}));
+    ASSERT_EQ(Restore(PathOf("sets/Records[0001-0001].KBK"), "restored"), 0);
     EXPECT_EQ(TreeOf("restored/"), TreeOf("db/"));
     ASSERT_TRUE(Run().ok);
     EXPECT_EQ(Sets().size(), 3u);
-    EXPECT_EQ(Sets().front(), "Records[0002].part001.KBK");
+    EXPECT_EQ(Sets().front(), "Records[0002-0001].KBK");
 }
 
 // Keeps the set number in a file, as the preferences file does.
@@ -297,6 +299,32 @@ TEST_F(BackupRunTest, KilledRunsLeaveTheLastGoodSetRestorable)
         int32_t set = 0;
         std::string last;
         in >> set >> last;
+        // The journal says what happened: whole entries only, a full
+        // backup's entry for every run that ended, and none for a set that
+        // was not recorded; after a run let finish, its last entry names
+        // the set recorded.
+        const std::string journal = ReadFile("Backup Journal[001].txt");
+        ASSERT_TRUE(journal.empty() || journal.ends_with("\r\n\r\n")) << "run " << run << "\n" << journal;
+        std::string lastCreated;
+        int32_t entries = 0;
+        for (size_t at = 0; at < journal.size();) {
+            const size_t end = journal.find("\r\n\r\n", at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string entry = journal.substr(at, end + 2 - at);
+            ASSERT_EQ(entry.rfind("*** ", 0), 0u) << entry;
+            if (entry.rfind("*** Full Backup\r\n", 0) == 0) {
+                ++entries;
+                const std::string label = "Creating archive : ";
+                const size_t from = entry.find(label);
+                ASSERT_NE(from, std::string::npos) << entry;
+                lastCreated = entry.substr(from + label.size(), entry.find("\r\n", from) - from - label.size());
+            }
+            at = end + 4;
+        }
+        EXPECT_GE(entries, completed) << "run " << run;
+        EXPECT_LE(entries, completed + killed) << "run " << run;
+        if (finish)
+            EXPECT_EQ(lastCreated, last) << "run " << run;
         if (set == 0)
             continue;
         fs::remove_all(PathOf("restored"));
@@ -307,6 +335,41 @@ TEST_F(BackupRunTest, KilledRunsLeaveTheLastGoodSetRestorable)
     EXPECT_GT(killed, 0);
     std::printf("%d of 30 runs completed, %d killed\n", completed, killed);
     EXPECT_NE(ReadFile("Backup Journal[001].txt").find("*** Full Backup\r\n"), std::string::npos);
+}
+
+// The segment names of a backup's archive, as the segmented stream asks
+// for them: numbered inside the set's bracket, and stripped of their
+// number when a segment is opened for reading.
+TEST(ArchiveSegmentNameTest, SegmentsAreNumberedInsideTheSetsBracket)
+{
+    struct Case {
+        std::string basePath, baseName;
+        int32_t segment;
+        bool renameFirst;
+        std::string name, strippedPath, strippedName;
+    };
+    const Case cases[] = {
+        {"/d/Base[0005]", "Base[0005]", 1, true, "Base[0005-0001].KBK", "", ""},
+        {"/d/Base[0005]", "Base[0005]", 1, false, "/d/Base[0005].KBK", "", ""},
+        {"/d/Base[0005]", "Base[0005]", 2, false, "/d/Base[0005-0002].KBK", "", ""},
+        {"/d/Base[0005]", "Base[0005]", 12, false, "/d/Base[0005-0012].KBK", "", ""},
+        {"/d/Base[0007-0002]", "Base[0007-0002]", 0, false, "", "/d/Base[0007]", "Base[0007]"},
+        {"/d/Base[0007]", "Base[0007]", 0, false, "", "/d/Base[0007]", "Base[0007]"},
+        {"/d-1]/Base", "Base", 0, false, "", "/d-1]/Base", "Base"},
+    };
+    for (const Case& c : cases) {
+        std::string basePath = c.basePath;
+        std::string baseName = c.baseName;
+        std::string extension = ".KBK";
+        std::string name;
+        ArchiveSegmentName(basePath, baseName, extension, name, c.segment, c.renameFirst);
+        if (c.segment == 0) {
+            EXPECT_EQ(basePath, c.strippedPath) << c.basePath;
+            EXPECT_EQ(baseName, c.strippedName) << c.basePath;
+        } else {
+            EXPECT_EQ(name, c.name) << c.basePath << " " << c.segment;
+        }
+    }
 }
 
 }  // namespace backup_run_test

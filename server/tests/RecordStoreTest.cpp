@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -837,6 +838,44 @@ TEST_P(RecordStoreTest, ATableAnotherWriterFilledIsCountedByItsRows)
     fStore->EndReading();
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(numbers, (std::vector<int32_t>{ 0, 5 }));
+}
+
+// The store's own copy of its records (what a client backup archives):
+// the records as they stood when it was made, later changes not in it; a
+// SQLite copy is a database of its own in one file, a PostgreSQL copy an
+// archive of pg_dump that pg_restore turns into a database again.
+TEST_P(RecordStoreTest, ACopyHoldsTheRecordsAsTheyStoodWhenItWasMade)
+{
+    const std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "likes tea");
+    const std::vector<uint8_t> bob = Person("Bob", 1985, 1.80, std::string(70000, 'b'));
+    int32_t number = -1;
+    ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), 0);
+    ASSERT_EQ(fStore->CreateRecord(1, bob.data(), int32_t(bob.size()), &number), 0);
+    const std::string copy = fFolder + "/copy";
+    ASSERT_EQ(fStore->WriteBackup(copy), 0);
+    const std::vector<uint8_t> cid = Person("Cid", 2000, 1.60, "");
+    ASSERT_EQ(fStore->CreateRecord(1, cid.data(), int32_t(cid.size()), &number), 0);
+
+    std::string location = copy;
+    if (Postgres()) {
+        location = fCluster->NewDatabase();
+        ASSERT_FALSE(location.empty());
+        const std::string restore = "pg_restore --no-owner --dbname='" + location + "' '" + copy + "'";
+        ASSERT_EQ(std::system(restore.c_str()), 0) << restore;
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));
+    }
+    std::unique_ptr<RecordStore> copied;
+    ASSERT_EQ(Open(location, *fStructure, &copied), 0);
+    int32_t count = 0;
+    ASSERT_EQ(copied->CountRecords(1, &count), 0);
+    EXPECT_EQ(count, 2);
+    std::vector<uint8_t> loaded;
+    ASSERT_EQ(copied->LoadRecord(1, 0, &loaded), 0);
+    EXPECT_EQ(loaded, ann);
+    ASSERT_EQ(copied->LoadRecord(1, 1, &loaded), 0);
+    EXPECT_EQ(loaded, bob);
+    EXPECT_EQ(copied->LoadRecord(1, 2, &loaded), kStoreErrNoRecord);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RecordStoreTest, ::testing::Values(StoreKind::kSqlite, StoreKind::kPostgres),

@@ -10,12 +10,16 @@
 // (tests/data/dialog-BackupPreferences.png, dialog-BackupRestoreP.png).
 #include "app/kqclient/tests/ServedSampleTest.h"
 
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/shell/PreferencePagesBackup.h"
 #include "backup/VFileFolderStream.h"
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -245,5 +249,265 @@ TEST_F(BackupDialogsTest, ARestoreSetsItsPreferencesAsideAndStaysInItsFolder)
     EXPECT_FALSE(std::filesystem::exists(escape + "-Restore/ok.txt"));
     EXPECT_FALSE(std::filesystem::exists(fFolder + "/escape.txt"));
 }
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+BackupDate DaysAgo(int32_t days)
+{
+    const std::time_t then = std::time(nullptr) - std::time_t(days) * 86400;
+    std::tm local{};
+    localtime_r(&then, &local);
+    return BackupDate{int16_t(local.tm_mday), int16_t(local.tm_mon + 1), int16_t(local.tm_year + 1900)};
+}
+
+// The Database Properties' backup page, opened by the backup dialog's
+// Settings: it shows the settings the server gives (its folder's "Backups"
+// as the destination, three sets kept, no schedule, no backup yet); the
+// settings typed there are stored in the preferences file when the dialog
+// is accepted, and the next opening shows them with the next backup. The
+// page as first shown matches its golden image
+// (tests/data/dialog-BackupPage.png).
+TEST_F(BackupDialogsTest, TheBackupPageShowsTheServersSettingsAndStoresTheEdits)
+{
+    using namespace kqclient_native_typing;
+    fQuickStart = true;
+    const std::string served = fFolder + "/served/";
+    const std::string shot = fFolder + "/page.png";
+    constexpr int32_t kPrefsH = 59;
+    constexpr int32_t kCloseH = 261;
+    // A set the server finds in its folder: the last backup it reports, so
+    // that the schedule typed falls due only in two days.
+    std::filesystem::create_directories(served + "Backups");
+    std::ofstream(served + "Backups/Records[0001].KBK") << "a set";
+    Window backup;
+    std::map<std::string, std::deque<Answer>> answers;
+    const Answer openSettings = [&backup](const Window& w) {
+        backup = w;
+        return Click(w, kPrefsH, kSaveV);
+    };
+    answers["BackupPreferences"] = {openSettings, openSettings};
+    answers["Database Properties"] = {
+        // The destination is the page's first entry; Tab goes down the page.
+        [&](const Window&) {
+            return "screenshot " + shot + "\n" + Repeated(kBackspaceKey, 80) + TypedKeys(served + "Saved")
+                + kTabKey + kTabKey + kTabKey + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("5") + kTabKey
+                + Repeated(kBackspaceKey, 2) + TypedKeys("3") + kTabKey + Repeated(kBackspaceKey, 2) + TypedKeys("4")
+                + kTabKey + kTabKey + kTabKey + Repeated(kBackspaceKey, 2) + TypedKeys("2") + kTabKey
+                + Repeated(kBackspaceKey, 4) + TypedKeys("2") + kTabKey + Repeated(kBackspaceKey, 10)
+                + TypedKeys("22:30:00") + kReturnKey + Click(backup, kCloseH, kSaveV);
+        },
+        // Shown again with what was stored; cancelled.
+        [&](const Window&) { return kEscapeKey + Click(backup, kCloseH, kSaveV); },
+    };
+    const std::string output = RunAnswering({"--show-dialog", "BackupPreferences", "--show-dialog",
+                                                "BackupPreferences"}, answers);
+
+    const BackupDate today = DaysAgo(0);
+    char todayText[16];
+    std::snprintf(todayText, sizeof todayText, "%02d/%02d/%04d", today.day, today.month, today.year);
+    const size_t first = output.find("kqclient: properties: backup destination " + served
+        + "Backups/, structure 1, data 1, keep 1 3, compression 1, redundancy 1, interlacing 1, segment 0, "
+          "frequency 0 every 1 at 00:00:00 day 0000001, retry 1 2, attempts 0, last "
+        + todayText);
+    ASSERT_NE(first, std::string::npos) << output;
+    const size_t stored = output.find("kqclient: backup: settings stored (0)\n", first);
+    ASSERT_NE(stored, std::string::npos) << output;
+    const size_t again = output.find("kqclient: properties: backup destination " + served
+        + "Saved/, structure 1, data 1, keep 1 5, compression 3, redundancy 4, interlacing 1, segment 0, "
+          "frequency 2 every 2 at 22:30:00 day 0000001, retry 1 2, attempts 0, last " + todayText, stored);
+    ASSERT_NE(again, std::string::npos) << output;
+    // Two days after the last backup, at the time typed.
+    const BackupDate next = DaysAgo(-2);
+    char nextText[32];
+    std::snprintf(nextText, sizeof nextText, ", next %02d/%02d/%04d 22:30:00\n", next.day, next.month, next.year);
+    EXPECT_EQ(output.find(nextText, again), output.find('\n', again) - std::strlen(nextText) + 1) << output;
+    EXPECT_EQ(output.find("kqclient: backup: scheduled run starts"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: dialog cancelled\n", again), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    BackupSettings recorded;
+    ASSERT_EQ(ReadBackupPrefs(GetBackupPrefsFilePath(served), served, served + "Records.sqlite", &recorded), 0);
+    EXPECT_EQ(recorded.destinationFolder, served + "Saved/");
+    EXPECT_EQ(recorded.setNumberValue, 5);
+    EXPECT_EQ(recorded.compressionRate, 2);
+    EXPECT_EQ(recorded.redundancy, 8);
+    EXPECT_EQ(recorded.frequency, kBackupDaily);
+    EXPECT_EQ(recorded.dailyEvery, 2);
+    EXPECT_EQ(recorded.dailyHour, 22 * 3600 + 30 * 60);
+    EXPECT_EQ(recorded.currentBackupSet, 1);
+
+    constexpr ImageTolerance kTolerance = {48, 0.02};
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/dialog-BackupPage.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/dialog-BackupPage-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// Weekly backups accepted with no day chosen: the user is told, the page
+// comes back with the edits, and nothing is stored while it is cancelled.
+TEST_F(BackupDialogsTest, WeeklyBackupsWithoutADayKeepThePageOpen)
+{
+    using namespace kqclient_native_typing;
+    fQuickStart = true;
+    const std::string served = fFolder + "/served/";
+    Window backup;
+    std::map<std::string, std::deque<Answer>> answers;
+    answers["BackupPreferences"] = {[&backup](const Window& w) {
+        backup = w;
+        return Click(w, 59, kSaveV);
+    }};
+    answers["Database Properties"] = {
+        [](const Window&) {
+            return Repeated(kTabKey, 9) + Repeated(kBackspaceKey, 2) + TypedKeys("3") + Repeated(kTabKey, 3)
+                + Repeated(kBackspaceKey, 8) + TypedKeys("0000000") + kReturnKey;
+        },
+        [&](const Window&) { return kEscapeKey + Click(backup, 261, kSaveV); },
+    };
+    const std::string output = RunAnswering({"--show-dialog", "BackupPreferences"}, answers);
+    const size_t alert = output.find(
+        "kqclient: alert: _You have to choose at least one day for the weekly settings of the backup scheduler.\n");
+    ASSERT_NE(alert, std::string::npos) << output;
+    // Shown again with the frequency typed, the days as they were.
+    EXPECT_NE(output.find("frequency 3 every 1 at 00:00:00 day 0000001", alert), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: dialog cancelled\n", alert), std::string::npos) << output;
+    EXPECT_EQ(output.find("kqclient: backup: settings stored"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(GetBackupPrefsFilePath(served)));
+}
+
+// Scheduled backups, run by the program itself: a daily schedule whose
+// last backup lies three days back is due at once, so the program starts
+// a run as soon as the database is open (the test waits for the run's own
+// lines); the run writes set 1, the journal in the database folder tells
+// it and the preferences file records it as the last backup, of today.
+// A schedule whose runs keep failing (a destination that cannot be made)
+// with two attempts allowed is given up: state 1401, and the journal says
+// that the scheduler stopped.
+struct ScheduleCase {
+    const char* name;
+    bool blockedDestination;
+    const char* endLine;
+    std::vector<std::string> journalLines;
+};
+
+class ScheduledBackupTest : public BackupDialogsTest,
+                            public ::testing::WithParamInterface<ScheduleCase> {};
+
+TEST_P(ScheduledBackupTest, TheProgramRunsTheBackupsItsScheduleMakesDue)
+{
+    const ScheduleCase& c = GetParam();
+    fQuickStart = true;
+    const std::string served = fFolder + "/served/";
+    BackupSettings settings;
+    SetBackupDefaults(&settings, served, DaysAgo(30), 0);
+    settings.destinationFolder = served + "Backups/";
+    if (c.blockedDestination) {
+        std::ofstream(served + "blocked") << "a file";
+        settings.destinationFolder = served + "blocked/Backups/";
+        settings.abortIfBackupFail = true;
+        settings.retryCountBeforeAbort = 2;
+        settings.tryToBackupAfter = 1;
+    }
+    settings.frequency = kBackupDaily;
+    settings.dailyEvery = 1;
+    settings.dailyHour = 0;
+    settings.currentBackupSet = 0;
+    settings.lastBackupDate = DaysAgo(3);
+    settings.lastBackupTime = 12 * 3600;
+    const std::string prefs = GetBackupPrefsFilePath(served);
+    ASSERT_EQ(SaveBackupPrefs(settings, prefs, served, served, served + "Records.sqlite"), 0);
+
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DATABASE_FOLDER=" + served}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: backup: scheduled run starts\n", &output)) << output;
+    ASSERT_TRUE(ReadUntil(&client, std::string("kqclient: backup: ") + c.endLine + "\n", &output)) << output;
+    SendInput(kqclient_native_typing::kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    const std::string journal = ReadText(served + "Backup Journal[001].txt");
+    for (const std::string& line : c.journalLines)
+        EXPECT_EQ(Count(journal, line + "\r\n"), 1u) << line << "\n" << journal;
+    BackupSettings recorded;
+    ASSERT_EQ(ReadBackupPrefs(prefs, served, served + "Records.sqlite", &recorded), 0);
+    if (c.blockedDestination) {
+        EXPECT_EQ(Count(output, "kqclient: backup: state 1407\n"), 2u) << output;
+        EXPECT_EQ(Count(output, "kqclient: backup: scheduled run starts\n"), 1u) << output;
+        EXPECT_EQ(recorded.currentBackupSet, 0);
+        return;
+    }
+    EXPECT_TRUE(std::filesystem::exists(served + "Backups/Records[0001].KBK")) << output;
+    EXPECT_NE(journal.find("Creating archive : " + served + "Backups/Records[0001].KBK\r\n"), std::string::npos)
+        << journal;
+    EXPECT_EQ(recorded.currentBackupSet, 1);
+    const BackupDate today = DaysAgo(0);
+    EXPECT_EQ(recorded.lastBackupDate.day, today.day);
+    EXPECT_EQ(recorded.lastBackupDate.month, today.month);
+    EXPECT_EQ(recorded.lastBackupDate.year, today.year);
+    EXPECT_EQ(recorded.lastBackupPath, served + "Backups/Records[0001].KBK");
+}
+
+INSTANTIATE_TEST_SUITE_P(Schedules, ScheduledBackupTest,
+    ::testing::Values(
+        ScheduleCase{"Due", false, "scheduled run ended, state 0", {"*** Full Backup"}},
+        ScheduleCase{"FailingTwice", true, "scheduled run ended, state 1401",
+            {"*** The number of backup try is reached, the backup scheduler is stopped."}}),
+    [](const ::testing::TestParamInfo<ScheduleCase>& info) { return std::string(info.param.name); });
+
+// The two questions of a damaged database, answered by their input: the
+// damaged data question answers 1 when Restore is taken (Return), 0 when
+// cancelled; the log integration question answers 1 when accepted with
+// its switch on (as it opens), 2 with it turned off, and 1 when closed.
+// Each as first shown matches its golden image.
+struct QuestionCase {
+    const char* form;
+    std::string input;
+    int32_t answer;
+    bool golden;
+};
+
+class BackupQuestionsTest : public BackupDialogsTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(BackupQuestionsTest, EachQuestionAnswersAsItWasClosed)
+{
+    const QuestionCase& c = GetParam();
+    fQuickStart = true;
+    const std::string shot = fFolder + "/question.png";
+    std::map<std::string, std::deque<Answer>> answers;
+    answers[c.form] = {[&](const Window&) { return (c.golden ? "screenshot " + shot + "\n" : std::string()) + c.input; }};
+    const std::string output = RunAnswering({"--show-dialog", c.form}, answers);
+    const std::string what = std::string(c.form) == "BackupDataDamaged" ? "damaged data" : "log integration";
+    EXPECT_NE(output.find("kqclient: backup: " + what + " answer " + std::to_string(c.answer) + "\n"), std::string::npos)
+        << output;
+    if (!c.golden)
+        return;
+    constexpr ImageTolerance kTolerance = {48, 0.02};
+    const std::string golden = std::string("dialog-") + c.form;
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + golden + ".png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/" + golden + "-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, BackupQuestionsTest,
+    ::testing::Values(QuestionCase{"BackupDataDamaged", "key 13 13\n", 1, true},
+        QuestionCase{"BackupDataDamaged", "key 27 27\n", 0, false},
+        QuestionCase{"BackupIntegrat", "key 13 13\n", 1, true},
+        QuestionCase{"BackupIntegrat", "key 8 8\nkey 48 48\nkey 13 13\n", 2, false},
+        QuestionCase{"BackupIntegrat", "key 27 27\n", 1, false}),
+    [](const ::testing::TestParamInfo<QuestionCase>& info) {
+        return std::string(info.param.form) + "Answers" + std::to_string(info.param.answer)
+            + (info.param.golden ? "Drawn" : "");
+    });
 
 } // namespace backup_dialogs_test

@@ -1,0 +1,294 @@
+// The backup page of the Database Properties: the settings of the open
+// database as the page's variables (switches typed 1 or 0, the pop-ups'
+// items as numbers, times as hh:mm:ss), and the delegate through which the
+// backup subsystem hands them in and takes them back.
+#include "app/shell/PreferencePagesBackup.h"
+
+#include "app/dialogs/DialogLayer.h"
+#include "platform/toolbox/HookRegistry.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+NullBackupPagesDelegate sNullPagesDelegate;
+BackupPagesDelegate* sPagesDelegate = &sNullPagesDelegate;
+const bool kPagesSlotListed = (RegisterDelegateSlot("BackupPagesDelegate",
+    [](const void*) { return sPagesDelegate != &sNullPagesDelegate; }, nullptr), true);
+
+const char* Switch(bool on)
+{
+    return on ? "1" : "0";
+}
+
+std::string TimeText(int32_t seconds)
+{
+    if (seconds < 0)
+        return std::string();
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600 % 100, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+std::string DateText(const BackupDate& date)
+{
+    if (date.year <= 0)
+        return "N.A.";
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.day, date.month, date.year);
+    return text;
+}
+
+// A whole number of the text, within the bounds; false when it has none.
+bool NumberIn(const std::string& text, int64_t low, int64_t high, int64_t* out)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    while (end != nullptr && *end == ' ')
+        ++end;
+    if (errno != 0 || end == text.c_str() || *end != '\0' || value < low || value > high)
+        return false;
+    *out = value;
+    return true;
+}
+
+void ReadNumber(DialogRecord* record, const char* name, int64_t low, int64_t high, int32_t* field)
+{
+    int64_t value = 0;
+    if (NumberIn(GetDialogText(record, name), low, high, &value))
+        *field = int32_t(value);
+}
+
+void ReadSwitch(DialogRecord* record, const char* name, bool* field)
+{
+    const std::string text = GetDialogText(record, name);
+    if (text == "0" || text == "1")
+        *field = text == "1";
+}
+
+// hh:mm or hh:mm:ss within a day; false for anything else.
+bool ReadTime(DialogRecord* record, const char* name, int32_t* field)
+{
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    char tail = 0;
+    const std::string text = GetDialogText(record, name);
+    const int n = std::sscanf(text.c_str(), "%d:%d:%d%c", &hours, &minutes, &seconds, &tail);
+    if ((n != 2 && n != 3) || hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
+        return false;
+    *field = hours * 3600 + minutes * 60 + (n == 3 ? seconds : 0);
+    return true;
+}
+
+// The step and the time of the frequency chosen.
+int32_t* EveryOf(BackupSettings& s)
+{
+    switch (s.frequency) {
+    case kBackupHourly: return &s.hourlyEvery;
+    case kBackupDaily: return &s.dailyEvery;
+    case kBackupWeekly: return &s.weeklyEvery;
+    case kBackupMonthly: return &s.monthlyEvery;
+    default: return nullptr;
+    }
+}
+
+int32_t FirstWeekHour(const BackupSettings& s)
+{
+    for (int32_t day = 0; day < kBackupWeekDays; ++day)
+        if (s.daySaves[day])
+            return s.dayHours[day];
+    return s.dayHours[0];
+}
+
+int32_t TimeOf(const BackupSettings& s)
+{
+    switch (s.frequency) {
+    case kBackupHourly: return s.hourlyStartingAt;
+    case kBackupDaily: return s.dailyHour;
+    case kBackupWeekly: return FirstWeekHour(s);
+    case kBackupMonthly: return s.monthlyHour;
+    default: return s.dailyHour;
+    }
+}
+
+// The day field: the weekly days as seven switches, Monday first; the
+// monthly day (29 the last).
+std::string DayOf(const BackupSettings& s)
+{
+    if (s.frequency == kBackupMonthly)
+        return std::to_string(s.monthlyDay);
+    std::string days;
+    for (const bool save : s.daySaves)
+        days += save ? '1' : '0';
+    return days;
+}
+
+struct Shown {
+    BackupSettings s;
+    std::string every;
+    std::string at;
+    std::string day;
+    BackupDuration retry;
+    std::string last;
+    std::string next;
+};
+
+Shown ShownOf(const BackupPageValues& values)
+{
+    Shown shown{values.settings, {}, {}, {}, {}, {}, {}};
+    BackupSettings& s = shown.s;
+    const int32_t* every = EveryOf(s);
+    shown.every = std::to_string(every != nullptr ? *every : s.dailyEvery);
+    shown.at = TimeText(TimeOf(s));
+    shown.day = DayOf(s);
+    shown.retry = RetryDelayShown(s.tryToBackupAfter);
+    // The last backup once there is one (a set written, or a run that
+    // succeeded); the next only with a schedule.
+    shown.last = s.currentBackupSet != 0 ? DateText(s.lastBackupDate) + " " + TimeText(s.lastBackupTime)
+                                         : std::string("N.A.");
+    shown.next = s.frequency != kBackupNever ? DateText(values.next) + " " + TimeText(values.nextTime) : std::string();
+    return shown;
+}
+
+}  // namespace
+
+void SetBackupPagesDelegate(BackupPagesDelegate& delegate)
+{
+    sPagesDelegate = &delegate;
+}
+
+void ResetBackupPagesDelegate()
+{
+    sPagesDelegate = &sNullPagesDelegate;
+}
+
+BackupPagesDelegate& CurrentBackupPagesDelegate()
+{
+    return *sPagesDelegate;
+}
+
+void PresetBackupPage(DialogRecord* record, const BackupPageValues& values)
+{
+    const Shown shown = ShownOf(values);
+    const BackupSettings& s = shown.s;
+    SetDialogText(record, "bkDest", s.destinationFolder);
+    SetDialogText(record, "bkStruct", Switch(s.includeStructureFile));
+    SetDialogText(record, "bkData", Switch(s.includeDataFile));
+    SetDialogText(record, "bkKeep", Switch(s.setNumberEnable));
+    SetDialogText(record, "bkSets", std::to_string(s.setNumberValue));
+    SetDialogText(record, "bkCompress", std::to_string(CompressionItemOf(s.compressionRate)));
+    SetDialogText(record, "bkRedund", std::to_string(RedundancyItemOf(s.redundancy)));
+    SetDialogText(record, "bkInterl", std::to_string(InterlacingItemOf(s.interlacing)));
+    SetDialogText(record, "bkSegment", std::to_string(s.fileSegmentationDefaultSize));
+    SetDialogText(record, "bkFreq", std::to_string(s.frequency));
+    SetDialogText(record, "bkEvery", shown.every);
+    SetDialogText(record, "bkAt", shown.at);
+    SetDialogText(record, "bkDay", shown.day);
+    SetDialogText(record, "bkRetry", std::to_string(shown.retry.value));
+    SetDialogText(record, "bkRetryU", std::to_string(shown.retry.unit));
+    SetDialogText(record, "bkAttempts", std::to_string(s.abortIfBackupFail ? s.retryCountBeforeAbort : 0));
+    SetDialogText(record, "bkLast", shown.last);
+    SetDialogText(record, "bkNext", shown.next);
+}
+
+const char* const kNoWeeklyDayText =
+    "_You have to choose at least one day for the weekly settings of the backup scheduler.";
+
+void ReadBackupPage(DialogRecord* record, BackupSettings* s, bool* noWeeklyDay)
+{
+    *noWeeklyDay = false;
+    std::string destination = GetDialogText(record, "bkDest");
+    if (!destination.empty()) {
+        if (destination.back() != '/')
+            destination += '/';
+        s->destinationFolder = destination;
+    }
+    ReadSwitch(record, "bkStruct", &s->includeStructureFile);
+    ReadSwitch(record, "bkData", &s->includeDataFile);
+    ReadSwitch(record, "bkKeep", &s->setNumberEnable);
+    ReadNumber(record, "bkSets", 1, INT32_MAX, &s->setNumberValue);
+    int32_t item = 0;
+    ReadNumber(record, "bkCompress", 1, 3, &item);
+    s->compressionRate = CompressionRateOfItem(item, s->compressionRate);
+    item = 0;
+    ReadNumber(record, "bkRedund", 1, 4, &item);
+    s->redundancy = RedundancyOfItem(item, s->redundancy);
+    item = 0;
+    ReadNumber(record, "bkInterl", 1, 4, &item);
+    s->interlacing = InterlacingOfItem(item, s->interlacing);
+    int32_t segment = int32_t(s->fileSegmentationDefaultSize);
+    ReadNumber(record, "bkSegment", 0, INT32_MAX, &segment);
+    s->fileSegmentationDefaultSize = uint32_t(segment);
+    ReadNumber(record, "bkFreq", kBackupNever, kBackupMonthly, &s->frequency);
+    if (int32_t* every = EveryOf(*s))
+        ReadNumber(record, "bkEvery", 1, INT32_MAX, every);
+    int32_t time = 0;
+    const bool timeRead = ReadTime(record, "bkAt", &time);
+    const std::string day = GetDialogText(record, "bkDay");
+    switch (s->frequency) {
+    case kBackupHourly:
+        if (timeRead)
+            s->hourlyStartingAt = time;
+        break;
+    case kBackupDaily:
+        if (timeRead)
+            s->dailyHour = time;
+        break;
+    case kBackupWeekly:
+        // Seven switches; with no day on, the days stay and the user is
+        // asked for one. Another text keeps the days.
+        if (day.size() == size_t(kBackupWeekDays) && day.find_first_not_of("01") == std::string::npos) {
+            if (day.find('1') == std::string::npos)
+                *noWeeklyDay = true;
+            else
+                for (int32_t d = 0; d < kBackupWeekDays; ++d)
+                    s->daySaves[d] = day[size_t(d)] == '1';
+        }
+        if (timeRead)
+            for (int32_t& hour : s->dayHours)
+                hour = time;
+        break;
+    case kBackupMonthly:
+        ReadNumber(record, "bkDay", 1, kBackupLastDayOfMonth, &s->monthlyDay);
+        if (timeRead)
+            s->monthlyHour = time;
+        break;
+    default:
+        break;
+    }
+    BackupDuration retry = RetryDelayShown(s->tryToBackupAfter);
+    ReadNumber(record, "bkRetry", 0, INT32_MAX, &retry.value);
+    ReadNumber(record, "bkRetryU", 1, 3, &retry.unit);
+    // A delay that passes 32 bits keeps the one stored.
+    const int32_t seconds = RetryDelayOf(retry);
+    if (seconds != 0 || retry.value == 0)
+        s->tryToBackupAfter = seconds;
+    int32_t attempts = s->abortIfBackupFail ? s->retryCountBeforeAbort : 0;
+    ReadNumber(record, "bkAttempts", 0, INT32_MAX, &attempts);
+    s->abortIfBackupFail = attempts > 0;
+    if (attempts > 0)
+        s->retryCountBeforeAbort = attempts;
+}
+
+std::string DescribeBackupPage(const BackupPageValues& values)
+{
+    const Shown shown = ShownOf(values);
+    const BackupSettings& s = shown.s;
+    return "destination " + s.destinationFolder + ", structure " + Switch(s.includeStructureFile) + ", data "
+        + Switch(s.includeDataFile) + ", keep " + Switch(s.setNumberEnable) + " " + std::to_string(s.setNumberValue)
+        + ", compression " + std::to_string(CompressionItemOf(s.compressionRate)) + ", redundancy "
+        + std::to_string(RedundancyItemOf(s.redundancy)) + ", interlacing "
+        + std::to_string(InterlacingItemOf(s.interlacing)) + ", segment "
+        + std::to_string(s.fileSegmentationDefaultSize) + ", frequency " + std::to_string(s.frequency) + " every "
+        + shown.every + " at " + shown.at + " day " + shown.day + ", retry " + std::to_string(shown.retry.value)
+        + " " + std::to_string(shown.retry.unit) + ", attempts "
+        + std::to_string(s.abortIfBackupFail ? s.retryCountBeforeAbort : 0) + ", last " + shown.last + ", next "
+        + shown.next;
+}
