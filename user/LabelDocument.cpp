@@ -170,7 +170,7 @@ void WriteBloc(Writer& w, const LabelDocument& d)
     w.PString(d.methodName, kNameField);
     for (const int32_t value : d.reservedValues)
         w.W32(uint32_t(value));
-    w.W32(uint32_t(d.unit + 3));
+    w.W32(uint32_t(d.unit) + 3u);
     w.PString(d.documentName, kDocumentNameField);
 }
 
@@ -225,7 +225,7 @@ bool ReadBloc(Reader& r, int16_t version, LabelDocument* d)
     }
     for (int32_t& value : d->reservedValues)
         value = int32_t(r.W32());
-    d->unit = int32_t(r.W32()) - 3;
+    d->unit = int32_t(r.W32() - 3u);
     d->documentName = r.PString(kDocumentNameField);
     // What is not kept in the file starts afresh.
     d->portraitPreview = d->landscapePreview = d->editingArea = LabelRect{};
@@ -336,7 +336,7 @@ int16_t ReadNewLayout(const uint8_t* bytes, size_t size, LabelDocument* document
     std::vector<uint8_t> setAsidePrint = std::move(d.printRecord);
     d.printRecord.clear();
     Pending pending;
-    while (at + 8 <= end && (announced < 0 || d.ObjectCount() < announced)) {
+    while (at + 8 <= end) {
         Reader chunkHeader(bytes + at, 8, big);
         const uint32_t id = chunkHeader.W32();
         const uint32_t length = chunkHeader.W32();
@@ -399,6 +399,12 @@ int16_t ReadNewLayout(const uint8_t* bytes, size_t size, LabelDocument* document
             pending.hasText = true;
             pending.text.assign(reinterpret_cast<const char*>(data), length);
         } else if (id == Id("Elem")) {
+            if (d.ObjectCount() >= announced) {
+                // The elements the description counts are read; what follows is not.
+                pending = Pending();
+                at += 8 + size_t(length) + (length % 2);
+                continue;
+            }
             LabelObject object;
             if (!ReadElem(r, version, pending, &object)) {
                 *reason = "an object of the label document is too short";

@@ -329,3 +329,21 @@ TEST(LabelDocumentTest, TheFirstLabelsPlaceFollowsTheFillingOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LabelDocumentTest, ADocumentWithoutObjectsReadsItsSettings)
+{
+    LabelDocument d = Sheet();
+    d.labelsAcross = 4;
+    d.printRecord = {9, 9};
+    const std::vector<uint8_t> bytes = WriteLabelDocument(d);
+    LabelDocument back = Sheet();
+    std::string reason;
+    ASSERT_EQ(ReadLabelDocument(bytes.data(), bytes.size(), &back, &reason), 0) << reason;
+    EXPECT_EQ(back.labelsAcross, 4);
+    EXPECT_EQ(back.printRecord, d.printRecord);
+    EXPECT_EQ(back.ObjectCount(), 0);
+}
+
+} // namespace
