@@ -586,7 +586,10 @@ int16_t ReadLabelDocument(const uint8_t* bytes, size_t size, LabelDocument* docu
 {
     std::string scratch;
     std::string& why = reason != nullptr ? *reason : scratch;
-    if (size == kOldLabelRecordShort || size == kOldLabelRecordLong)
+    // A document that happens to have an older record's size is still read
+    // as the document it is: an older record never begins with a group.
+    const bool group = size >= 4 && (std::memcmp(bytes, "FORM", 4) == 0 || std::memcmp(bytes, "MROF", 4) == 0);
+    if (!group && (size == kOldLabelRecordShort || size == kOldLabelRecordLong))
         return ConvertOldLabelRecord(bytes, size, document, &why) ? int16_t(0) : kLabelErrDamaged;
     return ReadNewLayout(bytes, size, document, &why);
 }

@@ -347,3 +347,28 @@ TEST(LabelDocumentTest, ADocumentWithoutObjectsReadsItsSettings)
 }
 
 } // namespace
+
+namespace {
+
+// A document whose file has an older record's size reads as the document.
+TEST(LabelDocumentTest, ADocumentOfAnOlderRecordsSizeReadsAsADocument)
+{
+    LabelDocument d = Sheet();
+    d.labelsAcross = 3;
+    const size_t bare = WriteLabelDocument(d).size();
+    ASSERT_LT(bare, kOldLabelRecordShort);
+    d.documentName = "x";
+    LabelObject text = LabelTemplateObject();
+    text.text = std::string(kOldLabelRecordShort - bare - 8 - 160, 'a');
+    d.objects.push_back(text);
+    const std::vector<uint8_t> bytes = WriteLabelDocument(d);
+    ASSERT_EQ(bytes.size(), kOldLabelRecordShort);
+    LabelDocument back = Sheet();
+    std::string reason;
+    ASSERT_EQ(ReadLabelDocument(bytes.data(), bytes.size(), &back, &reason), 0) << reason;
+    EXPECT_EQ(back.labelsAcross, 3);
+    ASSERT_EQ(back.ObjectCount(), 1);
+    EXPECT_EQ(back.objects[1].text, text.text);
+}
+
+} // namespace
