@@ -20,7 +20,9 @@ void UnregisterPrintWiring();
 // into the file given (--pdf; a name ending ".ps" is written as
 // PostScript). When the environment's KQ_FORM_CAPTURE names a file, the
 // form as the printer look drew it on screen is written there as a PNG as
-// well (a form without list lines). False (with a line reported) when the
+// well (a form without list lines). In place of the form, a label
+// document (a file name ending ".kqet") prints the selection on the labels
+// it lays out, across and down the sheet. False (with a line reported) when the
 // form cannot be opened or the file cannot be written.
 bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdfPath,
     void (*report)(const std::string& line));

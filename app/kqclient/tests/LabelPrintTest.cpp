@@ -1,0 +1,179 @@
+// The built kqclient, headless, against the built kqserver serving the
+// sample as it ships: a start-up method makes 50 customers and selects
+// them all, then --print-form prints the selection on the labels of a
+// label document written by the label document writer: 3 across and 8
+// down on A4, each label the customer's name and, on its second line, the
+// text "Label" after it. The PDF passes qpdf's check and has 3 pages;
+// pdftotext -layout reads the names in label order, each once, 24 on a
+// full sheet; the labels of a row are on one line of the text. A damaged
+// label document is refused before anything is written.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "user/LabelDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace label_print_test {
+
+const char* const kMakeCustomers = R"(
+method "Make labelled customers"
+    For($i;1;50)
+        Prepare new record([Customers])
+        [Customers]Name:="Customer "+Value to text(99+$i)
+        Save record([Customers])
+    End for
+    Select all records([Customers])
+end method
+
+user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Make labelled customers"
+)";
+
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    if (pclose(pipe) != 0)
+        out += "<exit>";
+    return out;
+}
+
+// 3 across, 8 down on A4 (595 x 842 points): labels of 191 x 100 points.
+LabelDocument ThreeByEight()
+{
+    LabelDocument d;
+    d.paper = LabelRect{0, 0, 842, 595};
+    d.page = LabelRect{14, 14, 828, 581};
+    d.labelsAcross = 3;
+    d.labelsDown = 8;
+    d.topMargin = d.bottomMargin = 21;
+    d.leftMargin = d.rightMargin = 10;
+    ComputeLabelSize(d, true);
+    d.objects.assign(1, LabelTemplateObject());
+    LabelObject name = LabelTemplateObject();
+    name.kind = kLabelField;
+    name.size = 11;
+    name.justification = 0;
+    name.fields = {{1, 1}};
+    name.bounds = LabelRect{int16_t(kLabelOriginTop + 20), int16_t(kLabelOriginLeft + 12),
+        int16_t(kLabelOriginTop + 36), int16_t(kLabelOriginLeft + 180)};
+    d.objects.push_back(name);
+    LabelObject text = name;
+    text.kind = kLabelText;
+    text.fields.clear();
+    text.text = "Label";
+    text.bounds = LabelRect{int16_t(kLabelOriginTop + 44), int16_t(kLabelOriginLeft + 12),
+        int16_t(kLabelOriginTop + 60), int16_t(kLabelOriginLeft + 180)};
+    d.objects.push_back(text);
+    LabelObject frame = LabelTemplateObject();
+    frame.kind = kLabelRectangle;
+    frame.thickness = 1;
+    frame.bounds = LabelRect{int16_t(kLabelOriginTop + 4), int16_t(kLabelOriginLeft + 4),
+        int16_t(kLabelOriginTop + 96), int16_t(kLabelOriginLeft + 187)};
+    d.objects.push_back(frame);
+    return d;
+}
+
+class LabelPrintTest : public ServedSampleTest {
+protected:
+    LabelPrintTest()
+    {
+        fShippedSample = true;
+        fStructureOptions = kMakeCustomers;
+    }
+
+    std::string Print(const std::string& document, const std::string& file, int32_t* status)
+    {
+        NativeChildProcess client;
+        if (StartClient("Pia", "alice-pw", &client, {"--print-form", "Customers;" + document, "--pdf", file}) != 0)
+            return "<not started>";
+        return ReadToEnd(&client, status);
+    }
+};
+
+TEST_F(LabelPrintTest, FiftyCustomersOnThreeByEightLabelsFillThreePagesInLabelOrder)
+{
+    const std::string document = fFolder + "/customers.kqet";
+    std::string reason;
+    ASSERT_TRUE(SaveLabelDocumentFile(ThreeByEight(), document, &reason)) << reason;
+    const std::string pdf = fFolder + "/labels.pdf";
+    int32_t status = -1;
+    const std::string output = Print(document, pdf, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: labels printed: Customers;" + document + " to " + pdf
+                  + " (50 labels of 50 records on 3 pages of 595 x 842 pt)"),
+        std::string::npos)
+        << output;
+
+    const std::string check = RunCommand("qpdf --check " + pdf);
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    const std::string info = RunCommand("pdfinfo " + pdf);
+    EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
+
+    const std::string text = RunCommand("pdftotext -layout " + pdf + " -");
+    ASSERT_EQ(text.find("<exit>"), std::string::npos) << text;
+    std::vector<std::string> pages;
+    std::stringstream stream(text);
+    for (std::string page; std::getline(stream, page, '\f');)
+        pages.push_back(page);
+    ASSERT_GE(pages.size(), 3u) << text;
+    // Label order: across a row, then the next row, then the next sheet.
+    size_t from = 0;
+    int32_t label = 0;
+    for (size_t p = 0; p < 3; ++p) {
+        const int32_t onPage = p < 2 ? 24 : 2;
+        int32_t found = 0;
+        for (int32_t i = 0; i < onPage; ++i, ++label) {
+            const std::string name = "Customer " + std::to_string(100 + label);
+            const size_t at = text.find(name, from);
+            ASSERT_NE(at, std::string::npos) << name << " not after " << from << "\n" << text;
+            EXPECT_EQ(text.find(name, at + 1), std::string::npos) << name << " twice";
+            EXPECT_NE(pages[p].find(name), std::string::npos) << name << " not on page " << p + 1;
+            from = at + name.size();
+            ++found;
+        }
+        EXPECT_EQ(found, onPage);
+    }
+    // A row's three labels share a line of the text.
+    std::stringstream lines(pages[0]);
+    bool rowOnOneLine = false;
+    for (std::string line; std::getline(lines, line);)
+        rowOnOneLine = rowOnOneLine
+            || (line.find("Customer 103") != std::string::npos && line.find("Customer 104") != std::string::npos
+                && line.find("Customer 105") != std::string::npos && line.find("Customer 103") < line.find("Customer 105"));
+    EXPECT_TRUE(rowOnOneLine) << pages[0];
+    size_t labels = 0;
+    for (size_t at = pages[0].find("Label"); at != std::string::npos; at = pages[0].find("Label", at + 1))
+        ++labels;
+    EXPECT_EQ(labels, 24u);
+}
+
+TEST_F(LabelPrintTest, ADamagedLabelDocumentIsRefusedAndNothingIsWritten)
+{
+    const std::string document = fFolder + "/damaged.kqet";
+    std::vector<uint8_t> bytes = WriteLabelDocument(ThreeByEight());
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(document, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string pdf = fFolder + "/damaged.pdf";
+    int32_t status = -1;
+    const std::string output = Print(document, pdf, &status);
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: labels not printed: Customers;" + document + " (the label document " + document
+                  + " is refused: "),
+        std::string::npos)
+        << output;
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+} // namespace label_print_test
