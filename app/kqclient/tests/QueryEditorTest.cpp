@@ -121,6 +121,12 @@ method "User environment start"
         Select all records([Customers])
         Sort by fields([Customers])
     End if
+    If(Test path name(Temporary folder+"kq-user-sorttwice")=1)
+        Select all records([Customers])
+        Sort by fields([Customers])
+        Select all records([Customers])
+        Sort by fields([Customers])
+    End if
     If(Test path name(Temporary folder+"kq-user-twice")=1)
         Query selection([Customers])
         vFirst:=Records in selection([Customers])
@@ -262,6 +268,23 @@ TEST_F(QueryEditorTest, AnOrderByOfTwoCriteriaGivesSqlitesOrder)
     ASSERT_EQ(expected.size(), 24u);
     EXPECT_EQ(Found(output), Joined(expected)) << output;
     ExpectGolden(shot, "dialog-OrderBy");
+}
+
+// The second sort opens the editor with the first one's criteria: OK
+// alone sorts the same again.
+TEST_F(QueryEditorTest, TheOrderByEditorOpensWithTheLastCriteria)
+{
+    const std::string output = RunAsking("sorttwice", {{"Order By", [&](const Window& w) {
+        return Click(w, kOrderFieldsH, FieldRowV(kListTop, 2)) + Click(w, kOneH, kOneV)
+            + Click(w, kOrderFieldsH, FieldRowV(kListTop, 1)) + Click(w, kOneH, kOneV)
+            + Click(w, kDirectionH, kListTop + 8) + Click(w, kOrderOkH, kOrderOkV);
+    }},
+        {"Order By#2", [&](const Window& w) { return kqtest::kIdle + Click(w, kOrderOkH, kOrderOkV); }}});
+    const std::vector<std::string> expected = SqliteNames(Store(),
+        "SELECT \"Name\" FROM \"Customers\" ORDER BY \"City\" DESC, CAST(\"Name\" AS TEXT) COLLATE NOCASE");
+    ASSERT_EQ(expected.size(), 24u);
+    EXPECT_EQ(Found(output), Joined(expected)) << output;
+    EXPECT_NE(output.find("dialog shown: Order By"), output.rfind("dialog shown: Order By")) << output;
 }
 
 TEST_F(QueryEditorTest, AQueryByFormulaSelectsWhatSqliteFinds)
