@@ -169,6 +169,12 @@ bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdf
         paper = form.substr(second + 1);
         form = form.substr(0, second);
     }
+    // "preview" after the paper shows the pages in the preview.
+    bool preview = false;
+    if (const size_t third = paper.find(';'); third != std::string::npos) {
+        preview = paper.substr(third + 1) == "preview";
+        paper = paper.substr(0, third);
+    }
     PrintSettings& settings = CurrentPrintSettings();
     settings.paperName = paper;
     settings.fileName = pdfPath;
@@ -188,7 +194,15 @@ bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdf
     // A list form prints the records; with none selected, every record.
     if (TableState* state = GetTableState(number); state != nullptr && state->selectionSize == 0)
         (void)SelectAllRecords(number);   // a refused request leaves the selection empty: nothing prints
+    SetPrintPreview(preview);
     const FormPrintResult result = PrintRecordsWithForm(number, form, /*noDialogs=*/true, /*currentRecordOnly=*/false);
+    SetPrintPreview(false);
+    if (preview) {
+        report("records previewed: " + tableAndForm + " (" + std::to_string(result.records) + " records on "
+            + std::to_string(result.pages) + " pages" + (result.cancelled ? ", stopped" : "") + ")");
+        // Stopping the preview is the user's choice, not a failure.
+        return result.error == kPrintNoError || result.error == kPrintErrCancelled;
+    }
     if (result.error != 0 || (result.cancelled && result.records == 0)) {
         std::string why = !result.problem.empty() ? result.problem : GetPrintErrorText();
         if (why.empty())

@@ -13,7 +13,8 @@ void UnregisterPrintWiring();
 
 // Printing a form: the --print-form path, once the start-up methods ran.
 // The value is "TABLE;FORM", optionally followed by ";PAPER" (A4, Letter,
-// Legal, A3 or A5; A4 when left out). A form with list lines prints the
+// Legal, A3 or A5; A4 when left out), then optionally ";preview" (the
+// pages are shown in the print preview, not written). A form with list lines prints the
 // table's selection (every record when none is selected) with its header
 // and footer on every page and a detail per record; another form is drawn
 // once in the printer look, one page at the page margins. The job goes

@@ -1,0 +1,135 @@
+// The print preview through the built kqclient, headless, against the
+// built kqserver serving the sample as it ships: a start-up method makes
+// 50 customers and selects them, then --print-form "Customers;Report;A4;
+// preview" prints them through the sample's "Report" form in preview mode:
+// the "Print_Preview" dialog shows the first page (golden image), Next
+// goes on to the second page, whose "Print page" writes that page alone
+// into the print file, and Next past the last page ends the job. Stop
+// ends the job at the page shown.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace print_preview_test {
+
+const char* const kMakeCustomers = R"(
+method "Make previewed customers"
+    For($i;1;50)
+        Prepare new record([Customers])
+        [Customers]Name:="Customer "+Value to text(99+$i)
+        Save record([Customers])
+    End for
+    Select all records([Customers])
+end method
+
+user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Make previewed customers"
+)";
+
+// The dialog's buttons (resources/dialogs.forms, form Print_Preview).
+constexpr int32_t kButtonsH = 436;
+constexpr int32_t kNextV = 82;
+constexpr int32_t kPrintPageV = 478;
+constexpr int32_t kStopV = 512;
+
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    if (pclose(pipe) != 0)
+        out += "<exit>";
+    return out;
+}
+
+class PrintPreviewTest : public ServedSampleTest {
+protected:
+    PrintPreviewTest()
+    {
+        fShippedSample = true;
+        fStructureOptions = kMakeCustomers;
+    }
+
+    // Runs the preview; when the dialog is shown, answer(h, v) is its input.
+    std::string Preview(const std::string& pdf, const std::function<std::string(int32_t, int32_t)>& answer,
+        int32_t* status)
+    {
+        const std::string script = fFolder + "/input";
+        NativeChildProcess client;
+        if (StartClient("Pia", "alice-pw", &client, {"--print-form", "Customers;Report;A4;preview", "--pdf", pdf},
+                {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"})
+            != 0)
+            return "<not started>";
+        std::string output;
+        const std::string marker = "kqclient: dialog shown: Print_Preview at ";
+        char buffer[4096];
+        bool answered = false;
+        for (int32_t quiet = 0; quiet < 60;) {
+            if (const size_t at = output.find(marker); !answered && at != std::string::npos
+                && output.find('\n', at) != std::string::npos) {
+                int32_t h = 0;
+                int32_t v = 0;
+                std::istringstream(output.substr(at + marker.size())) >> h >> v;
+                SendInput(answer(h, v));
+                answered = true;
+            }
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0)
+                break;
+            if (n == 0)
+                ++quiet;
+            else
+                output.append(buffer, size_t(n));
+        }
+        output += ReadToEnd(&client, status);
+        EXPECT_TRUE(answered) << output;
+        return output;
+    }
+    static std::string Click(int32_t h, int32_t v) { return kqtest::PointerLine("click", h, v); }
+};
+
+TEST_F(PrintPreviewTest, ThePagesAreShownOneByOneAndAPageShownIsPrinted)
+{
+    const std::string shot = fFolder + "/preview.png";
+    const std::string pdf = fFolder + "/page.pdf";
+    int32_t status = -1;
+    const std::string output = Preview(pdf, [&](int32_t h, int32_t v) {
+        return kqtest::kIdle + "screenshot " + shot + "\n" + Click(h + kButtonsH, v + kNextV) + kqtest::kIdle
+            + Click(h + kButtonsH, v + kPrintPageV) + kqtest::kIdle + Click(h + kButtonsH, v + kNextV);
+    }, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: records previewed: Customers;Report;A4;preview (50 records on 2 pages)"),
+        std::string::npos)
+        << output;
+    ExpectGolden(shot, "print-preview");
+    // The page printed from the preview is the second, alone.
+    const std::string info = RunCommand("pdfinfo " + pdf);
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    const std::string text = RunCommand("pdftotext " + pdf + " -");
+    EXPECT_NE(text.find("Customer 149"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Customer 100\n"), std::string::npos) << text;
+}
+
+TEST_F(PrintPreviewTest, StopEndsTheJobAtThePageShown)
+{
+    const std::string pdf = fFolder + "/none.pdf";
+    int32_t status = -1;
+    const std::string output = Preview(pdf, [&](int32_t h, int32_t v) {
+        return kqtest::kIdle + Click(h + kButtonsH, v + kStopV);
+    }, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: records previewed: Customers;Report;A4;preview ("), std::string::npos) << output;
+    EXPECT_NE(output.find("pages, stopped)"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+} // namespace print_preview_test
