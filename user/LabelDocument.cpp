@@ -315,7 +315,7 @@ int16_t ReadNewLayout(const uint8_t* bytes, size_t size, LabelDocument* document
         return kLabelErrDamaged;
     }
     Reader header(bytes, size, big);
-    (void)header.W32();
+    (void)header.W32();   // the identifier, compared above
     const uint32_t groupLength = header.W32();
     if (groupLength < 4 || groupLength > size - 8) {
         *reason = "the label document's group length is wrong";

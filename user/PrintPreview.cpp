@@ -410,7 +410,7 @@ void RunPreviewPage(PrintPort* page)
         return;
     sPreview.dialog->UpdateButtons();
     sPreview.dialog->Invalidate();
-    (void)sPreview.dialog->RunModal();
+    (void)sPreview.dialog->RunModal();   // how it ended: the page shown and the cancelled flag
     if (size_t(sPreview.shown) > sPreview.pages.size())
         sPreview.shown = int32_t(sPreview.pages.size());
 }
