@@ -193,37 +193,9 @@ std::string TableNameOf(int16_t table)
     return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
-struct LabelJob {
+struct LabelJob : PageJob {
     const LabelDocument* document = nullptr;
-    PrintPort* port = nullptr;
     LabelPrintResult result;
-    bool cancelled = false;
-
-    bool Stopped()
-    {
-        if (PrintingCancelled())
-            cancelled = true;
-        return cancelled;
-    }
-    bool CheckError()
-    {
-        if (const int16_t error = GetPrintError(); error != kPrintNoError) {
-            if (result.error == 0)
-                result.error = error;
-            cancelled = true;
-        }
-        return !cancelled;
-    }
-    bool BeginPage()
-    {
-        OpenPrintDocument(&port);
-        if (port == nullptr && GetPrintError() == kPrintNoError)
-            cancelled = true;
-        if (!CheckError())
-            return false;
-        ++result.pages;
-        return true;
-    }
 };
 
 } // namespace
@@ -381,13 +353,15 @@ LabelPrintResult PrintLabels(int16_t table, bool noDialogs, const std::string& d
         }
         state->selectionPosition = saved;
     }
-    if (job.result.pages > 0) {
+    if (job.pages > 0) {
         FinishPrintJob(&job.port);
         job.CheckError();
         ClosePrintPort(&job.port);
         ClosePrintProgress();
     }
     ClosePrinter();
+    job.result.error = job.error;
+    job.result.pages = job.pages;
     if (GetPrintError() != kPrintNoError && job.result.error == 0)
         job.result.error = GetPrintError();
     job.result.cancelled = job.cancelled || count == 0;

@@ -654,3 +654,33 @@ void SetPrintingCancelled(bool cancelled)
     if (cancelled)
         SignalPrintAbort();
 }
+
+// --- a printing road's job ---
+
+bool PageJob::Stopped()
+{
+    if (PrintingCancelled())
+        cancelled = true;
+    return cancelled;
+}
+
+bool PageJob::CheckError()
+{
+    if (const int16_t printerError = GetPrintError(); printerError != kPrintNoError) {
+        if (error == 0)
+            error = printerError;
+        cancelled = true;
+    }
+    return !cancelled;
+}
+
+bool PageJob::BeginPage()
+{
+    OpenPrintDocument(&port);
+    if (port == nullptr && GetPrintError() == kPrintNoError)
+        cancelled = true;
+    if (!CheckError())
+        return false;
+    ++pages;
+    return true;
+}

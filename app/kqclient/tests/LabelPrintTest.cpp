@@ -7,6 +7,7 @@
 // pdftotext -layout reads the names in label order, each once, 24 on a
 // full sheet; the labels of a row are on one line of the text. A damaged
 // label document is refused before anything is written.
+#include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "user/LabelDocument.h"
@@ -20,33 +21,6 @@
 #include <vector>
 
 namespace label_print_test {
-
-const char* const kMakeCustomers = R"(
-method "Make labelled customers"
-    For($i;1;50)
-        Prepare new record([Customers])
-        [Customers]Name:="Customer "+Value to text(99+$i)
-        Save record([Customers])
-    End for
-    Select all records([Customers])
-end method
-
-user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Make labelled customers"
-)";
-
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        out += buffer;
-    if (pclose(pipe) != 0)
-        out += "<exit>";
-    return out;
-}
 
 // 3 across, 8 down on A4 (595 x 842 points): labels of 191 x 100 points.
 LabelDocument ThreeByEight()
@@ -89,7 +63,7 @@ protected:
     LabelPrintTest()
     {
         fShippedSample = true;
-        fStructureOptions = kMakeCustomers;
+        fStructureOptions = kqtest::MakeCustomersAtStartup(50, "99+$i");
     }
 
     std::string Print(const std::string& document, const std::string& file, int32_t* status)
@@ -115,13 +89,13 @@ TEST_F(LabelPrintTest, FiftyCustomersOnThreeByEightLabelsFillThreePagesInLabelOr
         std::string::npos)
         << output;
 
-    const std::string check = RunCommand("qpdf --check " + pdf);
+    const std::string check = kqtest::RunCommand("qpdf --check " + pdf);
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
-    const std::string info = RunCommand("pdfinfo " + pdf);
+    const std::string info = kqtest::RunCommand("pdfinfo " + pdf);
     EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
     EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
 
-    const std::string text = RunCommand("pdftotext -layout " + pdf + " -");
+    const std::string text = kqtest::RunCommand("pdftotext -layout " + pdf + " -");
     ASSERT_EQ(text.find("<exit>"), std::string::npos) << text;
     std::vector<std::string> pages;
     std::stringstream stream(text);

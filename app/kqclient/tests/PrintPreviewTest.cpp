@@ -7,6 +7,7 @@
 // into the print file, and Next past the last page ends the job. Stop
 // ends the job at the page shown.
 #include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -18,45 +19,18 @@
 
 namespace print_preview_test {
 
-const char* const kMakeCustomers = R"(
-method "Make previewed customers"
-    For($i;1;50)
-        Prepare new record([Customers])
-        [Customers]Name:="Customer "+Value to text(99+$i)
-        Save record([Customers])
-    End for
-    Select all records([Customers])
-end method
-
-user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Make previewed customers"
-)";
-
 // The dialog's buttons (resources/dialogs.forms, form Print_Preview).
 constexpr int32_t kButtonsH = 436;
 constexpr int32_t kNextV = 82;
 constexpr int32_t kPrintPageV = 478;
 constexpr int32_t kStopV = 512;
 
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        out += buffer;
-    if (pclose(pipe) != 0)
-        out += "<exit>";
-    return out;
-}
-
 class PrintPreviewTest : public ServedSampleTest {
 protected:
     PrintPreviewTest()
     {
         fShippedSample = true;
-        fStructureOptions = kMakeCustomers;
+        fStructureOptions = kqtest::MakeCustomersAtStartup(50, "99+$i");
     }
 
     // Runs the preview; when the dialog is shown, answer(h, v) is its input.
@@ -112,9 +86,9 @@ TEST_F(PrintPreviewTest, ThePagesAreShownOneByOneAndAPageShownIsPrinted)
         << output;
     ExpectGolden(shot, "print-preview");
     // The page printed from the preview is the second, alone.
-    const std::string info = RunCommand("pdfinfo " + pdf);
+    const std::string info = kqtest::RunCommand("pdfinfo " + pdf);
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
-    const std::string text = RunCommand("pdftotext " + pdf + " -");
+    const std::string text = kqtest::RunCommand("pdftotext " + pdf + " -");
     EXPECT_NE(text.find("Customer 149"), std::string::npos) << text;
     EXPECT_EQ(text.find("Customer 100\n"), std::string::npos) << text;
 }
