@@ -7,6 +7,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
+#include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/ValueCells.h"
 
@@ -193,6 +194,17 @@ std::string TableNameOf(int16_t table)
     return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
+// Runs the document's project method, when it names one the user may run.
+void RunLabelMethod(const LabelDocument& d)
+{
+    if (d.methodName.empty())
+        return;
+    unsigned char name[256] = {};
+    name[0] = uint8_t(std::min<size_t>(d.methodName.size(), 255));
+    std::memcpy(name + 1, d.methodName.data(), name[0]);
+    RunMethodByName(name, nullptr);
+}
+
 struct LabelJob : PageJob {
     const LabelDocument* document = nullptr;
     LabelPrintResult result;
@@ -305,8 +317,12 @@ LabelPrintResult PrintLabels(int16_t table, bool noDialogs, const std::string& d
                 continue;   // a record that cannot be loaded is left out
             state->selectionPosition = i;
             ++job.result.records;
+            if (d.methodPerLabel == 0)
+                RunLabelMethod(d);
             for (int32_t label = 0; label < perRecord && !job.Stopped(); ++label) {
                 PollPrintProgress();
+                if (d.methodPerLabel != 0 && d.formNumber < 1)
+                    RunLabelMethod(d);
                 const int32_t x = blockLeft + (column - 1) * stepH;
                 const int32_t y = blockTop + (row - 1) * stepV;
                 if (job.port != nullptr) {

@@ -63,7 +63,11 @@ protected:
     LabelPrintTest()
     {
         fShippedSample = true;
-        fStructureOptions = kqtest::MakeCustomersAtStartup(50, "99+$i");
+        fStructureOptions = kqtest::MakeCustomersAtStartup(50, "99+$i") + R"(
+method "Shout label"
+    [Customers]Name:=Uppercase([Customers]Name)
+end method
+)";
     }
 
     std::string Print(const std::string& document, const std::string& file, int32_t* status)
@@ -131,6 +135,35 @@ TEST_F(LabelPrintTest, FiftyCustomersOnThreeByEightLabelsFillThreePagesInLabelOr
     for (size_t at = pages[0].find("Label"); at != std::string::npos; at = pages[0].find("Label", at + 1))
         ++labels;
     EXPECT_EQ(labels, 24u);
+}
+
+// The document's method runs for each record before its labels print:
+// the names it changed are the ones printed (the records are not saved).
+TEST_F(LabelPrintTest, TheDocumentsMethodRunsForEveryRecordBeforeItsLabels)
+{
+    LabelDocument d = ThreeByEight();
+    d.methodName = "Shout label";
+    d.labelsPerRecord = 2;
+    const std::string document = fFolder + "/shout.kqet";
+    std::string reason;
+    ASSERT_TRUE(SaveLabelDocumentFile(d, document, &reason)) << reason;
+    const std::string pdf = fFolder + "/shout.pdf";
+    int32_t status = -1;
+    const std::string output = Print(document, pdf, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("(100 labels of 50 records on 5 pages of 595 x 842 pt)"), std::string::npos) << output;
+    const std::string text = kqtest::RunCommand("pdftotext -layout " + pdf + " -");
+    size_t from = 0;
+    for (int32_t n = 100; n < 150; ++n) {
+        const std::string name = "CUSTOMER " + std::to_string(n);
+        // Each record's two labels, one after the other.
+        for (int32_t copy = 0; copy < 2; ++copy) {
+            const size_t at = text.find(name, from);
+            ASSERT_NE(at, std::string::npos) << name << "\n" << text;
+            from = at + name.size();
+        }
+    }
+    EXPECT_EQ(text.find("Customer 1"), std::string::npos) << text;
 }
 
 TEST_F(LabelPrintTest, ADamagedLabelDocumentIsRefusedAndNothingIsWritten)
