@@ -2,6 +2,7 @@
 #include "user/LabelPrinting.h"
 
 #include "user/EditorDialogSupport.h"
+#include "user/LabelEditor.h"
 #include "user/PrintJobs.h"
 
 #include "language/commands/CommandFrame.h"
@@ -271,7 +272,12 @@ LabelPrintResult PrintLabels(int16_t table, bool noDialogs, const std::string& d
     TableState* state = GetTableState(table);
     if (state == nullptr)
         return refuse("no such table");
-    if (!documentPath.empty()) {
+    // ":::" asks for the labels to be designed in the editor first.
+    const bool designed = documentPath == kDesignLabelsName;
+    if (designed) {
+        if (!RunLabelEditor(table))
+            return refuse("the label editor was cancelled");
+    } else if (!documentPath.empty()) {
         std::string reason;
         if (!LoadLabelDocumentFile(documentPath, &reason))
             return refuse(reason);
@@ -291,7 +297,11 @@ LabelPrintResult PrintLabels(int16_t table, bool noDialogs, const std::string& d
     const int32_t count = state->selectionSize;
     if (!job.cancelled && count == 0)
         job.result.problem = "the selection is empty";
-    if (!job.cancelled && count > 0 && !noDialogs && (!RunPageSetupDialog() || !RunPrintJobDialog(/*offerPreview=*/true)))
+    // Labels designed on the spot go on through the print job dialog.
+    if (!job.cancelled && count > 0 && designed && !RunPrintJobDialog(/*offerPreview=*/true))
+        job.cancelled = true;
+    else if (!job.cancelled && count > 0 && !designed && !noDialogs
+        && (!RunPageSetupDialog() || !RunPrintJobDialog(/*offerPreview=*/true)))
         job.cancelled = true;
     if (!job.cancelled && count > 0 && job.BeginPage()) {
         const int32_t across = std::max<int16_t>(d.labelsAcross, 1);

@@ -25,8 +25,9 @@ struct LabelPrintResult {
 void LabelStartPlace(const LabelDocument& document, int16_t firstLabel, int16_t* column, int16_t* row);
 
 // Prints the labels of the table's selection with the label document of
-// that file (the current document when the path is empty). With noDialogs
-// neither the page setup nor the print job dialog is shown. The OK status
+// that file (the current document when the path is empty; ":::" designs
+// them in the label editor first, then asks the print job dialog). With
+// noDialogs neither the page setup nor the print job dialog is shown. The OK status
 // becomes 1 when the job ran to its end, 0 otherwise.
 LabelPrintResult PrintLabels(int16_t table, bool noDialogs, const std::string& documentPath);
 

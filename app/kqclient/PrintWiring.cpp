@@ -1,6 +1,7 @@
 #include "app/kqclient/PrintWiring.h"
 
 #include "user/FormPrinting.h"
+#include "user/LabelEditor.h"
 #include "user/LabelPrinting.h"
 #include "user/PrintJobs.h"
 #include "user/PrinterLookScope.h"
@@ -185,7 +186,7 @@ bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdf
         return false;
     }
     const int16_t number = FindTableByName(table);
-    if (IsLabelDocumentName(form))
+    if (IsLabelDocumentName(form) || form == kDesignLabelsName)
         return PrintLabelsFromOption(tableAndForm, number, form, pdfPath, pageWidth, pageHeight, report);
     FormAreas areas;
     if (number == 0 || !ReadFormAreas(number, form, &areas) || areas.detail <= areas.header)

@@ -58,7 +58,7 @@ LabelDocument ThreeByEight()
     return d;
 }
 
-class LabelPrintTest : public ServedSampleTest {
+class LabelPrintTest : public kqtest::PrintSessionTest {
 protected:
     LabelPrintTest()
     {
@@ -164,6 +164,41 @@ TEST_F(LabelPrintTest, TheDocumentsMethodRunsForEveryRecordBeforeItsLabels)
         }
     }
     EXPECT_EQ(text.find("Customer 1"), std::string::npos) << text;
+}
+
+// The label editor (the document name ":::"): the sheet typed in, the
+// customer's name put on the label by a double click in the field list,
+// Print, then the print job dialog: 3 across and 8 down, 50 records on 3
+// pages in label order.
+TEST_F(LabelPrintTest, LabelsDesignedInTheEditorPrintAcrossAndDown)
+{
+    const std::string pdf = fFolder + "/designed.pdf";
+    const std::string clear = kqtest::Repeated(kqtest::kBackspaceKey, 8);
+    auto entry = [&](int32_t h, int32_t v, int32_t top, const std::string& value) {
+        return Click(h + 176, v + top + 8) + clear + kqtest::TypedKeys(value);
+    };
+    int32_t status = -1;
+    const std::string output = RunAnswering({"--print-form", "Customers;:::", "--pdf", pdf},
+        {{"Labels_Editor",
+             [&](int32_t h, int32_t v) {
+                 return entry(h, v, 40, "3") + entry(h, v, 64, "8") + entry(h, v, 88, "21") + entry(h, v, 112, "10")
+                     + Click(h + 300, v + 68) + Click(h + 300, v + 68) + kqtest::kIdle + Click(h + 364, v + 306);
+             }},
+            {"PrintJob", [&](int32_t, int32_t) { return kqtest::kReturnKey; }}},
+        &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: labels printed: Customers;::: to " + pdf
+                  + " (50 labels of 50 records on 3 pages of 595 x 842 pt)"),
+        std::string::npos)
+        << output;
+    const std::string text = kqtest::RunCommand("pdftotext -layout " + pdf + " -");
+    size_t from = 0;
+    for (int32_t n = 100; n < 150; ++n) {
+        const std::string name = "Customer " + std::to_string(n);
+        const size_t at = text.find(name, from);
+        ASSERT_NE(at, std::string::npos) << name << "\n" << text;
+        from = at + name.size();
+    }
 }
 
 TEST_F(LabelPrintTest, ADamagedLabelDocumentIsRefusedAndNothingIsWritten)

@@ -25,7 +25,7 @@ constexpr int32_t kNextV = 82;
 constexpr int32_t kPrintPageV = 478;
 constexpr int32_t kStopV = 512;
 
-class PrintPreviewTest : public ServedSampleTest {
+class PrintPreviewTest : public kqtest::PrintSessionTest {
 protected:
     PrintPreviewTest()
     {
@@ -34,41 +34,11 @@ protected:
     }
 
     // Runs the preview; when the dialog is shown, answer(h, v) is its input.
-    std::string Preview(const std::string& pdf, const std::function<std::string(int32_t, int32_t)>& answer,
-        int32_t* status)
+    std::string Preview(const std::string& pdf, const Answer& answer, int32_t* status)
     {
-        const std::string script = fFolder + "/input";
-        NativeChildProcess client;
-        if (StartClient("Pia", "alice-pw", &client, {"--print-form", "Customers;Report;A4;preview", "--pdf", pdf},
-                {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"})
-            != 0)
-            return "<not started>";
-        std::string output;
-        const std::string marker = "kqclient: dialog shown: Print_Preview at ";
-        char buffer[4096];
-        bool answered = false;
-        for (int32_t quiet = 0; quiet < 60;) {
-            if (const size_t at = output.find(marker); !answered && at != std::string::npos
-                && output.find('\n', at) != std::string::npos) {
-                int32_t h = 0;
-                int32_t v = 0;
-                std::istringstream(output.substr(at + marker.size())) >> h >> v;
-                SendInput(answer(h, v));
-                answered = true;
-            }
-            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
-            if (n < 0)
-                break;
-            if (n == 0)
-                ++quiet;
-            else
-                output.append(buffer, size_t(n));
-        }
-        output += ReadToEnd(&client, status);
-        EXPECT_TRUE(answered) << output;
-        return output;
+        return RunAnswering({"--print-form", "Customers;Report;A4;preview", "--pdf", pdf}, {{"Print_Preview", answer}},
+            status);
     }
-    static std::string Click(int32_t h, int32_t v) { return kqtest::PointerLine("click", h, v); }
 };
 
 TEST_F(PrintPreviewTest, ThePagesAreShownOneByOneAndAPageShownIsPrinted)
