@@ -3,6 +3,9 @@
 
 #include "user/PrintJobs.h"
 
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -691,15 +694,19 @@ bool ReadStandardLabelFormat(const uint8_t* bytes, size_t size, StandardLabelFor
 {
     if (size < 17)
         return false;
+    // The resource's words come in the host's order (its file is
+    // big-endian; loading converts them).
     StandardLabelFormat f;
-    f.labelsDown = BigWord(bytes, 0);
-    f.labelsAcross = BigWord(bytes, 2);
-    f.labelWidth = BigWord(bytes, 4);
-    f.labelHeight = BigWord(bytes, 6);
-    f.leftMargin = BigWord(bytes, 8);
-    f.topMargin = BigWord(bytes, 10);
-    f.horizontalGap = BigWord(bytes, 12);
-    f.verticalGap = BigWord(bytes, 14);
+    int16_t words[8] = {};
+    std::memcpy(words, bytes, sizeof words);
+    f.labelsDown = words[0];
+    f.labelsAcross = words[1];
+    f.labelWidth = words[2];
+    f.labelHeight = words[3];
+    f.leftMargin = words[4];
+    f.topMargin = words[5];
+    f.horizontalGap = words[6];
+    f.verticalGap = words[7];
     const size_t length = std::min<size_t>(bytes[16], size - 17);
     f.name.assign(reinterpret_cast<const char*>(bytes + 17), length);
     if (f.labelsDown < 1 || f.labelsDown > kMaxLabelsAcrossOrDown || f.labelsAcross < 1
@@ -707,6 +714,26 @@ bool ReadStandardLabelFormat(const uint8_t* bytes, size_t size, StandardLabelFor
         return false;
     *out = std::move(f);
     return true;
+}
+
+std::vector<StandardLabelFormat> StandardLabelFormats()
+{
+    constexpr uint32_t kFormatType = 0x4574694Bu;   // 'EtiK'
+    // The formats are numbered from 128 on.
+    constexpr int16_t kFirstFormat = 128;
+    constexpr int16_t kLastFormat = 255;
+    std::vector<StandardLabelFormat> formats;
+    for (int16_t id = kFirstFormat; id <= kLastFormat; ++id) {
+        Handle resource = TbGetResource(kFormatType, id);
+        if (resource != nullptr && *resource == nullptr)
+            TbLoadResource(resource);
+        if (resource == nullptr || *resource == nullptr)
+            continue;
+        StandardLabelFormat format;
+        if (ReadStandardLabelFormat(reinterpret_cast<const uint8_t*>(*resource), size_t(TbGetHandleSize(resource)), &format))
+            formats.push_back(std::move(format));
+    }
+    return formats;
 }
 
 void ApplyStandardLabelFormat(const StandardLabelFormat& f, LabelDocument* d)

@@ -158,7 +158,8 @@ constexpr size_t kOldLabelRecordShort = 978;
 constexpr size_t kOldLabelRecordLong = 986;
 bool ConvertOldLabelRecord(const uint8_t* bytes, size_t size, LabelDocument* document, std::string* reason);
 
-// A standard label format (resource 'EtiK'): 8 big-endian words then its name.
+// A standard label format (resource 'EtiK', as loaded): 8 words in the
+// host's order (big-endian in the file) then its name.
 struct StandardLabelFormat {
     int16_t labelsDown = 0;
     int16_t labelsAcross = 0;
@@ -171,5 +172,8 @@ struct StandardLabelFormat {
     std::string name;
 };
 bool ReadStandardLabelFormat(const uint8_t* bytes, size_t size, StandardLabelFormat* out);
+// The formats of the open resource files ('EtiK' 128 to 255), in order;
+// damaged ones are left out.
+std::vector<StandardLabelFormat> StandardLabelFormats();
 // The format's settings taken into the document.
 void ApplyStandardLabelFormat(const StandardLabelFormat& format, LabelDocument* document);

@@ -5,6 +5,7 @@
 #include "user/LabelDocument.h"
 
 #include "app/dialogs/ADialKQ.h"
+#include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogVariables.h"
 
@@ -39,6 +40,10 @@ constexpr uint8_t kTypeSubtable = 7;
 constexpr uint8_t kTypeTen = 10;
 // A field placed on the label: a line of this height.
 constexpr int16_t kFieldLine = 16;
+// The texts of the labels: item 2 names the sheet as it is among the
+// standard formats.
+constexpr int16_t kLabelTextList = 1301;
+constexpr int16_t kCustomFormatItem = 2;
 
 class ALabelEditor final : public ADialKQ {
 public:
@@ -60,6 +65,13 @@ protected:
         }
         SetDialogListVariable(Record(), "hl_Fields", fFields);
         SetDialogNumber(Record(), "b_AutoSize", 1);
+        // The standard formats after the first item, which stands for the sheet as it is.
+        fFormats = StandardLabelFormats();
+        std::vector<std::string> names = {StringListText(kLabelTextList, kCustomFormatItem, "Custom")};
+        for (const StandardLabelFormat& format : fFormats)
+            names.push_back(format.name);
+        FillDialogArray(Record(), "dd_Std", names);
+        SetDialogArraySelection(Record(), "dd_Std", 1);
         Fill();
     }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
@@ -71,7 +83,11 @@ protected:
         if (object == "b_Print")
             return 1;
         *finished = false;
-        if (object == "hl_Fields" && Record()->doubleClick)
+        if (object == "dd_Std") {
+            const int16_t chosen = DialogArraySelection(Record(), "dd_Std");
+            if (chosen >= 2 && size_t(chosen - 1) <= fFormats.size())
+                ApplyStandardLabelFormat(fFormats[size_t(chosen - 2)], &fDocument);
+        } else if (object == "hl_Fields" && Record()->doubleClick)
             AddSelectedField();
         else if (object == "b_Load")
             Load();
@@ -226,6 +242,7 @@ private:
     int16_t fTable = 0;
     LabelDocument& fDocument;
     hier::HListRecord fFields;
+    std::vector<StandardLabelFormat> fFormats;
 };
 
 } // namespace

@@ -295,7 +295,10 @@ TEST(LabelDocumentTest, AnOlderRecordOfThreeLinesGivesTwoFieldObjects)
 
 TEST(LabelDocumentTest, AStandardFormatSetsTheSheet)
 {
-    const uint8_t bytes[] = {0, 8, 0, 3, 0, 198, 0, 100, 0, 10, 0, 21, 0, 0, 0, 0, 5, 'A', '4', ' ', '2', '4'};
+    uint8_t bytes[22] = {};
+    const int16_t words[8] = {8, 3, 198, 100, 10, 21, 0, 0};
+    std::memcpy(bytes, words, sizeof words);
+    std::memcpy(bytes + 16, "\x05" "A4 24", 6);
     StandardLabelFormat format;
     ASSERT_TRUE(ReadStandardLabelFormat(bytes, sizeof bytes, &format));
     EXPECT_EQ(format.name, "A4 24");

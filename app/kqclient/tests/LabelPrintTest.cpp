@@ -201,6 +201,37 @@ TEST_F(LabelPrintTest, LabelsDesignedInTheEditorPrintAcrossAndDown)
     }
 }
 
+// A standard format chosen in the editor ("A4, 3 x 8 (70 x 37 mm)", the
+// first after the sheet as it is) sets the sheet: 24 labels a page.
+TEST_F(LabelPrintTest, AStandardFormatChosenInTheEditorSetsTheSheet)
+{
+    const std::string pdf = fFolder + "/standard.pdf";
+    int32_t status = -1;
+    const std::string output = RunAnswering({"--print-form", "Customers;:::", "--pdf", pdf},
+        {{"Labels_Editor",
+             [&](int32_t h, int32_t v) {
+                 // A pop-up's menu opens once the click's button is up;
+                 // Down n times and Return choose its n-th element.
+                 return Click(h + 240, v + 273) + kqtest::kIdle + kqtest::Repeated("key 40 31\n", 2) + kqtest::kReturnKey
+                     + kqtest::kIdle
+                     + Click(h + 300, v + 68) + Click(h + 300, v + 68) + kqtest::kIdle + Click(h + 364, v + 306);
+             }},
+            {"PrintJob", [&](int32_t, int32_t) { return kqtest::kReturnKey; }}},
+        &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: labels printed: Customers;::: to " + pdf
+                  + " (50 labels of 50 records on 3 pages of 595 x 842 pt)"),
+        std::string::npos)
+        << output;
+    const std::string text = kqtest::RunCommand("pdftotext -layout " + pdf + " -");
+    std::stringstream lines(text.substr(0, text.find('\f')));
+    bool rowOnOneLine = false;
+    for (std::string line; std::getline(lines, line);)
+        rowOnOneLine = rowOnOneLine
+            || (line.find("Customer 100") != std::string::npos && line.find("Customer 102") != std::string::npos);
+    EXPECT_TRUE(rowOnOneLine) << text;
+}
+
 TEST_F(LabelPrintTest, ADamagedLabelDocumentIsRefusedAndNothingIsWritten)
 {
     const std::string document = fFolder + "/damaged.kqet";
