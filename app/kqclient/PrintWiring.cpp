@@ -153,7 +153,8 @@ bool PrintLabelsFromOption(const std::string& tableAndForm, int16_t table, const
     }
     report("labels printed: " + tableAndForm + " to " + pdfPath + " (" + std::to_string(result.labels)
         + " labels of " + std::to_string(result.records) + " records on " + std::to_string(result.pages)
-        + " pages of " + std::to_string(pageWidth) + " x " + std::to_string(pageHeight) + " pt)");
+        + " pages of " + std::to_string(pageWidth) + " x " + std::to_string(pageHeight) + " pt"
+        + (result.cancelled ? ", stopped" : "") + ")");
     return true;
 }
 

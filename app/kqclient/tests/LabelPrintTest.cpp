@@ -232,6 +232,26 @@ TEST_F(LabelPrintTest, AStandardFormatChosenInTheEditorSetsTheSheet)
     EXPECT_TRUE(rowOnOneLine) << text;
 }
 
+// A job whose last label lands on the last place of a sheet ends as a
+// whole job (not as a stopped one) on that one page.
+TEST_F(LabelPrintTest, TheLastLabelOnTheLastPlaceOfASheetEndsTheJobWhole)
+{
+    LabelDocument d = ThreeByEight();
+    d.labelsAcross = 5;
+    d.labelsDown = 10;
+    ComputeLabelSize(d, true);
+    const std::string document = fFolder + "/fifty.kqet";
+    std::string reason;
+    ASSERT_TRUE(SaveLabelDocumentFile(d, document, &reason)) << reason;
+    int32_t status = -1;
+    const std::string pdf = fFolder + "/fifty.pdf";
+    const std::string output = Print(document, pdf, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("(50 labels of 50 records on 1 pages of 595 x 842 pt)"), std::string::npos) << output;
+    const std::string info = kqtest::RunCommand("pdfinfo " + pdf);
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+}
+
 TEST_F(LabelPrintTest, ADamagedLabelDocumentIsRefusedAndNothingIsWritten)
 {
     const std::string document = fFolder + "/damaged.kqet";
