@@ -4,6 +4,7 @@
 #include "app/dialogs/DialogLayer.h"
 
 #include "language/runtime/HierList.h"
+#include "language/runtime/LanguageErrors.h"
 #include "language/runtime/VKQVariables.h"
 
 #include "structure/OpenStructure.h"
@@ -52,4 +53,19 @@ std::string FieldReferenceText(int16_t table, int16_t field)
     structure->TableName(table, tableName);
     structure->TableDef(table)->FieldName(field, fieldName);
     return "[" + PascalText(tableName) + "]" + PascalText(fieldName);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void ReportFileError(int16_t message, int16_t code, const std::string& path)
+{
+    unsigned char name[256] = {};
+    const std::string shown = FileNameOf(path);
+    name[0] = uint8_t(shown.size() > 255 ? 255 : shown.size());
+    std::memcpy(name + 1, shown.data(), name[0]);
+    ShowErrorWithText(message, code, name);
 }

@@ -21,3 +21,10 @@ void SetDialogListVariable(DialogRecord* record, const char* name, const hier::H
 // The text and the table and field names: "[Table]Field"; empty when the
 // structure has no such field.
 std::string FieldReferenceText(int16_t table, int16_t field);
+// The file's name without its folder.
+std::string FileNameOf(const std::string& path);
+// The runtime's error text (its item of the error list) with the code and
+// the file's name.
+void ReportFileError(int16_t message, int16_t code, const std::string& path);
+// The toolbox's I/O error.
+constexpr int16_t kFileErrIo = -36;

@@ -87,16 +87,14 @@ int16_t Word(const uint8_t* entry, int32_t offset)
 }
 
 // One job's state: the form, its window, the page and the position.
-struct FormJob {
+struct FormJob : PageJob {
     int16_t table = 0;
     VFormWindow* window = nullptr;
     FormAreas areas;
     PrintRectangle printable;
-    PrintPort* port = nullptr;
     int32_t position = 0;      // from the top of the page body
     int32_t pageBottom = 0;
     FormPrintResult result;
-    bool cancelled = false;
 
     int32_t HeaderHeight() const { return areas.header; }
     int32_t DetailHeight() const { return areas.detail - areas.header; }
@@ -104,24 +102,6 @@ struct FormJob {
     int32_t FooterHeight() const { return areas.footer - areas.breakLine; }
     // Room kept under a detail: the footer and the break area that ends a page.
     int32_t DetailReserve() const { return FooterHeight() + BreakHeight(); }
-
-    bool Stopped()
-    {
-        if (PrintingCancelled())
-            cancelled = true;
-        return cancelled;
-    }
-
-    // The printer's error after a page or an area: it stops the job.
-    bool CheckError()
-    {
-        if (const int16_t error = GetPrintError(); error != kPrintNoError) {
-            if (result.error == 0)
-                result.error = error;
-            cancelled = true;
-        }
-        return !cancelled;
-    }
 
     // Sends the area's event, then draws the area's rows at the position.
     void PrintArea(uint8_t event, int32_t top, int32_t bottom)
@@ -171,12 +151,8 @@ struct FormJob {
 
     bool BeginPage()
     {
-        OpenPrintDocument(&port);
-        if (port == nullptr && GetPrintError() == kPrintNoError)
-            cancelled = true;
-        if (!CheckError())
+        if (!PageJob::BeginPage())
             return false;
-        ++result.pages;
         position = 0;
         return true;
     }
@@ -338,6 +314,8 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
         ClosePrintProgress();
     }
     ClosePrinter();
+    job.result.error = job.error;
+    job.result.pages = job.pages;
     if (GetPrintError() != kPrintNoError && job.result.error == 0)
         job.result.error = GetPrintError();
     job.result.cancelled = job.cancelled || count == 0;

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -243,6 +244,15 @@ int32_t AOrderByDialog::OnItemHit(const unsigned char* name, bool, bool* finishe
     return 1;
 }
 
+// The field criteria of each table's last accepted Order By: a sort
+// releases the table's own list once it ran, and the editor opens again
+// with what was chosen last.
+std::map<int16_t, std::vector<SortCriterion>>& LastCriteria()
+{
+    static std::map<int16_t, std::vector<SortCriterion>> last;
+    return last;
+}
+
 } // namespace
 
 bool RunOrderByEditor(int16_t table)
@@ -265,8 +275,19 @@ bool RunOrderByEditor(int16_t table)
             criteria.push_back(criterion);
         }
     }
+    if (criteria.empty()) {
+        if (auto last = LastCriteria().find(table); last != LastCriteria().end())
+            criteria = last->second;
+    }
     AOrderByDialog dialog(table, std::move(criteria));
     const bool accepted = dialog.Run() != 0;
+    if (accepted) {
+        std::vector<SortCriterion>& kept = LastCriteria()[table];
+        kept.clear();
+        for (const SortCriterion& criterion : dialog.Criteria())
+            if (criterion.kind == kSortKindField)
+                kept.push_back(criterion);
+    }
     // The criteria go back to the table, accepted or not: the formulas the
     // list keeps move over, the ones removed are released.
     state = GetTableState(table);

@@ -13,6 +13,8 @@
 // AbortPrinting.
 #include "user/PrintJobs.h"
 
+#include "user/PrintPreview.h"
+
 #include "app/dialogs/PrintDialogs.h"
 
 #include "process/ProcessScheduler.h"
@@ -56,6 +58,10 @@ struct PrintingState {
     int16_t lastDrawn = 0;
     int16_t pageNumber = 0;
     int16_t progressNesting = 0;
+    // The job of a process that asked for the preview: its pages are shown,
+    // not written.
+    bool previewing = false;
+    bool previewDocument = false;
 };
 
 PrintingState sState;
@@ -127,6 +133,12 @@ bool DriverOpenDocument()
         sState.error = kPrintErrPaper;
         return false;
     }
+    if (sState.previewing) {
+        sState.previewDocument = true;
+        sState.error = kPrintNoError;
+        sState.jobName.clear();
+        return true;
+    }
     if (sSettings.fileName.empty()) {
         sState.error = kPrintErrFile;
         sState.errorText = "no print file is named";
@@ -148,7 +160,7 @@ PrintPort* DriverOpenPage()
 {
     int32_t width = 0;
     int32_t height = 0;
-    if (sState.document == nullptr || !PrintPaperSize(sSettings, &width, &height))
+    if ((sState.document == nullptr && !sState.previewDocument) || !PrintPaperSize(sSettings, &width, &height))
         return nullptr;
     auto port = std::make_unique<PrintPort>(width, height);
     if (!port->IsValid())
@@ -160,6 +172,11 @@ void DriverClosePage(PrintPort* port)
 {
     if (port == nullptr)
         return;
+    if (sState.previewDocument) {
+        // The preview keeps the page and shows it.
+        RunPreviewPage(port);
+        return;
+    }
     if (sState.document != nullptr && sState.error == kPrintNoError
         && !NativePrintDocumentAddPage(sState.document, port->Bitmap(), &port->Text().Runs()))
         sState.error = kPrintErrFile;
@@ -168,6 +185,7 @@ void DriverClosePage(PrintPort* port)
 
 void DriverCloseDocument()
 {
+    sState.previewDocument = false;
     if (sState.document == nullptr)
         return;
     std::string reason;
@@ -450,7 +468,7 @@ void OpenPrintDocument(PrintPort** port)
         sState.owner = current;
     }
     ProcessPrinting& process = Process();
-    if (process.printing && sState.document != nullptr) {
+    if (process.printing && (sState.document != nullptr || sState.previewDocument)) {
         *port = DriverOpenPage();
     } else if (DriverOpenDocument()) {
         *port = DriverOpenPage();
@@ -493,7 +511,7 @@ void ClosePrintPort(PrintPort** port)
         // A page left open is ended first.
         FinishPrintJob(port);
     }
-    if (sState.document != nullptr && OwnedByCurrent())
+    if ((sState.document != nullptr || sState.previewDocument) && OwnedByCurrent())
         ClosePrintDocument();
     *port = nullptr;
     sState.currentPort = nullptr;
@@ -510,7 +528,7 @@ void AbortPrinting()
             sState.pageClosed = true;
             sState.position = 0;
         }
-        if (sState.document != nullptr)
+        if (sState.document != nullptr || sState.previewDocument)
             ClosePrintDocument();
         sState.currentPort = nullptr;
         if (sState.progressNesting > 0)
@@ -583,6 +601,9 @@ void OpenPrintProgress()
 {
     ++sState.progressNesting;
     sState.pageNumber = 0;
+    sState.previewing = Process().preview;
+    if (sState.previewing)
+        OpenPreviewWindow();
     sState.cancelled = false;
     sState.lastDrawn = 0;
     sState.position = kProgressNotReady;
@@ -595,6 +616,10 @@ void ClosePrintProgress()
     if (sState.progressNesting > 0)
         --sState.progressNesting;
     sState.pageNumber = 0;
+    if (sState.progressNesting == 0) {
+        ClosePreviewWindow();
+        sState.previewing = false;
+    }
 }
 
 void PollPrintProgress()
@@ -628,4 +653,34 @@ void SetPrintingCancelled(bool cancelled)
     sState.cancelled = cancelled;
     if (cancelled)
         SignalPrintAbort();
+}
+
+// --- a printing road's job ---
+
+bool PageJob::Stopped()
+{
+    if (PrintingCancelled())
+        cancelled = true;
+    return cancelled;
+}
+
+bool PageJob::CheckError()
+{
+    if (const int16_t printerError = GetPrintError(); printerError != kPrintNoError) {
+        if (error == 0)
+            error = printerError;
+        cancelled = true;
+    }
+    return !cancelled;
+}
+
+bool PageJob::BeginPage()
+{
+    OpenPrintDocument(&port);
+    if (port == nullptr && GetPrintError() == kPrintNoError)
+        cancelled = true;
+    if (!CheckError())
+        return false;
+    ++pages;
+    return true;
 }

@@ -158,3 +158,19 @@ void SetPrintProgressPosition(int16_t position);
 int16_t PrintProgressPosition();
 bool PrintingCancelled();
 void SetPrintingCancelled(bool cancelled);
+
+// What a printing road keeps of its job while it runs: the page open, the
+// pages begun, the first printer error and whether the job stops.
+struct PageJob {
+    PrintPort* port = nullptr;
+    int16_t error = 0;          // the first printer error, 0 when none
+    int32_t pages = 0;
+    bool cancelled = false;
+
+    // Whether the job stops (a cancel from the progress or the preview).
+    bool Stopped();
+    // The printer's error after a page or an area: it stops the job.
+    bool CheckError();
+    // Begins the next page; false when the job stops.
+    bool BeginPage();
+};

@@ -102,22 +102,6 @@ uint8_t KindOfFieldType(uint8_t type)
     }
 }
 
-std::string FileNameOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void ReportFileError(int16_t message, int16_t code, const std::string& path)
-{
-    unsigned char name[256] = {};
-    const std::string shown = FileNameOf(path);
-    name[0] = uint8_t(shown.size() > 255 ? 255 : shown.size());
-    std::memcpy(name + 1, shown.data(), name[0]);
-    ShowErrorWithText(message, code, name);
-}
-
-constexpr int16_t kFileErrIo = -36;   // the toolbox's I/O error
 
 class ASearchDialog final : public ADialKQ, private DialogEventHandler {
 public:

@@ -1,6 +1,8 @@
 #include "app/kqclient/PrintWiring.h"
 
 #include "user/FormPrinting.h"
+#include "user/LabelEditor.h"
+#include "user/LabelPrinting.h"
 #include "user/PrintJobs.h"
 #include "user/PrinterLookScope.h"
 
@@ -14,6 +16,7 @@
 
 #include "platform/native/NativeImageCodec.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -116,6 +119,45 @@ bool PrintFormOnce(const std::string& tableAndForm, const std::string& table, co
     return true;
 }
 
+// A label document is named by its file: a name ending ".kqet".
+bool IsLabelDocumentName(const std::string& name)
+{
+    constexpr const char kExtension[] = ".kqet";
+    constexpr size_t kLength = sizeof kExtension - 1;
+    if (name.size() <= kLength)
+        return false;
+    for (size_t i = 0; i < kLength; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - kLength + i])) != kExtension[i])
+            return false;
+    return true;
+}
+
+// The table's selection (every record when none is selected) printed on
+// the labels the document lays out.
+bool PrintLabelsFromOption(const std::string& tableAndForm, int16_t table, const std::string& document,
+    const std::string& pdfPath, int32_t pageWidth, int32_t pageHeight, void (*report)(const std::string& line))
+{
+    if (table == 0) {
+        report("labels not printed: " + tableAndForm + " (no such table)");
+        return false;
+    }
+    if (TableState* state = GetTableState(table); state != nullptr && state->selectionSize == 0)
+        (void)SelectAllRecords(table);   // a refused request leaves the selection empty: nothing prints
+    const LabelPrintResult result = PrintLabels(table, /*noDialogs=*/true, document);
+    if (result.error != 0 || (result.cancelled && result.labels == 0)) {
+        std::string why = !result.problem.empty() ? result.problem : GetPrintErrorText();
+        if (why.empty())
+            why = "error " + std::to_string(result.error);
+        report("labels not printed: " + tableAndForm + " (" + why + ")");
+        return false;
+    }
+    report("labels printed: " + tableAndForm + " to " + pdfPath + " (" + std::to_string(result.labels)
+        + " labels of " + std::to_string(result.records) + " records on " + std::to_string(result.pages)
+        + " pages of " + std::to_string(pageWidth) + " x " + std::to_string(pageHeight) + " pt"
+        + (result.cancelled ? ", stopped" : "") + ")");
+    return true;
+}
+
 } // namespace
 
 bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdfPath,
@@ -129,6 +171,12 @@ bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdf
         paper = form.substr(second + 1);
         form = form.substr(0, second);
     }
+    // "preview" after the paper shows the pages in the preview.
+    bool preview = false;
+    if (const size_t third = paper.find(';'); third != std::string::npos) {
+        preview = paper.substr(third + 1) == "preview";
+        paper = paper.substr(0, third);
+    }
     PrintSettings& settings = CurrentPrintSettings();
     settings.paperName = paper;
     settings.fileName = pdfPath;
@@ -139,6 +187,8 @@ bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdf
         return false;
     }
     const int16_t number = FindTableByName(table);
+    if (IsLabelDocumentName(form) || form == kDesignLabelsName)
+        return PrintLabelsFromOption(tableAndForm, number, form, pdfPath, pageWidth, pageHeight, report);
     FormAreas areas;
     if (number == 0 || !ReadFormAreas(number, form, &areas) || areas.detail <= areas.header)
         return PrintFormOnce(tableAndForm, table, form, report);
@@ -146,7 +196,15 @@ bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdf
     // A list form prints the records; with none selected, every record.
     if (TableState* state = GetTableState(number); state != nullptr && state->selectionSize == 0)
         (void)SelectAllRecords(number);   // a refused request leaves the selection empty: nothing prints
+    SetPrintPreview(preview);
     const FormPrintResult result = PrintRecordsWithForm(number, form, /*noDialogs=*/true, /*currentRecordOnly=*/false);
+    SetPrintPreview(false);
+    if (preview) {
+        report("records previewed: " + tableAndForm + " (" + std::to_string(result.records) + " records on "
+            + std::to_string(result.pages) + " pages" + (result.cancelled ? ", stopped" : "") + ")");
+        // Stopping the preview is the user's choice, not a failure.
+        return result.error == kPrintNoError || result.error == kPrintErrCancelled;
+    }
     if (result.error != 0 || (result.cancelled && result.records == 0)) {
         std::string why = !result.problem.empty() ? result.problem : GetPrintErrorText();
         if (why.empty())

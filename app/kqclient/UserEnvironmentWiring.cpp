@@ -1,5 +1,6 @@
 #include "app/kqclient/UserEnvironmentWiring.h"
 
+#include "user/FormulaEditor.h"
 #include "user/OrderByEditor.h"
 #include "user/QueryEditor.h"
 
@@ -31,8 +32,11 @@ public:
         CurrentDatabaseProcess().queryInSelection = false;
         return ran;
     }
-    // No formula editor or index query window is built yet: nothing runs.
-    bool RunFormulaEditor(int16_t, bool) override { return false; }
+    bool RunFormulaEditor(int16_t table, bool withinSelection) override
+    {
+        return QueryWithFormulaEditor(table, withinSelection);
+    }
+    // No index query window is built yet: nothing runs.
     bool RunIndexQueryWindow(int16_t) override { return false; }
 };
 
@@ -63,7 +67,7 @@ bool ShowUserEnvironmentDialogFromOption(const std::string& value)
 {
     const size_t semicolon = value.find(';');
     const std::string name = value.substr(0, semicolon);
-    if (name != kSearchFormName && name != kOrderByFormName)
+    if (name != kSearchFormName && name != kOrderByFormName && name != kFormulaEditorFormName)
         return false;
     const int16_t table = semicolon == std::string::npos ? int16_t(0) : TableNamed(value.substr(semicolon + 1));
     TableState* state = table != 0 ? GetTableState(table) : nullptr;
@@ -73,6 +77,11 @@ bool ShowUserEnvironmentDialogFromOption(const std::string& value)
     }
     if (name == kSearchFormName) {
         const bool ran = sQueryEditors.RunQueryEditor(table, false);
+        ReportOutputLine("dialog " + name + ": " + (ran ? std::to_string(state->selectionSize) + " records found" : "cancelled"));
+        return true;
+    }
+    if (name == kFormulaEditorFormName) {
+        const bool ran = QueryWithFormulaEditor(table, false);
         ReportOutputLine("dialog " + name + ": " + (ran ? std::to_string(state->selectionSize) + " records found" : "cancelled"));
         return true;
     }

@@ -1,9 +1,12 @@
 // The user environment's editors, handed to the layers that open them: the
 // query editor to the query commands, the Order By editor to the database
-// client layer's sort. --show-dialog opens either on a table:
+// client layer's sort, the formula editor to the query by formula.
+// --show-dialog opens each on a table:
 // "Search Form;TABLE" runs the query the user makes over the table and
 // says how many records it found; "Order By;TABLE" sorts all its records
-// by the criteria the user chooses and says in which order.
+// by the criteria the user chooses and says in which order; "Calc
+// Editor;TABLE" selects the records the formula the user writes holds for
+// and says how many.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 // records' order and the header and footer on every page. The same job
 // written as PostScript names its pages and paper; a paper the printer
 // does not have is refused before anything is written.
+#include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +20,6 @@
 #include <vector>
 
 namespace print_layer_test {
-
-const char* const kMakeCustomers = R"(
-method "Make printed customers"
-    For($i;1;500)
-        Prepare new record([Customers])
-        [Customers]Name:="Customer "+Value to text(1000-$i)
-        Save record([Customers])
-    End for
-    Select all records([Customers])
-end method
-
-user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Make printed customers"
-)";
 
 // The Report form's areas (samples/sample.structure) and the printer's
 // margins: the records a page holds under the header, above the footer.
@@ -47,20 +35,6 @@ int32_t PagesFor(int32_t paperHeight)
     return (kRecords + perPage - 1) / perPage;
 }
 
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        out += buffer;
-    if (pclose(pipe) != 0)
-        out += "<exit>";
-    return out;
-}
-
 struct PaperCase {
     const char* paper;
     int32_t width;
@@ -73,7 +47,7 @@ protected:
     PrintLayerTest()
     {
         fShippedSample = true;
-        fStructureOptions = kMakeCustomers;
+        fStructureOptions = kqtest::MakeCustomersAtStartup(500, "1000-$i");
     }
 
     std::string Print(const std::string& formAndPaper, const std::string& file, int32_t* status)
@@ -105,14 +79,14 @@ void PrintLayerTest::ExpectPrintedCustomers(const PaperCase& c)
             std::string::npos)
             << output;
 
-        const std::string check = RunCommand("qpdf --check " + pdf);
+        const std::string check = kqtest::RunCommand("qpdf --check " + pdf);
         EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
         EXPECT_EQ(check.find("<exit>"), std::string::npos) << check;
-        const std::string info = RunCommand("pdfinfo " + pdf);
+        const std::string info = kqtest::RunCommand("pdfinfo " + pdf);
         EXPECT_NE(info.find(c.pdfinfoSize), std::string::npos) << info;
         EXPECT_NE(info.find("Pages:" + std::string(11, ' ') + std::to_string(pages) + "\n"), std::string::npos) << info;
 
-        const std::string text = RunCommand("pdftotext " + pdf + " -");
+        const std::string text = kqtest::RunCommand("pdftotext " + pdf + " -");
         ASSERT_EQ(text.find("<exit>"), std::string::npos) << text;
         // A failed check keeps the file beside the test's output.
         struct KeepOnFailure {

@@ -65,6 +65,13 @@ constexpr int32_t kOneV = 122;
 constexpr int32_t kDirectionH = 573;
 constexpr int32_t kOrderOkH = 541;
 constexpr int32_t kOrderOkV = 302;
+// The formula editor (form "Calc Editor").
+constexpr int32_t kFormulaH = 490;
+constexpr int32_t kFormulaV = 50;
+constexpr int32_t kFormulaButtonsV = 226;
+constexpr int32_t kFormulaLoadH = 54;
+constexpr int32_t kFormulaSaveH = 140;
+constexpr int32_t kFormulaOkH = 464;
 
 // The names a statement finds in the server's store, in its order.
 std::vector<std::string> SqliteNames(const std::string& path, const std::string& sql)
@@ -118,6 +125,12 @@ method "User environment start"
         Query selection([Customers])
     End if
     If(Test path name(Temporary folder+"kq-user-sort")=1)
+        Select all records([Customers])
+        Sort by fields([Customers])
+    End if
+    If(Test path name(Temporary folder+"kq-user-sorttwice")=1)
+        Select all records([Customers])
+        Sort by fields([Customers])
         Select all records([Customers])
         Sort by fields([Customers])
     End if
@@ -262,6 +275,67 @@ TEST_F(QueryEditorTest, AnOrderByOfTwoCriteriaGivesSqlitesOrder)
     ASSERT_EQ(expected.size(), 24u);
     EXPECT_EQ(Found(output), Joined(expected)) << output;
     ExpectGolden(shot, "dialog-OrderBy");
+}
+
+// The second sort opens the editor with the first one's criteria: OK
+// alone sorts the same again.
+TEST_F(QueryEditorTest, TheOrderByEditorOpensWithTheLastCriteria)
+{
+    const std::string output = RunAsking("sorttwice", {{"Order By", [&](const Window& w) {
+        return Click(w, kOrderFieldsH, FieldRowV(kListTop, 2)) + Click(w, kOneH, kOneV)
+            + Click(w, kOrderFieldsH, FieldRowV(kListTop, 1)) + Click(w, kOneH, kOneV)
+            + Click(w, kDirectionH, kListTop + 8) + Click(w, kOrderOkH, kOrderOkV);
+    }},
+        {"Order By#2", [&](const Window& w) { return kqtest::kIdle + Click(w, kOrderOkH, kOrderOkV); }}});
+    const std::vector<std::string> expected = SqliteNames(Store(),
+        "SELECT \"Name\" FROM \"Customers\" ORDER BY \"City\" DESC, CAST(\"Name\" AS TEXT) COLLATE NOCASE");
+    ASSERT_EQ(expected.size(), 24u);
+    EXPECT_EQ(Found(output), Joined(expected)) << output;
+    EXPECT_NE(output.find("dialog shown: Order By"), output.rfind("dialog shown: Order By")) << output;
+}
+
+// The formula editor (--show-dialog "Calc Editor;Customers"): a formula
+// that does not read is refused with its problem and the editor stays; the
+// one typed then selects as many records as SQLite finds, and saved as a
+// formula file it loads back in a second session and selects the same.
+TEST_F(QueryEditorTest, TheFormulaEditorsFormulaSelectsWhatSqliteFindsAndLoadsBack)
+{
+    const std::string typed = fFolder + "/names-and-cities";
+    const std::vector<std::string> options = {"--show-dialog", "Calc Editor;Customers"};
+    const std::string found = "kqclient: dialog Calc Editor: "
+        + std::to_string(SqliteNames(Store(), kTwoLinesSql).size()) + " records found\n";
+    Window editor;
+    const std::string output = RunAsking("formula-editor", {
+        {"Calc Editor", [&](const Window& w) {
+            editor = w;
+            return Click(w, kFormulaH, kFormulaV) + TypedKeys("[Customers]Name=\"B@\" & ([Customers]City>20")
+                + Click(w, kFormulaOkH, kFormulaButtonsV) + kqtest::kIdle + Click(w, kFormulaH, kFormulaV)
+                + TypedKeys(")") + Click(w, kFormulaSaveH, kFormulaButtonsV);
+        }},
+        {"SaveFile", [&](const Window&) {
+            return kqtest::Repeated(kqtest::kBackspaceKey, 40) + TypedKeys(typed) + kqtest::kReturnKey + kqtest::kIdle
+                + Click(editor, kFormulaOkH, kFormulaButtonsV);
+        }},
+    }, options);
+    EXPECT_NE(output.find(found), std::string::npos) << output;
+    std::string file;
+    for (const auto& entry : std::filesystem::directory_iterator(fFolder))
+        if (entry.path().filename().string().rfind("names-and-cities", 0) == 0)
+            file = entry.path().string();
+    ASSERT_FALSE(file.empty()) << output;
+    const std::string formula = "[Customers]Name=\"B@\" & ([Customers]City>20)";
+    EXPECT_EQ(std::filesystem::file_size(file), 2u + formula.size());
+
+    const std::string loaded = RunAsking("formula-editor", {
+        {"Calc Editor", [&](const Window& w) {
+            editor = w;
+            return Click(w, kFormulaLoadH, kFormulaButtonsV);
+        }},
+        {"OpenFile", [&](const Window&) {
+            return TypedKeys(file) + kqtest::kReturnKey + kqtest::kIdle + Click(editor, kFormulaOkH, kFormulaButtonsV);
+        }},
+    }, options);
+    EXPECT_NE(loaded.find(found), std::string::npos) << loaded;
 }
 
 TEST_F(QueryEditorTest, AQueryByFormulaSelectsWhatSqliteFinds)
