@@ -2,6 +2,7 @@
 #include "importexport/IE.h"
 
 #include "importexport/DbfFormat.h"
+#include "importexport/xml/XmlRecords.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
@@ -375,8 +376,55 @@ std::string FullDocumentPath(const std::string& name)
 bool FormatBuilt(uint8_t format)
 {
     return format == kFormatText || format == kFormatFixedText || format == kFormatDIF || format == kFormatSYLK
-        || format == kFormatNative || format == kFormatDBF;
+        || format == kFormatNative || format == kFormatDBF || format == kFormatXML;
 }
+
+// The comments at the top of an exported XML document and of its DTD file.
+constexpr const char* kXmlDocumentComment = "Records exported by KQClient";
+constexpr const char* kXmlDtdComment = "The document type of records exported by KQClient";
+
+std::string TableNameOf(int16_t table)
+{
+    const VStructure* structure = DatabaseStructure();
+    unsigned char name[32] = {};
+    if (structure != nullptr)
+        structure->TableName(table, name);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+// The folder of a path, with its closing "/" (empty for a bare name).
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The DTD file beside an exported XML document: its name with ".dtd".
+std::string DtdPathOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const size_t end = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
+    return path.substr(0, end) + ".dtd";
+}
+
+// An XML import document as columns and records: a column's type is text
+// when the first record's value is 256 characters or longer, else what
+// the value suggests.
+void XmlToDocument(XmlRecords&& records, const TextLayout& layout, ImportedDocument* document)
+{
+    *document = {};
+    for (size_t i = 0; i < records.columnNames.size(); ++i) {
+        const std::string& first = records.firstValues[i];
+        const int16_t type = first.size() >= kXmlTextColumnLength
+            ? kColumnText
+            : GuessKind(first, layout.numPad, layout.trueText, layout.falseText);
+        document->columns.push_back({records.columnNames[i], type, 0});
+    }
+    document->rows = std::move(records.rows);
+    document->hasValue = std::move(records.hasValue);
+}
+
 
 const char* FormatName(uint8_t format)
 {
@@ -495,6 +543,24 @@ bool IE::AnalyseDocument()
         if (result == kReadEndOfData)
             result = kReadNotThisFormat;
         break;
+    case kFormatXML: {
+        XmlImportOptions options;
+        options.validate = fSettings.validate != 0;
+        if (fSettings.referAlternateDTD != 0)
+            options.dtdPath = fSettings.alternateDTDPath;
+        options.folder = FolderOf(fSettings.documentPath);
+        XmlRecords records;
+        result = ReadXmlRecords(fBytes, options, &records);
+        if (result == kXmlReadDamaged) {
+            Report(kMessageImportProblem, records.errorCode,
+                "the XML document " + fSettings.documentPath + " cannot be imported: " + records.problem
+                    + "; nothing was imported");
+            return false;
+        }
+        if (result == kXmlReadOk)
+            XmlToDocument(std::move(records), layout, &fDocument);
+        break;
+    }
     default:
         result = ReadDelimitedDocument(fBytes, layout, &fDocument);
         break;
@@ -559,6 +625,7 @@ bool IE::ExportTo(std::string* out)
     TableState* state = GetTableState(table);
     const int32_t count = state->selectionSize;
     std::string problem;
+    XmlRecordWriter xmlWriter;
     if (fixed) {
         if (!WriteFixedHeader(layout, columns, out, &problem)) {
             Report(kMessageExportProblem, kIEErrValueTooWide, problem);
@@ -568,6 +635,29 @@ bool IE::ExportTo(std::string* out)
         WriteDIFHeader(layout, count, int32_t(columns.size()), out);
     } else if (format == kFormatSYLK) {
         WriteSYLKHeader(layout, out);
+    } else if (format == kFormatXML) {
+        XmlExportLayout xml;
+        xml.encoding = fSettings.encoding;
+        xml.makeNames = fSettings.replaceSpecial != 0;
+        xml.generateDTD = fSettings.generateDTD != 0;
+        xml.dtdInside = fSettings.dtdInside != 0;
+        xml.referDTD = fSettings.referExternalDTD != 0;
+        xml.dtdReference = fSettings.externalDTDPath;
+        xml.referStyleSheet = fSettings.referStyleSheet != 0 && fSettings.insertStyleSheet != 0;
+        xml.styleSheetReference = fSettings.insertStyleSheetPath;
+        xml.crlf = fSettings.platform == kPlatformPC;
+        xml.tableName = TableNameOf(table);
+        for (const ExportColumnLayout& c : columns)
+            xml.columnNames.push_back(c.name);
+        xml.comment = kXmlDocumentComment;
+        xml.dtdComment = kXmlDtdComment;
+        const std::string dtdPath = DtdPathOf(fSettings.documentPath);
+        xml.dtdFileName = dtdPath.substr(dtdPath.rfind('/') + 1);
+        fXmlDtd.clear();
+        if (!xmlWriter.Begin(xml, out, &fXmlDtd, &problem)) {
+            Report(kMessageExportProblem, kIEErrXmlExport, problem);
+            return false;
+        }
     } else if (format == kFormatDBF) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -591,6 +681,11 @@ bool IE::ExportTo(std::string* out)
             WriteDIFRecord(layout, columns, values, out);
         } else if (format == kFormatSYLK) {
             WriteSYLKRecord(layout, columns, values, i + 1, out);
+        } else if (format == kFormatXML) {
+            if (!xmlWriter.Record(values, out, &problem)) {
+                Report(kMessageExportProblem, kIEErrXmlExport, problem);
+                return false;
+            }
         } else if (format == kFormatDBF) {
             if (!WriteDBFRecord(layout, columns, declared, values, out, &problem)) {
                 Report(kMessageExportProblem, kIEErrValueTooWide, problem);
@@ -604,7 +699,10 @@ bool IE::ExportTo(std::string* out)
     if (DirectTransfer()) {
         if (!ExportChunks(count, writeRecord))
             return false;
-        WriteTrailerOf(layout, out);
+        if (format == kFormatXML)
+            xmlWriter.End(out);
+        else
+            WriteTrailerOf(layout, out);
         return true;
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -628,7 +726,10 @@ bool IE::ExportTo(std::string* out)
         }
     }
     UnloadCurrentRecord(table);
-    WriteTrailerOf(layout, out);
+    if (format == kFormatXML)
+        xmlWriter.End(out);
+    else
+        WriteTrailerOf(layout, out);
     return true;
 }
 
@@ -673,7 +774,7 @@ bool IE::Export()
         Report(kMessageExportProblem, kIEErrNoRecords, "there is no record to export");
     } else {
         std::string out;
-        if (fSettings.format == kFormatNative ? ExportNativeTo(&out) : ExportTo(&out)) {
+        if ((fSettings.format == kFormatNative ? ExportNativeTo(&out) : ExportTo(&out)) && FinishXml(&out)) {
             int16_t error = 0;
             done = WriteWholeFile(fSettings.documentPath, out, &error);
             if (!done)
@@ -683,6 +784,30 @@ bool IE::Export()
     if (fSettings.allRecords != 0)
         (void)PopTempSelection(saved);   // the selection before the export comes back
     return done;
+}
+
+bool IE::FinishXml(std::string* out)
+{
+    if (fSettings.format != kFormatXML)
+        return true;
+    if (!fXmlDtd.empty()) {
+        const std::string dtdPath = DtdPathOf(fSettings.documentPath);
+        int16_t error = 0;
+        if (!WriteWholeFile(dtdPath, fXmlDtd, &error)) {
+            Report(kMessageExportProblem, error, "the document type file " + dtdPath + " could not be written");
+            return false;
+        }
+    }
+    if (fSettings.referStyleSheet != 0 && fSettings.insertStyleSheet == 0 && fSettings.applyStyleSheet != 0) {
+        std::string problem;
+        std::string transformed;
+        if (!ApplyStyleSheet(*out, fSettings.applyStyleSheetPath, &transformed, &problem)) {
+            Report(kMessageExportProblem, kIEErrStyleSheet, problem);
+            return false;
+        }
+        *out = std::move(transformed);
+    }
+    return true;
 }
 
 bool IE::DeleteSelectionFirst(int16_t table)
@@ -897,6 +1022,9 @@ bool IE::ImportNativeRow(size_t row)
 uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings)
 {
     settings.platform = DetectPlatform(bytes);
+    // A document that begins with an XML declaration is XML.
+    if (HasXmlDeclaration(bytes))
+        return kFormatXML;
     // A damaged document of a format is that format's (its import then
     // says what is wrong); a DBF document only when it starts with the
     // version this program writes, as text rarely does.
