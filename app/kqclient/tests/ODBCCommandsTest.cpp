@@ -53,8 +53,19 @@ method "ODBC check"
     SQL execute("SELECT name, age, score FROM people ORDER BY age";vName;vAge;vScore)
     SQL load rows(1)
     vFirst:=vName+"|"+Value to text(vAge)+"|"+Value to text(vScore)
+    vMore:=SQL end of result
     SQL load rows(-1)
     vLast:=vName+"|"+Value to text(vAge)
+    vEnd:=SQL end of result
+    vEnds:="more"
+    If(vMore)
+        vEnds:="end"
+    End if
+    If(vEnd)
+        vEnds:=vEnds+" end"
+    Else
+        vEnds:=vEnds+" more"
+    End if
     Text array(aNames;0)
     Real array(aAges;0)
     SQL execute("SELECT name, age FROM people ORDER BY age";aNames;aAges)
@@ -180,6 +191,7 @@ protected:
         EXPECT_EQ(Variable(output, "vWrittenOK"), "1") << output;
         EXPECT_EQ(Variable(output, "vFirst"), "O'Brien; {x}|7|-0.25") << output;
         EXPECT_EQ(Variable(output, "vLast"), "Zed|99") << output;
+        EXPECT_EQ(Variable(output, "vEnds"), "more end") << output;
         EXPECT_EQ(Variable(output, "vAll"),
             "3|O'Brien; {x}|Jos\xC3\xA9 M\xC3\xBCller|Zed|99")
             << output;
