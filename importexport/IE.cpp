@@ -428,8 +428,9 @@ void XmlToDocument(XmlRecords&& records, const TextLayout& layout, ImportedDocum
 
 const char* FormatName(uint8_t format)
 {
-    static const char* const kNames[] = {"text", "fixed-width text", "DIF", "SYLK", "DBF", "native", "XML"};
-    return format < 7 ? kNames[format] : "unknown";
+    static const char* const kNames[] = {"text", "fixed-width text", "DIF", "SYLK", "DBF", "native", "XML",
+        "data source"};
+    return format < 8 ? kNames[format] : "unknown";
 }
 
 void SetDelimitersFromVariables(IE_Settings& settings)
@@ -579,6 +580,12 @@ bool IE::AnalyseDocument()
                     + " format");
         return false;
     }
+    AdoptDocumentColumns();
+    return true;
+}
+
+void IE::AdoptDocumentColumns()
+{
     // The document's columns become the import columns; stored ones keep
     // their targets.
     std::vector<IE_Field> columns;
@@ -596,7 +603,6 @@ bool IE::AnalyseDocument()
     fSettings.importColumns = std::move(columns);
     if (!stored)
         DefaultImportTargets();
-    return true;
 }
 
 bool IE::ExportTo(std::string* out)
@@ -635,6 +641,8 @@ bool IE::ExportTo(std::string* out)
         WriteDIFHeader(layout, count, int32_t(columns.size()), out);
     } else if (format == kFormatSYLK) {
         WriteSYLKHeader(layout, out);
+    } else if (format == kFormatDataSource) {
+        // The rows go to the data source one by one.
     } else if (format == kFormatXML) {
         XmlExportLayout xml;
         xml.encoding = fSettings.encoding;
@@ -681,6 +689,8 @@ bool IE::ExportTo(std::string* out)
             WriteDIFRecord(layout, columns, values, out);
         } else if (format == kFormatSYLK) {
             WriteSYLKRecord(layout, columns, values, i + 1, out);
+        } else if (format == kFormatDataSource) {
+            return fRowSink(values);
         } else if (format == kFormatXML) {
             if (!xmlWriter.Record(values, out, &problem)) {
                 Report(kMessageExportProblem, kIEErrXmlExport, problem);
@@ -717,7 +727,8 @@ bool IE::ExportTo(std::string* out)
                 continue;
             }
             values.push_back(!field                                    ? std::string()
-                    : format == kFormatDBF && c.type == kColumnDate ? DateDigits(table, c.field)
+                    : (format == kFormatDBF || format == kFormatDataSource) && c.type == kColumnDate
+                    ? DateDigits(table, c.field)
                                                                       : FieldText(table, c.field));
         }
         if (!writeRecord(values, i)) {
@@ -735,6 +746,8 @@ bool IE::ExportTo(std::string* out)
 
 void IE::WriteTrailerOf(const TextLayout& layout, std::string* out) const
 {
+    if (fSettings.format == kFormatDataSource)
+        return;
     if (fSettings.format == kFormatDIF)
         WriteDIFTrailer(layout, out);
     else if (fSettings.format == kFormatSYLK)
@@ -753,12 +766,13 @@ bool IE::Export()
         Report(kMessageExportProblem, kIEErrNoTable, "the export names no table");
         return false;
     }
-    if (!FormatBuilt(fSettings.format)) {
+    const bool toDataSource = fSettings.format == kFormatDataSource && fRowSink;
+    if (!FormatBuilt(fSettings.format) && !toDataSource) {
         Report(kMessageExportProblem, kIEErrFormatNotAvailable,
             std::string("records cannot be exported in the ") + FormatName(fSettings.format) + " format");
         return false;
     }
-    if (fSettings.documentPath.empty()) {
+    if (fSettings.documentPath.empty() && !toDataSource) {
         Report(kMessageExportProblem, kIEErrNoDocument, "the export names no document");
         return false;
     }
@@ -774,7 +788,9 @@ bool IE::Export()
         Report(kMessageExportProblem, kIEErrNoRecords, "there is no record to export");
     } else {
         std::string out;
-        if ((fSettings.format == kFormatNative ? ExportNativeTo(&out) : ExportTo(&out)) && FinishXml(&out)) {
+        if (toDataSource) {
+            done = ExportTo(&out);
+        } else if ((fSettings.format == kFormatNative ? ExportNativeTo(&out) : ExportTo(&out)) && FinishXml(&out)) {
             int16_t error = 0;
             done = WriteWholeFile(fSettings.documentPath, out, &error);
             if (!done)

@@ -85,12 +85,24 @@ public:
     bool AnalyseDocument();
     // The import document's bytes, read before the analysis.
     void SetBytes(std::vector<uint8_t> bytes) { fBytes = std::move(bytes); }
+    // Records read elsewhere (a data source's rows) as the import document;
+    // its columns become the import columns.
+    void SetDocument(ImportedDocument document)
+    {
+        fDocument = std::move(document);
+        AdoptDocumentColumns();
+    }
+    // Where the records of an export to a data source go, one by one (the
+    // export columns' values as texts, dates as YYYYMMDD digits); false
+    // stops the export.
+    void SetRowSink(std::function<bool(const std::vector<std::string>&)> sink) { fRowSink = std::move(sink); }
 
     // The records a chunk of the export or import holds: 50 in the first
     // chunk of a run, 200 after it.
     static int32_t BatchSize(bool firstPass);
 
 private:
+    void AdoptDocumentColumns();
     bool ExportTo(std::string* out);
     // Whether the columns' values of a chunk of records come in one request
     // (every column a plain field of the table, a format of texts).
@@ -124,6 +136,7 @@ private:
     std::vector<uint8_t> fBytes;
     // The DTD file of an XML export, when it goes outside the document.
     std::string fXmlDtd;
+    std::function<bool(const std::vector<std::string>&)> fRowSink;
 };
 
 // The format commands: the table's records, in the given format, to or from

@@ -28,7 +28,8 @@ bool IE::DirectTransfer() const
 {
     // Every column a plain field of the table (no text, picture, BLOB or
     // time, no variable), in a format whose values are their texts.
-    if (fSettings.useForm != 0 || fSettings.format == kFormatDBF || fSettings.format == kFormatNative)
+    if (fSettings.useForm != 0 || fSettings.format == kFormatDBF || fSettings.format == kFormatNative
+        || fSettings.format == kFormatDataSource)
         return false;
     const VStructure* structure = DatabaseStructure();
     const VTableDef* definition = structure != nullptr && fSettings.table >= 1 && fSettings.table <= structure->CountTables()
@@ -147,7 +148,7 @@ bool IE::DirectImport(const VTableDef* definition) const
     // Every column a plain field of the table, every value of a text the
     // arrays take.
     if (fSettings.useForm != 0 || fSettings.format == kFormatDBF || fSettings.format == kFormatNative
-        || definition == nullptr || fSettings.importColumns.empty())
+        || fSettings.format == kFormatDataSource || definition == nullptr || fSettings.importColumns.empty())
         return false;
     for (const IE_Field& c : fSettings.importColumns)
         if (!c.HasFieldTarget() || c.table != fSettings.table || !definition->IsValidField(c.field)
