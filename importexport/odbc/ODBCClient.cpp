@@ -275,7 +275,7 @@ bool CODBCRecordSet::ExecutePrepared(const std::vector<std::unique_ptr<std::stri
         return false;
     }
     if (fPending)
-        (void)SQLFreeStmt(fStatement, SQL_CLOSE);
+        (void)SQLFreeStmt(fStatement, SQL_CLOSE);   // a cursor that will not close fails the execution below
     fPending = false;
     // The values and their lengths live until the execution is done.
     std::vector<SQLLEN> lengths(parameters.size());

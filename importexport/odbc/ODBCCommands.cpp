@@ -1007,7 +1007,7 @@ void CmdExportThroughSQL(CommandFrame* frame)
     }
     if (withBlob && done) {
         WriteSettings(settings, /*forImport=*/false, &blob);
-        (void)StoreBlob(frame, blobArgument, blob);
+        (void)StoreBlob(frame, blobArgument, blob);   // a failure is reported by the store
     }
     SetOKStatus(done ? 1 : 0);
 }
