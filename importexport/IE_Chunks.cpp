@@ -28,8 +28,7 @@ bool IE::DirectTransfer() const
 {
     // Every column a plain field of the table (no text, picture, BLOB or
     // time, no variable), in a format whose values are their texts.
-    if (fSettings.useForm != 0 || fSettings.format == kFormatDBF || fSettings.format == kFormatNative
-        || fSettings.format == kFormatDataSource)
+    if (fSettings.useForm != 0 || fSettings.format == kFormatDBF || fSettings.format == kFormatNative)
         return false;
     const VStructure* structure = DatabaseStructure();
     const VTableDef* definition = structure != nullptr && fSettings.table >= 1 && fSettings.table <= structure->CountTables()
@@ -46,8 +45,12 @@ bool IE::DirectTransfer() const
         case kFieldReal:
         case kFieldInteger:
         case kFieldLongint:
-        case kFieldDate:
         case kFieldBoolean:
+            break;
+        case kFieldDate:
+            // A data source takes dates as digits, which the chunks do not give.
+            if (fSettings.format == kFormatDataSource)
+                return false;
             break;
         default:
             return false;
@@ -148,11 +151,12 @@ bool IE::DirectImport(const VTableDef* definition) const
     // Every column a plain field of the table, every value of a text the
     // arrays take.
     if (fSettings.useForm != 0 || fSettings.format == kFormatDBF || fSettings.format == kFormatNative
-        || fSettings.format == kFormatDataSource || definition == nullptr || fSettings.importColumns.empty())
+        || definition == nullptr || fSettings.importColumns.empty())
         return false;
     for (const IE_Field& c : fSettings.importColumns)
         if (!c.HasFieldTarget() || c.table != fSettings.table || !definition->IsValidField(c.field)
-            || iechunks::ArrayKindOf(definition->FieldType(c.field)) == 0)
+            || iechunks::ArrayKindOf(definition->FieldType(c.field)) == 0
+            || (fSettings.format == kFormatDataSource && definition->FieldType(c.field) == kFieldDate))
             return false;
     for (const std::vector<std::string>& row : fDocument.rows)
         for (const std::string& value : row)

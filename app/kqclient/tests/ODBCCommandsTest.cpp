@@ -185,6 +185,30 @@ method "ODBC transfer"
     vODBCError:=0
     Import through SQL([Travellers];"nowhere";$found)
     vNowhere:=Value to text(OK)+" "+Value to text(vODBCError)+" "+Value to text(Records in table([Travellers]))
+    // A table without dates travels in chunks.
+    SQL execute("CREATE TABLE folks_remote (name VARCHAR(40), age INTEGER)")
+    For($i;1;120)
+        Prepare new record([Folks])
+        [Folks]Name:="F"+Character(138)+Value to text($i)
+        [Folks]Age:=$i*7
+        Save record([Folks])
+    End for
+    Select all records([Folks])
+    Set BLOB size($folks;0)
+    Export through SQL([Folks];"folks_remote";$folks)
+    $sum:=0
+    SQL execute("SELECT sum(age) FROM folks_remote";$sum)
+    SQL load rows(1)
+    vFolksOut:=Value to text(OK)+" "+Value to text($sum)
+    SQL cancel load
+    Select all records([Folks])
+    Delete selection([Folks])
+    Import through SQL([Folks];"folks_remote";$folks)
+    vFolksBack:=Value to text(OK)+" "+Value to text(Records in table([Folks]))
+    Select all records([Folks])
+    Sort by fields([Folks]Age)
+    Go to selected record([Folks];20)
+    vFolksName:=[Folks]Name
     SQL disconnect
     Install error handler("")
     Quit
@@ -297,6 +321,10 @@ protected:
         EXPECT_EQ(Variable(output, "vBack"), Variable(output, "vOut")) << output;
         EXPECT_EQ(Variable(output, "vSmuggled"), "0 9900 4") << output;
         EXPECT_EQ(Variable(output, "vNowhere"), "0 9900 4") << output;
+        // 120 records of names and numbers, in and out in chunks.
+        EXPECT_EQ(Variable(output, "vFolksOut"), "1 50820") << output;
+        EXPECT_EQ(Variable(output, "vFolksBack"), "1 120") << output;
+        EXPECT_EQ(Variable(output, "vFolksName"), "F\xC3\xA4" "20") << output;
     }
 };
 
