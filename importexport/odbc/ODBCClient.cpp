@@ -339,41 +339,14 @@ bool CODBCRecordSet::DescribeColumns(std::vector<ColumnsInfo>* columns, CODBCErr
 bool CODBCRecordSet::Execute(const std::string& text, const std::vector<std::unique_ptr<std::string>>& parameters,
     CODBCError* error)
 {
+    if (!parameters.empty())
+        return Prepare(text, error) && ExecutePrepared(parameters, error);
     Reset();
     if (!Allocate(error) || !ApplyAttributes(error))
         return false;
     std::vector<SQLCHAR> statement(text.begin(), text.end());
     statement.push_back(0);
-    SQLRETURN result = SQL_SUCCESS;
-    if (parameters.empty()) {
-        result = Polled([&] { return SQLExecDirect(fStatement, statement.data(), SQL_NTS); });
-    } else {
-        result = Polled([&] { return SQLPrepare(fStatement, statement.data(), SQL_NTS); });
-        // The values and their lengths live until the execution is done.
-        std::vector<SQLLEN> lengths(parameters.size());
-        for (size_t i = 0; i < parameters.size() && Succeeded(result); ++i) {
-            const std::string* value = parameters[i].get();
-            lengths[i] = value == nullptr ? SQL_NULL_DATA : SQLLEN(value->size());
-            result = SQLBindParameter(fStatement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                value == nullptr || value->empty() ? 1 : value->size(), 0,
-                value == nullptr ? nullptr : const_cast<char*>(value->data()), 0, &lengths[i]);
-        }
-        if (Succeeded(result))
-            result = Polled([&] { return SQLExecute(fStatement); });
-    }
-    if (!Succeeded(result) && result != SQL_NO_DATA) {
-        *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
-        return false;
-    }
-    SQLSMALLINT columns = 0;
-    if (!Succeeded(SQLNumResultCols(fStatement, &columns))) {
-        *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
-        return false;
-    }
-    fColumns = columns;
-    fPending = columns > 0;
-    fAtEnd = false;
-    return true;
+    return TakeResult(Polled([&] { return SQLExecDirect(fStatement, statement.data(), SQL_NTS); }), error);
 }
 
 SQLSMALLINT CODBCRecordSet::ColumnType(int16_t column) const

@@ -842,39 +842,62 @@ bool RemoteColumns(Context& context, const std::string& quoted, std::vector<Colu
     return true;
 }
 
+// What a transfer of a table through SQL starts from: the remote table
+// quoted and its columns, the settings (read from the BLOB argument when it
+// holds some).
+struct Transfer {
+    Context* context = nullptr;
+    std::string quoted;
+    std::vector<ColumnsInfo> columns;
+    IE_Settings settings{/*fromCommand=*/true};
+    BlobBytes blob;
+    int16_t blobArgument = 0;
+    bool withBlob = false;
+};
+
+// [table;] remote table; settings BLOB. False (recorded or reported) when
+// the transfer cannot start.
+bool StartTransfer(CommandFrame* frame, bool forImport, Transfer* transfer)
+{
+    int16_t next = 1;
+    const int16_t table = OptionalTableArgument(frame, &next);
+    const std::string remote = next <= frame->argumentCount ? ArgPStringText(frame, next) : std::string();
+    transfer->blobArgument = int16_t(next + 1);
+    transfer->context = ConnectedContext();
+    if (transfer->context == nullptr || !QuotedTable(*transfer->context, remote, &transfer->quoted)
+        || !RemoteColumns(*transfer->context, transfer->quoted, &transfer->columns))
+        return false;
+    transfer->withBlob = transfer->blobArgument <= frame->argumentCount;
+    if (transfer->withBlob && LoadBlob(frame, transfer->blobArgument, &transfer->blob) && !transfer->blob.empty()) {
+        std::string problem;
+        if (!ReadSettings(transfer->blob, forImport, &transfer->settings, &problem)) {
+            SetOKStatus(0);
+            ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged, problem);
+            return false;
+        }
+    }
+    transfer->settings.table = table;
+    transfer->settings.format = kFormatDataSource;
+    transfer->settings.newTableName = remote;
+    return true;
+}
+
 // Import through SQL: [table;] remote table; settings BLOB. Every row of
 // the remote table becomes a record, its columns paired with the fields in
 // order (or as the settings pair them); the rows are read whole first, so
 // that a failure imports nothing.
 void CmdImportThroughSQL(CommandFrame* frame)
 {
-    int16_t next = 1;
-    const int16_t table = OptionalTableArgument(frame, &next);
-    const std::string remote = next <= frame->argumentCount ? ArgPStringText(frame, next) : std::string();
-    const int16_t blobArgument = int16_t(next + 1);
-    Context* context = ConnectedContext();
-    if (context == nullptr)
+    Transfer transfer;
+    if (!StartTransfer(frame, /*forImport=*/true, &transfer))
         return;
-    std::string quoted;
-    if (!QuotedTable(*context, remote, &quoted))
-        return;
-    std::vector<ColumnsInfo> columns;
-    if (!RemoteColumns(*context, quoted, &columns))
-        return;
-    IE_Settings settings(/*fromCommand=*/true);
-    BlobBytes blob;
-    const bool withBlob = blobArgument <= frame->argumentCount;
-    if (withBlob && LoadBlob(frame, blobArgument, &blob) && !blob.empty()) {
-        std::string problem;
-        if (!ReadSettings(blob, /*forImport=*/true, &settings, &problem)) {
-            SetOKStatus(0);
-            ReportIEProblem(kMessageImportProblem, kIEErrSettingsDamaged, problem);
-            return;
-        }
-    }
-    settings.table = table;
-    settings.format = kFormatDataSource;
-    settings.newTableName = remote;
+    Context* context = transfer.context;
+    const std::string& quoted = transfer.quoted;
+    const std::vector<ColumnsInfo>& columns = transfer.columns;
+    IE_Settings& settings = transfer.settings;
+    BlobBytes& blob = transfer.blob;
+    const int16_t blobArgument = transfer.blobArgument;
+    const bool withBlob = transfer.withBlob;
     ImportedDocument document;
     for (const ColumnsInfo& column : columns)
         document.columns.push_back({AnsiToMac(column.name), ColumnTypeOf(column.dataType), 0});
@@ -928,33 +951,16 @@ void CmdImportThroughSQL(CommandFrame* frame)
 // order, through one prepared INSERT.
 void CmdExportThroughSQL(CommandFrame* frame)
 {
-    int16_t next = 1;
-    const int16_t table = OptionalTableArgument(frame, &next);
-    const std::string remote = next <= frame->argumentCount ? ArgPStringText(frame, next) : std::string();
-    const int16_t blobArgument = int16_t(next + 1);
-    Context* context = ConnectedContext();
-    if (context == nullptr)
+    Transfer transfer;
+    if (!StartTransfer(frame, /*forImport=*/false, &transfer))
         return;
-    std::string quoted;
-    if (!QuotedTable(*context, remote, &quoted))
-        return;
-    std::vector<ColumnsInfo> columns;
-    if (!RemoteColumns(*context, quoted, &columns))
-        return;
-    IE_Settings settings(/*fromCommand=*/true);
-    BlobBytes blob;
-    const bool withBlob = blobArgument <= frame->argumentCount;
-    if (withBlob && LoadBlob(frame, blobArgument, &blob) && !blob.empty()) {
-        std::string problem;
-        if (!ReadSettings(blob, /*forImport=*/false, &settings, &problem)) {
-            SetOKStatus(0);
-            ReportIEProblem(kMessageExportProblem, kIEErrSettingsDamaged, problem);
-            return;
-        }
-    }
-    settings.table = table;
-    settings.format = kFormatDataSource;
-    settings.newTableName = remote;
+    Context* context = transfer.context;
+    const std::string& quoted = transfer.quoted;
+    const std::vector<ColumnsInfo>& columns = transfer.columns;
+    IE_Settings& settings = transfer.settings;
+    BlobBytes& blob = transfer.blob;
+    const int16_t blobArgument = transfer.blobArgument;
+    const bool withBlob = transfer.withBlob;
     IE engine(settings);
     if (settings.exportColumns.empty())
         engine.DefaultExportColumns();
