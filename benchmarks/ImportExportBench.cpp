@@ -12,6 +12,12 @@
 //     document; peer: the document's lines split and inserted one by one,
 //     each in a transaction of its own, with the store's journal and sync
 //     settings, and the rows read back (untimed) and compared.
+//   BM_DelimitedCalcConvert_Ours/<n>: the document read into the emptied
+//     table and written back as a document of the same layout; peer:
+//     LibreOffice Calc (soffice --headless --convert-to) reading the same
+//     document and writing it again as tab-delimited text, its start
+//     included; both results checked (line ends aside) against the
+//     document.
 // The documents and files live in memory (/dev/shm) where the system has
 // it. Figures are wall-clock time: the work is shared with the server.
 #include "app/kqclient/ImportExportWiring.h"
@@ -396,10 +402,80 @@ void BM_DelimitedImport_Peer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+void BM_DelimitedCalcConvert_Ours(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (!bench.error.empty()) {
+        state.SkipWithError(bench.error.c_str());
+        return;
+    }
+    Scope scope(bench);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!EmptyOurs()) {
+            state.SkipWithError("the table was not emptied");
+            return;
+        }
+        state.ResumeTiming();
+        if (!ImportOurs(bench) || !ExportOurs(bench, "converted.txt")) {
+            state.SkipWithError("the conversion failed");
+            return;
+        }
+    }
+    if (ReadWhole(bench.folder + "converted.txt") != bench.document)
+        state.SkipWithError("the converted document differs from the document");
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// The text with CR LF line ends as LF.
+std::string LineFeeds(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out.push_back(text[i]);
+    return out;
+}
+
+void BM_DelimitedCalcConvert_Peer(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (!bench.error.empty()) {
+        state.SkipWithError(bench.error.c_str());
+        return;
+    }
+    const std::string out = bench.folder + "calc/";
+    // Its profile of its own, made by a first run (untimed).
+    const std::string command = "cd " + bench.folder + " && HOME=" + bench.folder + "lo soffice --headless --norestore "
+        "-env:UserInstallation=file://" + bench.folder + "lo '--infilter=Text - txt - csv (StarCalc):9,0,76,1' "
+        "--convert-to 'txt:Text - txt - csv (StarCalc):9,0,76,1' --outdir " + out + " records.txt >/dev/null 2>&1";
+    std::error_code ignored;
+    std::filesystem::create_directories(out, ignored);
+    if (!std::filesystem::exists(bench.folder + "lo") && std::system(command.c_str()) != 0) {
+        state.SkipWithError("LibreOffice did not start");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(out + "records.txt", ignored);
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("LibreOffice's conversion failed");
+            return;
+        }
+    }
+    if (LineFeeds(ReadWhole(out + "records.txt")) != LineFeeds(bench.document))
+        state.SkipWithError("LibreOffice's document differs from the document");
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
 BENCHMARK(BM_DelimitedExport_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DelimitedExport_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DelimitedImport_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DelimitedImport_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DelimitedCalcConvert_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DelimitedCalcConvert_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace importexportbench
 
@@ -410,8 +486,15 @@ BENCHMARK(BM_DelimitedImport_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)
 //     to a text array and a longint array, all its rows loaded, disconnect;
 //     the arrays checked (untimed) against the rows; peer: isql reading the
 //     same rows through the same data source, its output checked against
-//     the same rows. SQLite's driver keeps allocations of its own past its
-//     unloading: run with ASAN_OPTIONS=detect_leaks=0 in a sanitized build.
+//     the same rows.
+//   BM_ODBCTableExport_Ours/<n>: the n records of the table (a name, an age
+//     and a score) written into an emptied table of a SQLite file through
+//     unixODBC and SQLite's driver by the export through SQL command (one
+//     prepared insert, each row committed by the driver); the file's rows
+//     checked (untimed) against the records; peer: isql sending the same
+//     rows as INSERT statements through the same data source.
+// SQLite's driver keeps allocations of its own past its unloading: run
+// with ASAN_OPTIONS=detect_leaks=0 in a sanitized build.
 namespace importexportbench {
 
 struct ODBCBench {
@@ -454,7 +537,9 @@ ODBCBench& TheODBCBench()
     (void)Exec(db, "COMMIT");
     sqlite3_close(db);
     std::ofstream(bench.folder + "odbc.ini") << "[KQBench]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
-                                             << "Database=" << bench.folder << "rows.sqlite\n";
+                                             << "Database=" << bench.folder << "rows.sqlite\n"
+                                             << "[KQBenchRows]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
+                                             << "Database=" << bench.folder << "table.sqlite\nSyncPragma=OFF\n";
     setenv("ODBCINI", (bench.folder + "odbc.ini").c_str(), 1);
     setenv("ODBCSYSINI", bench.folder.c_str(), 1);
     RegisterODBCCommands();
@@ -531,6 +616,115 @@ void BM_ODBCTransfer_Peer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// The remote table emptied (made when missing); false when it could not be.
+bool EmptyRemoteTable(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    const bool done = sqlite3_open(path.c_str(), &db) == SQLITE_OK
+        && Exec(db, "CREATE TABLE IF NOT EXISTS rows3 (name TEXT, age INTEGER, score INTEGER)")
+        && Exec(db, "DELETE FROM rows3");
+    sqlite3_close(db);
+    return done;
+}
+
+// The remote table's rows as the document's lines.
+std::string RemoteRows(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    std::string rows;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT name, age, score FROM rows3 ORDER BY rowid", -1, &select, nullptr) == SQLITE_OK)
+        while (sqlite3_step(select) == SQLITE_ROW)
+            rows += std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))) + "\t"
+                + std::to_string(sqlite3_column_int64(select, 1)) + "\t"
+                + std::to_string(sqlite3_column_int64(select, 2)) + "\r\n";
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return rows;
+}
+
+void BM_ODBCTableExport_Ours(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    ODBCBench& odbc = TheODBCBench();
+    if (!bench.error.empty() || !odbc.error.empty()) {
+        state.SkipWithError((bench.error + odbc.error).c_str());
+        return;
+    }
+    Scope scope(bench);
+    if (SelectAllRecords(kTable) != 0 || GetTableState(kTable)->selectionSize != kRecords) {
+        if (!EmptyOurs() || !ImportOurs(bench)) {
+            state.SkipWithError("the records were not imported");
+            return;
+        }
+    }
+    const bench::MethodText transfer({"SQL connect(\"KQBenchRows\";\"\";\"\")", "Select all records([Rows])",
+        "Set BLOB size($settings;0)", "Export through SQL([Rows];\"rows3\";$settings)", "vBenchOK:=OK",
+        "SQL disconnect"});
+    const std::string file = odbc.folder + "table.sqlite";
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!EmptyRemoteTable(file)) {
+            state.SkipWithError("the remote table was not emptied");
+            return;
+        }
+        state.ResumeTiming();
+        if (!transfer.Run()) {
+            state.SkipWithError("the method stopped");
+            return;
+        }
+    }
+    if (RemoteRows(file) != bench.document)
+        state.SkipWithError("the remote rows differ from the records");
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_ODBCTableExport_Peer(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    ODBCBench& odbc = TheODBCBench();
+    if (!bench.error.empty() || !odbc.error.empty()) {
+        state.SkipWithError((bench.error + odbc.error).c_str());
+        return;
+    }
+    // The statements, made once (untimed) from the document.
+    const std::string statements = odbc.folder + "inserts.sql";
+    {
+        std::ofstream out(statements, std::ios::binary);
+        size_t at = 0;
+        const std::string& text = bench.document;
+        while (at < text.size()) {
+            const size_t end = text.find("\r\n", at);
+            const std::string line = text.substr(at, end - at);
+            at = end + 2;
+            const size_t tab1 = line.find('\t');
+            const size_t tab2 = line.find('\t', tab1 + 1);
+            out << "INSERT INTO rows3 VALUES ('" << line.substr(0, tab1) << "', " << line.substr(tab1 + 1, tab2 - tab1 - 1)
+                << ", " << line.substr(tab2 + 1) << ")\n";
+        }
+    }
+    const std::string file = odbc.folder + "table.sqlite";
+    const std::string command = "isql -b KQBenchRows < " + statements + " >/dev/null";
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!EmptyRemoteTable(file)) {
+            state.SkipWithError("the remote table was not emptied");
+            return;
+        }
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("isql failed");
+            return;
+        }
+    }
+    if (RemoteRows(file) != bench.document)
+        state.SkipWithError("isql's rows differ from the records");
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+BENCHMARK(BM_ODBCTableExport_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ODBCTableExport_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ODBCTransfer_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ODBCTransfer_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -2,6 +2,7 @@
 #include "importexport/IE.h"
 
 #include "importexport/DbfFormat.h"
+#include "importexport/xml/XmlRecords.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
@@ -375,13 +376,61 @@ std::string FullDocumentPath(const std::string& name)
 bool FormatBuilt(uint8_t format)
 {
     return format == kFormatText || format == kFormatFixedText || format == kFormatDIF || format == kFormatSYLK
-        || format == kFormatNative || format == kFormatDBF;
+        || format == kFormatNative || format == kFormatDBF || format == kFormatXML;
 }
+
+// The comments at the top of an exported XML document and of its DTD file.
+constexpr const char* kXmlDocumentComment = "Records exported by KQClient";
+constexpr const char* kXmlDtdComment = "The document type of records exported by KQClient";
+
+std::string TableNameOf(int16_t table)
+{
+    const VStructure* structure = DatabaseStructure();
+    unsigned char name[32] = {};
+    if (structure != nullptr)
+        structure->TableName(table, name);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+// The folder of a path, with its closing "/" (empty for a bare name).
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The DTD file beside an exported XML document: its name with ".dtd".
+std::string DtdPathOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const size_t end = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
+    return path.substr(0, end) + ".dtd";
+}
+
+// An XML import document as columns and records: a column's type is text
+// when the first record's value is 256 characters or longer, else what
+// the value suggests.
+void XmlToDocument(XmlRecords&& records, const TextLayout& layout, ImportedDocument* document)
+{
+    *document = {};
+    for (size_t i = 0; i < records.columnNames.size(); ++i) {
+        const std::string& first = records.firstValues[i];
+        const int16_t type = first.size() >= kXmlTextColumnLength
+            ? kColumnText
+            : GuessKind(first, layout.numPad, layout.trueText, layout.falseText);
+        document->columns.push_back({records.columnNames[i], type, 0});
+    }
+    document->rows = std::move(records.rows);
+    document->hasValue = std::move(records.hasValue);
+}
+
 
 const char* FormatName(uint8_t format)
 {
-    static const char* const kNames[] = {"text", "fixed-width text", "DIF", "SYLK", "DBF", "native", "XML"};
-    return format < 7 ? kNames[format] : "unknown";
+    static const char* const kNames[] = {"text", "fixed-width text", "DIF", "SYLK", "DBF", "native", "XML",
+        "data source"};
+    return format < 8 ? kNames[format] : "unknown";
 }
 
 void SetDelimitersFromVariables(IE_Settings& settings)
@@ -495,6 +544,24 @@ bool IE::AnalyseDocument()
         if (result == kReadEndOfData)
             result = kReadNotThisFormat;
         break;
+    case kFormatXML: {
+        XmlImportOptions options;
+        options.validate = fSettings.validate != 0;
+        if (fSettings.referAlternateDTD != 0)
+            options.dtdPath = fSettings.alternateDTDPath;
+        options.folder = FolderOf(fSettings.documentPath);
+        XmlRecords records;
+        result = ReadXmlRecords(fBytes, options, &records);
+        if (result == kXmlReadDamaged) {
+            Report(kMessageImportProblem, records.errorCode,
+                "the XML document " + fSettings.documentPath + " cannot be imported: " + records.problem
+                    + "; nothing was imported");
+            return false;
+        }
+        if (result == kXmlReadOk)
+            XmlToDocument(std::move(records), layout, &fDocument);
+        break;
+    }
     default:
         result = ReadDelimitedDocument(fBytes, layout, &fDocument);
         break;
@@ -513,6 +580,12 @@ bool IE::AnalyseDocument()
                     + " format");
         return false;
     }
+    AdoptDocumentColumns();
+    return true;
+}
+
+void IE::AdoptDocumentColumns()
+{
     // The document's columns become the import columns; stored ones keep
     // their targets.
     std::vector<IE_Field> columns;
@@ -530,7 +603,6 @@ bool IE::AnalyseDocument()
     fSettings.importColumns = std::move(columns);
     if (!stored)
         DefaultImportTargets();
-    return true;
 }
 
 bool IE::ExportTo(std::string* out)
@@ -559,6 +631,7 @@ bool IE::ExportTo(std::string* out)
     TableState* state = GetTableState(table);
     const int32_t count = state->selectionSize;
     std::string problem;
+    XmlRecordWriter xmlWriter;
     if (fixed) {
         if (!WriteFixedHeader(layout, columns, out, &problem)) {
             Report(kMessageExportProblem, kIEErrValueTooWide, problem);
@@ -568,6 +641,31 @@ bool IE::ExportTo(std::string* out)
         WriteDIFHeader(layout, count, int32_t(columns.size()), out);
     } else if (format == kFormatSYLK) {
         WriteSYLKHeader(layout, out);
+    } else if (format == kFormatDataSource) {
+        // The rows go to the data source one by one.
+    } else if (format == kFormatXML) {
+        XmlExportLayout xml;
+        xml.encoding = fSettings.encoding;
+        xml.makeNames = fSettings.replaceSpecial != 0;
+        xml.generateDTD = fSettings.generateDTD != 0;
+        xml.dtdInside = fSettings.dtdInside != 0;
+        xml.referDTD = fSettings.referExternalDTD != 0;
+        xml.dtdReference = fSettings.externalDTDPath;
+        xml.referStyleSheet = fSettings.referStyleSheet != 0 && fSettings.insertStyleSheet != 0;
+        xml.styleSheetReference = fSettings.insertStyleSheetPath;
+        xml.crlf = fSettings.platform == kPlatformPC;
+        xml.tableName = TableNameOf(table);
+        for (const ExportColumnLayout& c : columns)
+            xml.columnNames.push_back(c.name);
+        xml.comment = kXmlDocumentComment;
+        xml.dtdComment = kXmlDtdComment;
+        const std::string dtdPath = DtdPathOf(fSettings.documentPath);
+        xml.dtdFileName = dtdPath.substr(dtdPath.rfind('/') + 1);
+        fXmlDtd.clear();
+        if (!xmlWriter.Begin(xml, out, &fXmlDtd, &problem)) {
+            Report(kMessageExportProblem, kIEErrXmlExport, problem);
+            return false;
+        }
     } else if (format == kFormatDBF) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -591,6 +689,13 @@ bool IE::ExportTo(std::string* out)
             WriteDIFRecord(layout, columns, values, out);
         } else if (format == kFormatSYLK) {
             WriteSYLKRecord(layout, columns, values, i + 1, out);
+        } else if (format == kFormatDataSource) {
+            return fRowSink(values);
+        } else if (format == kFormatXML) {
+            if (!xmlWriter.Record(values, out, &problem)) {
+                Report(kMessageExportProblem, kIEErrXmlExport, problem);
+                return false;
+            }
         } else if (format == kFormatDBF) {
             if (!WriteDBFRecord(layout, columns, declared, values, out, &problem)) {
                 Report(kMessageExportProblem, kIEErrValueTooWide, problem);
@@ -604,7 +709,10 @@ bool IE::ExportTo(std::string* out)
     if (DirectTransfer()) {
         if (!ExportChunks(count, writeRecord))
             return false;
-        WriteTrailerOf(layout, out);
+        if (format == kFormatXML)
+            xmlWriter.End(out);
+        else
+            WriteTrailerOf(layout, out);
         return true;
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -619,7 +727,8 @@ bool IE::ExportTo(std::string* out)
                 continue;
             }
             values.push_back(!field                                    ? std::string()
-                    : format == kFormatDBF && c.type == kColumnDate ? DateDigits(table, c.field)
+                    : (format == kFormatDBF || format == kFormatDataSource) && c.type == kColumnDate
+                    ? DateDigits(table, c.field)
                                                                       : FieldText(table, c.field));
         }
         if (!writeRecord(values, i)) {
@@ -628,12 +737,17 @@ bool IE::ExportTo(std::string* out)
         }
     }
     UnloadCurrentRecord(table);
-    WriteTrailerOf(layout, out);
+    if (format == kFormatXML)
+        xmlWriter.End(out);
+    else
+        WriteTrailerOf(layout, out);
     return true;
 }
 
 void IE::WriteTrailerOf(const TextLayout& layout, std::string* out) const
 {
+    if (fSettings.format == kFormatDataSource)
+        return;
     if (fSettings.format == kFormatDIF)
         WriteDIFTrailer(layout, out);
     else if (fSettings.format == kFormatSYLK)
@@ -652,12 +766,13 @@ bool IE::Export()
         Report(kMessageExportProblem, kIEErrNoTable, "the export names no table");
         return false;
     }
-    if (!FormatBuilt(fSettings.format)) {
+    const bool toDataSource = fSettings.format == kFormatDataSource && fRowSink;
+    if (!FormatBuilt(fSettings.format) && !toDataSource) {
         Report(kMessageExportProblem, kIEErrFormatNotAvailable,
             std::string("records cannot be exported in the ") + FormatName(fSettings.format) + " format");
         return false;
     }
-    if (fSettings.documentPath.empty()) {
+    if (fSettings.documentPath.empty() && !toDataSource) {
         Report(kMessageExportProblem, kIEErrNoDocument, "the export names no document");
         return false;
     }
@@ -673,7 +788,9 @@ bool IE::Export()
         Report(kMessageExportProblem, kIEErrNoRecords, "there is no record to export");
     } else {
         std::string out;
-        if (fSettings.format == kFormatNative ? ExportNativeTo(&out) : ExportTo(&out)) {
+        if (toDataSource) {
+            done = ExportTo(&out);
+        } else if ((fSettings.format == kFormatNative ? ExportNativeTo(&out) : ExportTo(&out)) && FinishXml(&out)) {
             int16_t error = 0;
             done = WriteWholeFile(fSettings.documentPath, out, &error);
             if (!done)
@@ -683,6 +800,30 @@ bool IE::Export()
     if (fSettings.allRecords != 0)
         (void)PopTempSelection(saved);   // the selection before the export comes back
     return done;
+}
+
+bool IE::FinishXml(std::string* out)
+{
+    if (fSettings.format != kFormatXML)
+        return true;
+    if (!fXmlDtd.empty()) {
+        const std::string dtdPath = DtdPathOf(fSettings.documentPath);
+        int16_t error = 0;
+        if (!WriteWholeFile(dtdPath, fXmlDtd, &error)) {
+            Report(kMessageExportProblem, error, "the document type file " + dtdPath + " could not be written");
+            return false;
+        }
+    }
+    if (fSettings.referStyleSheet != 0 && fSettings.insertStyleSheet == 0 && fSettings.applyStyleSheet != 0) {
+        std::string problem;
+        std::string transformed;
+        if (!ApplyStyleSheet(*out, fSettings.applyStyleSheetPath, &transformed, &problem)) {
+            Report(kMessageExportProblem, kIEErrStyleSheet, problem);
+            return false;
+        }
+        *out = std::move(transformed);
+    }
+    return true;
 }
 
 bool IE::DeleteSelectionFirst(int16_t table)
@@ -897,6 +1038,9 @@ bool IE::ImportNativeRow(size_t row)
 uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings)
 {
     settings.platform = DetectPlatform(bytes);
+    // A document that begins with an XML declaration is XML.
+    if (HasXmlDeclaration(bytes))
+        return kFormatXML;
     // A damaged document of a format is that format's (its import then
     // says what is wrong); a DBF document only when it starts with the
     // version this program writes, as text rarely does.

@@ -1,7 +1,7 @@
 // The import and export engine: moves the records of one table between the
 // database (the running process's selection and current records, saved
 // through the database client layer) and a document in delimited text,
-// fixed-width text, DIF, SYLK or the native format, and the four entries that start a run: the language's
+// fixed-width text, DIF, SYLK, DBF, XML or the native format, and the four entries that start a run: the language's
 // format commands (ExportRecordsCommand, ImportRecordsCommand) and the
 // settings-driven entries (ImportData, ExportData) whose settings travel in
 // a BLOB. A run reports its problems through the runtime error reporters
@@ -40,6 +40,8 @@ constexpr int16_t kIEErrNoDocument = -10705;        // no document name was give
 constexpr int16_t kIEErrNoRecords = -10706;         // nothing to export
 constexpr int16_t kIEErrDocumentTooLarge = -10707;  // an import document above kMaxImportDocument
 constexpr int16_t kIEErrDocumentDamaged = -10708;   // cut short, wrong counts, lines or sizes out of bounds
+constexpr int16_t kIEErrXmlExport = -10709;         // a name, value or encoding an XML document cannot hold
+constexpr int16_t kIEErrStyleSheet = -10710;        // the style sheet could not be applied to the export
 // The runtime message of a run's problems (list 91).
 constexpr int16_t kMessageImportProblem = 75;
 constexpr int16_t kMessageExportProblem = 76;
@@ -83,12 +85,24 @@ public:
     bool AnalyseDocument();
     // The import document's bytes, read before the analysis.
     void SetBytes(std::vector<uint8_t> bytes) { fBytes = std::move(bytes); }
+    // Records read elsewhere (a data source's rows) as the import document;
+    // its columns become the import columns.
+    void SetDocument(ImportedDocument document)
+    {
+        fDocument = std::move(document);
+        AdoptDocumentColumns();
+    }
+    // Where the records of an export to a data source go, one by one (the
+    // export columns' values as texts, dates as YYYYMMDD digits); false
+    // stops the export.
+    void SetRowSink(std::function<bool(const std::vector<std::string>&)> sink) { fRowSink = std::move(sink); }
 
     // The records a chunk of the export or import holds: 50 in the first
     // chunk of a run, 200 after it.
     static int32_t BatchSize(bool firstPass);
 
 private:
+    void AdoptDocumentColumns();
     bool ExportTo(std::string* out);
     // Whether the columns' values of a chunk of records come in one request
     // (every column a plain field of the table, a format of texts).
@@ -104,6 +118,9 @@ private:
     bool DirectImport(const VTableDef* definition) const;
     bool ImportChunks(const VTableDef* definition);
     bool ExportNativeTo(std::string* out);
+    // An XML export's DTD file written and its style sheet applied to the
+    // document; false (reported) when either failed.
+    bool FinishXml(std::string* out);
     bool ImportRow(size_t row);
     bool ImportNativeRow(size_t row);
     // Whether every value of the document converts to its field (reported
@@ -117,6 +134,9 @@ private:
     ImportedDocument fDocument;
     NativeDocument fNative;
     std::vector<uint8_t> fBytes;
+    // The DTD file of an XML export, when it goes outside the document.
+    std::string fXmlDtd;
+    std::function<bool(const std::vector<std::string>&)> fRowSink;
 };
 
 // The format commands: the table's records, in the given format, to or from

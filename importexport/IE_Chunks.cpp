@@ -45,8 +45,12 @@ bool IE::DirectTransfer() const
         case kFieldReal:
         case kFieldInteger:
         case kFieldLongint:
-        case kFieldDate:
         case kFieldBoolean:
+            break;
+        case kFieldDate:
+            // A data source takes dates as digits, which the chunks do not give.
+            if (fSettings.format == kFormatDataSource)
+                return false;
             break;
         default:
             return false;
@@ -151,7 +155,8 @@ bool IE::DirectImport(const VTableDef* definition) const
         return false;
     for (const IE_Field& c : fSettings.importColumns)
         if (!c.HasFieldTarget() || c.table != fSettings.table || !definition->IsValidField(c.field)
-            || iechunks::ArrayKindOf(definition->FieldType(c.field)) == 0)
+            || iechunks::ArrayKindOf(definition->FieldType(c.field)) == 0
+            || (fSettings.format == kFormatDataSource && definition->FieldType(c.field) == kFieldDate))
             return false;
     for (const std::vector<std::string>& row : fDocument.rows)
         for (const std::string& value : row)

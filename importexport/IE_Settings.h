@@ -20,6 +20,7 @@ constexpr uint8_t kFormatSYLK = 3;
 constexpr uint8_t kFormatDBF = 4;
 constexpr uint8_t kFormatNative = 5;
 constexpr uint8_t kFormatXML = 6;
+constexpr uint8_t kFormatDataSource = 7;   // a table of an ODBC data source
 
 // Import modes.
 constexpr int16_t kImportCreate = 0;

@@ -37,6 +37,7 @@ SERVER_OUTSIDE = re.compile(r"^(sqlite3\.h|libpq-fe\.h)$")
 # folders: the language's XML commands call Xerces-C and Xalan-C.
 SUBSYSTEM_OUTSIDE = {
     "language/xml/": re.compile(r"^(xercesc|xalanc)/"),
+    "importexport/xml/": re.compile(r"^(xercesc|xalanc)/"),
 }
 SQLITE_TARGET = "SQLite::SQLite3"
 LIBPQ_TARGET = "PkgConfig::KQ_LIBPQ"

@@ -3,6 +3,9 @@
 
 #include "framework/core/SchedulerHooks.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -217,31 +220,80 @@ bool CODBCRecordSet::Execute(const std::string& text, CODBCError* error)
     return Execute(text, {}, error);
 }
 
-bool CODBCRecordSet::Execute(const std::string& text, const std::vector<std::unique_ptr<std::string>>& parameters,
-    CODBCError* error)
+char CODBCDatabase::QuoteChar() const
+{
+    if (!fConnected)
+        return 0;
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT length = 0;
+    if (!Succeeded(SQLGetInfo(fConnection, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length)) || length != 1)
+        return 0;
+    return char(quote[0]);
+}
+
+bool QuoteODBCIdentifier(const std::string& name, char quote, std::string* quoted)
+{
+    if (name.empty())
+        return false;
+    if (quote == 0 || quote == ' ') {
+        for (const char c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+                return false;
+        *quoted = name;
+        return true;
+    }
+    std::string text(1, quote);
+    for (const char c : name) {
+        text.push_back(c);
+        if (c == quote)
+            text.push_back(c);
+    }
+    text.push_back(quote);
+    *quoted = std::move(text);
+    return true;
+}
+
+bool CODBCRecordSet::Prepare(const std::string& text, CODBCError* error)
 {
     Reset();
     if (!Allocate(error) || !ApplyAttributes(error))
         return false;
     std::vector<SQLCHAR> statement(text.begin(), text.end());
     statement.push_back(0);
-    SQLRETURN result = SQL_SUCCESS;
-    if (parameters.empty()) {
-        result = Polled([&] { return SQLExecDirect(fStatement, statement.data(), SQL_NTS); });
-    } else {
-        result = Polled([&] { return SQLPrepare(fStatement, statement.data(), SQL_NTS); });
-        // The values and their lengths live until the execution is done.
-        std::vector<SQLLEN> lengths(parameters.size());
-        for (size_t i = 0; i < parameters.size() && Succeeded(result); ++i) {
-            const std::string* value = parameters[i].get();
-            lengths[i] = value == nullptr ? SQL_NULL_DATA : SQLLEN(value->size());
-            result = SQLBindParameter(fStatement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                value == nullptr || value->empty() ? 1 : value->size(), 0,
-                value == nullptr ? nullptr : const_cast<char*>(value->data()), 0, &lengths[i]);
-        }
-        if (Succeeded(result))
-            result = Polled([&] { return SQLExecute(fStatement); });
+    const SQLRETURN result = Polled([&] { return SQLPrepare(fStatement, statement.data(), SQL_NTS); });
+    if (!Succeeded(result)) {
+        *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+        return false;
     }
+    return true;
+}
+
+bool CODBCRecordSet::ExecutePrepared(const std::vector<std::unique_ptr<std::string>>& parameters, CODBCError* error)
+{
+    if (fStatement == SQL_NULL_HSTMT) {
+        error->allocation = true;
+        return false;
+    }
+    if (fPending)
+        (void)SQLFreeStmt(fStatement, SQL_CLOSE);   // a cursor that will not close fails the execution below
+    fPending = false;
+    // The values and their lengths live until the execution is done.
+    std::vector<SQLLEN> lengths(parameters.size());
+    SQLRETURN result = SQL_SUCCESS;
+    for (size_t i = 0; i < parameters.size() && Succeeded(result); ++i) {
+        const std::string* value = parameters[i].get();
+        lengths[i] = value == nullptr ? SQL_NULL_DATA : SQLLEN(value->size());
+        result = SQLBindParameter(fStatement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+            value == nullptr || value->empty() ? 1 : value->size(), 0,
+            value == nullptr ? nullptr : const_cast<char*>(value->data()), 0, &lengths[i]);
+    }
+    if (Succeeded(result))
+        result = Polled([&] { return SQLExecute(fStatement); });
+    return TakeResult(result, error);
+}
+
+bool CODBCRecordSet::TakeResult(SQLRETURN result, CODBCError* error)
+{
     if (!Succeeded(result) && result != SQL_NO_DATA) {
         *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
         return false;
@@ -255,6 +307,46 @@ bool CODBCRecordSet::Execute(const std::string& text, const std::vector<std::uni
     fPending = columns > 0;
     fAtEnd = false;
     return true;
+}
+
+bool CODBCRecordSet::DescribeColumns(std::vector<ColumnsInfo>* columns, CODBCError* error) const
+{
+    columns->clear();
+    for (int16_t n = 1; n <= fColumns; ++n) {
+        SQLCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT type = SQL_VARCHAR;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
+        if (!Succeeded(SQLDescribeCol(fStatement, SQLUSMALLINT(n), name, sizeof name, &nameLength, &type, &size,
+                &digits, &nullable))) {
+            *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+            return false;
+        }
+        ColumnsInfo info;
+        info.ordinal = n;
+        info.name.assign(reinterpret_cast<const char*>(name), size_t(std::clamp<SQLSMALLINT>(nameLength, 0, 255)));
+        info.dataType = type;
+        info.columnSize = int32_t(std::min<SQLULEN>(size, 0x7FFFFFFF));
+        info.decimalDigits = digits;
+        info.nullable = nullable == SQL_NO_NULLS ? "NO" : nullable == SQL_NULLABLE ? "YES" : "";
+        columns->push_back(std::move(info));
+    }
+    return true;
+}
+
+bool CODBCRecordSet::Execute(const std::string& text, const std::vector<std::unique_ptr<std::string>>& parameters,
+    CODBCError* error)
+{
+    if (!parameters.empty())
+        return Prepare(text, error) && ExecutePrepared(parameters, error);
+    Reset();
+    if (!Allocate(error) || !ApplyAttributes(error))
+        return false;
+    std::vector<SQLCHAR> statement(text.begin(), text.end());
+    statement.push_back(0);
+    return TakeResult(Polled([&] { return SQLExecDirect(fStatement, statement.data(), SQL_NTS); }), error);
 }
 
 SQLSMALLINT CODBCRecordSet::ColumnType(int16_t column) const

@@ -54,12 +54,32 @@ public:
     bool SetConnectionTimeout(SQLULEN seconds, CODBCError* error);
     SQLULEN ConnectionTimeout() const;
     SQLHDBC Handle() const { return fConnection; }
+    // The driver's identifier quote character (0 when it has none or does
+    // not say).
+    char QuoteChar() const;
 
 private:
     SQLHENV fEnvironment = SQL_NULL_HENV;
     SQLHDBC fConnection = SQL_NULL_HDBC;
     bool fConnected = false;
 };
+
+// One column of a data source's table.
+struct ColumnsInfo {
+    int16_t ordinal = 0;
+    std::string name;
+    int16_t dataType = SQL_VARCHAR;
+    std::string typeName;
+    int32_t columnSize = 0;
+    int32_t decimalDigits = 0;
+    std::string nullable;   // "YES", "NO", or empty when not read
+};
+
+// The identifier between quote characters, each quote character inside it
+// doubled; without a quote character (0 or a space) only a name of
+// letters, digits and underscores is taken as it is, any other is refused
+// (false).
+bool QuoteODBCIdentifier(const std::string& name, char quote, std::string* quoted);
 
 class CODBCRecordSet {
 public:
@@ -75,6 +95,13 @@ public:
     bool Execute(const std::string& text, CODBCError* error);
     bool Execute(const std::string& text, const std::vector<std::unique_ptr<std::string>>& parameters,
         CODBCError* error);
+    // The statement prepared once; then executed with the texts of its
+    // parameters (a null one for an SQL NULL) as often as wanted.
+    bool Prepare(const std::string& text, CODBCError* error);
+    bool ExecutePrepared(const std::vector<std::unique_ptr<std::string>>& parameters, CODBCError* error);
+    // The result columns of the statement just executed (names, SQL types,
+    // sizes, digits and whether they take NULL).
+    bool DescribeColumns(std::vector<ColumnsInfo>* columns, CODBCError* error) const;
     bool HasPendingResult() const { return fPending; }
     bool IsAtEnd() const { return !fPending || fAtEnd; }
     int16_t ColumnCount() const { return fColumns; }
@@ -99,6 +126,9 @@ public:
 
 private:
     bool Allocate(CODBCError* error);
+    // After a call that may leave a result: its columns and whether it is
+    // pending.
+    bool TakeResult(SQLRETURN result, CODBCError* error);
     bool ApplyAttributes(CODBCError* error);
 
     CODBCDatabase& fDatabase;

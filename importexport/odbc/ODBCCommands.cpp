@@ -5,6 +5,7 @@
 #include "importexport/TextFormats.h"
 #include "importexport/odbc/ODBCClient.h"
 
+#include "language/commands/BlobCommands.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/TableQueryCommands.h"
@@ -742,6 +743,283 @@ void CmdSQLLastError(CommandFrame* frame)
 
 using namespace odbccommands;
 
+namespace odbccommands {
+
+// --- whole tables ---
+
+// The field type an import column of a remote column takes.
+int16_t ColumnTypeOf(int16_t sqlType)
+{
+    switch (sqlType) {
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return kColumnDate;
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+        return kColumnLongint;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return kColumnReal;
+    case SQL_BIT:
+        return kColumnBoolean;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return kColumnText;
+    default:
+        return kColumnAlpha;
+    }
+}
+
+bool IsDateColumn(int16_t sqlType)
+{
+    return sqlType == SQL_TYPE_DATE || sqlType == SQL_DATE;
+}
+
+// A date as the data source gives it (YYYY-MM-DD, perhaps with a time
+// after it) as the digits the import takes; any other text as it is.
+std::string DateDigitsOf(const std::string& text)
+{
+    if (text.size() >= 10 && text[4] == '-' && text[7] == '-')
+        return text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2);
+    return text;
+}
+
+// Digits YYYYMMDD as the date the data source takes (none for the null
+// date).
+std::unique_ptr<std::string> DateParameter(const std::string& digits)
+{
+    if (digits.size() != 8 || digits == "00000000" || digits.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
+    return std::make_unique<std::string>(digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2));
+}
+
+// The connected context of the process, or null (reported).
+Context* ConnectedContext()
+{
+    Context* context = ContextOrReport();
+    if (context == nullptr)
+        return nullptr;
+    ResetError(*context);
+    if (!context->database.IsConnected()) {
+        RecordError(*context, kODBCErrNotConnected);
+        return nullptr;
+    }
+    if (context->statement && context->statement->HasPendingResult() && !context->statement->IsAtEnd()) {
+        RecordError(*context, kODBCErrResultPending);
+        return nullptr;
+    }
+    return context;
+}
+
+// The remote table's name quoted for a statement; false (recorded) when it
+// cannot be.
+bool QuotedTable(Context& context, const std::string& name, std::string* quoted)
+{
+    if (QuoteODBCIdentifier(MacToAnsi(name), context.database.QuoteChar(), quoted))
+        return true;
+    RecordError(context, kODBCErrBadReference);
+    return false;
+}
+
+// The remote table's columns, as a query of no rows gives them; false
+// (recorded) when the data source refuses it.
+bool RemoteColumns(Context& context, const std::string& quoted, std::vector<ColumnsInfo>* columns)
+{
+    CODBCRecordSet& statement = StatementOf(context);
+    CODBCError diagnostic;
+    const bool done = statement.Execute("SELECT * FROM " + quoted + " WHERE 1 = 0", &diagnostic)
+        && statement.DescribeColumns(columns, &diagnostic);
+    statement.Reset();
+    if (!done) {
+        RecordError(context, kODBCErrDriver, &diagnostic);
+        return false;
+    }
+    return true;
+}
+
+// What a transfer of a table through SQL starts from: the remote table
+// quoted and its columns, the settings (read from the BLOB argument when it
+// holds some).
+struct Transfer {
+    Context* context = nullptr;
+    std::string quoted;
+    std::vector<ColumnsInfo> columns;
+    IE_Settings settings{/*fromCommand=*/true};
+    BlobBytes blob;
+    int16_t blobArgument = 0;
+    bool withBlob = false;
+};
+
+// [table;] remote table; settings BLOB. False (recorded or reported) when
+// the transfer cannot start.
+bool StartTransfer(CommandFrame* frame, bool forImport, Transfer* transfer)
+{
+    int16_t next = 1;
+    const int16_t table = OptionalTableArgument(frame, &next);
+    const std::string remote = next <= frame->argumentCount ? ArgPStringText(frame, next) : std::string();
+    transfer->blobArgument = int16_t(next + 1);
+    transfer->context = ConnectedContext();
+    if (transfer->context == nullptr || !QuotedTable(*transfer->context, remote, &transfer->quoted)
+        || !RemoteColumns(*transfer->context, transfer->quoted, &transfer->columns))
+        return false;
+    transfer->withBlob = transfer->blobArgument <= frame->argumentCount;
+    if (transfer->withBlob && LoadBlob(frame, transfer->blobArgument, &transfer->blob) && !transfer->blob.empty()) {
+        std::string problem;
+        if (!ReadSettings(transfer->blob, forImport, &transfer->settings, &problem)) {
+            SetOKStatus(0);
+            ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged, problem);
+            return false;
+        }
+    }
+    transfer->settings.table = table;
+    transfer->settings.format = kFormatDataSource;
+    transfer->settings.newTableName = remote;
+    return true;
+}
+
+// Import through SQL: [table;] remote table; settings BLOB. Every row of
+// the remote table becomes a record, its columns paired with the fields in
+// order (or as the settings pair them); the rows are read whole first, so
+// that a failure imports nothing.
+void CmdImportThroughSQL(CommandFrame* frame)
+{
+    Transfer transfer;
+    if (!StartTransfer(frame, /*forImport=*/true, &transfer))
+        return;
+    Context* context = transfer.context;
+    const std::string& quoted = transfer.quoted;
+    const std::vector<ColumnsInfo>& columns = transfer.columns;
+    IE_Settings& settings = transfer.settings;
+    BlobBytes& blob = transfer.blob;
+    const int16_t blobArgument = transfer.blobArgument;
+    const bool withBlob = transfer.withBlob;
+    ImportedDocument document;
+    for (const ColumnsInfo& column : columns)
+        document.columns.push_back({AnsiToMac(column.name), ColumnTypeOf(column.dataType), 0});
+    CODBCRecordSet& statement = StatementOf(*context);
+    CODBCError diagnostic;
+    if (!statement.Execute("SELECT * FROM " + quoted, &diagnostic)) {
+        RecordError(*context, kODBCErrDriver, &diagnostic);
+        return;
+    }
+    const int16_t count = std::min<int16_t>(statement.ColumnCount(), int16_t(columns.size()));
+    for (;;) {
+        bool got = false;
+        if (!statement.Fetch(&got, &diagnostic)) {
+            statement.Reset();
+            RecordError(*context, kODBCErrDriver, &diagnostic);
+            return;
+        }
+        if (!got)
+            break;
+        std::vector<std::string> row(columns.size());
+        std::vector<bool> has(columns.size(), false);
+        for (int16_t n = 1; n <= count; ++n) {
+            std::string text;
+            bool null = false;
+            if (!statement.ColumnText(n, &text, &null, &diagnostic)) {
+                statement.Reset();
+                RecordError(*context, kODBCErrDriver, &diagnostic);
+                return;
+            }
+            const size_t i = size_t(n - 1);
+            has[i] = !null;
+            row[i] = IsDateColumn(columns[i].dataType) ? DateDigitsOf(text) : AnsiToMac(text);
+        }
+        document.rows.push_back(std::move(row));
+        document.hasValue.push_back(std::move(has));
+    }
+    statement.Reset();
+    IE engine(settings);
+    engine.SetDocument(std::move(document));
+    const bool done = engine.Import();
+    if (withBlob && done) {
+        WriteSettings(settings, /*forImport=*/true, &blob);
+        (void)StoreBlob(frame, blobArgument, blob);   // a failure is reported by the store
+    }
+    SetOKStatus(done ? 1 : 0);
+}
+
+// Export through SQL: [table;] remote table; settings BLOB. Every record
+// of the selection becomes a row of the remote table, the export columns
+// (every field, or those of the settings) paired with its columns in
+// order, through one prepared INSERT.
+void CmdExportThroughSQL(CommandFrame* frame)
+{
+    Transfer transfer;
+    if (!StartTransfer(frame, /*forImport=*/false, &transfer))
+        return;
+    Context* context = transfer.context;
+    const std::string& quoted = transfer.quoted;
+    const std::vector<ColumnsInfo>& columns = transfer.columns;
+    IE_Settings& settings = transfer.settings;
+    BlobBytes& blob = transfer.blob;
+    const int16_t blobArgument = transfer.blobArgument;
+    const bool withBlob = transfer.withBlob;
+    IE engine(settings);
+    if (settings.exportColumns.empty())
+        engine.DefaultExportColumns();
+    // Column i of the export goes to remote column i.
+    const size_t count = std::min(settings.exportColumns.size(), columns.size());
+    if (count == 0) {
+        SetOKStatus(0);
+        ReportIEProblem(kMessageExportProblem, kIEErrNoRecords, "the export has no column for the remote table");
+        return;
+    }
+    const char quote = context->database.QuoteChar();
+    std::string text = "INSERT INTO " + quoted + " (";
+    std::string markers;
+    for (size_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!QuoteODBCIdentifier(columns[i].name, quote, &name)) {
+            RecordError(*context, kODBCErrBadReference);
+            return;
+        }
+        text += (i > 0 ? ", " : "") + name;
+        markers += i > 0 ? ", ?" : "?";
+    }
+    text += ") VALUES (" + markers + ")";
+    CODBCRecordSet& statement = StatementOf(*context);
+    CODBCError diagnostic;
+    if (!statement.Prepare(text, &diagnostic)) {
+        RecordError(*context, kODBCErrDriver, &diagnostic);
+        return;
+    }
+    bool failed = false;
+    engine.SetRowSink([&](const std::vector<std::string>& values) {
+        std::vector<std::unique_ptr<std::string>> parameters;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string value = i < values.size() ? values[i] : std::string();
+            if (settings.exportColumns[i].type == kColumnDate)
+                parameters.push_back(DateParameter(value));
+            else
+                parameters.push_back(std::make_unique<std::string>(MacToAnsi(value)));
+        }
+        if (statement.ExecutePrepared(parameters, &diagnostic))
+            return true;
+        failed = true;
+        return false;
+    });
+    const bool done = engine.Export();
+    statement.Reset();
+    if (failed) {
+        RecordError(*context, kODBCErrDriver, &diagnostic);
+        return;
+    }
+    if (withBlob && done) {
+        WriteSettings(settings, /*forImport=*/false, &blob);
+        (void)StoreBlob(frame, blobArgument, blob);   // a failure is reported by the store
+    }
+    SetOKStatus(done ? 1 : 0);
+}
+
+} // namespace odbccommands
+
 ParsedStatement ParseODBCStatement(const std::string& source)
 {
     ParsedStatement parsed;
@@ -786,6 +1064,8 @@ void RegisterODBCCommands()
     RegisterCommand(kCommandSQLBindParameter, CmdSQLBindParameter);
     RegisterCommand(kCommandSQLCancelLoad, CmdSQLCancelLoad);
     RegisterCommand(kCommandSQLLastError, CmdSQLLastError);
+    RegisterCommand(kCommandImportThroughSQL, CmdImportThroughSQL);
+    RegisterCommand(kCommandExportThroughSQL, CmdExportThroughSQL);
 }
 
 void UnregisterODBCCommands()
@@ -793,7 +1073,7 @@ void UnregisterODBCCommands()
     ReleaseODBCContexts();
     for (int16_t command : {kCommandSQLConnect, kCommandSQLDisconnect, kCommandSQLExecute, kCommandSQLEndOfResult,
              kCommandSQLLoadRows, kCommandSQLLastError, kCommandSQLBindParameter, kCommandSQLCancelLoad, kCommandSQLSetOption,
-             kCommandSQLGetOption})
+             kCommandSQLGetOption, kCommandImportThroughSQL, kCommandExportThroughSQL})
         RegisterCommand(command, nullptr);
 }
 

@@ -4,7 +4,8 @@
 // and whose parameters are
 // variables (bound by the bind command, or named in the statement text),
 // load its rows, ask for the end of the result, cancel the loading, read
-// the last error, disconnect. Each language
+// the last error, disconnect; and move a whole table of records to a
+// table of the data source and back. Each language
 // process has at most one ODBC context (its connection, its statement, its
 // bound targets and its last error), made by its first ODBC command and
 // deleted by disconnect or the end of the program. One thread: processes
@@ -25,6 +26,8 @@ constexpr int16_t kCommandSQLBindParameter = 823;
 constexpr int16_t kCommandSQLCancelLoad = 824;
 constexpr int16_t kCommandSQLLastError = 825;
 constexpr int16_t kCommandSQLDisconnect = 872;
+constexpr int16_t kCommandImportThroughSQL = 880;
+constexpr int16_t kCommandExportThroughSQL = 881;
 
 // Error codes of the context.
 constexpr int16_t kODBCErrDriver = 9900;

@@ -74,9 +74,9 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         // The padding of the DBF field does not come back with the name.
         "variable vIEDbfOK = 1",
         "variable vIEFromDbf = 1 1 20 Rome",
-        // OK, ERROR, and no document left behind.
+        // OK, ERROR, and no document left behind; XML written.
         "variable vIENarrow = 0 -10701 -43",
-        "variable vIEXml = 0 -10702",
+        "variable vIEXml = 1 0",
         "variable vIENotDif = 0 3",
         "variable vIEBad = 0 -10704",
         "variable vIEDialog = 0 -10703",

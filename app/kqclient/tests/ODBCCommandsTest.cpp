@@ -53,8 +53,19 @@ method "ODBC check"
     SQL execute("SELECT name, age, score FROM people ORDER BY age";vName;vAge;vScore)
     SQL load rows(1)
     vFirst:=vName+"|"+Value to text(vAge)+"|"+Value to text(vScore)
+    vMore:=SQL end of result
     SQL load rows(-1)
     vLast:=vName+"|"+Value to text(vAge)
+    vEnd:=SQL end of result
+    vEnds:="more"
+    If(vMore)
+        vEnds:="end"
+    End if
+    If(vEnd)
+        vEnds:=vEnds+" end"
+    Else
+        vEnds:=vEnds+" more"
+    End if
     Text array(aNames;0)
     Real array(aAges;0)
     SQL execute("SELECT name, age FROM people ORDER BY age";aNames;aAges)
@@ -115,6 +126,95 @@ method "ODBC check"
     Quit
 end method
 
+table Travellers
+    field Name alpha length 40
+    field City alpha length 30
+    field Amount real
+    field Tally longint
+    field Born date
+end
+
+method "Traveller"
+    Prepare new record([Travellers])
+    [Travellers]Name:=$1
+    [Travellers]City:=$2
+    [Travellers]Amount:=$3
+    [Travellers]Tally:=$4
+    [Travellers]Born:=$5
+    Save record([Travellers])
+end method
+
+method "Travellers dump"
+    Select all records([Travellers])
+    Sort by fields([Travellers]Tally)
+    $dump:=Value to text(Records in table([Travellers]))
+    First record([Travellers])
+    For($i;1;Records in selection([Travellers]))
+        $dump:=$dump+"{"+[Travellers]Name+"|"+[Travellers]City+"|"+Value to text([Travellers]Amount)+"|"+Value to text([Travellers]Tally)+"|"+Value to text([Travellers]Born)+"}"
+        Next record([Travellers])
+    End for
+    $0:=$dump
+end method
+
+method "ODBC transfer"
+    Install error handler("Catch odbc error")
+    Document to BLOB(Temporary folder+"kq-odbc-dsn";$blob)
+    $dsn:=BLOB to text($blob;3)
+    SQL connect($dsn;"";"")
+    $create:="CREATE TABLE travellers (name VARCHAR(40), city VARCHAR(30), "
+    SQL execute($create+"amount DOUBLE PRECISION, tally INTEGER, born DATE)")
+    Traveller("Jos"+Character(142)+" M"+Character(159)+"ller";"Z"+Character(159)+"rich";1234.5;1;Text to date("5/17/1990"))
+    Traveller("O'Brien; "+Character(34)+"the one"+Character(34);"<&>";-0.25;2;Text to date("12/31/1999"))
+    Traveller("";"";0;3;Text to date("0/0/0"))
+    Traveller("L234567890L234567890L234567890L2345678";"@home";3.125;2147483647;Text to date("2/29/2024"))
+    vOut:=Travellers dump
+    Select all records([Travellers])
+    Set BLOB size($settings;0)
+    Export through SQL([Travellers];"travellers";$settings)
+    vExported:=Value to text(OK)+" "+Value to text(BLOB size($settings))
+    Select all records([Travellers])
+    Delete selection([Travellers])
+    Set BLOB size($found;0)
+    Import through SQL([Travellers];"travellers";$found)
+    vImportedOK:=Value to text(OK)
+    vBack:=Travellers dump
+    vODBCError:=0
+    Select all records([Travellers])
+    Export through SQL([Travellers];"travellers"+Character(34)+"; DROP TABLE travellers; --";$settings)
+    vSmuggled:=Value to text(OK)+" "+Value to text(vODBCError)+" "+Value to text(Records in table([Travellers]))
+    vODBCError:=0
+    Import through SQL([Travellers];"nowhere";$found)
+    vNowhere:=Value to text(OK)+" "+Value to text(vODBCError)+" "+Value to text(Records in table([Travellers]))
+    // A table without dates travels in chunks.
+    SQL execute("CREATE TABLE folks_remote (name VARCHAR(40), age INTEGER)")
+    For($i;1;120)
+        Prepare new record([Folks])
+        [Folks]Name:="F"+Character(138)+Value to text($i)
+        [Folks]Age:=$i*7
+        Save record([Folks])
+    End for
+    Select all records([Folks])
+    Set BLOB size($folks;0)
+    Export through SQL([Folks];"folks_remote";$folks)
+    $sum:=0
+    SQL execute("SELECT sum(age) FROM folks_remote";$sum)
+    SQL load rows(1)
+    vFolksOut:=Value to text(OK)+" "+Value to text($sum)
+    SQL cancel load
+    Select all records([Folks])
+    Delete selection([Folks])
+    Import through SQL([Folks];"folks_remote";$folks)
+    vFolksBack:=Value to text(OK)+" "+Value to text(Records in table([Folks]))
+    Select all records([Folks])
+    Sort by fields([Folks]Age)
+    Go to selected record([Folks];20)
+    vFolksName:=[Folks]Name
+    SQL disconnect
+    Install error handler("")
+    Quit
+end method
+
+user OdbcMover password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "ODBC transfer"
 user OdbcUser password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "ODBC check"
 )kq";
 
@@ -131,7 +231,8 @@ protected:
     // driver keeps allocations of its own past its unloading, which the
     // program's leak check would take for the program's (the other
     // driver's run checks the same code of ours for leaks).
-    std::string RunAgainst(const std::string& dsn, const std::string& entry, bool withoutLeakCheck = false)
+    std::string RunAgainst(const std::string& dsn, const std::string& entry, bool withoutLeakCheck = false,
+        const std::string& user = "OdbcUser")
     {
         std::ofstream(fFolder + "/odbcinst.ini")
             << "[KQ SQLite]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
@@ -157,7 +258,7 @@ protected:
             dropped.push_back("LSAN_OPTIONS=");
         }
         int32_t status = -1;
-        const std::string output = RunClient("OdbcUser", "alice-pw", &status, environment, dropped);
+        const std::string output = RunClient(user, "alice-pw", &status, environment, dropped);
         EXPECT_EQ(status, 0) << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         return output;
@@ -180,6 +281,7 @@ protected:
         EXPECT_EQ(Variable(output, "vWrittenOK"), "1") << output;
         EXPECT_EQ(Variable(output, "vFirst"), "O'Brien; {x}|7|-0.25") << output;
         EXPECT_EQ(Variable(output, "vLast"), "Zed|99") << output;
+        EXPECT_EQ(Variable(output, "vEnds"), "more end") << output;
         EXPECT_EQ(Variable(output, "vAll"),
             "3|O'Brien; {x}|Jos\xC3\xA9 M\xC3\xBCller|Zed|99")
             << output;
@@ -203,7 +305,57 @@ protected:
         // No connection after the disconnect: 9902, OK 0.
         EXPECT_EQ(Variable(output, "vAfter"), "0 9902");
     }
+
+
+    // A table out to the data source and back: the same records; a table
+    // name that would end the statement names no table; a missing table
+    // imports nothing.
+    static void ExpectTheTableComesBack(const std::string& output)
+    {
+        // OK, and the settings the export used written into its BLOB.
+        const std::string exported = Variable(output, "vExported");
+        EXPECT_EQ(exported.substr(0, 2), "1 ") << output;
+        EXPECT_GT(std::atoi(exported.c_str() + 2), 20) << exported;
+        EXPECT_EQ(Variable(output, "vImportedOK"), "1") << output;
+        EXPECT_EQ(Variable(output, "vOut").substr(0, 1), "4") << output;
+        EXPECT_EQ(Variable(output, "vBack"), Variable(output, "vOut")) << output;
+        EXPECT_EQ(Variable(output, "vSmuggled"), "0 9900 4") << output;
+        EXPECT_EQ(Variable(output, "vNowhere"), "0 9900 4") << output;
+        // 120 records of names and numbers, in and out in chunks.
+        EXPECT_EQ(Variable(output, "vFolksOut"), "1 50820") << output;
+        EXPECT_EQ(Variable(output, "vFolksBack"), "1 120") << output;
+        EXPECT_EQ(Variable(output, "vFolksName"), "F\xC3\xA4" "20") << output;
+    }
 };
+
+TEST_F(ODBCCommandsTest, ATableGoesToSQLiteAndComesBackTheSame)
+{
+    const std::string database = fFolder + "/odbc.sqlite";
+    const std::string output = RunAgainst("KQ Lite", "Driver=KQ SQLite\nDatabase=" + database + "\n",
+        /*withoutLeakCheck=*/true, "OdbcMover");
+    ExpectTheTableComesBack(output);
+}
+
+TEST_F(ODBCCommandsTest, ATableGoesToPostgreSQLAndComesBackTheSame)
+{
+    std::string why;
+    kqtest::PgTestCluster* cluster = kqtest::PgTestCluster::Shared(&why);
+    ASSERT_NE(cluster, nullptr) << why;
+    const std::string url = cluster->NewDatabase();
+    ASSERT_FALSE(url.empty());
+    const std::string name = url.substr(std::string("postgresql:///").size(), url.find('?') - 14);
+    const std::string output = RunAgainst("KQ Postgres",
+        "Driver=KQ PostgreSQL\nServername=" + cluster->SocketFolder() + "\nPort=" + std::to_string(cluster->Port())
+            + "\nDatabase=" + name + "\nUsername=postgres\nConnSettings=SET client_encoding TO 'WIN1252'\n",
+        false, "OdbcMover");
+    ExpectTheTableComesBack(output);
+    // The rows in the data source, typed: the dates as dates, the null one
+    // as NULL, the letters as the server holds them.
+    EXPECT_EQ(cluster->Query(url, "SELECT count(*) FROM travellers WHERE born IS NULL"), "1");
+    EXPECT_EQ(cluster->Query(url, "SELECT born FROM travellers WHERE tally = 1"), "1990-05-17");
+    EXPECT_EQ(cluster->Query(url, "SELECT city FROM travellers WHERE tally = 1"), "Z\xC3\xBCrich");
+    EXPECT_EQ(cluster->Query(url, "SELECT amount FROM travellers WHERE tally = 2"), "-0.25");
+}
 
 TEST_F(ODBCCommandsTest, TheCommandsWorkThroughSQLite)
 {
