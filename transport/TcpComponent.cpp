@@ -212,6 +212,11 @@ struct TcpComponent {
     // waits, kept from one wait to the next.
     uint64_t lastFullWait = 0;
     std::vector<int32_t> waitSockets;
+    // The owner's wake socket as the ready set watches it (-1: none): a
+    // wait on the set alone then also ends when the owner is woken.
+    int32_t watchedWake = -1;
+    // The ready set watches the listener and the search socket.
+    bool listenerWatched = false;
     std::string searchListName = kDefaultPublishedName;
     std::string findName = kDefaultPublishedName;
     bool broadcast = true;
@@ -1074,19 +1079,36 @@ bool Quiet(const TcpConnection* c)
         && c->pendingLinks.empty() && !c->linksDirty && !c->awaitingTakeOver && c->socket->Buffered() == 0;
 }
 
+// The tags in the ready set of the sockets that are not connections: the
+// listener and the search socket (either readable: the next step accepts
+// and answers) and the owner's wake socket.
+char sListenerTag;
+char sWakeTag;
+
 // Asks the ready set which sockets have bytes (waiting at most
-// milliseconds) and puts their connections on the active list.
-void Harvest(TcpComponent* component, int32_t milliseconds)
+// milliseconds) and puts their connections on the active list; true when
+// the owner's wake socket was among them.
+bool Harvest(TcpComponent* component, int32_t milliseconds)
 {
-    component->lastHarvest = NativeMonotonicMilliseconds();
     void* tags[256];
     const int32_t n = component->ready->Wait(milliseconds, tags, int32_t(std::size(tags)));
+    component->lastHarvest = NativeMonotonicMilliseconds();
+    bool woken = false;
     for (int32_t i = 0; i < n; ++i) {
+        if (tags[i] == &sWakeTag) {
+            woken = true;
+            continue;
+        }
+        if (tags[i] == &sListenerTag) {
+            component->listenerReady = true;
+            continue;
+        }
         auto* c = static_cast<TcpConnection*>(tags[i]);
         if (c->socket)
             c->socket->ForgetDrained();
         Activate(c);
     }
+    return woken;
 }
 
 // Once per step of the tick clock, or when the soonest timer is due, every
@@ -1260,6 +1282,10 @@ void Publish(TcpComponent* component, NetParamBlock* block)
         component->announcer = std::move(announcer);
     }
     component->listener = std::make_unique<SockGen>(socket);
+    // The set watches them from here on (closing them ends that); the
+    // waits look at those it could not watch themselves.
+    component->listenerWatched = component->ready && component->ready->Watch(socket, &sListenerTag)
+        && (!component->announcer || component->ready->Watch(component->announcer->Socket(), &sListenerTag));
     block->value = port;
     block->result = 0;
 }
@@ -2238,6 +2264,52 @@ bool TcpComponentReadBusyConnection(void* data, int32_t milliseconds)
     return ReadBusy(static_cast<TcpComponent*>(data), milliseconds) > 0;
 }
 
+namespace {
+
+// Has the ready set watch the owner's wake socket (-1: none); false when
+// it cannot.
+bool WatchWake(TcpComponent* component, int32_t wakeSocket)
+{
+    if (wakeSocket == component->watchedWake)
+        return true;
+    if (component->watchedWake >= 0)
+        component->ready->Forget(component->watchedWake);
+    component->watchedWake = -1;
+    if (wakeSocket >= 0 && !component->ready->Watch(wakeSocket, &sWakeTag))
+        return false;
+    component->watchedWake = wakeSocket;
+    return true;
+}
+
+// The wait over every socket when the ready set watches them all (the
+// connections, the listener, the search socket and the wake socket): one
+// system call, which also tells which connections to step. True when the
+// wake socket woke it.
+bool WaitOnReadySet(TcpComponent* component, int32_t milliseconds)
+{
+    // A connection with work that its socket does not show is stepped soon.
+    for (const TcpConnection* c : component->active) {
+        if (Running(c) && !(c->rxState != 1 && c->txState == 3 && c->sendQueue.empty() && c->socket->Buffered() == 0))
+            milliseconds = std::min(milliseconds, 1);
+    }
+    const bool hadListenerReady = component->listenerReady;
+    component->listenerReady = false;
+    const bool woken = Harvest(component, milliseconds);
+    if (component->listener && !component->listenerReady && !hadListenerReady) {
+        // The set showed no peer waiting: the next accept is tried once
+        // it shows one (or after the usual retry time).
+        component->lastAcceptTry = component->lastHarvest;
+    }
+    component->listenerReady = component->listenerReady || hadListenerReady;
+    for (TcpConnection* c : component->active) {
+        if (c->socket)
+            c->socket->ForgetDrained();
+    }
+    return woken;
+}
+
+} // namespace
+
 bool TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSocket)
 {
     auto* component = static_cast<TcpComponent*>(data);
@@ -2289,6 +2361,10 @@ bool TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSo
             milliseconds -= reading;
         component->lastFullWait = NativeMonotonicMilliseconds();
         EndWait(component);
+        if (component->ready && component->streams.CountStreams() == 0 && !component->streams.Listening()
+            && ((!component->listener && !component->announcer) || component->listenerWatched)
+            && WatchWake(component, wakeSocket))
+            return WaitOnReadySet(component, milliseconds);
         if (component->listener)
             sockets.push_back(component->listener->Socket());
         if (component->announcer)

@@ -464,6 +464,13 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
             UnloadCurrentRecord(request.table);
         return kErrEntryNoWindow;
     }
+    // The window is the process's: the keys typed while it is in front
+    // come to this process's queue. It is registered before anything waits
+    // for the server (the tables entered are sent just below): the
+    // activation change its showing made is handed out meanwhile, and the
+    // window under it hears its deactivation only while this one counts
+    // as the front document window.
+    NewProcessWindow(window->Window());
     CurrentInputContextScope scope(entry);
     const EnteredTableScope entered(*entry);
     InputRunState run;
@@ -474,9 +481,6 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
     run.modifiable = request.modifiable;
     run.nested = request.nested;
     const bool transactionAtStart = run.transactionAtStart;
-    // The window is the process's: the keys typed while it is in front
-    // come to this process's queue.
-    NewProcessWindow(window->Window());
     BringFormWindowToFront(*entry);
     entry->Start();
     window->Draw();

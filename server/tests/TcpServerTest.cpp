@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -370,6 +371,27 @@ TEST_F(TcpServerTest, ABusyClientKeepsNoOtherWaiting)
     loop.join();
     EXPECT_TRUE(busyWentOn);
     EXPECT_FALSE(busyFailed);
+}
+
+// A server waiting on its idle links takes a new one, answers it, and
+// answers the idle ones when they ask again, in any order.
+TEST_F(TcpServerTest, NewAndIdleLinksAreAnsweredWhileOthersWait)
+{
+    std::vector<std::unique_ptr<RawLink>> links;
+    const auto ask = [&](RawLink& link) {
+        int16_t kind = -1;
+        Bytes body;
+        return link.Write(Request(req_currenttime, { 1, 0 })) && link.ReadReply(&kind, &body) && kind == 0
+            && body.size() == 4;
+    };
+    for (int32_t n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        links.push_back(std::make_unique<RawLink>());
+        ASSERT_TRUE(links.back()->Open(fServer.Port()));
+        EXPECT_TRUE(ask(*links.back())) << "the new link";
+        for (auto& link : links)
+            EXPECT_TRUE(ask(*link)) << "a link that waited";
+    }
 }
 
 // A request cut by the client's close, anywhere, ends only its link: the

@@ -72,12 +72,18 @@ class FormEventsTest : public ServedSampleTest {
 protected:
     FormEventsTest() { fStructureOptions = FormEventsStructure(); }
 
-    // Waits for the next form of the table and answers where its content is.
+    // Waits for the next form of the table and answers where its content
+    // is. The forms are counted through the output: a form's line may come
+    // in the same read as the line awaited before it.
     bool NextForm(NativeChildProcess* client, std::string* output, int32_t* left, int32_t* top)
     {
-        const size_t from = output->size();
-        return ReadUntil(client, "kqclient: form ready: Ffx\n", output, from)
-            && ReportedOrigin(*output, from, left, top);
+        const std::string ready = "kqclient: form ready: Ffx\n";
+        if (!ReadUntil(client, ready, output, fFormsSeen))
+            return false;
+        const size_t at = output->find(ready, fFormsSeen);
+        fFormsSeen = at + ready.size();
+        const size_t window = output->rfind("kqclient: form window: ", at);
+        return window != std::string::npos && ReportedOrigin(*output, window, left, top);
     }
     // Waits for the alert the process shows next (its dialog named) and
     // closes it.
@@ -91,6 +97,7 @@ protected:
         return true;
     }
     size_t fAlertsSeen = 0;
+    size_t fFormsSeen = 0;
 };
 
 TEST_F(FormEventsTest, TheDeleteQuestionTimersAndRowsReachTheFormsAsTheirEventsSay)
