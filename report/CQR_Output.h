@@ -13,6 +13,7 @@
 class CGenValueArray;
 class CQR_Document;
 struct CQR_Column;
+struct CQR_FontInfo;
 class ReportChunkReader;
 class ReportChunkWriter;
 class VValueSingle;
@@ -80,11 +81,22 @@ public:
 
 protected:
     CQR_Document* Document() const { return fDocument; }
+    // A destination as given, a bare name (no folder) placed in the
+    // database's client-local folder.
+    static std::string LocalDestination(const std::string& path);
 
 private:
     CQR_Document* fDocument;
     bool fPageOpen = false;
 };
+
+// The font of a cell of the column by its kind: -1 the title font, 1 the
+// detail font, 2 + b that of break line b (the detail font when the
+// column has none); a default font without a column.
+const CQR_FontInfo& CellFont(const CQR_Column* column, int16_t kind);
+// The column's display format for a cell, a one-character built-in format
+// written as its number.
+std::string CellFormat(const CQR_Column& column, int16_t kind);
 
 // The printer destination. The printing layer it prints through is not in
 // this program yet: its run opens nothing (as a cancelled print dialog

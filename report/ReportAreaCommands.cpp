@@ -3,6 +3,7 @@
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Document.h"
 #include "report/CQR_FileOutput.h"
+#include "report/CQR_HTML_Output.h"
 #include "report/CQR_Output.h"
 
 #include "language/commands/ArrayArguments.h"
@@ -13,6 +14,10 @@
 #include "language/runtime/CodeStructureHooks.h"
 
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
 
 #include <algorithm>
 #include <cstdlib>
@@ -232,7 +237,9 @@ void CmdSetDestination(CommandFrame* frame)
         output = new CQR_Printer_Output(doc, text == "*");
     else if (kind == 2)
         output = new CQR_FileOutput(doc, text);
-    // The Gridwell, graph and HTML destinations are not in this program.
+    else if (kind == 5)
+        output = new CQR_HTML_Output(doc, text);
+    // The Gridwell and graph destinations are not in this program.
     if (output == nullptr)
         return ArgumentError(2);
     doc->SetOutput(output);
@@ -259,6 +266,33 @@ void CmdGetDestination(CommandFrame* frame)
             doc->GetOutput()->GetDestination(&text);
         SetVarText(frame, 3, text);
     }
+}
+
+void CmdSetTemplate(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    OwnedHandle text(GetArgTextHandle(frame, 2));
+    if (!text)
+        return ArgumentError(2);
+    const int32_t size = TbGetHandleSize(text.Get());
+    if (doc->GetOutput() != nullptr)
+        doc->GetOutput()->SetTemplate(size > 0 ? std::string(*text.Get(), size_t(size)) : std::string());
+}
+
+void CmdGetTemplate(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const std::string text = doc->GetOutput() != nullptr ? doc->GetOutput()->GetTemplate() : std::string();
+    OwnedHandle handle(TbNewHandle(int32_t(text.size())));
+    if (!handle)
+        return RaiseCommandError(kTbMemFullErr);
+    if (!text.empty())
+        std::memcpy(*handle.Get(), text.data(), text.size());
+    SetResultTextHandle(frame, handle.Get());
 }
 
 void CmdRun(CommandFrame* frame)
@@ -430,6 +464,8 @@ const Entry kEntries[] = {
     {kCommandSetReportDestination, CmdSetDestination},
     {kCommandGetReportDestination, CmdGetDestination},
     {kCommandRunReport, CmdRun},
+    {kCommandSetReportTemplate, CmdSetTemplate},
+    {kCommandGetReportTemplate, CmdGetTemplate},
     {kCommandSetReportSorts, CmdSetSorts},
     {kCommandGetReportSorts, CmdGetSorts},
     {kCommandSetReportCellValue, CmdCellValue},
