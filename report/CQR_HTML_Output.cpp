@@ -160,6 +160,20 @@ void CQR_HTML_Output::EndLine()
 
 void CQR_HTML_Output::Close()
 {
+    AssemblePage();
+    if (fPath.empty() || fPath.find('/') == std::string::npos) {
+        SetOKStatus(0);   // no file to write to: as a cancelled save dialog
+        return;
+    }
+    std::FILE* file = std::fopen(fPath.c_str(), "wb");
+    if (file == nullptr)
+        return;   // the run has ended; nothing to tell
+    (void)std::fwrite(fPage.data(), 1, fPage.size(), file);   // a short write leaves a short page, as a full disk would
+    (void)std::fclose(file);   // as above
+}
+
+void CQR_HTML_Output::AssemblePage()
+{
     std::string page = fTemplate;
     page = ReplaceHtmlTag(page, "#RIRICharSet", kPageCharSet);
     const CQR_Document& doc = *Document();
@@ -169,16 +183,7 @@ void CQR_HTML_Output::Close()
     }
     page = ReplaceHtmlBlock(page, kHtmlHeaderTag, fTitleResult);
     page = ReplaceHtmlBlock(page, kHtmlRowTag, fRowsResult);
-    fPage = page;
-    if (fPath.empty() || fPath.find('/') == std::string::npos) {
-        SetOKStatus(0);   // no file to write to: as a cancelled save dialog
-        return;
-    }
-    std::FILE* file = std::fopen(fPath.c_str(), "wb");
-    if (file == nullptr)
-        return;   // the run has ended; nothing to tell
-    (void)std::fwrite(page.data(), 1, page.size(), file);   // a short write leaves a short page, as a full disk would
-    (void)std::fclose(file);   // as above
+    fPage = std::move(page);
 }
 
 int32_t CQR_HTML_Output::WriteSettings(ReportChunkWriter& writer) const

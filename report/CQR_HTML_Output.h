@@ -37,6 +37,9 @@ public:
     int32_t WriteSettings(ReportChunkWriter& writer) const override;
     int32_t ReadSettings(ReportChunkReader& reader) override;
 
+    // The page from the template, the title row and the lines so far
+    // (Close makes it, then writes it).
+    void AssemblePage();
     // The page of the last run, as written.
     const std::string& Page() const { return fPage; }
 

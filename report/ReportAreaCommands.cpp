@@ -292,6 +292,9 @@ void CmdGetTemplate(CommandFrame* frame)
         return RaiseCommandError(kTbMemFullErr);
     if (!text.empty())
         std::memcpy(*handle.Get(), text.data(), text.size());
+    // A template is longer than a string result holds: the result is a Text.
+    if (frame->result != nullptr)
+        ClearValue(frame->result);
     SetResultTextHandle(frame, handle.Get());
 }
 

@@ -48,6 +48,28 @@ method "Report check"
     Set report destination($area;2;Temporary folder+"orders-report.txt")
     Run report($area)
     $first:=OK
+    Set report destination($area;5;Temporary folder+"orders-report.html")
+    Run report($area)
+    $html:=OK
+    Get report destination($area;$kind;$where)
+    $builtIn:=Report template($area)
+    Set report destination($area;5;Temporary folder+"orders-custom.html")
+    $page:="<html><body><table class=custom><!--#RIRIRow--><tr>"
+    $page:=$page+"<!--#RIRICol;2--><td class=sum><!--#RIRIData--></td><!--/#RIRICol-->"
+    $page:=$page+"<!--#riricol--><td><!--#RIRIData--></td><!--/#RIRICol-->"
+    $page:=$page+"<!--#RIRICol;9--><td>none</td><!--/#RIRICol-->"
+    $page:=$page+"</tr><!--/#RIRIRow--></table></body></html>"
+    Set report template($area;$page)
+    Run report($area)
+    $custom:=OK
+    Report to BLOB($area;$kept)
+    $third:=New report area
+    BLOB to report($third;$kept)
+    Get report destination($third;$thirdKind;$thirdWhere)
+    Show alert("Html: "+Value to text($html)+" "+Value to text($kind)+" "+Value to text($custom)+" "+Value to text(OK)+" "+Value to text($thirdKind)+" "+Value to text(Texts are equal(Report template($third);Report template($area))))
+    Show alert("Where: "+$where)
+    Show alert("Lengths: "+Value to text(Text length($builtIn))+" "+Value to text(Text length(Report template($third))))
+    Delete report area($third)
     Report to BLOB($area;$blob)
     $second:=New report area
     BLOB to report($second;$blob)
@@ -97,16 +119,14 @@ std::string Slurp(const std::string& path)
     return s.str();
 }
 
-// The rows of a tab-separated file as Python's csv module reads them.
-std::vector<std::vector<std::string>> CsvRows(const std::string& path)
+// The lines a Python script prints for the file, each cut at 0x1f into
+// its cells.
+std::vector<std::vector<std::string>> PythonRows(const std::string& path, const std::string& code)
 {
     const std::string script = path + ".py";
-    std::ofstream(script) << "import csv,sys\n"
-                             "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
-                             "    for row in csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE):\n"
-                             "        print('\\x1f'.join(row))\n";
+    std::ofstream(script) << code;
     std::vector<std::vector<std::string>> rows;
-    FILE* pipe = popen(("python3 '" + script + "' '" + path + "'").c_str(), "r");
+    FILE* pipe = popen(("/usr/bin/python3 '" + script + "' '" + path + "'").c_str(), "r");
     if (pipe == nullptr)
         return rows;
     std::string out;
@@ -127,11 +147,47 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& path)
     return rows;
 }
 
+// The rows of a tab-separated file as Python's csv module reads them.
+std::vector<std::vector<std::string>> CsvRows(const std::string& path)
+{
+    return PythonRows(path,
+        "import csv,sys\n"
+        "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+        "    for row in csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE):\n"
+        "        print('\\x1f'.join(row))\n");
+}
+
+// The rows of the page's tables of the class as lxml's HTML parser reads
+// them: each cell's text, a no-break space as nothing, a cell of the
+// class "sum" marked with a leading "*".
+std::vector<std::vector<std::string>> HtmlRows(const std::string& path, const std::string& tableClass)
+{
+    return PythonRows(path,
+        "import sys\n"
+        "from lxml import html\n"
+        "page = html.parse(sys.argv[1])\n"
+        "for tr in page.xpath('//table[@class=\"" + tableClass + "\"]//tr'):\n"
+        "    cells = [('*' if c.get('class') == 'sum' else '') + c.text_content().replace('\\xa0', '')\n"
+        "             for c in tr.xpath('./th|./td')]\n"
+        "    print('\\x1f'.join(cells))\n");
+}
+
 struct Group {
     int count = 0;
     double sum = 0;
     double average = 0;
 };
+
+double Number(const std::string& text)
+{
+    std::string plain;
+    for (char c : text)
+        if (std::isdigit(uint8_t(c)) || c == '-' || c == '.')
+            plain += c;
+        else if (c == ',')
+            plain += '.';
+    return plain.empty() ? std::nan("") : std::stod(plain);
+}
 
 class QuickReportSampleTest : public ServedSampleTest {
 protected:
@@ -175,18 +231,61 @@ protected:
         sqlite3_close(db);
         return groups;
     }
-};
 
-double Number(const std::string& text)
-{
-    std::string plain;
-    for (char c : text)
-        if (std::isdigit(uint8_t(c)) || c == '-' || c == '.')
-            plain += c;
-        else if (c == ',')
-            plain += '.';
-    return plain.empty() ? std::nan("") : std::stod(plain);
-}
+    // The list of orders by customer, its titles first: detail lines name
+    // their customer on the group's first line only; a break line "Total
+    // <customer>" follows each group with its sum and average, "All" ends
+    // the report; all as SQLite computes them over the server's store.
+    void CheckOrdersByCustomer(const std::vector<std::vector<std::string>>& rows, const std::string& dump)
+    {
+        ASSERT_GE(rows.size(), 3u) << dump;
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"Customer", "Sum", "Average"}));
+        Group all;
+        const std::map<std::string, Group> groups = StoreGroups(&all);
+        ASSERT_FALSE(groups.empty());
+        std::map<std::string, Group> seen;
+        std::string current;
+        std::string previous;
+        int lines = 0;
+        for (size_t r = 1; r + 1 < rows.size(); ++r) {
+            const std::vector<std::string>& row = rows[r];
+            ASSERT_EQ(row.size(), 3u) << r << "\n" << dump;
+            EXPECT_FALSE(row[1].empty()) << r;
+            if (row[0].rfind("Total ", 0) == 0) {
+                ASSERT_EQ(row[0], "Total " + current) << r << "\n" << dump;
+                Group& g = seen[current];
+                g.count = lines;
+                g.sum = Number(row[1]);
+                g.average = Number(row[2]);
+                previous = current;
+                lines = 0;
+            } else if (!row[0].empty()) {
+                EXPECT_EQ(lines, 0) << "a customer's name on a line after its first: " << row[0];
+                current = row[0];
+                EXPECT_LE(previous, current) << "groups out of order";
+                ++lines;
+            } else {
+                EXPECT_GT(lines, 0) << r;   // another order of the same customer
+                EXPECT_EQ(row[1], row[2]) << r;
+                ++lines;
+            }
+        }
+        ASSERT_EQ(seen.size(), groups.size()) << dump;
+        for (const auto& [name, expected] : groups) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(seen.count(name), 1u);
+            EXPECT_EQ(seen[name].count, expected.count);
+            EXPECT_NEAR(seen[name].sum, expected.sum, 0.005);
+            EXPECT_NEAR(seen[name].average, expected.average, 0.005);
+        }
+        // The grand total last.
+        const std::vector<std::string>& total = rows.back();
+        ASSERT_EQ(total.size(), 3u);
+        EXPECT_EQ(total[0], "All");
+        EXPECT_NEAR(Number(total[1]), all.sum, 0.005);
+        EXPECT_NEAR(Number(total[2]), all.average, 0.005);
+    }
+};
 
 } // namespace quick_report_sample_test
 
@@ -204,57 +303,51 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerTotalAsSQLiteGroupsThem)
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     const std::string path = fFolder + "/tmp/orders-report.txt";
     const std::vector<std::vector<std::string>> rows = CsvRows(path);
-    ASSERT_GE(rows.size(), 3u) << Slurp(path);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Customer", "Sum", "Average"}));
-    Group all;
-    const std::map<std::string, Group> groups = StoreGroups(&all);
-    ASSERT_FALSE(groups.empty());
-    // Detail lines name their customer on the group's first line only; a
-    // break line "Total <customer>" follows each group, "All" ends the
-    // report.
-    std::map<std::string, Group> seen;
-    std::string current;
-    std::string previous;
-    int lines = 0;
-    for (size_t r = 1; r + 1 < rows.size(); ++r) {
-        const std::vector<std::string>& row = rows[r];
-        ASSERT_EQ(row.size(), 3u) << r << "\n" << Slurp(path);
-        EXPECT_FALSE(row[1].empty()) << r;
-        if (row[0].rfind("Total ", 0) == 0) {
-            ASSERT_EQ(row[0], "Total " + current) << r << "\n" << Slurp(path);
-            Group& g = seen[current];
-            g.count = lines;
-            g.sum = Number(row[1]);
-            g.average = Number(row[2]);
-            previous = current;
-            lines = 0;
-        } else if (!row[0].empty()) {
-            EXPECT_EQ(lines, 0) << "a customer's name on a line after its first: " << row[0];
-            current = row[0];
-            EXPECT_LE(previous, current) << "groups out of order";
-            ++lines;
-        } else {
-            EXPECT_GT(lines, 0) << r;   // another order of the same customer
-            EXPECT_EQ(row[1], row[2]) << r;
-            ++lines;
-        }
-    }
-    ASSERT_EQ(seen.size(), groups.size()) << Slurp(path);
-    for (const auto& [name, expected] : groups) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(seen.count(name), 1u);
-        EXPECT_EQ(seen[name].count, expected.count);
-        EXPECT_NEAR(seen[name].sum, expected.sum, 0.005);
-        EXPECT_NEAR(seen[name].average, expected.average, 0.005);
-    }
-    // The grand total last.
-    const std::vector<std::string>& total = rows.back();
-    ASSERT_EQ(total.size(), 3u);
-    EXPECT_EQ(total[0], "All");
-    EXPECT_NEAR(Number(total[1]), all.sum, 0.005);
-    EXPECT_NEAR(Number(total[2]), all.average, 0.005);
+    CheckOrdersByCustomer(rows, Slurp(path));
     // The document that went through the BLOB writes the same report.
     EXPECT_EQ(Slurp(fFolder + "/tmp/orders-again.txt"), Slurp(path));
+}
+
+// The same report into an HTML page from the built-in template: the page
+// is well formed for xmllint's HTML parser, and lxml reads back the same
+// rows and values. A template of the method's own puts column 2 in its
+// numbered block (which comes first) and the other columns, in order,
+// before the unnumbered one; a block numbered for no column is dropped. The template goes with
+// the document through a BLOB.
+TEST_F(QuickReportSampleTest, OrdersByCustomerIntoHtmlPages)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Nia", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Html: 1 5 1 1 5 1\n"), std::string::npos) << output;
+    // The built-in page, and the method's own through the BLOB.
+    EXPECT_NE(output.find("kqclient: alert: Lengths: 1116 264\n"), std::string::npos) << output;
+    const std::string path = fFolder + "/tmp/orders-report.html";
+    EXPECT_NE(output.find("kqclient: alert: Where: " + path + "\n"), std::string::npos) << output;
+    const std::string page = Slurp(path);
+    ASSERT_FALSE(page.empty());
+    FILE* lint = popen(("xmllint --html --noout '" + path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(lint, nullptr);
+    std::string complaints;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, lint)) > 0;)
+        complaints.append(buffer, n);
+    EXPECT_EQ(pclose(lint), 0) << complaints;
+    EXPECT_EQ(complaints, "");
+    EXPECT_EQ(page.find("<!--#RIRI"), std::string::npos) << page;
+    const std::vector<std::vector<std::string>> rows = HtmlRows(path, "report");
+    CheckOrdersByCustomer(rows, page);
+    // Cell for cell the text file's report.
+    EXPECT_EQ(rows, CsvRows(fFolder + "/tmp/orders-report.txt"));
+
+    const std::string customPath = fFolder + "/tmp/orders-custom.html";
+    const std::vector<std::vector<std::string>> custom = HtmlRows(customPath, "custom");
+    ASSERT_EQ(custom.size(), rows.size() - 1) << Slurp(customPath);   // this template has no title row
+    for (size_t r = 0; r < custom.size(); ++r) {
+        const std::vector<std::string>& row = rows[r + 1];
+        EXPECT_EQ(custom[r], (std::vector<std::string>{"*" + row[1], row[0], row[2]})) << r;
+    }
+    EXPECT_EQ(Slurp(customPath).find("none"), std::string::npos);
 }
 
 // Without titles and detail lines only the break lines are written; their
