@@ -4,6 +4,7 @@
 #include "report/CQR_Document.h"
 #include "report/CQR_FileOutput.h"
 #include "report/CQR_HTML_Output.h"
+#include "report/CQR_Printer_Output.h"
 #include "report/ReportChunks.h"
 
 #include "framework/core/VValue.h"
@@ -50,6 +51,13 @@ std::string CellFormat(const CQR_Column& column, int16_t kind)
 void CQR_Output::PutTitleCell(VValueSingle* value, CQR_Column*, int16_t, bool, bool)
 {
     delete value;
+}
+
+void CQR_Output::MeasureTitleCell(VValueSingle* value, CQR_Column*, int16_t, int32_t* width, int32_t* height)
+{
+    delete value;
+    *width = 0;
+    *height = 0;
 }
 
 void CQR_Output::PutCell(CGenValueArray* values, CQR_Column*, int16_t, bool)
@@ -103,17 +111,4 @@ CQR_Output* CQR_Output::ReadOutputChunk(CQR_Document* document, ReportChunkReade
         return nullptr;
     }
     return output;
-}
-
-CQR_Printer_Output::~CQR_Printer_Output()
-{
-    if (fPrintRecord != nullptr)
-        TbDisposeHandle(fPrintRecord);
-}
-
-void CQR_Printer_Output::SetPrintRecord(Handle record)
-{
-    if (fPrintRecord != nullptr && fPrintRecord != record)
-        TbDisposeHandle(fPrintRecord);
-    fPrintRecord = record;
 }

@@ -5,6 +5,7 @@
 #include "report/CQR_FileOutput.h"
 #include "report/CQR_HTML_Output.h"
 #include "report/CQR_Output.h"
+#include "report/CQR_Printer_Output.h"
 
 #include "language/commands/ArrayArguments.h"
 #include "language/commands/BlobCommands.h"
@@ -298,6 +299,49 @@ void CmdGetTemplate(CommandFrame* frame)
     SetResultTextHandle(frame, handle.Get());
 }
 
+// Argument 2: 1 the header, 2 the footer; raises 9852 otherwise.
+CQR_HeaderFooter* Band(CommandFrame* frame, CQR_Document* doc)
+{
+    const int32_t which = GetArgLong(frame, 2);
+    if (which != 1 && which != 2) {
+        ArgumentError(2);
+        return nullptr;
+    }
+    return &doc->HeaderFooter(which == 1);
+}
+
+void CmdSetHeaderFooter(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    CQR_HeaderFooter* band = doc != nullptr ? Band(frame, doc) : nullptr;
+    if (band == nullptr)
+        return;
+    const int32_t height = frame->argumentCount >= 6 ? GetArgLong(frame, 6) : band->height;
+    if (height < 0 || height > 32000)
+        return ArgumentError(6);
+    for (int16_t i = 0; i < 3; ++i)
+        band->texts[i] = frame->argumentCount >= 3 + i ? ArgPStringText(frame, int16_t(3 + i)) : std::string();
+    band->height = int16_t(height);
+    // The picture (argument 7) is not kept: the bands draw their texts.
+    if (frame->argumentCount >= 8)
+        band->pictureMode = GetArgLong(frame, 8);
+    doc->Changed();
+}
+
+void CmdGetHeaderFooter(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    CQR_HeaderFooter* band = doc != nullptr ? Band(frame, doc) : nullptr;
+    if (band == nullptr)
+        return;
+    for (int16_t i = 0; i < 3 && frame->argumentCount >= 3 + i; ++i)
+        SetVarText(frame, int16_t(3 + i), band->texts[i]);
+    if (frame->argumentCount >= 6)
+        SetVarArgLong(frame, 6, band->height);
+    if (frame->argumentCount >= 8)
+        SetVarArgLong(frame, 8, band->pictureMode);
+}
+
 void CmdRun(CommandFrame* frame)
 {
     if (CQR_Document* doc = Area(frame))
@@ -468,6 +512,8 @@ const Entry kEntries[] = {
     {kCommandGetReportDestination, CmdGetDestination},
     {kCommandRunReport, CmdRun},
     {kCommandSetReportTemplate, CmdSetTemplate},
+    {kCommandSetReportHeaderFooter, CmdSetHeaderFooter},
+    {kCommandGetReportHeaderFooter, CmdGetHeaderFooter},
     {kCommandGetReportTemplate, CmdGetTemplate},
     {kCommandSetReportSorts, CmdSetSorts},
     {kCommandGetReportSorts, CmdGetSorts},

@@ -31,6 +31,8 @@ constexpr int16_t kCommandSetReportCellValue = 767;
 constexpr int16_t kCommandIsReportRowHidden = 769;
 constexpr int16_t kCommandReportToBlob = 770;
 constexpr int16_t kCommandBlobToReport = 771;
+constexpr int16_t kCommandSetReportHeaderFooter = 774;
+constexpr int16_t kCommandGetReportHeaderFooter = 775;
 constexpr int16_t kCommandFindReportColumn = 776;
 
 // The commands above, registered and taken back (the areas left are

@@ -11,6 +11,7 @@
 #include "report/CGenValueArray.h"
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Output.h"
+#include "report/CReportPainter.h"
 #include "report/ReportText.h"
 
 #include "language/commands/CommandFrame.h"
@@ -23,6 +24,7 @@
 
 #include "framework/core/VValue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -53,6 +55,42 @@ double NumberOf(const VValueSingle* value)
     return UndefinedReal();
 }
 
+// The output of the measuring pass: the run's calls as for printing, each
+// cell measured by the run's own output, the widest cell of a column with
+// automatic width its width, the tallest title the title row's height. No
+// page starts and nothing is drawn.
+class MeasuringOutput : public CQR_Output {
+public:
+    MeasuringOutput(CQR_Document& document, CQR_Output& real) : CQR_Output(&document), fReal(real) {}
+    bool Open() override { return true; }
+    int32_t GetKind() const override { return fReal.GetKind(); }
+    int16_t GetError() const override { return fReal.GetError(); }
+    void PutTitleCell(VValueSingle* value, CQR_Column* column, int16_t kind, bool, bool) override
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        fReal.MeasureTitleCell(value, column, kind, &width, &height);
+        Grow(column, width);
+        if (column != nullptr)
+            column->titleRowHeight = int16_t(std::clamp<int32_t>(height, column->titleRowHeight, 32000));
+    }
+    void PutCell(CGenValueArray* values, CQR_Column* column, int16_t kind, bool repeated) override
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        fReal.MeasureCell(values, column, kind, repeated, &width, &height);
+        Grow(column, width);
+    }
+
+private:
+    static void Grow(CQR_Column* column, int32_t width)
+    {
+        if (column != nullptr && column->autoWidth && width > column->width)
+            column->width = int16_t(std::min(width, 32000));
+    }
+    CQR_Output& fReal;
+};
+
 } // namespace
 
 class ReportRun {
@@ -63,7 +101,7 @@ public:
     bool Start();
 
 private:
-    CQR_Output& Out() { return *fDoc.fOutput; }
+    CQR_Output& Out() { return *fOut; }
     int16_t SortCount() const { return fDoc.GetSortCount(); }
     CQR_Column* SortColumn(size_t position) const
     {
@@ -77,8 +115,10 @@ private:
     CGenValueArray* GetBreakCellValues(CQR_BreakLine& line, int16_t index, const std::string& breakValue);
     void PrintList(int32_t count);
     void ResetWidths();
+    void MeasurePass(int32_t count);
 
     CQR_Document& fDoc;
+    CQR_Output* fOut = nullptr;
     bool fSelectionTaken = false;
 };
 
@@ -127,7 +167,37 @@ void ReportRun::ResetWidths()
 {
     for (auto& column : fDoc.fColumns) {
         column->width = column->autoWidth ? int16_t(-1) : column->fixedWidth;
+        column->titleRowHeight = 0;
         column->DeleteValues();
+    }
+}
+
+void ReportRun::MeasurePass(int32_t count)
+{
+    // Only an output that lays cells out on a page measures them.
+    if (!Out().HasMeasuringPainter())
+        return;
+    bool automatic = false;
+    for (auto& column : fDoc.fColumns)
+        automatic = automatic || column->autoWidth;
+    if (automatic && Out().GetError() == 0) {
+        CQR_Output* real = fOut;
+        MeasuringOutput measuring(fDoc, *real);
+        fOut = &measuring;
+        PrintList(count);
+        fOut = real;
+        int16_t titleHeight = 0;
+        for (auto& column : fDoc.fColumns)
+            titleHeight = std::max(titleHeight, column->titleRowHeight);
+        for (auto& column : fDoc.fColumns)
+            column->titleRowHeight = titleHeight;
+    }
+    // Each column starts where the visible ones before it end.
+    int32_t left = 0;
+    for (auto& column : fDoc.fColumns) {
+        column->left = left;
+        if (!column->hidden)
+            left += ComputeColumnWidth(*column);
     }
 }
 
@@ -158,8 +228,10 @@ bool ReportRun::Start()
         return true;
     Sort();
     ResetWidths();
+    fOut = fDoc.fOutput.get();
     if (!Out().Open())
         return false;
+    MeasurePass(count);
     fDoc.fCurrentRecord = 0;
     if (Out().GetError() == 0)
         PrintList(count);
