@@ -157,7 +157,8 @@ void CReportPainter::FillRect(const ReportRect& rect)
     if (fDC == nullptr || rect.width <= 0 || rect.height <= 0)
         return;
     NativeBrushRef brush = NativeBrushCreateSolid(fFillColour);
-    (void)NativeDCFillRectangle(fDC, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, brush);   // outside the page draws nothing
+    // A rectangle drawn without a pen leaves its right and bottom edges.
+    (void)NativeDCFillRectangle(fDC, rect.x, rect.y, rect.x + rect.width + 1, rect.y + rect.height + 1, brush);   // outside the page draws nothing
     NativeBrushDelete(brush);
 }
 
@@ -167,7 +168,7 @@ void CReportPainter::Line(int32_t x, int32_t y, int32_t dx, int32_t dy)
     if (fDC == nullptr)
         return;
     NativeBrushRef brush = NativeBrushCreateSolid(fPenColour);
-    (void)NativeDCFillRectangle(fDC, x, y, x + dx + fPenSize, y + dy + fPenSize, brush);   // as FillRect
+    (void)NativeDCFillRectangle(fDC, x, y, x + dx + fPenSize + 1, y + dy + fPenSize + 1, brush);   // as FillRect
     NativeBrushDelete(brush);
 }
 

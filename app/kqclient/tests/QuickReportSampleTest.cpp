@@ -15,6 +15,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -108,8 +110,59 @@ method "Report check"
     Delete report area($breaks)
 end method
 
+method "Report print"
+    Select all records([Orders])
+    $print:=New report area
+    Set report table($print;3)
+    Insert report column($print;1;"[Orders]Customer")
+    Insert report column($print;2;"[Orders]Total")
+    Insert report column($print;3;"[Orders]Total")
+    Longint array(aRptSorts;1)
+    aRptSorts{1}:=1
+    Set report sorts($print;aRptSorts)
+    Set report cell value($print;1;1;"Customer")
+    Set report cell value($print;2;1;"Sum")
+    Set report cell value($print;3;1;"Average")
+    Set report cell value($print;1;3;"Total #")
+    Set report cell value($print;1;-3;"All")
+    Set report cell value($print;2;3;1)
+    Set report cell value($print;3;3;2)
+    Set report cell value($print;2;-3;1)
+    Set report cell value($print;3;-3;2)
+    Set report header and footer($print;1;"Orders by customer";"";"Page #p";24;$none;1)
+    Set report header and footer($print;2;"Korvana";"";"End of page #P";20;$none;1)
+    Get report header and footer($print;2;$left;$centre;$right;$height;$picture;$mode)
+    Show alert("Footer: "+$left+"|"+$centre+"|"+$right+"|"+Value to text($height))
+    Set report destination($print;2;Temporary folder+"orders-printed.txt")
+    Run report($print)
+    $text:=OK
+    Set report destination($print;1;"*")
+    Run report($print)
+    Show alert("Printed: "+Value to text($text)+" "+Value to text(OK))
+    Delete report area($print)
+end method
+
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
+user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report print"
 )";
+
+int Shell(const std::string& command)
+{
+    return std::system(command.c_str());
+}
+
+std::string ShellOutput(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return out;
+}
 
 std::string Slurp(const std::string& path)
 {
@@ -348,6 +401,71 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerIntoHtmlPages)
         EXPECT_EQ(custom[r], (std::vector<std::string>{"*" + row[1], row[0], row[2]})) << r;
     }
     EXPECT_EQ(Slurp(customPath).find("none"), std::string::npos);
+}
+
+// The same report printed without the print dialog onto the printing
+// layer's virtual printer, into the spool folder: qpdf finds the PDF
+// sound, and pdftotext finds every cell of the report, in the order of the
+// text file's lines, and the header and footer, with the page number, on
+// every page.
+TEST_F(QuickReportSampleTest, OrdersByCustomerPrinted)
+{
+    const std::string spool = fFolder + "/spool";
+    std::filesystem::create_directories(spool);
+    int32_t status = -1;
+    const std::string output = RunClient("Pia", "alice-pw", &status, {"KQ_PRINT_SPOOL=" + spool});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Footer: Korvana||End of page #P|20\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Printed: 1 1\n"), std::string::npos) << output;
+    const std::string textPath = fFolder + "/tmp/orders-printed.txt";
+    const std::vector<std::vector<std::string>> rows = CsvRows(textPath);
+    CheckOrdersByCustomer(rows, Slurp(textPath));
+    std::vector<std::string> printed;
+    for (const auto& entry : std::filesystem::directory_iterator(spool))
+        if (entry.path().extension() == ".pdf")
+            printed.push_back(entry.path().string());
+    ASSERT_EQ(printed.size(), 1u) << output;
+    const std::string pdf = printed[0];
+    EXPECT_EQ(Shell("qpdf --check '" + pdf + "' > /dev/null"), 0);
+    const std::string text = ShellOutput("pdftotext -layout '" + pdf + "' -");
+    std::vector<std::string> pages;
+    for (size_t from = 0;;) {
+        const size_t at = text.find('\f', from);
+        pages.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            break;
+        from = at + 1;
+    }
+    while (!pages.empty() && pages.back().find_first_not_of(" \n") == std::string::npos)
+        pages.pop_back();
+    ASSERT_GE(pages.size(), 2u) << text;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const std::string number = std::to_string(p + 1);
+        const std::string& page = pages[p];
+        const size_t header = page.find("Orders by customer");
+        ASSERT_NE(header, std::string::npos) << page;
+        EXPECT_NE(page.find("Page " + number), std::string::npos) << page;
+        // The column titles on every page, under the header.
+        EXPECT_GT(page.find("Customer"), header) << page;
+        const size_t footer = page.rfind("Korvana");
+        ASSERT_NE(footer, std::string::npos) << page;
+        EXPECT_NE(page.find("End of page " + number, footer), std::string::npos) << page;
+    }
+    // Every cell in the order of the text file, titles repeated on each
+    // page aside.
+    std::string body;
+    for (const std::string& page : pages)
+        body += page;
+    size_t at = 0;
+    for (size_t r = 1; r < rows.size(); ++r)
+        for (const std::string& cell : rows[r]) {
+            if (cell.empty())
+                continue;
+            const size_t found = body.find(cell, at);
+            ASSERT_NE(found, std::string::npos) << "row " << r << " cell " << cell << "\n" << text;
+            at = found + cell.size();
+        }
 }
 
 // Without titles and detail lines only the break lines are written; their
