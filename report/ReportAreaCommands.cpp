@@ -419,14 +419,19 @@ void CmdCellValue(CommandFrame* frame)
     if (column < 0 || column >= doc->CountColumns())
         return ArgumentError(2);
     const int32_t row = GetArgLong(frame, 3);
-    if (doc->GetReportKind() == 1) {
-        if (row < 1 || row > 3)
-            return ArgumentError(3);
-        return;   // the cross table's cells are not built
-    }
     const ValueCell* value = ArgValue(frame, 4);
     const bool text = value != nullptr && (CellType(value) == kCellText || CellType(value) == kCellString);
     const std::string words = text ? ArgPStringText(frame, 4) : std::string();
+    if (doc->GetReportKind() == 1) {
+        // The cross table's rows: 1 its title row, 2 its data rows, 3 its
+        // totals line.
+        if (row < 1 || row > 3)
+            return ArgumentError(3);
+        doc->SetBreakText(int16_t(column), int16_t(row - 1), words);
+        if (!text)
+            doc->SetBreakOperators(int16_t(column), int16_t(row - 1), uint8_t(GetArgLong(frame, 4)));
+        return;
+    }
     const int16_t level = BreakLevelOfRow(*doc, row);
     if (row == 1 || row == 2) {
         if (row == 1 && text)

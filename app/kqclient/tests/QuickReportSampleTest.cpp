@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -142,8 +143,33 @@ method "Report print"
     Delete report area($print)
 end method
 
+method "Report cross"
+    Set automatic relations(True;False)
+    Select all records([Orders])
+    $cross:=New report area
+    Set report kind($cross;2)
+    Set report table($cross;3)
+    Set report column info($cross;1;"City";"[Customers]City";False;-1;False;"")
+    Set report column info($cross;2;"Customer";"[Orders]Customer";False;-1;False;"")
+    Set report column info($cross;3;"Total";"[Orders]Total";False;-1;False;"")
+    Set report cell value($cross;2;2;1)
+    Set report cell value($cross;3;2;1)
+    Set report cell value($cross;3;1;"All cities")
+    Set report cell value($cross;2;3;1)
+    Set report cell value($cross;1;3;"All customers")
+    Longint array(aRptSorts;2)
+    aRptSorts{1}:=2
+    aRptSorts{2}:=1
+    Set report sorts($cross;aRptSorts)
+    Set report destination($cross;2;Temporary folder+"orders-cross.txt")
+    Run report($cross)
+    Show alert("Cross: "+Value to text(OK)+" "+Value to text(Report kind($cross))+" "+Value to text(Count report columns($cross)))
+    Delete report area($cross)
+end method
+
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
 user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report print"
+user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report cross"
 )";
 
 int Shell(const std::string& command)
@@ -466,6 +492,85 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerPrinted)
             ASSERT_NE(found, std::string::npos) << "row " << r << " cell " << cell << "\n" << text;
             at = found + cell.size();
         }
+}
+
+// A cross table of the orders: the customers' cities across the top
+// (sorted), the customers down the left (sorted), in each cell the sum of
+// the totals of that customer's orders in that city (the city of the
+// order's customer, through the automatic many-to-one relation), each row's total at
+// the right, the column totals and the grand total on the last line: cell
+// by cell what SQLite's grouped sums give over the server's store.
+TEST_F(QuickReportSampleTest, CustomersByCityAsSQLiteSumsThem)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Ria", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Cross: 1 2 3\n"), std::string::npos) << output;
+    const std::string path = fFolder + "/tmp/orders-cross.txt";
+    const std::vector<std::vector<std::string>> rows = CsvRows(path);
+    const std::string dump = Slurp(path);
+    std::map<std::pair<std::string, std::string>, double> cells;
+    std::map<std::string, double> byCustomer;
+    std::map<std::string, double> byCity;
+    double all = 0;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((fFolder + "/served/Records.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                  "SELECT CAST(o.Customer AS TEXT), CAST(c.City AS TEXT), sum(o.Total) FROM Orders o "
+                  "JOIN Customers c ON c.Name = o.Customer GROUP BY 1, 2",
+                  -1, &query, nullptr),
+        SQLITE_OK);
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        const std::string customer = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+        const std::string city = reinterpret_cast<const char*>(sqlite3_column_text(query, 1));
+        const double sum = sqlite3_column_double(query, 2);
+        cells[{customer, city}] = sum;
+        byCustomer[customer] += sum;
+        byCity[city] += sum;
+        all += sum;
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    ASSERT_FALSE(cells.empty());
+    // The title row: the corner, the cities in order, the row totals' title.
+    ASSERT_GE(rows.size(), 3u) << dump;
+    const std::vector<std::string>& titles = rows[0];
+    ASSERT_EQ(titles.size(), byCity.size() + 2) << dump;
+    EXPECT_EQ(titles.front(), "");
+    EXPECT_EQ(titles.back(), "All cities");
+    std::vector<std::string> cities(titles.begin() + 1, titles.end() - 1);
+    std::vector<std::string> sortedCities = cities;
+    std::sort(sortedCities.begin(), sortedCities.end(),
+        [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
+    EXPECT_EQ(cities, sortedCities);
+    for (const std::string& city : cities)
+        EXPECT_EQ(byCity.count(city), 1u) << city;
+    // A row per customer, in order, then the totals line.
+    ASSERT_EQ(rows.size(), byCustomer.size() + 2) << dump;
+    size_t r = 1;
+    for (const auto& [customer, total] : byCustomer) {
+        SCOPED_TRACE(customer);
+        const std::vector<std::string>& row = rows[r++];
+        ASSERT_EQ(row.size(), titles.size());
+        EXPECT_EQ(row[0], customer);
+        for (size_t k = 0; k < cities.size(); ++k) {
+            // A customer without orders in a city has an empty cell.
+            const auto found = cells.find({customer, cities[k]});
+            if (found == cells.end())
+                EXPECT_TRUE(row[k + 1].empty() || Number(row[k + 1]) == 0) << cities[k] << ": " << row[k + 1];
+            else
+                EXPECT_NEAR(Number(row[k + 1]), found->second, 0.005) << cities[k];
+        }
+        EXPECT_NEAR(Number(row.back()), total, 0.005);
+    }
+    const std::vector<std::string>& totals = rows.back();
+    ASSERT_EQ(totals.size(), titles.size());
+    EXPECT_EQ(totals[0], "All customers");
+    for (size_t k = 0; k < cities.size(); ++k)
+        EXPECT_NEAR(Number(totals[k + 1]), byCity[cities[k]], 0.005) << cities[k];
+    EXPECT_NEAR(Number(totals.back()), all, 0.005);
 }
 
 // Without titles and detail lines only the break lines are written; their
