@@ -3,6 +3,7 @@
 #include "report/CGenValueArray.h"
 #include "report/CQR_Document.h"
 #include "report/CQR_FileOutput.h"
+#include "report/CQR_GridwellOutput.h"
 #include "report/CQR_HTML_Output.h"
 #include "report/CQR_Printer_Output.h"
 #include "report/ReportChunks.h"
@@ -101,9 +102,12 @@ CQR_Output* CQR_Output::ReadOutputChunk(CQR_Document* document, ReportChunkReade
     case kOutputHTML:
         output = new CQR_HTML_Output(document, std::string());
         break;
+    case kOutputGridwell:
+        output = new CQR_GridwellOutput(document);
+        break;
     default:
-        // The graph and Gridwell destinations are not in this program: a
-        // document that names one does not load.
+        // The graph destination is not in this program: a document that
+        // names one does not load.
         return nullptr;
     }
     if (output->ReadSettings(reader) != 0) {
