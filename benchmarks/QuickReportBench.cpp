@@ -19,6 +19,9 @@
 #include "importexport/IE.h"
 
 #include "db/DatabaseClientHooks.h"
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineBridge.h"
+#include "plugins/PluginHostEntry.h"
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
 
@@ -38,6 +41,7 @@
 #include "user/PrintJobs.h"
 
 #include "framework/files/PseudoResManager.h"
+#include "language/runtime/LanguageErrors.h"
 
 #include "benchmarks/BenchLanguage.h"
 #include "benchmarks/BenchSupport.h"
@@ -230,6 +234,15 @@ Bench& TheBench()
     SetServerAddress(before);
     RegisterImportExportWiring();
     RegisterReportWiring();
+    Scope started(bench);
+    // The report names its fields through the engine bridge, which answers
+    // through the program's host entry.
+    if (gEngine == nullptr) {
+        static VEngineBridge bridge;
+        SetEngineServices(&bridge);
+        bridge.StartBridge(nullptr);
+    }
+    RegisterPluginHostEntry();
     const bench::MethodText start({"$started:=1"});
     if (!start.Run()) {
         bench.error = "the language runtime did not start";
@@ -238,7 +251,6 @@ Bench& TheBench()
     const std::string document = RecordsDocument();
     std::ofstream(bench.folder + "records.txt", std::ios::binary) << document;
     {
-        Scope scope(bench);
         if (ImportRecordsCommand(bench.folder + "records.txt", kTable, kFormatText).ok != 1
             || SelectAllRecords(kTable) != 0 || GetTableState(kTable)->selectionSize != kRecords) {
             bench.error = "the records were not imported";
@@ -407,9 +419,21 @@ void BM_QuickReportText_Ours(benchmark::State& state)
     Scope scope(bench);
     const std::string path = bench.folder + "ours.txt";
     const bench::MethodText method(ReportMethod("2;\"" + path + "\""));
+    if (std::getenv("KQ_BENCH_DEBUG") != nullptr) {
+        std::vector<std::string> lines = ReportMethod("2;\"" + path + "\"");
+        for (size_t k = 1; k <= lines.size(); ++k) {
+            std::vector<std::string> prefix(lines.begin(), lines.begin() + long(k));
+            const bench::MethodText part(prefix);
+            if (!part.Run()) {
+                std::fprintf(stderr, "fails at %zu: %s (%d)\n", k, lines[k - 1].c_str(), int(LastLanguageError));
+                break;
+            }
+        }
+    }
     for (auto _ : state) {
         if (!method.Run()) {
-            state.SkipWithError("the report did not run");
+            const std::string why = "the report did not run (error " + std::to_string(LastLanguageError) + ")";
+            state.SkipWithError(why.c_str());
             return;
         }
     }
@@ -458,7 +482,8 @@ void BM_QuickReportPdf_Ours(benchmark::State& state)
     for (auto _ : state) {
         CurrentPrintSettings().fileName = path;
         if (!method.Run()) {
-            state.SkipWithError("the report did not print");
+            const std::string why = "the report did not print (error " + std::to_string(LastLanguageError) + ")";
+            state.SkipWithError(why.c_str());
             return;
         }
     }

@@ -147,7 +147,7 @@ bool CReportPainter::ClipToRect(const ReportRect& rect)
 {
     if (fDC == nullptr)
         return false;
-    (void)NativeDCIntersectClipRect(fDC, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
+    (void)NativeDCIntersectClipRect(fDC, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);   // what is left is asked below
     return rect.width > 0 && rect.height > 0
         && NativeDCRectVisible(fDC, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
 }
