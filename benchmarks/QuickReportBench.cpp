@@ -22,6 +22,7 @@
 #include "db/engine/VEngine.h"
 #include "db/engine/VEngineBridge.h"
 #include "plugins/PluginHostEntry.h"
+#include "process/ProcessScheduler.h"
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
 
@@ -143,11 +144,16 @@ std::string CommandOutput(const std::string& command)
 }
 
 // The client's own connection, structure and hooks while a benchmark of
-// this file runs; the ones before come back after it.
+// this file runs; the ones before come back after it. The method runs as
+// the only process: the run's turns at the scheduler (one a record) have
+// no other process to give time to, as in a client where nothing else
+// runs, instead of each waiting a tick for events here.
 class Scope {
 public:
-    explicit Scope(Bench& bench) : fAddress(ServerAddress()), fStructure(DatabaseStructure()), fOpen(OpenStructure())
+    explicit Scope(Bench& bench) : fAddress(ServerAddress()), fStructure(DatabaseStructure()), fOpen(OpenStructure()),
+        fNoSwitch(NoSwitchFlag)
     {
+        NoSwitchFlag = true;
         SetServerAddress(bench.address);
         SetDatabaseStructure(bench.served.structure.get());
         SetOpenStructure(bench.served.structure.get());
@@ -157,6 +163,7 @@ public:
     }
     ~Scope()
     {
+        NoSwitchFlag = fNoSwitch;
         SetServerAddress(fAddress);
         SetDatabaseStructure(fStructure);
         SetOpenStructure(fOpen);
@@ -166,6 +173,7 @@ private:
     void* fAddress;
     const VStructure* fStructure;
     VStructure* fOpen;
+    bool fNoSwitch;
 };
 
 int32_t TotalOf(int32_t i)
@@ -419,17 +427,6 @@ void BM_QuickReportText_Ours(benchmark::State& state)
     Scope scope(bench);
     const std::string path = bench.folder + "ours.txt";
     const bench::MethodText method(ReportMethod("2;\"" + path + "\""));
-    if (std::getenv("KQ_BENCH_DEBUG") != nullptr) {
-        std::vector<std::string> lines = ReportMethod("2;\"" + path + "\"");
-        for (size_t k = 1; k <= lines.size(); ++k) {
-            std::vector<std::string> prefix(lines.begin(), lines.begin() + long(k));
-            const bench::MethodText part(prefix);
-            if (!part.Run()) {
-                std::fprintf(stderr, "fails at %zu: %s (%d)\n", k, lines[k - 1].c_str(), int(LastLanguageError));
-                break;
-            }
-        }
-    }
     for (auto _ : state) {
         if (!method.Run()) {
             const std::string why = "the report did not run (error " + std::to_string(LastLanguageError) + ")";

@@ -47,17 +47,6 @@ bool ValuesDiffer(const VValueSingle* a, const VValueSingle* b)
     return a != nullptr || b != nullptr;
 }
 
-double NumberOf(const VValueSingle* value)
-{
-    if (value == nullptr)
-        return UndefinedReal();
-    if (value->GetValueKind() == kValueTime)
-        return double(value->GetLong());
-    if (value->IsNumeric())
-        return value->GetReal();
-    return UndefinedReal();
-}
-
 // The output of the measuring pass: the run's calls as for printing, each
 // cell measured by the run's own output, the widest cell of a column with
 // automatic width its width, the tallest title the title row's height. No
@@ -247,33 +236,28 @@ bool ReportRun::Start()
     if (count == 0)
         return true;
     fOut = fDoc.fOutput.get();
-    if (fDoc.fReportKind == 1) {
-        CQR_CrossData cross;
+    const bool crossTable = fDoc.fReportKind == 1;
+    CQR_CrossData cross;
+    if (crossTable)
         CrossSort(cross);
-        ResetWidths();
-        if (!Out().Open())
-            return false;
+    else
+        Sort();
+    ResetWidths();
+    if (!Out().Open())
+        return false;
+    if (crossTable) {
         if (GatherCross(cross, count) && Out().GetError() == 0) {
             cross.SortColumns();
             MeasureCross(cross);
             if (Out().GetError() == 0)
                 PrintCross(cross);
         }
-        if (Out().IsPageOpen())
-            Out().EndPage();
-        Out().Close();
-        ResetWidths();
-        fDoc.Changed();
-        return true;
+    } else {
+        MeasurePass(count);
+        fDoc.fCurrentRecord = 0;
+        if (Out().GetError() == 0)
+            PrintList(count);
     }
-    Sort();
-    ResetWidths();
-    if (!Out().Open())
-        return false;
-    MeasurePass(count);
-    fDoc.fCurrentRecord = 0;
-    if (Out().GetError() == 0)
-        PrintList(count);
     if (Out().IsPageOpen())
         Out().EndPage();
     Out().Close();
@@ -460,7 +444,7 @@ bool ReportRun::ProcessBreaks(bool endOfReport)
         }
         for (auto& column : fDoc.fColumns)
             if (column->source && !column->source->HasSubrecords() && size_t(b) < column->breakLines.size())
-                column->breakLines[size_t(b)].accumulator.Add(NumberOf(column->currentValue.get()));
+                column->breakLines[size_t(b)].accumulator.Add(SummaryNumberOf(column->currentValue.get()));
     }
     fDoc.fCurrentRecord = savedRecord;
     return printed;
@@ -510,7 +494,7 @@ void ReportRun::PrintList(int32_t count)
                 }
                 if (column.currentValue)
                     for (CQR_BreakLine& line : column.breakLines)
-                        line.accumulator.Add(NumberOf(column.currentValue.get()));
+                        line.accumulator.Add(SummaryNumberOf(column.currentValue.get()));
             }
             if (e > 1)
                 for (auto& column : fDoc.fColumns)
