@@ -1,11 +1,13 @@
-// A quick report run from a method in the built kqclient against the built
+// Quick reports run from methods in the built kqclient against the built
 // kqserver serving the sample's orders: an offscreen report area over
 // [Orders], sorted by customer with a break per customer, the total summed
-// in one column and averaged in another, run into a text file. Python's csv
-// module reads the file back; every subtotal, the count of detail lines of
-// each customer and the grand total equal what SQLite's GROUP BY gives over
-// the server's store. The document goes into a BLOB and back in the
-// document file's bytes, and runs again to the same file.
+// in one column and averaged in another, run into a text file (read back
+// by Python's csv module), into HTML pages (lxml and xmllint), and onto the
+// printer (a PDF checked by qpdf and pdftotext); and a cross table of the
+// customers by city. Every subtotal, the count of detail lines of each
+// customer, the grand total and every cross-table cell equal what SQLite's
+// GROUP BY gives over the server's store. The documents go into BLOBs and
+// back in the document file's bytes, and run again to the same files.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
