@@ -2,6 +2,7 @@
 
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Output.h"
+#include "report/CQR_Printer_Output.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "db/engine/VEngine.h"

@@ -7,25 +7,13 @@
 
 #include "language/runtime/FieldValues.h"
 #include "language/commands/CommandFrame.h"
-#include "net/ClientFolders.h"
 
 #include "framework/core/VMacText.h"
 #include "framework/core/VValue.h"
 
 CQR_FileOutput::CQR_FileOutput(CQR_Document* document, const std::string& path)
-    : CQR_Output(document), fPath(path)
+    : CQR_Output(document), fPath(LocalDestination(path))
 {
-    // A bare name lies in the client-local database folder.
-    if (!fPath.empty() && fPath.find('/') == std::string::npos) {
-        char folder[1024] = {};
-        GetClientFolderPath(kClientFolderLocal, folder, sizeof folder, /*create=*/true);
-        std::string base = folder;
-        if (!base.empty()) {
-            if (base.back() != '/')
-                base += '/';
-            fPath = base + fPath;
-        }
-    }
     GetDelimiterVariables(&fFieldDelimiter, &fRecordDelimiter);
 }
 

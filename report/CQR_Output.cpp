@@ -1,15 +1,64 @@
 #include "report/CQR_Output.h"
 
 #include "report/CGenValueArray.h"
+#include "report/CQR_Document.h"
 #include "report/CQR_FileOutput.h"
+#include "report/CQR_GridwellOutput.h"
+#include "report/CQR_HTML_Output.h"
+#include "report/CQR_Printer_Output.h"
 #include "report/ReportChunks.h"
 
 #include "framework/core/VValue.h"
 #include "platform/toolbox/TbMemory.h"
+#include "net/ClientFolders.h"
+
+std::string CQR_Output::LocalDestination(const std::string& path)
+{
+    if (path.empty() || path.find('/') != std::string::npos)
+        return path;
+    char folder[1024] = {};
+    GetClientFolderPath(kClientFolderLocal, folder, sizeof folder, /*create=*/true);
+    std::string base = folder;
+    if (base.empty())
+        return path;
+    if (base.back() != '/')
+        base += '/';
+    return base + path;
+}
+
+const CQR_FontInfo& CellFont(const CQR_Column* column, int16_t kind)
+{
+    static const CQR_FontInfo kDefault;
+    if (column == nullptr)
+        return kDefault;
+    if (kind == -1)
+        return column->titleFont;
+    if (kind >= 2 && size_t(kind - 2) < column->breakLines.size())
+        return column->breakLines[size_t(kind - 2)].font;
+    return column->dataFont;
+}
+
+std::string CellFormat(const CQR_Column& column, int16_t kind)
+{
+    const int16_t index = int16_t(kind - 2);
+    if (index >= 0 && size_t(index) >= column.breakLines.size())
+        return {};
+    std::string format = column.format;
+    if (format.size() == 1 && uint8_t(format[0]) <= 9)
+        format = std::to_string(int(format[0]));
+    return format;
+}
 
 void CQR_Output::PutTitleCell(VValueSingle* value, CQR_Column*, int16_t, bool, bool)
 {
     delete value;
+}
+
+void CQR_Output::MeasureTitleCell(VValueSingle* value, CQR_Column*, int16_t, int32_t* width, int32_t* height)
+{
+    delete value;
+    *width = 0;
+    *height = 0;
 }
 
 void CQR_Output::PutCell(CGenValueArray* values, CQR_Column*, int16_t, bool)
@@ -50,9 +99,15 @@ CQR_Output* CQR_Output::ReadOutputChunk(CQR_Document* document, ReportChunkReade
     case kOutputTextFile:
         output = new CQR_FileOutput(document, std::string());
         break;
+    case kOutputHTML:
+        output = new CQR_HTML_Output(document, std::string());
+        break;
+    case kOutputGridwell:
+        output = new CQR_GridwellOutput(document);
+        break;
     default:
-        // The graph, Gridwell and HTML destinations are not in this
-        // program: a document that names one does not load.
+        // The graph destination is not in this program: a document that
+        // names one does not load.
         return nullptr;
     }
     if (output->ReadSettings(reader) != 0) {
@@ -60,17 +115,4 @@ CQR_Output* CQR_Output::ReadOutputChunk(CQR_Document* document, ReportChunkReade
         return nullptr;
     }
     return output;
-}
-
-CQR_Printer_Output::~CQR_Printer_Output()
-{
-    if (fPrintRecord != nullptr)
-        TbDisposeHandle(fPrintRecord);
-}
-
-void CQR_Printer_Output::SetPrintRecord(Handle record)
-{
-    if (fPrintRecord != nullptr && fPrintRecord != record)
-        TbDisposeHandle(fPrintRecord);
-    fPrintRecord = record;
 }

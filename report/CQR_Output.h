@@ -13,6 +13,7 @@
 class CGenValueArray;
 class CQR_Document;
 struct CQR_Column;
+struct CQR_FontInfo;
 class ReportChunkReader;
 class ReportChunkWriter;
 class VValueSingle;
@@ -47,6 +48,9 @@ public:
     virtual void StartTitleRow() {}
     // Takes the value (may be null).
     virtual void PutTitleCell(VValueSingle* value, CQR_Column* column, int16_t kind, bool first, bool last);
+    // Takes the value (may be null); the size its title would take.
+    virtual void MeasureTitleCell(VValueSingle* value, CQR_Column* column, int16_t kind, int32_t* width,
+        int32_t* height);
     virtual void EndTitleRow() {}
     virtual void StartLine(int16_t /*kind*/) {}
     // Takes the values.
@@ -80,31 +84,19 @@ public:
 
 protected:
     CQR_Document* Document() const { return fDocument; }
+    // A destination as given, a bare name (no folder) placed in the
+    // database's client-local folder.
+    static std::string LocalDestination(const std::string& path);
 
 private:
     CQR_Document* fDocument;
     bool fPageOpen = false;
 };
 
-// The printer destination. The printing layer it prints through is not in
-// this program yet: its run opens nothing (as a cancelled print dialog
-// does), and it keeps the print record it is given.
-class CQR_Printer_Output : public CQR_Output {
-public:
-    CQR_Printer_Output(CQR_Document* document, bool noPrintDialog)
-        : CQR_Output(document), fNoPrintDialog(noPrintDialog)
-    {
-    }
-    ~CQR_Printer_Output() override;
-    bool Open() override { return false; }
-    int32_t GetKind() const override { return kOutputPrinter; }
-    bool CanSetUpPage() const override { return true; }
-    bool CanHaveHeadersFooters() const override { return true; }
-    void GetDestination(std::string* text) const override { *text = fNoPrintDialog ? "*" : ""; }
-    Handle GetPrintRecord() const override { return fPrintRecord; }
-    void SetPrintRecord(Handle record) override;
-
-private:
-    bool fNoPrintDialog;
-    Handle fPrintRecord = nullptr;
-};
+// The font of a cell of the column by its kind: -1 the title font, 1 the
+// detail font, 2 + b that of break line b (the detail font when the
+// column has none); a default font without a column.
+const CQR_FontInfo& CellFont(const CQR_Column* column, int16_t kind);
+// The column's display format for a cell, a one-character built-in format
+// written as its number.
+std::string CellFormat(const CQR_Column& column, int16_t kind);

@@ -3,7 +3,9 @@
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Document.h"
 #include "report/CQR_FileOutput.h"
+#include "report/CQR_HTML_Output.h"
 #include "report/CQR_Output.h"
+#include "report/CQR_Printer_Output.h"
 
 #include "language/commands/ArrayArguments.h"
 #include "language/commands/BlobCommands.h"
@@ -13,6 +15,10 @@
 #include "language/runtime/CodeStructureHooks.h"
 
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
 
 #include <algorithm>
 #include <cstdlib>
@@ -232,7 +238,9 @@ void CmdSetDestination(CommandFrame* frame)
         output = new CQR_Printer_Output(doc, text == "*");
     else if (kind == 2)
         output = new CQR_FileOutput(doc, text);
-    // The Gridwell, graph and HTML destinations are not in this program.
+    else if (kind == 5)
+        output = new CQR_HTML_Output(doc, text);
+    // The Gridwell and graph destinations are not in this program.
     if (output == nullptr)
         return ArgumentError(2);
     doc->SetOutput(output);
@@ -259,6 +267,79 @@ void CmdGetDestination(CommandFrame* frame)
             doc->GetOutput()->GetDestination(&text);
         SetVarText(frame, 3, text);
     }
+}
+
+void CmdSetTemplate(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    OwnedHandle text(GetArgTextHandle(frame, 2));
+    if (!text)
+        return ArgumentError(2);
+    const int32_t size = TbGetHandleSize(text.Get());
+    if (doc->GetOutput() != nullptr)
+        doc->GetOutput()->SetTemplate(size > 0 ? std::string(*text.Get(), size_t(size)) : std::string());
+}
+
+void CmdGetTemplate(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const std::string text = doc->GetOutput() != nullptr ? doc->GetOutput()->GetTemplate() : std::string();
+    OwnedHandle handle(TbNewHandle(int32_t(text.size())));
+    if (!handle)
+        return RaiseCommandError(kTbMemFullErr);
+    if (!text.empty())
+        std::memcpy(*handle.Get(), text.data(), text.size());
+    // A template is longer than a string result holds: the result is a Text.
+    if (frame->result != nullptr)
+        ClearValue(frame->result);
+    SetResultTextHandle(frame, handle.Get());
+}
+
+// Argument 2: 1 the header, 2 the footer; raises 9852 otherwise.
+CQR_HeaderFooter* Band(CommandFrame* frame, CQR_Document* doc)
+{
+    const int32_t which = GetArgLong(frame, 2);
+    if (which != 1 && which != 2) {
+        ArgumentError(2);
+        return nullptr;
+    }
+    return &doc->HeaderFooter(which == 1);
+}
+
+void CmdSetHeaderFooter(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    CQR_HeaderFooter* band = doc != nullptr ? Band(frame, doc) : nullptr;
+    if (band == nullptr)
+        return;
+    const int32_t height = frame->argumentCount >= 6 ? GetArgLong(frame, 6) : band->height;
+    if (height < 0 || height > 32000)
+        return ArgumentError(6);
+    for (int16_t i = 0; i < 3; ++i)
+        band->texts[i] = frame->argumentCount >= 3 + i ? ArgPStringText(frame, int16_t(3 + i)) : std::string();
+    band->height = int16_t(height);
+    // The picture (argument 7) is not kept: the bands draw their texts.
+    if (frame->argumentCount >= 8)
+        band->pictureMode = GetArgLong(frame, 8);
+    doc->Changed();
+}
+
+void CmdGetHeaderFooter(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    CQR_HeaderFooter* band = doc != nullptr ? Band(frame, doc) : nullptr;
+    if (band == nullptr)
+        return;
+    for (int16_t i = 0; i < 3 && frame->argumentCount >= 3 + i; ++i)
+        SetVarText(frame, int16_t(3 + i), band->texts[i]);
+    if (frame->argumentCount >= 6)
+        SetVarArgLong(frame, 6, band->height);
+    if (frame->argumentCount >= 8)
+        SetVarArgLong(frame, 8, band->pictureMode);
 }
 
 void CmdRun(CommandFrame* frame)
@@ -338,14 +419,19 @@ void CmdCellValue(CommandFrame* frame)
     if (column < 0 || column >= doc->CountColumns())
         return ArgumentError(2);
     const int32_t row = GetArgLong(frame, 3);
-    if (doc->GetReportKind() == 1) {
-        if (row < 1 || row > 3)
-            return ArgumentError(3);
-        return;   // the cross table's cells are not built
-    }
     const ValueCell* value = ArgValue(frame, 4);
     const bool text = value != nullptr && (CellType(value) == kCellText || CellType(value) == kCellString);
     const std::string words = text ? ArgPStringText(frame, 4) : std::string();
+    if (doc->GetReportKind() == 1) {
+        // The cross table's rows: 1 its title row, 2 its data rows, 3 its
+        // totals line.
+        if (row < 1 || row > 3)
+            return ArgumentError(3);
+        doc->SetBreakText(int16_t(column), int16_t(row - 1), words);
+        if (!text)
+            doc->SetBreakOperators(int16_t(column), int16_t(row - 1), uint8_t(GetArgLong(frame, 4)));
+        return;
+    }
     const int16_t level = BreakLevelOfRow(*doc, row);
     if (row == 1 || row == 2) {
         if (row == 1 && text)
@@ -430,6 +516,10 @@ const Entry kEntries[] = {
     {kCommandSetReportDestination, CmdSetDestination},
     {kCommandGetReportDestination, CmdGetDestination},
     {kCommandRunReport, CmdRun},
+    {kCommandSetReportTemplate, CmdSetTemplate},
+    {kCommandSetReportHeaderFooter, CmdSetHeaderFooter},
+    {kCommandGetReportHeaderFooter, CmdGetHeaderFooter},
+    {kCommandGetReportTemplate, CmdGetTemplate},
     {kCommandSetReportSorts, CmdSetSorts},
     {kCommandGetReportSorts, CmdGetSorts},
     {kCommandSetReportCellValue, CmdCellValue},

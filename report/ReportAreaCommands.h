@@ -13,6 +13,8 @@ constexpr int16_t kCommandSetReportKind = 738;
 constexpr int16_t kCommandSetReportDestination = 745;
 constexpr int16_t kCommandRunReport = 746;
 constexpr int16_t kCommandInsertReportColumn = 748;
+constexpr int16_t kCommandSetReportTemplate = 750;
+constexpr int16_t kCommandGetReportTemplate = 751;
 constexpr int16_t kCommandDeleteReportColumn = 749;
 constexpr int16_t kCommandSetReportSorts = 752;
 constexpr int16_t kCommandGetReportSorts = 753;
@@ -29,6 +31,8 @@ constexpr int16_t kCommandSetReportCellValue = 767;
 constexpr int16_t kCommandIsReportRowHidden = 769;
 constexpr int16_t kCommandReportToBlob = 770;
 constexpr int16_t kCommandBlobToReport = 771;
+constexpr int16_t kCommandSetReportHeaderFooter = 774;
+constexpr int16_t kCommandGetReportHeaderFooter = 775;
 constexpr int16_t kCommandFindReportColumn = 776;
 
 // The commands above, registered and taken back (the areas left are

@@ -3,6 +3,7 @@
 #include "report/ReportText.h"
 
 #include "framework/core/VAnsiText.h"
+#include "framework/core/StringConversions.h"
 #include "framework/core/VText.h"
 
 #include <bit>
@@ -69,6 +70,19 @@ void ReportChunkWriter::WriteString(const std::string& mac)
     WriteLong(uint32_t(mac.size()));
     WriteLong(0);
     WriteRaw(reinterpret_cast<const uint8_t*>(mac.data()), mac.size());
+}
+
+void ReportChunkWriter::WriteUnicodeString(const std::string& mac)
+{
+    std::vector<UniChar> units(mac.size());
+    int32_t produced = 0;
+    if (!mac.empty())
+        (void)ConvertBytesToUnits(reinterpret_cast<const uint8_t*>(mac.data()), int32_t(mac.size()), kCharSetMacRoman,
+            nullptr, units.data(), int32_t(units.size()), &produced);   // one byte gives one unit
+    WriteLong(uint32_t(produced) * 2);
+    WriteLong(2);
+    for (int32_t i = 0; i < produced; ++i)
+        WriteWord(units[size_t(i)]);
 }
 
 // --- reading ---

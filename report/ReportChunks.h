@@ -36,6 +36,9 @@ public:
     void WriteRaw(const uint8_t* data, size_t count) { fBytes.insert(fBytes.end(), data, data + count); }
     // Byte length, character set 0 (Mac Roman), the characters.
     void WriteString(const std::string& mac);
+    // Byte length, character set 2, the characters in UTF-16 in the
+    // writer's order.
+    void WriteUnicodeString(const std::string& mac);
     std::vector<uint8_t>& Bytes() { return fBytes; }
 
 private:

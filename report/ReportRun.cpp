@@ -4,13 +4,17 @@
 // and each record's line goes to the output after the break lines of the
 // levels that end before it. Level k (k < s sort entries) belongs to sort
 // entry s - k - 1, so level 0 is the innermost group; level s is the grand
-// total. The cross-table report is not run here (its computation is not
-// built): CanRun refuses it. Layer: the quick report.
+// total. A cross-table report gathers its table (CQR_CrossData.h) over
+// the records, then prints a title row of the cross columns, a line per
+// row and the totals line. An output that lays cells out on a page has
+// them measured first, for its automatic widths. Layer: the quick report.
 #include "report/CQR_Document.h"
 
 #include "report/CGenValueArray.h"
+#include "report/CQR_CrossData.h"
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Output.h"
+#include "report/CReportPainter.h"
 #include "report/ReportText.h"
 
 #include "language/commands/CommandFrame.h"
@@ -23,6 +27,7 @@
 
 #include "framework/core/VValue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -42,16 +47,41 @@ bool ValuesDiffer(const VValueSingle* a, const VValueSingle* b)
     return a != nullptr || b != nullptr;
 }
 
-double NumberOf(const VValueSingle* value)
-{
-    if (value == nullptr)
-        return UndefinedReal();
-    if (value->GetValueKind() == kValueTime)
-        return double(value->GetLong());
-    if (value->IsNumeric())
-        return value->GetReal();
-    return UndefinedReal();
-}
+// The output of the measuring pass: the run's calls as for printing, each
+// cell measured by the run's own output, the widest cell of a column with
+// automatic width its width, the tallest title the title row's height. No
+// page starts and nothing is drawn.
+class MeasuringOutput : public CQR_Output {
+public:
+    MeasuringOutput(CQR_Document& document, CQR_Output& real) : CQR_Output(&document), fReal(real) {}
+    bool Open() override { return true; }
+    int32_t GetKind() const override { return fReal.GetKind(); }
+    int16_t GetError() const override { return fReal.GetError(); }
+    void PutTitleCell(VValueSingle* value, CQR_Column* column, int16_t kind, bool, bool) override
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        fReal.MeasureTitleCell(value, column, kind, &width, &height);
+        Grow(column, width);
+        if (column != nullptr)
+            column->titleRowHeight = int16_t(std::clamp<int32_t>(height, column->titleRowHeight, 32000));
+    }
+    void PutCell(CGenValueArray* values, CQR_Column* column, int16_t kind, bool repeated) override
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        fReal.MeasureCell(values, column, kind, repeated, &width, &height);
+        Grow(column, width);
+    }
+
+private:
+    static void Grow(CQR_Column* column, int32_t width)
+    {
+        if (column != nullptr && column->autoWidth && width > column->width)
+            column->width = int16_t(std::min(width, 32000));
+    }
+    CQR_Output& fReal;
+};
 
 } // namespace
 
@@ -63,7 +93,7 @@ public:
     bool Start();
 
 private:
-    CQR_Output& Out() { return *fDoc.fOutput; }
+    CQR_Output& Out() { return *fOut; }
     int16_t SortCount() const { return fDoc.GetSortCount(); }
     CQR_Column* SortColumn(size_t position) const
     {
@@ -77,8 +107,18 @@ private:
     CGenValueArray* GetBreakCellValues(CQR_BreakLine& line, int16_t index, const std::string& breakValue);
     void PrintList(int32_t count);
     void ResetWidths();
+    void MeasurePass(int32_t count);
+    // The cross-table report.
+    void CrossSort(CQR_CrossData& cross);
+    bool GatherCross(CQR_CrossData& cross, int32_t count);
+    void MeasureCross(CQR_CrossData& cross);
+    bool PrintCrossTitleRow(int32_t firstWidth, int32_t thirdWidth, CQR_CrossData& cross);
+    void PrintCross(CQR_CrossData& cross);
+    int32_t CrossWidth(CQR_CrossData& cross, int32_t k) const;
+    void PlaceColumn(CQR_Column& column, int32_t left, int32_t width);
 
     CQR_Document& fDoc;
+    CQR_Output* fOut = nullptr;
     bool fSelectionTaken = false;
 };
 
@@ -97,6 +137,15 @@ bool CQR_Document::CanRun()
         return false;
     if (fOwner != nullptr && !fOwner->AcceptsOutputKind(fOutput->GetKind()))
         return false;
+    if (fReportKind == 1) {
+        // A cross table: its three columns, each with a source.
+        if (fColumns.size() != 3)
+            return false;
+        for (const auto& column : fColumns)
+            if (!column->source)
+                return false;
+        return true;
+    }
     if (fReportKind != 0)
         return false;
     const CQR_Column* first = ColumnAt(0);
@@ -127,7 +176,37 @@ void ReportRun::ResetWidths()
 {
     for (auto& column : fDoc.fColumns) {
         column->width = column->autoWidth ? int16_t(-1) : column->fixedWidth;
+        column->titleRowHeight = 0;
         column->DeleteValues();
+    }
+}
+
+void ReportRun::MeasurePass(int32_t count)
+{
+    // Only an output that lays cells out on a page measures them.
+    if (!Out().HasMeasuringPainter())
+        return;
+    bool automatic = false;
+    for (auto& column : fDoc.fColumns)
+        automatic = automatic || column->autoWidth;
+    if (automatic && Out().GetError() == 0) {
+        CQR_Output* real = fOut;
+        MeasuringOutput measuring(fDoc, *real);
+        fOut = &measuring;
+        PrintList(count);
+        fOut = real;
+        int16_t titleHeight = 0;
+        for (auto& column : fDoc.fColumns)
+            titleHeight = std::max(titleHeight, column->titleRowHeight);
+        for (auto& column : fDoc.fColumns)
+            column->titleRowHeight = titleHeight;
+    }
+    // Each column starts where the visible ones before it end.
+    int32_t left = 0;
+    for (auto& column : fDoc.fColumns) {
+        column->left = left;
+        if (!column->hidden)
+            left += ComputeColumnWidth(*column);
     }
 }
 
@@ -156,13 +235,29 @@ bool ReportRun::Start()
     const int32_t count = gEngine != nullptr ? gEngine->RecordsInSelection(table) : 0;
     if (count == 0)
         return true;
-    Sort();
+    fOut = fDoc.fOutput.get();
+    const bool crossTable = fDoc.fReportKind == 1;
+    CQR_CrossData cross;
+    if (crossTable)
+        CrossSort(cross);
+    else
+        Sort();
     ResetWidths();
     if (!Out().Open())
         return false;
-    fDoc.fCurrentRecord = 0;
-    if (Out().GetError() == 0)
-        PrintList(count);
+    if (crossTable) {
+        if (GatherCross(cross, count) && Out().GetError() == 0) {
+            cross.SortColumns();
+            MeasureCross(cross);
+            if (Out().GetError() == 0)
+                PrintCross(cross);
+        }
+    } else {
+        MeasurePass(count);
+        fDoc.fCurrentRecord = 0;
+        if (Out().GetError() == 0)
+            PrintList(count);
+    }
     if (Out().IsPageOpen())
         Out().EndPage();
     Out().Close();
@@ -349,7 +444,7 @@ bool ReportRun::ProcessBreaks(bool endOfReport)
         }
         for (auto& column : fDoc.fColumns)
             if (column->source && !column->source->HasSubrecords() && size_t(b) < column->breakLines.size())
-                column->breakLines[size_t(b)].accumulator.Add(NumberOf(column->currentValue.get()));
+                column->breakLines[size_t(b)].accumulator.Add(SummaryNumberOf(column->currentValue.get()));
     }
     fDoc.fCurrentRecord = savedRecord;
     return printed;
@@ -399,7 +494,7 @@ void ReportRun::PrintList(int32_t count)
                 }
                 if (column.currentValue)
                     for (CQR_BreakLine& line : column.breakLines)
-                        line.accumulator.Add(NumberOf(column.currentValue.get()));
+                        line.accumulator.Add(SummaryNumberOf(column.currentValue.get()));
             }
             if (e > 1)
                 for (auto& column : fDoc.fColumns)
@@ -440,4 +535,308 @@ void ReportRun::PrintList(int32_t count)
         LoadRecordValues(false);
         (void)ProcessBreaks(true);   // as above
     }
+}
+
+// --- the cross-table report ---
+
+namespace {
+
+// A break line is used when it has operators or a text.
+bool Used(const CQR_Column& column, size_t line)
+{
+    return line < column.breakLines.size()
+        && (column.breakLines[line].operators != 0 || !column.breakLines[line].text.empty());
+}
+
+uint8_t Operators(const CQR_Column& column, size_t line)
+{
+    return line < column.breakLines.size() ? column.breakLines[line].operators : uint8_t(0);
+}
+
+// What the three columns ask of the table.
+struct CrossSettings {
+    explicit CrossSettings(const CQR_Document& doc)
+    {
+        const CQR_Column& first = *doc.ColumnAt(0);
+        const CQR_Column& second = *doc.ColumnAt(1);
+        const CQR_Column& third = *doc.ColumnAt(2);
+        cellBits = Operators(second, 1);
+        rowBits = Operators(third, 1);
+        totalBits = Operators(second, 2);
+        rowTotals = third.breakLines.size() >= 2 && Used(third, 1);
+        totalsLine = second.breakLines.size() > 2 && Used(second, 2);
+        if (doc.GetBreakLevelCount() >= 1 && !third.breakLines.empty())
+            rowTotalTitle = third.breakLines[0].text;
+        if (doc.GetBreakLevelCount() > 2 && first.breakLines.size() > 2)
+            totalsTitle = first.breakLines[2].text;
+        type = doc.GetColumnValueType(2);
+    }
+    uint8_t cellBits = 0;
+    uint8_t rowBits = 0;
+    uint8_t totalBits = 0;
+    bool rowTotals = false;
+    bool totalsLine = false;
+    std::string rowTotalTitle;
+    std::string totalsTitle;
+    int16_t type = 5;
+};
+
+CGenValueArray* OneValue(const VValueSingle& value)
+{
+    auto* values = new CGenValueArray;
+    values->AppendValue(static_cast<VValueSingle*>(value.Clone()));
+    return values;
+}
+
+CGenValueArray* OneText(const std::string& text)
+{
+    auto* values = new CGenValueArray;
+    values->AppendValue(NewTextValue(text));
+    return values;
+}
+
+} // namespace
+
+void ReportRun::CrossSort(CQR_CrossData& cross)
+{
+    const int16_t table = fDoc.fTableNumber;
+    ReleaseTableEntryHandles(table);
+    bool any = false;
+    const auto sortBy = [&](CQR_Column* column, bool ascending) {
+        if (column != nullptr && column->source) {
+            column->source->AddSortCriterion(table, ascending);
+            any = true;
+        }
+    };
+    if (fDoc.fSortOrder.size() == 1) {
+        const int16_t entry = fDoc.fSortOrder[0];
+        if (entry != 0)
+            sortBy(SortColumn(0), entry > 0);
+    } else {
+        for (size_t p = 0; p < fDoc.fSortOrder.size(); ++p) {
+            const int16_t entry = fDoc.fSortOrder[p];
+            const int16_t index = int16_t(std::abs(entry) - 1);
+            if (index == 1)
+                sortBy(fDoc.ColumnAt(1), entry > 0);
+            else if (index == 0)
+                cross.columnSortOrder = entry > 0 ? 1 : -1;
+        }
+    }
+    if (any)
+        (void)OrderBy(table, /*refuse=*/false, /*forceDialog=*/false);   // a refusal leaves the order as it was
+}
+
+bool ReportRun::GatherCross(CQR_CrossData& cross, int32_t count)
+{
+    const int16_t table = fDoc.fTableNumber;
+    for (int32_t g = 1; g <= count; ++g) {
+        if (Out().GetError() != 0)
+            return false;
+        fDoc.fCurrentRecord = g;
+        CheckTimeSlice();
+        const int32_t record = GetSelectedRecordNumber(g - 1, table);
+        if (record < 0 || !MakeRecordCurrent(record, table, false, /*manyToOne=*/true))
+            return false;   // the load reports its own failure
+        LoadRecordValues(false);
+        int32_t subrecords = 1;
+        for (auto& column : fDoc.fColumns)
+            if (column->source->HasSubrecords())
+                subrecords = std::max(subrecords, column->source->GetSubrecordCount());
+        for (int32_t e = 1; e <= subrecords; ++e) {
+            if (Out().GetError() != 0)
+                return false;
+            fDoc.fCurrentSubrecord = e;
+            std::unique_ptr<VValueSingle> values[3];
+            for (size_t c = 0; c < 3; ++c) {
+                CQR_Column& column = *fDoc.fColumns[c];
+                if (column.source->HasSubrecords())
+                    values[c].reset(column.source->GetSubrecordValue(e));
+                else if (column.currentValue)
+                    values[c].reset(CloneSingle(column.currentValue.get()));
+            }
+            cross.AddValues(values[0].get(), values[1].get(), values[2].get());
+        }
+    }
+    return true;
+}
+
+int32_t ReportRun::CrossWidth(CQR_CrossData& cross, int32_t k) const
+{
+    return cross.fixedWidth >= 1 ? cross.fixedWidth : cross.Column(k).width;
+}
+
+void ReportRun::PlaceColumn(CQR_Column& column, int32_t left, int32_t width)
+{
+    column.left = left;
+    if (column.autoWidth)
+        column.width = int16_t(std::clamp<int32_t>(width, -1, 32000));
+}
+
+void ReportRun::MeasureCross(CQR_CrossData& cross)
+{
+    CQR_Column& first = *fDoc.fColumns[0];
+    CQR_Column& second = *fDoc.fColumns[1];
+    CQR_Column& third = *fDoc.fColumns[2];
+    if (!second.autoWidth)
+        cross.fixedWidth = second.fixedWidth;
+    if (!Out().HasMeasuringPainter())
+        return;
+    const CrossSettings settings(fDoc);
+    const auto grow = [](int32_t* width, int32_t measured) { *width = std::max(*width, measured); };
+    int32_t w1 = first.autoWidth ? 4 : first.fixedWidth;
+    int32_t w3 = third.autoWidth ? 4 : third.fixedWidth;
+    int32_t titleHeight = 0;
+    int32_t w = 0;
+    int32_t h = 0;
+    for (int32_t k = 0; k < cross.ColumnCount(); ++k) {
+        Out().MeasureCell(OneValue(*cross.Column(k).key), &second, 2, false, &w, &h);
+        if (second.autoWidth)
+            cross.Column(k).width = w;
+        titleHeight = std::max(titleHeight, h);
+    }
+    if (settings.rowTotals) {
+        Out().MeasureCell(OneText(settings.rowTotalTitle), &third, 2, false, &w, &h);
+        if (third.autoWidth)
+            w3 = w;
+        titleHeight = std::max(titleHeight, h);
+    }
+    for (auto& column : fDoc.fColumns)
+        column->titleRowHeight = int16_t(std::min(titleHeight, 32000));
+    SummaryAccumulator grand;
+    for (int32_t r = 0; r < cross.RowCount() && Out().GetError() == 0; ++r) {
+        SummaryAccumulator row;
+        if (first.autoWidth) {
+            Out().MeasureCell(OneValue(cross.RowValue(r)), &first, 3, false, &w, &h);
+            grow(&w1, w);
+        }
+        for (int32_t k = 0; k < cross.ColumnCount(); ++k) {
+            const SummaryAccumulator cell = cross.GetCell(r, k);
+            if (settings.rowTotals)
+                row.Merge(cell);
+            if (second.autoWidth) {
+                Out().MeasureCell(MakeOperatorValues(cell, settings.cellBits, settings.type), &second, 3, false, &w, &h);
+                grow(&cross.Column(k).width, w);
+            }
+        }
+        if (third.autoWidth && settings.rowTotals) {
+            grand.Merge(row);
+            Out().MeasureCell(MakeOperatorValues(row, settings.rowBits, settings.type), &third, 3, false, &w, &h);
+            grow(&w3, w);
+        }
+    }
+    if (settings.totalsLine) {
+        if (first.autoWidth) {
+            Out().MeasureCell(OneText(settings.totalsTitle), &first, 4, false, &w, &h);
+            grow(&w1, w);
+        }
+        if (second.autoWidth)
+            for (int32_t k = 0; k < cross.ColumnCount(); ++k) {
+                Out().MeasureCell(MakeOperatorValues(cross.GetColumnTotal(k), settings.totalBits, settings.type),
+                    &second, 4, false, &w, &h);
+                grow(&cross.Column(k).width, w);
+            }
+        if (third.autoWidth && settings.rowTotals) {
+            Out().MeasureCell(MakeOperatorValues(grand, settings.totalBits, settings.type), &third, 4, false, &w, &h);
+            grow(&w3, w);
+        }
+    }
+    if (first.autoWidth)
+        first.width = int16_t(std::min(w1, 32000));
+    if (third.autoWidth)
+        third.width = int16_t(std::min(w3, 32000));
+}
+
+bool ReportRun::PrintCrossTitleRow(int32_t firstWidth, int32_t thirdWidth, CQR_CrossData& cross)
+{
+    if (!Out().StartPage())
+        return false;
+    CQR_Column& first = *fDoc.fColumns[0];
+    CQR_Column& second = *fDoc.fColumns[1];
+    CQR_Column& third = *fDoc.fColumns[2];
+    const CrossSettings settings(fDoc);
+    Out().StartTitleRow();
+    PlaceColumn(first, 0, firstWidth);
+    Out().PutTitleCell(nullptr, &first, -1, false, false);
+    int32_t x = firstWidth;
+    for (int32_t k = 0; k < cross.ColumnCount(); ++k) {
+        const int32_t width = CrossWidth(cross, k);
+        PlaceColumn(second, x, width);
+        Out().PutTitleCell(CloneSingle(cross.Column(k).key.get()), &second, 2, k == 0, k == cross.ColumnCount() - 1);
+        x += width;
+    }
+    if (settings.rowTotals) {
+        PlaceColumn(third, x, thirdWidth);
+        Out().PutTitleCell(NewTextValue(settings.rowTotalTitle), &third, 2, true, true);
+    }
+    Out().EndTitleRow();
+    return true;
+}
+
+void ReportRun::PrintCross(CQR_CrossData& cross)
+{
+    CQR_Column& first = *fDoc.fColumns[0];
+    CQR_Column& second = *fDoc.fColumns[1];
+    CQR_Column& third = *fDoc.fColumns[2];
+    const CrossSettings settings(fDoc);
+    if (!second.autoWidth)
+        cross.fixedWidth = second.fixedWidth;
+    const int32_t w1 = first.autoWidth ? first.width : first.fixedWidth;
+    const int32_t w3 = third.autoWidth ? third.width : third.fixedWidth;
+    const int16_t footer = fDoc.fFooter.height;
+    SummaryAccumulator grand;
+    if (!PrintCrossTitleRow(w1, w3, cross))
+        return;
+    for (int32_t r = 0; r < cross.RowCount(); ++r) {
+        if (Out().GetError() != 0)
+            return;
+        fDoc.fCurrentRecord = r;
+        SummaryAccumulator row;
+        Out().StartLine(1);
+        PlaceColumn(first, 0, w1);
+        Out().PutCell(OneValue(cross.RowValue(r)), &first, 3, false);
+        int32_t x = w1;
+        for (int32_t k = 0; k < cross.ColumnCount(); ++k) {
+            const SummaryAccumulator cell = cross.GetCell(r, k);
+            if (settings.rowTotals)
+                row.Merge(cell);
+            const int32_t width = CrossWidth(cross, k);
+            PlaceColumn(second, x, width);
+            Out().PutCell(MakeOperatorValues(cell, settings.cellBits, settings.type), &second, 3, false);
+            x += width;
+        }
+        if (settings.rowTotals) {
+            grand.Merge(row);
+            PlaceColumn(third, x, w3);
+            Out().PutCell(MakeOperatorValues(row, settings.rowBits, settings.type), &third, 3, false);
+        }
+        if (r != 0 && Out().WouldOverflow(int16_t(Out().GetLineHeight() + footer))) {
+            Out().EndPage();
+            if (!PrintCrossTitleRow(w1, w3, cross))
+                return;
+        }
+        Out().EndLine();
+    }
+    if (!Out().IsPageOpen() || !settings.totalsLine)
+        return;
+    Out().StartLine(0);
+    PlaceColumn(first, 0, w1);
+    Out().PutCell(OneText(settings.totalsTitle), &first, 4, false);
+    int32_t x = w1;
+    for (int32_t k = 0; k < cross.ColumnCount(); ++k) {
+        const int32_t width = CrossWidth(cross, k);
+        PlaceColumn(second, x, width);
+        Out().PutCell(MakeOperatorValues(cross.GetColumnTotal(k), settings.totalBits, settings.type), &second, 4, false);
+        x += width;
+    }
+    if (settings.rowTotals) {
+        PlaceColumn(third, x, w3);
+        Out().PutCell(MakeOperatorValues(grand, settings.totalBits, settings.type), &third, 4, false);
+    }
+    if (Out().WouldOverflow(int16_t(Out().GetLineHeight() + footer))) {
+        Out().EndPage();
+        if (PrintCrossTitleRow(w1, w3, cross))
+            Out().EndLine();
+        return;
+    }
+    Out().EndLine();
 }

@@ -1,20 +1,25 @@
-// A quick report run from a method in the built kqclient against the built
+// Quick reports run from methods in the built kqclient against the built
 // kqserver serving the sample's orders: an offscreen report area over
 // [Orders], sorted by customer with a break per customer, the total summed
-// in one column and averaged in another, run into a text file. Python's csv
-// module reads the file back; every subtotal, the count of detail lines of
-// each customer and the grand total equal what SQLite's GROUP BY gives over
-// the server's store. The document goes into a BLOB and back in the
-// document file's bytes, and runs again to the same file.
+// in one column and averaged in another, run into a text file (read back
+// by Python's csv module), into HTML pages (lxml and xmllint), and onto the
+// printer (a PDF checked by qpdf and pdftotext); and a cross table of the
+// customers by city. Every subtotal, the count of detail lines of each
+// customer, the grand total and every cross-table cell equal what SQLite's
+// GROUP BY gives over the server's store. The documents go into BLOBs and
+// back in the document file's bytes, and run again to the same files.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -48,6 +53,28 @@ method "Report check"
     Set report destination($area;2;Temporary folder+"orders-report.txt")
     Run report($area)
     $first:=OK
+    Set report destination($area;5;Temporary folder+"orders-report.html")
+    Run report($area)
+    $html:=OK
+    Get report destination($area;$kind;$where)
+    $builtIn:=Report template($area)
+    Set report destination($area;5;Temporary folder+"orders-custom.html")
+    $page:="<html><body><table class=custom><!--#RIRIRow--><tr>"
+    $page:=$page+"<!--#RIRICol;2--><td class=sum><!--#RIRIData--></td><!--/#RIRICol-->"
+    $page:=$page+"<!--#riricol--><td><!--#RIRIData--></td><!--/#RIRICol-->"
+    $page:=$page+"<!--#RIRICol;9--><td>none</td><!--/#RIRICol-->"
+    $page:=$page+"</tr><!--/#RIRIRow--></table></body></html>"
+    Set report template($area;$page)
+    Run report($area)
+    $custom:=OK
+    Report to BLOB($area;$kept)
+    $third:=New report area
+    BLOB to report($third;$kept)
+    Get report destination($third;$thirdKind;$thirdWhere)
+    Show alert("Html: "+Value to text($html)+" "+Value to text($kind)+" "+Value to text($custom)+" "+Value to text(OK)+" "+Value to text($thirdKind)+" "+Value to text(Texts are equal(Report template($third);Report template($area))))
+    Show alert("Where: "+$where)
+    Show alert("Lengths: "+Value to text(Text length($builtIn))+" "+Value to text(Text length(Report template($third))))
+    Delete report area($third)
     Report to BLOB($area;$blob)
     $second:=New report area
     BLOB to report($second;$blob)
@@ -86,8 +113,84 @@ method "Report check"
     Delete report area($breaks)
 end method
 
+method "Report print"
+    Select all records([Orders])
+    $print:=New report area
+    Set report table($print;3)
+    Insert report column($print;1;"[Orders]Customer")
+    Insert report column($print;2;"[Orders]Total")
+    Insert report column($print;3;"[Orders]Total")
+    Longint array(aRptSorts;1)
+    aRptSorts{1}:=1
+    Set report sorts($print;aRptSorts)
+    Set report cell value($print;1;1;"Customer")
+    Set report cell value($print;2;1;"Sum")
+    Set report cell value($print;3;1;"Average")
+    Set report cell value($print;1;3;"Total #")
+    Set report cell value($print;1;-3;"All")
+    Set report cell value($print;2;3;1)
+    Set report cell value($print;3;3;2)
+    Set report cell value($print;2;-3;1)
+    Set report cell value($print;3;-3;2)
+    Set report header and footer($print;1;"Orders by customer";"";"Page #p";24;$none;1)
+    Set report header and footer($print;2;"Korvana";"";"End of page #P";20;$none;1)
+    Get report header and footer($print;2;$left;$centre;$right;$height;$picture;$mode)
+    Show alert("Footer: "+$left+"|"+$centre+"|"+$right+"|"+Value to text($height))
+    Set report destination($print;2;Temporary folder+"orders-printed.txt")
+    Run report($print)
+    $text:=OK
+    Set report destination($print;1;"*")
+    Run report($print)
+    Show alert("Printed: "+Value to text($text)+" "+Value to text(OK))
+    Delete report area($print)
+end method
+
+method "Report cross"
+    Set automatic relations(True;False)
+    Select all records([Orders])
+    $cross:=New report area
+    Set report kind($cross;2)
+    Set report table($cross;3)
+    Set report column info($cross;1;"City";"[Customers]City";False;-1;False;"")
+    Set report column info($cross;2;"Customer";"[Orders]Customer";False;-1;False;"")
+    Set report column info($cross;3;"Total";"[Orders]Total";False;-1;False;"")
+    Set report cell value($cross;2;2;1)
+    Set report cell value($cross;3;2;1)
+    Set report cell value($cross;3;1;"All cities")
+    Set report cell value($cross;2;3;1)
+    Set report cell value($cross;1;3;"All customers")
+    Longint array(aRptSorts;2)
+    aRptSorts{1}:=2
+    aRptSorts{2}:=1
+    Set report sorts($cross;aRptSorts)
+    Set report destination($cross;2;Temporary folder+"orders-cross.txt")
+    Run report($cross)
+    Show alert("Cross: "+Value to text(OK)+" "+Value to text(Report kind($cross))+" "+Value to text(Count report columns($cross)))
+    Delete report area($cross)
+end method
+
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
+user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report print"
+user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report cross"
 )";
+
+int Shell(const std::string& command)
+{
+    return std::system(command.c_str());
+}
+
+std::string ShellOutput(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return out;
+}
 
 std::string Slurp(const std::string& path)
 {
@@ -97,16 +200,14 @@ std::string Slurp(const std::string& path)
     return s.str();
 }
 
-// The rows of a tab-separated file as Python's csv module reads them.
-std::vector<std::vector<std::string>> CsvRows(const std::string& path)
+// The lines a Python script prints for the file, each cut at 0x1f into
+// its cells.
+std::vector<std::vector<std::string>> PythonRows(const std::string& path, const std::string& code)
 {
     const std::string script = path + ".py";
-    std::ofstream(script) << "import csv,sys\n"
-                             "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
-                             "    for row in csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE):\n"
-                             "        print('\\x1f'.join(row))\n";
+    std::ofstream(script) << code;
     std::vector<std::vector<std::string>> rows;
-    FILE* pipe = popen(("python3 '" + script + "' '" + path + "'").c_str(), "r");
+    FILE* pipe = popen(("/usr/bin/python3 '" + script + "' '" + path + "'").c_str(), "r");
     if (pipe == nullptr)
         return rows;
     std::string out;
@@ -127,11 +228,47 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& path)
     return rows;
 }
 
+// The rows of a tab-separated file as Python's csv module reads them.
+std::vector<std::vector<std::string>> CsvRows(const std::string& path)
+{
+    return PythonRows(path,
+        "import csv,sys\n"
+        "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+        "    for row in csv.reader(f, delimiter='\\t', quoting=csv.QUOTE_NONE):\n"
+        "        print('\\x1f'.join(row))\n");
+}
+
+// The rows of the page's tables of the class as lxml's HTML parser reads
+// them: each cell's text, a no-break space as nothing, a cell of the
+// class "sum" marked with a leading "*".
+std::vector<std::vector<std::string>> HtmlRows(const std::string& path, const std::string& tableClass)
+{
+    return PythonRows(path,
+        "import sys\n"
+        "from lxml import html\n"
+        "page = html.parse(sys.argv[1])\n"
+        "for tr in page.xpath('//table[@class=\"" + tableClass + "\"]//tr'):\n"
+        "    cells = [('*' if c.get('class') == 'sum' else '') + c.text_content().replace('\\xa0', '')\n"
+        "             for c in tr.xpath('./th|./td')]\n"
+        "    print('\\x1f'.join(cells))\n");
+}
+
 struct Group {
     int count = 0;
     double sum = 0;
     double average = 0;
 };
+
+double Number(const std::string& text)
+{
+    std::string plain;
+    for (char c : text)
+        if (std::isdigit(uint8_t(c)) || c == '-' || c == '.')
+            plain += c;
+        else if (c == ',')
+            plain += '.';
+    return plain.empty() ? std::nan("") : std::stod(plain);
+}
 
 class QuickReportSampleTest : public ServedSampleTest {
 protected:
@@ -175,18 +312,61 @@ protected:
         sqlite3_close(db);
         return groups;
     }
-};
 
-double Number(const std::string& text)
-{
-    std::string plain;
-    for (char c : text)
-        if (std::isdigit(uint8_t(c)) || c == '-' || c == '.')
-            plain += c;
-        else if (c == ',')
-            plain += '.';
-    return plain.empty() ? std::nan("") : std::stod(plain);
-}
+    // The list of orders by customer, its titles first: detail lines name
+    // their customer on the group's first line only; a break line "Total
+    // <customer>" follows each group with its sum and average, "All" ends
+    // the report; all as SQLite computes them over the server's store.
+    void CheckOrdersByCustomer(const std::vector<std::vector<std::string>>& rows, const std::string& dump)
+    {
+        ASSERT_GE(rows.size(), 3u) << dump;
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"Customer", "Sum", "Average"}));
+        Group all;
+        const std::map<std::string, Group> groups = StoreGroups(&all);
+        ASSERT_FALSE(groups.empty());
+        std::map<std::string, Group> seen;
+        std::string current;
+        std::string previous;
+        int lines = 0;
+        for (size_t r = 1; r + 1 < rows.size(); ++r) {
+            const std::vector<std::string>& row = rows[r];
+            ASSERT_EQ(row.size(), 3u) << r << "\n" << dump;
+            EXPECT_FALSE(row[1].empty()) << r;
+            if (row[0].rfind("Total ", 0) == 0) {
+                ASSERT_EQ(row[0], "Total " + current) << r << "\n" << dump;
+                Group& g = seen[current];
+                g.count = lines;
+                g.sum = Number(row[1]);
+                g.average = Number(row[2]);
+                previous = current;
+                lines = 0;
+            } else if (!row[0].empty()) {
+                EXPECT_EQ(lines, 0) << "a customer's name on a line after its first: " << row[0];
+                current = row[0];
+                EXPECT_LE(previous, current) << "groups out of order";
+                ++lines;
+            } else {
+                EXPECT_GT(lines, 0) << r;   // another order of the same customer
+                EXPECT_EQ(row[1], row[2]) << r;
+                ++lines;
+            }
+        }
+        ASSERT_EQ(seen.size(), groups.size()) << dump;
+        for (const auto& [name, expected] : groups) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(seen.count(name), 1u);
+            EXPECT_EQ(seen[name].count, expected.count);
+            EXPECT_NEAR(seen[name].sum, expected.sum, 0.005);
+            EXPECT_NEAR(seen[name].average, expected.average, 0.005);
+        }
+        // The grand total last.
+        const std::vector<std::string>& total = rows.back();
+        ASSERT_EQ(total.size(), 3u);
+        EXPECT_EQ(total[0], "All");
+        EXPECT_NEAR(Number(total[1]), all.sum, 0.005);
+        EXPECT_NEAR(Number(total[2]), all.average, 0.005);
+    }
+};
 
 } // namespace quick_report_sample_test
 
@@ -204,57 +384,195 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerTotalAsSQLiteGroupsThem)
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     const std::string path = fFolder + "/tmp/orders-report.txt";
     const std::vector<std::vector<std::string>> rows = CsvRows(path);
-    ASSERT_GE(rows.size(), 3u) << Slurp(path);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Customer", "Sum", "Average"}));
-    Group all;
-    const std::map<std::string, Group> groups = StoreGroups(&all);
-    ASSERT_FALSE(groups.empty());
-    // Detail lines name their customer on the group's first line only; a
-    // break line "Total <customer>" follows each group, "All" ends the
-    // report.
-    std::map<std::string, Group> seen;
-    std::string current;
-    std::string previous;
-    int lines = 0;
-    for (size_t r = 1; r + 1 < rows.size(); ++r) {
-        const std::vector<std::string>& row = rows[r];
-        ASSERT_EQ(row.size(), 3u) << r << "\n" << Slurp(path);
-        EXPECT_FALSE(row[1].empty()) << r;
-        if (row[0].rfind("Total ", 0) == 0) {
-            ASSERT_EQ(row[0], "Total " + current) << r << "\n" << Slurp(path);
-            Group& g = seen[current];
-            g.count = lines;
-            g.sum = Number(row[1]);
-            g.average = Number(row[2]);
-            previous = current;
-            lines = 0;
-        } else if (!row[0].empty()) {
-            EXPECT_EQ(lines, 0) << "a customer's name on a line after its first: " << row[0];
-            current = row[0];
-            EXPECT_LE(previous, current) << "groups out of order";
-            ++lines;
-        } else {
-            EXPECT_GT(lines, 0) << r;   // another order of the same customer
-            EXPECT_EQ(row[1], row[2]) << r;
-            ++lines;
-        }
-    }
-    ASSERT_EQ(seen.size(), groups.size()) << Slurp(path);
-    for (const auto& [name, expected] : groups) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(seen.count(name), 1u);
-        EXPECT_EQ(seen[name].count, expected.count);
-        EXPECT_NEAR(seen[name].sum, expected.sum, 0.005);
-        EXPECT_NEAR(seen[name].average, expected.average, 0.005);
-    }
-    // The grand total last.
-    const std::vector<std::string>& total = rows.back();
-    ASSERT_EQ(total.size(), 3u);
-    EXPECT_EQ(total[0], "All");
-    EXPECT_NEAR(Number(total[1]), all.sum, 0.005);
-    EXPECT_NEAR(Number(total[2]), all.average, 0.005);
+    CheckOrdersByCustomer(rows, Slurp(path));
     // The document that went through the BLOB writes the same report.
     EXPECT_EQ(Slurp(fFolder + "/tmp/orders-again.txt"), Slurp(path));
+}
+
+// The same report into an HTML page from the built-in template: the page
+// is well formed for xmllint's HTML parser, and lxml reads back the same
+// rows and values. A template of the method's own puts column 2 in its
+// numbered block (which comes first) and the other columns, in order,
+// before the unnumbered one; a block numbered for no column is dropped. The template goes with
+// the document through a BLOB.
+TEST_F(QuickReportSampleTest, OrdersByCustomerIntoHtmlPages)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Nia", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Html: 1 5 1 1 5 1\n"), std::string::npos) << output;
+    // The built-in page, and the method's own through the BLOB.
+    EXPECT_NE(output.find("kqclient: alert: Lengths: 1116 264\n"), std::string::npos) << output;
+    const std::string path = fFolder + "/tmp/orders-report.html";
+    EXPECT_NE(output.find("kqclient: alert: Where: " + path + "\n"), std::string::npos) << output;
+    const std::string page = Slurp(path);
+    ASSERT_FALSE(page.empty());
+    FILE* lint = popen(("xmllint --html --noout '" + path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(lint, nullptr);
+    std::string complaints;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, lint)) > 0;)
+        complaints.append(buffer, n);
+    EXPECT_EQ(pclose(lint), 0) << complaints;
+    EXPECT_EQ(complaints, "");
+    EXPECT_EQ(page.find("<!--#RIRI"), std::string::npos) << page;
+    const std::vector<std::vector<std::string>> rows = HtmlRows(path, "report");
+    CheckOrdersByCustomer(rows, page);
+    // Cell for cell the text file's report.
+    EXPECT_EQ(rows, CsvRows(fFolder + "/tmp/orders-report.txt"));
+
+    const std::string customPath = fFolder + "/tmp/orders-custom.html";
+    const std::vector<std::vector<std::string>> custom = HtmlRows(customPath, "custom");
+    ASSERT_EQ(custom.size(), rows.size() - 1) << Slurp(customPath);   // this template has no title row
+    for (size_t r = 0; r < custom.size(); ++r) {
+        const std::vector<std::string>& row = rows[r + 1];
+        EXPECT_EQ(custom[r], (std::vector<std::string>{"*" + row[1], row[0], row[2]})) << r;
+    }
+    EXPECT_EQ(Slurp(customPath).find("none"), std::string::npos);
+}
+
+// The same report printed without the print dialog onto the printing
+// layer's virtual printer, into the spool folder: qpdf finds the PDF
+// sound, and pdftotext finds every cell of the report, in the order of the
+// text file's lines, and the header and footer, with the page number, on
+// every page.
+TEST_F(QuickReportSampleTest, OrdersByCustomerPrinted)
+{
+    const std::string spool = fFolder + "/spool";
+    std::filesystem::create_directories(spool);
+    int32_t status = -1;
+    const std::string output = RunClient("Pia", "alice-pw", &status, {"KQ_PRINT_SPOOL=" + spool});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Footer: Korvana||End of page #P|20\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Printed: 1 1\n"), std::string::npos) << output;
+    const std::string textPath = fFolder + "/tmp/orders-printed.txt";
+    const std::vector<std::vector<std::string>> rows = CsvRows(textPath);
+    CheckOrdersByCustomer(rows, Slurp(textPath));
+    std::vector<std::string> printed;
+    for (const auto& entry : std::filesystem::directory_iterator(spool))
+        if (entry.path().extension() == ".pdf")
+            printed.push_back(entry.path().string());
+    ASSERT_EQ(printed.size(), 1u) << output;
+    const std::string pdf = printed[0];
+    EXPECT_EQ(Shell("qpdf --check '" + pdf + "' > /dev/null"), 0);
+    const std::string text = ShellOutput("pdftotext -layout '" + pdf + "' -");
+    std::vector<std::string> pages;
+    for (size_t from = 0;;) {
+        const size_t at = text.find('\f', from);
+        pages.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            break;
+        from = at + 1;
+    }
+    while (!pages.empty() && pages.back().find_first_not_of(" \n") == std::string::npos)
+        pages.pop_back();
+    ASSERT_GE(pages.size(), 2u) << text;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const std::string number = std::to_string(p + 1);
+        const std::string& page = pages[p];
+        const size_t header = page.find("Orders by customer");
+        ASSERT_NE(header, std::string::npos) << page;
+        EXPECT_NE(page.find("Page " + number), std::string::npos) << page;
+        // The column titles on every page, under the header.
+        EXPECT_GT(page.find("Customer"), header) << page;
+        const size_t footer = page.rfind("Korvana");
+        ASSERT_NE(footer, std::string::npos) << page;
+        EXPECT_NE(page.find("End of page " + number, footer), std::string::npos) << page;
+    }
+    // Every cell in the order of the text file, titles repeated on each
+    // page aside.
+    std::string body;
+    for (const std::string& page : pages)
+        body += page;
+    size_t at = 0;
+    for (size_t r = 1; r < rows.size(); ++r)
+        for (const std::string& cell : rows[r]) {
+            if (cell.empty())
+                continue;
+            const size_t found = body.find(cell, at);
+            ASSERT_NE(found, std::string::npos) << "row " << r << " cell " << cell << "\n" << text;
+            at = found + cell.size();
+        }
+}
+
+// A cross table of the orders: the customers' cities across the top
+// (sorted), the customers down the left (sorted), in each cell the sum of
+// the totals of that customer's orders in that city (the city of the
+// order's customer, through the automatic many-to-one relation), each row's total at
+// the right, the column totals and the grand total on the last line: cell
+// by cell what SQLite's grouped sums give over the server's store.
+TEST_F(QuickReportSampleTest, CustomersByCityAsSQLiteSumsThem)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Ria", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Cross: 1 2 3\n"), std::string::npos) << output;
+    const std::string path = fFolder + "/tmp/orders-cross.txt";
+    const std::vector<std::vector<std::string>> rows = CsvRows(path);
+    const std::string dump = Slurp(path);
+    std::map<std::pair<std::string, std::string>, double> cells;
+    std::map<std::string, double> byCustomer;
+    std::map<std::string, double> byCity;
+    double all = 0;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((fFolder + "/served/Records.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                  "SELECT CAST(o.Customer AS TEXT), CAST(c.City AS TEXT), sum(o.Total) FROM Orders o "
+                  "JOIN Customers c ON c.Name = o.Customer GROUP BY 1, 2",
+                  -1, &query, nullptr),
+        SQLITE_OK);
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        const std::string customer = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+        const std::string city = reinterpret_cast<const char*>(sqlite3_column_text(query, 1));
+        const double sum = sqlite3_column_double(query, 2);
+        cells[{customer, city}] = sum;
+        byCustomer[customer] += sum;
+        byCity[city] += sum;
+        all += sum;
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    ASSERT_FALSE(cells.empty());
+    // The title row: the corner, the cities in order, the row totals' title.
+    ASSERT_GE(rows.size(), 3u) << dump;
+    const std::vector<std::string>& titles = rows[0];
+    ASSERT_EQ(titles.size(), byCity.size() + 2) << dump;
+    EXPECT_EQ(titles.front(), "");
+    EXPECT_EQ(titles.back(), "All cities");
+    std::vector<std::string> cities(titles.begin() + 1, titles.end() - 1);
+    std::vector<std::string> sortedCities = cities;
+    std::sort(sortedCities.begin(), sortedCities.end(),
+        [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
+    EXPECT_EQ(cities, sortedCities);
+    for (const std::string& city : cities)
+        EXPECT_EQ(byCity.count(city), 1u) << city;
+    // A row per customer, in order, then the totals line.
+    ASSERT_EQ(rows.size(), byCustomer.size() + 2) << dump;
+    size_t r = 1;
+    for (const auto& [customer, total] : byCustomer) {
+        SCOPED_TRACE(customer);
+        const std::vector<std::string>& row = rows[r++];
+        ASSERT_EQ(row.size(), titles.size());
+        EXPECT_EQ(row[0], customer);
+        for (size_t k = 0; k < cities.size(); ++k) {
+            // A customer without orders in a city has an empty cell.
+            const auto found = cells.find({customer, cities[k]});
+            if (found == cells.end())
+                EXPECT_TRUE(row[k + 1].empty() || Number(row[k + 1]) == 0) << cities[k] << ": " << row[k + 1];
+            else
+                EXPECT_NEAR(Number(row[k + 1]), found->second, 0.005) << cities[k];
+        }
+        EXPECT_NEAR(Number(row.back()), total, 0.005);
+    }
+    const std::vector<std::string>& totals = rows.back();
+    ASSERT_EQ(totals.size(), titles.size());
+    EXPECT_EQ(totals[0], "All customers");
+    for (size_t k = 0; k < cities.size(); ++k)
+        EXPECT_NEAR(Number(totals[k + 1]), byCity[cities[k]], 0.005) << cities[k];
+    EXPECT_NEAR(Number(totals.back()), all, 0.005);
 }
 
 // Without titles and detail lines only the break lines are written; their
