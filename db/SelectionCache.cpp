@@ -7,6 +7,7 @@
 
 #include "net/RequestChannel.h"
 
+#include "protocol/SelectionRequests.h"
 #include "protocol/SetRequests.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
@@ -23,11 +24,7 @@
 
 namespace {
 
-constexpr int16_t kSwapSelectionBlock = 83;
-constexpr int16_t kSwapPutRecord = 84;
-constexpr int16_t kSwapTruncate = 85;
 constexpr int16_t kSwapNamedSelectionReply = 88;
-constexpr int16_t kSwapShort = 39;
 constexpr int16_t kSwapLong = 66;
 // Request 23's reply for one table: count, size, two words, stamp.
 constexpr int32_t kOneTableStatesSize = 20;
@@ -41,16 +38,6 @@ int32_t FromServer32(const uint8_t* p)
 {
     int32_t v = LoadI32(p);
     return ServerOrderDiffers() ? int32_t(SwapBytes32(uint32_t(v))) : v;
-}
-
-void ToServer32(uint8_t* p, int32_t v)
-{
-    StoreI32(p, ServerOrderDiffers() ? int32_t(SwapBytes32(uint32_t(v))) : v);
-}
-
-void ToServer16(uint8_t* p, int16_t v)
-{
-    StoreOrdered16(p, v, ServerOrderDiffers());
 }
 
 // Applies a size and stamp from the server: both are stored and the cache
@@ -72,13 +59,11 @@ bool FetchBlock(TableState& state, int32_t block)
     const int32_t count = std::min(kSelectionBlockSize, state.selectionCached - first);
     if (count <= 0)
         return false;
-    uint8_t payload[10];
-    StoreI16(payload, state.table);
-    StoreI32(payload + 2, first);
-    StoreI32(payload + 6, count);
+    const std::vector<uint8_t> payload
+        = EncodeSelectionBlock({state.table, first, count}, ServerOrderDiffers());
     // A failed request gives no block; the caller answers "no record" for
     // the position and asks again on the next read.
-    RequestResult answer = SendServerRequest(kReqSelectionBlock, payload, 10, kSwapSelectionBlock, 0);
+    RequestResult answer = SendServerRequest(kReqSelectionBlock, payload.data(), int32_t(payload.size()), 0, 0);
     const uint8_t* bytes = answer.ReplyBytes(4 * count);
     if (bytes == nullptr)
         return false;
@@ -151,15 +136,9 @@ void CombineNodes(Handle target, Handle other, int16_t t, Operation operation)
 {
     if (bits == nullptr || *bits == nullptr)
         return kErrOutOfMemory;
-    const int32_t size = TbGetHandleSize(bits);
-    TbSetHandleSize(bits, size + 6);
-    if (TbMemError() != 0)
-        return kErrOutOfMemory;
-    auto* bytes = reinterpret_cast<uint8_t*>(*bits);
-    ToServer16(bytes + size, sentTable);
-    ToServer32(bytes + size + 2, count);
-    const int16_t err = SendServerRequest(req_sheettosel, bytes, size + 6, 0, 0).Error();
-    TbSetHandleSize(bits, size);
+    const std::vector<uint8_t> payload = EncodeBitsToSelection(reinterpret_cast<const uint8_t*>(*bits),
+        TbGetHandleSize(bits), sentTable, count, ServerOrderDiffers());
+    const int16_t err = SendServerRequest(req_sheettosel, payload.data(), int32_t(payload.size()), 0, 0).Error();
     SyncSelectionStates(syncTable);
     return err;
 }
@@ -211,13 +190,10 @@ void SetSelectedRecordNumber(int32_t position, int16_t table, int32_t recordNumb
     TableState* state = GetTableState(table);
     if (state == nullptr)
         return;
-    uint8_t payload[10];
-    StoreI32(payload, position);
-    StoreI16(payload + 4, table);
-    StoreI32(payload + 6, recordNumber);
+    const std::vector<uint8_t> payload = EncodeSelectionPlace({position, table, recordNumber}, ServerOrderDiffers());
     // The cached block follows the server: when the server kept its number,
     // so does the cache.
-    if (!SendServerRequest(req_putfic, payload, 10, kSwapPutRecord, 0).Succeeded())
+    if (!SendServerRequest(req_putfic, payload.data(), int32_t(payload.size()), 0, 0).Succeeded())
         return;
     const int32_t block = position / kSelectionBlockSize;
     if (position >= 0 && position < state->selectionCached && size_t(block) < state->selectionBlocks.size()
@@ -240,10 +216,8 @@ int32_t FlushSelectionCache(int16_t table)
 
 void TruncateSelection(int16_t table, int32_t count)
 {
-    uint8_t payload[6];
-    StoreI16(payload, table);
-    StoreI32(payload + 2, count);
-    if (!SendServerRequest(kReqTruncateSelection, payload, 6, kSwapTruncate, 0).Succeeded()) {
+    const std::vector<uint8_t> payload = EncodeTruncateSelection({table, count}, ServerOrderDiffers());
+    if (!SendServerRequest(kReqTruncateSelection, payload.data(), int32_t(payload.size()), 0, 0).Succeeded()) {
         // The server's selections are as they were: read them back rather
         // than assume the truncation.
         SyncSelectionStates(table == 0 ? int16_t(-1) : table);
@@ -268,11 +242,8 @@ void TruncateSelection(int16_t table, int32_t count)
 
 void SelectOnlyRecord(int16_t table, int32_t recordNumber)
 {
-    uint8_t payload[10];
-    StoreI32(payload, 0);
-    StoreI16(payload + 4, table);
-    StoreI32(payload + 6, recordNumber);
-    if (!SendServerRequest(kReqSelectOne, payload, 10, kSwapPutRecord, 0).Succeeded()) {
+    const std::vector<uint8_t> payload = EncodeSelectionPlace({0, table, recordNumber}, ServerOrderDiffers());
+    if (!SendServerRequest(kReqSelectOne, payload.data(), int32_t(payload.size()), 0, 0).Succeeded()) {
         // As for a truncation: the selection the server kept is read back.
         SyncSelectionStates(table);
         return;
@@ -293,9 +264,7 @@ namespace {
 void ReadSelectionStates(int16_t table, bool countsOnly)
 {
     const bool allTables = table < 0;
-    uint8_t payload[2];
-    StoreI16(payload, allTables ? int16_t(-1) : table);
-    RequestResult answer = SendServerRequest(kReqSelectionStates, payload, 2, kSwapShort, 0);
+    RequestResult answer = SendTableNumberRequest(kReqSelectionStates, allTables ? int16_t(-1) : table);
     const int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     DbSyncStructureDefinitions();

@@ -7,6 +7,7 @@
 #include "server/ServerRecordRequests.h"
 
 #include "protocol/RecordKeyRequests.h"
+#include "protocol/SelectionRequests.h"
 #include "protocol/SessionRequests.h"
 
 #include "server/RecordStore.h"
@@ -593,15 +594,12 @@ void SelectAll(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
 void SelectOne(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int32_t unused = 0;
-    int16_t sent = 0;
+    SelectionPlaceRequest request;
     int16_t table = 0;
-    int32_t record = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetS32(&unused) && reader.GetS16(&sent) && reader.GetS32(&record), result)
-        || !RecordTableOf(*records, sent, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeSelectionPlace(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
+    const int32_t record = request.record;
     std::vector<uint8_t> image;
     if (Failed(LinkRecordImage(*records, call.client, table, record, &image), result))
         return;
@@ -633,15 +631,13 @@ void RecordAtPosition(RequestDispatcher& dispatcher, const RequestCall& call, Di
 void RecordsAtPositions(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sent = 0;
+    SelectionBlockRequest request;
     int16_t table = 0;
-    int32_t first = 0;
-    int32_t count = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetS16(&sent) && reader.GetS32(&first) && reader.GetS32(&count), result)
-        || !RecordTableOf(*records, sent, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeSelectionBlock(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
+    const int32_t first = request.first;
+    const int32_t count = request.count;
     const std::vector<int32_t>& numbers = SelectionOf(*records, call.client, table).records;
     const int64_t size = int64_t(numbers.size());
     if (first < 0 || count < 0 || int64_t(first) + count > size) {
@@ -659,10 +655,11 @@ void RecordsAtPositions(RequestDispatcher& dispatcher, const RequestCall& call, 
 void TruncateSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sent = 0;
-    int32_t count = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent) && call.reader->GetS32(&count), result))
+    TruncateSelectionRequest request;
+    if (records == nullptr || !PayloadRead(DecodeTruncateSelection(*call.reader, call.length, &request), result))
         return;
+    const int16_t sent = request.table;
+    const int32_t count = request.count;
     if (count < 0) {
         result->error = kServerErrBadPayload;
         return;
@@ -717,9 +714,10 @@ void RemoveFromSelection(RequestDispatcher& dispatcher, const RequestCall& call,
 void SelectionStates(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sent = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result))
+    TableNumberRequest request;
+    if (records == nullptr || !PayloadRead(DecodeTableNumber(*call.reader, call.length, &request), result))
         return;
+    const int16_t sent = request.table;
     WireWriter writer = dispatcher.NewReply();
     if (sent == -1) {
         const int16_t tables = records->structure->CountTables();

@@ -12,6 +12,7 @@
 #include "server/ServerRecordRequests.h"
 
 #include "protocol/RelationRequests.h"
+#include "protocol/SelectionRequests.h"
 #include "protocol/PasswordRequests.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/FieldTypes.h"
@@ -85,14 +86,13 @@ RecordBuffer* ReadStored(ServedRecords& records, int16_t table, int32_t record, 
 void PutRecordAtPosition(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = Served(dispatcher, result);
-    int32_t position = 0;
-    int16_t table = 0;
-    int32_t record = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetS32(&position) && reader.GetS16(&table) && reader.GetS32(&record), result)
-        || !IsTable(*records, table, result))
+    SelectionPlaceRequest request;
+    if (records == nullptr || !PayloadRead(DecodeSelectionPlace(*call.reader, call.length, &request), result)
+        || !IsTable(*records, request.table, result))
         return;
+    const int32_t position = request.position;
+    const int16_t table = request.table;
+    const int32_t record = request.record;
     LinkRecordState::Selection& selection = records->Link(call.client).selections[table];
     if (position < 0 || position > int32_t(selection.records.size()) || record < 0) {
         result->error = kStoreErrNoRecord;
@@ -117,16 +117,13 @@ void BitsToSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dis
     ServedRecords* records = Served(dispatcher, result);
     if (records == nullptr)
         return;
-    if (call.length < 6) {
-        result->error = kServerErrBadPayload;
+    BitsToSelectionRequest request;
+    if (!PayloadRead(DecodeBitsToSelection(call.payload, call.length, Swaps(dispatcher), &request), result))
         return;
-    }
-    const int32_t bitBytes = call.length - 6;
-    WireReader trailer(call.payload + bitBytes, 6, Swaps(dispatcher));
-    int16_t sent = 0;
-    int32_t count = 0;
-    if (!PayloadRead(trailer.GetS16(&sent) && trailer.GetS32(&count), result))
-        return;
+    const auto bitBytes = int32_t(request.bits.size());
+    const uint8_t* bits = request.bits.data();
+    const int16_t sent = request.table;
+    const int32_t count = request.count;
     int16_t table = sent > kSetAsSelectionFlag ? int16_t(sent - kSetAsSelectionFlag) : sent;
     const bool transactionRange = table < 0;
     if (transactionRange)
@@ -151,7 +148,7 @@ void BitsToSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dis
         const std::set<int32_t> present(selection.records.begin(), selection.records.end());
         for (int64_t n = 0; n < std::min(limit, held); ++n) {
             const int32_t record = kFirstTransactionRecord + int32_t(n);
-            if ((call.payload[n / 8] & (1u << (n % 8))) != 0 && created->second[size_t(n)].has_value()
+            if ((bits[n / 8] & (1u << (n % 8))) != 0 && created->second[size_t(n)].has_value()
                 && present.count(record) == 0)
                 selection.records.push_back(record);
         }
@@ -163,7 +160,7 @@ void BitsToSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dis
     if (Failed(records->store->RecordNumbers(table, &numbers), result))
         return;
     for (int32_t n : numbers)
-        if (n < limit && (call.payload[n / 8] & (1u << (n % 8))) != 0)
+        if (n < limit && (bits[n / 8] & (1u << (n % 8))) != 0)
             selected.push_back(n);
     selection.records = std::move(selected);
     selection.stamp = records->NextStamp();

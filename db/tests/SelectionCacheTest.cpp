@@ -66,7 +66,7 @@ TEST_P(SelectionCacheTest, WalkingTheSelectionAsksOncePerBlock)
         for (const SentRequest& request : TakeRequests()) {
             EXPECT_EQ(request.code, kReqSelectionBlock) << c.size << ": nothing but blocks";
             if (request.code == kReqSelectionBlock && request.payload.size() == 10)
-                counts.push_back(LoadI32(request.payload.data() + 6));
+                counts.push_back(S32Of(request.payload, 6, OtherOrder()));
         }
         EXPECT_EQ(counts, c.blockCounts) << c.size;
     }
