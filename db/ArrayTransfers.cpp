@@ -1,11 +1,13 @@
 #include "db/ArrayTransfers.h"
 
 #include "db/DatabaseClientHooks.h"
+#include "db/RecordKeys.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
 #include "net/RequestChannel.h"
 
+#include "protocol/ArrayRequests.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
@@ -36,8 +38,6 @@ constexpr uint8_t kOwnsValueBit = 2;
 constexpr uint8_t kByFieldType = 12;
 constexpr uint8_t kFirstArrayKind = kCellArrayOfArrays;
 constexpr uint8_t kLastArrayKind = kCellBooleanArray;
-constexpr int32_t kPayload91Header = 12;
-constexpr int32_t kPayload91Pair = 8;
 constexpr int32_t kPluginPairSize = 6 + int32_t(sizeof(Handle));
 
 ArrayTransferHooks sHooks;
@@ -289,13 +289,10 @@ int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
     FetchVariables();
     const bool compiled = CompiledCodeActive();
 
-    // Request 91 in this machine's order, converted below when the server's
-    // differs (the two longs as longs, the rest as words).
-    std::vector<uint8_t> payload(size_t(kPayload91Header + kPayload91Pair * n));
-    StoreI32(payload.data(), first);
-    StoreI32(payload.data() + 4, last);
-    StoreI16(payload.data() + 8, fDefaultTable);
-    StoreI16(payload.data() + 10, int16_t(n));
+    SelectionToArraysRequest request;
+    request.first = first;
+    request.last = last;
+    request.defaultTable = fDefaultTable;
     for (int32_t i = 0; i < n; ++i) {
         const TransferPair& pair = Pairs()[i];
         int16_t kind = kByFieldType;
@@ -314,19 +311,10 @@ int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
                 stringLength = declared == kCellStringArray ? length : int16_t(0);
             }
         }
-        uint8_t* entry = payload.data() + kPayload91Header + kPayload91Pair * i;
-        StoreI16(entry, pair.table);
-        StoreI16(entry + 2, pair.field);
-        StoreI16(entry + 4, kind);
-        StoreI16(entry + 6, stringLength < 0 ? int16_t(0) : stringLength);
+        request.pairs.push_back({pair.table, pair.field, kind, stringLength < 0 ? int16_t(0) : stringLength});
     }
     const bool swap = ServerOrderDiffers();
-    if (swap) {
-        Swap32At(payload.data());
-        Swap32At(payload.data() + 4);
-        for (size_t at = 8; at + 1 < payload.size(); at += 2)
-            Swap16At(payload.data() + at);
-    }
+    const std::vector<uint8_t> payload = EncodeSelectionToArrays(request, swap);
     RequestResult answer = SendServerRequest(kReqSelectionToArrays, payload.data(), int32_t(payload.size()), 0, 0);
     int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
@@ -450,14 +438,14 @@ int16_t ACVCritArray::ArraysToSelection(bool quiet, bool mode)
     const bool swap = ServerOrderDiffers();
     ByteBuffer buffer;
     BufferInit(&buffer, swap, /*alert=*/false);
+    ArraysToSelectionHeader header;
+    header.defaultTable = fDefaultTable;
+    header.mode = mode ? int16_t(1) : int16_t(0);
+    for (int32_t i = 0; i < n; ++i)
+        header.pairs.push_back({Pairs()[i].table, Pairs()[i].field, 0, 0});
+    const std::vector<uint8_t> head = EncodeArraysToSelectionHeader(header, swap);
     // A failed put sets buffer.error, which is checked once the block is built.
-    (void)BufferPutWord(&buffer, int16_t(n));
-    (void)BufferPutWord(&buffer, fDefaultTable);   // see buffer.error below
-    (void)BufferPutWord(&buffer, mode ? int16_t(1) : int16_t(0));   // see buffer.error below
-    for (int32_t i = 0; i < n; ++i) {
-        (void)BufferPutWord(&buffer, Pairs()[i].table);   // see buffer.error below
-        (void)BufferPutWord(&buffer, Pairs()[i].field);   // see buffer.error below
-    }
+    (void)BufferAppend(&buffer, head.data(), int32_t(head.size()));
     for (int32_t i = 0; i < n && buffer.error == 0; ++i)
         (void)BufferPutTypedValue(&buffer, &Pairs()[i].arrayValue);   // the loop stops on buffer.error
     int16_t err = buffer.error != 0 ? kErrOutOfMemory : int16_t(0);
@@ -472,7 +460,7 @@ int16_t ACVCritArray::ArraysToSelection(bool quiet, bool mode)
         const int16_t table = main;
         // The count only refreshes the transaction's tally: when it fails, the
         // last count stays and the transfer's own error is what the caller sees.
-        RequestResult count = SendServerRequest(kReqCountNewRecords, &table, 2, kSwapRequestTable, kSwapReplyLong);
+        RequestResult count = SendTableNumberRequest(kReqCountNewRecords, table, kSwapReplyLong);
         if (const uint8_t* bytes = count.ReplyBytes(4); bytes != nullptr && state != nullptr)
             state->newRecordCount = LoadI32(bytes);
     }

@@ -12,7 +12,9 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
+#include "protocol/ArrayRequests.h"
 #include "protocol/RecordBuffer.h"
+#include "protocol/SessionRequests.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
@@ -207,29 +209,24 @@ void PutArray(WireWriter& writer, uint8_t kind, const Pair& pair, uint8_t fieldT
 void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int32_t first = 0;
-    int32_t last = 0;
-    int16_t defaultTable = 0;
-    int16_t count = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetS32(&first) && reader.GetS32(&last) && reader.GetS16(&defaultTable)
-                && reader.GetS16(&count),
-            result))
+    SelectionToArraysRequest request;
+    if (records == nullptr || !PayloadRead(DecodeSelectionToArrays(*call.reader, call.length, &request), result))
         return;
-    if (count < 1 || count > kMostPairs || reader.Remaining() != 8 * count || first < 0) {
+    const int32_t first = request.first;
+    const int32_t last = request.last;
+    const int16_t defaultTable = request.defaultTable;
+    if (request.pairs.size() > size_t(kMostPairs) || first < 0) {
         result->error = kServerErrBadPayload;
         return;
     }
     int16_t table = 0;
-    std::vector<Pair> pairs(static_cast<size_t>(count));
-    for (Pair& pair : pairs) {
-        int16_t pairTable = 0;
-        int16_t kind = 0;
-        if (!PayloadRead(reader.GetS16(&pairTable) && reader.GetS16(&pair.field) && reader.GetS16(&kind)
-                    && reader.GetS16(&pair.stringLength),
-                result))
-            return;
+    std::vector<Pair> pairs(request.pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        Pair& pair = pairs[i];
+        int16_t pairTable = request.pairs[i].table;
+        const int16_t kind = request.pairs[i].kind;
+        pair.field = request.pairs[i].field;
+        pair.stringLength = request.pairs[i].stringLength;
         if (pairTable == 0)
             pairTable = defaultTable;
         if (!RecordTableOf(*records, pairTable, &pair.table, result))
@@ -435,23 +432,21 @@ bool ReadArray(WireReader& reader, uint8_t fieldType, std::vector<FieldValue>* v
 void ArraysToSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t count = 0;
-    int16_t defaultTable = 0;
-    int16_t mode = 0;
     WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetS16(&count) && reader.GetS16(&defaultTable) && reader.GetS16(&mode), result))
+    ArraysToSelectionHeader header;
+    if (records == nullptr || !PayloadRead(DecodeArraysToSelectionHeader(reader, call.length, &header), result))
         return;
-    if (count < 1 || count > kMostPairs) {
+    const int16_t defaultTable = header.defaultTable;
+    if (header.pairs.size() > size_t(kMostPairs)) {
         result->error = kServerErrBadPayload;
         return;
     }
     int16_t table = 0;
-    std::vector<int16_t> fields(static_cast<size_t>(count));
-    for (int16_t& field : fields) {
-        int16_t pairTable = 0;
-        if (!PayloadRead(reader.GetS16(&pairTable) && reader.GetS16(&field), result))
-            return;
+    std::vector<int16_t> fields(header.pairs.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        int16_t& field = fields[i];
+        field = header.pairs[i].field;
+        int16_t pairTable = header.pairs[i].table;
         if (pairTable == 0)
             pairTable = defaultTable;
         if (table == 0 && !RecordTableOf(*records, pairTable, &table, result))
@@ -532,10 +527,10 @@ void ArraysToSelection(RequestDispatcher& dispatcher, const RequestCall& call, D
 void CountNewRecords(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sent = 0;
+    TableNumberRequest request;
     int16_t table = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result)
-        || !RecordTableOf(*records, sent, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeTableNumber(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
     const LinkTransaction& transaction = records->Link(call.client).transaction;
     auto created = transaction.created.find(table);
