@@ -222,6 +222,14 @@ bool PrintPaperSize(const PrintSettings& settings, int32_t* width, int32_t* heig
         *height = landscape ? paper.width : paper.height;
         return true;
     }
+    // A paper of its own size (no name): up to 200 inches a side.
+    if (settings.paperName.empty() && settings.paperWidth > 0 && settings.paperHeight > 0
+        && settings.paperWidth <= 14400 && settings.paperHeight <= 14400) {
+        const bool landscape = settings.orientation == 2;
+        *width = landscape ? settings.paperHeight : settings.paperWidth;
+        *height = landscape ? settings.paperWidth : settings.paperHeight;
+        return true;
+    }
     return false;
 }
 
