@@ -6,6 +6,7 @@
 
 #include "framework/graphics/VPrinterPainter.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -64,6 +65,15 @@ public:
             return false;
         MakePainter();
         return true;
+    }
+
+    bool PagePrinted(int32_t bottom) override
+    {
+        if (!fOpen)
+            return false;
+        SetPrintProgressPosition(int16_t(std::clamp<int32_t>(bottom, 0, 32767)));
+        PollPrintProgress();
+        return !PrintingCancelled() && GetPrintError() != kPrintErrCancelled;
     }
 
     bool CloseJob(bool cancelled) override

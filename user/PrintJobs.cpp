@@ -17,6 +17,7 @@
 
 #include "app/dialogs/PrintDialogs.h"
 
+#include "process/LanguageProcess.h"
 #include "process/ProcessScheduler.h"
 
 #include "framework/core/SchedulerHooks.h"
@@ -636,6 +637,9 @@ void PollPrintProgress()
         ++sState.pageNumber;
         sState.position = 0;
     }
+    // A process asked to stop (the program quits) cancels its job.
+    if (const taskuser* context = CurrentLanguageContext(); context != nullptr && context->abortRequested)
+        SetPrintingCancelled(true);
     // Other processes run between two polls.
     YieldNow();
     sState.lastDrawn = sState.position;

@@ -551,6 +551,11 @@ int32_t PrintFormBand(void* form, void* context, int32_t height, uint8_t event, 
             sDelegate->DrawPrintBand(form, top, bottom, *painter, page.left, page.top + sJob.position);
     }
     sJob.position += band;
+    // A job cancelled from the printer's progress ends as a cancelled one.
+    if (!sJobDelegate->PagePrinted(page.top + sJob.position)) {
+        (void)AbortPrintJobOfProcess(ProcessNumber());   // the job is this process's
+        return -1;
+    }
     return band;
 }
 

@@ -104,6 +104,10 @@ public:
     virtual VPainter* PagePainter() = 0;
     // Ends the page and begins the next one; false when the printer fails.
     virtual bool NextPage() = 0;
+    // The page is drawn down to bottom (points from the paper's top): the
+    // printer's progress shows it and takes its turn. False once the job
+    // was cancelled there (or the process was asked to stop).
+    virtual bool PagePrinted(int32_t bottom) = 0;
     // Ends the job: its pages written, or (cancelled) dropped. False when
     // the file was not completed.
     virtual bool CloseJob(bool cancelled) = 0;
@@ -118,6 +122,7 @@ public:
     }
     VPainter* PagePainter() override { return nullptr; }
     bool NextPage() override { return false; }
+    bool PagePrinted(int32_t) override { return true; }
     bool CloseJob(bool) override { return true; }
 };
 
