@@ -6,11 +6,11 @@
 // printer's progress hears the process asked to stop, the job ends
 // cancelled and nothing of it is written.
 #include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -51,20 +51,6 @@ user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
 )";
 }
 
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        out += buffer;
-    if (pclose(pipe) != 0)
-        out += "<failed>";
-    return out;
-}
-
 class CommandPrintJobTest : public ServedSampleTest {
 protected:
     CommandPrintJobTest() { fStructureOptions = CommandPrintStructure(); }
@@ -85,9 +71,9 @@ TEST_F(CommandPrintJobTest, AClosedJobIsWrittenOnItsPaperAndOneStoppedByQuitting
 
     const std::string closed = fFolder + "/tmp/cpj-closed.pdf";
     ASSERT_TRUE(std::filesystem::exists(closed)) << output;
-    const std::string check = RunTool("qpdf --check " + closed);
-    EXPECT_EQ(check.find("<failed>"), std::string::npos) << check;
-    const std::string info = RunTool("pdfinfo " + closed);
+    const std::string check = kqtest::RunCommand("qpdf --check " + closed);
+    EXPECT_EQ(check.find("<exit>"), std::string::npos) << check;
+    const std::string info = kqtest::RunCommand("pdfinfo " + closed);
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
     EXPECT_NE(info.find("300 x 400 pts"), std::string::npos) << info;
     EXPECT_FALSE(std::filesystem::exists(fFolder + "/tmp/cpj-loop.pdf")) << output;
