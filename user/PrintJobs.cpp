@@ -17,6 +17,7 @@
 
 #include "app/dialogs/PrintDialogs.h"
 
+#include "process/LanguageProcess.h"
 #include "process/ProcessScheduler.h"
 
 #include "framework/core/SchedulerHooks.h"
@@ -220,6 +221,14 @@ bool PrintPaperSize(const PrintSettings& settings, int32_t* width, int32_t* heig
         const bool landscape = settings.orientation == 2;
         *width = landscape ? paper.height : paper.width;
         *height = landscape ? paper.width : paper.height;
+        return true;
+    }
+    // A paper of its own size (no name): up to 200 inches a side.
+    if (settings.paperName.empty() && settings.paperWidth > 0 && settings.paperHeight > 0
+        && settings.paperWidth <= 14400 && settings.paperHeight <= 14400) {
+        const bool landscape = settings.orientation == 2;
+        *width = landscape ? settings.paperHeight : settings.paperWidth;
+        *height = landscape ? settings.paperWidth : settings.paperHeight;
         return true;
     }
     return false;
@@ -628,6 +637,9 @@ void PollPrintProgress()
         ++sState.pageNumber;
         sState.position = 0;
     }
+    // A process asked to stop (the program quits) cancels its job.
+    if (const taskuser* context = CurrentLanguageContext(); context != nullptr && context->abortRequested)
+        SetPrintingCancelled(true);
     // Other processes run between two polls.
     YieldNow();
     sState.lastDrawn = sState.position;

@@ -45,6 +45,9 @@ enum class PrintFileKind : uint8_t {
 // the orientation, the copies, the page range and where the job goes.
 struct PrintSettings {
     std::string paperName = "A4";
+    // With no paper name: the paper's own size in points, upright.
+    int32_t paperWidth = 0;
+    int32_t paperHeight = 0;
     int32_t orientation = 1;      // 1 portrait, 2 landscape
     int32_t scale = 100;
     int32_t copies = 1;

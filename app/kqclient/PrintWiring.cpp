@@ -1,5 +1,6 @@
 #include "app/kqclient/PrintWiring.h"
 
+#include "user/CommandPrintJob.h"
 #include "user/FormPrinting.h"
 #include "user/LabelEditor.h"
 #include "user/LabelPrinting.h"
@@ -25,6 +26,7 @@
 void RegisterPrintWiring()
 {
     SetPrintCommandDelegate(PrintCommandsOfForms());
+    SetPrintJobDelegate(PrintJobsOfCommands());
     SetPrinterAccess(&PrintersOfProcesses());
     // The forms ask at their events whose print job is open.
     FormPrintingHooks printing;
@@ -38,6 +40,7 @@ void UnregisterPrintWiring()
     SetFormPrintingHooks({});
     SetPrinterAccess(nullptr);
     ResetPrintCommandDelegate();
+    ResetPrintJobDelegate();
 }
 
 namespace {

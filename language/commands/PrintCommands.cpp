@@ -89,8 +89,6 @@ constexpr uint8_t kGreaterCode = 5;
 constexpr int32_t kMarkerLimit = 32000;
 // The printer's own margins: 5 mm in points.
 constexpr int32_t kPrinterMargin = 14;
-// The last page of a job's range: unbounded in practice.
-constexpr int32_t kJobPageLimit = 100000;
 
 struct Paper {
     const char* name;
@@ -171,7 +169,7 @@ ProcessPrinting& Process()
 
 // The print job: one for the program, owned by the process that opened it.
 struct PrintJob {
-    std::unique_ptr<VPdfPrintSession> session;
+    bool open = false;
     int16_t process = 0;
     int32_t position = 0;       // the height used on the page
     int32_t page = 0;           // the page being printed, from 1
@@ -196,6 +194,11 @@ PrintCommandDelegate* sDelegate = &sNullDelegate;
 const bool kDelegateSlotListed = (RegisterDelegateSlot("PrintCommandDelegate",
     [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
+NullPrintJobDelegate sNullJobDelegate;
+PrintJobDelegate* sJobDelegate = &sNullJobDelegate;
+const bool kJobDelegateSlotListed = (RegisterDelegateSlot("PrintJobDelegate",
+    [](const void*) { return sJobDelegate != &sNullJobDelegate; }, nullptr), true);
+
 void Report(int16_t message, int16_t code)
 {
     ReportRuntimeError(message, code);
@@ -217,7 +220,7 @@ int16_t ProcessNumber()
 
 bool JobOpen()
 {
-    return sJob.session != nullptr && sJob.session->IsDocumentStarted();
+    return sJob.open;
 }
 
 bool InPrintingProcess()
@@ -373,34 +376,35 @@ bool OpenPrintDocument()
 {
     if (JobOpen())
         return true;
-    auto session = std::make_unique<VPdfPrintSession>();
-    RecordIntoSession(*session);
-    session->SetFirstPage(1);
-    session->SetLastPage(kJobPageLimit);
-    session->SetMaxPage(kJobPageLimit);
-    const std::string file =
+    PrintJobRequest request;
+    request.paperName = CurrentPaperName();
+    request.paperWidth = ToPoints(sRecord.paperWidth);
+    request.paperHeight = ToPoints(sRecord.paperHeight);
+    request.orientation = sRecord.orientation;
+    request.copies = std::max(1, sRecord.copies);
+    request.fileName =
         sRecord.destination == 2 && !sRecord.destinationFile.empty() ? sRecord.destinationFile : SpoolFile();
-    session->SetOutput(kPrintOutputFile, file);
-    if (session->StartDocument(sRecord.documentName.empty() ? file : sRecord.documentName) == nullptr) {
+    request.jobName = sRecord.documentName.empty() ? request.fileName : sRecord.documentName;
+    std::string reason;
+    if (!sJobDelegate->OpenJob(request, &reason)) {
         sPrintError = kPrintNoDocument;
         return false;
     }
     sPrintError = 0;
-    sJob.session = std::move(session);
+    sJob.open = true;
     sJob.process = ProcessNumber();
     sJob.position = 0;
     sJob.page = 1;
-    sJob.file = file;
+    sJob.file = request.fileName;
     return true;
 }
 
 // Ends the job: its pages written (cancelled: the file removed).
 void CloseJob(bool cancelled)
 {
-    if (sJob.session == nullptr)
+    if (!sJob.open)
         return;
-    sJob.session->EndDocument();
-    if (!sJob.session->LastError().empty() && !cancelled)
+    if (!sJobDelegate->CloseJob(cancelled) && !cancelled)
         sPrintError = kPrintNoDocument;
     if (cancelled)
         std::remove(sJob.file.c_str());
@@ -411,7 +415,8 @@ void NewPage()
 {
     if (!JobOpen())
         return;
-    sJob.session->NextPage();
+    if (!sJobDelegate->NextPage())
+        sPrintError = kPrintNoDocument;
     ++sJob.page;
     sJob.position = 0;
 }
@@ -542,10 +547,15 @@ int32_t PrintFormBand(void* form, void* context, int32_t height, uint8_t event, 
     if (sJob.position > 0 && sJob.position + band > page.bottom - page.top)
         NewPage();
     if (band > 0) {
-        if (VPainter* painter = sJob.session->PagePainter(); painter != nullptr)
+        if (VPainter* painter = sJobDelegate->PagePainter(); painter != nullptr)
             sDelegate->DrawPrintBand(form, top, bottom, *painter, page.left, page.top + sJob.position);
     }
     sJob.position += band;
+    // A job cancelled from the printer's progress ends as a cancelled one.
+    if (!sJobDelegate->PagePrinted(page.top + sJob.position)) {
+        (void)AbortPrintJobOfProcess(ProcessNumber());   // the job is this process's
+        return -1;
+    }
     return band;
 }
 
@@ -1265,6 +1275,16 @@ void SetPrintCommandDelegate(PrintCommandDelegate& delegate)
 void ResetPrintCommandDelegate()
 {
     sDelegate = &sNullDelegate;
+}
+
+void SetPrintJobDelegate(PrintJobDelegate& delegate)
+{
+    sJobDelegate = &delegate;
+}
+
+void ResetPrintJobDelegate()
+{
+    sJobDelegate = &sNullJobDelegate;
 }
 
 void FinishOpenPrintJob()

@@ -6,8 +6,8 @@
 // the area markers of a form while it prints, the print dialogs, and the
 // break levels and accumulators of a print run.
 //
-// The program's printer is the virtual one of the print sessions: it
-// writes each job into a PDF file. Lengths the commands take and give are
+// The program's printer is the virtual one of the printing layer, handed
+// in as a PrintJobDelegate: it writes each job into a PDF file. Lengths the commands take and give are
 // in points (1/72 inch); the print record keeps paper sizes in tenths of a
 // millimetre.
 //
@@ -75,6 +75,59 @@ public:
 // The object stays the caller's and must outlive its use.
 void SetPrintCommandDelegate(PrintCommandDelegate& delegate);
 void ResetPrintCommandDelegate();
+
+// What a print job is opened with: the paper (its name, one of the
+// printer's, or its size, and the orientation), the copies, the file the pages go into
+// and the name the job carries.
+struct PrintJobRequest {
+    std::string paperName;         // empty for a paper of its own size
+    int32_t paperWidth = 0;        // the paper upright, in points
+    int32_t paperHeight = 0;
+    int32_t orientation = 1;       // 1 portrait, 2 landscape
+    int32_t copies = 1;
+    std::string fileName;
+    std::string jobName;
+};
+
+// The printer the commands' job prints on, handed in by the program's
+// composition root (SetPrintJobDelegate): the program's printing layer.
+// Without one, NullPrintJobDelegate stands in and no job can be opened.
+class PrintJobDelegate {
+public:
+    virtual ~PrintJobDelegate() = default;
+
+    // Opens the job and its first page: false, with the reason, when the
+    // printer refuses it or the file cannot be written.
+    virtual bool OpenJob(const PrintJobRequest& request, std::string* reason) = 0;
+    // What draws on the page begun last (null when no page is open): the
+    // paper's corner at (0, 0), one pixel a point.
+    virtual VPainter* PagePainter() = 0;
+    // Ends the page and begins the next one; false when the printer fails.
+    virtual bool NextPage() = 0;
+    // The page is drawn down to bottom (points from the paper's top): the
+    // printer's progress shows it and takes its turn. False once the job
+    // was cancelled there (or the process was asked to stop).
+    virtual bool PagePrinted(int32_t bottom) = 0;
+    // Ends the job: its pages written, or (cancelled) dropped. False when
+    // the file was not completed.
+    virtual bool CloseJob(bool cancelled) = 0;
+};
+
+class NullPrintJobDelegate : public PrintJobDelegate {
+public:
+    bool OpenJob(const PrintJobRequest&, std::string* reason) override
+    {
+        *reason = "no printer";
+        return false;
+    }
+    VPainter* PagePainter() override { return nullptr; }
+    bool NextPage() override { return false; }
+    bool PagePrinted(int32_t) override { return true; }
+    bool CloseJob(bool) override { return true; }
+};
+
+void SetPrintJobDelegate(PrintJobDelegate& delegate);
+void ResetPrintJobDelegate();
 
 // The printing events a form's methods receive while it prints.
 constexpr uint8_t kPrintEventHeader = 5;
