@@ -3,6 +3,8 @@
 
 #include "protocol/WireBuffer.h"
 
+#include <cstddef>
+
 std::vector<uint8_t> EncodeSelectionToArrays(const SelectionToArraysRequest& request, bool swap)
 {
     WireWriter writer(swap);

@@ -281,7 +281,7 @@ BackupDate DaysAgo(int32_t days)
 // (tests/data/dialog-BackupPage.png).
 TEST_F(BackupDialogsTest, TheBackupPageShowsTheServersSettingsAndStoresTheEdits)
 {
-    using namespace kqclient_native_typing;
+    using namespace kqtest;
     fQuickStart = true;
     const std::string served = fFolder + "/served/";
     const std::string shot = fFolder + "/page.png";
@@ -358,7 +358,7 @@ TEST_F(BackupDialogsTest, TheBackupPageShowsTheServersSettingsAndStoresTheEdits)
 // comes back with the edits, and nothing is stored while it is cancelled.
 TEST_F(BackupDialogsTest, WeeklyBackupsWithoutADayKeepThePageOpen)
 {
-    using namespace kqclient_native_typing;
+    using namespace kqtest;
     fQuickStart = true;
     const std::string served = fFolder + "/served/";
     Window backup;
@@ -432,7 +432,7 @@ TEST_P(ScheduledBackupTest, TheProgramRunsTheBackupsItsScheduleMakesDue)
     ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DATABASE_FOLDER=" + served}));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: backup: scheduled run starts\n", &output)) << output;
     ASSERT_TRUE(ReadUntil(&client, std::string("kqclient: backup: ") + c.endLine + "\n", &output)) << output;
-    SendInput(kqclient_native_typing::kQuitKeys);
+    SendInput(kqtest::kQuitKeys);
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 
