@@ -366,6 +366,22 @@ void WebAssignPostedVariable(const std::string& given, const std::string& value)
     LastLanguageError = 0;
 }
 
+bool WebEvaluateText(const std::string& expression, std::string* text)
+{
+    OwnedHandle tokens = TokensOf(expression);
+    ValueCell cell;
+    const int16_t error = EvaluateTokens(tokens.Get(), &cell);
+    if (error == 0)
+        *text = CellText(&cell);
+    ClearValue(&cell);
+    return error == 0;
+}
+
+bool WebRunStatement(const std::string& statement)
+{
+    return RunStatement(statement);
+}
+
 void RunCompilerWebMethod()
 {
     MethodEntry method;

@@ -4,6 +4,7 @@
 #include "web/SoapServer.h"
 #include "web/WsdlGenerator.h"
 #include "web/VWebContext.h"
+#include "web/WebContextSessions.h"
 #include "web/WebCgi.h"
 #include "web/WebFormPost.h"
 #include "web/WebLanguage.h"
@@ -767,6 +768,47 @@ void BindPostedVariables(const std::string& body)
             WebAssignPostedVariable(pair.target, pair.value);
 }
 
+// A request of a browser session: served by the session's context
+// process; the reply it leaves is sent here.
+int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
+{
+    WebContextRequest request;
+    request.post = post;
+    request.path = wp.context->Path();
+    request.context = wp.context->ContextNumber();
+    request.sequence = wp.context->SequenceNumber();
+    request.body = body;
+    request.peerAddress = wp.peerAddress;
+    request.caller = CallerOf(wp);
+    request.timeoutTicks = sServer.settings.contextTimeoutTicks;
+    if (request.context == 0)
+        ++sServer.statistics.sessions;
+    wp.ranLanguageCode = true;
+    WebContextReply reply;
+    (void)ServeContextRequest(request, &reply);
+    if (reply.errorPage != 0)
+        return SendErrorPage(wp, reply.errorPage);
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    header.SetStatus(reply.status);
+    header.SetField("Connection", "close", true);
+    SetNoCacheFields(header);
+    header.SetExpires(-1, true);
+    if (reply.status == 302)
+        header.SetField("Location", reply.location, true);
+    if (reply.status != 200) {
+        header.SetContentLength(0);
+        wp.replySent = true;
+        return SendHeader(wp);
+    }
+    header.SetHTMLContentType(true);
+    header.SetContentLength(int64_t(reply.body.size()));
+    (void)SendHeader(wp);   // the send state holds the error
+    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size());
+    wp.replySent = true;
+    return wp.sendState;
+}
+
 // The reply the method left: a redirect, a block of data, or a file (a
 // page with tags has them done); none is the not-found page.
 int16_t SendReplyAfterMethod(WebProcess& wp)
@@ -969,6 +1011,8 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
         return SendBlankPage(wp);
     if (StartsWithNoCase(url, "/KQACTION/"))
         return CallMethodOfURL(wp, url, nullptr);
+    if (IsContextualRequest(wp.context->Path(), wp.context->ContextNumber()))
+        return ServeContextual(wp, false, std::string());
     if (StartsWithNoCase(url, "/KQCGI/") || StartsWithNoCase(url, "/KQCGI?"))
         return kErrFileNotFound;   // sessions have no start here
     const bool clearCache = StartsWithNoCase(url, "/KQCACHECLEAR");
@@ -1027,6 +1071,8 @@ int16_t DispatchPost(WebProcess& wp)
     // The posted variables are bound; a method URL runs its method.
     if (StartsWithNoCase(url, "/KQACTION/"))
         return CallMethodOfURL(wp, url, &body);
+    if (IsContextualRequest(wp.context->Path(), wp.context->ContextNumber()))
+        return ServeContextual(wp, true, body);
     wp.ranLanguageCode = true;
     BindPostedVariables(body);
     return kErrFileNotFound;
@@ -1339,6 +1385,7 @@ void StopWebServer()
     if (sServer.listener == 0 || sServer.stopped)
         return;
     sServer.stopping = true;
+    EndWebSessions();
     const int16_t self = CurrentProcessNumber();
     while (true) {
         int32_t others = 0;

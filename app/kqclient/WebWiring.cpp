@@ -1,5 +1,6 @@
 #include "app/kqclient/WebWiring.h"
 
+#include "web/WebContextSessions.h"
 #include "web/WebLanguage.h"
 #include "web/WebReplyCommands.h"
 #include "web/WebServer.h"
@@ -10,6 +11,7 @@
 #include "app/shell/ShellProgram.h"
 #include "app/shell/WebServerSettings.h"
 #include "db/session/DatabaseOpening.h"
+#include "language/commands/EntryCommands.h"
 #include "language/commands/WebProcessCommands.h"
 #include "language/runtime/LanguageErrors.h"
 #include "net/ClientFolders.h"
@@ -81,6 +83,39 @@ void NotifyResourceListeners(uint32_t type, int16_t id, int16_t kind, void*)
     OnPrToResourceChanged(type, id, kind);
 }
 
+// The forms a session's context process opens are served to the browser;
+// every other process shows them on the screen.
+class WebEntryForms final : public EntryFormDelegate {
+public:
+    EntryFormDelegate* screen = nullptr;
+
+    int16_t RunInputForm(int16_t table, bool newRecord, bool scrollBars, bool* accepted) override
+    {
+        if (IsContextProcessRunning())
+            return WebServeInputForm(table, newRecord, accepted);
+        return screen->RunInputForm(table, newRecord, scrollBars, accepted);
+    }
+    bool EndEntry(bool accept) override { return screen->EndEntry(accept); }
+    int16_t RunListForm(int16_t table, bool modifiable, bool alwaysList, bool enterableInList,
+        bool* accepted) override
+    {
+        if (IsContextProcessRunning())
+            return WebServeListForm(table, accepted);
+        return screen->RunListForm(table, modifiable, alwaysList, enterableInList, accepted);
+    }
+    int16_t FormPosition(int16_t table, const unsigned char* name) override
+    {
+        return screen->FormPosition(table, name);
+    }
+    int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted) override
+    {
+        return screen->RunDialogForm(table, form, accepted);
+    }
+    bool EndListRowEditing(bool validate) override { return screen->EndListRowEditing(validate); }
+};
+
+WebEntryForms sEntryForms;
+
 } // namespace
 
 void RegisterWebWiring()
@@ -91,14 +126,18 @@ void RegisterWebWiring()
     RegisterWebReplyCommands();
     // A request's language errors go into its page, never into an alert.
     LanguageErrorHooks errors = ProgramLanguageErrorHooks();
-    errors.servingWebRequest = [](void*) { return IsWebProcessRunning(); };
+    errors.servingWebRequest = [](void*) { return IsWebProcessRunning() || IsContextProcessRunning(); };
     SetLanguageErrorHooks(errors);
     SetPseudoResHooks({&NotifyResourceListeners, nullptr});
+    sEntryForms.screen = &CurrentEntryFormDelegate();
+    SetEntryFormDelegate(sEntryForms);
 }
 
 void UnregisterWebWiring()
 {
     AbandonWebServer();
+    if (sEntryForms.screen != nullptr)
+        SetEntryFormDelegate(*sEntryForms.screen);
     SetWebLoginCheck(nullptr);
     RegisterWebProcessCommands();
     ResetWebAuthenticationDelegate();
