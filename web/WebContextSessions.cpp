@@ -74,10 +74,11 @@ bool WaitForZero(const int16_t* word, uint32_t ticks)
     const int16_t self = CurrentProcessNumber();
     while (*word != 0) {
         const uint32_t spent = SchedulerTicks() - start;
-        if (ticks != 0 && spent >= ticks)
+        if ((ticks != 0 && spent >= ticks) || QuitRequested)
             return false;
+        // The program's end is seen within a second.
         SetProcessWaitFlag(word);
-        DelayProcess(self, ticks != 0 ? int32_t(ticks - spent) : 60);
+        DelayProcess(self, ticks != 0 ? int32_t(std::min<uint32_t>(ticks - spent, 60)) : 60);
         YieldNow();
         DelayProcess(self, 0);
         SetProcessWaitFlag(nullptr);
@@ -141,7 +142,7 @@ void ContextProcessEntry(void*)
     session->process = CurrentProcessNumber();
     sByProcess[session->process] = session;
     session->startGate = 1;
-    (void)WaitForZero(&session->startGate, uint32_t(session->timeoutTicks));
+    (void)WaitForZero(&session->startGate, uint32_t(session->timeoutTicks));   // a gate never opened: the first wait ends it
     while (!session->quit && !QuitRequested) {
         const int16_t command = WaitForWebCommand(*session);
         if (command == kWebCommandMethod)
@@ -221,7 +222,7 @@ bool Post(WebSession& session, int16_t command)
     session.command = command;
     session.busy = 1;
     session.waiting = 0;   // wakes the context process
-    (void)WaitForZero(&session.busy, 0);
+    (void)WaitForZero(&session.busy, 0);   // only the program's end cuts it short: seen by the caller
     return !session.ended;
 }
 
@@ -624,7 +625,7 @@ int WebApplyDataEntry(int16_t table, const std::string& body)
     }
     for (int16_t f = 1; f <= definition->CountFields(); ++f)
         if (definition->FieldType(f) == kFieldBoolean && !posted[size_t(f)] && accepted)
-            (void)WebRunStatement(FieldReference(table, *definition, f) + ":=False");
+            (void)WebRunStatement(FieldReference(table, *definition, f) + ":=False");   // cannot fail for a boolean field
     return accepted ? 1 : 0;
 }
 
@@ -639,7 +640,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
     session.form = WebForm{kind, table, false};
     const std::string tableRef = "[" + TableName(table) + "]";
     if (kind == 1 && newRecord)
-        (void)WebRunStatement("Prepare new record(" + tableRef + ")");
+        (void)WebRunStatement("Prepare new record(" + tableRef + ")");   // its error is the language's, on the page
     // The command that opened the form is done: the web process answers
     // with the form's page.
     bool done = false;
@@ -660,7 +661,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             if (kind == 2 && WebRunStatement("Go to selected record(" + tableRef + ";"
                                  + std::to_string(session.commandNumber) + ")")) {
                 bool entered = false;
-                (void)ServeForm(session, 1, table, false, &entered);
+                (void)ServeForm(session, 1, table, false, &entered);   // the list goes on either way
             }
             break;
         case kWebCommandDataEntry: {

@@ -785,7 +785,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
         ++sServer.statistics.sessions;
     wp.ranLanguageCode = true;
     WebContextReply reply;
-    (void)ServeContextRequest(request, &reply);
+    (void)ServeContextRequest(request, &reply);   // a failure leaves its error page in the reply
     if (reply.errorPage != 0)
         return SendErrorPage(wp, reply.errorPage);
     VHTTPHeader& header = wp.context->ReplyHeader();

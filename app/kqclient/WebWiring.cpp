@@ -11,6 +11,8 @@
 #include "app/shell/ShellProgram.h"
 #include "app/shell/WebServerSettings.h"
 #include "db/session/DatabaseOpening.h"
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
 #include "language/commands/EntryCommands.h"
 #include "language/commands/WebProcessCommands.h"
 #include "language/runtime/LanguageErrors.h"
@@ -116,6 +118,45 @@ public:
 
 WebEntryForms sEntryForms;
 
+constexpr int16_t kCommandStartWebServer = 617;
+constexpr int16_t kCommandStopWebServer = 618;
+
+WebServerStartOptions StartOptions()
+{
+    WebServerStartOptions options;
+    char folder[4096] = {};
+    GetClientFolderPath(kClientFolderLocal, folder, sizeof folder, /*create=*/true);
+    options.defaultFolder = folder;
+    while (options.defaultFolder.size() > 1 && options.defaultFolder.back() == '/')
+        options.defaultFolder.pop_back();
+    options.portOverride = CurrentShellOptions().webPort;
+    options.structureName = OpenDatabaseName();
+    return options;
+}
+
+void ReportListening()
+{
+    ReportLine("web server listens on port " + std::to_string(WebServerPort()) + ", web folder " + WebFolderPath());
+}
+
+// Start web server: OK 1 when the server runs (already running counts).
+void CmdStartWebServer(CommandFrame*)
+{
+    if (!IsWebServerRunning()) {
+        if (WebServerStart(ReadWebServerSettings(), StartOptions(), /*atConnection=*/false))
+            ReportListening();
+    }
+    SetOKStatus(IsWebServerRunning() ? 1 : 0);
+}
+
+// Stop web server: the sessions, the web processes and the listener end.
+void CmdStopWebServer(CommandFrame*)
+{
+    StopWebServer();
+    if (!IsWebServerRunning())
+        ReportLine("web server stopped");
+}
+
 } // namespace
 
 void RegisterWebWiring()
@@ -124,6 +165,8 @@ void RegisterWebWiring()
     SetWebLoginCheck(&StructureLogin);
     // The reply commands answer in the web processes.
     RegisterWebReplyCommands();
+    RegisterCommand(kCommandStartWebServer, &CmdStartWebServer);
+    RegisterCommand(kCommandStopWebServer, &CmdStopWebServer);
     // A request's language errors go into its page, never into an alert.
     LanguageErrorHooks errors = ProgramLanguageErrorHooks();
     errors.servingWebRequest = [](void*) { return IsWebProcessRunning() || IsContextProcessRunning(); };
@@ -148,14 +191,7 @@ void UnregisterWebWiring()
 void StartWebServerAtOpening()
 {
     const WebServerSettings settings = ReadWebServerSettings();
-    WebServerStartOptions options;
-    char folder[4096] = {};
-    GetClientFolderPath(kClientFolderLocal, folder, sizeof folder, /*create=*/true);
-    options.defaultFolder = folder;
-    while (options.defaultFolder.size() > 1 && options.defaultFolder.back() == '/')
-        options.defaultFolder.pop_back();
-    options.portOverride = CurrentShellOptions().webPort;
-    options.structureName = OpenDatabaseName();
+    const WebServerStartOptions options = StartOptions();
     CreatePublishedMethodRegistry();
     if (!settings.startAtOpening && options.portOverride < 0)
         return;
@@ -163,5 +199,5 @@ void StartWebServerAtOpening()
         ReportLine("the web server could not listen (error " + std::to_string(WebListenerError()) + ")");
         return;
     }
-    ReportLine("web server listens on port " + std::to_string(WebServerPort()) + ", web folder " + WebFolderPath());
+    ReportListening();
 }

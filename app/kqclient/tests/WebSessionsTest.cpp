@@ -1,0 +1,121 @@
+// Browser sessions on the real kqclient's web server, on the sample with
+// the records kqserver serves: headless Chromium runs a session (the
+// customer list a web method opens, a click to a record, a name changed
+// and accepted) and the change is in kqserver's store; the generated
+// selection and data-entry pages validate with xmllint; a stale sequence
+// number and a session reference nobody holds are refused.
+#include "app/kqclient/tests/WebServerFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace webserver {
+
+class WebSessionsTest : public WebServerFixture {
+protected:
+    WebSessionsTest() { fServeSampleRecords = true; }
+
+    // The customers' names in kqserver's store, one a line.
+    std::string StoredNames()
+    {
+        return Run({"python3", "-c",
+            "import sqlite3,sys\n"
+            "c=sqlite3.connect('file:'+sys.argv[1]+'?mode=ro',uri=True)\n"
+            "for (n,) in c.execute('select Name from Customers order by kq_record'):\n"
+            "    print(bytes(n).decode('latin-1') if isinstance(n,(bytes,memoryview)) else n)\n",
+            fFolder + "/served/Records.sqlite"});
+    }
+
+    // The page's first link that holds the text.
+    static std::string LinkWith(const std::string& page, const std::string& text)
+    {
+        const size_t at = page.find(text);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = page.rfind('"', at) + 1;
+        return page.substr(start, page.find('"', at) - start);
+    }
+
+    // xmllint's complaints about the page (empty when it validates).
+    std::string Lint(const std::string& name, const std::string& page)
+    {
+        const std::string path = fFolder + "/" + name;
+        std::ofstream(path, std::ios::binary) << page;
+        int32_t status = -1;
+        std::string output = Run({"xmllint", "--html", "--noout", path}, &status);
+        if (status != 0)
+            output += "\nexit " + std::to_string(status);
+        return output;
+    }
+};
+
+TEST_F(WebSessionsTest, ABrowserChangesACustomerThroughItsSession)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    ASSERT_NE(StoredNames().find("\n"), std::string::npos);
+    const std::string newName = "Zed Changed In A Browser";
+    ASSERT_EQ(StoredNames().find(newName), std::string::npos);
+    int32_t status = -1;
+    // Debian's Python: the one Debian's Selenium is installed for.
+    const std::string output = Run({"/usr/bin/python3", std::string(KQ_TEST_DATA_DIR) + "/web-session.py",
+        std::to_string(fPort), newName}, &status);
+    EXPECT_EQ(status, 0) << output;
+    ASSERT_NE(output.find("ok session"), std::string::npos) << output;
+    // The list's first customer is the one changed: its old name is gone
+    // from the store and the new one is there.
+    const size_t listed = output.find("list ");
+    ASSERT_NE(listed, std::string::npos) << output;
+    const std::string listLine = output.substr(listed, output.find('\n', listed) - listed);
+    const size_t urlEnd = listLine.find(' ', 5);
+    ASSERT_NE(urlEnd, std::string::npos) << listLine;
+    const std::string oldName = listLine.substr(urlEnd + 1);
+    ASSERT_FALSE(oldName.empty()) << listLine;
+    const std::string names = StoredNames();
+    EXPECT_NE(names.find(newName + "\n"), std::string::npos) << names;
+    EXPECT_EQ(names.find("\n" + oldName + "\n"), std::string::npos) << oldName << "\n" << names;
+    EXPECT_NE(listLine.find("/%23%23"), std::string::npos) << listLine;
+}
+
+TEST_F(WebSessionsTest, SelectionAndDataEntryPagesValidateAndSequencesAreChecked)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    // A new session: redirected to the same URL with its reference.
+    const Reply opened = Curl("/KQMethod/Web%20customer%20list");
+    ASSERT_EQ(opened.status, 302) << opened.head;
+    const std::string location = Field(opened, "Location");
+    ASSERT_EQ(location.rfind("/KQMethod/Web%20customer%20list/%23%23", 0), 0u) << location;
+    EXPECT_EQ(location.substr(location.size() - 2), ".0") << location;
+
+    const Reply list = Curl(location);
+    ASSERT_EQ(list.status, 200) << list.head << list.body;
+    EXPECT_NE(list.body.find("<TH>Name</TH>"), std::string::npos) << list.body;
+    EXPECT_EQ(Lint("selection.html", list.body), "") << list.body;
+    const std::string record = LinkWith(list.body, "/KQdisprec/2/");
+    ASSERT_FALSE(record.empty()) << list.body;
+
+    const Reply entry = Curl(record);
+    ASSERT_EQ(entry.status, 200) << entry.head << entry.body;
+    EXPECT_NE(entry.body.find("Name=\"KQField-1-1\""), std::string::npos) << entry.body;
+    EXPECT_NE(entry.body.find("Action=\"/KQdataentry/1/1/%23%23"), std::string::npos) << entry.body;
+    EXPECT_EQ(Lint("entry.html", entry.body), "") << entry.body;
+
+    // The same link again carries a number the session has passed.
+    const Reply again = Curl(record);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.body.find("KQField-1-1"), std::string::npos) << again.body;
+
+    // Cancelled: the list again, nothing stored.
+    const std::string action = LinkWith(entry.body, "/KQdataentry/");
+    const std::string before = StoredNames();
+    const Reply cancelled = Curl(action, {"--data", "KQField-1-1=Nobody&KQVar-zzzcancel=Cancel"});
+    ASSERT_EQ(cancelled.status, 200) << cancelled.head << cancelled.body;
+    EXPECT_NE(cancelled.body.find("<TH>Name</TH>"), std::string::npos) << cancelled.body;
+    EXPECT_EQ(StoredNames(), before);
+
+    // A reference no session holds.
+    const Reply stranger = Curl("/KQdisprec/1/%23%23123.1");
+    EXPECT_EQ(stranger.status, 500) << stranger.head;
+}
+
+} // namespace webserver
