@@ -312,6 +312,10 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
             if (session.form.kind == 0 || !Post(session, kWebCommandDataEntry))
                 return session.ended ? int16_t(-1) : int16_t(0);
         } else if (IsMethodKeyword(keyword) && CheckSequence(session, request.sequence, true)) {
+            if (!WebMethodCallable(request.path, request.caller)) {
+                reply->errorPage = kWebPageNotFound;
+                return 0;
+            }
             for (const WebPostedPair& pair : WebDecodeFormPost(request.body).pairs)
                 if (pair.kind == WebPostedKind::kProcessVariable)
                     WebAssignPostedVariable(pair.name, pair.value);
@@ -324,6 +328,10 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
     } else if (IsMethodKeyword(keyword)) {
         if (!CheckSequence(session, request.sequence, true)) {
             reply->errorPage = kWebPageSequence;
+            return 0;
+        }
+        if (!WebMethodCallable(request.path, request.caller)) {
+            reply->errorPage = kWebPageNotFound;
             return 0;
         }
         session.commandText = request.path.substr(0, kMaxMethodText);
@@ -345,12 +353,18 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
             return 0;
         }
     } else if (EqualsNoCase(keyword, "KQProcess")) {
+        // The browser's window closes; a session that still shows a form
+        // or has a page or a redirect waiting lives on.
+        if (session.form.kind != 0 || !session.redirect.empty()) {
+            reply->status = 204;
+            return 0;
+        }
         session.quit = true;
         session.waiting = 0;
-        reply->status = 204;
+        reply->body = "<HTML>\r\n<BODY onload=\"window.close();\">\r\n</BODY>\r\n</HTML>\r\n";
         return 0;
     } else {
-        reply->errorPage = 45;
+        reply->errorPage = kWebPageNotFound;
         return 0;
     }
     ContextReply(session, reply);
@@ -368,6 +382,11 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
 {
     *reply = WebContextReply();
     if (request.context == 0) {
+        // A method that may not be called from the web opens no session.
+        if (!WebMethodCallable(request.path, request.caller)) {
+            reply->errorPage = kWebPageNotFound;
+            return 0;
+        }
         // A new session: the browser is sent to the same URL with the
         // session's reference.
         WebSession* session = StartSession(request);

@@ -27,6 +27,7 @@ constexpr int16_t kWebCommandSelectionPage = 17;
 
 // The error pages of a session.
 constexpr int16_t kWebPageSequence = 44;
+constexpr int16_t kWebPageNotFound = 45;
 constexpr int16_t kWebPageNoMenuBar = 49;
 constexpr int16_t kWebPageNoContext = 51;
 

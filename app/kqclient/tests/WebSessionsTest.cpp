@@ -113,6 +113,14 @@ TEST_F(WebSessionsTest, SelectionAndDataEntryPagesValidateAndSequencesAreChecked
     EXPECT_NE(cancelled.body.find("<TH>Name</TH>"), std::string::npos) << cancelled.body;
     EXPECT_EQ(StoredNames(), before);
 
+    // A method that is not marked for the web opens no session, and a
+    // session does not run it either.
+    EXPECT_EQ(Curl("/KQMethod/Web%20hidden").status, 404);
+    EXPECT_EQ(Curl("/KQMethod/No%20such%20method").status, 404);
+    const std::string current = LinkWith(cancelled.body, "/KQdisprec/1/");
+    const std::string reference = current.substr(current.find("%23%23"));
+    EXPECT_EQ(Curl("/KQMethod/Web%20hidden/" + reference).status, 404);
+
     // A reference no session holds.
     const Reply stranger = Curl("/KQdisprec/1/%23%23123.1");
     EXPECT_EQ(stranger.status, 500) << stranger.head;
