@@ -48,6 +48,11 @@ struct WebSession {
     std::string commandText;
     std::string body;   // a post's body in; a page out
     std::string redirect;
+    // The page or data a method left for the browser.
+    bool pendingIsData = false;
+    std::string pendingType;
+    std::string pendingData;
+    std::string pendingFile;
     // The start gate.
     int16_t startGate = 0;
     bool quit = false;
@@ -265,12 +270,33 @@ bool IsMethodKeyword(const std::string& keyword)
 
 // The reply after a command: a redirect, the page of the form the session
 // shows, or the session's plain page.
-void ContextReply(WebSession& session, WebContextReply* reply)
+void ContextReply(WebSession& session, WebContextReply* reply, bool home)
 {
+    const bool ended = session.ended;
     if (!session.redirect.empty()) {
         reply->status = 302;
         reply->location = session.redirect;
         session.redirect.clear();
+        // A session sent elsewhere ends, unless it was its own page.
+        if (!ended && !home) {
+            session.quit = true;
+            session.waiting = 0;
+        }
+        return;
+    }
+    if (session.pendingIsData || !session.pendingFile.empty()) {
+        if (session.nextSequence == -1)
+            session.nextSequence = session.sequence;
+        if (session.pendingIsData) {
+            reply->type = session.pendingType.empty() ? "application/octet-stream" : session.pendingType;
+            reply->body = std::move(session.pendingData);
+        } else {
+            reply->file = session.pendingFile;
+        }
+        session.pendingIsData = false;
+        session.pendingType.clear();
+        session.pendingData.clear();
+        session.pendingFile.clear();
         return;
     }
     if (session.form.kind != 0 && session.form.waiting) {
@@ -367,7 +393,7 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         reply->errorPage = kWebPageNotFound;
         return 0;
     }
-    ContextReply(session, reply);
+    ContextReply(session, reply, request.path == "/" || request.path.empty());
     return 0;
 }
 
@@ -438,6 +464,38 @@ int32_t CountWebSessions()
     for (const auto& [number, session] : sSessions)
         count += session->ended ? 0 : 1;
     return count;
+}
+
+bool WebSessionSetReplyData(const std::string& type, const std::string& data)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    session->pendingIsData = true;
+    session->pendingType = type;
+    session->pendingData = data;
+    session->pendingFile.clear();
+    return true;
+}
+
+bool WebSessionSetReplyFile(const std::string& path)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    session->pendingIsData = false;
+    session->pendingData.clear();
+    session->pendingFile = path;
+    return true;
+}
+
+bool WebSessionSetRedirect(const std::string& url)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    session->redirect = url;
+    return true;
 }
 
 bool IsContextProcessRunning()

@@ -49,6 +49,8 @@ struct WebContextReply {
     int32_t status = 200;
     std::string location;
     std::string body;
+    std::string type;   // the body's type; empty: HTML
+    std::string file;   // a file of the web folder to send instead of a body
     int16_t errorPage = 0;
 };
 
@@ -60,6 +62,13 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
 // Ends every session (the web server's stop).
 void EndWebSessions();
 int32_t CountWebSessions();
+
+// The reply a method run by a session leaves: a block of data with its
+// type, a file of the web folder (its path already checked), or a
+// redirect; sent after the command. False outside a context process.
+bool WebSessionSetReplyData(const std::string& type, const std::string& data);
+bool WebSessionSetReplyFile(const std::string& path);
+bool WebSessionSetRedirect(const std::string& url);
 
 // True while the running process is a context process.
 bool IsContextProcessRunning();

@@ -768,6 +768,8 @@ void BindPostedVariables(const std::string& body)
             WebAssignPostedVariable(pair.target, pair.value);
 }
 
+int16_t SendReplyAfterMethod(WebProcess& wp);
+
 // A request of a browser session: served by the session's context
 // process; the reply it leaves is sent here.
 int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
@@ -788,6 +790,11 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
     (void)ServeContextRequest(request, &reply);   // a failure leaves its error page in the reply
     if (reply.errorPage != 0)
         return SendErrorPage(wp, reply.errorPage);
+    if (!reply.file.empty()) {
+        wp.replyIsData = false;
+        wp.replyFile = reply.file;
+        return SendReplyAfterMethod(wp);
+    }
     VHTTPHeader& header = wp.context->ReplyHeader();
     header.SetStatus(reply.status);
     header.SetField("Connection", "close", true);
@@ -800,7 +807,10 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
         wp.replySent = true;
         return SendHeader(wp);
     }
-    header.SetHTMLContentType(true);
+    if (reply.type.empty() || EqualsNoCase(reply.type, "text/html"))
+        header.SetHTMLContentType(true);
+    else
+        header.SetField("Content-Type", reply.type, true);
     header.SetContentLength(int64_t(reply.body.size()));
     (void)SendHeader(wp);   // the send state holds the error
     if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
@@ -1424,17 +1434,22 @@ bool IsWebProcessRunning()
 bool WebSetReplyFile(const std::string& given)
 {
     WebProcess* wp = CurrentWebProcess();
-    if (wp == nullptr)
+    const bool session = wp == nullptr && IsContextProcessRunning();
+    if (wp == nullptr && !session)
         return false;
-    wp->replyIsData = false;
-    wp->replyFile.clear();
+    if (wp != nullptr) {
+        wp->replyIsData = false;
+        wp->replyFile.clear();
+    }
     if (given.empty())
-        return true;
+        return session ? WebSessionSetReplyFile(std::string()) : true;
     std::string path = given[0] == '/' ? given.substr(1) : given;
     std::string real;
     TbNativeInfo info = {};
     if (ResolveURLToFile(path, &real, &info) != 0)
         return false;
+    if (session)
+        return WebSessionSetReplyFile(path);
     wp->replyFile = path;
     return true;
 }
@@ -1442,7 +1457,7 @@ bool WebSetReplyFile(const std::string& given)
 bool WebSetReplyData(const std::string& type, const std::string& data)
 {
     WebProcess* wp = CurrentWebProcess();
-    if (wp == nullptr)
+    if (wp == nullptr && !IsContextProcessRunning())
         return false;
     std::string mime = type.substr(0, 63);
     if (mime.find('.') != std::string::npos) {
@@ -1450,6 +1465,8 @@ bool WebSetReplyData(const std::string& type, const std::string& data)
         (void)MimeTypeForPath(mime, &derived);   // an unknown suffix leaves the type empty
         mime = derived.empty() ? "application/octet-stream" : derived;
     }
+    if (wp == nullptr)
+        return WebSessionSetReplyData(mime, data);
     wp->replyType = mime;
     wp->replyData = data;
     wp->replyIsData = true;
@@ -1492,7 +1509,7 @@ bool WebSetRedirect(const std::string& url)
 {
     WebProcess* wp = CurrentWebProcess();
     if (wp == nullptr)
-        return false;
+        return WebSessionSetRedirect(url);
     wp->redirect = url;
     return true;
 }

@@ -127,3 +127,34 @@ TEST_F(WebSessionsTest, SelectionAndDataEntryPagesValidateAndSequencesAreChecked
 }
 
 } // namespace webserver
+
+namespace webserver {
+
+TEST_F(WebSessionsTest, ASessionKeepsItsVariablesAndAnswersWithTheMethodsReply)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const Reply opened = Curl("/KQMethod/Web%20visits");
+    ASSERT_EQ(opened.status, 302) << opened.head;
+    const std::string location = Field(opened, "Location");
+    const std::string path = location.substr(0, location.find("%23%23"));
+    const std::string session = location.substr(location.find("%23%23") + 6);
+    const std::string number = session.substr(0, session.find('.'));
+    for (int visit = 1; visit <= 3; ++visit) {
+        // The method keyword takes the numbers the session reached.
+        const Reply reply = Curl(path + "%23%23" + number + "." + std::to_string(visit - 1));
+        ASSERT_EQ(reply.status, 200) << reply.head << reply.body;
+        EXPECT_EQ(reply.body, "<P>visits=" + std::to_string(visit) + "</P>");
+        EXPECT_EQ(Field(reply, "Content-Type").rfind("text/html", 0), 0u) << reply.head;
+    }
+    // Another session starts from nothing.
+    const Reply other = Curl("/KQMethod/Web%20visits", {"-L"});
+    EXPECT_NE(other.body.find("<P>visits=1</P>"), std::string::npos) << other.head << other.body;
+    // Session numbers are drawn at random: two sessions never follow each
+    // other.
+    const std::string second = Field(Curl("/KQMethod/Web%20visits"), "Location");
+    const std::string secondNumber = second.substr(second.find("%23%23") + 6);
+    EXPECT_NE(secondNumber.substr(0, secondNumber.find('.')), number);
+    EXPECT_NE(std::stoll(secondNumber.substr(0, secondNumber.find('.'))), std::stoll(number) + 1);
+}
+
+} // namespace webserver
