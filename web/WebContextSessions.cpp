@@ -14,6 +14,7 @@
 #include "protocol/VTableDef.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -58,6 +59,7 @@ struct WebSession {
     bool quit = false;
     bool ended = false;
     WebForm form;
+    WebSelectionLimits limits;
 };
 
 std::map<int32_t, std::unique_ptr<WebSession>> sSessions;
@@ -337,11 +339,10 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
             session.body = request.body;
             if (session.form.kind == 0 || !Post(session, kWebCommandDataEntry))
                 return session.ended ? int16_t(-1) : int16_t(0);
+        } else if (IsMethodKeyword(keyword) && !WebMethodCallable(request.path, request.caller)) {
+            reply->errorPage = kWebPageNotFound;
+            return 0;
         } else if (IsMethodKeyword(keyword) && CheckSequence(session, request.sequence, true)) {
-            if (!WebMethodCallable(request.path, request.caller)) {
-                reply->errorPage = kWebPageNotFound;
-                return 0;
-            }
             for (const WebPostedPair& pair : WebDecodeFormPost(request.body).pairs)
                 if (pair.kind == WebPostedKind::kProcessVariable)
                     WebAssignPostedVariable(pair.name, pair.value);
@@ -352,12 +353,13 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
     } else if (request.path == "/" || request.path.empty()) {
         // The session's page as it stands.
     } else if (IsMethodKeyword(keyword)) {
-        if (!CheckSequence(session, request.sequence, true)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
+        // A refused method changes nothing, not even the sequence.
         if (!WebMethodCallable(request.path, request.caller)) {
             reply->errorPage = kWebPageNotFound;
+            return 0;
+        }
+        if (!CheckSequence(session, request.sequence, true)) {
+            reply->errorPage = kWebPageSequence;
             return 0;
         }
         session.commandText = request.path.substr(0, kMaxMethodText);
@@ -371,13 +373,18 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         session.commandNumber = std::atoi(Segment(request.path, 1).c_str());
         if (session.form.kind != 0 && !Post(session, kWebCommandShowRecord))
             return -1;
-    } else if (EqualsNoCase(keyword, "KQDisplaySel") || EqualsNoCase(keyword, "KQresync")) {
-        if (EqualsNoCase(keyword, "KQresync"))
-            session.sequence = request.sequence;
-        else if (!CheckSequence(session, request.sequence, false)) {
+    } else if (EqualsNoCase(keyword, "KQDisplaySel")) {
+        if (!CheckSequence(session, request.sequence, false)) {
             reply->errorPage = kWebPageSequence;
             return 0;
         }
+        // Page n of the selection.
+        const int32_t n = std::atoi(Segment(request.path, 1).c_str());
+        if (n - 1 >= 0 && session.limits.rowsPerPage > 0 && n - 1 <= INT32_MAX / session.limits.rowsPerPage)
+            session.limits.firstRow = (n - 1) * session.limits.rowsPerPage;
+    } else if (EqualsNoCase(keyword, "KQresync")) {
+        // The browser takes the session's number again from the page
+        // that follows.
     } else if (EqualsNoCase(keyword, "KQProcess")) {
         // The browser's window closes; a session that still shows a form
         // or has a page or a redirect waiting lives on.
@@ -579,12 +586,22 @@ std::string PageHead(const std::string& title)
 
 } // namespace
 
-std::string WebSelectionPage(int16_t table, const std::string& reference)
+std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits)
 {
     const VTableDef* definition = TableDefinition(table);
     const std::string name = TableName(table);
-    std::string page = PageHead(name);
-    page += "<TABLE BORDER=\"1\" CELLPADDING=\"2\" CELLSPACING=\"0\">\n<TR>\n<TH>&nbsp;</TH>\n";
+    std::string page = PageHead("Display Selection: " + name);
+    std::string countText;
+    const std::string tableRef = "[" + name + "]";
+    const int32_t n = definition != nullptr && WebEvaluateText("Records in selection(" + tableRef + ")", &countText)
+        ? std::max(std::atoi(countText.c_str()), 0) : 0;
+    int32_t first = 0;
+    int32_t count = n;
+    if (limits.rowsPerPage > 0 && n > 0) {
+        first = std::clamp(limits.firstRow, 0, n - 1);
+        count = std::min(limits.rowsPerPage, n - first);
+    }
+    page += "<TABLE Border=\"1\" Cellpadding=\"10\">\n<TR>\n<TH></TH>\n";
     std::vector<int16_t> columns;
     for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
         if (IsShownType(definition->FieldType(f)) && definition->FieldType(f) != kFieldText) {
@@ -592,20 +609,33 @@ std::string WebSelectionPage(int16_t table, const std::string& reference)
             page += "<TH>" + Html(FieldName(*definition, f)) + "</TH>\n";
         }
     page += "</TR>\n";
-    std::string countText;
-    const std::string tableRef = "[" + name + "]";
-    const int32_t count = WebEvaluateText("Records in selection(" + tableRef + ")", &countText)
-        ? std::atoi(countText.c_str()) : 0;
-    for (int32_t i = 1; definition != nullptr && i <= count; ++i) {
-        if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i) + ")"))
+    for (int32_t i = first; definition != nullptr && i < first + count; ++i) {
+        if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
             break;
+        // The program has no record icon: the row's number is the link.
         page += "<TR>\n<TD><A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">"
-            + std::to_string(i) + "</A></TD>\n";
+            + std::to_string(i + 1) + "</A></TD>\n";
         for (const int16_t f : columns)
             page += "<TD>" + Html(FieldValueText(table, *definition, f)) + "</TD>\n";
         page += "</TR>\n";
     }
-    page += "</TABLE>\n</BODY>\n</HTML>\n";
+    page += "</TABLE>\n";
+    if (limits.rowsPerPage > 0 && n > limits.rowsPerPage) {
+        const int32_t pages = std::min((n + limits.rowsPerPage - 1) / limits.rowsPerPage, std::max(limits.pageLinks, 0));
+        page += "<P>";
+        for (int32_t k = 1; k <= pages; ++k) {
+            if (k - 1 == first / limits.rowsPerPage)
+                page += std::to_string(k) + " ";
+            else
+                page += "<A Href=\"/KQDisplaySel/" + std::to_string(k) + "/%23%23" + reference + "\">"
+                    + std::to_string(k) + "</A> ";
+        }
+        page += "</P>\n";
+    }
+    // The footer's accept button ends the list.
+    page += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/2/%23%23" + reference
+        + "\">\n<P><INPUT type=\"submit\" Name=\"KQVar-zzzdone\" id=\"accept\" Value=\""
+        + Html(WebListItem(26, 4, "OK")) + "\"></P>\n</FORM>\n</BODY>\n</HTML>\n";
     return page;
 }
 
@@ -641,7 +671,7 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference)
     return page;
 }
 
-int WebApplyDataEntry(int16_t table, const std::string& body)
+int WebApplyDataEntry(int16_t table, const std::string& body, bool fields)
 {
     const WebDecodedPost post = WebDecodeFormPost(body);
     bool accepted = post.accept;
@@ -656,6 +686,8 @@ int WebApplyDataEntry(int16_t table, const std::string& body)
     const VTableDef* definition = TableDefinition(table);
     if (definition == nullptr)
         return -1;
+    if (!fields)
+        return accepted ? 1 : 0;
     // Check boxes the browser does not post are off.
     std::vector<bool> posted(size_t(definition->CountFields()) + 1, false);
     for (const WebPostedPair& pair : post.pairs) {
@@ -731,18 +763,18 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             break;
         case kWebCommandSelectionPage:
         case kWebCommandFormPage:
-            session.body = kind == 2 ? WebSelectionPage(table, ReferenceOf(session))
+            session.body = kind == 2 ? WebSelectionPage(table, ReferenceOf(session), session.limits)
                                      : WebDataEntryPage(table, ReferenceOf(session));
             break;
         case kWebCommandShowRecord:
             if (kind == 2 && WebRunStatement("Go to selected record(" + tableRef + ";"
-                                 + std::to_string(session.commandNumber) + ")")) {
+                                 + std::to_string(session.commandNumber + 1) + ")")) {
                 bool entered = false;
                 (void)ServeForm(session, 1, table, false, &entered);   // the list goes on either way
             }
             break;
         case kWebCommandDataEntry: {
-            const int answer = WebApplyDataEntry(table, session.body);
+            const int answer = WebApplyDataEntry(table, session.body, kind == 1);
             session.body.clear();
             if (kind == 1 && answer == 1) {
                 *accepted = WebRunStatement("Save record(" + tableRef + ")");

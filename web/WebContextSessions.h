@@ -79,8 +79,16 @@ int16_t WebServeListForm(int16_t table, bool* accepted);
 
 // Page builders (run in the context process; the current selection and
 // record of the table are used). reference: the session reference text.
-std::string WebSelectionPage(int16_t table, const std::string& reference);
+// The selection page shows rowsPerPage records from firstRow (0-based;
+// 0 or less rows: the whole selection) with links to at most pageLinks
+// pages of the selection.
+struct WebSelectionLimits {
+    int32_t rowsPerPage = 20;
+    int32_t pageLinks = 20;
+    int32_t firstRow = 0;
+};
+std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits);
 std::string WebDataEntryPage(int16_t table, const std::string& reference);
-// Decodes a data-entry post into the current record of the table; 1
-// accepted, -1 cancelled, 0 neither.
-int WebApplyDataEntry(int16_t table, const std::string& body);
+// Decodes a data-entry post (with fields, into the current record of the
+// table); 1 accepted, -1 cancelled, 0 neither.
+int WebApplyDataEntry(int16_t table, const std::string& body, bool fields);

@@ -121,6 +121,25 @@ TEST_F(WebSessionsTest, SelectionAndDataEntryPagesValidateAndSequencesAreChecked
     const std::string reference = current.substr(current.find("%23%23"));
     EXPECT_EQ(Curl("/KQMethod/Web%20hidden/" + reference).status, 404);
 
+    // The sample's 24 customers fill two pages of 20: the second shows the
+    // last four.
+    const std::string second = LinkWith(cancelled.body, "/KQDisplaySel/2/");
+    ASSERT_FALSE(second.empty()) << cancelled.body;
+    const Reply paged = Curl(second);
+    ASSERT_EQ(paged.status, 200) << paged.head;
+    EXPECT_NE(paged.body.find("/KQdisprec/20/"), std::string::npos) << paged.body;
+    EXPECT_NE(paged.body.find("/KQdisprec/23/"), std::string::npos) << paged.body;
+    EXPECT_EQ(paged.body.find("/KQdisprec/19/"), std::string::npos) << paged.body;
+    EXPECT_EQ(paged.body.find("/KQdisprec/24/"), std::string::npos) << paged.body;
+    EXPECT_NE(paged.body.find("/KQDisplaySel/1/"), std::string::npos) << paged.body;
+
+    // The list's own accept button ends the list, the method and the
+    // session.
+    const Reply closed = Curl(LinkWith(paged.body, "/KQdataentry/"), {"--data", "KQVar-zzzdone=OK"});
+    ASSERT_EQ(closed.status, 200) << closed.head << closed.body;
+    EXPECT_EQ(closed.body.find("KQdisprec"), std::string::npos) << closed.body;
+    EXPECT_EQ(Curl(LinkWith(paged.body, "/KQDisplaySel/1/")).status, 500);
+
     // A reference no session holds.
     const Reply stranger = Curl("/KQdisprec/1/%23%23123.1");
     EXPECT_EQ(stranger.status, 500) << stranger.head;

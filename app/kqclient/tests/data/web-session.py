@@ -22,7 +22,7 @@ try:
     driver.set_page_load_timeout(120)
     wait = WebDriverWait(driver, 120)
     driver.get(f"http://127.0.0.1:{port}/KQMethod/Web%20customer%20list")
-    links = wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, 'a[href*="/KQdisprec/1/"]'))
+    links = wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, 'a[href*="/KQdisprec/0/"]'))
     print("list", driver.current_url, driver.find_element(By.XPATH, "//tr[2]/td[2]").text)
     links[0].click()
     field = wait.until(lambda d: d.find_element(By.ID, "KQField-1-1"))
