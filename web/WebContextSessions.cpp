@@ -73,21 +73,28 @@ WebSession* RunningSession()
     return found == sByProcess.end() ? nullptr : found->second;
 }
 
+// The program's end, or the running process asked to quit.
+bool AskedToQuit()
+{
+    const taskuser* self = CurrentLanguageContext();
+    return QuitRequested || (self != nullptr && self->quitRequested);
+}
+
 // Waits until the word reads 0 or the ticks ran out (0: no limit); true
 // when it reads 0.
 bool WaitForZero(const int16_t* word, uint32_t ticks)
 {
     const uint32_t start = SchedulerTicks();
-    const int16_t self = CurrentProcessNumber();
+    const int16_t process = CurrentProcessNumber();
     while (*word != 0) {
         const uint32_t spent = SchedulerTicks() - start;
-        if ((ticks != 0 && spent >= ticks) || QuitRequested)
+        if ((ticks != 0 && spent >= ticks) || AskedToQuit())
             return false;
         // The program's end is seen within a second.
         SetProcessWaitFlag(word);
-        DelayProcess(self, ticks != 0 ? int32_t(std::min<uint32_t>(ticks - spent, 60)) : 60);
+        DelayProcess(process, ticks != 0 ? int32_t(std::min<uint32_t>(ticks - spent, 60)) : 60);
         YieldNow();
-        DelayProcess(self, 0);
+        DelayProcess(process, 0);
         SetProcessWaitFlag(nullptr);
     }
     return true;
@@ -120,7 +127,7 @@ int16_t WaitForWebCommand(WebSession& session)
 {
     session.busy = 0;
     session.waiting = 1;
-    if (!WaitForZero(&session.waiting, uint32_t(session.timeoutTicks)) || session.quit || QuitRequested) {
+    if (!WaitForZero(&session.waiting, uint32_t(session.timeoutTicks)) || session.quit || AskedToQuit()) {
         session.waiting = 0;
         session.quit = true;
         return 0;
@@ -150,7 +157,7 @@ void ContextProcessEntry(void*)
     sByProcess[session->process] = session;
     session->startGate = 1;
     (void)WaitForZero(&session->startGate, uint32_t(session->timeoutTicks));   // a gate never opened: the first wait ends it
-    while (!session->quit && !QuitRequested) {
+    while (!session->quit && !AskedToQuit()) {
         const int16_t command = WaitForWebCommand(*session);
         if (command == kWebCommandMethod)
             RunMethodCommand(*session);
