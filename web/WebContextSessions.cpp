@@ -2,6 +2,7 @@
 
 #include "web/WebFormPost.h"
 #include "web/WebHelpers.h"
+#include "web/WebServer.h"
 
 #include "db/TableState.h"
 #include "platform/native/NativeSystem.h"
@@ -54,6 +55,7 @@ struct WebSession {
     std::string pendingType;
     std::string pendingData;
     std::string pendingFile;
+    bool pendingNotFound = false;
     // The start gate.
     int16_t startGate = 0;
     bool quit = false;
@@ -145,6 +147,26 @@ void RunMethodCommand(WebSession& session)
     (void)WebCallMethod(text, caller, /*fromUrl=*/true, nullptr);
 }
 
+// A page of the web folder with its tags done in the session's process
+// and its links rewritten for the session; left as the reply.
+void SendPageCommand(WebSession& session)
+{
+    const std::string path = session.commandText;
+    session.commandText.clear();
+    std::string page;
+    if (!WebReadFolderFile(path, &page)) {
+        session.pendingNotFound = true;
+        return;
+    }
+    page = WebProcessTagsOfText(page);
+    const size_t slash = path.rfind('/');
+    session.pendingIsData = true;
+    session.pendingType = "text/html";
+    session.pendingData = WebRewriteSessionLinks(page, ReferenceOf(session),
+        slash == std::string::npos ? path : path.substr(slash + 1));
+    session.pendingFile.clear();
+}
+
 void ContextProcessEntry(void*)
 {
     WebSession* session = sStarting;
@@ -161,6 +183,8 @@ void ContextProcessEntry(void*)
         const int16_t command = WaitForWebCommand(*session);
         if (command == kWebCommandMethod)
             RunMethodCommand(*session);
+        else if (command == kWebCommandSendPage)
+            SendPageCommand(*session);
         session->command = 0;
     }
     session->busy = 0;
@@ -293,6 +317,11 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
         }
         return;
     }
+    if (session.pendingNotFound) {
+        session.pendingNotFound = false;
+        reply->errorPage = kWebPageNotFound;
+        return;
+    }
     if (session.pendingIsData || !session.pendingFile.empty()) {
         if (session.nextSequence == -1)
             session.nextSequence = session.sequence;
@@ -371,6 +400,25 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         }
         session.commandText = request.path.substr(0, kMaxMethodText);
         if (!Post(session, kWebCommandMethod))
+            return -1;
+    } else if (EqualsNoCase(keyword, "KQfile") || EqualsNoCase(keyword, "KQframe") || EqualsNoCase(keyword, "KQBin")) {
+        if (!EqualsNoCase(keyword, "KQframe") && !CheckSequence(session, request.sequence, true)) {
+            reply->errorPage = kWebPageSequence;
+            return 0;
+        }
+        // The path after the keyword; "_" first marks one from the web
+        // folder's top.
+        std::string path = request.path.substr(std::min(request.path.size(), keyword.size() + 2));
+        while (!path.empty() && path.back() == '/')
+            path.pop_back();
+        if (!path.empty() && path[0] == '_')
+            path.erase(0, 1);
+        if (EqualsNoCase(keyword, "KQBin")) {
+            reply->file = path;
+            return 0;
+        }
+        session.commandText = path;
+        if (!Post(session, kWebCommandSendPage))
             return -1;
     } else if (EqualsNoCase(keyword, "KQdisprec")) {
         if (!CheckSequence(session, request.sequence, false)) {
@@ -487,7 +535,9 @@ bool WebSessionSetReplyData(const std::string& type, const std::string& data)
         return false;
     session->pendingIsData = true;
     session->pendingType = type;
-    session->pendingData = data;
+    // An HTML text leads back to the session.
+    session->pendingData = EqualsNoCase(type, "text/html") ? WebRewriteSessionLinks(data, ReferenceOf(*session), "")
+                                                           : data;
     session->pendingFile.clear();
     return true;
 }
@@ -795,6 +845,9 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandMethod:
             RunMethodCommand(session);
             break;
+        case kWebCommandSendPage:
+            SendPageCommand(session);
+            break;
         default:
             break;
         }
@@ -826,4 +879,126 @@ int16_t WebServeListForm(int16_t table, bool* accepted)
         return -1;
     }
     return ServeForm(*session, 2, table, false, accepted);
+}
+
+namespace {
+
+bool IsLinkAttribute(const std::string& word)
+{
+    for (const char* name : {"HREF", "SRC", "BACKGROUND", "ACTION", "CODEBASE"})
+        if (EqualsNoCase(word, name))
+            return true;
+    return false;
+}
+
+bool LinkStaysAsItIs(const std::string& value)
+{
+    if (value.find("//") != std::string::npos || value.size() > 255)
+        return true;
+    for (const char* prefix : {"mailto:", "javascript:", "ftp:", "news:", "gopher:", "telnet:", "nntp:", "wais:",
+             "prospero:", "/KQImg/KQVar", "/KQImg/KQField", "/KQCGI"})
+        if (StartsWithNoCase(value, prefix))
+            return true;
+    return FindText("cgi-bin/", value) >= 0;
+}
+
+bool IsNameCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+std::string RewrittenLink(const std::string& value, const std::string& reference, const std::string& pageName,
+    bool frame)
+{
+    const size_t hash = value.find('#');
+    const std::string fragment = hash == std::string::npos ? std::string() : value.substr(hash);
+    std::string path = value.substr(0, hash);
+    std::string out;
+    if (StartsWithNoCase(path, "/KQMETHOD") || StartsWithNoCase(path, "/KQresync")
+        || StartsWithNoCase(path, "/KQACTION")) {
+        out = path + "/%23%23" + reference;
+    } else {
+        if (path.empty())
+            path = pageName;
+        path = PercentDecode(path);
+        const bool page = path.empty() || (MimeTypeForPath(path, nullptr) & kMimeTagPage) != 0;
+        const bool rooted = !path.empty() && path[0] == '/';
+        std::string encoded = WebEncodeText(rooted ? path.substr(1) : path, kEncodeUrl, true, true);
+        // Slashes stay the path's own.
+        std::string cleaned;
+        for (size_t i = 0; i < encoded.size(); ++i) {
+            if (encoded.compare(i, 3, "%2F") == 0) {
+                cleaned += '/';
+                i += 2;
+            } else {
+                cleaned += encoded[i];
+            }
+        }
+        cleaned = cleaned.substr(0, 255);
+        const char* prefix = page ? (frame ? "/KQframe/" : "/KQfile/") : "/KQBin/";
+        out = std::string(prefix) + (rooted ? "_" : "") + cleaned;
+        if (page)
+            out += "/%23%23" + reference;
+    }
+    return out + fragment;
+}
+
+} // namespace
+
+std::string WebRewriteSessionLinks(const std::string& page, const std::string& reference, const std::string& pageName)
+{
+    std::string out;
+    out.reserve(page.size() + page.size() / 8);
+    bool frame = false;
+    size_t i = 0;
+    while (i < page.size()) {
+        const char c = page[i];
+        if (c == '<') {
+            size_t at = i + 1;
+            if (at < page.size() && page[at] == '/')
+                ++at;
+            size_t end = at;
+            while (end < page.size() && IsNameCharacter(page[end]))
+                ++end;
+            frame = EqualsNoCase(page.substr(at, end - at), "FRAME");
+            out.append(page, i, end - i);
+            i = end;
+            continue;
+        }
+        if (!IsNameCharacter(c) || (i > 0 && IsNameCharacter(page[i - 1]))) {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < page.size() && IsNameCharacter(page[end]))
+            ++end;
+        const std::string word = page.substr(i, end - i);
+        size_t at = end;
+        while (at < page.size() && (page[at] == ' ' || page[at] == '\t' || page[at] == '\r' || page[at] == '\n'))
+            ++at;
+        bool quoted = false;
+        if (IsLinkAttribute(word) && at < page.size() && page[at] == '=') {
+            ++at;
+            while (at < page.size() && (page[at] == ' ' || page[at] == '\t' || page[at] == '\r' || page[at] == '\n'))
+                ++at;
+            quoted = at < page.size() && page[at] == '"';
+        }
+        if (!quoted) {
+            out.append(page, i, end - i);
+            i = end;
+            continue;
+        }
+        const size_t open = at;
+        size_t close = page.find('"', open + 1);
+        if (close == std::string::npos)
+            close = page.size();
+        const std::string value = page.substr(open + 1, close - open - 1);
+        out.append(page, i, open + 1 - i);
+        out += LinkStaysAsItIs(value) ? value : RewrittenLink(value, reference, pageName, frame);
+        if (close < page.size())
+            out += '"';
+        i = close < page.size() ? close + 1 : close;
+    }
+    return out;
 }

@@ -22,6 +22,7 @@ constexpr int16_t kWebCommandMethod = 8;
 constexpr int16_t kWebCommandDataEntry = 3;
 constexpr int16_t kWebCommandShowRecord = 6;
 constexpr int16_t kWebCommandResync = 7;
+constexpr int16_t kWebCommandSendPage = 9;
 constexpr int16_t kWebCommandFormPage = 16;
 constexpr int16_t kWebCommandSelectionPage = 17;
 
@@ -92,3 +93,13 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference);
 // Decodes a data-entry post (with fields, into the current record of the
 // table); 1 accepted, -1 cancelled, 0 neither.
 int WebApplyDataEntry(int16_t table, const std::string& body, bool fields);
+
+// A session's page with its links rewritten so that every click comes
+// back to the session: the values of HREF, SRC, BACKGROUND, ACTION and
+// CODEBASE in double quotes become "/KQfile/" (a page; "/KQframe/" inside
+// a FRAME tag) or "/KQBin/" (anything else) and the path, pages and the
+// "/KQMETHOD", "/KQresync" and "/KQACTION" links followed by "/%23%23" and
+// the reference. Links with "//", other schemes, picture links of
+// variables and fields, CGI links and values above 255 characters stay.
+// pageName: the page's own file (for a link that is only a fragment).
+std::string WebRewriteSessionLinks(const std::string& page, const std::string& reference, const std::string& pageName);

@@ -1493,6 +1493,21 @@ bool WebSendRawReply(const std::string& bytes)
     return true;
 }
 
+bool WebReadFolderFile(const std::string& given, std::string* bytes)
+{
+    bytes->clear();
+    const std::string path = !given.empty() && given[0] == '/' ? given.substr(1) : given;
+    std::string real;
+    TbNativeInfo info = {};
+    if (path.empty() || ResolveURLToFile(path, &real, &info) != 0 || info.isFolder)
+        return false;
+    std::vector<uint8_t> data;
+    if (TbNativeReadWholeFile(real.c_str(), kLargestTagPage, &data) != 0)
+        return false;
+    bytes->assign(data.begin(), data.end());
+    return true;
+}
+
 std::string WebProcessTagsOfText(const std::string& text)
 {
     WebProcess* wp = CurrentWebProcess();

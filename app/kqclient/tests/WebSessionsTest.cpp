@@ -177,3 +177,39 @@ TEST_F(WebSessionsTest, ASessionKeepsItsVariablesAndAnswersWithTheMethodsReply)
 }
 
 } // namespace webserver
+
+namespace webserver {
+
+TEST_F(WebSessionsTest, PagesOfASessionShowItsVariablesAndLeadBackToIt)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    WriteFile("session/visits.html",
+        "<HTML><BODY><P>visits=<!--KQVAR vWebVisits--></P>\n"
+        "<A HREF=\"next.html#part\">next</A> <IMG SRC=\"/pictures/dot.gif\">\n"
+        "<FRAME SRC=\"frame.html\"> <A HREF=\"/KQMETHOD/Web%20visits\">again</A>\n"
+        "<A HREF=\"http://example.invalid//x\">away</A> <A HREF=\"mailto:a@b\">mail</A> <A HREF=plain.html>bare</A>\n"
+        "</BODY></HTML>\n");
+    const Reply opened = Curl("/KQMethod/Web%20visits", {"-L"});
+    ASSERT_NE(opened.body.find("visits=1"), std::string::npos) << opened.head << opened.body;
+    const std::string location = Field(Curl("/KQMethod/Web%20visits"), "Location");
+    const std::string number = location.substr(location.find("%23%23") + 6, location.rfind('.') - location.find("%23%23") - 6);
+    // The new session counts its own visits: one after its first method.
+    ASSERT_EQ(Curl(location).body, "<P>visits=1</P>");
+    const Reply page = Curl("/KQfile/_session/visits.html/%23%23" + number + ".1");
+    ASSERT_EQ(page.status, 200) << page.head << page.body;
+    const std::string reference = "/%23%23" + number + ".2";
+    const std::string& body = page.body;
+    EXPECT_NE(body.find("<P>visits=1</P>"), std::string::npos) << body;
+    EXPECT_NE(body.find("HREF=\"/KQfile/next.html" + reference + "#part\""), std::string::npos) << body;
+    EXPECT_NE(body.find("SRC=\"/KQBin/_pictures/dot.gif\""), std::string::npos) << body;
+    EXPECT_NE(body.find("<FRAME SRC=\"/KQframe/frame.html" + reference + "\""), std::string::npos) << body;
+    EXPECT_NE(body.find("HREF=\"/KQMETHOD/Web%20visits" + reference + "\""), std::string::npos) << body;
+    EXPECT_NE(body.find("HREF=\"http://example.invalid//x\""), std::string::npos) << body;
+    EXPECT_NE(body.find("HREF=\"mailto:a@b\""), std::string::npos) << body;
+    EXPECT_NE(body.find("HREF=plain.html>"), std::string::npos) << body;
+    // Files outside the web folder are refused inside a session too.
+    EXPECT_EQ(Curl("/KQfile/_../../etc/passwd/%23%23" + number + ".2").status, 404);
+    EXPECT_EQ(Curl("/KQBin/_session/visits.html/%23%23" + number + ".3").status, 200);
+}
+
+} // namespace webserver
