@@ -296,6 +296,22 @@ std::string Segment(const std::string& path, size_t index)
     return std::string();
 }
 
+// A path %-encoded for a URL, its slashes kept.
+std::string EncodedPath(const std::string& path, bool escapeColon)
+{
+    const std::string encoded = WebEncodeText(path, kEncodeUrl, escapeColon, true);
+    std::string out;
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded.compare(i, 3, "%2F") == 0) {
+            out += '/';
+            i += 2;
+        } else {
+            out += encoded[i];
+        }
+    }
+    return out;
+}
+
 bool IsMethodKeyword(const std::string& keyword)
 {
     return EqualsNoCase(keyword, "KQMethod") || EqualsNoCase(keyword, "KQMethnc");
@@ -483,18 +499,7 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
             return -1;
         }
         reply->status = 302;
-        reply->location = WebEncodeText(request.path, kEncodeUrl, false, true) + "/%23%23" + ReferenceOf(*session);
-        // Encoded slashes stay slashes.
-        std::string location;
-        for (size_t i = 0; i < reply->location.size(); ++i) {
-            if (reply->location.compare(i, 3, "%2F") == 0) {
-                location += '/';
-                i += 2;
-            } else {
-                location += reply->location[i];
-            }
-        }
-        reply->location = location;
+        reply->location = EncodedPath(request.path, false) + "/%23%23" + ReferenceOf(*session);
         return 0;
     }
     const auto found = sSessions.find(request.context);
@@ -923,18 +928,7 @@ std::string RewrittenLink(const std::string& value, const std::string& reference
         path = PercentDecode(path);
         const bool page = path.empty() || (MimeTypeForPath(path, nullptr) & kMimeTagPage) != 0;
         const bool rooted = !path.empty() && path[0] == '/';
-        std::string encoded = WebEncodeText(rooted ? path.substr(1) : path, kEncodeUrl, true, true);
-        // Slashes stay the path's own.
-        std::string cleaned;
-        for (size_t i = 0; i < encoded.size(); ++i) {
-            if (encoded.compare(i, 3, "%2F") == 0) {
-                cleaned += '/';
-                i += 2;
-            } else {
-                cleaned += encoded[i];
-            }
-        }
-        cleaned = cleaned.substr(0, 255);
+        const std::string cleaned = EncodedPath(rooted ? path.substr(1) : path, true).substr(0, 255);
         const char* prefix = page ? (frame ? "/KQframe/" : "/KQfile/") : "/KQBin/";
         out = std::string(prefix) + (rooted ? "_" : "") + cleaned;
         if (page)
