@@ -82,6 +82,13 @@ bool AskedToQuit()
     return QuitRequested || (self != nullptr && self->quitRequested);
 }
 
+// Ends the delay of a process that waits for a word it was given.
+void Wake(int16_t process)
+{
+    if (process > 0 && IsProcessInUse(process))
+        DelayProcess(process, 0);
+}
+
 // Waits until the word reads 0 or the ticks ran out (0: no limit); true
 // when it reads 0.
 bool WaitForZero(const int16_t* word, uint32_t ticks)
@@ -92,12 +99,11 @@ bool WaitForZero(const int16_t* word, uint32_t ticks)
         const uint32_t spent = SchedulerTicks() - start;
         if ((ticks != 0 && spent >= ticks) || AskedToQuit())
             return false;
-        // The program's end is seen within a second.
-        SetProcessWaitFlag(word);
+        // Whoever clears the word wakes the waiting process (Wake); the
+        // program's end wakes it too, and a second's delay bounds the rest.
         DelayProcess(process, ticks != 0 ? int32_t(std::min<uint32_t>(ticks - spent, 60)) : 60);
         YieldNow();
         DelayProcess(process, 0);
-        SetProcessWaitFlag(nullptr);
     }
     return true;
 }
@@ -129,6 +135,7 @@ int16_t WaitForWebCommand(WebSession& session)
 {
     session.busy = 0;
     session.waiting = 1;
+    Wake(session.owner);
     if (!WaitForZero(&session.waiting, uint32_t(session.timeoutTicks)) || session.quit || AskedToQuit()) {
         session.waiting = 0;
         session.quit = true;
@@ -190,6 +197,7 @@ void ContextProcessEntry(void*)
     session->busy = 0;
     session->waiting = 0;
     session->ended = true;
+    Wake(session->owner);
     sByProcess.erase(session->process);
     EndCurrentProcess();
 }
@@ -229,6 +237,7 @@ WebSession* StartSession(const WebContextRequest& request)
     while (raw->startGate == 0 && !raw->ended)
         YieldNow();
     raw->startGate = 0;
+    Wake(raw->process);
     while (raw->waiting == 0 && !raw->ended)
         YieldNow();
     return raw->ended ? nullptr : raw;
@@ -248,7 +257,7 @@ bool Attach(WebSession& session)
 void Detach(WebSession& session)
 {
     if (session.owner == CurrentProcessNumber())
-        session.owner = 0;
+        session.owner = 0;   // a web process waiting to attach looks again within a second
     CheckTimeSlice();
 }
 
@@ -259,7 +268,8 @@ bool Post(WebSession& session, int16_t command)
         return false;
     session.command = command;
     session.busy = 1;
-    session.waiting = 0;   // wakes the context process
+    session.waiting = 0;
+    Wake(session.process);
     (void)WaitForZero(&session.busy, 0);   // only the program's end cuts it short: seen by the caller
     return !session.ended;
 }
@@ -330,6 +340,7 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
         if (!ended && !home) {
             session.quit = true;
             session.waiting = 0;
+            Wake(session.process);
         }
         return;
     }
@@ -377,6 +388,7 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
         + WebListItem(401, 4, "Nothing more to show.") + "</P>\n</BODY>\n</HTML>\n";
     session.quit = true;
     session.waiting = 0;
+    Wake(session.process);
 }
 
 int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebContextReply* reply)
@@ -465,6 +477,7 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         }
         session.quit = true;
         session.waiting = 0;
+        Wake(session.process);
         reply->body = "<HTML>\r\n<BODY onload=\"window.close();\">\r\n</BODY>\r\n</HTML>\r\n";
         return 0;
     } else {
@@ -522,6 +535,7 @@ void EndWebSessions()
     for (auto& [number, session] : sSessions) {
         session->quit = true;
         session->waiting = 0;
+        Wake(session->process);
     }
 }
 
