@@ -150,8 +150,13 @@ void CmdStartWebServer(CommandFrame*)
 }
 
 // Stop web server: the sessions, the web processes and the listener end.
+// Not from one of the server's own processes: the stop frees the records
+// of the web processes, that one's among them, and of those waiting on a
+// session.
 void CmdStopWebServer(CommandFrame*)
 {
+    if (IsWebProcessRunning() || IsContextProcessRunning())
+        return;
     StopWebServer();
     if (!IsWebServerRunning())
         ReportLine("web server stopped");

@@ -213,3 +213,32 @@ TEST_F(WebSessionsTest, PagesOfASessionShowItsVariablesAndLeadBackToIt)
 }
 
 } // namespace webserver
+
+namespace webserver {
+
+TEST_F(WebSessionsTest, TheServerStopsAndStartsAgainFromAMethod)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const int firstPort = fPort;
+    const Reply reply = Curl("/KQACTION/Web%20restart");
+    ASSERT_EQ(reply.status, 200) << reply.head << reply.body;
+    EXPECT_EQ(reply.body, "<P>restarting</P>");
+    const std::string marker = "kqclient: web server listens on port ";
+    const size_t first = fOutput.find(marker);
+    ASSERT_TRUE(ReadUntil(&fClient, "kqclient: web server stopped\n", &fOutput, first + 1)) << fOutput;
+    const size_t stopped = fOutput.find("kqclient: web server stopped\n");
+    ASSERT_TRUE(ReadUntil(&fClient, marker, &fOutput, stopped)) << fOutput;
+    const size_t again = fOutput.find(marker, stopped);
+    ASSERT_TRUE(ReadUntil(&fClient, "\n", &fOutput, again)) << fOutput;
+    fPort = std::stoi(fOutput.substr(again + marker.size()));
+    ASSERT_GT(fPort, 0) << fOutput;
+    EXPECT_EQ(Curl("/KQWEBTEST").status, 200);
+    if (fPort != firstPort) {
+        const int newPort = fPort;
+        fPort = firstPort;
+        EXPECT_EQ(Curl("/KQWEBTEST").status, 0) << "the old port still answers";
+        fPort = newPort;
+    }
+}
+
+} // namespace webserver
