@@ -78,6 +78,9 @@ packages=(
     odbc-postgresql
     curl
     apache2-utils
+    chromium
+    chromium-driver
+    python3-selenium
     perl
     coreutils
     procps

@@ -314,6 +314,21 @@ int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fro
     return error;
 }
 
+bool WebMethodCallable(const std::string& url, const WebCaller& caller)
+{
+    const std::string head = url.substr(0, url.find('?'));
+    const size_t first = head.empty() ? std::string::npos : head.find('/', head[0] == '/' ? 1 : 0);
+    if (first == std::string::npos)
+        return false;
+    size_t end = head.find('/', first + 1);
+    if (end == std::string::npos)
+        end = head.size();
+    const std::string name = head.substr(first + 1, end - first - 1).substr(0, 80).substr(0, kMaxMethodName);
+    MethodEntry method;
+    return WebAuthenticateCall(caller) && FindMethod(name, &method) && (method.flags & kMethodFlagCallableFromWeb) != 0
+        && (method.group == 0 || UserInGroup(method.group));
+}
+
 void WebAssignPostedVariable(const std::string& given, const std::string& value)
 {
     std::string name = given;
@@ -364,6 +379,22 @@ void WebAssignPostedVariable(const std::string& given, const std::string& value)
         break;   // dates, times, pictures and arrays are not set from a post
     }
     LastLanguageError = 0;
+}
+
+bool WebEvaluateText(const std::string& expression, std::string* text)
+{
+    OwnedHandle tokens = TokensOf(expression);
+    ValueCell cell;
+    const int16_t error = EvaluateTokens(tokens.Get(), &cell);
+    if (error == 0)
+        *text = CellText(&cell);
+    ClearValue(&cell);
+    return error == 0;
+}
+
+bool WebRunStatement(const std::string& statement)
+{
+    return RunStatement(statement);
 }
 
 void RunCompilerWebMethod()

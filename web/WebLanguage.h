@@ -45,10 +45,20 @@ bool WebAuthenticateCall(const WebCaller& caller);
 // error text of a failed call.
 int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result);
 
+// True when the method the URL names ("/KEYWORD/NAME/rest") may be called
+// from the web by the caller: it exists, is marked for the web, and the
+// user is in its group.
+bool WebMethodCallable(const std::string& url, const WebCaller& caller);
+
 // Assigns a posted value to the process variable of that name ("." read
 // as "_"), converted to the variable's type; names that are not plain
 // variable names are ignored.
 void WebAssignPostedVariable(const std::string& name, const std::string& value);
+// The text of an expression in the running process (false when it does
+// not read or ends in an error), and one statement run there (false on an
+// error). Only for texts the program writes: never for posted ones.
+bool WebEvaluateText(const std::string& expression, std::string* text);
+bool WebRunStatement(const std::string& statement);
 // Runs the project method "COMPILER_WEB" when there is one.
 void RunCompilerWebMethod();
 

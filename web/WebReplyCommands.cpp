@@ -37,10 +37,7 @@ void SetOK(int16_t flag)
 
 void CmdReplyWithFile(CommandFrame* frame)
 {
-    SetOK(0);
-    if (!IsWebProcessRunning())
-        return;
-    SetOK(1);
+    // Outside a web process or a session's process the file is refused.
     SetOK(WebSetReplyFile(ArgText(frame, 1)) ? 1 : 0);
 }
 

@@ -4,6 +4,7 @@
 #include "web/SoapServer.h"
 #include "web/WsdlGenerator.h"
 #include "web/VWebContext.h"
+#include "web/WebContextSessions.h"
 #include "web/WebCgi.h"
 #include "web/WebFormPost.h"
 #include "web/WebLanguage.h"
@@ -767,6 +768,57 @@ void BindPostedVariables(const std::string& body)
             WebAssignPostedVariable(pair.target, pair.value);
 }
 
+int16_t SendReplyAfterMethod(WebProcess& wp);
+
+// A request of a browser session: served by the session's context
+// process; the reply it leaves is sent here.
+int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
+{
+    WebContextRequest request;
+    request.post = post;
+    request.path = wp.context->Path();
+    request.context = wp.context->ContextNumber();
+    request.sequence = wp.context->SequenceNumber();
+    request.body = body;
+    request.peerAddress = wp.peerAddress;
+    request.caller = CallerOf(wp);
+    request.timeoutTicks = sServer.settings.contextTimeoutTicks;
+    if (request.context == 0)
+        ++sServer.statistics.sessions;
+    wp.ranLanguageCode = true;
+    WebContextReply reply;
+    (void)ServeContextRequest(request, &reply);   // a failure leaves its error page in the reply
+    if (reply.errorPage != 0)
+        return SendErrorPage(wp, reply.errorPage);
+    if (!reply.file.empty()) {
+        wp.replyIsData = false;
+        wp.replyFile = reply.file;
+        return SendReplyAfterMethod(wp);
+    }
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    header.SetStatus(reply.status);
+    header.SetField("Connection", "close", true);
+    SetNoCacheFields(header);
+    header.SetExpires(-1, true);
+    if (reply.status == 302)
+        header.SetField("Location", reply.location, true);
+    if (reply.status != 200) {
+        header.SetContentLength(0);
+        wp.replySent = true;
+        return SendHeader(wp);
+    }
+    if (reply.type.empty() || EqualsNoCase(reply.type, "text/html"))
+        header.SetHTMLContentType(true);
+    else
+        header.SetField("Content-Type", reply.type, true);
+    header.SetContentLength(int64_t(reply.body.size()));
+    (void)SendHeader(wp);   // the send state holds the error
+    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size());
+    wp.replySent = true;
+    return wp.sendState;
+}
+
 // The reply the method left: a redirect, a block of data, or a file (a
 // page with tags has them done); none is the not-found page.
 int16_t SendReplyAfterMethod(WebProcess& wp)
@@ -969,6 +1021,8 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
         return SendBlankPage(wp);
     if (StartsWithNoCase(url, "/KQACTION/"))
         return CallMethodOfURL(wp, url, nullptr);
+    if (IsContextualRequest(wp.context->Path(), wp.context->ContextNumber()))
+        return ServeContextual(wp, false, std::string());
     if (StartsWithNoCase(url, "/KQCGI/") || StartsWithNoCase(url, "/KQCGI?"))
         return kErrFileNotFound;   // sessions have no start here
     const bool clearCache = StartsWithNoCase(url, "/KQCACHECLEAR");
@@ -1027,6 +1081,8 @@ int16_t DispatchPost(WebProcess& wp)
     // The posted variables are bound; a method URL runs its method.
     if (StartsWithNoCase(url, "/KQACTION/"))
         return CallMethodOfURL(wp, url, &body);
+    if (IsContextualRequest(wp.context->Path(), wp.context->ContextNumber()))
+        return ServeContextual(wp, true, body);
     wp.ranLanguageCode = true;
     BindPostedVariables(body);
     return kErrFileNotFound;
@@ -1339,6 +1395,7 @@ void StopWebServer()
     if (sServer.listener == 0 || sServer.stopped)
         return;
     sServer.stopping = true;
+    EndWebSessions();
     const int16_t self = CurrentProcessNumber();
     while (true) {
         int32_t others = 0;
@@ -1377,17 +1434,22 @@ bool IsWebProcessRunning()
 bool WebSetReplyFile(const std::string& given)
 {
     WebProcess* wp = CurrentWebProcess();
-    if (wp == nullptr)
+    const bool session = wp == nullptr && IsContextProcessRunning();
+    if (wp == nullptr && !session)
         return false;
-    wp->replyIsData = false;
-    wp->replyFile.clear();
+    if (wp != nullptr) {
+        wp->replyIsData = false;
+        wp->replyFile.clear();
+    }
     if (given.empty())
-        return true;
+        return session ? WebSessionSetReplyFile(std::string()) : true;
     std::string path = given[0] == '/' ? given.substr(1) : given;
     std::string real;
     TbNativeInfo info = {};
     if (ResolveURLToFile(path, &real, &info) != 0)
         return false;
+    if (session)
+        return WebSessionSetReplyFile(path);
     wp->replyFile = path;
     return true;
 }
@@ -1395,7 +1457,7 @@ bool WebSetReplyFile(const std::string& given)
 bool WebSetReplyData(const std::string& type, const std::string& data)
 {
     WebProcess* wp = CurrentWebProcess();
-    if (wp == nullptr)
+    if (wp == nullptr && !IsContextProcessRunning())
         return false;
     std::string mime = type.substr(0, 63);
     if (mime.find('.') != std::string::npos) {
@@ -1403,6 +1465,8 @@ bool WebSetReplyData(const std::string& type, const std::string& data)
         (void)MimeTypeForPath(mime, &derived);   // an unknown suffix leaves the type empty
         mime = derived.empty() ? "application/octet-stream" : derived;
     }
+    if (wp == nullptr)
+        return WebSessionSetReplyData(mime, data);
     wp->replyType = mime;
     wp->replyData = data;
     wp->replyIsData = true;
@@ -1429,6 +1493,21 @@ bool WebSendRawReply(const std::string& bytes)
     return true;
 }
 
+bool WebReadFolderFile(const std::string& given, std::string* bytes)
+{
+    bytes->clear();
+    const std::string path = !given.empty() && given[0] == '/' ? given.substr(1) : given;
+    std::string real;
+    TbNativeInfo info = {};
+    if (path.empty() || ResolveURLToFile(path, &real, &info) != 0 || info.isFolder)
+        return false;
+    std::vector<uint8_t> data;
+    if (TbNativeReadWholeFile(real.c_str(), kLargestTagPage, &data) != 0)
+        return false;
+    bytes->assign(data.begin(), data.end());
+    return true;
+}
+
 std::string WebProcessTagsOfText(const std::string& text)
 {
     WebProcess* wp = CurrentWebProcess();
@@ -1445,7 +1524,7 @@ bool WebSetRedirect(const std::string& url)
 {
     WebProcess* wp = CurrentWebProcess();
     if (wp == nullptr)
-        return false;
+        return WebSessionSetRedirect(url);
     wp->redirect = url;
     return true;
 }

@@ -78,6 +78,9 @@ bool WebSendRawReply(const std::string& bytes);
 // A text with its page tags done, in the running process (a web process
 // checks its request's user for the methods the tags call).
 std::string WebProcessTagsOfText(const std::string& text);
+// The bytes of a file of the web folder (a path relative to it; false when
+// it resolves to no file inside the folder or cannot be read).
+bool WebReadFolderFile(const std::string& path, std::string* bytes);
 // The port the listener is bound to, 0 when none.
 uint16_t WebServerPort();
 // The web folder's canonical path (no trailing "/"), empty before a start.

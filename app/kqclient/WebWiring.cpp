@@ -1,5 +1,6 @@
 #include "app/kqclient/WebWiring.h"
 
+#include "web/WebContextSessions.h"
 #include "web/WebLanguage.h"
 #include "web/WebReplyCommands.h"
 #include "web/WebServer.h"
@@ -10,6 +11,9 @@
 #include "app/shell/ShellProgram.h"
 #include "app/shell/WebServerSettings.h"
 #include "db/session/DatabaseOpening.h"
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/EntryCommands.h"
 #include "language/commands/WebProcessCommands.h"
 #include "language/runtime/LanguageErrors.h"
 #include "net/ClientFolders.h"
@@ -81,6 +85,83 @@ void NotifyResourceListeners(uint32_t type, int16_t id, int16_t kind, void*)
     OnPrToResourceChanged(type, id, kind);
 }
 
+// The forms a session's context process opens are served to the browser;
+// every other process shows them on the screen.
+class WebEntryForms final : public EntryFormDelegate {
+public:
+    EntryFormDelegate* screen = nullptr;
+
+    int16_t RunInputForm(int16_t table, bool newRecord, bool scrollBars, bool* accepted) override
+    {
+        if (IsContextProcessRunning())
+            return WebServeInputForm(table, newRecord, accepted);
+        return screen->RunInputForm(table, newRecord, scrollBars, accepted);
+    }
+    bool EndEntry(bool accept) override { return screen->EndEntry(accept); }
+    int16_t RunListForm(int16_t table, bool modifiable, bool alwaysList, bool enterableInList,
+        bool* accepted) override
+    {
+        if (IsContextProcessRunning())
+            return WebServeListForm(table, accepted);
+        return screen->RunListForm(table, modifiable, alwaysList, enterableInList, accepted);
+    }
+    int16_t FormPosition(int16_t table, const unsigned char* name) override
+    {
+        return screen->FormPosition(table, name);
+    }
+    int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted) override
+    {
+        return screen->RunDialogForm(table, form, accepted);
+    }
+    bool EndListRowEditing(bool validate) override { return screen->EndListRowEditing(validate); }
+};
+
+WebEntryForms sEntryForms;
+
+constexpr int16_t kCommandStartWebServer = 617;
+constexpr int16_t kCommandStopWebServer = 618;
+
+WebServerStartOptions StartOptions()
+{
+    WebServerStartOptions options;
+    char folder[4096] = {};
+    GetClientFolderPath(kClientFolderLocal, folder, sizeof folder, /*create=*/true);
+    options.defaultFolder = folder;
+    while (options.defaultFolder.size() > 1 && options.defaultFolder.back() == '/')
+        options.defaultFolder.pop_back();
+    options.portOverride = CurrentShellOptions().webPort;
+    options.structureName = OpenDatabaseName();
+    return options;
+}
+
+void ReportListening()
+{
+    ReportLine("web server listens on port " + std::to_string(WebServerPort()) + ", web folder " + WebFolderPath());
+}
+
+// Start web server: OK 1 when the server runs (already running counts).
+void CmdStartWebServer(CommandFrame*)
+{
+    if (!IsWebServerRunning()) {
+        if (WebServerStart(ReadWebServerSettings(), StartOptions(), /*atConnection=*/false))
+            ReportListening();
+    }
+    SetOKStatus(IsWebServerRunning() ? 1 : 0);
+}
+
+// Stop web server: the sessions, the web processes and the listener end.
+// Not from one of the server's own processes: the stop frees the records
+// of the web processes, that one's among them, and of those waiting on a
+// session.
+void CmdStopWebServer(CommandFrame*)
+{
+    if (IsWebProcessRunning() || IsContextProcessRunning())
+        return;
+    StopWebServer();
+    if (!IsWebServerRunning())
+        ReportLine("web server stopped");
+}
+
 } // namespace
 
 void RegisterWebWiring()
@@ -89,16 +170,22 @@ void RegisterWebWiring()
     SetWebLoginCheck(&StructureLogin);
     // The reply commands answer in the web processes.
     RegisterWebReplyCommands();
+    RegisterCommand(kCommandStartWebServer, &CmdStartWebServer);
+    RegisterCommand(kCommandStopWebServer, &CmdStopWebServer);
     // A request's language errors go into its page, never into an alert.
     LanguageErrorHooks errors = ProgramLanguageErrorHooks();
-    errors.servingWebRequest = [](void*) { return IsWebProcessRunning(); };
+    errors.servingWebRequest = [](void*) { return IsWebProcessRunning() || IsContextProcessRunning(); };
     SetLanguageErrorHooks(errors);
     SetPseudoResHooks({&NotifyResourceListeners, nullptr});
+    sEntryForms.screen = &CurrentEntryFormDelegate();
+    SetEntryFormDelegate(sEntryForms);
 }
 
 void UnregisterWebWiring()
 {
     AbandonWebServer();
+    if (sEntryForms.screen != nullptr)
+        SetEntryFormDelegate(*sEntryForms.screen);
     SetWebLoginCheck(nullptr);
     RegisterWebProcessCommands();
     ResetWebAuthenticationDelegate();
@@ -109,14 +196,7 @@ void UnregisterWebWiring()
 void StartWebServerAtOpening()
 {
     const WebServerSettings settings = ReadWebServerSettings();
-    WebServerStartOptions options;
-    char folder[4096] = {};
-    GetClientFolderPath(kClientFolderLocal, folder, sizeof folder, /*create=*/true);
-    options.defaultFolder = folder;
-    while (options.defaultFolder.size() > 1 && options.defaultFolder.back() == '/')
-        options.defaultFolder.pop_back();
-    options.portOverride = CurrentShellOptions().webPort;
-    options.structureName = OpenDatabaseName();
+    const WebServerStartOptions options = StartOptions();
     CreatePublishedMethodRegistry();
     if (!settings.startAtOpening && options.portOverride < 0)
         return;
@@ -124,5 +204,5 @@ void StartWebServerAtOpening()
         ReportLine("the web server could not listen (error " + std::to_string(WebListenerError()) + ")");
         return;
     }
-    ReportLine("web server listens on port " + std::to_string(WebServerPort()) + ", web folder " + WebFolderPath());
+    ReportListening();
 }

@@ -1,0 +1,244 @@
+// Browser sessions on the real kqclient's web server, on the sample with
+// the records kqserver serves: headless Chromium runs a session (the
+// customer list a web method opens, a click to a record, a name changed
+// and accepted) and the change is in kqserver's store; the generated
+// selection and data-entry pages validate with xmllint; a stale sequence
+// number and a session reference nobody holds are refused.
+#include "app/kqclient/tests/WebServerFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace webserver {
+
+class WebSessionsTest : public WebServerFixture {
+protected:
+    WebSessionsTest() { fServeSampleRecords = true; }
+
+    // The customers' names in kqserver's store, one a line.
+    std::string StoredNames()
+    {
+        return Run({"python3", "-c",
+            "import sqlite3,sys\n"
+            "c=sqlite3.connect('file:'+sys.argv[1]+'?mode=ro',uri=True)\n"
+            "for (n,) in c.execute('select Name from Customers order by kq_record'):\n"
+            "    print(bytes(n).decode('latin-1') if isinstance(n,(bytes,memoryview)) else n)\n",
+            fFolder + "/served/Records.sqlite"});
+    }
+
+    // The page's first link that holds the text.
+    static std::string LinkWith(const std::string& page, const std::string& text)
+    {
+        const size_t at = page.find(text);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = page.rfind('"', at) + 1;
+        return page.substr(start, page.find('"', at) - start);
+    }
+
+    // xmllint's complaints about the page (empty when it validates).
+    std::string Lint(const std::string& name, const std::string& page)
+    {
+        const std::string path = fFolder + "/" + name;
+        std::ofstream(path, std::ios::binary) << page;
+        int32_t status = -1;
+        std::string output = Run({"xmllint", "--html", "--noout", path}, &status);
+        if (status != 0)
+            output += "\nexit " + std::to_string(status);
+        return output;
+    }
+};
+
+TEST_F(WebSessionsTest, ABrowserChangesACustomerThroughItsSession)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    ASSERT_NE(StoredNames().find("\n"), std::string::npos);
+    const std::string newName = "Zed Changed In A Browser";
+    ASSERT_EQ(StoredNames().find(newName), std::string::npos);
+    int32_t status = -1;
+    // Debian's Python: the one Debian's Selenium is installed for.
+    const std::string output = Run({"/usr/bin/python3", std::string(KQ_TEST_DATA_DIR) + "/web-session.py",
+        std::to_string(fPort), newName}, &status);
+    EXPECT_EQ(status, 0) << output;
+    ASSERT_NE(output.find("ok session"), std::string::npos) << output;
+    // The list's first customer is the one changed: its old name is gone
+    // from the store and the new one is there.
+    const size_t listed = output.find("list ");
+    ASSERT_NE(listed, std::string::npos) << output;
+    const std::string listLine = output.substr(listed, output.find('\n', listed) - listed);
+    const size_t urlEnd = listLine.find(' ', 5);
+    ASSERT_NE(urlEnd, std::string::npos) << listLine;
+    const std::string oldName = listLine.substr(urlEnd + 1);
+    ASSERT_FALSE(oldName.empty()) << listLine;
+    const std::string names = StoredNames();
+    EXPECT_NE(names.find(newName + "\n"), std::string::npos) << names;
+    EXPECT_EQ(names.find("\n" + oldName + "\n"), std::string::npos) << oldName << "\n" << names;
+    EXPECT_NE(listLine.find("/%23%23"), std::string::npos) << listLine;
+}
+
+TEST_F(WebSessionsTest, SelectionAndDataEntryPagesValidateAndSequencesAreChecked)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    // A new session: redirected to the same URL with its reference.
+    const Reply opened = Curl("/KQMethod/Web%20customer%20list");
+    ASSERT_EQ(opened.status, 302) << opened.head;
+    const std::string location = Field(opened, "Location");
+    ASSERT_EQ(location.rfind("/KQMethod/Web%20customer%20list/%23%23", 0), 0u) << location;
+    EXPECT_EQ(location.substr(location.size() - 2), ".0") << location;
+
+    const Reply list = Curl(location);
+    ASSERT_EQ(list.status, 200) << list.head << list.body;
+    EXPECT_NE(list.body.find("<TH>Name</TH>"), std::string::npos) << list.body;
+    EXPECT_EQ(Lint("selection.html", list.body), "") << list.body;
+    const std::string record = LinkWith(list.body, "/KQdisprec/2/");
+    ASSERT_FALSE(record.empty()) << list.body;
+
+    const Reply entry = Curl(record);
+    ASSERT_EQ(entry.status, 200) << entry.head << entry.body;
+    EXPECT_NE(entry.body.find("Name=\"KQField-1-1\""), std::string::npos) << entry.body;
+    EXPECT_NE(entry.body.find("Action=\"/KQdataentry/1/1/%23%23"), std::string::npos) << entry.body;
+    EXPECT_EQ(Lint("entry.html", entry.body), "") << entry.body;
+
+    // The same link again carries a number the session has passed.
+    const Reply again = Curl(record);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.body.find("KQField-1-1"), std::string::npos) << again.body;
+
+    // Cancelled: the list again, nothing stored.
+    const std::string action = LinkWith(entry.body, "/KQdataentry/");
+    const std::string before = StoredNames();
+    const Reply cancelled = Curl(action, {"--data", "KQField-1-1=Nobody&KQVar-zzzcancel=Cancel"});
+    ASSERT_EQ(cancelled.status, 200) << cancelled.head << cancelled.body;
+    EXPECT_NE(cancelled.body.find("<TH>Name</TH>"), std::string::npos) << cancelled.body;
+    EXPECT_EQ(StoredNames(), before);
+
+    // A method that is not marked for the web opens no session, and a
+    // session does not run it either.
+    EXPECT_EQ(Curl("/KQMethod/Web%20hidden").status, 404);
+    EXPECT_EQ(Curl("/KQMethod/No%20such%20method").status, 404);
+    const std::string current = LinkWith(cancelled.body, "/KQdisprec/1/");
+    const std::string reference = current.substr(current.find("%23%23"));
+    EXPECT_EQ(Curl("/KQMethod/Web%20hidden/" + reference).status, 404);
+
+    // The sample's 24 customers fill two pages of 20: the second shows the
+    // last four.
+    const std::string second = LinkWith(cancelled.body, "/KQDisplaySel/2/");
+    ASSERT_FALSE(second.empty()) << cancelled.body;
+    const Reply paged = Curl(second);
+    ASSERT_EQ(paged.status, 200) << paged.head;
+    EXPECT_NE(paged.body.find("/KQdisprec/20/"), std::string::npos) << paged.body;
+    EXPECT_NE(paged.body.find("/KQdisprec/23/"), std::string::npos) << paged.body;
+    EXPECT_EQ(paged.body.find("/KQdisprec/19/"), std::string::npos) << paged.body;
+    EXPECT_EQ(paged.body.find("/KQdisprec/24/"), std::string::npos) << paged.body;
+    EXPECT_NE(paged.body.find("/KQDisplaySel/1/"), std::string::npos) << paged.body;
+
+    // The list's own accept button ends the list, the method and the
+    // session.
+    const Reply closed = Curl(LinkWith(paged.body, "/KQdataentry/"), {"--data", "KQVar-zzzdone=OK"});
+    ASSERT_EQ(closed.status, 200) << closed.head << closed.body;
+    EXPECT_EQ(closed.body.find("KQdisprec"), std::string::npos) << closed.body;
+    EXPECT_EQ(Curl(LinkWith(paged.body, "/KQDisplaySel/1/")).status, 500);
+
+    // A reference no session holds.
+    const Reply stranger = Curl("/KQdisprec/1/%23%23123.1");
+    EXPECT_EQ(stranger.status, 500) << stranger.head;
+}
+
+} // namespace webserver
+
+namespace webserver {
+
+TEST_F(WebSessionsTest, ASessionKeepsItsVariablesAndAnswersWithTheMethodsReply)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const Reply opened = Curl("/KQMethod/Web%20visits");
+    ASSERT_EQ(opened.status, 302) << opened.head;
+    const std::string location = Field(opened, "Location");
+    const std::string path = location.substr(0, location.find("%23%23"));
+    const std::string session = location.substr(location.find("%23%23") + 6);
+    const std::string number = session.substr(0, session.find('.'));
+    for (int visit = 1; visit <= 3; ++visit) {
+        // The method keyword takes the numbers the session reached.
+        const Reply reply = Curl(path + "%23%23" + number + "." + std::to_string(visit - 1));
+        ASSERT_EQ(reply.status, 200) << reply.head << reply.body;
+        EXPECT_EQ(reply.body, "<P>visits=" + std::to_string(visit) + "</P>");
+        EXPECT_EQ(Field(reply, "Content-Type").rfind("text/html", 0), 0u) << reply.head;
+    }
+    // Another session starts from nothing.
+    const Reply other = Curl("/KQMethod/Web%20visits", {"-L"});
+    EXPECT_NE(other.body.find("<P>visits=1</P>"), std::string::npos) << other.head << other.body;
+    // Session numbers are drawn at random: two sessions never follow each
+    // other.
+    const std::string second = Field(Curl("/KQMethod/Web%20visits"), "Location");
+    const std::string secondNumber = second.substr(second.find("%23%23") + 6);
+    EXPECT_NE(secondNumber.substr(0, secondNumber.find('.')), number);
+    EXPECT_NE(std::stoll(secondNumber.substr(0, secondNumber.find('.'))), std::stoll(number) + 1);
+}
+
+} // namespace webserver
+
+namespace webserver {
+
+TEST_F(WebSessionsTest, PagesOfASessionShowItsVariablesAndLeadBackToIt)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    WriteFile("session/visits.html",
+        "<HTML><BODY><P>visits=<!--KQVAR vWebVisits--></P>\n"
+        "<A HREF=\"next.html#part\">next</A> <IMG SRC=\"/pictures/dot.gif\">\n"
+        "<FRAME SRC=\"frame.html\"> <A HREF=\"/KQMETHOD/Web%20visits\">again</A>\n"
+        "<A HREF=\"http://example.invalid//x\">away</A> <A HREF=\"mailto:a@b\">mail</A> <A HREF=plain.html>bare</A>\n"
+        "</BODY></HTML>\n");
+    const Reply opened = Curl("/KQMethod/Web%20visits", {"-L"});
+    ASSERT_NE(opened.body.find("visits=1"), std::string::npos) << opened.head << opened.body;
+    const std::string location = Field(Curl("/KQMethod/Web%20visits"), "Location");
+    const std::string number = location.substr(location.find("%23%23") + 6, location.rfind('.') - location.find("%23%23") - 6);
+    // The new session counts its own visits: one after its first method.
+    ASSERT_EQ(Curl(location).body, "<P>visits=1</P>");
+    const Reply page = Curl("/KQfile/_session/visits.html/%23%23" + number + ".1");
+    ASSERT_EQ(page.status, 200) << page.head << page.body;
+    const std::string reference = "/%23%23" + number + ".2";
+    const std::string& body = page.body;
+    EXPECT_NE(body.find("<P>visits=1</P>"), std::string::npos) << body;
+    EXPECT_NE(body.find("HREF=\"/KQfile/next.html" + reference + "#part\""), std::string::npos) << body;
+    EXPECT_NE(body.find("SRC=\"/KQBin/_pictures/dot.gif\""), std::string::npos) << body;
+    EXPECT_NE(body.find("<FRAME SRC=\"/KQframe/frame.html" + reference + "\""), std::string::npos) << body;
+    EXPECT_NE(body.find("HREF=\"/KQMETHOD/Web%20visits" + reference + "\""), std::string::npos) << body;
+    EXPECT_NE(body.find("HREF=\"http://example.invalid//x\""), std::string::npos) << body;
+    EXPECT_NE(body.find("HREF=\"mailto:a@b\""), std::string::npos) << body;
+    EXPECT_NE(body.find("HREF=plain.html>"), std::string::npos) << body;
+    // Files outside the web folder are refused inside a session too.
+    EXPECT_EQ(Curl("/KQfile/_../../etc/passwd/%23%23" + number + ".2").status, 404);
+    EXPECT_EQ(Curl("/KQBin/_session/visits.html/%23%23" + number + ".3").status, 200);
+}
+
+} // namespace webserver
+
+namespace webserver {
+
+TEST_F(WebSessionsTest, TheServerStopsAndStartsAgainFromAMethod)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const int firstPort = fPort;
+    const Reply reply = Curl("/KQACTION/Web%20restart");
+    ASSERT_EQ(reply.status, 200) << reply.head << reply.body;
+    EXPECT_EQ(reply.body, "<P>restarting</P>");
+    const std::string marker = "kqclient: web server listens on port ";
+    const size_t first = fOutput.find(marker);
+    ASSERT_TRUE(ReadUntil(&fClient, "kqclient: web server stopped\n", &fOutput, first + 1)) << fOutput;
+    const size_t stopped = fOutput.find("kqclient: web server stopped\n");
+    ASSERT_TRUE(ReadUntil(&fClient, marker, &fOutput, stopped)) << fOutput;
+    const size_t again = fOutput.find(marker, stopped);
+    ASSERT_TRUE(ReadUntil(&fClient, "\n", &fOutput, again)) << fOutput;
+    fPort = std::stoi(fOutput.substr(again + marker.size()));
+    ASSERT_GT(fPort, 0) << fOutput;
+    EXPECT_EQ(Curl("/KQWEBTEST").status, 200);
+    if (fPort != firstPort) {
+        const int newPort = fPort;
+        fPort = firstPort;
+        EXPECT_EQ(Curl("/KQWEBTEST").status, 0) << "the old port still answers";
+        fPort = newPort;
+    }
+}
+
+} // namespace webserver

@@ -1,0 +1,1012 @@
+#include "web/WebContextSessions.h"
+
+#include "web/WebFormPost.h"
+#include "web/WebHelpers.h"
+#include "web/WebServer.h"
+
+#include "db/TableState.h"
+#include "platform/native/NativeSystem.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessControl.h"
+#include "process/ProcessScheduler.h"
+#include "process/ShellSession.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr uint32_t kAttachWaitTicks = 18000;
+constexpr int16_t kContextStackClass = 8;
+constexpr size_t kMaxMethodText = 255;
+constexpr size_t kMaxFieldValue = 32767;
+
+// The form a context process shows to the browser.
+struct WebForm {
+    int16_t kind = 0;   // 0 none, 1 input form, 2 list form
+    int16_t table = 0;
+    bool waiting = false;   // waiting for the browser's next command
+};
+
+struct WebSession {
+    int32_t number = 0;
+    int32_t sequence = 0;
+    int32_t nextSequence = -1;
+    uint32_t peerAddress = 0;
+    int32_t timeoutTicks = 18000;
+    int16_t process = 0;
+    // The command slot.
+    int16_t owner = 0;
+    int16_t waiting = 0;
+    int16_t busy = 0;
+    int16_t command = 0;
+    int32_t commandNumber = 0;
+    std::string commandText;
+    std::string body;   // a post's body in; a page out
+    std::string redirect;
+    // The page or data a method left for the browser.
+    bool pendingIsData = false;
+    std::string pendingType;
+    std::string pendingData;
+    std::string pendingFile;
+    bool pendingNotFound = false;
+    // The start gate.
+    int16_t startGate = 0;
+    bool quit = false;
+    bool ended = false;
+    WebForm form;
+    WebSelectionLimits limits;
+};
+
+std::map<int32_t, std::unique_ptr<WebSession>> sSessions;
+// The session of the context process that runs, null in other processes.
+std::map<int16_t, WebSession*> sByProcess;
+WebSession* sStarting = nullptr;
+
+WebSession* RunningSession()
+{
+    const auto found = sByProcess.find(CurrentProcessNumber());
+    return found == sByProcess.end() ? nullptr : found->second;
+}
+
+// The program's end, or the running process asked to quit.
+bool AskedToQuit()
+{
+    const taskuser* self = CurrentLanguageContext();
+    return QuitRequested || (self != nullptr && self->quitRequested);
+}
+
+// Ends the delay of a process that waits for a word it was given.
+void Wake(int16_t process)
+{
+    if (process > 0 && IsProcessInUse(process))
+        DelayProcess(process, 0);
+}
+
+// Waits until the word reads 0 or the ticks ran out (0: no limit); true
+// when it reads 0.
+bool WaitForZero(const int16_t* word, uint32_t ticks)
+{
+    const uint32_t start = SchedulerTicks();
+    const int16_t process = CurrentProcessNumber();
+    while (*word != 0) {
+        const uint32_t spent = SchedulerTicks() - start;
+        if ((ticks != 0 && spent >= ticks) || AskedToQuit())
+            return false;
+        // Whoever clears the word wakes the waiting process (Wake); the
+        // program's end wakes it too, and a second's delay bounds the rest.
+        DelayProcess(process, ticks != 0 ? int32_t(std::min<uint32_t>(ticks - spent, 60)) : 60);
+        YieldNow();
+        DelayProcess(process, 0);
+    }
+    return true;
+}
+
+// A positive session number from the system's random source, never -2 nor
+// one of a living session.
+int32_t DrawSessionNumber()
+{
+    for (int tries = 0; tries < 64; ++tries) {
+        uint32_t random = 0;
+        if (!NativeRandomBytes(&random, sizeof random))
+            return 0;
+        const int32_t number = int32_t(random & 0x7fffffff);
+        if (number != 0 && sSessions.find(number) == sSessions.end())
+            return number;
+    }
+    return 0;
+}
+
+std::string ReferenceOf(const WebSession& session)
+{
+    return std::to_string(session.number) + "." + std::to_string(session.sequence);
+}
+
+// The context process: waits for commands with the session time-out and
+// handles those its idle loop handles, until the time-out, its quit flag
+// or the program's end.
+int16_t WaitForWebCommand(WebSession& session)
+{
+    session.busy = 0;
+    session.waiting = 1;
+    Wake(session.owner);
+    if (!WaitForZero(&session.waiting, uint32_t(session.timeoutTicks)) || session.quit || AskedToQuit()) {
+        session.waiting = 0;
+        session.quit = true;
+        return 0;
+    }
+    return session.command;
+}
+
+void RunMethodCommand(WebSession& session)
+{
+    const std::string text = session.commandText;
+    session.commandText.clear();
+    // The method's web flag, its group and the authentication are checked
+    // by the call as for "/KQACTION/".
+    WebCaller caller;
+    (void)WebCallMethod(text, caller, /*fromUrl=*/true, nullptr);
+}
+
+// A page of the web folder with its tags done in the session's process
+// and its links rewritten for the session; left as the reply.
+void SendPageCommand(WebSession& session)
+{
+    const std::string path = session.commandText;
+    session.commandText.clear();
+    std::string page;
+    if (!WebReadFolderFile(path, &page)) {
+        session.pendingNotFound = true;
+        return;
+    }
+    page = WebProcessTagsOfText(page);
+    const size_t slash = path.rfind('/');
+    session.pendingIsData = true;
+    session.pendingType = "text/html";
+    session.pendingData = WebRewriteSessionLinks(page, ReferenceOf(session),
+        slash == std::string::npos ? path : path.substr(slash + 1));
+    session.pendingFile.clear();
+}
+
+void ContextProcessEntry(void*)
+{
+    WebSession* session = sStarting;
+    sStarting = nullptr;
+    if (session == nullptr) {
+        EndCurrentProcess();
+        return;
+    }
+    session->process = CurrentProcessNumber();
+    sByProcess[session->process] = session;
+    session->startGate = 1;
+    (void)WaitForZero(&session->startGate, uint32_t(session->timeoutTicks));   // a gate never opened: the first wait ends it
+    while (!session->quit && !AskedToQuit()) {
+        const int16_t command = WaitForWebCommand(*session);
+        if (command == kWebCommandMethod)
+            RunMethodCommand(*session);
+        else if (command == kWebCommandSendPage)
+            SendPageCommand(*session);
+        session->command = 0;
+    }
+    session->busy = 0;
+    session->waiting = 0;
+    session->ended = true;
+    Wake(session->owner);
+    sByProcess.erase(session->process);
+    EndCurrentProcess();
+}
+
+void DropEndedSessions()
+{
+    std::erase_if(sSessions, [](const auto& entry) {
+        const WebSession& session = *entry.second;
+        return session.ended && session.owner == 0 && !IsProcessInUse(session.process);
+    });
+}
+
+WebSession* StartSession(const WebContextRequest& request)
+{
+    DropEndedSessions();
+    const int32_t number = DrawSessionNumber();
+    if (number == 0)
+        return nullptr;
+    auto session = std::make_unique<WebSession>();
+    session->number = number;
+    session->peerAddress = request.peerAddress;
+    session->timeoutTicks = request.timeoutTicks > 0 ? request.timeoutTicks : 18000;
+    WebSession* raw = session.get();
+    sSessions[number] = std::move(session);
+    sStarting = raw;
+    std::string name = "Web session " + std::to_string(number);
+    unsigned char pascal[32];
+    pascal[0] = uint8_t(std::min<size_t>(name.size(), 31));
+    std::copy_n(name.data(), pascal[0], pascal + 1);
+    if (NewLanguageProcess(&ContextProcessEntry, -1, GetDefaultStackSize(kContextStackClass), pascal, false,
+            kInternalProcessKind, raw) == 0) {
+        sStarting = nullptr;
+        sSessions.erase(number);
+        return nullptr;
+    }
+    // Lets the session start once it stands at its gate.
+    while (raw->startGate == 0 && !raw->ended)
+        YieldNow();
+    raw->startGate = 0;
+    Wake(raw->process);
+    while (raw->waiting == 0 && !raw->ended)
+        YieldNow();
+    return raw->ended ? nullptr : raw;
+}
+
+bool Attach(WebSession& session)
+{
+    const int16_t self = CurrentProcessNumber();
+    if (session.owner != 0 && session.owner != self && !WaitForZero(&session.owner, kAttachWaitTicks))
+        return false;
+    if (session.ended || session.quit)
+        return false;
+    session.owner = self;
+    return true;
+}
+
+void Detach(WebSession& session)
+{
+    if (session.owner == CurrentProcessNumber())
+        session.owner = 0;   // a web process waiting to attach looks again within a second
+    CheckTimeSlice();
+}
+
+// Posts a command and waits until the context process handled it.
+bool Post(WebSession& session, int16_t command)
+{
+    if (!WaitForZero(&session.busy, 0) || session.ended)
+        return false;
+    session.command = command;
+    session.busy = 1;
+    session.waiting = 0;
+    Wake(session.process);
+    (void)WaitForZero(&session.busy, 0);   // only the program's end cuts it short: seen by the caller
+    return !session.ended;
+}
+
+// The sequence check: the request's number must be the session's; with
+// allowLater any number not below the highest still accepted passes.
+bool CheckSequence(WebSession& session, int32_t sequence, bool allowLater)
+{
+    if (sequence == session.sequence) {
+        ++session.sequence;
+        return true;
+    }
+    if (allowLater && session.nextSequence != -1 && sequence >= session.nextSequence) {
+        ++session.sequence;
+        return true;
+    }
+    return false;
+}
+
+// The first segment of the path and what follows it.
+std::string Segment(const std::string& path, size_t index)
+{
+    size_t at = 0;
+    for (size_t i = 0; i <= index; ++i) {
+        while (at < path.size() && path[at] == '/')
+            ++at;
+        const size_t end = path.find('/', at);
+        if (i == index)
+            return path.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (end == std::string::npos)
+            return std::string();
+        at = end;
+    }
+    return std::string();
+}
+
+// A path %-encoded for a URL, its slashes kept.
+std::string EncodedPath(const std::string& path, bool escapeColon)
+{
+    const std::string encoded = WebEncodeText(path, kEncodeUrl, escapeColon, true);
+    std::string out;
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded.compare(i, 3, "%2F") == 0) {
+            out += '/';
+            i += 2;
+        } else {
+            out += encoded[i];
+        }
+    }
+    return out;
+}
+
+bool IsMethodKeyword(const std::string& keyword)
+{
+    return EqualsNoCase(keyword, "KQMethod") || EqualsNoCase(keyword, "KQMethnc");
+}
+
+// The reply after a command: a redirect, the page of the form the session
+// shows, or the session's plain page.
+void ContextReply(WebSession& session, WebContextReply* reply, bool home)
+{
+    const bool ended = session.ended;
+    if (!session.redirect.empty()) {
+        reply->status = 302;
+        reply->location = session.redirect;
+        session.redirect.clear();
+        // A session sent elsewhere ends, unless it was its own page.
+        if (!ended && !home) {
+            session.quit = true;
+            session.waiting = 0;
+            Wake(session.process);
+        }
+        return;
+    }
+    if (session.pendingNotFound) {
+        session.pendingNotFound = false;
+        reply->errorPage = kWebPageNotFound;
+        return;
+    }
+    if (session.pendingIsData || !session.pendingFile.empty()) {
+        if (session.nextSequence == -1)
+            session.nextSequence = session.sequence;
+        if (session.pendingIsData) {
+            reply->type = session.pendingType.empty() ? "application/octet-stream" : session.pendingType;
+            reply->body = std::move(session.pendingData);
+        } else {
+            reply->file = session.pendingFile;
+        }
+        session.pendingIsData = false;
+        session.pendingType.clear();
+        session.pendingData.clear();
+        session.pendingFile.clear();
+        return;
+    }
+    if (session.form.kind != 0 && session.form.waiting) {
+        session.nextSequence = -1;
+        const int16_t command = session.form.kind == 2 ? kWebCommandSelectionPage : kWebCommandFormPage;
+        session.body.clear();
+        if (!Post(session, command)) {
+            reply->errorPage = kWebPageNoContext;
+            return;
+        }
+        reply->body = std::move(session.body);
+        session.body.clear();
+        return;
+    }
+    if (session.nextSequence == -1)
+        session.nextSequence = session.sequence;
+    if (session.form.kind != 0) {
+        reply->status = 204;
+        return;
+    }
+    // Nothing to show: the session's end page.
+    reply->body = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<HTML>\n<HEAD>\n<TITLE>"
+        + WebListItem(401, 3, "Session") + "</TITLE>\n</HEAD>\n<BODY BGCOLOR=\"#EEEEEE\">\n<P>"
+        + WebListItem(401, 4, "Nothing more to show.") + "</P>\n</BODY>\n</HTML>\n";
+    session.quit = true;
+    session.waiting = 0;
+    Wake(session.process);
+}
+
+int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebContextReply* reply)
+{
+    const std::string keyword = Segment(request.path, 0);
+    if (request.post) {
+        if (EqualsNoCase(keyword, "KQdataentry")) {
+            if (!CheckSequence(session, request.sequence, false)) {
+                reply->errorPage = kWebPageSequence;
+                return 0;
+            }
+            session.body = request.body;
+            if (session.form.kind == 0 || !Post(session, kWebCommandDataEntry))
+                return session.ended ? int16_t(-1) : int16_t(0);
+        } else if (IsMethodKeyword(keyword) && !WebMethodCallable(request.path, request.caller)) {
+            reply->errorPage = kWebPageNotFound;
+            return 0;
+        } else if (IsMethodKeyword(keyword) && CheckSequence(session, request.sequence, true)) {
+            for (const WebPostedPair& pair : WebDecodeFormPost(request.body).pairs)
+                if (pair.kind == WebPostedKind::kProcessVariable)
+                    WebAssignPostedVariable(pair.name, pair.value);
+            session.commandText = request.path.substr(0, kMaxMethodText);
+            if (!Post(session, kWebCommandMethod))
+                return -1;
+        }
+    } else if (request.path == "/" || request.path.empty()) {
+        // The session's page as it stands.
+    } else if (IsMethodKeyword(keyword)) {
+        // A refused method changes nothing, not even the sequence.
+        if (!WebMethodCallable(request.path, request.caller)) {
+            reply->errorPage = kWebPageNotFound;
+            return 0;
+        }
+        if (!CheckSequence(session, request.sequence, true)) {
+            reply->errorPage = kWebPageSequence;
+            return 0;
+        }
+        session.commandText = request.path.substr(0, kMaxMethodText);
+        if (!Post(session, kWebCommandMethod))
+            return -1;
+    } else if (EqualsNoCase(keyword, "KQfile") || EqualsNoCase(keyword, "KQframe") || EqualsNoCase(keyword, "KQBin")) {
+        if (!EqualsNoCase(keyword, "KQframe") && !CheckSequence(session, request.sequence, true)) {
+            reply->errorPage = kWebPageSequence;
+            return 0;
+        }
+        // The path after the keyword; "_" first marks one from the web
+        // folder's top.
+        std::string path = request.path.substr(std::min(request.path.size(), keyword.size() + 2));
+        while (!path.empty() && path.back() == '/')
+            path.pop_back();
+        if (!path.empty() && path[0] == '_')
+            path.erase(0, 1);
+        if (EqualsNoCase(keyword, "KQBin")) {
+            reply->file = path;
+            return 0;
+        }
+        session.commandText = path;
+        if (!Post(session, kWebCommandSendPage))
+            return -1;
+    } else if (EqualsNoCase(keyword, "KQdisprec")) {
+        if (!CheckSequence(session, request.sequence, false)) {
+            reply->errorPage = kWebPageSequence;
+            return 0;
+        }
+        session.commandNumber = std::atoi(Segment(request.path, 1).c_str());
+        if (session.form.kind != 0 && !Post(session, kWebCommandShowRecord))
+            return -1;
+    } else if (EqualsNoCase(keyword, "KQDisplaySel")) {
+        if (!CheckSequence(session, request.sequence, false)) {
+            reply->errorPage = kWebPageSequence;
+            return 0;
+        }
+        // Page n of the selection.
+        const int32_t n = std::atoi(Segment(request.path, 1).c_str());
+        if (n - 1 >= 0 && session.limits.rowsPerPage > 0 && n - 1 <= INT32_MAX / session.limits.rowsPerPage)
+            session.limits.firstRow = (n - 1) * session.limits.rowsPerPage;
+    } else if (EqualsNoCase(keyword, "KQresync")) {
+        // The browser takes the session's number again from the page
+        // that follows.
+    } else if (EqualsNoCase(keyword, "KQProcess")) {
+        // The browser's window closes; a session that still shows a form
+        // or has a page or a redirect waiting lives on.
+        if (session.form.kind != 0 || !session.redirect.empty()) {
+            reply->status = 204;
+            return 0;
+        }
+        session.quit = true;
+        session.waiting = 0;
+        Wake(session.process);
+        reply->body = "<HTML>\r\n<BODY onload=\"window.close();\">\r\n</BODY>\r\n</HTML>\r\n";
+        return 0;
+    } else {
+        reply->errorPage = kWebPageNotFound;
+        return 0;
+    }
+    ContextReply(session, reply, request.path == "/" || request.path.empty());
+    return 0;
+}
+
+} // namespace
+
+bool IsContextualRequest(const std::string& path, int32_t context)
+{
+    return context != 0 || IsMethodKeyword(Segment(path, 0));
+}
+
+int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* reply)
+{
+    *reply = WebContextReply();
+    if (request.context == 0) {
+        // A method that may not be called from the web opens no session.
+        if (!WebMethodCallable(request.path, request.caller)) {
+            reply->errorPage = kWebPageNotFound;
+            return 0;
+        }
+        // A new session: the browser is sent to the same URL with the
+        // session's reference.
+        WebSession* session = StartSession(request);
+        if (session == nullptr) {
+            reply->errorPage = kWebPageNoContext;
+            return -1;
+        }
+        reply->status = 302;
+        reply->location = EncodedPath(request.path, false) + "/%23%23" + ReferenceOf(*session);
+        return 0;
+    }
+    const auto found = sSessions.find(request.context);
+    if (found == sSessions.end() || found->second->ended || found->second->peerAddress != request.peerAddress) {
+        reply->errorPage = kWebPageNoContext;
+        return -1;
+    }
+    WebSession& session = *found->second;
+    if (!Attach(session)) {
+        reply->errorPage = kWebPageNoContext;
+        return -1;
+    }
+    const int16_t result = ServeKeyword(session, request, reply);
+    Detach(session);
+    return result;
+}
+
+void EndWebSessions()
+{
+    for (auto& [number, session] : sSessions) {
+        session->quit = true;
+        session->waiting = 0;
+        Wake(session->process);
+    }
+}
+
+int32_t CountWebSessions()
+{
+    int32_t count = 0;
+    for (const auto& [number, session] : sSessions)
+        count += session->ended ? 0 : 1;
+    return count;
+}
+
+bool WebSessionSetReplyData(const std::string& type, const std::string& data)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    session->pendingIsData = true;
+    session->pendingType = type;
+    // An HTML text leads back to the session.
+    session->pendingData = EqualsNoCase(type, "text/html") ? WebRewriteSessionLinks(data, ReferenceOf(*session), "")
+                                                           : data;
+    session->pendingFile.clear();
+    return true;
+}
+
+bool WebSessionSetReplyFile(const std::string& path)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    session->pendingIsData = false;
+    session->pendingData.clear();
+    session->pendingFile = path;
+    return true;
+}
+
+bool WebSessionSetRedirect(const std::string& url)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    session->redirect = url;
+    return true;
+}
+
+bool IsContextProcessRunning()
+{
+    return RunningSession() != nullptr;
+}
+
+// --- forms served to the browser ---
+
+namespace {
+
+const VTableDef* TableDefinition(int16_t table)
+{
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return nullptr;
+    return structure->TableDef(table);
+}
+
+std::string FieldName(const VTableDef& definition, int16_t field)
+{
+    unsigned char name[32] = {};
+    definition.FieldName(field, name);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+std::string TableName(int16_t table)
+{
+    std::string name;
+    if (!WebEvaluateText("Table name(" + std::to_string(table) + ")", &name))
+        return std::string();
+    return name;
+}
+
+// The fields a page shows: those of the types a browser edits as text.
+bool IsShownType(uint8_t type)
+{
+    switch (type) {
+    case kFieldAlpha:
+    case kFieldReal:
+    case kFieldText:
+    case kFieldDate:
+    case kFieldBoolean:
+    case kFieldInteger:
+    case kFieldLongInteger:
+    case kFieldTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string FieldReference(int16_t table, const VTableDef& definition, int16_t field)
+{
+    return "[" + TableName(table) + "]" + FieldName(definition, field);
+}
+
+std::string FieldValueText(int16_t table, const VTableDef& definition, int16_t field)
+{
+    std::string text;
+    const std::string reference = FieldReference(table, definition, field);
+    if (!WebEvaluateText(reference, &text))
+        return std::string();
+    if (definition.FieldType(field) == kFieldBoolean)
+        return EqualsNoCase(text, "true") || text == "1" ? "on" : "";
+    return text;
+}
+
+std::string Html(const std::string& text)
+{
+    return WebEncodeText(text, kEncodeHtml, false, true);
+}
+
+std::string PageHead(const std::string& title)
+{
+    return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
+           "<HTML>\n<HEAD>\n<META http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
+           "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\n<TITLE>"
+        + Html(title) + "</TITLE>\n</HEAD>\n<BODY>\n";
+}
+
+} // namespace
+
+std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits)
+{
+    const VTableDef* definition = TableDefinition(table);
+    const std::string name = TableName(table);
+    std::string page = PageHead("Display Selection: " + name);
+    std::string countText;
+    const std::string tableRef = "[" + name + "]";
+    const int32_t n = definition != nullptr && WebEvaluateText("Records in selection(" + tableRef + ")", &countText)
+        ? std::max(std::atoi(countText.c_str()), 0) : 0;
+    int32_t first = 0;
+    int32_t count = n;
+    if (limits.rowsPerPage > 0 && n > 0) {
+        first = std::clamp(limits.firstRow, 0, n - 1);
+        count = std::min(limits.rowsPerPage, n - first);
+    }
+    page += "<TABLE Border=\"1\" Cellpadding=\"10\">\n<TR>\n<TH></TH>\n";
+    std::vector<int16_t> columns;
+    for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
+        if (IsShownType(definition->FieldType(f)) && definition->FieldType(f) != kFieldText) {
+            columns.push_back(f);
+            page += "<TH>" + Html(FieldName(*definition, f)) + "</TH>\n";
+        }
+    page += "</TR>\n";
+    for (int32_t i = first; definition != nullptr && i < first + count; ++i) {
+        if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
+            break;
+        // The program has no record icon: the row's number is the link.
+        page += "<TR>\n<TD><A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">"
+            + std::to_string(i + 1) + "</A></TD>\n";
+        for (const int16_t f : columns)
+            page += "<TD>" + Html(FieldValueText(table, *definition, f)) + "</TD>\n";
+        page += "</TR>\n";
+    }
+    page += "</TABLE>\n";
+    if (limits.rowsPerPage > 0 && n > limits.rowsPerPage) {
+        const int32_t pages = std::min((n + limits.rowsPerPage - 1) / limits.rowsPerPage, std::max(limits.pageLinks, 0));
+        page += "<P>";
+        for (int32_t k = 1; k <= pages; ++k) {
+            if (k - 1 == first / limits.rowsPerPage)
+                page += std::to_string(k) + " ";
+            else
+                page += "<A Href=\"/KQDisplaySel/" + std::to_string(k) + "/%23%23" + reference + "\">"
+                    + std::to_string(k) + "</A> ";
+        }
+        page += "</P>\n";
+    }
+    // The footer's accept button ends the list.
+    page += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/2/%23%23" + reference
+        + "\">\n<P><INPUT type=\"submit\" Name=\"KQVar-zzzdone\" id=\"accept\" Value=\""
+        + Html(WebListItem(26, 4, "OK")) + "\"></P>\n</FORM>\n</BODY>\n</HTML>\n";
+    return page;
+}
+
+std::string WebDataEntryPage(int16_t table, const std::string& reference)
+{
+    const VTableDef* definition = TableDefinition(table);
+    std::string page = PageHead(TableName(table));
+    page += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/1/%23%23" + reference
+        + "\">\n<TABLE BORDER=\"0\">\n";
+    for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f) {
+        const uint8_t type = definition->FieldType(f);
+        if (!IsShownType(type))
+            continue;
+        const std::string inputName = "KQField-" + std::to_string(table) + "-" + std::to_string(f);
+        const std::string value = FieldValueText(table, *definition, f);
+        page += "<TR>\n<TD><LABEL for=\"" + inputName + "\">" + Html(FieldName(*definition, f))
+            + "</LABEL></TD>\n<TD>";
+        if (type == kFieldText)
+            page += "<TEXTAREA id=\"" + inputName + "\" Name=\"" + inputName + "\" rows=\"4\" cols=\"40\">"
+                + Html(value) + "</TEXTAREA>";
+        else if (type == kFieldBoolean)
+            page += "<INPUT type=\"checkbox\" id=\"" + inputName + "\" Name=\"" + inputName + "\""
+                + (value == "on" ? " checked" : "") + ">";
+        else
+            page += "<INPUT type=\"text\" id=\"" + inputName + "\" Name=\"" + inputName + "\" Value=\"" + Html(value)
+                + "\"" + (type == kFieldAlpha ? " maxlength=\"" + std::to_string(definition->AlphaLength(f)) + "\"" : "")
+                + ">";
+        page += "</TD>\n</TR>\n";
+    }
+    page += "</TABLE>\n<P>\n<INPUT type=\"submit\" Name=\"KQVar-zzzdone\" id=\"accept\" Value=\""
+        + Html(WebListItem(26, 4, "OK")) + "\">\n<INPUT type=\"submit\" Name=\"KQVar-zzzcancel\" id=\"cancel\" Value=\""
+        + Html(WebListItem(26, 5, "Cancel")) + "\">\n</P>\n</FORM>\n</BODY>\n</HTML>\n";
+    return page;
+}
+
+int WebApplyDataEntry(int16_t table, const std::string& body, bool fields)
+{
+    const WebDecodedPost post = WebDecodeFormPost(body);
+    bool accepted = post.accept;
+    bool cancelled = post.cancel && !post.accept;
+    for (const WebPostedPair& pair : post.pairs)
+        if (pair.kind == WebPostedKind::kVariableObject && EqualsNoCase(pair.target, "zzzdone"))
+            accepted = true;
+        else if (pair.kind == WebPostedKind::kVariableObject && EqualsNoCase(pair.target, "zzzcancel"))
+            cancelled = !accepted;
+    if (cancelled && !accepted)
+        return -1;
+    const VTableDef* definition = TableDefinition(table);
+    if (definition == nullptr)
+        return -1;
+    if (!fields)
+        return accepted ? 1 : 0;
+    // Check boxes the browser does not post are off.
+    std::vector<bool> posted(size_t(definition->CountFields()) + 1, false);
+    for (const WebPostedPair& pair : post.pairs) {
+        if (pair.kind != WebPostedKind::kField)
+            continue;
+        const size_t dash = pair.target.find('-');
+        if (dash == std::string::npos)
+            continue;
+        const int32_t t = std::atoi(pair.target.substr(0, dash).c_str());
+        const int32_t f = std::atoi(pair.target.substr(dash + 1).c_str());
+        if ((t != 0 && t != table) || !definition->IsValidField(int16_t(f)))
+            continue;
+        const uint8_t type = definition->FieldType(int16_t(f));
+        if (!IsShownType(type))
+            continue;
+        posted[size_t(f)] = true;
+        std::string value = pair.value.substr(0, kMaxFieldValue);
+        if (type == kFieldAlpha)
+            value = value.substr(0, size_t(std::max<int16_t>(definition->AlphaLength(int16_t(f)), 0)));
+        // The value reaches the field through a variable: posted text is
+        // never read as code.
+        WebAssignPostedVariable("vKQWebEntry", value);
+        const std::string reference = FieldReference(table, *definition, int16_t(f));
+        std::string source = "vKQWebEntry";
+        switch (type) {
+        case kFieldReal:
+        case kFieldInteger:
+        case kFieldLongInteger:
+            source = "Text to number(vKQWebEntry)";
+            break;
+        case kFieldDate:
+            source = "Text to date(vKQWebEntry)";
+            break;
+        case kFieldTime:
+            source = "Text to time(vKQWebEntry)";
+            break;
+        case kFieldBoolean:
+            source = "(vKQWebEntry=\"on\")";
+            break;
+        default:
+            break;
+        }
+        (void)WebRunStatement(reference + ":=" + source);   // a value that does not read leaves the field
+    }
+    for (int16_t f = 1; f <= definition->CountFields(); ++f)
+        if (definition->FieldType(f) == kFieldBoolean && !posted[size_t(f)] && accepted)
+            (void)WebRunStatement(FieldReference(table, *definition, f) + ":=False");   // cannot fail for a boolean field
+    return accepted ? 1 : 0;
+}
+
+namespace {
+
+// The loop of a form shown to the browser: the commands of the session
+// until the browser accepts or cancels it, or the session ends.
+int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newRecord, bool* accepted)
+{
+    *accepted = false;
+    const WebForm saved = session.form;
+    session.form = WebForm{kind, table, false};
+    const std::string tableRef = "[" + TableName(table) + "]";
+    if (kind == 1 && newRecord)
+        (void)WebRunStatement("Prepare new record(" + tableRef + ")");   // its error is the language's, on the page
+    // The command that opened the form is done: the web process answers
+    // with the form's page.
+    bool done = false;
+    while (!done) {
+        session.form.waiting = true;
+        const int16_t command = WaitForWebCommand(session);
+        session.form.waiting = false;
+        switch (command) {
+        case 0:
+            done = true;
+            break;
+        case kWebCommandSelectionPage:
+        case kWebCommandFormPage:
+            session.body = kind == 2 ? WebSelectionPage(table, ReferenceOf(session), session.limits)
+                                     : WebDataEntryPage(table, ReferenceOf(session));
+            break;
+        case kWebCommandShowRecord:
+            if (kind == 2 && WebRunStatement("Go to selected record(" + tableRef + ";"
+                                 + std::to_string(session.commandNumber + 1) + ")")) {
+                bool entered = false;
+                (void)ServeForm(session, 1, table, false, &entered);   // the list goes on either way
+            }
+            break;
+        case kWebCommandDataEntry: {
+            const int answer = WebApplyDataEntry(table, session.body, kind == 1);
+            session.body.clear();
+            if (kind == 1 && answer == 1) {
+                *accepted = WebRunStatement("Save record(" + tableRef + ")");
+                done = true;
+            } else if (answer != 0) {
+                done = true;
+                *accepted = answer == 1;
+            }
+            break;
+        }
+        case kWebCommandMethod:
+            RunMethodCommand(session);
+            break;
+        case kWebCommandSendPage:
+            SendPageCommand(session);
+            break;
+        default:
+            break;
+        }
+        session.command = 0;
+    }
+    session.form = saved;
+    // The command the form ended on is answered by the form around it, or
+    // by the idle loop's next wait.
+    return 0;
+}
+
+} // namespace
+
+int16_t WebServeInputForm(int16_t table, bool newRecord, bool* accepted)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr) {
+        *accepted = false;
+        return -1;
+    }
+    return ServeForm(*session, 1, table, newRecord, accepted);
+}
+
+int16_t WebServeListForm(int16_t table, bool* accepted)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr) {
+        *accepted = false;
+        return -1;
+    }
+    return ServeForm(*session, 2, table, false, accepted);
+}
+
+namespace {
+
+bool IsLinkAttribute(const std::string& word)
+{
+    for (const char* name : {"HREF", "SRC", "BACKGROUND", "ACTION", "CODEBASE"})
+        if (EqualsNoCase(word, name))
+            return true;
+    return false;
+}
+
+bool LinkStaysAsItIs(const std::string& value)
+{
+    if (value.find("//") != std::string::npos || value.size() > 255)
+        return true;
+    for (const char* prefix : {"mailto:", "javascript:", "ftp:", "news:", "gopher:", "telnet:", "nntp:", "wais:",
+             "prospero:", "/KQImg/KQVar", "/KQImg/KQField", "/KQCGI"})
+        if (StartsWithNoCase(value, prefix))
+            return true;
+    return FindText("cgi-bin/", value) >= 0;
+}
+
+bool IsNameCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+std::string RewrittenLink(const std::string& value, const std::string& reference, const std::string& pageName,
+    bool frame)
+{
+    const size_t hash = value.find('#');
+    const std::string fragment = hash == std::string::npos ? std::string() : value.substr(hash);
+    std::string path = value.substr(0, hash);
+    std::string out;
+    if (StartsWithNoCase(path, "/KQMETHOD") || StartsWithNoCase(path, "/KQresync")
+        || StartsWithNoCase(path, "/KQACTION")) {
+        out = path + "/%23%23" + reference;
+    } else {
+        if (path.empty())
+            path = pageName;
+        path = PercentDecode(path);
+        const bool page = path.empty() || (MimeTypeForPath(path, nullptr) & kMimeTagPage) != 0;
+        const bool rooted = !path.empty() && path[0] == '/';
+        const std::string cleaned = EncodedPath(rooted ? path.substr(1) : path, true).substr(0, 255);
+        const char* prefix = page ? (frame ? "/KQframe/" : "/KQfile/") : "/KQBin/";
+        out = std::string(prefix) + (rooted ? "_" : "") + cleaned;
+        if (page)
+            out += "/%23%23" + reference;
+    }
+    return out + fragment;
+}
+
+} // namespace
+
+std::string WebRewriteSessionLinks(const std::string& page, const std::string& reference, const std::string& pageName)
+{
+    std::string out;
+    out.reserve(page.size() + page.size() / 8);
+    bool frame = false;
+    size_t i = 0;
+    while (i < page.size()) {
+        const char c = page[i];
+        if (c == '<') {
+            size_t at = i + 1;
+            if (at < page.size() && page[at] == '/')
+                ++at;
+            size_t end = at;
+            while (end < page.size() && IsNameCharacter(page[end]))
+                ++end;
+            frame = EqualsNoCase(page.substr(at, end - at), "FRAME");
+            out.append(page, i, end - i);
+            i = end;
+            continue;
+        }
+        if (!IsNameCharacter(c) || (i > 0 && IsNameCharacter(page[i - 1]))) {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < page.size() && IsNameCharacter(page[end]))
+            ++end;
+        const std::string word = page.substr(i, end - i);
+        size_t at = end;
+        while (at < page.size() && (page[at] == ' ' || page[at] == '\t' || page[at] == '\r' || page[at] == '\n'))
+            ++at;
+        bool quoted = false;
+        if (IsLinkAttribute(word) && at < page.size() && page[at] == '=') {
+            ++at;
+            while (at < page.size() && (page[at] == ' ' || page[at] == '\t' || page[at] == '\r' || page[at] == '\n'))
+                ++at;
+            quoted = at < page.size() && page[at] == '"';
+        }
+        if (!quoted) {
+            out.append(page, i, end - i);
+            i = end;
+            continue;
+        }
+        const size_t open = at;
+        size_t close = page.find('"', open + 1);
+        if (close == std::string::npos)
+            close = page.size();
+        const std::string value = page.substr(open + 1, close - open - 1);
+        out.append(page, i, open + 1 - i);
+        out += LinkStaysAsItIs(value) ? value : RewrittenLink(value, reference, pageName, frame);
+        if (close < page.size())
+            out += '"';
+        i = close < page.size() ? close + 1 : close;
+    }
+    return out;
+}

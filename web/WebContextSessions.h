@@ -1,0 +1,105 @@
+// Browser sessions: every session owns a context process, a language
+// process of its own that keeps the session's variables, selections and
+// the form it shows to the browser between requests. A web process that
+// reads a request of the session attaches to the context process, posts
+// one web command into it and waits until the context process has handled
+// it; the reply is then written by the web process. The hand-off is a few
+// 16-bit words the scheduler's wait flags watch. One thread.
+//
+// A session is named in URLs by its reference, "##" (sent as "%23%23"),
+// the session number and the sequence number of the next request joined
+// by "."; the session number is drawn from the system's random source and
+// a session answers only the browser address that opened it.
+#pragma once
+
+#include "web/WebLanguage.h"
+
+#include <cstdint>
+#include <string>
+
+// Web command codes.
+constexpr int16_t kWebCommandMethod = 8;
+constexpr int16_t kWebCommandDataEntry = 3;
+constexpr int16_t kWebCommandShowRecord = 6;
+constexpr int16_t kWebCommandResync = 7;
+constexpr int16_t kWebCommandSendPage = 9;
+constexpr int16_t kWebCommandFormPage = 16;
+constexpr int16_t kWebCommandSelectionPage = 17;
+
+// The error pages of a session.
+constexpr int16_t kWebPageSequence = 44;
+constexpr int16_t kWebPageNotFound = 45;
+constexpr int16_t kWebPageNoMenuBar = 49;
+constexpr int16_t kWebPageNoContext = 51;
+
+// One request as a session sees it.
+struct WebContextRequest {
+    bool post = false;
+    std::string path;             // decoded, the reference removed
+    int32_t context = 0;          // 0: none
+    int32_t sequence = 0;
+    std::string body;             // a post's body
+    uint32_t peerAddress = 0;
+    WebCaller caller;
+    int32_t timeoutTicks = 18000;
+};
+
+// What the web process sends: a redirect (status 302 with location), a
+// page, a 204, or an error page of that number.
+struct WebContextReply {
+    int32_t status = 200;
+    std::string location;
+    std::string body;
+    std::string type;   // the body's type; empty: HTML
+    std::string file;   // a file of the web folder to send instead of a body
+    int16_t errorPage = 0;
+};
+
+// True for the URLs a session serves: a reference, or a method keyword
+// that opens one.
+bool IsContextualRequest(const std::string& path, int32_t context);
+// Serves the request; 0, or -1 when the session could not be reached.
+int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* reply);
+// Ends every session (the web server's stop).
+void EndWebSessions();
+int32_t CountWebSessions();
+
+// The reply a method run by a session leaves: a block of data with its
+// type, a file of the web folder (its path already checked), or a
+// redirect; sent after the command. False outside a context process.
+bool WebSessionSetReplyData(const std::string& type, const std::string& data);
+bool WebSessionSetReplyFile(const std::string& path);
+bool WebSessionSetRedirect(const std::string& url);
+
+// True while the running process is a context process.
+bool IsContextProcessRunning();
+// The forms a context process shows: served to the browser until the
+// browser accepts or cancels them.
+int16_t WebServeInputForm(int16_t table, bool newRecord, bool* accepted);
+int16_t WebServeListForm(int16_t table, bool* accepted);
+
+// Page builders (run in the context process; the current selection and
+// record of the table are used). reference: the session reference text.
+// The selection page shows rowsPerPage records from firstRow (0-based;
+// 0 or less rows: the whole selection) with links to at most pageLinks
+// pages of the selection.
+struct WebSelectionLimits {
+    int32_t rowsPerPage = 20;
+    int32_t pageLinks = 20;
+    int32_t firstRow = 0;
+};
+std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits);
+std::string WebDataEntryPage(int16_t table, const std::string& reference);
+// Decodes a data-entry post (with fields, into the current record of the
+// table); 1 accepted, -1 cancelled, 0 neither.
+int WebApplyDataEntry(int16_t table, const std::string& body, bool fields);
+
+// A session's page with its links rewritten so that every click comes
+// back to the session: the values of HREF, SRC, BACKGROUND, ACTION and
+// CODEBASE in double quotes become "/KQfile/" (a page; "/KQframe/" inside
+// a FRAME tag) or "/KQBin/" (anything else) and the path, pages and the
+// "/KQMETHOD", "/KQresync" and "/KQACTION" links followed by "/%23%23" and
+// the reference. Links with "//", other schemes, picture links of
+// variables and fields, CGI links and values above 255 characters stay.
+// pageName: the page's own file (for a link that is only a fragment).
+std::string WebRewriteSessionLinks(const std::string& page, const std::string& reference, const std::string& pageName);
