@@ -2,6 +2,8 @@
 
 #include "report/CQR_Document.h"
 
+#include "language/commands/DocumentDialogs.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,8 +11,21 @@
 
 namespace {
 
-ReportFileChooser sNullChooser;
-ReportFileChooser* sChooser = &sNullChooser;
+// The program's open and save dialogs for report documents.
+class DocumentDialogChooser final : public ReportFileChooser {
+public:
+    bool ChooseReportToOpen(std::string* path) override
+    {
+        return AskOpenDocumentFile(kReportFileType, path) == 0 && !path->empty();
+    }
+    bool ChooseReportToSave(const std::string& suggested, std::string* path) override
+    {
+        return AskSaveDocumentFile(kReportFileType, suggested, path) == 0 && !path->empty();
+    }
+};
+
+DocumentDialogChooser sDialogChooser;
+ReportFileChooser* sChooser = &sDialogChooser;
 
 std::string SuggestedName(const std::string& path)
 {
@@ -24,7 +39,7 @@ std::string SuggestedName(const std::string& path)
 
 void SetReportFileChooser(ReportFileChooser* chooser)
 {
-    sChooser = chooser != nullptr ? chooser : &sNullChooser;
+    sChooser = chooser != nullptr ? chooser : &sDialogChooser;
 }
 
 ReportFileChooser& CurrentReportFileChooser()

@@ -1,7 +1,7 @@
 // The report editor's document side: a report document kept with the file
 // it came from, opened from a file, saved to it, saved under a new name and
-// reverted. The file to use is asked of the chooser that the program hands
-// in (its open and save dialogs); the null chooser answers none. A save
+// reverted. The file to use is asked of the chooser, by default the
+// program's document dialogs for the report type. A save
 // writes beside the file and renames over it, so that a failed write never
 // loses the old file. One thread. Layer: the quick report editor.
 #pragma once
@@ -15,7 +15,8 @@ class CQR_Document;
 constexpr uint32_t kReportFileType = 0x4B515345;   // 'KQSE'
 constexpr const char* kReportFileExtension = ".kqr";
 
-// The open and save dialogs, answered by a path or nothing.
+// The open and save dialogs, answered by a path or nothing (the base
+// answers nothing).
 class ReportFileChooser {
 public:
     virtual ~ReportFileChooser() = default;
@@ -24,7 +25,7 @@ public:
     virtual bool ChooseReportToSave(const std::string& /*suggested*/, std::string* /*path*/) { return false; }
 };
 
-void SetReportFileChooser(ReportFileChooser* chooser);   // null: the null chooser
+void SetReportFileChooser(ReportFileChooser* chooser);   // null: the document dialogs
 ReportFileChooser& CurrentReportFileChooser();
 
 // Errors beside the document reader's own (negative) ones.
