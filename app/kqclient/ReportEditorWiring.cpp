@@ -7,6 +7,7 @@
 #include "report/editor/ReportDocumentFile.h"
 #include "report/editor/ReportEditorWindow.h"
 
+#include "framework/core/VSystem.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/TableQueryCommands.h"
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr int16_t kCommandQuickReport = 197;
+// Report documents are ".kqr" files.
+constexpr uint32_t kReportExtension = uint32_t('k') << 24 | uint32_t('q') << 16 | uint32_t('r') << 8;
+bool sTypeAdded = false;
 
 void CmdQuickReport(CommandFrame* frame)
 {
@@ -57,10 +61,17 @@ void CmdQuickReport(CommandFrame* frame)
 void RegisterReportEditorWiring()
 {
     (void)RegisterCommandHandler(kCommandQuickReport, &CmdQuickReport);
+    if (gSystem != nullptr && !gSystem->HasFileType(kReportFileType)) {
+        gSystem->AddFileType(kReportFileType, kReportExtension, kReportFileType);
+        sTypeAdded = true;
+    }
 }
 
 void UnregisterReportEditorWiring()
 {
     (void)RegisterCommandHandler(kCommandQuickReport, nullptr);
     ReleaseQuickReportSlots();
+    if (sTypeAdded && gSystem != nullptr)
+        gSystem->RemoveFileType(kReportFileType);
+    sTypeAdded = false;
 }

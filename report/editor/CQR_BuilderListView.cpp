@@ -194,8 +194,9 @@ std::string CQR_BuilderListView::RowLabel(int32_t row) const
         return "Grand total";
     if (row < 3 || row >= rows)
         return {};
-    // Row r subtotals sort entry (break levels - r + 1), innermost first.
-    const int32_t entry = fDocument->GetBreakLevelCount() - row + 1;
+    // Row r subtotals sort entry (break levels - r + 2): the innermost
+    // (last) entry on row 3, the outermost (first) on row R - 2.
+    const int32_t entry = fDocument->GetBreakLevelCount() - row + 2;
     const auto& order = fDocument->GetSortOrder();
     std::string name;
     if (entry >= 1 && size_t(entry) <= order.size()) {

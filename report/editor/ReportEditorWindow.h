@@ -1,9 +1,10 @@
 // The quick report editor: the program's form "NQR_Dialog" run as a modal
 // dialog on one table, its plug-in area "nqr_area" holding the builder
 // area (the table's fields on the left, the list builder's grid on the
-// right). A field pressed in the list and released over the grid is
-// dropped there (between columns near an edge, onto a column in its
-// middle); a click selects a cell, a row (row label) or a column (its
+// right). A field clicked in the list is taken, and dropped where the
+// grid is clicked next (between columns near an edge, onto a column in
+// its middle; the dialog layer gives the area presses, not releases); a
+// click selects a cell, a row (row label) or a column (its
 // source); a click on the single selected cell edits its text in place
 // (Return or Tab commits, Escape drops the edit); a column edge dragged
 // resizes the column. The buttons run the list builder's commands on the
