@@ -52,7 +52,7 @@ void CmdQuickReport(CommandFrame* frame)
         return;   // nothing named and no editor asked for: OK stays 0
     }
     bool cancelled = true;
-    (void)OpenQuickReportEditor(table, nullptr, &cancelled);
+    (void)OpenQuickReportEditor(table, nullptr, &cancelled);   // the out flag says it
     SetOKStatus(cancelled ? 0 : 1);
 }
 
@@ -60,7 +60,7 @@ void CmdQuickReport(CommandFrame* frame)
 
 void RegisterReportEditorWiring()
 {
-    (void)RegisterCommandHandler(kCommandQuickReport, &CmdQuickReport);
+    (void)RegisterCommandHandler(kCommandQuickReport, &CmdQuickReport);   // a number in range
     if (gSystem != nullptr && !gSystem->HasFileType(kReportFileType)) {
         gSystem->AddFileType(kReportFileType, kReportExtension, kReportFileType);
         sTypeAdded = true;
@@ -69,7 +69,7 @@ void RegisterReportEditorWiring()
 
 void UnregisterReportEditorWiring()
 {
-    (void)RegisterCommandHandler(kCommandQuickReport, nullptr);
+    (void)RegisterCommandHandler(kCommandQuickReport, nullptr);   // a number in range
     ReleaseQuickReportSlots();
     if (sTypeAdded && gSystem != nullptr)
         gSystem->RemoveFileType(kReportFileType);

@@ -385,7 +385,7 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
     case kCmdItalic:
     case kCmdUnderline: {
         const int16_t bit = int16_t(1 << (command - kCmdBold));
-        (void)ApplyStyle(-1, on ? bit : 0, on ? 0 : bit, -1000);
+        (void)ApplyStyle(-1, on ? bit : 0, on ? 0 : bit, -1000);   // unchanged cells are no error
         return true;
     }
     case kCmdJustifyLeft:
@@ -393,11 +393,12 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
     case kCmdJustifyRight:
     case kCmdJustifyDefault: {
         static const int16_t kJustification[] = {10, 11, 9};
-        (void)ApplyStyle(-1, 0, 0, command == kCmdJustifyDefault ? 0 : kJustification[command - kCmdJustifyLeft]);
+        const int16_t justification = command == kCmdJustifyDefault ? 0 : kJustification[command - kCmdJustifyLeft];
+        (void)ApplyStyle(-1, 0, 0, justification);   // as above
         return true;
     }
     case kCmdPlain:
-        (void)ApplyStyle(-1, 0, int16_t(0x7F), -1000);
+        (void)ApplyStyle(-1, 0, int16_t(0x7F), -1000);   // as above
         return true;
     case kCmdSum:
     case kCmdAverage:
@@ -407,7 +408,7 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
     case kCmdStandardDeviation: {
         // 506 sum 1, 507 average 2, 508 minimum 4, 509 maximum 8, 510 count 16, 513 deviation 32.
         const uint8_t bit = command == kCmdStandardDeviation ? 32 : uint8_t(1 << (command - kCmdSum));
-        (void)SetOperators(on ? bit : 0, on ? 0 : bit);
+        (void)SetOperators(on ? bit : 0, on ? 0 : bit);   // no selection changes nothing
         return true;
     }
     case kCmdNewReport:
@@ -485,7 +486,7 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
     default:
         if (command >= kCmdFontSizeFirst && command <= kCmdFontSizeLast) {
             if (command > kCmdFontSizeFirst)
-                (void)ApplyStyle(int16_t(command - kCmdFontSizeFirst), 0, 0, -1000);
+                (void)ApplyStyle(int16_t(command - kCmdFontSizeFirst), 0, 0, -1000);   // as above
             return true;
         }
         return false;

@@ -92,12 +92,12 @@ int32_t ReportDocumentFile::WriteTo(const std::string& path)
         out.flush();
         if (!out) {
             out.close();
-            (void)std::remove(temporary.c_str());
+            (void)std::remove(temporary.c_str());   // the write already failed
             return kReportFileNotWritten;
         }
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        (void)std::remove(temporary.c_str());
+        (void)std::remove(temporary.c_str());   // the write already failed
         return kReportFileNotWritten;
     }
     fPath = path;

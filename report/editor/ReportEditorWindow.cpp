@@ -124,7 +124,7 @@ public:
             const CQR_Selection& s = fGrid.Selection();
             if (s.IsOneCell() && s.firstColumn == hit.column && s.firstRow == hit.row && hit.column >= 1
                 && hit.row >= 1)
-                (void)fGrid.BeginCellEdit();
+                (void)fGrid.BeginCellEdit();   // a cell without text stays selected
             else {
                 fGrid.EndCellEdit();
                 fGrid.SelectCell(hit.column, hit.row);
@@ -184,8 +184,10 @@ private:
     {
         const int16_t field = fPicked;
         fPicked = 0;
-        if (gx >= 0)
-            (void)fGrid.DropSource(fGrid.FindDropPosition(gx), new CQR_Data_Field_Ref(fTable, field));
+        if (gx >= 0) {
+            const int32_t position = fGrid.FindDropPosition(gx);
+            (void)fGrid.DropSource(position, new CQR_Data_Field_Ref(fTable, field));   // the grid shows it
+        }
         Redraw();
     }
 
@@ -292,7 +294,7 @@ protected:
     {
         fView->SetActive(true);
         fView->MakeDefault();
-        (void)fView->TakeFocus();
+        (void)fView->TakeFocus();   // it takes the focus when the area has it
     }
 
 private:
@@ -352,7 +354,7 @@ protected:
     {
         for (const ButtonCommand& button : kButtons)
             if (objectName == button.name) {
-                (void)fGrid.DoCommand(button.command);
+                (void)fGrid.DoCommand(button.command);   // every button names a builder command
                 Redraw();
                 return;
             }
@@ -364,9 +366,10 @@ protected:
         } else if (objectName == "bBold") {
             CQR_FontInfo font;
             const CQR_Selection s = fGrid.Expanded();
-            const bool bold = !s.Empty() && fGrid.GetCellStyle(std::max(1, s.firstColumn), std::max(1, s.firstRow), &font)
+            const bool bold = !s.Empty()
+                && fGrid.GetCellStyle(std::max(1, s.firstColumn), std::max(1, s.firstRow), &font)
                 && (font.style & 1) != 0;
-            (void)fGrid.DoCommand(kCmdBold, bold ? 0 : 1);
+            (void)fGrid.DoCommand(kCmdBold, bold ? 0 : 1);   // a builder command
         } else if (objectName == "bBreak") {
             AddBreak();
         } else {

@@ -118,7 +118,8 @@ protected:
     {
         const std::string script = fFolder + "/input";
         NativeChildProcess client;
-        if (StartClient("Rae", "alice-pw", &client, {"--show"}, {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"}) != 0)
+        const std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
+        if (StartClient("Rae", "alice-pw", &client, {"--show"}, environment) != 0)
             return "<not started>";
         std::string output;
         const std::string marker = "kqclient: dialog shown: ";

@@ -232,7 +232,8 @@ TEST_F(BuilderListViewTest, GridRowsHitsAndDropPositions)
     };
     const int32_t y1 = view.RowTop(1) + view.RowHeight(1) / 2;
     for (const HitCase h : {HitCase{left3 + 20, y1, kHitCell, 3, 1}, HitCase{left3 + 1, y1, kHitLeftEdge, 3, 1},
-             HitCase{left3 + width3 - 1, y1, kHitRightEdge, 3, 1}, HitCase{left3 + 20, view.RowTop(2), kHitTopEdge, 3, 2},
+             HitCase{left3 + width3 - 1, y1, kHitRightEdge, 3, 1},
+             HitCase{left3 + 20, view.RowTop(2), kHitTopEdge, 3, 2},
              HitCase{view.TotalWidth() + 1, 1, kHitNone, -1, -1}}) {
         const CQR_GridHit hit = view.HitTest(h.x, h.y);
         EXPECT_EQ(hit.part, h.part) << h.x << "," << h.y;
