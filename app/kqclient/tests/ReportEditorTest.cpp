@@ -7,8 +7,10 @@
 // dialog. The window after these steps matches the golden image
 // tests/data/report-editor.png. The saved .kqr file reads back to the same
 // document, and so does that document written in the other byte order;
-// the editor's OK leaves OK at 1.
+// the editor's OK leaves OK at 1. The sample's own menu opens the editor.
 #include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "app/kqclient/tests/HeadlessInput.h"
 
 #include "report/CQR_Document.h"
 #include "report/editor/ReportDocumentFile.h"
@@ -229,6 +231,37 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
         EXPECT_EQ(Bytes(again, false), Bytes(loaded, false)) << bigEndian;
     }
     EXPECT_EQ(Bytes(loaded, false), stored);
+}
+
+// The sample as it ships: its customer list's Records menu opens the
+// editor on the customers (Quick Report..., Ctrl+T), whose Cancel ends it.
+class ShippedSampleReportEditorTest : public ServedSampleTest {
+protected:
+    ShippedSampleReportEditorTest()
+    {
+        fShippedSample = true;
+        fServeSampleRecords = true;
+    }
+};
+
+TEST_F(ShippedSampleReportEditorTest, TheCustomerListsMenuOpensTheEditor)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DIALOG_INPUT=1"})) << output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output)) << output;
+    SendInput(kqtest::ControlLetter('t'));
+    const std::string shown = "kqclient: dialog shown: NQR_Dialog at ";
+    ASSERT_TRUE(ReadUntil(&client, shown, &output)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "\n", &output, output.find(shown))) << output;
+    SendInput(kqtest::kEscapeKey);
+    const std::string ran = "kqclient: method Quick report customers ran (error 0)\n";
+    ASSERT_TRUE(ReadUntil(&client, ran, &output)) << output;
+    SendInput(kqtest::kQuitWhenIdle);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 } // namespace report_editor_test
