@@ -111,6 +111,10 @@ public:
             Drop(gx);
             return true;
         }
+        if (fResizing >= 1) {
+            EndResize(gx, y);
+            return true;
+        }
         const CQR_GridHit hit = fGrid.HitTest(gx, y);
         if (hit.part == kHitLeftEdge || hit.part == kHitRightEdge) {
             fGrid.EndCellEdit();
@@ -141,11 +145,7 @@ public:
     {
         const int32_t gx = click.X() - kFieldListWidth;
         if (fResizing >= 1) {
-            // 20 pixels or more away vertically: the width goes back.
-            const bool away = std::abs(click.Y() - fResizeStartY) >= 20;
-            fGrid.SetColumnWidth(fResizing, away ? fResizeStartWidth : fResizeStartWidth + gx - fResizeStartX);
-            fResizing = -1;
-            Redraw();
+            EndResize(gx, click.Y());
             return true;
         }
         if (fPicked != 0 && gx >= 0)
@@ -180,6 +180,17 @@ public:
     }
 
 private:
+    // The edge taken goes where the mouse is released (or, where the host
+    // gives presses alone, where it is pressed next); 20 pixels or more
+    // away vertically, the width goes back to what it was.
+    void EndResize(int32_t gx, int32_t y)
+    {
+        const bool away = std::abs(y - fResizeStartY) >= 20;
+        fGrid.SetColumnWidth(fResizing, away ? fResizeStartWidth : fResizeStartWidth + gx - fResizeStartX);
+        fResizing = -1;
+        Redraw();
+    }
+
     void Drop(int32_t gx)
     {
         const int16_t field = fPicked;

@@ -6,8 +6,8 @@
 // its middle; the dialog layer gives the area presses, not releases); a
 // click selects a cell, a row (row label) or a column (its
 // source); a click on the single selected cell edits its text in place
-// (Return or Tab commits, Escape drops the edit); a column edge dragged
-// resizes the column. The buttons run the list builder's commands on the
+// (Return or Tab commits, Escape drops the edit); a column edge taken
+// goes where the next press (or the release) puts it. The buttons run the list builder's commands on the
 // selection. When the dialog closes the document is written into the
 // table's report slot, which the next editor run on that table reads.
 // One thread. Layer: the quick report editor.

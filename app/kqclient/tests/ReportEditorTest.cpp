@@ -3,8 +3,8 @@
 // (Quick report with a document that does not load), and scripted input
 // on the headless frame designs a report in it: Customer and Total taken
 // from the field list and dropped onto the grid, a break on
-// Customer, Sum set on Total's subtotal, the report saved through the save
-// dialog. The window after these steps matches the golden image
+// Customer, Sum set on Total's subtotal, Total's column widened by its
+// edge, the report saved through the save dialog. The window after these steps matches the golden image
 // tests/data/report-editor.png. The saved .kqr file reads back to the same
 // document, and so does that document written in the other byte order;
 // the editor's OK leaves OK at 1. The sample's own menu opens the editor.
@@ -184,6 +184,9 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
             // Total's subtotal cell, then Sum.
             steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, 3 * kRow + kRow / 2);
             steps += At("click", w, 110, 303);   // Sum
+            // Total's right edge taken and put 40 pixels further right.
+            steps += GridClick(w, kLabelColumn + 2 * kColumn - 1, kRow + kRow / 2);
+            steps += GridClick(w, kLabelColumn + 2 * kColumn + 39, kRow + kRow / 2);
             steps += At("click", w, 176, 332);   // Save: the save dialog
             return steps;
         }
@@ -224,6 +227,9 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
     EXPECT_EQ(loaded.GetBreakOperators(0, 0), 0);
     EXPECT_EQ(loaded.ColumnAt(0)->title, "Customer");
     EXPECT_EQ(loaded.ColumnAt(1)->title, "Total");
+    EXPECT_EQ(loaded.ColumnAt(0)->width, -1);
+    EXPECT_EQ(loaded.ColumnAt(1)->width, kColumn + 40);
+    EXPECT_FALSE(loaded.ColumnAt(1)->autoWidth);
     // The same document from either byte order.
     for (const bool bigEndian : {false, true}) {
         CQR_Document again(nullptr, 3);
