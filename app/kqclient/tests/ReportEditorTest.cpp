@@ -7,7 +7,9 @@
 // edge, the report saved through the save dialog. The window after these steps matches the golden image
 // tests/data/report-editor.png. The saved .kqr file reads back to the same
 // document, and so does that document written in the other byte order;
-// the editor's OK leaves OK at 1. The sample's own menu opens the editor.
+// the editor's OK leaves OK at 1. A second editor on the table starts with
+// the report the first one left (saved again, it writes the same bytes);
+// its Cancel leaves OK at 0. The sample's own menu opens the editor.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "app/kqclient/tests/HeadlessInput.h"
@@ -30,6 +32,8 @@ const char* const kEditorStructure = R"(
 method "Report editor check"
     Quick report([Orders];"no-such-report.kqr")
     Show alert("Editor: "+Value to text(OK))
+    Quick report([Orders];"no-such-report.kqr")
+    Show alert("Editor again: "+Value to text(OK))
 end method
 
 user Rae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report editor check"
@@ -170,6 +174,7 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
     const std::string saved = fFolder + "/orders.kqr";   // typed
     const std::string shot = fFolder + "/report-editor.png";
     int32_t editors = 0;
+    int32_t saves = 0;
     Window editor;
     const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
         if (name == "NQR_Dialog" && editors++ == 0) {
@@ -190,8 +195,16 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
             steps += At("click", w, 176, 332);   // Save: the save dialog
             return steps;
         }
+        // The second editor starts with the first one's report: saved
+        // under another name, then cancelled.
         if (name == "NQR_Dialog")
-            return "key 27 27\n";
+            return At("click", w, 252, 332);   // Save As
+        if (name == "SaveFile" && saves++ == 1) {
+            std::string keys;
+            for (int i = 0; i < 24; ++i)
+                keys += "key 8 8\n";
+            return keys + Typed(fFolder + "/again.kqr") + "key 13 13\n" + At("move", editor, 300, 20) + "key 27 27\n";
+        }
         if (name == "SaveFile") {
             // The file chosen, the editor drawn again, then its OK.
             // The suggested name cleared first.
@@ -204,7 +217,7 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
         return "key 13 13\n";
     });
     ASSERT_NE(output.find("dialog shown: NQR_Dialog"), std::string::npos) << output;
-    ExpectLinesAndNoError(output, {"save dialog", "alert: Editor: 1"});
+    ExpectLinesAndNoError(output, {"save dialog", "alert: Editor: 1", "save dialog", "alert: Editor again: 0"});
     ExpectGolden(shot, "report-editor");
     // The save dialog gives the name the report type's extension.
     const std::string chosen = "kqclient: chosen: ";
@@ -237,6 +250,14 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
         EXPECT_EQ(Bytes(again, false), Bytes(loaded, false)) << bigEndian;
     }
     EXPECT_EQ(Bytes(loaded, false), stored);
+    // What the second editor started with.
+    const size_t second = output.find(chosen, at + chosen.size());
+    ASSERT_NE(second, std::string::npos) << output;
+    const std::string againPath = output.substr(second + chosen.size(),
+        output.find('\n', second) - second - chosen.size());
+    std::ifstream againIn(againPath, std::ios::binary);
+    const std::vector<uint8_t> again((std::istreambuf_iterator<char>(againIn)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(again, stored) << againPath;
 }
 
 // The sample as it ships: its customer list's Records menu opens the
