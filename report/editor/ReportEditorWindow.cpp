@@ -97,6 +97,9 @@ public:
 
     bool OnMouseDown(VClic& click) override
     {
+        // The keys typed into a cell come here.
+        if (!IsFocused())
+            (void)TakeFocus();   // a view that cannot take it gets no keys, and edits nothing
         const int32_t x = click.X();
         const int32_t y = click.Y();
         if (x < kFieldListWidth) {

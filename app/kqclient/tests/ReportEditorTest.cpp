@@ -4,7 +4,8 @@
 // on the headless frame designs a report in it: Customer and Total taken
 // from the field list and dropped onto the grid, a break on
 // Customer, Sum set on Total's subtotal, Total's column widened by its
-// edge, the report saved through the save dialog. The window after these steps matches the golden image
+// edge, its title typed over in place, the report saved through the save
+// dialog. The window after these steps matches the golden image
 // tests/data/report-editor.png. The saved .kqr file reads back to the same
 // document, and so does that document written in the other byte order;
 // the editor's OK leaves OK at 1. A second editor on the table starts with
@@ -192,6 +193,12 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
             // Total's right edge taken and put 40 pixels further right.
             steps += GridClick(w, kLabelColumn + 2 * kColumn - 1, kRow + kRow / 2);
             steps += GridClick(w, kLabelColumn + 2 * kColumn + 39, kRow + kRow / 2);
+            // Total's title clicked twice and typed over in place.
+            steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, kRow + kRow / 2);
+            steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, kRow + kRow / 2);
+            for (int i = 0; i < 5; ++i)
+                steps += "key 8 8\n";
+            steps += Typed("Amount") + "key 9 9\n";   // Tab ends the editing
             steps += At("click", w, 176, 332);   // Save: the save dialog
             return steps;
         }
@@ -239,7 +246,7 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
     EXPECT_EQ(loaded.GetBreakOperators(1, 0), kSummarySum);
     EXPECT_EQ(loaded.GetBreakOperators(0, 0), 0);
     EXPECT_EQ(loaded.ColumnAt(0)->title, "Customer");
-    EXPECT_EQ(loaded.ColumnAt(1)->title, "Total");
+    EXPECT_EQ(loaded.ColumnAt(1)->title, "Amount");
     EXPECT_EQ(loaded.ColumnAt(0)->width, -1);
     EXPECT_EQ(loaded.ColumnAt(1)->width, kColumn + 40);
     EXPECT_FALSE(loaded.ColumnAt(1)->autoWidth);
