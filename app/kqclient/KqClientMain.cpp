@@ -30,6 +30,7 @@
 #include "app/kqclient/ImportExportWiring.h"
 #include "app/kqclient/XmlWiring.h"
 #include "app/kqclient/ReportWiring.h"
+#include "app/kqclient/ReportEditorWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "app/kqclient/UserEnvironmentWiring.h"
 #include "app/kqclient/WindowsWiring.h"
@@ -508,6 +509,7 @@ int main(int argc, char** argv)
         RegisterWebWiring();
         // The quick report area commands reach the report documents.
         RegisterReportWiring();
+        RegisterReportEditorWiring();
         // What a replacement of the client left beside its folder goes to
         // the trash; nothing is shown either way, so the result is no one's.
         (void)EmptyTrashFolder();
@@ -515,6 +517,7 @@ int main(int argc, char** argv)
     upper.stop = [](void*) {
         UnregisterWebWiring();
         UnregisterUserEnvironmentWiring();
+        UnregisterReportEditorWiring();
         UnregisterReportWiring();
         UnregisterImportExportWiring();
         UnregisterToolbarWiring();

@@ -1,0 +1,301 @@
+// The quick report editor in the built kqclient against the built
+// kqserver serving the order book: a start-up method opens it on [Orders]
+// (Quick report with a document that does not load), and scripted input
+// on the headless frame designs a report in it: Customer and Total taken
+// from the field list and dropped onto the grid, a break on
+// Customer, Sum set on Total's subtotal, Total's column widened by its
+// edge, its title typed over in place, the report saved through the save
+// dialog. The window after these steps matches the golden image
+// tests/data/report-editor.png. The saved .kqr file reads back to the same
+// document, and so does that document written in the other byte order;
+// the editor's OK leaves OK at 1. A second editor on the table starts with
+// the report the first one left (saved again, it writes the same bytes);
+// its Cancel leaves OK at 0. The sample's own menu opens the editor.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "app/kqclient/tests/HeadlessInput.h"
+
+#include "report/CQR_Document.h"
+#include "report/editor/ReportDocumentFile.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace report_editor_test {
+
+const char* const kEditorStructure = R"(
+method "Report editor check"
+    Quick report([Orders];"no-such-report.kqr")
+    Show alert("Editor: "+Value to text(OK))
+    Quick report([Orders];"no-such-report.kqr")
+    Show alert("Editor again: "+Value to text(OK))
+end method
+
+user Rae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report editor check"
+)";
+
+// Where the form puts the builder area and the buttons (content
+// coordinates of the dialog), and the builder's own measures.
+constexpr int32_t kAreaLeft = 14;
+constexpr int32_t kAreaTop = 34;
+constexpr int32_t kFieldList = 120;
+constexpr int32_t kFieldRow = 16;
+constexpr int32_t kLabelColumn = 90;
+constexpr int32_t kColumn = 100;
+constexpr int32_t kRow = 17;
+
+struct Window {
+    int32_t h = 0;
+    int32_t v = 0;
+};
+
+std::string At(const char* verb, const Window& w, int32_t h, int32_t v)
+{
+    return std::string(verb) + " " + std::to_string(w.h + h) + " " + std::to_string(w.v + v) + "\n";
+}
+
+// A field of the list taken (a click on it) and dropped where the grid is
+// clicked next, at x (grid coordinates).
+std::string DragField(const Window& w, int32_t field, int32_t gridX)
+{
+    const int32_t v = kAreaTop + (field - 1) * kFieldRow + kFieldRow / 2;
+    return At("click", w, kAreaLeft + 30, v) + At("click", w, kAreaLeft + kFieldList + gridX, kAreaTop + 30);
+}
+
+std::string GridClick(const Window& w, int32_t gridX, int32_t gridY)
+{
+    return At("click", w, kAreaLeft + kFieldList + gridX, kAreaTop + gridY);
+}
+
+std::string Typed(const std::string& text)
+{
+    std::string keys;
+    for (const char c : text)
+        keys += "key " + std::to_string(int(uint8_t(c))) + " " + std::to_string(int(uint8_t(c))) + "\n";
+    return keys;
+}
+
+// The order book's first four tables as the report reader checks its
+// sources against them (six fields each), for the test's length.
+class OrderBookTables {
+public:
+    OrderBookTables()
+    {
+        for (Handle& table : sTables)
+            table = TbNewHandle(4);
+        CodeStructureHooks hooks;
+        hooks.tableCount = [](void*) -> int16_t { return 4; };
+        hooks.tableDefinition = [](int16_t table, void*) -> Handle {
+            return table >= 1 && table <= 4 ? sTables[table - 1] : nullptr;
+        };
+        hooks.fieldCount = [](Handle, void*) -> int16_t { return 6; };
+        hooks.fieldType = [](Handle, int16_t, void*) -> int16_t { return 0; };
+        SetCodeStructureHooks(hooks);
+    }
+    ~OrderBookTables()
+    {
+        SetCodeStructureHooks({});
+        for (Handle table : sTables)
+            TbDisposeHandle(table);
+    }
+    OrderBookTables(const OrderBookTables&) = delete;
+    OrderBookTables& operator=(const OrderBookTables&) = delete;
+
+private:
+    static inline Handle sTables[4] = {};
+};
+
+class ReportEditorTest : public ServedSampleTest {
+protected:
+    ReportEditorTest()
+    {
+        fStructureOptions = kEditorStructure;
+        fServeSampleRecords = true;
+    }
+
+    // Runs Rae's client; each dialog shown gets the answer its name asks
+    // for (Return for the others). The output.
+    std::string RunAnswering(const std::function<std::string(const std::string&, const Window&)>& answer)
+    {
+        const std::string script = fFolder + "/input";
+        NativeChildProcess client;
+        const std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
+        if (StartClient("Rae", "alice-pw", &client, {"--show"}, environment) != 0)
+            return "<not started>";
+        std::string output;
+        const std::string marker = "kqclient: dialog shown: ";
+        size_t scanned = 0;
+        char buffer[4096];
+        int32_t quiet = 0;
+        for (;;) {
+            const size_t at = output.find(marker, scanned);
+            const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
+            if (end != std::string::npos) {
+                scanned = end;
+                std::istringstream line(output.substr(at + marker.size(), end - at - marker.size()));
+                std::string name;
+                std::string word;
+                while (line >> word && word != "at")
+                    name += (name.empty() ? "" : " ") + word;
+                Window window;
+                line >> window.h >> window.v;
+                std::ofstream(script + ".part") << answer(name, window);
+                std::filesystem::rename(script + ".part", script);
+                continue;
+            }
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0 || (n == 0 && ++quiet >= 60))
+                break;
+            if (n > 0)
+                output.append(buffer, size_t(n));
+        }
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        return output;
+    }
+
+    static std::vector<uint8_t> Bytes(const CQR_Document& doc, bool bigEndian)
+    {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(doc.WriteToBytes(&bytes, bigEndian), 0);
+        return bytes;
+    }
+};
+
+TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
+{
+    fQuickStart = true;
+    const std::string saved = fFolder + "/orders.kqr";   // typed
+    const std::string shot = fFolder + "/report-editor.png";
+    int32_t editors = 0;
+    int32_t saves = 0;
+    Window editor;
+    const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
+        if (name == "NQR_Dialog" && editors++ == 0) {
+            editor = w;
+            std::string steps;
+            // Customer, then Total right of it.
+            steps += DragField(w, 1, kLabelColumn + 20);
+            steps += DragField(w, 2, kLabelColumn + kColumn + 30);
+            // Customer's column (its source cell) selected, and a break on it.
+            steps += GridClick(w, kLabelColumn + kColumn / 2, kRow / 2);
+            steps += At("click", w, 44, 303);   // Break
+            // Total's subtotal cell, then Sum.
+            steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, 3 * kRow + kRow / 2);
+            steps += At("click", w, 110, 303);   // Sum
+            // Total's right edge taken and put 40 pixels further right.
+            steps += GridClick(w, kLabelColumn + 2 * kColumn - 1, kRow + kRow / 2);
+            steps += GridClick(w, kLabelColumn + 2 * kColumn + 39, kRow + kRow / 2);
+            // Total's title clicked twice and typed over in place.
+            steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, kRow + kRow / 2);
+            steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, kRow + kRow / 2);
+            for (int i = 0; i < 5; ++i)
+                steps += "key 8 8\n";
+            steps += Typed("Amount") + "key 9 9\n";   // Tab ends the editing
+            steps += At("click", w, 176, 332);   // Save: the save dialog
+            return steps;
+        }
+        // The second editor starts with the first one's report: saved
+        // under another name, then cancelled.
+        if (name == "NQR_Dialog")
+            return At("click", w, 252, 332);   // Save As
+        if (name == "SaveFile" && saves++ == 1) {
+            std::string keys;
+            for (int i = 0; i < 24; ++i)
+                keys += "key 8 8\n";
+            return keys + Typed(fFolder + "/again.kqr") + "key 13 13\n" + At("move", editor, 300, 20) + "key 27 27\n";
+        }
+        if (name == "SaveFile") {
+            // The file chosen, the editor drawn again, then its OK.
+            // The suggested name cleared first.
+            std::string keys;
+            for (int i = 0; i < 24; ++i)
+                keys += "key 8 8\n";
+            return keys + Typed(saved) + "key 13 13\n" + At("move", editor, 300, 20) + "screenshot " + shot + "\n"
+                + At("click", editor, 584, 332);
+        }
+        return "key 13 13\n";
+    });
+    ASSERT_NE(output.find("dialog shown: NQR_Dialog"), std::string::npos) << output;
+    ExpectLinesAndNoError(output, {"save dialog", "alert: Editor: 1", "save dialog", "alert: Editor again: 0"});
+    ExpectGolden(shot, "report-editor");
+    // The save dialog gives the name the report type's extension.
+    const std::string chosen = "kqclient: chosen: ";
+    const size_t at = output.find(chosen, output.find("kqclient: save dialog"));
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string path = output.substr(at + chosen.size(), output.find('\n', at) - at - chosen.size());
+    EXPECT_EQ(path.rfind(fFolder + "/orders.", 0), 0u) << path;
+    ASSERT_TRUE(std::filesystem::exists(path)) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    OrderBookTables tables;
+    CQR_Document loaded(nullptr, 3);
+    ASSERT_EQ(loaded.ReadFromBytes(stored), 0);
+    ASSERT_EQ(loaded.CountColumns(), 2) << output;
+    EXPECT_EQ(loaded.GetSortOrder(), std::vector<int16_t>{1});
+    EXPECT_EQ(loaded.GetBreakLevelCount(), 2);
+    EXPECT_EQ(loaded.GetBreakOperators(1, 0), kSummarySum);
+    EXPECT_EQ(loaded.GetBreakOperators(0, 0), 0);
+    EXPECT_EQ(loaded.ColumnAt(0)->title, "Customer");
+    EXPECT_EQ(loaded.ColumnAt(1)->title, "Amount");
+    EXPECT_EQ(loaded.ColumnAt(0)->width, -1);
+    EXPECT_EQ(loaded.ColumnAt(1)->width, kColumn + 40);
+    EXPECT_FALSE(loaded.ColumnAt(1)->autoWidth);
+    // The same document from either byte order.
+    for (const bool bigEndian : {false, true}) {
+        CQR_Document again(nullptr, 3);
+        ASSERT_EQ(again.ReadFromBytes(Bytes(loaded, bigEndian)), 0);
+        EXPECT_EQ(Bytes(again, false), Bytes(loaded, false)) << bigEndian;
+    }
+    EXPECT_EQ(Bytes(loaded, false), stored);
+    // What the second editor started with.
+    const size_t second = output.find(chosen, at + chosen.size());
+    ASSERT_NE(second, std::string::npos) << output;
+    const std::string againPath = output.substr(second + chosen.size(),
+        output.find('\n', second) - second - chosen.size());
+    std::ifstream againIn(againPath, std::ios::binary);
+    const std::vector<uint8_t> again((std::istreambuf_iterator<char>(againIn)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(again, stored) << againPath;
+}
+
+// The sample as it ships: its customer list's Records menu opens the
+// editor on the customers (Quick Report..., Ctrl+T), whose Cancel ends it.
+class ShippedSampleReportEditorTest : public ServedSampleTest {
+protected:
+    ShippedSampleReportEditorTest()
+    {
+        fShippedSample = true;
+        fServeSampleRecords = true;
+    }
+};
+
+TEST_F(ShippedSampleReportEditorTest, TheCustomerListsMenuOpensTheEditor)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DIALOG_INPUT=1"})) << output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output)) << output;
+    SendInput(kqtest::ControlLetter('t'));
+    const std::string shown = "kqclient: dialog shown: NQR_Dialog at ";
+    ASSERT_TRUE(ReadUntil(&client, shown, &output)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "\n", &output, output.find(shown))) << output;
+    SendInput(kqtest::kEscapeKey);
+    const std::string ran = "kqclient: method Quick report customers ran (error 0)\n";
+    ASSERT_TRUE(ReadUntil(&client, ran, &output)) << output;
+    SendInput(kqtest::kQuitWhenIdle);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+} // namespace report_editor_test

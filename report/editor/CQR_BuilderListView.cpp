@@ -1,0 +1,494 @@
+#include "report/editor/CQR_BuilderListView.h"
+
+#include "report/CQR_Data_Ref.h"
+#include "report/editor/ReportDocumentFile.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t kLabelColumnWidth = 90;
+constexpr int32_t kAutoColumnWidth = 100;
+constexpr int32_t kLineHeight = 17;
+constexpr int32_t kEdge = 3;
+constexpr int32_t kDropEdge = 10;
+constexpr int32_t kMinimumWidth = 10;
+
+int32_t CountBits(uint8_t bits)
+{
+    int32_t n = 0;
+    for (; bits != 0; bits &= uint8_t(bits - 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+CQR_BuilderListView::CQR_BuilderListView(CQR_Document* document, ReportDocumentFile* file)
+    : fDocument(document), fFile(file)
+{
+}
+
+int32_t CQR_BuilderListView::GetColumnWidth(int32_t column) const
+{
+    if (column == 0)
+        return kLabelColumnWidth;
+    const CQR_Column* c = fDocument->ColumnAt(int16_t(column - 1));
+    if (c == nullptr)
+        return 0;
+    return c->autoWidth || c->width < 1 ? kAutoColumnWidth : c->width;
+}
+
+void CQR_BuilderListView::SetColumnWidth(int32_t column, int32_t width)
+{
+    if (column < 1 || column >= ColumnCount())
+        return;
+    fDocument->SetColumnWidth(int16_t(column - 1), int16_t(std::clamp(width, kMinimumWidth, 32000)));
+}
+
+int32_t CQR_BuilderListView::RowHeight(int32_t row) const
+{
+    if (row < 0 || row >= RowCount())
+        return 0;
+    if (!IsBreakRow(row))
+        return kLineHeight;
+    // One band per summary operator of the row's tallest cell.
+    int32_t bands = 1;
+    for (int16_t c = 0; c < fDocument->CountColumns(); ++c)
+        if (fDocument->GetBreakText(c, int16_t(row - 3)).empty())
+            bands = std::max(bands, CountBits(fDocument->GetBreakOperators(c, int16_t(row - 3))));
+    return kLineHeight * bands;
+}
+
+int32_t CQR_BuilderListView::ColumnLeft(int32_t column) const
+{
+    int32_t x = 0;
+    for (int32_t g = 0; g < column && g < ColumnCount(); ++g)
+        x += GetColumnWidth(g);
+    return x;
+}
+
+int32_t CQR_BuilderListView::RowTop(int32_t row) const
+{
+    int32_t y = 0;
+    for (int32_t r = 0; r < row && r < RowCount(); ++r)
+        y += RowHeight(r);
+    return y;
+}
+
+CQR_GridHit CQR_BuilderListView::HitTest(int32_t x, int32_t y) const
+{
+    CQR_GridHit hit;
+    int32_t left = 0;
+    for (int32_t g = 0; g < ColumnCount(); ++g) {
+        const int32_t right = left + GetColumnWidth(g);
+        if (x >= left && x < right) {
+            hit.column = g;
+            if (g > 1 && x - left < kEdge)
+                hit.part = kHitLeftEdge;
+            else if (g != 0 && right - x <= kEdge)
+                hit.part = kHitRightEdge;
+            break;
+        }
+        left = right;
+    }
+    if (hit.column < 0)
+        return {};
+    int32_t top = 0;
+    for (int32_t r = 0; r < RowCount(); ++r) {
+        const int32_t bottom = top + RowHeight(r);
+        if (y >= top && y < bottom) {
+            hit.row = r;
+            break;
+        }
+        top = bottom;
+    }
+    if (hit.row < 0 || hit.part != kHitNone)
+        return hit;
+    if (hit.row > 1 && y - top < kEdge)
+        hit.part = kHitTopEdge;
+    else if (hit.row != 0 && top + RowHeight(hit.row) - y <= kEdge)
+        hit.part = kHitBottomEdge;
+    else
+        hit.part = kHitCell;
+    return hit;
+}
+
+int32_t CQR_BuilderListView::FindDropPosition(int32_t x) const
+{
+    int32_t left = 0;
+    int32_t position = ColumnCount();   // beyond the last column: N + 1
+    for (int32_t g = 0; g < ColumnCount(); ++g) {
+        const int32_t width = GetColumnWidth(g);
+        if (x >= left && x < left + width) {
+            if (x - left < kDropEdge || left + width - x <= kDropEdge)
+                position = g + (x > left + width / 2 ? 1 : 0);
+            else
+                position = -g;
+            break;
+        }
+        left += width;
+    }
+    return position == 0 ? 1 : position;
+}
+
+bool CQR_BuilderListView::DropSource(int32_t position, CQR_Data_Ref* source)
+{
+    if (source == nullptr)
+        return false;
+    if (position < 0) {
+        if (-position >= ColumnCount() || position == 0) {
+            delete source;
+            return false;
+        }
+        fDocument->SetColumnSource(int16_t(-position - 1), source);
+        return true;
+    }
+    const int32_t before = std::clamp(position, 1, ColumnCount()) - 1;
+    const bool inserted = fDocument->InsertColumn(int16_t(before), source);
+    Clamp();
+    return inserted;
+}
+
+std::string CQR_BuilderListView::GetText(int32_t column, int32_t row) const
+{
+    if (column < 1 || column >= ColumnCount() || row < 0 || row >= RowCount())
+        return {};
+    const int16_t index = int16_t(column - 1);
+    const CQR_Column* c = fDocument->ColumnAt(index);
+    switch (row) {
+    case 0:
+        return c->source ? c->source->GetText(fDocument->GetTableNumber(), /*names=*/true) : std::string();
+    case 1:
+        return c->title;
+    case 2:
+        return c->format;
+    default:
+        return fDocument->GetBreakText(index, int16_t(row - 3));
+    }
+}
+
+bool CQR_BuilderListView::SetText(int32_t column, int32_t row, const std::string& text)
+{
+    if (column < 1 || column >= ColumnCount() || row < 1 || row >= RowCount())
+        return false;
+    const int16_t index = int16_t(column - 1);
+    if (row == 1)
+        fDocument->SetColumnTitle(index, text);
+    else if (row == 2)
+        fDocument->SetColumnFormat(index, text);
+    else
+        fDocument->SetBreakText(index, int16_t(row - 3), text);
+    return true;
+}
+
+std::string CQR_BuilderListView::RowLabel(int32_t row) const
+{
+    const int32_t rows = RowCount();
+    if (row == 1)
+        return "Title";
+    if (row == 2)
+        return "Detail";
+    if (row == rows - 1)
+        return "Grand total";
+    if (row < 3 || row >= rows)
+        return {};
+    // Row r subtotals sort entry (break levels - r + 2): the innermost
+    // (last) entry on row 3, the outermost (first) on row R - 2.
+    const int32_t entry = fDocument->GetBreakLevelCount() - row + 2;
+    const auto& order = fDocument->GetSortOrder();
+    std::string name;
+    if (entry >= 1 && size_t(entry) <= order.size()) {
+        const CQR_Column* c = fDocument->ColumnAt(int16_t(std::abs(order[size_t(entry - 1)]) - 1));
+        if (c != nullptr && c->source)
+            name = c->source->GetText(fDocument->GetTableNumber(), /*names=*/true);
+    }
+    return "Total of " + name;
+}
+
+int32_t CQR_BuilderListView::RowCode(int32_t row) const
+{
+    if (row == 0 || row == 1)
+        return -1;
+    if (row == 2)
+        return -2;
+    if (row == RowCount() - 1)
+        return -3;
+    return row > 2 && row < RowCount() ? row - 2 : 0;
+}
+
+bool CQR_BuilderListView::GetCellStyle(int32_t column, int32_t row, CQR_FontInfo* font) const
+{
+    const CQR_Column* c = fDocument->ColumnAt(int16_t(column - 1));
+    if (c == nullptr || row < 1 || row >= RowCount())
+        return false;
+    if (row == 1)
+        *font = c->titleFont;
+    else if (row == 2)
+        *font = c->dataFont;
+    else if (size_t(row - 3) < c->breakLines.size())
+        *font = c->breakLines[size_t(row - 3)].font;
+    else
+        return false;
+    return true;
+}
+
+void CQR_BuilderListView::SetSelection(const CQR_Selection& s)
+{
+    if (s.firstColumn < 0 && s.lastColumn < 0 && s.firstRow < 0 && s.lastRow < 0) {
+        fSelection = {};
+        return;
+    }
+    if (s.firstColumn < 0 || s.firstRow < 0 || s.lastColumn < s.firstColumn || s.lastRow < s.firstRow
+        || s.lastColumn >= ColumnCount() || s.lastRow >= RowCount())
+        return;
+    fSelection = s;
+}
+
+void CQR_BuilderListView::SelectCell(int32_t column, int32_t row)
+{
+    SetSelection({column, column, row, row});
+}
+
+CQR_Selection CQR_BuilderListView::Expanded() const
+{
+    CQR_Selection s = fSelection;
+    if (s.Empty())
+        return s;
+    if (s.firstColumn == 0)
+        s.lastColumn = ColumnCount() - 1;
+    if (s.firstRow == 0)
+        s.lastRow = RowCount() - 1;
+    return s;
+}
+
+bool CQR_BuilderListView::IsSelected(int32_t column, int32_t row) const
+{
+    const CQR_Selection s = Expanded();
+    return !s.Empty() && column >= s.firstColumn && column <= s.lastColumn && row >= s.firstRow && row <= s.lastRow;
+}
+
+void CQR_BuilderListView::Clamp()
+{
+    const CQR_Selection s = fSelection;
+    if (!s.Empty() && (s.lastColumn >= ColumnCount() || s.lastRow >= RowCount()))
+        fSelection = {};
+    if (fEditing && (fEditColumn >= ColumnCount() || fEditRow >= RowCount()))
+        fEditing = false;
+}
+
+bool CQR_BuilderListView::BeginCellEdit()
+{
+    if (!fSelection.IsOneCell() || fSelection.firstColumn < 1 || fSelection.firstRow < 1)
+        return false;
+    fEditing = true;
+    fEditColumn = fSelection.firstColumn;
+    fEditRow = fSelection.firstRow;
+    fEditText = GetText(fEditColumn, fEditRow);
+    return true;
+}
+
+void CQR_BuilderListView::EndCellEdit()
+{
+    if (!fEditing)
+        return;
+    fEditing = false;
+    // The text goes to the selection's first cell.
+    if (!fSelection.Empty())
+        (void)SetText(fSelection.firstColumn, fSelection.firstRow, fEditText);
+}
+
+bool CQR_BuilderListView::ApplyStyle(int16_t size, int16_t setStyle, int16_t clearStyle, int16_t justification)
+{
+    const CQR_Selection s = Expanded();
+    if (s.Empty())
+        return false;
+    bool changed = false;
+    for (int32_t g = std::max(1, s.firstColumn); g <= s.lastColumn && g < ColumnCount(); ++g) {
+        CQR_Column* c = fDocument->ColumnAt(int16_t(g - 1));
+        for (int32_t r = std::max(1, s.firstRow); r <= s.lastRow && r < RowCount(); ++r) {
+            CQR_FontInfo* font = r == 1 ? &c->titleFont
+                : r == 2                ? &c->dataFont
+                : size_t(r - 3) < c->breakLines.size() ? &c->breakLines[size_t(r - 3)].font
+                                                       : nullptr;
+            if (font == nullptr)
+                continue;
+            CQR_FontInfo next = *font;
+            if (setStyle != 0 || clearStyle != 0)
+                next.style = int16_t((next.style & ~clearStyle) | setStyle);
+            if (size > 0)
+                next.size = size;
+            if (justification >= -999)
+                next.justification = justification;
+            if (!(next == *font)) {
+                *font = next;
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        fDocument->Changed();
+    return changed;
+}
+
+bool CQR_BuilderListView::SetOperators(uint8_t set, uint8_t cleared)
+{
+    const CQR_Selection s = Expanded();
+    if (s.Empty())
+        return false;
+    for (int32_t g = std::max(1, s.firstColumn); g <= s.lastColumn && g < ColumnCount(); ++g)
+        for (int32_t r = std::max(3, s.firstRow); r <= s.lastRow && r < RowCount(); ++r) {
+            const int16_t index = int16_t(g - 1);
+            const int16_t level = int16_t(r - 3);
+            const uint8_t old = fDocument->GetBreakOperators(index, level);
+            fDocument->SetBreakOperators(index, level, uint8_t(set | (old & ~cleared)));
+        }
+    return true;
+}
+
+bool CQR_BuilderListView::IsCommandEnabled(int32_t command) const
+{
+    const bool something = !fSelection.Empty();
+    const bool columns = ColumnCount() > 1;
+    const bool oneColumn = fSelection.firstColumn >= 1 && fSelection.firstColumn == fSelection.lastColumn;
+    switch (command) {
+    case kCmdRemoveColumns:
+        return oneColumn;
+    case kCmdMoveColumnLeft:
+        return oneColumn && fSelection.firstColumn != 1;
+    case kCmdMoveColumnRight:
+        return oneColumn && fSelection.firstColumn != ColumnCount() - 1;
+    case kCmdSaveReport:
+        return fDocument->IsModified();
+    case kCmdRevertReport:
+        return fDocument->IsModified() && fFile != nullptr && !fFile->Path().empty();
+    case kCmdSum: case kCmdAverage: case kCmdMinimum: case kCmdMaximum: case kCmdCount:
+    case kCmdStandardDeviation: {
+        const CQR_Selection s = Expanded();
+        return something && columns && s.lastRow >= 3 && s.lastColumn >= 1;
+    }
+    case kCmdBold: case kCmdItalic: case kCmdUnderline: case kCmdPlain: case kCmdJustifyLeft:
+    case kCmdJustifyCentre: case kCmdJustifyRight: case kCmdJustifyDefault:
+        return something;
+    default:
+        return true;
+    }
+}
+
+bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::string& text)
+{
+    const CQR_Selection s = Expanded();
+    const bool on = value != 0;
+    switch (command) {
+    case kCmdBold:
+    case kCmdItalic:
+    case kCmdUnderline: {
+        const int16_t bit = int16_t(1 << (command - kCmdBold));
+        (void)ApplyStyle(-1, on ? bit : 0, on ? 0 : bit, -1000);   // unchanged cells are no error
+        return true;
+    }
+    case kCmdJustifyLeft:
+    case kCmdJustifyCentre:
+    case kCmdJustifyRight:
+    case kCmdJustifyDefault: {
+        static const int16_t kJustification[] = {10, 11, 9};
+        const int16_t justification = command == kCmdJustifyDefault ? 0 : kJustification[command - kCmdJustifyLeft];
+        (void)ApplyStyle(-1, 0, 0, justification);   // as above
+        return true;
+    }
+    case kCmdPlain:
+        (void)ApplyStyle(-1, 0, int16_t(0x7F), -1000);   // as above
+        return true;
+    case kCmdSum:
+    case kCmdAverage:
+    case kCmdMaximum:
+    case kCmdMinimum:
+    case kCmdCount:
+    case kCmdStandardDeviation: {
+        // 506 sum 1, 507 average 2, 508 minimum 4, 509 maximum 8, 510 count 16, 513 deviation 32.
+        const uint8_t bit = command == kCmdStandardDeviation ? 32 : uint8_t(1 << (command - kCmdSum));
+        (void)SetOperators(on ? bit : 0, on ? 0 : bit);   // no selection changes nothing
+        return true;
+    }
+    case kCmdNewReport:
+        EndCellEdit();
+        fDocument->Reset();
+        if (fFile != nullptr)
+            fFile->ForgetFile();
+        ClearSelection();
+        return true;
+    case kCmdOpenReport:
+        EndCellEdit();
+        fFileError = fFile != nullptr ? fFile->Open() : kReportFileNotChosen;
+        ClearSelection();
+        return true;
+    case kCmdSaveReport:
+        EndCellEdit();
+        fFileError = fFile != nullptr ? fFile->Save() : kReportFileNotChosen;
+        return true;
+    case kCmdSaveReportAs:
+        EndCellEdit();
+        fFileError = fFile != nullptr ? fFile->SaveAs() : kReportFileNotChosen;
+        return true;
+    case kCmdRevertReport:
+        EndCellEdit();
+        fFileError = fFile != nullptr ? fFile->Revert() : kReportFileNotRead;
+        ClearSelection();
+        return true;
+    case kCmdRemoveColumns: {
+        if (s.Empty() || s.firstRow != 0)
+            return true;
+        for (int32_t g = std::min(s.lastColumn, ColumnCount() - 1); g >= std::max(1, s.firstColumn); --g)
+            fDocument->RemoveColumn(int16_t(g - 1));
+        ClearSelection();
+        return true;
+    }
+    case kCmdHideColumns:
+        if (!s.Empty() && s.firstColumn == 0)
+            return DoCommand(kCmdHideRows, value, text);
+        for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
+            fDocument->SetColumnHidden(int16_t(g - 1), on);
+        return true;
+    case kCmdHideRows:
+        for (int32_t r = std::max(1, s.firstRow); !s.Empty() && r <= s.lastRow; ++r)
+            fDocument->SetRowHidden(int16_t(RowCode(r)), on);
+        return true;
+    case kCmdShowRepeated:
+        for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
+            fDocument->SetColumnShowRepeated(int16_t(g - 1), on);
+        return true;
+    case kCmdAutoWidth:
+    case kCmdFixedWidth: {
+        const bool automatic = command == kCmdAutoWidth ? on : !on;
+        for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
+            fDocument->SetColumnWidth(int16_t(g - 1), int16_t(automatic ? -1 : GetColumnWidth(g)));
+        return true;
+    }
+    case kCmdColumnFormat:
+        for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
+            fDocument->SetColumnFormat(int16_t(g - 1), text);
+        return true;
+    case kCmdCommitEdit:
+        EndCellEdit();
+        return true;
+    case kCmdMoveColumnLeft:
+    case kCmdMoveColumnRight: {
+        const int32_t first = fSelection.firstColumn;
+        if (s.Empty() || first <= 0 || (command == kCmdMoveColumnLeft && first == 1)
+            || (command == kCmdMoveColumnRight && s.lastColumn >= ColumnCount() - 1))
+            return true;
+        fDocument->MoveColumn(int16_t(first - 1), command == kCmdMoveColumnRight);
+        const int32_t moved = command == kCmdMoveColumnRight ? first + 1 : first - 1;
+        fSelection = {moved, moved, 0, RowCount() - 1};
+        return true;
+    }
+    default:
+        if (command >= kCmdFontSizeFirst && command <= kCmdFontSizeLast) {
+            if (command > kCmdFontSizeFirst)
+                (void)ApplyStyle(int16_t(command - kCmdFontSizeFirst), 0, 0, -1000);   // as above
+            return true;
+        }
+        return false;
+    }
+}

@@ -1,0 +1,476 @@
+#include "report/editor/ReportEditorWindow.h"
+
+#include "report/CQR_Data_Ref.h"
+#include "report/CQR_Document.h"
+#include "report/ReportText.h"
+#include "report/editor/CQR_BuilderListView.h"
+#include "report/editor/ReportDocumentFile.h"
+
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineValues.h"
+#include "framework/controls/VPlugIn.h"
+#include "framework/controls/VScrolledView.h"
+#include "framework/controls/VViewScroller.h"
+#include "framework/core/KeyCodes.h"
+#include "framework/core/VClic.h"
+#include "framework/core/VMacText.h"
+#include "framework/core/VStr.h"
+#include "framework/graphics/VPainter.h"
+#include "framework/graphics/VRect.h"
+#include "framework/ui/VDialKQ.h"
+#include "framework/ui/VKeySwitch.h"
+#include "framework/ui/VLookHandler.h"
+#include "language/runtime/CodeStructureHooks.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kFieldListWidth = 120;
+constexpr int32_t kFieldRowHeight = 16;
+constexpr int32_t kLabelFontKind = 5;
+constexpr uint32_t kGridLine = 0x808080;
+constexpr uint32_t kHeaderFill = 0xE0E0E0;
+constexpr uint32_t kSelectedFill = 0xF0C8A0;   // 0x00BBGGRR: a light blue
+constexpr uint32_t kEditFill = 0xFFFFFF;
+constexpr uint32_t kListFill = 0xF4F4F4;
+
+std::map<int16_t, std::vector<uint8_t>>& Slots()
+{
+    static std::map<int16_t, std::vector<uint8_t>> slots;
+    return slots;
+}
+
+VStr<255> Text(const std::string& bytes)
+{
+    VStr<255> text;
+    text.FromChars(bytes.data(), 0, int32_t(std::min<size_t>(bytes.size(), 255)), kCharSetMacRoman);
+    return text;
+}
+
+std::string FieldName(int16_t table, int16_t field)
+{
+    if (gEngine == nullptr)
+        return "Field " + std::to_string(field);
+    VMacText name;
+    gEngine->GetFieldName(name, table, field, /*virtualNumbers=*/false);
+    return MacBytesOf(name);
+}
+
+int16_t FieldCount(int16_t table)
+{
+    if (table < 1 || table > StructureTableCount())
+        return 0;
+    Handle definition = StructureTableDefinition(table);
+    return definition != nullptr ? StructureFieldCount(definition) : int16_t(0);
+}
+
+const char* OperatorName(int32_t bit)
+{
+    static const char* kNames[] = {"Sum", "Average", "Min", "Max", "Count", "Std dev"};
+    return bit >= 0 && bit < 6 ? kNames[bit] : "";
+}
+
+// The builder area's one view: the field list and the grid.
+class BuilderView final : public VScrolledView {
+public:
+    BuilderView(VViewScroller* scroller, CQR_BuilderListView& grid, int16_t table)
+        : VScrolledView(nullptr), fGrid(grid), fTable(table)
+    {
+        SetEnabled(true);
+        scroller->SetScrolledView(this, /*relayout=*/true);
+        SetWidthFollowsFrame(true);
+    }
+
+    void Redraw() { InvalidateAll(kInvalidateDrawNow); }
+
+    void DrawContent(VPainter& painter) override
+    {
+        painter.SetFillColor(0xFFFFFF);
+        painter.FillRectXYWH(0, 0, GetWidth(), GetHeight());
+        painter.UseStandardFont(kLabelFontKind);
+        DrawFieldList(painter);
+        DrawGrid(painter);
+    }
+
+    bool OnMouseDown(VClic& click) override
+    {
+        // The keys typed into a cell come here.
+        if (!IsFocused())
+            (void)TakeFocus();   // a view that cannot take it gets no keys, and edits nothing
+        const int32_t x = click.X();
+        const int32_t y = click.Y();
+        if (x < kFieldListWidth) {
+            fGrid.EndCellEdit();
+            const int32_t field = y / kFieldRowHeight + 1;
+            fPicked = field >= 1 && field <= FieldCount(fTable) ? int16_t(field) : int16_t(0);
+            Redraw();
+            return true;
+        }
+        const int32_t gx = x - kFieldListWidth;
+        if (fPicked != 0) {
+            Drop(gx);
+            return true;
+        }
+        if (fResizing >= 1) {
+            EndResize(gx, y);
+            return true;
+        }
+        const CQR_GridHit hit = fGrid.HitTest(gx, y);
+        if (hit.part == kHitLeftEdge || hit.part == kHitRightEdge) {
+            fGrid.EndCellEdit();
+            fResizing = hit.part == kHitLeftEdge ? hit.column - 1 : hit.column;
+            fResizeStartX = gx;
+            fResizeStartY = y;
+            fResizeStartWidth = fGrid.GetColumnWidth(fResizing);
+            return true;
+        }
+        if (hit.part == kHitCell || hit.part == kHitTopEdge || hit.part == kHitBottomEdge) {
+            const CQR_Selection& s = fGrid.Selection();
+            if (s.IsOneCell() && s.firstColumn == hit.column && s.firstRow == hit.row && hit.column >= 1
+                && hit.row >= 1)
+                (void)fGrid.BeginCellEdit();   // a cell without text stays selected
+            else {
+                fGrid.EndCellEdit();
+                fGrid.SelectCell(hit.column, hit.row);
+            }
+        } else {
+            fGrid.EndCellEdit();
+            fGrid.ClearSelection();
+        }
+        Redraw();
+        return true;
+    }
+
+    bool OnMouseUp(VClic& click) override
+    {
+        const int32_t gx = click.X() - kFieldListWidth;
+        if (fResizing >= 1) {
+            EndResize(gx, click.Y());
+            return true;
+        }
+        if (fPicked != 0 && gx >= 0)
+            Drop(gx);
+        return true;
+    }
+
+    int16_t DoKey(const VKeySwitch& key) override
+    {
+        if (!fGrid.IsEditing() || key.IsCommandDown())
+            return kKeyNotHandled;
+        const uint16_t c = key.GetCharacter();
+        const int16_t number = key.GetKeyNumber();
+        if (c == kKeyReturn || c == kKeyTab || c == 3 || number == kKeyReturn || number == kKeyEnter
+            || number == kKeyTab) {
+            fGrid.EndCellEdit();
+        } else if (c == kKeyEscape || number == kKeyEscape) {
+            fGrid.SetEditText(fGrid.GetText(fGrid.Selection().firstColumn, fGrid.Selection().firstRow));
+            fGrid.EndCellEdit();
+        } else if (c == 8 || number == kKeyDelete) {
+            std::string text = fGrid.EditText();
+            if (!text.empty())
+                text.pop_back();
+            fGrid.SetEditText(text);
+        } else if (c >= 32 && c < 256 && c != 127) {
+            fGrid.SetEditText(fGrid.EditText() + char(c));
+        } else {
+            return kKeyNotHandled;
+        }
+        Redraw();
+        return 0;
+    }
+
+private:
+    // The edge taken goes where the mouse is released (or, where the host
+    // gives presses alone, where it is pressed next); 20 pixels or more
+    // away vertically, the width goes back to what it was.
+    void EndResize(int32_t gx, int32_t y)
+    {
+        const bool away = std::abs(y - fResizeStartY) >= 20;
+        fGrid.SetColumnWidth(fResizing, away ? fResizeStartWidth : fResizeStartWidth + gx - fResizeStartX);
+        fResizing = -1;
+        Redraw();
+    }
+
+    void Drop(int32_t gx)
+    {
+        const int16_t field = fPicked;
+        fPicked = 0;
+        if (gx >= 0) {
+            const int32_t position = fGrid.FindDropPosition(gx);
+            (void)fGrid.DropSource(position, new CQR_Data_Field_Ref(fTable, field));   // the grid shows it
+        }
+        Redraw();
+    }
+
+    void DrawFieldList(VPainter& painter)
+    {
+        painter.SetFillColor(kListFill);
+        painter.FillRectXYWH(0, 0, kFieldListWidth - 4, GetHeight());
+        painter.SetLineColor(kGridLine);
+        painter.FrameRectXYWH(0, 0, kFieldListWidth - 4, GetHeight());
+        const int16_t count = FieldCount(fTable);
+        for (int16_t f = 1; f <= count; ++f) {
+            const int32_t y = (f - 1) * kFieldRowHeight;
+            if (f == fPicked) {
+                painter.SetFillColor(kSelectedFill);
+                painter.FillRectXYWH(1, y + 1, kFieldListWidth - 6, kFieldRowHeight - 1);
+            }
+            painter.SetTextColor(0);
+            painter.DrawTextInBox(Text(FieldName(fTable, f)), 0, 1, 4, y, kFieldListWidth - 10, kFieldRowHeight,
+                /*truncate=*/true);
+        }
+    }
+
+    void DrawCellText(VPainter& painter, int32_t column, int32_t row, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        CQR_FontInfo font;
+        const bool styled = fGrid.GetCellStyle(column, row, &font);
+        painter.SetFontStyle(uint8_t(styled ? font.style & 7 : 0));
+        const int16_t horizontal = !styled ? 0 : font.justification == 11 ? 1 : font.justification == 9 ? 2 : 0;
+        if (fGrid.IsBreakRow(row) && fGrid.GetText(column, row).empty()) {
+            // The break cell's summary operators, one band each.
+            const uint8_t bits = fGrid.Document()->GetBreakOperators(int16_t(column - 1), int16_t(row - 3));
+            int32_t band = 0;
+            for (int32_t bit = 0; bit < 6; ++bit)
+                if ((bits & (1 << bit)) != 0) {
+                    painter.DrawTextInBox(Text(OperatorName(bit)), horizontal, 1, x + 4, y + band * 17, w - 8, 17,
+                        true);
+                    ++band;
+                }
+        } else {
+            const bool edited = fGrid.IsEditing() && fGrid.IsSelected(column, row);
+            const std::string text = edited ? fGrid.EditText() + "|" : fGrid.GetText(column, row);
+            painter.DrawTextInBox(Text(text), horizontal, 1, x + 4, y, w - 8, h, true);
+        }
+        painter.SetFontStyle(0);
+    }
+
+    void DrawGrid(VPainter& painter)
+    {
+        painter.PushOrigin(kFieldListWidth, 0);
+        const int32_t columns = fGrid.ColumnCount();
+        const int32_t rows = fGrid.RowCount();
+        for (int32_t g = 0; g < columns; ++g) {
+            const int32_t x = fGrid.ColumnLeft(g);
+            const int32_t w = fGrid.GetColumnWidth(g);
+            for (int32_t r = 0; r < rows; ++r) {
+                const int32_t y = fGrid.RowTop(r);
+                const int32_t h = fGrid.RowHeight(r);
+                const bool header = g == 0 || r == 0;
+                const bool selected = fGrid.IsSelected(g, r);
+                const bool edited = fGrid.IsEditing() && selected;
+                painter.SetFillColor(edited ? kEditFill : selected ? kSelectedFill : header ? kHeaderFill : 0xFFFFFF);
+                painter.FillRectXYWH(x, y, w, h);
+                if (g >= 1 && r >= 1 && fGrid.Document()->ColumnAt(int16_t(g - 1))->hidden) {
+                    painter.SetFillColor(0xC0C0C0);
+                    painter.FillRectXYWH(x + 1, y + 1, w - 1, h - 1);
+                }
+                painter.SetLineColor(kGridLine);
+                painter.FrameRectXYWH(x, y, w + 1, h + 1);
+                painter.SetTextColor(0);
+                if (g == 0)
+                    painter.DrawTextInBox(Text(fGrid.RowLabel(r)), 0, 1, x + 4, y, w - 8, h, true);
+                else
+                    DrawCellText(painter, g, r, x, y, w, h);
+            }
+        }
+        painter.PopOrigin();
+    }
+
+    CQR_BuilderListView& fGrid;
+    int16_t fTable;
+    int16_t fPicked = 0;
+    int32_t fResizing = -1;
+    int32_t fResizeStartX = 0;
+    int32_t fResizeStartY = 0;
+    int32_t fResizeStartWidth = 0;
+};
+
+class BuilderArea final : public VPlugIn {
+public:
+    BuilderArea(VDialKQ* dialog, const VString& name, const PlugInAreaParams& params, CQR_BuilderListView& grid,
+        int16_t table)
+        : VPlugIn(dialog, name, &params)
+    {
+        const VRect bounds(0, 0, params.bounds.right - params.bounds.left, params.bounds.bottom - params.bounds.top);
+        fScroller = new VViewScroller(this, &bounds, /*verticalBar=*/false, /*horizontalBar=*/false,
+            /*smallBars=*/false);
+        fView = new BuilderView(fScroller, grid, table);
+    }
+
+    BuilderView* View() const { return fView; }
+
+protected:
+    void OnAreaInit(int32_t, int32_t) override
+    {
+        fView->SetActive(true);
+        fView->MakeDefault();
+        (void)fView->TakeFocus();   // it takes the focus when the area has it
+    }
+
+private:
+    VViewScroller* fScroller = nullptr;
+    BuilderView* fView = nullptr;
+};
+
+// The dialog's buttons and the commands they send to the builder.
+struct ButtonCommand {
+    const char* name;
+    int32_t command;
+};
+constexpr ButtonCommand kButtons[] = {
+    {"bNew", kCmdNewReport},
+    {"bOpen", kCmdOpenReport},
+    {"bSave", kCmdSaveReport},
+    {"bSaveAs", kCmdSaveReportAs},
+    {"bRevert", kCmdRevertReport},
+    {"bRemove", kCmdRemoveColumns},
+    {"bLeft", kCmdMoveColumnLeft},
+    {"bRight", kCmdMoveColumnRight},
+};
+
+class CQuickReportDialog final : public VDialKQ {
+public:
+    CQuickReportDialog(int16_t table, const std::vector<uint8_t>* initial)
+        : VDialKQ(nullptr, kQuickReportForm), fDocument(nullptr, table), fFile(&fDocument), fGrid(&fDocument, &fFile)
+    {
+        fDocument.SetReportKind(0);
+        fDocument.SetTableNumber(table);
+        if (initial != nullptr && !initial->empty() && fDocument.ReadFromBytes(*initial) != 0) {
+            fDocument.Reset();
+            fDocument.SetTableNumber(table);
+        }
+        fDocument.SetModified(false);
+    }
+
+    const std::vector<uint8_t>& Result() const { return fResult; }
+    bool HasResult() const { return fHasResult; }
+
+protected:
+    bool PrepareOpen() override
+    {
+        BindPlugInArea(kQuickReportArea);
+        return true;
+    }
+    DialogPlugInView* CreatePlugIn(const std::string& areaName, const PlugInAreaParams& params) override
+    {
+        if (areaName != kQuickReportArea)
+            return nullptr;
+        VStr<31> name;
+        name.FromCString(areaName.c_str(), kSourceAnsi);
+        fArea = new BuilderArea(this, name, params, fGrid, fDocument.GetTableNumber());
+        return fArea;
+    }
+    void DoObjectAction(const std::string& objectName, int32_t) override
+    {
+        for (const ButtonCommand& button : kButtons)
+            if (objectName == button.name) {
+                (void)fGrid.DoCommand(button.command);   // every button names a builder command
+                Redraw();
+                return;
+            }
+        if (objectName == "bSum" || objectName == "bAverage" || objectName == "bCount") {
+            const int32_t command = objectName == "bSum" ? kCmdSum : objectName == "bAverage" ? kCmdAverage : kCmdCount;
+            // The button turns the operator on unless every selected break
+            // cell has it already.
+            (void)fGrid.DoCommand(command, AllHave(command) ? 0 : 1);
+        } else if (objectName == "bBold") {
+            CQR_FontInfo font;
+            const CQR_Selection s = fGrid.Expanded();
+            const bool bold = !s.Empty()
+                && fGrid.GetCellStyle(std::max(1, s.firstColumn), std::max(1, s.firstRow), &font)
+                && (font.style & 1) != 0;
+            (void)fGrid.DoCommand(kCmdBold, bold ? 0 : 1);   // a builder command
+        } else if (objectName == "bBreak") {
+            AddBreak();
+        } else {
+            return;
+        }
+        Redraw();
+    }
+    void OnClose() override
+    {
+        fGrid.EndCellEdit();
+        fResult.clear();
+        fHasResult = fDocument.WriteToBytes(&fResult) == 0;
+    }
+
+private:
+    void Redraw()
+    {
+        if (fArea != nullptr && fArea->View() != nullptr)
+            fArea->View()->Redraw();
+    }
+
+    bool AllHave(int32_t command) const
+    {
+        const uint8_t bit = uint8_t(1 << (command - kCmdSum));
+        const CQR_Selection s = fGrid.Expanded();
+        bool any = false;
+        for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
+            for (int32_t r = std::max(3, s.firstRow); r <= s.lastRow; ++r) {
+                any = true;
+                if ((fDocument.GetBreakOperators(int16_t(g - 1), int16_t(r - 3)) & bit) == 0)
+                    return false;
+            }
+        return any;
+    }
+
+    // The selected column becomes the innermost sort level, and so a
+    // break; a column already sorted is left as it is.
+    void AddBreak()
+    {
+        const CQR_Selection s = fGrid.Selection();
+        if (s.Empty() || s.firstColumn < 1)
+            return;
+        const int16_t entry = int16_t(s.firstColumn);
+        std::vector<int16_t> order = fDocument.GetSortOrder();
+        for (int16_t e : order)
+            if (std::abs(e) == entry)
+                return;
+        order.push_back(entry);
+        fDocument.SetSortOrder(order);
+        fGrid.ClearSelection();
+    }
+
+    CQR_Document fDocument;
+    ReportDocumentFile fFile;
+    CQR_BuilderListView fGrid;
+    BuilderArea* fArea = nullptr;
+    std::vector<uint8_t> fResult;
+    bool fHasResult = false;
+};
+
+} // namespace
+
+bool OpenQuickReportEditor(int16_t table, std::vector<uint8_t>* document, bool* cancelled)
+{
+    if (cancelled != nullptr)
+        *cancelled = true;
+    if (table < 1 || table > StructureTableCount())
+        return false;
+    std::vector<uint8_t>& slot = document != nullptr ? *document : Slots()[table];
+    bool accepted = false;
+    {
+        CQuickReportDialog dialog(table, &slot);
+        accepted = dialog.DoModal();
+        if (dialog.HasResult())
+            slot = dialog.Result();
+    }
+    if (cancelled != nullptr)
+        *cancelled = !accepted;
+    return accepted;
+}
+
+const std::vector<uint8_t>& QuickReportSlot(int16_t table)
+{
+    return Slots()[table];
+}
+
+void ReleaseQuickReportSlots()
+{
+    Slots().clear();
+}

@@ -1,0 +1,32 @@
+// The quick report editor: the program's form "NQR_Dialog" run as a modal
+// dialog on one table, its plug-in area "nqr_area" holding the builder
+// area (the table's fields on the left, the list builder's grid on the
+// right). A field clicked in the list is taken, and dropped where the
+// grid is clicked next (between columns near an edge, onto a column in
+// its middle; the dialog layer gives the area presses, not releases); a
+// click selects a cell, a row (row label) or a column (its
+// source); a click on the single selected cell edits its text in place
+// (Return or Tab commits, Escape drops the edit); a column edge taken
+// goes where the next press (or the release) puts it. The buttons run the list builder's commands on the
+// selection. When the dialog closes the document is written into the
+// table's report slot, which the next editor run on that table reads.
+// One thread. Layer: the quick report editor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr const char* kQuickReportForm = "NQR_Dialog";
+constexpr const char* kQuickReportArea = "nqr_area";
+
+// Opens the editor on the table. With a document given (non-null), the
+// editor starts from it and writes the result back into it; else the
+// table's report slot is used. False when the table does not exist or the
+// dialog was cancelled (the result is kept all the same, as the user left
+// it).
+bool OpenQuickReportEditor(int16_t table, std::vector<uint8_t>* document = nullptr, bool* cancelled = nullptr);
+
+// The table's last report (empty when none) and its release.
+const std::vector<uint8_t>& QuickReportSlot(int16_t table);
+void ReleaseQuickReportSlots();

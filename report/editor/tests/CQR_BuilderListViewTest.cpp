@@ -1,0 +1,320 @@
+// The list builder over a report document: a report designed through the
+// grid (two fields dropped, a break, Sum set on the subtotal and the grand
+// total, a title typed in place, saved) reads back from its file to the
+// same document in either byte order; the grid's rows, hit test, drop
+// positions, resizing and the column, style and file commands.
+#include "report/editor/CQR_BuilderListView.h"
+
+#include "report/CQR_Data_Ref.h"
+#include "report/editor/ReportDocumentFile.h"
+#include "report/tests/ReportTestStructure.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Answers the file dialogs with the paths it is given, in turn.
+class ScriptedChooser final : public ReportFileChooser {
+public:
+    std::vector<std::string> answers;
+    bool ChooseReportToOpen(std::string* path) override { return Next(path); }
+    bool ChooseReportToSave(const std::string&, std::string* path) override { return Next(path); }
+
+private:
+    bool Next(std::string* path)
+    {
+        if (answers.empty())
+            return false;
+        *path = answers.front();
+        answers.erase(answers.begin());
+        return !path->empty();
+    }
+};
+
+class BuilderListViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/kq-builder-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        fFolder = folder;
+        SetReportFileChooser(&fChooser);
+    }
+    void TearDown() override
+    {
+        SetReportFileChooser(nullptr);
+        std::string command = "rm -rf '" + fFolder + "'";
+        (void)std::system(command.c_str());
+    }
+
+    static std::vector<uint8_t> Bytes(const CQR_Document& doc)
+    {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(doc.WriteToBytes(&bytes), 0);
+        return bytes;
+    }
+
+    // The design done through the grid as a user does it.
+    void Design(CQR_BuilderListView& view)
+    {
+        // Two fields dropped right of the last column.
+        ASSERT_TRUE(view.DropSource(view.FindDropPosition(view.TotalWidth() + 5), new CQR_Data_Field_Ref(1, 1)));
+        ASSERT_TRUE(view.DropSource(view.FindDropPosition(view.TotalWidth() + 5), new CQR_Data_Field_Ref(1, 2)));
+        ASSERT_EQ(view.ColumnCount(), 3);
+        // A break on the first column (the sort order editor's answer).
+        view.Document()->SetSortOrder({1});
+        ASSERT_EQ(view.RowCount(), 5);
+        // Sum on the second column's subtotal and grand total.
+        view.SetSelection({2, 2, 3, 4});
+        ASSERT_TRUE(view.IsCommandEnabled(kCmdSum));
+        ASSERT_TRUE(view.DoCommand(kCmdSum, 1));
+        // The title typed in place.
+        view.SelectCell(2, 1);
+        ASSERT_TRUE(view.BeginCellEdit());
+        view.SetEditText("Amount");
+        view.EndCellEdit();
+    }
+
+    ReportTestStructure fStructure;
+    ScriptedChooser fChooser;
+    std::string fFolder;
+};
+
+TEST_F(BuilderListViewTest, DesignedReportReadsBackInEitherByteOrder)
+{
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "this machine's order");
+        CQR_Document doc(nullptr, 1);
+        ReportDocumentFile file(&doc);
+        file.SetBigEndian(bigEndian);
+        CQR_BuilderListView view(&doc, &file);
+        Design(view);
+        EXPECT_EQ(doc.GetBreakOperators(1, 0), kSummarySum);
+        EXPECT_EQ(doc.GetBreakOperators(1, 1), kSummarySum);
+        EXPECT_EQ(doc.GetBreakOperators(0, 0), 0);
+        EXPECT_EQ(doc.ColumnAt(1)->title, "Amount");
+        EXPECT_TRUE(doc.IsModified());
+        const std::string path = fFolder + (bigEndian ? "/big.kqr" : "/here.kqr");
+        fChooser.answers = {path};
+        ASSERT_TRUE(view.DoCommand(kCmdSaveReport));
+        ASSERT_EQ(view.LastFileError(), 0);
+        EXPECT_EQ(file.Path(), path);
+        EXPECT_FALSE(doc.IsModified());
+
+        // The file holds the document in the order asked for, and the two
+        // orders differ.
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> expected;
+        std::vector<uint8_t> other;
+        ASSERT_EQ(doc.WriteToBytes(&expected, bigEndian), 0);
+        ASSERT_EQ(doc.WriteToBytes(&other, !bigEndian), 0);
+        EXPECT_EQ(stored, expected);
+        EXPECT_NE(stored, other);
+
+        CQR_Document loaded(nullptr, 1);
+        ReportDocumentFile loadedFile(&loaded);
+        ASSERT_EQ(loadedFile.LoadFromFile(path), 0);
+        EXPECT_EQ(Bytes(loaded), Bytes(doc));
+        EXPECT_EQ(loaded.GetSortOrder(), std::vector<int16_t>{1});
+        EXPECT_EQ(loaded.GetBreakOperators(1, 0), kSummarySum);
+    }
+}
+
+TEST_F(BuilderListViewTest, SaveAsRevertAndCancelledChoices)
+{
+    CQR_Document doc(nullptr, 1);
+    ReportDocumentFile file(&doc);
+    CQR_BuilderListView view(&doc, &file);
+    Design(view);
+    const std::string first = fFolder + "/first.kqr";
+    const std::string second = fFolder + "/second.kqr";
+    // No choice: nothing written, the document stays modified.
+    ASSERT_TRUE(view.DoCommand(kCmdSaveReport));
+    EXPECT_EQ(view.LastFileError(), kReportFileNotChosen);
+    EXPECT_TRUE(doc.IsModified());
+    fChooser.answers = {first};
+    ASSERT_TRUE(view.DoCommand(kCmdSaveReport));
+    ASSERT_EQ(view.LastFileError(), 0);
+    // Save As cancelled keeps the old file.
+    ASSERT_TRUE(view.DoCommand(kCmdSaveReportAs));
+    EXPECT_EQ(view.LastFileError(), kReportFileNotChosen);
+    EXPECT_EQ(file.Path(), first);
+    fChooser.answers = {second};
+    ASSERT_TRUE(view.DoCommand(kCmdSaveReportAs));
+    EXPECT_EQ(file.Path(), second);
+    const std::vector<uint8_t> saved = Bytes(doc);
+    // A change reverted.
+    view.SetSelection({1, 1, 0, view.RowCount() - 1});
+    ASSERT_TRUE(view.DoCommand(kCmdRemoveColumns));
+    EXPECT_EQ(doc.CountColumns(), 1);
+    EXPECT_TRUE(view.IsCommandEnabled(kCmdRevertReport));
+    ASSERT_TRUE(view.DoCommand(kCmdRevertReport));
+    ASSERT_EQ(view.LastFileError(), 0);
+    EXPECT_EQ(Bytes(doc), saved);
+    // Open chooses another file.
+    ASSERT_TRUE(view.DoCommand(kCmdNewReport));
+    EXPECT_EQ(doc.CountColumns(), 0);
+    EXPECT_TRUE(file.Path().empty());
+    fChooser.answers = {first};
+    ASSERT_TRUE(view.DoCommand(kCmdOpenReport));
+    ASSERT_EQ(view.LastFileError(), 0);
+    EXPECT_EQ(doc.CountColumns(), 2);
+}
+
+TEST_F(BuilderListViewTest, DamagedFileLeavesTheDocumentWhole)
+{
+    CQR_Document doc(nullptr, 1);
+    ReportDocumentFile file(&doc);
+    CQR_BuilderListView view(&doc, &file);
+    Design(view);
+    const std::string good = fFolder + "/good.kqr";
+    fChooser.answers = {good};
+    ASSERT_TRUE(view.DoCommand(kCmdSaveReport));
+    std::vector<uint8_t> bytes = Bytes(doc);
+    const std::vector<uint8_t> before = bytes;
+    const std::string damaged = fFolder + "/damaged.kqr";
+    for (const size_t cut : {size_t(3), bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        {
+            std::ofstream out(damaged, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(cut));
+        }
+        EXPECT_NE(file.LoadFromFile(damaged), 0);
+        EXPECT_EQ(Bytes(doc), before);
+        EXPECT_EQ(file.Path(), good);
+    }
+    EXPECT_EQ(file.LoadFromFile(fFolder + "/missing.kqr"), kReportFileNotRead);
+}
+
+TEST_F(BuilderListViewTest, GridRowsHitsAndDropPositions)
+{
+    CQR_Document doc(nullptr, 1);
+    CQR_BuilderListView view(&doc, nullptr);
+    // A new report: column 0 and rows 0 to 3.
+    EXPECT_EQ(view.ColumnCount(), 1);
+    EXPECT_EQ(view.RowCount(), 4);
+    EXPECT_FALSE(view.IsCommandEnabled(kCmdRemoveColumns));
+    EXPECT_EQ(view.FindDropPosition(5), 1);
+    for (int16_t f = 1; f <= 3; ++f)
+        ASSERT_TRUE(view.DropSource(view.ColumnCount(), new CQR_Data_Field_Ref(1, f)));
+    doc.SetSortOrder({1, 2});
+    EXPECT_EQ(view.RowCount(), 6);
+    EXPECT_EQ(view.RowCode(3), 1);
+    EXPECT_EQ(view.RowCode(5), -3);
+    const int32_t left3 = view.ColumnLeft(3);
+    const int32_t width3 = view.GetColumnWidth(3);
+    struct Case {
+        int32_t x;
+        int32_t position;
+    };
+    for (const Case c : {Case{left3 + width3 / 2, -3}, Case{left3 + width3 - 4, 4}, Case{left3 + 2, 3},
+             Case{view.TotalWidth() + 20, 4}, Case{3, 1}})
+        EXPECT_EQ(view.FindDropPosition(c.x), c.position) << c.x;
+    // A drop onto a column replaces its source.
+    ASSERT_TRUE(view.DropSource(-3, new CQR_Data_Field_Ref(1, 4)));
+    EXPECT_EQ(doc.CountColumns(), 3);
+    struct HitCase {
+        int32_t x;
+        int32_t y;
+        int32_t part;
+        int32_t column;
+        int32_t row;
+    };
+    const int32_t y1 = view.RowTop(1) + view.RowHeight(1) / 2;
+    for (const HitCase h : {HitCase{left3 + 20, y1, kHitCell, 3, 1}, HitCase{left3 + 1, y1, kHitLeftEdge, 3, 1},
+             HitCase{left3 + width3 - 1, y1, kHitRightEdge, 3, 1},
+             HitCase{left3 + 20, view.RowTop(2), kHitTopEdge, 3, 2},
+             HitCase{view.TotalWidth() + 1, 1, kHitNone, -1, -1}}) {
+        const CQR_GridHit hit = view.HitTest(h.x, h.y);
+        EXPECT_EQ(hit.part, h.part) << h.x << "," << h.y;
+        EXPECT_EQ(hit.column, h.column);
+        EXPECT_EQ(hit.row, h.row);
+    }
+    // Resizing: never below 10, stored as a fixed width.
+    view.SetColumnWidth(2, 3);
+    EXPECT_EQ(view.GetColumnWidth(2), 10);
+    EXPECT_FALSE(doc.ColumnAt(1)->autoWidth);
+    view.SetColumnWidth(2, 140);
+    EXPECT_EQ(view.GetColumnWidth(2), 140);
+    view.SelectCell(2, 0);
+    ASSERT_TRUE(view.DoCommand(kCmdAutoWidth, 1));
+    EXPECT_TRUE(doc.ColumnAt(1)->autoWidth);
+    // Subtotal labels name the inner sort field first (no engine: empty).
+    EXPECT_EQ(view.RowLabel(5), "Grand total");
+    EXPECT_EQ(view.RowLabel(3).rfind("Total of", 0), 0u);
+}
+
+TEST_F(BuilderListViewTest, ColumnStyleAndOperatorCommands)
+{
+    CQR_Document doc(nullptr, 1);
+    CQR_BuilderListView view(&doc, nullptr);
+    for (int16_t f = 1; f <= 3; ++f)
+        ASSERT_TRUE(view.DropSource(view.ColumnCount(), new CQR_Data_Field_Ref(1, f)));
+    doc.SetColumnTitle(0, "a");
+    doc.SetColumnTitle(1, "b");
+    doc.SetColumnTitle(2, "c");
+    const auto titles = [&doc] {
+        return doc.ColumnAt(0)->title + doc.ColumnAt(1)->title + doc.ColumnAt(2)->title;
+    };
+    // Moving: only the first selected column, and the moved one selected.
+    view.SetSelection({1, 2, 0, view.RowCount() - 1});
+    EXPECT_FALSE(view.IsCommandEnabled(kCmdMoveColumnRight));
+    ASSERT_TRUE(view.DoCommand(kCmdMoveColumnRight));
+    EXPECT_EQ(titles(), "bac");
+    EXPECT_EQ(view.Selection().firstColumn, 2);
+    view.SetSelection({1, 1, 0, view.RowCount() - 1});
+    EXPECT_FALSE(view.IsCommandEnabled(kCmdMoveColumnLeft));
+    ASSERT_TRUE(view.DoCommand(kCmdMoveColumnLeft));
+    EXPECT_EQ(titles(), "bac");
+    view.SetSelection({3, 3, 0, view.RowCount() - 1});
+    ASSERT_TRUE(view.DoCommand(kCmdMoveColumnRight));
+    EXPECT_EQ(titles(), "bac");
+    ASSERT_TRUE(view.DoCommand(kCmdMoveColumnLeft));
+    EXPECT_EQ(titles(), "bca");
+    EXPECT_EQ(view.Selection().firstRow, 0);
+    // Bold and a size on the title row; plain clears.
+    view.SetSelection({0, 0, 1, 1});
+    ASSERT_TRUE(view.DoCommand(kCmdBold, 1));
+    ASSERT_TRUE(view.DoCommand(kCmdFontSizeFirst + 12));
+    for (int16_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(doc.ColumnAt(c)->titleFont.style, 1);
+        EXPECT_EQ(doc.ColumnAt(c)->titleFont.size, 12);
+        EXPECT_EQ(doc.ColumnAt(c)->dataFont.style, 0);
+    }
+    ASSERT_TRUE(view.DoCommand(kCmdPlain));
+    EXPECT_EQ(doc.ColumnAt(0)->titleFont.style, 0);
+    // Operators: set and cleared bit by bit, only on break cells.
+    view.SetSelection({1, 1, 1, 3});
+    ASSERT_TRUE(view.DoCommand(kCmdCount, 1));
+    ASSERT_TRUE(view.DoCommand(kCmdMaximum, 1));
+    ASSERT_TRUE(view.DoCommand(kCmdStandardDeviation, 1));
+    EXPECT_EQ(doc.GetBreakOperators(0, 0), 16 | 8 | 32);
+    ASSERT_TRUE(view.DoCommand(kCmdMaximum, 0));
+    EXPECT_EQ(doc.GetBreakOperators(0, 0), 16 | 32);
+    EXPECT_EQ(view.RowHeight(3), 2 * view.RowHeight(1));
+    // With whole rows selected the hide command hides the rows.
+    view.SetSelection({0, 0, 2, 2});
+    ASSERT_TRUE(view.DoCommand(kCmdHideColumns, 1));
+    EXPECT_TRUE(doc.GetRowHidden(-2));
+    EXPECT_FALSE(doc.ColumnAt(0)->hidden);
+    // Removing whole columns from the last to the first.
+    view.SetSelection({1, 2, 0, view.RowCount() - 1});
+    ASSERT_TRUE(view.DoCommand(kCmdRemoveColumns));
+    EXPECT_EQ(doc.CountColumns(), 1);
+    EXPECT_TRUE(view.Selection().Empty());
+    // A bad rectangle is ignored.
+    view.SetSelection({5, 9, 0, 0});
+    EXPECT_TRUE(view.Selection().Empty());
+}
+
+} // namespace
