@@ -1065,14 +1065,63 @@ bool ColumnBarRect(Handle chart, int32_t category, int16_t series, Rect* out)
     return true;
 }
 
+namespace {
+
+// The options a document keeps: the orientation and stacking bytes, then
+// the overlap and the gap as 16-bit words, most significant byte first.
+constexpr int32_t kStoredOptionsSize = 6;
+
+int16_t StoreColumnOptions(const ColumnChartRecord& column, Handle* out)
+{
+    if (out == nullptr)
+        return 0;
+    Handle stored = ChartNewHandle(kStoredOptionsSize);
+    if (stored == nullptr)
+        return kTbMemFullErr;
+    auto* bytes = reinterpret_cast<uint8_t*>(*stored);
+    bytes[0] = column.horizontal;
+    bytes[1] = column.stacking;
+    bytes[2] = uint8_t(uint16_t(column.overlap) >> 8);
+    bytes[3] = uint8_t(column.overlap);
+    bytes[4] = uint8_t(uint16_t(column.gap) >> 8);
+    bytes[5] = uint8_t(column.gap);
+    *out = stored;
+    return 0;
+}
+
+// Options out of range keep their defaults.
+void RestoreColumnOptions(ColumnChartRecord& column, Handle stored)
+{
+    if (TbGetHandleSize(stored) < kStoredOptionsSize)
+        return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*stored);
+    const auto overlap = int16_t((bytes[2] << 8) | bytes[3]);
+    const auto gap = int16_t((bytes[4] << 8) | bytes[5]);
+    column.horizontal = bytes[0] != 0 ? 1 : 0;
+    if (bytes[1] <= kStackPercent)
+        column.stacking = bytes[1];
+    if (overlap >= -100 && overlap <= 100)
+        column.overlap = overlap;
+    if (gap >= 0 && gap <= 500)
+        column.gap = gap;
+    ComputeValueRange(column.stacking, column.common);
+}
+
+} // namespace
+
 int16_t ColumnChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
 {
     if (message == kChartMsgCreate) {
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(ColumnChartRecord)));
         if (err != 0)
             return err;
-        return InitColumnOptions(ColumnOf(chart));
+        const int16_t initErr = InitColumnOptions(ColumnOf(chart));
+        if (initErr == 0 && parameter != 0)
+            RestoreColumnOptions(ColumnOf(chart), reinterpret_cast<Handle>(parameter));
+        return initErr;
     }
+    if (message == kChartMsgStoreData)
+        return StoreColumnOptions(ColumnOf(chart), reinterpret_cast<Handle*>(parameter));
     ColumnChartRecord& column = ColumnOf(chart);
     int16_t err = 0;
     switch (message) {
