@@ -1222,7 +1222,21 @@ void WriteObject(DocStream& s, Handle object, int32_t depth)
     DocWriteBytes(s, size, bytes);
     switch (header.kind) {
     case kObjectText: WriteTextData(s, As<ChartTextObject>(object)); break;
-    case kObjectPicture: WriteSizedBlock(s, As<ChartPictureObject>(object).picture); break;
+    case kObjectPicture: {
+        // The picture's own header (its size and frame) is in the writer's
+        // order too.
+        Handle picture = As<ChartPictureObject>(object).picture;
+        if (s.foreign && picture != nullptr && TbGetHandleSize(picture) >= 10) {
+            std::vector<uint8_t> copy(reinterpret_cast<uint8_t*>(*picture),
+                reinterpret_cast<uint8_t*>(*picture) + TbGetHandleSize(picture));
+            Image(copy.data(), true).ReverseWords(0, 5);
+            Write32(s, int32_t(copy.size()));
+            DocWriteBytes(s, int32_t(copy.size()), copy.data());
+            break;
+        }
+        WriteSizedBlock(s, picture);
+        break;
+    }
     case kObjectImage: WriteSizedBlock(s, nullptr); break;   // the image is made again from its picture
     case kObjectChart: WriteChartRecord(s, As<ChartChartObject>(object).chart); break;
     case kObjectPolygon: {
