@@ -169,6 +169,14 @@ void PlaceBesideVertically(int16_t gap, AxisLabelRecord& labels, const Rect& siz
 }
 
 // The vertical position of a value on the axis (the axis's own scale).
+// The day a date axis starts on (the day numbers a 32-bit count holds).
+int32_t FirstDay(double minimum)
+{
+    if (!(minimum > -2147483647.0))
+        return -2147483647;
+    return minimum < 2147483647.0 ? int32_t(std::trunc(minimum)) : 2147483647;
+}
+
 int16_t ValuePosition(const ChartRecord& chart, double value)
 {
     const double offset = value - chart.axisMinimum;
@@ -255,7 +263,7 @@ void DrawValueAxisLabels(bool draw, bool* tooDense, Rect* bounds, ChartRecord& c
     const ChartFontMetrics metrics = CurrentFontMetrics();
     const Rect& plot = chart.plotFrame;
     double v = chart.axisMinimum;
-    int32_t day = int32_t(std::trunc(chart.axisMinimum));
+    int32_t day = FirstDay(chart.axisMinimum);
     Rect previous = {};
     for (int guard = 0; guard < 10000; ++guard) {
         const double position = chart.scaleKind == kScaleDate ? double(day) : v;
@@ -393,7 +401,7 @@ void WalkValueSteps(const ChartRecord& chart, bool major, Visit visit)
     if (stepSize <= 0)
         return;
     double v = chart.axisMinimum;
-    int32_t day = int32_t(std::trunc(chart.axisMinimum));
+    int32_t day = FirstDay(chart.axisMinimum);
     for (int guard = 0; guard < 10000; ++guard) {
         const double position = chart.scaleKind == kScaleDate ? double(day) : v;
         const int16_t y = ValuePosition(chart, position);

@@ -17,6 +17,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -226,11 +227,17 @@ int32_t Read32(DocStream& s)
     (void)DocReadBytes(s, 4, b);
     return Image(b, s.foreign).Get32(0);
 }
+// Values and scales are finite: an infinity or a NaN is damage.
 double ReadReal(DocStream& s)
 {
     uint8_t b[kRealBytes] = {};
     (void)DocReadBytes(s, kRealBytes, b);
-    return Image(b, false).GetReal(0);
+    const double v = Image(b, false).GetReal(0);
+    if (!std::isfinite(v)) {
+        Fail(s, kDocErrNotChartData);
+        return 0;
+    }
+    return v;
 }
 // A count of entries: above 32700 (or negative) the data is damaged.
 int16_t ReadCount(DocStream& s)
@@ -929,6 +936,19 @@ Handle ReadSeries(DocStream& s)
     return table;
 }
 
+// A date scale runs over the dates of the first series, in day numbers.
+bool DateScaleValid(const ChartRecord& r)
+{
+    constexpr double kLastDay = 1.0e8;
+    const SeriesEntry* first = SeriesAt(r.series, 1);
+    if (first == nullptr || first->values == nullptr || ValueType(first->values) != kValueDate)
+        return false;
+    for (const double v : { r.dataMinimum, r.dataMaximum, r.axisMinimum, r.axisMaximum, r.minorStep, r.majorStep })
+        if (std::fabs(v) > kLastDay)
+            return false;
+    return true;
+}
+
 Handle ReadChartRecord(DocStream& s)
 {
     const uint8_t twoDimensional = Read8(s);
@@ -959,6 +979,10 @@ Handle ReadChartRecord(DocStream& s)
     }
     ChartRecord& r = *ChartOf(chart);
     GetHead(Image(head, s.foreign), r);
+    for (const double v : { r.dataMinimum, r.dataMaximum, r.axisMinimum, r.axisMaximum, r.minorStep, r.majorStep,
+             r.pixelsPerUnit })
+        if (!std::isfinite(v))
+            Fail(s, kDocErrNotChartData);
 
     const int16_t legendSize = Read16(s);
     if (s.readError == 0 && legendSize < 0)
@@ -993,6 +1017,8 @@ Handle ReadChartRecord(DocStream& s)
         r.categories = ReadValueList(s);
     if (s.readError == 0)
         r.seriesNames = ReadValueList(s);
+    if (s.readError == 0 && r.scaleKind == kScaleDate && !DateScaleValid(r))
+        Fail(s, kDocErrNotChartData);
     if (s.readError == 0)
         ReadTail2D(s, r);
     Handle own = s.readError == 0 ? ReadSizedBlock(s) : nullptr;
