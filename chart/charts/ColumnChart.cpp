@@ -169,6 +169,15 @@ void PlaceBesideVertically(int16_t gap, AxisLabelRecord& labels, const Rect& siz
 }
 
 // The vertical position of a value on the axis (the axis's own scale).
+// A distance in pixels within what a port's coordinates hold (0 for what
+// is no number).
+int32_t ClampPixels(double pixels)
+{
+    if (!(pixels == pixels))
+        return 0;
+    return int32_t(std::clamp(pixels, -32000.0, 32000.0));
+}
+
 // The day a date axis starts on (the day numbers a 32-bit count holds).
 int32_t FirstDay(double minimum)
 {
@@ -180,7 +189,7 @@ int32_t FirstDay(double minimum)
 int16_t ValuePosition(const ChartRecord& chart, double value)
 {
     const double offset = value - chart.axisMinimum;
-    const int32_t t = offset > 0 ? int32_t(std::min(offset * chart.pixelsPerUnit, 32000.0)) : 0;
+    const int32_t t = offset > 0 ? std::max<int32_t>(0, ClampPixels(offset * chart.pixelsPerUnit)) : 0;
     const Rect& plot = chart.plotFrame;
     return int16_t(chart.axisLines[1].reversed != 0 ? plot.top + t : plot.bottom - t);
 }
@@ -525,7 +534,7 @@ void DrawPlotFrame(const ChartRecord& chart)
     if (chart.plotPen.fill.kind == 0)
         return;
     Rect frame = chart.plotFrame;
-    const int16_t length = int16_t(std::min(32000.0, (chart.axisMaximum - chart.axisMinimum) * chart.pixelsPerUnit));
+    const int16_t length = int16_t(std::max<int32_t>(0, ClampPixels((chart.axisMaximum - chart.axisMinimum) * chart.pixelsPerUnit)));
     if (chart.axisLines[1].reversed != 0)
         frame.bottom = int16_t(std::min<int32_t>(frame.bottom, frame.top + length));
     else
@@ -927,7 +936,7 @@ void LayoutCategoryAxes(ChartRecord& chart)
         PlaceBesideHorizontally(kLabelGap, valueLabels, bounds, ChartPartsBounds(kBoundsPlot | kBoundsSecondLine, chart));
     // The base line at the crossing value.
     const double offset = chart.crossingValue - chart.axisMinimum;
-    const int32_t t = int32_t(std::clamp(offset * chart.pixelsPerUnit, -32000.0, 32000.0));
+    const int32_t t = ClampPixels(offset * chart.pixelsPerUnit);
     int32_t y = valueLine.reversed != 0 ? plot.top + t : plot.bottom - t;
     y = std::clamp<int32_t>(y, plot.top, plot.bottom);
     AxisLineRecord& categoryLine = chart.axisLines[0];

@@ -218,26 +218,20 @@ uint8_t Read8(DocStream& s)
 int16_t Read16(DocStream& s)
 {
     uint8_t b[2] = {};
-    (void)DocReadBytes(s, 2, b);
+    (void)DocReadBytes(s, 2, b);   // the error stays in the stream
     return Image(b, s.foreign).Get16(0);
 }
 int32_t Read32(DocStream& s)
 {
     uint8_t b[4] = {};
-    (void)DocReadBytes(s, 4, b);
+    (void)DocReadBytes(s, 4, b);   // the error stays in the stream
     return Image(b, s.foreign).Get32(0);
 }
-// Values and scales are finite: an infinity or a NaN is damage.
 double ReadReal(DocStream& s)
 {
     uint8_t b[kRealBytes] = {};
-    (void)DocReadBytes(s, kRealBytes, b);
-    const double v = Image(b, false).GetReal(0);
-    if (!std::isfinite(v)) {
-        Fail(s, kDocErrNotChartData);
-        return 0;
-    }
-    return v;
+    (void)DocReadBytes(s, kRealBytes, b);   // the error stays in the stream
+    return Image(b, false).GetReal(0);
 }
 // A count of entries: above 32700 (or negative) the data is damaged.
 int16_t ReadCount(DocStream& s)
@@ -260,7 +254,7 @@ void Skip(DocStream& s, int32_t count)
     std::vector<uint8_t> scratch(size_t(std::min(count, 4096)));
     while (count > 0 && s.readError == 0) {
         const int32_t part = std::min(count, int32_t(scratch.size()));
-        (void)DocReadBytes(s, part, scratch.data());
+        (void)DocReadBytes(s, part, scratch.data());   // the error stays in the stream
         count -= part;
     }
 }
@@ -431,6 +425,8 @@ Handle ReadValueList(DocStream& s)
     if (kind == kValueReal) {
         for (int32_t n = 1; n <= count && s.readError == 0; ++n) {
             const double v = ReadReal(s);
+            if (!std::isfinite(v))
+                Fail(s, kDocErrNotChartData);   // values are numbers
             std::memcpy(ValueElement(array, n), &v, sizeof v);
         }
     } else {
@@ -444,7 +440,7 @@ Handle ReadValueList(DocStream& s)
                 std::memcpy(element, &text, sizeof text);
                 continue;
             }
-            (void)DocReadBytes(s, size, element);
+            (void)DocReadBytes(s, size, element);   // the error stays in the stream
             Image image(element, s.foreign);
             if (kind == kValueDate)
                 image.ReverseWords(0, 3);
@@ -475,12 +471,12 @@ void WriteAttributeTable(DocStream& s, AttributeTable kind, Handle table)
             image.PutFill(0, fill);
         } else if (kind == AttributeTable::Pens) {
             ChartPen pen;
-            (void)GetPenEntry(table, n, &pen);
+            (void)GetPenEntry(table, n, &pen);   // n is within the count
             image.PutPen(0, pen);
             size = kPenBytes;
         } else {
             ChartTextStyle style;
-            (void)GetTextStyleEntry(table, n, &style);
+            (void)GetTextStyleEntry(table, n, &style);   // n is within the count
             image.PutStyle(0, style);
             size = kTextStyleBytes;
         }
@@ -507,7 +503,7 @@ Handle ReadAttributeTable(DocStream& s, AttributeTable kind)
     }
     for (int16_t n = 1; n <= count && s.readError == 0; ++n) {
         uint8_t bytes[kPenBytes] = {};
-        (void)DocReadBytes(s, size, bytes);
+        (void)DocReadBytes(s, size, bytes);   // the error stays in the stream
         const Image image(bytes, s.foreign);
         if (kind == AttributeTable::Fills)
             SetFillEntry(table, n, image.GetFill(0));
@@ -728,7 +724,7 @@ void WriteAxisLabel(DocStream& s, const AxisLabelRecord& label)
 void ReadAxisLabel(DocStream& s, AxisLabelRecord& label, AxisTitleRecord* title)
 {
     uint8_t bytes[kAxisLabelBytes] = {};
-    (void)DocReadBytes(s, kAxisLabelBytes, bytes);
+    (void)DocReadBytes(s, kAxisLabelBytes, bytes);   // the error stays in the stream
     const Image image(bytes, s.foreign);
     Handle format = ReadSizedBlock(s);
     if (title != nullptr) {
@@ -815,15 +811,17 @@ void ReadTail2D(DocStream& s, ChartRecord& r)
     r.depthV = std::clamp<int16_t>(Read16(s), -100, 100);
     uint8_t bytes[72] = {};
     const Image image(bytes, s.foreign);
-    (void)DocReadBytes(s, kPenBytes, bytes);
+    (void)DocReadBytes(s, kPenBytes, bytes);   // the error stays in the stream
     r.plotPen = image.GetPen(0);
-    (void)DocReadBytes(s, kFillBytes, bytes);
+    (void)DocReadBytes(s, kFillBytes, bytes);   // the error stays in the stream
     r.plotFill = image.GetFill(0);
     r.crossingValue = ReadReal(s);
+    if (!std::isfinite(r.crossingValue))
+        r.crossingValue = 0;   // laid out again from the scale
     r.crossingCategory = Read16(s);
     ReadTableInto(s, AttributeTable::Fills, &r.valueLabelFills);
     ReadTableInto(s, AttributeTable::TextStyles, &r.valueLabelStyles);
-    (void)DocReadBytes(s, 10, bytes);
+    (void)DocReadBytes(s, 10, bytes);   // the error stays in the stream
     r.valueLabels.position = std::min<uint8_t>(image.Get8(0), 10);
     r.valueLabels.content = std::min<uint8_t>(image.Get8(1), 4);
     r.valueLabels.layout = std::min<uint8_t>(image.Get8(2), 3);
@@ -831,7 +829,7 @@ void ReadTail2D(DocStream& s, ChartRecord& r)
     ChartDisposeHandle(r.valueLabels.format.format);
     r.valueLabels.format = image.GetFormat(4);
     r.valueLabels.format.format = ReadSizedBlock(s);
-    (void)DocReadBytes(s, 2 * kAxisLineBytes, bytes);
+    (void)DocReadBytes(s, 2 * kAxisLineBytes, bytes);   // the error stays in the stream
     for (int32_t a = 0; a < 2; ++a) {
         AxisLineRecord& line = r.axisLines[a];
         const int32_t at = a * kAxisLineBytes;
@@ -843,7 +841,7 @@ void ReadTail2D(DocStream& s, ChartRecord& r)
         line.reversed = image.Get8(at + 28);
         line.crossingFixed = image.Get8(at + 29);
     }
-    (void)DocReadBytes(s, 4 * kGridBytes, bytes);
+    (void)DocReadBytes(s, 4 * kGridBytes, bytes);   // the error stays in the stream
     for (int32_t a = 0; a < 2; ++a) {
         GridLineSet* sets[2] = { &r.gridLines[a].minor, &r.gridLines[a].major };
         for (int32_t h = 0; h < 2; ++h) {
@@ -960,7 +958,7 @@ Handle ReadChartRecord(DocStream& s)
         return nullptr;
     }
     uint8_t head[kHeadSize] = {};
-    (void)DocReadBytes(s, std::min<int32_t>(headSize, kHeadSize), head);
+    (void)DocReadBytes(s, std::min<int32_t>(headSize, kHeadSize), head);   // the error stays in the stream
     if (headSize > kHeadSize)
         Skip(s, headSize - kHeadSize);
     if (headSize == kOldHeadSize)
@@ -979,17 +977,22 @@ Handle ReadChartRecord(DocStream& s)
     }
     ChartRecord& r = *ChartOf(chart);
     GetHead(Image(head, s.foreign), r);
-    for (const double v : { r.dataMinimum, r.dataMaximum, r.axisMinimum, r.axisMaximum, r.minorStep, r.majorStep,
-             r.pixelsPerUnit })
+    for (const double v : { r.axisMinimum, r.axisMaximum, r.minorStep, r.majorStep })
         if (!std::isfinite(v))
             Fail(s, kDocErrNotChartData);
+    // What the layout computes is computed again.
+    for (double* computed : { &r.dataMinimum, &r.dataMaximum, &r.pixelsPerUnit })
+        if (!std::isfinite(*computed))
+            *computed = 0;
+    if (r.axisMaximum < r.axisMinimum)
+        std::swap(r.axisMinimum, r.axisMaximum);   // a scale runs upward
 
     const int16_t legendSize = Read16(s);
     if (s.readError == 0 && legendSize < 0)
         Fail(s, kDocErrNotChartData);
     uint8_t legend[kLegendSize] = {};
     if (s.readError == 0 && legendSize > 0) {
-        (void)DocReadBytes(s, std::min<int32_t>(legendSize, kLegendSize), legend);
+        (void)DocReadBytes(s, std::min<int32_t>(legendSize, kLegendSize), legend);   // the error stays in the stream
         if (legendSize > kLegendSize)
             Skip(s, legendSize - kLegendSize);
     }
@@ -1002,7 +1005,7 @@ Handle ReadChartRecord(DocStream& s)
     for (int16_t n = 1; n <= entries && s.readError == 0; ++n) {
         LegendEntry* entry = LegendEntryAt(r, n);
         uint8_t fill[kFillBytes] = {};
-        (void)DocReadBytes(s, kFillBytes, fill);
+        (void)DocReadBytes(s, kFillBytes, fill);   // the error stays in the stream
         entry->fill = Image(fill, s.foreign).GetFill(0);
         if (s.version == 7)
             Skip(s, kPenBytes);
@@ -1101,7 +1104,7 @@ void ReadTextData(DocStream& s, ChartTextObject& text)
         return;
     }
     if (length > 0)
-        (void)DocReadBytes(s, length, *text.text);
+        (void)DocReadBytes(s, length, *text.text);   // the error stays in the stream
     const int32_t styles = Read32(s);
     if (s.readError == 0 && styles < 0)
         Fail(s, kDocErrNotChartData);
@@ -1130,7 +1133,7 @@ void ReadTextData(DocStream& s, ChartTextObject& text)
             break;
         }
         if (size > 0)
-            (void)DocReadBytes(s, size, *entry);
+            (void)DocReadBytes(s, size, *entry);   // the error stays in the stream
         if (s.foreign && size >= 12)
             Image(reinterpret_cast<uint8_t*>(*entry), true).ReverseWords(0, 6);
         SetHandleListAt(text.references, n, entry);
@@ -1510,7 +1513,7 @@ void ReadSettingsSection(DocStream& s, uint8_t* settings, Handle* printRecord)
     }
     std::memset(settings, 0, kSettingsSize);
     if (length > 0)
-        (void)DocReadBytes(s, std::min(length, kSettingsSize), settings);
+        (void)DocReadBytes(s, std::min(length, kSettingsSize), settings);   // the error stays in the stream
     if (length > kSettingsSize)
         Skip(s, length - kSettingsSize);
     if (s.foreign)
@@ -1523,7 +1526,7 @@ void ReadSettingsSection(DocStream& s, uint8_t* settings, Handle* printRecord)
         Fail(s, kTbMemFullErr);
         return;
     }
-    (void)DocReadBytes(s, std::min<int32_t>(printLength, kPrintRecordSize), *print);
+    (void)DocReadBytes(s, std::min<int32_t>(printLength, kPrintRecordSize), *print);   // the error stays in the stream
     if (printLength > kPrintRecordSize)
         Skip(s, printLength - kPrintRecordSize);
     if (s.readError != 0) {
@@ -1837,10 +1840,10 @@ int16_t AppendChartData(ChartArea& area, Handle objects, Handle destination, boo
     const bool wholePage = objects == area.objects;
     int32_t words[9] = { int32_t(kChartDocumentMagic), kChartDocumentVersion };
     if (wholePage)
-        (void)AppendSection(s, [&] { WriteSettingsSection(s, area); }, base, &words[3], &words[4]);
-    (void)AppendSection(s, [&] { WriteObjectList(s, objects, 0); }, base, &words[5], &words[6]);
+        (void)AppendSection(s, [&] { WriteSettingsSection(s, area); }, base, &words[3], &words[4]);   // the error stays in the stream
+    (void)AppendSection(s, [&] { WriteObjectList(s, objects, 0); }, base, &words[5], &words[6]);   // the error stays in the stream
     if (wholePage && area.links != nullptr)
-        (void)AppendSection(s, [&] { WriteLinksSection(s); }, base, &words[7], &words[8]);
+        (void)AppendSection(s, [&] { WriteLinksSection(s); }, base, &words[7], &words[8]);   // the error stays in the stream
     if (((s.writePosition - base) & 1) != 0)
         Write8(s, 0);
     words[2] = s.writePosition - base;
