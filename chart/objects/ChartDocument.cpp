@@ -62,28 +62,10 @@ public:
     Image(uint8_t* bytes, bool reversed) : fBytes(bytes), fReversed(reversed) {}
     void Put8(int32_t at, uint8_t v) { fBytes[at] = v; }
     uint8_t Get8(int32_t at) const { return fBytes[at]; }
-    void Put16(int32_t at, int16_t v)
-    {
-        uint16_t u = fReversed ? SwapBytes16(uint16_t(v)) : uint16_t(v);
-        std::memcpy(fBytes + at, &u, 2);
-    }
-    int16_t Get16(int32_t at) const
-    {
-        uint16_t u;
-        std::memcpy(&u, fBytes + at, 2);
-        return int16_t(fReversed ? SwapBytes16(u) : u);
-    }
-    void Put32(int32_t at, int32_t v)
-    {
-        uint32_t u = fReversed ? SwapBytes32(uint32_t(v)) : uint32_t(v);
-        std::memcpy(fBytes + at, &u, 4);
-    }
-    int32_t Get32(int32_t at) const
-    {
-        uint32_t u;
-        std::memcpy(&u, fBytes + at, 4);
-        return int32_t(fReversed ? SwapBytes32(u) : u);
-    }
+    void Put16(int32_t at, int16_t v) { Put<uint16_t>(at, uint16_t(v)); }
+    int16_t Get16(int32_t at) const { return int16_t(Get<uint16_t>(at)); }
+    void Put32(int32_t at, int32_t v) { Put<uint32_t>(at, uint32_t(v)); }
+    int32_t Get32(int32_t at) const { return int32_t(Get<uint32_t>(at)); }
     void PutRect(int32_t at, const Rect& r)
     {
         Put16(at, r.top);
@@ -190,6 +172,21 @@ public:
     }
 
 private:
+    static uint16_t Swapped(uint16_t v) { return SwapBytes16(v); }
+    static uint32_t Swapped(uint32_t v) { return SwapBytes32(v); }
+    template <typename U> void Put(int32_t at, U v)
+    {
+        if (fReversed)
+            v = Swapped(v);
+        std::memcpy(fBytes + at, &v, sizeof v);
+    }
+    template <typename U> U Get(int32_t at) const
+    {
+        U v;
+        std::memcpy(&v, fBytes + at, sizeof v);
+        return fReversed ? Swapped(v) : v;
+    }
+
     uint8_t* fBytes;
     bool fReversed;
 };
