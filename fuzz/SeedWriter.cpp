@@ -131,6 +131,9 @@
 #include <utility>
 #include <vector>
 
+#include "chart/objects/ChartDocument.h"
+#include "chart/objects/tests/SampleChartPage.h"
+
 namespace {
 
 std::string gCorpus;
@@ -3176,6 +3179,43 @@ void ReportDocumentSeeds()
     }
 }
 
+// Chart documents and clipboard blocks of a page of every object kind, in
+// both byte orders, and one of a selection without the page's settings.
+void ChartDocumentSeeds()
+{
+    using namespace plotwell;
+    auto area = std::make_unique<ChartArea>();
+    Check(MakeSamplePage(*area), "a chart page");
+    auto bytesOf = [](Handle h) {
+        std::string bytes(reinterpret_cast<const char*>(*h), size_t(TbGetHandleSize(h)));
+        ChartDisposeHandle(h);
+        return bytes;
+    };
+    for (const bool other : { false, true }) {
+        Handle doc = ChartNewHandle(0);
+        Check(WriteChartDocument(*area, doc, 0, other) == 0, "a chart document");
+        Seed("chartdocument", other ? "page-other-order" : "page", bytesOf(doc));
+        Handle scrap = ChartNewHandle(5);
+        std::memcpy(*scrap, "TEXT ", 5);
+        Check(AppendChartData(*area, area->objects, scrap, other) == 0, "a chart clipboard block");
+        Seed("chartdata", other ? "page-other-order" : "page", bytesOf(scrap));
+    }
+    Handle selection = nullptr;
+    Check(NewObjectList(0, &selection) == 0, "a selection");
+    for (int16_t n : { 2, 3 }) {
+        Handle copy = nullptr;
+        Check(DuplicateObject(*area, HandleListAt(area->objects, n), &copy) == 0
+                && AppendObject(*area, copy, selection) == 0,
+            "a selected object");
+    }
+    Handle scrap = ChartNewHandle(0);
+    Check(AppendChartData(*area, selection, scrap) == 0, "a selection's clipboard block");
+    Seed("chartdata", "selection", bytesOf(scrap));
+    DisposeObjectList(*area, &selection);
+    DisposeObjectList(*area, &area->objects);
+    ChartDisposeHandle(area->printRecord);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -3233,6 +3273,7 @@ int main(int argc, char** argv)
     ImportDocumentSeeds();
     ArchiveSeeds();
     ReportDocumentSeeds();
+    ChartDocumentSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -3,8 +3,8 @@
 # yet are marked "@" (the package's own, not callable from methods).
 resource 'STR#' 14500 "Plotwell commands"
     "@Plotwell area"
-    "@Chart command 2"
-    "@Chart command 3"
+    "ChartOpenDocument(&L;&S;&I)"
+    "ChartSaveDocument(&L;&S;&S;&I)"
     "@Chart command 4"
     "@Chart command 5"
     "@Chart command 6"

@@ -88,6 +88,11 @@ bool IsAcceptedChartType(uint8_t type)
     return (type >= kChartArea && type <= kChartXY) || (type >= kChart3DFirst && type <= kChart3DLast);
 }
 
+OSErr SetLegendEntryCount(ChartRecord& chart, int16_t count)
+{
+    return ResizeLegendEntries(chart, count);
+}
+
 OSErr NewChartRecord(uint8_t type, uint8_t placement, Handle series, Handle categories, Handle seriesNames,
     Handle* out)
 {

@@ -218,6 +218,8 @@ void DisposeChartRecord(Handle* variable);
 
 // The legend entries.
 int16_t LegendEntryCount(const ChartRecord& chart);
+// Entries added are empty; dropped ones free their texts.
+[[nodiscard]] OSErr SetLegendEntryCount(ChartRecord& chart, int16_t count);
 LegendEntry* LegendEntryAt(const ChartRecord& chart, int16_t n);   // 1-based
 // One entry per series; a text the user did not type takes the series
 // name again.

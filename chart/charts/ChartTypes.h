@@ -26,6 +26,10 @@ constexpr int16_t kChartMsgRecompute = 12;
 constexpr int16_t kChartMsgBounds = 14;
 constexpr int16_t kChartMsgIsHorizontal = 15;
 constexpr int16_t kChartMsgHitTest = 16;
+// The type's own data as a new block for a document (parameter: the Handle
+// variable that receives it, left null when the type keeps none); message 1
+// gets such a block back as its parameter when a chart is read.
+constexpr int16_t kChartMsgStoreData = 27;
 constexpr int16_t kChartErrUnsupported = 55;
 
 using ChartTypeProc = int16_t (*)(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result,

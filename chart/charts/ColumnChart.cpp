@@ -169,10 +169,27 @@ void PlaceBesideVertically(int16_t gap, AxisLabelRecord& labels, const Rect& siz
 }
 
 // The vertical position of a value on the axis (the axis's own scale).
+// A distance in pixels within what a port's coordinates hold (0 for what
+// is no number).
+int32_t ClampPixels(double pixels)
+{
+    if (!(pixels == pixels))
+        return 0;
+    return int32_t(std::clamp(pixels, -32000.0, 32000.0));
+}
+
+// The day a date axis starts on (the day numbers a 32-bit count holds).
+int32_t FirstDay(double minimum)
+{
+    if (!(minimum > -2147483647.0))
+        return -2147483647;
+    return minimum < 2147483647.0 ? int32_t(std::trunc(minimum)) : 2147483647;
+}
+
 int16_t ValuePosition(const ChartRecord& chart, double value)
 {
     const double offset = value - chart.axisMinimum;
-    const int32_t t = offset > 0 ? int32_t(std::min(offset * chart.pixelsPerUnit, 32000.0)) : 0;
+    const int32_t t = offset > 0 ? std::max<int32_t>(0, ClampPixels(offset * chart.pixelsPerUnit)) : 0;
     const Rect& plot = chart.plotFrame;
     return int16_t(chart.axisLines[1].reversed != 0 ? plot.top + t : plot.bottom - t);
 }
@@ -255,7 +272,7 @@ void DrawValueAxisLabels(bool draw, bool* tooDense, Rect* bounds, ChartRecord& c
     const ChartFontMetrics metrics = CurrentFontMetrics();
     const Rect& plot = chart.plotFrame;
     double v = chart.axisMinimum;
-    int32_t day = int32_t(std::trunc(chart.axisMinimum));
+    int32_t day = FirstDay(chart.axisMinimum);
     Rect previous = {};
     for (int guard = 0; guard < 10000; ++guard) {
         const double position = chart.scaleKind == kScaleDate ? double(day) : v;
@@ -393,7 +410,7 @@ void WalkValueSteps(const ChartRecord& chart, bool major, Visit visit)
     if (stepSize <= 0)
         return;
     double v = chart.axisMinimum;
-    int32_t day = int32_t(std::trunc(chart.axisMinimum));
+    int32_t day = FirstDay(chart.axisMinimum);
     for (int guard = 0; guard < 10000; ++guard) {
         const double position = chart.scaleKind == kScaleDate ? double(day) : v;
         const int16_t y = ValuePosition(chart, position);
@@ -517,7 +534,7 @@ void DrawPlotFrame(const ChartRecord& chart)
     if (chart.plotPen.fill.kind == 0)
         return;
     Rect frame = chart.plotFrame;
-    const int16_t length = int16_t(std::min(32000.0, (chart.axisMaximum - chart.axisMinimum) * chart.pixelsPerUnit));
+    const int16_t length = int16_t(std::max<int32_t>(0, ClampPixels((chart.axisMaximum - chart.axisMinimum) * chart.pixelsPerUnit)));
     if (chart.axisLines[1].reversed != 0)
         frame.bottom = int16_t(std::min<int32_t>(frame.bottom, frame.top + length));
     else
@@ -919,7 +936,7 @@ void LayoutCategoryAxes(ChartRecord& chart)
         PlaceBesideHorizontally(kLabelGap, valueLabels, bounds, ChartPartsBounds(kBoundsPlot | kBoundsSecondLine, chart));
     // The base line at the crossing value.
     const double offset = chart.crossingValue - chart.axisMinimum;
-    const int32_t t = int32_t(std::clamp(offset * chart.pixelsPerUnit, -32000.0, 32000.0));
+    const int32_t t = ClampPixels(offset * chart.pixelsPerUnit);
     int32_t y = valueLine.reversed != 0 ? plot.top + t : plot.bottom - t;
     y = std::clamp<int32_t>(y, plot.top, plot.bottom);
     AxisLineRecord& categoryLine = chart.axisLines[0];
@@ -1065,14 +1082,63 @@ bool ColumnBarRect(Handle chart, int32_t category, int16_t series, Rect* out)
     return true;
 }
 
+namespace {
+
+// The options a document keeps: the orientation and stacking bytes, then
+// the overlap and the gap as 16-bit words, most significant byte first.
+constexpr int32_t kStoredOptionsSize = 6;
+
+int16_t StoreColumnOptions(const ColumnChartRecord& column, Handle* out)
+{
+    if (out == nullptr)
+        return 0;
+    Handle stored = ChartNewHandle(kStoredOptionsSize);
+    if (stored == nullptr)
+        return kTbMemFullErr;
+    auto* bytes = reinterpret_cast<uint8_t*>(*stored);
+    bytes[0] = column.horizontal;
+    bytes[1] = column.stacking;
+    bytes[2] = uint8_t(uint16_t(column.overlap) >> 8);
+    bytes[3] = uint8_t(column.overlap);
+    bytes[4] = uint8_t(uint16_t(column.gap) >> 8);
+    bytes[5] = uint8_t(column.gap);
+    *out = stored;
+    return 0;
+}
+
+// Options out of range keep their defaults.
+void RestoreColumnOptions(ColumnChartRecord& column, Handle stored)
+{
+    if (TbGetHandleSize(stored) < kStoredOptionsSize)
+        return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*stored);
+    const auto overlap = int16_t((bytes[2] << 8) | bytes[3]);
+    const auto gap = int16_t((bytes[4] << 8) | bytes[5]);
+    column.horizontal = bytes[0] != 0 ? 1 : 0;
+    if (bytes[1] <= kStackPercent)
+        column.stacking = bytes[1];
+    if (overlap >= -100 && overlap <= 100)
+        column.overlap = overlap;
+    if (gap >= 0 && gap <= 500)
+        column.gap = gap;
+    ComputeValueRange(column.stacking, column.common);
+}
+
+} // namespace
+
 int16_t ColumnChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
 {
     if (message == kChartMsgCreate) {
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(ColumnChartRecord)));
         if (err != 0)
             return err;
-        return InitColumnOptions(ColumnOf(chart));
+        const int16_t initErr = InitColumnOptions(ColumnOf(chart));
+        if (initErr == 0 && parameter != 0)
+            RestoreColumnOptions(ColumnOf(chart), reinterpret_cast<Handle>(parameter));
+        return initErr;
     }
+    if (message == kChartMsgStoreData)
+        return StoreColumnOptions(ColumnOf(chart), reinterpret_cast<Handle*>(parameter));
     ColumnChartRecord& column = ColumnOf(chart);
     int16_t err = 0;
     switch (message) {

@@ -1,6 +1,7 @@
 #include "chart/module/ChartCommands.h"
 
 #include "chart/commands/ChartCreationCommands.h"
+#include "chart/commands/ChartDocumentCommands.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartEntry.h"
@@ -33,7 +34,7 @@ struct Arity {
     int16_t selector;
     int16_t count;
 };
-constexpr Arity kArities[] = { { 15, 2 }, { 17, 1 }, { 18, 2 }, { 27, 6 } };
+constexpr Arity kArities[] = { { 2, 2 }, { 3, 3 }, { 15, 2 }, { 17, 1 }, { 18, 2 }, { 27, 6 } };
 
 bool HasArguments(int16_t selector, void** args)
 {
@@ -130,6 +131,8 @@ struct TableEntry {
 // One line per selector; the handlers of the other selectors arrive with
 // the document, chart and object commands.
 constexpr TableEntry kTable[] = {
+    { 2, { nullptr, &CmdOpenDocument } },
+    { 3, { nullptr, &CmdSaveDocument } },
     { 10, { &CmdNewOffscreenArea, nullptr } },
     { 11, { &CmdDeleteOffscreenArea, nullptr } },
     { 14, { &CmdSetErrorMethod, nullptr } },

@@ -12,6 +12,7 @@
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/tests/SampleChartPage.h"
 
 #include "framework/graphics/MemoryBitmapDC.h"
 #include "platform/native/NativeDC.h"
@@ -30,15 +31,7 @@ namespace {
 
 Handle Names(const std::vector<std::string>& texts)
 {
-    Handle list = nullptr;
-    EXPECT_EQ(NewValueArray(31, kValueString, int32_t(texts.size()), &list), 0);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        unsigned char element[32] = {};
-        element[0] = uint8_t(texts[i].size());
-        std::memcpy(element + 1, texts[i].data(), texts[i].size());
-        SetValueElement(list, int32_t(i + 1), element);
-    }
-    return list;
+    return SampleNames(texts);
 }
 
 class ColumnChartTest : public testing::Test {

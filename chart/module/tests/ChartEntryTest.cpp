@@ -7,6 +7,8 @@
 
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartGlobals.h"
+#include "chart/objects/ChartDocument.h"
+#include "chart/objects/tests/SampleChartPage.h"
 
 #include "framework/core/HostParamBlock.h"
 
@@ -15,9 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace plotwell;
 
@@ -155,3 +160,71 @@ TEST_F(ChartEntryTest, ReleaseClosesEveryArea)
 }
 
 } // namespace
+
+// Commands 2 and 3: an area's page saved into a file under the name given
+// and opened into another area; an empty name answers as a cancelled
+// dialog, an export type and a file that is no chart document are refused,
+// a missing file is not found.
+TEST_F(ChartEntryTest, ADocumentIsSavedAndOpenedByName)
+{
+    ASSERT_EQ(ChartEntryPoint(kChartInitialise, nullptr, &fCell, nullptr), kChartStartOk);
+    int32_t source = Command(10, {});
+    int32_t target = Command(10, {});
+    ChartArea& from = *AreaOf(LiveAreaOfReference(source));
+    ASSERT_EQ(NewObjectList(0, &from.objects), 0);
+    ASSERT_TRUE(AddSampleShapes(from));
+    char folder[] = "/tmp/chartcmdXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/page";
+    auto pascal = [](const std::string& text) {
+        std::vector<unsigned char> p(text.size() + 1);
+        p[0] = uint8_t(text.size());
+        std::memcpy(p.data() + 1, text.data(), text.size());
+        return p;
+    };
+    std::vector<unsigned char> name = pascal(path);
+    std::vector<unsigned char> type = pascal("CTDC");
+    std::vector<unsigned char> empty = pascal("");
+    std::vector<unsigned char> picture = pascal("PICT");
+    unsigned char text[256] = {};
+    int16_t flag = 0;
+
+    Command(3, { &source, name.data(), type.data(), &flag });
+    EXPECT_EQ(Command(13, { text }), 0);
+    Command(2, { &target, name.data(), &flag });
+    EXPECT_EQ(Command(13, { text }), 0);
+    ChartArea& to = *AreaOf(LiveAreaOfReference(target));
+    ASSERT_EQ(HandleListCount(to.objects), 4);
+    Handle a = ChartNewHandle(0);
+    Handle b = ChartNewHandle(0);
+    ASSERT_EQ(WriteChartDocument(from, a, 0), 0);
+    ASSERT_EQ(WriteChartDocument(to, b, 0), 0);
+    ASSERT_EQ(TbGetHandleSize(a), TbGetHandleSize(b));
+    EXPECT_EQ(std::memcmp(*a, *b, size_t(TbGetHandleSize(a))), 0);
+    ChartDisposeHandle(a);
+    ChartDisposeHandle(b);
+
+    struct Case {
+        int32_t selector;
+        std::vector<unsigned char>* name;
+        std::vector<unsigned char>* type;
+        int32_t error;
+    };
+    std::vector<unsigned char> missing = pascal(path + ".missing");
+    std::vector<unsigned char> notChart = pascal(std::string(folder) + "/text");
+    {
+        FILE* file = std::fopen((std::string(folder) + "/text").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("not a chart document", file);
+        std::fclose(file);
+    }
+    for (const Case& c : std::vector<Case>{ { 3, &empty, &type, 20 }, { 3, &name, &picture, 17 }, { 2, &empty, &type, 20 },
+             { 2, &missing, &type, -43 }, { 2, &notChart, &type, 17 } }) {
+        Command(c.selector, { &target, c.name->data(), c.type->data(), &flag });
+        EXPECT_EQ(Command(13, { text }), c.error) << c.selector << " " << std::string(c.name->begin() + 1, c.name->end());
+    }
+    EXPECT_EQ(HandleListCount(to.objects), 4) << "a refused open keeps the document";
+    std::remove(path.c_str());
+    std::remove((std::string(folder) + "/text").c_str());
+    rmdir(folder);
+}

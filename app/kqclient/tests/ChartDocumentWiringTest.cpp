@@ -1,0 +1,121 @@
+// Chart documents through kqclient against the built kqserver serving the
+// sample: a method makes a column chart in an offscreen area, saves the
+// area as a chart document file, opens the file into a second area and
+// saves that one, and that file once more through a third area: the
+// documents are the same but for the selection, which a document does not
+// keep. Saving
+// under an export type and opening a file that is no chart document give
+// the module's errors.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace chart_document_wiring_test {
+
+std::string Structure(const std::string& folder)
+{
+    return R"(
+plugin 14500 "@Plotwell area" ChartOpenDocument ChartSaveDocument "@Chart command 4" "@Chart command 5" "@Chart command 6" "@Chart command 7" "@Chart command 8" "@Chart command 9" ChartNewOffscreenArea ChartDeleteOffscreenArea "@Chart command 12" ChartLastError "@Chart command 14" "@Chart command 15" "@Chart command 16" "@Chart command 17" "@Chart command 18" "@Chart command 19" "@Chart command 20" "@Chart command 21" "@Chart command 22" "@Chart command 23" "@Chart command 24" "@Chart command 25" "@Chart command 26" ChartFromArrays
+
+method "Chart document check"
+    String array(20;aDocCustomers;3)
+    aDocCustomers{1}:="Ada"
+    aDocCustomers{2}:="Bo"
+    aDocCustomers{3}:="Cy"
+    String array(20;aDocSeries;1)
+    aDocSeries{1}:="Totals"
+    Real array(aDocTotals;3)
+    aDocTotals{1}:=97
+    aDocTotals{2}:=12.5
+    aDocTotals{3}:=40
+    vDocArea:=ChartNewOffscreenArea
+    vDocChart:=ChartFromArrays(vDocArea;2;1;aDocCustomers;aDocSeries;aDocTotals)
+    vDocText:=""
+    $made:=ChartLastError(vDocText)
+    ChartSaveDocument(vDocArea;")" + folder + R"(/first.ctdc";"CTDC";0)
+    $saved:=ChartLastError(vDocText)
+    vDocOther:=ChartNewOffscreenArea
+    ChartOpenDocument(vDocOther;")" + folder + R"(/first.ctdc";0)
+    $opened:=ChartLastError(vDocText)
+    ChartSaveDocument(vDocOther;")" + folder + R"(/second.ctdc";"";0)
+    $again:=ChartLastError(vDocText)
+    vDocThird:=ChartNewOffscreenArea
+    ChartOpenDocument(vDocThird;")" + folder + R"(/second.ctdc";0)
+    ChartSaveDocument(vDocThird;")" + folder + R"(/third.ctdc";"CTDC";0)
+    $third:=ChartLastError(vDocText)
+    ChartSaveDocument(vDocOther;")" + folder + R"(/third.pict";"PICT";0)
+    $export:=ChartLastError(vDocText)
+    ChartOpenDocument(vDocOther;")" + folder + R"(/plain.txt";0)
+    $plain:=ChartLastError(vDocText)
+    ChartDeleteOffscreenArea(vDocArea)
+    ChartDeleteOffscreenArea(vDocOther)
+    ChartDeleteOffscreenArea(vDocThird)
+    $shown:="Documents: made "+Value to text($made)+" saved "+Value to text($saved)+" opened "+Value to text($opened)
+    $shown:=$shown+" again "+Value to text($again)+" third "+Value to text($third)+" export "+Value to text($export)+" plain "+Value to text($plain)
+    Show alert($shown)
+end method
+
+user Carla password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart document check"
+)";
+}
+
+std::string MakeFolder()
+{
+    char pattern[] = "/tmp/kq-chart-documents-XXXXXX";
+    return mkdtemp(pattern) != nullptr ? std::string(pattern) : std::string();
+}
+
+std::vector<char> Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ChartDocumentWiringTest : public ServedSampleTest {
+protected:
+    ChartDocumentWiringTest() : fDocuments(MakeFolder()) { fStructureOptions = Structure(fDocuments); }
+    ~ChartDocumentWiringTest() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(fDocuments, error);
+    }
+    std::string fDocuments;
+};
+
+TEST_F(ChartDocumentWiringTest, AnAreaIsSavedOpenedAndSavedAgainUnchanged)
+{
+    ASSERT_FALSE(fDocuments.empty());
+    {
+        std::ofstream plain(fDocuments + "/plain.txt");
+        plain << "a text file, not a chart document\n";
+    }
+    fQuickStart = true;
+    int32_t status = -1;
+    const std::string output = RunClient("Carla", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    ExpectLinesAndNoError(output, {"alert: Documents: made 0 saved 0 opened 0 again 0 third 0 export 17 plain 17"});
+    const std::vector<char> first = Contents(fDocuments + "/first.ctdc");
+    const std::vector<char> second = Contents(fDocuments + "/second.ctdc");
+    ASSERT_GT(first.size(), 800u);
+    EXPECT_EQ(std::string(first.begin(), first.begin() + 4), "CDTC");   // 'CTDC' in this machine's order
+    // The chart just made is selected: the first file keeps that in its
+    // object's flags word (its bit 0x0002), which a reader forgets; the
+    // rest is the same, and a document read and saved again is unchanged.
+    ASSERT_EQ(first.size(), second.size());
+    const size_t flags = 14 + 4 + 762 + 2 + 2 + 4 + 2;   // no print record in an offscreen area
+    for (size_t i = 0; i < first.size(); ++i)
+        if (i != flags)
+            ASSERT_EQ(first[i], second[i]) << "at " << i;
+    EXPECT_EQ(first[flags] & ~0x02, second[flags]);
+    EXPECT_EQ(Contents(fDocuments + "/third.ctdc"), second);
+    EXPECT_FALSE(std::filesystem::exists(fDocuments + "/third.pict"));
+}
+
+} // namespace chart_document_wiring_test
