@@ -319,7 +319,8 @@ int16_t OpenSessionDatabase(void*)
     }
     for (const std::string& dialog : options.showDialogs)
         // The dialog says what was chosen as it ends.
-        if (!ShowBackupDialogFromOption(dialog) && !ShowUserEnvironmentDialogFromOption(dialog))
+        if (!ShowBackupDialogFromOption(dialog) && !ShowUserEnvironmentDialogFromOption(dialog)
+            && !ShowImportExportDialogFromOption(dialog))
             (void)ShowDialogFromOption(dialog);
     // The window says how it ended as it closes.
     for (const int16_t id : options.showToolWindows)
