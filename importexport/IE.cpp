@@ -1266,8 +1266,9 @@ IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* blob, bool 
             return outcome;
         }
     }
+    // The dialog shows the name as it was given; the run takes its full path.
     if (!path.empty())
-        settings.documentPath = FullDocumentPath(path);
+        settings.documentPath = dialog ? path : FullDocumentPath(path);
     IE engine(settings);
     if (dialog) {
         if (settings.exportColumns.empty())

@@ -169,17 +169,14 @@ protected:
     {
         sShownImport = this;
         (void)BindDialogPlugInArea(Record(), "ImportView", &ImportStripRoutine, 0);
-        SetDialogText(Record(), "v_FileName", fSettings.documentPath);
+        // The document's short name: its folder does not fit.
+        SetDialogText(Record(), "v_FileName", FileNameOf(fSettings.documentPath));
         SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
         FillFieldRows(&fFields, fSettings.table);
         SetDialogListVariable(Record(), "l_Fields", fFields);
         ShowRecordCount();
     }
-    void AfterOpen() override
-    {
-        UpdateOkButton();
-        ReportColumns();
-    }
+    void AfterOpen() override { UpdateOkButton(); }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
 
 private:
@@ -213,6 +210,23 @@ private:
         UpdateOkButton();
         ReportColumns();
     }
+    // Between delimited and fixed-width text: the document is read again
+    // with the other engine, its columns starting over.
+    void FormatChanged(uint8_t format)
+    {
+        if (format == fSettings.format || fSettings.format > kFormatFixedText)
+            return;
+        fSettings.format = format;
+        fSettings.fieldDelimiter[0] = format == kFormatText ? uint8_t('\t') : uint8_t(0);
+        fSettings.importColumns.clear();
+        fSettings.columnsStored = false;
+        fCurrent = 0;
+        (void)fEngine.AnalyseDocument();   // reported when the document does not read so
+        SetDialogText(Record(), "v_Format", FormatNameOf(format));
+        ShowRecordCount();
+        UpdateOkButton();
+        fReportAfterDrawing = true;
+    }
     void DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH);
     // Each item's place and width, for whoever follows the dialog.
     void ReportColumns();
@@ -223,6 +237,7 @@ private:
     size_t fCurrent = 0;
     Rect fBounds{};
     int32_t fMWidth = 0;
+    bool fReportAfterDrawing = true;
 };
 
 void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
@@ -290,6 +305,10 @@ void AImportDialog::Draw(DialogAreaRecord* area)
     }
     (void)NativeDCSelectFont(dc, previous);
     (void)NativeDCSelectClipRegion(dc, nullptr);   // back to the whole window
+    if (fReportAfterDrawing) {
+        fReportAfterDrawing = false;
+        ReportColumns();
+    }
 }
 
 void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
@@ -411,6 +430,8 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
             AssignListField(item->kind);
     } else if (object == "b_Split") {
         Split();
+    } else if (object == "f_Text" || object == "f_Fixed") {
+        FormatChanged(object == "f_Text" ? kFormatText : kFormatFixedText);
     }
     UpdateOkButton();
     RedrawDialog(Record());
