@@ -1266,9 +1266,8 @@ IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* blob, bool 
             return outcome;
         }
     }
-    // The dialog shows the name as it was given; the run takes its full path.
     if (!path.empty())
-        settings.documentPath = dialog ? path : FullDocumentPath(path);
+        settings.documentPath = FullDocumentPath(path);
     IE engine(settings);
     if (dialog) {
         if (settings.exportColumns.empty())

@@ -458,7 +458,9 @@ public:
 protected:
     void BeforeOpen() override
     {
-        SetDialogText(Record(), "v_FileName", fSettings.documentPath);
+        // The document's short name; left as it is, the document stays.
+        fShownName = FileNameOf(fSettings.documentPath);
+        SetDialogText(Record(), "v_FileName", fShownName);
         SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
         // With no selection, every record of the table goes.
         const TableState* state = GetTableState(fSettings.table);
@@ -484,7 +486,8 @@ protected:
                 *finished = false;
                 return 1;
             }
-            fSettings.documentPath = path;
+            if (path != fShownName)
+                fSettings.documentPath = path;
             return 1;
         }
         for (const FormatButton& button : kFormatButtons)
@@ -521,6 +524,7 @@ private:
     IE_Settings& fSettings;
     IE& fEngine;
     hier::HListRecord fFields;
+    std::string fShownName;
 };
 
 } // namespace

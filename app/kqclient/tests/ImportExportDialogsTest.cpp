@@ -230,18 +230,14 @@ TEST_F(ImportExportDialogsTest, CancellingTheImportDialogImportsNothing)
 
 TEST_F(ImportExportDialogsTest, AnExportToDifChosenInItsDialogReadsBackInGnumeric)
 {
-    // A bare name: the document goes into the program's current folder.
+    const std::string document = fFolder + "/customers.dif";
     const std::string shot = fFolder + "/export.png";
-    const std::string output = RunAnswering({"--show-dialog", "Export;Customers;customers.dif"}, "Export",
+    const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
         {{"kqclient: dialog shown: Export at ", [&](const Window& w, const std::string&) {
             return kqtest::kIdle + Click(w, kDifH, kFormatsV) + kqtest::kIdle + "screenshot " + shot + "\n"
                 + Click(w, kExportOkH, kExportOkV);
         }}});
-    const std::string exported = "kqclient: dialog Export: exported to ";
-    const size_t at = output.find(exported);
-    ASSERT_NE(at, std::string::npos) << output;
-    const std::string document = output.substr(at + exported.size(), output.find('\n', at) - at - exported.size());
-    EXPECT_EQ(std::filesystem::path(document).filename(), "customers.dif");
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
     std::ifstream in(document, std::ios::binary);
     const std::string head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(head.rfind("TABLE\r\n", 0), 0u) << head.substr(0, 40);
