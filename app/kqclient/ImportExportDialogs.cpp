@@ -168,7 +168,7 @@ protected:
     void BeforeOpen() override
     {
         sShownImport = this;
-        (void)BindDialogPlugInArea(Record(), "ImportView", &ImportStripRoutine, 0);
+        (void)BindDialogPlugInArea(Record(), "ImportView", &ImportStripRoutine, 0);   // a form without it shows no strip
         // The document's short name: its folder does not fit.
         SetDialogText(Record(), "v_FileName", FileNameOf(fSettings.documentPath));
         SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
@@ -193,9 +193,10 @@ private:
         bool targeted = false;
         for (const IE_Field& column : fSettings.importColumns)
             targeted = targeted || column.HasTarget();
-        (void)EnableDialogObject(Record(), "b_OK",
+        // False only when the button's state stays as it was.
+        (void)EnableDialogObject(Record(), "b_OK",   // the state stays when unchanged
             TableDefOf(fSettings.table) != nullptr && !fEngine.Document().rows.empty() && targeted);
-        (void)EnableDialogObject(Record(), "b_Split", Fixed());
+        (void)EnableDialogObject(Record(), "b_Split", Fixed());   // the state stays when unchanged
     }
     // The field of the list's row goes to the current item (or the first);
     // an item that held it loses it; the current item moves to the next.
@@ -280,8 +281,8 @@ void AImportDialog::Draw(DialogAreaRecord* area)
     FillBox(dc, b.left, b.top, b.right, b.bottom, kWhite);
     NativeFontRef font = NativeStockFont(NativeStockFontKind::kAnsiFixed);
     NativeFontRef previous = NativeDCSelectFont(dc, font);
-    (void)NativeDCSetBackMode(dc, NativeBackMode::kTransparent);
-    (void)NativeDCSetTextColor(dc, kBlack);
+    (void)NativeDCSetBackMode(dc, NativeBackMode::kTransparent);   // the mode before is not wanted back
+    (void)NativeDCSetTextColor(dc, kBlack);                        // the colour before is not wanted back
     (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
     const ImportedDocument& document = fEngine.Document();
     int32_t left = b.left;
@@ -291,7 +292,7 @@ void AImportDialog::Draw(DialogAreaRecord* area)
             FillBox(dc, left, b.top, left + width, b.top + kStripHeight, kSelected);
         FrameBox(dc, left, b.top, left + width, b.top + kStripHeight);
         const std::string label = ItemLabel(c) + (Fixed() ? " " + std::to_string(fSettings.importColumns[c].width) : "");
-        (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);
+        (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
         DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
         // The preview: each record's value of the column, under its item.
         for (size_t row = 0; row < document.rows.size() && row < size_t(kPreviewLines); ++row) {
@@ -303,7 +304,7 @@ void AImportDialog::Draw(DialogAreaRecord* area)
         FillBox(dc, left + width - 1, b.top + kStripHeight, left + width, b.bottom, kGrey);
         left += width;
     }
-    (void)NativeDCSelectFont(dc, previous);
+    (void)NativeDCSelectFont(dc, previous);   // the strip's font is not wanted back
     (void)NativeDCSelectClipRegion(dc, nullptr);   // back to the whole window
     if (fReportAfterDrawing) {
         fReportAfterDrawing = false;

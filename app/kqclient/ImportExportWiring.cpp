@@ -2,11 +2,17 @@
 
 #include "app/kqclient/ImportExportDialogs.h"
 #include "app/shell/Diagnostics.h"
+#include "app/shell/StandardMenuBars.h"
+#include "app/dialogs/FileDialogs.h"
 
 #include "importexport/IE.h"
 #include "importexport/odbc/ODBCCommands.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/DataSessionCommands.h"
 #include "language/commands/ImportExportCommands.h"
+
+#include "framework/core/VFileDialogFilter.h"
+#include "framework/files/VFile.h"
 
 #include "db/TableState.h"
 
@@ -70,6 +76,35 @@ int16_t TableNamed(const std::string& name)
 
 } // namespace importexportwiring
 
+namespace importexportwiring {
+
+// File > Import > Text... (or XML...) and File > Export: the records of
+// the process's default table, the first table when none is set, through
+// the dialogs; the import asks for its document first.
+void FileTransferMenu(int16_t menu, int16_t item)
+{
+    const VStructure* structure = OpenStructure();
+    int16_t table = ProcessDefaultTable();
+    if (table == 0 && structure != nullptr && structure->CountTables() > 0)
+        table = 1;
+    if (table == 0)
+        return;
+    if (menu == 174) {
+        (void)::ExportData(std::string(), nullptr, /*dialog=*/true, table);   // the run reports its own problems
+        return;
+    }
+    VFileDialogFilter filter;
+    filter.SetPrompt(item == 2 ? "Import an XML document" : "Import a document");
+    VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+    if (chosen == nullptr)
+        return;   // nothing chosen: nothing imported
+    const std::string path = NativePathOf(*chosen);
+    delete chosen;
+    (void)::ImportData(path, nullptr, /*dialog=*/true, table);   // the run reports its own problems
+}
+
+} // namespace importexportwiring
+
 bool ShowImportExportDialogFromOption(const std::string& value)
 {
     const size_t first = value.find(';');
@@ -102,6 +137,7 @@ bool ShowImportExportDialogFromOption(const std::string& value)
 void RegisterImportExportWiring()
 {
     SetIEDialogDelegate(importexportwiring::sDialogs);
+    SetFileTransferMenuHandler(&importexportwiring::FileTransferMenu);
     RegisterImportExportCommands();
     SetImportExportDelegate(importexportwiring::sEngine);
     RegisterODBCCommands();
@@ -110,6 +146,7 @@ void RegisterImportExportWiring()
 void UnregisterImportExportWiring()
 {
     ResetIEDialogDelegate();
+    SetFileTransferMenuHandler(nullptr);
     ResetImportExportDelegate();
     UnregisterODBCCommands();
     for (int16_t command : {kCommandExportText, kCommandExportDIF, kCommandExportSYLK, kCommandImportText,
