@@ -341,12 +341,15 @@ void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t 
     const int32_t startDragged = ItemWidth(column);
     const int32_t startNext = ItemWidth(column + 1);
     const int16_t total = int16_t(dragged.width + next.width);
-    TbSetPort(TbGetWindowPort(area->window));
-    while (TbMouseStillDown()) {
+    GrafPtr port = TbGetWindowPort(area->window);
+    const auto follow = [&]() {
+        // The drawing of a step may leave another port current: the mouse
+        // is read in the dialog's own.
+        TbSetPort(port);
         Point mouse{};
         TbGetMouse(&mouse);
         const int32_t moved = mouse.h - startH;
-        int32_t draggedPixels = startDragged + moved;
+        const int32_t draggedPixels = startDragged + moved;
         // Narrower than one character and its padding: the item goes; the
         // next one likewise, the dragged one taking its whole width.
         int16_t width = draggedPixels <= m + kStripItemPadding
@@ -360,7 +363,11 @@ void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t 
             next.width = int16_t(total - width);
             RedrawDialog(Record());
         }
-    }
+    };
+    while (TbMouseStillDown())
+        follow();
+    // Where the button went up.
+    follow();
     // The drag ended: columns left without a width go.
     if (fCurrent < fSettings.importColumns.size() && fSettings.importColumns[fCurrent].width == 0)
         fCurrent = 0;

@@ -688,7 +688,8 @@ TEST_F(SdlImportExportTest, AFixedWidthImportDraggedInTheWindowAndAnExportToDif)
     const std::string y = std::to_string(v + top + 10);
     ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, std::to_string(boundary), y, "mousedown", "1"}));
     ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, std::to_string((boundary + target) / 2), y}));
-    ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, std::to_string(target), y, "mouseup", "1"}));
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, std::to_string(target), y}));
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
     const std::string dragged = WaitFor(&client, columns, &output, &from);
     EXPECT_NE(dragged.find("px/3 "), std::string::npos) << output;
     // The first item, then Number and Name (rows 2 and 3 of the fields), then Import.
