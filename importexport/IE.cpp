@@ -31,6 +31,7 @@
 #include "framework/files/ValueSerialisation.h"
 #include "framework/util/ValueCell.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbFiles.h"
 
@@ -1071,6 +1072,12 @@ uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& sett
 
 namespace ieengine {
 
+NullIE_DialogDelegate sNullDialogs;
+IE_DialogDelegate* sDialogs = &sNullDialogs;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDialogsSlotListed = (RegisterDelegateSlot("IE_DialogDelegate",
+    [](const void*) { return sDialogs != &sNullDialogs; }, nullptr), true);
+
 // The import document's bytes. False (reported) when it cannot be read.
 bool OpenImportDocument(IE_Settings& settings, std::vector<uint8_t>* bytes)
 {
@@ -1083,10 +1090,12 @@ bool OpenImportDocument(IE_Settings& settings, std::vector<uint8_t>* bytes)
 }
 
 // An import run: the document read, its format settled, its columns made,
-// the records created; the settings written back into the BLOB.
+// the records created; the settings written back into the BLOB. With the
+// dialog, the user sees the columns before the records come in; a
+// cancelled dialog imports nothing.
 class ImportRun {
 public:
-    static bool Run(IE_Settings& settings, bool recognise, std::vector<uint8_t>* blob)
+    static bool Run(IE_Settings& settings, bool recognise, std::vector<uint8_t>* blob, bool dialog = false)
     {
         IE engine(settings);
         std::vector<uint8_t> bytes;
@@ -1113,6 +1122,8 @@ public:
         }
         engine.SetBytes(std::move(bytes));
         if (!engine.AnalyseDocument())
+            return false;
+        if (dialog && !sDialogs->RunImportDialog(settings, engine))
             return false;
         const bool done = engine.Import();
         if (blob != nullptr)
@@ -1165,16 +1176,62 @@ IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t 
     return outcome;
 }
 
+bool NullIE_DialogDelegate::RunImportDialog(IE_Settings&, IE&)
+{
+    Report(kMessageImportProblem, kIEErrDialogNotAvailable, "the import dialog is not available in this program");
+    return false;
+}
+
+bool NullIE_DialogDelegate::RunExportDialog(IE_Settings&, IE&)
+{
+    Report(kMessageExportProblem, kIEErrDialogNotAvailable, "the export dialog is not available in this program");
+    return false;
+}
+
+void SetIEDialogDelegate(IE_DialogDelegate& delegate)
+{
+    ieengine::sDialogs = &delegate;
+}
+
+void ResetIEDialogDelegate()
+{
+    ieengine::sDialogs = &ieengine::sNullDialogs;
+}
+
+bool IE::RecutFixedWidth()
+{
+    if (fSettings.format != kFormatFixedText)
+        return false;
+    std::vector<IE_Field> kept = fSettings.importColumns;
+    TextLayout layout = fSettings.Layout();
+    for (const IE_Field& column : kept)
+        layout.columnWidths.push_back(std::max<int16_t>(column.width, 0));
+    if (layout.columnWidths.empty())
+        return false;
+    if (ReadFixedWidthDocument(fBytes, layout, &fDocument) != 0) {
+        Report(kMessageImportProblem, kIEErrNotRecognised,
+            "the document " + fSettings.documentPath + " holds no line to cut into columns");
+        return false;
+    }
+    // The columns of width 0 are gone; the others keep what they were given.
+    std::vector<IE_Field> columns;
+    for (IE_Field& column : kept)
+        if (column.width > 0)
+            columns.push_back(std::move(column));
+    fSettings.importColumns = std::move(columns);
+    const bool stored = fSettings.columnsStored;
+    fSettings.columnsStored = true;
+    AdoptDocumentColumns();
+    fSettings.columnsStored = stored;
+    return true;
+}
+
 IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* blob, bool dialog, int16_t defaultTable)
 {
     IE_Outcome outcome;
     IE_Settings settings(/*fromCommand=*/false);
     SetDelimitersFromVariables(settings);
     settings.table = defaultTable;
-    if (dialog) {
-        Report(kMessageImportProblem, kIEErrDialogNotAvailable, "the import dialog is not available in this program");
-        return outcome;
-    }
     if (path.empty()) {
         Report(kMessageImportProblem, kIEErrNoDocument, "the import names no document");
         return outcome;
@@ -1189,7 +1246,7 @@ IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* blob, bool 
         recognise = false;   // the stored format wins
     }
     settings.documentPath = FullDocumentPath(path);
-    if (ImportRun::Run(settings, recognise, blob)) {
+    if (ImportRun::Run(settings, recognise, blob, dialog)) {
         outcome.ok = 1;
         outcome.document = settings.documentPath;
     }
@@ -1202,10 +1259,6 @@ IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* blob, bool 
     IE_Settings settings(/*fromCommand=*/false);
     SetDelimitersFromVariables(settings);
     settings.table = defaultTable;
-    if (dialog) {
-        Report(kMessageExportProblem, kIEErrDialogNotAvailable, "the export dialog is not available in this program");
-        return outcome;
-    }
     if (blob != nullptr && !blob->empty()) {
         std::string problem;
         if (!ReadSettings(*blob, /*forImport=*/false, &settings, &problem)) {
@@ -1213,12 +1266,21 @@ IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* blob, bool 
             return outcome;
         }
     }
-    if (path.empty()) {
+    if (!path.empty())
+        settings.documentPath = FullDocumentPath(path);
+    IE engine(settings);
+    if (dialog) {
+        if (settings.exportColumns.empty())
+            engine.DefaultExportColumns();
+        if (!ieengine::sDialogs->RunExportDialog(settings, engine))
+            return outcome;   // cancelled: nothing is written
+        if (!settings.documentPath.empty())
+            settings.documentPath = FullDocumentPath(settings.documentPath);
+    }
+    if (settings.documentPath.empty()) {
         Report(kMessageExportProblem, kIEErrNoDocument, "the export names no document");
         return outcome;
     }
-    settings.documentPath = FullDocumentPath(path);
-    IE engine(settings);
     if (engine.Export()) {
         outcome.ok = 1;
         outcome.document = settings.documentPath;

@@ -101,6 +101,13 @@ public:
     // chunk of a run, 200 after it.
     static int32_t BatchSize(bool firstPass);
 
+    // The document as the analysis read it (the dialog's preview).
+    const ImportedDocument& Document() const { return fDocument; }
+    // Fixed width: the document cut again by the import columns' widths,
+    // each column keeping its target and type; false (reported) when it
+    // cannot be read so.
+    bool RecutFixedWidth();
+
 private:
     void AdoptDocumentColumns();
     bool ExportTo(std::string* out);
@@ -149,6 +156,26 @@ IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t 
 // settings name none.
 IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* settings, bool dialog, int16_t defaultTable);
 IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* settings, bool dialog, int16_t defaultTable);
+
+// The import and export dialogs, which belong to the program's windows
+// above: an ImportData or ExportData asked for with its dialog hands the
+// user the settings once the document is read (import) or before anything
+// is written (export). True when the user accepted; the settings then hold
+// what was chosen. The null one shows nothing and refuses the run.
+class IE_DialogDelegate {
+public:
+    virtual ~IE_DialogDelegate() = default;
+    virtual bool RunImportDialog(IE_Settings& settings, IE& engine) = 0;
+    virtual bool RunExportDialog(IE_Settings& settings, IE& engine) = 0;
+};
+class NullIE_DialogDelegate final : public IE_DialogDelegate {
+public:
+    bool RunImportDialog(IE_Settings&, IE&) override;
+    bool RunExportDialog(IE_Settings&, IE&) override;
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetIEDialogDelegate(IE_DialogDelegate& delegate);
+void ResetIEDialogDelegate();
 
 // The format of an import document of no known type, probed in order:
 // SYLK, DIF, native, fixed-width text, else delimited text.

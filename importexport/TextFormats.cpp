@@ -484,7 +484,17 @@ int16_t ReadFixedWidthDocument(const std::vector<uint8_t>& bytes, const TextLayo
     const size_t dataStart = cursor.Pos();
     size_t column = 0;
     bool sawData = false;
-    while (!cursor.AtEnd()) {
+    if (!layout.columnWidths.empty()) {
+        // The widths given cut the lines; a title line only names them.
+        std::vector<DocumentColumn> given;
+        for (size_t i = 0; i < layout.columnWidths.size() && int32_t(i) < kMaxDocumentColumns; ++i)
+            if (layout.columnWidths[i] > 0)
+                given.push_back({i < document->columns.size() ? document->columns[i].name : std::string(), kColumnAlpha,
+                    layout.columnWidths[i]});
+        document->columns = std::move(given);
+        sawData = !cursor.AtEnd();
+    }
+    while (layout.columnWidths.empty() && !cursor.AtEnd()) {
         const std::string token = cursor.ReadToken(kMaxAnalysisToken, fd, rd, &stop, layout.alphaPad);
         sawData = true;
         if (!token.empty()) {

@@ -65,6 +65,9 @@ struct TextLayout {
     // The texts of true and false as the program writes them.
     std::string trueText = "True";
     std::string falseText = "False";
+    // Fixed width: the columns' widths the user set, in order (empty: the
+    // analysis finds them).
+    std::vector<int16_t> columnWidths;
 };
 
 struct DocumentColumn {

@@ -320,8 +320,9 @@ int16_t OpenSessionDatabase(void*)
     }
     for (const std::string& dialog : options.showDialogs)
         // The dialog says what was chosen as it ends.
-        if (!ShowBackupDialogFromOption(dialog) && !ShowUserEnvironmentDialogFromOption(dialog))
-            (void)ShowDialogFromOption(dialog);
+        if (!ShowBackupDialogFromOption(dialog) && !ShowUserEnvironmentDialogFromOption(dialog)
+            && !ShowImportExportDialogFromOption(dialog))
+            (void)ShowDialogFromOption(dialog);   // the dialog says what was chosen as it ends
     // The window says how it ended as it closes.
     for (const int16_t id : options.showToolWindows)
         (void)ShowToolWindowFromOption(id);

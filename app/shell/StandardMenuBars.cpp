@@ -356,6 +356,8 @@ namespace {
 // do yet show dimmed, never silent: File's Records (Show and Hide), New
 // Record, Import, Export, Print and Print Form, and About until a database
 // gives it its text.
+FileTransferMenuHandler sFileTransfer = nullptr;
+
 void DimItemsNotBuilt(MenuHandle file, MenuHandle application)
 {
     static const char* const kItems[] = {"Records", "New Record", "Import", "Export", "Print...", "Print Form"};
@@ -364,7 +366,7 @@ void DimItemsNotBuilt(MenuHandle file, MenuHandle application)
         TbGetMenuItemText(file, item, text);
         const std::string name(reinterpret_cast<const char*>(text + 1), text[0]);
         for (const char* dimmed : kItems)
-            if (name == dimmed)
+            if (name == dimmed && (sFileTransfer == nullptr || (name != "Import" && name != "Export")))
                 TbDisableMenuItem(file, item);
     }
     if (application != nullptr)
@@ -749,8 +751,17 @@ void UnregisterMenuTrackingScheduler()
     TbSetMenuTrackIdleHooks({});
 }
 
+void SetFileTransferMenuHandler(FileTransferMenuHandler handler)
+{
+    sFileTransfer = handler;
+}
+
 bool PerformShellMenuCommand(int32_t command)
 {
+    if (const int16_t menu = int16_t(uint32_t(command) >> 16); sFileTransfer != nullptr && (menu == 173 || menu == 174)) {
+        sFileTransfer(menu, int16_t(command & 0xFFFF));
+        return true;
+    }
     if (int16_t(uint32_t(command) >> 16) == kWindowsMenu)
         return SelectWindowsMenuItem(int16_t(command & 0xFFFF));
     if (int16_t(uint32_t(command) >> 16) == kHelpMenuId) {

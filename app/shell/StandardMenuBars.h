@@ -156,3 +156,8 @@ void UnregisterMenuTrackingScheduler();
 // Carries out the commands the shell answers for (Quit asks the frame to
 // close, as Ctrl+Q does); false for the others.
 bool PerformShellMenuCommand(int32_t command);
+// The items of the File menu's Import and Export submenus (menus 173 and
+// 174) go to the handler once one is given (null: none); without one the
+// two File items show dimmed.
+using FileTransferMenuHandler = void (*)(int16_t menu, int16_t item);
+void SetFileTransferMenuHandler(FileTransferMenuHandler handler);

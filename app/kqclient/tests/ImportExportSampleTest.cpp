@@ -79,7 +79,8 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEXml = 1 0",
         "variable vIENotDif = 0 3",
         "variable vIEBad = 0 -10704",
-        "variable vIEDialog = 0 -10703",
+        // The import dialog opens and, nobody answering it, imports nothing.
+        "variable vIEDialog = 0 0",
     };
     ExpectOutputOnEveryRun(expected);
 }

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
+#include <fstream>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -601,6 +604,113 @@ TEST_F(SdlShippedSampleTest, TheChartOfOrdersShowsAColumnPerCustomerInTheWindow)
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+// The import and export dialogs in the SDL window, driven by xdotool: a
+// fixed-width document of cities whose numbers and names run together is
+// read as fixed width, its one column split and the boundary dragged to
+// three characters, the items given Number and Name; the cities come in
+// as typed. Then the customers go out to DIF, chosen by its button.
+class SdlImportExportTest : public SdlSessionTest {
+protected:
+    SdlImportExportTest() { fServeSampleRecords = true; }
+
+    // Reads until a line starting with the marker (after *from) is whole,
+    // answering the other dialogs shown by Return; the line, or empty.
+    std::string WaitFor(NativeChildProcess* client, const std::string& marker, std::string* output, size_t* from)
+    {
+        char buffer[4096];
+        for (int32_t waited = 0;;) {
+            for (size_t at = output->find("kqclient: dialog shown: ", fAnswered); at != std::string::npos;
+                 at = output->find("kqclient: dialog shown: ", fAnswered)) {
+                const size_t end = output->find('\n', at);
+                if (end == std::string::npos)
+                    break;
+                fAnswered = end;
+                const std::string name = output->substr(at + 24, end - at - 24);
+                if (name.rfind("Import at ", 0) != 0 && name.rfind("Export at ", 0) != 0 && FocusWindow(client))
+                    (void)Xdotool({"key", "Return"});   // a key not taken shows in the next wait
+            }
+            const size_t at = output->find(marker, *from);
+            const size_t end = at != std::string::npos ? output->find('\n', at) : std::string::npos;
+            if (end != std::string::npos) {
+                *from = end;
+                return output->substr(at, end - at);
+            }
+            const int32_t n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0 || (n == 0 && ++waited >= 60))
+                return std::string();
+            output->append(buffer, size_t(n));
+        }
+    }
+    // A click at the place of the window (left top of the dialog + offset).
+    bool ClickAt(int32_t x, int32_t y)
+    {
+        return Xdotool({"mousemove", "--window", fWindow, std::to_string(x), std::to_string(y), "click", "1"});
+    }
+    std::string Store() const { return fFolder + "/served/Records.sqlite"; }
+};
+
+TEST_F(SdlImportExportTest, AFixedWidthImportDraggedInTheWindowAndAnExportToDif)
+{
+    fXdotool = FindProgram("xdotool");
+    if (fXdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): the session in the SDL "
+                        "window is not run";
+    const std::string cities = fFolder + "/cities.txt";
+    std::ofstream(cities, std::ios::binary) << "901Lakeside\r\n902Hillview\r\n903Bramwood\r\n";
+    const std::string dif = fFolder + "/customers.dif";
+    fWindowOptions = {"--show-dialog", "Import;Cities;" + cities, "--show-dialog", "Export;Customers;" + dif};
+    ASSERT_TRUE(fX.Start()) << "Xvfb did not start";
+    NativeChildProcess client;
+    ASSERT_TRUE(StartInWindow(&client));
+    std::string output;
+    size_t from = 0;
+    const std::string shown = WaitFor(&client, "kqclient: dialog shown: Import at ", &output, &from);
+    ASSERT_FALSE(shown.empty()) << output;
+    int32_t h = 0;
+    int32_t v = 0;
+    std::istringstream(shown.substr(shown.rfind(" at ") + 4)) >> h >> v;
+    const std::string columns = "kqclient: import columns at ";
+    ASSERT_TRUE(FocusWindow(&client) && ClickAt(h + 357, v + 69));   // Fixed
+    ASSERT_FALSE(WaitFor(&client, columns, &output, &from).empty()) << output;
+    ASSERT_TRUE(ClickAt(h + 59, v + 372));   // Split
+    const std::string split = WaitFor(&client, columns, &output, &from);
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t pixels = 0;
+    int32_t width = 0;
+    ASSERT_EQ(std::sscanf(split.c_str() + columns.size(), "%d %d: %dpx/%d", &left, &top, &pixels, &width), 4) << output;
+    ASSERT_EQ(width, 10) << output;
+    const int32_t m = (pixels - 8) / width;
+    const int32_t boundary = h + left + pixels;
+    const int32_t target = h + left + 3 * m + 8 + m / 2;
+    const std::string y = std::to_string(v + top + 10);
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, std::to_string(boundary), y, "mousedown", "1"}));
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, std::to_string((boundary + target) / 2), y}));
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", fWindow, std::to_string(target), y}));
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    const std::string dragged = WaitFor(&client, columns, &output, &from);
+    EXPECT_NE(dragged.find("px/3 "), std::string::npos) << output;
+    // The first item, then Number and Name (rows 2 and 3 of the fields), then Import.
+    ASSERT_TRUE(ClickAt(h + left + 4, v + top + 10) && ClickAt(h + 60, v + 132) && ClickAt(h + 60, v + 150)
+        && ClickAt(h + 581, v + 372));
+    ASSERT_FALSE(WaitFor(&client, "kqclient: dialog Import: 3 records imported", &output, &from).empty()) << output;
+    const std::string exportShown = WaitFor(&client, "kqclient: dialog shown: Export at ", &output, &from);
+    ASSERT_FALSE(exportShown.empty()) << output;
+    std::istringstream(exportShown.substr(exportShown.rfind(" at ") + 4)) >> h >> v;
+    ASSERT_TRUE(FocusWindow(&client) && ClickAt(h + 281, v + 107) && ClickAt(h + 461, v + 274));   // DIF, Export
+    ASSERT_FALSE(WaitFor(&client, "kqclient: dialog Export: exported to " + dif, &output, &from).empty()) << output;
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "the application environment runs", &output)) << output;
+    ASSERT_TRUE(FocusWindow(&client));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+q"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "ended", &output)) << output;
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    std::ifstream in(dif, std::ios::binary);
+    const std::string head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(head.rfind("TABLE\r\n", 0), 0u) << output;
 }
 
 } // namespace sdlsession

@@ -1,0 +1,563 @@
+// The import and export dialogs.
+#include "app/kqclient/ImportExportDialogs.h"
+
+#include "importexport/IE.h"
+
+#include "user/EditorDialogSupport.h"
+
+#include "app/dialogs/ADialKQ.h"
+#include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/DialogPlugInAreas.h"
+#include "app/shell/Diagnostics.h"
+
+#include "language/runtime/HierList.h"
+
+#include "db/TableState.h"
+
+#include "structure/OpenStructure.h"
+
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/core/AreaEventRecord.h"
+#include "framework/ui/VDialKQPlugIn.h"
+
+#include "platform/native/NativeDC.h"
+#include "platform/native/NativeDCText.h"
+#include "platform/native/NativeFont.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The area events the strip answers.
+constexpr int16_t kAreaPress = 1;
+constexpr int16_t kAreaDraw = 6;
+
+// The strip's rows: the items, then the preview's lines.
+constexpr int32_t kStripHeight = 22;
+constexpr int32_t kPreviewLine = 16;
+constexpr int32_t kPreviewLines = 10;
+// A delimited column's item, which no width sets.
+constexpr int32_t kDelimitedItemWidth = 120;
+// A press this close to an item's right edge takes the boundary.
+constexpr int32_t kBoundarySlop = 3;
+
+// The text of an unassigned item (item 10 of list 440) and the formats'
+// names (list 435, item = format code + 1).
+constexpr int16_t kImportTextsList = 440;
+constexpr int16_t kUnassignedItem = 10;
+constexpr int16_t kFormatNamesList = 435;
+
+constexpr NativeColor kBlack = 0x000000;
+constexpr NativeColor kWhite = 0xFFFFFF;
+constexpr NativeColor kGrey = 0xC0C0C0;
+constexpr NativeColor kSelected = 0xF0D8B0;   // a pale blue (BGR)
+
+std::string FormatNameOf(uint8_t format)
+{
+    static const char* const kNames[] = {"Text", "Fixed width text", "DIF", "SYLK", "DBF", "Native", "XML"};
+    return StringListText(kFormatNamesList, int16_t(format + 1), format < 7 ? kNames[format] : "");
+}
+
+const VTableDef* TableDefOf(int16_t table)
+{
+    const VStructure* structure = OpenStructure();
+    return structure != nullptr && structure->IsValidTable(table) ? structure->TableDef(table) : nullptr;
+}
+
+std::string TableNameOf(int16_t table)
+{
+    const VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return std::string();
+    unsigned char name[32] = {};
+    structure->TableName(table, name);
+    return PascalText(name);
+}
+
+std::vector<uint16_t> Units(const std::string& text)
+{
+    // The program's texts are Mac Roman; the dialog shows ASCII as it is.
+    std::vector<uint16_t> units;
+    for (const char c : text)
+        units.push_back(uint16_t(uint8_t(c) < 0x80 ? uint8_t(c) : uint8_t('?')));
+    return units;
+}
+
+void DrawTextAt(NativeDCRef dc, int32_t x, int32_t y, const std::string& text)
+{
+    const std::vector<uint16_t> units = Units(text);
+    if (!units.empty())
+        (void)NativeDCTextOut(dc, x, y, units.data(), int32_t(units.size()));   // nothing drawn: nothing lost
+}
+
+void FillBox(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom, NativeColor colour)
+{
+    NativeBrushRef brush = NativeBrushCreateSolid(colour);
+    (void)NativeDCFillRectangle(dc, left, top, right, bottom, brush);   // a box not filled stays as it was
+    NativeBrushDelete(brush);
+}
+
+void FrameBox(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    FillBox(dc, left, top, right, top + 1, kBlack);
+    FillBox(dc, left, bottom - 1, right, bottom, kBlack);
+    FillBox(dc, left, top, left + 1, bottom, kBlack);
+    FillBox(dc, right - 1, top, right, bottom, kBlack);
+}
+
+// The hierarchical list of a dialog: row 1 the table, then its fields (the
+// row's kind the field number, 0 for the table).
+void FillFieldRows(hier::HListRecord* list, int16_t table)
+{
+    if (list->magic == 0) {
+        hier::HListInit(list, 0, 31);
+        list->dialogList = 0;
+    } else {
+        hier::HListClear(list);
+    }
+    auto append = [list](const std::string& text, int16_t kind) {
+        unsigned char pascal[64] = {};
+        pascal[0] = uint8_t(std::min<size_t>(text.size(), 31));
+        std::memcpy(pascal + 1, text.data(), pascal[0]);
+        (void)hier::HListAppendItem(list, pascal, kind, 0, 0, 0, 0, 0, &list->firstItem,
+            &list->lastItem);   // a list short of memory shows fewer rows
+    };
+    append(TableNameOf(table), 0);
+    if (const VTableDef* definition = TableDefOf(table))
+        for (int16_t f = 1; f <= definition->CountFields(); ++f) {
+            unsigned char name[32] = {};
+            definition->FieldName(f, name);
+            append(PascalText(name), f);
+        }
+    hier::HListRebuildVisible(list);
+}
+
+// --- the import dialog ---
+
+class AImportDialog;
+AImportDialog* sShownImport = nullptr;
+
+void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event);
+
+class AImportDialog final : public ADialKQ {
+public:
+    AImportDialog(IE_Settings& settings, IE& engine)
+        : ADialKQ(kImportDialogFormName), fSettings(settings), fEngine(engine)
+    {
+    }
+    ~AImportDialog() override
+    {
+        hier::HListDispose(&fFields);
+        if (sShownImport == this)
+            sShownImport = nullptr;
+    }
+
+    void Draw(DialogAreaRecord* area);
+    void Press(DialogAreaRecord* area, int16_t h, int16_t v);
+
+protected:
+    void BeforeOpen() override
+    {
+        sShownImport = this;
+        (void)BindDialogPlugInArea(Record(), "ImportView", &ImportStripRoutine, 0);   // a form without it shows no strip
+        // The document's short name: its folder does not fit.
+        SetDialogText(Record(), "v_FileName", FileNameOf(fSettings.documentPath));
+        SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
+        FillFieldRows(&fFields, fSettings.table);
+        SetDialogListVariable(Record(), "l_Fields", fFields);
+        ShowRecordCount();
+    }
+    void AfterOpen() override { UpdateOkButton(); }
+    int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
+
+private:
+    bool Fixed() const { return fSettings.format == kFormatFixedText; }
+    int32_t MWidth();
+    int32_t ItemWidth(size_t column) { return Fixed() ? fSettings.importColumns[column].width * MWidth() + kStripItemPadding : kDelimitedItemWidth; }
+    std::string ItemLabel(size_t column) const;
+    void ShowRecordCount()
+    {
+        SetDialogText(Record(), "v_Records", std::to_string(fEngine.Document().rows.size()) + " records");
+    }
+    void UpdateOkButton()
+    {
+        bool targeted = false;
+        for (const IE_Field& column : fSettings.importColumns)
+            targeted = targeted || column.HasTarget();
+        // False only when the button's state stays as it was.
+        (void)EnableDialogObject(Record(), "b_OK",   // the state stays when unchanged
+            TableDefOf(fSettings.table) != nullptr && !fEngine.Document().rows.empty() && targeted);
+        (void)EnableDialogObject(Record(), "b_Split", Fixed());   // the state stays when unchanged
+    }
+    // The field of the list's row goes to the current item (or the first);
+    // an item that held it loses it; the current item moves to the next.
+    void AssignListField(int16_t field);
+    void Split();
+    // The columns cut again by their widths; the items and the preview follow.
+    void Recut()
+    {
+        (void)fEngine.RecutFixedWidth();   // reported when the lines no longer cut
+        fCurrent = std::min(fCurrent, fSettings.importColumns.empty() ? size_t(0) : fSettings.importColumns.size() - 1);
+        ShowRecordCount();
+        UpdateOkButton();
+        ReportColumns();
+    }
+    // Between delimited and fixed-width text: the document is read again
+    // with the other engine, its columns starting over.
+    void FormatChanged(uint8_t format)
+    {
+        if (format == fSettings.format || fSettings.format > kFormatFixedText)
+            return;
+        fSettings.format = format;
+        fSettings.fieldDelimiter[0] = format == kFormatText ? uint8_t('\t') : uint8_t(0);
+        fSettings.importColumns.clear();
+        fSettings.columnsStored = false;
+        fCurrent = 0;
+        (void)fEngine.AnalyseDocument();   // reported when the document does not read so
+        SetDialogText(Record(), "v_Format", FormatNameOf(format));
+        ShowRecordCount();
+        UpdateOkButton();
+        fReportAfterDrawing = true;
+    }
+    void DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH);
+    // Each item's place and width, for whoever follows the dialog.
+    void ReportColumns();
+
+    IE_Settings& fSettings;
+    IE& fEngine;
+    hier::HListRecord fFields;
+    size_t fCurrent = 0;
+    Rect fBounds{};
+    int32_t fMWidth = 0;
+    bool fReportAfterDrawing = true;
+};
+
+void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
+{
+    if (area == nullptr || event == nullptr || sShownImport == nullptr)
+        return;
+    if (event->what == kAreaDraw)
+        sShownImport->Draw(area);
+    else if (event->what == kAreaPress)
+        sShownImport->Press(area, event->whereH, event->whereV);
+}
+
+int32_t AImportDialog::MWidth()
+{
+    if (fMWidth > 0)
+        return fMWidth;
+    NativeTextMetrics metrics{};
+    NativeFontRef font = NativeStockFont(NativeStockFontKind::kAnsiFixed);
+    fMWidth = font != nullptr && NativeFontGetMetrics(font, &metrics) && metrics.aveCharWidth > 0 ? metrics.aveCharWidth : 8;
+    return fMWidth;
+}
+
+std::string AImportDialog::ItemLabel(size_t column) const
+{
+    const IE_Field& c = fSettings.importColumns[column];
+    if (c.HasFieldTarget())
+        return FieldReferenceText(c.table, c.field);
+    if (!c.variable.empty())
+        return c.variable;
+    return StringListText(kImportTextsList, kUnassignedItem, "not imported");
+}
+
+void AImportDialog::Draw(DialogAreaRecord* area)
+{
+    fBounds = area->bounds;
+    NativeDCRef dc = area->window != nullptr ? TbGetPortDC(TbGetWindowPort(area->window)) : nullptr;
+    if (dc == nullptr)
+        return;
+    const Rect& b = area->bounds;
+    FillBox(dc, b.left, b.top, b.right, b.bottom, kWhite);
+    NativeFontRef font = NativeStockFont(NativeStockFontKind::kAnsiFixed);
+    NativeFontRef previous = NativeDCSelectFont(dc, font);
+    (void)NativeDCSetBackMode(dc, NativeBackMode::kTransparent);   // the mode before is not wanted back
+    (void)NativeDCSetTextColor(dc, kBlack);                        // the colour before is not wanted back
+    (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
+    const ImportedDocument& document = fEngine.Document();
+    int32_t left = b.left;
+    for (size_t c = 0; c < fSettings.importColumns.size(); ++c) {
+        const int32_t width = ItemWidth(c);
+        if (c == fCurrent)
+            FillBox(dc, left, b.top, left + width, b.top + kStripHeight, kSelected);
+        FrameBox(dc, left, b.top, left + width, b.top + kStripHeight);
+        const std::string label = ItemLabel(c) + (Fixed() ? " " + std::to_string(fSettings.importColumns[c].width) : "");
+        (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
+        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
+        // The preview: each record's value of the column, under its item.
+        for (size_t row = 0; row < document.rows.size() && row < size_t(kPreviewLines); ++row) {
+            const int32_t top = b.top + kStripHeight + 4 + int32_t(row) * kPreviewLine;
+            if (c < document.rows[row].size())
+                DrawTextAt(dc, left + 4,  top,
+                    document.rows[row][c].substr(0, size_t(std::max<int32_t>(0, (width - kStripItemPadding) / MWidth()))));
+        }
+        FillBox(dc, left + width - 1, b.top + kStripHeight, left + width, b.bottom, kGrey);
+        left += width;
+    }
+    (void)NativeDCSelectFont(dc, previous);   // the strip's font is not wanted back
+    (void)NativeDCSelectClipRegion(dc, nullptr);   // back to the whole window
+    if (fReportAfterDrawing) {
+        fReportAfterDrawing = false;
+        ReportColumns();
+    }
+}
+
+void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
+{
+    fBounds = area->bounds;
+    const Rect& b = area->bounds;
+    int32_t left = b.left;
+    for (size_t c = 0; c < fSettings.importColumns.size(); ++c) {
+        const int32_t right = left + ItemWidth(c);
+        if (Fixed() && v < b.top + kStripHeight && c + 1 < fSettings.importColumns.size()
+            && std::abs(h - right) <= kBoundarySlop) {
+            DragBoundary(area, c, h);
+            return;
+        }
+        if (h >= left && h < right) {
+            fCurrent = c;
+            RedrawDialog(Record());
+            return;
+        }
+        left = right;
+    }
+}
+
+void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH)
+{
+    IE_Field& dragged = fSettings.importColumns[column];
+    IE_Field& next = fSettings.importColumns[column + 1];
+    const int32_t m = MWidth();
+    const int32_t startDragged = ItemWidth(column);
+    const int32_t startNext = ItemWidth(column + 1);
+    const int16_t total = int16_t(dragged.width + next.width);
+    GrafPtr port = TbGetWindowPort(area->window);
+    const auto follow = [&]() {
+        // The drawing of a step may leave another port current: the mouse
+        // is read in the dialog's own.
+        TbSetPort(port);
+        Point mouse{};
+        TbGetMouse(&mouse);
+        const int32_t moved = mouse.h - startH;
+        const int32_t draggedPixels = startDragged + moved;
+        // Narrower than one character and its padding: the item goes; the
+        // next one likewise, the dragged one taking its whole width.
+        int16_t width = draggedPixels <= m + kStripItemPadding
+            ? int16_t(0)
+            : int16_t(std::max<int32_t>(0, (draggedPixels - kStripItemPadding) / m));
+        if (startNext - moved <= m + kStripItemPadding)
+            width = total;
+        width = std::min(width, total);
+        if (width != dragged.width) {
+            dragged.width = width;
+            next.width = int16_t(total - width);
+            RedrawDialog(Record());
+        }
+    };
+    while (TbMouseStillDown())
+        follow();
+    // Where the button went up.
+    follow();
+    // The drag ended: columns left without a width go.
+    if (fCurrent < fSettings.importColumns.size() && fSettings.importColumns[fCurrent].width == 0)
+        fCurrent = 0;
+    Recut();
+    RedrawDialog(Record());
+}
+
+void AImportDialog::AssignListField(int16_t field)
+{
+    if (fSettings.importColumns.empty() || TableDefOf(fSettings.table) == nullptr
+        || !TableDefOf(fSettings.table)->IsValidField(field))
+        return;
+    for (IE_Field& column : fSettings.importColumns)
+        if (column.table == fSettings.table && column.field == field) {
+            column.table = 0;
+            column.field = 0;
+        }
+    IE_Field& current = fSettings.importColumns[std::min(fCurrent, fSettings.importColumns.size() - 1)];
+    current.table = fSettings.table;
+    current.field = field;
+    current.variable.clear();
+    fSettings.columnsStored = true;
+    if (fCurrent + 1 < fSettings.importColumns.size())
+        ++fCurrent;
+}
+
+void AImportDialog::Split()
+{
+    if (!Fixed() || fSettings.importColumns.empty())
+        return;
+    const size_t at = std::min(fCurrent, fSettings.importColumns.size() - 1);
+    SplitWidths widths;
+    if (!SplitColumnWidth(fSettings.importColumns[at].width, &widths))
+        return;   // too narrow: nothing is split
+    fSettings.importColumns[at].width = widths.kept;
+    IE_Field added;
+    added.type = kColumnAlpha;
+    added.width = widths.added;
+    fSettings.importColumns.insert(fSettings.importColumns.begin() + std::ptrdiff_t(at + 1), added);
+    fCurrent = at + 1;
+    Recut();
+}
+
+void AImportDialog::ReportColumns()
+{
+    if (Record() == nullptr || fBounds.right <= fBounds.left)
+        return;
+    std::string line = "import columns at " + std::to_string(fBounds.left) + " " + std::to_string(fBounds.top) + ":";
+    for (size_t c = 0; c < fSettings.importColumns.size(); ++c)
+        line += " " + std::to_string(ItemWidth(c)) + "px/" + std::to_string(fSettings.importColumns[c].width);
+    ReportOutputLine(line);
+}
+
+int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
+{
+    if (cancelled)
+        return 0;
+    const std::string object = PascalText(name);
+    if (object == "b_Cancel") {
+        *finished = true;
+        return 0;
+    }
+    if (*finished)
+        return 1;
+    if (object == "l_Fields") {
+        hier::HListUpdateIfDirty(&fFields);
+        if (const hier::HListItem* item = hier::HListGetSelectedItem(&fFields); item != nullptr && item->kind > 0)
+            AssignListField(item->kind);
+    } else if (object == "b_Split") {
+        Split();
+    } else if (object == "f_Text" || object == "f_Fixed") {
+        FormatChanged(object == "f_Text" ? kFormatText : kFormatFixedText);
+    }
+    UpdateOkButton();
+    RedrawDialog(Record());
+    return 1;
+}
+
+// --- the export dialog ---
+
+struct FormatButton {
+    const char* name;
+    uint8_t format;
+};
+constexpr FormatButton kFormatButtons[] = {{"f_Text", kFormatText}, {"f_Fixed", kFormatFixedText},
+    {"f_DIF", kFormatDIF}, {"f_SYLK", kFormatSYLK}, {"f_DBF", kFormatDBF}};
+
+class AExportDialog final : public ADialKQ {
+public:
+    AExportDialog(IE_Settings& settings, IE& engine)
+        : ADialKQ(kExportDialogFormName), fSettings(settings), fEngine(engine)
+    {
+    }
+    ~AExportDialog() override { hier::HListDispose(&fFields); }
+
+protected:
+    void BeforeOpen() override
+    {
+        // The document's short name; left as it is, the document stays.
+        fShownName = FileNameOf(fSettings.documentPath);
+        SetDialogText(Record(), "v_FileName", fShownName);
+        SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
+        // With no selection, every record of the table goes.
+        const TableState* state = GetTableState(fSettings.table);
+        if (state == nullptr || state->selectionSize == 0)
+            fSettings.allRecords = 1;
+        FillColumnRows();
+        SetDialogListVariable(Record(), "l_Fields", fFields);
+        ShowRecordCount();
+    }
+    int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
+    {
+        if (cancelled)
+            return 0;
+        const std::string object = PascalText(name);
+        if (object == "b_Cancel") {
+            *finished = true;
+            return 0;
+        }
+        if (*finished) {
+            // OK takes the document typed; without one the dialog stays.
+            const std::string path = GetDialogText(Record(), "v_FileName");
+            if (path.empty()) {
+                *finished = false;
+                return 1;
+            }
+            if (path != fShownName)
+                fSettings.documentPath = path;
+            return 1;
+        }
+        for (const FormatButton& button : kFormatButtons)
+            if (object == button.name) {
+                fSettings.format = button.format;
+                SetDialogText(Record(), "v_Format", FormatNameOf(button.format));
+            }
+        RedrawDialog(Record());
+        return 1;
+    }
+
+private:
+    void FillColumnRows()
+    {
+        hier::HListInit(&fFields, 0, 31);
+        fFields.dialogList = 0;
+        for (const IE_Field& column : fSettings.exportColumns) {
+            const std::string text = column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable;
+            unsigned char pascal[64] = {};
+            pascal[0] = uint8_t(std::min<size_t>(text.size(), 31));
+            std::memcpy(pascal + 1, text.data(), pascal[0]);
+            (void)hier::HListAppendItem(&fFields, pascal, column.field, 0, 0, 0, 0, 0, &fFields.firstItem,
+                &fFields.lastItem);   // a list short of memory shows fewer rows
+        }
+        hier::HListRebuildVisible(&fFields);
+    }
+    void ShowRecordCount()
+    {
+        SetDialogText(Record(), "v_SelRec",
+            fSettings.allRecords != 0 ? std::string("all records")
+                                      : std::to_string(fEngine.RecordsToExport()) + " records of the selection");
+    }
+
+    IE_Settings& fSettings;
+    IE& fEngine;
+    hier::HListRecord fFields;
+    std::string fShownName;
+};
+
+} // namespace
+
+bool SplitColumnWidth(int16_t width, SplitWidths* out)
+{
+    if (width > 10) {
+        *out = {10, int16_t(width - 10)};
+        return true;
+    }
+    if (width >= 3) {
+        *out = {int16_t(width - width / 2), int16_t(width / 2)};
+        return true;
+    }
+    return false;
+}
+
+bool RunImportDialog(IE_Settings& settings, IE& engine)
+{
+    AImportDialog dialog(settings, engine);
+    return dialog.Run() != 0;
+}
+
+bool RunExportDialog(IE_Settings& settings, IE& engine)
+{
+    AExportDialog dialog(settings, engine);
+    return dialog.Run() != 0;
+}

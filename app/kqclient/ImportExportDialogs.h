@@ -1,0 +1,33 @@
+// The import and export dialogs: the program's forms "Import" and "Export"
+// over the settings of one run. The import dialog shows the document's
+// columns as a strip of items, left to right, each naming the field that
+// receives the column; a click on a field gives it to the current item,
+// and in fixed-width text the boundary between two items is dragged to
+// set the columns' widths, the preview under the strip cut again as the
+// drag ends. The export dialog chooses the document and its format. Each
+// runs modally in the calling process. One thread.
+#pragma once
+
+#include <cstdint>
+
+struct IE_Settings;
+class IE;
+
+inline constexpr const char* kImportDialogFormName = "Import";
+inline constexpr const char* kExportDialogFormName = "Export";
+
+// True when the user accepted; the settings then hold what was chosen.
+bool RunImportDialog(IE_Settings& settings, IE& engine);
+bool RunExportDialog(IE_Settings& settings, IE& engine);
+
+// The geometry of the import strip, in characters of the preview font:
+// an item of a fixed-width column is (width x 'm' width + 8) pixels wide.
+constexpr int32_t kStripItemPadding = 8;
+// A column that can be split: above 10 characters the current one keeps
+// 10; from 3 to 10 it is halved, the new one the smaller half.
+struct SplitWidths {
+    int16_t kept = 0;
+    int16_t added = 0;
+};
+// False when the width cannot be split (below 3).
+bool SplitColumnWidth(int16_t width, SplitWidths* out);

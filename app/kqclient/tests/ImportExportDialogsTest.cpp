@@ -1,0 +1,263 @@
+// The import and export dialogs in the built kqclient against the built
+// kqserver serving the sample, answered by scripted input on the headless
+// frame. The import (--show-dialog "Import;Cities;DOCUMENT") of a
+// fixed-width document whose number and name run together: its one column
+// is split, the boundary dragged to three characters, the two items given
+// the fields Number and Name by clicks; the cities land in the server's
+// store as they were typed. The export (--show-dialog "Export;Customers;
+// DOCUMENT") with DIF chosen writes a document that Gnumeric's ssconvert
+// reads to the customers' names in the store. The dialogs after their
+// answers match tests/data/dialog-Import.png and dialog-Export.png.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace import_export_dialogs_test {
+
+struct Window {
+    int32_t h = 0;
+    int32_t v = 0;
+};
+
+std::string Click(const Window& w, int32_t h, int32_t v)
+{
+    return kqtest::PointerLine("click", w.h + h, w.v + v);
+}
+
+// The rows of l_Fields (row 1 the table).
+int32_t FieldRowV(int32_t row)
+{
+    return 104 + 1 + 18 * (row - 1) + 9;
+}
+
+// Places of the forms "Import" and "Export".
+constexpr int32_t kSplitH = 59;
+constexpr int32_t kFixedH = 357;
+constexpr int32_t kFormatButtonsV = 69;
+constexpr int32_t kImportButtonsV = 372;
+constexpr int32_t kImportOkH = 581;
+constexpr int32_t kFieldsH = 60;
+constexpr int32_t kDifH = 281;
+constexpr int32_t kFormatsV = 107;
+constexpr int32_t kExportOkH = 461;
+constexpr int32_t kExportOkV = 274;
+
+std::vector<std::string> SqliteRows(const std::string& path, const std::string& sql)
+{
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                std::string row;
+                for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                    const unsigned char* text = sqlite3_column_text(statement, c);
+                    row += (c > 0 ? "|" : "") + std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+                }
+                rows.push_back(row);
+            }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+class ImportExportDialogsTest : public ServedSampleTest {
+protected:
+    ImportExportDialogsTest()
+    {
+        fServeSampleRecords = true;
+        fQuickStart = true;
+    }
+
+    std::string Store() const { return fFolder + "/served/Records.sqlite"; }
+
+    // A step of the answer: once the program printed a line starting with
+    // waitFor (after the step before), the input the step gives for the
+    // dialog's place and that line.
+    struct Step {
+        std::string waitFor;
+        std::function<std::string(const Window&, const std::string&)> input;
+    };
+
+    // Runs Alice's client with the options and answers the dialog step by
+    // step; any other dialog shown is answered by Return. The output.
+    std::string RunAnswering(const std::vector<std::string>& options, const std::string& dialog, std::vector<Step> steps)
+    {
+        const std::string script = fFolder + "/input";
+        NativeChildProcess client;
+        if (StartClient("Alice", "alice-pw", &client, options, {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"})
+            != 0)
+            return "<not started>";
+        std::string output;
+        const std::string shownMarker = "kqclient: dialog shown: ";
+        Window window;
+        size_t step = 0;
+        size_t scanned = 0;
+        size_t shownScanned = 0;
+        char buffer[4096];
+        for (int32_t quiet = 0; quiet < 120;) {
+            // Each dialog shown: its place, or Return for the others.
+            const size_t at = output.find(shownMarker, shownScanned);
+            const size_t atEnd = at != std::string::npos ? output.find('\n', at) : std::string::npos;
+            if (atEnd != std::string::npos) {
+                shownScanned = atEnd;
+                const std::string shown = output.substr(at + shownMarker.size(), atEnd - at - shownMarker.size());
+                const size_t place = shown.rfind(" at ");
+                if (place != std::string::npos && shown.substr(0, place) == dialog)
+                    std::istringstream(shown.substr(place + 4)) >> window.h >> window.v;
+                else
+                    SendInput(kqtest::kReturnKey);
+                continue;
+            }
+            if (step < steps.size()) {
+                const size_t line = output.find(steps[step].waitFor, scanned);
+                const size_t end = line != std::string::npos ? output.find('\n', line) : std::string::npos;
+                if (end != std::string::npos && (window.h != 0 || window.v != 0)) {
+                    scanned = end;
+                    SendInput(steps[step].input(window, output.substr(line, end - line)));
+                    ++step;
+                    continue;
+                }
+            }
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0)
+                break;
+            if (n == 0)
+                ++quiet;
+            else
+                output.append(buffer, size_t(n));
+        }
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(step, steps.size()) << output;
+        return output;
+    }
+};
+
+// "import columns at L T: Wpx/w ...": the strip's place and its items.
+struct Strip {
+    int32_t left = 0;
+    int32_t top = 0;
+    std::vector<int32_t> pixels;
+    std::vector<int32_t> widths;
+};
+
+Strip ParseStrip(const std::string& line)
+{
+    Strip strip;
+    std::istringstream in(line.substr(line.find(" at ") + 4));
+    char colon = 0;
+    in >> strip.left >> strip.top >> colon;
+    std::string item;
+    while (in >> item) {
+        int pixels = 0;
+        int width = 0;
+        if (std::sscanf(item.c_str(), "%dpx/%d", &pixels, &width) == 2) {
+            strip.pixels.push_back(pixels);
+            strip.widths.push_back(width);
+        }
+    }
+    return strip;
+}
+
+TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheFieldsTyped)
+{
+    const std::string document = fFolder + "/cities.txt";
+    {
+        std::ofstream out(document, std::ios::binary);
+        for (const char* line : {"901Lakeside", "902Hillview", "903Bramwood"})
+            out << line << "\r\n";
+    }
+    const std::string shot = fFolder + "/import.png";
+    const std::string columns = "kqclient: import columns at ";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const Window& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+            {columns, [](const Window& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
+            {columns, [&](const Window& w, const std::string& line) {
+                const Strip strip = ParseStrip(line);
+                if (strip.pixels.size() != 2 || strip.widths[0] != 10)
+                    return kqtest::kEscapeKey;   // not the split the document gives: cancelled
+                const int32_t m = (strip.pixels[0] - 8) / strip.widths[0];
+                // The boundary after 10 characters goes to 3.
+                const int32_t boundary = strip.left + strip.pixels[0];
+                const int32_t target = strip.left + 3 * m + 8 + m / 2;
+                const int32_t v = strip.top + 10;
+                return kqtest::PointerLine("press", w.h + boundary, w.v + v)
+                    + kqtest::PointerLine("move", w.h + (boundary + target) / 2, w.v + v)
+                    + kqtest::PointerLine("move", w.h + target, w.v + v)
+                    + kqtest::PointerLine("release", w.h + target, w.v + v);
+            }},
+            {columns, [&](const Window& w, const std::string& line) {
+                const Strip strip = ParseStrip(line);
+                const int32_t v = strip.top + 10;
+                // The first item current, then Number and Name in turn.
+                return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + v) + kqtest::kIdle
+                    + Click(w, kFieldsH, FieldRowV(2)) + kqtest::kIdle + Click(w, kFieldsH, FieldRowV(3))
+                    + kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kImportOkH, kImportButtonsV);
+            }}});
+    EXPECT_NE(output.find("px/3 "), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: dialog Import: 3 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    const std::vector<std::string> cities
+        = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" >= 900 ORDER BY \"Number\"");
+    EXPECT_EQ(cities, (std::vector<std::string>{"901|Lakeside", "902|Hillview", "903|Bramwood"})) << output;
+    ExpectGolden(shot, "dialog-Import");
+}
+
+TEST_F(ImportExportDialogsTest, CancellingTheImportDialogImportsNothing)
+{
+    const std::string document = fFolder + "/cities.txt";
+    std::ofstream(document, std::ios::binary) << "904Lakeside\r\n905Hillview\r\n";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{"kqclient: import columns at ", [](const Window&, const std::string&) { return kqtest::kEscapeKey; }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << output;
+    EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" >= 900").empty()) << output;
+}
+
+TEST_F(ImportExportDialogsTest, AnExportToDifChosenInItsDialogReadsBackInGnumeric)
+{
+    const std::string document = fFolder + "/customers.dif";
+    const std::string shot = fFolder + "/export.png";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ", [&](const Window& w, const std::string&) {
+            return kqtest::kIdle + Click(w, kDifH, kFormatsV) + kqtest::kIdle + "screenshot " + shot + "\n"
+                + Click(w, kExportOkH, kExportOkV);
+        }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    std::ifstream in(document, std::ios::binary);
+    const std::string head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(head.rfind("TABLE\r\n", 0), 0u) << head.substr(0, 40);
+    // Gnumeric reads the document to the customers' names, in the store's order.
+    const std::string csv = fFolder + "/customers.csv";
+    const std::string command = "ssconvert --import-type=Gnumeric_dif:dif --export-type=Gnumeric_stf:stf_csv '"
+        + document + "' '" + csv + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream read(csv);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(read, line);) {
+        std::string name = line.substr(0, line.find(','));
+        if (name.size() >= 2 && name.front() == '"')
+            name = name.substr(1, name.size() - 2);
+        names.push_back(name);
+    }
+    const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY kq_record");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(names, stored) << output;
+    ExpectGolden(shot, "dialog-Export");
+}
+
+} // namespace import_export_dialogs_test
