@@ -966,9 +966,7 @@ double RealIn(const ValueCell* cell)
 // Makes an empty cell the Real value.
 void MakeReal(ValueCell* cell, double value)
 {
-    ResetCellFields(cell);
-    cell->bytes[kCellTypeOffset] = kCellReal;
-    std::memcpy(cell->bytes + kCellValueOffset, &value, sizeof value);
+    StoreRealCellFields(cell, value, 0);
 }
 
 // The arguments of the functions open in one run, innermost last.
@@ -1411,8 +1409,7 @@ bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
     ++sRuns;
     NoteVariableTarget(kProcessVariable);
     Release(cell);
-    MakeReal(cell, value);
-    cell->bytes[kCellArgumentKindOffset] = argumentKind;
+    StoreRealCellFields(cell, value, argumentKind);
     return true;
 }
 
@@ -1829,13 +1826,18 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
 
 // RunCheckedCallLine once its checks are made: the form is the line's and
 // a runnable call, no error is pending, the process is not aborted.
-[[gnu::noinline]] bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets)
+// measured: the stack left where the caller's frame measured (and noted)
+// it, of which the frames down to the call take at most
+// kCallLineFramesStack (as they do of a measure made here); negative,
+// measured here.
+[[gnu::noinline]] bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets, int32_t measured)
 {
     sCallLeftChecks = false;
-    const int32_t left = ProcessStackLeft();
+    const int32_t left = measured >= 0 ? measured : ProcessStackLeft();
     if (left < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
         return false;
-    RecordStackLowWater(left);
+    if (measured < 0)
+        RecordStackLowWater(left);
     // The hint is for no line of the call's.
     sHint.line = nullptr;
     OutermostStackMark mark;
@@ -1933,7 +1935,7 @@ bool CallLineLeftChecksStanding()
     return sCallLeftChecks;
 }
 
-bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool errorChecked)
+bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool errorChecked, int32_t measuredStack)
 {
     sCallLeftChecks = false;
     const int32_t known = context->decodedForm;
@@ -1946,7 +1948,7 @@ bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool erro
     // error pending or the process aborted are reported by the ordinary way.
     if (!errorChecked && (LastLanguageError != 0 || CurrentProcessState()->aborted != 0))
         return false;
-    return RunCallForm(context, plan, sets);
+    return RunCallForm(context, plan, sets, measuredStack);
 }
 
 void SetCallLineContext(EvalContext* context, const CallLineWords& words, Handle line, int32_t decodedForm)
@@ -2637,8 +2639,14 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
     // The call lines' context as the evaluator's entry builds it, but for
     // the line and its form: set for each call (RestartCallLineContext).
     EvalContext evaluation;
-    if (withCalls)
+    // The stack is where it is on every turn: measured and noted once for
+    // the calls.
+    int32_t callStack = -1;
+    if (withCalls) {
         SetCallLineContext(&evaluation, loop.words, nullptr, -1);
+        callStack = ProcessStackLeft();
+        RecordStackLowWater(callStack);
+    }
     // The line a turn begins at (after the prepared turns left off).
     int32_t resume = 0;
     for (;;) {
@@ -2697,7 +2705,7 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 // checks of the error and the process were made above.
                 RestartCallLineContext(&evaluation, loop.lines[i], int32_t(plan - sPlans.get()));
                 const CallEpochMark mark;
-                if (!RunCheckedCallLine(&evaluation, sets, /*errorChecked=*/true))
+                if (!RunCheckedCallLine(&evaluation, sets, /*errorChecked=*/true, callStack))
                     return RealTurnsStop::LineLeft;
                 ++sLoopTurnCalls;
                 mark.Leave(CallLineLeftChecksStanding());

@@ -51,8 +51,12 @@ bool RunPlannedStatement(EvalContext* context);
 // no debug window is serviced). False, nothing changed, when the caller
 // must evaluate the line itself. errorChecked: the caller has just found
 // no error pending and the process not aborted (a loop's turn), which the
-// evaluator's entry would look at first.
-bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool errorChecked = false);
+// evaluator's entry would look at first. measuredStack: the stack left
+// where the caller's frame measured and noted it (ProcessStackLeft), of
+// which the frames of the line's run take at most kCallLineFramesStack;
+// negative, measured by the run.
+bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool errorChecked = false,
+    int32_t measuredStack = -1);
 // The context EvaluateFormula builds for a method's statement line, with
 // the words of the statement loop that runs the method and the number of
 // the line's decoded form, for RunCheckedCallLine.
