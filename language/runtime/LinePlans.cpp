@@ -195,6 +195,7 @@ struct LinePlan {
     int32_t tokenBytes = -1;
     uint8_t tokens[kMaxPlannedBytes] = {};
     bool runnable = false;
+    bool condition = false;        // a keyword and an expression in parentheses: (expression)
     bool appends = false;          // variable := variable + text, onto itself
     bool toParameter = false;      // $n := expression
     int16_t targetParameter = 0;
@@ -256,6 +257,8 @@ struct PlanHint {
 };
 PlanHint sHint;
 int64_t sRuns = 0;
+// Of them, the conditions (RunPlannedCondition).
+int64_t sConditionRuns = 0;
 // Set by RunCallAssignment for CallLineLeftChecksStanding.
 bool sCallLeftChecks = false;
 int64_t sDecodes = 0;
@@ -699,6 +702,7 @@ void Decode(Handle code, LinePlan* plan)
 {
     ++sDecodes;
     plan->runnable = false;
+    plan->condition = false;
     plan->appends = false;
     plan->toParameter = false;
     plan->toElement = false;
@@ -742,6 +746,21 @@ void Decode(Handle code, LinePlan* plan)
         plan->callAlone = true;
         plan->runnable = true;
         FillCallRecord(plan);
+        return;
+    }
+    if (first > 0 && token[0] == TokOpenParen) {
+        // A keyword and its expression (If, While, Until, When): the value
+        // the line gives as a condition.
+        int16_t start = first;
+        if (!DecodeExpression(code, &start, TokEnd, &plan->steps, &plan->depth, TokEnd, nullptr, &plan->endPosition)
+            || plan->steps.empty())
+            return;
+        for (const Step& step : plan->steps) {
+            if (step.kind == StepKind::Variable && step.name[0] == 0)
+                return;
+        }
+        plan->condition = true;
+        plan->runnable = true;
         return;
     }
     if (token[0] == TokParameter) {
@@ -1870,7 +1889,7 @@ bool RunPlannedStatement(EvalContext* context)
     } else {
         plan = PlanFor(context->code);
     }
-    if (plan == nullptr || !plan->runnable)
+    if (plan == nullptr || !plan->runnable || plan->condition)
         return false;
     // The evaluator asks for its stack at each level; so much is asked for
     // here at once, and a shortage is left to it to report.
@@ -1928,6 +1947,40 @@ bool RunPlannedStatement(EvalContext* context)
         ClearValue(&value);
     }
     return true;
+}
+
+bool RunPlannedCondition(EvalContext* context, ValueCell* result)
+{
+    if (context == nullptr || context->code == nullptr || context->position != 0 || !QuickVariableAccess())
+        return false;
+    LinePlan* const plan = PlanFor(context->code);
+    if (plan == nullptr || !plan->runnable || !plan->condition)
+        return false;
+    // The evaluator's stack, asked for at once (RunPlannedStatement).
+    const int32_t left = ProcessStackLeft();
+    if (left < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
+        return false;
+    RecordStackLowWater(left);
+    ValueCell value;
+    ResetCellFields(&value);
+    int32_t fixedType = -1;
+    CurrentSets sets;
+    // The steps only read: giving up leaves the line to the evaluator.
+    if (!Evaluate(context, &sets, plan->steps, &value, &fixedType))
+        return false;
+    ++sRuns;
+    ++sConditionRuns;
+    if (fixedType >= 0)
+        sets.Variables()->fixedTypeFlag = uint8_t(fixedType);
+    AtEndOfLine(context, plan);
+    ClearValue(result);
+    CopyCellFields(result, &value);
+    return true;
+}
+
+int64_t PlannedConditionRuns()
+{
+    return sConditionRuns;
 }
 
 bool CallLineLeftChecksStanding()

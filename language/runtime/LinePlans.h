@@ -35,6 +35,7 @@
 class EpochVariableSets;
 struct EvalContext;
 struct MethodFrame;
+struct ValueCell;
 
 // Runs the statement of the context's code block, from its start, when the
 // block holds a plain assignment; false, with nothing changed, when the
@@ -183,6 +184,13 @@ void RegisterElementSource(int16_t command, RealFunction function);
 // Forgets every registered function (and every decoded line).
 void ForgetRealFunctions();
 
+// A condition line (a keyword and its expression in parentheses: If, While,
+// Until, When) evaluated from its decoded form into result, as the
+// evaluator's EvaluateExpression leaves it: false, nothing changed, when the
+// evaluator must read the line itself. The context is EvaluateFormula's.
+bool RunPlannedCondition(EvalContext* context, ValueCell* result);
+// How many conditions ran from their decoded form (for the tests).
+int64_t PlannedConditionRuns();
 // How many plain statements ran from their decoded form, and how many
 // lines were decoded, since the program started (for the tests).
 int64_t PlannedStatementRuns();
