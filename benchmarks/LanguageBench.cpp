@@ -498,6 +498,20 @@ void BM_LanguageEmptyLoop_Peer(benchmark::State& state)
     Peer(state, "EmptyLoop", "local n = 10000000 for i = 1, n do end return n");
 }
 
+void BM_LanguageConditionLoop_Ours(benchmark::State& state)
+{
+    Ours(state, "ConditionLoop",
+        {"$n:=0", "$s:=0", "While($n<1000000)", "$n:=$n+1", "If(($n%3)=0)", "$s:=$s+$n", "End if", "End while",
+            "vAnswer:=$s"},
+        {});
+}
+
+void BM_LanguageConditionLoop_Peer(benchmark::State& state)
+{
+    Peer(state, "ConditionLoop",
+        "local n = 0 local s = 0 while n < 1000000 do n = n + 1 if n % 3 == 0 then s = s + n end end return s");
+}
+
 void BM_LanguageMethodCall_Ours(benchmark::State& state)
 {
     const ProjectMethod addOne("Add one", {"$0:=$1+1"});
@@ -637,6 +651,8 @@ BENCHMARK(BM_LanguageIntegerLoop_Ours)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_LanguageIntegerLoop_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageEmptyLoop_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageEmptyLoop_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageConditionLoop_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageConditionLoop_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageMethodCall_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageMethodCall_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArrayFill_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -63,6 +63,7 @@ JOBS = {
     "ViewRedrawComposited": "redraw a 1024 x 768 window of 200 views, then composite the screen (per frame)",
     "LanguageIntegerLoop": "a method of 10,000,000 integer additions against Lua 5.4",
     "LanguageEmptyLoop": "an empty loop of 10,000,000 turns against Lua 5.4",
+    "LanguageConditionLoop": "a While loop of 1,000,000 turns with an If against Lua 5.4",
     "LanguageMethodCall": "1,000,000 calls of a project method against a Lua function",
     "LanguageArrayFill": "an array of 1,000,000 numbers filled one by one against Lua 5.4",
     "LanguageArrayFillByFunction": "the same array filled with a function per element (Modulo) against Lua 5.4",

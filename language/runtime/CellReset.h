@@ -10,6 +10,7 @@
 
 #include "framework/util/ValueCell.h"
 
+#include <cstdint>
 #include <cstring>
 
 constexpr int32_t kCellFixedFieldsSize = 16;
@@ -20,12 +21,27 @@ inline void ResetCellFields(ValueCell* cell)
     cell->bytes[kCellTypeOffset] = kCellUndefined;
 }
 
+// A Real's cell as ResetCellFields, the type, the number and the argument
+// kind leave it, written in one move of its fixed fields: a reader of the
+// whole fields right after (a call's result taken from its cell) then gets
+// them from the one store instead of waiting for several to land.
+[[gnu::always_inline]] inline void StoreRealCellFields(ValueCell* cell, double number, uint8_t argumentKind)
+{
+    static_assert(kCellTypeOffset == 0 && kCellArgumentKindOffset == 1 && kCellValueOffset == 2
+        && kCellFixedFieldsSize == 16);
+    uint64_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    using Fields = uint64_t __attribute__((vector_size(16)));
+    const Fields fields = {uint64_t(kCellReal) | uint64_t(argumentKind) << 8 | bits << 16, bits >> 48};
+    std::memcpy(cell->bytes, &fields, sizeof fields);
+}
+
 // The bytes of a cell that its kind reads: the fixed fields, a string's
 // characters up to its length, and the whole cell for the kinds whose
 // layout is not of fixed fields (handle blocks, subtables, opaque values).
 constexpr uint32_t kCellsBeyondFixedFields = (1u << kCellString) | (1u << kCellFixedString)
     | (1u << kCellHandleBlock) | (1u << kCellSubtable) | (1u << kCellOpaque);
-inline int32_t CellUsedSize(const ValueCell* cell)
+[[gnu::always_inline]] inline int32_t CellUsedSize(const ValueCell* cell)
 {
     const uint8_t type = cell->bytes[kCellTypeOffset];
     // Most kinds are fixed fields alone: one test.
@@ -49,7 +65,7 @@ inline int32_t CellUsedSize(const ValueCell* cell)
 
 // Copies what the source's kind reads into the destination (a shallow copy,
 // as a whole-cell copy would make).
-inline void CopyCellFields(ValueCell* destination, const ValueCell* source)
+[[gnu::always_inline]] inline void CopyCellFields(ValueCell* destination, const ValueCell* source)
 {
     const int32_t used = CellUsedSize(source);
     // Most cells are fixed fields alone: one move of a known size.

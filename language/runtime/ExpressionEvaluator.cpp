@@ -597,7 +597,7 @@ void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t 
             // A plain assignment runs from its decoded form.
             if (!RunPlannedStatement(&context))
                 ExecuteStatement(&context, /*noCode=*/0);
-        } else {
+        } else if (!RunPlannedCondition(&context, result)) {
             EvaluateExpression(result, &context);
         }
     }

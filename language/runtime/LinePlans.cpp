@@ -195,6 +195,7 @@ struct LinePlan {
     int32_t tokenBytes = -1;
     uint8_t tokens[kMaxPlannedBytes] = {};
     bool runnable = false;
+    bool condition = false;        // a keyword and an expression in parentheses: (expression)
     bool appends = false;          // variable := variable + text, onto itself
     bool toParameter = false;      // $n := expression
     int16_t targetParameter = 0;
@@ -256,6 +257,8 @@ struct PlanHint {
 };
 PlanHint sHint;
 int64_t sRuns = 0;
+// Of them, the conditions (RunPlannedCondition).
+int64_t sConditionRuns = 0;
 // Set by RunCallAssignment for CallLineLeftChecksStanding.
 bool sCallLeftChecks = false;
 int64_t sDecodes = 0;
@@ -699,6 +702,7 @@ void Decode(Handle code, LinePlan* plan)
 {
     ++sDecodes;
     plan->runnable = false;
+    plan->condition = false;
     plan->appends = false;
     plan->toParameter = false;
     plan->toElement = false;
@@ -742,6 +746,21 @@ void Decode(Handle code, LinePlan* plan)
         plan->callAlone = true;
         plan->runnable = true;
         FillCallRecord(plan);
+        return;
+    }
+    if (first > 0 && token[0] == TokOpenParen) {
+        // A keyword and its expression (If, While, Until, When): the value
+        // the line gives as a condition.
+        int16_t start = first;
+        if (!DecodeExpression(code, &start, TokEnd, &plan->steps, &plan->depth, TokEnd, nullptr, &plan->endPosition)
+            || plan->steps.empty())
+            return;
+        for (const Step& step : plan->steps) {
+            if (step.kind == StepKind::Variable && step.name[0] == 0)
+                return;
+        }
+        plan->condition = true;
+        plan->runnable = true;
         return;
     }
     if (token[0] == TokParameter) {
@@ -966,9 +985,7 @@ double RealIn(const ValueCell* cell)
 // Makes an empty cell the Real value.
 void MakeReal(ValueCell* cell, double value)
 {
-    ResetCellFields(cell);
-    cell->bytes[kCellTypeOffset] = kCellReal;
-    std::memcpy(cell->bytes + kCellValueOffset, &value, sizeof value);
+    StoreRealCellFields(cell, value, 0);
 }
 
 // The arguments of the functions open in one run, innermost last.
@@ -1411,8 +1428,7 @@ bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
     ++sRuns;
     NoteVariableTarget(kProcessVariable);
     Release(cell);
-    MakeReal(cell, value);
-    cell->bytes[kCellArgumentKindOffset] = argumentKind;
+    StoreRealCellFields(cell, value, argumentKind);
     return true;
 }
 
@@ -1829,13 +1845,18 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
 
 // RunCheckedCallLine once its checks are made: the form is the line's and
 // a runnable call, no error is pending, the process is not aborted.
-[[gnu::noinline]] bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets)
+// measured: the stack left where the caller's frame measured (and noted)
+// it, of which the frames down to the call take at most
+// kCallLineFramesStack (as they do of a measure made here); negative,
+// measured here.
+[[gnu::noinline]] bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets, int32_t measured)
 {
     sCallLeftChecks = false;
-    const int32_t left = ProcessStackLeft();
+    const int32_t left = measured >= 0 ? measured : ProcessStackLeft();
     if (left < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
         return false;
-    RecordStackLowWater(left);
+    if (measured < 0)
+        RecordStackLowWater(left);
     // The hint is for no line of the call's.
     sHint.line = nullptr;
     OutermostStackMark mark;
@@ -1868,7 +1889,7 @@ bool RunPlannedStatement(EvalContext* context)
     } else {
         plan = PlanFor(context->code);
     }
-    if (plan == nullptr || !plan->runnable)
+    if (plan == nullptr || !plan->runnable || plan->condition)
         return false;
     // The evaluator asks for its stack at each level; so much is asked for
     // here at once, and a shortage is left to it to report.
@@ -1928,12 +1949,46 @@ bool RunPlannedStatement(EvalContext* context)
     return true;
 }
 
+bool RunPlannedCondition(EvalContext* context, ValueCell* result)
+{
+    if (context == nullptr || context->code == nullptr || context->position != 0 || !QuickVariableAccess())
+        return false;
+    LinePlan* const plan = PlanFor(context->code);
+    if (plan == nullptr || !plan->runnable || !plan->condition)
+        return false;
+    // The evaluator's stack, asked for at once (RunPlannedStatement).
+    const int32_t left = ProcessStackLeft();
+    if (left < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
+        return false;
+    RecordStackLowWater(left);
+    ValueCell value;
+    ResetCellFields(&value);
+    int32_t fixedType = -1;
+    CurrentSets sets;
+    // The steps only read: giving up leaves the line to the evaluator.
+    if (!Evaluate(context, &sets, plan->steps, &value, &fixedType))
+        return false;
+    ++sRuns;
+    ++sConditionRuns;
+    if (fixedType >= 0)
+        sets.Variables()->fixedTypeFlag = uint8_t(fixedType);
+    AtEndOfLine(context, plan);
+    ClearValue(result);
+    CopyCellFields(result, &value);
+    return true;
+}
+
+int64_t PlannedConditionRuns()
+{
+    return sConditionRuns;
+}
+
 bool CallLineLeftChecksStanding()
 {
     return sCallLeftChecks;
 }
 
-bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool errorChecked)
+bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool errorChecked, int32_t measuredStack)
 {
     sCallLeftChecks = false;
     const int32_t known = context->decodedForm;
@@ -1946,7 +2001,7 @@ bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool erro
     // error pending or the process aborted are reported by the ordinary way.
     if (!errorChecked && (LastLanguageError != 0 || CurrentProcessState()->aborted != 0))
         return false;
-    return RunCallForm(context, plan, sets);
+    return RunCallForm(context, plan, sets, measuredStack);
 }
 
 void SetCallLineContext(EvalContext* context, const CallLineWords& words, Handle line, int32_t decodedForm)
@@ -2637,8 +2692,14 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
     // The call lines' context as the evaluator's entry builds it, but for
     // the line and its form: set for each call (RestartCallLineContext).
     EvalContext evaluation;
-    if (withCalls)
+    // The stack is where it is on every turn: measured and noted once for
+    // the calls.
+    int32_t callStack = -1;
+    if (withCalls) {
         SetCallLineContext(&evaluation, loop.words, nullptr, -1);
+        callStack = ProcessStackLeft();
+        RecordStackLowWater(callStack);
+    }
     // The line a turn begins at (after the prepared turns left off).
     int32_t resume = 0;
     for (;;) {
@@ -2697,7 +2758,7 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 // checks of the error and the process were made above.
                 RestartCallLineContext(&evaluation, loop.lines[i], int32_t(plan - sPlans.get()));
                 const CallEpochMark mark;
-                if (!RunCheckedCallLine(&evaluation, sets, /*errorChecked=*/true))
+                if (!RunCheckedCallLine(&evaluation, sets, /*errorChecked=*/true, callStack))
                     return RealTurnsStop::LineLeft;
                 ++sLoopTurnCalls;
                 mark.Leave(CallLineLeftChecksStanding());

@@ -35,6 +35,7 @@
 class EpochVariableSets;
 struct EvalContext;
 struct MethodFrame;
+struct ValueCell;
 
 // Runs the statement of the context's code block, from its start, when the
 // block holds a plain assignment; false, with nothing changed, when the
@@ -51,8 +52,12 @@ bool RunPlannedStatement(EvalContext* context);
 // no debug window is serviced). False, nothing changed, when the caller
 // must evaluate the line itself. errorChecked: the caller has just found
 // no error pending and the process not aborted (a loop's turn), which the
-// evaluator's entry would look at first.
-bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool errorChecked = false);
+// evaluator's entry would look at first. measuredStack: the stack left
+// where the caller's frame measured and noted it (ProcessStackLeft), of
+// which the frames of the line's run take at most kCallLineFramesStack;
+// negative, measured by the run.
+bool RunCheckedCallLine(EvalContext* context, EpochVariableSets* sets, bool errorChecked = false,
+    int32_t measuredStack = -1);
 // The context EvaluateFormula builds for a method's statement line, with
 // the words of the statement loop that runs the method and the number of
 // the line's decoded form, for RunCheckedCallLine.
@@ -179,6 +184,13 @@ void RegisterElementSource(int16_t command, RealFunction function);
 // Forgets every registered function (and every decoded line).
 void ForgetRealFunctions();
 
+// A condition line (a keyword and its expression in parentheses: If, While,
+// Until, When) evaluated from its decoded form into result, as the
+// evaluator's EvaluateExpression leaves it: false, nothing changed, when the
+// evaluator must read the line itself. The context is EvaluateFormula's.
+bool RunPlannedCondition(EvalContext* context, ValueCell* result);
+// How many conditions ran from their decoded form (for the tests).
+int64_t PlannedConditionRuns();
 // How many plain statements ran from their decoded form, and how many
 // lines were decoded, since the program started (for the tests).
 int64_t PlannedStatementRuns();

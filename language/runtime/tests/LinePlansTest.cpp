@@ -279,6 +279,51 @@ TEST_F(LinePlansTest, DecodedLinesLeaveWhatTheOrdinaryWayLeaves)
     }
 }
 
+// The conditions of If, While, Until and When run from their decoded
+// forms: each line leaves what the evaluator leaves (Booleans, values that
+// are none, errors, texts and dates compared), and a loop's conditions are
+// read from their forms on every turn.
+TEST_F(LinePlansTest, ConditionsRunFromTheirFormsAndLeaveWhatTheOrdinaryWayLeaves)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        bool fromForms;   // whether the quick way runs a condition from its form
+    };
+    const Case cases[] = {
+        {"if on Reals and Booleans", {"a:=3", "b:=0", "If(a>2)", "b:=1", "End if", "If((a<1)|(b=1))", "b:=b+1",
+                                         "Else", "b:=-1", "End if"}, true},
+        {"while, repeat and their turns", {"n:=0", "s:=0", "While(n<40)", "n:=n+1", "s:=s+n", "End while",
+                                              "Repeat", "n:=n-3", "Until(n<=-0.5)"}, true},
+        {"case branches", {"t:=\"\"", "For($i;1;9)", "Case of", "When($i%3=0)", "t:=t+\"a\"", "When(($i+1)=5)",
+                              "t:=t+\"b\"", "Else", "t:=t+\".\"", "End case", "End for"}, true},
+        {"texts and dates compared", {"t:=\"abc\"", "r:=0", "If(t=\"ABC\")", "r:=1", "End if", "If(t<\"abd\")",
+                                         "r:=r+2", "End if", "d:=!2024-02-28!", "If(d+2>!2024-03-01!)",
+                                         "r:=r+4", "End if"}, true},
+        {"a condition that is no Boolean", {"a:=1", "r:=0", "If(a+1)", "r:=1", "Else", "r:=2", "End if",
+                                               "after:=1"}, true},
+        {"a condition on an undefined variable", {"r:=0", "If(nosuch>1)", "r:=1", "End if", "after:=1"}, false},
+        {"a division by zero in a condition", {"a:=0", "r:=0", "If((1/a)>2)", "r:=1", "End if", "after:=1"}, true},
+        {"a condition that calls a method", {"r:=0", "If(Compute total(1)>0)", "r:=1", "End if"}, false},
+    };
+    for (const Case& c : cases) {
+        const TextLines lines(c.lines);
+        const int64_t before = PlannedConditionRuns();
+        const std::string ordinary = RunWay(lines, /*quick=*/false);
+        EXPECT_EQ(PlannedConditionRuns(), before) << c.what << " (the ordinary way)";
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
+        EXPECT_EQ(PlannedConditionRuns() > before, c.fromForms) << c.what;
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what << " (again)";
+    }
+    // Each turn's condition is read from its form.
+    const TextLines loop({"n:=0", "While(n<100)", "n:=n+1", "End while"});
+    const std::string ordinary = RunWay(loop, /*quick=*/false);
+    EXPECT_NE(ordinary.find("error 0"), std::string::npos) << ordinary;
+    const int64_t before = PlannedConditionRuns();
+    EXPECT_EQ(RunWay(loop, /*quick=*/true), ordinary);
+    EXPECT_EQ(PlannedConditionRuns() - before, 101);
+}
+
 TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
 {
     struct Case {
