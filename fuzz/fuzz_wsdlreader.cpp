@@ -2,7 +2,7 @@
 // document: the definition, the operations a port reaches with their
 // parameters, and the flattened fields of every element the operations
 // name. No input may crash, leak or read an entity.
-#include "xml/soap/WsdlReader.h"
+#include "xml/wsdl/WsdlReader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "xml/soap/WsdlReader.h"
+#include "xml/wsdl/WsdlReader.h"
 
 #include "xml/XmlLibrary.h"
 

@@ -2,7 +2,7 @@
 // with a schema, a port on an HTTP binding and operations of every style
 // rule, and an RPC description like the one the web server writes, with a
 // SOAP-encoded array; and the documents it refuses.
-#include "xml/soap/WsdlReader.h"
+#include "xml/wsdl/WsdlReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "web/SoapProxyMethod.h"
+#include "web/wizard/SoapProxyMethod.h"
 
-#include "xml/soap/WsdlReader.h"
+#include "xml/wsdl/WsdlReader.h"
 
 #include "language/runtime/LanguageVocabulary.h"
 #include "framework/core/StringLists.h"

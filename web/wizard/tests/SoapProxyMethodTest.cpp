@@ -3,9 +3,9 @@
 // call and its mode, the results into $0 and the prefixed variables; every
 // line tokenizes into known words. And the wizard's parameter lists of the
 // operations of a WSDL document.
-#include "web/SoapProxyMethod.h"
+#include "web/wizard/SoapProxyMethod.h"
 
-#include "xml/soap/WsdlReader.h"
+#include "xml/wsdl/WsdlReader.h"
 
 #include "language/commands/tests/MethodTextFixture.h"
 #include "language/runtime/CodeBlock.h"
