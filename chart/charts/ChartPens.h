@@ -85,7 +85,7 @@ void DrawRotatedText(int16_t direction, int16_t h, int16_t v, const unsigned cha
 // The round marker of a legend entry at the centre of the rectangle.
 void DrawLegendSwatch(const Rect& rect, const ChartFill& fill, const ChartPen& pen);
 
-// The colour of a fill's or pen's specification as drawn (0x00RRGGBB).
+// The colour a fill or pen record draws with (0x00RRGGBB).
 uint32_t SpecColor(const ChartFill& fill);
 
 } // namespace plotwell
