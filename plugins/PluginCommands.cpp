@@ -11,6 +11,7 @@
 #include "platform/toolbox/TbScript.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -227,9 +228,31 @@ bool AddPluginCommandsOfList(int16_t commandListId, int16_t pluginIndex)
         return false;
     const int32_t size = TbGetHandleSize(list);
     const int16_t count = size >= 2 ? BigEndian16(reinterpret_cast<const uint8_t*>(*list)) : 0;
+    // The items' texts are those PluginStringOfList gives (the current file's
+    // list first), read in one walk over a copy: a package's list holds
+    // hundreds of commands, and adding one may show an alert.
+    Handle texts = TbGet1Resource(kStringListType, commandListId);
+    if (texts == nullptr)
+        texts = list;
+    std::vector<uint8_t> bytes;
+    {
+        HandleLockGuard lock(texts);
+        const auto* begin = reinterpret_cast<const uint8_t*>(*texts);
+        bytes.assign(begin, begin + TbGetHandleSize(texts));
+    }
+    const int32_t textsSize = int32_t(bytes.size());
+    int32_t at = 2;
     for (int16_t item = 1; item <= count; ++item) {
         unsigned char text[256];
-        PluginStringOfList(text, commandListId, item);
+        text[0] = 0;
+        // Past the list's own count or its end, an item reads empty.
+        if (textsSize >= 2 && item <= BigEndian16(bytes.data()) && at < textsSize
+            && at + 1 + bytes[size_t(at)] <= textsSize) {
+            std::memcpy(text, bytes.data() + at, size_t(bytes[size_t(at)]) + 1);
+            at += 1 + bytes[size_t(at)];
+        } else {
+            at = textsSize;
+        }
         AddPluginCommand(commandListId, pluginIndex, item, text);
     }
     return true;
