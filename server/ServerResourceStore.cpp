@@ -226,7 +226,7 @@ int16_t ServerResourceStore::Put(int32_t ref, uint32_t type, int16_t id, const u
     // The map goes to the disk with every change, so that a stopped server
     // leaves a file that opens again.
     if (!pseudo->WriteResourceData(size > 0 ? data : &kNothing, size, type, id, int32_t(stamp))
-        || !pseudo->UpdateFile())
+        || (!fDeferWrites && !pseudo->UpdateFile()))
         return ErrorOr(kPseudoErrBadFile);
     return 0;
 }
@@ -242,7 +242,7 @@ int16_t ServerResourceStore::Remove(int32_t ref, uint32_t type, int16_t id, uint
     if (!pseudo->FindEntry(type, id, &typeIndex, &entryIndex, true))
         return kServerErrNoResource;
     // Without the listeners of this process: they belong to a client.
-    if (!pseudo->DropEntry(type, id) || !pseudo->UpdateFile())
+    if (!pseudo->DropEntry(type, id) || (!fDeferWrites && !pseudo->UpdateFile()))
         return ErrorOr(kPseudoErrBadFile);
     if (type != kPseudoNamesType)
         // The resource is gone already; a name left behind names nothing and is not an error for the caller.

@@ -43,6 +43,10 @@ public:
     [[nodiscard]] int16_t AddFile(const char* path, uint32_t kind, int32_t* ref);
     // Writes every file's changes to its disk file.
     [[nodiscard]] int16_t Flush();
+    // From now on Put and Remove keep their changes for Flush, which then
+    // writes each file once: for a tool that writes a whole file and stops
+    // (a served store writes every change at once).
+    void DeferWrites() { fDeferWrites = true; }
 
     int32_t CountFiles() const { return int32_t(fFiles.size()); }
     const ServerFileInfo& FileAt(int32_t index) const { return fFiles[size_t(index)].info; }
@@ -82,5 +86,6 @@ private:
     CPseudoResFile* Find(int32_t ref) const;
 
     std::vector<File> fFiles;
+    bool fDeferWrites = false;
     int32_t fNextRef = 1;
 };

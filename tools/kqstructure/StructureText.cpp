@@ -420,6 +420,7 @@ int16_t WriteStructureFile(const char* path, const StructureDescription& descrip
     ServerResourceStore store;
     int32_t ref = 0;
     err = store.AddFile(path, FourCC("BAS5"), &ref);
+    store.DeferWrites();   // one write of the whole file at Flush
     if (err != 0) {
         *error = "cannot open the structure file";
         return err;

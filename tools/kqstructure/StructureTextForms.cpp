@@ -1867,6 +1867,7 @@ int16_t WriteFormResources(const char* path, const std::vector<StructureResource
     ServerResourceStore store;
     int32_t ref = 0;
     int16_t err = store.AddFile(path, FourCC("BAS5"), &ref);
+    store.DeferWrites();   // one write of the whole file at Flush
     if (err != 0) {
         *error = "cannot open the structure file";
         return err;
@@ -1900,6 +1901,7 @@ int16_t WriteStructureDefaults(const char* path, std::string* error)
     ServerResourceStore store;
     int32_t ref = 0;
     int16_t err = store.AddFile(path, FourCC("BAS5"), &ref);
+    store.DeferWrites();   // one write of the whole file at Flush
     if (err != 0) {
         *error = "cannot open the structure file";
         return err;

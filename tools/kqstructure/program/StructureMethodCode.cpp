@@ -331,6 +331,7 @@ int16_t WriteStructureMethods(const char* path, const char* resourceFile, const 
     ServerResourceStore store;
     int32_t ref = 0;
     int16_t err = store.AddFile(path, FourCC("BAS5"), &ref);
+    store.DeferWrites();   // one write of the whole file at Flush
     if (err != 0) {
         *error = "cannot open the structure file";
         return err;
