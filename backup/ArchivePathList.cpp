@@ -4,6 +4,7 @@
 
 #include "framework/core/VArrayString.h"
 #include "framework/core/VHandleStream.h"
+#include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStream.h"
 #include "framework/core/VText.h"
 
@@ -81,8 +82,11 @@ int16_t ReadArchivePathList(const PrefStreamMaker& make, int32_t kind, std::vect
                 array.GetText(text, nullptr, i);
                 list->push_back(Utf8Of(text));
             }
-            (void)plain.CloseReading();   // read whole or not, the memory goes with the stream
+            (void)plain.CloseReading();   // read whole or not, the bytes are no longer needed
         }
+        // The stream does not own the memory it made.
+        if (plain.GetHandle() != nullptr)
+            gMemoryMgr->DisposeHandle(plain.GetHandle());
     }
     // Read to its end on purpose: the end it reports is no fault.
     const int16_t closed = layer.CloseReading();
