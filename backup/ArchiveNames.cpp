@@ -1,5 +1,6 @@
 #include "backup/ArchiveNames.h"
 
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -156,4 +157,13 @@ void ArchiveSegmentName(std::string& basePath, std::string& baseName, std::strin
     } else {
         name = WithSegmentNumber(basePath, segment) + extension;
     }
+}
+
+bool IsArchiveFileName(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const size_t first = folded.find(".kbk");
+    return first != std::string::npos && first + 4 == folded.size();
 }

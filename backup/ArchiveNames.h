@@ -23,3 +23,8 @@ bool RelativeTargetOf(const std::string& storedName, std::string* path);
 // segmented stream's callback (ArchiveFormat.h).
 void ArchiveSegmentName(std::string& basePath, std::string& baseName, std::string& extension, std::string& name,
     int32_t segment, bool renameFirst);
+
+// Whether a file name is a backup archive's: it ends with ".KBK" (in any
+// case) and holds it only there. Base[0005].KBK is one; Base.KBK.old and
+// a name with ".KBK" twice are not.
+bool IsArchiveFileName(const std::string& name);

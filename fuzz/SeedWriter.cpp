@@ -5,6 +5,7 @@
 // memory resource images and pictures.
 // Usage: kq_fuzz_seeds <corpus folder>; writes <folder>/<target>/<seed>.
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/StoredPrefStream.h"
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Document.h"
 #include "report/CQR_FileOutput.h"
@@ -12,6 +13,7 @@
 #include "fuzz/ServerScript.h"
 #include "fuzz/TableRepliesSupport.h"
 
+#include "backup/ArchivePathList.h"
 #include "backup/VCompressStream.h"
 #include "backup/VFileFolderStream.h"
 #include "backup/VFileStreamCutter.h"
@@ -3028,6 +3030,26 @@ void ArchiveSeeds()
     }
 }
 
+// The backup's path lists as a backup stores them: empty, one path, and
+// a few with a long one and one outside the character set of the names.
+void PathListSeeds()
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {{"empty", {}}, {"one", {"/srv/db/Backups/Base[0001].KBK"}},
+        {"three", {"/srv/db/Base[0001].KBK", std::string(300, 'p') + ".KBK", "/srv/caf\xC3\xA9/Base[0003].KBK"}}};
+    for (const Case& c : cases) {
+        std::string stored;
+        const PrefStreamMaker make = [&stored](uint32_t) -> std::unique_ptr<VStream> {
+            return std::make_unique<StoredPrefStream>(&stored);
+        };
+        Check(WriteArchivePathList(make, kArchivePathsWritten, c.paths) == 0, "path list");
+        Seed("backuppathlist", c.name, stored);
+    }
+}
+
 void ImportDocumentSeeds()
 {
     const auto seed = [](const char* name, uint8_t reader, uint8_t options, const std::string& bytes) {
@@ -3272,6 +3294,7 @@ int main(int argc, char** argv)
     NamedFormatSeeds();
     ImportDocumentSeeds();
     ArchiveSeeds();
+    PathListSeeds();
     ReportDocumentSeeds();
     ChartDocumentSeeds();
     if (gFailures != 0)

@@ -1,5 +1,6 @@
 #include "app/kqclient/BackupWiring.h"
 
+#include "backup/ArchivePathList.h"
 #include "backup/BackupRun.h"
 #include "backup/VBackupJournal.h"
 #include "backup/VFileFolderUnStream.h"
@@ -10,6 +11,8 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/VariableArguments.h"
 #include "net/RequestChannel.h"
+#include "net/ServerProgress.h"
+#include "net/StructurePreferences.h"
 #include "protocol/SharedRequestCodes.h"
 
 #include "framework/core/ByteSwap.h"
@@ -24,17 +27,22 @@
 #include "framework/ui/VDialKQ.h"
 
 #include "app/dialogs/FileDialogs.h"
+#include "db/RecordRequests.h"
 #include "db/TableState.h"
 #include "db/session/DatabaseOpening.h"
 #include "app/shell/PropertiesAtPage.h"
 #include "app/shell/Diagnostics.h"
 #include "app/shell/ProgramDialogs.h"
 #include "app/shell/QuitSequence.h"
+#include "language/runtime/ProcessWindowStack.h"
 #include "process/LanguageProcess.h"
+#include "user/PrintJobs.h"
 #include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
 #include "process/ShellSession.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -442,16 +450,49 @@ void ReadPreferencesFile(BackupSettings& s)
         ReportOutputLine("backup: the preferences file does not read (" + std::to_string(err) + ")");
 }
 
-// Writes the settings into the preferences file; the skipped dates start
-// again from the settings written.
+// The structure keeps a path as a Pascal string: one that does not fit is
+// refused before anything is written.
+constexpr size_t kStructurePathLimit = 255;
+
+void StorePathInStructure(int16_t (*write)(const VString&), const char* what, const std::string& path)
+{
+    VText text;
+    text.FromChars(path.data(), 0, int32_t(path.size()), kCharSetUTF8);
+    if (text.GetLength() > int32_t(kStructurePathLimit)) {
+        ReportOutputLine(std::string("backup: the path of ") + what + " is longer than 255 characters: not kept");
+        return;
+    }
+    if (const int16_t err = write(text); err != 0)
+        ReportOutputLine(std::string("backup: the path of ") + what + " was not kept (" + std::to_string(err) + ")");
+}
+
+// Writes the settings into the preferences file, whose path the structure
+// then keeps; the skipped dates start again from the settings written.
 int16_t SavePreferencesFile(const BackupSettings& s)
 {
     const std::string folder = DatabaseFolder();
     int16_t err = 0;
-    if (!folder.empty())
-        err = SaveBackupPrefs(s, GetBackupPrefsFilePath(folder), folder, folder, DataFilePath());
+    if (!folder.empty()) {
+        const std::string path = GetBackupPrefsFilePath(folder);
+        err = SaveBackupPrefs(s, path, folder, folder, DataFilePath());
+        std::error_code missing;
+        if (std::filesystem::exists(path, missing))
+            StorePathInStructure(WriteBackupOtherPref, "the preferences file", path);
+    }
     gScheduler.SetSkipCount(0);
     return err;
+}
+
+// The path lists live among the structure's preferences.
+const PrefStreamMaker kStructurePrefStreams = [](uint32_t type) -> std::unique_ptr<VStream> {
+    return std::make_unique<VDatabasePrefStream>(type);
+};
+
+void AppendToPathList(const std::string& path, int32_t kind)
+{
+    if (const int16_t err = AppendArchivePath(kStructurePrefStreams, path, kind); err != 0)
+        ReportOutputLine("backup: the path list " + std::to_string(kind) + " was not written (" + std::to_string(err)
+            + ")");
 }
 
 BackupRunSettings RunSettingsOf(const BackupSettings& s)
@@ -483,6 +524,15 @@ class VBackupDialog;
 VBackupDialog* gBackupDialog = nullptr;
 
 void BackupProgress(int32_t stage, int32_t kind, uint64_t done, uint64_t total, uint8_t* cancel);
+// The dialog's process and whether it was started for a run.
+int16_t gDialProcess = 0;
+bool gDialForRun = false;
+// The running backup opened its own dialog.
+bool gRunDialogOpened = false;
+void StartBackupDialProcess(bool forRun);
+void RestoreProgressCallback(int32_t kind, uint64_t done, uint64_t total);
+// The stage of the run's progress that puts a log file back.
+constexpr int32_t kLogRestoreStage = 4;
 
 // The newest of the server's copies of its records in the folder.
 std::string NewestServerCopy(const std::string& folder)
@@ -515,7 +565,11 @@ public:
     }
     void RecordNewSet(const BackupRunSettings& settings, const BackupDatabaseFiles& files) override
     {
-        (void)files;
+        StorePathInStructure(WriteBackupPathPref, "the last archive", settings.lastBackupPath);
+        AppendToPathList(settings.lastBackupPath, kArchivePathsWritten);
+        if (!files.dataSegments.empty())
+            AppendToPathList(files.dataSegments.front(), kArchiveDataPaths);
+        AppendToPathList(files.structurePath, kArchiveStructurePaths);
         gSettings.currentBackupSet = settings.currentBackupSet;
         gSettings.lastBackupPath = settings.lastBackupPath;
         gSettings.lastBackupLogPath = settings.lastBackupLogPath;
@@ -554,14 +608,32 @@ public:
     {
         return [stage](int32_t kind, uint32_t doneLow, uint32_t doneHigh, uint32_t totalLow, uint32_t totalHigh,
                    uint8_t* cancel) {
-            BackupProgress(stage, kind, (uint64_t(doneHigh) << 32) | doneLow, (uint64_t(totalHigh) << 32) | totalLow,
-                cancel);
+            const uint64_t done = (uint64_t(doneHigh) << 32) | doneLow;
+            const uint64_t total = (uint64_t(totalHigh) << 32) | totalLow;
+            if (stage == kLogRestoreStage)
+                RestoreProgressCallback(kind, done, total);
+            else
+                BackupProgress(stage, kind, done, total, cancel);
         };
     }
 
 private:
     std::string fCopy;
 };
+
+// The full path of every data segment in segment order: the development
+// server keeps its records in one store.
+void ListDataSegmentPaths(std::vector<std::string>* paths)
+{
+    paths->clear();
+    const std::string folder = DatabaseFolder();
+    if (folder.empty())
+        return;
+    const std::string records = folder + "Records.sqlite";
+    std::error_code error;
+    if (std::filesystem::exists(records, error))
+        paths->push_back(records);
+}
 
 // The database's files as the development server keeps them: the
 // structure and the records' store in its folder.
@@ -572,16 +644,18 @@ BackupDatabaseFiles DatabaseFiles()
     if (files.databaseFolder.empty())
         return files;
     files.structurePath = files.databaseFolder + "Structure";
-    const std::string records = files.databaseFolder + "Records.sqlite";
-    std::error_code error;
-    if (std::filesystem::exists(records, error))
-        files.dataSegments.push_back(records);
+    ListDataSegmentPaths(&files.dataSegments);
     return files;
 }
 
 class VBackupDialog final : public VDialKQ {
 public:
-    VBackupDialog() : VDialKQ(nullptr, kBackupForm) { SetWindowType(5, false, false, 0); }
+    // forRun: opened by a run that no dialog started (a scheduled one),
+    // which it shows until the run ends.
+    explicit VBackupDialog(bool forRun = false) : VDialKQ(nullptr, kBackupForm), fForRun(forRun)
+    {
+        SetWindowType(5, false, false, 0);
+    }
 
     void SetProgress(int32_t percent) { fProgress = percent; }
     bool IsCancelRequested() const { return fCancelRequested; }
@@ -600,7 +674,9 @@ protected:
     // Save never ends the dialog: it closes itself once the run has ended,
     // and is closed while none runs.
     bool CanAccept(const std::string&, int32_t) override { return false; }
-    bool CanCancel(const std::string&, int32_t) override { return gBackupProcess == 0; }
+    // One opened for a run only shows it: closed (or, with nobody to
+    // answer, cancelled at once) it leaves the run going.
+    bool CanCancel(const std::string&, int32_t) override { return fForRun || gBackupProcess == 0; }
     bool InitDialog() override
     {
         if (gSettings.currentBackupSet > 0) {
@@ -609,6 +685,10 @@ protected:
         }
         SetLongTextVar("bkFullName", gSettings.destinationFolder);
         SetLongVar("thermo_Save", fProgress);
+        // It waits for no one: its timer closes it once the run has ended,
+        // even a run that ended before it opened.
+        if (fForRun)
+            ShowRunning();
         return true;
     }
     void DoObjectAction(const std::string& name, int32_t) override
@@ -664,6 +744,7 @@ private:
     std::string fMessage;
     int32_t fProgress = 0;
     bool fCancelRequested = false;
+    bool fForRun = false;
 };
 
 void ClientBackupHost::CloseDialog()
@@ -689,6 +770,7 @@ void RunBackups()
     for (;;) {
         BackupRunSettings settings = RunSettingsOf(gSettings);
         BackupDatabaseFiles files = DatabaseFiles();
+        gRunDialogOpened = false;
         const BackupRunResult result = RunBackup(settings, files, host, gJournal.get(), &gScheduler);
         ReportOutputLine("backup: state " + std::to_string(GetBackupState())
             + (result.ok ? " archive " + result.archivePath : std::string()));
@@ -731,6 +813,11 @@ void BackupProcessBody(void*)
 {
     // The process ends without unwinding: the run's values go before.
     RunBackups();
+    // What the run's methods left of the process: its printing, its
+    // windows and its records.
+    CancelPrintingOfProcess();
+    RestoreProcessWindowStack(1);
+    ReleaseAllRecordBuffers();
     EndInternalProcess(&gBackupProcess);
 }
 
@@ -753,8 +840,18 @@ int32_t ShareOf(uint64_t done, uint64_t total, int32_t scale)
 
 void BackupProgress(int32_t stage, int32_t kind, uint64_t done, uint64_t total, uint8_t* cancel)
 {
-    if (gBackupDialog == nullptr)
-        return;
+    // A run without a dialog opens one in its own process; meanwhile the
+    // run goes on and the program's other processes with it.
+    if (gBackupDialog == nullptr) {
+        if (gDialProcess != 0 || gRunDialogOpened)
+            return;
+        gRunDialogOpened = true;   // once a run: a closed one stays closed
+        StartBackupDialProcess(/*forRun=*/true);
+        while (gBackupDialog == nullptr && gDialProcess != 0)
+            YieldNow();
+        if (gBackupDialog == nullptr)
+            return;
+    }
     if (kind == 1) {
         *cancel = gBackupDialog->IsCancelRequested() ? 1 : 0;
         gBackupDialog->SetProgress(ShareOf(done, total, 100));
@@ -913,6 +1010,18 @@ void RestoreProgressCallback(int32_t kind, uint64_t done, uint64_t total)
             gRestoreDialog->SetProgress(int32_t(done * 100 / total));
         else if (kind == 2)
             gRestoreDialog->ShowProgress(false);
+    } else if (kind == 0) {
+        // No restore dialog (a log file put back by a failed backup): the
+        // process's own progress window.
+        OpenProgress(reinterpret_cast<const unsigned char*>("\x0e\rRecovering..."), 0, 8, 1);
+    } else if (kind == 1) {
+        while (total > uint64_t(INT32_MAX)) {
+            done >>= 1;
+            total >>= 1;
+        }
+        (void)UpdateProgress(int32_t(std::min(done, total)), int32_t(total), 0);   // a restore is not stopped
+    } else if (kind == 2) {
+        CloseProgress();
     }
     CheckTimeSlice();
 }
@@ -1120,18 +1229,19 @@ int32_t AskLogIntegration()
     return answer;
 }
 
-int16_t gDialProcess = 0;
-
 // The process "BackupDialProcess": the backup dialog, its window and its
 // input the process's own, run to its end.
 void RunBackupDialogOfProcess()
 {
+    const bool forRun = gDialForRun;
     for (int32_t i = 0; i < 3; ++i)
         YieldNow();
-    VBackupDialog dialog;
+    VBackupDialog dialog(forRun);
     gBackupDialog = &dialog;
     (void)dialog.DoModal(0, 1);   // it closes itself once the run has ended
     gBackupDialog = nullptr;
+    if (forRun)
+        ReportOutputLine("backup: the run's dialog closed");
 }
 
 void BackupDialProcessBody(void*)
@@ -1140,10 +1250,16 @@ void BackupDialProcessBody(void*)
     EndInternalProcess(&gDialProcess);
 }
 
+void StartBackupDialProcess(bool forRun)
+{
+    gDialForRun = forRun;
+    gDialProcess = StartInternalProcess(BackupDialProcessBody, "\x11" "BackupDialProcess");
+}
+
 void RunBackupDialog()
 {
     (void)FetchBackupInfo();   // a failed request shows the settings as they were
-    gDialProcess = StartInternalProcess(BackupDialProcessBody, "\x11" "BackupDialProcess");
+    StartBackupDialProcess(/*forRun=*/false);
     // The dialog, and a run that goes on past it, end by themselves.
     while (gDialProcess != 0 || gBackupProcess != 0)
         YieldNow();

@@ -225,6 +225,14 @@ void SetBackupDefaults(BackupSettings* settings, const std::string& databaseFold
     *settings = defaults;
 }
 
+void SetBackupWeeklyDefaults(BackupSettings* settings, const std::string& databaseFolder, const BackupDate& created,
+    int32_t createdTime)
+{
+    SetBackupDefaults(settings, databaseFolder, created, createdTime);
+    settings->frequency = kBackupWeekly;
+    settings->dailyEvery = 7;
+}
+
 bool IsBackupAtDefaults(const BackupSettings& s, const std::string& databaseFolder)
 {
     const bool noDay = std::none_of(std::begin(s.daySaves), std::end(s.daySaves), [](bool on) { return on; });

@@ -78,6 +78,9 @@ struct BackupSettings {
 // last paths are kept.
 void SetBackupDefaults(BackupSettings* settings, const std::string& databaseFolder, const BackupDate& created,
     int32_t createdTime);
+// The same defaults for weekly backups: Frequency weekly, DailyEvery 7.
+void SetBackupWeeklyDefaults(BackupSettings* settings, const std::string& databaseFolder, const BackupDate& created,
+    int32_t createdTime);
 // The untouched settings the preferences file is not made for (the four
 // Every fields 0, no day flagged: not what SetBackupDefaults gives).
 bool IsBackupAtDefaults(const BackupSettings& settings, const std::string& databaseFolder);

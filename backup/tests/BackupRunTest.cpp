@@ -340,6 +340,18 @@ TEST_F(BackupRunTest, KilledRunsLeaveTheLastGoodSetRestorable)
 // The segment names of a backup's archive, as the segmented stream asks
 // for them: numbered inside the set's bracket, and stripped of their
 // number when a segment is opened for reading.
+TEST(ArchiveSegmentNameTest, AnArchiveNameEndsWithItsExtensionAndHoldsItOnce)
+{
+    const struct {
+        const char* name;
+        bool archive;
+    } cases[] = {{"Base[0005].KBK", true}, {"base[0005].kbk", true}, {"Base[0005-0002].KBK", true},
+        {"Base.KBK.old", false}, {"Base.KBK[0001].KBK", false}, {"Base[0005].KBL", false}, {"KBK", false},
+        {".KBK", true}, {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsArchiveFileName(c.name), c.archive) << c.name;
+}
+
 TEST(ArchiveSegmentNameTest, SegmentsAreNumberedInsideTheSetsBracket)
 {
     struct Case {

@@ -127,11 +127,18 @@ TEST_F(BackupDialogsTest, ABackupRunsFromItsDialogAndRestoresThroughTheRestoreDi
             resources.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 4));
         }
     }
+    // The structure as it is archived: once the set is written, the
+    // structure records it (the last archive, the preferences file and the
+    // lists of the sets' paths).
+    const std::string archivedStructure = fFolder + "/Structure-archived";
     const std::vector<std::string> options = {"--show-dialog", "BackupPreferences", "--show-dialog",
         "BackupPreferences", "--show-dialog", "BackupRestoreP;" + archive, "--show-dialog", "BackupRestoreP"};
     std::map<std::string, std::deque<Answer>> answers;
     answers["BackupPreferences"] = {
-        [&](const Window& w) { return "screenshot " + backupShot + "\n" + Click(w, kSaveH, kSaveV); },
+        [&](const Window& w) {
+            std::filesystem::copy_file(served + "/Structure", archivedStructure);
+            return "screenshot " + backupShot + "\n" + Click(w, kSaveH, kSaveV);
+        },
         // Save, then Save again while the run goes on: stopped.
         [](const Window& w) { return Click(w, kSaveH, kSaveV) + Click(w, kSaveH, kSaveV); },
     };
@@ -166,12 +173,20 @@ TEST_F(BackupDialogsTest, ABackupRunsFromItsDialogAndRestoresThroughTheRestoreDi
 
     // The archive holds the structure, the records (the server's
     // consistent copy of its store) and their resources: the restored
-    // folder has the structure and the resources as served, the same
-    // records, and nothing else.
-    const std::string diff = "diff '" + served + "/Structure' '" + restored + "/Structure' && diff '" + served
+    // folder has the structure as it was archived and the resources as
+    // served, the same records, and nothing else.
+    const std::string diff = "diff '" + archivedStructure + "' '" + restored + "/Structure' && diff '" + served
         + "/Records.KQR' '" + restored + "/Records.KQR'";
     EXPECT_EQ(std::system(diff.c_str()), 0) << output;
-    auto dump = [this](const std::string& store, const std::string& to) {
+    EXPECT_EQ(output.find("kqclient: backup: the path"), std::string::npos) << output;
+    std::ifstream structureFile(served + "/Structure", std::ios::binary);
+    const std::string structure{std::istreambuf_iterator<char>(structureFile), std::istreambuf_iterator<char>()};
+    for (const std::string& kept : {archive, served + "/Preferences/Backup/Backup.xml"})
+        EXPECT_NE(structure.find(kept), std::string::npos) << kept << " is not in the served structure";
+    // The lists' types, in the structure's byte order.
+    for (const char* type : {"PBKB", "PDKB", "PSKB"})
+        EXPECT_NE(structure.find(type), std::string::npos) << type << " is not in the served structure";
+    auto dump = [](const std::string& store, const std::string& to) {
         const std::string command = "python3 -c 'import sqlite3,sys; c=sqlite3.connect(\"file:\"+sys.argv[1]+\"?mode=ro\", uri=True); "
                                     "print(chr(10).join(c.iterdump()))' '"
             + store + "' > '" + to + "'";
@@ -389,7 +404,8 @@ TEST_F(BackupDialogsTest, WeeklyBackupsWithoutADayKeepThePageOpen)
 // last backup lies three days back is due at once, so the program starts
 // a run as soon as the database is open (the test waits for the run's own
 // lines); the run writes set 1, the journal in the database folder tells
-// it and the preferences file records it as the last backup, of today.
+// it and the preferences file records it as the last backup, of today;
+// the run shows in the backup dialog, which closes itself at its end.
 // A schedule whose runs keep failing (a destination that cannot be made)
 // with two attempts allowed is given up: state 1401, and the journal says
 // that the scheduler stopped.
@@ -432,6 +448,10 @@ TEST_P(ScheduledBackupTest, TheProgramRunsTheBackupsItsScheduleMakesDue)
     ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DATABASE_FOLDER=" + served}));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: backup: scheduled run starts\n", &output)) << output;
     ASSERT_TRUE(ReadUntil(&client, std::string("kqclient: backup: ") + c.endLine + "\n", &output)) << output;
+    // A run that writes an archive shows in the backup dialog, which
+    // closes itself once the run has ended.
+    if (!c.blockedDestination)
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: backup: the run's dialog closed\n", &output)) << output;
     SendInput(kqtest::kQuitKeys);
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
@@ -448,6 +468,7 @@ TEST_P(ScheduledBackupTest, TheProgramRunsTheBackupsItsScheduleMakesDue)
         return;
     }
     EXPECT_TRUE(std::filesystem::exists(served + "Backups/Records[0001].KBK")) << output;
+    EXPECT_EQ(Count(output, "kqclient: dialog shown: BackupPreferences at "), 1u) << output;
     EXPECT_NE(journal.find("Creating archive : " + served + "Backups/Records[0001].KBK\r\n"), std::string::npos)
         << journal;
     EXPECT_EQ(recorded.currentBackupSet, 1);

@@ -101,6 +101,24 @@ TEST(PreferencePagesBackupTest, TheDefaultsAreNotTheUntouchedSettings)
     EXPECT_FALSE(IsBackupAtDefaults(settings, "/other/"));
 }
 
+TEST(PreferencePagesBackupTest, TheWeeklyDefaultsDifferOnlyInFrequencyAndDays)
+{
+    BackupSettings plain;
+    BackupSettings weekly;
+    plain.lastBackupLogPath = weekly.lastBackupLogPath = "/b/last.kbl";
+    plain.frequency = weekly.frequency = kBackupMonthly;
+    SetBackupDefaults(&plain, "/db/", BackupDate{2, 3, 2024}, 3600);
+    SetBackupWeeklyDefaults(&weekly, "/db/", BackupDate{2, 3, 2024}, 3600);
+    EXPECT_EQ(plain.frequency, kBackupNever);
+    EXPECT_EQ(weekly.frequency, kBackupWeekly);
+    EXPECT_EQ(weekly.dailyEvery, 7);
+    EXPECT_EQ(weekly.lastBackupLogPath, "/b/last.kbl") << "kept";
+    weekly.frequency = plain.frequency;
+    weekly.dailyEvery = plain.dailyEvery;
+    EXPECT_EQ(DescribeBackupPage(BackupPageValues{true, false, weekly, {}, -1}),
+        DescribeBackupPage(BackupPageValues{true, false, plain, {}, -1}));
+}
+
 TEST(PreferencePagesBackupTest, TheFileKeepsTheSettingsAndTheDataFilesHistory)
 {
     Folder folder;
