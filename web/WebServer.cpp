@@ -6,6 +6,7 @@
 #include "web/VWebContext.h"
 #include "web/WebContextSessions.h"
 #include "web/WebCgi.h"
+#include "web/WebIsapi.h"
 #include "web/WebFormPost.h"
 #include "web/WebLanguage.h"
 #include "web/WebPageTags.h"
@@ -938,7 +939,7 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
         // Only what a "cgi-bin" folder of the web folder holds runs.
         if (file.find("/cgi-bin/", sServer.webFolder.size()) == std::string::npos)
             status = 403;
-        else if ((flags & (kMimeExecutable | kMimeScript)) == 0)
+        else if ((flags & (kMimeExecutable | kMimeScript | kMimeLibrary)) == 0)
             status = 403;
         else if (script.pathInfo.find("..") != std::string::npos || script.pathInfo.find("//") != std::string::npos)
             status = 403;
@@ -978,8 +979,14 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
         const std::string name = file.substr(file.rfind('/') + 1);
         nonParsed = name.size() > 3 && StartsWithNoCase(name, "nph-");
         const std::vector<std::string> environment = BuildCgiEnvironment(request, script, file, sServer.webFolder);
-        status = RunCgiProgram(file, (flags & kMimeScript) != 0, environment,
-            body != nullptr && std::string(method) == "POST" ? *body : std::string(), [] { WaitTurn(); }, &output);
+        const std::string input = body != nullptr && std::string(method) == "POST" ? *body : std::string();
+        if ((flags & kMimeLibrary) != 0) {
+            // An extension library writes the whole reply itself.
+            status = RunIsapiExtension(file, environment, input, sServer.webFolder, [] { WaitTurn(); }, &output);
+            nonParsed = true;
+        } else {
+            status = RunCgiProgram(file, (flags & kMimeScript) != 0, environment, input, [] { WaitTurn(); }, &output);
+        }
     }
     if (status == 0)
         return SendScriptOutput(wp, output, nonParsed);
@@ -1308,6 +1315,7 @@ void WebListenerBody(void*)
 {
     sServer.stopped = false;
     OpenWebLog();
+    FreeIsapiCache();
     TheWebPageCache().Reset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
     sServer.stopping = false;
     sServer.listener = -1;
@@ -1342,6 +1350,7 @@ void WebListenerBody(void*)
     sServer.listenSocket = kNativeNoSocket;
     sServer.boundPort = 0;
     TheWebPageCache().Clear();
+    FreeIsapiCache();
     CloseWebLog();
     sServer.listener = 0;
     sServer.stopping = false;
@@ -1364,6 +1373,11 @@ void ResetWebAuthenticationDelegate()
 bool IsWebAuthenticationDelegateSet()
 {
     return sAuthentication != &sNullAuthentication;
+}
+
+WebAuthenticationDelegate& CurrentWebAuthenticationDelegate()
+{
+    return *sAuthentication;
 }
 
 bool WebServerStart(const WebServerSettings& settings, const WebServerStartOptions& options, bool atConnection)
