@@ -32,6 +32,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 // The server's states and who changes them:
 //   1. stopped: no listener (fListener 0). WebServerStart creates the
 //      listener process and waits until it set fListener.
@@ -321,6 +323,22 @@ bool IsPlainFileName(const std::string& name)
 // ".." leaves a folder that the path entered and is ignored at the web
 // folder itself; the canonical path of what it names (symbolic links
 // resolved) must lie inside the web folder's.
+// Whether each name of the path below the (canonical) web folder exists and
+// none is a symbolic link: the joined path is then canonical as it stands,
+// and the whole path needs no resolving.
+bool NoLinkBelow(const std::string& folder, const std::vector<std::string>& segments)
+{
+    std::string at = folder;
+    for (const std::string& segment : segments) {
+        at += "/";
+        at += segment;
+        struct stat entry = {};
+        if (lstat(at.c_str(), &entry) != 0 || S_ISLNK(entry.st_mode))
+            return false;
+    }
+    return true;
+}
+
 int16_t ResolveURLToFile(const std::string& path, std::string* real, TbNativeInfo* info)
 {
     if (sServer.webFolder.empty() || path.empty() || path[0] == '/' || path[0] == '_')
@@ -349,10 +367,13 @@ int16_t ResolveURLToFile(const std::string& path, std::string* real, TbNativeInf
     std::string candidate = sServer.webFolder;
     for (const std::string& segment : segments)
         candidate += "/" + segment;
-    char resolved[4096];
-    if (TbNativeRealPath(candidate.c_str(), resolved, sizeof resolved) != 0)
-        return kErrFileNotFound;
-    const std::string canonical = resolved;
+    std::string canonical = candidate;
+    if (!NoLinkBelow(sServer.webFolder, segments)) {
+        char resolved[4096];
+        if (TbNativeRealPath(candidate.c_str(), resolved, sizeof resolved) != 0)
+            return kErrFileNotFound;
+        canonical = resolved;
+    }
     if (canonical.compare(0, sServer.webFolder.size() + 1, sServer.webFolder + "/") != 0)
         return kErrFileNotFound;
     if (TbNativeGetInfo(canonical.c_str(), info) != 0 || info->isFolder)
@@ -584,6 +605,15 @@ int16_t SendFile(WebProcess& wp, std::string path)
     header.SetContentLength(size);
     header.SetField("Last-Modified", FormatHTTPDate(modified), true);
     header.SetField("Connection", "close", true);
+    if (!large && wp.context->Kind() != kRequestHead) {
+        // A small file goes out with its header, in the same pieces.
+        std::string reply;
+        header.WriteHeader(&reply);
+        reply.append(reinterpret_cast<const char*>(data.data()), data.size());
+        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.data()), reply.size());   // the send state holds the error
+        wp.replySent = true;
+        return wp.sendState;
+    }
     (void)SendHeader(wp);   // the send state holds the error
     if (wp.sendState == 0 && wp.context->Kind() != kRequestHead) {
         if (large) {
