@@ -101,6 +101,19 @@ bool IsPost(const Connection& connection)
     return connection.body != nullptr && Lookup(connection, "REQUEST_METHOD", &method) && method == "POST";
 }
 
+// A write or read order with the stored completion; it replaces a pending
+// one not carried out yet.
+void PendStoredOrder(Connection& connection, OrderKind kind, void* buffer, DWORD bytes)
+{
+    auto order = std::make_unique<AsyncOrder>();
+    order->kind = kind;
+    order->buffer = buffer;
+    order->bytes = bytes;
+    order->completion = connection.completion;
+    order->context = connection.completionContext;
+    connection.pending = std::move(order);
+}
+
 BOOL GetServerVariable(HCONN handle, LPSTR name, LPVOID buffer, LPDWORD size)
 {
     const Connection& connection = *static_cast<Connection*>(handle);
@@ -139,13 +152,7 @@ BOOL WriteClient(HCONN handle, LPVOID buffer, LPDWORD bytes, DWORD flags)
     if (bytes == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     if ((flags & HSE_IO_ASYNC) != 0) {
-        auto order = std::make_unique<AsyncOrder>();
-        order->kind = OrderKind::kWrite;
-        order->buffer = buffer;
-        order->bytes = *bytes;
-        order->completion = connection.completion;
-        order->context = connection.completionContext;
-        connection.pending = std::move(order);
+        PendStoredOrder(connection, OrderKind::kWrite, buffer, *bytes);
         return Succeed();
     }
     if ((buffer == nullptr && *bytes > 0) || !Append(connection, buffer, *bytes)) {
@@ -239,13 +246,7 @@ BOOL ServerSupportFunction(HCONN handle, DWORD request, LPVOID buffer, LPDWORD s
     case HSE_REQ_ASYNC_READ_CLIENT: {
         if (connection.completion == nullptr || size == nullptr)
             return Fail(ERROR_INVALID_PARAMETER);
-        auto order = std::make_unique<AsyncOrder>();
-        order->kind = OrderKind::kRead;
-        order->buffer = buffer;
-        order->bytes = *size;
-        order->completion = connection.completion;
-        order->context = connection.completionContext;
-        connection.pending = std::move(order);
+        PendStoredOrder(connection, OrderKind::kRead, buffer, *size);
         return 1;
     }
     case HSE_REQ_SEND_RESPONSE_HEADER_EX: {

@@ -21,10 +21,10 @@ constexpr size_t kIsapiOutputLimit = 16u * 1024 * 1024;
 // Runs the extension of the library at path for one request: environment
 // holds the CGI variables ("NAME=value"), body the posted bytes, webFolder
 // the folder URLs map into. The status: 0 (output holds the reply), 404
-// (no library, or one without the two required entry points), 500 (no
-// control block), 502 (the version call refused, the extension answered
-// an error, or its output passed kIsapiOutputLimit), 504 (a pending
-// extension not done within the time limit). wait: one turn of the caller.
+// (no library, or one without the two required entry points), 502 (the
+// version call refused, the extension answered an error, or its output
+// passed kIsapiOutputLimit), 504 (a pending extension not done within the
+// time limit). wait: one turn of the caller.
 int32_t RunIsapiExtension(const std::string& path, const std::vector<std::string>& environment,
     const std::string& body, const std::string& webFolder, const std::function<void()>& wait, std::string* output);
 

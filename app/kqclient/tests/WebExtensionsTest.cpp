@@ -35,6 +35,10 @@ protected:
 TEST_F(WebExtensionsTest, AnExtensionIsLoadedOnceAndAnswersTheRequest)
 {
     ASSERT_TRUE(StartWithExtension());
+    // The web folder the server made holds the program's first page.
+    const Reply home = Curl("/index.html");
+    EXPECT_EQ(home.status, 200) << home.head;
+    EXPECT_NE(home.body.find("<H1>Welcome</H1>"), std::string::npos) << home.body;
     const Reply first = Curl("/cgi-bin/test.so/more?hello");
     EXPECT_EQ(first.status, 200) << first.head << first.body;
     EXPECT_EQ(Field(first, "X-Extension"), "yes");
