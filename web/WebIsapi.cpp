@@ -189,8 +189,9 @@ BOOL ServerSupportFunction(HCONN handle, DWORD request, LPVOID buffer, LPDWORD s
     case HSE_REQ_SEND_RESPONSE_HEADER: {
         const char* status = buffer != nullptr ? static_cast<const char*>(buffer) : "200 OK";
         const char* header = dataType != nullptr ? reinterpret_cast<const char*>(dataType) : "";
+        // This request answers true whatever the write gave; the last error tells.
         (void)WriteText(connection, std::string("HTTP/1.0 ") + status + "\r\n" + header);
-        return Succeed();
+        return 1;
     }
     case HSE_REQ_DONE_WITH_SESSION:
         connection.done = true;
