@@ -59,8 +59,10 @@ const MimeEntry kMimeTable[] = {
     {".xls", "application/vnd.ms-excel", 0}, {".doc", "application/msword", 0},
     {".ppt", "application/ms-powerpoint", 0}, {".pps", "application/ms-powerpoint", 0},
     {".swf", "application/x-shockwave-flash", 0},
+    // This system's extension libraries, beside the ".dll" name.
+    {".so", "", 512},
 };
-static_assert(std::size(kMimeTable) == 61);
+static_assert(std::size(kMimeTable) == 62);
 
 // The character sets' names by index; index 4 (the user's own set) sends none.
 const char* const kCharSetNames[] = {"ISO-8859-1", "Shift_JIS", "Big5", "EUC-KR", "", "ISO-8859-1",

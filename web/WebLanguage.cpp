@@ -1,6 +1,7 @@
 #include "web/WebLanguage.h"
 
 #include "web/WebHelpers.h"
+#include "web/WebServer.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
@@ -27,8 +28,6 @@ constexpr int16_t kErrFileNotFound = -43;
 constexpr int16_t kErrNoMemory = -108;
 constexpr size_t kMaxMethodName = 31;
 constexpr size_t kMaxExpression = 32000;
-
-WebLoginCheck sLoginCheck;
 
 void ToPascal(const std::string& text, size_t limit, unsigned char* out)
 {
@@ -237,18 +236,13 @@ std::string WebListItem(int16_t list, int16_t item, const char* fallback)
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-void SetWebLoginCheck(WebLoginCheck check)
-{
-    sLoginCheck = std::move(check);
-}
-
 bool WebAuthenticateCall(const WebCaller& caller)
 {
     if (!caller.passwordsOn)
         return true;
-    if (caller.user.empty() || !sLoginCheck)
+    if (caller.user.empty())
         return false;
-    return sLoginCheck(caller.user.substr(0, 31), caller.password.substr(0, 31));
+    return CurrentWebAuthenticationDelegate().LoginPasses(caller.user.substr(0, 31), caller.password.substr(0, 31));
 }
 
 int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result)

@@ -31,10 +31,8 @@ struct WebCaller {
 
 // The authentication step of a call: true when the request may run code.
 // Without web passwords everybody may; with them, only a user of the
-// structure whose password passes. login: the structure's check of a name
-// and a password (refuses when unset).
-using WebLoginCheck = std::function<bool(const std::string& user, const std::string& password)>;
-void SetWebLoginCheck(WebLoginCheck check);
+// structure whose password passes (the authentication delegate's login
+// check, which refuses everybody when unset).
 bool WebAuthenticateCall(const WebCaller& caller);
 
 // Calls the method the text names: "/KQACTION/NAME/rest" (a URL) or

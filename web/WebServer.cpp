@@ -6,6 +6,7 @@
 #include "web/VWebContext.h"
 #include "web/WebContextSessions.h"
 #include "web/WebCgi.h"
+#include "web/WebIsapi.h"
 #include "web/WebFormPost.h"
 #include "web/WebLanguage.h"
 #include "web/WebPageTags.h"
@@ -30,6 +31,8 @@
 #include <ctime>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 // The server's states and who changes them:
 //   1. stopped: no listener (fListener 0). WebServerStart creates the
@@ -320,6 +323,22 @@ bool IsPlainFileName(const std::string& name)
 // ".." leaves a folder that the path entered and is ignored at the web
 // folder itself; the canonical path of what it names (symbolic links
 // resolved) must lie inside the web folder's.
+// Whether each name of the path below the (canonical) web folder exists and
+// none is a symbolic link: the joined path is then canonical as it stands,
+// and the whole path needs no resolving.
+bool NoLinkBelow(const std::string& folder, const std::vector<std::string>& segments)
+{
+    std::string at = folder;
+    for (const std::string& segment : segments) {
+        at += "/";
+        at += segment;
+        struct stat entry = {};
+        if (lstat(at.c_str(), &entry) != 0 || S_ISLNK(entry.st_mode))
+            return false;
+    }
+    return true;
+}
+
 int16_t ResolveURLToFile(const std::string& path, std::string* real, TbNativeInfo* info)
 {
     if (sServer.webFolder.empty() || path.empty() || path[0] == '/' || path[0] == '_')
@@ -348,10 +367,13 @@ int16_t ResolveURLToFile(const std::string& path, std::string* real, TbNativeInf
     std::string candidate = sServer.webFolder;
     for (const std::string& segment : segments)
         candidate += "/" + segment;
-    char resolved[4096];
-    if (TbNativeRealPath(candidate.c_str(), resolved, sizeof resolved) != 0)
-        return kErrFileNotFound;
-    const std::string canonical = resolved;
+    std::string canonical = candidate;
+    if (!NoLinkBelow(sServer.webFolder, segments)) {
+        char resolved[4096];
+        if (TbNativeRealPath(candidate.c_str(), resolved, sizeof resolved) != 0)
+            return kErrFileNotFound;
+        canonical = resolved;
+    }
     if (canonical.compare(0, sServer.webFolder.size() + 1, sServer.webFolder + "/") != 0)
         return kErrFileNotFound;
     if (TbNativeGetInfo(canonical.c_str(), info) != 0 || info->isFolder)
@@ -583,6 +605,15 @@ int16_t SendFile(WebProcess& wp, std::string path)
     header.SetContentLength(size);
     header.SetField("Last-Modified", FormatHTTPDate(modified), true);
     header.SetField("Connection", "close", true);
+    if (!large && wp.context->Kind() != kRequestHead) {
+        // A small file goes out with its header, in the same pieces.
+        std::string reply;
+        header.WriteHeader(&reply);
+        reply.append(reinterpret_cast<const char*>(data.data()), data.size());
+        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.data()), reply.size());   // the send state holds the error
+        wp.replySent = true;
+        return wp.sendState;
+    }
     (void)SendHeader(wp);   // the send state holds the error
     if (wp.sendState == 0 && wp.context->Kind() != kRequestHead) {
         if (large) {
@@ -938,7 +969,7 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
         // Only what a "cgi-bin" folder of the web folder holds runs.
         if (file.find("/cgi-bin/", sServer.webFolder.size()) == std::string::npos)
             status = 403;
-        else if ((flags & (kMimeExecutable | kMimeScript)) == 0)
+        else if ((flags & (kMimeExecutable | kMimeScript | kMimeLibrary)) == 0)
             status = 403;
         else if (script.pathInfo.find("..") != std::string::npos || script.pathInfo.find("//") != std::string::npos)
             status = 403;
@@ -978,8 +1009,14 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
         const std::string name = file.substr(file.rfind('/') + 1);
         nonParsed = name.size() > 3 && StartsWithNoCase(name, "nph-");
         const std::vector<std::string> environment = BuildCgiEnvironment(request, script, file, sServer.webFolder);
-        status = RunCgiProgram(file, (flags & kMimeScript) != 0, environment,
-            body != nullptr && std::string(method) == "POST" ? *body : std::string(), [] { WaitTurn(); }, &output);
+        const std::string input = body != nullptr && std::string(method) == "POST" ? *body : std::string();
+        if ((flags & kMimeLibrary) != 0) {
+            // An extension library writes the whole reply itself.
+            status = RunIsapiExtension(file, environment, input, sServer.webFolder, [] { WaitTurn(); }, &output);
+            nonParsed = true;
+        } else {
+            status = RunCgiProgram(file, (flags & kMimeScript) != 0, environment, input, [] { WaitTurn(); }, &output);
+        }
     }
     if (status == 0)
         return SendScriptOutput(wp, output, nonParsed);
@@ -1308,6 +1345,7 @@ void WebListenerBody(void*)
 {
     sServer.stopped = false;
     OpenWebLog();
+    FreeIsapiCache();
     TheWebPageCache().Reset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
     sServer.stopping = false;
     sServer.listener = -1;
@@ -1342,6 +1380,7 @@ void WebListenerBody(void*)
     sServer.listenSocket = kNativeNoSocket;
     sServer.boundPort = 0;
     TheWebPageCache().Clear();
+    FreeIsapiCache();
     CloseWebLog();
     sServer.listener = 0;
     sServer.stopping = false;
@@ -1364,6 +1403,11 @@ void ResetWebAuthenticationDelegate()
 bool IsWebAuthenticationDelegateSet()
 {
     return sAuthentication != &sNullAuthentication;
+}
+
+WebAuthenticationDelegate& CurrentWebAuthenticationDelegate()
+{
+    return *sAuthentication;
 }
 
 bool WebServerStart(const WebServerSettings& settings, const WebServerStartOptions& options, bool atConnection)

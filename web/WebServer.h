@@ -23,22 +23,27 @@
 constexpr int32_t kWebHeaderLimit = 65536;
 constexpr int64_t kWebBodyLimit = 8 * 1024 * 1024;
 
-// The server's answers to the user names and passwords of its own pages:
-// whether the name and password are those of a user that may read the
-// server's statistics. The composition root hands in the structure's; the
-// null one refuses everybody.
+// The server's answers to the user names and passwords of its requests:
+// whether they are those of a user that may read the server's statistics,
+// and whether they are those of a user of the structure whose password
+// passes (the login a request needs to run code when web passwords are
+// on). The composition root hands in the structure's; the null one refuses
+// everybody.
 class WebAuthenticationDelegate {
 public:
     virtual ~WebAuthenticationDelegate() = default;
     virtual bool MayReadStatistics(const std::string& user, const std::string& password) = 0;
+    virtual bool LoginPasses(const std::string& user, const std::string& password) = 0;
 };
 class NullWebAuthenticationDelegate final : public WebAuthenticationDelegate {
 public:
     bool MayReadStatistics(const std::string&, const std::string&) override { return false; }
+    bool LoginPasses(const std::string&, const std::string&) override { return false; }
 };
 void SetWebAuthenticationDelegate(WebAuthenticationDelegate& delegate);
 void ResetWebAuthenticationDelegate();
 bool IsWebAuthenticationDelegateSet();
+WebAuthenticationDelegate& CurrentWebAuthenticationDelegate();
 
 // What the start takes besides the stored settings: the folder the web
 // folder setting is relative to, and a port that replaces the stored one

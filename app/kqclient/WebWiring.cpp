@@ -65,19 +65,18 @@ public:
         (void)token->Release();   // the manager keeps its own reference
         return allowed;
     }
+    // A user of the structure whose password passes.
+    bool LoginPasses(const std::string& user, const std::string& password) override
+    {
+        VSecurityToken* token = LoggedInToken(user, password);
+        if (token == nullptr)
+            return false;
+        (void)token->Release();   // the manager keeps its own reference
+        return true;
+    }
 };
 
 StructureWebAuthentication sAuthentication;
-
-// A user of the structure whose password passes.
-bool StructureLogin(const std::string& user, const std::string& password)
-{
-    VSecurityToken* token = LoggedInToken(user, password);
-    if (token == nullptr)
-        return false;
-    (void)token->Release();   // the manager keeps its own reference
-    return true;
-}
 
 // The resource notices of the structure reach the published methods.
 void NotifyResourceListeners(uint32_t type, int16_t id, int16_t kind, void*)
@@ -167,7 +166,6 @@ void CmdStopWebServer(CommandFrame*)
 void RegisterWebWiring()
 {
     SetWebAuthenticationDelegate(sAuthentication);
-    SetWebLoginCheck(&StructureLogin);
     // The reply commands answer in the web processes.
     RegisterWebReplyCommands();
     RegisterCommand(kCommandStartWebServer, &CmdStartWebServer);
@@ -186,7 +184,6 @@ void UnregisterWebWiring()
     AbandonWebServer();
     if (sEntryForms.screen != nullptr)
         SetEntryFormDelegate(*sEntryForms.screen);
-    SetWebLoginCheck(nullptr);
     RegisterWebProcessCommands();
     ResetWebAuthenticationDelegate();
     SetPseudoResHooks({nullptr, nullptr});

@@ -96,6 +96,38 @@ reply.begin()
 check("slow-client-served", reply.status == 200 and b"hello" in reply.read(), str(reply.status))
 slow.close()
 
+# --- one byte a second: the server ends the request at its time bound,
+# and answers others meanwhile ---
+trickle = socket.create_connection((HOST, PORT), timeout=30)
+trickle.settimeout(1.0)   # the pace: a byte, then a second's wait for the end
+data = b"GET /page.html HTTP/1.0\r\nX-Slow: " + b"a" * 4096
+sent = 0
+ended = False
+others_served = False
+began = time.monotonic()
+while sent < len(data) and time.monotonic() - began < 300:
+    try:
+        trickle.send(data[sent:sent + 1])
+        sent += 1
+    except (BrokenPipeError, ConnectionResetError):
+        ended = True
+        break
+    try:
+        trickle.recv(4096)   # a reply or the end: either way the server gave up
+        ended = True
+        break
+    except socket.timeout:
+        pass
+    except ConnectionResetError:
+        ended = True
+        break
+    if sent == 3:
+        status, _ = get("/page.html")
+        others_served = status == 200
+trickle.close()
+check("trickle-ended", ended and sent < len(data), "%d bytes sent, ended=%s" % (sent, ended))
+check("trickle-others-served", others_served)
+
 # --- CR and LF in the URL never reach a header ---
 status, body = raw_reply(b"GET /page.html%0d%0aSet-Cookie:%20x=1 HTTP/1.0\r\n\r\n")
 check("crlf-in-url-404", status == 404, str(status))
