@@ -4,7 +4,8 @@
 // in SOAP 1.1 and in SOAP 1.2 with a text, two longints, a real, a date, a
 // boolean and a count whose result is an array, reads the results by name
 // (in other letter case too) and by position, meets the service's fault
-// (its code, kind, text and the HTTP status), keeps a reply's Body as XML,
+// (its code, kind, text and the HTTP status), sends an array, a BLOB (its
+// Base64 reply decoded) and a time, keeps a reply's Body as XML,
 // sends document-style bodies of literal XML and of a DOM element with a
 // header element,
 // and calls a port where nothing listens.
@@ -31,11 +32,12 @@ method "Catch soap"
 end method
 
 method "Soap check"
-    BLOB variables($b;$body;$report)
+    BLOB variables($b;$body;$report;$bytes)
     Longint variables($a;$c;$sum;$n;$version)
     Real variables($x;$halfOut)
     Boolean variables($flag;$flagOut)
     Text variables($text;$echoed;$url;$at;$out;$literal;$element;$header)
+    Time variables($t;$tOut)
     Date variables($day;$next)
     vSoapErrors:=""
     Install error handler("Catch soap")
@@ -91,6 +93,26 @@ method "Soap check"
         Longint array(aCounted;0)
         Get web service result(aCounted;"countResult")
         $out:=$out+"count "+Value to text(Array size(aCounted))+" "+Value to text(aCounted{1})+" "+Value to text(aCounted{4})+Character(10)
+        Longint array(aNumbers;3)
+        aNumbers{1}:=5
+        aNumbers{2}:=6
+        aNumbers{3}:=-7
+        Set web service parameter("numbers";aNumbers)
+        Call web service($at;"total";"total";"urn:kq:test")
+        Get web service result($sum;"totalResult")
+        $out:=$out+"total "+Value to text($sum)+Character(10)
+        Text to BLOB("hello";$bytes;3)
+        Set web service parameter("data";$bytes)
+        Call web service($at;"mirror";"mirror";"urn:kq:test")
+        Get web service result($body;"mirrorResult")
+        Decode base64($body)
+        $out:=$out+"mirror "+BLOB to text($body;3)+Character(10)
+        $t:=5400
+        Set web service parameter("t";$t)
+        Call web service($at;"later";"later";"urn:kq:test")
+        $tOut:=0
+        Get web service result($tOut)
+        $out:=$out+"later "+Value to text($tOut)+Character(10)
         Set web service parameter("why";$text)
         Call web service($at;"fail";"fail";"urn:kq:test")
         $out:=$out+"fail "+Value to text(OK)+" "+Web service info(0)+" "+Web service info(3)+" "+Web service info(1)+" "+Web service info(2)+Character(10)
@@ -204,6 +226,10 @@ TEST_F(WebServiceCommandsTest, MethodsCallASpyneServiceInSoap11And12)
         "date 2004-2-29\n",
         "negate false\n",
         "count 4 1 4\n",
+        // An array argument, a BLOB both ways (Base64), a time.
+        "total 4\n",
+        "mirror olleh\n",
+        "later 03:00:00\n",
         // The service's fault: 9910, a server fault, its text, status 500.
         "fail 0 9910 Server Fault failed: h\x8Ello <&> ok 500\n",
         "body addResponse\n",
