@@ -191,6 +191,104 @@ private:
     int32_t fPort = 0;
 };
 
+const char* const kProxyStructure = R"(
+method "Proxy check"
+    BLOB variables($b;$report)
+    Text variables($text;$echoed;$url;$out)
+    Document to BLOB(Temporary folder+"kq-soap-url";$b)
+    $url:=BLOB to text($b;3)
+    $out:=""
+    $text:="through"
+    Set web service parameter("text";$text)
+    Call web service($url;"echo";"echo";"urn:kq:test")
+    Get web service result($echoed)
+    $out:=$out+"proxied "+Value to text(OK)+" "+$echoed+Character(10)
+    Text to BLOB($out;$report;3)
+    BLOB to document(Temporary folder+"kq-soap-report.txt";$report)
+    Show alert("proxy checked")
+end method
+
+user Yuri password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Proxy check"
+)";
+
+// The HTTP client's proxy test peer: it relays requests in absolute form
+// and prints each request line it was asked for.
+class RelayProxy {
+public:
+    RelayProxy()
+    {
+        NativeSpawnRequest request;
+        request.arguments = {"/usr/bin/python3", std::string(KQ_TEST_DATA_DIR) + "/../../../../xml/soap/tests/data/connect_proxy.py"};
+        request.pipeOutput = true;
+        if (fProcess.Start(request) != 0)
+            return;
+        fPort = std::atoi(ReadLine().c_str());
+    }
+    ~RelayProxy()
+    {
+        if (fProcess.ProcessId() <= 0)
+            return;
+        ::kill(fProcess.ProcessId(), SIGTERM);
+        int32_t status = 0;
+        (void)fProcess.WaitExit(10000, &status);   // ended by the signal
+    }
+    int32_t Port() const { return fPort; }
+    // The next line the proxy printed, without its line end.
+    std::string ReadLine()
+    {
+        char buffer[256];
+        while (fPending.find('\n') == std::string::npos) {
+            const int32_t n = fProcess.Read(kNativeChildOutput, buffer, sizeof buffer, 30000);
+            if (n <= 0)
+                break;
+            fPending.append(buffer, size_t(n));
+        }
+        const size_t end = fPending.find('\n');
+        const std::string line = fPending.substr(0, end);
+        fPending.erase(0, end == std::string::npos ? std::string::npos : end + 1);
+        return line;
+    }
+
+private:
+    NativeChildProcess fProcess;
+    int32_t fPort = 0;
+    std::string fPending;
+};
+
+class WebServiceProxyTest : public ServedSampleTest {
+protected:
+    WebServiceProxyTest() { fStructureOptions = kProxyStructure; }
+};
+
+// kqclient takes its proxy from http_proxy: a host that is not written
+// as the loopback's own name goes through it, in absolute form.
+TEST_F(WebServiceProxyTest, AWebServiceCallGoesThroughTheProxyOfTheEnvironment)
+{
+    SoapService service;
+    ASSERT_NE(service.Port(), 0);
+    RelayProxy proxy;
+    ASSERT_NE(proxy.Port(), 0);
+    const std::string dir = fFolder + "/tmp/";
+    std::filesystem::create_directories(dir);
+    const std::string url = "http://LOCALHOST:" + std::to_string(service.Port()) + "/soap11";
+    std::ofstream(dir + "kq-soap-url") << url;
+
+    fQuickStart = true;
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output,
+        {"http_proxy=http://127.0.0.1:" + std::to_string(proxy.Port()), "no_proxy=*.example.com"}, "Yuri",
+        "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: proxy checked", &output)) << output;
+    SendInput(kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(proxy.ReadLine(), "POST http://LOCALHOST:" + std::to_string(service.Port()) + "/soap11 HTTP/1.1");
+    std::ifstream in(dir + "kq-soap-report.txt", std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    EXPECT_EQ(read.str(), "proxied 1 [through]\n");
+}
+
 class WebServiceCommandsTest : public ServedSampleTest {
 protected:
     WebServiceCommandsTest() { fStructureOptions = kSoapStructure; }
