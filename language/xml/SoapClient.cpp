@@ -444,17 +444,26 @@ void SoapClient::AssignScalar(const CommandFrame* frame, int16_t n, const Entry&
     const uint8_t type = CellType(VariableValueCell());
     const int16_t capacity = CellWord(VariableValueCell(), kCellFixedCapacityOffset);
     ReleaseVariableValue(false);
+    ValueCell cell;
+    if (!ResultCell(type, capacity, text, &cell))
+        return;
+    WriteVarArgCell(frame, n, &cell);
+}
+
+// The result's text as a value of the type (a fixed string of the
+// capacity); false with error 9914 for a type no result becomes.
+bool SoapClient::ResultCell(uint8_t type, int16_t capacity, const std::string& text, ValueCell* cell)
+{
     if (IsArrayCellType(type) || type == kCellPicture || type == kCellPointer) {
         SetError(kSoapErrValue, kItemCannotAssign);
-        return;
+        return false;
     }
-    ValueCell cell;
-    ResetCell(&cell);
-    SetCellType(&cell, type);
+    ResetCell(cell);
+    SetCellType(cell, type);
     if (type == kCellFixedString)
-        SetCellWord(&cell, kCellFixedCapacityOffset, capacity);
-    SoapTextToValue(text, &cell);
-    WriteVarArgCell(frame, n, &cell);
+        SetCellWord(cell, kCellFixedCapacityOffset, capacity);
+    SoapTextToValue(text, cell);
+    return true;
 }
 
 // A parameter takes the result converted into its own type (a text
@@ -463,20 +472,10 @@ void SoapClient::AssignScalar(const CommandFrame* frame, int16_t n, const Entry&
 // the cell stays.
 void SoapClient::AssignParameter(ValueCell* parameter, const std::string& text)
 {
-    uint8_t type = CellType(parameter);
-    if (IsArrayCellType(type) || type == kCellPicture || type == kCellPointer) {
-        SetError(kSoapErrValue, kItemCannotAssign);
-        return;
-    }
-    if (type == kCellUndefined)
-        type = kCellText;
-    const int16_t capacity = CellWord(parameter, kCellFixedCapacityOffset);
+    const uint8_t type = CellType(parameter) == kCellUndefined ? kCellText : CellType(parameter);
     ValueCell cell;
-    ResetCell(&cell);
-    SetCellType(&cell, type);
-    if (type == kCellFixedString)
-        SetCellWord(&cell, kCellFixedCapacityOffset, capacity);
-    SoapTextToValue(text, &cell);
+    if (!ResultCell(type, CellWord(parameter, kCellFixedCapacityOffset), text, &cell))
+        return;
     const uint8_t argumentKind = parameter->bytes[kCellArgumentKindOffset];
     ClearValue(parameter);
     std::memcpy(parameter, &cell, sizeof(ValueCell));

@@ -72,6 +72,7 @@ private:
     void AssignScalar(const CommandFrame* frame, int16_t n, const Entry& entry);
     void AssignArray(const CommandFrame* frame, int16_t n, const Entry& entry);
     void AssignParameter(ValueCell* parameter, const std::string& text);
+    bool ResultCell(uint8_t type, int16_t capacity, const std::string& text, ValueCell* cell);
 
     std::vector<Entry> fResults;
     int32_t fFaultKind = 0;

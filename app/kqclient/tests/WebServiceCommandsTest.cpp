@@ -8,7 +8,8 @@
 // Base64 reply decoded) and a time, keeps a reply's Body as XML,
 // sends document-style bodies of literal XML and of a DOM element with a
 // header element,
-// and calls a port where nothing listens.
+// and calls a port where nothing listens; and a call goes through the
+// proxy that http_proxy names, a relaying proxy the test starts.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -156,41 +157,6 @@ end method
 user Yuri password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Soap check"
 )";
 
-// The Spyne service, on a port of its own choosing that it prints.
-class SoapService {
-public:
-    SoapService()
-    {
-        NativeSpawnRequest request;
-        request.arguments = {"/usr/bin/python3", std::string(KQ_TEST_DATA_DIR) + "/soap_service.py"};
-        request.pipeOutput = true;
-        if (fProcess.Start(request) != 0)
-            return;
-        std::string line;
-        char buffer[64];
-        while (line.find('\n') == std::string::npos) {
-            const int32_t n = fProcess.Read(kNativeChildOutput, buffer, sizeof buffer, 30000);
-            if (n <= 0)
-                return;
-            line.append(buffer, size_t(n));
-        }
-        fPort = std::atoi(line.c_str());
-    }
-    ~SoapService()
-    {
-        if (fProcess.ProcessId() <= 0)
-            return;
-        ::kill(fProcess.ProcessId(), SIGTERM);
-        int32_t status = 0;
-        (void)fProcess.WaitExit(10000, &status);   // ended by the signal
-    }
-    int32_t Port() const { return fPort; }
-
-private:
-    NativeChildProcess fProcess;
-    int32_t fPort = 0;
-};
-
 const char* const kProxyStructure = R"(
 method "Proxy check"
     BLOB variables($b;$report)
@@ -211,20 +177,21 @@ end method
 user Yuri password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Proxy check"
 )";
 
-// The HTTP client's proxy test peer: it relays requests in absolute form
-// and prints each request line it was asked for.
-class RelayProxy {
+// A peer script of the tests (the Spyne service, the relaying proxy): it
+// prints the loopback port it chose, then, for the proxy, one line per
+// request it was asked for.
+class PeerScript {
 public:
-    RelayProxy()
+    explicit PeerScript(const std::string& script)
     {
         NativeSpawnRequest request;
-        request.arguments = {"/usr/bin/python3", std::string(KQ_TEST_DATA_DIR) + "/../../../../xml/soap/tests/data/connect_proxy.py"};
+        request.arguments = {"/usr/bin/python3", script};
         request.pipeOutput = true;
         if (fProcess.Start(request) != 0)
             return;
         fPort = std::atoi(ReadLine().c_str());
     }
-    ~RelayProxy()
+    ~PeerScript()
     {
         if (fProcess.ProcessId() <= 0)
             return;
@@ -233,7 +200,7 @@ public:
         (void)fProcess.WaitExit(10000, &status);   // ended by the signal
     }
     int32_t Port() const { return fPort; }
-    // The next line the proxy printed, without its line end.
+    // The next line the script printed, without its line end.
     std::string ReadLine()
     {
         char buffer[256];
@@ -255,6 +222,9 @@ private:
     std::string fPending;
 };
 
+const std::string kSpyneService = std::string(KQ_TEST_DATA_DIR) + "/soap_service.py";
+const std::string kRelayProxy = std::string(KQ_TEST_DATA_DIR) + "/../../../../xml/soap/tests/data/connect_proxy.py";
+
 class WebServiceProxyTest : public ServedSampleTest {
 protected:
     WebServiceProxyTest() { fStructureOptions = kProxyStructure; }
@@ -264,9 +234,9 @@ protected:
 // as the loopback's own name goes through it, in absolute form.
 TEST_F(WebServiceProxyTest, AWebServiceCallGoesThroughTheProxyOfTheEnvironment)
 {
-    SoapService service;
+    PeerScript service(kSpyneService);
     ASSERT_NE(service.Port(), 0);
-    RelayProxy proxy;
+    PeerScript proxy(kRelayProxy);
     ASSERT_NE(proxy.Port(), 0);
     const std::string dir = fFolder + "/tmp/";
     std::filesystem::create_directories(dir);
@@ -296,7 +266,7 @@ protected:
 
 TEST_F(WebServiceCommandsTest, MethodsCallASpyneServiceInSoap11And12)
 {
-    SoapService service;
+    PeerScript service(kSpyneService);
     ASSERT_NE(service.Port(), 0);
     const std::string dir = fFolder + "/tmp/";
     std::filesystem::create_directories(dir);

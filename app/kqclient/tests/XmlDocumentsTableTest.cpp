@@ -10,6 +10,7 @@
 // line and column xmllint names.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
+#include "app/kqclient/tests/XmlPeerTools.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,11 @@
 
 namespace xml_documents_table_test {
 
+using kqtest::AsUtf16;
+using kqtest::Canonical;
 using kqtest::kQuitKeys;
+using kqtest::ReadFile;
+using kqtest::RunShell;
 
 const char* const kDocumentsStructure = R"(
 table XmlDocs
@@ -175,50 +180,6 @@ std::string BigDocument()
     return text + "</catalog>\n";
 }
 
-// The text as UTF-16 little-endian with a byte-order mark, its declaration
-// naming UTF-16 (two- and three-byte UTF-8 sequences only).
-std::string AsUtf16(std::string utf8)
-{
-    const size_t at = utf8.find("UTF-8");
-    utf8.replace(at, 5, "UTF-16");
-    std::string out = "\xff\xfe";
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        uint32_t c = b;
-        size_t n = 1;
-        if (b >= 0xE0) {
-            c = ((b & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
-            n = 3;
-        } else if (b >= 0xC0) {
-            c = ((b & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
-            n = 2;
-        }
-        out += char(c & 0xFF);
-        out += char(c >> 8);
-        i += n;
-    }
-    return out;
-}
-
-std::string RunShell(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "<not run>";
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    (void)pclose(pipe);   // the output tells
-    return out;
-}
-
-std::string Canonical(const std::string& path)
-{
-    return RunShell("xmllint --c14n '" + path + "' 2>&1");
-}
-
 // Where two texts part, with what follows in each.
 std::string Difference(const std::string& ours, const std::string& peer)
 {
@@ -231,13 +192,6 @@ std::string Difference(const std::string& ours, const std::string& peer)
     return "at " + std::to_string(at) + ":\n  ours: " + ours.substr(from, 120) + "\n  peer: " + peer.substr(from, 120);
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class XmlDocumentsTableTest : public ServedSampleTest {
 protected:
