@@ -7,7 +7,7 @@
 // reader into a SAX writer, and applies a style sheet to the field. Each
 // result equals what xmllint and xsltproc make of the same document, in
 // canonical form (xmllint --c14n); a broken document's error names the
-// line and column xmllint names.
+// line and column xmllint names. The Base64 commands agree with base64.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 #include "app/kqclient/tests/XmlPeerTools.h"
@@ -123,6 +123,29 @@ method "Documents check"
     $ref:=Parse XML variable($res)
 end method
 
+method "Base64 check"
+    BLOB variables($bytes;$back;$bad;$report)
+    $dir:=Temporary folder
+    Document to BLOB($dir+"kq-binary.bin";$bytes)
+    Encode base64($bytes)
+    BLOB to document($dir+"kq-binary.b64";$bytes)
+    Document to BLOB($dir+"kq-peer.b64";$back)
+    Decode base64($back)
+    BLOB to document($dir+"kq-binary-back.bin";$back)
+    Prepare new record([XmlDocs])
+    [XmlDocs]Name:="binary"
+    Document to BLOB($dir+"kq-binary.bin";[XmlDocs]Body)
+    Encode base64([XmlDocs]Body)
+    Save record([XmlDocs])
+    BLOB to document($dir+"kq-field.b64";[XmlDocs]Body)
+    Text to BLOB("@@@@";$bad;3)
+    Decode base64($bad)
+    Text to BLOB("not base64 "+BLOB to text($bad;3);$report;3)
+    BLOB to document($dir+"kq-base64-report.txt";$report)
+    Show alert("Base64 checked")
+end method
+
+user Bo password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Base64 check"
 user Dora password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Documents check"
 )";
 
@@ -246,6 +269,36 @@ TEST_F(XmlDocumentsTableTest, DomSaxAndXsltOnStoredDocumentsAgreeWithXmllintAndX
     ASSERT_NE(lint.find("kq-in-broken.xml:4:"), std::string::npos) << lint;
     EXPECT_NE(output.find("kqclient: dialog message: expected end of tag 'b' : line 4, column 7.\n"),
         std::string::npos) << output;
+}
+
+// The Base64 commands on a BLOB variable and a BLOB field: the encoding
+// is base64's, on one line without a line end; base64's own text, in lines
+// of 76 characters, decodes to the bytes; a text that is no Base64 stays.
+TEST_F(XmlDocumentsTableTest, Base64EncodingAndDecodingAgreeWithBase64)
+{
+    const std::string dir = fFolder + "/tmp/";
+    std::filesystem::create_directories(dir);
+    std::string bytes;
+    for (int32_t i = 0; i < 10000; ++i)
+        bytes += char((i * 7919 + i / 256) & 0xFF);
+    std::ofstream(dir + "kq-binary.bin", std::ios::binary) << bytes;
+    (void)RunShell("base64 '" + dir + "kq-binary.bin' > '" + dir + "kq-peer.b64'");
+    std::string peer = RunShell("base64 -w 0 '" + dir + "kq-binary.bin'; echo");
+    ASSERT_EQ(peer.back(), '\n');
+    peer.pop_back();
+
+    fQuickStart = true;
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Bo", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Base64 checked", &output)) << output;
+    SendInput(kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(ReadFile(dir + "kq-binary.b64"), peer);
+    EXPECT_EQ(ReadFile(dir + "kq-field.b64"), peer);
+    EXPECT_TRUE(ReadFile(dir + "kq-binary-back.bin") == bytes);
+    EXPECT_EQ(ReadFile(dir + "kq-base64-report.txt"), "not base64 @@@@");
 }
 
 } // namespace xml_documents_table_test
