@@ -8,8 +8,9 @@
 // Base64 reply decoded) and a time, keeps a reply's Body as XML,
 // sends document-style bodies of literal XML and of a DOM element with a
 // header element,
-// and calls a port where nothing listens; and a call goes through the
-// proxy that http_proxy names, a relaying proxy the test starts.
+// and calls a port where nothing listens; a call goes through the proxy
+// that http_proxy names, a relaying proxy the test starts; and broken or
+// hostile replies of a peer of the test's own fail their calls only.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -177,6 +178,40 @@ end method
 user Yuri password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Proxy check"
 )";
 
+const char* const kBrokenRepliesStructure = R"(
+method "Catch broken"
+    vBrokenErrors:=vBrokenErrors+Value to text(ERROR)+","
+end method
+
+method "Broken replies check"
+    BLOB variables($b;$report)
+    Text variables($text;$url;$out;$result)
+    vBrokenErrors:=""
+    Install error handler("Catch broken")
+    Document to BLOB(Temporary folder+"kq-soap-url";$b)
+    $url:=BLOB to text($b;3)
+    $out:=""
+    Text array(aPaths;5)
+    aPaths{1}:="cut"
+    aPaths{2}:="chunk"
+    aPaths{3}:="huge"
+    aPaths{4}:="deep"
+    aPaths{5}:="laughs"
+    For($i;1;5)
+        $text:="x"
+        Set web service parameter("text";$text)
+        Call web service($url+"/"+aPaths{$i};"echo";"echo";"urn:kq:test")
+        $out:=$out+aPaths{$i}+" "+Value to text(OK)+" "+Web service info(0)+" "+Web service info(2)+Character(10)
+    End for
+    $out:=$out+"errors "+vBrokenErrors+Character(10)
+    Text to BLOB($out;$report;3)
+    BLOB to document(Temporary folder+"kq-soap-report.txt";$report)
+    Show alert("broken checked")
+end method
+
+user Yuri password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Broken replies check"
+)";
+
 // A peer script of the tests (the Spyne service, the relaying proxy): it
 // prints the loopback port it chose, then, for the proxy, one line per
 // request it was asked for.
@@ -223,6 +258,7 @@ private:
 };
 
 const std::string kSpyneService = std::string(KQ_TEST_DATA_DIR) + "/soap_service.py";
+const std::string kBrokenReplies = std::string(KQ_TEST_DATA_DIR) + "/broken_replies.py";
 const std::string kRelayProxy = std::string(KQ_TEST_DATA_DIR) + "/../../../../xml/soap/tests/data/connect_proxy.py";
 
 class WebServiceProxyTest : public ServedSampleTest {
@@ -257,6 +293,41 @@ TEST_F(WebServiceProxyTest, AWebServiceCallGoesThroughTheProxyOfTheEnvironment)
     std::ostringstream read;
     read << in.rdbuf();
     EXPECT_EQ(read.str(), "proxied 1 [through]\n");
+}
+
+class WebServiceBrokenRepliesTest : public ServedSampleTest {
+protected:
+    WebServiceBrokenRepliesTest() { fStructureOptions = kBrokenRepliesStructure; }
+};
+
+// Replies cut short, with lying chunk sizes or sizes, nested a million deep
+// or expanding entities without end: each call fails with a clear error
+// and the program goes on.
+TEST_F(WebServiceBrokenRepliesTest, BrokenAndHostileRepliesFailTheCallOnly)
+{
+    PeerScript peer(kBrokenReplies);
+    ASSERT_NE(peer.Port(), 0);
+    const std::string dir = fFolder + "/tmp/";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "kq-soap-url") << "http://127.0.0.1:" << peer.Port();
+
+    fQuickStart = true;
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Yuri", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: broken checked", &output)) << output;
+    SendInput(kQuitKeys);
+    FinishScripted(&client, &output);
+    std::ifstream in(dir + "kq-soap-report.txt", std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    // The reply that could not be read: 9913 and no status; the body that
+    // the reader refuses: 9911 with status 200. Then the program goes on.
+    EXPECT_EQ(read.str(),
+        "cut 0 9913 0\nchunk 0 9913 0\nhuge 0 9913 0\ndeep 0 9911 200\nlaughs 0 9911 200\n"
+        "errors 9913,9913,9913,9911,9911,\n")
+        << output;
+    EXPECT_NE(output.find("kqclient: the application environment runs"), std::string::npos) << output;
 }
 
 class WebServiceCommandsTest : public ServedSampleTest {
