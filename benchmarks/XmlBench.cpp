@@ -35,6 +35,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,22 +91,24 @@ std::string ReadFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Every element under the node, the node included, walked with a stack of
+// the nodes whose next siblings are still to come: the library finds a
+// node's parent through a type check that costs as much as the step down,
+// so the walk never asks for one.
 int64_t CountElements(xercesc::DOMNode* node)
 {
     int64_t count = 0;
-    xercesc::DOMNode* at = node;
-    while (at != nullptr) {
+    std::vector<xercesc::DOMNode*> pending;
+    pending.push_back(node);
+    while (!pending.empty()) {
+        xercesc::DOMNode* at = pending.back();
+        pending.pop_back();
+        if (at != node && at->getNextSibling() != nullptr)
+            pending.push_back(at->getNextSibling());
         if (at->getNodeType() == xercesc::DOMNode::ELEMENT_NODE)
             ++count;
-        if (at->getFirstChild() != nullptr) {
-            at = at->getFirstChild();
-            continue;
-        }
-        while (at != nullptr && at != node && at->getNextSibling() == nullptr)
-            at = at->getParentNode();
-        if (at == nullptr || at == node)
-            break;
-        at = at->getNextSibling();
+        if (at->getFirstChild() != nullptr)
+            pending.push_back(at->getFirstChild());
     }
     return count;
 }

@@ -43,6 +43,10 @@ DatabasePropertiesDelegate* sDelegate = &sNullDelegate;
 const bool kSlotListed = (RegisterDelegateSlot("DatabasePropertiesDelegate",
     [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
+SoapProxySettingsHooks sProxyHooks;
+const HookTableRegistration kSoapProxySettingsHooksRegistration("SoapProxySettingsHooks",
+    [] { return AnyHookSet(sProxyHooks.read, sProxyHooks.write); });
+
 constexpr uint32_t kHeaderType = FourCC("PRKQ");
 constexpr uint32_t kStylesType = FourCC("STKQ");
 constexpr uint32_t kCompilerType = FourCC("comp");
@@ -263,6 +267,8 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->networkPort = ReadNetworkPort();
     values->web = ReadWebServerSettings();
     values->storedWeb = values->web;
+    if (sProxyHooks.read != nullptr)
+        sProxyHooks.read(&values->soapUseProxy, &values->soapProxyHost, &values->soapProxyPort, sProxyHooks.context);
     LoadMethodEditorPage(values);
     LoadFormEditorPage(values);
     if (header.size() >= size_t(kFlagsOffset + 2)) {
@@ -379,6 +385,10 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     if (!WriteWebServerSettings(values.web, &values.storedWeb, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    if (!CheckSoapProxySettings(values.soapProxyHost, values.soapProxyPort, &refused))
+        values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    else if (sProxyHooks.write != nullptr)
+        sProxyHooks.write(values.soapUseProxy, values.soapProxyHost, values.soapProxyPort, sProxyHooks.context);
     if (!WriteEditingChoices(values.editing, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     // The font changes only when another item is chosen: a font the list
@@ -831,4 +841,22 @@ int32_t TimeoutToSlider(int32_t value, bool unlimited)
     if (v < 60)
         return int32_t((10 * v - 300) / 30 + 30);
     return int32_t((10 * v - 600) / 1440 + 40);
+}
+
+void SetSoapProxySettingsHooks(const SoapProxySettingsHooks& hooks)
+{
+    sProxyHooks = hooks;
+}
+
+bool CheckSoapProxySettings(const std::string& host, int32_t port, std::string* error)
+{
+    if (host.size() > 255 || host.find(' ') != std::string::npos) {
+        *error = "the proxy's address is not a host name";
+        return false;
+    }
+    if (port < 1 || port > 65535) {
+        *error = "the proxy's port must lie between 1 and 65535";
+        return false;
+    }
+    return true;
 }

@@ -201,7 +201,25 @@ struct DatabasePropertiesValues {
     std::string refused;
     // The backup page: the backup subsystem's settings of the open database.
     BackupPageValues backup;
+    // The proxy of the program's HTTP client (vSoapProxy, vSoapPrxAdr,
+    // vSoapPrxPrt on the web server's further page): the process-wide settings, taken
+    // for the rest of the session when accepted and stored nowhere.
+    bool soapUseProxy = true;
+    std::string soapProxyHost;
+    int32_t soapProxyPort = 80;
 };
+
+// Where the proxy of the SOAP page lives: set by the program beside the
+// HTTP client. Unset, the page shows the defaults and keeps nothing.
+struct SoapProxySettingsHooks {
+    void (*read)(bool* useProxy, std::string* host, int32_t* port, void* context) = nullptr;
+    void (*write)(bool useProxy, const std::string& host, int32_t port, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetSoapProxySettingsHooks(const SoapProxySettingsHooks& hooks);
+// The proxy typed: false with the reason when the host is longer than 255
+// characters or holds a space, or the port lies outside 1 to 65535.
+bool CheckSoapProxySettings(const std::string& host, int32_t port, std::string* error);
 
 class DatabasePropertiesDelegate {
 public:

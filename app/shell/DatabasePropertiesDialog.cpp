@@ -1053,6 +1053,11 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     PresetDesignPage(preset, *values);
     PresetBackupPage(preset, values->backup);
     Report("properties: backup " + DescribeBackupPage(values->backup));
+    SetDialogText(preset, "vSoapProxy", Switch(values->soapUseProxy));
+    SetDialogText(preset, "vSoapPrxAdr", values->soapProxyHost);
+    SetDialogText(preset, "vSoapPrxPrt", std::to_string(values->soapProxyPort));
+    Report("properties: soap proxy " + Switch(values->soapUseProxy) + " " + values->soapProxyHost + " "
+        + std::to_string(values->soapProxyPort));
     const bool accepted = form.Run() != 0;
     values->page = form.Page();
     if (!accepted) {
@@ -1137,6 +1142,11 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     values->publicationName = GetDialogText(record, "PubName");
     values->serverName = GetDialogText(record, "vServerName");
     ReadWebPages(record, addresses, &values->web);
+    // The proxy as typed: the store refuses a port that does not fit.
+    ReadSwitch(record, "vSoapProxy", &values->soapUseProxy);
+    values->soapProxyHost = GetDialogText(record, "vSoapPrxAdr");
+    values->soapProxyPort =
+        BoundedOf(GetDialogText(record, "vSoapPrxPrt"), INT32_MIN + 1, INT32_MAX, values->soapProxyPort);
     TakeSyntaxKindStyle(record, &methodEditor, form.SyntaxKind());
     values->methodEditor = methodEditor;
     ReadEditorPages(record, values);

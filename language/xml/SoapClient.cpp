@@ -13,6 +13,7 @@
 #include "language/commands/CommandProcess.h"
 #include "language/commands/VariableArguments.h"
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/MethodExecution.h"
 #include "language/runtime/ServiceErrorReporters.h"
 
 #include "framework/util/ValueCell.h"
@@ -28,6 +29,9 @@
 namespace {
 
 constexpr uint8_t kVariableToken = 9;
+// A parameter of the running method ($1, $2...): the method's own table
+// of locals, reached by number rather than through the variable sets.
+constexpr uint8_t kParameterToken = 13;
 constexpr int16_t kNoAddressError = -10021;
 
 // Items of the SOAP client's messages (string list 94).
@@ -42,6 +46,28 @@ constexpr int16_t kItemFault = 8;
 constexpr int16_t kItemBadReply = 9;
 constexpr int16_t kItemNoAddress = 10;
 constexpr int16_t kItemNoType = 11;
+
+// The cell of the running method's parameter that the reference record
+// names, null when the record is no parameter or its number lies outside
+// the method's parameters.
+ValueCell* ParameterCellOf(const CommandFrame* frame, const uint8_t* record)
+{
+    if (record == nullptr || !IsReferenceArg(record) || record[kArgTokenKindOffset] != kParameterToken)
+        return nullptr;
+    int16_t k = 0;
+    std::memcpy(&k, record + kArgVariableNameOffset, sizeof k);
+    MethodFrame* call = frame->callFrame != nullptr ? frame->callFrame : CurrentMethodFrame;
+    if (call == nullptr || call->parameterCells == nullptr || k < 1 || k > call->parameterCount)
+        return nullptr;
+    if (TbGetHandleSize(call->parameterCells) < int32_t((k + 1) * int32_t(sizeof(ValueCell))))
+        return nullptr;
+    return reinterpret_cast<ValueCell*>(*call->parameterCells) + k;
+}
+
+bool IsParameterRecord(const uint8_t* record)
+{
+    return record != nullptr && IsReferenceArg(record) && record[kArgTokenKindOffset] == kParameterToken;
+}
 
 bool IsValidName(const std::string& name)
 {
@@ -205,11 +231,14 @@ int16_t SoapClient::AddArgument(const std::string& name, const CommandFrame* fra
         return 1;
     }
     const uint8_t* record = ArgRecord(frame, n);
-    if (record == nullptr || !IsReferenceArg(record) || record[0] != kVariableToken)
-        return 1;
-    if (GetVarArg(frame, n) == nullptr)
-        return 1;
-    const ValueCell* value = VariableValueCell();
+    const ValueCell* parameter = ParameterCellOf(frame, record);
+    if (parameter == nullptr) {
+        if (record == nullptr || !IsReferenceArg(record) || record[0] != kVariableToken)
+            return 1;
+        if (GetVarArg(frame, n) == nullptr)
+            return 1;
+    }
+    const ValueCell* value = parameter != nullptr ? parameter : VariableValueCell();
     Entry entry;
     entry.name = name;
     entry.kind = CellType(value);
@@ -226,7 +255,8 @@ int16_t SoapClient::AddArgument(const std::string& name, const CommandFrame* fra
         entry.value = ValueToSoapText(value);
         entry.hasValue = true;
     }
-    ReleaseVariableValue(false);
+    if (parameter == nullptr)
+        ReleaseVariableValue(false);
     fArguments.push_back(std::move(entry));
     return 0;
 }
@@ -401,26 +431,65 @@ void SoapClient::AssignScalar(const CommandFrame* frame, int16_t n, const Entry&
         if (Base64Decode(text, &bytes))
             text = bytes;
     }
+    if (ValueCell* parameter = ParameterCellOf(frame, ArgRecord(frame, n))) {
+        AssignParameter(parameter, text);
+        return;
+    }
+    if (IsParameterRecord(ArgRecord(frame, n))) {
+        SetError(kSoapErrValue, kItemCannotAssign);   // no such parameter
+        return;
+    }
     if (GetVarArg(frame, n) == nullptr)
         return;
     const uint8_t type = CellType(VariableValueCell());
     const int16_t capacity = CellWord(VariableValueCell(), kCellFixedCapacityOffset);
     ReleaseVariableValue(false);
+    ValueCell cell;
+    if (!ResultCell(type, capacity, text, &cell))
+        return;
+    WriteVarArgCell(frame, n, &cell);
+}
+
+// The result's text as a value of the type (a fixed string of the
+// capacity); false with error 9914 for a type no result becomes.
+bool SoapClient::ResultCell(uint8_t type, int16_t capacity, const std::string& text, ValueCell* cell)
+{
     if (IsArrayCellType(type) || type == kCellPicture || type == kCellPointer) {
         SetError(kSoapErrValue, kItemCannotAssign);
-        return;
+        return false;
     }
-    ValueCell cell;
-    ResetCell(&cell);
-    SetCellType(&cell, type);
+    ResetCell(cell);
+    SetCellType(cell, type);
     if (type == kCellFixedString)
-        SetCellWord(&cell, kCellFixedCapacityOffset, capacity);
-    SoapTextToValue(text, &cell);
-    WriteVarArgCell(frame, n, &cell);
+        SetCellWord(cell, kCellFixedCapacityOffset, capacity);
+    SoapTextToValue(text, cell);
+    return true;
+}
+
+// A parameter takes the result converted into its own type (a text
+// parameter or an undefined one becomes a text); a BLOB parameter keeps
+// the bytes of a text or BLOB result as they are. The argument kind of
+// the cell stays.
+void SoapClient::AssignParameter(ValueCell* parameter, const std::string& text)
+{
+    const uint8_t type = CellType(parameter) == kCellUndefined ? kCellText : CellType(parameter);
+    ValueCell cell;
+    if (!ResultCell(type, CellWord(parameter, kCellFixedCapacityOffset), text, &cell))
+        return;
+    const uint8_t argumentKind = parameter->bytes[kCellArgumentKindOffset];
+    ClearValue(parameter);
+    std::memcpy(parameter, &cell, sizeof(ValueCell));
+    parameter->bytes[kCellArgumentKindOffset] = argumentKind;
 }
 
 void SoapClient::AssignArray(const CommandFrame* frame, int16_t n, const Entry& entry)
 {
+    // The method's table of parameters holds no arrays.
+    if (IsParameterRecord(ArgRecord(frame, n))) {
+        SetError(kSoapErrValue, ParameterCellOf(frame, ArgRecord(frame, n)) != nullptr ? kItemArrayToLocal
+                                                                                        : kItemCannotAssign);
+        return;
+    }
     if (GetVarArg(frame, n) == nullptr)
         return;
     uint8_t type = CellType(VariableValueCell());

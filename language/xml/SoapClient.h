@@ -14,6 +14,7 @@
 #include <vector>
 
 struct CommandFrame;
+struct ValueCell;
 class Net_BufferPool;
 
 constexpr int16_t kSoapErrFault = 9910;
@@ -70,6 +71,8 @@ private:
     bool IsSoap12() const { return fVersion != 0; }
     void AssignScalar(const CommandFrame* frame, int16_t n, const Entry& entry);
     void AssignArray(const CommandFrame* frame, int16_t n, const Entry& entry);
+    void AssignParameter(ValueCell* parameter, const std::string& text);
+    bool ResultCell(uint8_t type, int16_t capacity, const std::string& text, ValueCell* cell);
 
     std::vector<Entry> fResults;
     int32_t fFaultKind = 0;

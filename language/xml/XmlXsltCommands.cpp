@@ -6,6 +6,7 @@
 #include "xml/XmlLibrary.h"
 #include "xml/XsltTransformer.h"
 
+#include "language/commands/ArgumentHandles.h"
 #include "language/commands/BlobCommands.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
@@ -22,13 +23,12 @@
 
 namespace {
 
-constexpr uint8_t kVariableToken = 9;
 constexpr size_t kLongestLocation = 254;
 const char kExpectingBlobsOrTexts[] = "The command was expecting blob or str variables";
 const char kNoInputFile[] = "Could not find input file";
 
-// The value kind of argument n: a variable's current value, or the value
-// given; 5 (undefined) for what is neither.
+// The value kind of argument n: a variable's current value, a field's
+// kind, or the value given; 5 (undefined) for what is none of them.
 uint8_t ArgKind(const CommandFrame* frame, int16_t n)
 {
     const uint8_t* record = ArgRecord(frame, n);
@@ -38,11 +38,9 @@ uint8_t ArgKind(const CommandFrame* frame, int16_t n)
         const ValueCell* value = ArgValue(frame, n);
         return value != nullptr ? CellType(value) : kCellUndefined;
     }
-    if (record[0] != kVariableToken || GetVarArg(frame, n) == nullptr)
-        return kCellUndefined;
-    const uint8_t kind = CellType(VariableValueCell());
-    ReleaseVariableValue(false);
-    return kind;
+    // A variable's current value, or a field's kind.
+    const int16_t kind = GetArgValueType(frame, n);
+    return kind < 0 ? kCellUndefined : uint8_t(kind);
 }
 
 bool IsTextKind(uint8_t kind)

@@ -603,6 +603,13 @@ int16_t HTTP::SetURL(const std::string& url, bool encodePath)
     fHost.clear();
     fPath.clear();
     fHasPath = false;
+    // A control character would end the request line or a header where
+    // the URL does not: such a URL is refused, and with no host nothing
+    // is sent.
+    for (const char c : url) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return 1;
+    }
     std::string rest = url;
     size_t at = FindNoCase(url, "http://");
     if (at != std::string::npos) {
@@ -643,9 +650,16 @@ int16_t HTTP::SetURL(const std::string& url, bool encodePath)
 
 void HTTP::AddHeader(const std::string& name, const std::string& value)
 {
-    fHeaders += name;
+    // A line break inside would start a header the caller did not add.
+    const auto appendLine = [this](const std::string& text) {
+        for (const char c : text) {
+            if (c != '\r' && c != '\n')
+                fHeaders += c;
+        }
+    };
+    appendLine(name);
     fHeaders += ": ";
-    fHeaders += value;
+    appendLine(value);
     fHeaders += "\r\n";
 }
 

@@ -158,7 +158,9 @@ public:
     HTTP(const HTTP&) = delete;
     HTTP& operator=(const HTTP&) = delete;
 
+    // 0, or 1 for a URL holding a control character (no host is kept).
     int16_t SetURL(const std::string& url, bool encodePath);
+    // The line "name: value"; line breaks inside either are dropped.
     void AddHeader(const std::string& name, const std::string& value);
     void AddConnectionHeader(bool keepAlive);
     // 1 when no user was given (nothing added), else 0.

@@ -804,12 +804,15 @@ TEST_F(DatabasePropertiesTest, TheWebServersFurtherSettingsAreStoredInTheStructu
     Send(first, PageButton(window, 10) + Click(window, 191, 298) + retype(3, "2") + kTabKey + retype(3, "1")
             + kTabKey + retype(3, "3") + kTabKey + retype(3, "1") + kTabKey + retype(3, "2") + kTabKey
             + retype(3, "1") + kTabKey + retype(3, "0") + kTabKey + retype(3, "1") + kTabKey + retype(3, "1")
+            + kTabKey + retype(3, "0") + kTabKey + retype(6, "8080") + kTabKey + TypedKeys("proxy.example")
             + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: properties page 15\n", from)) << first.output;
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
     const std::vector<std::string> stored = {"web more 2 1 3 1 2 1 0 0 1 1"};
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, stored);
+    // The SOAP client's proxy is the session's: shown again as typed.
+    EXPECT_TRUE(ReadAfter(&first, "kqclient: properties: soap proxy 0 proxy.example 8080\n", from)) << first.output;
     from = first.output.size();
     const std::string shots = fFolder + "/shots";
     std::filesystem::create_directories(shots);

@@ -4,10 +4,13 @@
 // in SOAP 1.1 and in SOAP 1.2 with a text, two longints, a real, a date, a
 // boolean and a count whose result is an array, reads the results by name
 // (in other letter case too) and by position, meets the service's fault
-// (its code, kind, text and the HTTP status), keeps a reply's Body as XML,
+// (its code, kind, text and the HTTP status), sends an array, a BLOB (its
+// Base64 reply decoded) and a time, keeps a reply's Body as XML,
 // sends document-style bodies of literal XML and of a DOM element with a
 // header element,
-// and calls a port where nothing listens.
+// and calls a port where nothing listens; a call goes through the proxy
+// that http_proxy names, a relaying proxy the test starts; and broken or
+// hostile replies of a peer of the test's own fail their calls only.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -31,11 +34,12 @@ method "Catch soap"
 end method
 
 method "Soap check"
-    BLOB variables($b;$body;$report)
+    BLOB variables($b;$body;$report;$bytes)
     Longint variables($a;$c;$sum;$n;$version)
     Real variables($x;$halfOut)
     Boolean variables($flag;$flagOut)
     Text variables($text;$echoed;$url;$at;$out;$literal;$element;$header)
+    Time variables($t;$tOut)
     Date variables($day;$next)
     vSoapErrors:=""
     Install error handler("Catch soap")
@@ -91,6 +95,26 @@ method "Soap check"
         Longint array(aCounted;0)
         Get web service result(aCounted;"countResult")
         $out:=$out+"count "+Value to text(Array size(aCounted))+" "+Value to text(aCounted{1})+" "+Value to text(aCounted{4})+Character(10)
+        Longint array(aNumbers;3)
+        aNumbers{1}:=5
+        aNumbers{2}:=6
+        aNumbers{3}:=-7
+        Set web service parameter("numbers";aNumbers)
+        Call web service($at;"total";"total";"urn:kq:test")
+        Get web service result($sum;"totalResult")
+        $out:=$out+"total "+Value to text($sum)+Character(10)
+        Text to BLOB("hello";$bytes;3)
+        Set web service parameter("data";$bytes)
+        Call web service($at;"mirror";"mirror";"urn:kq:test")
+        Get web service result($body;"mirrorResult")
+        Decode base64($body)
+        $out:=$out+"mirror "+BLOB to text($body;3)+Character(10)
+        $t:=5400
+        Set web service parameter("t";$t)
+        Call web service($at;"later";"later";"urn:kq:test")
+        $tOut:=0
+        Get web service result($tOut)
+        $out:=$out+"later "+Value to text($tOut)+Character(10)
         Set web service parameter("why";$text)
         Call web service($at;"fail";"fail";"urn:kq:test")
         $out:=$out+"fail "+Value to text(OK)+" "+Web service info(0)+" "+Web service info(3)+" "+Web service info(1)+" "+Web service info(2)+Character(10)
@@ -134,27 +158,75 @@ end method
 user Yuri password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Soap check"
 )";
 
-// The Spyne service, on a port of its own choosing that it prints.
-class SoapService {
+const char* const kProxyStructure = R"(
+method "Proxy check"
+    BLOB variables($b;$report)
+    Text variables($text;$echoed;$url;$out)
+    Document to BLOB(Temporary folder+"kq-soap-url";$b)
+    $url:=BLOB to text($b;3)
+    $out:=""
+    $text:="through"
+    Set web service parameter("text";$text)
+    Call web service($url;"echo";"echo";"urn:kq:test")
+    Get web service result($echoed)
+    $out:=$out+"proxied "+Value to text(OK)+" "+$echoed+Character(10)
+    Text to BLOB($out;$report;3)
+    BLOB to document(Temporary folder+"kq-soap-report.txt";$report)
+    Show alert("proxy checked")
+end method
+
+user Yuri password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Proxy check"
+)";
+
+const char* const kBrokenRepliesStructure = R"(
+method "Catch broken"
+    vBrokenErrors:=vBrokenErrors+Value to text(ERROR)+","
+end method
+
+method "Broken replies check"
+    BLOB variables($b;$report)
+    Text variables($text;$url;$out;$result)
+    vBrokenErrors:=""
+    Install error handler("Catch broken")
+    Document to BLOB(Temporary folder+"kq-soap-url";$b)
+    $url:=BLOB to text($b;3)
+    $out:=""
+    Text array(aPaths;5)
+    aPaths{1}:="cut"
+    aPaths{2}:="chunk"
+    aPaths{3}:="huge"
+    aPaths{4}:="deep"
+    aPaths{5}:="laughs"
+    For($i;1;5)
+        $text:="x"
+        Set web service parameter("text";$text)
+        Call web service($url+"/"+aPaths{$i};"echo";"echo";"urn:kq:test")
+        $out:=$out+aPaths{$i}+" "+Value to text(OK)+" "+Web service info(0)+" "+Web service info(2)+Character(10)
+    End for
+    $out:=$out+"errors "+vBrokenErrors+Character(10)
+    Text to BLOB($out;$report;3)
+    BLOB to document(Temporary folder+"kq-soap-report.txt";$report)
+    Show alert("broken checked")
+end method
+
+user Yuri password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Broken replies check"
+)";
+
+// A peer script of the tests (the Spyne service, the relaying proxy): it
+// prints the loopback port it chose, then, for the proxy, one line per
+// request it was asked for.
+class PeerScript {
 public:
-    SoapService()
+    explicit PeerScript(const std::string& script)
     {
         NativeSpawnRequest request;
-        request.arguments = {"/usr/bin/python3", std::string(KQ_TEST_DATA_DIR) + "/soap_service.py"};
+        request.arguments = {"/usr/bin/python3", script};
         request.pipeOutput = true;
         if (fProcess.Start(request) != 0)
             return;
-        std::string line;
-        char buffer[64];
-        while (line.find('\n') == std::string::npos) {
-            const int32_t n = fProcess.Read(kNativeChildOutput, buffer, sizeof buffer, 30000);
-            if (n <= 0)
-                return;
-            line.append(buffer, size_t(n));
-        }
-        fPort = std::atoi(line.c_str());
+        fPort = std::atoi(ReadLine().c_str());
     }
-    ~SoapService()
+    ~PeerScript()
     {
         if (fProcess.ProcessId() <= 0)
             return;
@@ -163,11 +235,100 @@ public:
         (void)fProcess.WaitExit(10000, &status);   // ended by the signal
     }
     int32_t Port() const { return fPort; }
+    // The next line the script printed, without its line end.
+    std::string ReadLine()
+    {
+        char buffer[256];
+        while (fPending.find('\n') == std::string::npos) {
+            const int32_t n = fProcess.Read(kNativeChildOutput, buffer, sizeof buffer, 30000);
+            if (n <= 0)
+                break;
+            fPending.append(buffer, size_t(n));
+        }
+        const size_t end = fPending.find('\n');
+        const std::string line = fPending.substr(0, end);
+        fPending.erase(0, end == std::string::npos ? std::string::npos : end + 1);
+        return line;
+    }
 
 private:
     NativeChildProcess fProcess;
     int32_t fPort = 0;
+    std::string fPending;
 };
+
+const std::string kSpyneService = std::string(KQ_TEST_DATA_DIR) + "/soap_service.py";
+const std::string kBrokenReplies = std::string(KQ_TEST_DATA_DIR) + "/broken_replies.py";
+const std::string kRelayProxy = std::string(KQ_TEST_DATA_DIR) + "/../../../../xml/soap/tests/data/connect_proxy.py";
+
+class WebServiceProxyTest : public ServedSampleTest {
+protected:
+    WebServiceProxyTest() { fStructureOptions = kProxyStructure; }
+};
+
+// kqclient takes its proxy from http_proxy: a host that is not written
+// as the loopback's own name goes through it, in absolute form.
+TEST_F(WebServiceProxyTest, AWebServiceCallGoesThroughTheProxyOfTheEnvironment)
+{
+    PeerScript service(kSpyneService);
+    ASSERT_NE(service.Port(), 0);
+    PeerScript proxy(kRelayProxy);
+    ASSERT_NE(proxy.Port(), 0);
+    const std::string dir = fFolder + "/tmp/";
+    std::filesystem::create_directories(dir);
+    const std::string url = "http://LOCALHOST:" + std::to_string(service.Port()) + "/soap11";
+    std::ofstream(dir + "kq-soap-url") << url;
+
+    fQuickStart = true;
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output,
+        {"http_proxy=http://127.0.0.1:" + std::to_string(proxy.Port()), "no_proxy=*.example.com"}, "Yuri",
+        "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: proxy checked", &output)) << output;
+    SendInput(kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(proxy.ReadLine(), "POST http://LOCALHOST:" + std::to_string(service.Port()) + "/soap11 HTTP/1.1");
+    std::ifstream in(dir + "kq-soap-report.txt", std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    EXPECT_EQ(read.str(), "proxied 1 [through]\n");
+}
+
+class WebServiceBrokenRepliesTest : public ServedSampleTest {
+protected:
+    WebServiceBrokenRepliesTest() { fStructureOptions = kBrokenRepliesStructure; }
+};
+
+// Replies cut short, with lying chunk sizes or sizes, nested a million deep
+// or expanding entities without end: each call fails with a clear error
+// and the program goes on.
+TEST_F(WebServiceBrokenRepliesTest, BrokenAndHostileRepliesFailTheCallOnly)
+{
+    PeerScript peer(kBrokenReplies);
+    ASSERT_NE(peer.Port(), 0);
+    const std::string dir = fFolder + "/tmp/";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "kq-soap-url") << "http://127.0.0.1:" << peer.Port();
+
+    fQuickStart = true;
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Yuri", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: broken checked", &output)) << output;
+    SendInput(kQuitKeys);
+    FinishScripted(&client, &output);
+    std::ifstream in(dir + "kq-soap-report.txt", std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    // The reply that could not be read: 9913 and no status; the body that
+    // the reader refuses: 9911 with status 200. Then the program goes on.
+    EXPECT_EQ(read.str(),
+        "cut 0 9913 0\nchunk 0 9913 0\nhuge 0 9913 0\ndeep 0 9911 200\nlaughs 0 9911 200\n"
+        "errors 9913,9913,9913,9911,9911,\n")
+        << output;
+    EXPECT_NE(output.find("kqclient: the application environment runs"), std::string::npos) << output;
+}
 
 class WebServiceCommandsTest : public ServedSampleTest {
 protected:
@@ -176,7 +337,7 @@ protected:
 
 TEST_F(WebServiceCommandsTest, MethodsCallASpyneServiceInSoap11And12)
 {
-    SoapService service;
+    PeerScript service(kSpyneService);
     ASSERT_NE(service.Port(), 0);
     const std::string dir = fFolder + "/tmp/";
     std::filesystem::create_directories(dir);
@@ -204,6 +365,10 @@ TEST_F(WebServiceCommandsTest, MethodsCallASpyneServiceInSoap11And12)
         "date 2004-2-29\n",
         "negate false\n",
         "count 4 1 4\n",
+        // An array argument, a BLOB both ways (Base64), a time.
+        "total 4\n",
+        "mirror olleh\n",
+        "later 03:00:00\n",
         // The service's fault: 9910, a server fault, its text, status 500.
         "fail 0 9910 Server Fault failed: h\x8Ello <&> ok 500\n",
         "body addResponse\n",

@@ -9,6 +9,7 @@
 // and written by the DOM commands equal xmllint's canonical form of them.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
+#include "app/kqclient/tests/XmlPeerTools.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,11 @@
 
 namespace xslt_commands_test {
 
+using kqtest::AsUtf16;
+using kqtest::Canonical;
 using kqtest::kQuitKeys;
+using kqtest::ReadFile;
+using kqtest::RunShell;
 
 const char* const kXsltStructure = R"(
 method "Catch xslt"
@@ -133,57 +138,6 @@ std::string LaughsDocument()
     return text + "]>\n<catalog xmlns=\"urn:kq:books\">&lol9;</catalog>\n";
 }
 
-// The text as UTF-16 little-endian with a byte-order mark, its declaration
-// naming UTF-16.
-std::string AsUtf16(std::string utf8)
-{
-    const size_t at = utf8.find("UTF-8");
-    utf8.replace(at, 5, "UTF-16");
-    std::string out = "\xff\xfe";
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        uint32_t c = b;
-        size_t n = 1;
-        if (b >= 0xE0) {
-            c = ((b & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
-            n = 3;
-        } else if (b >= 0xC0) {
-            c = ((b & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
-            n = 2;
-        }
-        out += char(c & 0xFF);
-        out += char(c >> 8);
-        i += n;
-    }
-    return out;
-}
-
-std::string RunShell(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "<not run>";
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    (void)pclose(pipe);   // the output tells
-    return out;
-}
-
-std::string Canonical(const std::string& path)
-{
-    return RunShell("xmllint --c14n '" + path + "' 2>&1");
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class XsltCommandsTest : public ServedSampleTest {
 protected:

@@ -478,6 +478,14 @@ TEST_F(HttpClientTest, UrlsSplitIntoHostPortPathAndCredentials)
     EXPECT_TRUE(Base64Decode("\t\r\nAQID", &bytes));
     EXPECT_EQ(bytes, "\x01\x02\x03");
     EXPECT_EQ(Base64Encode("\x01\x02\x03"), "AQID");
+    // Line breaks never reach the request: a URL holding one is refused
+    // (no host, nothing sent), a header value loses them.
+    HTTP injected("http://host.example/a\r\nX-Injected: 1", false, nullptr, false, false, true);
+    EXPECT_EQ(injected.Host(), "");
+    EXPECT_EQ(injected.SetURL("http://host.example/a\nb", false), 1);
+    injected.AddHeader("SoapAction", "\"a\r\nX-Injected: 1\"");
+    EXPECT_NE(injected.HeaderText().find("SoapAction: \"aX-Injected: 1\"\r\n"), std::string::npos);
+    EXPECT_EQ(injected.HeaderText().find("\nX-Injected"), std::string::npos);
 }
 
 } // namespace

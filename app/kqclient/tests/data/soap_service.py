@@ -6,7 +6,7 @@ import sys
 from wsgiref.simple_server import make_server, WSGIRequestHandler, WSGIServer
 from socketserver import ThreadingMixIn
 
-from spyne import Application, rpc, ServiceBase, Unicode, Integer32, Float, Date, Time, Boolean, Array, Fault
+from spyne import Application, rpc, ServiceBase, Unicode, Integer32, Float, Date, Time, Boolean, Array, Fault, ByteArray
 from spyne.protocol.soap import Soap11, Soap12
 from spyne.server.wsgi import WsgiApplication
 
@@ -39,6 +39,14 @@ class KqService(ServiceBase):
     @rpc(Integer32, _returns=Array(Integer32))
     def count(ctx, n):
         return list(range(1, n + 1))
+
+    @rpc(Array(Integer32), _returns=Integer32)
+    def total(ctx, numbers):
+        return sum(numbers or [])
+
+    @rpc(ByteArray, _returns=ByteArray)
+    def mirror(ctx, data):
+        return [b"".join(data)[::-1]]
 
     @rpc(Unicode, _returns=Unicode)
     def fail(ctx, why):
