@@ -55,7 +55,11 @@ TEST_F(ChartCommandsSampleTest, TheCommandsAnswerThroughTheirHandlers)
         // after the field), and per customer and paid state as a cross
         // table; a table (6) and a field (7) that do not exist, and a value
         // field that is no number (34).
-        "alert: fields 0 2 Total; cross 0 3 3; table 6 -32000 7 34"});
+        "alert: fields 0 2 Total; cross 0 3 3; table 6 -32000 7 34",
+        // The language's command that sets the first chart's scales: a
+        // fixed value scale from 0 to 200 and the legend's text (the one
+        // series takes the first text; the second has no entry).
+        "alert: scales 00 0 200 Paid"});
 }
 
 } // namespace chart_commands_sample_test
