@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,6 +115,13 @@ int32_t CallChart(int16_t selector, int32_t area, std::vector<void*> arguments)
     return result;
 }
 
+// A command whose answer is in its arguments; the module keeps its error
+// for the language (ChartLastError).
+void RunChart(int16_t selector, int32_t area, std::vector<void*> arguments)
+{
+    (void)CallChart(selector, area, std::move(arguments));   // the error is the module's to keep
+}
+
 // A number array cell of the module's kinds, owning its block.
 class NumberArray {
 public:
@@ -204,7 +212,7 @@ void CmdSetChartScales(CommandFrame* frame)
     int32_t container = -1;
     int32_t index = 1;
     int32_t id = 0;
-    (void)CallChart(kSelObjectAt, area, { &container, &index, &id });
+    RunChart(kSelObjectAt, area, { &container, &index, &id });
     if (id <= 0)
         return;
     const double xLow = RealArgument(frame, 2);
@@ -217,25 +225,25 @@ void CmdSetChartScales(CommandFrame* frame)
     const int32_t kind = CallChart(kSelGetType, area, { &id });
     if ((kind == 4 || kind == 5) && xy) {
         int16_t to = 80;
-        (void)CallChart(kSelSetType, area, { &id, &to });
+        RunChart(kSelSetType, area, { &id, &to });
         if (kind == 4 && CallChart(kSelGetType, area, { &id }) == 8) {
             NumberArray options(kCellIntegerArray, 2, 3);
             const int16_t list[] = { 1, 1, 0 };
             for (int32_t i = 0; i < 3; ++i)
                 options.Put(i + 1, &list[i], sizeof list[i]);
-            (void)CallChart(kSelSetOptions, area, { &id, options.Cell() });
+            RunChart(kSelSetOptions, area, { &id, options.Cell() });
         }
     } else if (kind == 8 && !xy) {
         NumberArray options(kCellIntegerArray, 2, 0);
-        (void)CallChart(kSelGetOptions, area, { &id, options.Cell() });
+        RunChart(kSelGetOptions, area, { &id, options.Cell() });
         int16_t to = ArrayCountOf(options.Cell()) >= 2 && ArrayNumber(options.Cell(), 2) != 0 ? 4 : 5;
-        (void)CallChart(kSelSetType, area, { &id, &to });
+        RunChart(kSelSetType, area, { &id, &to });
     }
     const auto setScale = [&](int16_t selector, double low, double high) {
         int16_t automatic = low == 0 && high == 0 ? 1 : 0;
         int16_t automaticSteps = 1;
         double steps = 1.0;
-        (void)CallChart(selector, area,
+        RunChart(selector, area,
             { &id, &automatic, &automatic, &automaticSteps, &automaticSteps, &low, &high, &steps, &steps });
     };
     setScale(kSelSetValueScale, yLow, yHigh);
@@ -246,8 +254,8 @@ void CmdSetChartScales(CommandFrame* frame)
     int16_t major = 1;
     int16_t both = xy && grid ? 1 : 0;
     int16_t byOption = option != 0 ? 1 : 0;
-    (void)CallChart(kSelSetGridShown, area, { &id, &categoryAxis, &major, &both });
-    (void)CallChart(kSelSetGridShown, area, { &id, &valueAxis, &major, &byOption });
+    RunChart(kSelSetGridShown, area, { &id, &categoryAxis, &major, &both });
+    RunChart(kSelSetGridShown, area, { &id, &valueAxis, &major, &byOption });
     for (int16_t n = 9; n <= frame->argumentCount && LastLanguageError == 0; ++n) {
         struct {
             Handle handle;
@@ -255,7 +263,7 @@ void CmdSetChartScales(CommandFrame* frame)
         } text = { GetArgTextHandle(frame, n), 0 };
         text.length = text.handle != nullptr ? TbGetHandleSize(text.handle) : 0;
         int16_t entry = int16_t(n - 8);
-        (void)CallChart(kSelSetLegendText, area, { &id, &entry, &text });
+        RunChart(kSelSetLegendText, area, { &id, &entry, &text });
         if (text.handle != nullptr)
             TbDisposeHandle(text.handle);
     }
