@@ -163,7 +163,7 @@ struct QueryOutputs {
 constexpr QueryOutputs kQueryOutputs[] = {
     { 30, "   II I" }, { 33, "   IIRI" }, { 38, "  IIIIIII" }, { 40, "  IIIIRRRR" }, { 42, "  IIII  ILIL" },
     { 44, "   II" }, { 46, "  II" }, { 48, "  RR" }, { 50, "  IL" }, { 64, "   L" }, { 65, "  I" }, { 66, "  L" },
-    { 68, "  RRRR" }, { 89, "    ILR" }, { 90, "    IL" }, { 91, "    IIIL" }, { 108, "  III" },
+    { 68, "  RRRR" }, { 71, "  ILR" }, { 73, "  IL" }, { 89, "    ILR" }, { 90, "    IL" }, { 91, "    IIIL" }, { 108, "  III" },
     { 110, "  IIII" }, { 112, "  IIIIRRRR" }, { 114, "  IIII  ILIL" }, { 116, "  IIII" },
 };
 

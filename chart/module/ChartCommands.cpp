@@ -4,6 +4,7 @@
 #include "chart/commands/ChartAxisCommands.h"
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartDocumentCommands.h"
+#include "chart/commands/ChartDrawingCommands.h"
 #include "chart/commands/ChartFieldCommands.h"
 #include "chart/commands/ChartObjectCommands.h"
 #include "chart/commands/ChartPartCommands.h"
@@ -170,12 +171,21 @@ constexpr TableEntry kTable[] = {
     { 48, { nullptr, &CmdGetViewAngles } },
     { 49, { nullptr, &CmdSetViewAngles } },
     { 50, { nullptr, &CmdGetSelectedChartPart } },
+    { 59, { nullptr, &CmdNewLineObject } },
+    { 60, { nullptr, &CmdNewRectObject } },
+    { 61, { nullptr, &CmdNewOvalObject } },
+    { 62, { nullptr, &CmdNewPolygonObject } },
     { 64, { nullptr, &CmdGetObjectIdAt } },
     { 65, { nullptr, &CmdGetObjectType } },
     { 66, { nullptr, &CmdGetObjectValue } },
     { 67, { nullptr, &CmdSetObjectValue } },
     { 68, { nullptr, &CmdGetObjectBounds } },
+    { 71, { nullptr, &CmdGetPen } },
+    { 72, { nullptr, &CmdSetPen } },
+    { 73, { nullptr, &CmdGetFill } },
+    { 74, { nullptr, &CmdSetFill } },
     { 75, { nullptr, &CmdSelectObjects } },
+    { 76, { nullptr, &CmdMoveObject } },
     { 78, { &CmdColorFromRGB, nullptr } },
     { 79, { &CmdRGBFromColor, nullptr } },
     { 80, { &CmdColorFromPaletteIndex, nullptr } },
@@ -196,6 +206,7 @@ constexpr TableEntry kTable[] = {
     { 96, { nullptr, &CmdGetChartPicture } },
     { 97, { nullptr, &CmdSetChartPicture } },
     { 98, { nullptr, &CmdSetPieOption } },
+    { 99, { nullptr, &CmdAlignObjects } },
     { 108, { nullptr, &CmdGetValueLabelSettings } },
     { 109, { nullptr, &CmdSetValueLabelSettings } },
     { 110, { nullptr, &CmdGetChartFrame } },

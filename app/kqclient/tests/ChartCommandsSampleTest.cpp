@@ -56,6 +56,15 @@ TEST_F(ChartCommandsSampleTest, TheCommandsAnswerThroughTheirHandlers)
         // table; a table (6) and a field (7) that do not exist, and a value
         // field that is no number (34).
         "alert: fields 0 2 Total; cross 0 3 3; table 6 -32000 7 34",
+        // A line and a rectangle (type 6); a side past 7776 points (39) and
+        // a corner radius past 100 points (40); a polygon closed by its
+        // last point, its real coordinates taken in whole points (10.7 is
+        // 10); the rectangle's pen set and read back, a pen change that
+        // changes nothing (45); its fill, and a line, which has none (52);
+        // moved to (50, 60) and, already there, moved again (50); the line
+        // aligned on the right edge of the selection's bounds.
+        "alert: shapes 4 5 6 39 -32000 40; polygon 7 10 100 60 150; pen 0 3 255 1.5 45; fill 0 2 52 -32000; "
+        "moved 50 60 150 120 50; aligned 50 150 2",
         // The language's command that sets the first chart's scales: a
         // fixed value scale from 0 to 200 and the legend's text (the one
         // series takes the first text; the second has no entry).
