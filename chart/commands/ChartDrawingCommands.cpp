@@ -5,6 +5,7 @@
 #include "chart/commands/ChartPartCommands.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
@@ -467,6 +468,10 @@ int16_t CmdSetPen(ChartArea* area, int32_t*, void** args)
         (void)apply(area->documentSettings + kDefaultPenOffset);   // a default is not drawn
         return 0;
     }
+    const OSErr saved = SaveAttributesOfObjects(*area, kAttributeWholePen, &GetObjectPen, objects.data(),
+        int32_t(objects.size()));
+    if (saved != 0)
+        return saved;
     bool changed = false;
     for (Handle object : objects)
         if (uint8_t* pen = PenOf(object); pen != nullptr && apply(pen)) {
@@ -525,6 +530,10 @@ int16_t CmdSetFill(ChartArea* area, int32_t*, void** args)
         (void)ApplyFill(area->documentSettings + kDefaultFillOffset, choice, color);   // a default is not drawn
         return 0;
     }
+    const OSErr saved = SaveAttributesOfObjects(*area, kAttributeFill, &GetObjectFill, objects.data(),
+        int32_t(objects.size()));
+    if (saved != 0)
+        return saved;
     bool changed = false;
     for (Handle object : objects)
         if (uint8_t* fill = FillOf(object); fill != nullptr && ApplyFill(fill, choice, color)) {
@@ -550,6 +559,10 @@ int16_t CmdMoveObject(ChartArea* area, int32_t*, void** args)
         return kChartErrOutsideBounds;
     const int32_t x = DocX(*area, left);
     const int32_t y = DocY(*area, top);
+    const OSErr saved = SaveAttributesOfObjects(*area, kAttributePosition, &GetObjectPosition, objects.data(),
+        int32_t(objects.size()));
+    if (saved != 0)
+        return saved;
     bool moved = false;
     for (Handle object : objects) {
         DocRect bounds = {};
@@ -594,6 +607,10 @@ int16_t CmdAlignObjects(ChartArea* area, int32_t*, void** args)
         }
         any = true;
     }
+    const OSErr saved = SaveAttributesOfObjects(*area, kAttributePosition, &GetObjectPosition, objects.data(),
+        int32_t(objects.size()));
+    if (saved != 0)
+        return saved;
     bool moved = false;
     for (Handle object : objects) {
         DocRect bounds = {};
