@@ -547,6 +547,134 @@ int16_t CmdSetFill(ChartArea* area, int32_t*, void** args)
     return 0;
 }
 
+namespace {
+
+constexpr int32_t kPictureTrailer = 6;
+constexpr int32_t kSmallestPicture = 17;
+constexpr int16_t kChartErrShortPicture = 8;
+
+// Element i of an array argument as a real; the array's type must be one
+// of the allowed ones.
+struct ArrayColumn {
+    const ValueCell* cell = nullptr;
+    uint8_t type = kCellUndefined;
+    int32_t count = 0;
+};
+
+ArrayColumn ColumnOf(void** args, int index)
+{
+    ArrayColumn column;
+    column.cell = args != nullptr ? static_cast<const ValueCell*>(args[index]) : nullptr;
+    if (column.cell != nullptr) {
+        column.type = CellType(column.cell);
+        column.count = CellLong(column.cell, kCellArrayLastOffset);
+    }
+    return column;
+}
+
+double ColumnValue(const ArrayColumn& column, int32_t i)
+{
+    Handle block = CellHandle(column.cell, kCellArrayBlockOffset);
+    const int32_t size = column.type == kCellRealArray ? 8 : column.type == kCellIntegerArray ? 2 : 4;
+    if (block == nullptr || size * (i + 1) > TbGetHandleSize(block))
+        return 0.0;
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(*block) + size * i;
+    if (column.type == kCellRealArray) {
+        double v = 0;
+        std::memcpy(&v, at, 8);
+        return std::isfinite(v) ? v : 0.0;
+    }
+    if (column.type == kCellIntegerArray) {
+        int16_t v = 0;
+        std::memcpy(&v, at, 2);
+        return v;
+    }
+    int32_t v = 0;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+bool TypeIn(uint8_t type, std::initializer_list<uint8_t> allowed)
+{
+    return std::find(allowed.begin(), allowed.end(), type) != allowed.end();
+}
+
+// Runs the pen (with widths) or fill command once per element of the arrays.
+int16_t ForEachElement(ChartArea* area, void** args, bool pens)
+{
+    const ArrayColumn ids = ColumnOf(args, 1);
+    const ArrayColumn choices = ColumnOf(args, 2);
+    const ArrayColumn colors = ColumnOf(args, 3);
+    const ArrayColumn widths = pens ? ColumnOf(args, 4) : ArrayColumn();
+    const bool typed = TypeIn(ids.type, { kCellRealArray, kCellLongintArray })
+        && TypeIn(choices.type, { kCellRealArray, kCellIntegerArray, kCellLongintArray })
+        && TypeIn(colors.type, { kCellRealArray, kCellLongintArray })
+        && (!pens || TypeIn(widths.type, { kCellRealArray, kCellIntegerArray, kCellLongintArray }));
+    if (!typed)
+        return kChartErrArrayType;
+    if (ids.count <= 0 || choices.count <= 0 || colors.count <= 0 || (pens && widths.count <= 0))
+        return kChartErrMissingBlock;
+    if (choices.count != ids.count || colors.count != ids.count || (pens && widths.count != ids.count))
+        return kChartErrArrayType;
+    int16_t err = 0;
+    for (int32_t i = 1; i <= ids.count; ++i) {
+        int32_t id = int32_t(std::clamp(ColumnValue(ids, i), -2e9, 2e9));
+        int16_t choice = int16_t(std::clamp(ColumnValue(choices, i), -32768.0, 32767.0));
+        int32_t color = int32_t(std::clamp(ColumnValue(colors, i), -2e9, 2e9));
+        double width = pens ? ColumnValue(widths, i) : 0.0;
+        int32_t reference = 0;
+        void* one[] = { &reference, &id, &choice, &color, &width };
+        err = pens ? CmdSetPen(area, nullptr, one) : CmdSetFill(area, nullptr, one);
+    }
+    return err;
+}
+
+} // namespace
+
+int16_t CmdSetPenArrays(ChartArea* area, int32_t*, void** args)
+{
+    return ForEachElement(area, args, true);
+}
+
+int16_t CmdSetFillArrays(ChartArea* area, int32_t*, void** args)
+{
+    return ForEachElement(area, args, false);
+}
+
+// A language picture (its bytes and a 6-byte trailer) as a picture object
+// of the picture frame's size with its top left corner at the point.
+int16_t CmdNewPictureObject(ChartArea* area, int32_t* result, void** args)
+{
+    if (result != nullptr)
+        *result = kChartNoObject;
+    const Handle* given = args != nullptr ? static_cast<const Handle*>(args[1]) : nullptr;
+    if (given == nullptr || *given == nullptr || TbGetHandleSize(*given) < kSmallestPicture)
+        return kChartErrShortPicture;
+    Rect frame = {};
+    std::memcpy(&frame, **given + 2, sizeof frame);
+    const double left = ArgReal(args, 2);
+    const double top = ArgReal(args, 3);
+    DocRect rect = {};
+    if (!PointsToDocRect(*area, left, top, left + (frame.right - frame.left), top + (frame.bottom - frame.top), 0,
+            &rect))
+        return kChartErrBadRect;
+    const int32_t size = TbGetHandleSize(*given) - kPictureTrailer;
+    Handle picture = ChartNewHandle(size);
+    if (picture == nullptr)
+        return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
+    std::memcpy(*picture, **given, size_t(size));
+    Handle object = nullptr;
+    const OSErr err = NewObject(*area, kObjectPicture, &object);
+    if (err != 0) {
+        ChartDisposeHandle(picture);
+        return err;
+    }
+    auto& record = *reinterpret_cast<ChartPictureObject*>(*object);
+    record.header.bounds = rect;
+    record.picture = picture;
+    return AddCreatedObject(*area, object, result);
+}
+
 int16_t CmdMoveObject(ChartArea* area, int32_t*, void** args)
 {
     std::vector<Handle> objects;

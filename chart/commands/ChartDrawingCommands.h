@@ -28,6 +28,9 @@ int16_t CmdGetPen(ChartArea* area, int32_t* result, void** args);
 int16_t CmdSetPen(ChartArea* area, int32_t* result, void** args);
 int16_t CmdGetFill(ChartArea* area, int32_t* result, void** args);
 int16_t CmdSetFill(ChartArea* area, int32_t* result, void** args);
+int16_t CmdSetPenArrays(ChartArea* area, int32_t* result, void** args);
+int16_t CmdSetFillArrays(ChartArea* area, int32_t* result, void** args);
+int16_t CmdNewPictureObject(ChartArea* area, int32_t* result, void** args);
 int16_t CmdMoveObject(ChartArea* area, int32_t* result, void** args);
 int16_t CmdAlignObjects(ChartArea* area, int32_t* result, void** args);
 

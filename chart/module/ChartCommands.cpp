@@ -175,6 +175,7 @@ constexpr TableEntry kTable[] = {
     { 60, { nullptr, &CmdNewRectObject } },
     { 61, { nullptr, &CmdNewOvalObject } },
     { 62, { nullptr, &CmdNewPolygonObject } },
+    { 63, { nullptr, &CmdNewPictureObject } },
     { 64, { nullptr, &CmdGetObjectIdAt } },
     { 65, { nullptr, &CmdGetObjectType } },
     { 66, { nullptr, &CmdGetObjectValue } },
@@ -217,6 +218,8 @@ constexpr TableEntry kTable[] = {
     { 115, { nullptr, &CmdSetXDateScale } },
     { 116, { nullptr, &CmdGetLabelFormats } },
     { 117, { nullptr, &CmdSetLabelFormats } },
+    { 118, { nullptr, &CmdSetPenArrays } },
+    { 119, { nullptr, &CmdSetFillArrays } },
 };
 
 int32_t ErrorCount()

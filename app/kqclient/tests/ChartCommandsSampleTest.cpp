@@ -62,9 +62,11 @@ TEST_F(ChartCommandsSampleTest, TheCommandsAnswerThroughTheirHandlers)
         // 10); the rectangle's pen set and read back, a pen change that
         // changes nothing (45); its fill, and a line, which has none (52);
         // moved to (50, 60) and, already there, moved again (50); the line
-        // aligned on the right edge of the selection's bounds.
+        // aligned on the right edge of the selection's bounds; the pens of
+        // both set from arrays, the line's read back, the selection's two
+        // differing (36, -32000), and arrays of unequal counts (35).
         "alert: shapes 4 5 6 39 -32000 40; polygon 7 10 100 60 150; pen 0 3 255 1.5 45; fill 0 2 52 -32000; "
-        "moved 50 60 150 120 50; aligned 50 150 2",
+        "moved 50 60 150 120 50; aligned 50 150 2; pens 0 2 0 4 36 -32000 -32000 35",
         // The language's command that sets the first chart's scales: a
         // fixed value scale from 0 to 200 and the legend's text (the one
         // series takes the first text; the second has no entry).
