@@ -2,6 +2,7 @@
 
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartRecord.h"
+#include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartCreationCommands.h"
 #include "chart/host/ChartHostCalls.h"
@@ -477,6 +478,7 @@ int16_t CmdRefreshChartData(ChartArea* area, int32_t*, void** args)
     if (err != 0)
         return err;
     ChartRecord& again = RecordOf(chart);
+    const bool reshaped = SeriesCount(series) != SeriesCount(again.series);
     DisposeSeriesTable(&again.series);
     DisposeValueArray(&again.categories);
     DisposeValueArray(&again.seriesNames);
@@ -484,6 +486,12 @@ int16_t CmdRefreshChartData(ChartArea* area, int32_t*, void** args)
     again.categories = categories;
     again.seriesNames = names;
     err = UpdateLegendEntryTexts(again);
+    if (err == 0 && reshaped) {
+        // Another number of series: the type makes its tables of series
+        // attributes again.
+        (void)SendChartMessage(area, kChartMsgRelease, 0, nullptr, chart);   // releasing cannot fail
+        err = InitChartType(area, chart);
+    }
     RefreshChangedChart(*area, object);
     return err;
 }

@@ -53,9 +53,10 @@ TEST_F(ChartCommandsSampleTest, TheCommandsAnswerThroughTheirHandlers)
         "rgb 255 65535 0 0 41 -32000; font 64 -32000",
         // The orders' totals per customer from the fields (its series named
         // after the field), and per customer and paid state as a cross
-        // table; a table (6) and a field (7) that do not exist, and a value
-        // field that is no number (34).
-        "alert: fields 0 2 Total; cross 0 3 3; table 6 -32000 7 34",
+        // table, read again from the table; a chart made from arrays has
+        // no table to read (6); a table (6) and a field (7) that do not
+        // exist, and a value field that is no number (34).
+        "alert: fields 0 2 Total; cross 0 3 3; refresh 0 6; table 6 -32000 7 34",
         // A line and a rectangle (type 6); a side past 7776 points (39) and
         // a corner radius past 100 points (40); a polygon closed by its
         // last point, its real coordinates taken in whole points (10.7 is
