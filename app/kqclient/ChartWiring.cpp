@@ -1,5 +1,6 @@
 #include "app/kqclient/ChartWiring.h"
 
+#include "chart/commands/ChartCommandSupport.h"
 #include "chart/module/ChartEntry.h"
 
 #include "language/commands/CommandFrame.h"
@@ -178,30 +179,6 @@ int32_t ArrayCountOf(const ValueCell* cell)
     return CellLong(cell, kCellArrayLastOffset);
 }
 
-// Element i of a number array as a real.
-double ArrayNumber(const ValueCell* cell, int32_t i)
-{
-    Handle block = CellHandle(cell, kCellArrayBlockOffset);
-    const uint8_t type = CellType(cell);
-    const int32_t size = type == kCellRealArray ? 8 : type == kCellIntegerArray ? 2 : 4;
-    if (block == nullptr || size * (i + 1) > TbGetHandleSize(block))
-        return 0.0;
-    const uint8_t* at = reinterpret_cast<const uint8_t*>(*block) + size * i;
-    if (type == kCellRealArray) {
-        double v = 0;
-        std::memcpy(&v, at, 8);
-        return v;
-    }
-    if (type == kCellIntegerArray) {
-        int16_t v = 0;
-        std::memcpy(&v, at, 2);
-        return v;
-    }
-    int32_t v = 0;
-    std::memcpy(&v, at, 4);
-    return v;
-}
-
 // Set chart scales: the value and X scales, the grid lines and the legend
 // texts of the area's first chart.
 void CmdSetChartScales(CommandFrame* frame)
@@ -236,7 +213,7 @@ void CmdSetChartScales(CommandFrame* frame)
     } else if (kind == 8 && !xy) {
         NumberArray options(kCellIntegerArray, 2, 0);
         RunChart(kSelGetOptions, area, { &id, options.Cell() });
-        int16_t to = ArrayCountOf(options.Cell()) >= 2 && ArrayNumber(options.Cell(), 2) != 0 ? 4 : 5;
+        int16_t to = ArrayCountOf(options.Cell()) >= 2 && plotwell::NumberArrayElement(options.Cell(), 2) != 0 ? 4 : 5;
         RunChart(kSelSetType, area, { &id, &to });
     }
     const auto setScale = [&](int16_t selector, double low, double high) {

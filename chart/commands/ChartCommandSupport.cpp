@@ -8,11 +8,14 @@
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartObjects.h"
 
+#include "framework/util/ValueCell.h"
+
 #include "platform/toolbox/TbByteOrder.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace plotwell {
@@ -146,6 +149,62 @@ uint32_t SwappedColor(uint32_t color)
 {
     TbSwapLongInPlace(&color);
     return color;
+}
+
+int16_t ReferencedObjects(ChartArea& area, int32_t reference, std::vector<Handle>* out)
+{
+    out->clear();
+    if (reference == -1 || reference == 0) {
+        for (int16_t i = 1; area.objects != nullptr && i <= HandleListCount(area.objects); ++i) {
+            Handle object = HandleListAt(area.objects, i);
+            if (reference == -1 || (ObjectOf(object)->flags & kObjectSelected) != 0)
+                out->push_back(object);
+        }
+        if (out->empty())
+            return reference == -1 ? kChartErrNoObjects : kChartErrNothingSelected;
+        return 0;
+    }
+    Handle object = nullptr;
+    const int16_t err = FindObjectOfId(area, reference, &object);
+    if (err == 0)
+        out->push_back(object);
+    return err;
+}
+
+int32_t NumberElementSize(uint8_t arrayType)
+{
+    switch (arrayType) {
+    case kCellRealArray: return 8;
+    case kCellIntegerArray: return 2;
+    case kCellLongintArray: return 4;
+    default: return 0;
+    }
+}
+
+double NumberArrayElement(const ValueCell* array, int32_t i)
+{
+    const int32_t size = array != nullptr ? NumberElementSize(CellType(array)) : 0;
+    Handle block = size != 0 ? CellHandle(array, kCellArrayBlockOffset) : nullptr;
+    if (block == nullptr || i < 0 || int64_t(size) * (i + 1) > TbGetHandleSize(block))
+        return 0.0;
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(*block) + size * i;
+    switch (size) {
+    case 8: {
+        double v = 0;
+        std::memcpy(&v, at, 8);
+        return std::isfinite(v) ? v : 0.0;
+    }
+    case 2: {
+        int16_t v = 0;
+        std::memcpy(&v, at, 2);
+        return v;
+    }
+    default: {
+        int32_t v = 0;
+        std::memcpy(&v, at, 4);
+        return v;
+    }
+    }
 }
 
 } // namespace plotwell

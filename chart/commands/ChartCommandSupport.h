@@ -7,6 +7,9 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
+#include <vector>
+
+struct ValueCell;
 
 namespace plotwell {
 
@@ -61,6 +64,16 @@ void RefreshChangedChart(ChartArea& area, Handle object);
 
 // Language colours and the stored ones have their bytes reversed.
 uint32_t SwappedColor(uint32_t color);
+
+// The objects a reference names: -1 every object of the page (16 when it
+// has none), 0 the selected ones (15), a positive id its object (searched
+// inside groups); another negative number 11.
+[[nodiscard]] int16_t ReferencedObjects(ChartArea& area, int32_t reference, std::vector<Handle>* out);
+
+// Number arrays of the language (real, integer, long integer): the size of
+// an element (0 for another type) and element i as a real (0 outside).
+int32_t NumberElementSize(uint8_t arrayType);
+double NumberArrayElement(const ValueCell* array, int32_t i);
 
 } // namespace plotwell
 

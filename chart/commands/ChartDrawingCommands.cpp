@@ -124,44 +124,6 @@ int16_t RectArguments(ChartArea& area, void** args, int32_t minimum, DocRect* re
         : kChartErrBadRect;
 }
 
-// The objects a reference names (-1 all, 0 the selection, an id).
-int16_t ObjectsOf(ChartArea& area, int32_t reference, std::vector<Handle>* out)
-{
-    out->clear();
-    if (reference == -1 || reference == 0) {
-        for (int16_t i = 1; area.objects != nullptr && i <= HandleListCount(area.objects); ++i) {
-            Handle object = HandleListAt(area.objects, i);
-            if (reference == -1 || (ObjectOf(object)->flags & kObjectSelected) != 0)
-                out->push_back(object);
-        }
-        if (out->empty())
-            return reference == -1 ? kChartErrNoObjects : kChartErrNothingSelected;
-        return 0;
-    }
-    Handle object = nullptr;
-    const int16_t err = FindObjectOfId(area, reference, &object);
-    if (err == 0)
-        out->push_back(object);
-    return err;
-}
-
-// The pen and fill bytes of an object; null when its kind has none.
-uint8_t* PenOf(Handle object)
-{
-    const uint8_t kind = ObjectOf(object)->kind;
-    if (kind < kObjectRectangle || kind > kObjectLine)
-        return nullptr;
-    return reinterpret_cast<uint8_t*>(&reinterpret_cast<ChartShapeObject*>(*object)->pen);
-}
-
-uint8_t* FillOf(Handle object)
-{
-    const uint8_t kind = ObjectOf(object)->kind;
-    if (kind < kObjectRectangle || kind > kObjectArc)
-        return nullptr;
-    return PenOf(object) + sizeof(ChartPenSpec);
-}
-
 struct FillBytes {
     uint8_t kind;
     int32_t color;
@@ -242,7 +204,7 @@ int16_t ReferenceObjects(ChartArea& area, void** args, std::vector<Handle>* obje
 {
     const int32_t reference = ArgLong(args, 1);
     *defaults = reference == kDefaultsReference;
-    return *defaults ? int16_t(0) : ObjectsOf(area, reference, objects);
+    return *defaults ? int16_t(0) : ReferencedObjects(area, reference, objects);
 }
 
 } // namespace
@@ -343,27 +305,7 @@ int16_t CmdNewPolygonObject(ChartArea* area, int32_t* result, void** args)
     if (count != CellLong(ys, kCellArrayLastOffset) || count < 3 || count > kMostPolygonPoints)
         return kChartErrBadPolygon;
     // Whole points: a real coordinate loses its fraction.
-    const auto element = [](const ValueCell* cell, int32_t i) {
-        Handle block = CellHandle(cell, kCellArrayBlockOffset);
-        const uint8_t type = CellType(cell);
-        const int32_t size = type == kCellRealArray ? 8 : type == kCellIntegerArray ? 2 : 4;
-        double value = 0;
-        if (block != nullptr && size * (i + 1) <= TbGetHandleSize(block)) {
-            const uint8_t* at = reinterpret_cast<const uint8_t*>(*block) + size * i;
-            if (type == kCellRealArray) {
-                std::memcpy(&value, at, 8);
-            } else if (type == kCellIntegerArray) {
-                int16_t v = 0;
-                std::memcpy(&v, at, 2);
-                value = v;
-            } else {
-                int32_t v = 0;
-                std::memcpy(&v, at, 4);
-                value = v;
-            }
-        }
-        return std::isfinite(value) ? std::trunc(value) : 0.0;
-    };
+    const auto element = [](const ValueCell* cell, int32_t i) { return std::trunc(NumberArrayElement(cell, i)); };
     std::vector<DocPoint> points;
     for (int32_t i = 1; i <= count; ++i)
         points.push_back({ DocY(*area, element(ys, i)), DocX(*area, element(xs, i)) });
@@ -428,7 +370,7 @@ int16_t CmdGetPen(ChartArea* area, int32_t*, void** args)
     if (defaults)
         add(area->documentSettings + kDefaultPenOffset);
     for (Handle object : objects)
-        if (const uint8_t* pen = PenOf(object))
+        if (const uint8_t* pen = ObjectPenBytes(object))
             add(pen);
     if (OnlyCommon(choice.any, choice.differs))
         PutShort(args, 2, choice.value);
@@ -474,7 +416,7 @@ int16_t CmdSetPen(ChartArea* area, int32_t*, void** args)
         return saved;
     bool changed = false;
     for (Handle object : objects)
-        if (uint8_t* pen = PenOf(object); pen != nullptr && apply(pen)) {
+        if (uint8_t* pen = ObjectPenBytes(object); pen != nullptr && apply(pen)) {
             ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
             changed = true;
         }
@@ -503,7 +445,7 @@ int16_t CmdGetFill(ChartArea* area, int32_t*, void** args)
     if (defaults)
         add(area->documentSettings + kDefaultFillOffset);
     for (Handle object : objects)
-        if (const uint8_t* fill = FillOf(object))
+        if (const uint8_t* fill = ObjectFillBytes(object))
             add(fill);
     if (OnlyCommon(choice.any, choice.differs))
         PutShort(args, 2, choice.value);
@@ -536,7 +478,7 @@ int16_t CmdSetFill(ChartArea* area, int32_t*, void** args)
         return saved;
     bool changed = false;
     for (Handle object : objects)
-        if (uint8_t* fill = FillOf(object); fill != nullptr && ApplyFill(fill, choice, color)) {
+        if (uint8_t* fill = ObjectFillBytes(object); fill != nullptr && ApplyFill(fill, choice, color)) {
             ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
             changed = true;
         }
@@ -574,24 +516,7 @@ ArrayColumn ColumnOf(void** args, int index)
 
 double ColumnValue(const ArrayColumn& column, int32_t i)
 {
-    Handle block = CellHandle(column.cell, kCellArrayBlockOffset);
-    const int32_t size = column.type == kCellRealArray ? 8 : column.type == kCellIntegerArray ? 2 : 4;
-    if (block == nullptr || size * (i + 1) > TbGetHandleSize(block))
-        return 0.0;
-    const uint8_t* at = reinterpret_cast<const uint8_t*>(*block) + size * i;
-    if (column.type == kCellRealArray) {
-        double v = 0;
-        std::memcpy(&v, at, 8);
-        return std::isfinite(v) ? v : 0.0;
-    }
-    if (column.type == kCellIntegerArray) {
-        int16_t v = 0;
-        std::memcpy(&v, at, 2);
-        return v;
-    }
-    int32_t v = 0;
-    std::memcpy(&v, at, 4);
-    return v;
+    return NumberArrayElement(column.cell, i);
 }
 
 bool TypeIn(uint8_t type, std::initializer_list<uint8_t> allowed)
@@ -678,7 +603,7 @@ int16_t CmdNewPictureObject(ChartArea* area, int32_t* result, void** args)
 int16_t CmdMoveObject(ChartArea* area, int32_t*, void** args)
 {
     std::vector<Handle> objects;
-    const int16_t err = ObjectsOf(*area, ArgLong(args, 1), &objects);
+    const int16_t err = ReferencedObjects(*area, ArgLong(args, 1), &objects);
     if (err != 0)
         return err;
     const double left = ArgReal(args, 2);
@@ -716,7 +641,7 @@ int16_t CmdMoveObject(ChartArea* area, int32_t*, void** args)
 int16_t CmdAlignObjects(ChartArea* area, int32_t*, void** args)
 {
     std::vector<Handle> objects;
-    const int16_t err = ObjectsOf(*area, ArgLong(args, 1), &objects);
+    const int16_t err = ReferencedObjects(*area, ArgLong(args, 1), &objects);
     if (err != 0)
         return err;
     const int16_t horizontal = ArgShort(args, 2);

@@ -340,26 +340,10 @@ int16_t ValueFieldsOf(void** args, int index, std::vector<int16_t>* fields)
         return kChartErrTooManySeries;
     if (count <= 0)
         return kChartErrValueCount;
-    Handle block = CellHandle(array, kCellArrayBlockOffset);
-    const int32_t size = type == kCellRealArray ? 8 : type == kCellIntegerArray ? 2 : 4;
-    if (block == nullptr || TbGetHandleSize(block) < size * (count + 1))
-        return kChartErrArrayType;
     for (int32_t i = 1; i <= count; ++i) {
-        const uint8_t* at = reinterpret_cast<const uint8_t*>(*block) + size * i;
-        double value = 0;
-        if (type == kCellRealArray) {
-            std::memcpy(&value, at, 8);
-            value = std::isfinite(value) ? std::nearbyint(value) : 0;
-        } else if (type == kCellIntegerArray) {
-            int16_t v = 0;
-            std::memcpy(&v, at, 2);
-            value = v;
-        } else {
-            int32_t v = 0;
-            std::memcpy(&v, at, 4);
-            value = v;
-        }
-        fields->push_back(int16_t(std::clamp(value, -32768.0, 32767.0)));
+        const double value = NumberArrayElement(array, i);
+        const double field = CellType(array) == kCellRealArray ? std::nearbyint(value) : value;
+        fields->push_back(int16_t(std::clamp(field, -32768.0, 32767.0)));
     }
     return 0;
 }

@@ -51,28 +51,6 @@ constexpr int16_t kTypeLine = 10;
 constexpr int16_t kTypeGroup = 11;
 constexpr int16_t kFullCircle = 360;
 
-// The objects a reference names, or the lookup's error.
-int16_t ReferencedObjects(ChartArea& area, int32_t reference, std::vector<Handle>* out)
-{
-    out->clear();
-    const int16_t count = area.objects != nullptr ? HandleListCount(area.objects) : int16_t(0);
-    if (reference == -1 || reference == 0) {
-        for (int16_t i = 1; i <= count; ++i) {
-            Handle object = HandleListAt(area.objects, i);
-            if (reference == -1 || (ObjectOf(object)->flags & kObjectSelected) != 0)
-                out->push_back(object);
-        }
-        if (out->empty())
-            return reference == -1 ? kChartErrNoObjects : kChartErrNothingSelected;
-        return 0;
-    }
-    Handle object = nullptr;
-    const int16_t err = FindObjectOfId(area, reference, &object);
-    if (err == 0)
-        out->push_back(object);
-    return err;
-}
-
 int16_t TypeCodeOf(Handle object)
 {
     const ChartObjectHeader& header = *ObjectOf(object);

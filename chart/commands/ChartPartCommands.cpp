@@ -80,37 +80,10 @@ ArrayView ArrayArgument(void** args, int index)
         cell != nullptr ? CellLong(cell, kCellArrayLastOffset) : 0 };
 }
 
-int32_t NumberElementSize(uint8_t type)
-{
-    switch (type) {
-    case kCellRealArray: return 8;
-    case kCellIntegerArray: return 2;
-    case kCellLongintArray: return 4;
-    default: return 0;
-    }
-}
-
 // Element i of a number array; false when it lies outside -32768..32767.
 bool ArrayElementAsOption(const ArrayView& array, int32_t i, int16_t* out)
 {
-    Handle block = CellHandle(array.cell, kCellArrayBlockOffset);
-    const int32_t size = NumberElementSize(array.type);
-    if (block == nullptr || size == 0 || size * (i + 1) > TbGetHandleSize(block))
-        return false;
-    const uint8_t* at = reinterpret_cast<const uint8_t*>(*block) + size * i;
-    double value = 0;
-    if (array.type == kCellRealArray) {
-        std::memcpy(&value, at, 8);
-        value = std::trunc(value);
-    } else if (array.type == kCellIntegerArray) {
-        int16_t v = 0;
-        std::memcpy(&v, at, 2);
-        value = v;
-    } else {
-        int32_t v = 0;
-        std::memcpy(&v, at, 4);
-        value = v;
-    }
+    const double value = std::trunc(NumberArrayElement(array.cell, i));
     if (!(value >= -32768 && value <= 32767))
         return false;
     *out = int16_t(value);

@@ -4,7 +4,7 @@
 // replaced ones into the list, so that a second replay redoes the change.
 // The list: +0 a 32-bit entry count, +4 the 16-bit entry size, +6 the
 // attribute code, then the entries (numbered from 1), each an object's id
-// and the value. Layer: chart.
+// and the value. The area's undo command replays such a step. Layer: chart.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -54,9 +54,24 @@ using AttributeGetter = bool (*)(ChartArea& area, Handle object, uint8_t* value)
 // Releases the area's undo step.
 void ForgetUndo(ChartArea& area);
 
+// The pen bytes (fill and width) of lines, rectangles, polygons and arcs,
+// and the fill bytes of rectangles, polygons and arcs; null for the others.
+uint8_t* ObjectPenBytes(Handle object);
+uint8_t* ObjectFillBytes(Handle object);
+
 // The getters of the attributes the object commands change.
 bool GetObjectFill(ChartArea& area, Handle object, uint8_t* value);
 bool GetObjectPen(ChartArea& area, Handle object, uint8_t* value);   // the whole pen
 bool GetObjectPosition(ChartArea& area, Handle object, uint8_t* value);
+
+// --- the undo of a recorded step ---
+
+// Swaps the values of the change record with those of the objects of the
+// list (searched inside groups); answers the change bits of what changed.
+uint32_t ReplayAttributeChange(ChartArea& area, Handle record, Handle objects);
+// Undoes the area's last step, or redoes it when it stands undone; the
+// objects it changed are marked changed and the document changed. False
+// when there is no step.
+bool UndoLastAction(ChartArea& area);
 
 } // namespace plotwell

@@ -7,7 +7,6 @@
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
-#include "chart/objects/ChartUndo.h"
 
 #include <gtest/gtest.h>
 
