@@ -25,6 +25,11 @@ void OffsetRect(Rect* rect, int16_t dh, int16_t dv)
 
 } // namespace
 
+bool HasChartTypeProcedure(uint8_t type)
+{
+    return ProcedureOf(type) != nullptr;
+}
+
 int16_t SendChartMessage(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
 {
     if (result != nullptr)

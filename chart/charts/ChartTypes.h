@@ -35,6 +35,8 @@ constexpr int16_t kChartErrUnsupported = 55;
 using ChartTypeProc = int16_t (*)(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result,
     Handle chart);
 
+// Whether a procedure draws charts of the type yet.
+bool HasChartTypeProcedure(uint8_t type);
 [[nodiscard]] int16_t SendChartMessage(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result,
     Handle chart);
 

@@ -5,6 +5,7 @@
 #include "chart/charts/ChartScaling.h"
 #include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartPartMessages.h"
 
 #include "platform/toolbox/TbMemory.h"
 
@@ -1124,6 +1125,41 @@ void RestoreColumnOptions(ColumnChartRecord& column, Handle stored)
     ComputeValueRange(column.stacking, column.common);
 }
 
+// The options list: a count of 4, then horizontal, stacking, overlap, gap.
+constexpr int16_t kOptionsListCount = 4;
+
+int16_t ColumnOptionsList(const ColumnChartRecord& column, Handle* out)
+{
+    if (out == nullptr)
+        return 0;
+    Handle list = ChartNewHandle(int32_t(sizeof(int16_t)) * (kOptionsListCount + 1));
+    if (list == nullptr)
+        return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
+    const int16_t words[] = { kOptionsListCount, column.horizontal, column.stacking, column.overlap, column.gap };
+    std::memcpy(*list, words, sizeof words);
+    *out = list;
+    return 0;
+}
+
+// Values out of range keep their option; stacking on a date scale is refused.
+void SetColumnOptionsList(ColumnChartRecord& column, Handle list)
+{
+    int16_t words[kOptionsListCount + 1] = {};
+    const int32_t size = list != nullptr ? TbGetHandleSize(list) : 0;
+    std::memcpy(words, *list, size_t(std::min<int32_t>(size, int32_t(sizeof words))));
+    const int16_t count = std::min<int16_t>(words[0], int16_t((size / 2) - 1));
+    if (count >= 1 && (words[1] == 0 || words[1] == 1))
+        column.horizontal = uint8_t(words[1]);
+    if (count >= 2 && words[2] >= 0 && words[2] <= kStackPercent
+        && (words[2] == 0 || column.common.scaleKind != kScaleDate))
+        column.stacking = uint8_t(words[2]);
+    if (count >= 3 && words[3] >= -100 && words[3] <= 100)
+        column.overlap = words[3];
+    if (count >= 4 && words[4] >= 0 && words[4] <= 500)
+        column.gap = words[4];
+    ComputeValueRange(column.stacking, column.common);
+}
+
 } // namespace
 
 int16_t ColumnChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
@@ -1165,6 +1201,18 @@ int16_t ColumnChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t
             const Point point = { int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF) };
             *result = HitTestColumnChart(column, point);
         }
+        break;
+    case kChartMsgGetOptions: err = ColumnOptionsList(column, reinterpret_cast<Handle*>(parameter)); break;
+    case kChartMsgSetOptions:
+        SetColumnOptionsList(column, reinterpret_cast<Handle>(parameter));
+        RelayoutColumnChart(column);
+        RelayoutColumnChartInFrame(column);
+        break;
+    case kChartMsgGetPartPen: case kChartMsgSetPartPen: case kChartMsgGetPartFill: case kChartMsgSetPartFill:
+    case kChartMsgGetPartFont: case kChartMsgSetPartFont: case kChartMsgSelectedPart: case kChartMsgGetOffsets:
+    case kChartMsgSetOffsets: case kChartMsgGetValueLabels: case kChartMsgSetValueLabels:
+    case kChartMsgGetLabelFormats: case kChartMsgSetLabelFormats:
+        err = CommonPartMessage(nullptr, message, parameter, result, chart);
         break;
     default: err = kChartErrUnsupported; break;
     }

@@ -1,6 +1,7 @@
 #include "chart/module/ChartArea.h"
 
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 
@@ -222,6 +223,7 @@ void CloseAreaObjects(ChartArea& record)
     // TODO: the edited text and the selection shell close here too once
     // text editing and the selection exist.
     DisposeObjectList(record, &record.objects);
+    ForgetUndo(record);   // its step named objects of the page
 }
 
 void DisposeAreaContents(Handle area)

@@ -1,7 +1,13 @@
 #include "chart/module/ChartCommands.h"
 
 #include "chart/commands/ChartCreationCommands.h"
+#include "chart/commands/ChartAxisCommands.h"
+#include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartDocumentCommands.h"
+#include "chart/commands/ChartDrawingCommands.h"
+#include "chart/commands/ChartFieldCommands.h"
+#include "chart/commands/ChartObjectCommands.h"
+#include "chart/commands/ChartPartCommands.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartEntry.h"
@@ -28,7 +34,7 @@ constexpr int32_t kErrorTableHeader = 4;
 constexpr int32_t kDefaultAreaReference = -1;
 // What a query answers when it cannot (no area).
 constexpr int32_t kNoAnswer = -32000;
-constexpr int16_t kQueries[] = { 17 };
+constexpr int16_t kQueries[] = { 17, 88, 92 };
 // The arguments each area command reads (the area reference first).
 struct Arity {
     int16_t selector;
@@ -140,7 +146,80 @@ constexpr TableEntry kTable[] = {
     { 16, { &CmdSetEventMethod, nullptr } },
     { 17, { nullptr, &CmdGetLastEvent } },
     { 18, { nullptr, &CmdSetMenuMethod } },
+    { 26, { nullptr, &CmdChartFromFields } },
     { 27, { nullptr, &CmdChartFromArrays } },
+    { 28, { nullptr, &CmdChartFromCrossTab } },
+    { 29, { nullptr, &CmdRefreshChartData } },
+    { 30, { nullptr, &CmdGetAxisLabels } },
+    { 31, { nullptr, &CmdSetAxisLabels } },
+    { 32, { nullptr, &CmdSetGridShown } },
+    { 33, { nullptr, &CmdGetAxisLine } },
+    { 34, { nullptr, &CmdSetAxisLine } },
+    { 35, { nullptr, &CmdSetPartPen } },
+    { 36, { nullptr, &CmdSetPartFill } },
+    { 37, { nullptr, &CmdSetPartFont } },
+    { 38, { nullptr, &CmdGetLegend } },
+    { 39, { nullptr, &CmdSetLegend } },
+    { 40, { nullptr, &CmdGetValueScale } },
+    { 41, { nullptr, &CmdSetValueScale } },
+    { 42, { nullptr, &CmdGetValueDateScale } },
+    { 43, { nullptr, &CmdSetValueDateScale } },
+    { 44, { nullptr, &CmdGetAxisTitle } },
+    { 45, { nullptr, &CmdSetAxisTitle } },
+    { 46, { nullptr, &CmdGetChartOffsets } },
+    { 47, { nullptr, &CmdSetChartOffsets } },
+    { 48, { nullptr, &CmdGetViewAngles } },
+    { 49, { nullptr, &CmdSetViewAngles } },
+    { 50, { nullptr, &CmdGetSelectedChartPart } },
+    { 59, { nullptr, &CmdNewLineObject } },
+    { 60, { nullptr, &CmdNewRectObject } },
+    { 61, { nullptr, &CmdNewOvalObject } },
+    { 62, { nullptr, &CmdNewPolygonObject } },
+    { 63, { nullptr, &CmdNewPictureObject } },
+    { 64, { nullptr, &CmdGetObjectIdAt } },
+    { 65, { nullptr, &CmdGetObjectType } },
+    { 66, { nullptr, &CmdGetObjectValue } },
+    { 67, { nullptr, &CmdSetObjectValue } },
+    { 68, { nullptr, &CmdGetObjectBounds } },
+    { 71, { nullptr, &CmdGetPen } },
+    { 72, { nullptr, &CmdSetPen } },
+    { 73, { nullptr, &CmdGetFill } },
+    { 74, { nullptr, &CmdSetFill } },
+    { 75, { nullptr, &CmdSelectObjects } },
+    { 76, { nullptr, &CmdMoveObject } },
+    { 78, { &CmdColorFromRGB, nullptr } },
+    { 79, { &CmdRGBFromColor, nullptr } },
+    { 80, { &CmdColorFromPaletteIndex, nullptr } },
+    { 81, { &CmdPaletteIndexFromColor, nullptr } },
+    { 82, { &CmdPutPictureOnScrap, nullptr } },
+    { 84, { &CmdGetFontName, nullptr } },
+    { 85, { &CmdGetFontNumber, nullptr } },
+    { 86, { nullptr, &CmdGetChartOptions } },
+    { 87, { nullptr, &CmdSetChartOptions } },
+    { 88, { nullptr, &CmdCountObjects } },
+    { 89, { nullptr, &CmdGetPartPen } },
+    { 90, { nullptr, &CmdGetPartFill } },
+    { 91, { nullptr, &CmdGetPartFont } },
+    { 92, { nullptr, &CmdGetChartType } },
+    { 93, { nullptr, &CmdSetChartType } },
+    { 94, { nullptr, &CmdGetLegendText } },
+    { 95, { nullptr, &CmdSetLegendText } },
+    { 96, { nullptr, &CmdGetChartPicture } },
+    { 97, { nullptr, &CmdSetChartPicture } },
+    { 98, { nullptr, &CmdSetPieOption } },
+    { 99, { nullptr, &CmdAlignObjects } },
+    { 108, { nullptr, &CmdGetValueLabelSettings } },
+    { 109, { nullptr, &CmdSetValueLabelSettings } },
+    { 110, { nullptr, &CmdGetChartFrame } },
+    { 111, { nullptr, &CmdSetChartFrame } },
+    { 112, { nullptr, &CmdGetXScale } },
+    { 113, { nullptr, &CmdSetXScale } },
+    { 114, { nullptr, &CmdGetXDateScale } },
+    { 115, { nullptr, &CmdSetXDateScale } },
+    { 116, { nullptr, &CmdGetLabelFormats } },
+    { 117, { nullptr, &CmdSetLabelFormats } },
+    { 118, { nullptr, &CmdSetPenArrays } },
+    { 119, { nullptr, &CmdSetFillArrays } },
 };
 
 int32_t ErrorCount()
@@ -222,6 +301,7 @@ int16_t InvokeCommand(ChartArea* defaultArea, int16_t selector, void** args, int
     if (!SelectArea(area) || !HasArguments(selector, args)) {
         if (result != nullptr && std::find(std::begin(kQueries), std::end(kQueries), selector) != std::end(kQueries))
             *result = kNoAnswer;
+        PresetUnanswered(selector, args);
         return kChartErrNoArea;
     }
     ChartArea& record = *AreaOf(area);

@@ -1,0 +1,699 @@
+#include "chart/commands/ChartDrawingCommands.h"
+
+#include "chart/commands/ChartCommandSupport.h"
+#include "chart/commands/ChartCreationCommands.h"
+#include "chart/commands/ChartPartCommands.h"
+#include "chart/module/ChartArea.h"
+#include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartAttributeLists.h"
+#include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartObjects.h"
+
+#include "chart/charts/ChartAttributes.h"
+
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace plotwell {
+
+namespace {
+
+constexpr double kUnitsPerPoint = 1024.0;
+constexpr int32_t kDefaultsReference = -2;
+constexpr int32_t kMostPolygonPoints = 32760;
+constexpr double kLargestRadius = 100.0;
+constexpr double kWidestPen = 16.0;
+constexpr int16_t kFullCircle = 360;
+// Where the document settings keep the defaults of new objects.
+constexpr int32_t kDefaultPenOffset = 133;
+constexpr int32_t kDefaultFillOffset = 149;
+constexpr int32_t kFillKindByte = 0;
+constexpr int32_t kFillColorOffset = 2;
+constexpr int32_t kFillShadeOffset = 6;
+constexpr int32_t kFillBytesSize = 14;
+
+int32_t ToUnits(double points)
+{
+    return int32_t(std::clamp(std::trunc(points * kUnitsPerPoint), -2e9, 2e9));
+}
+
+int32_t DocX(const ChartArea& area, double h)
+{
+    return area.viewport.docOriginX + ToUnits(h);
+}
+
+int32_t DocY(const ChartArea& area, double v)
+{
+    return area.viewport.docOriginY - ToUnits(v);
+}
+
+bool SideValid(int32_t side, int32_t minimum)
+{
+    return side >= minimum && side <= kDocSideMax;
+}
+
+int32_t HighestIdOf(Handle list)
+{
+    int32_t highest = 0;
+    for (int16_t i = 1; list != nullptr && i <= HandleListCount(list); ++i) {
+        Handle object = HandleListAt(list, i);
+        highest = std::max(highest, ObjectOf(object)->id);
+        if (ObjectOf(object)->kind == kObjectGroup)
+            highest = std::max(highest, HighestIdOf(reinterpret_cast<ChartGroupObject*>(*object)->members));
+    }
+    return highest;
+}
+
+// The new object takes the area's default pen and fill, the next id, its
+// place at the front of the page, and the selection alone.
+int16_t AddCreatedObject(ChartArea& area, Handle object, int32_t* result)
+{
+    if (area.objects == nullptr) {
+        const OSErr err = NewObjectList(0, &area.objects);
+        if (err != 0) {
+            DisposeObject(area, &object);
+            return err;
+        }
+    }
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        ChartObjectHeader& other = *ObjectOf(HandleListAt(area.objects, i));
+        other.flags = uint16_t(other.flags & ~kObjectSelected);
+    }
+    ChartObjectHeader& header = *ObjectOf(object);
+    header.id = HighestIdOf(area.objects) + 1;
+    header.flags = uint16_t(header.flags | kObjectSelected | kObjectChanged);
+    const int32_t id = header.id;
+    const OSErr err = AppendObject(area, object, area.objects);
+    if (err != 0) {
+        DisposeObject(area, &object);
+        return err;
+    }
+    area.documentDirty = 1;
+    DrawAreaPage(area);
+    if (result != nullptr)
+        *result = id;
+    return 0;
+}
+
+int16_t NewShape(ChartArea& area, uint8_t kind, Handle* out)
+{
+    const OSErr err = NewObject(area, kind, out);
+    if (err != 0)
+        return err;
+    auto& shape = *reinterpret_cast<ChartShapeObject*>(**out);
+    std::memcpy(&shape.pen, area.documentSettings + kDefaultPenOffset, sizeof shape.pen);
+    if (kind == kObjectRectangle || kind == kObjectArc || kind == kObjectPolygon) {
+        // The fill follows the pen in these kinds.
+        auto* fill = reinterpret_cast<uint8_t*>(&shape) + sizeof(ChartShapeObject);
+        std::memcpy(fill, area.documentSettings + kDefaultFillOffset, kFillBytesSize);
+    }
+    return 0;
+}
+
+int16_t RectArguments(ChartArea& area, void** args, int32_t minimum, DocRect* rect)
+{
+    return PointsToDocRect(area, ArgReal(args, 1), ArgReal(args, 2), ArgReal(args, 3), ArgReal(args, 4), minimum, rect)
+        ? int16_t(0)
+        : kChartErrBadRect;
+}
+
+struct FillBytes {
+    uint8_t kind;
+    int32_t color;
+    int16_t shade;
+};
+
+FillBytes ReadFillBytes(const uint8_t* bytes)
+{
+    FillBytes fill = { bytes[kFillKindByte], 0, 0 };
+    uint32_t stored = 0;
+    std::memcpy(&stored, bytes + kFillColorOffset, sizeof stored);
+    fill.color = int32_t(SwappedColor(stored));
+    std::memcpy(&fill.shade, bytes + kFillShadeOffset, sizeof fill.shade);
+    return fill;
+}
+
+// A pattern choice and a colour applied to fill bytes; true when they changed.
+bool ApplyFill(uint8_t* bytes, int16_t choice, int32_t color)
+{
+    uint8_t before[kFillBytesSize];
+    std::memcpy(before, bytes, sizeof before);
+    ChartFill fill;
+    const uint16_t changes = FillOfPatternChoice(choice, &fill);
+    if (changes != 0) {
+        bytes[kFillKindByte] = fill.kind;
+        std::memcpy(bytes + kFillShadeOffset, &fill.shade, sizeof fill.shade);
+    }
+    if (color >= 0) {
+        const uint32_t stored = SwappedColor(uint32_t(color));
+        std::memcpy(bytes + kFillColorOffset, &stored, sizeof stored);
+    }
+    return std::memcmp(before, bytes, sizeof before) != 0;
+}
+
+int16_t PatternChoiceOfBytes(const uint8_t* bytes)
+{
+    ChartFill fill;
+    const FillBytes read = ReadFillBytes(bytes);
+    fill.kind = read.kind;
+    fill.shade = read.shade;
+    return PatternChoiceOf(fill);
+}
+
+// Common values: answers 0 when one attribute is common to all objects
+// that have it, 36 when the values differ, 52 when none has it.
+template <typename Value>
+struct Common {
+    bool any = false;
+    bool differs = false;
+    Value value{};
+    void Add(const Value& v)
+    {
+        if (!any)
+            value = v;
+        else if (!(v == value))
+            differs = true;
+        any = true;
+    }
+};
+
+int16_t CommonResult(std::initializer_list<std::pair<bool, bool>> attributes)
+{
+    bool anyCommon = false;
+    bool anyDiffers = false;
+    for (const auto& [any, differs] : attributes) {
+        anyCommon = anyCommon || (any && !differs);
+        anyDiffers = anyDiffers || (any && differs);
+    }
+    return anyCommon ? int16_t(0) : anyDiffers ? kChartErrNoCommonValue : kChartErrNoAttributes;
+}
+
+bool OnlyCommon(const bool any, const bool differs)
+{
+    return any && !differs;
+}
+
+int16_t ReferenceObjects(ChartArea& area, void** args, std::vector<Handle>* objects, bool* defaults)
+{
+    const int32_t reference = ArgLong(args, 1);
+    *defaults = reference == kDefaultsReference;
+    return *defaults ? int16_t(0) : ReferencedObjects(area, reference, objects);
+}
+
+} // namespace
+
+bool PointsToDocRect(const ChartArea& area, double left, double top, double right, double bottom, int32_t minimum,
+    DocRect* out)
+{
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom))
+        return false;
+    const int32_t l = DocX(area, left);
+    const int32_t r = DocX(area, right);
+    const int32_t t = DocY(area, top);
+    const int32_t b = DocY(area, bottom);
+    const int64_t width = std::llabs(int64_t(r) - l);
+    const int64_t height = std::llabs(int64_t(t) - b);
+    if (width > kDocSideMax || height > kDocSideMax || width < minimum || height < minimum)
+        return false;
+    *out = { std::max(t, b), std::min(l, r), std::min(t, b), std::max(l, r) };
+    return true;
+}
+
+int16_t CmdNewLineObject(ChartArea* area, int32_t* result, void** args)
+{
+    if (result != nullptr)
+        *result = kChartNoObject;
+    DocRect rect = {};
+    int16_t err = RectArguments(*area, args, 0, &rect);
+    Handle object = nullptr;
+    if (err == 0)
+        err = NewShape(*area, kObjectLine, &object);
+    if (err != 0)
+        return err;
+    auto& line = *reinterpret_cast<ChartLineObject*>(*object);
+    line.start = { DocY(*area, ArgReal(args, 2)), DocX(*area, ArgReal(args, 1)) };
+    line.end = { DocY(*area, ArgReal(args, 4)), DocX(*area, ArgReal(args, 3)) };
+    const int16_t arrows = ArgShort(args, 5);
+    if (arrows >= 0 && arrows <= 3)
+        line.arrowheads = uint8_t(arrows);
+    RecomputeBounds(*area, object);
+    return AddCreatedObject(*area, object, result);
+}
+
+int16_t CmdNewRectObject(ChartArea* area, int32_t* result, void** args)
+{
+    if (result != nullptr)
+        *result = kChartNoObject;
+    DocRect rect = {};
+    int16_t err = RectArguments(*area, args, int32_t(kUnitsPerPoint), &rect);
+    const double radius = ArgReal(args, 5);
+    if (err == 0 && !(radius >= 0 && radius <= kLargestRadius))
+        err = kChartErrBadRadius;
+    Handle object = nullptr;
+    if (err == 0)
+        err = NewShape(*area, kObjectRectangle, &object);
+    if (err != 0)
+        return err;
+    auto& shape = *reinterpret_cast<ChartRectangleObject*>(*object);
+    shape.header.bounds = rect;
+    shape.cornerRounding = ToUnits(radius);
+    return AddCreatedObject(*area, object, result);
+}
+
+int16_t CmdNewOvalObject(ChartArea* area, int32_t* result, void** args)
+{
+    if (result != nullptr)
+        *result = kChartNoObject;
+    DocRect rect = {};
+    int16_t err = RectArguments(*area, args, int32_t(kUnitsPerPoint), &rect);
+    Handle object = nullptr;
+    if (err == 0)
+        err = NewShape(*area, kObjectArc, &object);
+    if (err != 0)
+        return err;
+    auto& arc = *reinterpret_cast<ChartArcObject*>(*object);
+    arc.header.bounds = rect;
+    arc.verticalRadius = (rect.top - rect.bottom) / 2;
+    arc.horizontalRadius = (rect.right - rect.left) / 2;
+    arc.centreY = rect.bottom + arc.verticalRadius;
+    arc.centreX = rect.left + arc.horizontalRadius;
+    arc.startAngle = 0;
+    arc.arcAngle = kFullCircle;
+    return AddCreatedObject(*area, object, result);
+}
+
+int16_t CmdNewPolygonObject(ChartArea* area, int32_t* result, void** args)
+{
+    if (result != nullptr)
+        *result = kChartNoObject;
+    const auto* xs = args != nullptr ? static_cast<const ValueCell*>(args[1]) : nullptr;
+    const auto* ys = args != nullptr ? static_cast<const ValueCell*>(args[2]) : nullptr;
+    const auto numeric = [](const ValueCell* cell) {
+        const uint8_t type = cell != nullptr ? CellType(cell) : kCellUndefined;
+        return type == kCellRealArray || type == kCellIntegerArray || type == kCellLongintArray;
+    };
+    if (!numeric(xs) || !numeric(ys))
+        return kChartErrArrayType;
+    int32_t count = CellLong(xs, kCellArrayLastOffset);
+    if (count != CellLong(ys, kCellArrayLastOffset) || count < 3 || count > kMostPolygonPoints)
+        return kChartErrBadPolygon;
+    // Whole points: a real coordinate loses its fraction.
+    const auto element = [](const ValueCell* cell, int32_t i) { return std::trunc(NumberArrayElement(cell, i)); };
+    std::vector<DocPoint> points;
+    for (int32_t i = 1; i <= count; ++i)
+        points.push_back({ DocY(*area, element(ys, i)), DocX(*area, element(xs, i)) });
+    bool closed = false;
+    if (points.front().x == points.back().x && points.front().y == points.back().y) {
+        points.pop_back();
+        closed = true;
+        if (points.size() < 3)
+            return kChartErrBadPolygon;
+    }
+    int32_t top = points.front().y, bottom = top, left = points.front().x, right = left;
+    for (const DocPoint& p : points) {
+        top = std::max(top, p.y);
+        bottom = std::min(bottom, p.y);
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+    }
+    if (!SideValid(right - left, 0) || !SideValid(top - bottom, 0)
+        || (right - left < int32_t(kUnitsPerPoint) && top - bottom < int32_t(kUnitsPerPoint)))
+        return kChartErrBadRect;
+    Handle object = nullptr;
+    int16_t err = NewShape(*area, kObjectPolygon, &object);
+    if (err != 0)
+        return err;
+    Handle list = nullptr;
+    err = NewPointList(0, &list);
+    for (size_t i = 0; err == 0 && i < points.size(); ++i)
+        err = AppendPoint(points[i], list);
+    if (err != 0) {
+        ChartDisposeHandle(list);
+        DisposeObject(*area, &object);
+        return err;
+    }
+    auto& polygon = *reinterpret_cast<ChartPolygonObject*>(*object);
+    polygon.points = list;
+    if (closed)
+        polygon.header.flags = uint16_t(polygon.header.flags | kObjectClosedPolygon);
+    RecomputeBounds(*area, object);
+    return AddCreatedObject(*area, object, result);
+}
+
+int16_t CmdGetPen(ChartArea* area, int32_t*, void** args)
+{
+    PutShort(args, 2, kNoAnswer16);
+    PutLong(args, 3, kNoAnswer32);
+    PutReal(args, 4, kNoAnswerReal);
+    std::vector<Handle> objects;
+    bool defaults = false;
+    const int16_t err = ReferenceObjects(*area, args, &objects, &defaults);
+    if (err != 0)
+        return err;
+    Common<int16_t> choice;
+    Common<int32_t> color;
+    Common<int16_t> width;
+    const auto add = [&](const uint8_t* pen) {
+        choice.Add(PatternChoiceOfBytes(pen));
+        color.Add(ReadFillBytes(pen).color);
+        int16_t w = 0;
+        std::memcpy(&w, pen + kFillBytesSize, sizeof w);
+        width.Add(w);
+    };
+    if (defaults)
+        add(area->documentSettings + kDefaultPenOffset);
+    for (Handle object : objects)
+        if (const uint8_t* pen = ObjectPenBytes(object))
+            add(pen);
+    if (OnlyCommon(choice.any, choice.differs))
+        PutShort(args, 2, choice.value);
+    if (OnlyCommon(color.any, color.differs))
+        PutLong(args, 3, color.value);
+    if (OnlyCommon(width.any, width.differs))
+        PutReal(args, 4, width.value / kUnitsPerPoint);
+    return CommonResult({ { choice.any, choice.differs }, { color.any, color.differs }, { width.any, width.differs } });
+}
+
+int16_t CmdSetPen(ChartArea* area, int32_t*, void** args)
+{
+    std::vector<Handle> objects;
+    bool defaults = false;
+    int16_t choice = ArgShort(args, 2);
+    if (choice > 36)
+        choice = -1;
+    const int32_t color = ArgLong(args, 3);
+    const double width = ArgReal(args, 4);
+    const bool widthGiven = width >= 0 && width <= kWidestPen;
+    ChartFill probe;
+    if (FillOfPatternChoice(choice, &probe) == 0 && color < 0 && !widthGiven)
+        return kChartErrNothingToChange;
+    const int16_t err = ReferenceObjects(*area, args, &objects, &defaults);
+    if (err != 0)
+        return err;
+    const auto apply = [&](uint8_t* pen) {
+        bool changed = ApplyFill(pen, choice, color);
+        if (widthGiven) {
+            const int16_t w = int16_t(std::lround(width * kUnitsPerPoint));
+            changed = changed || std::memcmp(pen + kFillBytesSize, &w, sizeof w) != 0;
+            std::memcpy(pen + kFillBytesSize, &w, sizeof w);
+        }
+        return changed;
+    };
+    if (defaults) {
+        (void)apply(area->documentSettings + kDefaultPenOffset);   // a default is not drawn
+        return 0;
+    }
+    const OSErr saved = SaveAttributesOfObjects(*area, kAttributeWholePen, &GetObjectPen, objects.data(),
+        int32_t(objects.size()));
+    if (saved != 0)
+        return saved;
+    bool changed = false;
+    for (Handle object : objects)
+        if (uint8_t* pen = ObjectPenBytes(object); pen != nullptr && apply(pen)) {
+            ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+            changed = true;
+        }
+    if (changed) {
+        area->documentDirty = 1;
+        DrawAreaPage(*area);
+    }
+    return 0;
+}
+
+int16_t CmdGetFill(ChartArea* area, int32_t*, void** args)
+{
+    PutShort(args, 2, kNoAnswer16);
+    PutLong(args, 3, kNoAnswer32);
+    std::vector<Handle> objects;
+    bool defaults = false;
+    const int16_t err = ReferenceObjects(*area, args, &objects, &defaults);
+    if (err != 0)
+        return err;
+    Common<int16_t> choice;
+    Common<int32_t> color;
+    const auto add = [&](const uint8_t* fill) {
+        choice.Add(PatternChoiceOfBytes(fill));
+        color.Add(ReadFillBytes(fill).color);
+    };
+    if (defaults)
+        add(area->documentSettings + kDefaultFillOffset);
+    for (Handle object : objects)
+        if (const uint8_t* fill = ObjectFillBytes(object))
+            add(fill);
+    if (OnlyCommon(choice.any, choice.differs))
+        PutShort(args, 2, choice.value);
+    if (OnlyCommon(color.any, color.differs))
+        PutLong(args, 3, color.value);
+    return CommonResult({ { choice.any, choice.differs }, { color.any, color.differs } });
+}
+
+int16_t CmdSetFill(ChartArea* area, int32_t*, void** args)
+{
+    std::vector<Handle> objects;
+    bool defaults = false;
+    int16_t choice = ArgShort(args, 2);
+    if (choice > 36)
+        choice = -1;
+    const int32_t color = ArgLong(args, 3);
+    ChartFill probe;
+    if (FillOfPatternChoice(choice, &probe) == 0 && color < 0)
+        return kChartErrNothingToChange;
+    const int16_t err = ReferenceObjects(*area, args, &objects, &defaults);
+    if (err != 0)
+        return err;
+    if (defaults) {
+        (void)ApplyFill(area->documentSettings + kDefaultFillOffset, choice, color);   // a default is not drawn
+        return 0;
+    }
+    const OSErr saved = SaveAttributesOfObjects(*area, kAttributeFill, &GetObjectFill, objects.data(),
+        int32_t(objects.size()));
+    if (saved != 0)
+        return saved;
+    bool changed = false;
+    for (Handle object : objects)
+        if (uint8_t* fill = ObjectFillBytes(object); fill != nullptr && ApplyFill(fill, choice, color)) {
+            ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+            changed = true;
+        }
+    if (changed) {
+        area->documentDirty = 1;
+        DrawAreaPage(*area);
+    }
+    return 0;
+}
+
+namespace {
+
+constexpr int32_t kPictureTrailer = 6;
+constexpr int32_t kSmallestPicture = 17;
+constexpr int16_t kChartErrShortPicture = 8;
+
+// Element i of an array argument as a real; the array's type must be one
+// of the allowed ones.
+struct ArrayColumn {
+    const ValueCell* cell = nullptr;
+    uint8_t type = kCellUndefined;
+    int32_t count = 0;
+};
+
+ArrayColumn ColumnOf(void** args, int index)
+{
+    ArrayColumn column;
+    column.cell = args != nullptr ? static_cast<const ValueCell*>(args[index]) : nullptr;
+    if (column.cell != nullptr) {
+        column.type = CellType(column.cell);
+        column.count = CellLong(column.cell, kCellArrayLastOffset);
+    }
+    return column;
+}
+
+double ColumnValue(const ArrayColumn& column, int32_t i)
+{
+    return NumberArrayElement(column.cell, i);
+}
+
+bool TypeIn(uint8_t type, std::initializer_list<uint8_t> allowed)
+{
+    return std::find(allowed.begin(), allowed.end(), type) != allowed.end();
+}
+
+// Runs the pen (with widths) or fill command once per element of the arrays.
+int16_t ForEachElement(ChartArea* area, void** args, bool pens)
+{
+    const ArrayColumn ids = ColumnOf(args, 1);
+    const ArrayColumn choices = ColumnOf(args, 2);
+    const ArrayColumn colors = ColumnOf(args, 3);
+    const ArrayColumn widths = pens ? ColumnOf(args, 4) : ArrayColumn();
+    const bool typed = TypeIn(ids.type, { kCellRealArray, kCellLongintArray })
+        && TypeIn(choices.type, { kCellRealArray, kCellIntegerArray, kCellLongintArray })
+        && TypeIn(colors.type, { kCellRealArray, kCellLongintArray })
+        && (!pens || TypeIn(widths.type, { kCellRealArray, kCellIntegerArray, kCellLongintArray }));
+    if (!typed)
+        return kChartErrArrayType;
+    if (ids.count <= 0 || choices.count <= 0 || colors.count <= 0 || (pens && widths.count <= 0))
+        return kChartErrMissingBlock;
+    if (choices.count != ids.count || colors.count != ids.count || (pens && widths.count != ids.count))
+        return kChartErrArrayType;
+    int16_t err = 0;
+    for (int32_t i = 1; i <= ids.count; ++i) {
+        int32_t id = int32_t(std::clamp(ColumnValue(ids, i), -2e9, 2e9));
+        int16_t choice = int16_t(std::clamp(ColumnValue(choices, i), -32768.0, 32767.0));
+        int32_t color = int32_t(std::clamp(ColumnValue(colors, i), -2e9, 2e9));
+        double width = pens ? ColumnValue(widths, i) : 0.0;
+        int32_t reference = 0;
+        void* one[] = { &reference, &id, &choice, &color, &width };
+        err = pens ? CmdSetPen(area, nullptr, one) : CmdSetFill(area, nullptr, one);
+    }
+    return err;
+}
+
+} // namespace
+
+int16_t CmdSetPenArrays(ChartArea* area, int32_t*, void** args)
+{
+    return ForEachElement(area, args, true);
+}
+
+int16_t CmdSetFillArrays(ChartArea* area, int32_t*, void** args)
+{
+    return ForEachElement(area, args, false);
+}
+
+// A language picture (its bytes and a 6-byte trailer) as a picture object
+// of the picture frame's size with its top left corner at the point.
+int16_t CmdNewPictureObject(ChartArea* area, int32_t* result, void** args)
+{
+    if (result != nullptr)
+        *result = kChartNoObject;
+    const Handle* given = args != nullptr ? static_cast<const Handle*>(args[1]) : nullptr;
+    if (given == nullptr || *given == nullptr || TbGetHandleSize(*given) < kSmallestPicture)
+        return kChartErrShortPicture;
+    Rect frame = {};
+    std::memcpy(&frame, **given + 2, sizeof frame);
+    const double left = ArgReal(args, 2);
+    const double top = ArgReal(args, 3);
+    DocRect rect = {};
+    if (!PointsToDocRect(*area, left, top, left + (frame.right - frame.left), top + (frame.bottom - frame.top), 0,
+            &rect))
+        return kChartErrBadRect;
+    const int32_t size = TbGetHandleSize(*given) - kPictureTrailer;
+    Handle picture = ChartNewHandle(size);
+    if (picture == nullptr)
+        return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
+    std::memcpy(*picture, **given, size_t(size));
+    Handle object = nullptr;
+    const OSErr err = NewObject(*area, kObjectPicture, &object);
+    if (err != 0) {
+        ChartDisposeHandle(picture);
+        return err;
+    }
+    auto& record = *reinterpret_cast<ChartPictureObject*>(*object);
+    record.header.bounds = rect;
+    record.picture = picture;
+    return AddCreatedObject(*area, object, result);
+}
+
+int16_t CmdMoveObject(ChartArea* area, int32_t*, void** args)
+{
+    std::vector<Handle> objects;
+    const int16_t err = ReferencedObjects(*area, ArgLong(args, 1), &objects);
+    if (err != 0)
+        return err;
+    const double left = ArgReal(args, 2);
+    const double top = ArgReal(args, 3);
+    if (!std::isfinite(left) || !std::isfinite(top))
+        return kChartErrOutsideBounds;
+    const int32_t x = DocX(*area, left);
+    const int32_t y = DocY(*area, top);
+    const OSErr saved = SaveAttributesOfObjects(*area, kAttributePosition, &GetObjectPosition, objects.data(),
+        int32_t(objects.size()));
+    if (saved != 0)
+        return saved;
+    bool moved = false;
+    for (Handle object : objects) {
+        DocRect bounds = {};
+        if (!GetObjectBounds(*area, object, &bounds))
+            continue;
+        const int64_t dx = int64_t(x) - bounds.left;
+        const int64_t dy = int64_t(y) - bounds.top;
+        if (dx == 0 && dy == 0)
+            continue;
+        if (std::llabs(int64_t(bounds.right) + dx) > INT32_MAX / 2 || std::llabs(int64_t(bounds.bottom) + dy) > INT32_MAX / 2)
+            return kChartErrOutsideBounds;
+        OffsetObject(*area, int32_t(dx), int32_t(dy), object);
+        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+        moved = true;
+    }
+    if (!moved)
+        return kChartErrAlreadyThere;
+    area->documentDirty = 1;
+    DrawAreaPage(*area);
+    return 0;
+}
+
+int16_t CmdAlignObjects(ChartArea* area, int32_t*, void** args)
+{
+    std::vector<Handle> objects;
+    const int16_t err = ReferencedObjects(*area, ArgLong(args, 1), &objects);
+    if (err != 0)
+        return err;
+    const int16_t horizontal = ArgShort(args, 2);
+    const int16_t vertical = ArgShort(args, 3);
+    DocRect all = {};
+    bool any = false;
+    for (Handle object : objects) {
+        DocRect bounds = {};
+        if (!GetObjectBounds(*area, object, &bounds))
+            continue;
+        if (!any) {
+            all = bounds;
+        } else {
+            all = { std::max(all.top, bounds.top), std::min(all.left, bounds.left), std::min(all.bottom, bounds.bottom),
+                std::max(all.right, bounds.right) };
+        }
+        any = true;
+    }
+    const OSErr saved = SaveAttributesOfObjects(*area, kAttributePosition, &GetObjectPosition, objects.data(),
+        int32_t(objects.size()));
+    if (saved != 0)
+        return saved;
+    bool moved = false;
+    for (Handle object : objects) {
+        DocRect bounds = {};
+        if (!GetObjectBounds(*area, object, &bounds))
+            continue;
+        int32_t dx = 0;
+        int32_t dy = 0;
+        switch (horizontal) {
+        case 1: dx = all.left - bounds.left; break;
+        case 2: dx = int32_t((int64_t(all.left) + all.right) / 2 - (int64_t(bounds.left) + bounds.right) / 2); break;
+        case 3: dx = all.right - bounds.right; break;
+        default: break;
+        }
+        switch (vertical) {
+        case 1: dy = all.top - bounds.top; break;
+        case 2: dy = int32_t((int64_t(all.top) + all.bottom) / 2 - (int64_t(bounds.top) + bounds.bottom) / 2); break;
+        case 3: dy = all.bottom - bounds.bottom; break;
+        default: break;
+        }
+        if (dx == 0 && dy == 0)
+            continue;
+        OffsetObject(*area, dx, dy, object);
+        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+        moved = true;
+    }
+    if (moved) {
+        area->documentDirty = 1;
+        DrawAreaPage(*area);
+    }
+    return 0;
+}
+
+} // namespace plotwell

@@ -1,0 +1,77 @@
+// Attribute lists: before an attribute of some objects changes, each
+// object's id and current value of the attribute are saved in a list that
+// the area's undo replays, swapping the saved values back in and the
+// replaced ones into the list, so that a second replay redoes the change.
+// The list: +0 a 32-bit entry count, +4 the 16-bit entry size, +6 the
+// attribute code, then the entries (numbered from 1), each an object's id
+// and the value. The area's undo command replays such a step. Layer: chart.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+
+namespace plotwell {
+
+struct ChartArea;
+
+// Attribute codes of a recorded change.
+constexpr int16_t kAttributeFill = 1;
+constexpr int16_t kAttributeFillColor = 2;
+constexpr int16_t kAttributePen = 3;
+constexpr int16_t kAttributePenColor = 4;
+constexpr int16_t kAttributePenWidth = 5;
+constexpr int16_t kAttributePosition = 9;
+// A whole pen (its fill and width) in an entry of 20 bytes.
+constexpr int16_t kAttributeWholePen = 11;
+
+// The undo kinds the object edits record.
+constexpr uint8_t kUndoNone = 0;
+constexpr uint8_t kUndoAttributes = 8;
+
+constexpr int32_t kAttributeListHeader = 8;
+
+int16_t AttributeEntrySize(int16_t kind);
+[[nodiscard]] OSErr NewAttributeList(int16_t kind, int32_t count, Handle* out);
+[[nodiscard]] OSErr SetAttributeListCount(Handle list, int32_t count);
+int32_t AttributeListCount(Handle list);
+int16_t AttributeListKind(Handle list);
+// Entry n (from 1): the id and the value's bytes; null out of range.
+uint8_t* AttributeEntry(Handle list, int32_t n);
+void DisposeAttributeList(Handle* variable);
+
+// The value of the attribute of an object, written into the bytes given
+// (false when the object has no such attribute).
+using AttributeGetter = bool (*)(ChartArea& area, Handle object, uint8_t* value);
+
+// Saves the attribute of every object of the list that has it and keeps
+// the list as the area's undo step of kind 8 (the step before is
+// released); nothing is recorded when no object has the attribute.
+[[nodiscard]] OSErr SaveAttributesForUndo(ChartArea& area, int16_t kind, AttributeGetter getter, Handle objects);
+// Saves the listed objects instead of a whole object list.
+[[nodiscard]] OSErr SaveAttributesOfObjects(ChartArea& area, int16_t kind, AttributeGetter getter,
+    const Handle* objects, int32_t count);
+// Releases the area's undo step.
+void ForgetUndo(ChartArea& area);
+
+// The pen bytes (fill and width) of lines, rectangles, polygons and arcs,
+// and the fill bytes of rectangles, polygons and arcs; null for the others.
+uint8_t* ObjectPenBytes(Handle object);
+uint8_t* ObjectFillBytes(Handle object);
+
+// The getters of the attributes the object commands change.
+bool GetObjectFill(ChartArea& area, Handle object, uint8_t* value);
+bool GetObjectPen(ChartArea& area, Handle object, uint8_t* value);   // the whole pen
+bool GetObjectPosition(ChartArea& area, Handle object, uint8_t* value);
+
+// --- the undo of a recorded step ---
+
+// Swaps the values of the change record with those of the objects of the
+// list (searched inside groups); answers the change bits of what changed.
+uint32_t ReplayAttributeChange(ChartArea& area, Handle record, Handle objects);
+// Undoes the area's last step, or redoes it when it stands undone; the
+// objects it changed are marked changed and the document changed. False
+// when there is no step.
+bool UndoLastAction(ChartArea& area);
+
+} // namespace plotwell

@@ -1,0 +1,267 @@
+#include "chart/objects/ChartPartMessages.h"
+
+#include "chart/charts/ChartRecord.h"
+#include "chart/charts/ChartTypes.h"
+#include "chart/module/ChartMemory.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plotwell {
+
+namespace {
+
+// The stored pen of a part, or null.
+ChartPen* PenOfPart(ChartRecord& chart, int16_t kind, int32_t index)
+{
+    const bool axis = index >= 0 && index <= 1;
+    switch (kind) {
+    case kPartPlot: return &chart.plotPen;
+    case kPartLegend: return &chart.legend.framePen;
+    case kPartAxisLine: return axis ? &chart.axisLines[index].pen : nullptr;
+    case kPartMajorGrid: return axis ? &chart.gridLines[index].major.pen : nullptr;
+    case kPartMinorGrid: return axis ? &chart.gridLines[index].minor.pen : nullptr;
+    default: return nullptr;
+    }
+}
+
+ChartFill* FillOfPart(ChartRecord& chart, int16_t kind)
+{
+    switch (kind) {
+    case kPartPlot: return &chart.plotFill;
+    case kPartLegend: return &chart.legend.background;
+    default: return nullptr;
+    }
+}
+
+ChartTextStyle* TextOfPart(ChartRecord& chart, int16_t kind, int32_t index)
+{
+    const bool axis = index >= 0 && index <= 1;
+    switch (kind) {
+    case kPartLegend: return &chart.legend.text;
+    case kPartTickLabels: return axis ? &chart.axisLabels[index].text : nullptr;
+    case kPartAxisTitle: return axis ? &chart.axisTitles[index].style : nullptr;
+    default: return nullptr;
+    }
+}
+
+// The changes of a request applied to a fill; true when it changed.
+bool ApplyFillChanges(ChartFill& fill, const ChartFill& given, uint16_t changes)
+{
+    const ChartFill before = fill;
+    if ((changes & kChangePattern) != 0) {
+        fill.kind = given.kind;
+        std::memcpy(fill.pattern, given.pattern, sizeof fill.pattern);
+    }
+    if ((changes & kChangeShade) != 0) {
+        fill.kind = kFillColor;
+        fill.shade = given.shade;
+    }
+    if ((changes & kChangeColor) != 0)
+        fill.color = given.color;
+    return std::memcmp(&before.pattern, &fill.pattern, sizeof fill.pattern) != 0 || before.kind != fill.kind
+        || before.shade != fill.shade || before.color != fill.color;
+}
+
+bool ApplyTextChanges(ChartTextStyle& style, const ChartTextStyle& given, uint16_t changes)
+{
+    const ChartTextStyle before = style;
+    if ((changes & kChangePattern) != 0)
+        style.font = given.font;
+    if ((changes & kChangeShade) != 0)
+        style.face = given.face;
+    if ((changes & kChangeColor) != 0)
+        style.size = given.size;
+    if ((changes & kChangeWidth) != 0)
+        style.color = given.color;
+    return before.font != style.font || before.face != style.face || before.size != style.size
+        || before.color != style.color;
+}
+
+int16_t PenMessage(ChartRecord& chart, bool set, PartAttributeMessage& m, int32_t* result)
+{
+    ChartPen stored;
+    const bool series = m.kind == kPartSeries;
+    ChartPen* pen = series ? nullptr : PenOfPart(chart, m.kind, m.index);
+    if (series) {
+        if (m.index < 1 || m.index > 32767 || !GetPenEntry(chart.seriesPens, int16_t(m.index), &stored))
+            return kChartErrUnsupported;
+        pen = &stored;
+    }
+    if (pen == nullptr)
+        return kChartErrUnsupported;
+    if (!set) {
+        m.pen = *pen;
+        return 0;
+    }
+    bool changed = ApplyFillChanges(pen->fill, m.pen.fill, m.changes);
+    if ((m.changes & kChangeWidth) != 0 && pen->width != m.pen.width) {
+        pen->width = m.pen.width;
+        changed = true;
+    }
+    if (series && changed)
+        SetPenEntry(chart.seriesPens, int16_t(m.index), stored);
+    if (result != nullptr)
+        *result = changed ? 1 : 0;
+    return 0;
+}
+
+int16_t FillMessage(ChartRecord& chart, bool set, PartAttributeMessage& m, int32_t* result)
+{
+    ChartFill stored;
+    Handle table = m.kind == kPartSeries ? chart.seriesFills : m.kind == kPartValueLabels ? chart.valueLabelFills
+                                                                                           : nullptr;
+    ChartFill* fill = table != nullptr ? nullptr : FillOfPart(chart, m.kind);
+    if (table != nullptr) {
+        if (m.index < 1 || m.index > 32767 || !GetFillEntry(table, int16_t(m.index), &stored))
+            return kChartErrUnsupported;
+        fill = &stored;
+    }
+    if (fill == nullptr)
+        return kChartErrUnsupported;
+    if (!set) {
+        m.fill = *fill;
+        return 0;
+    }
+    const bool changed = ApplyFillChanges(*fill, m.fill, m.changes);
+    if (table != nullptr && changed)
+        SetFillEntry(table, int16_t(m.index), stored);
+    if (table == chart.seriesFills && changed)
+        CopyFillsToLegendEntries(chart);
+    if (result != nullptr)
+        *result = changed ? 1 : 0;
+    return 0;
+}
+
+int16_t TextMessage(ChartRecord& chart, bool set, PartAttributeMessage& m, int32_t* result)
+{
+    ChartTextStyle stored;
+    const bool labels = m.kind == kPartValueLabels;
+    ChartTextStyle* style = labels ? nullptr : TextOfPart(chart, m.kind, m.index);
+    if (labels) {
+        if (m.index < 1 || m.index > 32767 || !GetTextStyleEntry(chart.valueLabelStyles, int16_t(m.index), &stored))
+            return kChartErrUnsupported;
+        style = &stored;
+    }
+    if (style == nullptr)
+        return kChartErrUnsupported;
+    if (!set) {
+        m.text = *style;
+        return 0;
+    }
+    const bool changed = ApplyTextChanges(*style, m.text, m.changes);
+    if (labels && changed)
+        SetTextStyleEntry(chart.valueLabelStyles, int16_t(m.index), stored);
+    if (result != nullptr)
+        *result = changed ? 1 : 0;
+    return 0;
+}
+
+void HandleText(Handle text, unsigned char* out, int32_t maximum)
+{
+    out[0] = 0;
+    if (text == nullptr)
+        return;
+    const int32_t length = std::min<int32_t>(TbGetHandleSize(text), maximum);
+    out[0] = uint8_t(length);
+    std::memcpy(out + 1, *text, size_t(length));
+}
+
+OSErr ReplaceText(Handle& text, const unsigned char* given)
+{
+    Handle copy = ChartNewHandle(given[0]);
+    if (copy == nullptr)
+        return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
+    std::memcpy(*copy, given + 1, given[0]);
+    ChartDisposeHandle(text);
+    text = copy;
+    return 0;
+}
+
+} // namespace
+
+bool IsCommonPartMessage(int16_t message)
+{
+    return (message >= kChartMsgGetPartPen && message <= kChartMsgSetPartFont) || message == kChartMsgSelectedPart
+        || (message >= kChartMsgGetOffsets && message <= kChartMsgSetValueLabels)
+        || message == kChartMsgGetLabelFormats || message == kChartMsgSetLabelFormats;
+}
+
+int16_t CommonPartMessage(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
+{
+    if (chart == nullptr || parameter == 0 || ChartOf(chart)->twoDimensional == 0)
+        return kChartErrUnsupported;
+    ChartRecord& record = *ChartOf(chart);
+    if (message >= kChartMsgGetPartPen && message <= kChartMsgSetPartFont) {
+        auto& m = *reinterpret_cast<PartAttributeMessage*>(parameter);
+        const bool set = (message & 1) == 0;
+        if (message <= kChartMsgSetPartPen)
+            return PenMessage(record, set, m, result);
+        if (message <= kChartMsgSetPartFill)
+            return FillMessage(record, set, m, result);
+        return TextMessage(record, set, m, result);
+    }
+    if (message == kChartMsgSelectedPart) {
+        auto& m = *reinterpret_cast<PartAttributeMessage*>(parameter);
+        m.kind = record.selectedKind;
+        m.index = record.selectedIndex;
+        return 0;
+    }
+    auto& s = *reinterpret_cast<ChartSettingsMessage*>(parameter);
+    switch (message) {
+    case kChartMsgGetOffsets:
+        s.values[0] = record.depthH;
+        s.values[1] = record.depthV;
+        return 0;
+    case kChartMsgSetOffsets:
+        if (s.values[0] >= -100 && s.values[0] <= 100)
+            record.depthH = s.values[0];
+        if (s.values[1] >= -100 && s.values[1] <= 100)
+            record.depthV = s.values[1];
+        return 0;
+    case kChartMsgGetValueLabels:
+        s.values[0] = record.valueLabels.position;
+        s.values[1] = int16_t(record.valueLabels.content + 1);
+        s.values[2] = record.valueLabels.layout;
+        HandleText(record.valueLabels.format.format, s.text, 255);
+        return 0;
+    case kChartMsgSetValueLabels:
+        if (s.values[0] >= 0 && s.values[0] <= 10)
+            record.valueLabels.position = uint8_t(s.values[0]);
+        if (s.values[1] >= 1 && s.values[1] <= 5)
+            record.valueLabels.content = uint8_t(s.values[1] - 1);
+        if (s.values[2] >= 0 && s.values[2] <= 3)
+            record.valueLabels.layout = uint8_t(s.values[2]);
+        return s.hasText ? ReplaceText(record.valueLabels.format.format, s.text) : OSErr(0);
+    case kChartMsgGetLabelFormats: {
+        s.values[0] = record.dataLabels.flags;
+        s.values[1] = record.dataLabels.options[0];
+        s.values[2] = record.dataLabels.options[1];
+        s.values[3] = record.dataLabels.valueMode;
+        HandleText(record.dataLabels.valueFormat.format, s.text, 255);
+        HandleText(record.dataLabels.xFormat.format, s.second, 255);
+        const uint8_t length = std::min<uint8_t>(record.dataLabels.extra[0], 15);
+        s.shortText[0] = length;
+        std::memcpy(s.shortText + 1, record.dataLabels.extra + 1, length);
+        return 0;
+    }
+    case kChartMsgSetLabelFormats: {
+        record.dataLabels.flags = uint8_t(s.values[0]);
+        record.dataLabels.options[0] = uint8_t(s.values[1]);
+        record.dataLabels.options[1] = uint8_t(s.values[2]);
+        record.dataLabels.valueMode = uint8_t(s.values[3]);
+        OSErr err = s.hasText ? ReplaceText(record.dataLabels.valueFormat.format, s.text) : OSErr(0);
+        if (err == 0 && s.hasSecond)
+            err = ReplaceText(record.dataLabels.xFormat.format, s.second);
+        const uint8_t length = std::min<uint8_t>(s.shortText[0], 15);
+        record.dataLabels.extra[0] = length;
+        std::memcpy(record.dataLabels.extra + 1, s.shortText + 1, length);
+        return err;
+    }
+    default: return kChartErrUnsupported;
+    }
+}
+
+} // namespace plotwell

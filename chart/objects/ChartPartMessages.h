@@ -1,0 +1,69 @@
+// The part messages every two-dimensional chart type answers the same way
+// from the chart record: the pen, fill and text style of a part (read and
+// changed), the selected part, the depth offsets, the value-label settings
+// and the data-label formats. A type procedure hands these messages here.
+// Layer: chart.
+#pragma once
+
+#include "chart/charts/ChartAttributes.h"
+
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+
+namespace plotwell {
+
+struct ChartArea;
+
+constexpr int16_t kChartMsgGetOptions = 8;
+constexpr int16_t kChartMsgSetOptions = 9;
+constexpr int16_t kChartMsgGetPartPen = 17;
+constexpr int16_t kChartMsgSetPartPen = 18;
+constexpr int16_t kChartMsgGetPartFill = 19;
+constexpr int16_t kChartMsgSetPartFill = 20;
+constexpr int16_t kChartMsgGetPartFont = 21;
+constexpr int16_t kChartMsgSetPartFont = 22;
+constexpr int16_t kChartMsgSelectedPart = 26;
+constexpr int16_t kChartMsgGetOffsets = 30;
+constexpr int16_t kChartMsgSetOffsets = 31;
+constexpr int16_t kChartMsgGetValueLabels = 32;
+constexpr int16_t kChartMsgSetValueLabels = 33;
+constexpr int16_t kChartMsgGetLabelFormats = 36;
+constexpr int16_t kChartMsgSetLabelFormats = 37;
+
+// Change bits of a part's pen, fill or text style.
+constexpr uint16_t kChangePattern = 1;   // pen and fill: the pattern; text: the font
+constexpr uint16_t kChangeShade = 2;     // pen and fill: the shade; text: the style
+constexpr uint16_t kChangeColor = 4;     // pen and fill: the colour; text: the size
+constexpr uint16_t kChangeWidth = 8;     // pen: the width; text: the colour
+
+// The parameter of messages 17 to 22 and 26 (the part's attributes in and
+// out); messages that change something answer 1 in the result when they did.
+struct PartAttributeMessage {
+    int16_t kind = 0;
+    int32_t index = 0;
+    uint16_t changes = 0;
+    ChartPen pen;
+    ChartFill fill;
+    ChartTextStyle text;
+};
+
+// The parameter of messages 30 to 33 and 36, 37.
+struct ChartSettingsMessage {
+    int16_t values[4] = {};
+    unsigned char text[256] = {};
+    unsigned char second[256] = {};
+    unsigned char shortText[16] = {};
+    bool hasText = false;
+    bool hasSecond = false;
+};
+
+// Messages 8 and 9 carry a Handle variable and an options list: a 16-bit
+// count n, then n 16-bit options.
+// Answers the message for a two-dimensional chart; 55 for another message
+// or a part the chart does not have.
+[[nodiscard]] int16_t CommonPartMessage(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result,
+    Handle chart);
+bool IsCommonPartMessage(int16_t message);
+
+} // namespace plotwell
