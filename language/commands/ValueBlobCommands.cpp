@@ -1,4 +1,4 @@
-// Variables and lists in BLOBs, variables documents, and Base64.
+// Variables and lists in BLOBs, and variables documents.
 #include "language/commands/ValueBlobCommands.h"
 
 #include "language/commands/BlobCommands.h"
@@ -349,53 +349,12 @@ void CmdReadVariablesDocument(CommandFrame* frame)
         SetOKStatus(0);
 }
 
-// --- 895, 896 ---
-
-// The bytes of argument 1: a BLOB, or a text variable's characters.
-bool Base64Source(const CommandFrame* frame, std::vector<uint8_t>* bytes)
-{
-    if (LoadBlob(frame, 1, bytes))
-        return true;
-    if (LastLanguageError != 0)
-        return false;
-    if (GetVarArg(frame, 1) == nullptr)
-        return false;
-    bool text = false;
-    if (LastLanguageError == 0) {
-        const ValueCell* cell = VariableValueCell();
-        if (CellType(cell) == kCellText || CellType(cell) == kCellFixedString) {
-            const std::string characters = CellText(cell);
-            bytes->assign(characters.begin(), characters.end());
-            text = true;
-        }
-        ReleaseVariableValue(false);
-    } else {
-        ResetCell(VariableValueCell());
-    }
-    return text;
-}
-
-void CmdEncodeBase64(CommandFrame* frame)
-{
-    std::vector<uint8_t> bytes;
-    if (!Base64Source(frame, &bytes))
-        return;
-    const std::string encoded = EncodeBase64(bytes.data(), bytes.size());
-    (void)StoreBlob(frame, 1, BlobBytes(encoded.begin(), encoded.end()));   // a failure is reported as it happens
-}
-
-void CmdDecodeBase64(CommandFrame* frame)
-{
-    std::vector<uint8_t> bytes;
-    if (!Base64Source(frame, &bytes))
-        return;
-    std::vector<uint8_t> decoded;
-    if (!DecodeBase64(bytes.data(), bytes.size(), &decoded))
-        return;   // not Base64: the argument stays as it was
-    (void)StoreBlob(frame, 1, decoded);   // a failure is reported as it happens
-}
-
 } // namespace
+
+std::string TextCellCharacters(const ValueCell* cell)
+{
+    return CellText(cell);
+}
 
 void RegisterValueBlobCommands()
 {
@@ -409,8 +368,6 @@ void RegisterValueBlobCommands()
         {kCommandBlobToVariable, CmdBlobToVariable},
         {kCommandListToBlob, CmdListToBlob},
         {kCommandBlobToList, CmdBlobToList},
-        {kCommandEncodeBase64, CmdEncodeBase64},
-        {kCommandDecodeBase64, CmdDecodeBase64},
     };
     for (const auto& entry : kHandlers)
         RegisterCommand(entry.command, entry.handler);

@@ -1,7 +1,8 @@
 // Whole values in bytes: a variable written into a BLOB as a tagged typed
 // value record and read back (in either byte order), a hierarchical list
 // written into a BLOB and rebuilt from it, variables saved to and loaded
-// from a variables document, and BLOBs encoded in and decoded from Base64.
+// from a variables document. The Base64 commands' numbers are here; the
+// XML code registers them (language/xml/XmlSoapCommands).
 //
 // The BLOB and document bytes are outside input: every reader checks each
 // count and length against the bytes that remain before it takes them, and
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct CommandFrame;
 
@@ -26,5 +28,10 @@ constexpr int16_t kCommandDecodeBase64 = 896;
 constexpr int16_t kMessageVariablesCreate = 28;
 constexpr int16_t kMessageVariablesWrite = 29;
 constexpr int16_t kMessageVariablesRead = 30;
+
+struct ValueCell;
+
+// The characters of a text or fixed-string cell, as they are stored.
+std::string TextCellCharacters(const ValueCell* cell);
 
 void RegisterValueBlobCommands();

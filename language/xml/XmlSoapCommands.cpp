@@ -4,14 +4,22 @@
 #include "language/xml/XmlCommandText.h"
 #include "language/xml/XmlProcessObjects.h"
 
+#include "xml/soap/HttpClient.h"
 #include "xml/soap/SoapMessageReader.h"
 
+#include "language/commands/BlobCommands.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
+#include "language/commands/ValueBlobCommands.h"
+#include "language/commands/VariableArguments.h"
+
+#include "language/runtime/LanguageErrors.h"
 
 #include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
 
+#include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -146,6 +154,56 @@ void SetWebServiceOption(CommandFrame* frame)
     }
 }
 
+// --- the Base64 commands, through the SOAP layer's encoder ---
+
+// The bytes of argument 1: a BLOB, or a text variable's characters; false
+// (the command does nothing) for anything else.
+bool Base64Source(const CommandFrame* frame, std::string* bytes)
+{
+    BlobBytes blob;
+    if (LoadBlob(frame, 1, &blob)) {
+        bytes->assign(blob.begin(), blob.end());
+        return true;
+    }
+    if (LastLanguageError != 0 || GetVarArg(frame, 1) == nullptr)
+        return false;
+    bool text = false;
+    if (LastLanguageError == 0) {
+        const ValueCell* cell = VariableValueCell();
+        if (CellType(cell) == kCellText || CellType(cell) == kCellFixedString) {
+            *bytes = TextCellCharacters(cell);
+            text = true;
+        }
+        ReleaseVariableValue(false);
+    } else {
+        ResetCell(VariableValueCell());
+    }
+    return text;
+}
+
+// The library's lines, a line feed after every 60 characters and none after
+// the last, stored back into the argument as a BLOB.
+void EncodeBase64Command(CommandFrame* frame)
+{
+    std::string bytes;
+    if (!Base64Source(frame, &bytes))
+        return;
+    const std::string encoded = Base64EncodeLines(bytes);
+    (void)StoreBlob(frame, 1, BlobBytes(encoded.begin(), encoded.end()));   // a failure is reported as it happens
+}
+
+// A text that is not Base64 leaves the argument as it was.
+void DecodeBase64Command(CommandFrame* frame)
+{
+    std::string bytes;
+    if (!Base64Source(frame, &bytes))
+        return;
+    std::string decoded;
+    if (!Base64Decode(bytes, &decoded))
+        return;
+    (void)StoreBlob(frame, 1, BlobBytes(decoded.begin(), decoded.end()));   // a failure is reported as it happens
+}
+
 } // namespace
 
 void SetProcessSoapRequest(SOAP_Handlers* request, const std::string& method, const std::string& action)
@@ -169,4 +227,6 @@ void RegisterXmlSoapCommands()
     RegisterCommand(kCommandGetSoapRequestInfo, &GetSoapRequestInfo);
     RegisterCommand(kCommandSetWebServiceAuthentication, &SetWebServiceAuthentication);
     RegisterCommand(kCommandSetWebServiceOption, &SetWebServiceOption);
+    RegisterCommand(kCommandEncodeBase64, &EncodeBase64Command);
+    RegisterCommand(kCommandDecodeBase64, &DecodeBase64Command);
 }

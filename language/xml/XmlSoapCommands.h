@@ -2,7 +2,8 @@
 // the service, read its results and the call's information, set the
 // credentials and options of the next call (SoapClient.h); and the
 // commands on the SOAP request a process answers for the web server: send
-// a fault, ask whether one is being answered, read its information. One
+// a fault, ask whether one is being answered, read its information; and
+// the Base64 commands on BLOBs, through the SOAP layer's encoder. One
 // thread.
 #pragma once
 

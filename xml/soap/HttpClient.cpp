@@ -542,7 +542,7 @@ bool IsBypassed(const std::string& host, const std::vector<std::string>& list)
 
 // --- Base64 ---
 
-std::string Base64Encode(const std::string& bytes)
+std::string Base64EncodeLines(const std::string& bytes)
 {
     if (bytes.empty() || !XmlLibraryInitialize())
         return std::string();
@@ -553,6 +553,16 @@ std::string Base64Encode(const std::string& bytes)
         return std::string();
     std::string out(reinterpret_cast<const char*>(encoded), length);
     xercesc::XMLPlatformUtils::fgMemoryManager->deallocate(encoded);
+    if (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+std::string Base64Encode(const std::string& bytes)
+{
+    // A header's value cannot hold the library's line feeds: a long user
+    // name and password would end the header inside its value.
+    std::string out = Base64EncodeLines(bytes);
     out.erase(std::remove(out.begin(), out.end(), '\n'), out.end());
     return out;
 }

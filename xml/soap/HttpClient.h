@@ -132,7 +132,11 @@ void ReadSystemProxySettings();
 bool IsBypassed(const std::string& host, const std::vector<std::string>& list);
 
 // --- Base64 ---
+// One line, for a header or a SOAP value: the library's line feeds taken out.
 std::string Base64Encode(const std::string& bytes);
+// The library's own lines (a line feed after every 60 characters) without
+// the one after the last: what the language's encode command stores.
+std::string Base64EncodeLines(const std::string& bytes);
 // False for a text that is not Base64; leading tabs and line ends skipped.
 bool Base64Decode(const std::string& text, std::string* bytes);
 

@@ -272,8 +272,9 @@ TEST_F(XmlDocumentsTableTest, DomSaxAndXsltOnStoredDocumentsAgreeWithXmllintAndX
 }
 
 // The Base64 commands on a BLOB variable and a BLOB field: the encoding
-// is base64's, on one line without a line end; base64's own text, in lines
-// of 76 characters, decodes to the bytes; a text that is no Base64 stays.
+// is base64's in lines of 60 characters, without the line end after the
+// last; base64's own text, in lines of 76, decodes to the bytes; a text
+// that is no Base64 stays.
 TEST_F(XmlDocumentsTableTest, Base64EncodingAndDecodingAgreeWithBase64)
 {
     const std::string dir = fFolder + "/tmp/";
@@ -283,7 +284,7 @@ TEST_F(XmlDocumentsTableTest, Base64EncodingAndDecodingAgreeWithBase64)
         bytes += char((i * 7919 + i / 256) & 0xFF);
     std::ofstream(dir + "kq-binary.bin", std::ios::binary) << bytes;
     (void)RunShell("base64 '" + dir + "kq-binary.bin' > '" + dir + "kq-peer.b64'");
-    std::string peer = RunShell("base64 -w 0 '" + dir + "kq-binary.bin'; echo");
+    std::string peer = RunShell("base64 -w 60 '" + dir + "kq-binary.bin'");
     ASSERT_EQ(peer.back(), '\n');
     peer.pop_back();
 
