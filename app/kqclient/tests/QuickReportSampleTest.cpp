@@ -113,6 +113,48 @@ method "Report check"
     Delete report area($breaks)
 end method
 
+method "Report chunks"
+    Select all records([Customers])
+    Selection to arrays([Customers]Name;aChunkNames)
+    $made:=0
+    While($made<300)
+        For($k;1;Array size(aChunkNames))
+            Prepare new record([Orders])
+            [Orders]Customer:=aChunkNames{$k}
+            [Orders]Total:=$made+0.25
+            Save record([Orders])
+            $made:=$made+1
+        End for
+    End while
+    Select all records([Orders])
+    $area:=New report area
+    Set report table($area;3)
+    Insert report column($area;1;"[Orders]Customer")
+    Insert report column($area;2;"[Orders]Total")
+    Insert report column($area;3;"[Orders]Total")
+    Longint array(aRptSorts;1)
+    aRptSorts{1}:=1
+    Set report sorts($area;aRptSorts)
+    Set report cell value($area;1;1;"Customer")
+    Set report cell value($area;2;1;"Sum")
+    Set report column info($area;3;"Average";"[Orders]Total";False;-1;False;"")
+    Set report cell value($area;1;3;"Total #")
+    Set report cell value($area;1;-3;"All")
+    Set report cell value($area;2;3;1)
+    Set report cell value($area;3;3;2)
+    Set report cell value($area;2;-3;1)
+    Set report cell value($area;3;-3;2)
+    Set report destination($area;2;Temporary folder+"orders-chunked.txt")
+    Run report($area)
+    $chunked:=OK
+    Insert report column($area;4;"[Orders]Total*1")
+    Set report column info($area;4;"Formula";"[Orders]Total*1";True;-1;False;"")
+    Set report destination($area;2;Temporary folder+"orders-loaded.txt")
+    Run report($area)
+    Show alert("Chunks: "+Value to text($chunked)+" "+Value to text(OK)+" "+Value to text(Records in selection([Orders])))
+    Delete report area($area)
+end method
+
 method "Report print"
     Select all records([Orders])
     $print:=New report area
@@ -171,6 +213,7 @@ end method
 
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
 user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report print"
+user Cia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report chunks"
 user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report cross"
 )";
 
@@ -387,6 +430,25 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerTotalAsSQLiteGroupsThem)
     CheckOrdersByCustomer(rows, Slurp(path));
     // The document that went through the BLOB writes the same report.
     EXPECT_EQ(Slurp(fFolder + "/tmp/orders-again.txt"), Slurp(path));
+}
+
+// More orders than a few chunks of records hold, the first smaller than
+// the others: the report whose columns are all the table's fields reads
+// them a chunk at a time, and gives the totals SQLite gives and the same
+// file as the run that loads each record (a hidden formula column asks
+// for the record itself).
+TEST_F(QuickReportSampleTest, ManyOrdersReadInChunksAsEachRecordLoaded)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Cia", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    const size_t at = output.find("kqclient: alert: Chunks: 1 1 ");
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_GT(std::atoi(output.c_str() + at + 29), 300) << output;
+    const std::string path = fFolder + "/tmp/orders-chunked.txt";
+    CheckOrdersByCustomer(CsvRows(path), Slurp(path));
+    EXPECT_EQ(Slurp(fFolder + "/tmp/orders-loaded.txt"), Slurp(path));
 }
 
 // The same report into an HTML page from the built-in template: the page
