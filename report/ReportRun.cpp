@@ -14,6 +14,7 @@
 #include "report/CQR_CrossData.h"
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Output.h"
+#include "report/CQR_Printer_Output.h"
 #include "report/CReportPainter.h"
 #include "report/ReportChunkedValues.h"
 #include "report/ReportText.h"
@@ -177,6 +178,21 @@ bool CQR_Document::Run()
     }
     ReportRun run(*this);
     return run.Start();
+}
+
+bool CQR_Document::Preview()
+{
+    if (fRunning || !fOutput || fOutput->GetKind() != kOutputPrinter)
+        return false;
+    const bool dialog = fShowPrintDialog;
+    fShowPrintDialog = false;
+    // The output stays alive beside the preview and comes back after it.
+    std::unique_ptr<CQR_Output> kept = std::move(fOutput);
+    fOutput = std::make_unique<CQR_PrinterPreviewOutput>(this, kept.get());
+    const bool ran = Run();
+    fShowPrintDialog = dialog;
+    fOutput = std::move(kept);
+    return ran;
 }
 
 void ReportRun::ResetWidths()

@@ -155,6 +155,22 @@ method "Report chunks"
     Delete report area($area)
 end method
 
+method "Report stored"
+    Select all records([Orders])
+    $area:=New report area
+    Set report table($area;3)
+    Insert report column($area;1;"[Orders]Customer")
+    Insert report column($area;2;"[Orders]Total")
+    Set report destination($area;1;"")
+    Report to BLOB($area;$blob)
+    Delete report area($area)
+    BLOB to document(Temporary folder+"stored.kqr";$blob)
+    Quick report([Orders];Temporary folder+"stored.kqr";False;False;False;*)
+    $starred:=OK
+    Quick report([Orders];Temporary folder+"stored.kqr")
+    Show alert("Stored: "+Value to text($starred)+" "+Value to text(OK))
+end method
+
 method "Report print"
     Select all records([Orders])
     $print:=New report area
@@ -214,6 +230,7 @@ end method
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
 user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report print"
 user Cia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report chunks"
+user Sia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report stored"
 user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report cross"
 )";
 
@@ -491,6 +508,33 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerIntoHtmlPages)
         EXPECT_EQ(custom[r], (std::vector<std::string>{"*" + row[1], row[0], row[2]})) << r;
     }
     EXPECT_EQ(Slurp(customPath).find("none"), std::string::npos);
+}
+
+// A stored report whose output is the printer, asked for with "*": the
+// quick report command runs it without the print dialog, onto the printer
+// (one PDF in the spool, holding the orders' customers); without "*" the
+// print dialog is asked for, and refused where no one answers it.
+TEST_F(QuickReportSampleTest, AStoredReportRunsWithoutItsPrintDialogWhenStarred)
+{
+    const std::string spool = fFolder + "/spool";
+    std::filesystem::create_directories(spool);
+    int32_t status = -1;
+    const std::string output = RunClient("Sia", "alice-pw", &status, {"KQ_PRINT_SPOOL=" + spool});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Stored: 1 0\n"), std::string::npos) << output;
+    const size_t dialog = output.find("dialog shown: PrintJob");
+    ASSERT_NE(dialog, std::string::npos) << output;
+    EXPECT_EQ(output.find("dialog shown: PrintJob", dialog + 1), std::string::npos) << output;
+    std::vector<std::string> printed;
+    for (const auto& entry : std::filesystem::directory_iterator(spool))
+        if (entry.path().extension() == ".pdf")
+            printed.push_back(entry.path().string());
+    ASSERT_EQ(printed.size(), 1u) << output;
+    const std::string text = ShellOutput("pdftotext -layout '" + printed[0] + "' -");
+    Group all;
+    for (const auto& [name, group] : StoreGroups(&all))
+        EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
 }
 
 // The same report printed without the print dialog onto the printing
