@@ -171,6 +171,41 @@ method "Report stored"
     Show alert("Stored: "+Value to text($starred)+" "+Value to text(OK))
 end method
 
+method "Catch report format error"
+    vReportError:=ERROR
+end method
+
+method "Report formats"
+    $area:=New report area
+    Set report table($area;3)
+    Insert report column($area;1;"[Orders]Customer")
+    Insert report column($area;2;"[Orders]Total")
+    Set report text property($area;1;1;3;1)
+    Set report text property($area;2;2;6;0xFF0000)
+    Set report text property($area;2;2;7;3)
+    Set report text property($area;1;-4;2;14)
+    Set report borders($area;2;2;15;2;0x00FF00)
+    Report to BLOB($area;$blob)
+    $copy:=New report area
+    BLOB to report($copy;$blob)
+    Get report borders($copy;2;2;4;$line;$colour)
+    Get report borders($copy;2;2;16;$inner)
+    Show alert("Formats: "+Value to text(Report text property($copy;1;1;3))+" "+Value to text(Report text property($copy;1;1;4))+" "+Value to text(Report text property($copy;2;2;6))+" "+Value to text(Report text property($copy;2;2;7))+" "+Value to text(Report text property($copy;1;-4;2))+" "+Value to text($line)+" "+Value to text($colour)+" "+Value to text($inner)+" "+Value to text(Report window($copy)))
+    Install error handler("Catch report format error")
+    vReportError:=0
+    Set report text property($area;2;2;7;5)
+    $alignment:=vReportError
+    vReportError:=0
+    Set report borders($area;2;2;64;1)
+    $set:=vReportError
+    vReportError:=0
+    $none:=Report text property($area;3;1;2)
+    Show alert("Format errors: "+Value to text($alignment)+" "+Value to text(Report text property($area;2;2;7))+" "+Value to text($set)+" "+Value to text(vReportError)+" "+Value to text($none))
+    Install error handler("")
+    Delete report area($copy)
+    Delete report area($area)
+end method
+
 method "Report print"
     Select all records([Orders])
     $print:=New report area
@@ -231,6 +266,7 @@ user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
 user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report print"
 user Cia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report chunks"
 user Sia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report stored"
+user Fia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report formats"
 user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report cross"
 )";
 
@@ -508,6 +544,20 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerIntoHtmlPages)
         EXPECT_EQ(custom[r], (std::vector<std::string>{"*" + row[1], row[0], row[2]})) << r;
     }
     EXPECT_EQ(Slurp(customPath).find("none"), std::string::npos);
+}
+
+// A cell's text properties and borders set by a method read back, through
+// the document's bytes, as set (colours as 0x00RRGGBB); the header's font
+// by row -4; a method's area has no window. An alignment out of range is
+// refused with 9855 and leaves alignment 0; a border set out of range
+// 9854; a column out of range 9852 (the failed call answers nothing).
+TEST_F(QuickReportSampleTest, CellFormatsSetByAMethodReadBack)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Fia", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Formats: 1 0 16711680 3 14 2 65280 1 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Format errors: 9855 0 9854 9852 0\n"), std::string::npos) << output;
 }
 
 // A stored report whose output is the printer, asked for with "*": the
