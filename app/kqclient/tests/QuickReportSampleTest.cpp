@@ -489,7 +489,8 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerTotalAsSQLiteGroupsThem)
 // the others: the report whose columns are all the table's fields reads
 // them a chunk at a time, and gives the totals SQLite gives and the same
 // file as the run that loads each record (a hidden formula column asks
-// for the record itself).
+// for the record itself); LibreOffice Calc reads the file to the same
+// cells.
 TEST_F(QuickReportSampleTest, ManyOrdersReadInChunksAsEachRecordLoaded)
 {
     int32_t status = -1;
@@ -500,8 +501,32 @@ TEST_F(QuickReportSampleTest, ManyOrdersReadInChunksAsEachRecordLoaded)
     ASSERT_NE(at, std::string::npos) << output;
     EXPECT_GT(std::atoi(output.c_str() + at + 29), 300) << output;
     const std::string path = fFolder + "/tmp/orders-chunked.txt";
-    CheckOrdersByCustomer(CsvRows(path), Slurp(path));
+    const std::vector<std::vector<std::string>> rows = CsvRows(path);
+    CheckOrdersByCustomer(rows, Slurp(path));
     EXPECT_EQ(Slurp(fFolder + "/tmp/orders-loaded.txt"), Slurp(path));
+    // LibreOffice Calc opens the file (tab-separated, Windows characters)
+    // to the same cells.
+    ASSERT_EQ(Shell("cd '" + fFolder + "' && soffice -env:UserInstallation=file://" + fFolder
+                  + "/profile --headless --infilter='Text - txt - csv (StarCalc)':9,34,1 --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '"
+                  + fFolder + "/calc' '" + path + "' > /dev/null 2>&1"),
+        0);
+    const std::vector<std::vector<std::string>> calc = PythonRows(fFolder + "/calc/orders-chunked.csv",
+        "import csv,sys\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "    for row in csv.reader(f):\n"
+        "        print('\\x1f'.join(row))\n");
+    ASSERT_EQ(calc.size(), rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        ASSERT_EQ(calc[r].size(), rows[r].size()) << r;
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            char* end = nullptr;
+            const double number = std::strtod(rows[r][c].c_str(), &end);
+            if (!rows[r][c].empty() && end != nullptr && *end == 0)
+                EXPECT_NEAR(std::strtod(calc[r][c].c_str(), nullptr), number, 0.005) << r << " " << c;
+            else
+                EXPECT_EQ(calc[r][c], rows[r][c]) << r << " " << c;
+        }
+    }
 }
 
 // The same report into an HTML page from the built-in template: the page
