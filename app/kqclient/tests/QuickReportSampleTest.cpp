@@ -2,8 +2,8 @@
 // kqserver serving the sample's orders: an offscreen report area over
 // [Orders], sorted by customer with a break per customer, the total summed
 // in one column and averaged in another, run into a text file (read back
-// by Python's csv module), into HTML pages (lxml and xmllint), and onto the
-// printer (a PDF checked by qpdf and pdftotext); and a cross table of the
+// by Python's csv module and LibreOffice Calc), into HTML pages (lxml,
+// xmllint and a screenshot by headless Chromium), and onto the printer (a PDF checked by qpdf and pdftotext); and a cross table of the
 // customers by city. Every subtotal, the count of detail lines of each
 // customer, the grand total and every cross-table cell equal what SQLite's
 // GROUP BY gives over the server's store. The documents go into BLOBs and
@@ -560,6 +560,18 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerIntoHtmlPages)
     CheckOrdersByCustomer(rows, page);
     // Cell for cell the text file's report.
     EXPECT_EQ(rows, CsvRows(fFolder + "/tmp/orders-report.txt"));
+    // Headless Chromium renders the page: its screenshot is kept in the
+    // tests' output folder, a picture with the table's text in it (a
+    // blank page of that size takes a few kilobytes).
+    const std::string shot = std::string(KQ_TEST_OUTPUT_DIR) + "/orders-report-chromium.png";
+    std::filesystem::remove(shot);
+    ASSERT_EQ(Shell("timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir='" + fFolder
+                  + "/chrome' --screenshot='" + shot + "' --window-size=800,1200 'file://" + path + "' > /dev/null 2>&1"),
+        0);
+    const std::string png = Slurp(shot);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_GT(png.size(), 20000u) << shot;
 
     const std::string customPath = fFolder + "/tmp/orders-custom.html";
     const std::vector<std::vector<std::string>> custom = HtmlRows(customPath, "custom");
