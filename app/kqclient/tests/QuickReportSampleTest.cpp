@@ -3,7 +3,8 @@
 // [Orders], sorted by customer with a break per customer, the total summed
 // in one column and averaged in another, run into a text file (read back
 // by Python's csv module and LibreOffice Calc), into HTML pages (lxml,
-// xmllint and a screenshot by headless Chromium), and onto the printer (a PDF checked by qpdf and pdftotext); and a cross table of the
+// xmllint and a screenshot by headless Chromium), and onto the printer
+// (a PDF checked by qpdf and pdftotext); and a cross table of the
 // customers by city. Every subtotal, the count of detail lines of each
 // customer, the grand total and every cross-table cell equal what SQLite's
 // GROUP BY gives over the server's store. The documents go into BLOBs and
