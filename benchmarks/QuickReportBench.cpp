@@ -12,6 +12,9 @@
 //     lines of text and a rule under each into a PDF surface, A4, as many
 //     lines a page as the report's pages hold. Both files must read back
 //     (pdftotext) with the grand total.
+//   BM_QuickReportFirstPage_Ours/<n>: the same printed report, the time
+//     from its start to its first page finished, which is when the
+//     preview shows it (the job stops there); no peer, the goal is 200 ms.
 // The documents and files live in memory (/dev/shm) where the system has
 // it. Figures are wall-clock time: the work is shared with the server.
 #include "app/kqclient/ImportExportWiring.h"
@@ -40,6 +43,7 @@
 #include "transport/TcpComponent.h"
 
 #include "user/PrintJobs.h"
+#include "report/ReportPrintHost.h"
 
 #include "framework/files/PseudoResManager.h"
 #include "language/runtime/LanguageErrors.h"
@@ -48,6 +52,7 @@
 #include "benchmarks/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <sqlite3.h>
@@ -542,9 +547,83 @@ void BM_QuickReportPdf_Peer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// The program's printing host, with the job stopped once its first page
+// is finished: the moment the preview shows that page.
+class FirstPageHost : public ReportPrintHost {
+public:
+    explicit FirstPageHost(ReportPrintHost& real) : fReal(real) {}
+    bool HasPrinter() override { return fReal.HasPrinter(); }
+    void OpenPrinter() override { fReal.OpenPrinter(); }
+    void ClosePrinter() override { fReal.ClosePrinter(); }
+    bool RunPrintDialog() override { return fReal.RunPrintDialog(); }
+    bool RunPageSetupDialog() override { return fReal.RunPageSetupDialog(); }
+    ReportPaper Paper() override { return fReal.Paper(); }
+    void SetJobName(const std::string& name) override { fReal.SetJobName(name); }
+    NativeDCRef OpenPage() override { return fReal.OpenPage(); }
+    void FinishPage() override
+    {
+        fReal.FinishPage();
+        if (!fFinished)
+            fFirstPage = std::chrono::steady_clock::now();
+        fFinished = true;
+    }
+    void CloseDocument() override { fReal.CloseDocument(); }
+    int16_t PrintError() override { return fReal.PrintError(); }
+    bool Cancelled() override { return fFinished || fReal.Cancelled(); }
+    int32_t LastPage() override { return fReal.LastPage(); }
+    void SetProgressPosition(int32_t position) override { fReal.SetProgressPosition(position); }
+    bool SetPreview(bool on) override { return fReal.SetPreview(on); }
+
+    void Start()
+    {
+        fFinished = false;
+        fStart = std::chrono::steady_clock::now();
+    }
+    bool Finished() const { return fFinished; }
+    double Seconds() const { return std::chrono::duration<double>(fFirstPage - fStart).count(); }
+
+private:
+    ReportPrintHost& fReal;
+    bool fFinished = false;
+    std::chrono::steady_clock::time_point fStart;
+    std::chrono::steady_clock::time_point fFirstPage;
+};
+
+// The time from the run's start to its first printed page finished (the
+// page the preview shows first), the job stopped there. No peer: the goal
+// is a fixed 200 ms.
+void BM_QuickReportFirstPage_Ours(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (!bench.error.empty()) {
+        state.SkipWithError(bench.error.c_str());
+        return;
+    }
+    Scope scope(bench);
+    const std::string path = bench.folder + "first.pdf";
+    const bench::MethodText method(ReportMethod("1;\"*\""));
+    ReportPrintHost& real = CurrentReportPrintHost();
+    FirstPageHost host(real);
+    SetReportPrintHost(&host);
+    for (auto _ : state) {
+        CurrentPrintSettings().fileName = path;
+        host.Start();
+        (void)method.Run();   // the stopped job leaves OK at 0
+        if (!host.Finished()) {
+            SetReportPrintHost(&real);
+            state.SkipWithError("the report printed no page");
+            return;
+        }
+        state.SetIterationTime(host.Seconds());
+    }
+    SetReportPrintHost(&real);
+    CurrentPrintSettings().fileName.clear();
+}
+
 BENCHMARK(BM_QuickReportText_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_QuickReportText_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_QuickReportPdf_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_QuickReportPdf_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_QuickReportFirstPage_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace quickreportbench

@@ -2,6 +2,7 @@
 // moved in one exchange with the server when every column is a plain field
 // of the table.
 #include "importexport/IE.h"
+#include "importexport/SelectionChunks.h"
 
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/StatementExecution.h"
@@ -64,43 +65,77 @@ int32_t IE::BatchSize(bool firstPass)
     return firstPass ? 50 : 200;
 }
 
+SelectionChunkLoader::SelectionChunkLoader(int16_t table, std::vector<int16_t> fields)
+    : fTable(table), fFields(std::move(fields))
+{
+}
+
+SelectionChunkLoader::~SelectionChunkLoader() = default;
+
+SelectionChunkResult SelectionChunkLoader::LoadFrom(int32_t first, int32_t count)
+{
+    fArrays.clear();
+    fFirst = first;
+    fSize = 0;
+    const int32_t n = std::min(IE::BatchSize(fFirstPass), count - first);
+    fFirstPass = false;
+    // The chunk's values of every field, in one request.
+    fList = std::make_unique<ACVCritArray>(fTable);
+    fList->SetMainTable(fTable);
+    for (int16_t field : fFields) {
+        ValueCell byField{};
+        SetCellType(&byField, kCellUndefined);
+        if (fList->AddValuePair(byField, fTable, field) < 0)
+            return SelectionChunkResult::kValuesMissing;
+    }
+    if (fList->SelectionToArrays(first, first + n - 1, /*quiet=*/false) != 0)
+        return SelectionChunkResult::kTransferFailed;
+    fArrays.resize(fFields.size());
+    for (size_t i = 0; i < fArrays.size(); ++i)
+        if (!fList->GetValue(int32_t(i), &fArrays[i])) {
+            fArrays.clear();
+            return SelectionChunkResult::kValuesMissing;
+        }
+    fSize = n;
+    return SelectionChunkResult::kDone;
+}
+
+SelectionChunkResult ForEachSelectionChunk(int16_t table, const std::vector<int16_t>& fields, int32_t count,
+    const std::function<bool(const std::vector<ValueCell>& arrays, int32_t first, int32_t n)>& take)
+{
+    SelectionChunkLoader loader(table, fields);
+    for (int32_t first = 0; first < count; first += loader.Size()) {
+        const SelectionChunkResult result = loader.LoadFrom(first, count);
+        if (result != SelectionChunkResult::kDone)
+            return result;
+        if (!take(loader.Arrays(), first, loader.Size()))
+            return SelectionChunkResult::kStopped;
+    }
+    return SelectionChunkResult::kDone;
+}
+
 bool IE::ExportChunks(int32_t count, const std::function<bool(const std::vector<std::string>&, int32_t)>& write)
 {
-    const int16_t table = fSettings.table;
-    bool firstPass = true;
-    for (int32_t first = 0; first < count;) {
-        const int32_t n = std::min(BatchSize(firstPass), count - first);
-        firstPass = false;
-        // The chunk's values of every column, in one request.
-        ACVCritArray list(table);
-        list.SetMainTable(table);
-        for (const IE_Field& c : fSettings.exportColumns) {
-            ValueCell byField{};
-            SetCellType(&byField, kCellUndefined);
-            if (list.AddValuePair(byField, table, c.field) < 0)
-                return false;
-        }
-        if (list.SelectionToArrays(first, first + n - 1, /*quiet=*/false) != 0)
-            return false;   // reported by the transfer
-        std::vector<ValueCell> arrays(fSettings.exportColumns.size());
-        for (size_t i = 0; i < arrays.size(); ++i)
-            if (!list.GetValue(int32_t(i), &arrays[i])) {
-                ReportIEProblem(kMessageExportProblem, kIEErrFileIO, "the values of a chunk of records did not come");
-                return false;
+    std::vector<int16_t> fields;
+    for (const IE_Field& c : fSettings.exportColumns)
+        fields.push_back(c.field);
+    std::vector<std::string> values(fields.size());
+    const SelectionChunkResult result = ForEachSelectionChunk(fSettings.table, fields, count,
+        [&](const std::vector<ValueCell>& arrays, int32_t first, int32_t n) {
+            for (int32_t r = 0; r < n; ++r) {
+                for (size_t i = 0; i < arrays.size(); ++i) {
+                    unsigned char text[256] = {};
+                    ValueToText(&arrays[i], r + 1, text, sizeof text, 0);
+                    values[i].assign(reinterpret_cast<const char*>(text + 1), text[0]);
+                }
+                if (!write(values, first + r))
+                    return false;
             }
-        std::vector<std::string> values(arrays.size());
-        for (int32_t r = 0; r < n; ++r) {
-            for (size_t i = 0; i < arrays.size(); ++i) {
-                unsigned char text[256] = {};
-                ValueToText(&arrays[i], r + 1, text, sizeof text, 0);
-                values[i].assign(reinterpret_cast<const char*>(text + 1), text[0]);
-            }
-            if (!write(values, first + r))
-                return false;
-        }
-        first += n;
-    }
-    return true;
+            return true;
+        });
+    if (result == SelectionChunkResult::kValuesMissing)
+        ReportIEProblem(kMessageExportProblem, kIEErrFileIO, "the values of a chunk of records did not come");
+    return result == SelectionChunkResult::kDone;
 }
 
 namespace iechunks {

@@ -190,6 +190,10 @@ public:
     bool CanRun();
     // Runs into the output; false when it could not start.
     bool Run();
+    // Runs once into the on-screen preview, the print dialog not shown,
+    // when the output is the printer; the output is kept. False when the
+    // report could not run.
+    bool Preview();
     bool IsRunning() const { return fRunning; }
     int32_t CurrentRecord() const { return fCurrentRecord; }
     int32_t RecordCount() const { return fRecordCount; }

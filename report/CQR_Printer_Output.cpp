@@ -12,6 +12,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -134,6 +135,10 @@ bool CReportPrintSession::NextPage()
     if (fPageOpen)
         host.FinishPage();
     fPageOpen = false;
+    // A job stopped at the page just finished (the preview's Stop) opens
+    // no other.
+    if (host.Cancelled())
+        return false;
     NativeDCRef page = host.OpenPage();
     if (page == nullptr || host.Cancelled() || host.PrintError() != 0) {
         if (page != nullptr)
@@ -210,6 +215,26 @@ void CQR_Printer_Output::SetPrintRecord(Handle record)
     if (fPrintRecord != nullptr && fPrintRecord != record)
         TbDisposeHandle(fPrintRecord);
     fPrintRecord = record;
+}
+
+CQR_PrinterPreviewOutput::CQR_PrinterPreviewOutput(CQR_Document* document, const CQR_Output* standsFor)
+    : CQR_Printer_Output(document, /*noPrintDialog=*/false)
+{
+    Handle kept = standsFor != nullptr ? standsFor->GetPrintRecord() : nullptr;
+    if (kept != nullptr) {
+        const int32_t size = TbGetHandleSize(kept);
+        Handle copy = TbNewHandle(size);
+        if (copy != nullptr) {
+            std::memcpy(*copy, *kept, size_t(size));
+            SetPrintRecord(copy);
+        }
+    }
+    fPreviewBefore = CurrentReportPrintHost().SetPreview(true);
+}
+
+CQR_PrinterPreviewOutput::~CQR_PrinterPreviewOutput()
+{
+    (void)CurrentReportPrintHost().SetPreview(fPreviewBefore);   // the setting it replaced comes back
 }
 
 CReportPrintSession* CQR_Printer_Output::GetPrintSession()

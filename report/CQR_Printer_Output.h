@@ -136,3 +136,16 @@ private:
     bool fSameKind = false;
     bool fNoPrintDialog;
 };
+
+// The printer output drawing into the on-screen preview: while it lives,
+// the process prints in preview mode; the print settings are a copy of
+// those of the document's output it stands in for.
+class CQR_PrinterPreviewOutput : public CQR_Printer_Output {
+public:
+    CQR_PrinterPreviewOutput(CQR_Document* document, const CQR_Output* standsFor);
+    ~CQR_PrinterPreviewOutput() override;
+
+private:
+    bool fPreviewBefore;
+};
+

@@ -495,6 +495,179 @@ void CmdBlobToReport(CommandFrame* frame)
     SetOKStatus(1);
 }
 
+// Colours cross to the language as 0x00RRGGBB; the report keeps 0x00BBGGRR.
+uint32_t SwapRedBlue(uint32_t colour)
+{
+    return (colour & 0xFF00FF00u) | (colour & 0xFFu) << 16 | (colour >> 16 & 0xFFu);
+}
+
+// The language's alignments 0 to 3 and the report's codes.
+constexpr int16_t kAlignmentCodes[] = {0, 10, 11, 9};
+
+int32_t AlignmentOfCode(int16_t code)
+{
+    for (int32_t i = 1; i < 4; ++i)
+        if (kAlignmentCodes[i] == code)
+            return i;
+    return 0;
+}
+
+// The font record and the border set of a cell: in a list area row 1 (or
+// -1) the titles, 2 (or -2) the detail lines, then the subtotal levels
+// and -3 the grand total; -4 and -5 the header's and the footer's font
+// (no column, no borders). In a cross table rows 1 to 3. Null (the error
+// raised: 9852 for the column, 9853 for the row) when the cell is not one.
+struct CellFormat {
+    CQR_FontInfo* font = nullptr;
+    CQR_BorderSet* borders = nullptr;
+};
+
+CellFormat CellFormatArgument(CommandFrame* frame, CQR_Document& doc, bool borders)
+{
+    const int32_t row = GetArgLong(frame, 3);
+    const bool cross = doc.GetReportKind() == 1;
+    if (!borders && (row == -4 || row == -5))
+        return {&doc.HeaderFooter(row == -4).font, nullptr};
+    const int32_t column = GetArgLong(frame, 2) - 1;
+    if (column < 0 || column >= doc.CountColumns()) {
+        ArgumentError(2);
+        return {};
+    }
+    CQR_Column& cell = *doc.ColumnAt(int16_t(column));
+    int32_t level = -1;
+    if (cross) {
+        if (row < 1 || row > 3) {
+            ArgumentError(3);
+            return {};
+        }
+        level = row - 1;
+    } else if (row == 1 || row == -1) {
+        return {&cell.titleFont, &cell.titleBorders};
+    } else if (row == 2 || row == -2) {
+        return {&cell.dataFont, &cell.dataBorders};
+    } else {
+        level = BreakLevelOfRow(doc, row);
+    }
+    if (level < 0 || size_t(level) >= cell.breakLines.size()) {
+        ArgumentError(3);
+        return {};
+    }
+    return {&cell.breakLines[size_t(level)].font, &cell.breakLines[size_t(level)].borders};
+}
+
+void CmdSetTextProperty(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const CellFormat cell = CellFormatArgument(frame, *doc, /*borders=*/false);
+    if (cell.font == nullptr)
+        return;
+    const int32_t property = GetArgLong(frame, 4);
+    const int32_t value = GetArgLong(frame, 5);
+    CQR_FontInfo& font = *cell.font;
+    switch (property) {
+    case 1: font.familyId = int16_t(std::clamp<int32_t>(value, -32768, 32767)); break;
+    case 2: font.size = int16_t(std::clamp<int32_t>(value, 1, 32767)); break;
+    case 3: case 4: case 5: {
+        const int16_t bit = int16_t(1 << (property - 3));
+        font.style = int16_t(value != 0 ? font.style | bit : font.style & ~bit);
+        break;
+    }
+    case 6: font.textColour = SwapRedBlue(uint32_t(value)); break;
+    case 7:
+        if (value < 0 || value > 3) {
+            font.justification = 0;
+            doc->Changed();
+            return ArgumentError(5);
+        }
+        font.justification = kAlignmentCodes[value];
+        break;
+    case 8: font.background = SwapRedBlue(uint32_t(value)); break;
+    case 9: font.alternate = value <= -1 ? -1 : int32_t(SwapRedBlue(uint32_t(value))); break;
+    default:
+        return ArgumentError(4);
+    }
+    doc->Changed();
+}
+
+void CmdTextProperty(CommandFrame* frame)
+{
+    SetResultLong(frame, -1);
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const int32_t property = GetArgLong(frame, 4);
+    const CellFormat cell = CellFormatArgument(frame, *doc, /*borders=*/false);
+    if (cell.font == nullptr)
+        return;
+    const CQR_FontInfo& font = *cell.font;
+    switch (property) {
+    case 1: SetResultLong(frame, font.familyId); break;
+    case 2: SetResultLong(frame, font.size); break;
+    case 3: case 4: case 5: SetResultLong(frame, (font.style >> (property - 3)) & 1); break;
+    case 6: SetResultLong(frame, int32_t(SwapRedBlue(font.textColour))); break;
+    case 7: SetResultLong(frame, AlignmentOfCode(font.justification)); break;
+    case 8: SetResultLong(frame, int32_t(SwapRedBlue(font.background))); break;
+    case 9: SetResultLong(frame, font.alternate < 0 ? -1 : int32_t(SwapRedBlue(uint32_t(font.alternate)))); break;
+    default:
+        return ArgumentError(4);
+    }
+}
+
+// The six borders of a set: left, top, right, bottom and the two inner
+// lines, bits 1 to 32.
+void CmdSetBorders(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const CellFormat cell = CellFormatArgument(frame, *doc, /*borders=*/true);
+    if (cell.borders == nullptr)
+        return;
+    const int32_t set = GetArgLong(frame, 4);
+    if (set < 1 || set > 63)
+        return ArgumentError(4);
+    const int32_t line = GetArgLong(frame, 5);
+    if (line < 0 || line > 4)
+        return ArgumentError(5);
+    const int32_t colour = frame->argumentCount >= 6 ? GetArgLong(frame, 6) : -1;
+    for (int32_t i = 0; i < 6; ++i)
+        if ((set & (1 << i)) != 0) {
+            cell.borders->entries[i].line = uint8_t(line);
+            cell.borders->entries[i].colour = colour < 0 ? -1 : int32_t(SwapRedBlue(uint32_t(colour)));
+        }
+    doc->Changed();
+}
+
+void CmdGetBorders(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const CellFormat cell = CellFormatArgument(frame, *doc, /*borders=*/true);
+    if (cell.borders == nullptr)
+        return;
+    const int32_t border = GetArgLong(frame, 4);
+    int32_t index = -1;
+    for (int32_t i = 0; i < 6; ++i)
+        if (border == 1 << i)
+            index = i;
+    if (index < 0)
+        return ArgumentError(4);
+    const CQR_BorderEntry& entry = cell.borders->entries[index];
+    SetVarArgLong(frame, 5, entry.line);
+    if (frame->argumentCount >= 6)
+        SetVarArgLong(frame, 6, entry.colour < 0 ? -1 : int32_t(SwapRedBlue(uint32_t(entry.colour))));
+}
+
+// A method's areas are offscreen: no window.
+void CmdWindow(CommandFrame* frame)
+{
+    if (Area(frame) != nullptr)
+        SetResultLong(frame, 0);
+}
+
 struct Entry {
     int16_t command;
     CommandHandler handler;
@@ -527,6 +700,11 @@ const Entry kEntries[] = {
     {kCommandIsReportRowHidden, CmdIsRowHidden},
     {kCommandReportToBlob, CmdReportToBlob},
     {kCommandBlobToReport, CmdBlobToReport},
+    {kCommandReportWindow, CmdWindow},
+    {kCommandSetReportTextProperty, CmdSetTextProperty},
+    {kCommandReportTextProperty, CmdTextProperty},
+    {kCommandSetReportBorders, CmdSetBorders},
+    {kCommandGetReportBorders, CmdGetBorders},
 };
 
 } // namespace reportareacommands

@@ -34,6 +34,11 @@ constexpr int16_t kCommandBlobToReport = 771;
 constexpr int16_t kCommandSetReportHeaderFooter = 774;
 constexpr int16_t kCommandGetReportHeaderFooter = 775;
 constexpr int16_t kCommandFindReportColumn = 776;
+constexpr int16_t kCommandReportWindow = 747;
+constexpr int16_t kCommandSetReportTextProperty = 759;
+constexpr int16_t kCommandReportTextProperty = 760;
+constexpr int16_t kCommandSetReportBorders = 797;
+constexpr int16_t kCommandGetReportBorders = 798;
 
 // The commands above, registered and taken back (the areas left are
 // deleted).

@@ -47,6 +47,9 @@ public:
     // The last page the settings ask for.
     virtual int32_t LastPage() { return 0x7FFFFFFF; }
     virtual void SetProgressPosition(int32_t /*position*/) {}
+    // The pages go to the on-screen preview (on) or the printer; the
+    // setting it replaces.
+    virtual bool SetPreview(bool /*on*/) { return false; }
 };
 
 // The host stays the caller's; null puts the null host back.

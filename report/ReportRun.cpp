@@ -14,7 +14,9 @@
 #include "report/CQR_CrossData.h"
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Output.h"
+#include "report/CQR_Printer_Output.h"
 #include "report/CReportPainter.h"
+#include "report/ReportChunkedValues.h"
 #include "report/ReportText.h"
 
 #include "language/commands/CommandFrame.h"
@@ -101,6 +103,10 @@ private:
     }
     void Sort();
     bool PrintTitleRow();
+    // The record at position g (1-based) of count made the run's record:
+    // its values come from the chunk that holds it, or the record is
+    // loaded. False when it could not be had (reported there).
+    bool ReachRecord(int32_t g, int32_t count);
     void LoadRecordValues(bool first);
     bool ProcessBreaks(bool endOfReport);
     bool LevelHasContent(int16_t level);
@@ -120,6 +126,8 @@ private:
     CQR_Document& fDoc;
     CQR_Output* fOut = nullptr;
     bool fSelectionTaken = false;
+    std::unique_ptr<ReportChunkedValues> fChunks;
+    int32_t fPosition = -1;   // the record the chunk's values are taken from
 };
 
 ReportRun::~ReportRun()
@@ -170,6 +178,21 @@ bool CQR_Document::Run()
     }
     ReportRun run(*this);
     return run.Start();
+}
+
+bool CQR_Document::Preview()
+{
+    if (fRunning || !fOutput || fOutput->GetKind() != kOutputPrinter)
+        return false;
+    const bool dialog = fShowPrintDialog;
+    fShowPrintDialog = false;
+    // The output stays alive beside the preview and comes back after it.
+    std::unique_ptr<CQR_Output> kept = std::move(fOutput);
+    fOutput = std::make_unique<CQR_PrinterPreviewOutput>(this, kept.get());
+    const bool ran = Run();
+    fShowPrintDialog = dialog;
+    fOutput = std::move(kept);
+    return ran;
 }
 
 void ReportRun::ResetWidths()
@@ -243,6 +266,7 @@ bool ReportRun::Start()
     else
         Sort();
     ResetWidths();
+    fChunks = ReportChunkedValues::For(fDoc);
     if (!Out().Open())
         return false;
     if (crossTable) {
@@ -281,13 +305,25 @@ bool ReportRun::PrintTitleRow()
     return true;
 }
 
+bool ReportRun::ReachRecord(int32_t g, int32_t count)
+{
+    if (fChunks) {
+        fPosition = g - 1;
+        return fChunks->Reach(fPosition, count);
+    }
+    const int16_t table = fDoc.fTableNumber;
+    const int32_t record = GetSelectedRecordNumber(g - 1, table);
+    return record >= 0 && MakeRecordCurrent(record, table, false, /*manyToOne=*/true);
+}
+
 void ReportRun::LoadRecordValues(bool first)
 {
-    for (auto& column : fDoc.fColumns) {
+    for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
+        auto& column = fDoc.fColumns[c];
         if (!column->source)
             continue;
         column->previousValue = std::move(column->currentValue);
-        column->currentValue.reset(column->source->GetValue());
+        column->currentValue.reset(fChunks ? fChunks->ValueOf(c, fPosition) : column->source->GetValue());
         column->valueChanged = ValuesDiffer(column->currentValue.get(), column->previousValue.get());
     }
     bool cascade = false;
@@ -464,14 +500,12 @@ void ReportRun::PrintList(int32_t count)
     if (!PrintTitleRow())
         return;
     std::vector<std::unique_ptr<VValueSingle>> lastPrinted(fDoc.fColumns.size());
-    const int16_t table = fDoc.fTableNumber;
     const CQR_Column* first = fDoc.ColumnAt(0);
     bool firstLine = true;
     for (int32_t g = 1; g <= count && Out().GetError() == 0; ++g) {
         fDoc.fCurrentRecord = g;
         CheckTimeSlice();
-        const int32_t record = GetSelectedRecordNumber(g - 1, table);
-        if (record < 0 || !MakeRecordCurrent(record, table, false, /*manyToOne=*/true))
+        if (!ReachRecord(g, count))
             break;   // the load reports its own failure
         LoadRecordValues(g == 1);
         (void)ProcessBreaks(false);   // whether a break row was printed matters to no one here
@@ -628,14 +662,12 @@ void ReportRun::CrossSort(CQR_CrossData& cross)
 
 bool ReportRun::GatherCross(CQR_CrossData& cross, int32_t count)
 {
-    const int16_t table = fDoc.fTableNumber;
     for (int32_t g = 1; g <= count; ++g) {
         if (Out().GetError() != 0)
             return false;
         fDoc.fCurrentRecord = g;
         CheckTimeSlice();
-        const int32_t record = GetSelectedRecordNumber(g - 1, table);
-        if (record < 0 || !MakeRecordCurrent(record, table, false, /*manyToOne=*/true))
+        if (!ReachRecord(g, count))
             return false;   // the load reports its own failure
         LoadRecordValues(false);
         int32_t subrecords = 1;

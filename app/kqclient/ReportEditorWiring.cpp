@@ -1,5 +1,5 @@
 // The language's quick report command: a stored report document named by
-// its file runs; otherwise (a name that does not load, or "*" for the
+// its file runs (without its print dialog when "*" is given); otherwise (a name that does not load, or "*" for the
 // name) the quick report editor opens on the table.
 #include "app/kqclient/ReportEditorWiring.h"
 
@@ -45,6 +45,9 @@ void CmdQuickReport(CommandFrame* frame)
         ReportDocumentFile file(&document);
         if (file.LoadFromFile(name) == 0) {
             document.SetTableNumber(table);
+            // "*" runs it without the print dialog.
+            if (noDialog)
+                document.SetShowPrintDialog(false);
             SetOKStatus(document.CanRun() && document.Run() ? 1 : 0);
             return;
         }

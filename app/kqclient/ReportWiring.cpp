@@ -70,6 +70,12 @@ public:
     {
         SetPrintProgressPosition(int16_t(std::clamp<int32_t>(position, 0, 32767)));
     }
+    bool SetPreview(bool on) override
+    {
+        const bool before = PrintPreviewAsked();
+        SetPrintPreview(on);
+        return before;
+    }
 
 private:
     static std::string SpoolFile()

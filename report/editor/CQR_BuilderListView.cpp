@@ -1,6 +1,7 @@
 #include "report/editor/CQR_BuilderListView.h"
 
 #include "report/CQR_Data_Ref.h"
+#include "report/CQR_Output.h"
 #include "report/editor/ReportDocumentFile.h"
 
 #include <algorithm>
@@ -363,6 +364,10 @@ bool CQR_BuilderListView::IsCommandEnabled(int32_t command) const
         return fDocument->IsModified();
     case kCmdRevertReport:
         return fDocument->IsModified() && fFile != nullptr && !fFile->Path().empty();
+    case kCmdRunReport:
+        return fDocument->CanRun();
+    case kCmdPrintPreview:
+        return fDocument->CanRun() && fDocument->GetOutput()->GetKind() == kOutputPrinter;
     case kCmdSum: case kCmdAverage: case kCmdMinimum: case kCmdMaximum: case kCmdCount:
     case kCmdStandardDeviation: {
         const CQR_Selection s = Expanded();
@@ -436,6 +441,12 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
         fFileError = fFile != nullptr ? fFile->Revert() : kReportFileNotRead;
         ClearSelection();
         return true;
+    case kCmdPrintPreview:
+        EndCellEdit();
+        return IsCommandEnabled(kCmdPrintPreview) && fDocument->Preview();
+    case kCmdRunReport:
+        EndCellEdit();
+        return IsCommandEnabled(kCmdRunReport) && fDocument->Run();
     case kCmdRemoveColumns: {
         if (s.Empty() || s.firstRow != 0)
             return true;

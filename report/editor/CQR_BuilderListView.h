@@ -37,6 +37,8 @@ enum : int32_t {
     kCmdSaveReport = 2002,
     kCmdSaveReportAs = 2003,
     kCmdRevertReport = 2004,
+    kCmdPrintPreview = 2007,
+    kCmdRunReport = 2008,
     kCmdRemoveColumns = 2601,
     kCmdHideColumns = 2602,
     kCmdShowRepeated = 2604,

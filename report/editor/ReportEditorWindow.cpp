@@ -330,6 +330,8 @@ constexpr ButtonCommand kButtons[] = {
     {"bRemove", kCmdRemoveColumns},
     {"bLeft", kCmdMoveColumnLeft},
     {"bRight", kCmdMoveColumnRight},
+    {"bPreview", kCmdPrintPreview},
+    {"bRun", kCmdRunReport},
 };
 
 class CQuickReportDialog final : public VDialKQ {

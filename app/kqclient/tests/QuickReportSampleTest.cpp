@@ -2,8 +2,9 @@
 // kqserver serving the sample's orders: an offscreen report area over
 // [Orders], sorted by customer with a break per customer, the total summed
 // in one column and averaged in another, run into a text file (read back
-// by Python's csv module), into HTML pages (lxml and xmllint), and onto the
-// printer (a PDF checked by qpdf and pdftotext); and a cross table of the
+// by Python's csv module and LibreOffice Calc), into HTML pages (lxml,
+// xmllint and a screenshot by headless Chromium), and onto the printer
+// (a PDF checked by qpdf and pdftotext); and a cross table of the
 // customers by city. Every subtotal, the count of detail lines of each
 // customer, the grand total and every cross-table cell equal what SQLite's
 // GROUP BY gives over the server's store. The documents go into BLOBs and
@@ -113,6 +114,99 @@ method "Report check"
     Delete report area($breaks)
 end method
 
+method "Report chunks"
+    Select all records([Customers])
+    Selection to arrays([Customers]Name;aChunkNames)
+    $made:=0
+    While($made<300)
+        For($k;1;Array size(aChunkNames))
+            Prepare new record([Orders])
+            [Orders]Customer:=aChunkNames{$k}
+            [Orders]Total:=$made+0.25
+            Save record([Orders])
+            $made:=$made+1
+        End for
+    End while
+    Select all records([Orders])
+    $area:=New report area
+    Set report table($area;3)
+    Insert report column($area;1;"[Orders]Customer")
+    Insert report column($area;2;"[Orders]Total")
+    Insert report column($area;3;"[Orders]Total")
+    Longint array(aRptSorts;1)
+    aRptSorts{1}:=1
+    Set report sorts($area;aRptSorts)
+    Set report cell value($area;1;1;"Customer")
+    Set report cell value($area;2;1;"Sum")
+    Set report column info($area;3;"Average";"[Orders]Total";False;-1;False;"")
+    Set report cell value($area;1;3;"Total #")
+    Set report cell value($area;1;-3;"All")
+    Set report cell value($area;2;3;1)
+    Set report cell value($area;3;3;2)
+    Set report cell value($area;2;-3;1)
+    Set report cell value($area;3;-3;2)
+    Set report destination($area;2;Temporary folder+"orders-chunked.txt")
+    Run report($area)
+    $chunked:=OK
+    Insert report column($area;4;"[Orders]Total*1")
+    Set report column info($area;4;"Formula";"[Orders]Total*1";True;-1;False;"")
+    Set report destination($area;2;Temporary folder+"orders-loaded.txt")
+    Run report($area)
+    Show alert("Chunks: "+Value to text($chunked)+" "+Value to text(OK)+" "+Value to text(Records in selection([Orders])))
+    Delete report area($area)
+end method
+
+method "Report stored"
+    Select all records([Orders])
+    $area:=New report area
+    Set report table($area;3)
+    Insert report column($area;1;"[Orders]Customer")
+    Insert report column($area;2;"[Orders]Total")
+    Set report destination($area;1;"")
+    Report to BLOB($area;$blob)
+    Delete report area($area)
+    BLOB to document(Temporary folder+"stored.kqr";$blob)
+    Quick report([Orders];Temporary folder+"stored.kqr";False;False;False;*)
+    $starred:=OK
+    Quick report([Orders];Temporary folder+"stored.kqr")
+    Show alert("Stored: "+Value to text($starred)+" "+Value to text(OK))
+end method
+
+method "Catch report format error"
+    vReportError:=ERROR
+end method
+
+method "Report formats"
+    $area:=New report area
+    Set report table($area;3)
+    Insert report column($area;1;"[Orders]Customer")
+    Insert report column($area;2;"[Orders]Total")
+    Set report text property($area;1;1;3;1)
+    Set report text property($area;2;2;6;0xFF0000)
+    Set report text property($area;2;2;7;3)
+    Set report text property($area;1;-4;2;14)
+    Set report borders($area;2;2;15;2;0x00FF00)
+    Report to BLOB($area;$blob)
+    $copy:=New report area
+    BLOB to report($copy;$blob)
+    Get report borders($copy;2;2;4;$line;$colour)
+    Get report borders($copy;2;2;16;$inner)
+    Show alert("Formats: "+Value to text(Report text property($copy;1;1;3))+" "+Value to text(Report text property($copy;1;1;4))+" "+Value to text(Report text property($copy;2;2;6))+" "+Value to text(Report text property($copy;2;2;7))+" "+Value to text(Report text property($copy;1;-4;2))+" "+Value to text($line)+" "+Value to text($colour)+" "+Value to text($inner)+" "+Value to text(Report window($copy)))
+    Install error handler("Catch report format error")
+    vReportError:=0
+    Set report text property($area;2;2;7;5)
+    $alignment:=vReportError
+    vReportError:=0
+    Set report borders($area;2;2;64;1)
+    $set:=vReportError
+    vReportError:=0
+    $none:=Report text property($area;3;1;2)
+    Show alert("Format errors: "+Value to text($alignment)+" "+Value to text(Report text property($area;2;2;7))+" "+Value to text($set)+" "+Value to text(vReportError)+" "+Value to text($none))
+    Install error handler("")
+    Delete report area($copy)
+    Delete report area($area)
+end method
+
 method "Report print"
     Select all records([Orders])
     $print:=New report area
@@ -171,6 +265,9 @@ end method
 
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
 user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report print"
+user Cia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report chunks"
+user Sia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report stored"
+user Fia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report formats"
 user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report cross"
 )";
 
@@ -389,6 +486,50 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerTotalAsSQLiteGroupsThem)
     EXPECT_EQ(Slurp(fFolder + "/tmp/orders-again.txt"), Slurp(path));
 }
 
+// More orders than a few chunks of records hold, the first smaller than
+// the others: the report whose columns are all the table's fields reads
+// them a chunk at a time, and gives the totals SQLite gives and the same
+// file as the run that loads each record (a hidden formula column asks
+// for the record itself); LibreOffice Calc reads the file to the same
+// cells.
+TEST_F(QuickReportSampleTest, ManyOrdersReadInChunksAsEachRecordLoaded)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Cia", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    const size_t at = output.find("kqclient: alert: Chunks: 1 1 ");
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_GT(std::atoi(output.c_str() + at + 29), 300) << output;
+    const std::string path = fFolder + "/tmp/orders-chunked.txt";
+    const std::vector<std::vector<std::string>> rows = CsvRows(path);
+    CheckOrdersByCustomer(rows, Slurp(path));
+    EXPECT_EQ(Slurp(fFolder + "/tmp/orders-loaded.txt"), Slurp(path));
+    // LibreOffice Calc opens the file (tab-separated, Windows characters)
+    // to the same cells.
+    ASSERT_EQ(Shell("cd '" + fFolder + "' && soffice -env:UserInstallation=file://" + fFolder
+                  + "/profile --headless --infilter='Text - txt - csv (StarCalc)':9,34,1 --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '"
+                  + fFolder + "/calc' '" + path + "' > /dev/null 2>&1"),
+        0);
+    const std::vector<std::vector<std::string>> calc = PythonRows(fFolder + "/calc/orders-chunked.csv",
+        "import csv,sys\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "    for row in csv.reader(f):\n"
+        "        print('\\x1f'.join(row))\n");
+    ASSERT_EQ(calc.size(), rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        ASSERT_EQ(calc[r].size(), rows[r].size()) << r;
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            char* end = nullptr;
+            const double number = std::strtod(rows[r][c].c_str(), &end);
+            if (!rows[r][c].empty() && end != nullptr && *end == 0)
+                EXPECT_NEAR(std::strtod(calc[r][c].c_str(), nullptr), number, 0.005) << r << " " << c;
+            else
+                EXPECT_EQ(calc[r][c], rows[r][c]) << r << " " << c;
+        }
+    }
+}
+
 // The same report into an HTML page from the built-in template: the page
 // is well formed for xmllint's HTML parser, and lxml reads back the same
 // rows and values. A template of the method's own puts column 2 in its
@@ -420,6 +561,18 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerIntoHtmlPages)
     CheckOrdersByCustomer(rows, page);
     // Cell for cell the text file's report.
     EXPECT_EQ(rows, CsvRows(fFolder + "/tmp/orders-report.txt"));
+    // Headless Chromium renders the page: its screenshot is kept in the
+    // tests' output folder, a picture with the table's text in it (a
+    // blank page of that size takes a few kilobytes).
+    const std::string shot = std::string(KQ_TEST_OUTPUT_DIR) + "/orders-report-chromium.png";
+    std::filesystem::remove(shot);
+    ASSERT_EQ(Shell("timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir='" + fFolder
+                  + "/chrome' --screenshot='" + shot + "' --window-size=800,1200 'file://" + path + "' > /dev/null 2>&1"),
+        0);
+    const std::string png = Slurp(shot);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_GT(png.size(), 20000u) << shot;
 
     const std::string customPath = fFolder + "/tmp/orders-custom.html";
     const std::vector<std::vector<std::string>> custom = HtmlRows(customPath, "custom");
@@ -429,6 +582,47 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerIntoHtmlPages)
         EXPECT_EQ(custom[r], (std::vector<std::string>{"*" + row[1], row[0], row[2]})) << r;
     }
     EXPECT_EQ(Slurp(customPath).find("none"), std::string::npos);
+}
+
+// A cell's text properties and borders set by a method read back, through
+// the document's bytes, as set (colours as 0x00RRGGBB); the header's font
+// by row -4; a method's area has no window. An alignment out of range is
+// refused with 9855 and leaves alignment 0; a border set out of range
+// 9854; a column out of range 9852 (the failed call answers nothing).
+TEST_F(QuickReportSampleTest, CellFormatsSetByAMethodReadBack)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Fia", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Formats: 1 0 16711680 3 14 2 65280 1 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Format errors: 9855 0 9854 9852 0\n"), std::string::npos) << output;
+}
+
+// A stored report whose output is the printer, asked for with "*": the
+// quick report command runs it without the print dialog, onto the printer
+// (one PDF in the spool, holding the orders' customers); without "*" the
+// print dialog is asked for, and refused where no one answers it.
+TEST_F(QuickReportSampleTest, AStoredReportRunsWithoutItsPrintDialogWhenStarred)
+{
+    const std::string spool = fFolder + "/spool";
+    std::filesystem::create_directories(spool);
+    int32_t status = -1;
+    const std::string output = RunClient("Sia", "alice-pw", &status, {"KQ_PRINT_SPOOL=" + spool});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Stored: 1 0\n"), std::string::npos) << output;
+    const size_t dialog = output.find("dialog shown: PrintJob");
+    ASSERT_NE(dialog, std::string::npos) << output;
+    EXPECT_EQ(output.find("dialog shown: PrintJob", dialog + 1), std::string::npos) << output;
+    std::vector<std::string> printed;
+    for (const auto& entry : std::filesystem::directory_iterator(spool))
+        if (entry.path().extension() == ".pdf")
+            printed.push_back(entry.path().string());
+    ASSERT_EQ(printed.size(), 1u) << output;
+    const std::string text = ShellOutput("pdftotext -layout '" + printed[0] + "' -");
+    Group all;
+    for (const auto& [name, group] : StoreGroups(&all))
+        EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
 }
 
 // The same report printed without the print dialog onto the printing

@@ -37,6 +37,13 @@ method "Report editor check"
     Show alert("Editor again: "+Value to text(OK))
 end method
 
+method "Report preview check"
+    Select all records([Orders])
+    Quick report([Orders];"no-such-report.kqr")
+    Show alert("Previewed: "+Value to text(OK))
+end method
+
+user Pae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report preview check"
 user Rae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report editor check"
 )";
 
@@ -121,12 +128,13 @@ protected:
 
     // Runs Rae's client; each dialog shown gets the answer its name asks
     // for (Return for the others). The output.
-    std::string RunAnswering(const std::function<std::string(const std::string&, const Window&)>& answer)
+    std::string RunAnswering(const std::function<std::string(const std::string&, const Window&)>& answer,
+        const char* user = "Rae")
     {
         const std::string script = fFolder + "/input";
         NativeChildProcess client;
         const std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
-        if (StartClient("Rae", "alice-pw", &client, {"--show"}, environment) != 0)
+        if (StartClient(user, "alice-pw", &client, {"--show"}, environment) != 0)
             return "<not started>";
         std::string output;
         const std::string marker = "kqclient: dialog shown: ";
@@ -296,6 +304,41 @@ TEST_F(ShippedSampleReportEditorTest, TheCustomerListsMenuOpensTheEditor)
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+// The report designed in the editor (two fields, a break on the first,
+// Sum of the second) goes into the print preview from the editor's
+// Preview button: the first page shown matches the golden image
+// tests/data/report-preview.png, Stop ends the job there (no other page
+// is shown), and the editor closes with OK.
+TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsPreviewed)
+{
+    fQuickStart = true;
+    const std::string shot = fFolder + "/report-preview.png";
+    Window editor;
+    int32_t previews = 0;
+    const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
+        if (name == "NQR_Dialog") {
+            editor = w;
+            std::string steps;
+            steps += DragField(w, 1, kLabelColumn + 20);
+            steps += DragField(w, 2, kLabelColumn + kColumn + 30);
+            steps += GridClick(w, kLabelColumn + kColumn / 2, kRow / 2);
+            steps += At("click", w, 44, 303);   // Break
+            steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, 3 * kRow + kRow / 2);
+            steps += At("click", w, 110, 303);   // Sum
+            steps += At("click", w, 534, 303);   // Preview
+            return steps;
+        }
+        if (name == "Print_Preview" && previews++ == 0)
+            return kqtest::kIdle + "screenshot " + shot + "\n" + At("click", w, 436, 512)
+                + At("move", editor, 300, 20) + At("click", editor, 584, 332);
+        return "key 13 13\n";
+    }, "Pae");
+    ASSERT_NE(output.find("dialog shown: Print_Preview"), std::string::npos) << output;
+    EXPECT_EQ(previews, 1) << output;
+    ExpectLinesAndNoError(output, {"alert: Previewed: 1"});
+    ExpectGolden(shot, "report-preview");
 }
 
 } // namespace report_editor_test

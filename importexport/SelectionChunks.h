@@ -1,0 +1,54 @@
+// The values of a run of a table's selection moved in one exchange with the
+// server: every field's values of a chunk of records come as arrays, one
+// request a chunk. The import and export engine and the quick report's run
+// read selections so. Layer: import and export.
+#pragma once
+
+#include "framework/util/ValueCell.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ACVCritArray;
+
+enum class SelectionChunkResult : int8_t {
+    kDone,
+    kTransferFailed,   // the request failed (reported by the transfer)
+    kValuesMissing,    // a chunk's arrays did not come
+    kStopped,          // the taker stopped the run
+};
+
+// One chunk at a time: the fields' values of the chunk of the table's
+// selection that starts at position first (of count positions), in one
+// request, the chunk as large as the engine's chunks (a first one smaller);
+// the arrays (one per field, element r + 1 the record at position
+// First() + r) stay the loader's until the next load.
+class SelectionChunkLoader {
+public:
+    SelectionChunkLoader(int16_t table, std::vector<int16_t> fields);
+    ~SelectionChunkLoader();
+    SelectionChunkResult LoadFrom(int32_t first, int32_t count);
+    const std::vector<ValueCell>& Arrays() const { return fArrays; }
+    int32_t First() const { return fFirst; }
+    int32_t Size() const { return fSize; }
+    bool Holds(int32_t position) const { return position >= fFirst && position < fFirst + fSize; }
+
+private:
+    int16_t fTable;
+    std::vector<int16_t> fFields;
+    std::unique_ptr<ACVCritArray> fList;
+    std::vector<ValueCell> fArrays;
+    int32_t fFirst = 0;
+    int32_t fSize = 0;
+    bool fFirstPass = true;
+};
+
+// Positions 0..count-1 of the table's selection, in chunks of the import
+// and export engine's sizes; take gets each chunk's arrays (one per field,
+// element r + 1 the record at position first + r), the chunk's first
+// position and its size, and returns false to stop. The arrays are the
+// loader's and released after take returns.
+SelectionChunkResult ForEachSelectionChunk(int16_t table, const std::vector<int16_t>& fields, int32_t count,
+    const std::function<bool(const std::vector<ValueCell>& arrays, int32_t first, int32_t n)>& take);

@@ -1,0 +1,143 @@
+#include "report/ReportChunkedValues.h"
+
+#include "report/CQR_Data_Ref.h"
+#include "report/CQR_Document.h"
+
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/ValueCellText.h"
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineValues.h"
+#include "db/engine/VEngineWrappers.h"
+
+#include "framework/core/HostParamBlock.h"
+#include "framework/core/VValue.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t kTypeAlpha = 0;
+constexpr int16_t kTypeReal = 1;
+constexpr int16_t kTypeDate = 4;
+constexpr int16_t kTypeInteger = 8;
+constexpr int16_t kTypeLongint = 9;
+
+} // namespace
+
+ReportChunkedValues::ReportChunkedValues(int16_t table, std::vector<int16_t> fields, std::vector<int32_t> arrayOfColumn)
+    : fLoader(table, std::move(fields)), fArrayOfColumn(std::move(arrayOfColumn))
+{
+}
+
+std::unique_ptr<ReportChunkedValues> ReportChunkedValues::For(CQR_Document& document)
+{
+    const int16_t table = document.GetTableNumber();
+    std::vector<int16_t> fields;
+    std::vector<int32_t> arrayOfColumn;
+    for (int16_t c = 0; c < document.CountColumns(); ++c) {
+        CQR_Column* column = document.ColumnAt(c);
+        if (!column->source) {
+            arrayOfColumn.push_back(-1);
+            continue;
+        }
+        auto* field = dynamic_cast<CQR_Data_Field_Ref*>(column->source.get());
+        if (field == nullptr || field->GetTable() != table || field->Subfield() != 0)
+            return nullptr;
+        switch (field->GetValueType()) {
+        case kTypeAlpha:
+        case kTypeReal:
+        case kTypeDate:
+        case kTypeInteger:
+        case kTypeLongint:
+            break;
+        default:
+            return nullptr;
+        }
+        // A field in two columns travels once.
+        const auto known = std::find(fields.begin(), fields.end(), field->Field());
+        arrayOfColumn.push_back(int32_t(known - fields.begin()));
+        if (known == fields.end())
+            fields.push_back(field->Field());
+    }
+    if (fields.empty())
+        return nullptr;
+    return std::unique_ptr<ReportChunkedValues>(
+        new ReportChunkedValues(table, std::move(fields), std::move(arrayOfColumn)));
+}
+
+bool ReportChunkedValues::Reach(int32_t position, int32_t count)
+{
+    if (fLoader.Holds(position))
+        return true;
+    if (fLoader.LoadFrom(position, count) != SelectionChunkResult::kDone || !fLoader.Holds(position))
+        return false;
+    for (const ValueCell& array : fLoader.Arrays())
+        switch (CellType(&array)) {
+        case kCellTextArray:
+        case kCellStringArray:
+        case kCellRealArray:
+        case kCellIntegerArray:
+        case kCellLongintArray:
+        case kCellDateArray:
+            break;
+        default:
+            return false;
+        }
+    return true;
+}
+
+VValueSingle* ReportChunkedValues::ValueOf(size_t column, int32_t position) const
+{
+    if (column >= fArrayOfColumn.size() || fArrayOfColumn[column] < 0)
+        return nullptr;
+    const ValueCell& array = fLoader.Arrays()[size_t(fArrayOfColumn[column])];
+    const int32_t element = position - fLoader.First() + 1;
+    // The value as the engine gives a field's value of the current record.
+    HostParamBlock block = NewClearedHostBlock();
+    switch (CellType(&array)) {
+    case kCellTextArray:
+    case kCellStringArray: {
+        unsigned char text[256] = {};
+        ValueToText(&array, element, text, sizeof text, 0);
+        const size_t length = std::min<size_t>(text[0], sizeof block.shortText - 2);
+        block.param1 = kVarAlpha;
+        block.shortText[0] = uint8_t(length);
+        std::memcpy(block.shortText + 1, text + 1, length);
+        break;
+    }
+    default: {
+        ValueCell cell{};
+        SetCellType(&cell, kCellUndefined);
+        GetArrayElementValue(&array, element, -1, /*copy=*/false, &cell);
+        switch (CellType(&cell)) {
+        case kCellReal:
+            block.param1 = kVarReal;
+            block.realValue = CellReal(&cell, kCellValueOffset);
+            break;
+        case kCellInteger:
+            block.param1 = kVarInteger;
+            block.wordValue = CellWord(&cell, kCellValueOffset);
+            break;
+        case kCellLongint:
+            block.param1 = kVarLong;
+            block.longValue = CellLong(&cell, kCellValueOffset);
+            break;
+        case kCellDate:
+            block.param1 = kVarDate;
+            for (int32_t i = 0; i < 3; ++i)
+                block.dateValue[i] = CellWord(&cell, kCellDateOffset + 2 * i);
+            break;
+        default:
+            return nullptr;
+        }
+        break;
+    }
+    }
+    VValue* value = VEngine::ValueFromFieldBlock(block);
+    if (value != nullptr && (value->IsArray() || !value->IsTypedValue())) {
+        delete value;
+        return nullptr;
+    }
+    return static_cast<VValueSingle*>(value);
+}

@@ -1,0 +1,37 @@
+// The values of a report's columns taken a chunk of records at a time:
+// when every column with a source is a plain field of the report's table
+// (text, number or date), the run reads the fields' values of a chunk of
+// the selection in one request instead of loading each record. Layer: the
+// quick report.
+#pragma once
+
+#include "importexport/SelectionChunks.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CQR_Document;
+class VValueSingle;
+
+class ReportChunkedValues {
+public:
+    // Null when a column's source needs its record loaded (a formula, a
+    // variable, another table's field, a subtable's, a field of another
+    // type).
+    static std::unique_ptr<ReportChunkedValues> For(CQR_Document& document);
+
+    // The chunk that holds position (0-based) of the selection's count
+    // loaded; false when the request failed (reported there) or the values
+    // came in arrays of another kind.
+    bool Reach(int32_t position, int32_t count);
+    // A new value of the column (its index in the document) for the record
+    // at position, which the last Reach brought; null for a column without
+    // source.
+    VValueSingle* ValueOf(size_t column, int32_t position) const;
+
+private:
+    ReportChunkedValues(int16_t table, std::vector<int16_t> fields, std::vector<int32_t> arrayOfColumn);
+    SelectionChunkLoader fLoader;
+    std::vector<int32_t> fArrayOfColumn;   // -1: no source
+};
