@@ -2,6 +2,8 @@
 
 #include "web/WebHelpers.h"
 
+#include "xml/soap/HttpClient.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -68,37 +70,6 @@ bool ReadDecimal(const std::string& text, size_t* position, int32_t* number)
         return false;
     *number = value > INT32_MAX ? INT32_MAX : int32_t(value);
     *position = i;
-    return true;
-}
-
-bool DecodeBase64(const std::string& text, std::string* out)
-{
-    uint32_t bits = 0;
-    int count = 0;
-    for (char ch : text) {
-        const uint8_t c = uint8_t(ch);
-        int value;
-        if (c >= 'A' && c <= 'Z')
-            value = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            value = c - '0' + 52;
-        else if (c == '+')
-            value = 62;
-        else if (c == '/')
-            value = 63;
-        else if (c == '=')
-            break;
-        else
-            return false;
-        bits = (bits << 6) | uint32_t(value);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            *out += char((bits >> count) & 0xFF);
-        }
-    }
     return true;
 }
 
@@ -396,7 +367,7 @@ void VWebContext::ParseAuthorization()
     while (end < value.size() && !IsBlank(uint8_t(value[end])) && !IsLineBreak(uint8_t(value[end])))
         ++end;
     std::string decoded;
-    if (!DecodeBase64(value.substr(i, end - i), &decoded))
+    if (!Base64Decode(value.substr(i, end - i), &decoded))
         return;
     decoded = decoded.substr(0, 255);
     const size_t colon = decoded.find(':');

@@ -101,22 +101,6 @@ std::string TextOfCell(const ValueCell* cell)
     return std::string(*handle, size_t(std::min<int32_t>(length, TbGetHandleSize(handle))));
 }
 
-const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Base64Digit(uint8_t c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
 
 } // namespace
 
@@ -455,58 +439,4 @@ int16_t ReadVariablesEntry(const uint8_t* bytes, int32_t size, int32_t* at, uint
     return 0;
 }
 
-std::string EncodeBase64(const uint8_t* bytes, size_t size)
-{
-    std::string text;
-    text.reserve((size + 2) / 3 * 4);
-    for (size_t i = 0; i < size; i += 3) {
-        const uint32_t a = bytes[i];
-        const uint32_t b = i + 1 < size ? bytes[i + 1] : 0;
-        const uint32_t c = i + 2 < size ? bytes[i + 2] : 0;
-        const uint32_t triple = (a << 16) | (b << 8) | c;
-        text.push_back(kBase64Alphabet[(triple >> 18) & 63]);
-        text.push_back(kBase64Alphabet[(triple >> 12) & 63]);
-        text.push_back(i + 1 < size ? kBase64Alphabet[(triple >> 6) & 63] : '=');
-        text.push_back(i + 2 < size ? kBase64Alphabet[triple & 63] : '=');
-    }
-    return text;
-}
-
-bool DecodeBase64(const uint8_t* text, size_t size, std::vector<uint8_t>* out)
-{
-    std::vector<uint8_t> decoded;
-    uint32_t bits = 0;
-    int count = 0;
-    size_t padding = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const uint8_t c = text[i];
-        if (c == '\t' || c == '\n' || c == '\r' || c == ' ')
-            continue;
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        const int digit = Base64Digit(c);
-        if (digit < 0 || padding > 0)
-            return false;
-        bits = (bits << 6) | uint32_t(digit);
-        if (++count == 4) {
-            decoded.push_back(uint8_t(bits >> 16));
-            decoded.push_back(uint8_t(bits >> 8));
-            decoded.push_back(uint8_t(bits));
-            bits = 0;
-            count = 0;
-        }
-    }
-    if (count == 1 || padding > 2)
-        return false;
-    if (count == 2) {
-        decoded.push_back(uint8_t(bits >> 4));
-    } else if (count == 3) {
-        decoded.push_back(uint8_t(bits >> 10));
-        decoded.push_back(uint8_t(bits >> 2));
-    }
-    *out = std::move(decoded);
-    return true;
-}
 

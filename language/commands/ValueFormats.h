@@ -89,10 +89,3 @@ void AppendVariablesEnd(std::vector<uint8_t>* out);
 // 0, or kErrValueRecordShort when the bytes end inside it.
 int16_t ReadVariablesEntry(const uint8_t* bytes, int32_t size, int32_t* at, uint8_t* kind, ValueCell* cell);
 
-// --- Base64 ---
-
-std::string EncodeBase64(const uint8_t* bytes, size_t size);
-// False (out unchanged) for a text that is not Base64; tabs, line feeds,
-// carriage returns and spaces are skipped.
-bool DecodeBase64(const uint8_t* text, size_t size, std::vector<uint8_t>* out);
-

@@ -162,27 +162,4 @@ TEST(ValueFormatsTest, StringListsAndTheLibraryIndexKeepOnlyWhatTheirBytesHold)
     EXPECT_EQ(entries[0].id, 1000);
 }
 
-TEST(ValueFormatsTest, Base64EncodesWithoutLineFeedsAndRefusesWhatIsNotBase64)
-{
-    struct Case {
-        std::string plain;
-        std::string coded;
-    };
-    for (const Case& c : {Case{"", ""}, Case{"N", "Tg=="}, Case{"No", "Tm8="}, Case{"Nor", "Tm9y"},
-             Case{std::string("\0\xff\x10", 3), "AP8Q"}}) {
-        EXPECT_EQ(EncodeBase64(reinterpret_cast<const uint8_t*>(c.plain.data()), c.plain.size()), c.coded);
-        std::vector<uint8_t> decoded;
-        ASSERT_TRUE(DecodeBase64(reinterpret_cast<const uint8_t*>(c.coded.data()), c.coded.size(), &decoded));
-        EXPECT_EQ(std::string(decoded.begin(), decoded.end()), c.plain);
-    }
-    std::vector<uint8_t> decoded = {1};
-    const std::string folded = "\r\n\tTm9y\n";
-    EXPECT_TRUE(DecodeBase64(reinterpret_cast<const uint8_t*>(folded.data()), folded.size(), &decoded));
-    for (const std::string bad : {"Tm9*", "T", "Tm=y"}) {
-        decoded = {1};
-        EXPECT_FALSE(DecodeBase64(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), &decoded)) << bad;
-        EXPECT_EQ(decoded, std::vector<uint8_t>{1});
-    }
-}
-
 } // namespace value_formats_test

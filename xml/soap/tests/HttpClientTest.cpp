@@ -478,6 +478,27 @@ TEST_F(HttpClientTest, UrlsSplitIntoHostPortPathAndCredentials)
     EXPECT_TRUE(Base64Decode("\t\r\nAQID", &bytes));
     EXPECT_EQ(bytes, "\x01\x02\x03");
     EXPECT_EQ(Base64Encode("\x01\x02\x03"), "AQID");
+    // The language's encoder keeps the library's lines of 60 characters,
+    // without a line feed after the last; the header's has none at all.
+    struct Case {
+        std::string plain;
+        std::string coded;
+    };
+    for (const Case& c : {Case{"", ""}, Case{"N", "Tg=="}, Case{"No", "Tm8="}, Case{"Nor", "Tm9y"},
+             Case{std::string("\0\xff\x10", 3), "AP8Q"}}) {
+        EXPECT_EQ(Base64EncodeLines(c.plain), c.coded);
+        EXPECT_TRUE(Base64Decode(c.coded, &bytes));
+        EXPECT_EQ(bytes, c.plain);
+    }
+    const std::string longText(90, 'x');
+    const std::string lines = Base64EncodeLines(longText);
+    ASSERT_EQ(lines.size(), 121u);
+    EXPECT_EQ(lines[60], '\n');
+    EXPECT_EQ(Base64Encode(longText), lines.substr(0, 60) + lines.substr(61));
+    EXPECT_TRUE(Base64Decode(lines, &bytes));
+    EXPECT_EQ(bytes, longText);
+    for (const std::string bad : {"Tm9*", "T", "Tm=y"})
+        EXPECT_FALSE(Base64Decode(bad, &bytes)) << bad;
     // Line breaks never reach the request: a URL holding one is refused
     // (no host, nothing sent), a header value loses them.
     HTTP injected("http://host.example/a\r\nX-Injected: 1", false, nullptr, false, false, true);
