@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace plotwell {
 
@@ -340,6 +341,71 @@ void FillCurrentPolygon(const Point* points, int32_t count)
     NativeDCSelectPen(s.dc, oldPen);
     NativeDCSelectBrush(s.dc, oldBrush);
     NativeBrushDelete(brush);
+}
+
+void FillPolygonPoints(const Point* points, int32_t count)
+{
+    CanvasState& s = State();
+    if (s.dc == nullptr || count < 3)
+        return;
+    std::vector<NativeRegionPoint> corners(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        corners[size_t(i)] = { points[i].h, points[i].v };
+    NativeBrushRef brush = NativeBrushCreateSolid(ToNative(s.fillColor));
+    NativeBrushRef oldBrush = NativeDCSelectBrush(s.dc, brush);
+    NativePenRef oldPen = NativeDCSelectPen(s.dc, NativeStockPen(NativeStockPenKind::kNull));
+    (void)NativeDCPolygon(s.dc, corners.data(), count);   // clipped away is no failure
+    NativeDCSelectPen(s.dc, oldPen);
+    NativeDCSelectBrush(s.dc, oldBrush);
+    NativeBrushDelete(brush);
+}
+
+void FramePolygonPoints(const Point* points, int32_t count, bool closed)
+{
+    CanvasState& s = State();
+    if (s.dc == nullptr || s.pen.on == 0 || count < 2)
+        return;
+    const int32_t shift = PenOffset() + s.pen.width / 2;
+    std::vector<NativeRegionPoint> line(size_t(count) + (closed ? 1 : 0));
+    for (int32_t i = 0; i < count; ++i)
+        line[size_t(i)] = { points[i].h + shift, points[i].v + shift };
+    if (closed)
+        line[size_t(count)] = line[0];
+    NativePenRef pen = NativePenCreate(s.pen.width, ToNative(s.pen.color), nullptr, NativeLineCap::kFlat,
+        NativeLineJoin::kMiter);
+    NativePenRef old = NativeDCSelectPen(s.dc, pen);
+    (void)NativeDCPolyline(s.dc, line.data(), int32_t(line.size()));   // clipped away is no failure
+    NativeDCSelectPen(s.dc, old);
+    NativePenDelete(pen);
+}
+
+void FillCurrentOval(const Rect& rect)
+{
+    CanvasState& s = State();
+    if (s.dc == nullptr)
+        return;
+    NativeBrushRef brush = NativeBrushCreateSolid(ToNative(s.fillColor));
+    NativeBrushRef oldBrush = NativeDCSelectBrush(s.dc, brush);
+    NativePenRef oldPen = NativeDCSelectPen(s.dc, NativeStockPen(NativeStockPenKind::kNull));
+    (void)NativeDCEllipse(s.dc, rect.left, rect.top, rect.right + 1, rect.bottom + 1);   // clipped away is no failure
+    NativeDCSelectPen(s.dc, oldPen);
+    NativeDCSelectBrush(s.dc, oldBrush);
+    NativeBrushDelete(brush);
+}
+
+void FrameCurrentOval(const Rect& rect)
+{
+    CanvasState& s = State();
+    if (s.dc == nullptr || s.pen.on == 0)
+        return;
+    NativePenRef pen = NativePenCreate(s.pen.width, ToNative(s.pen.color), nullptr, NativeLineCap::kFlat,
+        NativeLineJoin::kMiter);
+    NativePenRef oldPen = NativeDCSelectPen(s.dc, pen);
+    NativeBrushRef oldBrush = NativeDCSelectBrush(s.dc, NativeStockBrush(NativeStockBrushKind::kNull));
+    (void)NativeDCEllipse(s.dc, rect.left, rect.top, rect.right + 1, rect.bottom + 1);   // clipped away is no failure
+    NativeDCSelectBrush(s.dc, oldBrush);
+    NativeDCSelectPen(s.dc, oldPen);
+    NativePenDelete(pen);
 }
 
 void PaintHandle(int16_t h, int16_t v)

@@ -2,6 +2,8 @@
 
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ColumnChart.h"
+#include "chart/charts/PieChart.h"
+#include "chart/charts/XYChart.h"
 
 namespace plotwell {
 
@@ -11,6 +13,9 @@ ChartTypeProc ProcedureOf(uint8_t type)
 {
     switch (type) {
     case kChartColumn: return &ColumnChartProc;
+    case kChartPie: return &PieChartProc;
+    case kChartXY: return &XYChartProc;
+    case kChartXYShared: return &XYChartProc;
     default: return nullptr;   // the other types arrive with their own procedures
     }
 }

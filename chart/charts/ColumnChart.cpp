@@ -1171,4 +1171,65 @@ int16_t ColumnChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t
     return err;
 }
 
+void LayoutValueAxisOfPlot(ChartRecord& chart)
+{
+    const Rect& plot = chart.plotFrame;
+    AxisLineRecord& valueLine = chart.axisLines[1];
+    const int16_t x = chart.axisLines[0].reversed != 0 ? plot.right : plot.left;
+    valueLine.position = x;
+    valueLine.hit = { plot.top, int16_t(x - kHitSlop), plot.bottom, int16_t(x + kHitSlop) };
+    AxisLabelRecord& valueLabels = chart.axisLabels[1];
+    valueLabels.rect = plot;
+    Rect bounds = {};
+    AxisOverlapCallback callback;
+    callback.measure = &MeasureValueLabels;
+    ScaleValueAxis(&callback, &bounds, plot.bottom - plot.top, kValueSpacing, chart);
+    if (chart.scaleKind == kScaleLog || valueLabels.position == 0)
+        DrawValueAxisLabels(false, nullptr, &bounds, chart);   // the bounds of the scale chosen
+    if (EmptyRect(bounds))
+        valueLabels.rect = { plot.top, plot.left, plot.top, plot.left };
+    else
+        PlaceBesideHorizontally(kLabelGap, valueLabels, bounds, ChartPartsBounds(kBoundsPlot | kBoundsSecondLine, chart));
+}
+
+void DrawValueAxisLabelsOfPlot(ChartRecord& chart)
+{
+    DrawValueAxisLabels(true, nullptr, nullptr, chart);
+}
+
+void DrawValueGridLinesOfPlot(const ChartRecord& chart, bool major)
+{
+    DrawValueGridLines(chart, major);
+}
+
+void DrawValueAxisLineOfPlot(const ChartRecord& chart)
+{
+    DrawValueAxisLine(chart);
+}
+
+void DrawPlotBackgroundOfPlot(const ChartRecord& chart)
+{
+    DrawPlotBackground(chart);
+}
+
+void DrawPlotFrameOfPlot(const ChartRecord& chart)
+{
+    DrawPlotFrame(chart);
+}
+
+void PlaceAxisTitleOfPlot(int axis, ChartRecord& chart)
+{
+    PlaceAxisTitle(axis, chart);
+}
+
+void DrawAxisTitleOfPlot(int axis, const ChartRecord& chart)
+{
+    DrawAxisTitle(axis, chart);
+}
+
+Rect AxisPartsBoundsOfPlot(const ChartRecord& chart)
+{
+    return ChartPartsBounds(kBoundsAll, chart);
+}
+
 } // namespace plotwell
