@@ -1,7 +1,9 @@
 #include "chart/charts/ChartTypes.h"
 
 #include "chart/charts/ChartRecord.h"
+#include "chart/charts/AreaChart.h"
 #include "chart/charts/ColumnChart.h"
+#include "chart/charts/LineChart.h"
 #include "chart/charts/PieChart.h"
 #include "chart/charts/XYChart.h"
 
@@ -14,6 +16,9 @@ ChartTypeProc ProcedureOf(uint8_t type)
     switch (type) {
     case kChartColumn: return &ColumnChartProc;
     case kChartPie: return &PieChartProc;
+    case kChartLine: return &LineChartProc;
+    case kChartMarkers: return &LineChartProc;
+    case kChartArea: return &AreaChartProc;
     case kChartXY: return &XYChartProc;
     case kChartXYShared: return &XYChartProc;
     default: return nullptr;   // the other types arrive with their own procedures
