@@ -4,8 +4,9 @@
 // against Cairo drawing the same polyline, axes and texts on an image
 // surface. Both sides' pixels of the curve's colour are compared column by
 // column: the two rasterisers may place a pixel of a slanted line
-// differently, so the top and the bottom of the curve in each column must
-// agree within a pixel in 97 % of the columns, else no ratio.
+// differently, so the top and the bottom of the curve in each column and
+// its neighbours must agree within a pixel in 97 % of the columns, else no
+// ratio.
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartPens.h"
 #include "chart/charts/ChartRecord.h"
@@ -45,6 +46,7 @@ struct Scene {
     Handle chart = nullptr;
     int16_t dh = 0;
     int16_t dv = 0;
+    std::vector<Point> curve;   // the points where the chart places them
 };
 
 Handle Names()
@@ -104,6 +106,12 @@ std::unique_ptr<Scene> MakeScene()
         return nullptr;
     scene->chart = chart;
     ChartObjectOffset(area, scene->object, &scene->dh, &scene->dv);
+    for (int32_t n = 1; n <= kPoints; ++n) {
+        Point p;
+        if (!XYPointPosition(chart, 1, n, &p))
+            return nullptr;
+        scene->curve.push_back(p);
+    }
     return scene;
 }
 
@@ -169,11 +177,9 @@ void DrawPeer(cairo_t* cr, const Scene& scene)
     cairo_rectangle(cr, left + 0.5, top + 0.5, right - left, bottom - top);
     cairo_stroke(cr);
     SetSource(cr, kCurveRGB);
-    for (int32_t n = 1; n <= kPoints; ++n) {
-        Point p;
-        if (!XYPointPosition(scene.chart, 1, n, &p))
-            break;
-        if (n == 1)
+    for (size_t n = 0; n < scene.curve.size(); ++n) {
+        const Point& p = scene.curve[n];
+        if (n == 0)
             cairo_move_to(cr, p.h + dh + 0.5, p.v + dv + 0.5);
         else
             cairo_line_to(cr, p.h + dh + 0.5, p.v + dv + 0.5);
@@ -219,24 +225,39 @@ void BM_XYChart100000_Ours(benchmark::State& state)
     }
     const std::vector<uint8_t> ours = CurvePixels(NativeBitmapPixels(memory.Bitmap()), NativeBitmapWidth(memory.Bitmap()));
     const std::vector<uint8_t> peer = PeerCurve(*scene);
-    // Column by column, the rows the curve covers: its top and bottom must
-    // agree within a pixel.
-    int32_t columns = 0;
-    int32_t differing = 0;
-    for (int32_t x = 0; x < kWidth; ++x) {
-        int32_t span[2][2] = { { kHeight, -1 }, { kHeight, -1 } };
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int side = 0; side < 2; ++side) {
-                if ((side == 0 ? ours : peer)[size_t(y) * kWidth + size_t(x)] != 0) {
-                    span[side][0] = std::min(span[side][0], y);
-                    span[side][1] = std::max(span[side][1], y);
-                }
+    // Column by column, the rows the curve covers in the column and its two
+    // neighbours (a steep step may fall in either of two columns): its top
+    // and bottom must agree within a pixel.
+    std::vector<int32_t> spans[2];
+    for (int side = 0; side < 2; ++side) {
+        spans[side].assign(size_t(kWidth) * 2, -1);
+        for (int32_t x = 0; x < kWidth; ++x) {
+            for (int32_t y = 0; y < kHeight; ++y) {
+                if ((side == 0 ? ours : peer)[size_t(y) * kWidth + size_t(x)] == 0)
+                    continue;
+                if (spans[side][size_t(2 * x)] < 0)
+                    spans[side][size_t(2 * x)] = y;
+                spans[side][size_t(2 * x + 1)] = y;
             }
         }
-        if (span[0][1] < 0 && span[1][1] < 0)
+    }
+    int32_t columns = 0;
+    int32_t differing = 0;
+    for (int32_t x = 1; x + 1 < kWidth; ++x) {
+        int32_t window[2][2] = { { kHeight, -1 }, { kHeight, -1 } };
+        for (int side = 0; side < 2; ++side) {
+            for (int32_t c = x - 1; c <= x + 1; ++c) {
+                if (spans[side][size_t(2 * c)] < 0)
+                    continue;
+                window[side][0] = std::min(window[side][0], spans[side][size_t(2 * c)]);
+                window[side][1] = std::max(window[side][1], spans[side][size_t(2 * c + 1)]);
+            }
+        }
+        if (window[0][1] < 0 && window[1][1] < 0)
             continue;
         ++columns;
-        if (span[0][1] < 0 || span[1][1] < 0 || std::abs(span[0][0] - span[1][0]) > 1 || std::abs(span[0][1] - span[1][1]) > 1)
+        if (window[0][1] < 0 || window[1][1] < 0 || std::abs(window[0][0] - window[1][0]) > 1
+            || std::abs(window[0][1] - window[1][1]) > 1)
             ++differing;
     }
     if (columns == 0 || differing * 100 > columns * 3)

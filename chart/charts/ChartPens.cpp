@@ -366,15 +366,18 @@ void FramePolygonPoints(const Point* points, int32_t count, bool closed)
     if (s.dc == nullptr || s.pen.on == 0 || count < 2)
         return;
     const int32_t shift = PenOffset() + s.pen.width / 2;
-    std::vector<NativeRegionPoint> line(size_t(count) + (closed ? 1 : 0));
-    for (int32_t i = 0; i < count; ++i)
-        line[size_t(i)] = { points[i].h + shift, points[i].v + shift };
-    if (closed)
-        line[size_t(count)] = line[0];
+    // One pen for the whole path, each segment drawn as a line of its own
+    // (the joins of a thin pen are the lines' own ends).
     NativePenRef pen = NativePenCreate(s.pen.width, ToNative(s.pen.color), nullptr, NativeLineCap::kFlat,
         NativeLineJoin::kMiter);
     NativePenRef old = NativeDCSelectPen(s.dc, pen);
-    (void)NativeDCPolyline(s.dc, line.data(), int32_t(line.size()));   // clipped away is no failure
+    NativeDCMoveTo(s.dc, points[0].h + shift, points[0].v + shift, nullptr, nullptr);
+    for (int32_t i = 1; i <= count; ++i) {
+        if (i == count && !closed)
+            break;
+        const Point& to = points[i == count ? 0 : i];
+        (void)NativeDCLineTo(s.dc, to.h + shift, to.v + shift);   // clipped away is no failure
+    }
     NativeDCSelectPen(s.dc, old);
     NativePenDelete(pen);
 }

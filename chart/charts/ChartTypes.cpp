@@ -5,6 +5,7 @@
 #include "chart/charts/ColumnChart.h"
 #include "chart/charts/LineChart.h"
 #include "chart/charts/PieChart.h"
+#include "chart/charts/PolarChart.h"
 #include "chart/charts/XYChart.h"
 
 namespace plotwell {
@@ -19,6 +20,7 @@ ChartTypeProc ProcedureOf(uint8_t type)
     case kChartLine: return &LineChartProc;
     case kChartMarkers: return &LineChartProc;
     case kChartArea: return &AreaChartProc;
+    case kChartPolar: return &PolarChartProc;
     case kChartXY: return &XYChartProc;
     case kChartXYShared: return &XYChartProc;
     default: return nullptr;   // the other types arrive with their own procedures

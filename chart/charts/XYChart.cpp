@@ -564,6 +564,38 @@ bool RegressionEnds(const XYChartRecord& xy, int16_t curve, Point* a, Point* b)
     return true;
 }
 
+// Consecutive points in one pixel column join by vertical lines that cover
+// the column from their lowest to their highest point: a run of them is
+// drawn as its first point, its two extremes and its last point.
+void CompressColumnRuns(std::vector<Point>* line)
+{
+    std::vector<Point>& points = *line;
+    size_t out = 0;
+    for (size_t i = 0; i < points.size();) {
+        size_t end = i + 1;
+        int16_t low = points[i].v;
+        int16_t high = points[i].v;
+        while (end < points.size() && points[end].h == points[i].h) {
+            low = std::min(low, points[end].v);
+            high = std::max(high, points[end].v);
+            ++end;
+        }
+        const Point first = points[i];
+        const Point last = points[end - 1];
+        if (end - i <= 4) {
+            for (size_t k = i; k < end; ++k)
+                points[out++] = points[k];
+        } else {
+            points[out++] = first;
+            points[out++] = { low, first.h };
+            points[out++] = { high, first.h };
+            points[out++] = last;
+        }
+        i = end;
+    }
+    points.resize(out);
+}
+
 // Draws, marks or hit-tests the curves; answers the curve hit (0 none).
 int16_t XYCurves(const XYChartRecord& xy, Mode mode, Point point, int16_t selected)
 {
@@ -607,6 +639,7 @@ int16_t XYCurves(const XYChartRecord& xy, Mode mode, Point point, int16_t select
             previous = p;
         }
         if (mode == Mode::Draw && line.size() > 1) {
+            CompressColumnRuns(&line);
             (void)SetPenFromSpec(pen);
             FramePolygonPoints(line.data(), int32_t(line.size()), false);
         }
