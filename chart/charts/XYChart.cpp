@@ -40,6 +40,7 @@ constexpr int16_t kLabelSpot = 9;
 constexpr double kArrowLength = 9.23879532;
 constexpr double kArrowWing = 3.82683432;
 constexpr int32_t kStoredOptions = 110;
+constexpr int32_t kStoredSharedX = 96;
 
 XYChartRecord& XYOf(Handle chart)
 {
@@ -955,7 +956,7 @@ int16_t StoreXYOptions(const XYChartRecord& xy, Handle* out)
     DoubleToExtended80BigEndian(x.majorStep, b + 62);
     DoubleToExtended80BigEndian(x.pixelsPerUnit, b + 72);
     DoubleToExtended80BigEndian(x.base, b + 82);
-    b[96] = xy.sharedX;
+    b[kStoredSharedX] = xy.sharedX;
     b[106] = xy.marker;
     b[107] = xy.line;
     b[108] = xy.regressionShown;
@@ -973,8 +974,8 @@ bool FiniteReal(const uint8_t* at, double* out)
     return true;
 }
 
-// A stored chart keeps its shared x values; options out of range keep
-// what the data gave.
+// Options out of range keep what the data gave (the shared x values were
+// taken before the tables were made).
 void RestoreXYOptions(XYChartRecord& xy, Handle stored)
 {
     if (TbGetHandleSize(stored) < kStoredOptions)
@@ -1007,8 +1008,6 @@ void RestoreXYOptions(XYChartRecord& xy, Handle stored)
         x.majorStep = majorStep;
     }
     (void)FiniteReal(b + 82, &x.base);
-    if (b[96] != xy.sharedX && SeriesCount(xy.common.series) >= 2 * std::max<int16_t>(1, CurveCount(xy)))
-        xy.sharedX = b[96] != 0 ? 1 : 0;
     xy.marker = b[106] <= kXYMarkerAsterisk ? b[106] : kXYMarkerOval;
     xy.line = b[107] <= kXYLineArrow ? b[107] : kXYLineNone;
     if (xy.marker == kXYMarkerNone && xy.line == kXYLineNone)
@@ -1080,9 +1079,13 @@ int16_t XYChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* re
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(XYChartRecord)));
         if (err != 0)
             return err;
+        // A stored chart keeps its curves' shared x values.
+        Handle stored = reinterpret_cast<Handle>(parameter);
+        if (stored != nullptr && TbGetHandleSize(stored) >= kStoredOptions && (*stored)[kStoredSharedX] != 0)
+            ChartOf(chart)->type = kChartXYShared;
         const int16_t initErr = InitXYOptions(XYOf(chart));
-        if (initErr == 0 && parameter != 0)
-            RestoreXYOptions(XYOf(chart), reinterpret_cast<Handle>(parameter));
+        if (initErr == 0 && stored != nullptr)
+            RestoreXYOptions(XYOf(chart), stored);
         return initErr;
     }
     if (message == kChartMsgStoreData)

@@ -178,6 +178,9 @@ TEST_F(XYChartTest, AChartOfSharedXValuesTakesTheCategoriesAsX)
     ASSERT_EQ(SetXYOptions(chart, kXYMarkerAsterisk, kXYLine, 0), 0);
     Draw();
     ExpectGolden("chart-xy-shared");
+    Handle copy = ReadBack();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(XYCurveCount(copy), 2) << "a stored chart keeps its shared x values";
 }
 
 TEST_F(XYChartTest, WhatIsNoNumberOrNoCurveIsRefused)
