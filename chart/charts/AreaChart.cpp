@@ -194,7 +194,7 @@ void DrawAreaChart(AreaChartRecord& area)
                 FillPolygonPoints(outline.data(), int32_t(outline.size()));
             ChartPen seriesPen;
             if (GetPenEntry(chart.seriesPens, s, &seriesPen) && seriesPen.fill.kind != 0) {
-                (void)SetPenFromSpec(seriesPen);
+                (void)SetPenFromSpec(seriesPen);   // the lines need the pen, not its width
                 FramePolygonPoints(outline.data(), int32_t(outline.size()), true);
             }
         }

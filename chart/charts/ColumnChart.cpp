@@ -799,7 +799,7 @@ void ComputeColumnBounds(ColumnChartRecord& column)
     Rect bounds = ChartPartsBounds(kBoundsAll, chart);
     if (chart.valueLabels.position != 0) {
         Rect labels = {};
-        (void)ProcessBarValueLabels(column, 3, {}, 0, &labels);
+        (void)ProcessBarValueLabels(column, 3, {}, 0, &labels);   // only the bounds are wanted
         UnionNonEmpty(&bounds, labels);
     }
     if (chart.legend.shown != 0) {
@@ -872,7 +872,7 @@ void DrawColumnChart(ColumnChartRecord& column)
     // The axis line over the bars' feet.
     DrawCategoryAxisLine(chart);
     if (chart.valueLabels.position != 0)
-        (void)ProcessBarValueLabels(column, 0, {}, 0, nullptr);
+        (void)ProcessBarValueLabels(column, 0, {}, 0, nullptr);   // drawing finds nothing
     if (chart.legend.shown != 0)
         LayoutOrDrawLegend(true, chart);
     RestoreChartClip(outer);

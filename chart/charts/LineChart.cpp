@@ -182,7 +182,7 @@ void ComputeLineBounds(LineChartRecord& line)
     Rect bounds = AxisPartsBoundsOfPlot(chart);
     if (chart.valueLabels.position != 0) {
         Rect labels;
-        (void)ProcessPointValueLabels(line, Mode::Measure, {}, 0, &labels);
+        (void)ProcessPointValueLabels(line, Mode::Measure, {}, 0, &labels);   // only the bounds are wanted
         UniteChartRects(&bounds, labels);
     }
     if (chart.legend.shown != 0) {
@@ -287,7 +287,7 @@ int16_t ProcessSeriesLines(const LineChartRecord& line, Mode mode, Point point)
         ChartPen pen;
         if (!GetPenEntry(chart.seriesPens, s, &pen) || pen.fill.kind == 0)
             continue;
-        (void)SetPenFromSpec(pen);
+        (void)SetPenFromSpec(pen);   // the lines need the pen, not its width
         FramePolygonPoints(path.data(), int32_t(path.size()), false);
     }
     return 0;
@@ -308,13 +308,13 @@ void DrawLineChart(LineChartRecord& line)
         if (chart.type == kChartMarkers) {
             DrawMarkers(line);
         } else {
-            (void)ProcessSeriesLines(line, Mode::Draw, {});
+            (void)ProcessSeriesLines(line, Mode::Draw, {});   // drawing finds nothing
             if (chart.depthH == 0 && chart.depthV == 0 && line.markers == 1)
                 DrawMarkers(line);
         }
     }
     if (chart.valueLabels.position != 0)
-        (void)ProcessPointValueLabels(line, Mode::Draw, {}, 0, nullptr);
+        (void)ProcessPointValueLabels(line, Mode::Draw, {}, 0, nullptr);   // drawing finds nothing
     if (chart.legend.shown != 0)
         LayoutOrDrawLegend(true, chart);
     RestoreChartClip(outer);

@@ -308,7 +308,7 @@ void ComputePieBounds(PieChartRecord& pie)
         UniteChartRects(&bounds, WedgeBox(pie, k, WedgeAt(pie.wedges, k)));
     if (chart.valueLabels.position != 0) {
         Rect labels = {};
-        (void)PieLabels(pie, LabelMode::Measure, {}, 0, &labels);
+        (void)PieLabels(pie, LabelMode::Measure, {}, 0, &labels);   // only the bounds are wanted
         UniteChartRects(&bounds, labels);
     }
     if (chart.legend.shown != 0) {
@@ -378,7 +378,7 @@ void DrawWedges(const PieChartRecord& pie)
             FillPolygonPoints(polygon.data(), int32_t(polygon.size()));
         ChartPen pen;
         if (GetPenEntry(chart.seriesPens, int16_t(k), &pen) && pen.fill.kind != 0) {
-            (void)SetPenFromSpec(pen);
+            (void)SetPenFromSpec(pen);   // the lines need the pen, not its width
             FramePolygonPoints(polygon.data(), int32_t(polygon.size()), true);
             const Point from = RimPoint(centre.h, centre.v, pie.radius, start);
             const Point to = RimPoint(centre.h, centre.v, pie.radius, start + (int64_t(wedge.arc) << 16));
@@ -402,7 +402,7 @@ void DrawPieChart(PieChartRecord& pie)
     ClipChartTo(clip);
     DrawWedges(pie);
     if (chart.valueLabels.position != 0)
-        (void)PieLabels(pie, LabelMode::Draw, {}, 0, nullptr);
+        (void)PieLabels(pie, LabelMode::Draw, {}, 0, nullptr);   // drawing finds nothing
     if (chart.legend.shown != 0)
         LayoutOrDrawLegend(true, chart);
     RestoreChartClip(outer);

@@ -249,7 +249,7 @@ void DrawRings(const ChartRecord& chart, int16_t* secondLast, int16_t* last)
         if (lines.shown == 0 || lines.pen.fill.kind == 0)
             continue;
         const ChartPenState saved = SavePenState();
-        (void)SetPenFromSpec(lines.pen);
+        (void)SetPenFromSpec(lines.pen);   // the lines need the pen, not its width
         FrameCurrentOval({ plot.top, plot.left, int16_t(plot.bottom - 2), int16_t(plot.right - 2) });
         WalkSteps(chart, set == 1, false, [&](double, int32_t rr, int32_t) {
             if (rr > 0 && rr < R) {
@@ -302,7 +302,7 @@ int16_t PolarPoints(const ChartRecord& chart, Mode mode, Point point, int16_t se
                 if (filled && SetFillFromSpec(fill))
                     FillCurrentOval(disc);
                 if (framed) {
-                    (void)SetPenFromSpec(pen);
+                    (void)SetPenFromSpec(pen);   // the lines need the pen, not its width
                     FrameCurrentOval(disc);
                 }
                 break;
@@ -373,7 +373,7 @@ void LayoutPolarChart(ChartRecord& chart, int16_t width, int16_t height)
     PolarValueLabels(false, nullptr, &bounds, chart);
     chart.axisLabels[1].rect = bounds;
     Rect angles = {};
-    (void)PolarAngleLabels(chart, Mode::Measure, {}, &angles);
+    (void)PolarAngleLabels(chart, Mode::Measure, {}, &angles);   // only the bounds are wanted
     chart.axisLabels[0].rect = angles;
     ComputePolarBounds(chart);
     chart.changed = 1;
@@ -416,8 +416,8 @@ void DrawPolarChart(ChartRecord& chart)
     DrawRings(chart, &secondLast, &last);
     DrawSpokes(chart, secondLast, last);
     PolarValueLabels(true, nullptr, nullptr, chart);
-    (void)PolarPoints(chart, Mode::Draw, {}, 0);
-    (void)PolarAngleLabels(chart, Mode::Draw, {}, nullptr);
+    (void)PolarPoints(chart, Mode::Draw, {}, 0);   // drawing finds nothing
+    (void)PolarAngleLabels(chart, Mode::Draw, {}, nullptr);   // drawing finds nothing
     if (chart.legend.shown != 0)
         LayoutOrDrawLegend(true, chart);
     RestoreChartClip(outer);

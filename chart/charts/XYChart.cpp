@@ -386,7 +386,7 @@ void DrawXGridLines(const XYChartRecord& xy, bool major)
     if (set.shown == 0 || set.pen.fill.kind == 0)
         return;
     const ChartPenState saved = SavePenState();
-    (void)SetPenFromSpec(set.pen);
+    (void)SetPenFromSpec(set.pen);   // the lines need the pen, not its width
     WalkXSteps(c, ViewOf(xy.x), major, [&](int16_t h, double, int32_t) {
         MoveToCentred(h, c.plotFrame.top);
         LineToCentred(h, c.plotFrame.bottom);
@@ -509,7 +509,7 @@ void DrawMarker(uint8_t marker, const Rect& r, const ChartFill& fill, const Char
         if (fill.kind != 0 && SetFillFromSpec(fill))
             FillCurrentOval(r);
         if (pen.fill.kind != 0) {
-            (void)SetPenFromSpec(pen);
+            (void)SetPenFromSpec(pen);   // the lines need the pen, not its width
             FrameCurrentOval(r);
         }
         break;
@@ -517,7 +517,7 @@ void DrawMarker(uint8_t marker, const Rect& r, const ChartFill& fill, const Char
         if (fill.kind != 0)
             FillRectWithSpec({ r.top, r.left, int16_t(r.bottom + 1), int16_t(r.right + 1) }, fill);
         if (pen.fill.kind != 0) {
-            (void)SetPenFromSpec(pen);
+            (void)SetPenFromSpec(pen);   // the lines need the pen, not its width
             FrameRectCentred(r);
         }
         break;
@@ -525,7 +525,7 @@ void DrawMarker(uint8_t marker, const Rect& r, const ChartFill& fill, const Char
         if (fill.kind != 0) {
             ChartPen star;
             star.fill = fill;
-            (void)SetPenFromSpec(star);
+            (void)SetPenFromSpec(star);   // the lines need the pen, not its width
             MoveToCentred(int16_t(r.left + 1), int16_t(r.top + 1));
             LineToCentred(int16_t(r.right - 1), int16_t(r.bottom - 1));
             MoveToCentred(int16_t(r.right - 1), int16_t(r.top + 1));
@@ -641,7 +641,7 @@ int16_t XYCurves(const XYChartRecord& xy, Mode mode, Point point, int16_t select
         }
         if (mode == Mode::Draw && line.size() > 1) {
             CompressColumnRuns(&line);
-            (void)SetPenFromSpec(pen);
+            (void)SetPenFromSpec(pen);   // the lines need the pen, not its width
             FramePolygonPoints(line.data(), int32_t(line.size()), false);
         }
         Point a;
@@ -653,7 +653,7 @@ int16_t XYCurves(const XYChartRecord& xy, Mode mode, Point point, int16_t select
                 ChartPen thin;
                 thin.fill = fill;
                 thin.width = 1024;
-                (void)SetPenFromSpec(thin);
+                (void)SetPenFromSpec(thin);   // the lines need the pen, not its width
                 MoveToCentred(a.h, a.v);
                 LineToCentred(b.h, b.v);
             }
@@ -716,7 +716,7 @@ void ComputeXYBounds(XYChartRecord& xy)
     Rect bounds = AxisPartsBoundsOfPlot(chart);
     if (chart.valueLabels.position != 0) {
         Rect labels;
-        (void)XYPointLabels(xy, Mode::Draw, true, {}, 0, &labels);
+        (void)XYPointLabels(xy, Mode::Draw, true, {}, 0, &labels);   // only the bounds are wanted
         UniteChartRects(&bounds, labels);
     }
     if (chart.legend.shown != 0) {
@@ -833,9 +833,9 @@ void DrawXYChart(XYChartRecord& xy)
     DrawValueAxisLabelsOfPlot(chart);
     DrawAxisTitleOfPlot(0, chart);
     DrawAxisTitleOfPlot(1, chart);
-    (void)XYCurves(xy, Mode::Draw, {}, 0);
+    (void)XYCurves(xy, Mode::Draw, {}, 0);   // drawing finds nothing
     if (chart.valueLabels.position != 0)
-        (void)XYPointLabels(xy, Mode::Draw, false, {}, 0, nullptr);
+        (void)XYPointLabels(xy, Mode::Draw, false, {}, 0, nullptr);   // drawing finds nothing
     if (chart.legend.shown != 0)
         LayoutOrDrawLegend(true, chart);
     RestoreChartClip(outer);
@@ -1007,7 +1007,7 @@ void RestoreXYOptions(XYChartRecord& xy, Handle stored)
         x.majorUnit = majorUnit;
         x.majorStep = majorStep;
     }
-    (void)FiniteReal(b + 82, &x.base);
+    (void)FiniteReal(b + 82, &x.base);   // a base that is no number keeps its value
     xy.marker = b[106] <= kXYMarkerAsterisk ? b[106] : kXYMarkerOval;
     xy.line = b[107] <= kXYLineArrow ? b[107] : kXYLineNone;
     if (xy.marker == kXYMarkerNone && xy.line == kXYLineNone)
