@@ -3,6 +3,8 @@
 #include "chart/module/ChartArea.h"
 #include "chart/objects/ChartGeometry.h"
 
+#include "framework/graphics/PictPlayer.h"
+
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
@@ -409,6 +411,14 @@ void FrameCurrentOval(const Rect& rect)
     NativeDCSelectBrush(s.dc, oldBrush);
     NativeDCSelectPen(s.dc, oldPen);
     NativePenDelete(pen);
+}
+
+void DrawPictureInRect(Handle picture, const Rect& rect)
+{
+    CanvasState& s = State();
+    if (s.dc == nullptr || picture == nullptr || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    (void)PlayPictHandle(picture, s.dc, { rect.left, rect.top, rect.right, rect.bottom });   // a damaged picture draws what it can
 }
 
 void PaintHandle(int16_t h, int16_t v)

@@ -75,6 +75,9 @@ void FramePolygonPoints(const Point* points, int32_t count, bool closed);
 // with the current pen.
 void FillCurrentOval(const Rect& rect);
 void FrameCurrentOval(const Rect& rect);
+// A picture (a toolbox picture handle) played into the rectangle, within
+// the current clip.
+void DrawPictureInRect(Handle picture, const Rect& rect);
 // A 7 by 7 handle at (h - 3, v - 3, h + 4, v + 4) in the pen's colour.
 void PaintHandle(int16_t h, int16_t v);
 

@@ -4,6 +4,7 @@
 #include "chart/charts/AreaChart.h"
 #include "chart/charts/ColumnChart.h"
 #include "chart/charts/LineChart.h"
+#include "chart/charts/PictureChart.h"
 #include "chart/charts/PieChart.h"
 #include "chart/charts/PolarChart.h"
 #include "chart/charts/XYChart.h"
@@ -21,6 +22,7 @@ ChartTypeProc ProcedureOf(uint8_t type)
     case kChartMarkers: return &LineChartProc;
     case kChartArea: return &AreaChartProc;
     case kChartPolar: return &PolarChartProc;
+    case kChartPicture: return &PictureChartProc;
     case kChartXY: return &XYChartProc;
     case kChartXYShared: return &XYChartProc;
     default: return nullptr;   // the other types arrive with their own procedures

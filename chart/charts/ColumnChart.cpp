@@ -1286,4 +1286,23 @@ Rect AxisPartsBoundsOfPlot(const ChartRecord& chart)
     return ChartPartsBounds(kBoundsAll, chart);
 }
 
+bool LaidOutBarRect(Handle chart, int32_t category, int16_t series, Rect* out)
+{
+    if (chart == nullptr || (ChartOf(chart)->type != kChartColumn && ChartOf(chart)->type != kChartPicture))
+        return false;
+    const ColumnChartRecord& column = ColumnOf(chart);
+    const int16_t seriesCount = SeriesCount(column.common.series);
+    const int32_t index = (category - 1) * seriesCount + (series - 1);
+    if (category < 1 || series < 1 || series > seriesCount || index >= BarCount(column.bars))
+        return false;
+    *out = *BarAt(column.bars, index);
+    return true;
+}
+
+void DrawBarValueLabels(const ColumnChartRecord& column)
+{
+    if (column.common.valueLabels.position != 0)
+        (void)ProcessBarValueLabels(column, 0, {}, 0, nullptr);   // drawing finds nothing
+}
+
 } // namespace plotwell

@@ -56,4 +56,10 @@ void DrawAxisTitleOfPlot(int axis, const ChartRecord& chart);
 // The plot, the axis lines, their labels and titles united.
 Rect AxisPartsBoundsOfPlot(const ChartRecord& chart);
 
+// The bars of a chart laid out as columns (the column and picture charts):
+// the bar of category k and series s after the last layout, and the bars'
+// value labels drawn.
+bool LaidOutBarRect(Handle chart, int32_t category, int16_t series, Rect* out);
+void DrawBarValueLabels(const ColumnChartRecord& column);
+
 } // namespace plotwell
