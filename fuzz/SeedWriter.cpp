@@ -132,6 +132,7 @@
 #include <vector>
 
 #include "chart/charts/LineChart.h"
+#include "chart/charts/PictureChart.h"
 #include "chart/charts/PieChart.h"
 #include "chart/charts/XYChart.h"
 #include "chart/objects/ChartDocument.h"
@@ -3221,7 +3222,7 @@ void ChartDocumentSeeds()
 
 // Chart documents of a chart of each two-dimensional type that keeps
 // options of its own (exploded wedges, an XY chart's regression lines and
-// arrowheads, stacked lines...), in both byte orders.
+// arrowheads, stacked lines, the series' pictures...), in both byte orders.
 void ChartTypeSeeds()
 {
     using namespace plotwell;
@@ -3230,7 +3231,8 @@ void ChartTypeSeeds()
         const char* name;
     };
     for (const Kind kind : { Kind { kChartPie, "pie" }, Kind { kChartXY, "xy" }, Kind { kChartLine, "line" },
-             Kind { kChartMarkers, "markers" }, Kind { kChartArea, "area" }, Kind { kChartPolar, "polar" } }) {
+             Kind { kChartMarkers, "markers" }, Kind { kChartArea, "area" }, Kind { kChartPolar, "polar" },
+             Kind { kChartPicture, "picture" } }) {
         auto area = std::make_unique<ChartArea>();
         PrepareSampleArea(*area);
         Handle table = nullptr;
@@ -3264,6 +3266,8 @@ void ChartTypeSeeds()
             Check(SetXYOptions(chart, kXYMarkerSquare, kXYLineArrow, 1) == 0, "XY options");
         if (kind.type == kChartLine)
             Check(SetLineOptions(chart, 1, true, false) == 0, "stacked lines");
+        if (kind.type == kChartPicture)
+            Check(SetPictureOptions(chart, 1, 2, 2, 2) == 0, "tiled pictures");
         for (const bool other : { false, true }) {
             Handle doc = ChartNewHandle(0);
             Check(WriteChartDocument(*area, doc, 0, other) == 0, "a chart document");
