@@ -95,39 +95,11 @@ std::vector<Point> Outline(const AreaChartRecord& area, int16_t s)
     return outline;
 }
 
-bool PointInPolygon(Point point, const std::vector<Point>& polygon)
-{
-    bool inside = false;
-    const size_t n = polygon.size();
-    for (size_t i = 0, j = n - 1; i < n; j = i++) {
-        const Point& a = polygon[i];
-        const Point& b = polygon[j];
-        if ((a.v > point.v) != (b.v > point.v)) {
-            const double x = a.h + double(point.v - a.v) * (b.h - a.h) / double(b.v - a.v);
-            if (point.h < x)
-                inside = !inside;
-        }
-    }
-    return inside;
-}
-
-Rect LegendAbsolute(const ChartRecord& chart)
-{
-    const Rect& r = chart.legend.rect;
-    const Rect& plot = chart.plotFrame;
-    return { int16_t(r.top + plot.top), int16_t(r.left + plot.left), int16_t(r.bottom + plot.top),
-        int16_t(r.right + plot.left) };
-}
-
 void ComputeAreaBounds(AreaChartRecord& area)
 {
     ChartRecord& chart = area.common;
     Rect bounds = AxisPartsBoundsOfPlot(chart);
-    if (chart.legend.shown != 0) {
-        LayoutOrDrawLegend(false, chart);
-        PlaceLegend(bounds, chart);
-        UniteChartRects(&bounds, LegendAbsolute(chart));
-    }
+    UniteLegendWithBounds(&bounds, chart);
     chart.layoutRect = bounds;
 }
 
@@ -147,23 +119,7 @@ void RelayoutAreaChart(AreaChartRecord& area)
 
 void RelayoutAreaChartInFrame(AreaChartRecord& area)
 {
-    ChartRecord& chart = area.common;
-    const Rect& r = chart.chartRect;
-    if (IsEmptyChartRect(r))
-        return;
-    LayoutAreaChart(area, int16_t(std::max<int32_t>(kLeastPlotSide, r.right - r.left)),
-        int16_t(std::max<int32_t>(kLeastPlotSide, r.bottom - r.top)));
-    for (int pass = 0; pass < 3; ++pass) {
-        const Rect& plot = chart.plotFrame;
-        const Rect& extent = chart.layoutRect;
-        const int32_t marginH = (extent.right - extent.left) - (plot.right - plot.left);
-        const int32_t marginV = (extent.bottom - extent.top) - (plot.bottom - plot.top);
-        const auto width = int16_t(std::max<int32_t>(kLeastPlotSide, r.right - r.left - marginH));
-        const auto height = int16_t(std::max<int32_t>(kLeastPlotSide, r.bottom - r.top - marginV));
-        if (pass > 0 && width == plot.right - plot.left && height == plot.bottom - plot.top)
-            break;
-        LayoutAreaChart(area, width, height);
-    }
+    FitLayoutToChartRect(area.common, kLeastPlotSide, 3, [&](int16_t w, int16_t h) { LayoutAreaChart(area, w, h); });
 }
 
 void DrawAreaChart(AreaChartRecord& area)
@@ -216,26 +172,12 @@ int32_t HitTestAreaChart(const AreaChartRecord& area, Point point)
         const int16_t series = SeriesCount(chart.series);
         for (int16_t visit = 1; visit <= series; ++visit) {
             const int16_t s = area.stacking != 0 ? visit : int16_t(series - visit + 1);
-            if (PointInPolygon(point, Outline(area, s)))
+            if (PointInOutline(point, Outline(area, s)))
                 return (int32_t(kPartSeries) << 16) | s;
         }
         return int32_t(kPartPlot) << 16;
     }
-    if (chart.legend.shown != 0 && TbPtInRect(point, LegendAbsolute(chart)))
-        return int32_t(kPartLegend) << 16;
-    for (int16_t axis = 0; axis < 2; ++axis) {
-        if (TbPtInRect(point, chart.axisLabels[axis].rect))
-            return (int32_t(kPartTickLabels) << 16) | axis;
-    }
-    for (int16_t axis = 0; axis < 2; ++axis) {
-        if (TbPtInRect(point, chart.axisTitles[axis].rect))
-            return (int32_t(kPartAxisTitle) << 16) | axis;
-    }
-    for (int16_t axis = 0; axis < 2; ++axis) {
-        if (TbPtInRect(point, chart.axisLines[axis].hit))
-            return (int32_t(kPartAxisLine) << 16) | axis;
-    }
-    return 0;
+    return HitTestPartsAroundPlot(chart, point);
 }
 
 int16_t InitAreaOptions(AreaChartRecord& area)

@@ -118,14 +118,6 @@ Point CentreOf(const Rect& r)
     return { int16_t((r.top + r.bottom) >> 1), int16_t((r.left + r.right) >> 1) };
 }
 
-Rect LegendAbsolute(const ChartRecord& chart)
-{
-    const Rect& r = chart.legend.rect;
-    const Rect& plot = chart.plotFrame;
-    return { int16_t(r.top + plot.top), int16_t(r.left + plot.left), int16_t(r.bottom + plot.top),
-        int16_t(r.right + plot.left) };
-}
-
 enum class Mode { Draw, Mark, HitTest, Measure };
 
 // The value labels of the points (centred on each point's horizontal
@@ -185,11 +177,7 @@ void ComputeLineBounds(LineChartRecord& line)
         (void)ProcessPointValueLabels(line, Mode::Measure, {}, 0, &labels);   // only the bounds are wanted
         UniteChartRects(&bounds, labels);
     }
-    if (chart.legend.shown != 0) {
-        LayoutOrDrawLegend(false, chart);
-        PlaceLegend(bounds, chart);
-        UniteChartRects(&bounds, LegendAbsolute(chart));
-    }
+    UniteLegendWithBounds(&bounds, chart);
     chart.layoutRect = bounds;
 }
 
@@ -210,23 +198,7 @@ void RelayoutLineChart(LineChartRecord& line)
 
 void RelayoutLineChartInFrame(LineChartRecord& line)
 {
-    ChartRecord& chart = line.common;
-    const Rect& r = chart.chartRect;
-    if (IsEmptyChartRect(r))
-        return;
-    LayoutLineChart(line, int16_t(std::max<int32_t>(kLeastPlotSide, r.right - r.left)),
-        int16_t(std::max<int32_t>(kLeastPlotSide, r.bottom - r.top)));
-    for (int pass = 0; pass < 3; ++pass) {
-        const Rect& plot = chart.plotFrame;
-        const Rect& extent = chart.layoutRect;
-        const int32_t marginH = (extent.right - extent.left) - (plot.right - plot.left);
-        const int32_t marginV = (extent.bottom - extent.top) - (plot.bottom - plot.top);
-        const auto width = int16_t(std::max<int32_t>(kLeastPlotSide, r.right - r.left - marginH));
-        const auto height = int16_t(std::max<int32_t>(kLeastPlotSide, r.bottom - r.top - marginV));
-        if (pass > 0 && width == plot.right - plot.left && height == plot.bottom - plot.top)
-            break;
-        LayoutLineChart(line, width, height);
-    }
+    FitLayoutToChartRect(line.common, kLeastPlotSide, 3, [&](int16_t w, int16_t h) { LayoutLineChart(line, w, h); });
 }
 
 ChartPen StandardPen()
@@ -324,20 +296,9 @@ void DrawLineChart(LineChartRecord& line)
 int32_t HitTestLineChart(const LineChartRecord& line, Point point)
 {
     const ChartRecord& chart = line.common;
-    if (chart.legend.shown != 0 && TbPtInRect(point, LegendAbsolute(chart)))
-        return int32_t(kPartLegend) << 16;
-    for (int16_t axis = 0; axis < 2; ++axis) {
-        if (TbPtInRect(point, chart.axisLabels[axis].rect))
-            return (int32_t(kPartTickLabels) << 16) | axis;
-    }
-    for (int16_t axis = 0; axis < 2; ++axis) {
-        if (TbPtInRect(point, chart.axisTitles[axis].rect))
-            return (int32_t(kPartAxisTitle) << 16) | axis;
-    }
-    for (int16_t axis = 0; axis < 2; ++axis) {
-        if (TbPtInRect(point, chart.axisLines[axis].hit))
-            return (int32_t(kPartAxisLine) << 16) | axis;
-    }
+    const int32_t around = HitTestPartsAroundPlot(chart, point);
+    if (around != 0)
+        return around;
     Rect plot = chart.plotFrame;
     plot.bottom = int16_t(plot.bottom + 1);
     plot.right = int16_t(plot.right + 1);

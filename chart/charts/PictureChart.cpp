@@ -169,21 +169,13 @@ void DrawPictureBars(const PictureChartRecord& picture)
     }
 }
 
-Rect LegendAbsolute(const ChartRecord& chart)
-{
-    const Rect& r = chart.legend.rect;
-    const Rect& plot = chart.plotFrame;
-    return { int16_t(r.top + plot.top), int16_t(r.left + plot.left), int16_t(r.bottom + plot.top),
-        int16_t(r.right + plot.left) };
-}
-
 // The legend with the series' pictures as swatches.
 void DrawPictureLegend(const PictureChartRecord& picture)
 {
     const ChartRecord& chart = picture.column.common;
     const LegendSettings& legend = chart.legend;
     const ChartPenState saved = SavePenState();
-    const Rect rect = LegendAbsolute(chart);
+    const Rect rect = LegendRectInChart(chart);
     FillRectWithSpec(rect, legend.background);
     FrameRectWithSpec(rect, legend.framePen);
     ApplyTextStyle(legend.text);

@@ -20,12 +20,6 @@ namespace plotwell {
 
 namespace {
 
-OSErr MemoryError()
-{
-    const OSErr err = TbMemError();
-    return err != 0 ? err : kTbMemFullErr;
-}
-
 constexpr int16_t kRecordVersion = 2;
 constexpr int16_t kErrDateScale = 66;
 constexpr int16_t kLeastSide = 10;
@@ -107,7 +101,7 @@ int16_t BuildWedgeTable(PieChartRecord& pie)
     const int32_t count = std::min<int32_t>(CategoryCount(chart), 32700);
     Handle table = ChartNewHandle(kWedgeHeader + count * kWedgeEntry);
     if (table == nullptr)
-        return MemoryError();
+        return ChartMemoryError();
     const auto stored = int16_t(count);
     std::memcpy(*table, &stored, sizeof stored);
     const double total = TotalMagnitude(chart);
@@ -292,14 +286,6 @@ int32_t PieLabels(PieChartRecord& pie, LabelMode mode, Point point, int32_t sele
 
 // --- layout, bounds and drawing ---
 
-Rect LegendAbsolute(const ChartRecord& chart)
-{
-    const Rect& r = chart.legend.rect;
-    const Rect& plot = chart.plotFrame;
-    return { int16_t(r.top + plot.top), int16_t(r.left + plot.left), int16_t(r.bottom + plot.top),
-        int16_t(r.right + plot.left) };
-}
-
 void ComputePieBounds(PieChartRecord& pie)
 {
     ChartRecord& chart = pie.common;
@@ -315,7 +301,7 @@ void ComputePieBounds(PieChartRecord& pie)
         LayoutOrDrawLegend(false, chart);
         PlaceLegend(bounds, chart);
         const int16_t f = PenHalfWidth(chart.legend.framePen);
-        Rect legend = LegendAbsolute(chart);
+        Rect legend = LegendRectInChart(chart);
         legend = { int16_t(legend.top - f), int16_t(legend.left - f), int16_t(legend.bottom + f), int16_t(legend.right + f) };
         UniteChartRects(&bounds, legend);
     }
@@ -344,25 +330,7 @@ void RelayoutPieChart(PieChartRecord& pie)
 // the margins depend on the pie's size, so a second pass settles them.
 void RelayoutPieChartInFrame(PieChartRecord& pie)
 {
-    ChartRecord& chart = pie.common;
-    const Rect& r = chart.chartRect;
-    if (IsEmptyChartRect(r))
-        return;
-    // From the whole rectangle, so that the result does not depend on the
-    // layout before.
-    LayoutPieChart(pie, int16_t(std::max<int32_t>(kLeastSide, r.right - r.left)),
-        int16_t(std::max<int32_t>(kLeastSide, r.bottom - r.top)));
-    for (int pass = 0; pass < 2; ++pass) {
-        const Rect& plot = chart.plotFrame;
-        const Rect& extent = chart.layoutRect;
-        const int32_t marginH = std::max<int32_t>(PenHalfWidth(chart.plotPen),
-            (extent.right - extent.left) - (plot.right - plot.left));
-        const int32_t marginV = std::max<int32_t>(PenHalfWidth(chart.plotPen),
-            (extent.bottom - extent.top) - (plot.bottom - plot.top));
-        const auto width = int16_t(std::max<int32_t>(kLeastSide, r.right - r.left - marginH));
-        const auto height = int16_t(std::max<int32_t>(kLeastSide, r.bottom - r.top - marginV));
-        LayoutPieChart(pie, width, height);
-    }
+    FitLayoutToChartRect(pie.common, kLeastSide, 2, [&](int16_t w, int16_t h) { LayoutPieChart(pie, w, h); });
 }
 
 void DrawWedges(const PieChartRecord& pie)
@@ -409,23 +377,6 @@ void DrawPieChart(PieChartRecord& pie)
     RestorePenState(pen);
 }
 
-// Even-odd rule, with the outline itself inside.
-bool PointInPolygon(Point point, const std::vector<Point>& polygon)
-{
-    bool inside = false;
-    const size_t n = polygon.size();
-    for (size_t i = 0, j = n - 1; i < n; j = i++) {
-        const Point& a = polygon[i];
-        const Point& b = polygon[j];
-        if ((a.v > point.v) != (b.v > point.v)) {
-            const double x = a.h + double(point.v - a.v) * (b.h - a.h) / double(b.v - a.v);
-            if (point.h < x)
-                inside = !inside;
-        }
-    }
-    return inside;
-}
-
 int32_t HitWedge(const PieChartRecord& pie, Point point)
 {
     for (int32_t k = 1; k <= WedgeCount(pie.wedges); ++k) {
@@ -433,7 +384,7 @@ int32_t HitWedge(const PieChartRecord& pie, Point point)
         if (std::abs(int32_t(wedge.arc)) == 0)
             continue;
         const std::vector<Point> polygon = WedgePolygon(ExplodedCentre(pie, wedge), pie.radius, ScreenStart(pie, wedge), wedge.arc);
-        if (PointInPolygon(point, polygon))
+        if (PointInOutline(point, polygon))
             return k;
     }
     return 0;
@@ -442,7 +393,7 @@ int32_t HitWedge(const PieChartRecord& pie, Point point)
 int32_t HitTestPieChart(PieChartRecord& pie, Point point)
 {
     const ChartRecord& chart = pie.common;
-    if (chart.legend.shown != 0 && TbPtInRect(point, LegendAbsolute(chart)))
+    if (chart.legend.shown != 0 && TbPtInRect(point, LegendRectInChart(chart)))
         return int32_t(kPartLegend) << 16;
     const int32_t label = PieLabels(pie, LabelMode::HitTest, point, 0, nullptr);
     if (label != 0)
@@ -469,7 +420,7 @@ int16_t SetLegendFromCategories(ChartRecord& chart)
             TbDisposeHandle(entry->text);
         entry->text = ChartNewHandle(text[0]);
         if (entry->text == nullptr)
-            return MemoryError();
+            return ChartMemoryError();
         std::memcpy(*entry->text, text + 1, text[0]);
     }
     return 0;

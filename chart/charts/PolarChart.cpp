@@ -20,12 +20,6 @@ namespace plotwell {
 
 namespace {
 
-OSErr MemoryError()
-{
-    const OSErr err = TbMemError();
-    return err != 0 ? err : kTbMemFullErr;
-}
-
 constexpr int16_t kRecordVersion = 2;
 constexpr int16_t kErrDateScale = 66;
 constexpr int16_t kErrNoPair = 29;
@@ -321,22 +315,10 @@ int16_t PolarPoints(const ChartRecord& chart, Mode mode, Point point, int16_t se
     return 0;
 }
 
-Rect LegendAbsolute(const ChartRecord& chart)
-{
-    const Rect& r = chart.legend.rect;
-    const Rect& plot = chart.plotFrame;
-    return { int16_t(r.top + plot.top), int16_t(r.left + plot.left), int16_t(r.bottom + plot.top),
-        int16_t(r.right + plot.left) };
-}
-
 void ComputePolarBounds(ChartRecord& chart)
 {
     Rect bounds = AxisPartsBoundsOfPlot(chart);
-    if (chart.legend.shown != 0) {
-        LayoutOrDrawLegend(false, chart);
-        PlaceLegend(bounds, chart);
-        UniteChartRects(&bounds, LegendAbsolute(chart));
-    }
+    UniteLegendWithBounds(&bounds, chart);
     chart.layoutRect = bounds;
 }
 
@@ -387,19 +369,7 @@ void RelayoutPolarChart(ChartRecord& chart)
 
 void RelayoutPolarChartInFrame(ChartRecord& chart)
 {
-    const Rect& r = chart.chartRect;
-    if (IsEmptyChartRect(r))
-        return;
-    LayoutPolarChart(chart, int16_t(std::max<int32_t>(kLeastSide, r.right - r.left)),
-        int16_t(std::max<int32_t>(kLeastSide, r.bottom - r.top)));
-    for (int pass = 0; pass < 2; ++pass) {
-        const Rect& plot = chart.plotFrame;
-        const Rect& extent = chart.layoutRect;
-        const int32_t marginH = (extent.right - extent.left) - (plot.right - plot.left);
-        const int32_t marginV = (extent.bottom - extent.top) - (plot.bottom - plot.top);
-        LayoutPolarChart(chart, int16_t(std::max<int32_t>(kLeastSide, r.right - r.left - marginH)),
-            int16_t(std::max<int32_t>(kLeastSide, r.bottom - r.top - marginV)));
-    }
+    FitLayoutToChartRect(chart, kLeastSide, 2, [&](int16_t w, int16_t h) { LayoutPolarChart(chart, w, h); });
 }
 
 void DrawPolarChart(ChartRecord& chart)
@@ -426,7 +396,7 @@ void DrawPolarChart(ChartRecord& chart)
 
 int32_t HitTestPolarChart(const ChartRecord& chart, Point point)
 {
-    if (chart.legend.shown != 0 && TbPtInRect(point, LegendAbsolute(chart)))
+    if (chart.legend.shown != 0 && TbPtInRect(point, LegendRectInChart(chart)))
         return int32_t(kPartLegend) << 16;
     const int16_t pair = PolarPoints(chart, Mode::HitTest, point, 0);
     if (pair != 0)
@@ -476,7 +446,7 @@ int16_t InitPolarOptions(PolarChartRecord& polar)
             TbDisposeHandle(entry->text);
         entry->text = ChartNewHandle(int32_t(text.size()));
         if (entry->text == nullptr)
-            return MemoryError();
+            return ChartMemoryError();
         std::memcpy(*entry->text, text.data(), text.size());
     }
     CopyFillsToLegendEntries(chart);

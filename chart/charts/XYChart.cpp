@@ -22,12 +22,6 @@ namespace plotwell {
 
 namespace {
 
-OSErr MemoryError()
-{
-    const OSErr err = TbMemError();
-    return err != 0 ? err : kTbMemFullErr;
-}
-
 constexpr int16_t kRecordVersion = 2;
 constexpr int16_t kErrNotNumbers = 66;
 constexpr int16_t kErrNoCurve = 29;
@@ -451,18 +445,10 @@ int16_t SetXYLegendTexts(XYChartRecord& xy)
             TbDisposeHandle(entry->text);
         entry->text = ChartNewHandle(int32_t(text.size()));
         if (entry->text == nullptr)
-            return MemoryError();
+            return ChartMemoryError();
         std::memcpy(*entry->text, text.data(), text.size());
     }
     return 0;
-}
-
-Rect LegendAbsolute(const ChartRecord& chart)
-{
-    const Rect& r = chart.legend.rect;
-    const Rect& plot = chart.plotFrame;
-    return { int16_t(r.top + plot.top), int16_t(r.left + plot.left), int16_t(r.bottom + plot.top),
-        int16_t(r.right + plot.left) };
 }
 
 // --- the curves ---
@@ -719,11 +705,7 @@ void ComputeXYBounds(XYChartRecord& xy)
         (void)XYPointLabels(xy, Mode::Draw, true, {}, 0, &labels);   // only the bounds are wanted
         UniteChartRects(&bounds, labels);
     }
-    if (chart.legend.shown != 0) {
-        LayoutOrDrawLegend(false, chart);
-        PlaceLegend(bounds, chart);
-        UniteChartRects(&bounds, LegendAbsolute(chart));
-    }
+    UniteLegendWithBounds(&bounds, chart);
     chart.layoutRect = bounds;
 }
 
@@ -783,24 +765,7 @@ void RelayoutXYChart(XYChartRecord& xy)
 
 void RelayoutXYChartInFrame(XYChartRecord& xy)
 {
-    ChartRecord& chart = xy.common;
-    if (IsEmptyChartRect(chart.chartRect))
-        return;
-    // From the whole rectangle, so that the result does not depend on the
-    // layout before.
-    LayoutXYChart(xy, int16_t(std::max<int32_t>(kLeastPlotSide, chart.chartRect.right - chart.chartRect.left)),
-        int16_t(std::max<int32_t>(kLeastPlotSide, chart.chartRect.bottom - chart.chartRect.top)));
-    for (int pass = 0; pass < 3; ++pass) {
-        const Rect& plot = chart.plotFrame;
-        const Rect& extent = chart.layoutRect;
-        const int32_t marginH = (extent.right - extent.left) - (plot.right - plot.left);
-        const int32_t marginV = (extent.bottom - extent.top) - (plot.bottom - plot.top);
-        const auto width = int16_t(std::max<int32_t>(kLeastPlotSide, chart.chartRect.right - chart.chartRect.left - marginH));
-        const auto height = int16_t(std::max<int32_t>(kLeastPlotSide, chart.chartRect.bottom - chart.chartRect.top - marginV));
-        if (pass > 0 && width == plot.right - plot.left && height == plot.bottom - plot.top)
-            break;
-        LayoutXYChart(xy, width, height);
-    }
+    FitLayoutToChartRect(xy.common, kLeastPlotSide, 3, [&](int16_t w, int16_t h) { LayoutXYChart(xy, w, h); });
 }
 
 void RecomputeXYChart(XYChartRecord& xy)
@@ -845,18 +810,9 @@ void DrawXYChart(XYChartRecord& xy)
 int32_t HitTestXYChart(const XYChartRecord& xy, Point point)
 {
     const ChartRecord& chart = xy.common;
-    if (chart.legend.shown != 0 && TbPtInRect(point, LegendAbsolute(chart)))
-        return int32_t(kPartLegend) << 16;
-    for (int16_t axis = 0; axis < 2; ++axis) {
-        if (TbPtInRect(point, chart.axisLabels[axis].rect))
-            return (int32_t(kPartTickLabels) << 16) | axis;
-        if (TbPtInRect(point, chart.axisTitles[axis].rect))
-            return (int32_t(kPartAxisTitle) << 16) | axis;
-    }
-    for (int16_t axis = 0; axis < 2; ++axis) {
-        if (TbPtInRect(point, chart.axisLines[axis].hit))
-            return (int32_t(kPartAxisLine) << 16) | axis;
-    }
+    const int32_t around = HitTestPartsAroundPlot(chart, point);
+    if (around != 0)
+        return around;
     const int16_t label = XYPointLabels(xy, Mode::HitTest, false, point, 0, nullptr);
     if (label != 0)
         return (int32_t(kPartValueLabels) << 16) | label;
