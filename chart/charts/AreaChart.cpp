@@ -186,12 +186,7 @@ int16_t InitAreaOptions(AreaChartRecord& area)
     if (CategoryCount(chart) < 2)
         return kErrTooFewCategories;
     const int16_t series = SeriesCount(chart.series);
-    const int16_t oldFills = AttributeTableCount(chart.seriesFills);
-    OSErr err = ResizeAttributeTable(AttributeTable::Fills, series, chart.seriesFills);
-    if (err == 0) {
-        FillSeriesDefaults(chart, int16_t(oldFills + 1));
-        err = ResizeAttributeTable(AttributeTable::Pens, series, chart.seriesPens);
-    }
+    OSErr err = SizeSeriesTables(chart, series, false);
     if (err == 0)
         err = UpdateLegendEntryTexts(chart);
     if (err != 0)

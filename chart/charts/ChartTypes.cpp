@@ -168,6 +168,21 @@ bool PointInOutline(Point point, const std::vector<Point>& outline)
     return inside;
 }
 
+OSErr SizeSeriesTables(ChartRecord& chart, int16_t count, bool valueLabels)
+{
+    const int16_t oldFills = AttributeTableCount(chart.seriesFills);
+    OSErr err = ResizeAttributeTable(AttributeTable::Fills, count, chart.seriesFills);
+    if (err == 0) {
+        FillSeriesDefaults(chart, int16_t(oldFills + 1));
+        err = ResizeAttributeTable(AttributeTable::Pens, count, chart.seriesPens);
+    }
+    if (err == 0 && valueLabels)
+        err = ResizeAttributeTable(AttributeTable::Fills, count, chart.valueLabelFills);
+    if (err == 0 && valueLabels)
+        err = ResizeAttributeTable(AttributeTable::TextStyles, count, chart.valueLabelStyles);
+    return err;
+}
+
 OSErr ChartMemoryError()
 {
     const OSErr err = TbMemError();

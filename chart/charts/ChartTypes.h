@@ -66,6 +66,10 @@ void UniteLegendWithBounds(Rect* bounds, ChartRecord& chart);
 int32_t HitTestPartsAroundPlot(const ChartRecord& chart, Point point);
 // Even-odd rule over the closed outline.
 bool PointInOutline(Point point, const std::vector<Point>& outline);
+// The series' fill and pen tables (and, when asked, the value labels'
+// fill and text style tables) sized for count entries; fills added take the
+// series' default colours.
+[[nodiscard]] OSErr SizeSeriesTables(ChartRecord& chart, int16_t count, bool valueLabels);
 // The toolbox layer's memory error, or "out of memory" when it has none.
 OSErr ChartMemoryError();
 // Lays a chart out at the size of its chart rectangle less the room its

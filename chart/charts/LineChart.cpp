@@ -327,16 +327,7 @@ int16_t InitLineOptions(LineChartRecord& line)
 {
     ChartRecord& chart = line.common;
     const int16_t series = SeriesCount(chart.series);
-    const int16_t oldFills = AttributeTableCount(chart.seriesFills);
-    OSErr err = ResizeAttributeTable(AttributeTable::Fills, series, chart.seriesFills);
-    if (err == 0) {
-        FillSeriesDefaults(chart, int16_t(oldFills + 1));
-        err = ResizeAttributeTable(AttributeTable::Pens, series, chart.seriesPens);
-    }
-    if (err == 0)
-        err = ResizeAttributeTable(AttributeTable::Fills, series, chart.valueLabelFills);
-    if (err == 0)
-        err = ResizeAttributeTable(AttributeTable::TextStyles, series, chart.valueLabelStyles);
+    OSErr err = SizeSeriesTables(chart, series, true);
     if (err == 0)
         err = UpdateLegendEntryTexts(chart);
     if (err != 0)

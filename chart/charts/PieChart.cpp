@@ -434,17 +434,8 @@ int16_t InitPieOptions(PieChartRecord& pie)
     pie.wedges = nullptr;
     int16_t err = BuildWedgeTable(pie);
     const auto count = int16_t(WedgeCount(pie.wedges));
-    const int16_t oldFills = AttributeTableCount(chart.seriesFills);
     if (err == 0)
-        err = ResizeAttributeTable(AttributeTable::Fills, count, chart.seriesFills);
-    if (err == 0) {
-        FillSeriesDefaults(chart, int16_t(oldFills + 1));
-        err = ResizeAttributeTable(AttributeTable::Pens, count, chart.seriesPens);
-    }
-    if (err == 0)
-        err = ResizeAttributeTable(AttributeTable::Fills, count, chart.valueLabelFills);
-    if (err == 0)
-        err = ResizeAttributeTable(AttributeTable::TextStyles, count, chart.valueLabelStyles);
+        err = SizeSeriesTables(chart, count, true);
     if (err == 0)
         err = SetLegendFromCategories(chart);
     if (err != 0)

@@ -75,13 +75,6 @@ int16_t OuterRadius(const Rect& plot)
     return int16_t(((plot.right - 1) - plot.left) >> 1);
 }
 
-int32_t FirstDay(double minimum)
-{
-    if (!(minimum > -2147483647.0))
-        return -2147483647;
-    return minimum < 2147483647.0 ? int32_t(std::trunc(minimum)) : 2147483647;
-}
-
 // Walks the steps of a set from the axis minimum: value and offset in pixels.
 template <typename Visit>
 void WalkSteps(const ChartRecord& chart, bool major, bool includeMaximum, Visit visit)
@@ -91,7 +84,7 @@ void WalkSteps(const ChartRecord& chart, bool major, bool includeMaximum, Visit 
     if (!(step > 0))
         return;
     double v = chart.axisMinimum;
-    int32_t day = FirstDay(chart.axisMinimum);
+    int32_t day = FirstAxisDay(chart.axisMinimum);
     for (int guard = 0; guard < 10000; ++guard) {
         const double position = chart.scaleKind == kScaleDate ? double(day) : v;
         const double limit = chart.axisMaximum + (includeMaximum ? 1e-9 * std::max(1.0, std::fabs(chart.axisMaximum)) : 0.0);
@@ -109,17 +102,6 @@ void WalkSteps(const ChartRecord& chart, bool major, bool includeMaximum, Visit 
             v = TidyValue(v + step);
         }
     }
-}
-
-std::string StepText(const ChartRecord& chart, double v, int32_t day)
-{
-    if (chart.scaleKind == kScaleDate) {
-        const ChartDate date = DayNumberToDate(day);
-        char buffer[48];
-        std::snprintf(buffer, sizeof buffer, "%d/%d/%d", date.month, date.day, date.year);
-        return buffer;
-    }
-    return FormatLabelReal(chart.scaleKind == kScaleLog ? std::pow(10.0, v) : v);
 }
 
 Rect CentredBox(const std::string& text, Point centre, const ChartFontMetrics& metrics)
@@ -158,7 +140,7 @@ void PolarValueLabels(bool draw, bool* tooDense, Rect* bounds, ChartRecord& char
         const int32_t x = centre.h + offset;
         if (x > plot.right)
             return false;
-        const std::string text = StepText(chart, v, day);
+        const std::string text = AxisStepText(chart.scaleKind, v, day);
         const Rect box = CentredBox(text, { centre.v, int16_t(x) }, metrics);
         if (draw)
             DrawText(text, box, metrics);
@@ -423,12 +405,7 @@ int16_t InitPolarOptions(PolarChartRecord& polar)
     if (SeriesCount(chart.series) < 2)
         return kErrNoPair;
     const int16_t pairs = PairCount(chart);
-    const int16_t oldFills = AttributeTableCount(chart.seriesFills);
-    OSErr err = ResizeAttributeTable(AttributeTable::Fills, pairs, chart.seriesFills);
-    if (err == 0) {
-        FillSeriesDefaults(chart, int16_t(oldFills + 1));
-        err = ResizeAttributeTable(AttributeTable::Pens, pairs, chart.seriesPens);
-    }
+    OSErr err = SizeSeriesTables(chart, pairs, false);
     if (err == 0)
         err = SetLegendEntryCount(chart, pairs);
     if (err != 0)

@@ -63,6 +63,24 @@ std::string FormatLabelReal(double value)
     return buffer;
 }
 
+std::string AxisStepText(uint8_t scaleKind, double value, int32_t day)
+{
+    if (scaleKind == kScaleDate) {
+        const ChartDate date = DayNumberToDate(day);
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%d/%d/%d", date.month, date.day, date.year);
+        return buffer;
+    }
+    return FormatLabelReal(scaleKind == kScaleLog ? std::pow(10.0, value) : value);
+}
+
+int32_t FirstAxisDay(double minimum)
+{
+    if (!(minimum > -2147483647.0))
+        return -2147483647;
+    return minimum < 2147483647.0 ? int32_t(std::trunc(minimum)) : 2147483647;
+}
+
 void AppendPercentText(bool lineBreak, bool parentheses, double value, double total, std::string* text)
 {
     std::string digits = "0";

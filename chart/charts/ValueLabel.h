@@ -32,6 +32,12 @@ void AppendPercentText(bool lineBreak, bool parentheses, double value, double to
 // The label of series s at category k by the chart's label content.
 std::string BuildPointLabelText(const ChartRecord& chart, int32_t category, int16_t series);
 
+// The label of a value axis's step: the value, 10 to its power on a
+// logarithmic scale, or the date of the day number on a date scale.
+std::string AxisStepText(uint8_t scaleKind, double value, int32_t day);
+// The day a date axis starts on (the day numbers a 32-bit count holds).
+int32_t FirstAxisDay(double minimum);
+
 // Places the text (lines broken at carriage returns) against the rectangle
 // by the chart's label position code and draws it when asked, over the
 // background when one is given; answers the label's box.

@@ -264,13 +264,6 @@ int16_t MapV(const ChartRecord& c, double value, bool clip = true)
     return int16_t(c.axisLines[1].reversed != 0 ? c.plotFrame.top + dy : c.plotFrame.bottom - dy);
 }
 
-int32_t FirstDay(double minimum)
-{
-    if (!(minimum > -2147483647.0))
-        return -2147483647;
-    return minimum < 2147483647.0 ? int32_t(std::trunc(minimum)) : 2147483647;
-}
-
 // Walks the x steps of a set (major or minor) while inside the plot.
 template <typename Visit>
 void WalkXSteps(const ChartRecord& c, const ScaleView& x, bool major, Visit visit)
@@ -294,7 +287,7 @@ void WalkXSteps(const ChartRecord& c, const ScaleView& x, bool major, Visit visi
     if (!(step > 0))
         return;
     double v = x.axisMinimum;
-    int32_t day = FirstDay(x.axisMinimum);
+    int32_t day = FirstAxisDay(x.axisMinimum);
     for (int guard = 0; guard < 10000; ++guard) {
         const double position = x.kind == kScaleDate ? double(day) : v;
         const int16_t h = MapH(c, x, position);
@@ -310,17 +303,6 @@ void WalkXSteps(const ChartRecord& c, const ScaleView& x, bool major, Visit visi
             v = TidyValue(v + step);
         }
     }
-}
-
-std::string StepText(const ScaleView& x, double v, int32_t day)
-{
-    if (x.kind == kScaleDate) {
-        const ChartDate date = DayNumberToDate(day);
-        char buffer[48];
-        std::snprintf(buffer, sizeof buffer, "%d/%d/%d", date.month, date.day, date.year);
-        return buffer;
-    }
-    return FormatLabelReal(x.kind == kScaleLog ? std::pow(10.0, v) : v);
 }
 
 // The x labels below (or above) the plot, each centred on its step: drawn
@@ -344,7 +326,7 @@ void XAxisLabels(bool draw, bool* tooDense, Rect* bounds, const ChartRecord& c, 
         if (stop)
             return;
         ++index;
-        const std::string text = StepText(x, v, day);
+        const std::string text = AxisStepText(x.kind, v, day);
         const int16_t width = ChartTextWidth(reinterpret_cast<const unsigned char*>(text.data()), int32_t(text.size()));
         int16_t top = labels.rect.top;
         if (labels.style == 4 && draw && (index % 2) == 1)
@@ -840,16 +822,7 @@ int16_t InitXYOptions(XYChartRecord& xy)
     xy.x.kind = xKind;
     chart.scaleKind = yKind;
     const int16_t curves = CurveCount(xy);
-    const int16_t oldFills = AttributeTableCount(chart.seriesFills);
-    OSErr err = ResizeAttributeTable(AttributeTable::Fills, curves, chart.seriesFills);
-    if (err == 0) {
-        FillSeriesDefaults(chart, int16_t(oldFills + 1));
-        err = ResizeAttributeTable(AttributeTable::Pens, curves, chart.seriesPens);
-    }
-    if (err == 0)
-        err = ResizeAttributeTable(AttributeTable::Fills, curves, chart.valueLabelFills);
-    if (err == 0)
-        err = ResizeAttributeTable(AttributeTable::TextStyles, curves, chart.valueLabelStyles);
+    OSErr err = SizeSeriesTables(chart, curves, true);
     if (err == 0)
         err = SetXYLegendTexts(xy);
     if (err != 0)
