@@ -49,6 +49,7 @@ JOBS = {
     "FillRects": "fill 10,000 rectangles of 1 to 16 pixels",
     "ColumnChart10000": "draw a column chart of 10,000 values in 800 x 600 (peer: Cairo, the same bars, lines and texts)",
     "ChartAreaRedraw": "redraw an 800 x 600 chart area of 24 columns (peer: Cairo, the same bars, lines and texts)",
+    "XYChart100000": "draw an XY chart of 100,000 points joined by a line in 800 x 600 (peer: Cairo, the same polyline, axes and texts)",
     "DrawLooksForm": "draw a form of 200 controls in look {0} (peer: pixman_fill of their rectangles)",
     "DrawPictureObject": "draw a picture object of 240 x 180 from its bitmap (peer: the picture played at each drawing)",
     "BitCopy": "copy 1024 x 768 32-bit pixels",

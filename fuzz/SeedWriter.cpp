@@ -133,6 +133,10 @@
 #include <utility>
 #include <vector>
 
+#include "chart/charts/LineChart.h"
+#include "chart/charts/PictureChart.h"
+#include "chart/charts/PieChart.h"
+#include "chart/charts/XYChart.h"
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/tests/SampleChartPage.h"
 
@@ -3238,6 +3242,66 @@ void ChartDocumentSeeds()
     ChartDisposeHandle(area->printRecord);
 }
 
+// Chart documents of a chart of each two-dimensional type that keeps
+// options of its own (exploded wedges, an XY chart's regression lines and
+// arrowheads, stacked lines, the series' pictures...), in both byte orders.
+void ChartTypeSeeds()
+{
+    using namespace plotwell;
+    struct Kind {
+        uint8_t type;
+        const char* name;
+    };
+    for (const Kind kind : { Kind { kChartPie, "pie" }, Kind { kChartXY, "xy" }, Kind { kChartLine, "line" },
+             Kind { kChartMarkers, "markers" }, Kind { kChartArea, "area" }, Kind { kChartPolar, "polar" },
+             Kind { kChartPicture, "picture" } }) {
+        auto area = std::make_unique<ChartArea>();
+        PrepareSampleArea(*area);
+        Handle table = nullptr;
+        Check(NewSeriesTable(4, &table) == 0, "a series table");
+        for (int16_t s = 1; s <= 4; ++s) {
+            Handle values = nullptr;
+            Check(NewValueArray(0, plotwell::kValueReal, 6, &values) == 0, "a value array");
+            for (int32_t k = 1; k <= 6; ++k) {
+                const double value = s * 7 + k * 11 % 17;
+                SetValueElement(values, k, &value);
+            }
+            SeriesAt(table, s)->values = values;
+        }
+        Handle categories = nullptr;
+        Check(NewValueArray(0, plotwell::kValueReal, 6, &categories) == 0, "the categories");
+        for (int32_t k = 1; k <= 6; ++k) {
+            const double month = k;
+            SetValueElement(categories, k, &month);
+        }
+        Handle chart = nullptr;
+        Check(NewChartFromData(*area, kind.type, kPlacementVisible, false, false, ChartSource(), categories,
+                  SampleNames({ "One", "Two", "Three", "Four" }), table, &chart)
+                == 0,
+            "a chart of the type");
+        Handle object = nullptr;
+        Check(MakeChartObject(*area, chart, &object) == 0 && InsertNewChart(*area, object, kPlacementVisible) == 0,
+            "the chart's object");
+        if (kind.type == kChartPie)
+            Check(ExplodePieWedges(chart, 2, 25) == 0 && SetPieStartAngle(chart, 30) == 0, "an exploded pie");
+        if (kind.type == kChartXY)
+            Check(SetXYOptions(chart, kXYMarkerSquare, kXYLineArrow, 1) == 0, "XY options");
+        if (kind.type == kChartLine)
+            Check(SetLineOptions(chart, 1, true, false) == 0, "stacked lines");
+        if (kind.type == kChartPicture)
+            Check(SetPictureOptions(chart, 1, 2, 2, 2) == 0, "tiled pictures");
+        for (const bool other : { false, true }) {
+            Handle doc = ChartNewHandle(0);
+            Check(WriteChartDocument(*area, doc, 0, other) == 0, "a chart document");
+            std::string bytes(reinterpret_cast<const char*>(*doc), size_t(TbGetHandleSize(doc)));
+            ChartDisposeHandle(doc);
+            Seed("chartdocument", (std::string(kind.name) + (other ? "-other-order" : "")).c_str(), bytes);
+        }
+        DisposeObjectList(*area, &area->objects);
+        ChartDisposeHandle(area->printRecord);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -3297,6 +3361,7 @@ int main(int argc, char** argv)
     PathListSeeds();
     ReportDocumentSeeds();
     ChartDocumentSeeds();
+    ChartTypeSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

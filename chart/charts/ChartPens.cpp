@@ -3,6 +3,8 @@
 #include "chart/module/ChartArea.h"
 #include "chart/objects/ChartGeometry.h"
 
+#include "framework/graphics/PictPlayer.h"
+
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace plotwell {
 
@@ -340,6 +343,82 @@ void FillCurrentPolygon(const Point* points, int32_t count)
     NativeDCSelectPen(s.dc, oldPen);
     NativeDCSelectBrush(s.dc, oldBrush);
     NativeBrushDelete(brush);
+}
+
+void FillPolygonPoints(const Point* points, int32_t count)
+{
+    CanvasState& s = State();
+    if (s.dc == nullptr || count < 3)
+        return;
+    std::vector<NativeRegionPoint> corners(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        corners[size_t(i)] = { points[i].h, points[i].v };
+    NativeBrushRef brush = NativeBrushCreateSolid(ToNative(s.fillColor));
+    NativeBrushRef oldBrush = NativeDCSelectBrush(s.dc, brush);
+    NativePenRef oldPen = NativeDCSelectPen(s.dc, NativeStockPen(NativeStockPenKind::kNull));
+    (void)NativeDCPolygon(s.dc, corners.data(), count);   // clipped away is no failure
+    NativeDCSelectPen(s.dc, oldPen);
+    NativeDCSelectBrush(s.dc, oldBrush);
+    NativeBrushDelete(brush);
+}
+
+void FramePolygonPoints(const Point* points, int32_t count, bool closed)
+{
+    CanvasState& s = State();
+    if (s.dc == nullptr || s.pen.on == 0 || count < 2)
+        return;
+    const int32_t shift = PenOffset() + s.pen.width / 2;
+    // One pen for the whole path, each segment drawn as a line of its own
+    // (the joins of a thin pen are the lines' own ends).
+    NativePenRef pen = NativePenCreate(s.pen.width, ToNative(s.pen.color), nullptr, NativeLineCap::kFlat,
+        NativeLineJoin::kMiter);
+    NativePenRef old = NativeDCSelectPen(s.dc, pen);
+    NativeDCMoveTo(s.dc, points[0].h + shift, points[0].v + shift, nullptr, nullptr);
+    for (int32_t i = 1; i <= count; ++i) {
+        if (i == count && !closed)
+            break;
+        const Point& to = points[i == count ? 0 : i];
+        (void)NativeDCLineTo(s.dc, to.h + shift, to.v + shift);   // clipped away is no failure
+    }
+    NativeDCSelectPen(s.dc, old);
+    NativePenDelete(pen);
+}
+
+void FillCurrentOval(const Rect& rect)
+{
+    CanvasState& s = State();
+    if (s.dc == nullptr)
+        return;
+    NativeBrushRef brush = NativeBrushCreateSolid(ToNative(s.fillColor));
+    NativeBrushRef oldBrush = NativeDCSelectBrush(s.dc, brush);
+    NativePenRef oldPen = NativeDCSelectPen(s.dc, NativeStockPen(NativeStockPenKind::kNull));
+    (void)NativeDCEllipse(s.dc, rect.left, rect.top, rect.right + 1, rect.bottom + 1);   // clipped away is no failure
+    NativeDCSelectPen(s.dc, oldPen);
+    NativeDCSelectBrush(s.dc, oldBrush);
+    NativeBrushDelete(brush);
+}
+
+void FrameCurrentOval(const Rect& rect)
+{
+    CanvasState& s = State();
+    if (s.dc == nullptr || s.pen.on == 0)
+        return;
+    NativePenRef pen = NativePenCreate(s.pen.width, ToNative(s.pen.color), nullptr, NativeLineCap::kFlat,
+        NativeLineJoin::kMiter);
+    NativePenRef oldPen = NativeDCSelectPen(s.dc, pen);
+    NativeBrushRef oldBrush = NativeDCSelectBrush(s.dc, NativeStockBrush(NativeStockBrushKind::kNull));
+    (void)NativeDCEllipse(s.dc, rect.left, rect.top, rect.right + 1, rect.bottom + 1);   // clipped away is no failure
+    NativeDCSelectBrush(s.dc, oldBrush);
+    NativeDCSelectPen(s.dc, oldPen);
+    NativePenDelete(pen);
+}
+
+void DrawPictureInRect(Handle picture, const Rect& rect)
+{
+    CanvasState& s = State();
+    if (s.dc == nullptr || picture == nullptr || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    (void)PlayPictHandle(picture, s.dc, { rect.left, rect.top, rect.right, rect.bottom });   // a damaged picture draws what it can
 }
 
 void PaintHandle(int16_t h, int16_t v)

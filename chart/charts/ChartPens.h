@@ -66,6 +66,18 @@ void FillCurrentRect(const Rect& rect);
 void FillRectWithSpec(const Rect& rect, const ChartFill& fill);
 // A closed polygon of count points (h, v pairs) filled with the current fill.
 void FillCurrentPolygon(const Point* points, int32_t count);
+// A closed polygon of any number of points filled with the current fill.
+void FillPolygonPoints(const Point* points, int32_t count);
+// The open line through the points with the current pen (centred on them
+// as the lines are); closed joins the last point to the first.
+void FramePolygonPoints(const Point* points, int32_t count, bool closed);
+// The oval inside the rectangle filled with the current fill, or framed
+// with the current pen.
+void FillCurrentOval(const Rect& rect);
+void FrameCurrentOval(const Rect& rect);
+// A picture (a toolbox picture handle) played into the rectangle, within
+// the current clip.
+void DrawPictureInRect(Handle picture, const Rect& rect);
 // A 7 by 7 handle at (h - 3, v - 3, h + 4, v + 4) in the pen's colour.
 void PaintHandle(int16_t h, int16_t v);
 

@@ -85,6 +85,8 @@ bool IsTwoDimensionalType(uint8_t type)
 
 bool IsAcceptedChartType(uint8_t type)
 {
+    if (type == kChartXYShared)
+        return true;   // an XY chart whose curves share the categories as their x values
     return (type >= kChartArea && type <= kChartXY) || (type >= kChart3DFirst && type <= kChart3DLast);
 }
 

@@ -1,7 +1,16 @@
 #include "chart/charts/ChartTypes.h"
 
 #include "chart/charts/ChartRecord.h"
+#include "chart/charts/AreaChart.h"
 #include "chart/charts/ColumnChart.h"
+#include "chart/charts/LineChart.h"
+#include "chart/charts/PictureChart.h"
+#include "chart/charts/PieChart.h"
+#include "chart/charts/PolarChart.h"
+#include "chart/charts/ValueLabel.h"
+#include "chart/charts/XYChart.h"
+
+#include "platform/toolbox/TbMemory.h"
 
 namespace plotwell {
 
@@ -11,6 +20,14 @@ ChartTypeProc ProcedureOf(uint8_t type)
 {
     switch (type) {
     case kChartColumn: return &ColumnChartProc;
+    case kChartPie: return &PieChartProc;
+    case kChartLine: return &LineChartProc;
+    case kChartMarkers: return &LineChartProc;
+    case kChartArea: return &AreaChartProc;
+    case kChartPolar: return &PolarChartProc;
+    case kChartPicture: return &PictureChartProc;
+    case kChartXY: return &XYChartProc;
+    case kChartXYShared: return &XYChartProc;
     default: return nullptr;   // the other types arrive with their own procedures
     }
 }
@@ -102,6 +119,79 @@ void DisposeChart(ChartArea* area, Handle* chart)
         return;
     (void)SendChartMessage(area, kChartMsgRelease, 0, nullptr, *chart);   // releasing cannot fail
     DisposeChartRecord(chart);
+}
+
+Rect LegendRectInChart(const ChartRecord& chart)
+{
+    const Rect& r = chart.legend.rect;
+    const Rect& plot = chart.plotFrame;
+    return { int16_t(r.top + plot.top), int16_t(r.left + plot.left), int16_t(r.bottom + plot.top),
+        int16_t(r.right + plot.left) };
+}
+
+void UniteLegendWithBounds(Rect* bounds, ChartRecord& chart)
+{
+    if (chart.legend.shown == 0)
+        return;
+    LayoutOrDrawLegend(false, chart);
+    PlaceLegend(*bounds, chart);
+    UniteChartRects(bounds, LegendRectInChart(chart));
+}
+
+int32_t HitTestPartsAroundPlot(const ChartRecord& chart, Point point)
+{
+    if (chart.legend.shown != 0 && TbPtInRect(point, LegendRectInChart(chart)))
+        return int32_t(kPartLegend) << 16;
+    for (int16_t axis = 0; axis < 2; ++axis) {
+        if (TbPtInRect(point, chart.axisLabels[axis].rect))
+            return (int32_t(kPartTickLabels) << 16) | axis;
+    }
+    for (int16_t axis = 0; axis < 2; ++axis) {
+        if (TbPtInRect(point, chart.axisTitles[axis].rect))
+            return (int32_t(kPartAxisTitle) << 16) | axis;
+    }
+    for (int16_t axis = 0; axis < 2; ++axis) {
+        if (TbPtInRect(point, chart.axisLines[axis].hit))
+            return (int32_t(kPartAxisLine) << 16) | axis;
+    }
+    return 0;
+}
+
+bool PointInOutline(Point point, const std::vector<Point>& outline)
+{
+    bool inside = false;
+    const size_t n = outline.size();
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Point& a = outline[i];
+        const Point& b = outline[j];
+        if ((a.v > point.v) != (b.v > point.v)) {
+            const double x = a.h + double(point.v - a.v) * (b.h - a.h) / double(b.v - a.v);
+            if (point.h < x)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+OSErr SizeSeriesTables(ChartRecord& chart, int16_t count, bool valueLabels)
+{
+    const int16_t oldFills = AttributeTableCount(chart.seriesFills);
+    OSErr err = ResizeAttributeTable(AttributeTable::Fills, count, chart.seriesFills);
+    if (err == 0) {
+        FillSeriesDefaults(chart, int16_t(oldFills + 1));
+        err = ResizeAttributeTable(AttributeTable::Pens, count, chart.seriesPens);
+    }
+    if (err == 0 && valueLabels)
+        err = ResizeAttributeTable(AttributeTable::Fills, count, chart.valueLabelFills);
+    if (err == 0 && valueLabels)
+        err = ResizeAttributeTable(AttributeTable::TextStyles, count, chart.valueLabelStyles);
+    return err;
+}
+
+OSErr ChartMemoryError()
+{
+    const OSErr err = TbMemError();
+    return err != 0 ? err : kTbMemFullErr;
 }
 
 } // namespace plotwell

@@ -5,10 +5,14 @@
 // Layer: chart.
 #pragma once
 
+#include "chart/charts/ChartRecord.h"
+
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace plotwell {
 
@@ -51,5 +55,47 @@ int32_t HitTestChartAt(ChartArea* area, int16_t dh, int16_t dv, Point point, Han
 void MoveChartGeometry(ChartArea* area, int16_t dh, int16_t dv, Handle chart);
 // Releases the type's data and the record.
 void DisposeChart(ChartArea* area, Handle* chart);
+
+// --- shared by the type procedures ---
+
+// The legend's rectangle in the chart's coordinates (it is kept relative
+// to the plot's top-left corner).
+Rect LegendRectInChart(const ChartRecord& chart);
+// The legend measured, placed against the bounds and united with them.
+void UniteLegendWithBounds(Rect* bounds, ChartRecord& chart);
+// The part of the parts around the plot under the point: the legend, an
+// axis's labels, its title or its line; 0 when none.
+int32_t HitTestPartsAroundPlot(const ChartRecord& chart, Point point);
+// Even-odd rule over the closed outline.
+bool PointInOutline(Point point, const std::vector<Point>& outline);
+// The series' fill and pen tables (and, when asked, the value labels'
+// fill and text style tables) sized for count entries; fills added take the
+// series' default colours.
+[[nodiscard]] OSErr SizeSeriesTables(ChartRecord& chart, int16_t count, bool valueLabels);
+// The toolbox layer's memory error, or "out of memory" when it has none.
+OSErr ChartMemoryError();
+// Lays a chart out at the size of its chart rectangle less the room its
+// parts take around the plot: first at the whole rectangle (so that the
+// result does not depend on the layout before), then again until the
+// plot's size settles (the parts' room depends on the plot's size).
+template <typename Layout>
+void FitLayoutToChartRect(ChartRecord& chart, int16_t leastSide, int passes, Layout layout)
+{
+    const Rect r = chart.chartRect;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    layout(int16_t(std::max<int32_t>(leastSide, r.right - r.left)), int16_t(std::max<int32_t>(leastSide, r.bottom - r.top)));
+    for (int pass = 0; pass < passes; ++pass) {
+        const Rect plot = chart.plotFrame;
+        const Rect extent = chart.layoutRect;
+        const int32_t marginH = (extent.right - extent.left) - (plot.right - plot.left);
+        const int32_t marginV = (extent.bottom - extent.top) - (plot.bottom - plot.top);
+        const auto width = int16_t(std::max<int32_t>(leastSide, r.right - r.left - marginH));
+        const auto height = int16_t(std::max<int32_t>(leastSide, r.bottom - r.top - marginV));
+        if (pass > 0 && width == plot.right - plot.left && height == plot.bottom - plot.top)
+            break;
+        layout(width, height);
+    }
+}
 
 } // namespace plotwell

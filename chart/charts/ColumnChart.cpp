@@ -4,6 +4,7 @@
 #include "chart/charts/ChartPens.h"
 #include "chart/charts/ChartScaling.h"
 #include "chart/charts/ChartTypes.h"
+#include "chart/charts/ValueLabel.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartPartMessages.h"
 
@@ -742,6 +743,49 @@ void DrawDepthBars(const ColumnChartRecord& column)
     }
 }
 
+// The bars' value labels (mode 0 draw, 1 mark the series given, 2 the
+// series of the label under the point, 3 the union of the labels).
+int16_t ProcessBarValueLabels(const ColumnChartRecord& column, int mode, Point point, int16_t selected, Rect* bounds)
+{
+    const ChartRecord& chart = column.common;
+    if (bounds != nullptr)
+        *bounds = {};
+    if (chart.valueLabels.position == 0 || column.bars == nullptr)
+        return 0;
+    const int16_t seriesCount = SeriesCount(chart.series);
+    const int32_t count = BarCount(column.bars);
+    for (int32_t i = 0; i < count && seriesCount > 0; ++i) {
+        const int32_t k = i / seriesCount + 1;
+        const auto s = int16_t(i % seriesCount + 1);
+        if (mode == 1 && s != selected)
+            continue;
+        const std::string text = BuildPointLabelText(chart, k, s);
+        if (text.empty())
+            continue;
+        ChartTextStyle style;
+        if (GetTextStyleEntry(chart.valueLabelStyles, s, &style))
+            ApplyTextStyle(style);
+        ChartFill fill;
+        const bool filled = mode == 0 && GetFillEntry(chart.valueLabelFills, s, &fill);
+        Rect bar = *BarAt(column.bars, i);
+        bar = { int16_t(bar.top - chart.depthV), int16_t(bar.left + chart.depthH), int16_t(bar.bottom - chart.depthV),
+            int16_t(bar.right + chart.depthH) };
+        const SeriesEntry* entry = SeriesAt(chart.series, s);
+        const bool negative = GetValueAsReal(kScaleLinear, k, entry->values) < 0;
+        const Rect box = PlaceValueLabel(negative, column.horizontal != 0, mode == 0, text, CurrentFontMetrics(),
+            filled ? &fill : nullptr, bar, chart);
+        if (mode == 1) {
+            PaintHandle(box.left, box.top);
+            PaintHandle(box.right, box.bottom);
+        }
+        if (mode == 2 && TbPtInRect(point, box))
+            return s;
+        if (bounds != nullptr)
+            UnionNonEmpty(bounds, box);
+    }
+    return 0;
+}
+
 Rect LegendAbsolute(const ChartRecord& chart)
 {
     const Rect& r = chart.legend.rect;
@@ -754,6 +798,11 @@ void ComputeColumnBounds(ColumnChartRecord& column)
 {
     ChartRecord& chart = column.common;
     Rect bounds = ChartPartsBounds(kBoundsAll, chart);
+    if (chart.valueLabels.position != 0) {
+        Rect labels = {};
+        (void)ProcessBarValueLabels(column, 3, {}, 0, &labels);   // only the bounds are wanted
+        UnionNonEmpty(&bounds, labels);
+    }
     if (chart.legend.shown != 0) {
         LayoutOrDrawLegend(false, chart);
         PlaceLegend(bounds, chart);
@@ -823,6 +872,8 @@ void DrawColumnChart(ColumnChartRecord& column)
     }
     // The axis line over the bars' feet.
     DrawCategoryAxisLine(chart);
+    if (chart.valueLabels.position != 0)
+        (void)ProcessBarValueLabels(column, 0, {}, 0, nullptr);   // drawing finds nothing
     if (chart.legend.shown != 0)
         LayoutOrDrawLegend(true, chart);
     RestoreChartClip(outer);
@@ -851,6 +902,9 @@ int32_t HitTestColumnChart(const ColumnChartRecord& column, Point point)
     plot.right = int16_t(plot.right + 1);
     if (!TbPtInRect(point, plot))
         return 0;
+    const int16_t label = ProcessBarValueLabels(column, 2, point, 0, nullptr);
+    if (label != 0)
+        return (int32_t(kPartValueLabels) << 16) | label;
     const Point moved = { int16_t(point.v + chart.depthV), int16_t(point.h - chart.depthH) };
     const int16_t seriesCount = SeriesCount(chart.series);
     const int32_t count = BarCount(column.bars);
@@ -1217,6 +1271,86 @@ int16_t ColumnChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t
     default: err = kChartErrUnsupported; break;
     }
     return err;
+}
+
+void LayoutValueAxisOfPlot(ChartRecord& chart)
+{
+    const Rect& plot = chart.plotFrame;
+    AxisLineRecord& valueLine = chart.axisLines[1];
+    const int16_t x = chart.axisLines[0].reversed != 0 ? plot.right : plot.left;
+    valueLine.position = x;
+    valueLine.hit = { plot.top, int16_t(x - kHitSlop), plot.bottom, int16_t(x + kHitSlop) };
+    AxisLabelRecord& valueLabels = chart.axisLabels[1];
+    valueLabels.rect = plot;
+    Rect bounds = {};
+    AxisOverlapCallback callback;
+    callback.measure = &MeasureValueLabels;
+    ScaleValueAxis(&callback, &bounds, plot.bottom - plot.top, kValueSpacing, chart);
+    if (chart.scaleKind == kScaleLog || valueLabels.position == 0)
+        DrawValueAxisLabels(false, nullptr, &bounds, chart);   // the bounds of the scale chosen
+    if (EmptyRect(bounds))
+        valueLabels.rect = { plot.top, plot.left, plot.top, plot.left };
+    else
+        PlaceBesideHorizontally(kLabelGap, valueLabels, bounds, ChartPartsBounds(kBoundsPlot | kBoundsSecondLine, chart));
+}
+
+void DrawValueAxisLabelsOfPlot(ChartRecord& chart)
+{
+    DrawValueAxisLabels(true, nullptr, nullptr, chart);
+}
+
+void DrawValueGridLinesOfPlot(const ChartRecord& chart, bool major)
+{
+    DrawValueGridLines(chart, major);
+}
+
+void DrawValueAxisLineOfPlot(const ChartRecord& chart)
+{
+    DrawValueAxisLine(chart);
+}
+
+void DrawPlotBackgroundOfPlot(const ChartRecord& chart)
+{
+    DrawPlotBackground(chart);
+}
+
+void DrawPlotFrameOfPlot(const ChartRecord& chart)
+{
+    DrawPlotFrame(chart);
+}
+
+void PlaceAxisTitleOfPlot(int axis, ChartRecord& chart)
+{
+    PlaceAxisTitle(axis, chart);
+}
+
+void DrawAxisTitleOfPlot(int axis, const ChartRecord& chart)
+{
+    DrawAxisTitle(axis, chart);
+}
+
+Rect AxisPartsBoundsOfPlot(const ChartRecord& chart)
+{
+    return ChartPartsBounds(kBoundsAll, chart);
+}
+
+bool LaidOutBarRect(Handle chart, int32_t category, int16_t series, Rect* out)
+{
+    if (chart == nullptr || (ChartOf(chart)->type != kChartColumn && ChartOf(chart)->type != kChartPicture))
+        return false;
+    const ColumnChartRecord& column = ColumnOf(chart);
+    const int16_t seriesCount = SeriesCount(column.common.series);
+    const int32_t index = (category - 1) * seriesCount + (series - 1);
+    if (category < 1 || series < 1 || series > seriesCount || index >= BarCount(column.bars))
+        return false;
+    *out = *BarAt(column.bars, index);
+    return true;
+}
+
+void DrawBarValueLabels(const ColumnChartRecord& column)
+{
+    if (column.common.valueLabels.position != 0)
+        (void)ProcessBarValueLabels(column, 0, {}, 0, nullptr);   // drawing finds nothing
 }
 
 } // namespace plotwell

@@ -40,4 +40,26 @@ void LayoutOrDrawLegend(bool draw, ChartRecord& chart);
 // Moves the legend (plot-relative) against the rectangle by its codes.
 void PlaceLegend(const Rect& rect, ChartRecord& chart);
 
+// The value axis and the plot's parts for the types that plot values
+// against a value axis of their own across (the XY chart): the axis line
+// at the plot's left edge (right when the across axis is reversed), the
+// scale for the plot's height with its labels beside the plot; the base
+// line at the crossing value; drawn piece by piece.
+void LayoutValueAxisOfPlot(ChartRecord& chart);
+void DrawValueAxisLabelsOfPlot(ChartRecord& chart);
+void DrawValueGridLinesOfPlot(const ChartRecord& chart, bool major);
+void DrawValueAxisLineOfPlot(const ChartRecord& chart);
+void DrawPlotBackgroundOfPlot(const ChartRecord& chart);
+void DrawPlotFrameOfPlot(const ChartRecord& chart);
+void PlaceAxisTitleOfPlot(int axis, ChartRecord& chart);
+void DrawAxisTitleOfPlot(int axis, const ChartRecord& chart);
+// The plot, the axis lines, their labels and titles united.
+Rect AxisPartsBoundsOfPlot(const ChartRecord& chart);
+
+// The bars of a chart laid out as columns (the column and picture charts):
+// the bar of category k and series s after the last layout, and the bars'
+// value labels drawn.
+bool LaidOutBarRect(Handle chart, int32_t category, int16_t series, Rect* out);
+void DrawBarValueLabels(const ColumnChartRecord& column);
+
 } // namespace plotwell

@@ -1,0 +1,190 @@
+// The sample's pie chart through the built kqclient against the built
+// kqserver serving the sample and its records: Alice closes the customer
+// list and chooses Order book > Pie of orders (Ctrl+O), whose method shows
+// the Customers "Pie" form; the form's method adds up the orders' totals
+// per customer and makes a pie of them in the form's chart area. In the
+// drawn pixels the frame lines between the wedges, found around the circle,
+// lie within a degree of the customers' cumulated shares of all orders
+// (in whole degrees), one wedge per customer; the frame matches
+// tests/data/kqclient-chart-pie.png. Escape closes the form.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace chart_pie_sample_test {
+
+// The orders' totals per customer, in the customers' order, from the
+// sample's records.
+std::vector<double> TotalsPerCustomer()
+{
+    std::ifstream in(std::string(KQ_TEST_DATA_DIR) + "/../../../../samples/sample.records");
+    std::map<std::string, double> totals;
+    bool orders = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("table ", 0) == 0) {
+            orders = line.rfind("table Orders ", 0) == 0;
+            continue;
+        }
+        if (!orders || line.empty() || line[0] != '"')
+            continue;
+        const size_t close = line.find('"', 1);
+        std::istringstream rest(line.substr(close + 1));
+        double total = 0;
+        rest >> total;
+        totals[line.substr(1, close - 1)] += total;
+    }
+    std::vector<double> values;
+    for (const auto& [name, total] : totals)
+        values.push_back(total);
+    return values;
+}
+
+bool Coloured(uint32_t pixel)
+{
+    const int r = int((pixel >> 16) & 0xFF);
+    const int g = int((pixel >> 8) & 0xFF);
+    const int b = int(pixel & 0xFF);
+    return std::max({ r, g, b }) - std::min({ r, g, b }) > 80;
+}
+
+// A wedge's frame line, or the page between two wedges' polygons.
+bool Line(uint32_t pixel)
+{
+    const uint32_t r = (pixel >> 16) & 0xFF;
+    const uint32_t g = (pixel >> 8) & 0xFF;
+    const uint32_t b = pixel & 0xFF;
+    return (r < 90 && g < 90 && b < 90) || (r > 200 && g > 200 && b > 200);
+}
+
+class ChartPieSampleTest : public ServedSampleTest {
+protected:
+    ChartPieSampleTest()
+    {
+        fShippedSample = true;
+        fServeSampleRecords = true;
+    }
+    static bool NextLine(NativeChildProcess* client, const std::string& text, std::string* output, size_t* from)
+    {
+        const std::string line = "kqclient: " + text + "\n";
+        if (!ReadUntil(client, line, output, *from))
+            return false;
+        *from = output->find(line, *from) + line.size();
+        return true;
+    }
+};
+
+TEST_F(ChartPieSampleTest, ThePieFormShowsEachCustomersShareOfTheOrders)
+{
+    const std::string shot = fFolder + "/pie.png";
+    NativeChildProcess client;
+    std::string output;
+    size_t from = 0;
+    ASSERT_TRUE(StartScripted(&client, &output)) << output;
+    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    SendInput(kqtest::ControlLetter('k'));
+    ASSERT_TRUE(NextLine(&client, "method Close list ran (error 0)", &output, &from)) << output;
+    SendInput(kqtest::kIdle + kqtest::ControlLetter('o'));
+    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    SendInput("screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    PngImage image;
+    ASSERT_TRUE(LoadPng(shot, &image)) << shot;
+    ExpectGolden(shot, "kqclient-chart-pie");
+    const auto at = [&](int32_t x, int32_t y) { return image.pixels[size_t(y) * size_t(image.width) + size_t(x)]; };
+    // Below the window's title bar (the first coloured rows down the
+    // window's left side), the pie is the first run of columns holding
+    // colour from the left (the legend's swatches stand right of it, past
+    // a white gap).
+    const int32_t side = image.width / 5;   // clear of the title's text
+    int32_t first = 0;
+    while (first < image.height && !Coloured(at(side, first)))
+        ++first;
+    while (first < image.height && Coloured(at(side, first)))
+        ++first;
+    int32_t left = -1;
+    int32_t right = -1;
+    for (int32_t x = 0; x < image.width && right < 0; ++x) {
+        bool any = false;
+        for (int32_t y = first; y < image.height && !any; ++y)
+            any = Coloured(at(x, y));
+        if (any && left < 0)
+            left = x;
+        if (!any && left >= 0)
+            right = x - 1;
+    }
+    ASSERT_GT(right - left, 100) << "a pie drawn\n" << output;
+    // The rows of the pie alone: those of its columns.
+    int32_t top = image.height;
+    int32_t bottom = -1;
+    for (int32_t x = left; x <= right; ++x) {
+        for (int32_t y = first; y < image.height; ++y) {
+            if (Coloured(at(x, y))) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    EXPECT_NEAR(bottom - top, right - left, 3) << "a circle";
+    const double cx = (left + right) / 2.0;
+    const double cy = (top + bottom) / 2.0;
+    const double radius = (right - left) / 2.0;
+    // The frame lines around the circle near its rim (where the thinnest
+    // wedge is widest), a tenth of a degree apart: each run of dark samples
+    // is a boundary (a wedge thinner than the lines joins its two).
+    std::vector<double> found;
+    constexpr double kStep = 0.1;
+    bool inRun = false;
+    double runStart = 0;
+    for (double a = 0; a < 360 + kStep; a += kStep) {
+        const double t = a * 3.14159265358979 / 180.0;
+        const int32_t x = int32_t(std::lround(cx + radius * 0.9 * std::sin(t)));
+        const int32_t y = int32_t(std::lround(cy - radius * 0.9 * std::cos(t)));
+        // A thin slanted line touches its next pixel by a corner only: a
+        // sample next to one of its pixels counts.
+        const bool dark = Line(at(x, y)) || Line(at(x + 1, y)) || Line(at(x, y + 1));
+        if (dark && !inRun)
+            runStart = a;
+        if (!dark && inRun)
+            found.push_back(std::fmod((runStart + a - kStep) / 2, 360.0));
+        inRun = dark;
+    }
+    const std::vector<double> totals = TotalsPerCustomer();
+    ASSERT_GE(found.size() + 1, totals.size()) << "a wedge per customer";
+    ASSERT_LE(found.size(), totals.size()) << "a wedge per customer";
+    double sum = 0;
+    for (double total : totals)
+        sum += total;
+    double cumulated = 0;
+    std::vector<double> expected;
+    for (double total : totals) {
+        // Wedges end on whole degrees (the share's degrees truncated).
+        const double boundary = std::fmod(std::trunc(cumulated / sum * 360.0), 360.0);
+        cumulated += total;
+        double nearest = 360;
+        for (double f : found)
+            nearest = std::min({ nearest, std::fabs(f - boundary), 360 - std::fabs(f - boundary) });
+        EXPECT_LE(nearest, 1.0) << "the boundary at " << boundary << " degrees";
+        expected.push_back(boundary);
+    }
+    for (double f : found) {
+        double nearest = 360;
+        for (double e : expected)
+            nearest = std::min({ nearest, std::fabs(f - e), 360 - std::fabs(f - e) });
+        EXPECT_LE(nearest, 1.0) << "a line at " << f << " degrees where no share ends";
+    }
+}
+
+} // namespace chart_pie_sample_test

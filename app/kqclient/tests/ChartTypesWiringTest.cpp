@@ -1,0 +1,144 @@
+// Every two-dimensional chart type through kqclient against the built
+// kqserver serving the sample: a method makes a chart of each type code
+// (pie 6, XY 8, XY with shared x values 80, line 4, markers 5, area 1,
+// polar 7) from the same arrays of six months' sales and costs in an
+// offscreen area, saves the area as a chart document, opens it into a
+// second area and saves that one, and that file once more through a third
+// area: each type's document is the same after every reading. Data that
+// a type cannot plot is refused with the module's errors (an XY chart of
+// one series 29, an area chart of one category 27, shared x values that
+// are texts 66), and no chart is made.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace chart_types_wiring_test {
+
+const char* const kTypes[] = { "6", "8", "80", "4", "5", "1", "7" };
+
+std::string Structure(const std::string& folder)
+{
+    std::string structure = R"(
+plugin 14500 "@Plotwell area" ChartOpenDocument ChartSaveDocument "@Chart command 4" "@Chart command 5" "@Chart command 6" "@Chart command 7" "@Chart command 8" "@Chart command 9" ChartNewOffscreenArea ChartDeleteOffscreenArea "@Chart command 12" ChartLastError "@Chart command 14" "@Chart command 15" "@Chart command 16" "@Chart command 17" "@Chart command 18" "@Chart command 19" "@Chart command 20" "@Chart command 21" "@Chart command 22" "@Chart command 23" "@Chart command 24" "@Chart command 25" "@Chart command 26" ChartFromArrays
+
+method "Chart of type"
+    vTypeArea:=ChartNewOffscreenArea
+    vTypeChart:=ChartFromArrays(vTypeArea;$1;1;aTypeMonths;aTypeSeries;aTypeValues)
+    vTypeText:=""
+    $made:=ChartLastError(vTypeText)
+    ChartSaveDocument(vTypeArea;")" + folder + R"(/type"+Value to text($1)+"-first.ctdc";"CTDC";0)
+    $saved:=ChartLastError(vTypeText)
+    vTypeOther:=ChartNewOffscreenArea
+    ChartOpenDocument(vTypeOther;")" + folder + R"(/type"+Value to text($1)+"-first.ctdc";0)
+    $opened:=ChartLastError(vTypeText)
+    ChartSaveDocument(vTypeOther;")" + folder + R"(/type"+Value to text($1)+"-second.ctdc";"CTDC";0)
+    vTypeThird:=ChartNewOffscreenArea
+    ChartOpenDocument(vTypeThird;")" + folder + R"(/type"+Value to text($1)+"-second.ctdc";0)
+    ChartSaveDocument(vTypeThird;")" + folder + R"(/type"+Value to text($1)+"-third.ctdc";"CTDC";0)
+    $again:=ChartLastError(vTypeText)
+    ChartDeleteOffscreenArea(vTypeArea)
+    ChartDeleteOffscreenArea(vTypeOther)
+    ChartDeleteOffscreenArea(vTypeThird)
+    vTypeShown:=vTypeShown+" "+Value to text($1)+":"+Value to text($made)+Value to text($saved)+Value to text($opened)+Value to text($again)
+end method
+
+method "Chart types check"
+    Real array(aTypeMonths;6)
+    String array(20;aTypeSeries;2)
+    aTypeSeries{1}:="Sales"
+    aTypeSeries{2}:="Costs"
+    Real array(aTypeValues;12)
+    For($i;1;6)
+        aTypeMonths{$i}:=$i
+    End for
+    aTypeValues{1}:=12
+    aTypeValues{2}:=30
+    aTypeValues{3}:=18
+    aTypeValues{4}:=25
+    aTypeValues{5}:=15
+    aTypeValues{6}:=20
+    aTypeValues{7}:=8
+    aTypeValues{8}:=14
+    aTypeValues{9}:=11
+    aTypeValues{10}:=16
+    aTypeValues{11}:=9
+    aTypeValues{12}:=13
+    vTypeShown:="Types:"
+)";
+    for (const char* type : kTypes)
+        structure += std::string("    Chart of type(") + type + ")\n";
+    structure += R"(    String array(20;aTypeOne;1)
+    aTypeOne{1}:="Sales"
+    Real array(aTypeSingle;6)
+    Real array(aTypeFirst;1)
+    aTypeFirst{1}:=1
+    String array(20;aTypeNames;6)
+    vTypeArea:=ChartNewOffscreenArea
+    vTypeChart:=ChartFromArrays(vTypeArea;8;1;aTypeMonths;aTypeOne;aTypeSingle)
+    vTypeShown:=vTypeShown+" 8:"+Value to text(ChartLastError(vTypeText))
+    Real array(aTypeSingle;1)
+    vTypeChart:=ChartFromArrays(vTypeArea;1;1;aTypeFirst;aTypeOne;aTypeSingle)
+    vTypeShown:=vTypeShown+" 1:"+Value to text(ChartLastError(vTypeText))
+    Real array(aTypeSingle;6)
+    vTypeChart:=ChartFromArrays(vTypeArea;80;1;aTypeNames;aTypeOne;aTypeSingle)
+    vTypeShown:=vTypeShown+" 80:"+Value to text(ChartLastError(vTypeText))
+    ChartDeleteOffscreenArea(vTypeArea)
+    Show alert(vTypeShown)
+end method
+
+user Carla password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart types check"
+)";
+    return structure;
+}
+
+std::string MakeFolder()
+{
+    char pattern[] = "/tmp/kq-chart-types-XXXXXX";
+    return mkdtemp(pattern) != nullptr ? std::string(pattern) : std::string();
+}
+
+std::vector<char> Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ChartTypesWiringTest : public ServedSampleTest {
+protected:
+    ChartTypesWiringTest() : fDocuments(MakeFolder()) { fStructureOptions = Structure(fDocuments); }
+    ~ChartTypesWiringTest() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(fDocuments, error);
+    }
+    std::string fDocuments;
+};
+
+TEST_F(ChartTypesWiringTest, EveryTypeIsMadeFromArraysAndReadsBackFromItsDocument)
+{
+    ASSERT_FALSE(fDocuments.empty());
+    fQuickStart = true;
+    int32_t status = -1;
+    const std::string output = RunClient("Carla", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    ExpectLinesAndNoError(output,
+        { "alert: Types: 6:0000 8:0000 80:0000 4:0000 5:0000 1:0000 7:0000 8:29 1:27 80:66" });
+    for (const char* type : kTypes) {
+        const std::string stem = fDocuments + "/type" + type;
+        const std::vector<char> first = Contents(stem + "-first.ctdc");
+        const std::vector<char> second = Contents(stem + "-second.ctdc");
+        ASSERT_GT(first.size(), 800u) << type;
+        EXPECT_EQ(std::string(first.begin(), first.begin() + 4), "CDTC") << type;
+        ASSERT_EQ(first.size(), second.size()) << type;
+        EXPECT_EQ(Contents(stem + "-third.ctdc"), second) << "type " << type << " reads back unchanged";
+    }
+}
+
+} // namespace chart_types_wiring_test

@@ -1,0 +1,115 @@
+// The line and marker charts from the months' sales and costs: each point
+// stands at its value on the scale within a pixel, in the middle of its
+// category's cell, and is drawn there in its series' colour; stacked points
+// take the running sums; the lines and markers are found under points;
+// the marker chart draws markers alone; both read back from their
+// documents; goldens of lines with markers and of stacked markers alone.
+#include "chart/charts/LineChart.h"
+#include "chart/charts/tests/ChartTypeFixture.h"
+
+#include <cmath>
+
+namespace plotwell {
+namespace {
+
+class LineChartTest : public ChartTypeFixture {
+protected:
+    Handle MakeLine(uint8_t type = kChartLine)
+    {
+        Handle chart = nullptr;
+        EXPECT_EQ(Make(type, { "Sales", "Costs" }, { fTable.sales, fTable.costs }, &chart), 0);
+        return chart;
+    }
+    static double ExpectedV(Handle chart, double y)
+    {
+        const ChartRecord& c = *ChartOf(chart);
+        const Rect& plot = c.plotFrame;
+        return plot.bottom - (y - c.axisMinimum) / (c.axisMaximum - c.axisMinimum) * (plot.bottom - plot.top);
+    }
+    static double ExpectedH(Handle chart, int32_t k)
+    {
+        const Rect& plot = ChartOf(chart)->plotFrame;
+        return plot.left + (k - 0.5) * (plot.right - plot.left) / 6.0;
+    }
+    static uint32_t SeriesColour(Handle chart, int16_t s)
+    {
+        ChartFill fill;
+        EXPECT_TRUE(GetFillEntry(ChartOf(chart)->seriesFills, s, &fill));
+        return SpecColor(fill);
+    }
+};
+
+TEST_F(LineChartTest, EachPointStandsAtItsValueInItsCategorysCell)
+{
+    Handle chart = MakeLine();
+    Draw();
+    for (int16_t s = 1; s <= 2; ++s) {
+        const std::vector<double>& values = s == 1 ? fTable.sales : fTable.costs;
+        for (int32_t k = 1; k <= 6; ++k) {
+            Point p;
+            ASSERT_TRUE(LinePointCentre(chart, k, s, &p));
+            EXPECT_NEAR(p.h, ExpectedH(chart, k), 1.0) << s << " " << k;
+            EXPECT_NEAR(p.v, ExpectedV(chart, values[size_t(k - 1)]), 1.0) << s << " " << k;
+            EXPECT_EQ(PixelAt(p.h, p.v), SeriesColour(chart, s)) << "the marker of " << s << " at " << k;
+            const ChartRecord& c = *ChartOf(chart);
+            if (!TbPtInRect(p, c.axisLines[0].hit) && !TbPtInRect(p, c.axisLines[1].hit))   // the axes are found first
+                EXPECT_EQ(HitTestChartAt(fArea, 0, 0, p, chart), (int32_t(kPartSeries) << 16) | s);
+        }
+        // Half way between two points the line passes in the series' colour.
+        Point a;
+        Point b;
+        ASSERT_TRUE(LinePointCentre(chart, 2, s, &a));
+        ASSERT_TRUE(LinePointCentre(chart, 3, s, &b));
+        const Point middle = { int16_t((a.v + b.v) / 2), int16_t((a.h + b.h) / 2) };
+        bool found = false;
+        for (int dv = -1; dv <= 1 && !found; ++dv)
+            found = PixelAt(middle.h, middle.v + dv) == SeriesColour(chart, s);
+        EXPECT_TRUE(found) << "the line of series " << s;
+        EXPECT_EQ(HitTestChartAt(fArea, 0, 0, middle, chart), (int32_t(kPartSeries) << 16) | s);
+    }
+    ExpectGolden("chart-line");
+}
+
+TEST_F(LineChartTest, StackedMarkersTakeTheRunningSums)
+{
+    Handle chart = MakeLine();
+    ASSERT_EQ(SetLineOptions(chart, 1, true, true), 0);
+    EXPECT_EQ(ChartOf(chart)->type, kChartMarkers);
+    EXPECT_NE(SetLineOptions(chart, 2, true, true), 0) << "lines stack only plainly";
+    for (int32_t k = 1; k <= 6; ++k) {
+        Point p;
+        ASSERT_TRUE(LinePointCentre(chart, k, 2, &p));
+        EXPECT_NEAR(p.v, ExpectedV(chart, fTable.sales[size_t(k - 1)] + fTable.costs[size_t(k - 1)]), 1.0) << k;
+    }
+    Draw();
+    // Between two markers no line is drawn.
+    Point a;
+    Point b;
+    ASSERT_TRUE(LinePointCentre(chart, 2, 1, &a));
+    ASSERT_TRUE(LinePointCentre(chart, 3, 1, &b));
+    EXPECT_NE(PixelAt((a.h + b.h) / 2, (a.v + b.v) / 2), SeriesColour(chart, 1));
+    ExpectGolden("chart-markers-stacked");
+}
+
+TEST_F(LineChartTest, TheChartsReadBackFromTheirDocuments)
+{
+    Handle chart = MakeLine();
+    ASSERT_EQ(SetLineOptions(chart, 1, false, false), 0);
+    Handle copy = ReadBack();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(ChartOf(copy)->type, kChartLine);
+    const LineChartRecord& line = *reinterpret_cast<const LineChartRecord*>(*copy);
+    EXPECT_EQ(line.stacking, 1);
+    EXPECT_EQ(line.markers, 0);
+    for (int32_t k = 1; k <= 6; ++k) {
+        Point p;
+        Point q;
+        ASSERT_TRUE(LinePointCentre(chart, k, 2, &p));
+        ASSERT_TRUE(LinePointCentre(copy, k, 2, &q));
+        EXPECT_EQ(p.h, q.h);
+        EXPECT_EQ(p.v, q.v);
+    }
+}
+
+} // namespace
+} // namespace plotwell

@@ -1,0 +1,234 @@
+// The pie chart from the months' sales and costs: each wedge takes its
+// month's share of the total, in the table and in the drawn pixels (the
+// boundaries found around the circle lie within a degree of the shares);
+// the start angle turns the pie; an exploded or dragged wedge moves along
+// its bisector by its share of the radius; labels and wedges are found
+// under points; the chart reads back from its document unchanged; and
+// goldens of the plain and the exploded, labelled pie.
+#include "chart/charts/PieChart.h"
+#include "chart/charts/ValueLabel.h"
+#include "chart/charts/tests/ChartTypeFixture.h"
+
+#include <cmath>
+
+namespace plotwell {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class PieChartTest : public ChartTypeFixture {
+protected:
+    Handle MakePie()
+    {
+        Handle chart = nullptr;
+        EXPECT_EQ(Make(kChartPie, { "Sales", "Costs" }, { fTable.sales, fTable.costs }, &chart), 0);
+        return chart;
+    }
+    // The months' shares of the total in degrees, cumulated.
+    std::vector<double> CumulatedShares() const
+    {
+        double total = 0;
+        for (size_t k = 0; k < fTable.sales.size(); ++k)
+            total += fTable.sales[k] + fTable.costs[k];
+        std::vector<double> ends;
+        double sum = 0;
+        for (size_t k = 0; k < fTable.sales.size(); ++k) {
+            sum += fTable.sales[k] + fTable.costs[k];
+            ends.push_back(sum / total * 360.0);
+        }
+        return ends;
+    }
+    static uint32_t WedgeColour(Handle chart, int16_t k)
+    {
+        ChartFill fill;
+        EXPECT_TRUE(GetFillEntry(ChartOf(chart)->seriesFills, k, &fill));
+        return SpecColor(fill);
+    }
+    // The point at a screen angle (degrees, 0 at the top, clockwise).
+    static Point At(Point centre, double radius, double degrees)
+    {
+        const double a = degrees * kPi / 180.0;
+        return { int16_t(std::lround(centre.v - radius * std::cos(a))), int16_t(std::lround(centre.h + radius * std::sin(a))) };
+    }
+    const PieChartRecord& Pie(Handle chart) const { return *reinterpret_cast<const PieChartRecord*>(*chart); }
+};
+
+TEST_F(PieChartTest, EachWedgeTakesItsShareInTheTableAndInThePixels)
+{
+    Handle chart = MakePie();
+    const std::vector<double> ends = CumulatedShares();
+    double previous = 0;
+    for (int32_t k = 1; k <= 6; ++k) {
+        PieWedge wedge;
+        ASSERT_TRUE(PieWedgeAt(chart, k, &wedge));
+        EXPECT_NEAR(wedge.start + wedge.arc, ends[size_t(k - 1)], 1.0) << k;
+        EXPECT_NEAR(wedge.arc, ends[size_t(k - 1)] - previous, 1.0) << k;
+        previous = ends[size_t(k - 1)];
+    }
+    PieWedge last;
+    ASSERT_TRUE(PieWedgeAt(chart, 6, &last));
+    EXPECT_EQ(last.start + last.arc, 360) << "the last wedge closes the circle";
+
+    Draw();
+    const Point centre = { Pie(chart).centreV, Pie(chart).centreH };
+    const double radius = Pie(chart).radius / 65536.0;
+    ASSERT_GT(radius, 60);
+    // Around the circle at 0.8 of the radius: the colour of each sample, and
+    // each boundary in the middle of the frame line between two wedges.
+    constexpr double kStep = 0.25;
+    std::vector<int> owner;
+    for (double a = 0; a < 360; a += kStep) {
+        const Point p = At(centre, radius * 0.8, a);
+        const uint32_t pixel = PixelAt(p.h, p.v);
+        int found = 0;
+        for (int16_t k = 1; k <= 6 && found == 0; ++k)
+            found = pixel == WedgeColour(chart, k) ? k : 0;
+        owner.push_back(found);
+    }
+    for (int k = 1; k < 6; ++k) {
+        int lastOfK = -1;
+        int firstOfNext = -1;
+        for (size_t i = 0; i < owner.size(); ++i) {
+            if (owner[i] == k)
+                lastOfK = int(i);
+            if (owner[i] == k + 1 && firstOfNext < 0)
+                firstOfNext = int(i);
+        }
+        ASSERT_GE(lastOfK, 0) << "wedge " << k << " is drawn";
+        ASSERT_GE(firstOfNext, 0) << "wedge " << k + 1 << " is drawn";
+        const double boundary = (lastOfK + firstOfNext) * kStep / 2;
+        EXPECT_NEAR(boundary, ends[size_t(k - 1)], 1.0) << "between wedges " << k << " and " << k + 1;
+    }
+    ExpectGolden("chart-pie");
+}
+
+TEST_F(PieChartTest, TheStartAngleTurnsThePie)
+{
+    Handle chart = MakePie();
+    ASSERT_EQ(SetPieStartAngle(chart, 90), 0);
+    EXPECT_NE(SetPieStartAngle(chart, 360), 0);
+    EXPECT_EQ(Pie(chart).startAngle, 90);
+    Draw();
+    const Point centre = { Pie(chart).centreV, Pie(chart).centreH };
+    const double radius = Pie(chart).radius / 65536.0;
+    // The first wedge starts at three o'clock, the last ends there.
+    const Point after = At(centre, radius * 0.8, 93);
+    const Point before = At(centre, radius * 0.8, 87);
+    EXPECT_EQ(PixelAt(after.h, after.v), WedgeColour(chart, 1));
+    EXPECT_EQ(PixelAt(before.h, before.v), WedgeColour(chart, 6));
+}
+
+TEST_F(PieChartTest, AnExplodedOrDraggedWedgeMovesAlongItsBisector)
+{
+    Handle chart = MakePie();
+    ASSERT_EQ(ExplodePieWedges(chart, 2, 25), 0);
+    EXPECT_NE(ExplodePieWedges(chart, 7, 25), 0) << "no such wedge";
+    PieWedge wedge;
+    ASSERT_TRUE(PieWedgeAt(chart, 2, &wedge));
+    EXPECT_EQ(wedge.explosion, 0x4000);
+    const Point centre = { Pie(chart).centreV, Pie(chart).centreH };
+    const double radius = Pie(chart).radius / 65536.0;
+    const double bisector = wedge.start + wedge.arc / 2.0;
+    const Point expected = At(centre, radius * 0.25, bisector);
+    const Point moved = PieWedgeCentre(chart, 2);
+    EXPECT_NEAR(moved.h, expected.h, 1);
+    EXPECT_NEAR(moved.v, expected.v, 1);
+    // The chart's extent holds the wedge pulled out.
+    const Point tip = At(centre, radius * 1.2, bisector);
+    const Rect& extent = ChartOf(chart)->layoutRect;
+    EXPECT_TRUE(tip.h >= extent.left && tip.h <= extent.right && tip.v >= extent.top && tip.v <= extent.bottom);
+    Draw();
+    const Point outside = At(centre, radius * 1.1, bisector);
+    EXPECT_EQ(PixelAt(outside.h, outside.v), WedgeColour(chart, 2)) << "beyond the circle's rim";
+
+    // Dragging wedge 4 outward by a tenth of the radius along its bisector.
+    PieWedge fourth;
+    ASSERT_TRUE(PieWedgeAt(chart, 4, &fourth));
+    const double b4 = fourth.start + fourth.arc / 2.0;
+    const Point from = At(centre, radius * 0.5, b4);
+    const Point to = At(centre, radius * 0.6, b4);
+    EXPECT_TRUE(DragPieWedge(chart, 4, from, to));
+    ASSERT_TRUE(PieWedgeAt(chart, 4, &fourth));
+    EXPECT_NEAR(fourth.explosion / 65536.0, 0.1, 0.02);
+    EXPECT_FALSE(DragPieWedge(chart, 4, to, to)) << "no move, no change";
+    // Dragged inward it stops at the circle.
+    EXPECT_TRUE(DragPieWedge(chart, 4, to, centre));
+    ASSERT_TRUE(PieWedgeAt(chart, 4, &fourth));
+    EXPECT_EQ(fourth.explosion, 0);
+}
+
+TEST_F(PieChartTest, LabelsAndWedgesAreFoundUnderPoints)
+{
+    Handle chart = MakePie();
+    ChartOf(chart)->valueLabels.position = 1;   // outside
+    ChartOf(chart)->valueLabels.content = kLabelCategoryPercent;
+    ASSERT_EQ(ExplodePieWedges(chart, 0, 10), 0);
+    const Point centre = { Pie(chart).centreV, Pie(chart).centreH };
+    const double radius = Pie(chart).radius / 65536.0;
+    for (int32_t k = 1; k <= 6; ++k) {
+        PieWedge wedge;
+        ASSERT_TRUE(PieWedgeAt(chart, k, &wedge));
+        const Point wedgeCentre = PieWedgeCentre(chart, k);
+        const double bisector = wedge.start + wedge.arc / 2.0;
+        const Point inside = At(wedgeCentre, radius * 0.5, bisector);
+        EXPECT_EQ(HitTestChartAt(fArea, 0, 0, inside, chart), (int32_t(kPartSeries) << 16) | k) << k;
+        const Point label = At(wedgeCentre, radius * 1.2, bisector);
+        EXPECT_EQ(HitTestChartAt(fArea, 0, 0, label, chart), (int32_t(kPartValueLabels) << 16) | k) << k;
+    }
+    (void)centre;
+    Draw();
+    ExpectGolden("chart-pie-exploded-labels");
+}
+
+TEST_F(PieChartTest, PercentagesAndValuesReadAsALabelShowsThem)
+{
+    struct Case {
+        bool lineBreak;
+        bool parentheses;
+        double value;
+        double total;
+        const char* text;
+    };
+    const Case cases[] = {
+        { false, false, 20, 172, "11.63%" },
+        { false, true, 50, 200, " (25%)" },
+        { true, true, 1, 3, "\r (33.33%)" },
+        { false, false, 5, 0, "0%" },
+        { false, false, 1, 8, "12.5%" },
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        AppendPercentText(c.lineBreak, c.parentheses, c.value, c.total, &text);
+        EXPECT_EQ(text, c.text) << c.value << " of " << c.total;
+    }
+    EXPECT_EQ(FormatLabelReal(12.5), "12.5");
+    EXPECT_EQ(FormatLabelReal(-0.0), "0");
+    EXPECT_EQ(FormatLabelReal(1e300 * 1e300), "0");
+}
+
+TEST_F(PieChartTest, ThePieReadsBackFromItsDocumentWithItsWedges)
+{
+    Handle chart = MakePie();
+    ASSERT_EQ(SetPieStartAngle(chart, 45), 0);
+    ASSERT_EQ(ExplodePieWedges(chart, 3, 30), 0);
+    Handle copy = ReadBack();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(ChartOf(copy)->type, kChartPie);
+    EXPECT_EQ(Pie(copy).startAngle, 45);
+    for (int32_t k = 1; k <= 6; ++k) {
+        PieWedge a;
+        PieWedge b;
+        ASSERT_TRUE(PieWedgeAt(chart, k, &a));
+        ASSERT_TRUE(PieWedgeAt(copy, k, &b));
+        EXPECT_EQ(a.start, b.start) << k;
+        EXPECT_EQ(a.arc, b.arc) << k;
+        EXPECT_EQ(a.explosion, b.explosion) << k;
+    }
+    PieWedge third;
+    ASSERT_TRUE(PieWedgeAt(copy, 3, &third));
+    const Point inside = At(PieWedgeCentre(copy, 3), Pie(copy).radius / 65536.0 * 0.5, third.start + third.arc / 2.0 + 45);
+    EXPECT_EQ(HitTestChartAt(fAreas.back().get(), 0, 0, inside, copy), (int32_t(kPartSeries) << 16) | 3);
+}
+
+} // namespace
+} // namespace plotwell
