@@ -20,6 +20,7 @@
 #include "framework/graphics/MemoryBitmapDC.h"
 #include "platform/display/tests/PngTestSupport.h"
 #include "platform/native/NativeDC.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <gtest/gtest.h>
 
