@@ -40,11 +40,11 @@ TEST_F(ChartCommandsSampleTest, TheCommandsAnswerThroughTheirHandlers)
         // the chart has not (55) and a pen change that changes nothing (45).
         "alert: made 0; scale 0 0000 -10 150 25 5; step 34; title 0 2 1 Sums; axis 47 -32000; "
         "labels 0 1 4 2; grid 48; line 0 1 2 5; legend 0 1 5 Sums; pen 0 255 2; part 55 -32000; nothing 45",
-        // The depth offsets; an options list of a text array (35); a pie is
-        // stored though no pie is drawn yet (55, type 6), a three-
-        // dimensional type is refused for a flat chart (31); one object, a
-        // chart (5) of value 77, no second object (14).
-        "alert: depth 10 -5; options 0 35; pie 55 6 31 0 2; objects 1 5 77 14 -32000",
+        // The depth offsets; an options list of a text array (35); the
+        // chart turned into a pie (type 6), a three-dimensional type
+        // refused for a flat chart (31); one object, a chart (5) of value
+        // 77, no second object (14).
+        "alert: depth 10 -5; options 0 35; pie 0 6 31 0 2; objects 1 5 77 14 -32000",
         // Nothing selected (15), no object 99 (12), no area 999 (1), the X
         // scale of a chart that is not XY (31), the view angles of a flat
         // chart (55); red's components; a component past 65535 (41); no such
