@@ -3,8 +3,10 @@
 #include "user/FormulaEditor.h"
 #include "user/OrderByEditor.h"
 #include "user/QueryEditor.h"
+#include "user/UserMode.h"
 
 #include "app/shell/Diagnostics.h"
+#include "app/shell/StandardMenuBars.h"
 
 #include "language/commands/QueryCommands.h"
 
@@ -67,6 +69,17 @@ bool ShowUserEnvironmentDialogFromOption(const std::string& value)
 {
     const size_t semicolon = value.find(';');
     const std::string name = value.substr(0, semicolon);
+    if (name == kUserEnvironmentOption) {
+        // "User Environment;TABLE" starts on that table.
+        if (semicolon != std::string::npos && !SwitchUserModeTable(TableNamed(value.substr(semicolon + 1)))) {
+            ReportLine(name + " needs a table of the structure");
+            return true;
+        }
+        ReportOutputLine("user environment runs");
+        RunUserMode();
+        ReportOutputLine("user environment ended");
+        return true;
+    }
     if (name != kSearchFormName && name != kOrderByFormName && name != kFormulaEditorFormName)
         return false;
     const int16_t table = semicolon == std::string::npos ? int16_t(0) : TableNamed(value.substr(semicolon + 1));
@@ -93,12 +106,30 @@ bool ShowUserEnvironmentDialogFromOption(const std::string& value)
 
 void RegisterUserEnvironmentWiring()
 {
+    UserModeHooks hooks;
+    // The commands of the shell's own menus (import, export, windows, help,
+    // preferences) stay the shell's.
+    hooks.otherCommand = [](int32_t command, void*) { return PerformShellMenuCommand(command); };
+    hooks.titleChanged = [](const std::string& title, void*) { ReportOutputLine("user environment: " + title); };
+    hooks.printed = [](int16_t table, const std::string& form, int32_t records, int32_t pages,
+                        const std::string& problem, void*) {
+        const std::string what = std::to_string(table) + ";" + form;
+        ReportOutputLine(problem.empty() ? "user environment printed: " + what + " (" + std::to_string(records)
+                    + " records on " + std::to_string(pages) + " pages)"
+                                         : "user environment did not print: " + what + " (" + problem + ")");
+    };
+    hooks.commandEnded = [](int32_t command, void*) {
+        ReportOutputLine("user environment command " + std::to_string(uint32_t(command) >> 16) + "/"
+            + std::to_string(command & 0xFFFF) + " done");
+    };
+    SetUserModeHooks(hooks);
     SetQueryEditorDelegate(sQueryEditors);
     SetOrderByDelegate(sOrderBy);
 }
 
 void UnregisterUserEnvironmentWiring()
 {
+    SetUserModeHooks({});
     ResetOrderByDelegate();
     ResetQueryEditorDelegate();
 }

@@ -11,6 +11,7 @@
 // tests/data/dialog-SearchForm.png, the Order By editor
 // tests/data/dialog-OrderBy.png.
 #include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <sqlite3.h>
@@ -147,7 +148,38 @@ method "User environment start"
     If(Test path name(Temporary folder+"kq-user-formula")=1)
         Select by formula([Customers];([Customers]Name="B@") & ([Customers]City>20))
     End if
+    If(Test path name(Temporary folder+"kq-user-umquery")=1)
+        vListHeaders:=0
+        vListRows:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1364546137;1347571284)
+    End if
+    If(Test path name(Temporary folder+"kq-user-umqybe")=1)
+        vListHeaders:=0
+        vListRows:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1364804165;1364806980)
+    End if
+    If(Test path name(Temporary folder+"kq-user-umsort")=1)
+        vListHeaders:=0
+        vListRows:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1330791506;1347571284)
+    End if
+    If(Test path name(Temporary folder+"kq-user-umformula")=1)
+        vListHeaders:=0
+        vListRows:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1364804166;1396788300)
+    End if
     Customer names
+end method
+
+method "UM post"
+    While(Test path name(Temporary folder+"kq-um-step1")#1)
+        Delay process(Current process;3)
+    End while
+    Post event(40;$2;0;0;0;0;$1)
+    While(Test path name(Temporary folder+"kq-um-step2")#1)
+        Delay process(Current process;3)
+    End while
+    Post event(40;$3;0;0;0;0;$1)
 end method
 
 user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "User environment start"
@@ -156,11 +188,14 @@ user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
 
     std::string Store() const { return fFolder + "/served/Records.sqlite"; }
 
+    // The line after which the session is ended with Ctrl+Q.
+    std::string fQuitAfter = "kqclient: the application environment runs\n";
+
     // Runs Kim's client asking for what; each time one of the user
     // environment's dialogs is shown, the answer for it goes as its input
     // (the other dialogs are answered by Return). The output.
     std::string RunAsking(const std::string& what, std::map<std::string, std::function<std::string(const Window&)>> answers,
-        const std::vector<std::string>& options = {})
+        const std::vector<std::string>& options = {}, const std::function<void(const std::string&)>& watch = {})
     {
         std::filesystem::create_directories(fFolder + "/tmp");
         std::ofstream(fFolder + "/tmp/kq-user-" + what) << "on";
@@ -176,7 +211,9 @@ user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
         char buffer[4096];
         for (int32_t quiet = 0; quiet < 60;) {
             // Once the start-up is done, the session ends.
-            if (!quitSent && output.find("kqclient: the application environment runs\n") != std::string::npos) {
+            if (watch)
+                watch(output);
+            if (!quitSent && output.find(fQuitAfter) != std::string::npos) {
                 SendInput(kqtest::kQuitKeys);
                 quitSent = true;
             }
@@ -523,6 +560,125 @@ TEST_F(SampleQueryMenuTest, TheListsQueryItemLeavesWhatTheEditorFinds)
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     EXPECT_NE(output.find("method Find customers ran (error 0)"), std::string::npos) << output;
     ExpectGolden(shot, "sample-query-list");
+}
+
+// The user environment (--show-dialog "User Environment;Customers") runs
+// in the main process; a second process Kim's start-up starts posts it two
+// command events, the second once the first's command is done. The query
+// editor, the Order By editor and the formula editor answer as above; the
+// print job dialog is given the PDF file the selection prints into through
+// the Customers list form.
+class UserEnvironmentTest : public QueryEditorTest {
+protected:
+    std::string RunUserEnvironment(const std::string& what,
+        std::map<std::string, std::function<std::string(const Window&)>> answers)
+    {
+        fQuitAfter = "\x01 no line ends the session by itself";
+        const std::string tmp = fFolder + "/tmp/";
+        std::filesystem::create_directories(tmp);
+        // What an earlier session of the test asked for is gone.
+        for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umsort",
+                 "kq-user-umformula"})
+            std::filesystem::remove(tmp + file);
+        bool quitSent = false;
+        return RunAsking(what, std::move(answers), {"--show-dialog", "User Environment;Customers"},
+            [&](const std::string& output) {
+                const std::string done = "kqclient: user environment command ";
+                const size_t first = output.find(done);
+                if (output.find("kqclient: user environment runs\n") != std::string::npos
+                    && !std::filesystem::exists(tmp + "kq-um-step1"))
+                    std::ofstream(tmp + "kq-um-step1") << "on";
+                if (first != std::string::npos && !std::filesystem::exists(tmp + "kq-um-step2"))
+                    std::ofstream(tmp + "kq-um-step2") << "on";
+                if (!quitSent && first != std::string::npos && output.find(done, first + 1) != std::string::npos) {
+                    SendInput(kqtest::kQuitKeys);
+                    quitSent = true;
+                }
+            });
+    }
+
+    // The answer to the print job dialog: the file typed into its file field.
+    static std::function<std::string(const Window&)> PrintInto(const std::string& pdf)
+    {
+        return [pdf](const Window& w) { return Click(w, 250, 110) + TypedKeys(pdf) + kqtest::kReturnKey; };
+    }
+
+    // The names pdftotext reads in the file, one a line, in order.
+    static std::vector<std::string> PrintedNames(const std::string& pdf, const std::vector<std::string>& known)
+    {
+        std::vector<std::string> names;
+        std::istringstream text(kqtest::RunCommand("pdftotext -layout " + pdf + " -"));
+        for (std::string line; std::getline(text, line);)
+            for (const std::string& name : known)
+                if (line.find(name) != std::string::npos)
+                    names.push_back(name);
+        return names;
+    }
+};
+
+TEST_F(UserEnvironmentTest, AQueryEventRunsTheEditorAndThePrintEventPrintsWhatItFound)
+{
+    const std::string pdf = fFolder + "/found.pdf";
+    const std::string output = RunUserEnvironment("umquery", {
+        {"Search Form", [&](const Window& w) { return TwoLines(w, 3) + Click(w, kQueryH, kBottomV); }},
+        {"PrintJob", PrintInto(pdf)},
+    });
+    const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
+    const std::vector<std::string> all = SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\"");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_NE(output.find("kqclient: user environment: Customers: " + std::to_string(expected.size()) + " of "
+                  + std::to_string(all.size()) + "\n"),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("kqclient: user environment command 181/1 done\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: user environment printed: 1;List (" + std::to_string(expected.size()) + " records"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(kqtest::RunCommand("qpdf --check " + pdf).find("<exit>"), std::string::npos);
+    EXPECT_EQ(PrintedNames(pdf, all), expected) << output;
+}
+
+TEST_F(UserEnvironmentTest, AnOrderByEventSortsAndThePrintFollowsSqlitesOrder)
+{
+    const std::string pdf = fFolder + "/sorted.pdf";
+    const std::string output = RunUserEnvironment("umsort", {
+        {"Order By", [&](const Window& w) {
+            return Click(w, kOrderFieldsH, FieldRowV(kListTop, 2)) + Click(w, kOneH, kOneV)
+                + Click(w, kOrderFieldsH, FieldRowV(kListTop, 1)) + Click(w, kOneH, kOneV)
+                + Click(w, kDirectionH, kListTop + 8) + Click(w, kOrderOkH, kOrderOkV);
+        }},
+        {"PrintJob", PrintInto(pdf)},
+    });
+    const std::vector<std::string> expected = SqliteNames(Store(),
+        "SELECT \"Name\" FROM \"Customers\" ORDER BY \"City\" DESC, CAST(\"Name\" AS TEXT) COLLATE NOCASE");
+    ASSERT_EQ(expected.size(), 24u);
+    EXPECT_NE(output.find("kqclient: user environment command 1800/9 done\n"), std::string::npos) << output;
+    EXPECT_EQ(PrintedNames(pdf, expected), expected) << output;
+}
+
+// 'QYBE' and 'QYMD' open the same editor; 'QYBF' the formula editor, whose
+// formula selects what SQLite finds, and 'SALL' shows every record again.
+TEST_F(UserEnvironmentTest, TheQueryEventsOpenTheirEditors)
+{
+    const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
+    const std::string counted = "kqclient: user environment: Customers: " + std::to_string(expected.size()) + " of 24\n";
+    const std::string both = RunUserEnvironment("umqybe", {
+        {"Search Form", [&](const Window& w) { return TwoLines(w, 3) + Click(w, kQueryH, kBottomV); }},
+        {"Search Form#2", [&](const Window& w) { return kqtest::kIdle + Click(w, kQueryH, kBottomV); }},
+    });
+    EXPECT_NE(both.find("command 181/2 done\n"), std::string::npos) << both;
+    EXPECT_NE(both.find("command 181/3 done\n"), std::string::npos) << both;
+    EXPECT_NE(both.find(counted), std::string::npos) << both;
+
+    const std::string formula = RunUserEnvironment("umformula", {
+        {"Calc Editor", [&](const Window& w) {
+            return Click(w, kFormulaH, kFormulaV) + TypedKeys("[Customers]Name=\"B@\" & ([Customers]City>20)")
+                + Click(w, kFormulaOkH, kFormulaButtonsV);
+        }},
+    });
+    const size_t found = formula.find(counted);
+    EXPECT_NE(found, std::string::npos) << formula;
+    EXPECT_NE(formula.find("kqclient: user environment: Customers: 24 of 24\n", found), std::string::npos) << formula;
 }
 
 } // namespace query_editor_test
