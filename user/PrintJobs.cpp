@@ -14,6 +14,7 @@
 #include "user/PrintJobs.h"
 
 #include "user/PrintPreview.h"
+#include "user/PrintProgress.h"
 
 #include "app/dialogs/PrintDialogs.h"
 
@@ -611,8 +612,15 @@ void OpenPrintProgress()
     ++sState.progressNesting;
     sState.pageNumber = 0;
     sState.previewing = Process().preview;
-    if (sState.previewing)
+    if (sState.previewing) {
         OpenPreviewWindow();
+    } else if (sState.progressNesting == 1) {
+        int32_t width = 0;
+        int32_t height = 0;
+        if (!PrintPaperSize(sSettings, &width, &height))
+            height = 842;   // the job fails on its paper; the window only needs a height
+        OpenProgressWindow(height);
+    }
     sState.cancelled = false;
     sState.lastDrawn = 0;
     sState.position = kProgressNotReady;
@@ -626,6 +634,7 @@ void ClosePrintProgress()
         --sState.progressNesting;
     sState.pageNumber = 0;
     if (sState.progressNesting == 0) {
+        CloseProgressWindow();
         ClosePreviewWindow();
         sState.previewing = false;
     }
@@ -637,6 +646,9 @@ void PollPrintProgress()
         ++sState.pageNumber;
         sState.position = 0;
     }
+    // The user stopped the job in its progress window.
+    if (ProgressWindowOpen() && PollProgressWindow(sState.position, sState.pageNumber))
+        SetPrintingCancelled(true);
     // A process asked to stop (the program quits) cancels its job.
     if (const taskuser* context = CurrentLanguageContext(); context != nullptr && context->abortRequested)
         SetPrintingCancelled(true);

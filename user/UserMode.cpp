@@ -292,8 +292,8 @@ bool PrintUserModeRecords(int16_t table)
         std::string problem = result.problem;
         if (problem.empty() && result.error != kPrintNoError)
             problem = GetPrintErrorText().empty() ? "error " + std::to_string(result.error) : GetPrintErrorText();
-        if (problem.empty() && result.cancelled && result.records == 0)
-            problem = "cancelled";
+        if (problem.empty() && result.cancelled)
+            problem = result.records == 0 ? "cancelled" : "stopped after " + std::to_string(result.records) + " records";
         sHooks.printed(table, form, result.records, result.pages, problem, sHooks.context);
     }
     return result.error == kPrintNoError && !result.cancelled && result.records > 0;

@@ -163,6 +163,11 @@ method "User environment start"
         vListRows:=0
         $poster:=New process("UM post";32000;"UM post";Current process;1330791506;1347571284)
     End if
+    If(Test path name(Temporary folder+"kq-user-umprint")=1)
+        vListHeaders:=0
+        vListRows:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1396788300;1347571284)
+    End if
     If(Test path name(Temporary folder+"kq-user-umformula")=1)
         vListHeaders:=0
         vListRows:=0
@@ -578,7 +583,7 @@ protected:
         std::filesystem::create_directories(tmp);
         // What an earlier session of the test asked for is gone.
         for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umsort",
-                 "kq-user-umformula"})
+                 "kq-user-umformula", "kq-user-umprint"})
             std::filesystem::remove(tmp + file);
         bool quitSent = false;
         return RunAsking(what, std::move(answers), {"--show-dialog", "User Environment;Customers"},
@@ -654,6 +659,24 @@ TEST_F(UserEnvironmentTest, AnOrderByEventSortsAndThePrintFollowsSqlitesOrder)
     ASSERT_EQ(expected.size(), 24u);
     EXPECT_NE(output.find("kqclient: user environment command 1800/9 done\n"), std::string::npos) << output;
     EXPECT_EQ(PrintedNames(pdf, expected), expected) << output;
+}
+
+// While the selection prints, the progress window shows at the screen's
+// right, below the menu bar.
+TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
+{
+    const std::string pdf = fFolder + "/all.pdf";
+    const std::string output = RunUserEnvironment("umprint", {{"PrintJob", PrintInto(pdf)}});
+    const std::string marker = "kqclient: dialog shown: Print_Progress at ";
+    const size_t shown = output.find(marker);
+    ASSERT_NE(shown, std::string::npos) << output;
+    int32_t h = 0;
+    int32_t v = 0;
+    std::istringstream(output.substr(shown + marker.size())) >> h >> v;
+    EXPECT_EQ(v, 45) << output;
+    EXPECT_GT(h, 400) << output;
+    EXPECT_NE(output.find("kqclient: user environment printed: 1;List (24 records on 1 pages)"), std::string::npos)
+        << output;
 }
 
 // 'QYBE' and 'QYMD' open the same editor; 'QYBF' the formula editor, whose
