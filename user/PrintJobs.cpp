@@ -60,6 +60,8 @@ struct PrintingState {
     int16_t lastDrawn = 0;
     int16_t pageNumber = 0;
     int16_t progressNesting = 0;
+    // The jobs begun now show their progress window.
+    bool progressShown = false;
     // The job of a process that asked for the preview: its pages are shown,
     // not written.
     bool previewing = false;
@@ -614,11 +616,11 @@ void OpenPrintProgress()
     sState.previewing = Process().preview;
     if (sState.previewing) {
         OpenPreviewWindow();
-    } else if (sState.progressNesting == 1) {
+    } else if (sState.progressNesting == 1 && sState.progressShown) {
         int32_t width = 0;
         int32_t height = 0;
         if (!PrintPaperSize(sSettings, &width, &height))
-            height = 842;   // the job fails on its paper; the window only needs a height
+            height = 842;   // a paper the printer lacks fails the job; the window only needs a height
         OpenProgressWindow(height);
     }
     sState.cancelled = false;
@@ -655,6 +657,11 @@ void PollPrintProgress()
     // Other processes run between two polls.
     YieldNow();
     sState.lastDrawn = sState.position;
+}
+
+void ShowPrintProgressWindow(bool show)
+{
+    sState.progressShown = show;
 }
 
 void SetPrintProgressPosition(int16_t position)

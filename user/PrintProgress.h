@@ -1,5 +1,6 @@
 // The progress window of a print job: the program's "Print_Progress"
-// dialog at the screen's right while a job prints (not in preview), its
+// dialog at the screen's right while a job prints (not in preview; for
+// the jobs begun while ShowPrintProgressWindow asks for it), its
 // thermometer "variable1" showing how far down the current page the
 // printing has drawn (per mille of the page's height), "vPage" the page
 // number; "b2" (or Escape) stops the job. Nothing opens when nobody can

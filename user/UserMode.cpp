@@ -287,7 +287,10 @@ bool PrintUserModeRecords(int16_t table)
             sHooks.printed(table, form, 0, 0, "the table has no list form", sHooks.context);
         return false;
     }
+    // The user environment's print shows its progress.
+    ShowPrintProgressWindow(true);
     const FormPrintResult result = PrintRecordsWithForm(table, form, /*noDialogs=*/false, /*currentRecordOnly=*/false);
+    ShowPrintProgressWindow(false);
     if (sHooks.printed != nullptr) {
         std::string problem = result.problem;
         if (problem.empty() && result.error != kPrintNoError)

@@ -661,12 +661,17 @@ TEST_F(UserEnvironmentTest, AnOrderByEventSortsAndThePrintFollowsSqlitesOrder)
     EXPECT_EQ(PrintedNames(pdf, expected), expected) << output;
 }
 
-// While the selection prints, the progress window shows at the screen's
-// right, below the menu bar.
+// While the selection prints on landscape A5 (two pages), the progress
+// window shows at the screen's right, below the menu bar.
 TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
 {
     const std::string pdf = fFolder + "/all.pdf";
-    const std::string output = RunUserEnvironment("umprint", {{"PrintJob", PrintInto(pdf)}});
+    // The page setup's paper (at 250, 50) and orientation (at 250, 80).
+    const auto landscapeA5 = [](const Window& w) {
+        return Click(w, 250, 50) + kqtest::Repeated(kqtest::kBackspaceKey, 12) + TypedKeys("A5") + Click(w, 250, 80)
+            + kqtest::Repeated(kqtest::kBackspaceKey, 4) + TypedKeys("2") + kqtest::kReturnKey;
+    };
+    const std::string output = RunUserEnvironment("umprint", {{"PageSetup", landscapeA5}, {"PrintJob", PrintInto(pdf)}});
     const std::string marker = "kqclient: dialog shown: Print_Progress at ";
     const size_t shown = output.find(marker);
     ASSERT_NE(shown, std::string::npos) << output;
@@ -675,8 +680,9 @@ TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
     std::istringstream(output.substr(shown + marker.size())) >> h >> v;
     EXPECT_EQ(v, 45) << output;
     EXPECT_GT(h, 400) << output;
-    EXPECT_NE(output.find("kqclient: user environment printed: 1;List (24 records on 1 pages)"), std::string::npos)
+    EXPECT_NE(output.find("kqclient: user environment printed: 1;List (24 records on 2 pages)"), std::string::npos)
         << output;
+    EXPECT_NE(kqtest::RunCommand("pdfinfo " + pdf).find("595 x 420 pts"), std::string::npos);
 }
 
 // 'QYBE' and 'QYMD' open the same editor; 'QYBF' the formula editor, whose
