@@ -28,6 +28,7 @@
 #include "protocol/VTableDef.h"
 
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbTypes.h"
 
 #include <vector>
 
@@ -41,12 +42,6 @@ constexpr int16_t kTitleCountList = 121;
 constexpr int16_t kTitleCountItem = 1;
 constexpr int16_t kTitleTotalList = 27;
 constexpr int16_t kTitleTotalItem = 8;
-
-constexpr uint32_t Code(const char (&text)[5])
-{
-    return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 | uint32_t(uint8_t(text[2])) << 8
-        | uint32_t(uint8_t(text[3]));
-}
 
 struct UserModeState {
     int16_t table = 1;
@@ -334,11 +329,11 @@ bool HandleUserModeCommandEvent(const TbEventRecord& event, UserModeLoopState* s
         int16_t item;
     };
     static const Entry kCommands[] = {
-        {Code("AFOR"), 1800, 13}, {Code("CHRT"), 1801, 3}, {Code("DSMD"), 1702, 1}, {Code("USMD"), 1702, 2},
-        {Code("MCMD"), 1702, 3}, {Code("LBLS"), 1801, 2}, {Code("NREC"), 1800, 1}, {Code("ORDR"), 1800, 9},
-        {Code("PREF"), 1701, 12}, {Code("PRNT"), 1700, 9}, {Code("QURY"), 181, 1}, {Code("QYBE"), 181, 2},
-        {Code("QYMD"), 181, 3}, {Code("QYBF"), 181, 4}, {Code("UNDO"), 1701, 1}, {Code("REDO"), 1701, 2},
-        {Code("RPRT"), 1801, 1}, {Code("SALL"), 1800, 5}, {Code("SUBT"), 1800, 6},
+        {FourCC("AFOR"), 1800, 13}, {FourCC("CHRT"), 1801, 3}, {FourCC("DSMD"), 1702, 1}, {FourCC("USMD"), 1702, 2},
+        {FourCC("MCMD"), 1702, 3}, {FourCC("LBLS"), 1801, 2}, {FourCC("NREC"), 1800, 1}, {FourCC("ORDR"), 1800, 9},
+        {FourCC("PREF"), 1701, 12}, {FourCC("PRNT"), 1700, 9}, {FourCC("QURY"), 181, 1}, {FourCC("QYBE"), 181, 2},
+        {FourCC("QYMD"), 181, 3}, {FourCC("QYBF"), 181, 4}, {FourCC("UNDO"), 1701, 1}, {FourCC("REDO"), 1701, 2},
+        {FourCC("RPRT"), 1801, 1}, {FourCC("SALL"), 1800, 5}, {FourCC("SUBT"), 1800, 6},
     };
     const uint32_t code = event.message;
     const int32_t argument = event.modifiers;
@@ -347,17 +342,17 @@ bool HandleUserModeCommandEvent(const TbEventRecord& event, UserModeLoopState* s
             DoUserModeCommand(UserModeCommand(entry.menu, entry.item), state);
             return true;
         }
-    if (code == Code("EXDN") || code == Code("EXEM") || code == Code("EXEN") || code == Code("EXND")) {
-        const bool debug = code == Code("EXDN") || code == Code("EXEM");
-        const bool newProcess = code == Code("EXDN") || code == Code("EXEN");
+    if (code == FourCC("EXDN") || code == FourCC("EXEM") || code == FourCC("EXEN") || code == FourCC("EXND")) {
+        const bool debug = code == FourCC("EXDN") || code == FourCC("EXEM");
+        const bool newProcess = code == FourCC("EXDN") || code == FourCC("EXEN");
         RunUserModeMethod(argument, debug, newProcess);
         return true;
     }
-    if (code == Code("QUIT")) {
+    if (code == FourCC("QUIT")) {
         DoUserModeCommand(UserModeCommand(kUserFileMenu, kUserQuitItem), state);
         return true;
     }
-    if (code == Code("RUNF")) {
+    if (code == FourCC("RUNF")) {
         (void)UpdateUserModeTitle(true);   // shown, not needed here
         return true;
     }

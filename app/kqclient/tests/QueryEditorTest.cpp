@@ -12,6 +12,7 @@
 // tests/data/dialog-OrderBy.png.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/PrintedOutput.h"
+#include "app/kqclient/tests/UserModePoster.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <sqlite3.h>
@@ -176,19 +177,8 @@ method "User environment start"
     Customer names
 end method
 
-method "UM post"
-    While(Test path name(Temporary folder+"kq-um-step1")#1)
-        Delay process(Current process;3)
-    End while
-    Post event(40;$2;0;0;0;0;$1)
-    While(Test path name(Temporary folder+"kq-um-step2")#1)
-        Delay process(Current process;3)
-    End while
-    Post event(40;$3;0;0;0;0;$1)
-end method
-
 user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "User environment start"
-)";
+)" + kqtest::UserModePosterMethod("UM post");
     }
 
     std::string Store() const { return fFolder + "/served/Records.sqlite"; }

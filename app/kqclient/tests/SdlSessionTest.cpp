@@ -7,6 +7,7 @@
 // customer is then on the server, which headless runs of the client
 // read. Skipped with a message where xdotool is not installed.
 #include "app/kqclient/tests/ServedSampleTest.h"
+#include "app/kqclient/tests/UserModePoster.h"
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <signal.h>
@@ -404,19 +405,8 @@ method "Uma start"
     $poster:=New process("Uma post";32000;"Uma post";Current process;1364546137;1347571284)
 end method
 
-method "Uma post"
-    While(Test path name(Temporary folder+"kq-um-step1")#1)
-        Delay process(Current process;3)
-    End while
-    Post event(40;$2;0;0;0;0;$1)
-    While(Test path name(Temporary folder+"kq-um-step2")#1)
-        Delay process(Current process;3)
-    End while
-    Post event(40;$3;0;0;0;0;$1)
-end method
-
 user Uma password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Uma start"
-)";
+)" + kqtest::UserModePosterMethod("Uma post");
     }
 
     // Reads the output until a dialog of that name shows (the others are
