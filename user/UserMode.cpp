@@ -27,6 +27,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -59,6 +60,10 @@ struct UserModeState {
 
 UserModeState sState;
 UserModeHooks sHooks;
+const HookTableRegistration kUserModeHooksRegistration("UserModeHooks", [] {
+    return AnyHookSet(sHooks.quickReport, sHooks.chart, sHooks.executeMethod, sHooks.otherCommand, sHooks.titleChanged,
+        sHooks.printed, sHooks.commandEnded);
+});
 
 int16_t TableCount()
 {

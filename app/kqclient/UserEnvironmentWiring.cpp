@@ -18,6 +18,8 @@
 
 #include "protocol/VStructure.h"
 
+#include "report/editor/ReportEditorWindow.h"
+
 namespace {
 
 class UserQueryEditors final : public QueryEditorDelegate {
@@ -110,6 +112,9 @@ void RegisterUserEnvironmentWiring()
     // The commands of the shell's own menus (import, export, windows, help,
     // preferences) stay the shell's.
     hooks.otherCommand = [](int32_t command, void*) { return PerformShellMenuCommand(command); };
+    hooks.quickReport = [](int16_t table, void*) {
+        (void)OpenQuickReportEditor(table);   // cancelled or not, the report stays with the table
+    };
     hooks.titleChanged = [](const std::string& title, void*) { ReportOutputLine("user environment: " + title); };
     hooks.printed = [](int16_t table, const std::string& form, int32_t records, int32_t pages,
                         const std::string& problem, void*) {

@@ -169,6 +169,9 @@ method "User environment start"
         vListRows:=0
         $poster:=New process("UM post";32000;"UM post";Current process;1396788300;1347571284)
     End if
+    If(Test path name(Temporary folder+"kq-user-umtools")=1)
+        $poster:=New process("UM post";32000;"UM post";Current process;1380995668;1279413331)
+    End if
     If(Test path name(Temporary folder+"kq-user-umformula")=1)
         vListHeaders:=0
         vListRows:=0
@@ -573,7 +576,7 @@ protected:
         std::filesystem::create_directories(tmp);
         // What an earlier session of the test asked for is gone.
         for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umsort",
-                 "kq-user-umformula", "kq-user-umprint"})
+                 "kq-user-umformula", "kq-user-umprint", "kq-user-umtools"})
             std::filesystem::remove(tmp + file);
         bool quitSent = false;
         return RunAsking(what, std::move(answers), {"--show-dialog", "User Environment;Customers"},
@@ -673,6 +676,23 @@ TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
     EXPECT_NE(output.find("kqclient: user environment printed: 1;List (24 records on 2 pages)"), std::string::npos)
         << output;
     EXPECT_NE(kqtest::RunCommand("pdfinfo " + pdf).find("595 x 420 pts"), std::string::npos);
+}
+
+// 'RPRT' opens the quick report editor on the table, 'LBLS' the label
+// editor; both are closed without more.
+TEST_F(UserEnvironmentTest, TheReportAndLabelEventsOpenTheirEditors)
+{
+    const std::string output = RunUserEnvironment("umtools", {
+        {"NQR_Dialog", [](const Window&) { return kqtest::kEscapeKey; }},
+        {"Labels_Editor", [](const Window&) { return kqtest::kEscapeKey; }},
+    });
+    const size_t report = output.find("kqclient: dialog shown: NQR_Dialog at ");
+    const size_t labels = output.find("kqclient: dialog shown: Labels_Editor at ");
+    ASSERT_NE(report, std::string::npos) << output;
+    ASSERT_NE(labels, std::string::npos) << output;
+    EXPECT_LT(report, output.find("kqclient: user environment command 1801/1 done\n")) << output;
+    EXPECT_LT(labels, output.find("kqclient: user environment command 1801/2 done\n")) << output;
+    EXPECT_LT(output.find("command 1801/1 done"), labels) << output;
 }
 
 // 'QYBE' and 'QYMD' open the same editor; 'QYBF' the formula editor, whose
