@@ -351,6 +351,9 @@ bool HandleUserModeCommandEvent(const TbEventRecord& event, UserModeLoopState* s
         const bool debug = code == FourCC("EXDN") || code == FourCC("EXEM");
         const bool newProcess = code == FourCC("EXDN") || code == FourCC("EXEN");
         RunUserModeMethod(argument, debug, newProcess);
+        // The events are the Execute Method command's.
+        if (sHooks.commandEnded != nullptr)
+            sHooks.commandEnded(UserModeCommand(1703, 3), sHooks.context);
         return true;
     }
     if (code == FourCC("QUIT")) {

@@ -172,6 +172,9 @@ method "User environment start"
     If(Test path name(Temporary folder+"kq-user-umtools")=1)
         $poster:=New process("UM post";32000;"UM post";Current process;1380995668;1279413331)
     End if
+    If(Test path name(Temporary folder+"kq-user-umexecute")=1)
+        $poster:=New process("UM execute";32000;"UM execute";Current process;UM method number)
+    End if
     If(Test path name(Temporary folder+"kq-user-umformula")=1)
         vListHeaders:=0
         vListRows:=0
@@ -181,7 +184,26 @@ method "User environment start"
 end method
 
 user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "User environment start"
-)" + kqtest::UserModePosterMethod("UM post");
+)" + kqtest::UserModePosterMethod("UM post") + R"(
+method "UM method number"
+    $0:=)" + std::to_string(FirstAddedMethod() + 4) + R"(
+end method
+
+method "UM ran"
+    Show alert("UM ran in process "+Value to text(Current process))
+end method
+
+method "UM execute"
+    While(Test path name(Temporary folder+"kq-um-step1")#1)
+        Delay process(Current process;3)
+    End while
+    Post event(40;1163412814;0;0;0;$2;$1)
+    While(Test path name(Temporary folder+"kq-um-step2")#1)
+        Delay process(Current process;3)
+    End while
+    Post event(40;1163415108;0;0;0;$2;$1)
+end method
+)";
     }
 
     std::string Store() const { return fFolder + "/served/Records.sqlite"; }
@@ -569,14 +591,16 @@ TEST_F(SampleQueryMenuTest, TheListsQueryItemLeavesWhatTheEditorFinds)
 class UserEnvironmentTest : public QueryEditorTest {
 protected:
     std::string RunUserEnvironment(const std::string& what,
-        std::map<std::string, std::function<std::string(const Window&)>> answers)
+        std::map<std::string, std::function<std::string(const Window&)>> answers,
+        const std::function<bool(const std::string&)>& mayQuit = {})
     {
         fQuitAfter = "\x01 no line ends the session by itself";
         const std::string tmp = fFolder + "/tmp/";
         std::filesystem::create_directories(tmp);
         // What an earlier session of the test asked for is gone.
         for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umsort",
-                 "kq-user-umformula", "kq-user-umprint", "kq-user-umtools"})
+                 "kq-user-umformula", "kq-user-umprint", "kq-user-umtools",
+                 "kq-user-umexecute"})
             std::filesystem::remove(tmp + file);
         bool quitSent = false;
         return RunAsking(what, std::move(answers), {"--show-dialog", "User Environment;Customers"},
@@ -588,7 +612,8 @@ protected:
                     std::ofstream(tmp + "kq-um-step1") << "on";
                 if (first != std::string::npos && !std::filesystem::exists(tmp + "kq-um-step2"))
                     std::ofstream(tmp + "kq-um-step2") << "on";
-                if (!quitSent && first != std::string::npos && output.find(done, first + 1) != std::string::npos) {
+                if (!quitSent && first != std::string::npos && output.find(done, first + 1) != std::string::npos
+                    && (!mayQuit || mayQuit(output))) {
                     SendInput(kqtest::kQuitKeys);
                     quitSent = true;
                 }
@@ -676,6 +701,25 @@ TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
     EXPECT_NE(output.find("kqclient: user environment printed: 1;List (24 records on 2 pages)"), std::string::npos)
         << output;
     EXPECT_NE(kqtest::RunCommand("pdfinfo " + pdf).find("595 x 420 pts"), std::string::npos);
+}
+
+// 'EXND' runs the method its argument numbers in the user environment's
+// process, 'EXEN' in a process of its own.
+TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
+{
+    const std::string ran = "kqclient: alert: UM ran in process ";
+    const std::string output = RunUserEnvironment("umexecute", {}, [&](const std::string& sofar) {
+        const size_t first = sofar.find(ran);
+        return first != std::string::npos && sofar.find(ran, first + 1) != std::string::npos;
+    });
+    EXPECT_EQ(output.find("no method"), std::string::npos) << output;
+    // The new process's run and the user environment's own, each once.
+    std::vector<int32_t> processes;
+    for (size_t at = output.find(ran); at != std::string::npos; at = output.find(ran, at + 1))
+        processes.push_back(std::stoi(output.substr(at + ran.size())));
+    ASSERT_EQ(processes.size(), 2u) << output;
+    EXPECT_NE(processes[0], processes[1]) << output;
+    EXPECT_NE(output.find("kqclient: user environment command 1703/3 done\n"), std::string::npos) << output;
 }
 
 // 'RPRT' opens the quick report editor on the table, 'LBLS' the label
