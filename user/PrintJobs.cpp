@@ -14,6 +14,7 @@
 #include "user/PrintJobs.h"
 
 #include "user/PrintPreview.h"
+#include "user/PrintProgress.h"
 
 #include "app/dialogs/PrintDialogs.h"
 
@@ -59,6 +60,8 @@ struct PrintingState {
     int16_t lastDrawn = 0;
     int16_t pageNumber = 0;
     int16_t progressNesting = 0;
+    // The jobs begun now show their progress window.
+    bool progressShown = false;
     // The job of a process that asked for the preview: its pages are shown,
     // not written.
     bool previewing = false;
@@ -611,8 +614,15 @@ void OpenPrintProgress()
     ++sState.progressNesting;
     sState.pageNumber = 0;
     sState.previewing = Process().preview;
-    if (sState.previewing)
+    if (sState.previewing) {
         OpenPreviewWindow();
+    } else if (sState.progressNesting == 1 && sState.progressShown) {
+        int32_t width = 0;
+        int32_t height = 0;
+        if (!PrintPaperSize(sSettings, &width, &height))
+            height = 842;   // a paper the printer lacks fails the job; the window only needs a height
+        OpenProgressWindow(height);
+    }
     sState.cancelled = false;
     sState.lastDrawn = 0;
     sState.position = kProgressNotReady;
@@ -626,6 +636,7 @@ void ClosePrintProgress()
         --sState.progressNesting;
     sState.pageNumber = 0;
     if (sState.progressNesting == 0) {
+        CloseProgressWindow();
         ClosePreviewWindow();
         sState.previewing = false;
     }
@@ -637,12 +648,20 @@ void PollPrintProgress()
         ++sState.pageNumber;
         sState.position = 0;
     }
+    // The user stopped the job in its progress window.
+    if (ProgressWindowOpen() && PollProgressWindow(sState.position, sState.pageNumber))
+        SetPrintingCancelled(true);
     // A process asked to stop (the program quits) cancels its job.
     if (const taskuser* context = CurrentLanguageContext(); context != nullptr && context->abortRequested)
         SetPrintingCancelled(true);
     // Other processes run between two polls.
     YieldNow();
     sState.lastDrawn = sState.position;
+}
+
+void ShowPrintProgressWindow(bool show)
+{
+    sState.progressShown = show;
 }
 
 void SetPrintProgressPosition(int16_t position)

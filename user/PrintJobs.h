@@ -156,6 +156,9 @@ int16_t PrintPageNumber();
 void OpenPrintProgress();
 void ClosePrintProgress();
 void PollPrintProgress();
+// Whether the jobs begun from now on show their progress window
+// (PrintProgress.h); none does until asked.
+void ShowPrintProgressWindow(bool show);
 // The position drawn down to on the current page (or one of the marks).
 void SetPrintProgressPosition(int16_t position);
 int16_t PrintProgressPosition();

@@ -3,10 +3,17 @@
 #include "user/FormulaEditor.h"
 #include "user/OrderByEditor.h"
 #include "user/QueryEditor.h"
+#include "user/UserMode.h"
 
 #include "app/shell/Diagnostics.h"
+#include "app/shell/StandardMenuBars.h"
 
+#include "language/commands/ProcessCommands.h"
 #include "language/commands/QueryCommands.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodNameTables.h"
+
+#include "process/LanguageProcess.h"
 
 #include "db/OrderBy.h"
 #include "db/RecordRequests.h"
@@ -15,6 +22,11 @@
 #include "structure/OpenStructure.h"
 
 #include "protocol/VStructure.h"
+
+#include "report/editor/ReportEditorWindow.h"
+
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -45,6 +57,44 @@ public:
     bool RunOrderByDialog(int16_t table) override { return RunOrderByEditor(table); }
 };
 
+// The body of a process that runs one project method (its code id the
+// argument) and ends.
+void RunMethodInItsProcess(void* argument)
+{
+    const auto codeId = int16_t(reinterpret_cast<intptr_t>(argument));
+    RunProjectMethod(codeId, 0, nullptr);
+    // What the method left is the process's own and ends with it.
+    LastLanguageError = 0;
+}
+
+// A project method run from the user environment, in the calling process
+// or in a process of its own; a number that names no method runs nothing.
+void ExecuteUserMethod(int32_t method, bool /*debug: no debugger here*/, bool newProcess, void*)
+{
+    // The method of that number is the method table's entry; its code id is
+    // the entry's.
+    int16_t codeId = 0;
+    if (method >= 1 && method <= MethodTableCount && MethodTable != nullptr)
+        std::memcpy(&codeId, *MethodTable + (method - 1) * kMethodEntrySize + kMethodEntryIdOffset, sizeof codeId);
+    if (codeId <= 0) {
+        ReportLine("user environment: no method " + std::to_string(method) + " to execute");
+        return;
+    }
+    if (!newProcess) {
+        RunProjectMethod(codeId, 0, nullptr);
+        return;
+    }
+    const unsigned char name[] = "\016Execute method";
+    const int16_t context = NewLanguageProcess(&RunMethodInItsProcess, 1,
+        GetDefaultStackSize(0) + kProcessNativeStackMargin, name, false, kInternalProcessKind,
+        reinterpret_cast<void*>(intptr_t(codeId)));
+    if (context == 0) {
+        ReportLine("user environment: no process could be started for method " + std::to_string(method));
+        return;
+    }
+    SetProcessKind(context, kMethodProcessKind);
+}
+
 UserQueryEditors sQueryEditors;
 UserOrderBy sOrderBy;
 
@@ -67,6 +117,17 @@ bool ShowUserEnvironmentDialogFromOption(const std::string& value)
 {
     const size_t semicolon = value.find(';');
     const std::string name = value.substr(0, semicolon);
+    if (name == kUserEnvironmentOption) {
+        // "User Environment;TABLE" starts on that table.
+        if (semicolon != std::string::npos && !SwitchUserModeTable(TableNamed(value.substr(semicolon + 1)))) {
+            ReportLine(name + " needs a table of the structure");
+            return true;
+        }
+        ReportOutputLine("user environment runs");
+        RunUserMode();
+        ReportOutputLine("user environment ended");
+        return true;
+    }
     if (name != kSearchFormName && name != kOrderByFormName && name != kFormulaEditorFormName)
         return false;
     const int16_t table = semicolon == std::string::npos ? int16_t(0) : TableNamed(value.substr(semicolon + 1));
@@ -93,12 +154,34 @@ bool ShowUserEnvironmentDialogFromOption(const std::string& value)
 
 void RegisterUserEnvironmentWiring()
 {
+    UserModeHooks hooks;
+    // The commands of the shell's own menus (import, export, windows, help,
+    // preferences) stay the shell's.
+    hooks.otherCommand = [](int32_t command, void*) { return PerformShellMenuCommand(command); };
+    hooks.quickReport = [](int16_t table, void*) {
+        (void)OpenQuickReportEditor(table);   // cancelled or not, the report stays with the table
+    };
+    hooks.executeMethod = &ExecuteUserMethod;
+    hooks.titleChanged = [](const std::string& title, void*) { ReportOutputLine("user environment: " + title); };
+    hooks.printed = [](int16_t table, const std::string& form, int32_t records, int32_t pages,
+                        const std::string& problem, void*) {
+        const std::string what = std::to_string(table) + ";" + form;
+        ReportOutputLine(problem.empty() ? "user environment printed: " + what + " (" + std::to_string(records)
+                    + " records on " + std::to_string(pages) + " pages)"
+                                         : "user environment did not print: " + what + " (" + problem + ")");
+    };
+    hooks.commandEnded = [](int32_t command, void*) {
+        ReportOutputLine("user environment command " + std::to_string(uint32_t(command) >> 16) + "/"
+            + std::to_string(command & 0xFFFF) + " done");
+    };
+    SetUserModeHooks(hooks);
     SetQueryEditorDelegate(sQueryEditors);
     SetOrderByDelegate(sOrderBy);
 }
 
 void UnregisterUserEnvironmentWiring()
 {
+    SetUserModeHooks({});
     ResetOrderByDelegate();
     ResetQueryEditorDelegate();
 }

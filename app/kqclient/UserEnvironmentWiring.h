@@ -6,10 +6,14 @@
 // says how many records it found; "Order By;TABLE" sorts all its records
 // by the criteria the user chooses and says in which order; "Calc
 // Editor;TABLE" selects the records the formula the user writes holds for
-// and says how many.
+// and says how many. "User Environment[;TABLE]" runs the user environment
+// (on that table, else the first) until the user quits, each title of its
+// window on the output.
 #pragma once
 
 #include <string>
+
+inline constexpr const char* kUserEnvironmentOption = "User Environment";
 
 void RegisterUserEnvironmentWiring();
 void UnregisterUserEnvironmentWiring();

@@ -11,6 +11,8 @@
 // tests/data/dialog-SearchForm.png, the Order By editor
 // tests/data/dialog-OrderBy.png.
 #include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/PrintedOutput.h"
+#include "app/kqclient/tests/UserModePoster.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <sqlite3.h>
@@ -147,20 +149,73 @@ method "User environment start"
     If(Test path name(Temporary folder+"kq-user-formula")=1)
         Select by formula([Customers];([Customers]Name="B@") & ([Customers]City>20))
     End if
+    If(Test path name(Temporary folder+"kq-user-umquery")=1)
+        vListHeaders:=0
+        vListRows:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1364546137;1347571284)
+    End if
+    If(Test path name(Temporary folder+"kq-user-umqybe")=1)
+        vListHeaders:=0
+        vListRows:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1364804165;1364806980)
+    End if
+    If(Test path name(Temporary folder+"kq-user-umsort")=1)
+        vListHeaders:=0
+        vListRows:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1330791506;1347571284)
+    End if
+    If(Test path name(Temporary folder+"kq-user-umprint")=1)
+        vListHeaders:=0
+        vListRows:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1396788300;1347571284)
+    End if
+    If(Test path name(Temporary folder+"kq-user-umtools")=1)
+        $poster:=New process("UM post";32000;"UM post";Current process;1380995668;1279413331)
+    End if
+    If(Test path name(Temporary folder+"kq-user-umexecute")=1)
+        $poster:=New process("UM execute";32000;"UM execute";Current process;UM method number)
+    End if
+    If(Test path name(Temporary folder+"kq-user-umformula")=1)
+        vListHeaders:=0
+        vListRows:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1364804166;1396788300)
+    End if
     Customer names
 end method
 
 user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "User environment start"
+)" + kqtest::UserModePosterMethod("UM post") + R"(
+method "UM method number"
+    $0:=)" + std::to_string(FirstAddedMethod() + 4) + R"(
+end method
+
+method "UM ran"
+    Show alert("UM ran in process "+Value to text(Current process))
+end method
+
+method "UM execute"
+    While(Test path name(Temporary folder+"kq-um-step1")#1)
+        Delay process(Current process;3)
+    End while
+    Post event(40;1163412814;0;0;0;$2;$1)
+    While(Test path name(Temporary folder+"kq-um-step2")#1)
+        Delay process(Current process;3)
+    End while
+    Post event(40;1163415108;0;0;0;$2;$1)
+end method
 )";
     }
 
     std::string Store() const { return fFolder + "/served/Records.sqlite"; }
 
+    // The line after which the session is ended with Ctrl+Q.
+    std::string fQuitAfter = "kqclient: the application environment runs\n";
+
     // Runs Kim's client asking for what; each time one of the user
     // environment's dialogs is shown, the answer for it goes as its input
     // (the other dialogs are answered by Return). The output.
     std::string RunAsking(const std::string& what, std::map<std::string, std::function<std::string(const Window&)>> answers,
-        const std::vector<std::string>& options = {})
+        const std::vector<std::string>& options = {}, const std::function<void(const std::string&)>& watch = {})
     {
         std::filesystem::create_directories(fFolder + "/tmp");
         std::ofstream(fFolder + "/tmp/kq-user-" + what) << "on";
@@ -176,7 +231,9 @@ user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
         char buffer[4096];
         for (int32_t quiet = 0; quiet < 60;) {
             // Once the start-up is done, the session ends.
-            if (!quitSent && output.find("kqclient: the application environment runs\n") != std::string::npos) {
+            if (watch)
+                watch(output);
+            if (!quitSent && output.find(fQuitAfter) != std::string::npos) {
                 SendInput(kqtest::kQuitKeys);
                 quitSent = true;
             }
@@ -523,6 +580,188 @@ TEST_F(SampleQueryMenuTest, TheListsQueryItemLeavesWhatTheEditorFinds)
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     EXPECT_NE(output.find("method Find customers ran (error 0)"), std::string::npos) << output;
     ExpectGolden(shot, "sample-query-list");
+}
+
+// The user environment (--show-dialog "User Environment;Customers") runs
+// in the main process; a second process Kim's start-up starts posts it two
+// command events, the second once the first's command is done. The query
+// editor, the Order By editor and the formula editor answer as above; the
+// print job dialog is given the PDF file the selection prints into through
+// the Customers list form.
+class UserEnvironmentTest : public QueryEditorTest {
+protected:
+    std::string RunUserEnvironment(const std::string& what,
+        std::map<std::string, std::function<std::string(const Window&)>> answers,
+        const std::function<bool(const std::string&)>& mayQuit = {})
+    {
+        fQuitAfter = "\x01 no line ends the session by itself";
+        const std::string tmp = fFolder + "/tmp/";
+        std::filesystem::create_directories(tmp);
+        // What an earlier session of the test asked for is gone.
+        for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umsort",
+                 "kq-user-umformula", "kq-user-umprint", "kq-user-umtools",
+                 "kq-user-umexecute"})
+            std::filesystem::remove(tmp + file);
+        bool quitSent = false;
+        return RunAsking(what, std::move(answers), {"--show-dialog", "User Environment;Customers"},
+            [&](const std::string& output) {
+                const std::string done = "kqclient: user environment command ";
+                const size_t first = output.find(done);
+                if (output.find("kqclient: user environment runs\n") != std::string::npos
+                    && !std::filesystem::exists(tmp + "kq-um-step1"))
+                    std::ofstream(tmp + "kq-um-step1") << "on";
+                if (first != std::string::npos && !std::filesystem::exists(tmp + "kq-um-step2"))
+                    std::ofstream(tmp + "kq-um-step2") << "on";
+                if (!quitSent && first != std::string::npos && output.find(done, first + 1) != std::string::npos
+                    && (!mayQuit || mayQuit(output))) {
+                    SendInput(kqtest::kQuitKeys);
+                    quitSent = true;
+                }
+            });
+    }
+
+    // The answer to the print job dialog: the file typed into its file field.
+    static std::function<std::string(const Window&)> PrintInto(const std::string& pdf)
+    {
+        return [pdf](const Window& w) { return Click(w, 250, 110) + TypedKeys(pdf) + kqtest::kReturnKey; };
+    }
+
+    // The names pdftotext reads in the file, one a line, in order.
+    static std::vector<std::string> PrintedNames(const std::string& pdf, const std::vector<std::string>& known)
+    {
+        std::vector<std::string> names;
+        std::istringstream text(kqtest::RunCommand("pdftotext -layout " + pdf + " -"));
+        for (std::string line; std::getline(text, line);)
+            for (const std::string& name : known)
+                if (line.find(name) != std::string::npos)
+                    names.push_back(name);
+        return names;
+    }
+};
+
+TEST_F(UserEnvironmentTest, AQueryEventRunsTheEditorAndThePrintEventPrintsWhatItFound)
+{
+    const std::string pdf = fFolder + "/found.pdf";
+    const std::string output = RunUserEnvironment("umquery", {
+        {"Search Form", [&](const Window& w) { return TwoLines(w, 3) + Click(w, kQueryH, kBottomV); }},
+        {"PrintJob", PrintInto(pdf)},
+    });
+    const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
+    const std::vector<std::string> all = SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\"");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_NE(output.find("kqclient: user environment: Customers: " + std::to_string(expected.size()) + " of "
+                  + std::to_string(all.size()) + "\n"),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("kqclient: user environment command 181/1 done\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: user environment printed: 1;List (" + std::to_string(expected.size()) + " records"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(kqtest::RunCommand("qpdf --check " + pdf).find("<exit>"), std::string::npos);
+    EXPECT_EQ(PrintedNames(pdf, all), expected) << output;
+}
+
+TEST_F(UserEnvironmentTest, AnOrderByEventSortsAndThePrintFollowsSqlitesOrder)
+{
+    const std::string pdf = fFolder + "/sorted.pdf";
+    const std::string output = RunUserEnvironment("umsort", {
+        {"Order By", [&](const Window& w) {
+            return Click(w, kOrderFieldsH, FieldRowV(kListTop, 2)) + Click(w, kOneH, kOneV)
+                + Click(w, kOrderFieldsH, FieldRowV(kListTop, 1)) + Click(w, kOneH, kOneV)
+                + Click(w, kDirectionH, kListTop + 8) + Click(w, kOrderOkH, kOrderOkV);
+        }},
+        {"PrintJob", PrintInto(pdf)},
+    });
+    const std::vector<std::string> expected = SqliteNames(Store(),
+        "SELECT \"Name\" FROM \"Customers\" ORDER BY \"City\" DESC, CAST(\"Name\" AS TEXT) COLLATE NOCASE");
+    ASSERT_EQ(expected.size(), 24u);
+    EXPECT_NE(output.find("kqclient: user environment command 1800/9 done\n"), std::string::npos) << output;
+    EXPECT_EQ(PrintedNames(pdf, expected), expected) << output;
+}
+
+// While the selection prints on landscape A5 (two pages), the progress
+// window shows at the screen's right, below the menu bar.
+TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
+{
+    const std::string pdf = fFolder + "/all.pdf";
+    // The page setup's paper (at 250, 50) and orientation (at 250, 80).
+    const auto landscapeA5 = [](const Window& w) {
+        return Click(w, 250, 50) + kqtest::Repeated(kqtest::kBackspaceKey, 12) + TypedKeys("A5") + Click(w, 250, 80)
+            + kqtest::Repeated(kqtest::kBackspaceKey, 4) + TypedKeys("2") + kqtest::kReturnKey;
+    };
+    const std::string output = RunUserEnvironment("umprint", {{"PageSetup", landscapeA5}, {"PrintJob", PrintInto(pdf)}});
+    const std::string marker = "kqclient: dialog shown: Print_Progress at ";
+    const size_t shown = output.find(marker);
+    ASSERT_NE(shown, std::string::npos) << output;
+    int32_t h = 0;
+    int32_t v = 0;
+    std::istringstream(output.substr(shown + marker.size())) >> h >> v;
+    EXPECT_EQ(v, 45) << output;
+    EXPECT_GT(h, 400) << output;
+    EXPECT_NE(output.find("kqclient: user environment printed: 1;List (24 records on 2 pages)"), std::string::npos)
+        << output;
+    EXPECT_NE(kqtest::RunCommand("pdfinfo " + pdf).find("595 x 420 pts"), std::string::npos);
+}
+
+// 'EXND' runs the method its argument numbers in the user environment's
+// process, 'EXEN' in a process of its own.
+TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
+{
+    const std::string ran = "kqclient: alert: UM ran in process ";
+    const std::string output = RunUserEnvironment("umexecute", {}, [&](const std::string& sofar) {
+        const size_t first = sofar.find(ran);
+        return first != std::string::npos && sofar.find(ran, first + 1) != std::string::npos;
+    });
+    EXPECT_EQ(output.find("no method"), std::string::npos) << output;
+    // The new process's run and the user environment's own, each once.
+    std::vector<int32_t> processes;
+    for (size_t at = output.find(ran); at != std::string::npos; at = output.find(ran, at + 1))
+        processes.push_back(std::stoi(output.substr(at + ran.size())));
+    ASSERT_EQ(processes.size(), 2u) << output;
+    EXPECT_NE(processes[0], processes[1]) << output;
+    EXPECT_NE(output.find("kqclient: user environment command 1703/3 done\n"), std::string::npos) << output;
+}
+
+// 'RPRT' opens the quick report editor on the table, 'LBLS' the label
+// editor; both are closed without more.
+TEST_F(UserEnvironmentTest, TheReportAndLabelEventsOpenTheirEditors)
+{
+    const std::string output = RunUserEnvironment("umtools", {
+        {"NQR_Dialog", [](const Window&) { return kqtest::kEscapeKey; }},
+        {"Labels_Editor", [](const Window&) { return kqtest::kEscapeKey; }},
+    });
+    const size_t report = output.find("kqclient: dialog shown: NQR_Dialog at ");
+    const size_t labels = output.find("kqclient: dialog shown: Labels_Editor at ");
+    ASSERT_NE(report, std::string::npos) << output;
+    ASSERT_NE(labels, std::string::npos) << output;
+    EXPECT_LT(report, output.find("kqclient: user environment command 1801/1 done\n")) << output;
+    EXPECT_LT(labels, output.find("kqclient: user environment command 1801/2 done\n")) << output;
+    EXPECT_LT(output.find("command 1801/1 done"), labels) << output;
+}
+
+// 'QYBE' and 'QYMD' open the same editor; 'QYBF' the formula editor, whose
+// formula selects what SQLite finds, and 'SALL' shows every record again.
+TEST_F(UserEnvironmentTest, TheQueryEventsOpenTheirEditors)
+{
+    const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
+    const std::string counted = "kqclient: user environment: Customers: " + std::to_string(expected.size()) + " of 24\n";
+    const std::string both = RunUserEnvironment("umqybe", {
+        {"Search Form", [&](const Window& w) { return TwoLines(w, 3) + Click(w, kQueryH, kBottomV); }},
+        {"Search Form#2", [&](const Window& w) { return kqtest::kIdle + Click(w, kQueryH, kBottomV); }},
+    });
+    EXPECT_NE(both.find("command 181/2 done\n"), std::string::npos) << both;
+    EXPECT_NE(both.find("command 181/3 done\n"), std::string::npos) << both;
+    EXPECT_NE(both.find(counted), std::string::npos) << both;
+
+    const std::string formula = RunUserEnvironment("umformula", {
+        {"Calc Editor", [&](const Window& w) {
+            return Click(w, kFormulaH, kFormulaV) + TypedKeys("[Customers]Name=\"B@\" & ([Customers]City>20)")
+                + Click(w, kFormulaOkH, kFormulaButtonsV);
+        }},
+    });
+    const size_t found = formula.find(counted);
+    EXPECT_NE(found, std::string::npos) << formula;
+    EXPECT_NE(formula.find("kqclient: user environment: Customers: 24 of 24\n", found), std::string::npos) << formula;
 }
 
 } // namespace query_editor_test

@@ -7,6 +7,7 @@
 // customer is then on the server, which headless runs of the client
 // read. Skipped with a message where xdotool is not installed.
 #include "app/kqclient/tests/ServedSampleTest.h"
+#include "app/kqclient/tests/UserModePoster.h"
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <signal.h>
@@ -131,7 +132,7 @@ protected:
             std::ofstream(fFolder + "/tmp/kq-sample-checks") << "on";
         NativeSpawnRequest request;
         request.arguments = {KQ_CLIENT_PROGRAM, "--verbose", "--server", "127.0.0.1:" + std::to_string(fServer->Port()),
-            "--user", "Alice", "--password-stdin"};
+            "--user", fUser, "--password-stdin"};
         request.arguments.insert(request.arguments.end(), fWindowOptions.begin(), fWindowOptions.end());
         request.environment = &environment;
         request.pipeInput = true;
@@ -192,6 +193,8 @@ protected:
     std::vector<std::string> fWindowOptions;
     // Set before the client starts: the tests' order book asks its checks.
     bool fSampleChecks = true;
+    // Set before the client starts: the user who logs in ("alice-pw").
+    std::string fUser = "Alice";
 };
 
 // The left top of the content of the window the last "form window:" line
@@ -379,6 +382,105 @@ TEST_F(SdlQueryEditorTest, TwoLinesClickedAndTypedInTheWindowFindTheirCustomer)
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+
+// The user environment in the SDL window (--show-dialog "User
+// Environment;Customers"): Uma's start-up starts a process that posts it a
+// query event, and once the query is done a print event. xdotool answers
+// the query editor as above; the print job dialog is given the PDF file,
+// into which the customer found is printed through the Customers list form.
+class SdlUserEnvironmentTest : public SdlSessionTest {
+protected:
+    SdlUserEnvironmentTest()
+    {
+        fServeSampleRecords = true;
+        fUser = "Uma";
+        fWindowOptions = {"--show-dialog", "User Environment;Customers"};
+        // 'QURY' and 'PRNT', each posted once the file of its step is there.
+        fStructureOptions = R"(
+method "Uma start"
+    vListHeaders:=0
+    vListRows:=0
+    $poster:=New process("Uma post";32000;"Uma post";Current process;1364546137;1347571284)
+end method
+
+user Uma password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Uma start"
+)" + kqtest::UserModePosterMethod("Uma post");
+    }
+
+    // Reads the output until a dialog of that name shows (the others are
+    // answered by Return); its place.
+    bool WaitForDialog(NativeChildProcess* client, const std::string& name, std::string* output, int32_t* h,
+        int32_t* v)
+    {
+        const std::string marker = "kqclient: dialog shown: " + name + " at ";
+        char buffer[4096];
+        for (int32_t waited = 0;;) {
+            for (size_t at = output->find("kqclient: dialog shown: ", fAnswered); at != std::string::npos;
+                 at = output->find("kqclient: dialog shown: ", fAnswered)) {
+                const size_t end = output->find('\n', at);
+                if (end == std::string::npos)
+                    break;
+                fAnswered = end;
+                if (output->compare(at, marker.size(), marker) == 0) {
+                    std::istringstream(output->substr(at + marker.size())) >> *h >> *v;
+                    return FocusWindow(client);
+                }
+                if (!FocusWindow(client) || !Xdotool({"key", "Return"}))
+                    return false;
+            }
+            const int32_t n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0 || (n == 0 && ++waited >= 60))
+                return false;
+            output->append(buffer, size_t(n));
+        }
+    }
+};
+
+TEST_F(SdlUserEnvironmentTest, AQueryAndAPrintPostedToTheUserEnvironmentRunInTheWindow)
+{
+    fXdotool = FindProgram("xdotool");
+    if (fXdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): the session in the SDL "
+                        "window is not run";
+    ASSERT_TRUE(fX.Start()) << "Xvfb did not start";
+    const std::string tmp = fFolder + "/tmp/";
+    const std::string pdf = fFolder + "/found.pdf";
+    NativeChildProcess client;
+    ASSERT_TRUE(StartInWindow(&client));
+    std::string output;
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "user environment runs", &output)) << output;
+    std::ofstream(tmp + "kq-um-step1") << "on";
+    int32_t h = 0;
+    int32_t v = 0;
+    ASSERT_TRUE(WaitForDialog(&client, "Search Form", &output, &h, &v)) << output;
+    const auto click = [&](int32_t x, int32_t y) {
+        return Xdotool({"mousemove", "--window", fWindow, std::to_string(h + x), std::to_string(v + y), "click", "1"});
+    };
+    ASSERT_TRUE(click(60, 64) && click(260, 64) && click(460, 66));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "B@"}));
+    ASSERT_TRUE(click(420, 149) && click(60, 82) && click(260, 100) && click(460, 66));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "20"}));
+    ASSERT_TRUE(click(504, 372));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "user environment command 181/1 done", &output)) << output;
+    EXPECT_NE(output.find("kqclient: user environment: Customers: 1 of "), std::string::npos) << output;
+    std::ofstream(tmp + "kq-um-step2") << "on";
+    ASSERT_TRUE(WaitForDialog(&client, "PrintJob", &output, &h, &v)) << output;
+    ASSERT_TRUE(click(250, 110));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "5", pdf}));
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    const size_t printing = output.size();
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "user environment printed: 1;List (1 records on 1 pages)", &output, printing))
+        << output;
+    ASSERT_TRUE(FocusWindow(&client));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+q"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "ended", &output)) << output;
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::exists(pdf)) << output;
 }
 
 

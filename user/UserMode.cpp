@@ -1,0 +1,403 @@
+#include "user/UserMode.h"
+
+#include "user/EditorDialogSupport.h"
+#include "user/FormPrinting.h"
+#include "user/FormulaEditor.h"
+#include "user/LabelEditor.h"
+#include "user/LabelPrinting.h"
+#include "user/PrintJobs.h"
+#include "user/QueryEditor.h"
+
+#include "app/shell/ShellProgram.h"
+#include "app/shell/StandardMenuBars.h"
+
+#include "forms/runtime/ListFormRunner.h"
+
+#include "db/OrderBy.h"
+#include "db/RecordRequests.h"
+#include "db/TableState.h"
+#include "db/session/UserRecordWindow.h"
+
+#include "structure/OpenStructure.h"
+
+#include "process/ProcessEvents.h"
+#include "process/ShellSession.h"
+
+#include "protocol/VFormList.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <vector>
+
+namespace {
+
+// The loop's sleep between idle passes, in ticks.
+constexpr int32_t kUserModeSleep = 5;
+
+// The title's texts: before the selection's count, between the two counts.
+constexpr int16_t kTitleCountList = 121;
+constexpr int16_t kTitleCountItem = 1;
+constexpr int16_t kTitleTotalList = 27;
+constexpr int16_t kTitleTotalItem = 8;
+
+struct UserModeState {
+    int16_t table = 1;
+    // The follow-up command a tool posted (menu, item; 0 when none).
+    int16_t followMenu = 0;
+    int16_t followItem = 0;
+    // The table's total record count for the title (-1 unknown), and the
+    // table it was counted for.
+    int32_t total = -1;
+    int16_t totalTable = 0;
+    // Nesting of the guarded commands.
+    int32_t guards = 0;
+    std::string title;
+};
+
+UserModeState sState;
+UserModeHooks sHooks;
+const HookTableRegistration kUserModeHooksRegistration("UserModeHooks", [] {
+    return AnyHookSet(sHooks.quickReport, sHooks.chart, sHooks.executeMethod, sHooks.otherCommand, sHooks.titleChanged,
+        sHooks.printed, sHooks.commandEnded);
+});
+
+int16_t TableCount()
+{
+    const VStructure* structure = OpenStructure();
+    return structure != nullptr ? structure->CountTables() : int16_t(0);
+}
+
+std::string TableNameOf(int16_t table)
+{
+    const VStructure* structure = OpenStructure();
+    if (structure == nullptr || table < 1 || table > structure->CountTables())
+        return {};
+    unsigned char name[32] = {};
+    structure->TableName(table, name);
+    return PascalText(name);
+}
+
+// A tool between these runs as one command: the title follows once the
+// outermost ends.
+class CommandGuard {
+public:
+    CommandGuard() { ++sState.guards; }
+    ~CommandGuard()
+    {
+        if (--sState.guards == 0)
+            (void)UpdateUserModeTitle(false);   // the title is shown; its text is not needed here
+    }
+    CommandGuard(const CommandGuard&) = delete;
+    CommandGuard& operator=(const CommandGuard&) = delete;
+};
+
+// The name of the form the table prints its records with: the output form
+// a method chose, else its first form with list lines; empty when none.
+std::string OutputFormName(int16_t table)
+{
+    const VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return {};
+    const VFormList* forms = structure->TableDef(table)->Forms();
+    if (forms == nullptr)
+        return {};
+    int16_t position = 0;
+    if (const TableState* state = GetTableState(table); state != nullptr)
+        position = state->outputForm.IndexInList();
+    if (position < 1 || position > forms->CountForms())
+        position = FindListForm(table);
+    if (position < 1)
+        return {};
+    unsigned char name[32] = {};
+    forms->FormName(position, name);
+    return PascalText(name);
+}
+
+void RunQuery(int16_t table, bool secondMode)
+{
+    // A ready query kept from before is released: the editor shows the
+    // lines of the last accepted run.
+    QueryMemory& memory = SessionQueryMemory(table);
+    if (memory.count > 0)
+        memory.count = int16_t(-memory.count);
+    (void)secondMode;   // both modes run the same editor on the table
+    bool inSelection = false;
+    (void)RunQueryEditor(table, &memory, &inSelection);   // cancelled or not, the title follows
+}
+
+void ShowAll(int16_t table)
+{
+    // A refused request leaves the selection as it was.
+    (void)SelectAllRecords(table);
+    UnloadCurrentRecord(table);
+}
+
+bool RunLabels(int16_t table)
+{
+    if (!RunLabelEditor(table))
+        return false;
+    const LabelPrintResult result = PrintLabels(table, /*noDialogs=*/false, std::string());
+    return result.error == 0 && !result.cancelled;
+}
+
+// Runs one command; false for one the user environment does not know.
+bool RunCommand(int32_t command, UserModeLoopState* state)
+{
+    const int16_t table = sState.table;
+    const int16_t menu = int16_t(uint32_t(command) >> 16);
+    const int16_t item = int16_t(command & 0xFFFF);
+    switch (menu) {
+    case 181:
+        if (item >= 1 && item <= 3) {
+            CommandGuard guard;
+            RunQuery(table, item != 1);
+            return true;
+        }
+        if (item == 4) {
+            CommandGuard guard;
+            (void)QueryWithFormulaEditor(table, false);   // cancelled: nothing changes
+            return true;
+        }
+        return false;
+    case 1700:
+        if (item == 8) {
+            OpenPrinter();
+            (void)RunPrintJobDialog(false);   // the settings keep what was accepted
+            ClosePrinter();
+            return true;
+        }
+        if (item == 9) {
+            CommandGuard guard;
+            (void)PrintUserModeRecords(table);   // what went wrong was said
+            return true;
+        }
+        if (item == 11) {
+            state->quit = true;
+            return true;
+        }
+        return false;
+    case 1800:
+        if (item == 5) {
+            CommandGuard guard;
+            ShowAll(table);
+            return true;
+        }
+        if (item == 9) {
+            CommandGuard guard;
+            if (TableState* tableState = GetTableState(table); tableState != nullptr)
+                tableState->sortCriteriaUsed = 0;
+            (void)OrderBy(table, /*refuse=*/false, /*forceDialog=*/true);   // cancelled: the order stays
+            return true;
+        }
+        return false;
+    case 1801:
+        if (item == 1) {
+            CommandGuard guard;
+            if (sHooks.quickReport != nullptr)
+                sHooks.quickReport(table, sHooks.context);
+            return true;
+        }
+        if (item == 2) {
+            CommandGuard guard;
+            (void)RunLabels(table);   // cancelled or not printed: nothing more
+            return true;
+        }
+        if (item == 3) {
+            CommandGuard guard;
+            if (sHooks.chart != nullptr)
+                sHooks.chart(table, sHooks.context);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void RunUserModeMethod(int32_t method, bool debug, bool newProcess)
+{
+    CommandGuard guard;
+    if (sHooks.executeMethod != nullptr)
+        sHooks.executeMethod(method, debug, newProcess, sHooks.context);
+}
+
+// The session or the process is to end.
+bool SessionEnding()
+{
+    return QuitRequested || ReopenRequested || EndMainProcessRequested;
+}
+
+} // namespace
+
+void SetUserModeHooks(const UserModeHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+int16_t UserModeTable()
+{
+    return sState.table;
+}
+
+bool SwitchUserModeTable(int16_t table)
+{
+    if (table < 1 || table > TableCount())
+        return false;
+    sState.table = table;
+    (void)UpdateUserModeTitle(true);   // shown, not needed here
+    return true;
+}
+
+std::string UpdateUserModeTitle(bool force)
+{
+    const int16_t table = sState.table;
+    const TableState* state = GetTableState(table);
+    std::string title = TableNameOf(table);
+    if (state != nullptr) {
+        if (sState.totalTable != table) {
+            sState.totalTable = table;
+            sState.total = -1;
+        }
+        if (sState.total < 0 || force || state->selectionSize > sState.total) {
+            int32_t total = 0;
+            if (RequestTableRecordCount(table, &total) == 0)
+                sState.total = total;
+        }
+        title += StringListText(kTitleCountList, kTitleCountItem, ": ") + std::to_string(state->selectionSize)
+            + StringListText(kTitleTotalList, kTitleTotalItem, " of ")
+            + std::to_string(sState.total < 0 ? 0 : sState.total);
+    }
+    if (title != sState.title) {
+        sState.title = title;
+        if (sHooks.titleChanged != nullptr)
+            sHooks.titleChanged(title, sHooks.context);
+    }
+    return title;
+}
+
+bool PrintUserModeRecords(int16_t table)
+{
+    const std::string form = OutputFormName(table);
+    if (form.empty()) {
+        if (sHooks.printed != nullptr)
+            sHooks.printed(table, form, 0, 0, "the table has no list form", sHooks.context);
+        return false;
+    }
+    // The user environment's print shows its progress.
+    ShowPrintProgressWindow(true);
+    const FormPrintResult result = PrintRecordsWithForm(table, form, /*noDialogs=*/false, /*currentRecordOnly=*/false);
+    ShowPrintProgressWindow(false);
+    if (sHooks.printed != nullptr) {
+        std::string problem = result.problem;
+        if (problem.empty() && result.error != kPrintNoError)
+            problem = GetPrintErrorText().empty() ? "error " + std::to_string(result.error) : GetPrintErrorText();
+        if (problem.empty() && result.cancelled)
+            problem = result.records == 0 ? "cancelled" : "stopped after " + std::to_string(result.records) + " records";
+        sHooks.printed(table, form, result.records, result.pages, problem, sHooks.context);
+    }
+    return result.error == kPrintNoError && !result.cancelled && result.records > 0;
+}
+
+void PostUserModeFollowUp(int16_t menu, int16_t item)
+{
+    sState.followMenu = menu;
+    sState.followItem = item;
+}
+
+void DoUserModeCommand(int32_t command, UserModeLoopState* state)
+{
+    const int32_t first = command;
+    for (;;) {
+        sState.followMenu = 0;
+        sState.followItem = 0;
+        if (!RunCommand(command, state) && sHooks.otherCommand != nullptr)
+            (void)sHooks.otherCommand(command, sHooks.context);   // nobody answering is fine
+        if (sState.followMenu == 0 || sState.followItem == 0)
+            break;
+        command = UserModeCommand(sState.followMenu, sState.followItem);
+    }
+    if (sHooks.commandEnded != nullptr)
+        sHooks.commandEnded(first, sHooks.context);
+}
+
+bool HandleUserModeCommandEvent(const TbEventRecord& event, UserModeLoopState* state)
+{
+    if (event.what != kApplicationEvent)
+        return false;
+    struct Entry {
+        uint32_t code;
+        int16_t menu;
+        int16_t item;
+    };
+    static const Entry kCommands[] = {
+        {FourCC("AFOR"), 1800, 13}, {FourCC("CHRT"), 1801, 3}, {FourCC("DSMD"), 1702, 1}, {FourCC("USMD"), 1702, 2},
+        {FourCC("MCMD"), 1702, 3}, {FourCC("LBLS"), 1801, 2}, {FourCC("NREC"), 1800, 1}, {FourCC("ORDR"), 1800, 9},
+        {FourCC("PREF"), 1701, 12}, {FourCC("PRNT"), 1700, 9}, {FourCC("QURY"), 181, 1}, {FourCC("QYBE"), 181, 2},
+        {FourCC("QYMD"), 181, 3}, {FourCC("QYBF"), 181, 4}, {FourCC("UNDO"), 1701, 1}, {FourCC("REDO"), 1701, 2},
+        {FourCC("RPRT"), 1801, 1}, {FourCC("SALL"), 1800, 5}, {FourCC("SUBT"), 1800, 6},
+    };
+    const uint32_t code = event.message;
+    const int32_t argument = event.modifiers;
+    for (const Entry& entry : kCommands)
+        if (entry.code == code) {
+            DoUserModeCommand(UserModeCommand(entry.menu, entry.item), state);
+            return true;
+        }
+    if (code == FourCC("EXDN") || code == FourCC("EXEM") || code == FourCC("EXEN") || code == FourCC("EXND")) {
+        const bool debug = code == FourCC("EXDN") || code == FourCC("EXEM");
+        const bool newProcess = code == FourCC("EXDN") || code == FourCC("EXEN");
+        RunUserModeMethod(argument, debug, newProcess);
+        // The events are the Execute Method command's.
+        if (sHooks.commandEnded != nullptr)
+            sHooks.commandEnded(UserModeCommand(1703, 3), sHooks.context);
+        return true;
+    }
+    if (code == FourCC("QUIT")) {
+        DoUserModeCommand(UserModeCommand(kUserFileMenu, kUserQuitItem), state);
+        return true;
+    }
+    if (code == FourCC("RUNF")) {
+        (void)UpdateUserModeTitle(true);   // shown, not needed here
+        return true;
+    }
+    // The rest (the toolbar's and the help's) are not the user environment's.
+    return true;
+}
+
+void RunUserMode()
+{
+    // The table chosen before it starts stays; the rest starts afresh.
+    const int16_t table = sState.table;
+    sState = UserModeState();
+    sState.table = table;
+    UserModeLoopState loop;
+    if (SessionEnding())
+        return;
+    // The user environment starts with every record of its table.
+    if (TableState* state = GetTableState(table); state != nullptr && !state->loaded && state->selectionSize == 0)
+        ShowAll(table);
+    ShowMenuBarByIndex(kUserEnvironmentBar);
+    (void)UpdateUserModeTitle(true);   // shown, not needed here
+    while (!loop.quit && !SessionEnding()) {
+        if (!ProcessWaitIdleEvent(kEveryProcessEventMask, &loop.event, kUserModeSleep)) {
+            // The idle pass: the title follows what other processes changed.
+            (void)UpdateUserModeTitle(false);   // shown, not needed here
+            continue;
+        }
+        if (HandleUserModeCommandEvent(loop.event, &loop))
+            continue;
+        if (IsSessionQuitEvent(loop.event)) {
+            loop.quit = true;
+            continue;
+        }
+        if (const int32_t command = MenuCommandForEvent(loop.event); command != 0)
+            DoUserModeCommand(command, &loop);
+    }
+    // Quitting the user environment ends the session as the frame's close does.
+    if (loop.quit && !QuitRequested)
+        TbPostQuitRequest();
+}
