@@ -2,6 +2,7 @@
 #include "app/kqclient/ImportExportDialogs.h"
 
 #include "importexport/IE.h"
+#include "importexport/odbc/ODBCCommands.h"
 
 #include "user/EditorDialogSupport.h"
 
@@ -535,6 +536,124 @@ private:
     std::string fShownName;
 };
 
+
+// --- the dialogs of a transfer through a data source ---
+
+// The remote table's columns in one list, each with the field it is paired
+// with; a click on a column makes it the current one, a click on a field
+// pairs it with the current column and the next column becomes current.
+// "In order" pairs column k with field k, "None" unpairs the current one.
+class AODBCDialog final : public ADialKQ {
+public:
+    explicit AODBCDialog(ODBCDialogRun& run)
+        : ADialKQ(run.forImport ? kODBCImportDialogFormName : kODBCExportDialogFormName), fRun(run)
+    {
+    }
+    ~AODBCDialog() override
+    {
+        hier::HListDispose(&fFields);
+        hier::HListDispose(&fColumns);
+    }
+
+protected:
+    void BeforeOpen() override
+    {
+        SetDialogText(Record(), "v_Source", fRun.connection);
+        SetDialogText(Record(), "v_TableName", fRun.remoteTable + " (" + std::to_string(fRun.columns.size()) + " columns)");
+        SetDialogText(Record(), "v_SelRec", fRun.forImport ? std::string() : std::to_string(fRun.records) + " records");
+        FillFieldRows(&fFields, fRun.table);
+        SetDialogListVariable(Record(), "l_Fields", fFields);
+        ShowColumns();
+    }
+    void AfterOpen() override { UpdateOkButton(); }
+    int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
+    {
+        if (cancelled)
+            return 0;
+        const std::string object = PascalText(name);
+        if (object == "b_Cancel") {
+            *finished = true;
+            return 0;
+        }
+        if (*finished)
+            return 1;
+        if (object == "l_Columns") {
+            hier::HListUpdateIfDirty(&fColumns);
+            if (const hier::HListItem* item = hier::HListGetSelectedItem(&fColumns); item != nullptr && item->kind > 0)
+                fCurrent = size_t(item->kind - 1);
+        } else if (object == "l_Fields") {
+            hier::HListUpdateIfDirty(&fFields);
+            const hier::HListItem* item = hier::HListGetSelectedItem(&fFields);
+            if (item != nullptr && item->kind > 0 && fCurrent < fRun.columns.size()) {
+                fRun.columns[fCurrent].field = item->kind;
+                if (fCurrent + 1 < fRun.columns.size())
+                    ++fCurrent;
+            }
+        } else if (object == "b_InOrder") {
+            // Column k takes field k while the table has one.
+            const VTableDef* definition = TableDefOf(fRun.table);
+            const int16_t fields = definition != nullptr ? definition->CountFields() : int16_t(0);
+            for (size_t k = 0; k < fRun.columns.size(); ++k)
+                fRun.columns[k].field = int16_t(k) < fields ? int16_t(k + 1) : int16_t(0);
+        } else if (object == "b_Unpair") {
+            if (fCurrent < fRun.columns.size())
+                fRun.columns[fCurrent].field = 0;
+        }
+        ShowColumns();
+        UpdateOkButton();
+        RedrawDialog(Record());
+        return 1;
+    }
+
+private:
+    std::string FieldNameOf(int16_t field) const
+    {
+        const VTableDef* definition = TableDefOf(fRun.table);
+        if (field <= 0 || definition == nullptr || !definition->IsValidField(field))
+            return "-";
+        unsigned char name[32] = {};
+        definition->FieldName(field, name);
+        return PascalText(name);
+    }
+    void ShowColumns()
+    {
+        if (fColumns.magic == 0) {
+            hier::HListInit(&fColumns, 0, 31);
+            fColumns.dialogList = 0;
+        } else {
+            hier::HListClear(&fColumns);
+        }
+        std::string said = "odbc columns:";
+        for (size_t k = 0; k < fRun.columns.size(); ++k) {
+            const ODBCPairedColumn& column = fRun.columns[k];
+            const std::string text = column.name + ": " + FieldNameOf(column.field);
+            unsigned char pascal[64] = {};
+            pascal[0] = uint8_t(std::min<size_t>(text.size(), 31));
+            std::memcpy(pascal + 1, text.data(), pascal[0]);
+            (void)hier::HListAppendItem(&fColumns, pascal, int16_t(k + 1), 0, 0, 0, 0, 0, &fColumns.firstItem,
+                &fColumns.lastItem);   // a list short of memory shows fewer rows
+            said += " " + column.name + "=" + FieldNameOf(column.field);
+        }
+        hier::HListRebuildVisible(&fColumns);
+        if (hier::HListItem* current = hier::HListGetItemAt(&fColumns, int32_t(fCurrent + 1)))
+            (void)hier::HListSelectItem(&fColumns, current, 0, hier::HListNoScrollAnchor());   // unselected: none current
+        SetDialogListVariable(Record(), "l_Columns", fColumns);
+        ReportOutputLine(said + " current " + std::to_string(fCurrent + 1));
+    }
+    void UpdateOkButton()
+    {
+        bool paired = false;
+        for (const ODBCPairedColumn& column : fRun.columns)
+            paired = paired || column.field > 0;
+        (void)EnableDialogObject(Record(), "b_OK",   // the state stays when unchanged
+            paired && (fRun.forImport || fRun.records != 0));
+    }
+
+    ODBCDialogRun& fRun;
+    hier::HListRecord fFields;
+    hier::HListRecord fColumns;
+    size_t fCurrent = 0;
+};
 } // namespace
 
 bool SplitColumnWidth(int16_t width, SplitWidths* out)
@@ -559,5 +678,11 @@ bool RunImportDialog(IE_Settings& settings, IE& engine)
 bool RunExportDialog(IE_Settings& settings, IE& engine)
 {
     AExportDialog dialog(settings, engine);
+    return dialog.Run() != 0;
+}
+
+bool RunODBCTransferDialog(ODBCDialogRun& run)
+{
+    AODBCDialog dialog(run);
     return dialog.Run() != 0;
 }

@@ -8,8 +8,8 @@
 // DOCUMENT") with DIF chosen writes a document that Gnumeric's ssconvert
 // reads to the customers' names in the store. The dialogs after their
 // answers match tests/data/dialog-Import.png and dialog-Export.png.
+#include "app/kqclient/tests/AnsweredDialogTest.h"
 #include "app/kqclient/tests/HeadlessInput.h"
-#include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <sqlite3.h>
 
@@ -25,15 +25,8 @@
 
 namespace import_export_dialogs_test {
 
-struct Window {
-    int32_t h = 0;
-    int32_t v = 0;
-};
-
-std::string Click(const Window& w, int32_t h, int32_t v)
-{
-    return kqtest::PointerLine("click", w.h + h, w.v + v);
-}
+using kqtest::Click;
+using kqtest::DialogWindow;
 
 // The rows of l_Fields (row 1 the table).
 int32_t FieldRowV(int32_t row)
@@ -74,7 +67,7 @@ std::vector<std::string> SqliteRows(const std::string& path, const std::string& 
     return rows;
 }
 
-class ImportExportDialogsTest : public ServedSampleTest {
+class ImportExportDialogsTest : public kqtest::AnsweredDialogTest {
 protected:
     ImportExportDialogsTest()
     {
@@ -84,68 +77,6 @@ protected:
 
     std::string Store() const { return fFolder + "/served/Records.sqlite"; }
 
-    // A step of the answer: once the program printed a line starting with
-    // waitFor (after the step before), the input the step gives for the
-    // dialog's place and that line.
-    struct Step {
-        std::string waitFor;
-        std::function<std::string(const Window&, const std::string&)> input;
-    };
-
-    // Runs Alice's client with the options and answers the dialog step by
-    // step; any other dialog shown is answered by Return. The output.
-    std::string RunAnswering(const std::vector<std::string>& options, const std::string& dialog, std::vector<Step> steps)
-    {
-        const std::string script = fFolder + "/input";
-        NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, options, {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"})
-            != 0)
-            return "<not started>";
-        std::string output;
-        const std::string shownMarker = "kqclient: dialog shown: ";
-        Window window;
-        size_t step = 0;
-        size_t scanned = 0;
-        size_t shownScanned = 0;
-        char buffer[4096];
-        for (int32_t quiet = 0; quiet < 120;) {
-            // Each dialog shown: its place, or Return for the others.
-            const size_t at = output.find(shownMarker, shownScanned);
-            const size_t atEnd = at != std::string::npos ? output.find('\n', at) : std::string::npos;
-            if (atEnd != std::string::npos) {
-                shownScanned = atEnd;
-                const std::string shown = output.substr(at + shownMarker.size(), atEnd - at - shownMarker.size());
-                const size_t place = shown.rfind(" at ");
-                if (place != std::string::npos && shown.substr(0, place) == dialog)
-                    std::istringstream(shown.substr(place + 4)) >> window.h >> window.v;
-                else
-                    SendInput(kqtest::kReturnKey);
-                continue;
-            }
-            if (step < steps.size()) {
-                const size_t line = output.find(steps[step].waitFor, scanned);
-                const size_t end = line != std::string::npos ? output.find('\n', line) : std::string::npos;
-                if (end != std::string::npos && (window.h != 0 || window.v != 0)) {
-                    scanned = end;
-                    SendInput(steps[step].input(window, output.substr(line, end - line)));
-                    ++step;
-                    continue;
-                }
-            }
-            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
-            if (n < 0)
-                break;
-            if (n == 0)
-                ++quiet;
-            else
-                output.append(buffer, size_t(n));
-        }
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_EQ(step, steps.size()) << output;
-        return output;
-    }
 };
 
 // "import columns at L T: Wpx/w ...": the strip's place and its items.
@@ -185,9 +116,9 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
     const std::string shot = fFolder + "/import.png";
     const std::string columns = "kqclient: import columns at ";
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
-        {{columns, [](const Window& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
-            {columns, [](const Window& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
-            {columns, [&](const Window& w, const std::string& line) {
+        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+            {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
                 const Strip strip = ParseStrip(line);
                 if (strip.pixels.size() != 2 || strip.widths[0] != 10)
                     return kqtest::kEscapeKey;   // not the split the document gives: cancelled
@@ -201,7 +132,7 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
                     + kqtest::PointerLine("move", w.h + target, w.v + v)
                     + kqtest::PointerLine("release", w.h + target, w.v + v);
             }},
-            {columns, [&](const Window& w, const std::string& line) {
+            {columns, [&](const DialogWindow& w, const std::string& line) {
                 const Strip strip = ParseStrip(line);
                 const int32_t v = strip.top + 10;
                 // The first item current, then Number and Name in turn.
@@ -223,7 +154,7 @@ TEST_F(ImportExportDialogsTest, CancellingTheImportDialogImportsNothing)
     const std::string document = fFolder + "/cities.txt";
     std::ofstream(document, std::ios::binary) << "904Lakeside\r\n905Hillview\r\n";
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
-        {{"kqclient: import columns at ", [](const Window&, const std::string&) { return kqtest::kEscapeKey; }}});
+        {{"kqclient: import columns at ", [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
     EXPECT_NE(output.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << output;
     EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" >= 900").empty()) << output;
 }
@@ -233,7 +164,7 @@ TEST_F(ImportExportDialogsTest, AnExportToDifChosenInItsDialogReadsBackInGnumeri
     const std::string document = fFolder + "/customers.dif";
     const std::string shot = fFolder + "/export.png";
     const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
-        {{"kqclient: dialog shown: Export at ", [&](const Window& w, const std::string&) {
+        {{"kqclient: dialog shown: Export at ", [&](const DialogWindow& w, const std::string&) {
             return kqtest::kIdle + Click(w, kDifH, kFormatsV) + kqtest::kIdle + "screenshot " + shot + "\n"
                 + Click(w, kExportOkH, kExportOkV);
         }}});
