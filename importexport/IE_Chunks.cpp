@@ -91,7 +91,8 @@ bool IE::ExportChunks(int32_t count, const std::function<bool(const std::vector<
         std::vector<std::string> values(arrays.size());
         for (int32_t r = 0; r < n; ++r) {
             for (size_t i = 0; i < arrays.size(); ++i) {
-                unsigned char text[256] = {};
+                unsigned char text[256];
+                text[0] = 0;   // what a value that gives no text leaves
                 ValueToText(&arrays[i], r + 1, text, sizeof text, 0);
                 values[i].assign(reinterpret_cast<const char*>(text + 1), text[0]);
             }

@@ -248,6 +248,8 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
     const std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
     const int32_t end = std::min<int64_t>(int64_t(last) + 1, int64_t(selection.size()));
     std::vector<std::vector<FieldValue>> columns(pairs.size());
+    for (std::vector<FieldValue>& column : columns)
+        column.reserve(size_t(std::max(0, end - first)));
     // Every record read, with its table's definition.
     std::vector<std::pair<const VTableDef*, RecordBuffer*>> buffers;
     // Outside a transaction the main table's records of the window come in

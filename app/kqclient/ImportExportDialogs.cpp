@@ -9,6 +9,7 @@
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogPlugInAreas.h"
+#include "app/dialogs/FileDialogs.h"
 #include "app/shell/Diagnostics.h"
 
 #include "language/runtime/HierList.h"
@@ -21,6 +22,8 @@
 #include "protocol/VTableDef.h"
 
 #include "framework/core/AreaEventRecord.h"
+#include "framework/core/VFileDialogFilter.h"
+#include "framework/files/VFile.h"
 #include "framework/ui/VDialKQPlugIn.h"
 
 #include "platform/native/NativeDC.h"
@@ -33,6 +36,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -449,6 +454,8 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
 
 // --- the export dialog ---
 
+bool IsSettingsFile(const std::vector<uint8_t>& bytes);
+
 struct FormatButton {
     const char* name;
     uint8_t format;
@@ -504,6 +511,10 @@ protected:
                 fSettings.format = button.format;
                 SetDialogText(Record(), "v_Format", FormatNameOf(button.format));
             }
+        if (object == "b_Save")
+            SaveSettingsFile();
+        else if (object == "b_Load")
+            LoadSettingsFile();
         RedrawDialog(Record());
         return 1;
     }
@@ -511,8 +522,12 @@ protected:
 private:
     void FillColumnRows()
     {
-        hier::HListInit(&fFields, 0, 31);
-        fFields.dialogList = 0;
+        if (fFields.magic == 0) {
+            hier::HListInit(&fFields, 0, 31);
+            fFields.dialogList = 0;
+        } else {
+            hier::HListClear(&fFields);
+        }
         for (const IE_Field& column : fSettings.exportColumns) {
             const std::string text = column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable;
             unsigned char pascal[64] = {};
@@ -526,8 +541,75 @@ private:
     void ShowRecordCount()
     {
         SetDialogText(Record(), "v_SelRec",
-            fSettings.allRecords != 0 ? std::string("all records")
-                                      : std::to_string(fEngine.RecordsToExport()) + " records of the selection");
+            std::to_string(fEngine.RecordsToExport())
+                + (fSettings.allRecords != 0 ? " records of the table" : " records of the selection"));
+    }
+
+    // The settings, as the dialog shows them, into a settings file the
+    // user names.
+    void SaveSettingsFile()
+    {
+        VFileDialogFilter filter;
+        filter.SetPrompt("Save the export settings");
+        filter.SetDefaultName("Export settings");
+        VFile* chosen = RunSaveFileDialog(nullptr, &filter);
+        if (chosen == nullptr)
+            return;   // nothing chosen: nothing written
+        const std::string path = NativePathOf(*chosen);
+        delete chosen;
+        const std::string typed = GetDialogText(Record(), "v_FileName");
+        if (!typed.empty() && typed != fShownName)
+            fSettings.documentPath = typed;
+        std::vector<uint8_t> bytes;
+        WriteSettings(fSettings, /*forImport=*/false, &bytes);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.close();
+        if (!out)
+            ReportIEProblem(kMessageExportProblem, kIEErrFileIO, "the settings file " + path + " could not be written");
+        else
+            ReportOutputLine("export settings saved to " + path);
+    }
+    // A settings file the user chooses replaces the settings; the document
+    // stays the one the dialog names. A file that is no settings file
+    // changes nothing; a damaged one is refused with its reason.
+    void LoadSettingsFile()
+    {
+        VFileDialogFilter filter;
+        filter.SetPrompt("Load export settings");
+        VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+        if (chosen == nullptr)
+            return;
+        const std::string path = NativePathOf(*chosen);
+        delete chosen;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!IsSettingsFile(bytes)) {
+            ReportOutputLine("not a settings file: " + path);
+            return;
+        }
+        IE_Settings read(fSettings.fromCommand);
+        std::string problem;
+        if (!ReadSettings(bytes, /*forImport=*/false, &read, &problem)) {
+            ReportIEProblem(kMessageExportProblem, kIEErrSettingsDamaged, "the settings file " + path + ": " + problem);
+            return;
+        }
+        const std::string document = fSettings.documentPath;
+        const int16_t table = fSettings.table;
+        fSettings = std::move(read);
+        fSettings.documentPath = document;
+        // Columns of another table than the run's do not export.
+        if (fSettings.table != table) {
+            fSettings.table = table;
+            fSettings.exportColumns.clear();
+        }
+        if (fSettings.exportColumns.empty())
+            fEngine.DefaultExportColumns();
+        SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
+        FillColumnRows();
+        SetDialogListVariable(Record(), "l_Fields", fFields);
+        ShowRecordCount();
+        ReportOutputLine("export settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
     }
 
     IE_Settings& fSettings;
@@ -535,6 +617,19 @@ private:
     hier::HListRecord fFields;
     std::string fShownName;
 };
+
+// Whether the bytes are a settings file: they start with the settings
+// stream's stamp, in either byte order (the system keeps no file types).
+bool IsSettingsFile(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() < 4)
+        return false;
+    const uint32_t little = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16)
+        | (uint32_t(bytes[3]) << 24);
+    const uint32_t big = uint32_t(bytes[3]) | (uint32_t(bytes[2]) << 8) | (uint32_t(bytes[1]) << 16)
+        | (uint32_t(bytes[0]) << 24);
+    return little == kVersionStamp || big == kVersionStamp;
+}
 
 
 // --- the dialogs of a transfer through a data source ---

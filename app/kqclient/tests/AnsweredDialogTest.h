@@ -36,7 +36,8 @@ protected:
 
     // Runs the user's client (Alice's by default) with the options and the
     // extra environment entries and answers the dialog step by
-    // step; any other dialog shown is answered by Return. The output.
+    // step; any other dialog shown is answered by Return unless the next
+    // step waits for it. The output.
     std::string RunAnswering(const std::vector<std::string>& options, const std::string& dialog, std::vector<Step> steps,
         const std::string& user = "Alice", const std::vector<std::string>& extra = {})
     {
@@ -61,10 +62,11 @@ protected:
                 shownScanned = atEnd;
                 const std::string shown = output.substr(at + shownMarker.size(), atEnd - at - shownMarker.size());
                 const size_t place = shown.rfind(" at ");
-                if (place != std::string::npos && shown.substr(0, place) == dialog)
+                const std::string name = place != std::string::npos ? shown.substr(0, place) : shown;
+                if (name == dialog)
                     std::istringstream(shown.substr(place + 4)) >> window.h >> window.v;
-                else
-                    SendInput(kReturnKey);
+                else if (step >= steps.size() || steps[step].waitFor.rfind(shownMarker + name + " ", 0) != 0)
+                    SendInput(kReturnKey);   // a dialog the next step answers is left to it
                 continue;
             }
             if (step < steps.size()) {

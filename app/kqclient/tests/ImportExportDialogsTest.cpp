@@ -45,6 +45,8 @@ constexpr int32_t kDifH = 281;
 constexpr int32_t kFormatsV = 107;
 constexpr int32_t kExportOkH = 461;
 constexpr int32_t kExportOkV = 274;
+constexpr int32_t kLoadH = 59;
+constexpr int32_t kSaveH = 155;
 
 std::vector<std::string> SqliteRows(const std::string& path, const std::string& sql)
 {
@@ -189,6 +191,56 @@ TEST_F(ImportExportDialogsTest, AnExportToDifChosenInItsDialogReadsBackInGnumeri
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(names, stored) << output;
     ExpectGolden(shot, "dialog-Export");
+}
+
+TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExport)
+{
+    const std::string settings = fFolder + "/dif-settings";
+    const std::string fileMarker = "kqclient: dialog shown: ";
+    // The first export chooses DIF, saves its settings and is cancelled.
+    const std::string saved = RunAnswering({"--show-dialog", "Export;Customers;" + fFolder + "/first.txt"}, "Export",
+        {{fileMarker + "Export at ",
+             [&](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kDifH, kFormatsV) + kqtest::kIdle + Click(w, kSaveH, kExportOkV);
+             }},
+            {fileMarker + "SaveFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(settings) + kqtest::kReturnKey;
+                }},
+            {"kqclient: export settings saved to ",
+                [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    ASSERT_NE(saved.find("kqclient: export settings saved to " + settings + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("kqclient: dialog Export: nothing exported\n"), std::string::npos) << saved;
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/first.txt"));
+    // The next one, in text, loads them and writes DIF.
+    const std::string document = fFolder + "/second.txt";
+    const std::string loaded = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+        {{fileMarker + "Export at ",
+             [&](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kLoadH, kExportOkV); }},
+            {fileMarker + "OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(settings) + kqtest::kReturnKey; }},
+            {"kqclient: export settings loaded from ",
+                [&](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
+    EXPECT_NE(loaded.find("kqclient: export settings loaded from " + settings + ": DIF\n"), std::string::npos) << loaded;
+    ASSERT_NE(loaded.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << loaded;
+    std::ifstream in(document, std::ios::binary);
+    const std::string head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(head.rfind("TABLE\r\n", 0), 0u) << head.substr(0, 40);
+    // A file that is no settings file changes nothing.
+    std::ofstream(fFolder + "/not-settings") << "Name\tCity\r\n";
+    const std::string ignored = RunAnswering({"--show-dialog", "Export;Customers;" + fFolder + "/third.txt"}, "Export",
+        {{fileMarker + "Export at ",
+             [&](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kLoadH, kExportOkV); }},
+            {fileMarker + "OpenFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::TypedKeys(fFolder + "/not-settings") + kqtest::kReturnKey;
+                }},
+            {"kqclient: not a settings file: ",
+                [&](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
+    std::ifstream third(fFolder + "/third.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(third)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.rfind("TABLE", 0), 0u) << ignored;
+    EXPECT_FALSE(text.empty()) << ignored;
 }
 
 } // namespace import_export_dialogs_test
