@@ -147,6 +147,32 @@ void FillFieldRows(hier::HListRecord* list, int16_t table)
     hier::HListRebuildVisible(list);
 }
 
+// The kind of the list's selected row (its field, or its column), 0
+// without one.
+int16_t SelectedKind(hier::HListRecord* list)
+{
+    hier::HListUpdateIfDirty(list);
+    const hier::HListItem* item = hier::HListGetSelectedItem(list);
+    return item != nullptr && item->kind > 0 ? item->kind : int16_t(0);
+}
+
+// An item hit of a dialog whose Cancel ends it and whose accept needs
+// nothing more: false when that settles it (*result the answer), else the
+// object's name for the dialog's own handling.
+bool OwnItemHit(const unsigned char* name, bool cancelled, bool* finished, std::string* object, int32_t* result)
+{
+    *result = cancelled ? 0 : 1;
+    if (cancelled)
+        return false;
+    *object = PascalText(name);
+    if (*object == "b_Cancel") {
+        *finished = true;
+        *result = 0;
+        return false;
+    }
+    return !*finished;
+}
+
 // --- the import dialog ---
 
 class AImportDialog;
@@ -429,19 +455,13 @@ void AImportDialog::ReportColumns()
 
 int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
 {
-    if (cancelled)
-        return 0;
-    const std::string object = PascalText(name);
-    if (object == "b_Cancel") {
-        *finished = true;
-        return 0;
-    }
-    if (*finished)
-        return 1;
+    std::string object;
+    int32_t result = 0;
+    if (!OwnItemHit(name, cancelled, finished, &object, &result))
+        return result;
     if (object == "l_Fields") {
-        hier::HListUpdateIfDirty(&fFields);
-        if (const hier::HListItem* item = hier::HListGetSelectedItem(&fFields); item != nullptr && item->kind > 0)
-            AssignListField(item->kind);
+        if (const int16_t field = SelectedKind(&fFields); field > 0)
+            AssignListField(field);
     } else if (object == "b_Split") {
         Split();
     } else if (object == "f_Text" || object == "f_Fixed") {
@@ -663,24 +683,17 @@ protected:
     void AfterOpen() override { UpdateOkButton(); }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
     {
-        if (cancelled)
-            return 0;
-        const std::string object = PascalText(name);
-        if (object == "b_Cancel") {
-            *finished = true;
-            return 0;
-        }
-        if (*finished)
-            return 1;
+        std::string object;
+        int32_t result = 0;
+        if (!OwnItemHit(name, cancelled, finished, &object, &result))
+            return result;
         if (object == "l_Columns") {
-            hier::HListUpdateIfDirty(&fColumns);
-            if (const hier::HListItem* item = hier::HListGetSelectedItem(&fColumns); item != nullptr && item->kind > 0)
-                fCurrent = size_t(item->kind - 1);
+            if (const int16_t column = SelectedKind(&fColumns); column > 0)
+                fCurrent = size_t(column - 1);
         } else if (object == "l_Fields") {
-            hier::HListUpdateIfDirty(&fFields);
-            const hier::HListItem* item = hier::HListGetSelectedItem(&fFields);
-            if (item != nullptr && item->kind > 0 && fCurrent < fRun.columns.size()) {
-                fRun.columns[fCurrent].field = item->kind;
+            const int16_t field = SelectedKind(&fFields);
+            if (field > 0 && fCurrent < fRun.columns.size()) {
+                fRun.columns[fCurrent].field = field;
                 if (fCurrent + 1 < fRun.columns.size())
                     ++fCurrent;
             }

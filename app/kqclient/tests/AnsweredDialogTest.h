@@ -6,6 +6,8 @@
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <sstream>
 #include <string>
@@ -22,6 +24,29 @@ struct DialogWindow {
 inline std::string Click(const DialogWindow& w, int32_t h, int32_t v)
 {
     return PointerLine("click", w.h + h, w.v + v);
+}
+
+// The rows of a query on an SQLite file, read only, the columns joined by
+// "|" (a null one as nullText).
+inline std::vector<std::string> SqliteRows(const std::string& path, const std::string& sql, const std::string& nullText = "")
+{
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                std::string row;
+                for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                    const unsigned char* text = sqlite3_column_text(statement, c);
+                    row += (c > 0 ? "|" : "") + (text != nullptr ? reinterpret_cast<const char*>(text) : nullText);
+                }
+                rows.push_back(row);
+            }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
 }
 
 class AnsweredDialogTest : public ServedSampleTest {

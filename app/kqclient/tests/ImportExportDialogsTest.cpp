@@ -11,8 +11,6 @@
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,6 +25,7 @@ namespace import_export_dialogs_test {
 
 using kqtest::Click;
 using kqtest::DialogWindow;
+using kqtest::SqliteRows;
 
 // The rows of l_Fields (row 1 the table).
 int32_t FieldRowV(int32_t row)
@@ -47,27 +46,6 @@ constexpr int32_t kExportOkH = 461;
 constexpr int32_t kExportOkV = 274;
 constexpr int32_t kLoadH = 59;
 constexpr int32_t kSaveH = 155;
-
-std::vector<std::string> SqliteRows(const std::string& path, const std::string& sql)
-{
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                std::string row;
-                for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                    const unsigned char* text = sqlite3_column_text(statement, c);
-                    row += (c > 0 ? "|" : "") + std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-                }
-                rows.push_back(row);
-            }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
-}
 
 class ImportExportDialogsTest : public kqtest::AnsweredDialogTest {
 protected:

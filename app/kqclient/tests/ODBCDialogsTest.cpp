@@ -11,8 +11,6 @@
 // matches tests/data/dialog-ODBC-Export.png.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -121,26 +119,7 @@ protected:
             {"ODBCINI=" + fFolder + "/odbc.ini", "ODBCSYSINI=" + fFolder, asan});
     }
 
-    std::vector<std::string> Rows(const std::string& sql) const
-    {
-        std::vector<std::string> rows;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
-                while (sqlite3_step(statement) == SQLITE_ROW) {
-                    std::string row;
-                    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                        const unsigned char* text = sqlite3_column_text(statement, c);
-                        row += (c > 0 ? "|" : "") + (text != nullptr ? reinterpret_cast<const char*>(text) : std::string("NULL"));
-                    }
-                    rows.push_back(row);
-                }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return rows;
-    }
+    std::vector<std::string> Rows(const std::string& sql) const { return kqtest::SqliteRows(Database(), sql, "NULL"); }
 };
 
 TEST_F(ODBCDialogsTest, TheExportDialogPairsTheRemoteColumnsClickedWithTheFieldsClicked)
