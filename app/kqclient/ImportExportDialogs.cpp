@@ -173,6 +173,64 @@ bool OwnItemHit(const unsigned char* name, bool cancelled, bool* finished, std::
     return !*finished;
 }
 
+// --- settings files ---
+
+bool IsSettingsFile(const std::vector<uint8_t>& bytes);
+
+// The settings into a settings file the user names: its path, empty when
+// nothing was written (reported when writing failed).
+std::string SaveSettingsFileOf(const IE_Settings& settings, bool forImport)
+{
+    const std::string what = forImport ? "import" : "export";
+    VFileDialogFilter filter;
+    filter.SetPrompt("Save the " + what + " settings");
+    filter.SetDefaultName(forImport ? "Import settings" : "Export settings");
+    VFile* chosen = RunSaveFileDialog(nullptr, &filter);
+    if (chosen == nullptr)
+        return std::string();   // nothing chosen: nothing written
+    const std::string path = NativePathOf(*chosen);
+    delete chosen;
+    std::vector<uint8_t> bytes;
+    WriteSettings(settings, forImport, &bytes);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) {
+        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrFileIO,
+            "the settings file " + path + " could not be written");
+        return std::string();
+    }
+    ReportOutputLine(what + " settings saved to " + path);
+    return path;
+}
+
+// Settings read from a settings file the user chooses: its path, empty
+// when none was read. A file that is no settings file changes nothing; a
+// damaged one is refused with its reason.
+std::string LoadSettingsFileInto(bool forImport, IE_Settings* read)
+{
+    VFileDialogFilter filter;
+    filter.SetPrompt(forImport ? "Load import settings" : "Load export settings");
+    VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+    if (chosen == nullptr)
+        return std::string();
+    const std::string path = NativePathOf(*chosen);
+    delete chosen;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!IsSettingsFile(bytes)) {
+        ReportOutputLine("not a settings file: " + path);
+        return std::string();
+    }
+    std::string problem;
+    if (!ReadSettings(bytes, forImport, read, &problem)) {
+        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged,
+            "the settings file " + path + ": " + problem);
+        return std::string();
+    }
+    return path;
+}
+
 // --- the import dialog ---
 
 class AImportDialog;
@@ -258,6 +316,41 @@ private:
         SetDialogText(Record(), "v_Format", FormatNameOf(format));
         ShowRecordCount();
         UpdateOkButton();
+        fReportAfterDrawing = true;
+    }
+    // A settings file the user chooses gives the format, the columns (and
+    // in fixed-width text their widths) and their fields; the document
+    // and the table stay the dialog's.
+    void LoadSettingsFile()
+    {
+        IE_Settings read(fSettings.fromCommand);
+        const std::string path = LoadSettingsFileInto(/*forImport=*/true, &read);
+        if (path.empty())
+            return;
+        if (read.format == kFormatText || read.format == kFormatFixedText)
+            FormatChanged(read.format);
+        const bool sameTable = read.table == fSettings.table;
+        if (Fixed() && !read.importColumns.empty()) {
+            fSettings.importColumns.clear();
+            for (IE_Field column : read.importColumns) {
+                if (!sameTable) {
+                    column.table = 0;
+                    column.field = 0;
+                }
+                fSettings.importColumns.push_back(std::move(column));
+            }
+        } else {
+            for (size_t i = 0; i < fSettings.importColumns.size() && i < read.importColumns.size(); ++i) {
+                IE_Field& column = fSettings.importColumns[i];
+                column.table = sameTable ? read.importColumns[i].table : int16_t(0);
+                column.field = sameTable ? read.importColumns[i].field : int16_t(0);
+                column.variable = read.importColumns[i].variable;
+            }
+        }
+        fSettings.columnsStored = true;
+        fCurrent = 0;
+        Recut();
+        ReportOutputLine("import settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
         fReportAfterDrawing = true;
     }
     void DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH);
@@ -466,6 +559,10 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         Split();
     } else if (object == "f_Text" || object == "f_Fixed") {
         FormatChanged(object == "f_Text" ? kFormatText : kFormatFixedText);
+    } else if (object == "b_Save") {
+        (void)SaveSettingsFileOf(fSettings, /*forImport=*/true);   // reported when not written
+    } else if (object == "b_Load") {
+        LoadSettingsFile();
     }
     UpdateOkButton();
     RedrawDialog(Record());
@@ -473,8 +570,6 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
 }
 
 // --- the export dialog ---
-
-bool IsSettingsFile(const std::vector<uint8_t>& bytes);
 
 struct FormatButton {
     const char* name;
@@ -569,51 +664,19 @@ private:
     // user names.
     void SaveSettingsFile()
     {
-        VFileDialogFilter filter;
-        filter.SetPrompt("Save the export settings");
-        filter.SetDefaultName("Export settings");
-        VFile* chosen = RunSaveFileDialog(nullptr, &filter);
-        if (chosen == nullptr)
-            return;   // nothing chosen: nothing written
-        const std::string path = NativePathOf(*chosen);
-        delete chosen;
         const std::string typed = GetDialogText(Record(), "v_FileName");
         if (!typed.empty() && typed != fShownName)
             fSettings.documentPath = typed;
-        std::vector<uint8_t> bytes;
-        WriteSettings(fSettings, /*forImport=*/false, &bytes);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out)
-            ReportIEProblem(kMessageExportProblem, kIEErrFileIO, "the settings file " + path + " could not be written");
-        else
-            ReportOutputLine("export settings saved to " + path);
+        (void)SaveSettingsFileOf(fSettings, /*forImport=*/false);   // reported when not written
     }
     // A settings file the user chooses replaces the settings; the document
-    // stays the one the dialog names. A file that is no settings file
-    // changes nothing; a damaged one is refused with its reason.
+    // stays the one the dialog names.
     void LoadSettingsFile()
     {
-        VFileDialogFilter filter;
-        filter.SetPrompt("Load export settings");
-        VFile* chosen = RunOpenFileDialog(&filter, nullptr);
-        if (chosen == nullptr)
-            return;
-        const std::string path = NativePathOf(*chosen);
-        delete chosen;
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!IsSettingsFile(bytes)) {
-            ReportOutputLine("not a settings file: " + path);
-            return;
-        }
         IE_Settings read(fSettings.fromCommand);
-        std::string problem;
-        if (!ReadSettings(bytes, /*forImport=*/false, &read, &problem)) {
-            ReportIEProblem(kMessageExportProblem, kIEErrSettingsDamaged, "the settings file " + path + ": " + problem);
+        const std::string path = LoadSettingsFileInto(/*forImport=*/false, &read);
+        if (path.empty())
             return;
-        }
         const std::string document = fSettings.documentPath;
         const int16_t table = fSettings.table;
         fSettings = std::move(read);

@@ -99,7 +99,10 @@ protected:
                 const size_t end = line != std::string::npos ? output.find('\n', line) : std::string::npos;
                 if (end != std::string::npos && (window.h != 0 || window.v != 0)) {
                     scanned = end;
-                    SendInput(steps[step].input(window, output.substr(line, end - line)));
+                    // An empty input leaves the dialog as it is.
+                    if (const std::string input = steps[step].input(window, output.substr(line, end - line));
+                        !input.empty())
+                        SendInput(input);
                     ++step;
                     continue;
                 }

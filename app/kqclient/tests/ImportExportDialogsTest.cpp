@@ -46,6 +46,8 @@ constexpr int32_t kExportOkH = 461;
 constexpr int32_t kExportOkV = 274;
 constexpr int32_t kLoadH = 59;
 constexpr int32_t kSaveH = 155;
+constexpr int32_t kImportLoadH = 155;
+constexpr int32_t kImportSaveH = 251;
 
 class ImportExportDialogsTest : public kqtest::AnsweredDialogTest {
 protected:
@@ -219,6 +221,59 @@ TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExpor
     const std::string text((std::istreambuf_iterator<char>(third)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.rfind("TABLE", 0), 0u) << ignored;
     EXPECT_FALSE(text.empty()) << ignored;
+}
+
+TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImport)
+{
+    const std::string document = fFolder + "/numbered.txt";
+    {
+        std::ofstream out(document, std::ios::binary);
+        for (const char* line : {"0000000911Lakeside", "0000000912Hillview", "0000000913Bramwood"})
+            out << line << "\r\n";
+    }
+    const std::string settings = fFolder + "/cut-settings";
+    const std::string columns = "kqclient: import columns at ";
+    // The first import cuts the line at 10, gives the columns Number and
+    // Name, saves its settings and is cancelled.
+    const std::string saved = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+            {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 if (strip.widths != std::vector<int32_t>{10, 8})
+                     return kqtest::kEscapeKey;   // not the split the document gives: cancelled
+                 return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
+                     + Click(w, kFieldsH, FieldRowV(2)) + kqtest::kIdle + Click(w, kFieldsH, FieldRowV(3)) + kqtest::kIdle
+                     + Click(w, kImportSaveH, kImportButtonsV);
+             }},
+            {"kqclient: dialog shown: SaveFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(settings) + kqtest::kReturnKey;
+                }},
+            {"kqclient: import settings saved to ",
+                [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    ASSERT_NE(saved.find("kqclient: import settings saved to " + settings + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << saved;
+    // The next one, read as delimited text, loads them: fixed width, cut at
+    // 10, the fields given; the cities come in so.
+    const std::string loaded = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kImportLoadH, kImportButtonsV); }},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(settings) + kqtest::kReturnKey; }},
+            {"kqclient: import settings loaded from ", [](const DialogWindow&, const std::string&) { return std::string(); }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 return strip.widths == std::vector<int32_t>{10, 8} ? Click(w, kImportOkH, kImportButtonsV)
+                                                                    : kqtest::kEscapeKey;
+             }}});
+    EXPECT_NE(loaded.find("kqclient: import settings loaded from " + settings + ": Fixed width text\n"),
+        std::string::npos)
+        << loaded;
+    EXPECT_NE(loaded.find("kqclient: dialog Import: 3 records imported from " + document + "\n"), std::string::npos)
+        << loaded;
+    const std::vector<std::string> cities
+        = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" > 910 ORDER BY \"Number\"");
+    EXPECT_EQ(cities, (std::vector<std::string>{"911|Lakeside", "912|Hillview", "913|Bramwood"})) << loaded;
 }
 
 } // namespace import_export_dialogs_test
