@@ -61,6 +61,10 @@ constexpr int32_t kBoundarySlop = 3;
 constexpr int16_t kImportTextsList = 440;
 constexpr int16_t kUnassignedItem = 10;
 constexpr int16_t kFormatNamesList = 435;
+// The separator of character codes shown in decimal or hexadecimal (item
+// 19 of list 104).
+constexpr int16_t kSeparatorList = 104;
+constexpr int16_t kSeparatorItem = 19;
 
 constexpr NativeColor kBlack = 0x000000;
 constexpr NativeColor kWhite = 0xFFFFFF;
@@ -600,6 +604,7 @@ protected:
         FillColumnRows();
         SetDialogListVariable(Record(), "l_Fields", fFields);
         ShowRecordCount();
+        ShowOptions();
     }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
     {
@@ -610,6 +615,7 @@ protected:
             *finished = true;
             return 0;
         }
+        ReadOptions();
         if (*finished) {
             // OK takes the document typed; without one the dialog stays.
             const std::string path = GetDialogText(Record(), "v_FileName");
@@ -626,10 +632,16 @@ protected:
                 fSettings.format = button.format;
                 SetDialogText(Record(), "v_Format", FormatNameOf(button.format));
             }
-        if (object == "b_Save")
+        if (object == "b_Save") {
             SaveSettingsFile();
-        else if (object == "b_Load")
+        } else if (object == "b_Load") {
             LoadSettingsFile();
+        } else if (object == "b_Titles") {
+            fSettings.columnTitles = fSettings.columnTitles != 0 ? 0 : 1;
+        } else if (object == "b_CodeMode") {
+            fSettings.textLayoutChoice = uint8_t(fSettings.textLayoutChoice % 3 + 1);
+        }
+        ShowOptions();
         RedrawDialog(Record());
         return 1;
     }
@@ -658,6 +670,40 @@ private:
         SetDialogText(Record(), "v_SelRec",
             std::to_string(fEngine.RecordsToExport())
                 + (fSettings.allRecords != 0 ? " records of the table" : " records of the selection"));
+    }
+
+    // The display mode of the delimiters' character codes (1 to 3).
+    uint8_t CodeMode() const
+    {
+        return fSettings.textLayoutChoice >= kCodesAsCharacters && fSettings.textLayoutChoice <= kCodesHexadecimal
+            ? fSettings.textLayoutChoice
+            : kCodesDecimal;
+    }
+    // The options page: the delimiters' codes in their display mode, the
+    // column titles.
+    void ShowOptions()
+    {
+        static const char* const kModes[] = {"as characters", "in decimal", "in hexadecimal"};
+        const std::string separator = StringListText(kSeparatorList, kSeparatorItem, ";");
+        SetDialogText(Record(), "v_EndField", FormatCharCodes(fSettings.fieldDelimiter, CodeMode(), separator));
+        SetDialogText(Record(), "v_EndRec", FormatCharCodes(fSettings.recordDelimiter, CodeMode(), separator));
+        SetDialogText(Record(), "v_CodeMode", std::string("codes ") + kModes[CodeMode() - 1]);
+        SetDialogText(Record(), "v_Titles", fSettings.columnTitles != 0 ? "column titles" : "no column titles");
+        fShownField = GetDialogText(Record(), "v_EndField");
+        fShownRecord = GetDialogText(Record(), "v_EndRec");
+    }
+    // Delimiters typed: their codes into the settings.
+    void ReadOptions()
+    {
+        const std::string separator = StringListText(kSeparatorList, kSeparatorItem, ";");
+        const std::string field = GetDialogText(Record(), "v_EndField");
+        const std::string record = GetDialogText(Record(), "v_EndRec");
+        if (field != fShownField)
+            ParseCharCodes(field, CodeMode(), separator, fSettings.fieldDelimiter);
+        if (record != fShownRecord)
+            ParseCharCodes(record, CodeMode(), separator, fSettings.recordDelimiter);
+        fShownField = field;
+        fShownRecord = record;
     }
 
     // The settings, as the dialog shows them, into a settings file the
@@ -692,6 +738,7 @@ private:
         FillColumnRows();
         SetDialogListVariable(Record(), "l_Fields", fFields);
         ShowRecordCount();
+        ShowOptions();
         ReportOutputLine("export settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
     }
 
@@ -699,6 +746,9 @@ private:
     IE& fEngine;
     hier::HListRecord fFields;
     std::string fShownName;
+    // The delimiters' texts as shown: a text left as it is keeps its codes.
+    std::string fShownField;
+    std::string fShownRecord;
 };
 
 // Whether the bytes are a settings file: they start with the settings

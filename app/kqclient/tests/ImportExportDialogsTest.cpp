@@ -276,4 +276,29 @@ TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImpor
     EXPECT_EQ(cities, (std::vector<std::string>{"911|Lakeside", "912|Hillview", "913|Bramwood"})) << loaded;
 }
 
+TEST_F(ImportExportDialogsTest, DelimitersTypedAsCodesAndColumnTitlesShapeTheExport)
+{
+    const std::string document = fFolder + "/semicolons.txt";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ", [&](const DialogWindow& w, const std::string&) {
+            // The field delimiter 9 (a tab) becomes 59 (a semicolon).
+            return kqtest::kIdle + Click(w, 740, 81) + kqtest::Repeated(kqtest::kBackspaceKey, 10)
+                + kqtest::TypedKeys("59") + kqtest::kIdle + Click(w, 575, 176) + kqtest::kIdle
+                + Click(w, kExportOkH, kExportOkV);
+        }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    std::ifstream in(document, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Name;City;Since;Notes\r");
+    const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY kq_record");
+    ASSERT_EQ(lines.size(), stored.size() + 1);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(lines[i + 1].substr(0, lines[i + 1].find(';')), stored[i]) << i;
+        EXPECT_EQ(lines[i + 1].find('\t'), std::string::npos) << lines[i + 1];
+    }
+}
+
 } // namespace import_export_dialogs_test
