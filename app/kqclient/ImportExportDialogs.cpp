@@ -177,6 +177,69 @@ bool OwnItemHit(const unsigned char* name, bool cancelled, bool* finished, std::
     return !*finished;
 }
 
+// --- the options of the text formats ---
+
+// The field and record delimiters (v_EndField, v_EndRec) typed as
+// character codes in the display mode that Codes (b_CodeMode) steps
+// through, and the column titles that Titles (b_Titles) turns on and off.
+class DelimiterOptions {
+public:
+    void Show(DialogRecord* record, const IE_Settings& settings)
+    {
+        static const char* const kModes[] = {"as characters", "in decimal", "in hexadecimal"};
+        const uint8_t mode = Mode(settings);
+        SetDialogText(record, "v_EndField", FormatCharCodes(settings.fieldDelimiter, mode, Separator()));
+        SetDialogText(record, "v_EndRec", FormatCharCodes(settings.recordDelimiter, mode, Separator()));
+        SetDialogText(record, "v_CodeMode", std::string("codes ") + kModes[mode - 1]);
+        SetDialogText(record, "v_Titles", settings.columnTitles != 0 ? "column titles" : "no column titles");
+        fShownField = GetDialogText(record, "v_EndField");
+        fShownRecord = GetDialogText(record, "v_EndRec");
+    }
+    // Delimiters typed: their codes into the settings; true when one changed.
+    bool Read(DialogRecord* record, IE_Settings& settings)
+    {
+        const std::string field = GetDialogText(record, "v_EndField");
+        const std::string text = GetDialogText(record, "v_EndRec");
+        bool changed = false;
+        if (field != fShownField) {
+            ParseCharCodes(field, Mode(settings), Separator(), settings.fieldDelimiter);
+            changed = true;
+        }
+        if (text != fShownRecord) {
+            ParseCharCodes(text, Mode(settings), Separator(), settings.recordDelimiter);
+            changed = true;
+        }
+        fShownField = field;
+        fShownRecord = text;
+        return changed;
+    }
+    // The options' buttons; true when the object was one of them.
+    bool Hit(const std::string& object, IE_Settings& settings)
+    {
+        if (object == "b_Titles")
+            settings.columnTitles = settings.columnTitles != 0 ? 0 : 1;
+        else if (object == "b_CodeMode")
+            settings.textLayoutChoice = uint8_t(Mode(settings) % 3 + 1);
+        else
+            return false;
+        return true;
+    }
+
+private:
+    // The display mode of the codes (1 to 3).
+    static uint8_t Mode(const IE_Settings& settings)
+    {
+        return settings.textLayoutChoice >= kCodesAsCharacters && settings.textLayoutChoice <= kCodesHexadecimal
+            ? settings.textLayoutChoice
+            : kCodesDecimal;
+    }
+    static std::string Separator() { return StringListText(kSeparatorList, kSeparatorItem, ";"); }
+
+    // The texts as shown: a text left as it is keeps its codes.
+    std::string fShownField;
+    std::string fShownRecord;
+};
+
 // --- settings files ---
 
 bool IsSettingsFile(const std::vector<uint8_t>& bytes);
@@ -269,6 +332,7 @@ protected:
         FillFieldRows(&fFields, fSettings.table);
         SetDialogListVariable(Record(), "l_Fields", fFields);
         ShowRecordCount();
+        fOptions.Show(Record(), fSettings);
     }
     void AfterOpen() override { UpdateOkButton(); }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
@@ -320,6 +384,18 @@ private:
         SetDialogText(Record(), "v_Format", FormatNameOf(format));
         ShowRecordCount();
         UpdateOkButton();
+        fOptions.Show(Record(), fSettings);
+        fReportAfterDrawing = true;
+    }
+    // The document read again with the settings' delimiters and titles.
+    void Reanalyse()
+    {
+        fSettings.importColumns.clear();
+        fSettings.columnsStored = false;
+        fCurrent = 0;
+        (void)fEngine.AnalyseDocument();   // reported when the document does not read so
+        ShowRecordCount();
+        UpdateOkButton();
         fReportAfterDrawing = true;
     }
     // A settings file the user chooses gives the format, the columns (and
@@ -354,6 +430,7 @@ private:
         fSettings.columnsStored = true;
         fCurrent = 0;
         Recut();
+        fOptions.Show(Record(), fSettings);
         ReportOutputLine("import settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
         fReportAfterDrawing = true;
     }
@@ -364,6 +441,7 @@ private:
     IE_Settings& fSettings;
     IE& fEngine;
     hier::HListRecord fFields;
+    DelimiterOptions fOptions;
     size_t fCurrent = 0;
     Rect fBounds{};
     int32_t fMWidth = 0;
@@ -563,6 +641,11 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         Split();
     } else if (object == "f_Text" || object == "f_Fixed") {
         FormatChanged(object == "f_Text" ? kFormatText : kFormatFixedText);
+    } else if (const bool typed = fOptions.Read(Record(), fSettings); fOptions.Hit(object, fSettings) || typed) {
+        // The document read again by the options; its columns start over.
+        if (object != "b_CodeMode" || typed)
+            Reanalyse();
+        fOptions.Show(Record(), fSettings);
     } else if (object == "b_Save") {
         (void)SaveSettingsFileOf(fSettings, /*forImport=*/true);   // reported when not written
     } else if (object == "b_Load") {
@@ -636,10 +719,8 @@ protected:
             SaveSettingsFile();
         } else if (object == "b_Load") {
             LoadSettingsFile();
-        } else if (object == "b_Titles") {
-            fSettings.columnTitles = fSettings.columnTitles != 0 ? 0 : 1;
-        } else if (object == "b_CodeMode") {
-            fSettings.textLayoutChoice = uint8_t(fSettings.textLayoutChoice % 3 + 1);
+        } else {
+            (void)fOptions.Hit(object, fSettings);
         }
         ShowOptions();
         RedrawDialog(Record());
@@ -672,39 +753,8 @@ private:
                 + (fSettings.allRecords != 0 ? " records of the table" : " records of the selection"));
     }
 
-    // The display mode of the delimiters' character codes (1 to 3).
-    uint8_t CodeMode() const
-    {
-        return fSettings.textLayoutChoice >= kCodesAsCharacters && fSettings.textLayoutChoice <= kCodesHexadecimal
-            ? fSettings.textLayoutChoice
-            : kCodesDecimal;
-    }
-    // The options page: the delimiters' codes in their display mode, the
-    // column titles.
-    void ShowOptions()
-    {
-        static const char* const kModes[] = {"as characters", "in decimal", "in hexadecimal"};
-        const std::string separator = StringListText(kSeparatorList, kSeparatorItem, ";");
-        SetDialogText(Record(), "v_EndField", FormatCharCodes(fSettings.fieldDelimiter, CodeMode(), separator));
-        SetDialogText(Record(), "v_EndRec", FormatCharCodes(fSettings.recordDelimiter, CodeMode(), separator));
-        SetDialogText(Record(), "v_CodeMode", std::string("codes ") + kModes[CodeMode() - 1]);
-        SetDialogText(Record(), "v_Titles", fSettings.columnTitles != 0 ? "column titles" : "no column titles");
-        fShownField = GetDialogText(Record(), "v_EndField");
-        fShownRecord = GetDialogText(Record(), "v_EndRec");
-    }
-    // Delimiters typed: their codes into the settings.
-    void ReadOptions()
-    {
-        const std::string separator = StringListText(kSeparatorList, kSeparatorItem, ";");
-        const std::string field = GetDialogText(Record(), "v_EndField");
-        const std::string record = GetDialogText(Record(), "v_EndRec");
-        if (field != fShownField)
-            ParseCharCodes(field, CodeMode(), separator, fSettings.fieldDelimiter);
-        if (record != fShownRecord)
-            ParseCharCodes(record, CodeMode(), separator, fSettings.recordDelimiter);
-        fShownField = field;
-        fShownRecord = record;
-    }
+    void ShowOptions() { fOptions.Show(Record(), fSettings); }
+    void ReadOptions() { (void)fOptions.Read(Record(), fSettings); }
 
     // The settings, as the dialog shows them, into a settings file the
     // user names.
@@ -746,9 +796,7 @@ private:
     IE& fEngine;
     hier::HListRecord fFields;
     std::string fShownName;
-    // The delimiters' texts as shown: a text left as it is keeps its codes.
-    std::string fShownField;
-    std::string fShownRecord;
+    DelimiterOptions fOptions;
 };
 
 // Whether the bytes are a settings file: they start with the settings

@@ -301,4 +301,27 @@ TEST_F(ImportExportDialogsTest, DelimitersTypedAsCodesAndColumnTitlesShapeTheExp
     }
 }
 
+TEST_F(ImportExportDialogsTest, AnImportReadsTheDocumentAgainByTheDelimiterAndTitlesTyped)
+{
+    const std::string document = fFolder + "/semicolons.txt";
+    std::ofstream(document, std::ios::binary) << "Number;Name\r\n921;Lakeside\r\n922;Hillview\r\n";
+    const std::string columns = "kqclient: import columns at ";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const DialogWindow& w, const std::string& line) {
+             // One column while the fields are taken for tab-delimited.
+             if (ParseStrip(line).pixels.size() != 1)
+                 return kqtest::kEscapeKey;
+             return Click(w, 860, 77) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("59")
+                 + kqtest::kIdle + Click(w, 695, 172);
+         }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 return ParseStrip(line).pixels.size() == 2 ? Click(w, kImportOkH, kImportButtonsV) : kqtest::kEscapeKey;
+             }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    const std::vector<std::string> cities
+        = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" > 920 ORDER BY \"Number\"");
+    EXPECT_EQ(cities, (std::vector<std::string>{"921|Lakeside", "922|Hillview"})) << output;
+}
+
 } // namespace import_export_dialogs_test
