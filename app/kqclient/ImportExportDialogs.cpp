@@ -720,7 +720,7 @@ protected:
         } else if (object == "b_Load") {
             LoadSettingsFile();
         } else {
-            (void)fOptions.Hit(object, fSettings);
+            (void)fOptions.Hit(object, fSettings);   // any other object changes no option
         }
         ShowOptions();
         RedrawDialog(Record());
