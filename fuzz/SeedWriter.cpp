@@ -3079,6 +3079,12 @@ void ImportDocumentSeeds()
                   &problem),
             "fixed-width record");
     seed("fixed-width", 1, 0x01 | 0x02 | 0x40, fixed);
+    // The same document cut by widths the user set (fuzz_fixedwidths): the
+    // layout, the count of widths, the widths, the document; one set as
+    // the columns are, one that splits them, one with a width of none.
+    Seed("fixedwidths", "as-written", std::string("\x43\x02\x0a\x0c", 4) + fixed);
+    Seed("fixedwidths", "split", std::string("\x41\x04\x03\x07\x05\x07", 6) + fixed);
+    Seed("fixedwidths", "none-wide", std::string("\x40\x03\x04\x00\x7f", 5) + "901Lakeside\r\n902Hillview\r\n903");
     const std::vector<ExportColumnLayout> cells = {{"Number", kColumnLongint, 0}, {"Name", kColumnAlpha, 0}};
     std::string dif;
     WriteDIFHeader(layout, 2, 2, &dif);

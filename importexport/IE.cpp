@@ -17,6 +17,7 @@
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
+#include "db/session/UserRecordWindow.h"
 
 #include "net/RequestChannel.h"
 
@@ -461,7 +462,14 @@ int32_t IE::RecordsToExport() const
     TableState* state = GetTableState(fSettings.table);
     if (state == nullptr)
         return 0;
-    return state->selectionSize;
+    if (fSettings.allRecords == 0)
+        return state->selectionSize;
+    // Every record of the table: the server's count (none without a reply).
+    int32_t count = 0;
+    if (RequestTableRecordCount(fSettings.table, &count) != 0 || count < 0)
+        return 0;
+    SetTableRecordCount(fSettings.table, count);
+    return count;
 }
 
 void IE::DefaultExportColumns()

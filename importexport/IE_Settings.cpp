@@ -344,3 +344,59 @@ bool ReadSettings(const std::vector<uint8_t>& bytes, bool forImport, IE_Settings
     *s = std::move(read);
     return true;
 }
+
+std::string FormatCharCodes(const uint8_t codes[4], uint8_t mode, const std::string& separator)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 4 && codes[i] != 0; ++i) {
+        if (mode == kCodesAsCharacters) {
+            text.push_back(char(codes[i]));
+            continue;
+        }
+        if (i > 0)
+            text += separator;
+        if (mode == kCodesHexadecimal) {
+            text.push_back(kDigits[codes[i] >> 4]);
+            text.push_back(kDigits[codes[i] & 15]);
+        } else {
+            text += std::to_string(codes[i]);
+        }
+    }
+    return text;
+}
+
+void ParseCharCodes(const std::string& text, uint8_t mode, const std::string& separator, uint8_t codes[4])
+{
+    std::memset(codes, 0, 4);
+    std::vector<std::string> pieces;
+    if (separator.empty()) {
+        pieces.push_back(text);
+    } else {
+        size_t at = 0;
+        for (;;) {
+            const size_t next = text.find(separator, at);
+            pieces.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            if (next == std::string::npos)
+                break;
+            at = next + separator.size();
+        }
+    }
+    for (size_t k = 0; k < pieces.size() && k < 4; ++k) {
+        const std::string& piece = pieces[k];
+        uint32_t value = 0;
+        if (mode == kCodesAsCharacters) {
+            value = piece.empty() ? 0 : uint8_t(piece[0]);
+        } else if (mode == kCodesHexadecimal) {
+            for (const char c : piece) {
+                const uint32_t digit = c >= '0' && c <= '9' ? uint32_t(c - '0') : c >= 'A' && c <= 'F' ? uint32_t(c - 'A' + 10) : 0;
+                value = (value * 16 + digit) & 0xFF;
+            }
+        } else {
+            for (const char c : piece)
+                if (c >= '0' && c <= '9')
+                    value = (value * 10 + uint32_t(c - '0')) & 0xFFFF;
+        }
+        codes[k] = uint8_t(value & 0xFF);
+    }
+}

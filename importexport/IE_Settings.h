@@ -128,3 +128,19 @@ void WriteSettings(const IE_Settings& settings, bool forImport, std::vector<uint
 
 // The zero-terminated text of a 4-byte slot.
 std::string SlotText(const uint8_t slot[4]);
+
+// The character codes of a delimiter or pad slot as the dialogs show them,
+// in a display mode: 1 the codes as characters, 2 each in decimal, 3 each
+// as two upper-case hexadecimal digits; in modes 2 and 3 the codes are
+// separated by the separator text. The codes end at the first 0 or after
+// the fourth.
+constexpr uint8_t kCodesAsCharacters = 1;
+constexpr uint8_t kCodesDecimal = 2;
+constexpr uint8_t kCodesHexadecimal = 3;
+std::string FormatCharCodes(const uint8_t codes[4], uint8_t mode, const std::string& separator);
+// The text read back into the slot: cut at each separator, piece k gives
+// code k (mode 1 its first character, mode 2 its decimal value, mode 3 its
+// hexadecimal value read with upper-case digits only, any other character
+// counting as 0); only the low eight bits count, pieces after the fourth
+// are not read, and the other bytes are 0.
+void ParseCharCodes(const std::string& text, uint8_t mode, const std::string& separator, uint8_t codes[4]);

@@ -188,6 +188,15 @@ std::string FromDocument(const TextLayout& layout, const std::string& text)
     return layout.platform == kPlatformPC ? AnsiToMac(text) : text;
 }
 
+// Whether the text is printable ASCII, which both character sets share.
+bool PlainAscii(const std::string& text)
+{
+    for (const char c : text)
+        if (uint8_t(c) < 0x20 || uint8_t(c) > 0x7E)
+            return false;
+    return true;
+}
+
 // A value or title as written: delimiter characters become spaces, and so
 // do line breaks, which a reader of the document would take for the end of
 // a line (and the start of a record or a cell of its own).
@@ -568,11 +577,24 @@ void WriteDelimitedRecord(const TextLayout& layout, const std::vector<ExportColu
 {
     if (layout.lineNumbers)
         *out += RecordNumberText(recordNumber) + layout.fieldDelimiter;
+    const char field = layout.fieldDelimiter.empty() ? char(kCR) : layout.fieldDelimiter[0];
+    const char record = layout.recordDelimiter.empty() ? char(kCR) : layout.recordDelimiter[0];
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
             *out += layout.fieldDelimiter;
-        if (i < values.size())
-            *out += CleanText(layout, LettersCell(columns[i].type, values[i]));
+        if (i >= values.size())
+            continue;
+        const std::string& value = values[i];
+        if (!PlainAscii(value) || (HoldsLetters(columns[i].type) && StartsFormula(value))) {
+            *out += CleanText(layout, LettersCell(columns[i].type, value));
+            continue;
+        }
+        // Printable ASCII as it is, but for the delimiters' first characters.
+        const size_t at = out->size();
+        *out += value;
+        for (size_t c = at; c < out->size(); ++c)
+            if ((*out)[c] == field || (*out)[c] == record)
+                (*out)[c] = ' ';
     }
     *out += layout.recordDelimiter;
 }
@@ -662,7 +684,7 @@ int16_t DefaultColumnWidth(int16_t type, int16_t declaredLength)
 
 std::string MacToAnsi(const std::string& text)
 {
-    if (text.empty())
+    if (PlainAscii(text))
         return text;
     std::string out(text.size() * 2 + 8, '\0');
     const uint8_t* source = reinterpret_cast<const uint8_t*>(text.data());
@@ -675,7 +697,7 @@ std::string MacToAnsi(const std::string& text)
 
 std::string AnsiToMac(const std::string& text)
 {
-    if (text.empty())
+    if (PlainAscii(text))
         return text;
     std::string out(text.size() * 2 + 8, '\0');
     const uint8_t* source = reinterpret_cast<const uint8_t*>(text.data());

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -247,11 +248,31 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
     const std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
     const int32_t end = std::min<int64_t>(int64_t(last) + 1, int64_t(selection.size()));
     std::vector<std::vector<FieldValue>> columns(pairs.size());
+    for (std::vector<FieldValue>& column : columns)
+        column.reserve(size_t(std::max(0, end - first)));
     // Every record read, with its table's definition.
     std::vector<std::pair<const VTableDef*, RecordBuffer*>> buffers;
+    // Outside a transaction the main table's records of the window come in
+    // one read of the store; a record it did not give is loaded on its own.
+    std::unordered_map<int32_t, std::vector<uint8_t>> loaded;
+    if (!records->Link(call.client).transaction.open && first < end) {
+        const std::vector<int32_t> numbers(selection.begin() + first, selection.begin() + end);
+        if (records->store->LoadRecords(table, numbers,
+                [&](int32_t number, const uint8_t* bytes, int32_t size) {
+                    loaded[number].assign(bytes, bytes + size);
+                    return int16_t(0);
+                })
+            != 0)
+            loaded.clear();
+    }
     const auto readRecord = [&](int16_t of, int32_t number, RecordBuffer** buffer) {
         std::vector<uint8_t> image;
-        int16_t error = LinkRecordImage(*records, call.client, of, number, &image);
+        const auto preloaded = of == table ? loaded.find(number) : loaded.end();
+        int16_t error = 0;
+        if (preloaded != loaded.end())
+            image = preloaded->second;   // a number may come twice
+        else
+            error = LinkRecordImage(*records, call.client, of, number, &image);
         const VTableDef* ofDefinition = records->structure->TableDef(of);
         int32_t at = 0;
         if (error == 0
@@ -263,6 +284,9 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
         return error;
     };
     int16_t err = 0;
+    // The chunk's records read in one snapshot (a refusal leaves each load
+    // its own).
+    const bool reading = records->store->BeginReading() == 0;
     for (int32_t position = first; position < end && err == 0; ++position) {
         RecordBuffer* buffer = nullptr;
         err = readRecord(table, selection[size_t(position)], &buffer);
@@ -290,6 +314,8 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
                     &columns[i].back());
         }
     }
+    if (reading)
+        records->store->EndReading();
     if (err == 0) {
         WireWriter writer = dispatcher.NewReply();
         for (size_t i = 0; i < pairs.size(); ++i)

@@ -2,12 +2,14 @@
 #include "app/kqclient/ImportExportDialogs.h"
 
 #include "importexport/IE.h"
+#include "importexport/odbc/ODBCCommands.h"
 
 #include "user/EditorDialogSupport.h"
 
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogPlugInAreas.h"
+#include "app/dialogs/FileDialogs.h"
 #include "app/shell/Diagnostics.h"
 
 #include "language/runtime/HierList.h"
@@ -20,6 +22,8 @@
 #include "protocol/VTableDef.h"
 
 #include "framework/core/AreaEventRecord.h"
+#include "framework/core/VFileDialogFilter.h"
+#include "framework/files/VFile.h"
 #include "framework/ui/VDialKQPlugIn.h"
 
 #include "platform/native/NativeDC.h"
@@ -32,6 +36,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,6 +61,10 @@ constexpr int32_t kBoundarySlop = 3;
 constexpr int16_t kImportTextsList = 440;
 constexpr int16_t kUnassignedItem = 10;
 constexpr int16_t kFormatNamesList = 435;
+// The separator of character codes shown in decimal or hexadecimal (item
+// 19 of list 104).
+constexpr int16_t kSeparatorList = 104;
+constexpr int16_t kSeparatorItem = 19;
 
 constexpr NativeColor kBlack = 0x000000;
 constexpr NativeColor kWhite = 0xFFFFFF;
@@ -141,6 +151,153 @@ void FillFieldRows(hier::HListRecord* list, int16_t table)
     hier::HListRebuildVisible(list);
 }
 
+// The kind of the list's selected row (its field, or its column), 0
+// without one.
+int16_t SelectedKind(hier::HListRecord* list)
+{
+    hier::HListUpdateIfDirty(list);
+    const hier::HListItem* item = hier::HListGetSelectedItem(list);
+    return item != nullptr && item->kind > 0 ? item->kind : int16_t(0);
+}
+
+// An item hit of a dialog whose Cancel ends it and whose accept needs
+// nothing more: false when that settles it (*result the answer), else the
+// object's name for the dialog's own handling.
+bool OwnItemHit(const unsigned char* name, bool cancelled, bool* finished, std::string* object, int32_t* result)
+{
+    *result = cancelled ? 0 : 1;
+    if (cancelled)
+        return false;
+    *object = PascalText(name);
+    if (*object == "b_Cancel") {
+        *finished = true;
+        *result = 0;
+        return false;
+    }
+    return !*finished;
+}
+
+// --- the options of the text formats ---
+
+// The field and record delimiters (v_EndField, v_EndRec) typed as
+// character codes in the display mode that Codes (b_CodeMode) steps
+// through, and the column titles that Titles (b_Titles) turns on and off.
+class DelimiterOptions {
+public:
+    void Show(DialogRecord* record, const IE_Settings& settings)
+    {
+        static const char* const kModes[] = {"as characters", "in decimal", "in hexadecimal"};
+        const uint8_t mode = Mode(settings);
+        SetDialogText(record, "v_EndField", FormatCharCodes(settings.fieldDelimiter, mode, Separator()));
+        SetDialogText(record, "v_EndRec", FormatCharCodes(settings.recordDelimiter, mode, Separator()));
+        SetDialogText(record, "v_CodeMode", std::string("codes ") + kModes[mode - 1]);
+        SetDialogText(record, "v_Titles", settings.columnTitles != 0 ? "column titles" : "no column titles");
+        fShownField = GetDialogText(record, "v_EndField");
+        fShownRecord = GetDialogText(record, "v_EndRec");
+    }
+    // Delimiters typed: their codes into the settings; true when one changed.
+    bool Read(DialogRecord* record, IE_Settings& settings)
+    {
+        const std::string field = GetDialogText(record, "v_EndField");
+        const std::string text = GetDialogText(record, "v_EndRec");
+        bool changed = false;
+        if (field != fShownField) {
+            ParseCharCodes(field, Mode(settings), Separator(), settings.fieldDelimiter);
+            changed = true;
+        }
+        if (text != fShownRecord) {
+            ParseCharCodes(text, Mode(settings), Separator(), settings.recordDelimiter);
+            changed = true;
+        }
+        fShownField = field;
+        fShownRecord = text;
+        return changed;
+    }
+    // The options' buttons; true when the object was one of them.
+    bool Hit(const std::string& object, IE_Settings& settings)
+    {
+        if (object == "b_Titles")
+            settings.columnTitles = settings.columnTitles != 0 ? 0 : 1;
+        else if (object == "b_CodeMode")
+            settings.textLayoutChoice = uint8_t(Mode(settings) % 3 + 1);
+        else
+            return false;
+        return true;
+    }
+
+private:
+    // The display mode of the codes (1 to 3).
+    static uint8_t Mode(const IE_Settings& settings)
+    {
+        return settings.textLayoutChoice >= kCodesAsCharacters && settings.textLayoutChoice <= kCodesHexadecimal
+            ? settings.textLayoutChoice
+            : kCodesDecimal;
+    }
+    static std::string Separator() { return StringListText(kSeparatorList, kSeparatorItem, ";"); }
+
+    // The texts as shown: a text left as it is keeps its codes.
+    std::string fShownField;
+    std::string fShownRecord;
+};
+
+// --- settings files ---
+
+bool IsSettingsFile(const std::vector<uint8_t>& bytes);
+
+// The settings into a settings file the user names: its path, empty when
+// nothing was written (reported when writing failed).
+std::string SaveSettingsFileOf(const IE_Settings& settings, bool forImport)
+{
+    const std::string what = forImport ? "import" : "export";
+    VFileDialogFilter filter;
+    filter.SetPrompt("Save the " + what + " settings");
+    filter.SetDefaultName(forImport ? "Import settings" : "Export settings");
+    VFile* chosen = RunSaveFileDialog(nullptr, &filter);
+    if (chosen == nullptr)
+        return std::string();   // nothing chosen: nothing written
+    const std::string path = NativePathOf(*chosen);
+    delete chosen;
+    std::vector<uint8_t> bytes;
+    WriteSettings(settings, forImport, &bytes);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) {
+        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrFileIO,
+            "the settings file " + path + " could not be written");
+        return std::string();
+    }
+    ReportOutputLine(what + " settings saved to " + path);
+    return path;
+}
+
+// Settings read from a settings file the user chooses: its path, empty
+// when none was read. A file that is no settings file changes nothing; a
+// damaged one is refused with its reason.
+std::string LoadSettingsFileInto(bool forImport, IE_Settings* read)
+{
+    VFileDialogFilter filter;
+    filter.SetPrompt(forImport ? "Load import settings" : "Load export settings");
+    VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+    if (chosen == nullptr)
+        return std::string();
+    const std::string path = NativePathOf(*chosen);
+    delete chosen;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!IsSettingsFile(bytes)) {
+        ReportOutputLine("not a settings file: " + path);
+        return std::string();
+    }
+    std::string problem;
+    if (!ReadSettings(bytes, forImport, read, &problem)) {
+        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged,
+            "the settings file " + path + ": " + problem);
+        return std::string();
+    }
+    return path;
+}
+
 // --- the import dialog ---
 
 class AImportDialog;
@@ -175,6 +332,7 @@ protected:
         FillFieldRows(&fFields, fSettings.table);
         SetDialogListVariable(Record(), "l_Fields", fFields);
         ShowRecordCount();
+        fOptions.Show(Record(), fSettings);
     }
     void AfterOpen() override { UpdateOkButton(); }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
@@ -226,6 +384,54 @@ private:
         SetDialogText(Record(), "v_Format", FormatNameOf(format));
         ShowRecordCount();
         UpdateOkButton();
+        fOptions.Show(Record(), fSettings);
+        fReportAfterDrawing = true;
+    }
+    // The document read again with the settings' delimiters and titles.
+    void Reanalyse()
+    {
+        fSettings.importColumns.clear();
+        fSettings.columnsStored = false;
+        fCurrent = 0;
+        (void)fEngine.AnalyseDocument();   // reported when the document does not read so
+        ShowRecordCount();
+        UpdateOkButton();
+        fReportAfterDrawing = true;
+    }
+    // A settings file the user chooses gives the format, the columns (and
+    // in fixed-width text their widths) and their fields; the document
+    // and the table stay the dialog's.
+    void LoadSettingsFile()
+    {
+        IE_Settings read(fSettings.fromCommand);
+        const std::string path = LoadSettingsFileInto(/*forImport=*/true, &read);
+        if (path.empty())
+            return;
+        if (read.format == kFormatText || read.format == kFormatFixedText)
+            FormatChanged(read.format);
+        const bool sameTable = read.table == fSettings.table;
+        if (Fixed() && !read.importColumns.empty()) {
+            fSettings.importColumns.clear();
+            for (IE_Field column : read.importColumns) {
+                if (!sameTable) {
+                    column.table = 0;
+                    column.field = 0;
+                }
+                fSettings.importColumns.push_back(std::move(column));
+            }
+        } else {
+            for (size_t i = 0; i < fSettings.importColumns.size() && i < read.importColumns.size(); ++i) {
+                IE_Field& column = fSettings.importColumns[i];
+                column.table = sameTable ? read.importColumns[i].table : int16_t(0);
+                column.field = sameTable ? read.importColumns[i].field : int16_t(0);
+                column.variable = read.importColumns[i].variable;
+            }
+        }
+        fSettings.columnsStored = true;
+        fCurrent = 0;
+        Recut();
+        fOptions.Show(Record(), fSettings);
+        ReportOutputLine("import settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
         fReportAfterDrawing = true;
     }
     void DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH);
@@ -235,6 +441,7 @@ private:
     IE_Settings& fSettings;
     IE& fEngine;
     hier::HListRecord fFields;
+    DelimiterOptions fOptions;
     size_t fCurrent = 0;
     Rect fBounds{};
     int32_t fMWidth = 0;
@@ -423,23 +630,26 @@ void AImportDialog::ReportColumns()
 
 int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
 {
-    if (cancelled)
-        return 0;
-    const std::string object = PascalText(name);
-    if (object == "b_Cancel") {
-        *finished = true;
-        return 0;
-    }
-    if (*finished)
-        return 1;
+    std::string object;
+    int32_t result = 0;
+    if (!OwnItemHit(name, cancelled, finished, &object, &result))
+        return result;
     if (object == "l_Fields") {
-        hier::HListUpdateIfDirty(&fFields);
-        if (const hier::HListItem* item = hier::HListGetSelectedItem(&fFields); item != nullptr && item->kind > 0)
-            AssignListField(item->kind);
+        if (const int16_t field = SelectedKind(&fFields); field > 0)
+            AssignListField(field);
     } else if (object == "b_Split") {
         Split();
     } else if (object == "f_Text" || object == "f_Fixed") {
         FormatChanged(object == "f_Text" ? kFormatText : kFormatFixedText);
+    } else if (const bool typed = fOptions.Read(Record(), fSettings); fOptions.Hit(object, fSettings) || typed) {
+        // The document read again by the options; its columns start over.
+        if (object != "b_CodeMode" || typed)
+            Reanalyse();
+        fOptions.Show(Record(), fSettings);
+    } else if (object == "b_Save") {
+        (void)SaveSettingsFileOf(fSettings, /*forImport=*/true);   // reported when not written
+    } else if (object == "b_Load") {
+        LoadSettingsFile();
     }
     UpdateOkButton();
     RedrawDialog(Record());
@@ -477,6 +687,7 @@ protected:
         FillColumnRows();
         SetDialogListVariable(Record(), "l_Fields", fFields);
         ShowRecordCount();
+        ShowOptions();
     }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
     {
@@ -487,6 +698,7 @@ protected:
             *finished = true;
             return 0;
         }
+        ReadOptions();
         if (*finished) {
             // OK takes the document typed; without one the dialog stays.
             const std::string path = GetDialogText(Record(), "v_FileName");
@@ -503,6 +715,14 @@ protected:
                 fSettings.format = button.format;
                 SetDialogText(Record(), "v_Format", FormatNameOf(button.format));
             }
+        if (object == "b_Save") {
+            SaveSettingsFile();
+        } else if (object == "b_Load") {
+            LoadSettingsFile();
+        } else {
+            (void)fOptions.Hit(object, fSettings);   // any other object changes no option
+        }
+        ShowOptions();
         RedrawDialog(Record());
         return 1;
     }
@@ -510,8 +730,12 @@ protected:
 private:
     void FillColumnRows()
     {
-        hier::HListInit(&fFields, 0, 31);
-        fFields.dialogList = 0;
+        if (fFields.magic == 0) {
+            hier::HListInit(&fFields, 0, 31);
+            fFields.dialogList = 0;
+        } else {
+            hier::HListClear(&fFields);
+        }
         for (const IE_Field& column : fSettings.exportColumns) {
             const std::string text = column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable;
             unsigned char pascal[64] = {};
@@ -525,16 +749,180 @@ private:
     void ShowRecordCount()
     {
         SetDialogText(Record(), "v_SelRec",
-            fSettings.allRecords != 0 ? std::string("all records")
-                                      : std::to_string(fEngine.RecordsToExport()) + " records of the selection");
+            std::to_string(fEngine.RecordsToExport())
+                + (fSettings.allRecords != 0 ? " records of the table" : " records of the selection"));
+    }
+
+    void ShowOptions() { fOptions.Show(Record(), fSettings); }
+    void ReadOptions() { (void)fOptions.Read(Record(), fSettings); }
+
+    // The settings, as the dialog shows them, into a settings file the
+    // user names.
+    void SaveSettingsFile()
+    {
+        const std::string typed = GetDialogText(Record(), "v_FileName");
+        if (!typed.empty() && typed != fShownName)
+            fSettings.documentPath = typed;
+        (void)SaveSettingsFileOf(fSettings, /*forImport=*/false);   // reported when not written
+    }
+    // A settings file the user chooses replaces the settings; the document
+    // stays the one the dialog names.
+    void LoadSettingsFile()
+    {
+        IE_Settings read(fSettings.fromCommand);
+        const std::string path = LoadSettingsFileInto(/*forImport=*/false, &read);
+        if (path.empty())
+            return;
+        const std::string document = fSettings.documentPath;
+        const int16_t table = fSettings.table;
+        fSettings = std::move(read);
+        fSettings.documentPath = document;
+        // Columns of another table than the run's do not export.
+        if (fSettings.table != table) {
+            fSettings.table = table;
+            fSettings.exportColumns.clear();
+        }
+        if (fSettings.exportColumns.empty())
+            fEngine.DefaultExportColumns();
+        SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
+        FillColumnRows();
+        SetDialogListVariable(Record(), "l_Fields", fFields);
+        ShowRecordCount();
+        ShowOptions();
+        ReportOutputLine("export settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
     }
 
     IE_Settings& fSettings;
     IE& fEngine;
     hier::HListRecord fFields;
     std::string fShownName;
+    DelimiterOptions fOptions;
 };
 
+// Whether the bytes are a settings file: they start with the settings
+// stream's stamp, in either byte order (the system keeps no file types).
+bool IsSettingsFile(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() < 4)
+        return false;
+    const uint32_t little = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16)
+        | (uint32_t(bytes[3]) << 24);
+    const uint32_t big = uint32_t(bytes[3]) | (uint32_t(bytes[2]) << 8) | (uint32_t(bytes[1]) << 16)
+        | (uint32_t(bytes[0]) << 24);
+    return little == kVersionStamp || big == kVersionStamp;
+}
+
+
+// --- the dialogs of a transfer through a data source ---
+
+// The remote table's columns in one list, each with the field it is paired
+// with; a click on a column makes it the current one, a click on a field
+// pairs it with the current column and the next column becomes current.
+// "In order" pairs column k with field k, "None" unpairs the current one.
+class AODBCDialog final : public ADialKQ {
+public:
+    explicit AODBCDialog(ODBCDialogRun& run)
+        : ADialKQ(run.forImport ? kODBCImportDialogFormName : kODBCExportDialogFormName), fRun(run)
+    {
+    }
+    ~AODBCDialog() override
+    {
+        hier::HListDispose(&fFields);
+        hier::HListDispose(&fColumns);
+    }
+
+protected:
+    void BeforeOpen() override
+    {
+        SetDialogText(Record(), "v_Source", fRun.connection);
+        SetDialogText(Record(), "v_TableName", fRun.remoteTable + " (" + std::to_string(fRun.columns.size()) + " columns)");
+        SetDialogText(Record(), "v_SelRec", fRun.forImport ? std::string() : std::to_string(fRun.records) + " records");
+        FillFieldRows(&fFields, fRun.table);
+        SetDialogListVariable(Record(), "l_Fields", fFields);
+        ShowColumns();
+    }
+    void AfterOpen() override { UpdateOkButton(); }
+    int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
+    {
+        std::string object;
+        int32_t result = 0;
+        if (!OwnItemHit(name, cancelled, finished, &object, &result))
+            return result;
+        if (object == "l_Columns") {
+            if (const int16_t column = SelectedKind(&fColumns); column > 0)
+                fCurrent = size_t(column - 1);
+        } else if (object == "l_Fields") {
+            const int16_t field = SelectedKind(&fFields);
+            if (field > 0 && fCurrent < fRun.columns.size()) {
+                fRun.columns[fCurrent].field = field;
+                if (fCurrent + 1 < fRun.columns.size())
+                    ++fCurrent;
+            }
+        } else if (object == "b_InOrder") {
+            // Column k takes field k while the table has one.
+            const VTableDef* definition = TableDefOf(fRun.table);
+            const int16_t fields = definition != nullptr ? definition->CountFields() : int16_t(0);
+            for (size_t k = 0; k < fRun.columns.size(); ++k)
+                fRun.columns[k].field = int16_t(k) < fields ? int16_t(k + 1) : int16_t(0);
+        } else if (object == "b_Unpair") {
+            if (fCurrent < fRun.columns.size())
+                fRun.columns[fCurrent].field = 0;
+        }
+        ShowColumns();
+        UpdateOkButton();
+        RedrawDialog(Record());
+        return 1;
+    }
+
+private:
+    std::string FieldNameOf(int16_t field) const
+    {
+        const VTableDef* definition = TableDefOf(fRun.table);
+        if (field <= 0 || definition == nullptr || !definition->IsValidField(field))
+            return "-";
+        unsigned char name[32] = {};
+        definition->FieldName(field, name);
+        return PascalText(name);
+    }
+    void ShowColumns()
+    {
+        if (fColumns.magic == 0) {
+            hier::HListInit(&fColumns, 0, 31);
+            fColumns.dialogList = 0;
+        } else {
+            hier::HListClear(&fColumns);
+        }
+        std::string said = "odbc columns:";
+        for (size_t k = 0; k < fRun.columns.size(); ++k) {
+            const ODBCPairedColumn& column = fRun.columns[k];
+            const std::string text = column.name + ": " + FieldNameOf(column.field);
+            unsigned char pascal[64] = {};
+            pascal[0] = uint8_t(std::min<size_t>(text.size(), 31));
+            std::memcpy(pascal + 1, text.data(), pascal[0]);
+            (void)hier::HListAppendItem(&fColumns, pascal, int16_t(k + 1), 0, 0, 0, 0, 0, &fColumns.firstItem,
+                &fColumns.lastItem);   // a list short of memory shows fewer rows
+            said += " " + column.name + "=" + FieldNameOf(column.field);
+        }
+        hier::HListRebuildVisible(&fColumns);
+        if (hier::HListItem* current = hier::HListGetItemAt(&fColumns, int32_t(fCurrent + 1)))
+            (void)hier::HListSelectItem(&fColumns, current, 0, hier::HListNoScrollAnchor());   // unselected: none current
+        SetDialogListVariable(Record(), "l_Columns", fColumns);
+        ReportOutputLine(said + " current " + std::to_string(fCurrent + 1));
+    }
+    void UpdateOkButton()
+    {
+        bool paired = false;
+        for (const ODBCPairedColumn& column : fRun.columns)
+            paired = paired || column.field > 0;
+        (void)EnableDialogObject(Record(), "b_OK",   // the state stays when unchanged
+            paired && (fRun.forImport || fRun.records != 0));
+    }
+
+    ODBCDialogRun& fRun;
+    hier::HListRecord fFields;
+    hier::HListRecord fColumns;
+    size_t fCurrent = 0;
+};
 } // namespace
 
 bool SplitColumnWidth(int16_t width, SplitWidths* out)
@@ -559,5 +947,11 @@ bool RunImportDialog(IE_Settings& settings, IE& engine)
 bool RunExportDialog(IE_Settings& settings, IE& engine)
 {
     AExportDialog dialog(settings, engine);
+    return dialog.Run() != 0;
+}
+
+bool RunODBCTransferDialog(ODBCDialogRun& run)
+{
+    AODBCDialog dialog(run);
     return dialog.Run() != 0;
 }

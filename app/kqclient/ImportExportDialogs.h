@@ -4,7 +4,9 @@
 // receives the column; a click on a field gives it to the current item,
 // and in fixed-width text the boundary between two items is dragged to
 // set the columns' widths, the preview under the strip cut again as the
-// drag ends. The export dialog chooses the document and its format. Each
+// drag ends. The export dialog chooses the document and its format. The
+// dialogs of a transfer through a data source pair the remote table's
+// columns with the table's fields. Each
 // runs modally in the calling process. One thread.
 #pragma once
 
@@ -12,13 +14,19 @@
 
 struct IE_Settings;
 class IE;
+struct ODBCDialogRun;
 
 inline constexpr const char* kImportDialogFormName = "Import";
 inline constexpr const char* kExportDialogFormName = "Export";
+inline constexpr const char* kODBCImportDialogFormName = "ODBC Import";
+inline constexpr const char* kODBCExportDialogFormName = "ODBC Export";
 
 // True when the user accepted; the settings then hold what was chosen.
 bool RunImportDialog(IE_Settings& settings, IE& engine);
 bool RunExportDialog(IE_Settings& settings, IE& engine);
+// The dialog of a transfer through a data source: the remote table's
+// columns paired with the table's fields. True when the user accepted.
+bool RunODBCTransferDialog(ODBCDialogRun& run);
 
 // The geometry of the import strip, in characters of the preview font:
 // an item of a fixed-width column is (width x 'm' width + 8) pixels wide.

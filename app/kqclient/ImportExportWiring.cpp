@@ -61,6 +61,13 @@ public:
 
 ProgramImportExportDialogs sDialogs;
 
+class ProgramODBCDialogs final : public ODBC_DialogDelegate {
+public:
+    bool RunODBCDialog(ODBCDialogRun& run) override { return ::RunODBCTransferDialog(run); }
+};
+
+ProgramODBCDialogs sODBCDialogs;
+
 // The table of that name, 0 when the structure has none.
 int16_t TableNamed(const std::string& name)
 {
@@ -137,6 +144,7 @@ bool ShowImportExportDialogFromOption(const std::string& value)
 void RegisterImportExportWiring()
 {
     SetIEDialogDelegate(importexportwiring::sDialogs);
+    SetODBCDialogDelegate(importexportwiring::sODBCDialogs);
     SetFileTransferMenuHandler(&importexportwiring::FileTransferMenu);
     RegisterImportExportCommands();
     SetImportExportDelegate(importexportwiring::sEngine);
@@ -146,6 +154,7 @@ void RegisterImportExportWiring()
 void UnregisterImportExportWiring()
 {
     ResetIEDialogDelegate();
+    ResetODBCDialogDelegate();
     SetFileTransferMenuHandler(nullptr);
     ResetImportExportDelegate();
     UnregisterODBCCommands();

@@ -32,6 +32,7 @@
 #include "framework/core/SchedulerHooks.h"
 #include "framework/util/ValueCell.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -72,6 +73,9 @@ struct Context {
     std::string message;
     std::string state;
     int32_t native = 0;
+    // The data source and user of the connection, as the connect named them.
+    std::string dataSource;
+    std::string user;
 };
 
 std::map<int16_t, std::unique_ptr<Context>> sContexts;
@@ -445,8 +449,12 @@ void CmdSQLConnect(CommandFrame* frame)
         return;
     }
     CODBCError diagnostic;
-    if (!context.database.Connect(dataSource, user, password, &diagnostic))
+    if (!context.database.Connect(dataSource, user, password, &diagnostic)) {
         RecordError(context, kODBCErrDriver, &diagnostic);
+        return;
+    }
+    context.dataSource = AnsiToMac(dataSource);
+    context.user = AnsiToMac(user);
 }
 
 void CmdSQLDisconnect(CommandFrame*)
@@ -853,7 +861,45 @@ struct Transfer {
     BlobBytes blob;
     int16_t blobArgument = 0;
     bool withBlob = false;
+    // The dialog was asked for (a last argument *).
+    bool dialog = false;
 };
+
+NullODBC_DialogDelegate sNullDialogs;
+ODBC_DialogDelegate* sDialogs = &sNullDialogs;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDialogsSlotListed = (RegisterDelegateSlot("ODBC_DialogDelegate",
+    [](const void*) { return sDialogs != &sNullDialogs; }, nullptr), true);
+
+constexpr int32_t kStarOperator = 3;
+
+// The dialog of a transfer over the remote table's columns, each paired
+// with the field given (0: none); false when the user cancelled. The
+// columns then hold the pairing chosen.
+bool RunTransferDialog(const Transfer& transfer, bool forImport, int32_t records, std::vector<int16_t>* fields)
+{
+    ODBCDialogRun run;
+    run.forImport = forImport;
+    run.table = transfer.settings.table;
+    run.remoteTable = transfer.settings.newTableName;
+    const Context& context = *transfer.context;
+    if (!context.dataSource.empty())
+        run.connection += "DSN=" + context.dataSource + ";";
+    if (!context.user.empty())
+        run.connection += "UID=" + context.user + ";";
+    run.records = records;
+    for (size_t i = 0; i < transfer.columns.size(); ++i) {
+        const ColumnsInfo& column = transfer.columns[i];
+        run.columns.push_back({AnsiToMac(column.name), column.dataType, column.columnSize,
+            i < fields->size() ? (*fields)[i] : int16_t(0)});
+    }
+    if (!sDialogs->RunODBCDialog(run))
+        return false;
+    fields->assign(transfer.columns.size(), 0);
+    for (size_t i = 0; i < run.columns.size() && i < fields->size(); ++i)
+        (*fields)[i] = run.columns[i].field;
+    return true;
+}
 
 // [table;] remote table; settings BLOB. False (recorded or reported) when
 // the transfer cannot start.
@@ -868,6 +914,9 @@ bool StartTransfer(CommandFrame* frame, bool forImport, Transfer* transfer)
         || !RemoteColumns(*transfer->context, transfer->quoted, &transfer->columns))
         return false;
     transfer->withBlob = transfer->blobArgument <= frame->argumentCount;
+    int32_t code = 0;
+    transfer->dialog = transfer->blobArgument + 1 <= frame->argumentCount
+        && OperatorArgument(frame, int16_t(transfer->blobArgument + 1), &code) && code == kStarOperator;
     if (transfer->withBlob && LoadBlob(frame, transfer->blobArgument, &transfer->blob) && !transfer->blob.empty()) {
         std::string problem;
         if (!ReadSettings(transfer->blob, forImport, &transfer->settings, &problem)) {
@@ -937,6 +986,24 @@ void CmdImportThroughSQL(CommandFrame* frame)
     statement.Reset();
     IE engine(settings);
     engine.SetDocument(std::move(document));
+    if (transfer.dialog) {
+        // The pairing the run would use, offered to the user.
+        std::vector<int16_t> fields;
+        for (const IE_Field& column : settings.importColumns)
+            fields.push_back(column.HasFieldTarget() && column.table == settings.table ? column.field : int16_t(0));
+        if (!RunTransferDialog(transfer, /*forImport=*/true, 0, &fields)) {
+            SetOKStatus(0);   // cancelled: nothing imported
+            return;
+        }
+        for (size_t i = 0; i < settings.importColumns.size(); ++i) {
+            IE_Field& column = settings.importColumns[i];
+            const int16_t field = i < fields.size() ? fields[i] : int16_t(0);
+            column.table = field > 0 ? settings.table : int16_t(0);
+            column.field = field;
+            column.variable.clear();
+        }
+        settings.columnsStored = true;
+    }
     const bool done = engine.Import();
     if (withBlob && done) {
         WriteSettings(settings, /*forImport=*/true, &blob);
@@ -962,10 +1029,37 @@ void CmdExportThroughSQL(CommandFrame* frame)
     const int16_t blobArgument = transfer.blobArgument;
     const bool withBlob = transfer.withBlob;
     IE engine(settings);
-    if (settings.exportColumns.empty())
+    // Export column i goes to remote column remoteOf[i].
+    std::vector<size_t> remoteOf;
+    if (transfer.dialog) {
+        // The rows start as the settings pair them (unpaired without any).
+        std::vector<int16_t> fields;
+        for (const IE_Field& column : settings.exportColumns)
+            fields.push_back(column.HasFieldTarget() && column.table == settings.table ? column.field : int16_t(0));
+        const TableState* state = GetTableState(settings.table);
+        if (!RunTransferDialog(transfer, /*forImport=*/false, state != nullptr ? state->selectionSize : 0, &fields)) {
+            SetOKStatus(0);   // cancelled: nothing exported
+            return;
+        }
+        // The columns of the fields chosen, in the remote table's order.
+        settings.exportColumns.clear();
         engine.DefaultExportColumns();
-    // Column i of the export goes to remote column i.
-    const size_t count = std::min(settings.exportColumns.size(), columns.size());
+        const std::vector<IE_Field> every = std::move(settings.exportColumns);
+        settings.exportColumns.clear();
+        for (size_t i = 0; i < fields.size(); ++i)
+            for (const IE_Field& column : every)
+                if (fields[i] > 0 && column.field == fields[i]) {
+                    settings.exportColumns.push_back(column);
+                    remoteOf.push_back(i);
+                    break;
+                }
+    } else {
+        if (settings.exportColumns.empty())
+            engine.DefaultExportColumns();
+        for (size_t i = 0; i < std::min(settings.exportColumns.size(), columns.size()); ++i)
+            remoteOf.push_back(i);
+    }
+    const size_t count = remoteOf.size();
     if (count == 0) {
         SetOKStatus(0);
         ReportIEProblem(kMessageExportProblem, kIEErrNoRecords, "the export has no column for the remote table");
@@ -976,7 +1070,7 @@ void CmdExportThroughSQL(CommandFrame* frame)
     std::string markers;
     for (size_t i = 0; i < count; ++i) {
         std::string name;
-        if (!QuoteODBCIdentifier(columns[i].name, quote, &name)) {
+        if (!QuoteODBCIdentifier(columns[remoteOf[i]].name, quote, &name)) {
             RecordError(*context, kODBCErrBadReference);
             return;
         }
@@ -1019,6 +1113,16 @@ void CmdExportThroughSQL(CommandFrame* frame)
 }
 
 } // namespace odbccommands
+
+void SetODBCDialogDelegate(ODBC_DialogDelegate& delegate)
+{
+    odbccommands::sDialogs = &delegate;
+}
+
+void ResetODBCDialogDelegate()
+{
+    odbccommands::sDialogs = &odbccommands::sNullDialogs;
+}
 
 ParsedStatement ParseODBCStatement(const std::string& source)
 {

@@ -51,6 +51,42 @@ struct ParsedStatement {
 };
 ParsedStatement ParseODBCStatement(const std::string& source);
 
+// The ODBC import and export dialogs, which belong to the program's
+// windows above: Import through SQL and Export through SQL asked for with
+// their dialog (a last argument *) hand the user the remote table's
+// columns, each paired with a field of the table or with none, before a
+// row moves. True when the user accepted; the columns then hold the
+// pairing chosen. The null one shows nothing and refuses the run.
+struct ODBCPairedColumn {
+    std::string name;   // the remote column's name, in the program's characters
+    int16_t sqlType = 0;
+    int32_t size = 0;
+    int16_t field = 0;  // the field of the run's table it is paired with; 0: none
+};
+struct ODBCDialogRun {
+    bool forImport = false;
+    int16_t table = 0;
+    std::string remoteTable;
+    // The connection in use: "DSN=" the data source ";" and "UID=" the
+    // user ";", each part only when known.
+    std::string connection;
+    // Export: the records that go.
+    int32_t records = 0;
+    std::vector<ODBCPairedColumn> columns;
+};
+class ODBC_DialogDelegate {
+public:
+    virtual ~ODBC_DialogDelegate() = default;
+    virtual bool RunODBCDialog(ODBCDialogRun& run) = 0;
+};
+class NullODBC_DialogDelegate final : public ODBC_DialogDelegate {
+public:
+    bool RunODBCDialog(ODBCDialogRun&) override { return false; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetODBCDialogDelegate(ODBC_DialogDelegate& delegate);
+void ResetODBCDialogDelegate();
+
 void RegisterODBCCommands();
 void UnregisterODBCCommands();
 // Deletes every process's context (disconnecting them).

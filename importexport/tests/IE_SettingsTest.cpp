@@ -99,3 +99,25 @@ TEST(IE_SettingsTest, CutOrUnknownStreamsAreRefused)
 }
 
 } // namespace IE_SettingsTest_local
+
+TEST(IE_SettingsTest, CharacterCodesShowAndReadBackInEachMode)
+{
+    const uint8_t crlf[4] = {13, 10, 0, 0};
+    EXPECT_EQ(FormatCharCodes(crlf, kCodesDecimal, ";"), "13;10");
+    EXPECT_EQ(FormatCharCodes(crlf, kCodesHexadecimal, ";"), "0D;0A");
+    EXPECT_EQ(FormatCharCodes(crlf, kCodesAsCharacters, ";"), "\r\n");
+    struct Case {
+        const char* text;
+        uint8_t mode;
+        uint8_t codes[4];
+    };
+    const Case cases[] = {{"13;10", kCodesDecimal, {13, 10, 0, 0}}, {"0D", kCodesHexadecimal, {13, 0, 0, 0}},
+        {"0d", kCodesHexadecimal, {0, 0, 0, 0}}, {"ab", kCodesAsCharacters, {'a', 0, 0, 0}},
+        {"a;b", kCodesAsCharacters, {'a', 'b', 0, 0}}, {"300", kCodesDecimal, {44, 0, 0, 0}},
+        {"1;2;3;4;5", kCodesDecimal, {1, 2, 3, 4}}, {"", kCodesDecimal, {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        uint8_t codes[4] = {9, 9, 9, 9};
+        ParseCharCodes(c.text, c.mode, ";", codes);
+        EXPECT_EQ(std::vector<uint8_t>(codes, codes + 4), std::vector<uint8_t>(c.codes, c.codes + 4)) << c.text;
+    }
+}

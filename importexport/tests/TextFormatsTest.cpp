@@ -127,6 +127,19 @@ TEST(TextFormatsTest, WritersPadAlignAndRefuseWhatDoesNotFit)
     std::string delimited;
     WriteDelimitedRecord(layout, columns, {"a\tb", "42", ""}, 1, &delimited);
     EXPECT_EQ(delimited, "a b\t42\t\r");   // a tab inside a value becomes a space
+    // With printable delimiters, on the PC platform: the delimiters' first
+    // characters become spaces, the program's letters ANSI ones.
+    TextLayout pc = layout;
+    pc.platform = kPlatformPC;
+    pc.fieldDelimiter = ",";
+    pc.recordDelimiter = ";\r\n";
+    const std::pair<std::string, std::string> cases[] = {{"a,b;c", "a b c"}, {"caf\x8E, ok", "caf\xE9  ok"},
+        {"=2*3", "'=2*3"}, {"plain", "plain"}};
+    for (const auto& [value, written] : cases) {
+        std::string line;
+        WriteDelimitedRecord(pc, columns, {value, "7", ""}, 1, &line);
+        EXPECT_EQ(line, written + ",7,;\r\n") << value;
+    }
     layout.fieldDelimiter.clear();
     std::string fixed;
     std::string problem;

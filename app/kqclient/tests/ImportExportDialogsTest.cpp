@@ -8,10 +8,8 @@
 // DOCUMENT") with DIF chosen writes a document that Gnumeric's ssconvert
 // reads to the customers' names in the store. The dialogs after their
 // answers match tests/data/dialog-Import.png and dialog-Export.png.
+#include "app/kqclient/tests/AnsweredDialogTest.h"
 #include "app/kqclient/tests/HeadlessInput.h"
-#include "app/kqclient/tests/ServedSampleTest.h"
-
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -25,15 +23,9 @@
 
 namespace import_export_dialogs_test {
 
-struct Window {
-    int32_t h = 0;
-    int32_t v = 0;
-};
-
-std::string Click(const Window& w, int32_t h, int32_t v)
-{
-    return kqtest::PointerLine("click", w.h + h, w.v + v);
-}
+using kqtest::Click;
+using kqtest::DialogWindow;
+using kqtest::SqliteRows;
 
 // The rows of l_Fields (row 1 the table).
 int32_t FieldRowV(int32_t row)
@@ -52,29 +44,12 @@ constexpr int32_t kDifH = 281;
 constexpr int32_t kFormatsV = 107;
 constexpr int32_t kExportOkH = 461;
 constexpr int32_t kExportOkV = 274;
+constexpr int32_t kLoadH = 59;
+constexpr int32_t kSaveH = 155;
+constexpr int32_t kImportLoadH = 155;
+constexpr int32_t kImportSaveH = 251;
 
-std::vector<std::string> SqliteRows(const std::string& path, const std::string& sql)
-{
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                std::string row;
-                for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                    const unsigned char* text = sqlite3_column_text(statement, c);
-                    row += (c > 0 ? "|" : "") + std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-                }
-                rows.push_back(row);
-            }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
-}
-
-class ImportExportDialogsTest : public ServedSampleTest {
+class ImportExportDialogsTest : public kqtest::AnsweredDialogTest {
 protected:
     ImportExportDialogsTest()
     {
@@ -84,68 +59,6 @@ protected:
 
     std::string Store() const { return fFolder + "/served/Records.sqlite"; }
 
-    // A step of the answer: once the program printed a line starting with
-    // waitFor (after the step before), the input the step gives for the
-    // dialog's place and that line.
-    struct Step {
-        std::string waitFor;
-        std::function<std::string(const Window&, const std::string&)> input;
-    };
-
-    // Runs Alice's client with the options and answers the dialog step by
-    // step; any other dialog shown is answered by Return. The output.
-    std::string RunAnswering(const std::vector<std::string>& options, const std::string& dialog, std::vector<Step> steps)
-    {
-        const std::string script = fFolder + "/input";
-        NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, options, {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"})
-            != 0)
-            return "<not started>";
-        std::string output;
-        const std::string shownMarker = "kqclient: dialog shown: ";
-        Window window;
-        size_t step = 0;
-        size_t scanned = 0;
-        size_t shownScanned = 0;
-        char buffer[4096];
-        for (int32_t quiet = 0; quiet < 120;) {
-            // Each dialog shown: its place, or Return for the others.
-            const size_t at = output.find(shownMarker, shownScanned);
-            const size_t atEnd = at != std::string::npos ? output.find('\n', at) : std::string::npos;
-            if (atEnd != std::string::npos) {
-                shownScanned = atEnd;
-                const std::string shown = output.substr(at + shownMarker.size(), atEnd - at - shownMarker.size());
-                const size_t place = shown.rfind(" at ");
-                if (place != std::string::npos && shown.substr(0, place) == dialog)
-                    std::istringstream(shown.substr(place + 4)) >> window.h >> window.v;
-                else
-                    SendInput(kqtest::kReturnKey);
-                continue;
-            }
-            if (step < steps.size()) {
-                const size_t line = output.find(steps[step].waitFor, scanned);
-                const size_t end = line != std::string::npos ? output.find('\n', line) : std::string::npos;
-                if (end != std::string::npos && (window.h != 0 || window.v != 0)) {
-                    scanned = end;
-                    SendInput(steps[step].input(window, output.substr(line, end - line)));
-                    ++step;
-                    continue;
-                }
-            }
-            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
-            if (n < 0)
-                break;
-            if (n == 0)
-                ++quiet;
-            else
-                output.append(buffer, size_t(n));
-        }
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_EQ(step, steps.size()) << output;
-        return output;
-    }
 };
 
 // "import columns at L T: Wpx/w ...": the strip's place and its items.
@@ -185,9 +98,9 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
     const std::string shot = fFolder + "/import.png";
     const std::string columns = "kqclient: import columns at ";
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
-        {{columns, [](const Window& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
-            {columns, [](const Window& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
-            {columns, [&](const Window& w, const std::string& line) {
+        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+            {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
                 const Strip strip = ParseStrip(line);
                 if (strip.pixels.size() != 2 || strip.widths[0] != 10)
                     return kqtest::kEscapeKey;   // not the split the document gives: cancelled
@@ -201,7 +114,7 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
                     + kqtest::PointerLine("move", w.h + target, w.v + v)
                     + kqtest::PointerLine("release", w.h + target, w.v + v);
             }},
-            {columns, [&](const Window& w, const std::string& line) {
+            {columns, [&](const DialogWindow& w, const std::string& line) {
                 const Strip strip = ParseStrip(line);
                 const int32_t v = strip.top + 10;
                 // The first item current, then Number and Name in turn.
@@ -223,7 +136,7 @@ TEST_F(ImportExportDialogsTest, CancellingTheImportDialogImportsNothing)
     const std::string document = fFolder + "/cities.txt";
     std::ofstream(document, std::ios::binary) << "904Lakeside\r\n905Hillview\r\n";
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
-        {{"kqclient: import columns at ", [](const Window&, const std::string&) { return kqtest::kEscapeKey; }}});
+        {{"kqclient: import columns at ", [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
     EXPECT_NE(output.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << output;
     EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" >= 900").empty()) << output;
 }
@@ -233,7 +146,7 @@ TEST_F(ImportExportDialogsTest, AnExportToDifChosenInItsDialogReadsBackInGnumeri
     const std::string document = fFolder + "/customers.dif";
     const std::string shot = fFolder + "/export.png";
     const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
-        {{"kqclient: dialog shown: Export at ", [&](const Window& w, const std::string&) {
+        {{"kqclient: dialog shown: Export at ", [&](const DialogWindow& w, const std::string&) {
             return kqtest::kIdle + Click(w, kDifH, kFormatsV) + kqtest::kIdle + "screenshot " + shot + "\n"
                 + Click(w, kExportOkH, kExportOkV);
         }}});
@@ -258,6 +171,157 @@ TEST_F(ImportExportDialogsTest, AnExportToDifChosenInItsDialogReadsBackInGnumeri
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(names, stored) << output;
     ExpectGolden(shot, "dialog-Export");
+}
+
+TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExport)
+{
+    const std::string settings = fFolder + "/dif-settings";
+    const std::string fileMarker = "kqclient: dialog shown: ";
+    // The first export chooses DIF, saves its settings and is cancelled.
+    const std::string saved = RunAnswering({"--show-dialog", "Export;Customers;" + fFolder + "/first.txt"}, "Export",
+        {{fileMarker + "Export at ",
+             [&](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kDifH, kFormatsV) + kqtest::kIdle + Click(w, kSaveH, kExportOkV);
+             }},
+            {fileMarker + "SaveFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(settings) + kqtest::kReturnKey;
+                }},
+            {"kqclient: export settings saved to ",
+                [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    ASSERT_NE(saved.find("kqclient: export settings saved to " + settings + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("kqclient: dialog Export: nothing exported\n"), std::string::npos) << saved;
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/first.txt"));
+    // The next one, in text, loads them and writes DIF.
+    const std::string document = fFolder + "/second.txt";
+    const std::string loaded = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+        {{fileMarker + "Export at ",
+             [&](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kLoadH, kExportOkV); }},
+            {fileMarker + "OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(settings) + kqtest::kReturnKey; }},
+            {"kqclient: export settings loaded from ",
+                [&](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
+    EXPECT_NE(loaded.find("kqclient: export settings loaded from " + settings + ": DIF\n"), std::string::npos) << loaded;
+    ASSERT_NE(loaded.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << loaded;
+    std::ifstream in(document, std::ios::binary);
+    const std::string head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(head.rfind("TABLE\r\n", 0), 0u) << head.substr(0, 40);
+    // A file that is no settings file changes nothing.
+    std::ofstream(fFolder + "/not-settings") << "Name\tCity\r\n";
+    const std::string ignored = RunAnswering({"--show-dialog", "Export;Customers;" + fFolder + "/third.txt"}, "Export",
+        {{fileMarker + "Export at ",
+             [&](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kLoadH, kExportOkV); }},
+            {fileMarker + "OpenFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::TypedKeys(fFolder + "/not-settings") + kqtest::kReturnKey;
+                }},
+            {"kqclient: not a settings file: ",
+                [&](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
+    std::ifstream third(fFolder + "/third.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(third)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.rfind("TABLE", 0), 0u) << ignored;
+    EXPECT_FALSE(text.empty()) << ignored;
+}
+
+TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImport)
+{
+    const std::string document = fFolder + "/numbered.txt";
+    {
+        std::ofstream out(document, std::ios::binary);
+        for (const char* line : {"0000000911Lakeside", "0000000912Hillview", "0000000913Bramwood"})
+            out << line << "\r\n";
+    }
+    const std::string settings = fFolder + "/cut-settings";
+    const std::string columns = "kqclient: import columns at ";
+    // The first import cuts the line at 10, gives the columns Number and
+    // Name, saves its settings and is cancelled.
+    const std::string saved = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+            {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 if (strip.widths != std::vector<int32_t>{10, 8})
+                     return kqtest::kEscapeKey;   // not the split the document gives: cancelled
+                 return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
+                     + Click(w, kFieldsH, FieldRowV(2)) + kqtest::kIdle + Click(w, kFieldsH, FieldRowV(3)) + kqtest::kIdle
+                     + Click(w, kImportSaveH, kImportButtonsV);
+             }},
+            {"kqclient: dialog shown: SaveFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(settings) + kqtest::kReturnKey;
+                }},
+            {"kqclient: import settings saved to ",
+                [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    ASSERT_NE(saved.find("kqclient: import settings saved to " + settings + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << saved;
+    // The next one, read as delimited text, loads them: fixed width, cut at
+    // 10, the fields given; the cities come in so.
+    const std::string loaded = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kImportLoadH, kImportButtonsV); }},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(settings) + kqtest::kReturnKey; }},
+            {"kqclient: import settings loaded from ", [](const DialogWindow&, const std::string&) { return std::string(); }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 return strip.widths == std::vector<int32_t>{10, 8} ? Click(w, kImportOkH, kImportButtonsV)
+                                                                    : kqtest::kEscapeKey;
+             }}});
+    EXPECT_NE(loaded.find("kqclient: import settings loaded from " + settings + ": Fixed width text\n"),
+        std::string::npos)
+        << loaded;
+    EXPECT_NE(loaded.find("kqclient: dialog Import: 3 records imported from " + document + "\n"), std::string::npos)
+        << loaded;
+    const std::vector<std::string> cities
+        = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" > 910 ORDER BY \"Number\"");
+    EXPECT_EQ(cities, (std::vector<std::string>{"911|Lakeside", "912|Hillview", "913|Bramwood"})) << loaded;
+}
+
+TEST_F(ImportExportDialogsTest, DelimitersTypedAsCodesAndColumnTitlesShapeTheExport)
+{
+    const std::string document = fFolder + "/semicolons.txt";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ", [&](const DialogWindow& w, const std::string&) {
+            // The field delimiter 9 (a tab) becomes 59 (a semicolon).
+            return kqtest::kIdle + Click(w, 740, 81) + kqtest::Repeated(kqtest::kBackspaceKey, 10)
+                + kqtest::TypedKeys("59") + kqtest::kIdle + Click(w, 575, 176) + kqtest::kIdle
+                + Click(w, kExportOkH, kExportOkV);
+        }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    std::ifstream in(document, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Name;City;Since;Notes\r");
+    const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY kq_record");
+    ASSERT_EQ(lines.size(), stored.size() + 1);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(lines[i + 1].substr(0, lines[i + 1].find(';')), stored[i]) << i;
+        EXPECT_EQ(lines[i + 1].find('\t'), std::string::npos) << lines[i + 1];
+    }
+}
+
+TEST_F(ImportExportDialogsTest, AnImportReadsTheDocumentAgainByTheDelimiterAndTitlesTyped)
+{
+    const std::string document = fFolder + "/semicolons.txt";
+    std::ofstream(document, std::ios::binary) << "Number;Name\r\n921;Lakeside\r\n922;Hillview\r\n";
+    const std::string columns = "kqclient: import columns at ";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const DialogWindow& w, const std::string& line) {
+             // One column while the fields are taken for tab-delimited.
+             if (ParseStrip(line).pixels.size() != 1)
+                 return kqtest::kEscapeKey;
+             return Click(w, 860, 77) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("59")
+                 + kqtest::kIdle + Click(w, 695, 172);
+         }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 return ParseStrip(line).pixels.size() == 2 ? Click(w, kImportOkH, kImportButtonsV) : kqtest::kEscapeKey;
+             }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    const std::vector<std::string> cities
+        = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" > 920 ORDER BY \"Number\"");
+    EXPECT_EQ(cities, (std::vector<std::string>{"921|Lakeside", "922|Hillview"})) << output;
 }
 
 } // namespace import_export_dialogs_test

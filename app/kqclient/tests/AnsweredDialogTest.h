@@ -1,0 +1,126 @@
+// A test that answers a dialog of kqclient step by step with scripted
+// input on the headless frame, each step once the program printed the line
+// it waits for.
+#pragma once
+
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kqtest {
+
+// The dialog window's global top left.
+struct DialogWindow {
+    int32_t h = 0;
+    int32_t v = 0;
+};
+
+inline std::string Click(const DialogWindow& w, int32_t h, int32_t v)
+{
+    return PointerLine("click", w.h + h, w.v + v);
+}
+
+// The rows of a query on an SQLite file, read only, the columns joined by
+// "|" (a null one as nullText).
+inline std::vector<std::string> SqliteRows(const std::string& path, const std::string& sql, const std::string& nullText = "")
+{
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                std::string row;
+                for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                    const unsigned char* text = sqlite3_column_text(statement, c);
+                    row += (c > 0 ? "|" : "") + (text != nullptr ? reinterpret_cast<const char*>(text) : nullText);
+                }
+                rows.push_back(row);
+            }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+class AnsweredDialogTest : public ServedSampleTest {
+protected:
+    // A step of the answer: once the program printed a line starting with
+    // waitFor (after the step before), the input the step gives for the
+    // dialog's place and that line.
+    struct Step {
+        std::string waitFor;
+        std::function<std::string(const DialogWindow&, const std::string&)> input;
+    };
+
+    // Runs the user's client (Alice's by default) with the options and the
+    // extra environment entries and answers the dialog step by
+    // step; any other dialog shown is answered by Return unless the next
+    // step waits for it. The output.
+    std::string RunAnswering(const std::vector<std::string>& options, const std::string& dialog, std::vector<Step> steps,
+        const std::string& user = "Alice", const std::vector<std::string>& extra = {})
+    {
+        const std::string script = fFolder + "/input";
+        NativeChildProcess client;
+        std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        if (StartClient(user, "alice-pw", &client, options, environment) != 0)
+            return "<not started>";
+        std::string output;
+        const std::string shownMarker = "kqclient: dialog shown: ";
+        DialogWindow window;
+        size_t step = 0;
+        size_t scanned = 0;
+        size_t shownScanned = 0;
+        char buffer[4096];
+        for (int32_t quiet = 0; quiet < 120;) {
+            // Each dialog shown: its place, or Return for the others.
+            const size_t at = output.find(shownMarker, shownScanned);
+            const size_t atEnd = at != std::string::npos ? output.find('\n', at) : std::string::npos;
+            if (atEnd != std::string::npos) {
+                shownScanned = atEnd;
+                const std::string shown = output.substr(at + shownMarker.size(), atEnd - at - shownMarker.size());
+                const size_t place = shown.rfind(" at ");
+                const std::string name = place != std::string::npos ? shown.substr(0, place) : shown;
+                if (name == dialog)
+                    std::istringstream(shown.substr(place + 4)) >> window.h >> window.v;
+                else if (step >= steps.size() || steps[step].waitFor.rfind(shownMarker + name + " ", 0) != 0)
+                    SendInput(kReturnKey);   // a dialog the next step answers is left to it
+                continue;
+            }
+            if (step < steps.size()) {
+                const size_t line = output.find(steps[step].waitFor, scanned);
+                const size_t end = line != std::string::npos ? output.find('\n', line) : std::string::npos;
+                if (end != std::string::npos && (window.h != 0 || window.v != 0)) {
+                    scanned = end;
+                    // An empty input leaves the dialog as it is.
+                    if (const std::string input = steps[step].input(window, output.substr(line, end - line));
+                        !input.empty())
+                        SendInput(input);
+                    ++step;
+                    continue;
+                }
+            }
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0)
+                break;
+            if (n == 0)
+                ++quiet;
+            else
+                output.append(buffer, size_t(n));
+        }
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(step, steps.size()) << output;
+        return output;
+    }
+};
+
+} // namespace kqtest

@@ -1,0 +1,173 @@
+// The dialogs of a transfer through a data source in the built kqclient
+// against the built kqserver, through the unixODBC driver manager and
+// SQLite's driver on a file of the test's own, answered by scripted input
+// on the headless frame. The export (Export through SQL with *) offers the
+// remote table's columns unpaired; clicks pair the first with Age and the
+// second with Name and leave the third unpaired, and the file holds the
+// records so. The import (Import through SQL with *) offers the columns
+// paired in order, which would put the numbers into Name; clicks pair the
+// first with Age and the second with Name, and the records come in so.
+// Cancelling either transfers nothing. The export dialog after its answers
+// matches tests/data/dialog-ODBC-Export.png.
+#include "app/kqclient/tests/AnsweredDialogTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace odbc_dialogs_test {
+
+using kqtest::Click;
+using kqtest::DialogWindow;
+
+const char* const kStructure = R"kq(
+table Pals
+    field Name alpha length 40
+    field Age longint
+end
+
+method "Pals dump"
+    Select all records([Pals])
+    Sort by fields([Pals]Age)
+    $dump:=Value to text(Records in table([Pals]))
+    First record([Pals])
+    For($i;1;Records in selection([Pals]))
+        $dump:=$dump+"{"+[Pals]Name+"|"+Value to text([Pals]Age)+"}"
+        Next record([Pals])
+    End for
+    $0:=$dump
+end method
+
+method "Connect pals"
+    Document to BLOB(Temporary folder+"kq-odbc-dsn";$blob)
+    $dsn:=BLOB to text($blob;3)
+    SQL connect($dsn;"";"")
+end method
+
+method "Pals out"
+    Connect pals
+    SQL execute("CREATE TABLE pals_out (years INTEGER, label VARCHAR(40), spare VARCHAR(10))")
+    For($i;1;3)
+        Prepare new record([Pals])
+        [Pals]Name:="Pal"+Value to text($i)
+        [Pals]Age:=$i*11
+        Save record([Pals])
+    End for
+    Select all records([Pals])
+    Set BLOB size($settings;0)
+    Export through SQL([Pals];"pals_out";$settings;*)
+    vExported:=Value to text(OK)
+    SQL disconnect
+    Quit
+end method
+
+method "Pals in"
+    Connect pals
+    SQL execute("CREATE TABLE pals_in (years INTEGER, label VARCHAR(40))")
+    SQL execute("INSERT INTO pals_in VALUES (7, 'Ann')")
+    SQL execute("INSERT INTO pals_in VALUES (70, 'Bo')")
+    Set BLOB size($settings;0)
+    Import through SQL([Pals];"pals_in";$settings;*)
+    vImported:=Value to text(OK)
+    vPals:=Pals dump
+    SQL disconnect
+    Quit
+end method
+
+user PalsOut password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals out"
+user PalsIn password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals in"
+)kq";
+
+// Places of the forms "ODBC Import" and "ODBC Export".
+constexpr int32_t kColumnsH = 60;
+constexpr int32_t kFieldsH = 340;
+constexpr int32_t kButtonsV = 356;
+constexpr int32_t kOkH = 501;
+
+// Row r of a list (row 1 of l_Fields the table).
+int32_t RowV(int32_t row)
+{
+    return 128 + 1 + 18 * (row - 1) + 9;
+}
+
+class ODBCDialogsTest : public kqtest::AnsweredDialogTest {
+protected:
+    ODBCDialogsTest()
+    {
+        fStructureOptions = kStructure;
+        fQuickStart = true;
+    }
+
+    std::string Database() const { return fFolder + "/pals.sqlite"; }
+
+    // The user's start-up method run against the test's SQLite file,
+    // its dialog answered by the steps.
+    std::string Run(const std::string& user, const std::string& dialog, std::vector<Step> steps)
+    {
+        std::ofstream(fFolder + "/odbcinst.ini") << "[KQ SQLite]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n";
+        std::ofstream(fFolder + "/odbc.ini") << "[KQ Pals]\nDriver=KQ SQLite\nDatabase=" << Database() << "\n";
+        std::filesystem::create_directories(fFolder + "/tmp");
+        std::ofstream(fFolder + "/tmp/kq-odbc-dsn") << "KQ Pals";
+        // SQLite's driver keeps allocations of its own past its unloading.
+        const char* inherited = std::getenv("ASAN_OPTIONS");
+        const std::string asan = "ASAN_OPTIONS="
+            + (inherited != nullptr && *inherited != 0 ? std::string(inherited) + ":" : std::string()) + "detect_leaks=0";
+        return RunAnswering({}, dialog, std::move(steps), user,
+            {"ODBCINI=" + fFolder + "/odbc.ini", "ODBCSYSINI=" + fFolder, asan});
+    }
+
+    std::vector<std::string> Rows(const std::string& sql) const { return kqtest::SqliteRows(Database(), sql, "NULL"); }
+};
+
+TEST_F(ODBCDialogsTest, TheExportDialogPairsTheRemoteColumnsClickedWithTheFieldsClicked)
+{
+    const std::string shot = fFolder + "/odbc-export.png";
+    const std::string output = Run("PalsOut", "ODBC Export",
+        {{"kqclient: odbc columns: years=- label=- spare=- current 1",
+             [](const DialogWindow& w, const std::string&) {
+                 // Age (row 3), then Name (row 2): the current column moves on.
+                 return kqtest::kIdle + Click(w, kFieldsH, RowV(3)) + kqtest::kIdle + Click(w, kFieldsH, RowV(2));
+             }},
+            {"kqclient: odbc columns: years=Age label=Name spare=- current 3",
+                [&](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kOkH, kButtonsV);
+                }}});
+    EXPECT_NE(output.find("kqclient: variable vExported = 1\n"), std::string::npos) << output;
+    EXPECT_EQ(Rows("SELECT years, label, spare FROM pals_out ORDER BY years"),
+        (std::vector<std::string>{"11|Pal1|NULL", "22|Pal2|NULL", "33|Pal3|NULL"}))
+        << output;
+    ExpectGolden(shot, "dialog-ODBC-Export");
+}
+
+TEST_F(ODBCDialogsTest, TheImportDialogPairsTheRemoteColumnsClickedWithTheFieldsClicked)
+{
+    const std::string output = Run("PalsIn", "ODBC Import",
+        {{"kqclient: odbc columns: years=Name label=Age current 1",
+             [](const DialogWindow& w, const std::string&) {
+                 // The first column current, then Age and Name.
+                 return kqtest::kIdle + Click(w, kColumnsH, RowV(1)) + kqtest::kIdle + Click(w, kFieldsH, RowV(3))
+                     + kqtest::kIdle + Click(w, kFieldsH, RowV(2));
+             }},
+            {"kqclient: odbc columns: years=Age label=Name current 2",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kOkH, kButtonsV); }}});
+    EXPECT_NE(output.find("kqclient: variable vImported = 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: variable vPals = 2{Ann|7}{Bo|70}\n"), std::string::npos) << output;
+}
+
+TEST_F(ODBCDialogsTest, CancellingEitherDialogMovesNothing)
+{
+    const std::string out = Run("PalsOut", "ODBC Export",
+        {{"kqclient: odbc columns: ", [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    EXPECT_NE(out.find("kqclient: variable vExported = 0\n"), std::string::npos) << out;
+    EXPECT_TRUE(Rows("SELECT * FROM pals_out").empty()) << out;
+    const std::string in = Run("PalsIn", "ODBC Import",
+        {{"kqclient: odbc columns: ", [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    EXPECT_NE(in.find("kqclient: variable vImported = 0\n"), std::string::npos) << in;
+    // The export's records stay as they were, none came in.
+    EXPECT_NE(in.find("kqclient: variable vPals = 3{Pal1|11}{Pal2|22}{Pal3|33}\n"), std::string::npos) << in;
+}
+
+} // namespace odbc_dialogs_test
