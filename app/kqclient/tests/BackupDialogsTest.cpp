@@ -287,6 +287,109 @@ BackupDate DaysAgo(int32_t days)
     return BackupDate{int16_t(local.tm_mday), int16_t(local.tm_mon + 1), int16_t(local.tm_year + 1900)};
 }
 
+// The manual restore of the last backup and the restore in the progress
+// window, after a backup run from the backup dialog: the manual dialog
+// proposes the archive's name + "-Restore", where a file of the archive is
+// already: it is kept under its name + ".old" as the dialog opens (also in
+// the automatic mode, which starts at once). The served folder typed as
+// the destination is refused (208) and nothing of it changes; the progress
+// window restores into a new folder beside the archive. The manual dialog as first shown matches its golden
+// image (tests/data/dialog-BackupRestoreManual.png).
+struct ManualCase {
+    const char* name;
+    const char* option;
+    // The input after the dialog is shown, from its place and the folder
+    // it proposes; empty for none (the automatic mode).
+    std::function<std::string(const Window&, const std::string& proposed, const std::string& served)> input;
+    int32_t result;
+    bool kept;
+    bool golden;
+};
+
+// A restore refused its folder.
+constexpr int32_t kRestoreRefused = 208;
+constexpr int32_t kNextH = 361;
+constexpr int32_t kNextV = 212;
+
+class ManualRestoreTest : public BackupDialogsTest, public ::testing::WithParamInterface<ManualCase> {};
+
+TEST_P(ManualRestoreTest, TheLastBackupGoesBackWithoutLosingAFileOrTouchingTheServedFolder)
+{
+    const ManualCase& c = GetParam();
+    fQuickStart = true;
+    const std::string served = fFolder + "/served";
+    const std::string archive = served + "/Backups/Records[0001].KBK";
+    const std::string restored = archive + "-Restore";
+    const std::string shot = fFolder + "/manual.png";
+    const std::string archivedStructure = fFolder + "/Structure-archived";
+    const bool progress = std::string(c.option) == "BackupRestoreProgress";
+    if (!progress) {
+        std::filesystem::create_directories(restored);
+        std::ofstream(restored + "/Structure") << "mine";
+    }
+    std::map<std::string, std::deque<Answer>> answers;
+    answers["BackupPreferences"] = {[&](const Window& w) {
+        std::filesystem::copy_file(served + "/Structure", archivedStructure);
+        return Click(w, kSaveH, kSaveV);
+    }};
+    answers["BackupRestoreManual"] = {[&](const Window& w) {
+        return (c.golden ? "screenshot " + shot + "\n" : std::string()) + (c.input ? c.input(w, restored, served) : "");
+    }};
+    const std::string second = progress ? std::string(c.option) + ";" + archive : std::string(c.option);
+    const std::string output = RunAnswering({"--show-dialog", "BackupPreferences", "--show-dialog", second}, answers);
+
+    ASSERT_NE(output.find("kqclient: backup: state 0 archive " + archive + "\n"), std::string::npos) << output;
+    const std::string into = c.result == kRestoreRefused ? served : restored;
+    const std::string line = (progress ? "kqclient: restore: result " : "kqclient: restore: manual result ")
+        + std::to_string(c.result) + " into " + into + "\n";
+    ASSERT_NE(output.find(line), std::string::npos) << line << output;
+    EXPECT_NE(output.find(c.result == 0 ? "kqclient: alert: The archive was restored.\n"
+                                        : "kqclient: alert: The archive could not be restored.\n"),
+        std::string::npos)
+        << output;
+    if (c.result == 0) {
+        EXPECT_EQ(ReadText(restored + "/Structure"), ReadText(archivedStructure));
+        EXPECT_TRUE(std::filesystem::exists(restored + "/Records.sqlite"));
+    } else {
+        EXPECT_EQ(ReadText(restored + "/Structure"), "mine");
+        EXPECT_FALSE(std::filesystem::exists(restored + "/Records.sqlite"));
+    }
+    EXPECT_EQ(std::filesystem::exists(restored + "/Structure.old"), c.kept) << output;
+    if (c.kept)
+        EXPECT_EQ(ReadText(restored + "/Structure.old"), "mine");
+    // The served folder holds nothing the restore wrote, but for the
+    // restored folder below its backups.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(served)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().string().rfind(restored, 0) == 0)
+            continue;
+        EXPECT_TRUE(name.size() < 4 || name.compare(name.size() - 4, 4, ".old") != 0) << entry.path();
+        EXPECT_NE(name.rfind(".kqrestore", 0), 0u) << entry.path();
+    }
+    if (!c.golden)
+        return;
+    constexpr ImageTolerance kTolerance = {48, 0.02};
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/dialog-BackupRestoreManual.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/dialog-BackupRestoreManual-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+INSTANTIATE_TEST_SUITE_P(Restores, ManualRestoreTest,
+    ::testing::Values(
+        ManualCase{"KeepsTheFilesFound", "BackupRestoreManual",
+            [](const Window& w, const std::string&, const std::string&) { return Click(w, kNextH, kNextV); }, 0, true,
+            true},
+        ManualCase{"RefusesTheServedFolder", "BackupRestoreManual",
+            [](const Window& w, const std::string& proposed, const std::string& served) {
+                return Click(w, 200, 92) + kqtest::kEndKey
+                    + kqtest::Repeated(kqtest::kBackspaceKey, int32_t(proposed.size())) + kqtest::TypedKeys(served)
+                    + Click(w, kNextH, kNextV);
+            },
+            kRestoreRefused, false, false},
+        ManualCase{"StartsAtOnceInTheAutomaticMode", "BackupRestoreManual;auto", nullptr, 0, true, false},
+        ManualCase{"ShowsTheProgressWindow", "BackupRestoreProgress", nullptr, 0, false, false}),
+    [](const ::testing::TestParamInfo<ManualCase>& info) { return std::string(info.param.name); });
+
 // The Database Properties' backup page, opened by the backup dialog's
 // Settings: it shows the settings the server gives (its folder's "Backups"
 // as the destination, three sets kept, no schedule, no backup yet); the
