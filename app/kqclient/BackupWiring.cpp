@@ -1139,6 +1139,15 @@ protected:
     bool InitDialog() override;
     void DoObjectAction(const std::string& name, int32_t) override;
     void OnTimer(int32_t) override;
+    // A click on either choice takes it: the other is cleared.
+    void OnClicked(const std::string& name, int32_t page, int16_t, int16_t, bool, bool, bool) override
+    {
+        if ((name != "rd_Rename" && name != "rd_Delete") || gRestoreProcess != 0 || !IsVarEnabled(name.c_str()))
+            return;
+        SetLongVar("rd_Rename", name == "rd_Rename" ? 1 : 0);
+        SetLongVar("rd_Delete", name == "rd_Delete" ? 1 : 0);
+        DoObjectAction(name, page);
+    }
 
 private:
     void Start();

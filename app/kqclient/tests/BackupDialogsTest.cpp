@@ -291,7 +291,8 @@ BackupDate DaysAgo(int32_t days)
 // window, after a backup run from the backup dialog: the manual dialog
 // proposes the archive's name + "-Restore", where a file of the archive is
 // already: it is kept under its name + ".old" as the dialog opens (also in
-// the automatic mode, which starts at once). The served folder typed as
+// the automatic mode, which starts at once), or replaced when Replace is
+// chosen. The served folder typed as
 // the destination is refused (208) and nothing of it changes; the progress
 // window restores into a new folder beside the archive. The manual dialog as first shown matches its golden
 // image (tests/data/dialog-BackupRestoreManual.png).
@@ -310,6 +311,8 @@ struct ManualCase {
 constexpr int32_t kRestoreRefused = 208;
 constexpr int32_t kNextH = 361;
 constexpr int32_t kNextV = 212;
+constexpr int32_t kReplaceH = 60;
+constexpr int32_t kReplaceV = 165;
 
 class ManualRestoreTest : public BackupDialogsTest, public ::testing::WithParamInterface<ManualCase> {};
 
@@ -379,6 +382,11 @@ INSTANTIATE_TEST_SUITE_P(Restores, ManualRestoreTest,
         ManualCase{"KeepsTheFilesFound", "BackupRestoreManual",
             [](const Window& w, const std::string&, const std::string&) { return Click(w, kNextH, kNextV); }, 0, true,
             true},
+        ManualCase{"ReplacesTheFilesFoundWhenAsked", "BackupRestoreManual",
+            [](const Window& w, const std::string&, const std::string&) {
+                return Click(w, kReplaceH, kReplaceV) + Click(w, kNextH, kNextV);
+            },
+            0, false, false},
         ManualCase{"RefusesTheServedFolder", "BackupRestoreManual",
             [](const Window& w, const std::string& proposed, const std::string& served) {
                 return Click(w, 200, 92) + kqtest::kEndKey
