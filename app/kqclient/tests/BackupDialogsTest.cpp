@@ -13,10 +13,12 @@
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/shell/PreferencePagesBackup.h"
 #include "backup/VFileFolderStream.h"
+#include "backup/VFileFolderUnStream.h"
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -591,6 +593,88 @@ INSTANTIATE_TEST_SUITE_P(Schedules, ScheduledBackupTest,
         ScheduleCase{"FailingTwice", true, "scheduled run ended, state 1401",
             {"*** The number of backup try is reached, the backup scheduler is stopped."}}),
     [](const ::testing::TestParamInfo<ScheduleCase>& info) { return std::string(info.param.name); });
+
+// The program killed (SIGKILL) at a moment of its scheduled backup run
+// picked at random, 30 times over: as the run starts, once the new set's
+// archive is being written, or once the run has ended. After each kill
+// the set the preferences file names as the last one restores whole, and
+// the journal tells a full backup for every set that was recorded; the
+// next start runs again (the last backup put three days back).
+TEST_F(BackupDialogsTest, KilledClientsLeaveTheLastGoodSetRestorable)
+{
+    fQuickStart = true;
+    const std::string served = fFolder + "/served/";
+    {
+        std::ofstream resources(served + "Records.KQR", std::ios::binary);
+        std::mt19937 noise(73);
+        std::vector<uint32_t> block(8192);
+        for (int32_t i = 0; i < 256; ++i) {
+            for (uint32_t& word : block)
+                word = noise();
+            resources.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 4));
+        }
+    }
+    BackupSettings settings;
+    SetBackupDefaults(&settings, served, DaysAgo(30), 0);
+    settings.destinationFolder = served + "Backups/";
+    settings.frequency = kBackupDaily;
+    settings.dailyEvery = 1;
+    settings.dailyHour = 0;
+    settings.lastBackupDate = DaysAgo(3);
+    const std::string prefs = GetBackupPrefsFilePath(served);
+    ASSERT_EQ(SaveBackupPrefs(settings, prefs, served, served, served + "Records.sqlite"), 0);
+
+    std::mt19937 random(20261220);
+    int32_t recordedSets = 0;
+    for (int32_t run = 0; run < 30; ++run) {
+        const int32_t moment = int32_t(random() % 3);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DATABASE_FOLDER=" + served}));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: backup: scheduled run starts\n", &output)) << output;
+        if (moment == 1) {
+            // The archive of the set after the last recorded one appears.
+            char name[32];
+            std::snprintf(name, sizeof name, "Records[%04d].KBK", recordedSets + 1);
+            const std::string archive = served + "Backups/" + name;
+            char buffer[4096];
+            while (!std::filesystem::exists(archive) && output.find("scheduled run ended") == std::string::npos) {
+                const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 5);
+                ASSERT_GE(n, 0) << output;
+                if (n > 0)
+                    output.append(buffer, size_t(n));
+            }
+        } else if (moment == 2) {
+            ASSERT_TRUE(ReadUntil(&client, "kqclient: backup: scheduled run ended", &output)) << output;
+        }
+        ASSERT_EQ(::kill(client.ProcessId(), SIGKILL), 0);
+        int32_t status = 0;
+        ASSERT_TRUE(client.WaitExit(30000, &status));
+
+        BackupSettings recorded;
+        ASSERT_EQ(ReadBackupPrefs(prefs, served, served + "Records.sqlite", &recorded), 0) << "run " << run;
+        ASSERT_GE(recorded.currentBackupSet, recordedSets) << "run " << run;
+        recordedSets = recorded.currentBackupSet;
+        if (recordedSets > 0) {
+            const std::string into = fFolder + "/restored-" + std::to_string(run);
+            VFileFolderUnStream reader;
+            ASSERT_EQ(reader.SetArchivePath(recorded.lastBackupPath), 0) << recorded.lastBackupPath;
+            ASSERT_EQ(reader.SetDestinationFolder(into), 0);
+            ASSERT_EQ(reader.RestoreAll(), 0) << "run " << run << ": " << recorded.lastBackupPath;
+            EXPECT_EQ(ReadText(into + "/Records.KQR"), ReadText(served + "Records.KQR")) << "run " << run;
+            EXPECT_TRUE(std::filesystem::exists(into + "/Structure")) << "run " << run;
+            std::filesystem::remove_all(into);
+        }
+        recorded.lastBackupDate = DaysAgo(3);
+        ASSERT_EQ(SaveBackupPrefs(recorded, prefs, served, served, served + "Records.sqlite"), 0);
+    }
+    EXPECT_GT(recordedSets, 0);
+    std::string journal;
+    for (const auto& entry : std::filesystem::directory_iterator(served))
+        if (entry.path().filename().string().rfind("Backup Journal", 0) == 0)
+            journal += ReadText(entry.path().string());
+    EXPECT_GE(Count(journal, "*** Full Backup\r\n"), size_t(recordedSets)) << journal;
+}
 
 // The two questions of a damaged database, answered by their input: the
 // damaged data question answers 1 when Restore is taken (Return), 0 when
