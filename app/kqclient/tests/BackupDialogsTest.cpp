@@ -344,6 +344,8 @@ TEST_P(ManualRestoreTest, TheLastBackupGoesBackWithoutLosingAFileOrTouchingTheSe
     const std::string output = RunAnswering({"--show-dialog", "BackupPreferences", "--show-dialog", second}, answers);
 
     ASSERT_NE(output.find("kqclient: backup: state 0 archive " + archive + "\n"), std::string::npos) << output;
+    const std::string dialog = progress ? "BackupRestoreProgress" : "BackupRestoreManual";
+    EXPECT_NE(output.find("kqclient: dialog shown: " + dialog + " at "), std::string::npos) << output;
     const std::string into = c.result == kRestoreRefused ? served : restored;
     const std::string line = (progress ? "kqclient: restore: result " : "kqclient: restore: manual result ")
         + std::to_string(c.result) + " into " + into + "\n";
