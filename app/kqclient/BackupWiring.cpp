@@ -965,6 +965,8 @@ struct RestoreOrder {
     std::string destination;
     bool replace = false;
     std::string asideEnding;
+    // Journalled as an automatic restore by its dialog, not as a manual one.
+    bool automatic = false;
 };
 
 // Whether the folder is the served database's or holds it: a restore
@@ -1049,7 +1051,7 @@ int32_t RestoreArchive(const RestoreOrder& order)
     if (result != 0)
         PutFilesBack(kept, order.asideEnding);
     SetRestoredPreferencesAside(order.destination);
-    if (result == 0 && gJournal != nullptr)
+    if (result == 0 && gJournal != nullptr && !order.automatic)
         (void)gJournal->LogManualRestore(order.archive, start, JournalNow());   // as above
     return result;
 }
@@ -1270,7 +1272,7 @@ void RestoreInto()
     for (int32_t i = 0; i < 3; ++i)
         YieldNow();
     if (gRestoreDialog != nullptr) {
-        const RestoreOrder order{gRestoreDialog->GetArchivePath(), gRestoreDialog->GetDestination(), false, {}};
+        const RestoreOrder order{gRestoreDialog->GetArchivePath(), gRestoreDialog->GetDestination(), false, {}, false};
         const int32_t result = RestoreArchive(order);
         if (gRestoreDialog != nullptr)
             gRestoreDialog->SetResult(result);
@@ -1341,6 +1343,7 @@ void VBackupDialogRestoreManual::Start()
     fOrder.archive = fArchive;
     fOrder.destination = GetLongTextVar("vDestFolder");
     fOrder.replace = IsDeleteChosen();
+    fOrder.automatic = gSettings.automaticRestore;
     fOrder.asideEnding = fOrder.replace ? std::string() : GetLongTextVar("vDataFile");
     // An ending that makes another folder's name is none: the files found
     // are then refused, not moved.
@@ -1422,7 +1425,7 @@ int32_t SetRestoreManualMode(int32_t a, int32_t b)
 // to its name, shown in the progress window; its result.
 int32_t RunRestoreWithProgress(const std::string& archive)
 {
-    const RestoreOrder order{archive, archive + "-Restore", false, {}};
+    const RestoreOrder order{archive, archive + "-Restore", false, {}, false};
     VBackupDialogBackupRestoreProgress window(order);
     gProgressWindow = &window;
     (void)window.DoModal(0, 1);   // the result says how it ended
