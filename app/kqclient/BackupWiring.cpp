@@ -951,8 +951,122 @@ namespace {
 
 // --- restoring ---
 
+constexpr const char* kManualForm = "BackupRestoreManual";
+constexpr const char* kProgressForm = "BackupRestoreProgress";
+// What the files a manual restore finds in its folder are kept under, at first.
+const char* const kAsideEnding = ".old";
+
+// What a restore puts back, and where. The files the folder already holds
+// that the archive holds too are replaced only when that was asked for;
+// else, with an ending, each is first kept under its name followed by it;
+// else the restore refuses them and writes nothing.
+struct RestoreOrder {
+    std::string archive;
+    std::string destination;
+    bool replace = false;
+    std::string asideEnding;
+    // Journalled as an automatic restore by its dialog, not as a manual one.
+    bool automatic = false;
+};
+
+// Whether the folder is the served database's or holds it: a restore
+// never writes there, where its files could land over the served ones.
+bool TouchesServedFolder(const std::string& destination)
+{
+    const std::string served = DatabaseFolder();
+    if (served.empty())
+        return false;
+    std::error_code error;
+    const std::string into = WithSlash(std::filesystem::weakly_canonical(destination, error).string());
+    const std::string database = WithSlash(std::filesystem::weakly_canonical(served, error).string());
+    return database.rfind(into, 0) == 0;
+}
+
+// Puts back the files kept aside, the last first.
+void PutFilesBack(const std::vector<std::string>& kept, const std::string& ending)
+{
+    for (auto at = kept.rbegin(); at != kept.rend(); ++at) {
+        std::error_code error;
+        std::filesystem::rename(*at + ending, *at, error);   // nothing else can be done on an error
+    }
+}
+
+// Keeps each target that exists under its name followed by the ending;
+// false (and those already kept put back) when one is no plain file or its
+// new name is taken.
+bool KeepFilesAside(const std::vector<std::string>& targets, const std::string& ending, std::vector<std::string>* kept)
+{
+    for (const std::string& target : targets) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(target, error);
+        if (!std::filesystem::exists(status))
+            continue;
+        bool moved = false;
+        if (std::filesystem::is_regular_file(status)
+            && !std::filesystem::exists(std::filesystem::symlink_status(target + ending, error))) {
+            std::filesystem::rename(target, target + ending, error);
+            moved = !error;
+        }
+        if (!moved) {
+            PutFilesBack(*kept, ending);
+            kept->clear();
+            return false;
+        }
+        kept->push_back(target);
+    }
+    return true;
+}
+
+void RestoreProgressCallback(int32_t kind, uint64_t done, uint64_t total);
+void SetRestoredPreferencesAside(const std::string& destination);
+
+// The whole restore of an order, journalled when it succeeded: 0, 208 when
+// the folder cannot be made or is the served database's, or the reader's
+// error (nothing of the archive is then left in the folder, and the files
+// kept aside are back under their names).
+int32_t RestoreArchive(const RestoreOrder& order)
+{
+    if (order.destination.empty() || TouchesServedFolder(order.destination)
+        || CreateFolderPath(WithSlash(order.destination)) != 0)
+        return kRestoreNoFolder;
+    VFileFolderUnStream reader;
+    reader.SetProgressCallback([](int32_t kind, uint32_t doneLow, uint32_t doneHigh, uint32_t totalLow,
+                                   uint32_t totalHigh, uint8_t*) {
+        RestoreProgressCallback(kind, (uint64_t(doneHigh) << 32) | doneLow, (uint64_t(totalHigh) << 32) | totalLow);
+    });
+    PrepareArchiveReader(reader, order.archive);
+    int32_t result = reader.SetArchivePath(order.archive);
+    if (result == 0)
+        result = reader.SetDestinationFolder(order.destination);
+    const JournalMoment start = JournalNow();
+    if (result == 0)
+        result = reader.ReadCatalogue();
+    std::vector<std::string> kept;
+    const bool keepAside = !order.replace && !order.asideEnding.empty();
+    if (result == 0 && keepAside && !KeepFilesAside(reader.GetTargetPaths(), order.asideEnding, &kept))
+        result = kArchiveErrExists;
+    reader.SetReplaceExisting(order.replace);
+    if (result == 0)
+        result = reader.ExtractAll();
+    if (result != 0)
+        PutFilesBack(kept, order.asideEnding);
+    SetRestoredPreferencesAside(order.destination);
+    if (result == 0 && gJournal != nullptr && !order.automatic)
+        (void)gJournal->LogManualRestore(order.archive, start, JournalNow());   // as above
+    return result;
+}
+
 class VBackupDialogRestorePath;
 VBackupDialogRestorePath* gRestoreDialog = nullptr;
+class VBackupDialogRestoreManual;
+VBackupDialogRestoreManual* gManualDialog = nullptr;
+class VBackupDialogBackupRestoreProgress;
+VBackupDialogBackupRestoreProgress* gProgressWindow = nullptr;
+// The manual restore's automatic mode, asked for by the caller.
+int32_t gRestoreModeA = 0;
+int32_t gRestoreModeB = 0;
+
+void StartRestoreProcess();
 
 class VBackupDialogRestorePath final : public VDialKQ {
 public:
@@ -1001,15 +1115,117 @@ private:
     int32_t fResult = kRestoreGivenUp;
 };
 
+// The manual restore: the last backup's archive put back into a folder the
+// user chooses (its archive's name + "-Restore" at first). The files that
+// folder holds already are kept under their name followed by the ending
+// typed in vDataFile (rd_Rename, as it opens) or replaced (rd_Delete). In
+// the automatic mode it starts at once, as it opened, and the choices stay
+// disabled. It closes itself once the restore has ended.
+class VBackupDialogRestoreManual final : public VDialKQ {
+public:
+    explicit VBackupDialogRestoreManual(const std::string& archive) : VDialKQ(nullptr, kManualForm), fArchive(archive)
+    {
+    }
+
+    void SetProgress(int32_t percent) { fProgress = percent; }
+    void ShowProgress(bool shown) { SetObjectVisible("thermo_Rst", shown); }
+    void SetResult(int32_t result) { fResult = result; }
+    int32_t GetResult() const { return fResult; }
+    bool IsDeleteChosen() { return GetLongVar("rd_Delete") != 0; }
+    const RestoreOrder& GetOrder() const { return fOrder; }
+
+protected:
+    bool OnAccepted() override { return true; }
+    bool CanAccept(const std::string&, int32_t) override { return false; }
+    bool CanCancel(const std::string&, int32_t) override { return gRestoreProcess == 0; }
+    bool InitDialog() override;
+    void DoObjectAction(const std::string& name, int32_t) override;
+    void OnTimer(int32_t) override;
+    // A click on either choice takes it: the other is cleared.
+    void OnClicked(const std::string& name, int32_t page, int16_t, int16_t, bool, bool, bool) override
+    {
+        if ((name != "rd_Rename" && name != "rd_Delete") || gRestoreProcess != 0 || !IsVarEnabled(name.c_str()))
+            return;
+        SetLongVar("rd_Rename", name == "rd_Rename" ? 1 : 0);
+        SetLongVar("rd_Delete", name == "rd_Delete" ? 1 : 0);
+        DoObjectAction(name, page);
+    }
+
+private:
+    void Start();
+
+    std::string fArchive;
+    RestoreOrder fOrder;
+    int32_t fProgress = 0;
+    int32_t fResult = kRestoreGivenUp;
+    JournalMoment fStart{};
+};
+
+// The progress of a restore that has no dialog of its own: the restore of
+// its order starts as it opens, and it closes itself once that has ended.
+class VBackupDialogBackupRestoreProgress final : public VDialKQ {
+public:
+    explicit VBackupDialogBackupRestoreProgress(const RestoreOrder& order)
+        : VDialKQ(nullptr, kProgressForm), fOrder(order)
+    {
+        SetWindowType(5, false, false, 0);
+    }
+
+    void SetProgress(int32_t percent) { fProgress = percent; }
+    void SetResult(int32_t result) { fResult = result; }
+    int32_t GetResult() const { return fResult; }
+    const RestoreOrder& GetOrder() const { return fOrder; }
+
+protected:
+    bool OnAccepted() override { return true; }
+    bool CanAccept(const std::string&, int32_t) override { return gRestoreProcess == 0; }
+    bool CanCancel(const std::string&, int32_t) override { return gRestoreProcess == 0; }
+    bool InitDialog() override
+    {
+        SetLongVar("thermo_Rst", fProgress);
+        StartRestoreProcess();
+        SetTimer(kDialogTimerTicks);
+        return true;
+    }
+    void OnTimer(int32_t) override
+    {
+        SetLongVar("thermo_Rst", fProgress);
+        if (gRestoreProcess != 0)
+            return;
+        StopTimer();
+        CancelDialog();
+    }
+
+private:
+    RestoreOrder fOrder;
+    int32_t fProgress = 0;
+    int32_t fResult = kRestoreGivenUp;
+};
+
 void RestoreProgressCallback(int32_t kind, uint64_t done, uint64_t total)
 {
+    // The dialog that asked for the restore shows its progress: the folder
+    // dialog's first, then the manual one's, then the progress window.
+    const int32_t percent = total != 0 ? int32_t(done * 100 / total) : 0;
     if (gRestoreDialog != nullptr) {
         if (kind == 0)
             gRestoreDialog->ShowProgress(true);
         else if (kind == 1 && total != 0)
-            gRestoreDialog->SetProgress(int32_t(done * 100 / total));
+            gRestoreDialog->SetProgress(percent);
         else if (kind == 2)
             gRestoreDialog->ShowProgress(false);
+    } else if (gManualDialog != nullptr) {
+        if (kind == 0)
+            gManualDialog->ShowProgress(true);
+        else if (kind == 1 && total != 0)
+            gManualDialog->SetProgress(percent);
+        else if (kind == 2)
+            gManualDialog->ShowProgress(false);
+    } else if (gProgressWindow != nullptr) {
+        if (kind == 1 && total != 0)
+            gProgressWindow->SetProgress(percent);
+        else if (kind == 2)
+            gProgressWindow->SetProgress(100);
     } else if (kind == 0) {
         // No restore dialog (a log file put back by a failed backup): the
         // process's own progress window.
@@ -1050,36 +1266,24 @@ void SetRestoredPreferencesAside(const std::string& destination)
     }
 }
 
+// The restore asked for by the open dialog, its result handed back to it.
 void RestoreInto()
 {
     for (int32_t i = 0; i < 3; ++i)
         YieldNow();
     if (gRestoreDialog != nullptr) {
-        const std::string destination = gRestoreDialog->GetDestination();
-        int32_t result = 0;
-        if (destination.empty() || CreateFolderPath(WithSlash(destination)) != 0) {
-            result = kRestoreNoFolder;
-        } else {
-            VFileFolderUnStream reader;
-            reader.SetProgressCallback([](int32_t kind, uint32_t doneLow, uint32_t doneHigh, uint32_t totalLow,
-                                           uint32_t totalHigh, uint8_t*) {
-                RestoreProgressCallback(kind, (uint64_t(doneHigh) << 32) | doneLow,
-                    (uint64_t(totalHigh) << 32) | totalLow);
-            });
-            const std::string archive = gRestoreDialog->GetArchivePath();
-            PrepareArchiveReader(reader, archive);
-            result = reader.SetArchivePath(archive);
-            if (result == 0)
-                result = reader.SetDestinationFolder(destination);
-            const JournalMoment start = JournalNow();
-            if (result == 0)
-                result = reader.RestoreAll();
-            SetRestoredPreferencesAside(destination);
-            if (result == 0 && gJournal != nullptr)
-                (void)gJournal->LogManualRestore(archive, start, JournalNow());   // as above
-        }
+        const RestoreOrder order{gRestoreDialog->GetArchivePath(), gRestoreDialog->GetDestination(), false, {}, false};
+        const int32_t result = RestoreArchive(order);
         if (gRestoreDialog != nullptr)
             gRestoreDialog->SetResult(result);
+    } else if (gManualDialog != nullptr) {
+        const int32_t result = RestoreArchive(gManualDialog->GetOrder());
+        if (gManualDialog != nullptr)
+            gManualDialog->SetResult(result);
+    } else if (gProgressWindow != nullptr) {
+        const int32_t result = RestoreArchive(gProgressWindow->GetOrder());
+        if (gProgressWindow != nullptr)
+            gProgressWindow->SetResult(result);
     }
 }
 
@@ -1090,13 +1294,18 @@ void RestoreProcessBody(void*)
     EndInternalProcess(&gRestoreProcess);
 }
 
+void StartRestoreProcess()
+{
+    gRestoreProcess = StartInternalProcess(RestoreProcessBody, "\x0e" "RestoreProcess");
+}
+
 void VBackupDialogRestorePath::DoObjectAction(const std::string& name, int32_t)
 {
     if (name == "b_ok") {
         if (gRestoreProcess != 0)
             return;
         fDestination = GetLongTextVar("vDestFolder");
-        gRestoreProcess = StartInternalProcess(RestoreProcessBody, "\x0e" "RestoreProcess");
+        StartRestoreProcess();
         SetVarEnabled("b_ok", false);
         SetVarEnabled("b_Cancel", false);
         SetTimer(kDialogTimerTicks);
@@ -1110,6 +1319,75 @@ void VBackupDialogRestorePath::DoObjectAction(const std::string& name, int32_t)
     }
 }
 
+bool VBackupDialogRestoreManual::InitDialog()
+{
+    SetLongTextVar("vArchive", fArchive);
+    SetLongTextVar("vDestFolder", fArchive.empty() ? std::string() : fArchive + "-Restore");
+    SetLongTextVar("vDataFile", kAsideEnding);
+    SetLongVar("rd_Rename", 1);
+    SetLongVar("rd_Delete", 0);
+    SetLongVar("thermo_Rst", 0);
+    if (!gSettings.automaticRestore && gRestoreModeA == 0 && gRestoreModeB == 0)
+        return true;
+    for (const char* name : {"rd_Rename", "rd_Delete", "vDataFile", "vDestFolder", "b_Choose", "b_cancel", "b_next"})
+        SetVarEnabled(name, false);
+    Start();
+    return true;
+}
+
+// The restore of the dialog's choices, in its own process.
+void VBackupDialogRestoreManual::Start()
+{
+    if (gRestoreProcess != 0)
+        return;
+    fOrder.archive = fArchive;
+    fOrder.destination = GetLongTextVar("vDestFolder");
+    fOrder.replace = IsDeleteChosen();
+    fOrder.automatic = gSettings.automaticRestore;
+    fOrder.asideEnding = fOrder.replace ? std::string() : GetLongTextVar("vDataFile");
+    // An ending that makes another folder's name is none: the files found
+    // are then refused, not moved.
+    if (fOrder.asideEnding.find('/') != std::string::npos)
+        fOrder.asideEnding.clear();
+    fStart = JournalNow();
+    ReportOutputLine(std::string("restore: manual, the files found ") + (fOrder.replace ? "replaced" : "kept"));
+    StartRestoreProcess();
+    SetVarEnabled("b_next", false);
+    SetVarEnabled("b_cancel", false);
+    SetTimer(kDialogTimerTicks);
+}
+
+void VBackupDialogRestoreManual::DoObjectAction(const std::string& name, int32_t)
+{
+    if (gRestoreProcess != 0)
+        return;
+    if (name == "rd_Rename") {
+        SetVarEnabled("vDataFile", true);
+    } else if (name == "rd_Delete") {
+        SetVarEnabled("vDataFile", false);
+    } else if (name == "b_next") {
+        Start();
+    } else if (name == "b_Choose") {
+        const std::string chosen = RunSelectFolderDialog(kChooseFolderPrompt);
+        if (!chosen.empty())
+            SetLongTextVar("vDestFolder", chosen);
+    } else if (name == "b_cancel") {
+        fResult = kRestoreGivenUp;
+        CancelDialog();
+    }
+}
+
+void VBackupDialogRestoreManual::OnTimer(int32_t)
+{
+    SetLongVar("thermo_Rst", fProgress);
+    if (gRestoreProcess != 0)
+        return;
+    if (fResult == 0 && gSettings.automaticRestore && gJournal != nullptr)
+        (void)gJournal->LogAutomaticRestore(fArchive, fStart, JournalNow());   // the restore is done all the same
+    StopTimer();
+    CancelDialog();
+}
+
 // The restore folder dialog on the archive; its result, and the folder.
 int32_t RunRestorePathDialog(const std::string& archive, std::string* destination)
 {
@@ -1121,6 +1399,39 @@ int32_t RunRestorePathDialog(const std::string& archive, std::string* destinatio
     *destination = dialog.GetDestination();
     const int32_t result = dialog.GetResult();
     gRestoreDialog = nullptr;
+    return result;
+}
+
+// The manual restore dialog on the last backup; its result.
+int32_t RunRestoreManualDialog()
+{
+    VBackupDialogRestoreManual dialog(gSettings.lastBackupPath);
+    gManualDialog = &dialog;
+    (void)dialog.DoModal(0, 1);   // the result says how it ended
+    const int32_t result = dialog.GetResult();
+    ReportOutputLine("restore: manual result " + std::to_string(result) + " into " + dialog.GetOrder().destination);
+    gManualDialog = nullptr;
+    return result;
+}
+
+int32_t SetRestoreManualMode(int32_t a, int32_t b)
+{
+    gRestoreModeA = a;
+    gRestoreModeB = b;
+    return RunRestoreManualDialog();
+}
+
+// The restore of an archive into a new folder beside it, "-Restore" added
+// to its name, shown in the progress window; its result.
+int32_t RunRestoreWithProgress(const std::string& archive)
+{
+    const RestoreOrder order{archive, archive + "-Restore", false, {}, false};
+    VBackupDialogBackupRestoreProgress window(order);
+    gProgressWindow = &window;
+    (void)window.DoModal(0, 1);   // the result says how it ended
+    const int32_t result = window.GetResult();
+    ReportOutputLine("restore: result " + std::to_string(result) + " into " + order.destination);
+    gProgressWindow = nullptr;
     return result;
 }
 
@@ -1146,6 +1457,15 @@ std::string ChooseArchive()
     return path;
 }
 
+// What a restore's end says: nothing when it was given up.
+void AlertRestoreResult(int32_t result)
+{
+    if (result == 0)
+        ShowProgramAlertDialog("alert", kRestoreDone);
+    else if (result != kRestoreGivenUp)
+        ShowProgramAlertDialog("alert", kRestoreFailed);
+}
+
 void RestoreFromArchive(std::string archive)
 {
     if (archive.empty())
@@ -1155,10 +1475,7 @@ void RestoreFromArchive(std::string archive)
     std::string destination;
     const int32_t result = RunRestorePathDialog(archive, &destination);
     ReportOutputLine("restore: result " + std::to_string(result) + " into " + destination);
-    if (result == 0)
-        ShowProgramAlertDialog("alert", kRestoreDone);
-    else if (result != kRestoreGivenUp)
-        ShowProgramAlertDialog("alert", kRestoreFailed);
+    AlertRestoreResult(result);
 }
 
 // --- the questions of a damaged database ---
@@ -1410,6 +1727,15 @@ bool ShowBackupDialogFromOption(const std::string& value)
     // Without an archive the user chooses one.
     if (value == kRestoreForm) {
         RestoreFromArchive(std::string());
+        return true;
+    }
+    if (value == kManualForm || value == std::string(kManualForm) + ";auto") {
+        AlertRestoreResult(value == kManualForm ? RunRestoreManualDialog() : SetRestoreManualMode(1, 0));
+        return true;
+    }
+    const std::string progress = std::string(kProgressForm) + ";";
+    if (value.rfind(progress, 0) == 0) {
+        AlertRestoreResult(RunRestoreWithProgress(value.substr(progress.size())));
         return true;
     }
     const std::string restore = std::string(kRestoreForm) + ";";

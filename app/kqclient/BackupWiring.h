@@ -50,6 +50,10 @@ bool BackupFormProgress(VDialKQ* dialog, int32_t kind, uint64_t done, uint64_t t
 // runs a backup of the database folder in the process "BackupProcess"
 // (a second press cancels it); "BackupRestoreP;ARCHIVE": the restore of
 // that archive through the restore folder dialog ("BackupRestoreP" alone:
-// of the archive the user chooses). False for other names.
+// of the archive the user chooses); "BackupRestoreManual": the manual
+// restore of the last backup ("BackupRestoreManual;auto": in the automatic
+// mode); "BackupRestoreProgress;ARCHIVE": the restore of that archive into
+// a new folder beside it, shown in the progress window. False for other
+// names.
 // Each says how it ended on the output.
 bool ShowBackupDialogFromOption(const std::string& value);

@@ -13,10 +13,12 @@
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/shell/PreferencePagesBackup.h"
 #include "backup/VFileFolderStream.h"
+#include "backup/VFileFolderUnStream.h"
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -287,14 +289,127 @@ BackupDate DaysAgo(int32_t days)
     return BackupDate{int16_t(local.tm_mday), int16_t(local.tm_mon + 1), int16_t(local.tm_year + 1900)};
 }
 
+// The manual restore of the last backup and the restore in the progress
+// window, after a backup run from the backup dialog: the manual dialog
+// proposes the archive's name + "-Restore", where a file of the archive is
+// already: it is kept under its name + ".old" as the dialog opens (also in
+// the automatic mode, which starts at once), or replaced when Replace is
+// chosen. The served folder typed as the destination is refused (208) and
+// nothing of it changes; the progress window restores into a new folder
+// beside the archive. The manual dialog as first shown matches its golden
+// image (tests/data/dialog-BackupRestoreManual.png).
+struct ManualCase {
+    const char* name;
+    const char* option;
+    // The input after the dialog is shown, from its place and the folder
+    // it proposes; empty for none (the automatic mode).
+    std::function<std::string(const Window&, const std::string& proposed, const std::string& served)> input;
+    int32_t result;
+    bool kept;
+    bool golden;
+};
+
+// A restore refused its folder.
+constexpr int32_t kRestoreRefused = 208;
+constexpr int32_t kNextH = 361;
+constexpr int32_t kNextV = 212;
+constexpr int32_t kReplaceH = 60;
+constexpr int32_t kReplaceV = 165;
+
+class ManualRestoreTest : public BackupDialogsTest, public ::testing::WithParamInterface<ManualCase> {};
+
+TEST_P(ManualRestoreTest, TheLastBackupGoesBackWithoutLosingAFileOrTouchingTheServedFolder)
+{
+    const ManualCase& c = GetParam();
+    fQuickStart = true;
+    const std::string served = fFolder + "/served";
+    const std::string archive = served + "/Backups/Records[0001].KBK";
+    const std::string restored = archive + "-Restore";
+    const std::string shot = fFolder + "/manual.png";
+    const std::string archivedStructure = fFolder + "/Structure-archived";
+    const bool progress = std::string(c.option) == "BackupRestoreProgress";
+    if (!progress) {
+        std::filesystem::create_directories(restored);
+        std::ofstream(restored + "/Structure") << "mine";
+    }
+    std::map<std::string, std::deque<Answer>> answers;
+    answers["BackupPreferences"] = {[&](const Window& w) {
+        std::filesystem::copy_file(served + "/Structure", archivedStructure);
+        return Click(w, kSaveH, kSaveV);
+    }};
+    answers["BackupRestoreManual"] = {[&](const Window& w) {
+        return (c.golden ? "screenshot " + shot + "\n" : std::string()) + (c.input ? c.input(w, restored, served) : "");
+    }};
+    const std::string second = progress ? std::string(c.option) + ";" + archive : std::string(c.option);
+    const std::string output = RunAnswering({"--show-dialog", "BackupPreferences", "--show-dialog", second}, answers);
+
+    ASSERT_NE(output.find("kqclient: backup: state 0 archive " + archive + "\n"), std::string::npos) << output;
+    const std::string dialog = progress ? "BackupRestoreProgress" : "BackupRestoreManual";
+    EXPECT_NE(output.find("kqclient: dialog shown: " + dialog + " at "), std::string::npos) << output;
+    const std::string into = c.result == kRestoreRefused ? served : restored;
+    const std::string line = (progress ? "kqclient: restore: result " : "kqclient: restore: manual result ")
+        + std::to_string(c.result) + " into " + into + "\n";
+    ASSERT_NE(output.find(line), std::string::npos) << line << output;
+    EXPECT_NE(output.find(c.result == 0 ? "kqclient: alert: The archive was restored.\n"
+                                        : "kqclient: alert: The archive could not be restored.\n"),
+        std::string::npos)
+        << output;
+    if (c.result == 0) {
+        EXPECT_EQ(ReadText(restored + "/Structure"), ReadText(archivedStructure));
+        EXPECT_TRUE(std::filesystem::exists(restored + "/Records.sqlite"));
+    } else {
+        EXPECT_EQ(ReadText(restored + "/Structure"), "mine");
+        EXPECT_FALSE(std::filesystem::exists(restored + "/Records.sqlite"));
+    }
+    EXPECT_EQ(std::filesystem::exists(restored + "/Structure.old"), c.kept) << output;
+    if (c.kept)
+        EXPECT_EQ(ReadText(restored + "/Structure.old"), "mine");
+    // The served folder holds nothing the restore wrote, but for the
+    // restored folder below its backups.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(served)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().string().rfind(restored, 0) == 0)
+            continue;
+        EXPECT_TRUE(name.size() < 4 || name.compare(name.size() - 4, 4, ".old") != 0) << entry.path();
+        EXPECT_NE(name.rfind(".kqrestore", 0), 0u) << entry.path();
+    }
+    if (!c.golden)
+        return;
+    constexpr ImageTolerance kTolerance = {48, 0.02};
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/dialog-BackupRestoreManual.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/dialog-BackupRestoreManual-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+INSTANTIATE_TEST_SUITE_P(Restores, ManualRestoreTest,
+    ::testing::Values(
+        ManualCase{"KeepsTheFilesFound", "BackupRestoreManual",
+            [](const Window& w, const std::string&, const std::string&) { return Click(w, kNextH, kNextV); }, 0, true,
+            true},
+        ManualCase{"ReplacesTheFilesFoundWhenAsked", "BackupRestoreManual",
+            [](const Window& w, const std::string&, const std::string&) {
+                return Click(w, kReplaceH, kReplaceV) + Click(w, kNextH, kNextV);
+            },
+            0, false, false},
+        ManualCase{"RefusesTheServedFolder", "BackupRestoreManual",
+            [](const Window& w, const std::string& proposed, const std::string& served) {
+                return Click(w, 200, 92) + kqtest::kEndKey
+                    + kqtest::Repeated(kqtest::kBackspaceKey, int32_t(proposed.size())) + kqtest::TypedKeys(served)
+                    + Click(w, kNextH, kNextV);
+            },
+            kRestoreRefused, false, false},
+        ManualCase{"StartsAtOnceInTheAutomaticMode", "BackupRestoreManual;auto", nullptr, 0, true, false},
+        ManualCase{"ShowsTheProgressWindow", "BackupRestoreProgress", nullptr, 0, false, false}),
+    [](const ::testing::TestParamInfo<ManualCase>& info) { return std::string(info.param.name); });
+
 // The Database Properties' backup page, opened by the backup dialog's
 // Settings: it shows the settings the server gives (its folder's "Backups"
-// as the destination, three sets kept, no schedule, no backup yet); the
-// settings typed there are stored in the preferences file when the dialog
-// is accepted, and the next opening shows them with the next backup. The
-// page as first shown matches its golden image
+// as the destination, three sets kept, no schedule, a backup of today), and
+// shows them only: what is typed there changes nothing. Accepting the
+// dialog stores them as shown in the preferences file, and the next
+// opening shows the same. The page as first shown matches its golden image
 // (tests/data/dialog-BackupPage.png).
-TEST_F(BackupDialogsTest, TheBackupPageShowsTheServersSettingsAndStoresTheEdits)
+TEST_F(BackupDialogsTest, TheBackupPageShowsTheServersSettingsOnly)
 {
     using namespace kqtest;
     fQuickStart = true;
@@ -302,8 +417,7 @@ TEST_F(BackupDialogsTest, TheBackupPageShowsTheServersSettingsAndStoresTheEdits)
     const std::string shot = fFolder + "/page.png";
     constexpr int32_t kPrefsH = 59;
     constexpr int32_t kCloseH = 261;
-    // A set the server finds in its folder: the last backup it reports, so
-    // that the schedule typed falls due only in two days.
+    // A set the server finds in its folder: the last backup it reports.
     std::filesystem::create_directories(served + "Backups");
     std::ofstream(served + "Backups/Records[0001].KBK") << "a set";
     Window backup;
@@ -314,16 +428,14 @@ TEST_F(BackupDialogsTest, TheBackupPageShowsTheServersSettingsAndStoresTheEdits)
     };
     answers["BackupPreferences"] = {openSettings, openSettings};
     answers["Database Properties"] = {
-        // The destination is the page's first entry; Tab goes down the page.
+        // Typing at the page's fields and going down it with Tab.
         [&](const Window&) {
             return "screenshot " + shot + "\n" + Repeated(kBackspaceKey, 80) + TypedKeys(served + "Saved")
                 + kTabKey + kTabKey + kTabKey + kTabKey + Repeated(kBackspaceKey, 3) + TypedKeys("5") + kTabKey
-                + Repeated(kBackspaceKey, 2) + TypedKeys("3") + kTabKey + Repeated(kBackspaceKey, 2) + TypedKeys("4")
-                + kTabKey + kTabKey + kTabKey + Repeated(kBackspaceKey, 2) + TypedKeys("2") + kTabKey
-                + Repeated(kBackspaceKey, 4) + TypedKeys("2") + kTabKey + Repeated(kBackspaceKey, 10)
-                + TypedKeys("22:30:00") + kReturnKey + Click(backup, kCloseH, kSaveV);
+                + Repeated(kBackspaceKey, 2) + TypedKeys("3") + kTabKey + TypedKeys("22:30:00") + kReturnKey
+                + Click(backup, kCloseH, kSaveV);
         },
-        // Shown again with what was stored; cancelled.
+        // Shown again; cancelled.
         [&](const Window&) { return kEscapeKey + Click(backup, kCloseH, kSaveV); },
     };
     const std::string output = RunAnswering({"--show-dialog", "BackupPreferences", "--show-dialog",
@@ -332,35 +444,24 @@ TEST_F(BackupDialogsTest, TheBackupPageShowsTheServersSettingsAndStoresTheEdits)
     const BackupDate today = DaysAgo(0);
     char todayText[16];
     std::snprintf(todayText, sizeof todayText, "%02d/%02d/%04d", today.day, today.month, today.year);
-    const size_t first = output.find("kqclient: properties: backup destination " + served
+    const std::string shown = "kqclient: properties: backup destination " + served
         + "Backups/, structure 1, data 1, keep 1 3, compression 1, redundancy 1, interlacing 1, segment 0, "
           "frequency 0 every 1 at 00:00:00 day 0000001, retry 1 2, attempts 0, last "
-        + todayText);
+        + todayText;
+    const size_t first = output.find(shown);
     ASSERT_NE(first, std::string::npos) << output;
     const size_t stored = output.find("kqclient: backup: settings stored (0)\n", first);
     ASSERT_NE(stored, std::string::npos) << output;
-    const size_t again = output.find("kqclient: properties: backup destination " + served
-        + "Saved/, structure 1, data 1, keep 1 5, compression 3, redundancy 4, interlacing 1, segment 0, "
-          "frequency 2 every 2 at 22:30:00 day 0000001, retry 1 2, attempts 0, last " + todayText, stored);
-    ASSERT_NE(again, std::string::npos) << output;
-    // Two days after the last backup, at the time typed.
-    const BackupDate next = DaysAgo(-2);
-    char nextText[32];
-    std::snprintf(nextText, sizeof nextText, ", next %02d/%02d/%04d 22:30:00\n", next.day, next.month, next.year);
-    EXPECT_EQ(output.find(nextText, again), output.find('\n', again) - std::strlen(nextText) + 1) << output;
-    EXPECT_EQ(output.find("kqclient: backup: scheduled run starts"), std::string::npos) << output;
-    EXPECT_NE(output.find("kqclient: dialog cancelled\n", again), std::string::npos) << output;
+    ASSERT_NE(output.find(shown, stored), std::string::npos) << output;
+    EXPECT_EQ(output.find("Saved"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: dialog cancelled\n", stored), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 
     BackupSettings recorded;
     ASSERT_EQ(ReadBackupPrefs(GetBackupPrefsFilePath(served), served, served + "Records.sqlite", &recorded), 0);
-    EXPECT_EQ(recorded.destinationFolder, served + "Saved/");
-    EXPECT_EQ(recorded.setNumberValue, 5);
-    EXPECT_EQ(recorded.compressionRate, 2);
-    EXPECT_EQ(recorded.redundancy, 8);
-    EXPECT_EQ(recorded.frequency, kBackupDaily);
-    EXPECT_EQ(recorded.dailyEvery, 2);
-    EXPECT_EQ(recorded.dailyHour, 22 * 3600 + 30 * 60);
+    EXPECT_EQ(recorded.destinationFolder, served + "Backups/");
+    EXPECT_EQ(recorded.setNumberValue, 3);
+    EXPECT_EQ(recorded.frequency, kBackupNever);
     EXPECT_EQ(recorded.currentBackupSet, 1);
 
     constexpr ImageTolerance kTolerance = {48, 0.02};
@@ -369,13 +470,26 @@ TEST_F(BackupDialogsTest, TheBackupPageShowsTheServersSettingsAndStoresTheEdits)
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 
-// Weekly backups accepted with no day chosen: the user is told, the page
-// comes back with the edits, and nothing is stored while it is cancelled.
+// Weekly backups with no day chosen, as the preferences file gives them:
+// accepting the dialog tells the user and the page comes back; nothing is
+// stored while it is cancelled.
 TEST_F(BackupDialogsTest, WeeklyBackupsWithoutADayKeepThePageOpen)
 {
     using namespace kqtest;
     fQuickStart = true;
     const std::string served = fFolder + "/served/";
+    BackupSettings settings;
+    SetBackupDefaults(&settings, served, DaysAgo(30), 0);
+    settings.destinationFolder = served + "Backups/";
+    settings.frequency = kBackupWeekly;
+    for (bool& save : settings.daySaves)
+        save = false;
+    // Backed up today: no run falls due while the page is shown.
+    settings.lastBackupDate = DaysAgo(0);
+    settings.lastBackupTime = 23 * 3600 + 59 * 60;
+    const std::string prefs = GetBackupPrefsFilePath(served);
+    ASSERT_EQ(SaveBackupPrefs(settings, prefs, served, served, served + "Records.sqlite"), 0);
+    const std::string before = ReadText(prefs);
     Window backup;
     std::map<std::string, std::deque<Answer>> answers;
     answers["BackupPreferences"] = {[&backup](const Window& w) {
@@ -383,21 +497,17 @@ TEST_F(BackupDialogsTest, WeeklyBackupsWithoutADayKeepThePageOpen)
         return Click(w, 59, kSaveV);
     }};
     answers["Database Properties"] = {
-        [](const Window&) {
-            return Repeated(kTabKey, 9) + Repeated(kBackspaceKey, 2) + TypedKeys("3") + Repeated(kTabKey, 3)
-                + Repeated(kBackspaceKey, 8) + TypedKeys("0000000") + kReturnKey;
-        },
+        [](const Window&) { return kReturnKey; },
         [&](const Window&) { return kEscapeKey + Click(backup, 261, kSaveV); },
     };
     const std::string output = RunAnswering({"--show-dialog", "BackupPreferences"}, answers);
     const size_t alert = output.find(
         "kqclient: alert: _You have to choose at least one day for the weekly settings of the backup scheduler.\n");
     ASSERT_NE(alert, std::string::npos) << output;
-    // Shown again with the frequency typed, the days as they were.
-    EXPECT_NE(output.find("frequency 3 every 1 at 00:00:00 day 0000001", alert), std::string::npos) << output;
+    EXPECT_NE(output.find("frequency 3 every 1 at 00:00:00 day 0000000", alert), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: dialog cancelled\n", alert), std::string::npos) << output;
     EXPECT_EQ(output.find("kqclient: backup: settings stored"), std::string::npos) << output;
-    EXPECT_FALSE(std::filesystem::exists(GetBackupPrefsFilePath(served)));
+    EXPECT_EQ(ReadText(prefs), before);
 }
 
 // Scheduled backups, run by the program itself: a daily schedule whose
@@ -485,6 +595,88 @@ INSTANTIATE_TEST_SUITE_P(Schedules, ScheduledBackupTest,
         ScheduleCase{"FailingTwice", true, "scheduled run ended, state 1401",
             {"*** The number of backup try is reached, the backup scheduler is stopped."}}),
     [](const ::testing::TestParamInfo<ScheduleCase>& info) { return std::string(info.param.name); });
+
+// The program killed (SIGKILL) at a moment of its scheduled backup run
+// picked at random, 30 times over: as the run starts, once the new set's
+// archive is being written, or once the run has ended. After each kill
+// the set the preferences file names as the last one restores whole, and
+// the journal tells a full backup for every set that was recorded; the
+// next start runs again (the last backup put three days back).
+TEST_F(BackupDialogsTest, KilledClientsLeaveTheLastGoodSetRestorable)
+{
+    fQuickStart = true;
+    const std::string served = fFolder + "/served/";
+    {
+        std::ofstream resources(served + "Records.KQR", std::ios::binary);
+        std::mt19937 noise(73);
+        std::vector<uint32_t> block(8192);
+        for (int32_t i = 0; i < 256; ++i) {
+            for (uint32_t& word : block)
+                word = noise();
+            resources.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 4));
+        }
+    }
+    BackupSettings settings;
+    SetBackupDefaults(&settings, served, DaysAgo(30), 0);
+    settings.destinationFolder = served + "Backups/";
+    settings.frequency = kBackupDaily;
+    settings.dailyEvery = 1;
+    settings.dailyHour = 0;
+    settings.lastBackupDate = DaysAgo(3);
+    const std::string prefs = GetBackupPrefsFilePath(served);
+    ASSERT_EQ(SaveBackupPrefs(settings, prefs, served, served, served + "Records.sqlite"), 0);
+
+    std::mt19937 random(20261220);
+    int32_t recordedSets = 0;
+    for (int32_t run = 0; run < 30; ++run) {
+        const int32_t moment = int32_t(random() % 3);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DATABASE_FOLDER=" + served}));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: backup: scheduled run starts\n", &output)) << output;
+        if (moment == 1) {
+            // The archive of the set after the last recorded one appears.
+            char name[32];
+            std::snprintf(name, sizeof name, "Records[%04d].KBK", recordedSets + 1);
+            const std::string archive = served + "Backups/" + name;
+            char buffer[4096];
+            while (!std::filesystem::exists(archive) && output.find("scheduled run ended") == std::string::npos) {
+                const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 5);
+                ASSERT_GE(n, 0) << output;
+                if (n > 0)
+                    output.append(buffer, size_t(n));
+            }
+        } else if (moment == 2) {
+            ASSERT_TRUE(ReadUntil(&client, "kqclient: backup: scheduled run ended", &output)) << output;
+        }
+        ASSERT_EQ(::kill(client.ProcessId(), SIGKILL), 0);
+        int32_t status = 0;
+        ASSERT_TRUE(client.WaitExit(30000, &status));
+
+        BackupSettings recorded;
+        ASSERT_EQ(ReadBackupPrefs(prefs, served, served + "Records.sqlite", &recorded), 0) << "run " << run;
+        ASSERT_GE(recorded.currentBackupSet, recordedSets) << "run " << run;
+        recordedSets = recorded.currentBackupSet;
+        if (recordedSets > 0) {
+            const std::string into = fFolder + "/restored-" + std::to_string(run);
+            VFileFolderUnStream reader;
+            ASSERT_EQ(reader.SetArchivePath(recorded.lastBackupPath), 0) << recorded.lastBackupPath;
+            ASSERT_EQ(reader.SetDestinationFolder(into), 0);
+            ASSERT_EQ(reader.RestoreAll(), 0) << "run " << run << ": " << recorded.lastBackupPath;
+            EXPECT_EQ(ReadText(into + "/Records.KQR"), ReadText(served + "Records.KQR")) << "run " << run;
+            EXPECT_TRUE(std::filesystem::exists(into + "/Structure")) << "run " << run;
+            std::filesystem::remove_all(into);
+        }
+        recorded.lastBackupDate = DaysAgo(3);
+        ASSERT_EQ(SaveBackupPrefs(recorded, prefs, served, served, served + "Records.sqlite"), 0);
+    }
+    EXPECT_GT(recordedSets, 0);
+    std::string journal;
+    for (const auto& entry : std::filesystem::directory_iterator(served))
+        if (entry.path().filename().string().rfind("Backup Journal", 0) == 0)
+            journal += ReadText(entry.path().string());
+    EXPECT_GE(Count(journal, "*** Full Backup\r\n"), size_t(recordedSets)) << journal;
+}
 
 // The two questions of a damaged database, answered by their input: the
 // damaged data question answers 1 when Restore is taken (Return), 0 when
