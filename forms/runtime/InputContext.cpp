@@ -601,6 +601,10 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
             saisierec* other = InputContextOfWindow(TbWindowFromNumber(event.message));
             return other != nullptr && other != this && other->HandleInputFormEvent(event);
         }
+        // A window that goes to the back ends the typing in the current
+        // subform's row, validated, unless a method of the form is running.
+        if ((event.modifiers & kTbActiveFlag) == 0 && fExecutor.NestingDepth() == 0)
+            (void)EndListRowEditing(/*validate=*/true);   // a refused cell keeps its typing
         // The plug-in area with the focus follows its window's activation.
         if (VFormObject_Plugin* area = PluginAreaOf(GetCurrentObject()))
             area->SetActive((event.modifiers & kTbActiveFlag) != 0, /*focused=*/true);
