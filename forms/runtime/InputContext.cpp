@@ -309,13 +309,28 @@ void saisierec::Close()
     uint8_t states[kEntryActionStateCount];
     ComputeActionStates(states);
     CurrentEntryMenuDelegate().ApplyActionStatesToMenus(states);
-    BroadcastEvent(kFormEventUnload, false);
+    // A record already left for one that could not be shown heard its
+    // unload then.
+    if (!fRecordUnloaded)
+        BroadcastEvent(kFormEventUnload, false);
     RemoveFormMenuBar(&fMenuBar);
     ReleasePluginAreas(0);
 }
 
+void saisierec::UnloadRecord()
+{
+    if (fRecordUnloaded)
+        return;
+    fRecordUnloaded = true;
+    DiscardValueSnapshot();
+    fExecutor.RecordPrintingOwner();
+    BroadcastEvent(kFormEventUnload, false);
+    fExecutor.CancelPrintingUnlessOwned();
+}
+
 void saisierec::ContinueWithRecord(bool modificationAllowed)
 {
+    fRecordUnloaded = false;
     fFocusDepth = 0;
     fCurrent = nullptr;
     fPopupKeys = nullptr;

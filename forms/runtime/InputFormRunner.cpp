@@ -308,6 +308,9 @@ bool LoadInputRecord(InputRunState& run, int32_t position)
 {
     run.saved = false;
     bool readOnly = false;
+    // The record left hears its unload while it is still current, before
+    // the next one loads.
+    run.context->UnloadRecord();
     if (!LoadPositionForEntry(run.table, position, run.modifiable, &readOnly))
         return false;
     ReloadNestedEntry(*run.context, run.modifiable && !readOnly);
