@@ -202,14 +202,21 @@ void DropEntryRecord(const InputFormRequest& request, TableState& state)
     }
 }
 
+} // namespace
+
+namespace {
+
 // The alert of an entry that shows no form: the table has none, or the
-// one chosen cannot be loaded.
+// one chosen cannot be loaded. The process keeps no last-error word of its
+// own for a method to read: the entry command's OK of 0 tells the method.
 constexpr int16_t kNoFormList = 160;
 constexpr int16_t kNoFormItem = 1;
 const char* const kNoFormDefault = "There is no form to show for this table.";
 constexpr int16_t kFormLoadList = 91;
 constexpr int16_t kFormLoadItem = 14;
 const char* const kFormLoadDefault = "The form could not be loaded.";
+
+} // namespace
 
 void TellFormNotShown(int16_t table)
 {
@@ -223,8 +230,6 @@ void TellFormNotShown(int16_t table)
             ? std::string(reinterpret_cast<const char*>(text + 1), text[0])
             : std::string(none ? kNoFormDefault : kFormLoadDefault));
 }
-
-} // namespace
 
 bool LoadPositionForEntry(int16_t table, int32_t position, bool modifiable, bool* readOnly)
 {
