@@ -309,13 +309,31 @@ void saisierec::Close()
     uint8_t states[kEntryActionStateCount];
     ComputeActionStates(states);
     CurrentEntryMenuDelegate().ApplyActionStatesToMenus(states);
-    BroadcastEvent(kFormEventUnload, false);
+    // A record already left for one that could not be shown heard its
+    // unload then.
+    if (!fRecordUnloaded)
+        BroadcastEvent(kFormEventUnload, false);
+    // The window's position is not stored for the user: the window command
+    // opens a form's window where its arguments say, centred for a star,
+    // and reads no stored position back.
     RemoveFormMenuBar(&fMenuBar);
     ReleasePluginAreas(0);
 }
 
+void saisierec::UnloadRecord()
+{
+    if (fRecordUnloaded)
+        return;
+    fRecordUnloaded = true;
+    DiscardValueSnapshot();
+    fExecutor.RecordPrintingOwner();
+    BroadcastEvent(kFormEventUnload, false);
+    fExecutor.CancelPrintingUnlessOwned();
+}
+
 void saisierec::ContinueWithRecord(bool modificationAllowed)
 {
+    fRecordUnloaded = false;
     fFocusDepth = 0;
     fCurrent = nullptr;
     fPopupKeys = nullptr;
@@ -601,6 +619,13 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
             saisierec* other = InputContextOfWindow(TbWindowFromNumber(event.message));
             return other != nullptr && other != this && other->HandleInputFormEvent(event);
         }
+        // A window that goes to the back ends the typing in the current
+        // subform's row, validated, unless a method of the form is running.
+        if ((event.modifiers & kTbActiveFlag) == 0 && fExecutor.NestingDepth() == 0)
+            (void)EndListRowEditing(/*validate=*/true);   // a refused cell keeps its typing
+        // The objects are not told one by one: the controls here draw the
+        // same in a window in front or behind; what follows the activation
+        // is the plug-in area with the focus and the highlight colour.
         // The plug-in area with the focus follows its window's activation.
         if (VFormObject_Plugin* area = PluginAreaOf(GetCurrentObject()))
             area->SetActive((event.modifiers & kTbActiveFlag) != 0, /*focused=*/true);
@@ -613,6 +638,9 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
                 nullptr, true);
         return false;
     default:
+        // The program posts its own kinds (start, close, reload, refresh)
+        // as calls of the entry, not as events; an activation the program
+        // posts comes as the window system's and is heard as 11 and 12.
         return false;
     }
 }

@@ -184,6 +184,8 @@ public:
     // the focus given to the first enterable object; the whole form is
     // drawn again.
     void ContinueWithRecord(bool modificationAllowed);
+    // The record shown is left for another: the form hears its unload.
+    void UnloadRecord();
 
     // --- input event dispatch ---
     // One toolbox event of the form's window (keys go to the form whatever
@@ -578,6 +580,7 @@ private:
     FormMenuBarState fMenuBar;
     bool fStarted = false;
     bool fClosed = false;
+    bool fRecordUnloaded = false;   // the form heard the unload of the record shown
     bool fEndRequested = false;
     bool fCancelRequested = false;
     uint8_t fPostAction = 0;

@@ -25,11 +25,14 @@
 
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
+#include "protocol/VTableDef.h"
 #include "protocol/VStructure.h"
 
 #include "framework/util/BitFields.h"
 
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -201,6 +204,33 @@ void DropEntryRecord(const InputFormRequest& request, TableState& state)
 
 } // namespace
 
+namespace {
+
+// The alert of an entry that shows no form: the table has none, or the
+// one chosen cannot be loaded. The process keeps no last-error word of its
+// own for a method to read: the entry command's OK of 0 tells the method.
+constexpr int16_t kNoFormList = 160;
+constexpr int16_t kNoFormItem = 1;
+const char* const kNoFormDefault = "There is no form to show for this table.";
+constexpr int16_t kFormLoadList = 91;
+constexpr int16_t kFormLoadItem = 14;
+const char* const kFormLoadDefault = "The form could not be loaded.";
+
+} // namespace
+
+void TellFormNotShown(int16_t table)
+{
+    VStructure* structure = OpenStructure();
+    VTableDef* definition = structure != nullptr && structure->IsValidTable(table) ? structure->TableDef(table) : nullptr;
+    const VFormList* forms = definition != nullptr ? definition->Forms() : nullptr;
+    const bool none = forms == nullptr || forms->CountForms() == 0;
+    unsigned char text[256] = {};
+    TbGetIndString(text, none ? kNoFormList : kFormLoadList, none ? kNoFormItem : kFormLoadItem);
+    CurrentInputFormDelegate().AttentionAlert(text[0] != 0
+            ? std::string(reinterpret_cast<const char*>(text + 1), text[0])
+            : std::string(none ? kNoFormDefault : kFormLoadDefault));
+}
+
 bool LoadPositionForEntry(int16_t table, int32_t position, bool modifiable, bool* readOnly)
 {
     TableState* state = GetTableState(table);
@@ -283,6 +313,9 @@ bool LoadInputRecord(InputRunState& run, int32_t position)
 {
     run.saved = false;
     bool readOnly = false;
+    // The record left hears its unload while it is still current, before
+    // the next one loads.
+    run.context->UnloadRecord();
     if (!LoadPositionForEntry(run.table, position, run.modifiable, &readOnly))
         return false;
     ReloadNestedEntry(*run.context, run.modifiable && !readOnly);
@@ -455,6 +488,8 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
     if (!entry->LoadForm(form)) {
         if (request.newRecord)
             UnloadCurrentRecord(request.table);
+        // The user is told why nothing is shown; the method learns it from OK.
+        TellFormNotShown(request.table);
         return kErrEntryNoForm;
     }
     int16_t error = 0;
@@ -544,8 +579,10 @@ int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted)
     auto context = std::make_unique<saisierec>(table, /*newRecord=*/false, /*modificationAllowed=*/true);
     saisierec* entry = context.get();
     entry->SetDialog(true);
-    if (!entry->LoadForm(form > 0 ? form : int16_t(1)))
+    if (!entry->LoadForm(form > 0 ? form : int16_t(1))) {
+        TellFormNotShown(table);
         return kErrEntryNoForm;
+    }
     int16_t error = 0;
     std::unique_ptr<VFormWindow> window = VFormWindow::Show(std::move(context), TableTitle(table), &error);
     if (window == nullptr)

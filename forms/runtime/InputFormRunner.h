@@ -53,6 +53,9 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted);
 // record loop's buttons only end it. *accepted unless it was cancelled. 0
 // or one of the errors above.
 int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted);
+// Tells the user that an entry of the table shows no form: the table has
+// none, or the one chosen cannot be loaded.
+void TellFormNotShown(int16_t table);
 
 // The state of one record input as its loop runs.
 class saisierec;

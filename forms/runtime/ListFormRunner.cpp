@@ -563,8 +563,10 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     const int16_t chosenForm = chosen != nullptr ? chosen->outputForm.IndexInList() : int16_t(0);
     const bool loaded = chosenForm > 0 && list->LoadListForm(chosenForm);
     const int16_t position = loaded ? chosenForm : FindListForm(request.table);
-    if (position == 0 || (!loaded && !list->LoadListForm(position)))
+    if (position == 0 || (!loaded && !list->LoadListForm(position))) {
+        TellFormNotShown(request.table);
         return kErrListNoForm;
+    }
     int16_t error = 0;
     std::unique_ptr<VFormWindow> window = VFormWindow::Show(std::move(context), TableTitle(request.table), &error);
     if (window == nullptr)
