@@ -1,0 +1,276 @@
+// The three-dimensional charts: the box's corners projected at the viewing
+// angles set (against the projection computed here in floating point),
+// every type and variant drawn from one data table and compared with its
+// golden image, faces found under points, and the types' minimums.
+#include "chart/charts/Chart3D.h"
+#include "chart/charts/ChartData.h"
+#include "chart/charts/ChartPens.h"
+#include "chart/charts/ChartTypes.h"
+#include "chart/charts/Column3D.h"
+#include "chart/charts/Spike3D.h"
+#include "chart/charts/Surface3D.h"
+#include "chart/module/ChartArea.h"
+#include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartObjects.h"
+#include "chart/objects/tests/SampleChartPage.h"
+
+#include "framework/graphics/MemoryBitmapDC.h"
+#include "platform/native/NativeDC.h"
+#include "PngTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plotwell {
+namespace {
+
+// A pixel differs when a channel is more than 40 off; at most 0.5 % may
+// (the edges of text and of slanted lines).
+constexpr ImageTolerance kTolerance = { 40, 0.005 };
+
+const std::vector<std::string> kCategories = { "Q1", "Q2", "Q3", "Q4" };
+const std::vector<std::string> kSeries = { "North", "South", "East" };
+const std::vector<std::vector<double>> kValues = { { 12, 30, 22, 40 }, { 25, 18, 35, 28 }, { 8, 15, 10, 20 } };
+
+class Chart3DTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fArea = std::make_unique<ChartArea>();
+        std::memset(fArea.get(), 0, sizeof(ChartArea));
+        ResetViewport(*fArea);
+        fArea->kind = kAreaEditable;
+        fArea->formRect = { 0, 0, 300, 400 };
+    }
+    void TearDown() override { DisposeObjectList(*fArea, &fArea->objects); }
+
+    int16_t MakeChart(uint8_t type, const std::vector<std::vector<double>>& series, size_t categories, Handle* chart)
+    {
+        Handle table = nullptr;
+        EXPECT_EQ(NewSeriesTable(int16_t(series.size()), &table), 0);
+        for (size_t s = 0; s < series.size(); ++s) {
+            Handle values = nullptr;
+            EXPECT_EQ(NewValueArray(0, kValueReal, int32_t(categories), &values), 0);
+            for (size_t k = 0; k < categories; ++k)
+                SetValueElement(values, int32_t(k + 1), &series[s][k]);
+            SeriesAt(table, int16_t(s + 1))->values = values;
+        }
+        const std::vector<std::string> names(kSeries.begin(), kSeries.begin() + long(series.size()));
+        const std::vector<std::string> cats(kCategories.begin(), kCategories.begin() + long(categories));
+        const int16_t err = NewChartFromData(*fArea, type, kPlacementVisible, false, false, ChartSource(),
+            SampleNames(cats), SampleNames(names), table, chart);
+        if (err != 0)
+            return err;
+        EXPECT_EQ(MakeChartObject(*fArea, *chart, &fObject), 0);
+        EXPECT_EQ(InsertNewChart(*fArea, fObject, kPlacementVisible), 0);
+        return 0;
+    }
+
+    Handle MakeChart(uint8_t type)
+    {
+        Handle chart = nullptr;
+        EXPECT_EQ(MakeChart(type, kValues, kCategories.size(), &chart), 0);
+        return chart;
+    }
+
+    void Relayout(Handle chart)
+    {
+        EXPECT_EQ(SendChartMessage(fArea.get(), kChartMsgRecompute, 0, nullptr, chart), 0);
+    }
+
+    std::unique_ptr<ChartArea> fArea;
+    Handle fObject = nullptr;
+};
+
+// The corner's window point by the rules of the projection, in doubles.
+Point ExpectedCorner(const Rect& plot, double angleH, double angleV, int corner)
+{
+    const double w = (plot.right - 1) - (plot.left + 1);
+    const double h = (plot.bottom - 1) - (plot.top + 1);
+    const double d = std::max(w, h);
+    const double cx = ((plot.left + 1) + (plot.right - 1)) / 2.0;
+    const double cy = ((plot.top + 1) + (plot.bottom - 1)) / 2.0;
+    const double cz = d / 2;
+    const double ah = -angleH / 57.275;
+    const double av = -angleV / 57.275;
+    auto turn = [&](double x, double y, double z, double* ox, double* oy) {
+        const double x1 = cx + (x - cx) * std::cos(ah) - (z - cz) * std::sin(ah);
+        const double z1 = cz + (x - cx) * std::sin(ah) + (z - cz) * std::cos(ah);
+        *ox = x1;
+        *oy = cy + (y - cy) * std::cos(av) - (z1 - cz) * std::sin(av);
+    };
+    double xs[8];
+    double ys[8];
+    for (int c = 0; c < 8; ++c) {
+        const bool left = c == 0 || c == 1 || c == 4 || c == 5;
+        const bool top = c == 0 || c == 3 || c == 4 || c == 7;
+        turn(left ? cx - w / 2 : cx + w / 2, top ? cy + h / 2 : cy - h / 2, c < 4 ? 0 : d, &xs[c], &ys[c]);
+    }
+    const double scale = std::min(w / (*std::max_element(xs, xs + 8) - *std::min_element(xs, xs + 8)),
+        h / (*std::max_element(ys, ys + 8) - *std::min_element(ys, ys + 8)));
+    const double x = cx + (xs[corner] - cx) * scale;
+    const double y = cy + (ys[corner] - cy) * scale;
+    return { int16_t(std::lround(2 * cy - y)), int16_t(std::lround(x)) };
+}
+
+TEST_F(Chart3DTest, TheBoxCornersAreProjectedAtTheViewingAnglesSet)
+{
+    struct Case {
+        double h;
+        double v;
+    };
+    const Case cases[] = { { 0, 0 }, { 25, 10 }, { 40, 30 }, { -20, 15 }, { 60, -10 } };
+    Handle chart = MakeChart(kChart3DColumn);
+    Chart3DRecord& record = Chart3DOf(chart);
+    record.common.plotFrame = { 20, 30, 220, 330 };
+    for (const Case& c : cases) {
+        record.angleH = int32_t(std::lround(c.h * 65536));
+        record.angleV = int32_t(std::lround(c.v * 65536));
+        Layout3DBox(record);
+        for (int corner = 0; corner < 8; ++corner) {
+            const Point expected = ExpectedCorner(record.common.plotFrame, c.h, c.v, corner);
+            const Point actual = CornerPixel(record.view, corner);
+            EXPECT_NEAR(actual.h, expected.h, 1) << c.h << "/" << c.v << " corner " << corner;
+            EXPECT_NEAR(actual.v, expected.v, 1) << c.h << "/" << c.v << " corner " << corner;
+        }
+    }
+    // Straight on, nothing is turned: the back corners lie on the front ones.
+    record.angleH = record.angleV = 0;
+    Layout3DBox(record);
+    EXPECT_EQ(record.view.scale, 65536);
+    for (int corner = 0; corner < 4; ++corner) {
+        EXPECT_EQ(CornerPixel(record.view, corner).h, CornerPixel(record.view, corner + 4).h);
+        EXPECT_EQ(CornerPixel(record.view, corner).v, CornerPixel(record.view, corner + 4).v);
+    }
+    // A frame twice as wide as high is as deep as it is wide.
+    EXPECT_EQ(record.view.back, (300 - 2) * 65536);
+}
+
+struct Variant {
+    const char* name;
+    uint8_t type;
+    std::function<void(Handle)> options;
+};
+
+TEST_F(Chart3DTest, EveryTypeAndVariantMatchesItsGoldenImage)
+{
+    const Variant variants[] = {
+        { "column", kChart3DColumn, nullptr },
+        { "column-tops", kChart3DColumn, [](Handle c) { SetColumn3DOptions(c, 1, 1, 75, 75, true); } },
+        { "column-width", kChart3DColumn, [](Handle c) { SetColumn3DOptions(c, 0, 0, 100, 50, false); } },
+        { "spike-oval", kChart3DSpike, nullptr },
+        { "spike-square", kChart3DSpike, [](Handle c) { SetSpike3DShape(c, 1); } },
+        { "triangle", kChart3DTriangle, nullptr },
+        { "triangle-flipped", kChart3DTriangle, [](Handle c) { SetTriangle3DOptions(c, true, false, 1, 75); } },
+        { "line", kChart3DLine, nullptr },
+        { "area", kChart3DArea, nullptr },
+        { "surface", kChart3DSurface, nullptr },
+        { "surface-walls", kChart3DSurface, [](Handle c) { SetSurface3DTopsOnly(c, false); } },
+    };
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        DisposeObjectList(*fArea, &fArea->objects);
+        Handle chart = MakeChart(variant.type);
+        ASSERT_NE(chart, nullptr);
+        if (variant.options)
+            variant.options(chart);
+        Relayout(chart);
+        MemoryBitmapDC memory;
+        ASSERT_TRUE(memory.Create(400, 300, /*white=*/true));
+        {
+            ChartCanvas canvas(fArea.get(), fArea->formRect, memory.DC());
+            DrawAreaPage(*fArea);
+        }
+        const std::string name = std::string("chart3d-") + variant.name;
+        const std::string problem = CompareWithGolden(memory.Bitmap(),
+            std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png", KQ_TEST_OUTPUT_DIR, name, kTolerance);
+        EXPECT_TRUE(problem.empty()) << problem;
+    }
+}
+
+TEST_F(Chart3DTest, TheFaceSeenUnderAPointIsFound)
+{
+    Handle chart = MakeChart(kChart3DColumn);
+    Chart3DRecord& record = Chart3DOf(chart);
+    const View3D& view = record.view;
+    // The middle of the front face of series 1's column at Q4 (value 40),
+    // computed as the layout places it: gap mode 75 %.
+    const int32_t catWidth = (view.right - view.left) / 4;
+    const int32_t width = int32_t(catWidth / 1.75);
+    const int32_t xL = view.left + 3 * catWidth + ((catWidth - width) >> 1);
+    const double scale = double(view.top - view.floor) / (record.common.axisMaximum - record.common.axisMinimum);
+    const int32_t yTop = view.floor + int32_t((40 - record.common.axisMinimum) * scale);
+    const int32_t serDepth = (view.back - view.front) / 3;
+    const int32_t zF = ((serDepth - int32_t(serDepth / 1.75)) >> 1);
+    const Point middle = ProjectPoint({ xL + width / 2, (view.floor + yTop) / 2, zF }, view);
+    int32_t category = 0;
+    int16_t series = 0;
+    const int32_t part = HitTest3DChart(Column3DType(), record, middle, &category, &series);
+    EXPECT_EQ(part, (int32_t(kPartSeries) << 16) | 1);
+    EXPECT_EQ(category, 4);
+    EXPECT_EQ(series, 1);
+    // Through the dispatch, at the object's place.
+    int16_t dh = 0;
+    int16_t dv = 0;
+    ChartObjectOffset(*fArea, fObject, &dh, &dv);
+    EXPECT_EQ(HitTestChartAt(fArea.get(), dh, dv, { int16_t(middle.v + dv), int16_t(middle.h + dh) }, chart),
+        (int32_t(kPartSeries) << 16) | 1);
+    // The floor in front of the columns' feet, between Q1 and Q2.
+    const Point floor = ProjectPoint({ view.left + catWidth, view.floor, view.front + 65536 }, view);
+    EXPECT_EQ(HitTest3DChart(Column3DType(), record, floor), (int32_t(kPartWall) << 16) | 3);
+}
+
+TEST_F(Chart3DTest, TypesRefuseTooFewCategoriesOrSeries)
+{
+    struct Case {
+        uint8_t type;
+        size_t series;
+        size_t categories;
+        int16_t error;
+    };
+    const Case cases[] = {
+        { kChart3DSurface, 1, 4, kChartErrFewSeries },
+        { kChart3DSurface, 3, 1, kChartErrFewCategories },
+        { kChart3DArea, 3, 1, kChartErrFewCategories },
+        { kChart3DLine, 3, 1, kChartErrFewCategories },
+        { kChart3DColumn, 1, 1, 0 },
+        { kChart3DSpike, 1, 1, 0 },
+        { kChart3DTriangle, 1, 1, 0 },
+    };
+    for (const Case& c : cases) {
+        DisposeObjectList(*fArea, &fArea->objects);
+        Handle chart = nullptr;
+        const std::vector<std::vector<double>> values(kValues.begin(), kValues.begin() + long(c.series));
+        EXPECT_EQ(MakeChart(c.type, values, c.categories, &chart), c.error) << int(c.type);
+        EXPECT_EQ(chart == nullptr, c.error != 0);
+    }
+}
+
+TEST_F(Chart3DTest, TheOptionsAreStoredAndRestored)
+{
+    Handle chart = MakeChart(kChart3DColumn);
+    SetColumn3DOptions(chart, 0, 1, 60, 40, true);
+    Handle stored = nullptr;
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgStoreData, intptr_t(&stored), nullptr, chart), 0);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(TbGetHandleSize(stored), 8);
+    // The percentages high byte first.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*stored);
+    EXPECT_EQ(bytes[2], 0);
+    EXPECT_EQ(bytes[3], 60);
+    Handle other = MakeChart(kChart3DColumn);
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgCreate, intptr_t(stored), nullptr, other), 0);
+    EXPECT_EQ(std::memcmp(Chart3DOf(other).options, Chart3DOf(chart).options, 8), 0);
+    TbDisposeHandle(stored);
+}
+
+} // namespace
+} // namespace plotwell
