@@ -878,6 +878,11 @@ void Fit3DChart(const Chart3DType& type, Chart3DRecord& chart)
     ChartRecord& common = chart.common;
     if (EmptyRect(common.chartRect))
         return;
+    // From the whole rectangle, so that the result depends on nothing else.
+    common.plotFrame.top = common.chartRect.top;
+    common.plotFrame.left = common.chartRect.left;
+    Layout3DChart(type, int16_t(common.chartRect.bottom - common.chartRect.top),
+        int16_t(common.chartRect.right - common.chartRect.left), chart);
     for (int pass = 0; pass < 3; ++pass) {
         const Rect plot = common.plotFrame;
         const Rect extent = common.layoutRect;

@@ -10,13 +10,16 @@
 #include "chart/charts/Spike3D.h"
 #include "chart/charts/Surface3D.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/tests/SampleChartPage.h"
 
 #include "framework/graphics/MemoryBitmapDC.h"
 #include "platform/native/NativeDC.h"
+#include "platform/toolbox/TbMemory.h"
 #include "PngTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +273,126 @@ TEST_F(Chart3DTest, TheOptionsAreStoredAndRestored)
     ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgCreate, intptr_t(stored), nullptr, other), 0);
     EXPECT_EQ(std::memcmp(Chart3DOf(other).options, Chart3DOf(chart).options, 8), 0);
     TbDisposeHandle(stored);
+}
+
+std::vector<uint8_t> Written(ChartArea& area, bool otherOrder)
+{
+    Handle block = ChartNewHandle(0);
+    EXPECT_EQ(WriteChartDocument(area, block, 0, otherOrder), 0);
+    const auto* p = reinterpret_cast<const uint8_t*>(*block);
+    std::vector<uint8_t> bytes(p, p + TbGetHandleSize(block));
+    ChartDisposeHandle(block);
+    return bytes;
+}
+
+int16_t ReadBack(ChartArea& area, const std::vector<uint8_t>& bytes)
+{
+    Handle block = ChartNewHandle(int32_t(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(*block, bytes.data(), bytes.size());
+    const int16_t err = ReadChartDocument(area, block, 0);
+    ChartDisposeHandle(block);
+    return err;
+}
+
+class Chart3DDocumentTest : public Chart3DTest {
+protected:
+    void TearDown() override
+    {
+        for (auto& area : fCopies)
+            DisposeObjectList(*area, &area->objects);
+        Chart3DTest::TearDown();
+    }
+    ChartArea* NewArea()
+    {
+        fCopies.push_back(std::make_unique<ChartArea>());
+        PrepareSampleArea(*fCopies.back());
+        return fCopies.back().get();
+    }
+    // A page of the column chart with its options changed, the viewing
+    // angles turned and the walls coloured, and a surface with walls.
+    void MakePage()
+    {
+        Handle column = MakeChart(kChart3DColumn);
+        SetColumn3DOptions(column, 0, 1, 60, 40, true);
+        Chart3DRecord& record = Chart3DOf(column);
+        record.angleH = 40 * 65536;
+        record.angleV = 20 * 65536 + 7;
+        record.walls[0].fill.color = 0x12345600;
+        record.walls[0].fill.shade = 5000;
+        record.grid[0].major.shown = 1;
+        Relayout(column);
+        Handle surface = MakeChart(kChart3DSurface);
+        SetSurface3DTopsOnly(surface, false);
+        Relayout(surface);
+        for (int16_t n = 1; n <= HandleListCount(fArea->objects); ++n)
+            ObjectOf(HandleListAt(fArea->objects, n))->flags &= kObjectStoredFlags;
+    }
+    std::vector<std::unique_ptr<ChartArea>> fCopies;
+};
+
+TEST_F(Chart3DDocumentTest, ThreeDimensionalChartsRoundTripInEitherByteOrder)
+{
+    MakePage();
+    const std::vector<uint8_t> native = Written(*fArea, false);
+    const std::vector<uint8_t> other = Written(*fArea, true);
+    ASSERT_EQ(native.size(), other.size());
+    EXPECT_NE(native, other);
+    for (const auto* stored : { &native, &other }) {
+        ChartArea* copy = NewArea();
+        ASSERT_EQ(ReadBack(*copy, *stored), 0);
+        const std::vector<uint8_t> again = Written(*copy, false);
+        const auto difference = std::mismatch(again.begin(), again.end(), native.begin(), native.end());
+        EXPECT_TRUE(difference.first == again.end() && difference.second == native.end())
+            << (stored == &other ? "from the other order" : "from this order") << ": differs at "
+            << (difference.first - again.begin()) << " of " << native.size();
+        ASSERT_EQ(HandleListCount(copy->objects), 2);
+        Handle chart = reinterpret_cast<ChartChartObject*>(*HandleListAt(copy->objects, 1))->chart;
+        const Chart3DRecord& record = Chart3DOf(chart);
+        EXPECT_EQ(record.common.type, kChart3DColumn);
+        EXPECT_EQ(record.angleV, 20 * 65536 + 7);
+        EXPECT_EQ(record.walls[0].fill.color, 0x12345600u);
+        EXPECT_EQ(std::memcmp(record.options, Chart3DOf(reinterpret_cast<ChartChartObject*>(
+                                                  *HandleListAt(fArea->objects, 1))->chart).options, 8), 0);
+    }
+}
+
+TEST_F(Chart3DDocumentTest, DamagedThreeDimensionalRecordsAreRefused)
+{
+    MakePage();
+    const std::vector<uint8_t> doc = Written(*fArea, false);
+    // The column chart's three-dimensional part: its size, then the angles.
+    const uint8_t mark[] = { 0xD0, 0x00, 0x00, 0x00, 0x28, 0x00 };
+    const auto found = std::search(doc.begin(), doc.end(), std::begin(mark), std::end(mark));
+    ASSERT_NE(found, doc.end());
+    const size_t at = size_t(found - doc.begin());
+    struct Case {
+        const char* what;
+        size_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        { "a part of another size", at, { 0xCF, 0x00 } },
+        { "an angle past two turns", at + 2, { 0x00, 0x00, 0x00, 0x7F } },
+        { "a negative angle past two turns", at + 6, { 0x00, 0x00, 0x00, 0x80 } },
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = doc;
+        std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + long(c.offset));
+        ChartArea* area = NewArea();
+        EXPECT_EQ(ReadBack(*area, bad), kDocErrNotChartData) << c.what;
+        EXPECT_EQ(area->objects, nullptr) << c.what;
+    }
+    for (const bool otherOrder : { false, true }) {
+        const std::vector<uint8_t> whole = Written(*fArea, otherOrder);
+        for (size_t length = 0; length < whole.size(); length += 3) {
+            ChartArea* area = NewArea();
+            ASSERT_NE(ReadBack(*area, std::vector<uint8_t>(whole.begin(), whole.begin() + long(length))), 0)
+                << "cut at " << length;
+            ASSERT_EQ(area->objects, nullptr);
+            fCopies.pop_back();
+        }
+    }
 }
 
 } // namespace
