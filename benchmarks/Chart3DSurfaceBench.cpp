@@ -1,10 +1,11 @@
 // Drawing a three-dimensional surface of 100 x 100 values (100 categories
-// of 100 series) laid out in 800 x 600 with its walls, grid lines, labels
-// and legend, the chart module's drawing on a memory device context against
-// Cairo filling and framing the same strip polygons (projected through the
-// chart's own view) on an image surface. Both sides count the pixels in the
-// first series' colour: they must agree within 3 % (the two fill their
-// slanted edges by different rules), else no ratio.
+// of 100 series) laid out in 800 x 600 with its walls, grid lines and
+// labels, the chart module's drawing on a memory device context against
+// Cairo filling the same strip polygons (projected through the chart's own
+// view) on an image surface; the strips are filled, not framed. Both sides
+// count the pixels in the strips' colours outside the legend: they must
+// agree within 3 % (the two fill slanted edges by different rules), else
+// no ratio.
 #include "chart/charts/Chart3D.h"
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartPens.h"
@@ -90,24 +91,59 @@ std::unique_ptr<SurfaceScene> MakeSurface()
     if (InsertNewChart(area, scene->object, kPlacementVisible) != 0)
         return nullptr;
     scene->chart = chart;
+    // The strips filled and not framed: at this size a frame would cover
+    // most of a strip. No legend: a hundred entries would take the height.
+    ChartRecord& record = *ChartOf(chart);
+    record.legend.shown = 0;
+    for (int16_t n = 1; n <= AttributeTableCount(record.seriesPens); ++n) {
+        ChartPen pen;
+        if (GetPenEntry(record.seriesPens, n, &pen)) {
+            pen.fill.kind = 0;
+            SetPenEntry(record.seriesPens, n, pen);
+        }
+    }
+    if (SendChartMessage(&area, kChartMsgRecompute, 0, nullptr, chart) != 0)
+        return nullptr;
     ChartObjectOffset(area, scene->object, &scene->dh, &scene->dv);
     return scene;
 }
 
-uint32_t FirstColour(const SurfaceScene& scene)
+// The strips' colours.
+std::vector<uint32_t> StripColours(const SurfaceScene& scene)
 {
-    ChartFill fill;
-    if (!GetFillEntry(ChartOf(scene.chart)->seriesFills, 1, &fill))
-        return 0;
-    return SpecColor(fill) & 0xFFFFFF;
+    std::vector<uint32_t> colours;
+    for (int16_t r = 1; r < kSide; ++r) {
+        ChartFill fill;
+        if (GetFillEntry(ChartOf(scene.chart)->seriesFills, r, &fill))
+            colours.push_back(SpecColor(fill) & 0xFFFFFF);
+    }
+    return colours;
 }
 
-int64_t CountColour(const uint32_t* pixels, int32_t stride, uint32_t rgb)
+// The pixels in a strip's colour, the legend (which holds swatches of the
+// same colours and which the peer does not draw) left out.
+int64_t CountStrips(const uint32_t* pixels, int32_t stride, const SurfaceScene& scene)
 {
+    const std::vector<uint32_t> colours = StripColours(scene);
+    const ChartRecord& chart = *ChartOf(scene.chart);
+    const int32_t legendLeft = chart.legend.rect.left + chart.plotFrame.left + scene.dh;
+    const int32_t legendTop = chart.legend.rect.top + chart.plotFrame.top + scene.dv;
+    const int32_t legendRight = chart.legend.rect.right + chart.plotFrame.left + scene.dh + 1;
+    const int32_t legendBottom = chart.legend.rect.bottom + chart.plotFrame.top + scene.dv + 1;
     int64_t count = 0;
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x)
-            count += (pixels[size_t(y) * size_t(stride) + size_t(x)] & 0xFFFFFF) == rgb ? 1 : 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            if (x >= legendLeft && x < legendRight && y >= legendTop && y < legendBottom)
+                continue;
+            const uint32_t pixel = pixels[size_t(y) * size_t(stride) + size_t(x)] & 0xFFFFFF;
+            for (const uint32_t colour : colours) {
+                if (pixel == colour) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+    }
     return count;
 }
 
@@ -154,12 +190,6 @@ void DrawPeer(cairo_t* cr, const SurfaceScene& scene)
             cairo_close_path(cr);
             SetSource(cr, colours[size_t(r)]);
             cairo_fill(cr);
-            cairo_move_to(cr, p[0].h + dh + 0.5, p[0].v + dv + 0.5);
-            for (int c = 1; c < 4; ++c)
-                cairo_line_to(cr, p[c].h + dh + 0.5, p[c].v + dv + 0.5);
-            cairo_close_path(cr);
-            SetSource(cr, 0);
-            cairo_stroke(cr);
         }
     }
 }
@@ -170,8 +200,8 @@ int64_t CountPeer(const SurfaceScene& scene)
     cairo_t* cr = cairo_create(surface);
     DrawPeer(cr, scene);
     cairo_surface_flush(surface);
-    const int64_t count = CountColour(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface)),
-        cairo_image_surface_get_stride(surface) / 4, FirstColour(scene));
+    const int64_t count = CountStrips(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface)),
+        cairo_image_surface_get_stride(surface) / 4, scene);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return count;
@@ -191,8 +221,7 @@ void BM_Surface3D100x100_Ours(benchmark::State& state)
         DrawAreaPage(*scene->area);
         benchmark::DoNotOptimize(NativeBitmapPixels(memory.Bitmap()));
     }
-    const int64_t ours = CountColour(NativeBitmapPixels(memory.Bitmap()), NativeBitmapWidth(memory.Bitmap()),
-        FirstColour(*scene));
+    const int64_t ours = CountStrips(NativeBitmapPixels(memory.Bitmap()), NativeBitmapWidth(memory.Bitmap()), *scene);
     const int64_t peer = CountPeer(*scene);
     if (peer == 0 || std::llabs(ours - peer) * 100 > peer * 3)
         state.SkipWithError(("the strips differ: " + std::to_string(ours) + " pixels against Cairo's "
