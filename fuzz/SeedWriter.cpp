@@ -3251,7 +3251,7 @@ void ChartDocument3DSeeds()
         Check(NewSeriesTable(3, &table) == 0, "a 3D chart's series");
         for (int16_t s = 1; s <= 3; ++s) {
             Handle values = nullptr;
-            Check(NewValueArray(0, kValueReal, 4, &values) == 0, "a 3D chart's values");
+            Check(NewValueArray(0, plotwell::kValueReal, 4, &values) == 0, "a 3D chart's values");
             for (int32_t k = 1; k <= 4; ++k) {
                 const double v = double(k * 7 + s * 3);
                 SetValueElement(values, k, &v);
