@@ -129,7 +129,7 @@ void DrawFace(const Point* points, int32_t count, const ChartFill* fill, const C
     if (fill != nullptr && fill->kind != 0 && SetFillFromSpec(*fill))
         FillPolygon(points, count);
     if (pen != nullptr && pen->fill.kind != 0) {
-        (void)SetPenFromSpec(*pen);
+        (void)SetPenFromSpec(*pen);   // the frame needs the pen, not its width
         TracePolygon(points, count);
     }
 }
@@ -249,7 +249,7 @@ bool ProcessDivisionGridLines(Chart3DRecord& chart, int axis, bool major, int mo
     const int32_t n = std::max<int32_t>(1, onPoints ? count - 1 : count);
     const ChartPenState saved = SavePenState();
     if (mode == 0)
-        (void)SetPenFromSpec(set.pen);
+        (void)SetPenFromSpec(set.pen);   // the lines need the pen, not its width
     bool hit = false;
     for (int32_t i = 0; i <= n && !hit; ++i) {
         Point3D line[3];
@@ -280,7 +280,7 @@ bool ProcessValueGridLines(Chart3DRecord& chart, bool major, int mode, Point poi
     const double scale = ValueScaleOf(chart);
     const ChartPenState saved = SavePenState();
     if (mode == 0)
-        (void)SetPenFromSpec(set.pen);
+        (void)SetPenFromSpec(set.pen);   // the lines need the pen, not its width
     bool hit = false;
     WalkValueSteps3D(chart.common, major, [&](double v) {
         if (hit)
@@ -424,6 +424,7 @@ void Draw3DFrame(const Chart3DType& type, Chart3DRecord& chart)
     ProcessDivisionGridLines(chart, 0, true, 0, none);
     ProcessValueGridLines(chart, false, 0, none);
     ProcessValueGridLines(chart, true, 0, none);
+    // The labels' bounds are the layout's business.
     (void)ProcessDivisionLabels(chart, 0, true);
     (void)ProcessValueLabels(chart, true);
     (void)ProcessDivisionLabels(chart, 2, true);

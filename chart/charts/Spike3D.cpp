@@ -71,7 +71,7 @@ bool Spike(Face3DWalk& walk, int16_t shape, int32_t xCell, int32_t catMargin, in
         stick.fill = FullShadeFill();
         stick.width = kDefaultPenWidth;
         const ChartPenState saved = SavePenState();
-        (void)SetPenFromSpec(stick);
+        (void)SetPenFromSpec(stick);   // the stick needs the pen, not its width
         MoveToCentred(q[4].h, q[4].v);
         LineToCentred(q[5].h, q[5].v);
         RestorePenState(saved);
@@ -81,6 +81,7 @@ bool Spike(Face3DWalk& walk, int16_t shape, int32_t xCell, int32_t catMargin, in
             ChartFill fill = NoShadeFill();
             ChartPen pen;
             pen.fill = FullShadeFill();
+            // a series without entries keeps the defaults above
             (void)GetFillEntry(chart.common.seriesFills, n, &fill);
             (void)GetPenEntry(chart.common.seriesPens, n, &pen);
             DrawLegendSwatch(oval, fill, pen);
