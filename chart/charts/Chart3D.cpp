@@ -19,7 +19,6 @@ namespace plotwell {
 
 namespace {
 
-constexpr int16_t kMsgSetData = 13;
 constexpr int32_t kOne = 65536;
 // Degrees per radian as the charts have always turned them (not 180 / pi).
 constexpr double kDegreesPerRadian = 3753576.0 / 65536.0;
@@ -300,7 +299,7 @@ bool ProcessValueGridLines(Chart3DRecord& chart, bool major, int mode, Point poi
 
 // The labels of the categories along the front edge of the floor, or of
 // the series along its right edge: drawn, or their union measured.
-Rect ProcessDivisionLabels(Chart3DRecord& chart, int axis, bool draw)
+Rect ProcessDivisionLabels(Chart3DRecord& chart, int axis, bool draw, bool every = false, int16_t* widest = nullptr)
 {
     AxisLabelRecord& labels = chart.labels[axis];
     Rect bounds = {};
@@ -314,7 +313,7 @@ Rect ProcessDivisionLabels(Chart3DRecord& chart, int axis, bool draw)
     const bool onPoints = (axis == 0 ? chart.categoriesOnPoints : chart.seriesOnPoints) != 0;
     const int32_t parts = onPoints ? std::max<int32_t>(1, count - 1) : count;
     const uint8_t stored = axis == 0 ? chart.common.categoryLabelFrequency : chart.common.seriesLabelFrequency;
-    const int32_t k = std::clamp<int32_t>(stored == 0 ? 1 : stored, 1, count);
+    const int32_t k = every ? 1 : std::clamp<int32_t>(stored == 0 ? 1 : stored, 1, count);
     ApplyTextStyle(labels.text);
     const ChartFontMetrics metrics = CurrentFontMetrics();
     const int from = axis == 0 ? kBottomLeftFront : kBottomRightFront;
@@ -329,6 +328,8 @@ Rect ProcessDivisionLabels(Chart3DRecord& chart, int axis, bool draw)
         unsigned char text[256];
         ValueElementText(names, i, text);
         const int16_t width = ChartTextWidth(text + 1, text[0]);
+        if (widest != nullptr)
+            *widest = std::max(*widest, width);
         int16_t h = axis == 0 ? int16_t(p.h - width / 2) : int16_t(p.h + kLabelGap);
         const int16_t top = int16_t(p.v + (axis == 0 ? kLabelGap : 0));
         const int16_t baseline = int16_t(top + metrics.ascent);
@@ -390,6 +391,18 @@ void Measure3DChart(Chart3DRecord& chart)
     ChartRecord& common = chart.common;
     Rect extent = common.plotFrame;
     UnionRect(&extent, BoxBounds(chart.view));
+    // Automatic frequencies: every label measured, then as many as fit.
+    for (const int axis : { 0, 2 }) {
+        const bool automatic = (axis == 0 ? common.autoCategoryFrequency : common.autoSeriesFrequency) != 0;
+        if (!automatic)
+            continue;
+        int16_t widest = 0;
+        const Rect all = ProcessDivisionLabels(chart, axis, false, true, &widest);
+        const int32_t count = axis == 0 ? CategoryCount3D(chart) : SeriesCount3D(chart);
+        const auto frequency = uint8_t(std::clamp<int16_t>(
+            AutomaticLabelFrequency(count, EmptyRect(all) ? 0 : all.right - all.left, widest), 1, 255));
+        (axis == 0 ? common.categoryLabelFrequency : common.seriesLabelFrequency) = frequency;
+    }
     UnionRect(&extent, ProcessDivisionLabels(chart, 0, false));
     UnionRect(&extent, ProcessValueLabels(chart, false));
     UnionRect(&extent, ProcessDivisionLabels(chart, 2, false));
@@ -624,7 +637,61 @@ void Relayout3D(const Chart3DType& type, Chart3DRecord& chart)
     Layout3DChart(type, int16_t(plot.bottom - plot.top), int16_t(plot.right - plot.left), chart);
 }
 
+// The options as 16-bit words: their number, then each in the type's order.
+int16_t ExportOptions(const Chart3DType& type, const Chart3DRecord& chart, Handle* out)
+{
+    *out = ChartNewHandle(int32_t(sizeof(int16_t)) * (1 + type.fieldCount));
+    if (*out == nullptr)
+        return MemoryError();
+    auto* words = reinterpret_cast<int16_t*>(**out);
+    words[0] = type.fieldCount;
+    for (uint8_t i = 0; i < type.fieldCount; ++i) {
+        const Option3DField& field = type.fields[i];
+        int16_t value = 0;
+        if (field.kind == kOptionFlag)
+            value = chart.options[field.offset];
+        else
+            std::memcpy(&value, chart.options + field.offset, sizeof value);
+        words[1 + i] = value;
+    }
+    return 0;
+}
+
+// A negative word leaves its option; a flag becomes (word != 0); a
+// percentage is taken in 0..100 only, a shape in 0..1.
+void ImportOptions(const Chart3DType& type, Chart3DRecord& chart, Handle words)
+{
+    const int32_t size = TbGetHandleSize(words);
+    if (size < int32_t(sizeof(int16_t)))
+        return;
+    const auto* values = reinterpret_cast<const int16_t*>(*words);
+    const int32_t given = std::min<int32_t>({ values[0], type.fieldCount, size / int32_t(sizeof(int16_t)) - 1 });
+    for (int32_t i = 0; i < given; ++i) {
+        const Option3DField& field = type.fields[i];
+        const int16_t value = values[1 + i];
+        if (value < 0)
+            continue;
+        if (field.kind == kOptionFlag) {
+            chart.options[field.offset] = value != 0 ? 1 : 0;
+        } else if ((field.kind == kOptionPercent && value <= 100) || (field.kind == kOptionShape && value <= 1)) {
+            std::memcpy(chart.options + field.offset, &value, sizeof value);
+        }
+    }
+}
+
 } // namespace
+
+int16_t AutomaticLabelFrequency(int32_t count, int32_t unionWidth, int32_t widest)
+{
+    if (count <= 0)
+        return 1;
+    const int32_t q = widest > 0 ? unionWidth / widest : count;
+    if (q >= count)
+        return 1;
+    if (q <= 0)
+        return 255;
+    return int16_t(std::min<int32_t>(count / q + 1, 255));
+}
 
 bool IsThreeDimensionalType(uint8_t type)
 {
@@ -976,6 +1043,17 @@ int16_t Chart3DProc(const Chart3DType& type, ChartArea*, int16_t message, intptr
         return 0;
     }
     case kChartMsgDraw: Draw3DFrame(type, record); return 0;
+    case kChartMsgExportOptions:
+        if (parameter == 0)
+            return kTbParamErr;
+        return ExportOptions(type, record, reinterpret_cast<Handle*>(parameter));
+    case kChartMsgImportOptions:
+        if (parameter == 0)
+            return kTbParamErr;
+        ImportOptions(type, record, reinterpret_cast<Handle>(parameter));
+        Relayout3D(type, record);
+        Fit3DChart(type, record);
+        return 0;
     case kChartMsgMoved:
         // the box follows the plot frame
         Layout3DBox(record);
@@ -988,7 +1066,7 @@ int16_t Chart3DProc(const Chart3DType& type, ChartArea*, int16_t message, intptr
         Relayout3D(type, record);
         Fit3DChart(type, record);
         return 0;
-    case kMsgSetData: {
+    case kChartMsgSetData: {
         if (parameter == 0)
             return kTbParamErr;
         const int16_t err = Set3DChartData(type, record, *reinterpret_cast<ChartRecord*>(parameter));

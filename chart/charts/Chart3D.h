@@ -131,6 +131,23 @@ bool Face3D(Face3DWalk& walk, int32_t count, const Point3D* points, int16_t inde
 // The same with the points already projected.
 bool ProjectedFace3D(Face3DWalk& walk, int32_t count, const Point* points, int16_t index, int32_t marks = -1);
 
+// An option as the language exchanges it (a 16-bit word each).
+struct Option3DField {
+    uint8_t offset;   // in the option block
+    uint8_t kind;     // kOptionFlag (8-bit), kOptionPercent (16-bit, 0..100), kOptionShape (16-bit, 0..1)
+};
+constexpr uint8_t kOptionFlag = 0;
+constexpr uint8_t kOptionPercent = 1;
+constexpr uint8_t kOptionShape = 2;
+
+constexpr int16_t kChartMsgExportOptions = 8;
+constexpr int16_t kChartMsgImportOptions = 9;
+constexpr int16_t kChartMsgSetData = 13;
+
+// The label frequency that keeps count labels of the widest width apart on
+// an edge whose labels, all shown, span the union width.
+int16_t AutomaticLabelFrequency(int32_t count, int32_t unionWidth, int32_t widest);
+
 // A type of three-dimensional chart.
 struct Chart3DType {
     uint8_t code;
@@ -148,6 +165,8 @@ struct Chart3DType {
     // first whatever the machine's order).
     uint8_t wordMask;
     void (*draw)(Face3DWalk& walk);
+    const Option3DField* fields;   // the exported options in their order
+    uint8_t fieldCount;
 };
 
 int16_t Chart3DProc(const Chart3DType& type, ChartArea* area, int16_t message, intptr_t parameter, int32_t* result,

@@ -135,9 +135,11 @@ void Draw(Face3DWalk& walk)
 }
 
 constexpr uint8_t kFaceCodes[3] = { 1, 4, 3 };
+constexpr Option3DField kFields[5] = { { 0, kOptionFlag }, { 1, kOptionFlag }, { 2, kOptionPercent },
+    { 4, kOptionPercent }, { 6, kOptionFlag } };
 
 const Chart3DType kColumnType = { kChart3DColumn, 3, 1, 1, 0, 0, 8, kFaceCodes, &GroupOfCode, &Defaults,
-    0b1100, &Draw };
+    0b1100, &Draw, kFields, 5 };
 
 } // namespace
 

@@ -270,11 +270,14 @@ void TriangleDraw(Face3DWalk& walk)
 
 constexpr uint8_t kSpikeCodes[1] = { 1 };
 constexpr uint8_t kTriangleCodes[3] = { 1, 3, 5 };
+constexpr Option3DField kSpikeFields[1] = { { 0, kOptionShape } };
+constexpr Option3DField kTriangleFields[4] = { { 0, kOptionFlag }, { 1, kOptionFlag }, { 3, kOptionFlag },
+    { 4, kOptionPercent } };
 
 const Chart3DType kSpikeType = { kChart3DSpike, 1, 1, 1, 0, 0, 2, kSpikeCodes, &SpikeGroupOfCode, &SpikeDefaults,
-    0b1, &SpikeDraw };
+    0b1, &SpikeDraw, kSpikeFields, 1 };
 const Chart3DType kTriangleType = { kChart3DTriangle, 3, 1, 1, 0, 0, 6, kTriangleCodes, &TriangleGroupOfCode,
-    &TriangleDefaults, 0b10000, &TriangleDraw };
+    &TriangleDefaults, 0b10000, &TriangleDraw, kTriangleFields, 4 };
 
 } // namespace
 

@@ -340,13 +340,15 @@ void SurfaceDraw(Face3DWalk& walk)
 constexpr uint8_t kLineCodes[1] = { 4 };
 constexpr uint8_t kAreaCodes[3] = { 1, 4, 3 };
 constexpr uint8_t kSurfaceCodes[3] = { 4, 3, 1 };
+constexpr Option3DField kRibbonFields[2] = { { 1, kOptionFlag }, { 2, kOptionPercent } };
+constexpr Option3DField kSurfaceFields[1] = { { 1, kOptionFlag } };
 
 const Chart3DType kLineType = { kChart3DLine, 1, 2, 1, 0, 0, 4, kLineCodes, &LineGroupOfCode, &RibbonDefaults, 0b100,
-    &LineDraw };
+    &LineDraw, kRibbonFields, 2 };
 const Chart3DType kAreaType = { kChart3DArea, 3, 2, 1, 1, 0, 4, kAreaCodes, &AreaGroupOfCode, &RibbonDefaults, 0b100,
-    &AreaDraw };
+    &AreaDraw, kRibbonFields, 2 };
 const Chart3DType kSurfaceType = { kChart3DSurface, 3, 2, 2, 1, 1, 2, kSurfaceCodes, &SurfaceGroupOfCode,
-    &SurfaceDefaults, 0, &SurfaceDraw };
+    &SurfaceDefaults, 0, &SurfaceDraw, kSurfaceFields, 1 };
 
 } // namespace
 

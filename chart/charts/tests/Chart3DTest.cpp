@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,6 +274,109 @@ TEST_F(Chart3DTest, TheOptionsAreStoredAndRestored)
     ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgCreate, intptr_t(stored), nullptr, other), 0);
     EXPECT_EQ(std::memcmp(Chart3DOf(other).options, Chart3DOf(chart).options, 8), 0);
     TbDisposeHandle(stored);
+}
+
+TEST_F(Chart3DTest, OptionsAreExportedAsWordsAndImportedWithinTheirRanges)
+{
+    Handle chart = MakeChart(kChart3DColumn);
+    Handle words = nullptr;
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgExportOptions, intptr_t(&words), nullptr, chart), 0);
+    ASSERT_EQ(TbGetHandleSize(words), 12);
+    const auto* exported = reinterpret_cast<const int16_t*>(*words);
+    EXPECT_EQ(std::vector<int16_t>(exported, exported + 6), (std::vector<int16_t>{ 5, 1, 1, 75, 75, 0 }));
+    // Gap modes off and on, a percentage past 100 and one left alone, tops only.
+    const int16_t given[6] = { 5, 0, 7, 101, -1, 1 };
+    std::memcpy(*words, given, sizeof given);
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgImportOptions, intptr_t(words), nullptr, chart), 0);
+    TbDisposeHandle(words);
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgExportOptions, intptr_t(&words), nullptr, chart), 0);
+    exported = reinterpret_cast<const int16_t*>(*words);
+    EXPECT_EQ(std::vector<int16_t>(exported, exported + 6), (std::vector<int16_t>{ 5, 0, 1, 75, 75, 1 }));
+    TbDisposeHandle(words);
+    // The spike's shape only 0 or 1.
+    DisposeObjectList(*fArea, &fArea->objects);
+    Handle spike = MakeChart(kChart3DSpike);
+    for (const int16_t shape : { 1, 2, -1 }) {
+        Handle in = ChartNewHandle(4);
+        const int16_t pair[2] = { 1, shape };
+        std::memcpy(*in, pair, sizeof pair);
+        ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgImportOptions, intptr_t(in), nullptr, spike), 0);
+        TbDisposeHandle(in);
+        int16_t now;
+        std::memcpy(&now, Chart3DOf(spike).options, 2);
+        EXPECT_EQ(now, 1) << shape;
+    }
+}
+
+TEST(Chart3DLabelsTest, TheAutomaticFrequencyKeepsTheWidestLabelsApart)
+{
+    struct Case {
+        int32_t count;
+        int32_t unionWidth;
+        int32_t widest;
+        int16_t frequency;
+    };
+    const Case cases[] = {
+        { 12, 200, 40, 3 },   // 5 fit: 12 / 5 + 1
+        { 4, 300, 40, 1 },    // all fit
+        { 3, 20, 40, 255 },   // not even one
+        { 7, 70, 10, 1 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AutomaticLabelFrequency(c.count, c.unionWidth, c.widest), c.frequency) << c.count << " " << c.unionWidth;
+}
+
+TEST_F(Chart3DTest, NewDataIsRefusedBelowTheTypesMinimumsAndRegridsTheAttributes)
+{
+    Handle chart = MakeChart(kChart3DSurface);
+    Chart3DRecord& record = Chart3DOf(chart);
+    ChartFill marked = FullShadeFill();
+    marked.color = 0x10203000;
+    SetFillEntry(record.common.seriesFills, 2, marked);   // the strip between rows 2 and 3
+    auto data = [&](int16_t series, int32_t categories) {
+        ChartRecord source = {};
+        EXPECT_EQ(NewSeriesTable(series, &source.series), 0);
+        for (int16_t s = 1; s <= series; ++s) {
+            Handle values = nullptr;
+            EXPECT_EQ(NewValueArray(0, kValueReal, categories, &values), 0);
+            for (int32_t k = 1; k <= categories; ++k) {
+                const double v = s * 10 + k;
+                SetValueElement(values, k, &v);
+            }
+            SeriesAt(source.series, s)->values = values;
+        }
+        std::vector<std::string> cats;
+        for (int32_t k = 1; k <= categories; ++k)
+            cats.push_back("C" + std::to_string(k));
+        std::vector<std::string> names;
+        for (int16_t s = 1; s <= series; ++s)
+            names.push_back("S" + std::to_string(s));
+        source.categories = SampleNames(cats);
+        source.seriesNames = SampleNames(names);
+        return source;
+    };
+    const Handle before = record.common.series;
+    for (const auto& [series, categories, error] : { std::tuple<int16_t, int32_t, int16_t>{ 3, 1, kChartErrFewCategories },
+             std::tuple<int16_t, int32_t, int16_t>{ 1, 4, kChartErrFewSeries } }) {
+        ChartRecord source = data(series, categories);
+        EXPECT_EQ(SendChartMessage(fArea.get(), kChartMsgSetData, intptr_t(&source), nullptr, chart), error);
+        EXPECT_EQ(Chart3DOf(chart).common.series, before) << "the chart keeps its data";
+        DisposeSeriesTable(&source.series);
+        DisposeValueArray(&source.categories);
+        DisposeValueArray(&source.seriesNames);
+    }
+    ChartRecord source = data(5, 6);
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgSetData, intptr_t(&source), nullptr, chart), 0);
+    EXPECT_EQ(source.series, nullptr) << "taken over";
+    const Chart3DRecord& now = Chart3DOf(chart);
+    EXPECT_EQ(SeriesCount3D(now), 5);
+    EXPECT_EQ(CategoryCount3D(now), 6);
+    EXPECT_EQ(AttributeTableCount(now.common.seriesFills), 15);
+    EXPECT_EQ(AttributeTableCount(now.common.seriesPens), 15);
+    ChartFill kept;
+    ASSERT_TRUE(GetFillEntry(now.common.seriesFills, 2, &kept));
+    EXPECT_EQ(kept.color, 0x10203000u) << "an old entry at its row and group";
+    EXPECT_EQ(now.common.axisMaximum >= 56, true);
 }
 
 std::vector<uint8_t> Written(ChartArea& area, bool otherOrder)
