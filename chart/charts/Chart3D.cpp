@@ -36,6 +36,16 @@ int32_t ToFixed(int32_t pixels)
     return pixels * kOne;
 }
 
+// Saturated, so that no arithmetic on damaged geometry overflows.
+int32_t Sat32(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// The box stays within these many pixels of the origin, which keeps every
+// model coordinate (heights up to twice the box's above it) within 32 bits.
+constexpr int32_t kFarthestPixel = 5000;
+
 bool EmptyRect(const Rect& r)
 {
     return r.right <= r.left || r.bottom <= r.top;
@@ -145,7 +155,7 @@ void LabelText(const ChartRecord& chart, double value, unsigned char* text)
 {
     char buffer[64];
     if (chart.scaleKind == kScaleDate) {
-        const ChartDate date = DayNumberToDate(int32_t(value));
+        const ChartDate date = DayNumberToDate(int32_t(std::clamp(value, -1.0e8, 1.0e8)));
         std::snprintf(buffer, sizeof buffer, "%d/%d/%d", int(date.month), int(date.day), int(date.year));
     } else {
         const double shown = chart.scaleKind == kScaleLog ? std::pow(10.0, value) : value;
@@ -166,10 +176,10 @@ void WalkValueSteps3D(const ChartRecord& chart, bool major, Visit visit)
     const double end = chart.axisMaximum + 1e-9 * std::max(1.0, std::fabs(chart.axisMaximum));
     if (chart.scaleKind == kScaleDate) {
         const int16_t unit = major ? chart.majorUnit : chart.minorUnit;
-        int32_t day = int32_t(std::ceil(chart.axisMinimum));
+        int32_t day = int32_t(std::clamp(std::ceil(chart.axisMinimum), -1.0e8, 1.0e8));
         for (int guard = 0; guard < 2000 && day <= end; ++guard) {
             visit(double(day));
-            const int32_t next = AddDateUnits(day, unit, std::max<int32_t>(1, int32_t(step)));
+            const int32_t next = AddDateUnits(day, unit, int32_t(std::clamp(step, 1.0, 1.0e6)));
             if (next <= day)
                 break;
             day = next;
@@ -191,10 +201,10 @@ double ValueScaleOf(const Chart3DRecord& chart)
 
 int32_t ModelHeight(double valueScale, double offset, const View3D& view)
 {
-    if (!(offset > 0))
+    if (!(offset > 0) || !(valueScale > 0))
         return 0;
     const double h = std::trunc(offset * valueScale);
-    const double limit = 4.0 * (double(view.top) - double(view.floor)) + kOne;
+    const double limit = std::max(0.0, 2.0 * (double(view.top) - double(view.floor))) + kOne;
     return int32_t(std::min(h, limit));
 }
 
@@ -758,21 +768,21 @@ Point3D RotatePoint(const Point3D& point, const View3D& view)
     if (view.angleH != 0) {
         const int64_t dx = int64_t(point.x) - view.rotX;
         const int64_t dz = int64_t(point.z) - view.rotZ;
-        out.x = int32_t(view.rotX + ((dx * view.cosH - dz * view.sinH) >> 30));
-        out.z = int32_t(view.rotZ + ((dx * view.sinH + dz * view.cosH) >> 30));
+        out.x = Sat32(view.rotX + ((dx * view.cosH - dz * view.sinH) >> 30));
+        out.z = Sat32(view.rotZ + ((dx * view.sinH + dz * view.cosH) >> 30));
     }
     if (view.angleV != 0) {
         const int64_t dy = int64_t(point.y) - view.rotY;
         const int64_t dz = int64_t(out.z) - view.rotZ;
-        out.y = int32_t(view.rotY + ((dy * view.cosV - dz * view.sinV) >> 30));
+        out.y = Sat32(view.rotY + ((dy * view.cosV - dz * view.sinV) >> 30));
     }
     return out;
 }
 
 void ScalePoint(const Point3D& point, const View3D& view, int32_t* x, int32_t* y)
 {
-    *x = int32_t(view.centreX + FixMul(int64_t(point.x) - view.centreX, view.scale, 16));
-    *y = int32_t(view.centreY + FixMul(int64_t(point.y) - view.centreY, view.scale, 16));
+    *x = Sat32(int64_t(view.centreX) + FixMul(int64_t(point.x) - view.centreX, view.scale, 16));
+    *y = Sat32(int64_t(view.centreY) + FixMul(int64_t(point.y) - view.centreY, view.scale, 16));
 }
 
 Point ToPixel(int32_t x, int32_t y, const View3D& view)
@@ -803,7 +813,11 @@ Point CornerPixel(const View3D& view, int corner)
 
 void Layout3DBox(Chart3DRecord& chart)
 {
-    const Rect& plot = chart.common.plotFrame;
+    Rect plot = chart.common.plotFrame;
+    for (int16_t* side : { &plot.top, &plot.left, &plot.bottom, &plot.right })
+        *side = int16_t(std::clamp<int32_t>(*side, -kFarthestPixel, kFarthestPixel));
+    plot.right = std::max<int16_t>(plot.right, int16_t(plot.left + 2));
+    plot.bottom = std::max<int16_t>(plot.bottom, int16_t(plot.top + 2));
     View3D& view = chart.view;
     view = View3D();
     const int32_t w = ToFixed((plot.right - 1) - (plot.left + 1));

@@ -164,7 +164,7 @@ void AreaDraw(Face3DWalk& walk)
                 xs[size_t(i)] = i == nCat ? view.right : view.left + (i - 1) * xStep;
         }
         for (int32_t i = 1; i <= nCat; ++i)
-            ys[size_t(i)] = std::min(PointY(walk, n, i), view.top + (view.top - view.floor) * 3);
+            ys[size_t(i)] = PointY(walk, n, i);
         polygon[0] = { view.left, view.floor, zF };
         for (int32_t i = 1; i <= nCat; ++i)
             polygon[size_t(i)] = { xs[size_t(i)], ys[size_t(i)], zF };
@@ -262,8 +262,7 @@ void SurfaceDraw(Face3DWalk& walk)
     const int32_t xStep = (view.right - view.left) / (nCat - 1);
     const int32_t zStep = (view.back - view.front) / (nS - 1);
     auto xOf = [&](int32_t i) { return i == nCat ? view.right : view.left + (i - 1) * xStep; };
-    const int32_t limit = view.top + (view.top - view.floor) * 3;
-    auto y = [&](int16_t s, int32_t i) { return std::min(PointY(walk, s, i), limit); };
+    auto y = [&](int16_t s, int32_t i) { return PointY(walk, s, i); };
     auto strip = [&](int16_t r, int32_t z, int32_t i, int marks) {
         walk.category = i;
         walk.series = r;

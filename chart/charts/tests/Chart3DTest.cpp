@@ -158,6 +158,39 @@ TEST_F(Chart3DTest, TheBoxCornersAreProjectedAtTheViewingAnglesSet)
     EXPECT_EQ(record.view.back, (300 - 2) * 65536);
 }
 
+TEST_F(Chart3DTest, DegenerateFramesAndScalesAreLaidOutAndDrawn)
+{
+    struct Case {
+        Rect plot;
+        double minimum;
+        double maximum;
+    };
+    const Case cases[] = {
+        { { 0, 0, 1, 1 }, 0, 50 },
+        { { 10, 10, 0, 0 }, 0, 50 },
+        { { -32000, -32000, 32000, 32000 }, 0, 50 },
+        { { 0, 0, 200, 300 }, 39.999999, 40 },   // every value far above the box
+        { { 0, 0, 200, 300 }, -1e300, 1e300 },
+    };
+    for (const uint8_t type : { kChart3DColumn, kChart3DSpike, kChart3DTriangle, kChart3DLine, kChart3DArea,
+             kChart3DSurface }) {
+        DisposeObjectList(*fArea, &fArea->objects);
+        Handle chart = MakeChart(type);
+        Chart3DRecord& record = Chart3DOf(chart);
+        for (const Case& c : cases) {
+            record.common.plotFrame = c.plot;
+            record.common.axisMinimum = c.minimum;
+            record.common.axisMaximum = c.maximum;
+            Layout3DBox(record);
+            MemoryBitmapDC memory;
+            ASSERT_TRUE(memory.Create(400, 300, /*white=*/true));
+            ChartCanvas canvas(fArea.get(), fArea->formRect, memory.DC());
+            EXPECT_EQ(DrawChartAt(fArea.get(), 0, 0, 0, chart), 0);
+            (void)HitTestChartAt(fArea.get(), 0, 0, { 5, 5 }, chart);   // whatever it finds: no fault is the test
+        }
+    }
+}
+
 struct Variant {
     const char* name;
     uint8_t type;
