@@ -581,8 +581,24 @@ int16_t Create3D(const Chart3DType& type, Chart3DRecord& chart, Handle stored)
                 chart.options[i] = bytes[i];
             }
         }
-        common.version = 2;
         const int16_t nS = SeriesCount3D(chart);
+        if (common.version == 0 && type.code == kChart3DSurface) {
+            // A surface stored before it had walls: they take the strips'
+            // attributes (rows 1 to nS into the third group).
+            const int16_t err = RegridAttributes(chart, type.groups, int16_t(std::min<int32_t>(
+                AttributeTableCount(common.seriesFills) / std::max<int16_t>(1, nS), 1) * nS));
+            if (err != 0)
+                return err;
+            for (int16_t n = 1; n <= nS; ++n) {
+                ChartFill fill;
+                ChartPen pen;
+                if (GetFillEntry(common.seriesFills, n, &fill))
+                    SetFillEntry(common.seriesFills, int16_t(2 * nS + n), fill);
+                if (GetPenEntry(common.seriesPens, n, &pen))
+                    SetPenEntry(common.seriesPens, int16_t(2 * nS + n), pen);
+            }
+        }
+        common.version = 2;
         if (AttributeTableCount(common.seriesFills) < type.groups * nS
             || AttributeTableCount(common.seriesPens) < type.groups * nS) {
             const int16_t err = RegridAttributes(chart, type.groups, nS);

@@ -341,6 +341,36 @@ TEST_F(Chart3DTest, OptionsAreExportedAsWordsAndImportedWithinTheirRanges)
     }
 }
 
+TEST_F(Chart3DTest, ASurfaceOfAnOlderVersionGivesItsFrontWallTheFirstStripsAttributes)
+{
+    Handle chart = MakeChart(kChart3DSurface);
+    Handle stored = nullptr;
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgStoreData, intptr_t(&stored), nullptr, chart), 0);
+    ChartRecord& common = Chart3DOf(chart).common;
+    const int16_t nS = 3;
+    ASSERT_EQ(ResizeAttributeTable(AttributeTable::Fills, nS, common.seriesFills), 0);
+    ASSERT_EQ(ResizeAttributeTable(AttributeTable::Pens, nS, common.seriesPens), 0);
+    ChartFill marked = FullShadeFill();
+    marked.color = 0x0A0B0C00;
+    SetFillEntry(common.seriesFills, 1, marked);
+    ChartPen wide;
+    wide.fill = FullShadeFill();
+    wide.width = 1024;
+    SetPenEntry(common.seriesPens, 1, wide);
+    common.version = 0;
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgCreate, intptr_t(stored), nullptr, chart), 0);
+    TbDisposeHandle(stored);
+    const ChartRecord& now = Chart3DOf(chart).common;
+    EXPECT_EQ(now.version, 2u);
+    EXPECT_EQ(AttributeTableCount(now.seriesFills), 3 * nS);
+    ChartFill fill;
+    ChartPen pen;
+    ASSERT_TRUE(GetFillEntry(now.seriesFills, 2 * nS + 1, &fill));
+    ASSERT_TRUE(GetPenEntry(now.seriesPens, 2 * nS + 1, &pen));
+    EXPECT_EQ(fill.color, 0x0A0B0C00u);
+    EXPECT_EQ(pen.width, 1024);
+}
+
 TEST(Chart3DLabelsTest, TheAutomaticFrequencyKeepsTheWidestLabelsApart)
 {
     struct Case {
