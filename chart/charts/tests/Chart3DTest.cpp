@@ -260,6 +260,22 @@ TEST_F(Chart3DTest, TheFaceSeenUnderAPointIsFound)
     ChartObjectOffset(*fArea, fObject, &dh, &dv);
     EXPECT_EQ(HitTestChartAt(fArea.get(), dh, dv, { int16_t(middle.v + dv), int16_t(middle.h + dh) }, chart),
         (int32_t(kPartSeries) << 16) | 1);
+    // Drawn there: the front face in the series' colour; the top face, at
+    // the value's height, in its own.
+    MemoryBitmapDC memory;
+    ASSERT_TRUE(memory.Create(400, 300, /*white=*/true));
+    {
+        ChartCanvas canvas(fArea.get(), fArea->formRect, memory.DC());
+        DrawAreaPage(*fArea);
+    }
+    ChartFill front;
+    ChartFill top;
+    ASSERT_TRUE(GetFillEntry(record.common.seriesFills, 1, &front));
+    ASSERT_TRUE(GetFillEntry(record.common.seriesFills, 3 + 1, &top));
+    EXPECT_EQ(NativeBitmapGetPixel(memory.Bitmap(), middle.h + dh, middle.v + dv) & 0xFFFFFF, SpecColor(front));
+    const Point onTop = ProjectPoint({ xL + width / 2, yTop, zF + int32_t(serDepth / 1.75) / 2 }, view);
+    EXPECT_EQ(NativeBitmapGetPixel(memory.Bitmap(), onTop.h + dh, onTop.v + dv) & 0xFFFFFF, SpecColor(top));
+    EXPECT_NE(SpecColor(front), SpecColor(top));
     // The floor in front of the columns' feet, between Q1 and Q2.
     const Point floor = ProjectPoint({ view.left + catWidth, view.floor, view.front + 65536 }, view);
     EXPECT_EQ(HitTest3DChart(Column3DType(), record, floor), (int32_t(kPartWall) << 16) | 3);
