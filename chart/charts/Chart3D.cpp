@@ -482,6 +482,21 @@ void Mark3DChart(const Chart3DType& type, Chart3DRecord& chart)
         WallCorners(common.selectedIndex - 1, chart.view, corners);
         for (const Point& p : corners)
             PaintHandle(p.h, p.v);
+    } else {
+        // The legend and the labels: the corners of their rectangles.
+        Rect marked = {};
+        if (common.selectedKind == kPartLegend && common.legend.shown != 0)
+            marked = LegendAbsolute(common);
+        else if (common.selectedKind == kPartTickLabels && common.selectedIndex == 1)
+            marked = ProcessValueLabels(chart, false);
+        else if (common.selectedKind == kPartTickLabels && (common.selectedIndex == 0 || common.selectedIndex == 2))
+            marked = ProcessDivisionLabels(chart, common.selectedIndex, false);
+        if (!EmptyRect(marked)) {
+            PaintHandle(marked.left, marked.top);
+            PaintHandle(marked.right, marked.top);
+            PaintHandle(marked.left, marked.bottom);
+            PaintHandle(marked.right, marked.bottom);
+        }
     }
     RestorePenState(pen);
 }

@@ -387,6 +387,47 @@ TEST_F(Chart3DTest, ASurfaceOfAnOlderVersionGivesItsFrontWallTheFirstStripsAttri
     EXPECT_EQ(pen.width, 1024);
 }
 
+TEST_F(Chart3DTest, TheSelectedPartIsMarkedWithHandles)
+{
+    Handle chart = MakeChart(kChart3DColumn);
+    Chart3DRecord& record = Chart3DOf(chart);
+    struct Case {
+        int16_t kind;
+        int16_t index;
+        std::function<Point()> corner;
+    };
+    const Case cases[] = {
+        { kPartWall, 3, [&] { return CornerPixel(record.view, kBottomRightFront); } },
+        { kPartSeries, 3 + 1, nullptr },   // the top faces of series 1, counted below
+        { kPartLegend, 0, [&] {
+             const Rect& r = record.common.legend.rect;
+             return Point { int16_t(r.top + record.common.plotFrame.top), int16_t(r.left + record.common.plotFrame.left) };
+         } },
+    };
+    for (const Case& c : cases) {
+        record.common.selectedKind = c.kind;
+        record.common.selectedIndex = c.index;
+        MemoryBitmapDC memory;
+        ASSERT_TRUE(memory.Create(400, 300, /*white=*/true));
+        {
+            ChartCanvas canvas(fArea.get(), fArea->formRect, memory.DC());
+            ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgMark, 0, nullptr, chart), 0);
+        }
+        if (c.kind == kPartSeries) {
+            // Some handle of the series' tops: black pixels on the white page.
+            int64_t black = 0;
+            for (int32_t y = 0; y < 300; ++y)
+                for (int32_t x = 0; x < 400; ++x)
+                    black += (NativeBitmapGetPixel(memory.Bitmap(), x, y) & 0xFFFFFF) == 0 ? 1 : 0;
+            EXPECT_EQ(black, 4 * 4 * 49) << "four handles of 7 by 7 on each of the four tops";
+            continue;
+        }
+        const Point p = c.corner();
+        EXPECT_EQ(NativeBitmapGetPixel(memory.Bitmap(), p.h, p.v) & 0xFFFFFF, 0u) << c.kind;
+        EXPECT_EQ(NativeBitmapGetPixel(memory.Bitmap(), p.h + 3, p.v + 3) & 0xFFFFFF, 0u) << c.kind;
+    }
+}
+
 TEST(Chart3DLabelsTest, TheAutomaticFrequencyKeepsTheWidestLabelsApart)
 {
     struct Case {
