@@ -137,6 +137,7 @@
 #include "chart/charts/PictureChart.h"
 #include "chart/charts/PieChart.h"
 #include "chart/charts/XYChart.h"
+#include "chart/charts/Chart3D.h"
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/tests/SampleChartPage.h"
 
@@ -3306,6 +3307,41 @@ void ChartTypeSeeds()
         DisposeObjectList(*area, &area->objects);
         ChartDisposeHandle(area->printRecord);
     }
+// Chart documents of a page with a chart of each three-dimensional type,
+// in both byte orders.
+void ChartDocument3DSeeds()
+{
+    using namespace plotwell;
+    auto area = std::make_unique<ChartArea>();
+    PrepareSampleArea(*area);
+    for (uint8_t type = kChart3DFirst; type <= kChart3DLast; ++type) {
+        Handle table = nullptr;
+        Check(NewSeriesTable(3, &table) == 0, "a 3D chart's series");
+        for (int16_t s = 1; s <= 3; ++s) {
+            Handle values = nullptr;
+            Check(NewValueArray(0, plotwell::kValueReal, 4, &values) == 0, "a 3D chart's values");
+            for (int32_t k = 1; k <= 4; ++k) {
+                const double v = double(k * 7 + s * 3);
+                SetValueElement(values, k, &v);
+            }
+            SeriesAt(table, s)->values = values;
+        }
+        Handle chart = nullptr;
+        Handle object = nullptr;
+        Check(NewChartFromData(*area, type, kPlacementVisible, false, false, ChartSource(),
+                  SampleNames({ "Q1", "Q2", "Q3", "Q4" }), SampleNames({ "North", "South", "East" }), table, &chart)
+                    == 0
+                && MakeChartObject(*area, chart, &object) == 0 && InsertNewChart(*area, object, kPlacementVisible) == 0,
+            "a 3D chart");
+    }
+    for (const bool other : { false, true }) {
+        Handle doc = ChartNewHandle(0);
+        Check(WriteChartDocument(*area, doc, 0, other) == 0, "a 3D chart document");
+        Seed("chartdocument", other ? "page-3d-other-order" : "page-3d",
+            std::string(reinterpret_cast<const char*>(*doc), size_t(TbGetHandleSize(doc))));
+        ChartDisposeHandle(doc);
+    }
+    DisposeObjectList(*area, &area->objects);
 }
 
 int main(int argc, char** argv)
@@ -3368,6 +3404,7 @@ int main(int argc, char** argv)
     ReportDocumentSeeds();
     ChartDocumentSeeds();
     ChartTypeSeeds();
+    ChartDocument3DSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "chart/charts/ChartRecord.h"
 
+#include "chart/charts/Chart3D.h"
 #include "chart/charts/ChartData.h"
 #include "chart/module/ChartMemory.h"
 
@@ -99,6 +100,8 @@ OSErr NewChartRecord(uint8_t type, uint8_t placement, Handle series, Handle cate
     Handle* out)
 {
     *out = nullptr;
+    if (IsThreeDimensionalType(type))
+        return NewChartRecord3D(type, placement, series, categories, seriesNames, out);
     if (!IsTwoDimensionalType(type))
         return kTbParamErr;   // the three-dimensional layout is the three-dimensional types'
     Handle chart = ChartNewHandle(int32_t(sizeof(ChartRecord)));

@@ -1,5 +1,6 @@
 #include "chart/charts/ChartTypes.h"
 
+#include "chart/charts/Chart3D.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/AreaChart.h"
 #include "chart/charts/ColumnChart.h"
@@ -28,6 +29,12 @@ ChartTypeProc ProcedureOf(uint8_t type)
     case kChartPicture: return &PictureChartProc;
     case kChartXY: return &XYChartProc;
     case kChartXYShared: return &XYChartProc;
+    case kChart3DColumn: return &Column3DChartProc;
+    case kChart3DLine: return &Line3DChartProc;
+    case kChart3DArea: return &Area3DChartProc;
+    case kChart3DSurface: return &Surface3DChartProc;
+    case kChart3DTriangle: return &Triangle3DChartProc;
+    case kChart3DSpike: return &Spike3DChartProc;
     default: return nullptr;   // the other types arrive with their own procedures
     }
 }

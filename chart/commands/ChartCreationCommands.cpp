@@ -202,8 +202,6 @@ int16_t CmdChartFromArrays(ChartArea* area, int32_t* result, void** args)
         return kChartErrArrayType;
     if (int64_t(ArrayCount(values)) != int64_t(categoryCount) * seriesCount)
         return kChartErrValueCount;
-    if (!IsTwoDimensionalType(uint8_t(type)))
-        return kChartErrBadChartType;   // the three-dimensional types are not drawn yet
 
     Handle categoryList = nullptr;
     Handle nameList = nullptr;

@@ -1,5 +1,6 @@
 #include "chart/objects/ChartDocument.h"
 
+#include "chart/charts/Chart3D.h"
 #include "chart/charts/ChartAttributes.h"
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartRecord.h"
@@ -741,6 +742,74 @@ void ReadAxisLabel(DocStream& s, AxisLabelRecord& label, AxisTitleRecord* title)
     label.rect = image.GetRect(18);
 }
 
+// The three-dimensional part: the viewing angles, the on-points flags, the
+// three walls, the grid lines and the labels of the three axes (the view
+// is computed again by the layout).
+constexpr int32_t kWallBytes = kPenBytes + kFillBytes;
+constexpr int32_t kTail3DBytes = 10 + 3 * kWallBytes + 6 * kGridBytes;
+
+void WriteTail3D(DocStream& s, const Chart3DRecord& r)
+{
+    uint8_t bytes[kTail3DBytes] = {};
+    Image image(bytes, s.foreign);
+    image.Put32(0, r.angleH);
+    image.Put32(4, r.angleV);
+    image.Put8(8, r.categoriesOnPoints);
+    image.Put8(9, r.seriesOnPoints);
+    for (int32_t w = 0; w < 3; ++w) {
+        image.PutPen(10 + w * kWallBytes, r.walls[w].pen);
+        image.PutFill(10 + w * kWallBytes + kPenBytes, r.walls[w].fill);
+    }
+    for (int32_t a = 0; a < 3; ++a) {
+        const GridLineSet* sets[2] = { &r.grid[a].minor, &r.grid[a].major };
+        for (int32_t h = 0; h < 2; ++h) {
+            const int32_t at = 10 + 3 * kWallBytes + (a * 2 + h) * kGridBytes;
+            image.Put8(at, sets[h]->shown);
+            image.Put8(at + 1, sets[h]->unused);
+            image.PutPen(at + 2, sets[h]->pen);
+        }
+    }
+    Write16(s, kTail3DBytes);
+    DocWriteBytes(s, kTail3DBytes, bytes);
+    for (const AxisLabelRecord& label : r.labels)
+        WriteAxisLabel(s, label);
+}
+
+void ReadTail3D(DocStream& s, Chart3DRecord& r)
+{
+    const int16_t size = Read16(s);
+    if (s.readError == 0 && size != kTail3DBytes)
+        Fail(s, kDocErrNotChartData);
+    if (s.readError != 0)
+        return;
+    uint8_t bytes[kTail3DBytes] = {};
+    (void)DocReadBytes(s, kTail3DBytes, bytes);   // the error stays in the stream
+    const Image image(bytes, s.foreign);
+    r.angleH = image.Get32(0);
+    r.angleV = image.Get32(4);
+    // whole turns either way and a little more are all a view needs
+    constexpr int32_t kMostDegrees = 720 * 65536;
+    if (r.angleH < -kMostDegrees || r.angleH > kMostDegrees || r.angleV < -kMostDegrees || r.angleV > kMostDegrees)
+        Fail(s, kDocErrNotChartData);
+    r.categoriesOnPoints = image.Get8(8) != 0 ? 1 : 0;
+    r.seriesOnPoints = image.Get8(9) != 0 ? 1 : 0;
+    for (int32_t w = 0; w < 3; ++w) {
+        r.walls[w].pen = image.GetPen(10 + w * kWallBytes);
+        r.walls[w].fill = image.GetFill(10 + w * kWallBytes + kPenBytes);
+    }
+    for (int32_t a = 0; a < 3; ++a) {
+        GridLineSet* sets[2] = { &r.grid[a].minor, &r.grid[a].major };
+        for (int32_t h = 0; h < 2; ++h) {
+            const int32_t at = 10 + 3 * kWallBytes + (a * 2 + h) * kGridBytes;
+            sets[h]->shown = image.Get8(at);
+            sets[h]->unused = image.Get8(at + 1);
+            sets[h]->pen = image.GetPen(at + 2);
+        }
+    }
+    for (AxisLabelRecord& label : r.labels)
+        ReadAxisLabel(s, label, nullptr);
+}
+
 void WriteTail2D(DocStream& s, const ChartRecord& r)
 {
     Write8(s, r.categoriesOnTicks);
@@ -861,7 +930,8 @@ void ReadTail2D(DocStream& s, ChartRecord& r)
 void WriteChartRecord(DocStream& s, Handle chart)
 {
     const ChartRecord& r = *ChartOf(chart);
-    if (r.twoDimensional == 0) {   // the three-dimensional layout is not kept here
+    const bool threeDimensional = r.twoDimensional == 0 && IsThreeDimensionalType(r.type);
+    if (r.twoDimensional == 0 && !threeDimensional) {
         if (s.writeError == 0)
             s.writeError = kDocErrNotChartData;
         return;
@@ -899,7 +969,10 @@ void WriteChartRecord(DocStream& s, Handle chart)
     }
     WriteValueList(s, r.categories);
     WriteValueList(s, r.seriesNames);
-    WriteTail2D(s, r);
+    if (threeDimensional)
+        WriteTail3D(s, *reinterpret_cast<const Chart3DRecord*>(*chart));
+    else
+        WriteTail2D(s, r);
     Handle own = nullptr;
     (void)SendChartMessage(s.area, kChartMsgStoreData, reinterpret_cast<intptr_t>(&own), nullptr, chart);   // a type without data of its own leaves none
     WriteSizedBlock(s, own);
@@ -950,7 +1023,7 @@ Handle ReadChartRecord(DocStream& s)
     const int16_t headSize = Read16(s);
     if (s.readError != 0)
         return nullptr;
-    if (twoDimensional != 1 || headSize < 8) {
+    if (twoDimensional > 1 || headSize < 8) {
         Fail(s, kDocErrNotChartData);
         return nullptr;
     }
@@ -963,7 +1036,7 @@ Handle ReadChartRecord(DocStream& s)
     if (s.readError != 0)
         return nullptr;
     const uint8_t type = head[0];
-    if (!IsAcceptedChartType(type) || !IsTwoDimensionalType(type)) {
+    if (!IsAcceptedChartType(type) || IsTwoDimensionalType(type) != (twoDimensional == 1)) {
         Fail(s, kDocErrNotChartData);
         return nullptr;
     }
@@ -1019,7 +1092,9 @@ Handle ReadChartRecord(DocStream& s)
         r.seriesNames = ReadValueList(s);
     if (s.readError == 0 && r.scaleKind == kScaleDate && !DateScaleValid(r))
         Fail(s, kDocErrNotChartData);
-    if (s.readError == 0)
+    if (s.readError == 0 && twoDimensional == 0)
+        ReadTail3D(s, Chart3DOf(chart));
+    else if (s.readError == 0)
         ReadTail2D(s, r);
     Handle own = s.readError == 0 ? ReadSizedBlock(s) : nullptr;
     if (s.readError == 0) {
