@@ -3307,6 +3307,8 @@ void ChartTypeSeeds()
         DisposeObjectList(*area, &area->objects);
         ChartDisposeHandle(area->printRecord);
     }
+}
+
 // Chart documents of a page with a chart of each three-dimensional type,
 // in both byte orders.
 void ChartDocument3DSeeds()
