@@ -8,10 +8,14 @@
 
 #include "framework/controls/EditEngine.h"
 #include "framework/controls/VCellScrolledView.h"
+#include "framework/controls/VFrameTextEdit.h"
 #include "framework/controls/VScrollBar.h"
 #include "framework/controls/VViewScroller.h"
 
+#include "framework/core/Dates.h"
+#include "framework/core/NumberFormats.h"
 #include "framework/core/VText.h"
+#include "framework/core/VValue.h"
 #include "framework/graphics/PaintingLayer.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPainter.h"
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 uint32_t GridLookRgb(const VLookHandler* look, int32_t index, uint32_t fallback)
 {
@@ -91,6 +96,45 @@ std::u16string NumberText(double value)
     else
         std::snprintf(buffer, sizeof buffer, "%.10g", value);
     return Ascii(buffer);
+}
+
+std::u16string UnitsOfPascal(const unsigned char* text)
+{
+    return TextEditUnitsOfMacText(std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+}
+
+// A text as a Mac Roman Pascal string, cut to 255 bytes.
+void PascalOfUnits(const std::u16string& units, unsigned char out[256])
+{
+    const std::string mac = MacTextOfTextEditUnits(units);
+    out[0] = uint8_t(std::min<size_t>(mac.size(), 255));
+    std::memcpy(out + 1, mac.data(), out[0]);
+}
+
+// A number laid into the column's number format.
+std::u16string FormattedNumberText(double number, const std::u16string& format)
+{
+    unsigned char shown[256] = {};
+    unsigned char pattern[256] = {};
+    RealToText(number, shown, 0);
+    PascalOfUnits(format, pattern);
+    ApplyNumberFormat(shown, pattern);
+    return UnitsOfPascal(shown);
+}
+
+// A text laid into the column's text format. A text longer than a format
+// can hold (255 bytes) shows as it is.
+std::u16string FormattedText(const std::u16string& text, const std::u16string& format)
+{
+    if (MacTextOfTextEditUnits(text).size() > 255)
+        return text;
+    unsigned char shown[256] = {};
+    unsigned char pattern[256] = {};
+    PascalOfUnits(text, shown);
+    PascalOfUnits(format, pattern);
+    // A text the format does not fit shows as the format leaves it.
+    (void)ApplyTextFormat(shown, pattern);
+    return UnitsOfPascal(shown);
 }
 
 // Horizontal placement of a cell's text: 0 left, 2 right, 1 centred.
@@ -194,22 +238,24 @@ std::u16string VGridView::CellText(int32_t column, int32_t row, int32_t* valueKi
             return position >= 1 && size_t(position) <= labels.size() ? labels[size_t(position - 1)]
                                                                        : std::u16string();
         }
-        return NumberText(value.number);
+        if (format.numberFormat.empty())
+            return NumberText(value.number);
+        return FormattedNumberText(value.number, format.numberFormat);
     case 6: {
-        const int32_t seconds = int32_t(value.number);
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
-        return Ascii(buffer);
+        // Times and dates in the column's format numbers, as fields show them.
+        unsigned char shown[256] = {};
+        FormatTime(int32_t(value.number), shown, format.timeFormat);
+        return UnitsOfPascal(shown);
     }
     case 7: {
         if (value.day == 0 || value.month == 0 || value.year == 0)
             return {};
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", value.month, value.day, value.year);
-        return Ascii(buffer);
+        unsigned char shown[256] = {};
+        FormatDate(VDateRecord{value.day, value.month, value.year}, shown, format.dateFormat);
+        return UnitsOfPascal(shown);
     }
     case 8:
-        return value.text;
+        return format.textFormat.empty() ? value.text : FormattedText(value.text, format.textFormat);
     default:
         return {};
     }

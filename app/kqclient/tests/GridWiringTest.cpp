@@ -621,3 +621,37 @@ TEST_F(GridWiringTest, ARowInsertedInAFormsListBoxTakesNoRowColour)
     }
     ResetGridRowArrayDelegate();
 }
+
+// A cell shows its value in its column's formats: numbers in the number
+// format, dates in the date format number, texts in the text format; a
+// column without formats shows the plain value.
+TEST_F(GridWiringTest, CellsShowTheirValuesInTheColumnsFormats)
+{
+    SetArray("aPrices", kCellRealArray, {"3.5", "1234"});
+    SetArray("aDays", kCellDateArray, {"1/5/2026", "00/00/00"});
+    SetArray("aCodes", kCellTextArray, {"abcd", "wxyz"});
+    fView.InsertColumns(1, 3);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aPrices", kGridScopeUnbound));
+    fView.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aDays", kGridScopeUnbound));
+    fView.GetColumn(3)->SetData(std::make_unique<VGridVarData>(u"aCodes", kGridScopeUnbound));
+    fView.PrepareRunningColumns();
+    int32_t kind = 0;
+    const std::u16string plainPrice = fView.CellText(1, 1, &kind);
+    const std::u16string plainDay = fView.CellText(2, 1, &kind);
+    EXPECT_EQ(fView.CellText(3, 1, &kind), u"abcd");
+
+    VGridFormat format;
+    format.SetNumberFormat(u"###0.00");
+    format.dateFormat = 8;   // ISO
+    format.SetTextFormat(u"##-##");
+    for (int32_t n = 1; n <= 3; ++n)
+        fView.GetColumn(n)->SetFormat(format, kGridAllParts);
+    EXPECT_EQ(fView.CellText(1, 1, &kind), u"3.50");
+    EXPECT_EQ(kind, 5);
+    EXPECT_EQ(fView.CellText(1, 2, &kind), u"1234.00");
+    EXPECT_EQ(fView.CellText(2, 1, &kind), u"2026-01-05T00:00:00");
+    EXPECT_EQ(fView.CellText(2, 2, &kind), u"") << "a null date shows nothing in any format";
+    EXPECT_EQ(fView.CellText(3, 1, &kind), u"ab-cd");
+    EXPECT_NE(plainPrice, u"3.50");
+    EXPECT_NE(plainDay, u"2026-01-05T00:00:00");
+}
