@@ -63,6 +63,17 @@ bool GridVariableDelegate::LoadListTexts(int16_t, std::vector<std::u16string>* t
     return false;
 }
 
+bool GridVariableDelegate::FindListItemText(int16_t, int32_t, std::u16string* text)
+{
+    text->clear();
+    return false;
+}
+
+std::u16string GridVariableDelegate::ResolveText(const std::u16string& text)
+{
+    return text;
+}
+
 bool GridVariableDelegate::AcceptListEntry(int16_t, int16_t, const GridCellValue&)
 {
     return true;

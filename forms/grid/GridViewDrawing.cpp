@@ -224,7 +224,7 @@ std::u16string VGridView::CellText(int32_t column, int32_t row, int32_t* valueKi
     switch (value.kind) {
     case 1:
         if (format.booleanDisplay == 1)
-            return value.boolean ? format.trueText : format.falseText;
+            return GridVariables().ResolveText(value.boolean ? format.trueText : format.falseText);
         return {};
     case 2:
     case 3:
@@ -232,11 +232,23 @@ std::u16string VGridView::CellText(int32_t column, int32_t row, int32_t* valueKi
     case 5:
         if (c->displayMode != 1)
             return {};
-        if (c->valuesThroughList != 0 && c->HasLabelArray()) {
-            const int32_t position = int32_t(value.number);
-            const auto& labels = c->LabelTexts();
-            return position >= 1 && size_t(position) <= labels.size() ? labels[size_t(position - 1)]
-                                                                       : std::u16string();
+        if (c->valuesThroughList != 0) {
+            // The required list's item, else the label array's element at
+            // the value's position, else the choice list's item; nothing
+            // when the list has no such item.
+            std::u16string shown;
+            if (c->requiredList != -1) {
+                (void)GridVariables().FindListItemText(c->requiredList, int32_t(value.number), &shown); // no item: no text
+                return shown;
+            }
+            if (c->HasLabelArray()) {
+                const int32_t position = int32_t(value.number);
+                const auto& labels = c->LabelTexts();
+                return position >= 1 && size_t(position) <= labels.size() ? labels[size_t(position - 1)]
+                                                                           : std::u16string();
+            }
+            (void)GridVariables().FindListItemText(c->choiceList, int32_t(value.number), &shown); // no item: no text
+            return shown;
         }
         if (format.numberFormat.empty())
             return NumberText(value.number);
@@ -256,6 +268,8 @@ std::u16string VGridView::CellText(int32_t column, int32_t row, int32_t* valueKi
     }
     case 8:
         return format.textFormat.empty() ? value.text : FormattedText(value.text, format.textFormat);
+    // A picture cell shows nothing: the variable delegate hands the grid no
+    // picture data, so no picture format has anything to place.
     default:
         return {};
     }
@@ -351,13 +365,13 @@ void VGridView::DrawColumnHeaderCell(VPainter& painter, int32_t n, int32_t x, in
         SetGridFill(painter, 0xDDDDDD);
         painter.FillRectXYWH(x, y, w, h);
     }
-    if (!header.title.empty()) {
+    if (const std::u16string title = GridVariables().ResolveText(header.title); !title.empty()) {
         VGridFont font;
         header.GetEffectiveFont(&font);
         UseFont(painter, font, font.style);
         SetTextColor(painter, font.color < 0 ? 0 : uint32_t(font.color));
         const int32_t alignment = font.alignment == kGridAlignDefault ? kGridAlignCenter : font.alignment;
-        painter.DrawTextInBox(TextOf(header.title), BoxPlacement(alignment), 1, x + 2, y + 2,
+        painter.DrawTextInBox(TextOf(title), BoxPlacement(alignment), 1, x + 2, y + 2,
             std::max(0, titleWidth - 4), h - 4, /*truncate=*/true);
     }
 }
@@ -438,6 +452,9 @@ void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, i
         UseFont(painter, font, style);
         SetTextColor(painter, textColor);
         const int32_t alignment = font.alignment == kGridAlignDefault ? DefaultAlignmentForKind(kind) : font.alignment;
+        // Every column draws through the shared edit engine, centred in the
+        // row as a font's text is: no column has a private text editor that
+        // would set its text at the bottom of the cell.
         DrawCellText(painter, TextOf(text), BoxPlacement(alignment), textLeft, y + 1, textWidth, rowHeight - 2);
     }
     if (verticalLines && n != lastShown) {
@@ -671,7 +688,7 @@ void VGridView::GetHeaderLabelSize(VPainter& painter, int32_t column, int32_t* w
     VGridFont font;
     c->Header().GetEffectiveFont(&font);
     UseFont(painter, font, font.style);
-    const std::u16string& title = c->Header().title;
+    const std::u16string title = GridVariables().ResolveText(c->Header().title);
     int32_t h = 0;
     painter.MeasureTextBlock(reinterpret_cast<const uint16_t*>(title.data()), int32_t(title.size()), width, &h,
         /*wrap=*/false);

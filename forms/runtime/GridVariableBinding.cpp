@@ -2,6 +2,7 @@
 
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/VFormObject.h"
+#include "structure/FormLoader.h"
 
 #include "db/EntryValidation.h"
 #include "framework/controls/VFrameTextEdit.h"
@@ -342,19 +343,37 @@ namespace {
 // walk.
 constexpr int32_t kMaxListTextDepth = 64;
 
+std::u16string UnitsOfItemText(const unsigned char* pascal)
+{
+    VStr<255> text;
+    text.FromMacPString(pascal);
+    std::u16string wide;
+    for (int32_t i = 1; i <= text.GetLength(); ++i)
+        wide.push_back(char16_t(text.GetUniChar(i)));
+    return wide;
+}
+
 void AppendItemTexts(const hier::HListItem* item, std::vector<std::u16string>* texts, int32_t depth)
 {
     if (depth > kMaxListTextDepth)
         return;
     for (; item != nullptr; item = item->next) {
-        VStr<255> text;
-        text.FromMacPString(item->text);
-        std::u16string wide;
-        for (int32_t i = 1; i <= text.GetLength(); ++i)
-            wide.push_back(char16_t(text.GetUniChar(i)));
-        texts->push_back(std::move(wide));
+        texts->push_back(UnitsOfItemText(item->text));
         AppendItemTexts(hier::HListChildren(item), texts, depth + 1);
     }
+}
+
+const hier::HListItem* FindItemByReference(const hier::HListItem* item, int32_t reference, int32_t depth)
+{
+    if (depth > kMaxListTextDepth)
+        return nullptr;
+    for (; item != nullptr; item = item->next) {
+        if (item->reference == reference)
+            return item;
+        if (const hier::HListItem* found = FindItemByReference(hier::HListChildren(item), reference, depth + 1))
+            return found;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -464,6 +483,37 @@ bool FormGridVariables::LoadListTexts(int16_t list, std::vector<std::u16string>*
         AppendItemTexts(record->firstItem, texts, 0);
     hier::HListDispose(record.get());
     return loaded;
+}
+
+bool FormGridVariables::FindListItemText(int16_t list, int32_t reference, std::u16string* text)
+{
+    text->clear();
+    if (list == -1)
+        return false;
+    auto record = std::make_unique<hier::HListRecord>();
+    hier::HListInit(record.get(), 0, 255);
+    bool found = false;
+    if (LoadChoiceListIntoHList(list, record.get(), /*takeEditable=*/false) == 0)
+        if (const hier::HListItem* item = FindItemByReference(record->firstItem, reference, 0)) {
+            *text = UnitsOfItemText(item->text);
+            found = true;
+        }
+    hier::HListDispose(record.get());
+    return found;
+}
+
+std::u16string FormGridVariables::ResolveText(const std::u16string& text)
+{
+    if (text.empty() || text[0] != u':')
+        return text;
+    const std::string mac = MacTextOfTextEditUnits(text);
+    if (mac.size() > 255)
+        return text;
+    unsigned char title[256] = {};
+    title[0] = uint8_t(mac.size());
+    std::memcpy(title + 1, mac.data(), mac.size());
+    ResolveStringRef(title);
+    return UnitsOfItemText(title);
 }
 
 bool FormGridVariables::ErrorPending()

@@ -20,19 +20,26 @@
 #include "framework/core/TextCompare.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VSystem.h"
+#include "framework/files/PseudoResManager.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VKeySwitch.h"
 #include "framework/util/LookTable.h"
 #include "framework/util/ValueCell.h"
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/ChoiceLists.h"
+#include "language/runtime/HierList.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/tests/VariableTestSupport.h"
 #include "platform/display/tests/PngTestSupport.h"
+#include "platform/toolbox/TbFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -654,4 +661,92 @@ TEST_F(GridWiringTest, CellsShowTheirValuesInTheColumnsFormats)
     EXPECT_EQ(fView.CellText(3, 1, &kind), u"ab-cd");
     EXPECT_NE(plainPrice, u"3.50");
     EXPECT_NE(plainDay, u"2026-01-05T00:00:00");
+}
+
+// A structure file of the test's own holding a choice list (1: 10 "Red",
+// 20 "Green") and a string list (1000: "Yes", "No").
+class GridListsTest : public GridWiringTest {
+protected:
+    // The file and its lists are made before the heap is measured, and
+    // closed after it is checked.
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kq-gridlists-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fFolder = pattern;
+        CreatePseudoResManager();
+        TbFSSpec spec;
+        ASSERT_EQ(TbNativePathToFSSpec((fFolder + "/Structure").c_str(), &spec), kTbNoErr);
+        fRef = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("BAS5"));
+        ASSERT_NE(fRef, 0) << PseudoResError;
+        hier::HListRecord* list = hier::HListNewLanguageList(255);
+        for (const auto& [text, reference] : {std::pair<const char*, int32_t>{"\003Red", 10}, {"\005Green", 20}}) {
+            hier::HListItem* item = hier::HListAppendItem(list, reinterpret_cast<const unsigned char*>(text), 0, 0,
+                0, 0, 0, 0, &list->firstItem, &list->lastItem);
+            ASSERT_NE(item, nullptr);
+            item->reference = reference;
+        }
+        ASSERT_EQ(SaveHListAsChoiceList(1, list), 0);
+        hier::HListFreeLanguageList(list);
+        // 'STR#': a count, then Pascal strings.
+        unsigned char strings[] = {0, 0, 3, 'Y', 'e', 's', 2, 'N', 'o'};
+        const int16_t count = 2;
+        std::memcpy(strings, &count, 2);
+        Handle block = TbNewHandleClear(sizeof strings);
+        std::memcpy(*block, strings, sizeof strings);
+        PseudoAddResource(OwnedHandle(block), FourCC("STR#"), 1000);
+        // Read once, so that the file holds them in memory from here on.
+        ASSERT_NE(PseudoGetResource(kChoiceListType, 1, false), nullptr);
+        ASSERT_NE(PseudoGetResource(FourCC("STR#"), 1000, false), nullptr);
+        GridWiringTest::SetUp();
+    }
+    void TearDown() override
+    {
+        GridWiringTest::TearDown();
+        PseudoCloseResFile(fRef, /*update=*/false);
+        DisposePseudoResManager();
+        std::filesystem::remove_all(fFolder);
+    }
+
+    std::string fFolder;
+    int16_t fRef = 0;
+};
+
+// Values shown through a list: the required list's item, else the label
+// array's element, else the choice list's item of the value's reference;
+// a value without an item shows nothing. True and false texts starting
+// with ':' show the string-list item they name.
+TEST_F(GridListsTest, ValuesShowTheirListItemsAndTextsTheirStringListItems)
+{
+    SetArray("aColours", kCellLongintArray, {"10", "20", "30"});
+    SetArray("aFlags", kCellBooleanArray, {"1", "0", "1"});
+    fView.InsertColumns(1, 2);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aColours", kGridScopeUnbound));
+    fView.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aFlags", kGridScopeUnbound));
+    fView.PrepareRunningColumns();
+    int32_t kind = 0;
+    EXPECT_EQ(fView.CellText(1, 1, &kind), u"10") << "values through no list show as numbers";
+
+    VGridColumn& colours = *fView.GetColumn(1);
+    colours.valuesThroughList = 1;
+    colours.choiceList = 1;
+    EXPECT_EQ(fView.CellText(1, 1, &kind), u"Red");
+    EXPECT_EQ(fView.CellText(1, 2, &kind), u"Green");
+    EXPECT_EQ(fView.CellText(1, 3, &kind), u"") << "no item of reference 30";
+    colours.choiceList = -1;
+    colours.requiredList = 1;
+    EXPECT_EQ(fView.CellText(1, 2, &kind), u"Green") << "the required list";
+    colours.requiredList = 7;
+    colours.choiceList = 1;
+    EXPECT_EQ(fView.CellText(1, 2, &kind), u"") << "a required list that is not there comes first";
+
+    VGridFormat format;
+    format.SetTrueText(u":1000,1");
+    format.SetFalseText(u":1000,2");
+    fView.GetColumn(2)->SetFormat(format, kGridAllParts);
+    EXPECT_EQ(fView.CellText(2, 1, &kind), u"Yes");
+    EXPECT_EQ(fView.CellText(2, 2, &kind), u"No");
+    format.SetTrueText(u"On");
+    fView.GetColumn(2)->SetFormat(format, kGridAllParts);
+    EXPECT_EQ(fView.CellText(2, 1, &kind), u"On");
 }
