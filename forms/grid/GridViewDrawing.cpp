@@ -406,7 +406,10 @@ void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, i
     if (rowStyle != kGridNoRowSetting)
         style = uint8_t(rowStyle & 0x07);
     int32_t fore = rowFore != kGridNoRowSetting ? rowFore : font.color;
-    uint32_t textColor = selected ? selectionText : (fore < 0 ? 0u : uint32_t(fore) & 0xFFFFFF);
+    // A row's own font colour holds in a selected row too; without one a
+    // selected row takes the look's selected text colour.
+    uint32_t textColor = selected && rowFore == kGridNoRowSetting ? selectionText
+                                                                  : (fore < 0 ? 0u : uint32_t(fore) & 0xFFFFFF);
 
     // The edited cell shows its editor.
     if (IsEditCell(n, row) && fEditor != nullptr) {
