@@ -344,8 +344,10 @@ VGridControlView* VGridColumn::ControlView()
         if (format.booleanDisplay == 2)
             fControl = std::make_unique<VGridCheckBoxView>(/*threeState=*/false);
         else
-            fControl = std::make_unique<VGridDropDownView>(
-                std::vector<std::u16string>{format.trueText, format.falseText});
+            // The texts as the cells show them: a ':' text names a
+            // string-list item.
+            fControl = std::make_unique<VGridDropDownView>(std::vector<std::u16string>{
+                GridVariables().ResolveText(format.trueText), GridVariables().ResolveText(format.falseText)});
     } else if (kind >= 2 && kind <= 5 && displayMode == 2) {
         fControl = std::make_unique<VGridCheckBoxView>(/*threeState=*/true);
     } else if (kind != 10 && fHasLabelArray) {

@@ -257,6 +257,42 @@ TEST_F(GridWiringTest, TheListBoxDrawsItsRowsSelectionAndSortedHeader)
     }
 }
 
+// A row's own font colour shows in the row when it is selected too: Alice
+// (selected) has green text, the other rows none of their own.
+TEST_F(GridWiringTest, ARowsFontColourHoldsWhenTheRowIsSelected)
+{
+    Fill();
+    SetArray("aFore", kCellLongintArray, {"-255", "65280", "-255", "-255", "-255"});
+    fView.SetRowArray(kGridRowFontColors, u"aFore");
+    fView.ColumnsChanged(200);
+    const size_t before = TbHeapUsed();
+    {
+        VOffscreenPainter warm(200, 120, 32);
+        fView.Draw(warm, 0, 0, 200, 120);
+    }
+    fHeapAtStart += TbHeapUsed() - before;
+    VOffscreenPainter painter(200, 120, 32);
+    ASSERT_TRUE(painter.HasBitmap());
+    fView.Draw(painter, 0, 0, 200, 120);
+    // Green text pixels (green is the same in either byte order), each in
+    // Alice's row.
+    int32_t green = 0;
+    int32_t elsewhere = 0;
+    for (int32_t y = 0; y < 120; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            const uint32_t p = painter.GetPixel(x, y);
+            const uint32_t a = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (g > 160 && a < 100 && b < 100) {
+                ++green;
+                int32_t column = 0, row = 0;
+                fView.HitTest(x, y, &column, &row);
+                elsewhere += row != 2 ? 1 : 0;
+            }
+        }
+    EXPECT_GT(green, 5) << "the selected row's text is green";
+    EXPECT_EQ(elsewhere, 0);
+}
+
 } // namespace
 
 namespace {
@@ -746,6 +782,11 @@ TEST_F(GridListsTest, ValuesShowTheirListItemsAndTextsTheirStringListItems)
     fView.GetColumn(2)->SetFormat(format, kGridAllParts);
     EXPECT_EQ(fView.CellText(2, 1, &kind), u"Yes");
     EXPECT_EQ(fView.CellText(2, 2, &kind), u"No");
+    // The in-cell drop-down offers the texts as the cells show them.
+    fView.GetColumn(2)->inCellControls = 1;
+    VGridControlView* control = fView.GetColumn(2)->ControlView();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->Command().choices, (std::vector<std::u16string>{u"Yes", u"No"}));
     format.SetTrueText(u"On");
     fView.GetColumn(2)->SetFormat(format, kGridAllParts);
     EXPECT_EQ(fView.CellText(2, 1, &kind), u"On");
