@@ -75,13 +75,31 @@ void VGridHeader::SetSortDirection(int32_t direction)
     }
 }
 
+void VGridHeader::PrepareVariable()
+{
+    GridVariableName v = Variable();
+    if (!v.IsBound())
+        return;
+    GridArrayInfo info;
+    if (GridVariables().GetArrayInfo(v, &info) && info.kind != kGridUndefined)
+        return;
+    GridCellValue zero;
+    zero.kind = 3;
+    if (GridVariables().SetElement(v, kGridWholeVariable, zero) && GridVariables().GetArrayInfo(v, &info))
+        fVariableStamp = info.stamp;
+}
+
 bool VGridHeader::RefreshSortState()
 {
     GridVariableName v = Variable();
     if (!v.IsBound())
         return false;
     GridArrayInfo info;
-    if (!GridVariables().GetArrayInfo(v, &info) || info.stamp == fVariableStamp)
+    if (!GridVariables().GetArrayInfo(v, &info) || info.kind == kGridUndefined) {
+        PrepareVariable();
+        return false;
+    }
+    if (info.stamp == fVariableStamp)
         return false;
     GridCellValue value;
     fVariableStamp = info.stamp;

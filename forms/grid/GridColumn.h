@@ -52,8 +52,12 @@ public:
     // header's variable when it has one and the direction changes.
     void SetSortDirection(int32_t direction);
     int32_t SortDirection() const { return fSortDirection; }
-    // Takes the direction from the variable when it changed; true then.
+    // Takes the direction from the variable when it changed; true then. A
+    // variable that cannot be read is made a long integer 0.
     bool RefreshSortState();
+    // Makes the header's variable, when it has one that is undefined, a
+    // long integer 0: a method reads the sort state from the start.
+    void PrepareVariable();
 
     std::u16string name;
     std::u16string variableText;

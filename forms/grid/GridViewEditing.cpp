@@ -84,6 +84,7 @@ void VGridView::PrepareRunningColumns()
         column.inCellControls = 1;
         if (VGridVarData* data = column.VarData())
             data->PrepareVariable();
+        column.Header().PrepareVariable();
     }
     SyncCellGeometry();
 }

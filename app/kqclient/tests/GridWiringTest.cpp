@@ -183,6 +183,26 @@ TEST_F(GridWiringTest, HeaderClicksSortAndCarryTheSelection)
 
 }
 
+// A header's variable that is undefined when the list box starts running
+// becomes a long integer 0, and so does one that a method clears later.
+TEST_F(GridWiringTest, AHeadersUndefinedVariableStartsAsZero)
+{
+    Fill();
+    fView.GetColumn(1)->Header().SetVariableName(u"vNameHeader", kGridScopeProcess);
+    ValueCell cell;
+    EXPECT_FALSE(GetVariableByName(nullptr, kProcessVariableKind, PName("vNameHeader"), &cell));
+    fView.PrepareRunningColumns();
+    ASSERT_TRUE(GetVariableByName(nullptr, kProcessVariableKind, PName("vNameHeader"), &cell));
+    EXPECT_EQ(CellType(&cell), kCellLongint);
+    EXPECT_EQ(CellLong(&cell, kCellValueOffset), 0);
+    EXPECT_FALSE(fView.GetColumn(1)->Header().RefreshSortState());
+
+    fView.SortFromHeader(1, -1);
+    EXPECT_EQ(fView.GetHeader(1)->SortDirection(), 1);
+    ASSERT_TRUE(GetVariableByName(nullptr, kProcessVariableKind, PName("vNameHeader"), &cell));
+    EXPECT_EQ(CellLong(&cell, kCellValueOffset), 1);
+}
+
 TEST_F(GridWiringTest, AHeaderOverAnEmptyArrayOnlyLosesItsSortMark)
 {
     Fill();
