@@ -201,13 +201,28 @@ bool FormGridVariables::SetElement(const GridVariableName& variable, int32_t ind
     ValueCell cell;
     int32_t counter = 0;
     if (index == kGridWholeVariable) {
-        // A header's sort state: a long integer.
+        // A header's sort state, stored as the variable's type holds it: a
+        // real, an integer or a long integer; an undefined variable
+        // becomes a long integer, one of any other type stays as it is.
         if (!variable.IsBound() || variable.scope > kGridScopeInterprocess)
             return false;
+        uint8_t type = kCellLongint;
+        if (ReadVariable(variable, &cell, &counter)) {
+            type = CellType(&cell);
+            if (type == kCellUndefined)
+                type = kCellLongint;
+            else if (type != kCellReal && type != kCellInteger && type != kCellLongint)
+                return true;
+        }
         ValueCell number;
         ResetCell(&number);
-        SetCellType(&number, kCellLongint);
-        SetCellLong(&number, kCellValueOffset, int32_t(value.number));
+        SetCellType(&number, type);
+        if (type == kCellReal)
+            SetCellReal(&number, kCellValueOffset, value.number);
+        else if (type == kCellInteger)
+            SetCellWord(&number, kCellValueOffset, int16_t(value.number));
+        else
+            SetCellLong(&number, kCellValueOffset, int32_t(value.number));
         unsigned char name[256] = {};
         GridVariablePName(variable, name);
         return SetVariableByName(nullptr, variable.scope, name, &number);

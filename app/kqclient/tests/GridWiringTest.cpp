@@ -48,6 +48,11 @@ using namespace vartest;
 
 namespace {
 
+std::u16string Ascii16(const char* text)
+{
+    return std::u16string(text, text + std::strlen(text));
+}
+
 constexpr ImageTolerance kGridTolerance = {48, 0.02};
 
 class GridWiringTest : public RuntimeStateTest {
@@ -201,6 +206,33 @@ TEST_F(GridWiringTest, AHeadersUndefinedVariableStartsAsZero)
     EXPECT_EQ(fView.GetHeader(1)->SortDirection(), 1);
     ASSERT_TRUE(GetVariableByName(nullptr, kProcessVariableKind, PName("vNameHeader"), &cell));
     EXPECT_EQ(CellLong(&cell, kCellValueOffset), 1);
+}
+
+// The sort state is stored as the header variable's type holds it: a real
+// stays a real, an integer an integer; a date is left alone.
+TEST_F(GridWiringTest, TheSortStateKeepsTheHeaderVariablesType)
+{
+    Fill();
+    struct Case {
+        const char* name;
+        uint8_t type;
+    };
+    for (const Case& c : {Case{"vRealHeader", kCellReal}, Case{"vIntHeader", kCellInteger}, Case{"vDateHeader", kCellDate}}) {
+        ValueCell cell;
+        ResetCell(&cell);
+        SetCellType(&cell, c.type);
+        ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName(c.name), &cell));
+        fView.GetColumn(1)->Header().SetVariableName(Ascii16(c.name), kGridScopeProcess);
+        fView.GetColumn(1)->Header().SetSortDirection(0);
+        fView.GetColumn(1)->Header().SetSortDirection(2);
+        ValueCell back;
+        ASSERT_TRUE(GetVariableByName(nullptr, kProcessVariableKind, PName(c.name), &back));
+        EXPECT_EQ(CellType(&back), c.type) << c.name;
+        if (c.type == kCellReal)
+            EXPECT_EQ(CellReal(&back, kCellValueOffset), 2.0);
+        if (c.type == kCellInteger)
+            EXPECT_EQ(CellWord(&back, kCellValueOffset), 2);
+    }
 }
 
 TEST_F(GridWiringTest, AHeaderOverAnEmptyArrayOnlyLosesItsSortMark)
