@@ -63,6 +63,9 @@ public:
     std::u16string variableText;
     uint8_t scope = kGridScopeUnbound;
     std::u16string title;
+    // The picture settings are kept and stored with the document, but a
+    // header draws its title only: the variable delegate hands the grid no
+    // picture data, and the picture library and resources lie above it.
     uint8_t pictureSource = 1;
     std::u16string pictureReference;
     int32_t pictureVariableScope = kGridScopeUnbound;
@@ -85,6 +88,8 @@ private:
 class VGridColumn : public VObject {
 public:
     explicit VGridColumn(int16_t width = -1);
+    // Columns are not copied: the program builds them from the stored
+    // document and the form runtime, never from another column.
     VGridColumn(const VGridColumn&) = delete;
     VGridColumn& operator=(const VGridColumn&) = delete;
 
