@@ -270,6 +270,8 @@ bool VGridColumn::IsEqual(const VGridColumn& c, bool compareWidth) const
         && eventSet == c.eventSet && fa.IsEqual(fb) && ma.IsEqual(mb) && sameData && fHeader->IsEqual(*c.fHeader);
 }
 
+// Nothing is forwarded to an in-cell control: the view draws the control
+// and the cell's text with the column's effective font each time.
 void VGridColumn::SetFont(const VGridFont& font, int32_t mask)
 {
     if (fFont == nullptr)
@@ -358,6 +360,9 @@ VGridControlView* VGridColumn::ControlView()
         return fControl.get();
     fControl.reset();
     fControlKey = key;
+    // In-cell check boxes are the box alone, drawn in the middle of the
+    // cell's left edge: the format's check box title has no room there.
+    // A picture array takes no control: its cells are not entered.
     if (kind == 1) {
         if (format.booleanDisplay == 2)
             fControl = std::make_unique<VGridCheckBoxView>(/*threeState=*/false);
