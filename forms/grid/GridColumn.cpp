@@ -215,6 +215,8 @@ VGridColumn::VGridColumn(int16_t w)
 {
 }
 
+// The in-cell control is not deleted here: ControlView makes it again
+// whenever the column's settings differ from the ones it was made of.
 void VGridColumn::DeleteParts()
 {
     fHeader = std::make_unique<VGridHeader>(this);

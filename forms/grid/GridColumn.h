@@ -66,6 +66,8 @@ public:
     // The picture settings are kept and stored with the document, but a
     // header draws its title only: the variable delegate hands the grid no
     // picture data, and the picture library and resources lie above it.
+    // So a header holds no cache to release: no picture is loaded, and its
+    // font is a setting of its own.
     uint8_t pictureSource = 1;
     std::u16string pictureReference;
     int32_t pictureVariableScope = kGridScopeUnbound;

@@ -376,6 +376,9 @@ void VGridView::DrawColumnHeaderCell(VPainter& painter, int32_t n, int32_t x, in
     }
 }
 
+// The cells of the running list box. The form editor's view, which shows
+// each column's variable name and row number instead of values, is not
+// part of this program.
 void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, int32_t y, int32_t w,
     int32_t rowHeight, int32_t)
 {
