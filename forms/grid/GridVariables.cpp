@@ -69,6 +69,11 @@ bool GridVariableDelegate::FindListItemText(int16_t, int32_t, std::u16string* te
     return false;
 }
 
+bool GridVariableDelegate::FindListItemReference(int16_t, const std::u16string&, int32_t*)
+{
+    return false;
+}
+
 std::u16string GridVariableDelegate::ResolveText(const std::u16string& text)
 {
     return text;

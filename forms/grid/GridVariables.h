@@ -100,6 +100,10 @@ public:
     // false, with no text, for -1, a list that cannot be loaded or no such
     // item.
     virtual bool FindListItemText(int16_t list, int32_t reference, std::u16string* text);
+    // The inverse: the reference of the first item whose text equals the
+    // one given as names compare; false for -1, a list that cannot be
+    // loaded or no such item.
+    virtual bool FindListItemReference(int16_t list, const std::u16string& text, int32_t* reference);
     // A text shown as a title, a true or false text: one starting with ':'
     // names a string-list item (":list,item") and is replaced by it; any
     // other text, and without the form runtime every text, as it is.

@@ -7,6 +7,7 @@
 #include "db/EntryValidation.h"
 #include "framework/controls/VFrameTextEdit.h"
 
+#include "framework/core/TextCompare.h"
 #include "framework/core/VStr.h"
 #include "framework/util/ValueCell.h"
 #include "language/runtime/ArrayValues.h"
@@ -378,6 +379,19 @@ void AppendItemTexts(const hier::HListItem* item, std::vector<std::u16string>* t
     }
 }
 
+const hier::HListItem* FindItemByText(const hier::HListItem* item, const unsigned char* text, int32_t depth)
+{
+    if (depth > kMaxListTextDepth)
+        return nullptr;
+    for (; item != nullptr; item = item->next) {
+        if (CompareNameOrRef(item->text, text) == 0)
+            return item;
+        if (const hier::HListItem* found = FindItemByText(hier::HListChildren(item), text, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
 const hier::HListItem* FindItemByReference(const hier::HListItem* item, int32_t reference, int32_t depth)
 {
     if (depth > kMaxListTextDepth)
@@ -511,6 +525,26 @@ bool FormGridVariables::FindListItemText(int16_t list, int32_t reference, std::u
     if (LoadChoiceListIntoHList(list, record.get(), /*takeEditable=*/false) == 0)
         if (const hier::HListItem* item = FindItemByReference(record->firstItem, reference, 0)) {
             *text = UnitsOfItemText(item->text);
+            found = true;
+        }
+    hier::HListDispose(record.get());
+    return found;
+}
+
+bool FormGridVariables::FindListItemReference(int16_t list, const std::u16string& text, int32_t* reference)
+{
+    const std::string mac = MacTextOfTextEditUnits(text);
+    if (list == -1 || mac.size() > 255)
+        return false;
+    unsigned char wanted[256] = {};
+    wanted[0] = uint8_t(mac.size());
+    std::memcpy(wanted + 1, mac.data(), mac.size());
+    auto record = std::make_unique<hier::HListRecord>();
+    hier::HListInit(record.get(), 0, 255);
+    bool found = false;
+    if (LoadChoiceListIntoHList(list, record.get(), /*takeEditable=*/false) == 0)
+        if (const hier::HListItem* item = FindItemByText(record->firstItem, wanted, 0)) {
+            *reference = item->reference;
             found = true;
         }
     hier::HListDispose(record.get());

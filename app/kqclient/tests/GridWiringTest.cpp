@@ -843,3 +843,44 @@ TEST_F(GridListsTest, ValuesShowTheirListItemsAndTextsTheirStringListItems)
     fView.GetColumn(2)->SetFormat(format, kGridAllParts);
     EXPECT_EQ(fView.CellText(2, 1, &kind), u"On");
 }
+
+// A choice made in the in-cell drop-down of a column shown through a list
+// stores the item's reference, and one of the true and false texts the
+// Boolean, also when the texts name string-list items.
+TEST_F(GridListsTest, AChoiceFromAListStoresTheItemsReference)
+{
+    SetArray("aColours", kCellLongintArray, {"10", "20"});
+    SetArray("aFlags", kCellBooleanArray, {"1", "0"});
+    fView.InsertColumns(1, 2);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aColours", kGridScopeUnbound));
+    fView.GetColumn(1)->valuesThroughList = 1;
+    fView.GetColumn(1)->choiceList = 1;
+    fView.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aFlags", kGridScopeUnbound));
+    VGridFormat format;
+    format.SetTrueText(u":1000,1");
+    format.SetFalseText(u":1000,2");
+    fView.GetColumn(2)->SetFormat(format, kGridAllParts);
+    for (int32_t n = 1; n <= 2; ++n)
+        fView.GetColumn(n)->width = 90;
+    fView.PrepareRunningColumns();
+    fView.Resize(200, 100, kInvalidateNone);
+    fView.ColumnsChanged(200);
+
+    EventRecorder events;
+    struct Choice {
+        int32_t column;
+        int32_t row;
+        std::u16string text;
+    };
+    for (const Choice& c : {Choice{1, 1, u"Green"}, Choice{2, 1, u"No"}, Choice{2, 2, u"Yes"}}) {
+        ASSERT_TRUE(fView.OpenCellDropDown(c.column, c.row)) << c.column << "," << c.row;
+        VGridControlView* open = fView.OpenDropDown();
+        ASSERT_NE(open, nullptr);
+        const int32_t index = open->Command().ChoiceIndex(c.text);
+        ASSERT_GT(index, 0) << "the list offers the text as the cell shows it";
+        static_cast<VGridDropDownView*>(open)->List().Highlight(index);
+        fView.CloseDropDown(/*cancel=*/false, events);
+    }
+    EXPECT_EQ(Elements("aColours"), (std::vector<std::string>{"20", "20"}));
+    EXPECT_EQ(Elements("aFlags"), (std::vector<std::string>{"0", "1"}));
+}
