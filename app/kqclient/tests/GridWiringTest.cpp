@@ -842,6 +842,20 @@ TEST_F(GridListsTest, ValuesShowTheirListItemsAndTextsTheirStringListItems)
     format.SetTrueText(u"On");
     fView.GetColumn(2)->SetFormat(format, kGridAllParts);
     EXPECT_EQ(fView.CellText(2, 1, &kind), u"On");
+
+    // A header titled by a string-list item is as wide as the item. The
+    // painter's font caches, made by the first measure, stay for the
+    // process.
+    VOffscreenPainter painter(8, 8, 32);
+    int32_t plainWidth = 0, itemWidth = 0, h = 0;
+    fView.GetColumn(2)->Header().SetTitle(u"Yes");
+    const size_t before = TbHeapUsed();
+    fView.GetHeaderLabelSize(painter, 2, &plainWidth, &h);
+    fHeapAtStart += TbHeapUsed() - before;
+    fView.GetColumn(2)->Header().SetTitle(u":1000,1");
+    fView.GetHeaderLabelSize(painter, 2, &itemWidth, &h);
+    EXPECT_GT(plainWidth, 0);
+    EXPECT_EQ(itemWidth, plainWidth);
 }
 
 // A choice made in the in-cell drop-down of a column shown through a list
