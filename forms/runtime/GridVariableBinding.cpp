@@ -249,7 +249,8 @@ bool FormGridVariables::SetElement(const GridVariableName& variable, int32_t ind
         return true;
     }
     // Every other element through the language's element store, which
-    // converts the value to the array's type.
+    // converts the value to the array's type; a value it cannot convert
+    // (a number for a picture element) leaves the element as it was.
     ValueCell scalar;
     ResetCell(&scalar);
     if (!ScalarCell(value, &scalar))
