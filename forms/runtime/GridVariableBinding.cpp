@@ -20,6 +20,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 void GridVariablePName(const GridVariableName& variable, unsigned char* out)
@@ -360,50 +361,49 @@ namespace {
 // walk.
 constexpr int32_t kMaxListTextDepth = 64;
 
-std::u16string UnitsOfItemText(const unsigned char* pascal)
-{
-    VStr<255> text;
-    text.FromMacPString(pascal);
-    std::u16string wide;
-    for (int32_t i = 1; i <= text.GetLength(); ++i)
-        wide.push_back(char16_t(text.GetUniChar(i)));
-    return wide;
-}
-
 void AppendItemTexts(const hier::HListItem* item, std::vector<std::u16string>* texts, int32_t depth)
 {
     if (depth > kMaxListTextDepth)
         return;
     for (; item != nullptr; item = item->next) {
-        texts->push_back(UnitsOfItemText(item->text));
+        texts->push_back(FromMac(item->text));
         AppendItemTexts(hier::HListChildren(item), texts, depth + 1);
     }
 }
 
-const hier::HListItem* FindItemByText(const hier::HListItem* item, const unsigned char* text, int32_t depth)
+// The first item (in list order, sub-lists after their item) that matches.
+const hier::HListItem* FindItem(const hier::HListItem* item,
+    const std::function<bool(const hier::HListItem&)>& matches, int32_t depth)
 {
     if (depth > kMaxListTextDepth)
         return nullptr;
     for (; item != nullptr; item = item->next) {
-        if (CompareNameOrRef(item->text, text) == 0)
+        if (matches(*item))
             return item;
-        if (const hier::HListItem* found = FindItemByText(hier::HListChildren(item), text, depth + 1))
+        if (const hier::HListItem* found = FindItem(hier::HListChildren(item), matches, depth + 1))
             return found;
     }
     return nullptr;
 }
 
-const hier::HListItem* FindItemByReference(const hier::HListItem* item, int32_t reference, int32_t depth)
+// The reference and text of the first item of a stored choice list that
+// matches; false for -1, a list that cannot be loaded, or no match.
+bool FindStoredListItem(int16_t list, const std::function<bool(const hier::HListItem&)>& matches,
+    int32_t* reference, std::u16string* text)
 {
-    if (depth > kMaxListTextDepth)
-        return nullptr;
-    for (; item != nullptr; item = item->next) {
-        if (item->reference == reference)
-            return item;
-        if (const hier::HListItem* found = FindItemByReference(hier::HListChildren(item), reference, depth + 1))
-            return found;
-    }
-    return nullptr;
+    if (list == -1)
+        return false;
+    auto record = std::make_unique<hier::HListRecord>();
+    hier::HListInit(record.get(), 0, 255);
+    bool found = false;
+    if (LoadChoiceListIntoHList(list, record.get(), /*takeEditable=*/false) == 0)
+        if (const hier::HListItem* item = FindItem(record->firstItem, matches, 0)) {
+            *reference = item->reference;
+            *text = FromMac(item->text);
+            found = true;
+        }
+    hier::HListDispose(record.get());
+    return found;
 }
 
 } // namespace
@@ -518,38 +518,23 @@ bool FormGridVariables::LoadListTexts(int16_t list, std::vector<std::u16string>*
 bool FormGridVariables::FindListItemText(int16_t list, int32_t reference, std::u16string* text)
 {
     text->clear();
-    if (list == -1)
-        return false;
-    auto record = std::make_unique<hier::HListRecord>();
-    hier::HListInit(record.get(), 0, 255);
-    bool found = false;
-    if (LoadChoiceListIntoHList(list, record.get(), /*takeEditable=*/false) == 0)
-        if (const hier::HListItem* item = FindItemByReference(record->firstItem, reference, 0)) {
-            *text = UnitsOfItemText(item->text);
-            found = true;
-        }
-    hier::HListDispose(record.get());
-    return found;
+    int32_t found = 0;
+    return FindStoredListItem(
+        list, [reference](const hier::HListItem& item) { return item.reference == reference; }, &found, text);
 }
 
 bool FormGridVariables::FindListItemReference(int16_t list, const std::u16string& text, int32_t* reference)
 {
     const std::string mac = MacTextOfTextEditUnits(text);
-    if (list == -1 || mac.size() > 255)
+    if (mac.size() > 255)
         return false;
     unsigned char wanted[256] = {};
     wanted[0] = uint8_t(mac.size());
     std::memcpy(wanted + 1, mac.data(), mac.size());
-    auto record = std::make_unique<hier::HListRecord>();
-    hier::HListInit(record.get(), 0, 255);
-    bool found = false;
-    if (LoadChoiceListIntoHList(list, record.get(), /*takeEditable=*/false) == 0)
-        if (const hier::HListItem* item = FindItemByText(record->firstItem, wanted, 0)) {
-            *reference = item->reference;
-            found = true;
-        }
-    hier::HListDispose(record.get());
-    return found;
+    std::u16string found;
+    return FindStoredListItem(
+        list, [&wanted](const hier::HListItem& item) { return CompareNameOrRef(item.text, wanted) == 0; },
+        reference, &found);
 }
 
 std::u16string FormGridVariables::ResolveText(const std::u16string& text)
@@ -563,7 +548,7 @@ std::u16string FormGridVariables::ResolveText(const std::u16string& text)
     title[0] = uint8_t(mac.size());
     std::memcpy(title + 1, mac.data(), mac.size());
     ResolveStringRef(title);
-    return UnitsOfItemText(title);
+    return FromMac(title);
 }
 
 bool FormGridVariables::ErrorPending()

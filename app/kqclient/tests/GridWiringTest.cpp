@@ -152,6 +152,20 @@ protected:
         fView.SetRowArray(kGridRowBackColors, u"aBack");
     }
 
+    // Draws the view into a 200 by 120 painter. The scroll bars' arrow
+    // pictures stay in the look's cache once loaded: they are not the
+    // test's to free, so a first drawing loads them before the count.
+    void DrawView(VOffscreenPainter& painter)
+    {
+        const size_t before = TbHeapUsed();
+        {
+            VOffscreenPainter warm(200, 120, 32);
+            fView.Draw(warm, 0, 0, 200, 120);
+        }
+        fHeapAtStart += TbHeapUsed() - before;
+        fView.Draw(painter, 0, 0, 200, 120);
+    }
+
     std::unique_ptr<VSystem> fSystem;
     VGridView fView;
 };
@@ -281,17 +295,9 @@ TEST_F(GridWiringTest, TheListBoxDrawsItsRowsSelectionAndSortedHeader)
     Fill();
     fView.SortFromHeader(1, -1);   // names ascending: Alice (selected) first
     fView.ColumnsChanged(200);
-    // The scroll bars' arrow pictures stay in the look's cache once
-    // loaded: they are not this test's to free.
-    const size_t before = TbHeapUsed();
-    {
-        VOffscreenPainter warm(200, 120, 32);
-        fView.Draw(warm, 0, 0, 200, 120);
-    }
-    fHeapAtStart += TbHeapUsed() - before;
     VOffscreenPainter painter(200, 120, 32);
     ASSERT_TRUE(painter.HasBitmap());
-    fView.Draw(painter, 0, 0, 200, 120);
+    DrawView(painter);
 
     const std::string name = "grid-listbox";
     const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
@@ -317,15 +323,9 @@ TEST_F(GridWiringTest, ARowsFontColourHoldsWhenTheRowIsSelected)
     SetArray("aFore", kCellLongintArray, {"-255", "65280", "-255", "-255", "-255"});
     fView.SetRowArray(kGridRowFontColors, u"aFore");
     fView.ColumnsChanged(200);
-    const size_t before = TbHeapUsed();
-    {
-        VOffscreenPainter warm(200, 120, 32);
-        fView.Draw(warm, 0, 0, 200, 120);
-    }
-    fHeapAtStart += TbHeapUsed() - before;
     VOffscreenPainter painter(200, 120, 32);
     ASSERT_TRUE(painter.HasBitmap());
-    fView.Draw(painter, 0, 0, 200, 120);
+    DrawView(painter);
     // Green text pixels (green is the same in either byte order), each in
     // Alice's row.
     int32_t green = 0;
