@@ -75,13 +75,31 @@ void VGridHeader::SetSortDirection(int32_t direction)
     }
 }
 
+void VGridHeader::PrepareVariable()
+{
+    GridVariableName v = Variable();
+    if (!v.IsBound())
+        return;
+    GridArrayInfo info;
+    if (GridVariables().GetArrayInfo(v, &info) && info.kind != kGridUndefined)
+        return;
+    GridCellValue zero;
+    zero.kind = 3;
+    if (GridVariables().SetElement(v, kGridWholeVariable, zero) && GridVariables().GetArrayInfo(v, &info))
+        fVariableStamp = info.stamp;
+}
+
 bool VGridHeader::RefreshSortState()
 {
     GridVariableName v = Variable();
     if (!v.IsBound())
         return false;
     GridArrayInfo info;
-    if (!GridVariables().GetArrayInfo(v, &info) || info.stamp == fVariableStamp)
+    if (!GridVariables().GetArrayInfo(v, &info) || info.kind == kGridUndefined) {
+        PrepareVariable();
+        return false;
+    }
+    if (info.stamp == fVariableStamp)
         return false;
     GridCellValue value;
     fVariableStamp = info.stamp;
@@ -197,6 +215,8 @@ VGridColumn::VGridColumn(int16_t w)
 {
 }
 
+// The in-cell control is not deleted here: ControlView makes it again
+// whenever the column's settings differ from the ones it was made of.
 void VGridColumn::DeleteParts()
 {
     fHeader = std::make_unique<VGridHeader>(this);
@@ -252,6 +272,8 @@ bool VGridColumn::IsEqual(const VGridColumn& c, bool compareWidth) const
         && eventSet == c.eventSet && fa.IsEqual(fb) && ma.IsEqual(mb) && sameData && fHeader->IsEqual(*c.fHeader);
 }
 
+// Nothing is forwarded to an in-cell control: the view draws the control
+// and the cell's text with the column's effective font each time.
 void VGridColumn::SetFont(const VGridFont& font, int32_t mask)
 {
     if (fFont == nullptr)
@@ -340,12 +362,17 @@ VGridControlView* VGridColumn::ControlView()
         return fControl.get();
     fControl.reset();
     fControlKey = key;
+    // In-cell check boxes are the box alone, drawn in the middle of the
+    // cell's left edge: the format's check box title has no room there.
+    // A picture array takes no control: its cells are not entered.
     if (kind == 1) {
         if (format.booleanDisplay == 2)
             fControl = std::make_unique<VGridCheckBoxView>(/*threeState=*/false);
         else
-            fControl = std::make_unique<VGridDropDownView>(
-                std::vector<std::u16string>{format.trueText, format.falseText});
+            // The texts as the cells show them: a ':' text names a
+            // string-list item.
+            fControl = std::make_unique<VGridDropDownView>(std::vector<std::u16string>{
+                GridVariables().ResolveText(format.trueText), GridVariables().ResolveText(format.falseText)});
     } else if (kind >= 2 && kind <= 5 && displayMode == 2) {
         fControl = std::make_unique<VGridCheckBoxView>(/*threeState=*/true);
     } else if (kind != 10 && fHasLabelArray) {

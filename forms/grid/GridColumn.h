@@ -52,13 +52,22 @@ public:
     // header's variable when it has one and the direction changes.
     void SetSortDirection(int32_t direction);
     int32_t SortDirection() const { return fSortDirection; }
-    // Takes the direction from the variable when it changed; true then.
+    // Takes the direction from the variable when it changed; true then. A
+    // variable that cannot be read is made a long integer 0.
     bool RefreshSortState();
+    // Makes the header's variable, when it has one that is undefined, a
+    // long integer 0: a method reads the sort state from the start.
+    void PrepareVariable();
 
     std::u16string name;
     std::u16string variableText;
     uint8_t scope = kGridScopeUnbound;
     std::u16string title;
+    // The picture settings are kept and stored with the document, but a
+    // header draws its title only: the variable delegate hands the grid no
+    // picture data, and the picture library and resources lie above it.
+    // So a header holds no cache to release: no picture is loaded, and its
+    // font is a setting of its own.
     uint8_t pictureSource = 1;
     std::u16string pictureReference;
     int32_t pictureVariableScope = kGridScopeUnbound;
@@ -81,6 +90,8 @@ private:
 class VGridColumn : public VObject {
 public:
     explicit VGridColumn(int16_t width = -1);
+    // Columns are not copied: the program builds them from the stored
+    // document and the form runtime, never from another column.
     VGridColumn(const VGridColumn&) = delete;
     VGridColumn& operator=(const VGridColumn&) = delete;
 

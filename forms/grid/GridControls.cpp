@@ -151,6 +151,8 @@ void VGridCheckBoxView::Draw(VPainter& painter) const
     if (VLookHandler* look = GetCurrentLookHandler(); look != nullptr)
         look->DrawElement(painter, kLookElementCheckBox, LookState(), glyph.x - kLookToggleBoxOffset, glyph.y,
             glyph.width + kLookToggleBoxOffset, glyph.height, nullptr, nullptr);
+    // The box has no title beside it, so the focus mark frames the box:
+    // the cell entered by the keyboard is seen on a check box column too.
     if (fFocusMark) {
         painter.SetLinePattern(kPatternGray);
         painter.FrameRectXYWH(glyph.x - 2, glyph.y - 1, glyph.width + 4, glyph.height + 2);
@@ -222,6 +224,9 @@ int16_t VGridDropDownList::DoKey(uint8_t character)
         Highlight(fHighlighted + 7);
         return 0;
     default:
+        // Other keys are taken and dropped while the list is open: the list
+        // has no typing to select, and a key the cell's editor took now
+        // would change the text under the open list.
         return 0;
     }
 }

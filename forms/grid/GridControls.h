@@ -5,6 +5,13 @@
 // (number 20001 for a check box, 20000 for a drop-down), which carries the
 // value, the enabled state and the choices. The column owns one view and
 // rebuilds it when its data, format or lists call for another.
+//
+// The views are no frames either: the grid view draws them, hands them
+// clicks and keys, and tells its events itself, so a view holds its command
+// as a field (no command look-up, no messages to an owner, no focus of its
+// own), and the open list of a drop-down is drawn by the grid view below
+// its cell (no pop-up scroller or list frame is made). Glyphs are left out
+// of a cell's text only across: no caller lays text above or below one.
 #pragma once
 
 #include "forms/grid/GridVariables.h"

@@ -22,9 +22,13 @@ public:
     virtual bool InsertRows(int32_t at, int32_t count) = 0;
     virtual bool DeleteRows(int32_t at, int32_t count) = 0;
     virtual int32_t GetRowCount() const { return fRowCount; }
-    // The value kind of the elements (Part of the cell drawing).
+    // The value kind of the elements, which the cell drawing and the cell
+    // editors go by; it names the types a value-cell type would, so no
+    // second answer in value-cell types is kept.
     virtual int32_t GetValueKind() const = 0;
-    // Reads the row count again; true when it changed.
+    // Reads the row count again; true when it changed. A new change stamp
+    // with the same count answers false: the rows stay laid out, and every
+    // drawing reads the values anew.
     virtual bool Refresh() = 0;
     virtual void SetCurrentRow(int32_t, bool) {}
     virtual int32_t GetCurrentRow() const { return -1; }
@@ -70,6 +74,8 @@ public:
     uint8_t GetArrayKind() const;
     int32_t GetElementCount() const;
     bool IsDefined() const { return GetArrayKind() != kGridUndefined; }
+    // Resizing also changes the array's kind when asked (the variable
+    // delegate's ResizeArray), so no separate kind change is kept.
     bool Resize(int32_t count);
     bool GetBoolElement(int32_t index) const;
     bool SetBoolElement(int32_t index, bool on);

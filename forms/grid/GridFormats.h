@@ -43,6 +43,12 @@ constexpr int32_t kGridAlignCenter = 3;
 // The longest texts of a format.
 constexpr size_t kGridFormatTextCapacity = 80;
 
+// The parts are plain fields, set and read directly: accessors would add
+// nothing. The font is kept as its family number; callers that have a
+// font's name turn it into the number (the form runtime's font commands do).
+// The style sheet number is kept and stored but not applied: the form
+// runtime draws no form object through a style sheet, and a grid's fonts
+// follow it.
 class VGridFont : public VObject {
 public:
     VGridFont() = default;
@@ -67,6 +73,9 @@ public:
     bool IsItalic() const { return (style & kGridStyleItalic) != 0; }
     bool IsUnderline() const { return (style & kGridStyleUnderline) != 0; }
 
+    // A read that fails leaves the object as it was rather than half read,
+    // so that a damaged document never mixes its parts with the ones held
+    // (the same for the colours and the formats below).
     [[nodiscard]] int16_t ReadFromStream(VStream& stream, int32_t tag) override;
     [[nodiscard]] int16_t WriteToStream(VStream& stream, int32_t tag) const override;
     int32_t WriteChunk(GridChunkOutput& out) const;
@@ -119,6 +128,8 @@ public:
 
     void Assign(const VGridFormat& format) { CopyFrom(format, kGridAllParts); }
     void CopyFrom(const VGridFormat& format, int32_t mask);
+    // Every part compared exactly, the format texts too: a format whose
+    // letters changed case is a changed format, stored again.
     bool IsEqual(const VGridFormat& format) const;
 
     // Texts are cut to kGridFormatTextCapacity units when set.
@@ -150,7 +161,9 @@ VGridFont& DefaultHeaderFont();
 VGridFormat& DefaultColumnFormat();
 
 // 2 (right) for numbers, times and dates (value kinds 2 to 7), 1 (left)
-// for every other kind.
+// for every other kind. Strings are left-aligned always: the program runs
+// no right-to-left script, so the rule that right-aligns the strings of one
+// never applies.
 int32_t DefaultAlignmentForKind(int32_t valueKind);
 // 2 (right) for the declared array types 3, 4 and 5 (real, date, time),
 // else 1.

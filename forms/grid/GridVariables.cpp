@@ -63,6 +63,22 @@ bool GridVariableDelegate::LoadListTexts(int16_t, std::vector<std::u16string>* t
     return false;
 }
 
+bool GridVariableDelegate::FindListItemText(int16_t, int32_t, std::u16string* text)
+{
+    text->clear();
+    return false;
+}
+
+bool GridVariableDelegate::FindListItemReference(int16_t, const std::u16string&, int32_t*)
+{
+    return false;
+}
+
+std::u16string GridVariableDelegate::ResolveText(const std::u16string& text)
+{
+    return text;
+}
+
 bool GridVariableDelegate::AcceptListEntry(int16_t, int16_t, const GridCellValue&)
 {
     return true;

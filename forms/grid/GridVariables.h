@@ -95,6 +95,19 @@ public:
     // after their item); false, with no texts, for -1 or a list that cannot
     // be loaded.
     virtual bool LoadListTexts(int16_t list, std::vector<std::u16string>* texts);
+    // The text of the first item (in list order, sub-lists after their
+    // item) of a stored choice list whose reference is the one given;
+    // false, with no text, for -1, a list that cannot be loaded or no such
+    // item.
+    virtual bool FindListItemText(int16_t list, int32_t reference, std::u16string* text);
+    // The inverse: the reference of the first item whose text equals the
+    // one given as names compare; false for -1, a list that cannot be
+    // loaded or no such item.
+    virtual bool FindListItemReference(int16_t list, const std::u16string& text, int32_t* reference);
+    // A text shown as a title, a true or false text: one starting with ':'
+    // names a string-list item (":list,item") and is replaced by it; any
+    // other text, and without the form runtime every text, as it is.
+    virtual std::u16string ResolveText(const std::u16string& text);
     // Checks a value typed into a cell of a column with stored lists as a
     // field's entry controls check it: a value missing from the required
     // list (-1: none) or found in the excluded list is refused, its alert

@@ -8,10 +8,14 @@
 
 #include "framework/controls/EditEngine.h"
 #include "framework/controls/VCellScrolledView.h"
+#include "framework/controls/VFrameTextEdit.h"
 #include "framework/controls/VScrollBar.h"
 #include "framework/controls/VViewScroller.h"
 
+#include "framework/core/Dates.h"
+#include "framework/core/NumberFormats.h"
 #include "framework/core/VText.h"
+#include "framework/core/VValue.h"
 #include "framework/graphics/PaintingLayer.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPainter.h"
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 uint32_t GridLookRgb(const VLookHandler* look, int32_t index, uint32_t fallback)
 {
@@ -91,6 +96,45 @@ std::u16string NumberText(double value)
     else
         std::snprintf(buffer, sizeof buffer, "%.10g", value);
     return Ascii(buffer);
+}
+
+std::u16string UnitsOfPascal(const unsigned char* text)
+{
+    return TextEditUnitsOfMacText(std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+}
+
+// A text as a Mac Roman Pascal string, cut to 255 bytes.
+void PascalOfUnits(const std::u16string& units, unsigned char out[256])
+{
+    const std::string mac = MacTextOfTextEditUnits(units);
+    out[0] = uint8_t(std::min<size_t>(mac.size(), 255));
+    std::memcpy(out + 1, mac.data(), out[0]);
+}
+
+// A number laid into the column's number format.
+std::u16string FormattedNumberText(double number, const std::u16string& format)
+{
+    unsigned char shown[256] = {};
+    unsigned char pattern[256] = {};
+    RealToText(number, shown, 0);
+    PascalOfUnits(format, pattern);
+    ApplyNumberFormat(shown, pattern);
+    return UnitsOfPascal(shown);
+}
+
+// A text laid into the column's text format. A text longer than a format
+// can hold (255 bytes) shows as it is.
+std::u16string FormattedText(const std::u16string& text, const std::u16string& format)
+{
+    if (MacTextOfTextEditUnits(text).size() > 255)
+        return text;
+    unsigned char shown[256] = {};
+    unsigned char pattern[256] = {};
+    PascalOfUnits(text, shown);
+    PascalOfUnits(format, pattern);
+    // A text the format does not fit shows as the format leaves it.
+    (void)ApplyTextFormat(shown, pattern);
+    return UnitsOfPascal(shown);
 }
 
 // Horizontal placement of a cell's text: 0 left, 2 right, 1 centred.
@@ -180,7 +224,7 @@ std::u16string VGridView::CellText(int32_t column, int32_t row, int32_t* valueKi
     switch (value.kind) {
     case 1:
         if (format.booleanDisplay == 1)
-            return value.boolean ? format.trueText : format.falseText;
+            return GridVariables().ResolveText(value.boolean ? format.trueText : format.falseText);
         return {};
     case 2:
     case 3:
@@ -188,28 +232,44 @@ std::u16string VGridView::CellText(int32_t column, int32_t row, int32_t* valueKi
     case 5:
         if (c->displayMode != 1)
             return {};
-        if (c->valuesThroughList != 0 && c->HasLabelArray()) {
-            const int32_t position = int32_t(value.number);
-            const auto& labels = c->LabelTexts();
-            return position >= 1 && size_t(position) <= labels.size() ? labels[size_t(position - 1)]
-                                                                       : std::u16string();
+        if (c->valuesThroughList != 0) {
+            // The required list's item, else the label array's element at
+            // the value's position, else the choice list's item; nothing
+            // when the list has no such item.
+            std::u16string shown;
+            if (c->requiredList != -1) {
+                (void)GridVariables().FindListItemText(c->requiredList, int32_t(value.number), &shown); // no item: no text
+                return shown;
+            }
+            if (c->HasLabelArray()) {
+                const int32_t position = int32_t(value.number);
+                const auto& labels = c->LabelTexts();
+                return position >= 1 && size_t(position) <= labels.size() ? labels[size_t(position - 1)]
+                                                                           : std::u16string();
+            }
+            (void)GridVariables().FindListItemText(c->choiceList, int32_t(value.number), &shown); // no item: no text
+            return shown;
         }
-        return NumberText(value.number);
+        if (format.numberFormat.empty())
+            return NumberText(value.number);
+        return FormattedNumberText(value.number, format.numberFormat);
     case 6: {
-        const int32_t seconds = int32_t(value.number);
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
-        return Ascii(buffer);
+        // Times and dates in the column's format numbers, as fields show them.
+        unsigned char shown[256] = {};
+        FormatTime(int32_t(value.number), shown, format.timeFormat);
+        return UnitsOfPascal(shown);
     }
     case 7: {
         if (value.day == 0 || value.month == 0 || value.year == 0)
             return {};
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", value.month, value.day, value.year);
-        return Ascii(buffer);
+        unsigned char shown[256] = {};
+        FormatDate(VDateRecord{value.day, value.month, value.year}, shown, format.dateFormat);
+        return UnitsOfPascal(shown);
     }
     case 8:
-        return value.text;
+        return format.textFormat.empty() ? value.text : FormattedText(value.text, format.textFormat);
+    // A picture cell shows nothing: the variable delegate hands the grid no
+    // picture data, so no picture format has anything to place.
     default:
         return {};
     }
@@ -305,17 +365,20 @@ void VGridView::DrawColumnHeaderCell(VPainter& painter, int32_t n, int32_t x, in
         SetGridFill(painter, 0xDDDDDD);
         painter.FillRectXYWH(x, y, w, h);
     }
-    if (!header.title.empty()) {
+    if (const std::u16string title = GridVariables().ResolveText(header.title); !title.empty()) {
         VGridFont font;
         header.GetEffectiveFont(&font);
         UseFont(painter, font, font.style);
         SetTextColor(painter, font.color < 0 ? 0 : uint32_t(font.color));
         const int32_t alignment = font.alignment == kGridAlignDefault ? kGridAlignCenter : font.alignment;
-        painter.DrawTextInBox(TextOf(header.title), BoxPlacement(alignment), 1, x + 2, y + 2,
+        painter.DrawTextInBox(TextOf(title), BoxPlacement(alignment), 1, x + 2, y + 2,
             std::max(0, titleWidth - 4), h - 4, /*truncate=*/true);
     }
 }
 
+// The cells of the running list box. The form editor's view, which shows
+// each column's variable name and row number instead of values, is not
+// part of this program.
 void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, int32_t y, int32_t w,
     int32_t rowHeight, int32_t)
 {
@@ -346,7 +409,10 @@ void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, i
     if (rowStyle != kGridNoRowSetting)
         style = uint8_t(rowStyle & 0x07);
     int32_t fore = rowFore != kGridNoRowSetting ? rowFore : font.color;
-    uint32_t textColor = selected ? selectionText : (fore < 0 ? 0u : uint32_t(fore) & 0xFFFFFF);
+    // A row's own font colour holds in a selected row too; without one a
+    // selected row takes the look's selected text colour.
+    uint32_t textColor = selected && rowFore == kGridNoRowSetting ? selectionText
+                                                                  : (fore < 0 ? 0u : uint32_t(fore) & 0xFFFFFF);
 
     // The edited cell shows its editor.
     if (IsEditCell(n, row) && fEditor != nullptr) {
@@ -392,6 +458,9 @@ void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, i
         UseFont(painter, font, style);
         SetTextColor(painter, textColor);
         const int32_t alignment = font.alignment == kGridAlignDefault ? DefaultAlignmentForKind(kind) : font.alignment;
+        // Every column draws through the shared edit engine, centred in the
+        // row as a font's text is: no column has a private text editor that
+        // would set its text at the bottom of the cell.
         DrawCellText(painter, TextOf(text), BoxPlacement(alignment), textLeft, y + 1, textWidth, rowHeight - 2);
     }
     if (verticalLines && n != lastShown) {
@@ -625,7 +694,7 @@ void VGridView::GetHeaderLabelSize(VPainter& painter, int32_t column, int32_t* w
     VGridFont font;
     c->Header().GetEffectiveFont(&font);
     UseFont(painter, font, font.style);
-    const std::u16string& title = c->Header().title;
+    const std::u16string title = GridVariables().ResolveText(c->Header().title);
     int32_t h = 0;
     painter.MeasureTextBlock(reinterpret_cast<const uint16_t*>(title.data()), int32_t(title.size()), width, &h,
         /*wrap=*/false);

@@ -84,6 +84,7 @@ void VGridView::PrepareRunningColumns()
         column.inCellControls = 1;
         if (VGridVarData* data = column.VarData())
             data->PrepareVariable();
+        column.Header().PrepareVariable();
     }
     SyncCellGeometry();
 }
@@ -537,7 +538,7 @@ bool VGridView::ControlValueChanged(int32_t message, GridEventDelegate& events)
         VGridFormat format;
         column->GetEffectiveFormat(&format);
         value.kind = 1;
-        value.boolean = control->GetValue().text == format.trueText;
+        value.boolean = control->GetValue().text == GridVariables().ResolveText(format.trueText);
     } else if (column->HasLabelArray() && old.kind >= 2 && old.kind <= 5) {
         // A number shown through the labels stores the label's position.
         const int32_t position = control->Command().ChoiceIndex(control->GetValue().text);
@@ -545,6 +546,15 @@ bool VGridView::ControlValueChanged(int32_t message, GridEventDelegate& events)
             return false;
         value.kind = old.kind;
         value.number = position;
+    } else if (column->valuesThroughList != 0 && old.kind >= 2 && old.kind <= 5) {
+        // A number shown through its list stores the chosen item's reference.
+        int32_t reference = 0;
+        if (!GridVariables().FindListItemReference(
+                column->requiredList != -1 ? column->requiredList : column->choiceList, control->GetValue().text,
+                &reference))
+            return false;
+        value.kind = old.kind;
+        value.number = reference;
     } else if (!ParseEditedText(control->GetValue().text, old.kind, &value)) {
         return false;
     }

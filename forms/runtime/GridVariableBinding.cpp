@@ -2,10 +2,12 @@
 
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/VFormObject.h"
+#include "structure/FormLoader.h"
 
 #include "db/EntryValidation.h"
 #include "framework/controls/VFrameTextEdit.h"
 
+#include "framework/core/TextCompare.h"
 #include "framework/core/VStr.h"
 #include "framework/util/ValueCell.h"
 #include "language/runtime/ArrayValues.h"
@@ -18,6 +20,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 void GridVariablePName(const GridVariableName& variable, unsigned char* out)
@@ -200,13 +203,28 @@ bool FormGridVariables::SetElement(const GridVariableName& variable, int32_t ind
     ValueCell cell;
     int32_t counter = 0;
     if (index == kGridWholeVariable) {
-        // A header's sort state: a long integer.
+        // A header's sort state, stored as the variable's type holds it: a
+        // real, an integer or a long integer; an undefined variable
+        // becomes a long integer, one of any other type stays as it is.
         if (!variable.IsBound() || variable.scope > kGridScopeInterprocess)
             return false;
+        uint8_t type = kCellLongint;
+        if (ReadVariable(variable, &cell, &counter)) {
+            type = CellType(&cell);
+            if (type == kCellUndefined)
+                type = kCellLongint;
+            else if (type != kCellReal && type != kCellInteger && type != kCellLongint)
+                return true;
+        }
         ValueCell number;
         ResetCell(&number);
-        SetCellType(&number, kCellLongint);
-        SetCellLong(&number, kCellValueOffset, int32_t(value.number));
+        SetCellType(&number, type);
+        if (type == kCellReal)
+            SetCellReal(&number, kCellValueOffset, value.number);
+        else if (type == kCellInteger)
+            SetCellWord(&number, kCellValueOffset, int16_t(value.number));
+        else
+            SetCellLong(&number, kCellValueOffset, int32_t(value.number));
         unsigned char name[256] = {};
         GridVariablePName(variable, name);
         return SetVariableByName(nullptr, variable.scope, name, &number);
@@ -232,7 +250,8 @@ bool FormGridVariables::SetElement(const GridVariableName& variable, int32_t ind
         return true;
     }
     // Every other element through the language's element store, which
-    // converts the value to the array's type.
+    // converts the value to the array's type; a value it cannot convert
+    // (a number for a picture element) leaves the element as it was.
     ValueCell scalar;
     ResetCell(&scalar);
     if (!ScalarCell(value, &scalar))
@@ -347,14 +366,44 @@ void AppendItemTexts(const hier::HListItem* item, std::vector<std::u16string>* t
     if (depth > kMaxListTextDepth)
         return;
     for (; item != nullptr; item = item->next) {
-        VStr<255> text;
-        text.FromMacPString(item->text);
-        std::u16string wide;
-        for (int32_t i = 1; i <= text.GetLength(); ++i)
-            wide.push_back(char16_t(text.GetUniChar(i)));
-        texts->push_back(std::move(wide));
+        texts->push_back(FromMac(item->text));
         AppendItemTexts(hier::HListChildren(item), texts, depth + 1);
     }
+}
+
+// The first item (in list order, sub-lists after their item) that matches.
+const hier::HListItem* FindItem(const hier::HListItem* item,
+    const std::function<bool(const hier::HListItem&)>& matches, int32_t depth)
+{
+    if (depth > kMaxListTextDepth)
+        return nullptr;
+    for (; item != nullptr; item = item->next) {
+        if (matches(*item))
+            return item;
+        if (const hier::HListItem* found = FindItem(hier::HListChildren(item), matches, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+// The reference and text of the first item of a stored choice list that
+// matches; false for -1, a list that cannot be loaded, or no match.
+bool FindStoredListItem(int16_t list, const std::function<bool(const hier::HListItem&)>& matches,
+    int32_t* reference, std::u16string* text)
+{
+    if (list == -1)
+        return false;
+    auto record = std::make_unique<hier::HListRecord>();
+    hier::HListInit(record.get(), 0, 255);
+    bool found = false;
+    if (LoadChoiceListIntoHList(list, record.get(), /*takeEditable=*/false) == 0)
+        if (const hier::HListItem* item = FindItem(record->firstItem, matches, 0)) {
+            *reference = item->reference;
+            *text = FromMac(item->text);
+            found = true;
+        }
+    hier::HListDispose(record.get());
+    return found;
 }
 
 } // namespace
@@ -464,6 +513,42 @@ bool FormGridVariables::LoadListTexts(int16_t list, std::vector<std::u16string>*
         AppendItemTexts(record->firstItem, texts, 0);
     hier::HListDispose(record.get());
     return loaded;
+}
+
+bool FormGridVariables::FindListItemText(int16_t list, int32_t reference, std::u16string* text)
+{
+    text->clear();
+    int32_t found = 0;
+    return FindStoredListItem(
+        list, [reference](const hier::HListItem& item) { return item.reference == reference; }, &found, text);
+}
+
+bool FormGridVariables::FindListItemReference(int16_t list, const std::u16string& text, int32_t* reference)
+{
+    const std::string mac = MacTextOfTextEditUnits(text);
+    if (mac.size() > 255)
+        return false;
+    unsigned char wanted[256] = {};
+    wanted[0] = uint8_t(mac.size());
+    std::memcpy(wanted + 1, mac.data(), mac.size());
+    std::u16string found;
+    return FindStoredListItem(
+        list, [&wanted](const hier::HListItem& item) { return CompareNameOrRef(item.text, wanted) == 0; },
+        reference, &found);
+}
+
+std::u16string FormGridVariables::ResolveText(const std::u16string& text)
+{
+    if (text.empty() || text[0] != u':')
+        return text;
+    const std::string mac = MacTextOfTextEditUnits(text);
+    if (mac.size() > 255)
+        return text;
+    unsigned char title[256] = {};
+    title[0] = uint8_t(mac.size());
+    std::memcpy(title + 1, mac.data(), mac.size());
+    ResolveStringRef(title);
+    return FromMac(title);
 }
 
 bool FormGridVariables::ErrorPending()

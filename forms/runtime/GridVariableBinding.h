@@ -28,6 +28,9 @@ public:
     // The stored choice list loaded from the structure, its items' texts
     // (Mac Roman) in list order, sub-lists after their item.
     bool LoadListTexts(int16_t list, std::vector<std::u16string>* texts) override;
+    bool FindListItemText(int16_t list, int32_t reference, std::u16string* text) override;
+    bool FindListItemReference(int16_t list, const std::u16string& text, int32_t* reference) override;
+    std::u16string ResolveText(const std::u16string& text) override;
     // The entry controls' list checks (EntryValidation), with their alerts.
     bool AcceptListEntry(int16_t requiredList, int16_t excludedList, const GridCellValue& value) override;
     // A field's entry conversions (ValueToEditText, ValidateEntryText), with

@@ -11,6 +11,9 @@
 class LanguageGridVariables : public FormGridVariables {
 public:
     int16_t SortArrays(const std::vector<GridSortArray>& arrays, int32_t rows) override;
+    // Through the language's insertion and deletion, which number elements
+    // from 1: element 0 is never a row, so it is neither inserted nor
+    // deleted through a list box (Boolean arrays included).
     bool InsertElements(const GridVariableName& variable, int32_t at, int32_t count) override;
     bool DeleteElements(const GridVariableName& variable, int32_t at, int32_t count) override;
 

@@ -20,19 +20,26 @@
 #include "framework/core/TextCompare.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VSystem.h"
+#include "framework/files/PseudoResManager.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VKeySwitch.h"
 #include "framework/util/LookTable.h"
 #include "framework/util/ValueCell.h"
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/ChoiceLists.h"
+#include "language/runtime/HierList.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/tests/VariableTestSupport.h"
 #include "platform/display/tests/PngTestSupport.h"
+#include "platform/toolbox/TbFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +47,11 @@
 using namespace vartest;
 
 namespace {
+
+std::u16string Ascii16(const char* text)
+{
+    return std::u16string(text, text + std::strlen(text));
+}
 
 constexpr ImageTolerance kGridTolerance = {48, 0.02};
 
@@ -140,6 +152,20 @@ protected:
         fView.SetRowArray(kGridRowBackColors, u"aBack");
     }
 
+    // Draws the view into a 200 by 120 painter. The scroll bars' arrow
+    // pictures stay in the look's cache once loaded: they are not the
+    // test's to free, so a first drawing loads them before the count.
+    void DrawView(VOffscreenPainter& painter)
+    {
+        const size_t before = TbHeapUsed();
+        {
+            VOffscreenPainter warm(200, 120, 32);
+            fView.Draw(warm, 0, 0, 200, 120);
+        }
+        fHeapAtStart += TbHeapUsed() - before;
+        fView.Draw(painter, 0, 0, 200, 120);
+    }
+
     std::unique_ptr<VSystem> fSystem;
     VGridView fView;
 };
@@ -174,6 +200,53 @@ TEST_F(GridWiringTest, HeaderClicksSortAndCarryTheSelection)
     EXPECT_EQ(Elements("aNames"), (std::vector<std::string>{"Dave", "Alice", "Bob", "Carol", "Eve"}));
     EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "1", "0", "0", "0"}));
 
+}
+
+// A header's variable that is undefined when the list box starts running
+// becomes a long integer 0, and so does one that a method clears later.
+TEST_F(GridWiringTest, AHeadersUndefinedVariableStartsAsZero)
+{
+    Fill();
+    fView.GetColumn(1)->Header().SetVariableName(u"vNameHeader", kGridScopeProcess);
+    ValueCell cell;
+    EXPECT_FALSE(GetVariableByName(nullptr, kProcessVariableKind, PName("vNameHeader"), &cell));
+    fView.PrepareRunningColumns();
+    ASSERT_TRUE(GetVariableByName(nullptr, kProcessVariableKind, PName("vNameHeader"), &cell));
+    EXPECT_EQ(CellType(&cell), kCellLongint);
+    EXPECT_EQ(CellLong(&cell, kCellValueOffset), 0);
+    EXPECT_FALSE(fView.GetColumn(1)->Header().RefreshSortState());
+
+    fView.SortFromHeader(1, -1);
+    EXPECT_EQ(fView.GetHeader(1)->SortDirection(), 1);
+    ASSERT_TRUE(GetVariableByName(nullptr, kProcessVariableKind, PName("vNameHeader"), &cell));
+    EXPECT_EQ(CellLong(&cell, kCellValueOffset), 1);
+}
+
+// The sort state is stored as the header variable's type holds it: a real
+// stays a real, an integer an integer; a date is left alone.
+TEST_F(GridWiringTest, TheSortStateKeepsTheHeaderVariablesType)
+{
+    Fill();
+    struct Case {
+        const char* name;
+        uint8_t type;
+    };
+    for (const Case& c : {Case{"vRealHeader", kCellReal}, Case{"vIntHeader", kCellInteger}, Case{"vDateHeader", kCellDate}}) {
+        ValueCell cell;
+        ResetCell(&cell);
+        SetCellType(&cell, c.type);
+        ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName(c.name), &cell));
+        fView.GetColumn(1)->Header().SetVariableName(Ascii16(c.name), kGridScopeProcess);
+        fView.GetColumn(1)->Header().SetSortDirection(0);
+        fView.GetColumn(1)->Header().SetSortDirection(2);
+        ValueCell back;
+        ASSERT_TRUE(GetVariableByName(nullptr, kProcessVariableKind, PName(c.name), &back));
+        EXPECT_EQ(CellType(&back), c.type) << c.name;
+        if (c.type == kCellReal)
+            EXPECT_EQ(CellReal(&back, kCellValueOffset), 2.0);
+        if (c.type == kCellInteger)
+            EXPECT_EQ(CellWord(&back, kCellValueOffset), 2);
+    }
 }
 
 TEST_F(GridWiringTest, AHeaderOverAnEmptyArrayOnlyLosesItsSortMark)
@@ -222,17 +295,9 @@ TEST_F(GridWiringTest, TheListBoxDrawsItsRowsSelectionAndSortedHeader)
     Fill();
     fView.SortFromHeader(1, -1);   // names ascending: Alice (selected) first
     fView.ColumnsChanged(200);
-    // The scroll bars' arrow pictures stay in the look's cache once
-    // loaded: they are not this test's to free.
-    const size_t before = TbHeapUsed();
-    {
-        VOffscreenPainter warm(200, 120, 32);
-        fView.Draw(warm, 0, 0, 200, 120);
-    }
-    fHeapAtStart += TbHeapUsed() - before;
     VOffscreenPainter painter(200, 120, 32);
     ASSERT_TRUE(painter.HasBitmap());
-    fView.Draw(painter, 0, 0, 200, 120);
+    DrawView(painter);
 
     const std::string name = "grid-listbox";
     const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
@@ -248,6 +313,36 @@ TEST_F(GridWiringTest, TheListBoxDrawsItsRowsSelectionAndSortedHeader)
             WriteMismatch(painter.GetBitmap(), expected, kGridTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
         ADD_FAILURE() << comparison.differing << " of " << comparison.total << " pixels differ; see " << written;
     }
+}
+
+// A row's own font colour shows in the row when it is selected too: Alice
+// (selected) has green text, the other rows none of their own.
+TEST_F(GridWiringTest, ARowsFontColourHoldsWhenTheRowIsSelected)
+{
+    Fill();
+    SetArray("aFore", kCellLongintArray, {"-255", "65280", "-255", "-255", "-255"});
+    fView.SetRowArray(kGridRowFontColors, u"aFore");
+    fView.ColumnsChanged(200);
+    VOffscreenPainter painter(200, 120, 32);
+    ASSERT_TRUE(painter.HasBitmap());
+    DrawView(painter);
+    // Green text pixels (green is the same in either byte order), each in
+    // Alice's row.
+    int32_t green = 0;
+    int32_t elsewhere = 0;
+    for (int32_t y = 0; y < 120; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            const uint32_t p = painter.GetPixel(x, y);
+            const uint32_t a = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (g > 160 && a < 100 && b < 100) {
+                ++green;
+                int32_t column = 0, row = 0;
+                fView.HitTest(x, y, &column, &row);
+                elsewhere += row != 2 ? 1 : 0;
+            }
+        }
+    EXPECT_GT(green, 5) << "the selected row's text is green";
+    EXPECT_EQ(elsewhere, 0);
 }
 
 } // namespace
@@ -620,4 +715,186 @@ TEST_F(GridWiringTest, ARowInsertedInAFormsListBoxTakesNoRowColour)
         EXPECT_EQ(Elements("aBack"), c.back);
     }
     ResetGridRowArrayDelegate();
+}
+
+// A cell shows its value in its column's formats: numbers in the number
+// format, dates in the date format number, texts in the text format; a
+// column without formats shows the plain value.
+TEST_F(GridWiringTest, CellsShowTheirValuesInTheColumnsFormats)
+{
+    SetArray("aPrices", kCellRealArray, {"3.5", "1234"});
+    SetArray("aDays", kCellDateArray, {"1/5/2026", "00/00/00"});
+    SetArray("aCodes", kCellTextArray, {"abcd", "wxyz"});
+    fView.InsertColumns(1, 3);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aPrices", kGridScopeUnbound));
+    fView.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aDays", kGridScopeUnbound));
+    fView.GetColumn(3)->SetData(std::make_unique<VGridVarData>(u"aCodes", kGridScopeUnbound));
+    fView.PrepareRunningColumns();
+    int32_t kind = 0;
+    const std::u16string plainPrice = fView.CellText(1, 1, &kind);
+    const std::u16string plainDay = fView.CellText(2, 1, &kind);
+    EXPECT_EQ(fView.CellText(3, 1, &kind), u"abcd");
+
+    VGridFormat format;
+    format.SetNumberFormat(u"###0.00");
+    format.dateFormat = 8;   // ISO
+    format.SetTextFormat(u"##-##");
+    for (int32_t n = 1; n <= 3; ++n)
+        fView.GetColumn(n)->SetFormat(format, kGridAllParts);
+    EXPECT_EQ(fView.CellText(1, 1, &kind), u"3.50");
+    EXPECT_EQ(kind, 5);
+    EXPECT_EQ(fView.CellText(1, 2, &kind), u"1234.00");
+    EXPECT_EQ(fView.CellText(2, 1, &kind), u"2026-01-05T00:00:00");
+    EXPECT_EQ(fView.CellText(2, 2, &kind), u"") << "a null date shows nothing in any format";
+    EXPECT_EQ(fView.CellText(3, 1, &kind), u"ab-cd");
+    EXPECT_NE(plainPrice, u"3.50");
+    EXPECT_NE(plainDay, u"2026-01-05T00:00:00");
+}
+
+// A structure file of the test's own holding a choice list (1: 10 "Red",
+// 20 "Green") and a string list (1000: "Yes", "No").
+class GridListsTest : public GridWiringTest {
+protected:
+    // The file and its lists are made before the heap is measured, and
+    // closed after it is checked.
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kq-gridlists-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fFolder = pattern;
+        CreatePseudoResManager();
+        TbFSSpec spec;
+        ASSERT_EQ(TbNativePathToFSSpec((fFolder + "/Structure").c_str(), &spec), kTbNoErr);
+        fRef = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("BAS5"));
+        ASSERT_NE(fRef, 0) << PseudoResError;
+        hier::HListRecord* list = hier::HListNewLanguageList(255);
+        for (const auto& [text, reference] : {std::pair<const char*, int32_t>{"\003Red", 10}, {"\005Green", 20}}) {
+            hier::HListItem* item = hier::HListAppendItem(list, reinterpret_cast<const unsigned char*>(text), 0, 0,
+                0, 0, 0, 0, &list->firstItem, &list->lastItem);
+            ASSERT_NE(item, nullptr);
+            item->reference = reference;
+        }
+        ASSERT_EQ(SaveHListAsChoiceList(1, list), 0);
+        hier::HListFreeLanguageList(list);
+        // 'STR#': a count, then Pascal strings.
+        unsigned char strings[] = {0, 0, 3, 'Y', 'e', 's', 2, 'N', 'o'};
+        const int16_t count = 2;
+        std::memcpy(strings, &count, 2);
+        Handle block = TbNewHandleClear(sizeof strings);
+        std::memcpy(*block, strings, sizeof strings);
+        PseudoAddResource(OwnedHandle(block), FourCC("STR#"), 1000);
+        // Read once, so that the file holds them in memory from here on.
+        ASSERT_NE(PseudoGetResource(kChoiceListType, 1, false), nullptr);
+        ASSERT_NE(PseudoGetResource(FourCC("STR#"), 1000, false), nullptr);
+        GridWiringTest::SetUp();
+    }
+    void TearDown() override
+    {
+        GridWiringTest::TearDown();
+        PseudoCloseResFile(fRef, /*update=*/false);
+        DisposePseudoResManager();
+        std::filesystem::remove_all(fFolder);
+    }
+
+    std::string fFolder;
+    int16_t fRef = 0;
+};
+
+// Values shown through a list: the required list's item, else the label
+// array's element, else the choice list's item of the value's reference;
+// a value without an item shows nothing. True and false texts starting
+// with ':' show the string-list item they name.
+TEST_F(GridListsTest, ValuesShowTheirListItemsAndTextsTheirStringListItems)
+{
+    SetArray("aColours", kCellLongintArray, {"10", "20", "30"});
+    SetArray("aFlags", kCellBooleanArray, {"1", "0", "1"});
+    fView.InsertColumns(1, 2);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aColours", kGridScopeUnbound));
+    fView.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aFlags", kGridScopeUnbound));
+    fView.PrepareRunningColumns();
+    int32_t kind = 0;
+    EXPECT_EQ(fView.CellText(1, 1, &kind), u"10") << "values through no list show as numbers";
+
+    VGridColumn& colours = *fView.GetColumn(1);
+    colours.valuesThroughList = 1;
+    colours.choiceList = 1;
+    EXPECT_EQ(fView.CellText(1, 1, &kind), u"Red");
+    EXPECT_EQ(fView.CellText(1, 2, &kind), u"Green");
+    EXPECT_EQ(fView.CellText(1, 3, &kind), u"") << "no item of reference 30";
+    colours.choiceList = -1;
+    colours.requiredList = 1;
+    EXPECT_EQ(fView.CellText(1, 2, &kind), u"Green") << "the required list";
+    colours.requiredList = 7;
+    colours.choiceList = 1;
+    EXPECT_EQ(fView.CellText(1, 2, &kind), u"") << "a required list that is not there comes first";
+
+    VGridFormat format;
+    format.SetTrueText(u":1000,1");
+    format.SetFalseText(u":1000,2");
+    fView.GetColumn(2)->SetFormat(format, kGridAllParts);
+    EXPECT_EQ(fView.CellText(2, 1, &kind), u"Yes");
+    EXPECT_EQ(fView.CellText(2, 2, &kind), u"No");
+    // The in-cell drop-down offers the texts as the cells show them.
+    fView.GetColumn(2)->inCellControls = 1;
+    VGridControlView* control = fView.GetColumn(2)->ControlView();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->Command().choices, (std::vector<std::u16string>{u"Yes", u"No"}));
+    format.SetTrueText(u"On");
+    fView.GetColumn(2)->SetFormat(format, kGridAllParts);
+    EXPECT_EQ(fView.CellText(2, 1, &kind), u"On");
+
+    // A header titled by a string-list item is as wide as the item. The
+    // painter's font caches, made by the first measure, stay for the
+    // process.
+    VOffscreenPainter painter(8, 8, 32);
+    int32_t plainWidth = 0, itemWidth = 0, h = 0;
+    fView.GetColumn(2)->Header().SetTitle(u"Yes");
+    const size_t before = TbHeapUsed();
+    fView.GetHeaderLabelSize(painter, 2, &plainWidth, &h);
+    fHeapAtStart += TbHeapUsed() - before;
+    fView.GetColumn(2)->Header().SetTitle(u":1000,1");
+    fView.GetHeaderLabelSize(painter, 2, &itemWidth, &h);
+    EXPECT_GT(plainWidth, 0);
+    EXPECT_EQ(itemWidth, plainWidth);
+}
+
+// A choice made in the in-cell drop-down of a column shown through a list
+// stores the item's reference, and one of the true and false texts the
+// Boolean, also when the texts name string-list items.
+TEST_F(GridListsTest, AChoiceFromAListStoresTheItemsReference)
+{
+    SetArray("aColours", kCellLongintArray, {"10", "20"});
+    SetArray("aFlags", kCellBooleanArray, {"1", "0"});
+    fView.InsertColumns(1, 2);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aColours", kGridScopeUnbound));
+    fView.GetColumn(1)->valuesThroughList = 1;
+    fView.GetColumn(1)->choiceList = 1;
+    fView.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aFlags", kGridScopeUnbound));
+    VGridFormat format;
+    format.SetTrueText(u":1000,1");
+    format.SetFalseText(u":1000,2");
+    fView.GetColumn(2)->SetFormat(format, kGridAllParts);
+    for (int32_t n = 1; n <= 2; ++n)
+        fView.GetColumn(n)->width = 90;
+    fView.PrepareRunningColumns();
+    fView.Resize(200, 100, kInvalidateNone);
+    fView.ColumnsChanged(200);
+
+    EventRecorder events;
+    struct Choice {
+        int32_t column;
+        int32_t row;
+        std::u16string text;
+    };
+    for (const Choice& c : {Choice{1, 1, u"Green"}, Choice{2, 1, u"No"}, Choice{2, 2, u"Yes"}}) {
+        ASSERT_TRUE(fView.OpenCellDropDown(c.column, c.row)) << c.column << "," << c.row;
+        VGridControlView* open = fView.OpenDropDown();
+        ASSERT_NE(open, nullptr);
+        const int32_t index = open->Command().ChoiceIndex(c.text);
+        ASSERT_GT(index, 0) << "the list offers the text as the cell shows it";
+        static_cast<VGridDropDownView*>(open)->List().Highlight(index);
+        fView.CloseDropDown(/*cancel=*/false, events);
+    }
+    EXPECT_EQ(Elements("aColours"), (std::vector<std::string>{"20", "20"}));
+    EXPECT_EQ(Elements("aFlags"), (std::vector<std::string>{"0", "1"}));
 }
