@@ -8,6 +8,8 @@
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 
+#include "platform/toolbox/TbMemory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
