@@ -70,7 +70,13 @@ protected:
         NativeChildProcess client;
         std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
         environment.insert(environment.end(), extra.begin(), extra.end());
-        if (StartClient(user, "alice-pw", &client, options, environment) != 0)
+        // An entry the test gives replaces the one the test program inherited
+        // (the sanitizer options the test command exports, say).
+        std::vector<std::string> dropped;
+        for (const std::string& entry : extra)
+            if (const size_t equals = entry.find('='); equals != std::string::npos)
+                dropped.push_back(entry.substr(0, equals + 1));
+        if (StartClient(user, "alice-pw", &client, options, environment, dropped) != 0)
             return "<not started>";
         std::string output;
         const std::string shownMarker = "kqclient: dialog shown: ";

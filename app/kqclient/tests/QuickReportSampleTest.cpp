@@ -565,6 +565,8 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerIntoHtmlPages)
     // tests' output folder, a picture with the table's text in it (a
     // blank page of that size takes a few kilobytes).
     const std::string shot = std::string(KQ_TEST_OUTPUT_DIR) + "/orders-report-chromium.png";
+    // A fresh build has no output folder yet, and Chromium does not make one.
+    std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
     std::filesystem::remove(shot);
     ASSERT_EQ(Shell("timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir='" + fFolder
                   + "/chrome' --screenshot='" + shot + "' --window-size=800,1200 'file://" + path + "' > /dev/null 2>&1"),
