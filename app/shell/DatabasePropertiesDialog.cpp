@@ -363,6 +363,8 @@ private:
                 ShowPage(page);
         if (hit == kBackupMoreButton)
             ShowPage(kBackupMorePage);
+        if (hit == kBackupScheduleButton)
+            ShowPage(kBackupSchedulePage);
         if (hit == "baddstyles" || hit == "bdelstyles")
             EditStyles(hit == "baddstyles");
         for (const KeyRow& row : kKeyRows)
@@ -438,7 +440,8 @@ private:
     void ShowPage(int16_t page)
     {
         DialogRecord* record = Record();
-        const bool known = page >= 1 && (page <= kPropertiesPageCount || page == kBackupMorePage);
+        const bool known = page >= 1
+            && (page <= kPropertiesPageCount || page == kBackupMorePage || page == kBackupSchedulePage);
         if (record == nullptr || record->context == nullptr || !known)
             return;
         fPage = page;

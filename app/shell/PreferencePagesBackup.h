@@ -133,9 +133,12 @@ int16_t ReadBackupPrefs(const std::string& path, const std::string& structureFol
 // --- the backup page of the Database Properties ---
 // Its page number in the dialog.
 constexpr int16_t kBackupPreferencesPage = 17;
-// Its second page, reached by the first page's More (its Back returns).
+// Its second page, reached by the first page's More (its Back returns),
+// and the schedule's page, reached by the second page's Schedule.
 constexpr int16_t kBackupMorePage = 18;
 constexpr const char* kBackupMoreButton = "pgBkMore";
+constexpr int16_t kBackupSchedulePage = 19;
+constexpr const char* kBackupScheduleButton = "pgBkSched";
 // The database's files and the last run's state, as the second page shows
 // them beside the settings.
 struct BackupPageFiles {
@@ -193,7 +196,9 @@ extern const char* const kNoWeeklyDayText;
 std::string DescribeBackupPage(const BackupPageValues& values);
 // The second page: the files with their sizes in KB, the destination's
 // volume in MB, the last archives and state, the transactions, the old
-// sets, the automatic restores, the attached files and each day's backup.
-// Shown only: nothing of it is read back.
+// sets, the automatic restores, the attached files and each day's backup;
+// and the schedule's page: the frequency's radio buttons, every step, the
+// hourly, daily and monthly times, the monthly day and the last and next
+// backups' dates and times. Shown only: nothing of them is read back.
 void PresetBackupMorePage(DialogRecord* record, const BackupPageValues& values);
 std::string DescribeBackupMorePage(const BackupPageValues& values);

@@ -407,6 +407,25 @@ std::vector<std::pair<std::string, std::string>> MoreShown(const BackupPageValue
         shown.emplace_back(std::string("chk_") + kDayNames[day], Switch(s.daySaves[day]));
         shown.emplace_back(kDayHourNames[day], TimeText(s.dayHours[day]));
     }
+    // The schedule's page: one radio button per frequency (another value
+    // is never), each step and time, and the monthly day as its item.
+    const char* const radios[] = {"brd_NeverBa", "brd_EveryXH", "brd_EveryDa", "brd_EveryWe", "brd_EveryMo"};
+    const bool known = s.frequency >= kBackupHourly && s.frequency <= kBackupMonthly;
+    for (int32_t frequency = kBackupNever; frequency <= kBackupMonthly; ++frequency)
+        shown.emplace_back(radios[frequency], Switch(known ? s.frequency == frequency : frequency == kBackupNever));
+    shown.emplace_back("txt_BkHours", std::to_string(s.hourlyEvery));
+    shown.emplace_back("pop_Startin", TimeText(s.hourlyStartingAt));
+    shown.emplace_back("txt_BkDays", std::to_string(s.dailyEvery));
+    shown.emplace_back("pop_DailySa", TimeText(s.dailyHour));
+    shown.emplace_back("txt_BkWeeks", std::to_string(s.weeklyEvery));
+    shown.emplace_back("txt_BkMonth", std::to_string(s.monthlyEvery));
+    shown.emplace_back("pop_MthDay", std::to_string(s.monthlyDay));
+    shown.emplace_back("pop_Monthly", TimeText(s.monthlyHour));
+    // The last backup as its archives are, the next only with a schedule.
+    shown.emplace_back("txt_LastSaD", last ? DateText(s.lastBackupDate) : std::string("N.A."));
+    shown.emplace_back("txt_LastSaT", last ? TimeText(s.lastBackupTime) : std::string("N.A."));
+    shown.emplace_back("txt_NextSaD", s.frequency != kBackupNever ? DateText(values.next) : std::string());
+    shown.emplace_back("txt_NextSaT", s.frequency != kBackupNever ? TimeText(values.nextTime) : std::string());
     return shown;
 }
 
