@@ -618,13 +618,12 @@ TEST_F(BackupDialogsTest, TheBackupPagesMoreShowsTheFilesAndTheRestOfTheSettings
     EXPECT_EQ(output.find("kqclient: backup: settings stored"), std::string::npos) << output;
 
     constexpr ImageTolerance kTolerance = {48, 0.02};
-    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/dialog-BackupMore.png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/dialog-BackupMore-actual.png", kTolerance);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
-    const std::string scheduleMismatch = CompareScreenshot(scheduleShot,
-        std::string(KQ_TEST_DATA_DIR) + "/dialog-BackupSchedule.png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/dialog-BackupSchedule-actual.png", kTolerance);
-    EXPECT_TRUE(scheduleMismatch.empty()) << scheduleMismatch;
+    for (const auto& [taken, golden] : {std::pair{shot, "BackupMore"}, std::pair{scheduleShot, "BackupSchedule"}}) {
+        const std::string mismatch = CompareScreenshot(taken,
+            std::string(KQ_TEST_DATA_DIR) + "/dialog-" + golden + ".png",
+            std::string(KQ_TEST_OUTPUT_DIR) + "/dialog-" + golden + "-actual.png", kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
 }
 
 // Scheduled backups, run by the program itself: a daily schedule whose
