@@ -1610,6 +1610,17 @@ public:
         ReportOutputLine("backup: settings stored (" + std::to_string(err) + ")");
         return err;
     }
+    // The development server's structure and records' store; it keeps no
+    // log file.
+    void LoadFiles(BackupPageFiles* files) override
+    {
+        const BackupDatabaseFiles database = DatabaseFiles();
+        files->structurePath = database.structurePath;
+        files->dataSegments = database.dataSegments;
+        files->logFilePath.clear();
+        files->state = GetBackupState();
+        files->stateText = GetBackupStateText();
+    }
 };
 BackupPages gBackupPages;
 

@@ -678,6 +678,8 @@ bool OpenDatabaseProperties(int16_t firstPage, bool design)
         firstPage >= kGeneralPage && firstPage <= kPropertiesPageCount ? firstPage : sLastPage);
     values.backup.loaded = CurrentBackupPagesDelegate().LoadSettings(&values.backup.settings, &values.backup.next,
         &values.backup.nextTime);
+    if (values.backup.loaded)
+        CurrentBackupPagesDelegate().LoadFiles(&values.backup.files);
     const int32_t loadedComparison = values.textComparison;
     bool accepted = sDelegate->RunDialog(&values);
     // A text comparison changed to one the data was not built with is asked

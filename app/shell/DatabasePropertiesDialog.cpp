@@ -361,6 +361,10 @@ private:
         for (int16_t page = 1; page <= kPropertiesPageCount; ++page)
             if (hit == kPageButtons[page - 1])
                 ShowPage(page);
+        if (hit == kBackupMoreButton)
+            ShowPage(kBackupMorePage);
+        if (hit == kBackupScheduleButton)
+            ShowPage(kBackupSchedulePage);
         if (hit == "baddstyles" || hit == "bdelstyles")
             EditStyles(hit == "baddstyles");
         for (const KeyRow& row : kKeyRows)
@@ -436,7 +440,9 @@ private:
     void ShowPage(int16_t page)
     {
         DialogRecord* record = Record();
-        if (record == nullptr || record->context == nullptr || page < 1 || page > kPropertiesPageCount)
+        const bool known = page >= 1
+            && (page <= kPropertiesPageCount || page == kBackupMorePage || page == kBackupSchedulePage);
+        if (record == nullptr || record->context == nullptr || !known)
             return;
         fPage = page;
         (void)record->context->SetPage(page); // the page was checked above
@@ -1053,6 +1059,8 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     PresetDesignPage(preset, *values);
     PresetBackupPage(preset, values->backup);
     Report("properties: backup " + DescribeBackupPage(values->backup));
+    PresetBackupMorePage(preset, values->backup);
+    Report("properties: backup more " + DescribeBackupMorePage(values->backup));
     SetDialogText(preset, "vSoapProxy", Switch(values->soapUseProxy));
     SetDialogText(preset, "vSoapPrxAdr", values->soapProxyHost);
     SetDialogText(preset, "vSoapPrxPrt", std::to_string(values->soapProxyPort));

@@ -133,6 +133,21 @@ int16_t ReadBackupPrefs(const std::string& path, const std::string& structureFol
 // --- the backup page of the Database Properties ---
 // Its page number in the dialog.
 constexpr int16_t kBackupPreferencesPage = 17;
+// Its second page, reached by the first page's More (its Back returns),
+// and the schedule's page, reached by the second page's Schedule.
+constexpr int16_t kBackupMorePage = 18;
+constexpr const char* kBackupMoreButton = "pgBkMore";
+constexpr int16_t kBackupSchedulePage = 19;
+constexpr const char* kBackupScheduleButton = "pgBkSched";
+// The database's files and the last run's state, as the second page shows
+// them beside the settings.
+struct BackupPageFiles {
+    std::string structurePath;               // empty: none
+    std::vector<std::string> dataSegments;   // full paths, in segment order
+    std::string logFilePath;                 // empty: the database keeps no log file
+    int16_t state = 0;                       // the last run's state code
+    std::string stateText;                   // and its text
+};
 // The open database's settings come from the backup subsystem when the
 // dialog opens and go back to it when the dialog is accepted (which writes
 // the preferences file); with the null delegate the page shows defaults
@@ -145,6 +160,8 @@ public:
     virtual bool LoadSettings(BackupSettings* settings, BackupDate* next, int32_t* nextTime) = 0;
     // Stores the edited settings; 0 or the preferences file's error.
     virtual int16_t StoreSettings(const BackupSettings& settings) = 0;
+    // The open database's files and the last run's state; none by default.
+    virtual void LoadFiles(BackupPageFiles*) {}
 };
 class NullBackupPagesDelegate final : public BackupPagesDelegate {
 public:
@@ -164,6 +181,7 @@ struct BackupPageValues {
     BackupSettings settings;
     BackupDate next;
     int32_t nextTime = -1;
+    BackupPageFiles files;
 };
 
 struct DialogRecord;
@@ -176,3 +194,11 @@ void ReadBackupPage(DialogRecord* record, BackupSettings* settings, bool* noWeek
 extern const char* const kNoWeeklyDayText;
 // The page's values as the dialog reports them.
 std::string DescribeBackupPage(const BackupPageValues& values);
+// The second page: the files with their sizes in KB, the destination's
+// volume in MB, the last archives and state, the transactions, the old
+// sets, the automatic restores, the attached files and each day's backup;
+// and the schedule's page: the frequency's radio buttons, every step, the
+// hourly, daily and monthly times, the monthly day and the last and next
+// backups' dates and times. Shown only: nothing of them is read back.
+void PresetBackupMorePage(DialogRecord* record, const BackupPageValues& values);
+std::string DescribeBackupMorePage(const BackupPageValues& values);

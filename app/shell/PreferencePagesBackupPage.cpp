@@ -11,6 +11,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -291,4 +294,153 @@ std::string DescribeBackupPage(const BackupPageValues& values)
         + " " + std::to_string(shown.retry.unit) + ", attempts "
         + std::to_string(s.abortIfBackupFail ? s.retryCountBeforeAbort : 0) + ", last " + shown.last + ", next "
         + shown.next;
+}
+
+// --- the second page ---
+
+namespace {
+
+std::string FileName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A size in kilobytes as the page shows it (no blank before the unit).
+std::string KilobytesText(uintmax_t bytes)
+{
+    return std::to_string(bytes >> 10) + "KB";
+}
+
+// The size of a file, false when it is not a regular file.
+bool FileSize(const std::string& path, uintmax_t* size)
+{
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+        return false;
+    *size = std::filesystem::file_size(path, error);
+    return !error;
+}
+
+// The path without its last extension (a dot in a folder's name is kept).
+std::string WithoutExtension(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
+}
+
+// The volume that holds the folder, or the nearest folder above it that
+// exists: its used and free megabytes; false when none is found.
+bool VolumeMegabytes(const std::string& folder, uint32_t* used, uint32_t* free)
+{
+    std::filesystem::path at(folder.empty() ? std::string("/") : folder);
+    std::error_code error;
+    while (!std::filesystem::exists(at, error) && at.has_relative_path())
+        at = at.parent_path();
+    const std::filesystem::space_info space = std::filesystem::space(at, error);
+    if (error)
+        return false;
+    *free = uint32_t(space.available >> 20);
+    *used = uint32_t(space.capacity >> 20) - *free;
+    return true;
+}
+
+constexpr const char* kDayNames[kBackupWeekDays] = {"Monday", "Tuesday", "Wednesd", "Thursda", "Friday", "Saturda",
+    "Sunday"};
+constexpr const char* kDayHourNames[kBackupWeekDays] = {"pop_MondayS", "pop_Tuesday", "pop_Wednesd", "pop_Thursda",
+    "pop_FridayS", "pop_Saturda", "pop_SundayS"};
+
+// The page's objects with their texts, in the page's order.
+std::vector<std::pair<std::string, std::string>> MoreShown(const BackupPageValues& values)
+{
+    const BackupSettings& s = values.settings;
+    const BackupPageFiles& f = values.files;
+    std::vector<std::pair<std::string, std::string>> shown;
+    uintmax_t size = 0;
+    const bool structure = FileSize(f.structurePath, &size);
+    shown.emplace_back("txt_StructN", structure ? FileName(f.structurePath) : std::string());
+    shown.emplace_back("txt_StructS", structure ? KilobytesText(size) : std::string());
+    // The alternative structure: the structure's path with ".kqa".
+    const std::string alternative = WithoutExtension(f.structurePath) + ".kqa";
+    const bool hasAlternative = !f.structurePath.empty() && FileSize(alternative, &size);
+    shown.emplace_back("txt_AltStrN", hasAlternative ? FileName(alternative) : std::string());
+    shown.emplace_back("txt_AltStrS", hasAlternative ? KilobytesText(size) : std::string());
+    uintmax_t data = 0;
+    for (const std::string& segment : f.dataSegments)
+        if (FileSize(segment, &size))
+            data += size;
+    shown.emplace_back("txt_DataFiN", f.dataSegments.empty() ? std::string() : FileName(f.dataSegments.front()));
+    shown.emplace_back("txt_DataFiS", f.dataSegments.empty() ? std::string() : KilobytesText(data));
+    // The last archives once there is a set, or a run that succeeded.
+    const bool last = s.currentBackupSet != 0 || f.state == 0;
+    shown.emplace_back("txt_LastBkN", last ? s.lastBackupPath : std::string("N.A."));
+    shown.emplace_back("txt_LastLog", last ? s.lastBackupLogPath : std::string("N.A."));
+    shown.emplace_back("txt_LastBkS", last ? f.stateText : std::string());
+    std::string attached;
+    for (const std::string& file : s.includesFiles)
+        attached += (attached.empty() ? "" : "; ") + file;
+    shown.emplace_back("lst_Jointed", attached);
+    shown.emplace_back("chk_AltStru", Switch(s.includeAltStructFile));
+    uint32_t used = 0;
+    uint32_t free = 0;
+    const bool volume = VolumeMegabytes(s.destinationFolder, &used, &free);
+    shown.emplace_back("txt_UsedSiz", volume ? std::to_string(used) + " MB" : std::string());
+    shown.emplace_back("txt_FreeSiz", volume ? std::to_string(free) + " MB" : std::string());
+    shown.emplace_back("brd1_Always", Switch(s.waitForEndOfTransaction));
+    shown.emplace_back("brd1_AbortA", Switch(!s.waitForEndOfTransaction));
+    const BackupDuration timeout = TransactionTimeoutShown(s.transactionTimeout);
+    shown.emplace_back("txt_BkTimeO", std::to_string(timeout.value));
+    shown.emplace_back("pop_BkAbort", std::to_string(timeout.unit));
+    shown.emplace_back("chk_EraseOl", Switch(s.eraseOldBackupBefore));
+    shown.emplace_back("pop_DelOldB", s.eraseOldBackupBefore ? "2" : "1");
+    shown.emplace_back("chk_BackupI", Switch(s.backupIfDataChange));
+    shown.emplace_back("chk_AbortAf", Switch(s.abortIfBackupFail));
+    shown.emplace_back("ard2_RetryT", Switch(s.tryBackupAtTheNextScheduledDate));
+    shown.emplace_back("ard2_RetryA", Switch(!s.tryBackupAtTheNextScheduledDate));
+    shown.emplace_back("chk_AutoRes", Switch(s.automaticRestore));
+    shown.emplace_back("chk_AutoLog", Switch(s.automaticLogIntegration));
+    shown.emplace_back("chk_AutoRDB", Switch(s.automaticRestart));
+    shown.emplace_back("chk_UseLogF", Switch(!f.logFilePath.empty()));
+    shown.emplace_back("txt_LogFile", f.logFilePath);
+    for (int32_t day = 0; day < kBackupWeekDays; ++day) {
+        shown.emplace_back(std::string("chk_") + kDayNames[day], Switch(s.daySaves[day]));
+        shown.emplace_back(kDayHourNames[day], TimeText(s.dayHours[day]));
+    }
+    // The schedule's page: one radio button per frequency (another value
+    // is never), each step and time, and the monthly day as its item.
+    const char* const radios[] = {"brd_NeverBa", "brd_EveryXH", "brd_EveryDa", "brd_EveryWe", "brd_EveryMo"};
+    const bool known = s.frequency >= kBackupHourly && s.frequency <= kBackupMonthly;
+    for (int32_t frequency = kBackupNever; frequency <= kBackupMonthly; ++frequency)
+        shown.emplace_back(radios[frequency], Switch(known ? s.frequency == frequency : frequency == kBackupNever));
+    shown.emplace_back("txt_BkHours", std::to_string(s.hourlyEvery));
+    shown.emplace_back("pop_Startin", TimeText(s.hourlyStartingAt));
+    shown.emplace_back("txt_BkDays", std::to_string(s.dailyEvery));
+    shown.emplace_back("pop_DailySa", TimeText(s.dailyHour));
+    shown.emplace_back("txt_BkWeeks", std::to_string(s.weeklyEvery));
+    shown.emplace_back("txt_BkMonth", std::to_string(s.monthlyEvery));
+    shown.emplace_back("pop_MthDay", std::to_string(s.monthlyDay));
+    shown.emplace_back("pop_Monthly", TimeText(s.monthlyHour));
+    // The last backup as its archives are, the next only with a schedule.
+    shown.emplace_back("txt_LastSaD", last ? DateText(s.lastBackupDate) : std::string("N.A."));
+    shown.emplace_back("txt_LastSaT", last ? TimeText(s.lastBackupTime) : std::string("N.A."));
+    shown.emplace_back("txt_NextSaD", s.frequency != kBackupNever ? DateText(values.next) : std::string());
+    shown.emplace_back("txt_NextSaT", s.frequency != kBackupNever ? TimeText(values.nextTime) : std::string());
+    return shown;
+}
+
+}  // namespace
+
+void PresetBackupMorePage(DialogRecord* record, const BackupPageValues& values)
+{
+    for (const auto& [name, text] : MoreShown(values))
+        SetDialogText(record, name, text);
+}
+
+std::string DescribeBackupMorePage(const BackupPageValues& values)
+{
+    std::string described;
+    for (const auto& [name, text] : MoreShown(values))
+        described += (described.empty() ? "" : ", ") + name + " " + text;
+    return described;
 }

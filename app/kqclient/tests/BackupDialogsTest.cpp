@@ -510,6 +510,122 @@ TEST_F(BackupDialogsTest, WeeklyBackupsWithoutADayKeepThePageOpen)
     EXPECT_EQ(ReadText(prefs), before);
 }
 
+// The backup page's More shows the second page: the database's files with
+// their sizes, the alternative structure beside the structure, the last
+// archive and state, the attached files, the destination volume, the
+// transactions, the old sets, the automatic restores and each day's weekly
+// backup, all as the preferences file and the server give them, and shown
+// only (tests/data/dialog-BackupMore.png); its Schedule shows the schedule
+// (tests/data/dialog-BackupSchedule.png).
+TEST_F(BackupDialogsTest, TheBackupPagesMoreShowsTheFilesAndTheRestOfTheSettings)
+{
+    using namespace kqtest;
+    fQuickStart = true;
+    const std::string served = fFolder + "/served/";
+    const std::string shot = fFolder + "/more.png";
+    const std::string scheduleShot = fFolder + "/schedule.png";
+    std::filesystem::create_directories(served + "Backups");
+    std::ofstream(served + "Backups/Records[0001].KBK") << "a set";
+    std::ofstream(served + "Structure.kqa") << std::string(3 * 1024 + 100, 'a');
+    BackupSettings settings;
+    SetBackupDefaults(&settings, served, DaysAgo(30), 0);
+    settings.destinationFolder = served + "Backups/";
+    settings.includeAltStructFile = true;
+    settings.includesFiles = {served + "Notes/", "./Pictures/logo.png"};
+    settings.waitForEndOfTransaction = false;
+    settings.transactionTimeout = 3600;
+    settings.eraseOldBackupBefore = true;
+    settings.backupIfDataChange = true;
+    settings.abortIfBackupFail = true;
+    settings.tryBackupAtTheNextScheduledDate = true;
+    settings.automaticRestore = true;
+    settings.automaticLogIntegration = false;
+    settings.automaticRestart = false;
+    for (bool& save : settings.daySaves)
+        save = false;
+    settings.daySaves[0] = true;
+    settings.dayHours[0] = 8 * 3600 + 30 * 60;
+    settings.daySaves[2] = true;
+    settings.dayHours[2] = 22 * 3600;
+    settings.lastBackupDate = DaysAgo(0);
+    settings.lastBackupTime = 23 * 3600 + 59 * 60;
+    // Monthly, on the month's last day at 23:00, backed up today at 23:59:
+    // nothing falls due while the pages are shown.
+    settings.frequency = kBackupMonthly;
+    settings.monthlyDay = kBackupLastDayOfMonth;
+    settings.monthlyHour = 23 * 3600;
+    settings.monthlyEvery = 1;
+    settings.hourlyEvery = 6;
+    settings.hourlyStartingAt = 3600 + 15 * 60;
+    settings.dailyEvery = 2;
+    settings.dailyHour = 3 * 3600;
+    settings.weeklyEvery = 3;
+    settings.lastBackupPath = served + "Backups/Records[0001].KBK";
+    settings.lastBackupLogPath = served + "Backups/Records[0001].KBL";
+    const std::string prefs = GetBackupPrefsFilePath(served);
+    ASSERT_EQ(SaveBackupPrefs(settings, prefs, served, served, served + "Records.sqlite"), 0);
+    Window backup;
+    std::map<std::string, std::deque<Answer>> answers;
+    answers["BackupPreferences"] = {[&backup](const Window& w) {
+        backup = w;
+        return Click(w, 59, kSaveV);
+    }};
+    answers["Database Properties"] = {[&](const Window& w) {
+        return Click(w, 191, 307) + "screenshot " + shot + "\n" + Click(w, 281, 307) + "screenshot " + scheduleShot
+            + "\n" + kEscapeKey + Click(backup, 261, kSaveV);
+    }};
+    const std::string output = RunAnswering({"--show-dialog", "BackupPreferences"}, answers);
+    const size_t more = output.find("kqclient: properties: backup more ");
+    ASSERT_NE(more, std::string::npos) << output;
+    const std::string line = output.substr(more, output.find('\n', more) - more);
+    const BackupDate today = DaysAgo(0);
+    char todayText[16];
+    std::snprintf(todayText, sizeof todayText, "%02d/%02d/%04d", today.day, today.month, today.year);
+    const std::string structureSize = std::to_string(std::filesystem::file_size(served + "Structure") >> 10) + "KB";
+    const std::string expected[] = {
+        "txt_StructN Structure, txt_StructS " + structureSize + ",",
+        "txt_AltStrN Structure.kqa, txt_AltStrS 3KB,",
+        "txt_DataFiN Records.sqlite, txt_DataFiS ",
+        "lst_Jointed " + served + "Notes/; ./Pictures/logo.png,",
+        "chk_AltStru 1,",
+        "brd1_Always 0, brd1_AbortA 1, txt_BkTimeO 60, pop_BkAbort 2, chk_EraseOl 1, pop_DelOldB 2, "
+        "chk_BackupI 1, chk_AbortAf 1, ard2_RetryT 1, ard2_RetryA 0, chk_AutoRes 1, chk_AutoLog 0, "
+        "chk_AutoRDB 0, chk_UseLogF 0, txt_LogFile , ",
+        "chk_Monday 1, pop_MondayS 08:30:00, chk_Tuesday 0, pop_Tuesday 00:00:00, chk_Wednesd 1, "
+        "pop_Wednesd 22:00:00, chk_Thursda 0, pop_Thursda 00:00:00, chk_Friday 0, pop_FridayS 00:00:00, "
+        "chk_Saturda 0, pop_Saturda 00:00:00, chk_Sunday 0, pop_SundayS 00:00:00, ",
+        "brd_NeverBa 0, brd_EveryXH 0, brd_EveryDa 0, brd_EveryWe 0, brd_EveryMo 1, txt_BkHours 6, "
+        "pop_Startin 01:15:00, txt_BkDays 2, pop_DailySa 03:00:00, txt_BkWeeks 3, txt_BkMonth 1, pop_MthDay 29, "
+        "pop_Monthly 23:00:00, txt_LastSaD " + std::string(todayText) + ", txt_LastSaT 23:59:00, txt_NextSaD ",
+    };
+    for (const std::string& part : expected)
+        EXPECT_NE(line.find(part), std::string::npos) << part << "\n" << line;
+    // The volume's space, in MB, whatever the machine holds.
+    EXPECT_NE(line.find(" MB, txt_FreeSiz "), std::string::npos) << line;
+    EXPECT_NE(line.find("txt_LastBkN " + served + "Backups/Records[0001].KBK, txt_LastLog " + served
+                  + "Backups/Records[0001].KBL, txt_LastBkS The backup was completed., "),
+        std::string::npos)
+        << line;
+    EXPECT_NE(output.find("kqclient: properties page 18\n", more), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: properties page 19\n", more), std::string::npos) << output;
+    // The next backup, at the month's last day's hour.
+    const size_t next = line.find("txt_NextSaD ");
+    ASSERT_NE(next, std::string::npos) << line;
+    const std::string nextText = line.substr(next);
+    EXPECT_EQ(nextText.size(), std::string("txt_NextSaD 31/12/2026, txt_NextSaT 23:00:00").size()) << nextText;
+    EXPECT_NE(nextText.find(", txt_NextSaT 23:00:00"), std::string::npos) << nextText;
+    EXPECT_NE(output.find("kqclient: dialog cancelled\n", more), std::string::npos) << output;
+    EXPECT_EQ(output.find("kqclient: backup: settings stored"), std::string::npos) << output;
+
+    constexpr ImageTolerance kTolerance = {48, 0.02};
+    for (const auto& [taken, golden] : {std::pair{shot, "BackupMore"}, std::pair{scheduleShot, "BackupSchedule"}}) {
+        const std::string mismatch = CompareScreenshot(taken,
+            std::string(KQ_TEST_DATA_DIR) + "/dialog-" + golden + ".png",
+            std::string(KQ_TEST_OUTPUT_DIR) + "/dialog-" + golden + "-actual.png", kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+}
+
 // Scheduled backups, run by the program itself: a daily schedule whose
 // last backup lies three days back is due at once, so the program starts
 // a run as soon as the database is open (the test waits for the run's own

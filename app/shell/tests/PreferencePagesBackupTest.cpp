@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace PreferencePagesBackupTest_local {
 
@@ -212,6 +213,83 @@ TEST(PreferencePagesBackupTest, OlderWordsAndDamagedFilesAreReadAsThePartsSay)
     s.frequency = kBackupDaily;
     EXPECT_LT(SaveBackupPrefs(s, path, db, db, db + "d"), 0);
     EXPECT_EQ(ReadAll(path), damaged) << "an unreadable file is left as it is";
+}
+
+// The second and schedule pages by table: each case changes the settings
+// or the files and names what the pages then show.
+struct MoreCase {
+    const char* name;
+    void (*change)(BackupPageValues*, const std::string& folder);
+    std::vector<std::string> shown;
+};
+
+TEST(PreferencePagesBackupTest, TheFurtherPagesShowTheSettingsAndTheFiles)
+{
+    const MoreCase cases[] = {
+        {"NinetySecondsStayInSeconds", [](BackupPageValues* v, const std::string&) {
+             v->settings.transactionTimeout = 90;
+         }, {"txt_BkTimeO 90, pop_BkAbort 1,"}},
+        {"AnHourShowsInMinutes", [](BackupPageValues* v, const std::string&) {
+             v->settings.transactionTimeout = 3600;
+             v->settings.waitForEndOfTransaction = true;
+         }, {"brd1_Always 1, brd1_AbortA 0, txt_BkTimeO 60, pop_BkAbort 2,"}},
+        {"NoSetAndAFailureShowNotAvailable", [](BackupPageValues* v, const std::string&) {
+             v->settings.currentBackupSet = 0;
+             v->settings.lastBackupPath = "/b/Base[0001].KBK";
+             v->files.state = 1401;
+             v->files.stateText = "failed";
+         }, {"txt_LastBkN N.A., txt_LastLog N.A., txt_LastBkS ,", "txt_LastSaD N.A., txt_LastSaT N.A.,"}},
+        {"ASucceededRunShowsTheLastArchive", [](BackupPageValues* v, const std::string&) {
+             v->settings.currentBackupSet = 0;
+             v->settings.lastBackupPath = "/b/Base[0001].KBK";
+             v->settings.lastBackupDate = BackupDate{2, 3, 2026};
+             v->settings.lastBackupTime = 3600;
+             v->files.stateText = "done";
+         }, {"txt_LastBkN /b/Base[0001].KBK, txt_LastLog , txt_LastBkS done,",
+                "txt_LastSaD 02/03/2026, txt_LastSaT 01:00:00,"}},
+        {"NoScheduleLeavesTheNextBackupEmpty", [](BackupPageValues* v, const std::string&) {
+             v->next = BackupDate{4, 5, 2026};
+             v->nextTime = 60;
+         }, {"brd_NeverBa 1, brd_EveryXH 0,", "txt_NextSaD , txt_NextSaT "}},
+        {"AnUnknownFrequencyIsNever", [](BackupPageValues* v, const std::string&) {
+             v->settings.frequency = 7;
+         }, {"brd_NeverBa 1, brd_EveryXH 0, brd_EveryDa 0, brd_EveryWe 0, brd_EveryMo 0,"}},
+        {"AWeeklyScheduleShowsItsNextBackup", [](BackupPageValues* v, const std::string&) {
+             v->settings.frequency = kBackupWeekly;
+             v->next = BackupDate{4, 5, 2026};
+             v->nextTime = 60;
+         }, {"brd_EveryWe 1,", "txt_NextSaD 04/05/2026, txt_NextSaT 00:01:00"}},
+        {"TheFilesShowTheirNamesAndKilobytes", [](BackupPageValues* v, const std::string& folder) {
+             std::ofstream(folder + "Base.kqs") << std::string(2048, 's');
+             std::ofstream(folder + "Base.kqa") << std::string(1500, 'a');
+             std::ofstream(folder + "Base.data") << std::string(1024, 'd');
+             std::ofstream(folder + "Base.data2") << std::string(2048, 'd');
+             v->files.structurePath = folder + "Base.kqs";
+             v->files.dataSegments = {folder + "Base.data", folder + "Base.data2"};
+         }, {"txt_StructN Base.kqs, txt_StructS 2KB, txt_AltStrN Base.kqa, txt_AltStrS 1KB, txt_DataFiN Base.data, "
+             "txt_DataFiS 3KB,"}},
+        {"NoAlternativeStructureShowsNothing", [](BackupPageValues* v, const std::string& folder) {
+             std::ofstream(folder + "Base.kqs") << "s";
+             v->files.structurePath = folder + "Base.kqs";
+         }, {"txt_StructS 0KB, txt_AltStrN , txt_AltStrS , txt_DataFiN , txt_DataFiS ,"}},
+        {"TheOldSetIsErasedBefore", [](BackupPageValues* v, const std::string&) {
+             v->settings.eraseOldBackupBefore = true;
+             v->settings.includesFiles = {"./a.txt", "/x/"};
+         }, {"lst_Jointed ./a.txt; /x/,", "chk_EraseOl 1, pop_DelOldB 2,"}},
+        {"TheVolumeOfAFolderStillToBeMadeIsItsParents", [](BackupPageValues* v, const std::string& folder) {
+             v->settings.destinationFolder = folder + "not/yet/";
+         }, {" MB, txt_FreeSiz ", " MB, brd1_Always "}},
+    };
+    for (const MoreCase& c : cases) {
+        Folder folder;
+        BackupPageValues values;
+        values.loaded = true;
+        values.settings.destinationFolder = folder.Path();
+        c.change(&values, folder.Path());
+        const std::string described = DescribeBackupMorePage(values);
+        for (const std::string& part : c.shown)
+            EXPECT_NE(described.find(part), std::string::npos) << c.name << ": " << part << "\n" << described;
+    }
 }
 
 } // namespace
