@@ -3,6 +3,7 @@
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Output.h"
 #include "report/editor/ReportDocumentFile.h"
+#include "report/editor/ReportFormatDialogs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -368,6 +369,12 @@ bool CQR_BuilderListView::IsCommandEnabled(int32_t command) const
         return fDocument->CanRun();
     case kCmdPrintPreview:
         return fDocument->CanRun() && fDocument->GetOutput()->GetKind() == kOutputPrinter;
+    case kCmdHeadersFooters:
+        return fDocument->GetOutput() != nullptr && fDocument->GetOutput()->CanHaveHeadersFooters();
+    case kCmdBreakSpacing:
+        // Subtotal rows only, taken whole.
+        return something && fSelection.firstColumn == 0 && fSelection.firstRow >= 3
+            && fSelection.lastRow < RowCount() - 1;
     case kCmdSum: case kCmdAverage: case kCmdMinimum: case kCmdMaximum: case kCmdCount:
     case kCmdStandardDeviation: {
         const CQR_Selection s = Expanded();
@@ -447,6 +454,27 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
     case kCmdRunReport:
         EndCellEdit();
         return IsCommandEnabled(kCmdRunReport) && fDocument->Run();
+    case kCmdHeadersFooters: {
+        EndCellEdit();
+        fDialogAccepted = false;
+        if (!IsCommandEnabled(kCmdHeadersFooters))
+            return true;
+        CQR_DialHeadersFooters dialog(fDocument);
+        fDialogAccepted = dialog.DoModal();
+        return true;
+    }
+    case kCmdBreakSpacing: {
+        EndCellEdit();
+        fDialogAccepted = false;
+        if (!IsCommandEnabled(kCmdBreakSpacing))
+            return true;
+        const int16_t level = int16_t(s.firstRow - 3);
+        CQRBreakSpacingDialog dialog(fDocument->GetBreakSpacing(level));
+        fDialogAccepted = dialog.DoModal();
+        if (fDialogAccepted)
+            fDocument->SetBreakSpacing(level, dialog.Result());
+        return true;
+    }
     case kCmdRemoveColumns: {
         if (s.Empty() || s.firstRow != 0)
             return true;

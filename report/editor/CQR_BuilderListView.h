@@ -37,6 +37,7 @@ enum : int32_t {
     kCmdSaveReport = 2002,
     kCmdSaveReportAs = 2003,
     kCmdRevertReport = 2004,
+    kCmdHeadersFooters = 2005,
     kCmdPrintPreview = 2007,
     kCmdRunReport = 2008,
     kCmdRemoveColumns = 2601,
@@ -45,6 +46,7 @@ enum : int32_t {
     kCmdAutoWidth = 2605,
     kCmdColumnFormat = 2606,
     kCmdHideRows = 2607,
+    kCmdBreakSpacing = 2610,
     kCmdCommitEdit = 3001,
     kCmdMoveColumnLeft = 3002,
     kCmdMoveColumnRight = 3003,
@@ -144,6 +146,8 @@ public:
     bool IsCommandEnabled(int32_t command) const;
     // The last file command's result (0 or an error).
     int32_t LastFileError() const { return fFileError; }
+    // Whether the last dialog command's dialog was accepted.
+    bool LastDialogAccepted() const { return fDialogAccepted; }
 
 private:
     void Clamp();
@@ -158,4 +162,5 @@ private:
     int32_t fEditRow = -1;
     std::string fEditText;
     int32_t fFileError = 0;
+    bool fDialogAccepted = false;
 };

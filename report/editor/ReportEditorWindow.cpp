@@ -332,6 +332,8 @@ constexpr ButtonCommand kButtons[] = {
     {"bRight", kCmdMoveColumnRight},
     {"bPreview", kCmdPrintPreview},
     {"bRun", kCmdRunReport},
+    {"bSpacing", kCmdBreakSpacing},
+    {"bHeaders", kCmdHeadersFooters},
 };
 
 class CQuickReportDialog final : public VDialKQ {
