@@ -46,6 +46,7 @@ enum : int32_t {
     kCmdAutoWidth = 2605,
     kCmdColumnFormat = 2606,
     kCmdHideRows = 2607,
+    kCmdCellBorders = 2609,
     kCmdBreakSpacing = 2610,
     kCmdCommitEdit = 3001,
     kCmdMoveColumnLeft = 3002,
@@ -140,6 +141,16 @@ public:
     void SetEditText(const std::string& text) { fEditText = text; }
     void EndCellEdit();   // commits
 
+    // Whether the selection's cells have inner lines: vertical ones never
+    // in a list, horizontal ones when it takes in the detail row or a
+    // subtotal row. False when nothing is selected.
+    bool GetSelectionFlags(bool* verticalInner, bool* horizontalInner) const;
+    // The borders the selected cells share (an entry where they differ is
+    // mixed); false when no selected cell has borders.
+    bool GetSelectionBorders(CQR_BorderSet* borders) const;
+    // Every entry that is not mixed goes to every selected cell.
+    void SetSelectionBorders(const CQR_BorderSet& borders);
+
     // A command with its value (a check command's new state, a colour) and
     // its text (a format, a font name). False when not handled.
     bool DoCommand(int32_t command, int32_t value = 1, const std::string& text = {});
@@ -150,6 +161,7 @@ public:
     bool LastDialogAccepted() const { return fDialogAccepted; }
 
 private:
+    CQR_BorderSet* CellBorders(int32_t column, int32_t row) const;
     void Clamp();
     bool ApplyStyle(int16_t size, int16_t setStyle, int16_t clearStyle, int16_t justification);
     bool SetOperators(uint8_t set, uint8_t cleared);

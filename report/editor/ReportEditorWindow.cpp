@@ -334,6 +334,7 @@ constexpr ButtonCommand kButtons[] = {
     {"bRun", kCmdRunReport},
     {"bSpacing", kCmdBreakSpacing},
     {"bHeaders", kCmdHeadersFooters},
+    {"bBorders", kCmdCellBorders},
 };
 
 class CQuickReportDialog final : public VDialKQ {

@@ -1,5 +1,14 @@
 #include "report/editor/ReportFormatDialogs.h"
 
+#include "framework/controls/VPlugIn.h"
+#include "framework/controls/VScrolledView.h"
+#include "framework/controls/VViewScroller.h"
+#include "framework/core/VClic.h"
+#include "framework/core/VStr.h"
+#include "framework/graphics/VPainter.h"
+#include "framework/graphics/VRect.h"
+#include "framework/ui/VWindow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -337,4 +346,342 @@ void CQR_DialHeadersFooters::ApplyToDocument()
     fDocument->SetUnits(fUnits);
     if (fFrame != fDocument->GetWithFrame())
         fDocument->SetWithFrame(fFrame);   // marks the document modified
+}
+
+// --- cell borders ---
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kGuideGrey = 0x808080;
+const CQR_BorderEntry kMixedEntry = {kLineMixed, -1};
+
+// The colours of "arColors", in order (0x00BBGGRR).
+constexpr uint32_t kColours[] = {0x000000, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+const std::vector<std::string> kColourNames = {"Black", "Blue", "Green", "Cyan", "Red", "Magenta", "Yellow", "White"};
+
+// The check boxes in the order of the set's entries.
+constexpr const char* kEdgeBoxes[6] = {"chkLeft", "chkTop", "chkHInner", "chkVInner", "chkRight", "chkBottom"};
+
+void LinePen(VPainter& painter, const CQR_BorderEntry& entry)
+{
+    static const double kSizes[] = {0, 0.25, 0.5, 1, 2};
+    painter.SetLineColor(entry.colour < 0 ? kBlack : uint32_t(entry.colour));
+    painter.SetLineSize(kSizes[entry.line]);
+}
+
+// A content view of a plug-in area, drawn by its owner's routine.
+class AreaView : public VScrolledView {
+public:
+    explicit AreaView(VViewScroller* scroller) : VScrolledView(nullptr)
+    {
+        SetEnabled(true);
+        scroller->SetScrolledView(this, /*relayout=*/true);
+        SetWidthFollowsFrame(true);
+    }
+    void Redraw() { InvalidateAll(kInvalidateDrawNow); }
+};
+
+class BorderArea final : public VPlugIn {
+public:
+    BorderArea(VDialKQ* dialog, const std::string& name, const PlugInAreaParams& params)
+        : VPlugIn(dialog, AreaName(name), &params)
+    {
+        const VRect bounds(0, 0, params.bounds.right - params.bounds.left, params.bounds.bottom - params.bounds.top);
+        fScroller = new VViewScroller(this, &bounds, false, false, false);
+    }
+    VViewScroller* Scroller() const { return fScroller; }
+
+private:
+    static VStr<31> AreaName(const std::string& name)
+    {
+        VStr<31> text;
+        text.FromCString(name.c_str(), kSourceAnsi);
+        return text;
+    }
+    VViewScroller* fScroller = nullptr;
+};
+
+} // namespace
+
+// Six items, two a row: mixed, none, hairline, thin, 1 point, 2 points.
+class CQRBorderChooser final : public AreaView {
+public:
+    explicit CQRBorderChooser(VViewScroller* scroller) : AreaView(scroller) {}
+    uint8_t SelectedKind() const { return uint8_t(kValues[fSelected] - 1); }
+    void Select(int32_t item) { fSelected = std::max(0, std::min(5, item)); }
+    uint32_t colour = kBlack;
+
+    void DrawContent(VPainter& painter) override
+    {
+        const int32_t w = GetWidth() / 2;
+        const int32_t h = GetHeight() / 3;
+        painter.SetFillColor(0xFFFFFF);
+        painter.FillRectXYWH(0, 0, GetWidth(), GetHeight());
+        for (int32_t item = 0; item < 6; ++item) {
+            const int32_t x = (item % 2) * w;
+            const int32_t y = (item / 2) * h;
+            const uint8_t kind = uint8_t(kValues[item] - 1);
+            static const char* const kNames[] = {"Mixed", "None", "Hairline", "Thin"};
+            if (kind == kLineMixed || kind <= 2) {
+                VStr<31> text;
+                text.FromCString(kNames[kind == kLineMixed ? 0 : kind + 1], kSourceAnsi);
+                painter.SetTextColor(colour);
+                painter.UseStandardFont(5);
+                painter.DrawTextInBox(text, 0, 1, x + 5, y, w - 10, h, true);
+            } else {
+                LinePen(painter, {kind, int32_t(colour)});
+                painter.DrawLine(x + 5, y + h / 2, x + w - 5, y + h / 2);
+                painter.SetLineSize(1);
+            }
+            if (item == fSelected)
+                painter.InvertRectXYWH(x, y, w, h);
+        }
+    }
+    bool OnMouseDown(VClic& click) override
+    {
+        const int32_t w = std::max(1, GetWidth() / 2);
+        const int32_t h = std::max(1, GetHeight() / 3);
+        Select(std::min(2, click.Y() / h) * 2 + std::min(1, click.X() / w));
+        Redraw();
+        return true;
+    }
+
+private:
+    static constexpr int32_t kValues[6] = {256, 1, 2, 3, 4, 5};
+    int32_t fSelected = 1;
+};
+
+// A sample of the cells with the six lines shown.
+class CQRBorderViewer final : public AreaView {
+public:
+    explicit CQRBorderViewer(VViewScroller* scroller) : AreaView(scroller) { BorderSetInitDefault(&lines); }
+    CQR_BorderSet lines;
+    bool showVertical = true;
+    bool showHorizontal = true;
+
+    void DrawContent(VPainter& painter) override
+    {
+        painter.SetFillColor(0xFFFFFF);
+        painter.FillRectXYWH(0, 0, GetWidth(), GetHeight());
+        const int32_t left = 10;
+        const int32_t top = 10;
+        const int32_t right = GetWidth() - 10;
+        const int32_t bottom = GetHeight() - 10;
+        const int32_t midX = (left + right) / 2;
+        const int32_t midY = (top + bottom) / 2;
+        // The guide marks at the corners and the inner lines' places.
+        painter.SetLineColor(kGuideGrey);
+        painter.SetLineSize(1);
+        for (const int32_t x : {left, right})
+            for (const int32_t y : {top, bottom}) {
+                const int32_t dx = x == left ? -5 : 5;
+                const int32_t dy = y == top ? -5 : 5;
+                painter.DrawLine(x, y + dy, x, y);
+                painter.DrawLine(x + dx, y, x, y);
+            }
+        if (showVertical) {
+            painter.DrawLine(midX, top - 10, midX, top);
+            painter.DrawLine(midX, bottom, midX, bottom + 10);
+        }
+        if (showHorizontal) {
+            painter.DrawLine(left - 10, midY, left, midY);
+            painter.DrawLine(right, midY, right + 10, midY);
+        }
+        struct Segment {
+            int32_t edge, x1, y1, x2, y2;
+        };
+        std::vector<Segment> segments = {{kEdgeLeft, left, top, left, bottom}, {kEdgeTop, left, top, right, top},
+            {kEdgeRight, right, top, right, bottom}, {kEdgeBottom, left, bottom, right, bottom}};
+        if (showVertical)
+            segments.push_back({kEdgeInnerV, midX, top, midX, bottom});
+        if (showHorizontal)
+            segments.push_back({kEdgeInnerH, left, midY, right, midY});
+        for (const Segment& s : segments) {
+            const CQR_BorderEntry& entry = lines.entries[s.edge];
+            if (entry.line == kLineMixed) {
+                painter.SetLineColor(kGuideGrey);
+                painter.SetLineSize(3);
+            } else if (BorderEntryIsLine(entry)) {
+                LinePen(painter, entry);
+            } else {
+                continue;
+            }
+            painter.DrawLine(s.x1, s.y1, s.x2, s.y2);
+        }
+        painter.SetLineSize(1);
+    }
+};
+
+void BorderSetInitDefault(CQR_BorderSet* set)
+{
+    for (CQR_BorderEntry& entry : set->entries)
+        entry = {1, 0};
+}
+
+void BorderSetInitMixed(CQR_BorderSet* set)
+{
+    for (CQR_BorderEntry& entry : set->entries)
+        entry = kMixedEntry;
+}
+
+void BorderSetMerge(CQR_BorderSet* set, const CQR_BorderSet& other)
+{
+    for (int32_t i = 0; i < 6; ++i)
+        if (!(set->entries[i] == other.entries[i]))
+            set->entries[i] = kMixedEntry;
+}
+
+CQRCellBorderDialog::CQRCellBorderDialog(const CQR_BorderSet& borders, bool verticalInner, bool horizontalInner)
+    : VDialKQ(nullptr, kCellBordersForm), fInitial(borders), fWorking(borders), fShown(borders),
+      fVerticalInner(verticalInner), fHorizontalInner(horizontalInner)
+{
+}
+
+CQRCellBorderDialog::~CQRCellBorderDialog()
+{
+    // The framework window the first area made for the dialog's window
+    // stays when that area ends before the other: it goes with the dialog.
+    VWindow* window = fNativeWindow != nullptr ? VWindow::FindByNativeWindow(fNativeWindow) : nullptr;
+    if (window != nullptr && window->CountChildren() == 0)
+        delete window;
+}
+
+DialogPlugInView* CQRCellBorderDialog::CreatePlugIn(const std::string& areaName, const PlugInAreaParams& params)
+{
+    if (areaName != "vChooser" && areaName != "vPreview")
+        return nullptr;
+    if (fNativeWindow == nullptr)
+        fNativeWindow = params.window;
+    auto* area = new BorderArea(this, areaName, params);
+    if (areaName == "vChooser")
+        fChooser = new CQRBorderChooser(area->Scroller());
+    else
+        fViewer = new CQRBorderViewer(area->Scroller());
+    return area;
+}
+
+bool CQRCellBorderDialog::PrepareOpen()
+{
+    BindPlugInArea("vChooser");
+    BindPlugInArea("vPreview");
+    SetArrayFromList("arColors", kColourNames);
+    return true;
+}
+
+bool CQRCellBorderDialog::InitDialog()
+{
+    fWorking = fInitial;
+    SetVarEnabled("chkVInner", fVerticalInner);
+    SetVarEnabled("bColumn", fVerticalInner);
+    SetVarEnabled("chkHInner", fHorizontalInner);
+    SetVarEnabled("bRow", fHorizontalInner);
+    SetVarEnabled("bAll", fVerticalInner && fHorizontalInner);
+    if (fViewer != nullptr) {
+        fViewer->showVertical = fVerticalInner;
+        fViewer->showHorizontal = fHorizontalInner;
+    }
+    Show(fWorking);
+    // The boxes show the lines drawn.
+    uint32_t on = 0;
+    for (int32_t e = 0; e < 6; ++e)
+        if (BorderEntryIsLine(fWorking.entries[e]))
+            on |= 1u << e;
+    SetBoxes(on);
+    SetLongVar("arColors", 1);
+    if (fChooser != nullptr) {
+        fChooser->colour = kColours[0];
+        fChooser->Select(1);
+        fChooser->Redraw();
+    }
+    return true;
+}
+
+CQR_BorderEntry CQRCellBorderDialog::CurrentStyle() const
+{
+    if (fChooser == nullptr)
+        return {0, int32_t(kBlack)};
+    return {fChooser->SelectedKind(), int32_t(fChooser->colour)};
+}
+
+void CQRCellBorderDialog::Show(const CQR_BorderSet& lines)
+{
+    fShown = lines;
+    if (fViewer != nullptr) {
+        fViewer->lines = lines;
+        fViewer->Redraw();
+    }
+}
+
+void CQRCellBorderDialog::SetBoxes(uint32_t on)
+{
+    for (int32_t e = 0; e < 6; ++e) {
+        // The inner boxes only while the preview shows that line.
+        if ((e == kEdgeInnerV && !fVerticalInner) || (e == kEdgeInnerH && !fHorizontalInner))
+            continue;
+        SetLongVar(kEdgeBoxes[e], (on & (1u << e)) != 0 ? 1 : 0);
+    }
+}
+
+void CQRCellBorderDialog::OnClicked(const std::string& objectName, int32_t page, int16_t, int16_t, bool, bool, bool)
+{
+    for (const char* box : kEdgeBoxes)
+        if (objectName == box) {
+            if (!IsVarEnabled(box))
+                return;
+            SetLongVar(box, GetLongVar(box) != 0 ? 0 : 1);
+            DoObjectAction(objectName, page);
+        }
+}
+
+void CQRCellBorderDialog::DoObjectAction(const std::string& objectName, int32_t)
+{
+    if (objectName == "arColors") {
+        const int32_t chosen = GetLongVar("arColors");
+        if (chosen >= 1 && chosen <= int32_t(std::size(kColours)) && fChooser != nullptr) {
+            fChooser->colour = kColours[chosen - 1];
+            fChooser->Redraw();
+        }
+        return;
+    }
+    if (objectName == "bRestore") {
+        (void)InitDialog();
+        return;
+    }
+    if (objectName == "bOK") {
+        fWorking = fShown;   // the result
+        return;
+    }
+    const CQR_BorderEntry style = CurrentStyle();
+    const CQR_BorderEntry none = {0, int32_t(kBlack)};
+    constexpr uint32_t kAll = 0x3F;
+    constexpr uint32_t kOuter = (1u << kEdgeLeft) | (1u << kEdgeTop) | (1u << kEdgeRight) | (1u << kEdgeBottom);
+    struct Button {
+        const char* name;
+        uint32_t lines;
+    };
+    static const Button kButtons[] = {{"bNone", 0}, {"bBottom", 1u << kEdgeBottom}, {"bBorder", kOuter},
+        {"bAll", kAll}, {"bColumn", kAll & ~(1u << kEdgeInnerH)}, {"bRow", kAll & ~(1u << kEdgeInnerV)}};
+    for (const Button& button : kButtons)
+        if (objectName == button.name) {
+            CQR_BorderSet lines;
+            for (int32_t e = 0; e < 6; ++e)
+                lines.entries[e] = (button.lines & (1u << e)) != 0 ? style : none;
+            Show(lines);
+            SetBoxes(button.lines);
+            return;
+        }
+    for (int32_t e = 0; e < 6; ++e)
+        if (objectName == kEdgeBoxes[e]) {
+            CQR_BorderSet lines = fShown;
+            lines.entries[e] = GetLongVar(kEdgeBoxes[e]) != 0 ? style : fWorking.entries[e];
+            Show(lines);
+            return;
+        }
+}
+
+bool CQRCellBorderDialog::OnAccepted()
+{
+    fWorking = fShown;
+    return true;
 }

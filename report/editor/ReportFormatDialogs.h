@@ -82,3 +82,55 @@ private:
     bool fFrame = false;
     double fPointsPerInch = 72.0;
 };
+
+// --- cell borders ---
+
+constexpr const char* kCellBordersForm = "NQR Borders";
+
+// The entries of a border set (the document's order) and their kinds.
+enum : int32_t { kEdgeLeft = 0, kEdgeTop = 1, kEdgeInnerH = 2, kEdgeInnerV = 3, kEdgeRight = 4, kEdgeBottom = 5 };
+constexpr uint8_t kLineMixed = 255;
+
+// Every entry a black hairline; every entry mixed; every entry that
+// differs from the other set's becomes mixed.
+void BorderSetInitDefault(CQR_BorderSet* set);
+void BorderSetInitMixed(CQR_BorderSet* set);
+void BorderSetMerge(CQR_BorderSet* set, const CQR_BorderSet& other);
+inline bool BorderEntryIsLine(const CQR_BorderEntry& entry) { return entry.line >= 1 && entry.line <= 4; }
+
+class CQRBorderChooser;
+class CQRBorderViewer;
+
+// The borders of the selected cells: the chooser of line kinds, the
+// colour, the six check boxes and the buttons that set several lines at
+// once. Accepted, the result holds the lines to give the cells (mixed
+// entries: leave each cell's own).
+class CQRCellBorderDialog final : public VDialKQ {
+public:
+    // Inner lines apply: vertical, horizontal (the builder view's rule).
+    CQRCellBorderDialog(const CQR_BorderSet& borders, bool verticalInner, bool horizontalInner);
+    ~CQRCellBorderDialog() override;
+    const CQR_BorderSet& Result() const { return fWorking; }
+
+protected:
+    DialogPlugInView* CreatePlugIn(const std::string& areaName, const PlugInAreaParams& params) override;
+    bool PrepareOpen() override;
+    bool InitDialog() override;
+    void DoObjectAction(const std::string& objectName, int32_t page) override;
+    void OnClicked(const std::string& objectName, int32_t page, int16_t, int16_t, bool, bool, bool) override;
+    bool OnAccepted() override;
+
+private:
+    CQR_BorderEntry CurrentStyle() const;
+    void Show(const CQR_BorderSet& lines);
+    void SetBoxes(uint32_t on);
+
+    CQR_BorderSet fInitial;
+    CQR_BorderSet fWorking;
+    CQR_BorderSet fShown;
+    bool fVerticalInner;
+    bool fHorizontalInner;
+    CQRBorderChooser* fChooser = nullptr;
+    CQRBorderViewer* fViewer = nullptr;
+    void* fNativeWindow = nullptr;
+};

@@ -368,3 +368,65 @@ TEST_F(BuilderListViewTest, BreakSpacingRowsAndHeightUnits)
 }
 
 } // namespace
+
+namespace {
+
+// The selection's borders: where the cells differ the entry is mixed, and
+// a mixed entry given back leaves each cell's own; inner rows apply to the
+// detail and subtotal rows, inner columns never.
+TEST_F(BuilderListViewTest, SelectionBordersMergeAndKeepMixedLines)
+{
+    CQR_Document doc(nullptr, 1);
+    CQR_BuilderListView view(&doc, nullptr);
+    Design(view);
+    doc.ColumnAt(0)->dataBorders.entries[kEdgeBottom] = {4, 0x0000FF};
+    doc.ColumnAt(1)->dataBorders.entries[kEdgeBottom] = {2, 0};
+    view.SetSelection({1, 2, 2, 2});   // both detail cells
+    CQR_BorderSet set;
+    ASSERT_TRUE(view.GetSelectionBorders(&set));
+    EXPECT_EQ(set.entries[kEdgeBottom].line, kLineMixed);
+    EXPECT_EQ(set.entries[kEdgeTop], doc.ColumnAt(0)->dataBorders.entries[kEdgeTop]);
+    set.entries[kEdgeTop] = {3, 0x00FF00};
+    const int32_t changes = doc.GetChangeCount();
+    view.SetSelectionBorders(set);
+    EXPECT_GT(doc.GetChangeCount(), changes);
+    for (int16_t c = 0; c < 2; ++c)
+        EXPECT_EQ(doc.ColumnAt(c)->dataBorders.entries[kEdgeTop], (CQR_BorderEntry{3, 0x00FF00}));
+    EXPECT_EQ(doc.ColumnAt(0)->dataBorders.entries[kEdgeBottom], (CQR_BorderEntry{4, 0x0000FF}));
+    EXPECT_EQ(doc.ColumnAt(1)->dataBorders.entries[kEdgeBottom], (CQR_BorderEntry{2, 0}));
+    EXPECT_EQ(doc.ColumnAt(0)->titleBorders.entries[kEdgeTop], (CQR_BorderEntry{}));
+
+    struct Case {
+        CQR_Selection selection;
+        bool horizontal;
+    };
+    const Case cases[] = {
+        {{1, 1, 2, 2}, true},   // detail
+        {{1, 1, 3, 3}, true},   // subtotal
+        {{1, 1, 1, 1}, false},  // title
+        {{1, 2, 4, 4}, false},  // grand total
+        {{0, 0, 1, 2}, true},
+        {{1, 1, 0, 0}, true},   // a whole column
+    };
+    for (const Case& c : cases) {
+        view.SetSelection(c.selection);
+        bool vertical = true;
+        bool horizontal = false;
+        ASSERT_TRUE(view.GetSelectionFlags(&vertical, &horizontal));
+        EXPECT_FALSE(vertical);
+        EXPECT_EQ(horizontal, c.horizontal) << c.selection.firstRow << c.selection.lastRow;
+    }
+    CQR_BorderSet mixed;
+    BorderSetInitMixed(&mixed);
+    CQR_BorderSet hairlines;
+    BorderSetInitDefault(&hairlines);
+    CQR_BorderSet merged = hairlines;
+    BorderSetMerge(&merged, hairlines);
+    EXPECT_EQ(merged, hairlines);
+    merged.entries[kEdgeLeft] = {0, 0};
+    BorderSetMerge(&merged, hairlines);
+    EXPECT_EQ(merged.entries[kEdgeLeft], mixed.entries[kEdgeLeft]);
+    EXPECT_EQ(merged.entries[kEdgeRight], hairlines.entries[kEdgeRight]);
+}
+
+} // namespace
