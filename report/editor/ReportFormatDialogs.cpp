@@ -30,7 +30,7 @@ double TypedNumber(const std::string& text)
 std::string ShownNumber(double value)
 {
     char text[32];
-    (void)std::snprintf(text, sizeof text, "%.2f", value);
+    (void)std::snprintf(text, sizeof text, "%.2f", value);   // a height always fits
     std::string shown = text;
     while (!shown.empty() && shown.back() == '0')
         shown.pop_back();
@@ -645,7 +645,7 @@ void CQRCellBorderDialog::DoObjectAction(const std::string& objectName, int32_t)
         return;
     }
     if (objectName == "bRestore") {
-        (void)InitDialog();
+        (void)InitDialog();   // always true: the lines given at opening are shown again
         return;
     }
     if (objectName == "bOK") {

@@ -280,11 +280,14 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
 // (50 percent accepted, then a page break chosen and cancelled) and the
 // page header (a left text with the page code appended, a date code in the
 // centre, a height of 40 points, bold, the frame turned off), saved and
-// read back from the .kqr file.
+// read back from the .kqr file. The dialogs before their OK:
+// tests/data/report-spacing.png and tests/data/report-headers.png.
 TEST_F(ReportEditorTest, TheFormattingDialogsChangeTheSavedReportOnlyWhenAccepted)
 {
     fQuickStart = true;
     const std::string saved = fFolder + "/formats.kqr";
+    const std::string spacingShot = fFolder + "/report-spacing.png";
+    const std::string headersShot = fFolder + "/report-headers.png";
     int32_t editors = 0;
     int32_t spacings = 0;
     Window editor;
@@ -311,14 +314,15 @@ TEST_F(ReportEditorTest, TheFormattingDialogsChangeTheSavedReportOnlyWhenAccepte
         // 50 percent accepted, then a page break chosen and cancelled.
         if (name == "NQR Break Properties" && spacings++ == 0)
             return At("click", w, 40, 67) + At("click", w, 60, 115) + At("click", w, 225, 115) + clear() + Typed("50")
-                + At("click", w, 260, 178) + At("move", editor, 300, 20) + At("click", editor, 54, 362);
+                + "screenshot " + spacingShot + "\n" + At("click", w, 260, 178) + At("move", editor, 300, 20) + At("click", editor, 54, 362);
         if (name == "NQR Break Properties")
             return At("click", w, 40, 141) + At("click", w, 160, 178) + At("move", editor, 300, 20)
                 + At("click", editor, 140, 362);
         if (name == "NQR Headers Footers")
             return At("click", w, 170, 102) + clear() + Typed("Orders ") + At("click", w, 150, 157)
                 + At("click", w, 270, 157) + At("click", w, 290, 46) + clear() + Typed("40")
-                + At("click", w, 110, 215) + At("click", w, 30, 271) + At("click", w, 500, 308)
+                + At("click", w, 110, 215) + At("click", w, 30, 271) + "screenshot " + headersShot + "\n"
+                + At("click", w, 500, 308)
                 + At("move", editor, 300, 20) + At("click", editor, 176, 332);
         if (name == "SaveFile") {
             std::string keys;
@@ -338,6 +342,8 @@ TEST_F(ReportEditorTest, TheFormattingDialogsChangeTheSavedReportOnlyWhenAccepte
     };
     EXPECT_EQ(shown("NQR Break Properties"), 2) << output;
     EXPECT_EQ(shown("NQR Headers Footers"), 1) << output;
+    ExpectGolden(spacingShot, "report-spacing");
+    ExpectGolden(headersShot, "report-headers");
     const std::string chosen = "kqclient: chosen: ";
     const size_t at = output.find(chosen, output.find("kqclient: save dialog"));
     ASSERT_NE(at, std::string::npos) << output;
