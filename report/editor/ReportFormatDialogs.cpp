@@ -3,8 +3,10 @@
 #include "framework/controls/VPlugIn.h"
 #include "framework/controls/VScrolledView.h"
 #include "framework/controls/VViewScroller.h"
+#include "framework/core/VArrayString.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VStr.h"
+#include "framework/core/VSystem.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VRect.h"
 #include "framework/ui/VWindow.h"
@@ -25,6 +27,20 @@ double TypedNumber(const std::string& text)
     if (end == text.c_str() || !std::isfinite(value))
         return 0;
     return std::max(-2147483648.0, std::min(2147483647.0, value));
+}
+
+std::vector<std::string> SystemFontNames()
+{
+    std::vector<std::string> names;
+    VArrayString* list = gSystem != nullptr ? gSystem->GetFontNameList(true) : nullptr;
+    for (int32_t i = 1; list != nullptr && i <= list->GetCount(); ++i) {
+        VStr<255> name;
+        list->GetText(name, nullptr, i);
+        char text[256];
+        name.ToCString(text, sizeof text, kSourceAnsi);
+        names.emplace_back(text);
+    }
+    return names;
 }
 
 std::string ShownNumber(double value)
@@ -158,10 +174,11 @@ bool CQR_DialHeadersFooters::InitDialog()
 {
     fPointsPerInch = 72.0;
     LoadFromDocument();
-    // The font names: those of the two parts.
-    std::vector<std::string> fonts = {fHeader.font.name};
-    if (fFooter.font.name != fHeader.font.name)
-        fonts.push_back(fFooter.font.name);
+    // The system's font names, and the parts' own when it lacks them.
+    std::vector<std::string> fonts = SystemFontNames();
+    for (const std::string& name : {fHeader.font.name, fFooter.font.name})
+        if (std::find(fonts.begin(), fonts.end(), name) == fonts.end())
+            fonts.push_back(name);
     SetArrayFromList("arFont402", fonts);
     SetLongVar("tEditWhat", fEditingHeader ? 1 : 2);
     SetLongVar("bWithFrame", fFrame ? 1 : 0);
@@ -233,8 +250,14 @@ void CQR_DialHeadersFooters::ReadPart()
         part.texts[s] = GetTextVar(kSides[s]).substr(0, kTextLimit);
     const int32_t font = GetLongVar("arFont402");
     const std::string name = font >= 1 ? GetArrayText("arFont402", font) : std::string();
-    if (!name.empty())
+    if (!name.empty()) {
         part.font.name = name;
+        if (gSystem != nullptr) {
+            VStr<255> text;
+            text.FromCString(name.c_str(), kSourceAnsi);
+            part.font.familyId = gSystem->GetFontId(text);
+        }
+    }
     const int32_t size = GetLongVar("arSize403");
     const int32_t points = size >= 0 && size <= GetArraySize("arSize403") ? GetArrayNumber("arSize403", size) : 0;
     if (points > 0 && points < 32768)

@@ -363,8 +363,10 @@ TEST_F(ReportEditorTest, TheFormattingDialogsChangeTheSavedReportOnlyWhenAccepte
     EXPECT_EQ(header.height, 40);
     EXPECT_EQ(header.font.style, 1);
     EXPECT_FALSE(loaded.GetWithFrame());
-    // The footer was not shown: as a new report has it.
+    // The font and size kept; the footer was not shown: as a new report has it.
     CQR_Document fresh(nullptr, 3);
+    EXPECT_EQ(header.font.name, fresh.HeaderFooter(true).font.name);
+    EXPECT_EQ(header.font.size, fresh.HeaderFooter(true).font.size);
     EXPECT_EQ(loaded.HeaderFooter(false).height, fresh.HeaderFooter(false).height);
     EXPECT_EQ(loaded.HeaderFooter(false).texts[0], fresh.HeaderFooter(false).texts[0]);
 }
