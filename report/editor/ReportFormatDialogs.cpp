@@ -275,27 +275,38 @@ void CQR_DialHeadersFooters::AppendCode(int32_t side, const char* code)
     SetTextVar(kSides[side], (GetTextVar(kSides[side]) + code).substr(0, kTextLimit));
 }
 
+void CQR_DialHeadersFooters::TakeChoices()
+{
+    // A code chosen goes to the end of its side's text; its pop-up then
+    // shows none again.
+    static const char* const kCodes[] = {"#P", "#H", "#D"};
+    for (int32_t s = 0; s < 3; ++s) {
+        const int32_t item = GetLongVar(kCodePopUps[s]);
+        if (item >= 1 && item <= 3) {
+            AppendCode(s, kCodes[item - 1]);
+            SetLongVar(kCodePopUps[s], 0);
+        }
+    }
+    const int32_t units = GetLongVar("tUnits");
+    if (units >= 1 && units <= 3 && units != fUnits + 1) {
+        ReadPart();   // the height typed, in the units it was typed in
+        fUnits = int16_t(units - 1);
+        SetTextVar("vHeight", ShownNumber(PointsToUnits(fUnits, Shown().height)));
+        SetHeightFormat();
+    }
+    const bool header = GetLongVar("tEditWhat") != 2;
+    if (header != fEditingHeader) {
+        ReadPart();
+        fEditingHeader = header;
+        ShowPart();
+    }
+}
+
 void CQR_DialHeadersFooters::DoObjectAction(const std::string& objectName, int32_t)
 {
-    if (objectName == "tUnits") {
-        const int32_t chosen = GetLongVar("tUnits");
-        if (chosen >= 1 && chosen <= 3) {
-            fUnits = int16_t(chosen - 1);
-            SetTextVar("vHeight", ShownNumber(PointsToUnits(fUnits, Shown().height)));
-            SetHeightFormat();
-        }
+    TakeChoices();
+    if (objectName == "tUnits" || objectName == "tEditWhat")
         return;
-    }
-    if (objectName == "tEditWhat") {
-        const bool header = GetLongVar("tEditWhat") != 2;
-        if (header != fEditingHeader) {
-            ReadPart();
-            fEditingHeader = header;
-            ShowPart();
-        }
-        return;
-    }
-    static const char* const kCodes[] = {"#P", "#H", "#D"};
     static const char* const kButtonCodes[] = {"#H", "#D", "#P"};
     bool listed = true;
     if (objectName == "bWithFrame") {
@@ -313,12 +324,8 @@ void CQR_DialHeadersFooters::DoObjectAction(const std::string& objectName, int32
     } else {
         listed = false;
         for (int32_t s = 0; s < 3; ++s) {
-            const std::string popUp = kCodePopUps[s];
-            if (objectName == popUp) {
-                listed = true;
-                const int32_t item = GetLongVar(kCodePopUps[s]);
-                if (item >= 1 && item <= 3)
-                    AppendCode(s, kCodes[item - 1]);
+            if (objectName == kCodePopUps[s]) {
+                listed = true;   // taken above
             } else {
                 for (int32_t b = 0; b < 3; ++b)
                     if (objectName == kCodeButtons[s][b]) {
@@ -336,6 +343,7 @@ void CQR_DialHeadersFooters::DoObjectAction(const std::string& objectName, int32
 void CQR_DialHeadersFooters::OnClicked(const std::string& objectName, int32_t page, int16_t, int16_t, bool, bool,
     bool)
 {
+    TakeChoices();
     const bool box = objectName == "bWithFrame" || (objectName.size() == 9 && objectName.rfind("cbFace40", 0) == 0
         && objectName[8] >= '4' && objectName[8] <= '9');
     const bool radio = objectName == "bImgLeft" || objectName == "bImgCenter" || objectName == "bImgRight";
@@ -349,6 +357,7 @@ void CQR_DialHeadersFooters::OnClicked(const std::string& objectName, int32_t pa
 
 bool CQR_DialHeadersFooters::OnAccepted()
 {
+    TakeChoices();
     ReadPart();
     ApplyToDocument();
     return true;

@@ -66,6 +66,9 @@ private:
         std::vector<uint8_t> picture;
     };
 
+    // The part and the units their pop-ups hold now: a choice in their
+    // menu is taken when the dialog next hears of the user.
+    void TakeChoices();
     void LoadFromDocument();
     void ShowPart();
     void ReadPart();
