@@ -359,6 +359,27 @@ void CQR_Document::SetBreakText(int16_t index, int16_t level, const std::string&
     Changed();
 }
 
+int16_t CQR_Document::GetBreakSpacing(int16_t level) const
+{
+    const CQR_Column* column = ColumnAt(0);
+    if (column == nullptr || level < 0 || size_t(level) >= column->breakLines.size())
+        return 0;
+    return column->breakLines[size_t(level)].spacing;
+}
+
+void CQR_Document::SetBreakSpacing(int16_t level, int16_t spacing)
+{
+    bool changed = false;
+    for (const auto& column : fColumns)
+        if (level >= 0 && size_t(level) < column->breakLines.size()
+            && column->breakLines[size_t(level)].spacing != spacing) {
+            column->breakLines[size_t(level)].spacing = spacing;
+            changed = true;
+        }
+    if (changed)
+        Changed();
+}
+
 bool CQR_Document::GetRowHidden(int16_t level) const
 {
     const CQR_Column* column = ColumnAt(0);

@@ -157,6 +157,11 @@ public:
     void SetBreakOperators(int16_t index, int16_t level, uint8_t bits);
     std::string GetBreakText(int16_t index, int16_t level) const;
     void SetBreakText(int16_t index, int16_t level, const std::string& text);
+    // What follows the break line of that level (the first column's; set
+    // on every column): 0 nothing, 1 to 29999 points, -p percent, 30000 or
+    // more a page break.
+    int16_t GetBreakSpacing(int16_t level) const;
+    void SetBreakSpacing(int16_t level, int16_t spacing);
     // -1 title row, -2 detail rows, -3 grand total, 1..count-1 a subtotal.
     bool GetRowHidden(int16_t level) const;
     void SetRowHidden(int16_t level, bool hidden);

@@ -3,6 +3,7 @@
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Output.h"
 #include "report/editor/ReportDocumentFile.h"
+#include "report/editor/ReportFormatDialogs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -348,6 +349,62 @@ bool CQR_BuilderListView::SetOperators(uint8_t set, uint8_t cleared)
     return true;
 }
 
+CQR_BorderSet* CQR_BuilderListView::CellBorders(int32_t column, int32_t row) const
+{
+    CQR_Column* cell = column >= 1 ? fDocument->ColumnAt(int16_t(column - 1)) : nullptr;
+    if (cell == nullptr || row < 1 || row >= RowCount())
+        return nullptr;
+    if (row == 1)
+        return &cell->titleBorders;
+    if (row == 2)
+        return &cell->dataBorders;
+    const size_t level = size_t(row - 3);
+    return level < cell->breakLines.size() ? &cell->breakLines[level].borders : nullptr;
+}
+
+bool CQR_BuilderListView::GetSelectionFlags(bool* verticalInner, bool* horizontalInner) const
+{
+    const CQR_Selection s = Expanded();
+    *verticalInner = false;
+    *horizontalInner = !s.Empty() && s.firstRow <= RowCount() - 2 && s.lastRow >= 2;
+    return !s.Empty();
+}
+
+bool CQR_BuilderListView::GetSelectionBorders(CQR_BorderSet* borders) const
+{
+    const CQR_Selection s = Expanded();
+    bool any = false;
+    for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
+        for (int32_t r = std::max(1, s.firstRow); r <= s.lastRow; ++r) {
+            const CQR_BorderSet* cell = CellBorders(g, r);
+            if (cell == nullptr)
+                continue;
+            if (!any)
+                *borders = *cell;
+            else
+                BorderSetMerge(borders, *cell);
+            any = true;
+        }
+    return any;
+}
+
+void CQR_BuilderListView::SetSelectionBorders(const CQR_BorderSet& borders)
+{
+    const CQR_Selection s = Expanded();
+    bool changed = false;
+    for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
+        for (int32_t r = std::max(1, s.firstRow); r <= s.lastRow; ++r) {
+            CQR_BorderSet* cell = CellBorders(g, r);
+            for (int32_t e = 0; cell != nullptr && e < 6; ++e)
+                if (borders.entries[e].line != kLineMixed && !(cell->entries[e] == borders.entries[e])) {
+                    cell->entries[e] = borders.entries[e];
+                    changed = true;
+                }
+        }
+    if (changed)
+        fDocument->Changed();
+}
+
 bool CQR_BuilderListView::IsCommandEnabled(int32_t command) const
 {
     const bool something = !fSelection.Empty();
@@ -368,6 +425,14 @@ bool CQR_BuilderListView::IsCommandEnabled(int32_t command) const
         return fDocument->CanRun();
     case kCmdPrintPreview:
         return fDocument->CanRun() && fDocument->GetOutput()->GetKind() == kOutputPrinter;
+    case kCmdHeadersFooters:
+        return fDocument->GetOutput() != nullptr && fDocument->GetOutput()->CanHaveHeadersFooters();
+    case kCmdCellBorders:
+        return something;
+    case kCmdBreakSpacing:
+        // Subtotal rows only, taken whole.
+        return something && fSelection.firstColumn == 0 && fSelection.firstRow >= 3
+            && fSelection.lastRow < RowCount() - 1;
     case kCmdSum: case kCmdAverage: case kCmdMinimum: case kCmdMaximum: case kCmdCount:
     case kCmdStandardDeviation: {
         const CQR_Selection s = Expanded();
@@ -447,6 +512,42 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
     case kCmdRunReport:
         EndCellEdit();
         return IsCommandEnabled(kCmdRunReport) && fDocument->Run();
+    case kCmdHeadersFooters: {
+        EndCellEdit();
+        fDialogAccepted = false;
+        if (!IsCommandEnabled(kCmdHeadersFooters))
+            return true;
+        CQR_DialHeadersFooters dialog(fDocument);
+        fDialogAccepted = dialog.DoModal();
+        return true;
+    }
+    case kCmdCellBorders: {
+        EndCellEdit();
+        fDialogAccepted = false;
+        CQR_BorderSet borders;
+        bool vertical = false;
+        bool horizontal = false;
+        if (!IsCommandEnabled(kCmdCellBorders) || !GetSelectionFlags(&vertical, &horizontal)
+            || !GetSelectionBorders(&borders))
+            return true;
+        CQRCellBorderDialog dialog(borders, vertical, horizontal);
+        fDialogAccepted = dialog.DoModal();
+        if (fDialogAccepted)
+            SetSelectionBorders(dialog.Result());
+        return true;
+    }
+    case kCmdBreakSpacing: {
+        EndCellEdit();
+        fDialogAccepted = false;
+        if (!IsCommandEnabled(kCmdBreakSpacing))
+            return true;
+        const int16_t level = int16_t(s.firstRow - 3);
+        CQRBreakSpacingDialog dialog(fDocument->GetBreakSpacing(level));
+        fDialogAccepted = dialog.DoModal();
+        if (fDialogAccepted)
+            fDocument->SetBreakSpacing(level, dialog.Result());
+        return true;
+    }
     case kCmdRemoveColumns: {
         if (s.Empty() || s.firstRow != 0)
             return true;

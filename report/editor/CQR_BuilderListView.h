@@ -37,6 +37,7 @@ enum : int32_t {
     kCmdSaveReport = 2002,
     kCmdSaveReportAs = 2003,
     kCmdRevertReport = 2004,
+    kCmdHeadersFooters = 2005,
     kCmdPrintPreview = 2007,
     kCmdRunReport = 2008,
     kCmdRemoveColumns = 2601,
@@ -45,6 +46,8 @@ enum : int32_t {
     kCmdAutoWidth = 2605,
     kCmdColumnFormat = 2606,
     kCmdHideRows = 2607,
+    kCmdCellBorders = 2609,
+    kCmdBreakSpacing = 2610,
     kCmdCommitEdit = 3001,
     kCmdMoveColumnLeft = 3002,
     kCmdMoveColumnRight = 3003,
@@ -138,14 +141,27 @@ public:
     void SetEditText(const std::string& text) { fEditText = text; }
     void EndCellEdit();   // commits
 
+    // Whether the selection's cells have inner lines: vertical ones never
+    // in a list, horizontal ones when it takes in the detail row or a
+    // subtotal row. False when nothing is selected.
+    bool GetSelectionFlags(bool* verticalInner, bool* horizontalInner) const;
+    // The borders the selected cells share (an entry where they differ is
+    // mixed); false when no selected cell has borders.
+    bool GetSelectionBorders(CQR_BorderSet* borders) const;
+    // Every entry that is not mixed goes to every selected cell.
+    void SetSelectionBorders(const CQR_BorderSet& borders);
+
     // A command with its value (a check command's new state, a colour) and
     // its text (a format, a font name). False when not handled.
     bool DoCommand(int32_t command, int32_t value = 1, const std::string& text = {});
     bool IsCommandEnabled(int32_t command) const;
     // The last file command's result (0 or an error).
     int32_t LastFileError() const { return fFileError; }
+    // Whether the last dialog command's dialog was accepted.
+    bool LastDialogAccepted() const { return fDialogAccepted; }
 
 private:
+    CQR_BorderSet* CellBorders(int32_t column, int32_t row) const;
     void Clamp();
     bool ApplyStyle(int16_t size, int16_t setStyle, int16_t clearStyle, int16_t justification);
     bool SetOperators(uint8_t set, uint8_t cleared);
@@ -158,4 +174,5 @@ private:
     int32_t fEditRow = -1;
     std::string fEditText;
     int32_t fFileError = 0;
+    bool fDialogAccepted = false;
 };

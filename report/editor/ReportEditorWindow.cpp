@@ -332,6 +332,9 @@ constexpr ButtonCommand kButtons[] = {
     {"bRight", kCmdMoveColumnRight},
     {"bPreview", kCmdPrintPreview},
     {"bRun", kCmdRunReport},
+    {"bSpacing", kCmdBreakSpacing},
+    {"bHeaders", kCmdHeadersFooters},
+    {"bBorders", kCmdCellBorders},
 };
 
 class CQuickReportDialog final : public VDialKQ {

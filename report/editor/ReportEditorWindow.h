@@ -8,7 +8,9 @@
 // source); a click on the single selected cell edits its text in place
 // (Return or Tab commits, Escape drops the edit); a column edge taken
 // goes where the next press (or the release) puts it. The buttons run the list builder's commands on the
-// selection. When the dialog closes the document is written into the
+// selection (Spacing the break spacing dialog on the selected subtotal
+// row, Headers the headers and footers dialog, Borders the borders
+// dialog on the selected cells). When the dialog closes the document is written into the
 // table's report slot, which the next editor run on that table reads.
 // One thread. Layer: the quick report editor.
 #pragma once

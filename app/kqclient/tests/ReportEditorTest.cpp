@@ -275,6 +275,165 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
     EXPECT_EQ(again, stored) << againPath;
 }
 
+// The formatting dialogs opened from the editor's buttons change the
+// report only when accepted: the break spacing of Customer's subtotal row
+// (50 percent accepted, then a page break chosen and cancelled) and the
+// page header (a left text with the page code appended, a date code in the
+// centre, a height of 40 points, bold, the frame turned off), saved and
+// read back from the .kqr file. The dialogs before their OK:
+// tests/data/report-spacing.png and tests/data/report-headers.png.
+TEST_F(ReportEditorTest, TheFormattingDialogsChangeTheSavedReportOnlyWhenAccepted)
+{
+    fQuickStart = true;
+    const std::string saved = fFolder + "/formats.kqr";
+    const std::string spacingShot = fFolder + "/report-spacing.png";
+    const std::string headersShot = fFolder + "/report-headers.png";
+    int32_t editors = 0;
+    int32_t spacings = 0;
+    Window editor;
+    const auto clear = [] {
+        std::string keys;
+        for (int i = 0; i < 12; ++i)
+            keys += "key 8 8\n";
+        return keys;
+    };
+    const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
+        if (name == "NQR_Dialog" && editors++ == 0) {
+            editor = w;
+            std::string steps;
+            steps += DragField(w, 1, kLabelColumn + 20);
+            steps += DragField(w, 2, kLabelColumn + kColumn + 30);
+            steps += GridClick(w, kLabelColumn + kColumn / 2, kRow / 2);
+            steps += At("click", w, 44, 303);   // Break
+            // The subtotal row by its label, then Spacing.
+            steps += GridClick(w, 20, 3 * kRow + kRow / 2);
+            return steps + At("click", w, 54, 362);
+        }
+        if (name == "NQR_Dialog")
+            return "key 27 27\n";
+        // 50 percent accepted, then a page break chosen and cancelled.
+        if (name == "NQR Break Properties" && spacings++ == 0)
+            return At("click", w, 40, 67) + At("click", w, 60, 115) + At("click", w, 225, 115) + clear() + Typed("50")
+                + "screenshot " + spacingShot + "\n" + At("click", w, 260, 178) + At("move", editor, 300, 20) + At("click", editor, 54, 362);
+        if (name == "NQR Break Properties")
+            return At("click", w, 40, 141) + At("click", w, 160, 178) + At("move", editor, 300, 20)
+                + At("click", editor, 140, 362);
+        if (name == "NQR Headers Footers")
+            return At("click", w, 170, 102) + clear() + Typed("Orders ") + At("click", w, 150, 157)
+                + At("click", w, 270, 157) + At("click", w, 290, 46) + clear() + Typed("40")
+                + At("click", w, 110, 215) + At("click", w, 30, 271) + "screenshot " + headersShot + "\n"
+                + At("click", w, 500, 308)
+                + At("move", editor, 300, 20) + At("click", editor, 176, 332);
+        if (name == "SaveFile") {
+            std::string keys;
+            for (int i = 0; i < 24; ++i)
+                keys += "key 8 8\n";
+            return keys + Typed(saved) + "key 13 13\n" + At("move", editor, 300, 20) + At("click", editor, 584, 332);
+        }
+        return "key 13 13\n";
+    });
+    ExpectLinesAndNoError(output, {"save dialog", "alert: Editor: 1", "alert: Editor again: 0"});
+    const auto shown = [&output](const std::string& name) {
+        int32_t count = 0;
+        for (size_t at = output.find("dialog shown: " + name + " at "); at != std::string::npos;
+             at = output.find("dialog shown: " + name + " at ", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(shown("NQR Break Properties"), 2) << output;
+    EXPECT_EQ(shown("NQR Headers Footers"), 1) << output;
+    ExpectGolden(spacingShot, "report-spacing");
+    ExpectGolden(headersShot, "report-headers");
+    const std::string chosen = "kqclient: chosen: ";
+    const size_t at = output.find(chosen, output.find("kqclient: save dialog"));
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string path = output.substr(at + chosen.size(), output.find('\n', at) - at - chosen.size());
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    OrderBookTables tables;
+    CQR_Document loaded(nullptr, 3);
+    ASSERT_EQ(loaded.ReadFromBytes(stored), 0) << output;
+    ASSERT_EQ(loaded.CountColumns(), 2) << output;
+    EXPECT_EQ(loaded.GetBreakSpacing(0), -50);
+    EXPECT_EQ(loaded.ColumnAt(1)->breakLines.at(0).spacing, -50);
+    const CQR_HeaderFooter& header = loaded.HeaderFooter(true);
+    EXPECT_EQ(header.texts[0], "Orders #P");
+    EXPECT_EQ(header.texts[1], "#D");
+    EXPECT_EQ(header.texts[2], "");
+    EXPECT_EQ(header.height, 40);
+    EXPECT_EQ(header.font.style, 1);
+    EXPECT_FALSE(loaded.GetWithFrame());
+    // The font and size kept; the footer was not shown: as a new report has it.
+    CQR_Document fresh(nullptr, 3);
+    EXPECT_EQ(header.font.name, fresh.HeaderFooter(true).font.name);
+    EXPECT_EQ(header.font.size, fresh.HeaderFooter(true).font.size);
+    EXPECT_EQ(loaded.HeaderFooter(false).height, fresh.HeaderFooter(false).height);
+    EXPECT_EQ(loaded.HeaderFooter(false).texts[0], fresh.HeaderFooter(false).texts[0]);
+}
+
+// The borders dialog on Total's detail cell: the 2-point line chosen,
+// Bottom (the other lines none), then Top checked: those lines saved; the
+// dialog then (tests/data/report-borders.png). Opened again, All and
+// Cancel change nothing.
+TEST_F(ReportEditorTest, TheBordersDialogSetsTheSelectedCellsLines)
+{
+    fQuickStart = true;
+    const std::string saved = fFolder + "/borders.kqr";
+    const std::string shot = fFolder + "/report-borders.png";
+    int32_t editors = 0;
+    int32_t borders = 0;
+    Window editor;
+    const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
+        if (name == "NQR_Dialog" && editors++ == 0) {
+            editor = w;
+            std::string steps;
+            steps += DragField(w, 1, kLabelColumn + 20);
+            steps += DragField(w, 2, kLabelColumn + kColumn + 30);
+            steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, 2 * kRow + kRow / 2);
+            return steps + At("click", w, 226, 362);   // Borders
+        }
+        if (name == "NQR_Dialog")
+            return "key 27 27\n";
+        if (name == "NQR Borders" && borders++ == 0)
+            return At("click", w, 134, 111) + At("click", w, 125, 201) + At("click", w, 360, 45)
+                + "screenshot " + shot + "\n" + At("click", w, 420, 266) + At("move", editor, 300, 20)
+                + At("click", editor, 226, 362);
+        if (name == "NQR Borders")
+            return At("click", w, 277, 201) + At("click", w, 320, 266) + At("move", editor, 300, 20)
+                + At("click", editor, 176, 332);
+        if (name == "SaveFile") {
+            std::string keys;
+            for (int i = 0; i < 24; ++i)
+                keys += "key 8 8\n";
+            return keys + Typed(saved) + "key 13 13\n" + At("move", editor, 300, 20) + At("click", editor, 584, 332);
+        }
+        return "key 13 13\n";
+    });
+    ExpectLinesAndNoError(output, {"save dialog", "alert: Editor: 1", "alert: Editor again: 0"});
+    EXPECT_EQ(borders, 2) << output;
+    ExpectGolden(shot, "report-borders");
+    const std::string chosen = "kqclient: chosen: ";
+    const size_t at = output.find(chosen, output.find("kqclient: save dialog"));
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string path = output.substr(at + chosen.size(), output.find('\n', at) - at - chosen.size());
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    OrderBookTables tables;
+    CQR_Document loaded(nullptr, 3);
+    ASSERT_EQ(loaded.ReadFromBytes(stored), 0) << output;
+    ASSERT_EQ(loaded.CountColumns(), 2) << output;
+    const CQR_BorderSet& set = loaded.ColumnAt(1)->dataBorders;
+    // Left, top, inner rows, inner columns, right, bottom.
+    const CQR_BorderEntry twoPoints = {4, 0};
+    const CQR_BorderEntry none = {0, 0};
+    EXPECT_EQ(set.entries[0], none);
+    EXPECT_EQ(set.entries[1], twoPoints);
+    EXPECT_EQ(set.entries[4], none);
+    EXPECT_EQ(set.entries[5], twoPoints);
+    // The other cells keep theirs.
+    EXPECT_EQ(loaded.ColumnAt(0)->dataBorders, loaded.ColumnAt(1)->titleBorders);
+}
+
 // The sample as it ships: its customer list's Records menu opens the
 // editor on the customers (Quick Report..., Ctrl+T), whose Cancel ends it.
 class ShippedSampleReportEditorTest : public ServedSampleTest {

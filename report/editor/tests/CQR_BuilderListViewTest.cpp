@@ -7,6 +7,7 @@
 
 #include "report/CQR_Data_Ref.h"
 #include "report/editor/ReportDocumentFile.h"
+#include "report/editor/ReportFormatDialogs.h"
 #include "report/tests/ReportTestStructure.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +316,117 @@ TEST_F(BuilderListViewTest, ColumnStyleAndOperatorCommands)
     // A bad rectangle is ignored.
     view.SetSelection({5, 9, 0, 0});
     EXPECT_TRUE(view.Selection().Empty());
+}
+
+} // namespace
+
+namespace {
+
+// The break spacing command takes whole subtotal rows only; the spacing is
+// every column's and goes through the file; heights convert between units.
+TEST_F(BuilderListViewTest, BreakSpacingRowsAndHeightUnits)
+{
+    CQR_Document doc(nullptr, 1);
+    CQR_BuilderListView view(&doc, nullptr);
+    Design(view);
+    struct Case {
+        CQR_Selection selection;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {{0, 0, 3, 3}, true},    // the subtotal row by its label
+        {{0, 2, 3, 3}, true},
+        {{1, 1, 3, 3}, false},   // one cell of it
+        {{0, 0, 1, 1}, false},   // the title row
+        {{0, 0, 4, 4}, false},   // the grand total
+        {{0, 0, 3, 4}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        view.SetSelection(c.selection);
+        EXPECT_EQ(view.IsCommandEnabled(kCmdBreakSpacing), c.enabled) << c.selection.firstColumn << c.selection.lastRow;
+    }
+    const int32_t changes = doc.GetChangeCount();
+    doc.SetBreakSpacing(0, -50);
+    EXPECT_GT(doc.GetChangeCount(), changes);
+    doc.SetBreakSpacing(5, 12);   // no such level: nothing
+    CQR_Document again(nullptr, 1);
+    ASSERT_EQ(again.ReadFromBytes(Bytes(doc)), 0);
+    EXPECT_EQ(again.GetBreakSpacing(0), -50);
+    EXPECT_EQ(again.ColumnAt(1)->breakLines.at(0).spacing, -50);
+    EXPECT_EQ(again.GetBreakSpacing(7), 0);
+
+    // 1 cm is 28.35 points, stored as 28.
+    EXPECT_EQ(CQR_DialHeadersFooters::UnitsToPoints(1, 1.0), 28);
+    EXPECT_EQ(CQR_DialHeadersFooters::UnitsToPoints(2, 0.5), 36);
+    EXPECT_EQ(CQR_DialHeadersFooters::UnitsToPoints(0, 40.4), 40);
+    EXPECT_EQ(CQR_DialHeadersFooters::UnitsToPoints(0, -3), 0);
+    EXPECT_EQ(CQR_DialHeadersFooters::UnitsToPoints(2, 1e9), 32767);
+    EXPECT_DOUBLE_EQ(CQR_DialHeadersFooters::PointsToUnits(2, 36), 0.5);
+    EXPECT_DOUBLE_EQ(CQR_DialHeadersFooters::PointsToUnits(1, 72), 2.54);
+    EXPECT_DOUBLE_EQ(CQR_DialHeadersFooters::PointsToUnits(0, 25), 25);
+}
+
+} // namespace
+
+namespace {
+
+// The selection's borders: where the cells differ the entry is mixed, and
+// a mixed entry given back leaves each cell's own; inner rows apply to the
+// detail and subtotal rows, inner columns never.
+TEST_F(BuilderListViewTest, SelectionBordersMergeAndKeepMixedLines)
+{
+    CQR_Document doc(nullptr, 1);
+    CQR_BuilderListView view(&doc, nullptr);
+    Design(view);
+    doc.ColumnAt(0)->dataBorders.entries[kEdgeBottom] = {4, 0x0000FF};
+    doc.ColumnAt(1)->dataBorders.entries[kEdgeBottom] = {2, 0};
+    view.SetSelection({1, 2, 2, 2});   // both detail cells
+    CQR_BorderSet set;
+    ASSERT_TRUE(view.GetSelectionBorders(&set));
+    EXPECT_EQ(set.entries[kEdgeBottom].line, kLineMixed);
+    EXPECT_EQ(set.entries[kEdgeTop], doc.ColumnAt(0)->dataBorders.entries[kEdgeTop]);
+    set.entries[kEdgeTop] = {3, 0x00FF00};
+    const int32_t changes = doc.GetChangeCount();
+    view.SetSelectionBorders(set);
+    EXPECT_GT(doc.GetChangeCount(), changes);
+    for (int16_t c = 0; c < 2; ++c)
+        EXPECT_EQ(doc.ColumnAt(c)->dataBorders.entries[kEdgeTop], (CQR_BorderEntry{3, 0x00FF00}));
+    EXPECT_EQ(doc.ColumnAt(0)->dataBorders.entries[kEdgeBottom], (CQR_BorderEntry{4, 0x0000FF}));
+    EXPECT_EQ(doc.ColumnAt(1)->dataBorders.entries[kEdgeBottom], (CQR_BorderEntry{2, 0}));
+    EXPECT_EQ(doc.ColumnAt(0)->titleBorders.entries[kEdgeTop], (CQR_BorderEntry{}));
+
+    struct Case {
+        CQR_Selection selection;
+        bool horizontal;
+    };
+    const Case cases[] = {
+        {{1, 1, 2, 2}, true},   // detail
+        {{1, 1, 3, 3}, true},   // subtotal
+        {{1, 1, 1, 1}, false},  // title
+        {{1, 2, 4, 4}, false},  // grand total
+        {{0, 0, 1, 2}, true},
+        {{1, 1, 0, 0}, true},   // a whole column
+    };
+    for (const Case& c : cases) {
+        view.SetSelection(c.selection);
+        bool vertical = true;
+        bool horizontal = false;
+        ASSERT_TRUE(view.GetSelectionFlags(&vertical, &horizontal));
+        EXPECT_FALSE(vertical);
+        EXPECT_EQ(horizontal, c.horizontal) << c.selection.firstRow << c.selection.lastRow;
+    }
+    CQR_BorderSet mixed;
+    BorderSetInitMixed(&mixed);
+    CQR_BorderSet hairlines;
+    BorderSetInitDefault(&hairlines);
+    CQR_BorderSet merged = hairlines;
+    BorderSetMerge(&merged, hairlines);
+    EXPECT_EQ(merged, hairlines);
+    merged.entries[kEdgeLeft] = {0, 0};
+    BorderSetMerge(&merged, hairlines);
+    EXPECT_EQ(merged.entries[kEdgeLeft], mixed.entries[kEdgeLeft]);
+    EXPECT_EQ(merged.entries[kEdgeRight], hairlines.entries[kEdgeRight]);
 }
 
 } // namespace
