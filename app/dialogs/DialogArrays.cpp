@@ -327,7 +327,7 @@ void StoreElement(DialogRecord* record, const std::string& name, int32_t n, cons
     if (!ReadVariable(record, name, &cell) || !Takes(CellType(&cell), CellType(&value)))
         return;
     const int32_t last = GetArrayValueSize(&cell);
-    if (n < 1 || n > last) {
+    if (n < 0 || n > last) {
         if (!DeclareArrayVariable(&cell, kCellUndefined, last + 1, /*silent=*/true, 0, /*force=*/false))
             return;
         n = last + 1;
@@ -429,17 +429,15 @@ void SetDialogArrayElementText(DialogRecord* record, const std::string& name, in
     }
     if (CellType(&cell) != kCellTextArray)
         return;
-    std::vector<std::string> elements = TextArrayElements(&cell);
-    const int16_t selected = CellWord(&cell, kCellArrayCurrentOffset);
-    if (n < 1 || size_t(n) > elements.size())
-        elements.push_back(text);
-    else
-        elements[size_t(n) - 1] = text;
-    ValueCell changed;
-    if (!MakeTextArrayCell(elements, &changed))
+    // A text may be longer than a string cell holds: it goes in as a text.
+    const int32_t last = GetArrayValueSize(&cell);
+    const bool stored = n < 0 || n > last ? AppendTextArrayElement(&cell, text) : SetTextArrayElement(&cell, n, text);
+    if (!stored)
         return;
-    SetCellWord(&changed, kCellArrayCurrentOffset, selected);
-    StoreReleasingOld(record, name, &changed);
+    unsigned char variable[32];
+    ToPascalName(name, variable);
+    // The block may have moved: the variable takes the changed array.
+    (void)record->variables->SetValue(variable, &cell);
 }
 
 int16_t DialogArraySelection(DialogRecord* record, const std::string& name)
@@ -642,8 +640,9 @@ void GetDialogArrayElementDate(DialogRecord* record, const std::string& name, in
 
 std::string GetDialogArrayElementText(DialogRecord* record, const std::string& name, int32_t n)
 {
-    const std::vector<std::string> elements = DialogTextArray(record, name);
-    return n >= 1 && size_t(n) <= elements.size() ? elements[size_t(n) - 1] : std::string();
+    ValueCell cell;
+    constexpr int32_t kTextMax = 32767;
+    return ReadVariable(record, name, &cell) ? GetTextArrayElement(&cell, n, kTextMax) : std::string();
 }
 
 int32_t FindDialogArrayNumber(DialogRecord* record, const std::string& name, int32_t value, int32_t start)

@@ -130,7 +130,9 @@ TEST_F(DialogArraysVariablesTest, AVariableIsFilledChangedAndReadByName)
     SetDialogArrayElementText(fRecord, "vTab", 1, "Column");
     SetDialogArrayElementText(fRecord, "vTab", -1, "Value");
     SetDialogArrayElementText(fRecord, "vTab", 9, "Last");
+    SetDialogArrayElementText(fRecord, "vTab", 0, "Own");
     EXPECT_EQ(DialogTextArray(fRecord, "vTab"), (Texts{"Column", "Formula", "Value", "Last"}));
+    EXPECT_EQ(GetDialogArrayElementText(fRecord, "vTab", 0), "Own");
     EXPECT_EQ(DialogArraySelection(fRecord, "vTab"), 2);
     // A selection outside the array selects nothing.
     SetDialogArraySelection(fRecord, "vTab", 5);
@@ -179,8 +181,12 @@ TEST_F(DialogArraysVariablesTest, ArraysOfEveryKindAreFilledSearchedAndShrunkByN
 
     ClearDialogArray(fRecord, "aLongs", kCellLongintArray);
     for (const int32_t v : {5, 6, 5, 7})
-        SetDialogArrayElementNumber(fRecord, "aLongs", 0, v);
+        SetDialogArrayElementNumber(fRecord, "aLongs", -1, v);
     SetDialogArrayElementNumber(fRecord, "aLongs", 4, 9);   // replaces
+    // Element 0 is the array's own: set, not appended, and never found.
+    SetDialogArrayElementNumber(fRecord, "aLongs", 0, 9);
+    EXPECT_EQ(DialogArraySize(fRecord, "aLongs"), 4);
+    EXPECT_EQ(GetDialogArrayElementNumber(fRecord, "aLongs", 0), 9);
     struct Find {
         int32_t value;
         int32_t start;
@@ -233,7 +239,9 @@ TEST_F(DialogArraysVariablesTest, ArraysOfEveryKindAreFilledSearchedAndShrunkByN
     InitDialogStringArray(fRecord, "aWords", 31);
     SetDialogArrayElementText(fRecord, "aWords", -1, std::string(40, 'w'));
     SetDialogArrayElementText(fRecord, "aWords", -1, "two");
+    SetDialogArrayElementText(fRecord, "aWords", 0, "own");
     EXPECT_EQ(DialogTextArray(fRecord, "aWords"), (Texts{std::string(31, 'w'), "two"}));
+    EXPECT_EQ(GetDialogArrayElementText(fRecord, "aWords", 0), "own");
     EXPECT_EQ(FindDialogArrayText(fRecord, "aWords", "two", 0), 2);
     EXPECT_EQ(FindDialogArrayText(fRecord, "aWords", "", 0), -1);
 
