@@ -162,8 +162,9 @@ std::vector<std::string> SplitTextForArray(const char* text, size_t size, int16_
         skipControl();
     };
     switch (mode) {
+    // The first element starts at the first byte: control bytes are
+    // skipped only after an element.
     case kSplitLines:
-        skipControl();
         while (at < size) {
             std::string element;
             while (at < size && text[at] != kReturn && element.size() < kElementCapacity)
@@ -173,7 +174,6 @@ std::vector<std::string> SplitTextForArray(const char* text, size_t size, int16_
         }
         break;
     case kSplitFirstColumn:
-        skipControl();
         while (at < size) {
             std::string element;
             while (at < size && text[at] != kTab && element.size() < kElementCapacity)
@@ -187,7 +187,6 @@ std::vector<std::string> SplitTextForArray(const char* text, size_t size, int16_
         for (size_t i = 0; i < size && text[i] != kReturn; ++i)
             columns += text[i] == kTab ? 1 : 0;
         elements.assign(columns, std::string());
-        skipControl();
         while (at < size) {
             for (size_t column = 0; column < columns; ++column) {
                 std::string& element = elements[column];

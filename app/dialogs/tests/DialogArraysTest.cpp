@@ -59,6 +59,10 @@ TEST(DialogArraysTest, ATextIsSplitByEachMode)
         {"columns: each column of every line, each part with its tab", "a\tb\rc\td\r", kSplitColumns,
             {"a\tc\t", "b\td\t"}},
         {"fields of the first line", "a\tb\tc\rd\te", kSplitFirstLineFields, {"a", "b", "c"}},
+        {"lines: a text that starts with a line end starts with an empty element", "\ra", kSplitLines, {"", "a"}},
+        {"first column: a line that starts with a tab gives an empty element", "\ta\rb\tc", kSplitFirstColumn,
+            {"", "b"}},
+        {"columns: an empty first line makes one column", "\ra\tb", kSplitColumns, {"\ta\t"}},
         {"another mode gives none", "a\rb", 4, {}},
         {"an empty text gives none", "", kSplitLines, {}},
     };
