@@ -15,6 +15,7 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 
+#include "db/StructureSync.h"
 #include "db/TableTitles.h"
 
 #include "structure/OpenStructure.h"
@@ -679,38 +680,92 @@ int32_t DialogArraySize(DialogRecord* record, const std::string& name)
     return ReadVariable(record, name, &cell) ? GetArrayValueSize(&cell) : -1;
 }
 
-void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name, bool customView)
+namespace {
+
+// The title list that holds the display names and their order.
+constexpr int16_t kDescribedList = 0;
+constexpr size_t kStructureNameMax = 31;
+
+std::string NameText(const unsigned char* pascal)
 {
+    return std::string(reinterpret_cast<const char*>(pascal + 1), std::min<size_t>(pascal[0], kStructureNameMax));
+}
+
+bool IsTableInvisible(const VStructure* structure, int16_t table)
+{
+    const TableDirectoryEntry* entry = structure->DirectoryEntry(table);
+    return entry != nullptr && entry->invisible;
+}
+
+} // namespace
+
+void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name, bool described)
+{
+    SyncStructureDefinitions();
     std::vector<std::string> names;
     const VStructure* structure = OpenStructure();
-    for (const TableFieldList& list : BuildTableFieldLists(customView)) {
-        unsigned char text[32] = {};
-        if (customView)
-            GetTableDisplayName(structure->TableDef(list.table), text, 0);
-        else
-            structure->TableName(list.table, text);
-        names.emplace_back(reinterpret_cast<const char*>(text + 1), std::min<size_t>(text[0], 31));
+    const int32_t ordered = described && structure != nullptr ? CountTitleEntries(kDescribedList) : 0;
+    if (ordered > 0) {
+        // In the descriptors' order, under their names; an invisible table
+        // is left out (no process here is the design environment's, to
+        // which they would show).
+        for (int32_t i = 1; i <= ordered; ++i) {
+            const TitleEntry* entry = TitleEntryAt(kDescribedList, i);
+            const VTableDef* definition = EntryDefinition(entry);
+            const int16_t table = definition != nullptr ? definition->TableNumber() : int16_t(0);
+            if (!structure->IsValidTable(table) || IsTableInvisible(structure, table))
+                continue;
+            unsigned char text[256] = {};
+            GetTableDisplayName(definition, text, kDescribedList);
+            names.push_back(NameText(text));
+        }
+    } else if (structure != nullptr) {
+        // Every table by number, invisible ones too, under its own name.
+        for (int16_t table = 1; table <= structure->CountTables(); ++table) {
+            if (structure->TableDef(table) == nullptr)
+                continue;
+            unsigned char text[256] = {};
+            structure->TableName(table, text);
+            names.push_back(NameText(text));
+        }
     }
     FillDialogArray(record, name, names);
 }
 
 void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name, int16_t table,
-    const std::string& excluded, bool customView)
+    const std::string& excluded, bool described)
 {
     std::vector<std::string> names;
     const VStructure* structure = OpenStructure();
     const VTableDef* definition = structure != nullptr && structure->IsValidTable(table) ? structure->TableDef(table)
                                                                                         : nullptr;
-    for (int16_t field : BuildVisibleFieldList(definition, customView)) {
+    const auto add = [&](int16_t field, bool titled) {
+        if (definition == nullptr || !definition->IsValidField(field))
+            return;
         const char code = char(definition->FieldType(field) + 1);
         if (excluded.find(code) != std::string::npos)
-            continue;
-        unsigned char text[32] = {};
-        if (customView)
-            GetFieldTitle(definition, field, text, 0);
+            return;
+        unsigned char text[256] = {};
+        if (titled)
+            GetFieldTitle(definition, field, text, kDescribedList);
         else
             definition->FieldName(field, text);
-        names.emplace_back(reinterpret_cast<const char*>(text + 1), std::min<size_t>(text[0], 31));
+        names.push_back(NameText(text));
+    };
+    const TitleEntry* entry = described && definition != nullptr ? FindTableEntry(definition, kDescribedList) : nullptr;
+    const int16_t count = entry != nullptr ? EntryFieldTitleCount(entry) : int16_t(-1);
+    if (count >= 0) {
+        // In the descriptor's order, under its titles.
+        for (int16_t i = 0; i < count; ++i) {
+            unsigned char title[256] = {};
+            int16_t field = 0;
+            if (EntryFieldTitleAt(entry, i, title, &field))
+                add(field, true);
+        }
+    } else if (definition != nullptr) {
+        // Every field by number, invisible ones too, under its own name.
+        for (int16_t field = 1; field <= definition->CountFields(); ++field)
+            add(field, false);
     }
     FillDialogArray(record, name, names);
 }

@@ -140,12 +140,13 @@ int32_t FindDialogArrayText(DialogRecord* record, const std::string& name, const
 void DeleteDialogArrayElements(DialogRecord* record, const std::string& name, int32_t from, int32_t count);
 // The element count, -1 when the variable holds no array.
 int32_t DialogArraySize(DialogRecord* record, const std::string& name);
-// The text array of the names of the structure's visible tables (hidden
-// ones and those without a visible field left out), by number; and of the
-// visible fields of a table (none for a table that is not there), leaving
-// out the fields whose type code plus one is a character of excluded. The
-// custom view lists them in the first title list's order under their
-// titles.
+// The text array of the names of the structure's tables by number, and of
+// the fields of a table by number (none for a table that is not there),
+// leaving out the fields whose type code plus one is a character of
+// excluded; invisible ones are listed too. The custom view, when the first
+// title list describes the tables (the table), lists them in its order
+// under its titles, invisible tables left out. The definitions are brought
+// up to date with the server's first.
 void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name, bool customView = false);
 void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name, int16_t table,
     const std::string& excluded, bool customView = false);

@@ -11,6 +11,14 @@
 
 #include "process/tests/ShellTestSupport.h"
 
+#include "db/TableTitles.h"
+
+#include "structure/OpenStructure.h"
+#include "structure/StructureWriter.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
+
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 
@@ -23,8 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -376,6 +387,90 @@ TEST(DialogArraysTest, StyleSheetNamesReadWhatTheBytesHold)
     // A count beyond the bytes reads the whole entries only.
     bytes.resize(bytes.size() - 1);
     EXPECT_EQ(ReadStyleSheetNames(bytes.data(), bytes.size()).size(), 1u);
+}
+
+// A structure's resources held in memory.
+class NamesSource final : public VStructureSource {
+public:
+    explicit NamesSource(const std::vector<StructureResource>& resources) : fResources(resources) {}
+    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+    {
+        for (const StructureResource& r : fResources) {
+            if (r.type == type && r.id == id) {
+                *data = r.data;
+                return 0;
+            }
+        }
+        return -192;   // no such resource
+    }
+
+private:
+    std::vector<StructureResource> fResources;
+};
+
+// The structure's tables and fields by number, invisible ones too (a name
+// beginning with '-' is invisible here); the described view in the title
+// list's order under its titles, an invisible table left out; fields of a
+// type excluded, and of a table that is not there, left out.
+TEST_F(DialogArraysVariablesTest, TableAndFieldNamesListEveryTableAndFieldOrTheDescribedOnes)
+{
+    StructureDescription description;
+    for (const auto& [table, fields] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"Zoo", {"Name", "-Keeper", "#Age"}}, {"-Vault", {"Gold"}}, {"Attic", {"-Box"}}}) {
+        TableDescription t;
+        t.invisible = table[0] == '-';
+        t.name = t.invisible ? table.substr(1) : table;
+        for (const std::string& field : fields) {
+            FieldDescription f;
+            f.invisible = field[0] == '-';
+            f.type = field[0] == '#' ? kFieldInteger : kFieldAlpha;
+            f.name = field[0] == '-' || field[0] == '#' ? field.substr(1) : field;
+            t.fields.push_back(f);
+        }
+        description.tables.push_back(t);
+    }
+    std::vector<StructureResource> resources;
+    std::string error;
+    ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+    NamesSource source(resources);
+    std::unique_ptr<VStructure> structure;
+    ASSERT_EQ(VStructure::Load(source, &structure), 0);
+    SetOpenStructure(structure.get());
+
+    FillDialogArrayWithTableNames(fRecord, "aTables", false);
+    EXPECT_EQ(DialogTextArray(fRecord, "aTables"), (Texts{"Zoo", "Vault", "Attic"}));
+    FillDialogArrayWithFieldNames(fRecord, "aFields", 1, "", false);
+    EXPECT_EQ(DialogTextArray(fRecord, "aFields"), (Texts{"Name", "Keeper", "Age"}));
+    FillDialogArrayWithFieldNames(fRecord, "aFields", 1, std::string(1, char(kFieldInteger + 1)), false);
+    EXPECT_EQ(DialogTextArray(fRecord, "aFields"), (Texts{"Name", "Keeper"}));
+    FillDialogArrayWithFieldNames(fRecord, "aFields", 3, "", false);
+    EXPECT_EQ(DialogTextArray(fRecord, "aFields"), (Texts{"Box"}));
+    for (const int16_t absent : {0, 4}) {
+        FillDialogArrayWithFieldNames(fRecord, "aFields", absent, "", true);
+        EXPECT_TRUE(DialogTextArray(fRecord, "aFields").empty()) << absent;
+    }
+
+    // Descriptors for every table, Zoo's fields in an order of their own.
+    for (const int16_t table : {3, 2, 1}) {
+        TitleEntry* entry = FindOrCreateTableEntry(structure->TableDef(table), 0);
+        ASSERT_NE(entry, nullptr);
+        if (table == 1) {
+            ClearFieldTitles(entry);
+            SetFieldTitle(entry, 3, reinterpret_cast<const unsigned char*>("\005Years"));
+            SetFieldTitle(entry, 2, reinterpret_cast<const unsigned char*>("\005Guard"));
+        }
+        KeepTitleEntry(entry);
+    }
+    FillDialogArrayWithTableNames(fRecord, "aTables", true);
+    const Texts described = DialogTextArray(fRecord, "aTables");
+    EXPECT_EQ(described.size(), 2u) << "the invisible table is left out";
+    EXPECT_NE(std::find(described.begin(), described.end(), "Attic"), described.end());
+    EXPECT_EQ(std::find(described.begin(), described.end(), "Vault"), described.end());
+    FillDialogArrayWithFieldNames(fRecord, "aFields", 1, "", true);
+    EXPECT_EQ(DialogTextArray(fRecord, "aFields"), (Texts{"Years", "Guard"}));
+
+    DisposeTitleLists();
+    SetOpenStructure(nullptr);
 }
 
 } // namespace dialog_arrays_test
