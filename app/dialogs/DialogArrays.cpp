@@ -557,6 +557,9 @@ void ClearDialogBooleanArray(DialogRecord* record, const std::string& name)
 
 void InitDialogStringArray(DialogRecord* record, const std::string& name, int32_t length)
 {
+    // Taken as the characters an element holds, as every caller counts
+    // them (the host's string arrays hold 80): the element size is one
+    // more, for the length byte.
     ValueCell cell;
     if (InitStringArrayValue(&cell, std::clamp(length, int32_t(1), int32_t(255)) + 1))
         StoreReleasingOld(record, name, &cell);
