@@ -758,7 +758,9 @@ void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name
     const TitleEntry* entry = described && definition != nullptr ? FindTableEntry(definition, kDescribedList) : nullptr;
     const int16_t count = entry != nullptr ? EntryFieldTitleCount(entry) : int16_t(-1);
     if (count >= 0) {
-        // In the descriptor's order, under its titles.
+        // In the descriptor's order, under its titles. The title lists keep
+        // no flag that sends a described table back to field-number order:
+        // a descriptor with titles always gives its own order.
         for (int16_t i = 0; i < count; ++i) {
             unsigned char title[256] = {};
             int16_t field = 0;
