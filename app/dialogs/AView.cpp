@@ -234,6 +234,9 @@ void AView::Invalidate()
         return;
     const GrafPtr saved = TbGetPort();
     TbSetPort(TbGetWindowPort(fOwner->Window()));
+    // The paint rectangle rather than the bounds: a framed or focusable
+    // view draws its frames outside its bounds, and they would stay on the
+    // screen after the view moved or lost its frame.
     Rect r;
     GetPaintRect(&r);
     TbInvalRect(r);
