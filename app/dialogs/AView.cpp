@@ -302,6 +302,9 @@ AScrollerView* AView::AttachHScroller(AScrollerView* scroller)
 
 void AView::SetFocused(bool flag)
 {
+    // The focus frame is drawn by the window's next update (Draw draws it
+    // for the focused view) rather than at once: drawn here it would be
+    // drawn outside the update's clipping and over views above it.
     if (fFocusFrame) {
         if (flag)
             Invalidate();
