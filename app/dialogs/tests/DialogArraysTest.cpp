@@ -8,6 +8,7 @@
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/EngineObjectDialog.h"
 #include "app/dialogs/StyleSheetList.h"
+#include "app/dialogs/tests/DescribedStructure.h"
 
 #include "process/tests/ShellTestSupport.h"
 
@@ -389,50 +390,18 @@ TEST(DialogArraysTest, StyleSheetNamesReadWhatTheBytesHold)
     EXPECT_EQ(ReadStyleSheetNames(bytes.data(), bytes.size()).size(), 1u);
 }
 
-// A structure's resources held in memory.
-class NamesSource final : public VStructureSource {
-public:
-    explicit NamesSource(const std::vector<StructureResource>& resources) : fResources(resources) {}
-    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
-    {
-        for (const StructureResource& r : fResources) {
-            if (r.type == type && r.id == id) {
-                *data = r.data;
-                return 0;
-            }
-        }
-        return -192;   // no such resource
-    }
-
-private:
-    std::vector<StructureResource> fResources;
-};
-
 // The structure's tables and fields by number, invisible ones too (a name
 // beginning with '-' is invisible here); the described view in the title
 // list's order under its titles, an invisible table left out; fields of a
 // type excluded, and of a table that is not there, left out.
 TEST_F(DialogArraysVariablesTest, TableAndFieldNamesListEveryTableAndFieldOrTheDescribedOnes)
 {
-    StructureDescription description;
-    for (const auto& [table, fields] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {"Zoo", {"Name", "-Keeper", "#Age"}}, {"-Vault", {"Gold"}}, {"Attic", {"-Box"}}}) {
-        TableDescription t;
-        t.invisible = table[0] == '-';
-        t.name = t.invisible ? table.substr(1) : table;
-        for (const std::string& field : fields) {
-            FieldDescription f;
-            f.invisible = field[0] == '-';
-            f.type = field[0] == '#' ? kFieldInteger : kFieldAlpha;
-            f.name = field[0] == '-' || field[0] == '#' ? field.substr(1) : field;
-            t.fields.push_back(f);
-        }
-        description.tables.push_back(t);
-    }
+    const StructureDescription description = dialogs_test_support::DescribeTables(
+        {{"Zoo", {"Name", "-Keeper", "#Age"}}, {"-Vault", {"Gold"}}, {"Attic", {"-Box"}}});
     std::vector<StructureResource> resources;
     std::string error;
     ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
-    NamesSource source(resources);
+    dialogs_test_support::MemoryStructureSource source(resources);
     std::unique_ptr<VStructure> structure;
     ASSERT_EQ(VStructure::Load(source, &structure), 0);
     SetOpenStructure(structure.get());
