@@ -870,6 +870,9 @@ int16_t ReadCodeDescWithKind(VStreamVIT& stream, std::unique_ptr<ACodeDesc>* out
     if (int16_t err = stream.GetWord(&kind); err != 0)
         return err;
     std::unique_ptr<ACodeDesc> descriptor = NewCodeDescriptor(kind);
+    // A kind without a stored form is an error, not the stream's 0: the
+    // descriptor's own bytes follow the kind unread, and a caller that went
+    // on would take them for what comes after.
     if (descriptor == nullptr)
         return -1;
     int16_t err = descriptor->Read(stream);

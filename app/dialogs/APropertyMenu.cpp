@@ -117,6 +117,10 @@ MenuHandle APropertyMenuHandler::AddSubmenu(int16_t kind, int16_t item)
         resource = kStyleMenuResource;
         break;
     default:
+        // The table-and-field (5) and display-format (6) submenus serve the
+        // debugger's watch lists, which this program does not have: no
+        // view's list names their markers, so an entry that did stays a
+        // plain one.
         return nullptr;
     }
     if (*slot != nullptr)

@@ -234,6 +234,9 @@ void AView::Invalidate()
         return;
     const GrafPtr saved = TbGetPort();
     TbSetPort(TbGetWindowPort(fOwner->Window()));
+    // The paint rectangle rather than the bounds: a framed or focusable
+    // view draws its frames outside its bounds, and they would stay on the
+    // screen after the view moved or lost its frame.
     Rect r;
     GetPaintRect(&r);
     TbInvalRect(r);
@@ -299,6 +302,9 @@ AScrollerView* AView::AttachHScroller(AScrollerView* scroller)
 
 void AView::SetFocused(bool flag)
 {
+    // The focus frame is drawn by the window's next update (Draw draws it
+    // for the focused view) rather than at once: drawn here it would be
+    // drawn outside the update's clipping and over views above it.
     if (fFocusFrame) {
         if (flag)
             Invalidate();

@@ -93,14 +93,14 @@ bool TextCell(const char* bytes, size_t size, ValueCell* cell)
     return true;
 }
 
-// The value stored into element n (1 to the count); the value stays the
-// caller's.
+// The value stored into element n (0 to the count: element 0 is the
+// array's own, unlisted one); the value stays the caller's.
 bool StoreAt(ValueCell* cell, int32_t n, const ValueCell* value)
 {
     if (cell == nullptr || value == nullptr || !Takes(CellType(cell), CellType(value)))
         return false;
     const int32_t last = GetArrayValueSize(cell);
-    if (n < 1 || n > last)
+    if (n < 0 || n > last)
         return false;
     return StoreArrayElement(cell, n, value);
 }

@@ -62,7 +62,7 @@ bool AppendBooleanArrayElement(ValueCell* cell, bool value);
 // pointer; any other value: false.
 bool AppendValueToArray(ValueCell* array, const ValueCell* value);
 
-// --- changing element n (1 to the count; others change nothing) ---
+// --- changing element n (0 to the count; others change nothing) ---
 bool SetTextArrayElement(ValueCell* cell, int32_t n, const std::string& text);
 bool SetTextHandleElement(ValueCell* cell, int32_t n, Handle text);
 // Real arrays the value converted, integer arrays its low 16 bits.

@@ -15,6 +15,7 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 
+#include "db/StructureSync.h"
 #include "db/TableTitles.h"
 
 #include "structure/OpenStructure.h"
@@ -162,8 +163,9 @@ std::vector<std::string> SplitTextForArray(const char* text, size_t size, int16_
         skipControl();
     };
     switch (mode) {
+    // The first element starts at the first byte: control bytes are
+    // skipped only after an element.
     case kSplitLines:
-        skipControl();
         while (at < size) {
             std::string element;
             while (at < size && text[at] != kReturn && element.size() < kElementCapacity)
@@ -173,7 +175,6 @@ std::vector<std::string> SplitTextForArray(const char* text, size_t size, int16_
         }
         break;
     case kSplitFirstColumn:
-        skipControl();
         while (at < size) {
             std::string element;
             while (at < size && text[at] != kTab && element.size() < kElementCapacity)
@@ -187,7 +188,6 @@ std::vector<std::string> SplitTextForArray(const char* text, size_t size, int16_
         for (size_t i = 0; i < size && text[i] != kReturn; ++i)
             columns += text[i] == kTab ? 1 : 0;
         elements.assign(columns, std::string());
-        skipControl();
         while (at < size) {
             for (size_t column = 0; column < columns; ++column) {
                 std::string& element = elements[column];
@@ -327,7 +327,7 @@ void StoreElement(DialogRecord* record, const std::string& name, int32_t n, cons
     if (!ReadVariable(record, name, &cell) || !Takes(CellType(&cell), CellType(&value)))
         return;
     const int32_t last = GetArrayValueSize(&cell);
-    if (n < 1 || n > last) {
+    if (n < 0 || n > last) {
         if (!DeclareArrayVariable(&cell, kCellUndefined, last + 1, /*silent=*/true, 0, /*force=*/false))
             return;
         n = last + 1;
@@ -429,17 +429,15 @@ void SetDialogArrayElementText(DialogRecord* record, const std::string& name, in
     }
     if (CellType(&cell) != kCellTextArray)
         return;
-    std::vector<std::string> elements = TextArrayElements(&cell);
-    const int16_t selected = CellWord(&cell, kCellArrayCurrentOffset);
-    if (n < 1 || size_t(n) > elements.size())
-        elements.push_back(text);
-    else
-        elements[size_t(n) - 1] = text;
-    ValueCell changed;
-    if (!MakeTextArrayCell(elements, &changed))
+    // A text may be longer than a string cell holds: it goes in as a text.
+    const int32_t last = GetArrayValueSize(&cell);
+    const bool stored = n < 0 || n > last ? AppendTextArrayElement(&cell, text) : SetTextArrayElement(&cell, n, text);
+    if (!stored)
         return;
-    SetCellWord(&changed, kCellArrayCurrentOffset, selected);
-    StoreReleasingOld(record, name, &changed);
+    unsigned char variable[32];
+    ToPascalName(name, variable);
+    // The block may have moved: the variable takes the changed array.
+    (void)record->variables->SetValue(variable, &cell);
 }
 
 int16_t DialogArraySelection(DialogRecord* record, const std::string& name)
@@ -559,6 +557,9 @@ void ClearDialogBooleanArray(DialogRecord* record, const std::string& name)
 
 void InitDialogStringArray(DialogRecord* record, const std::string& name, int32_t length)
 {
+    // Taken as the characters an element holds, as every caller counts
+    // them (the host's string arrays hold 80): the element size is one
+    // more, for the length byte.
     ValueCell cell;
     if (InitStringArrayValue(&cell, std::clamp(length, int32_t(1), int32_t(255)) + 1))
         StoreReleasingOld(record, name, &cell);
@@ -642,8 +643,9 @@ void GetDialogArrayElementDate(DialogRecord* record, const std::string& name, in
 
 std::string GetDialogArrayElementText(DialogRecord* record, const std::string& name, int32_t n)
 {
-    const std::vector<std::string> elements = DialogTextArray(record, name);
-    return n >= 1 && size_t(n) <= elements.size() ? elements[size_t(n) - 1] : std::string();
+    ValueCell cell;
+    constexpr int32_t kTextMax = 32767;
+    return ReadVariable(record, name, &cell) ? GetTextArrayElement(&cell, n, kTextMax) : std::string();
 }
 
 int32_t FindDialogArrayNumber(DialogRecord* record, const std::string& name, int32_t value, int32_t start)
@@ -681,38 +683,94 @@ int32_t DialogArraySize(DialogRecord* record, const std::string& name)
     return ReadVariable(record, name, &cell) ? GetArrayValueSize(&cell) : -1;
 }
 
-void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name, bool customView)
+namespace {
+
+// The title list that holds the display names and their order.
+constexpr int16_t kDescribedList = 0;
+constexpr size_t kStructureNameMax = 31;
+
+std::string NameText(const unsigned char* pascal)
 {
+    return std::string(reinterpret_cast<const char*>(pascal + 1), std::min<size_t>(pascal[0], kStructureNameMax));
+}
+
+bool IsTableInvisible(const VStructure* structure, int16_t table)
+{
+    const TableDirectoryEntry* entry = structure->DirectoryEntry(table);
+    return entry != nullptr && entry->invisible;
+}
+
+} // namespace
+
+void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name, bool described)
+{
+    SyncStructureDefinitions();
     std::vector<std::string> names;
     const VStructure* structure = OpenStructure();
-    for (const TableFieldList& list : BuildTableFieldLists(customView)) {
-        unsigned char text[32] = {};
-        if (customView)
-            GetTableDisplayName(structure->TableDef(list.table), text, 0);
-        else
-            structure->TableName(list.table, text);
-        names.emplace_back(reinterpret_cast<const char*>(text + 1), std::min<size_t>(text[0], 31));
+    const int32_t ordered = described && structure != nullptr ? CountTitleEntries(kDescribedList) : 0;
+    if (ordered > 0) {
+        // In the descriptors' order, under their names; an invisible table
+        // is left out (no process here is the design environment's, to
+        // which they would show).
+        for (int32_t i = 1; i <= ordered; ++i) {
+            const TitleEntry* entry = TitleEntryAt(kDescribedList, i);
+            const VTableDef* definition = EntryDefinition(entry);
+            const int16_t table = definition != nullptr ? definition->TableNumber() : int16_t(0);
+            if (!structure->IsValidTable(table) || IsTableInvisible(structure, table))
+                continue;
+            unsigned char text[256] = {};
+            GetTableDisplayName(definition, text, kDescribedList);
+            names.push_back(NameText(text));
+        }
+    } else if (structure != nullptr) {
+        // Every table by number, invisible ones too, under its own name.
+        for (int16_t table = 1; table <= structure->CountTables(); ++table) {
+            if (structure->TableDef(table) == nullptr)
+                continue;
+            unsigned char text[256] = {};
+            structure->TableName(table, text);
+            names.push_back(NameText(text));
+        }
     }
     FillDialogArray(record, name, names);
 }
 
 void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name, int16_t table,
-    const std::string& excluded, bool customView)
+    const std::string& excluded, bool described)
 {
     std::vector<std::string> names;
     const VStructure* structure = OpenStructure();
     const VTableDef* definition = structure != nullptr && structure->IsValidTable(table) ? structure->TableDef(table)
                                                                                         : nullptr;
-    for (int16_t field : BuildVisibleFieldList(definition, customView)) {
+    const auto add = [&](int16_t field, bool titled) {
+        if (definition == nullptr || !definition->IsValidField(field))
+            return;
         const char code = char(definition->FieldType(field) + 1);
         if (excluded.find(code) != std::string::npos)
-            continue;
-        unsigned char text[32] = {};
-        if (customView)
-            GetFieldTitle(definition, field, text, 0);
+            return;
+        unsigned char text[256] = {};
+        if (titled)
+            GetFieldTitle(definition, field, text, kDescribedList);
         else
             definition->FieldName(field, text);
-        names.emplace_back(reinterpret_cast<const char*>(text + 1), std::min<size_t>(text[0], 31));
+        names.push_back(NameText(text));
+    };
+    const TitleEntry* entry = described && definition != nullptr ? FindTableEntry(definition, kDescribedList) : nullptr;
+    const int16_t count = entry != nullptr ? EntryFieldTitleCount(entry) : int16_t(-1);
+    if (count >= 0) {
+        // In the descriptor's order, under its titles. The title lists keep
+        // no flag that sends a described table back to field-number order:
+        // a descriptor with titles always gives its own order.
+        for (int16_t i = 0; i < count; ++i) {
+            unsigned char title[256] = {};
+            int16_t field = 0;
+            if (EntryFieldTitleAt(entry, i, title, &field))
+                add(field, true);
+        }
+    } else if (definition != nullptr) {
+        // Every field by number, invisible ones too, under its own name.
+        for (int16_t field = 1; field <= definition->CountFields(); ++field)
+            add(field, false);
     }
     FillDialogArray(record, name, names);
 }

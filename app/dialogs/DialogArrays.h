@@ -63,8 +63,8 @@ void SetDialogVariable(DialogRecord* record, const std::string& name, ValueCell*
 
 // The variable becomes an empty text array.
 void ClearDialogTextArray(DialogRecord* record, const std::string& name);
-// Element n of a text array variable becomes the text; n below 1 or beyond
-// the count appends. A variable that is no text array is left unchanged.
+// Element n of a text array variable becomes the text (element 0 the
+// array's own, unlisted one); n below 0 or beyond the count appends. A variable that is no text array is left unchanged.
 void SetDialogArrayElementText(DialogRecord* record, const std::string& name, int32_t n, const std::string& text);
 // The same with the text in a handle (at most 32767 characters; null: an
 // empty text); the caller keeps the handle.
@@ -92,8 +92,9 @@ void FillDialogArrayFromText(DialogRecord* record, const std::string& name, cons
 void FillDialogArray(DialogRecord* record, const std::string& name, const std::vector<std::string>& elements);
 
 // --- arrays of every kind, by variable name ---
-// Element numbers count from 1; a setter given a number below 1 or beyond
-// the count appends. A variable that holds no array of a kind that takes
+// Element numbers count from 1 (element 0, the array's own, is never
+// listed); a setter given element 0 changes it, one given a number below 0
+// or beyond the count appends. A variable that holds no array of a kind that takes
 // the value is left unchanged (nothing is raised against the method that
 // runs).
 
@@ -139,12 +140,13 @@ int32_t FindDialogArrayText(DialogRecord* record, const std::string& name, const
 void DeleteDialogArrayElements(DialogRecord* record, const std::string& name, int32_t from, int32_t count);
 // The element count, -1 when the variable holds no array.
 int32_t DialogArraySize(DialogRecord* record, const std::string& name);
-// The text array of the names of the structure's visible tables (hidden
-// ones and those without a visible field left out), by number; and of the
-// visible fields of a table (none for a table that is not there), leaving
-// out the fields whose type code plus one is a character of excluded. The
-// custom view lists them in the first title list's order under their
-// titles.
+// The text array of the names of the structure's tables by number, and of
+// the fields of a table by number (none for a table that is not there),
+// leaving out the fields whose type code plus one is a character of
+// excluded; invisible ones are listed too. The custom view, when the first
+// title list describes the tables (the table), lists them in its order
+// under its titles, invisible tables left out. The definitions are brought
+// up to date with the server's first.
 void FillDialogArrayWithTableNames(DialogRecord* record, const std::string& name, bool customView = false);
 void FillDialogArrayWithFieldNames(DialogRecord* record, const std::string& name, int16_t table,
     const std::string& excluded, bool customView = false);

@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kTypeListLimit = 255;
+constexpr const char* kFourStarExtension = ".****";
 constexpr size_t kExtensionLimit = 100;
 constexpr int16_t kDocumentTextsList = 128;
 constexpr int16_t kGenericDescriptionItem = 7;
@@ -107,8 +108,11 @@ DocumentTypeCodes ParseDocumentTypeList(const std::string& typesIn)
         start = end + 1;
         if (item.empty())
             continue;
-        if (!out.wildcard && IsAnyTypePattern(item.c_str()))
+        // The dialog's own wildcards take ".****" besides the patterns of
+        // a type list entry.
+        if (!out.wildcard && (IsAnyTypePattern(item.c_str()) || Lower(item) == kFourStarExtension))
             out.wildcard = true;
+        out.items.push_back(item);
         const std::string characters = item[0] == '.' ? item.substr(1) : item;
         uint32_t code = 0;
         for (size_t i = 0; i < 4; ++i)
@@ -166,11 +170,14 @@ bool RunOpenDocumentDialog(const std::string& folderIn, bool keepFolderAsGiven, 
     std::vector<uint32_t> filterCodes;
     std::vector<std::string> descriptions;
     std::vector<uint32_t> registered;
-    for (uint32_t code : parsed.codes) {
+    for (size_t i = 0; i < parsed.codes.size(); ++i) {
+        const uint32_t code = parsed.codes[i];
         const uint32_t extension = gSystem != nullptr ? gSystem->GetExtensionForType(code) : 0;
         if (extension != 0) {
             filterCodes.push_back(extension);
-            descriptions.push_back(CodeText(code));
+            // The program keeps no descriptions of extensions of its own:
+            // the item as the caller wrote it describes it.
+            descriptions.push_back(parsed.items[i]);
         } else {
             // Known for the time of the dialog only.
             if (gSystem != nullptr && !gSystem->HasFileType(code)) {
@@ -197,6 +204,8 @@ bool RunOpenDocumentDialog(const std::string& folderIn, bool keepFolderAsGiven, 
                 VFile* file = chosen.list.GetAt(i);
                 std::string path = NativePathOf(*file);
                 std::error_code error;
+                // Asked not to resolve shortcuts, the dialog hands back the
+                // shortcut itself: that is the file whose name is checked.
                 if (!filter.NoShortcutResolving() && fs::is_symlink(path, error))
                     path = fs::canonical(path, error).string();
                 if (!FileNameMatchesTypes(requested, fs::path(path).filename().string())) {

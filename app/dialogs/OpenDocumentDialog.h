@@ -47,11 +47,14 @@ void ForgetDocumentFolders();
 // lets every document through.
 struct DocumentTypeCodes {
     std::vector<uint32_t> codes;
+    // The non-empty items the codes come from, in the same order.
+    std::vector<std::string> items;
     bool wildcard = false;
 };
 DocumentTypeCodes ParseDocumentTypeList(const std::string& types);
 // Whether an entry of a type list lets every document through: "*" to
-// "****", ".*" to ".***" and "??^", letter case ignored.
+// "****", ".*" to ".***" and "??^", letter case ignored. The type list of
+// the open-document dialog also takes ".****" as one.
 bool IsAnyTypePattern(const char* entry);
 // Whether an extension (with its ".") matches one of the codes: each
 // code's extension from the file-type table, else its own characters,

@@ -62,6 +62,9 @@ void SetStyleSheetVersionSwitch(bool on)
 
 Handle LoadStyleSheetList(int16_t id)
 {
+    // The switch stands for a system version this platform has no
+    // counterpart of: start-up leaves it off. No completion step follows
+    // the conversion: a list of the current layout is complete as read.
     Handle found = CopyOfResource(kStyleSheetListType, id);
     if (found == nullptr)
         found = CopyOfResource(kOldStyleSheetListType, sVersionSwitch ? int16_t(id + 1) : id);

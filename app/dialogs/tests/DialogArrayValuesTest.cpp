@@ -101,7 +101,9 @@ TEST_F(DialogArrayValuesTest, StringsAreCutToTheirElementSizeAndTextsSearchedFro
     ValueCell* texts = Made(kCellTextArray);
     for (const char* t : {"alpha", "beta", "alpha"})
         ASSERT_TRUE(AppendTextArrayElement(texts, t));
-    EXPECT_FALSE(SetTextArrayElement(texts, 0, "beta")) << "element 0 is not one of the elements";
+    ASSERT_TRUE(SetTextArrayElement(texts, 0, "beta")) << "element 0 is the array's own";
+    EXPECT_EQ(GetTextArrayElement(texts, 0, 255), "beta");
+    EXPECT_EQ(GetArrayValueSize(texts), 3);
     EXPECT_EQ(FindTextInArray(texts, "beta", 0), 2);
     EXPECT_EQ(FindTextInArray(texts, "alpha", 2), 3);
     EXPECT_EQ(FindTextInArray(texts, "gamma", 1), -1);
@@ -121,6 +123,9 @@ TEST_F(DialogArrayValuesTest, StringsAreCutToTheirElementSizeAndTextsSearchedFro
     EXPECT_EQ(FindIntegerInArray(numbers, 4, 2), -1);
     ASSERT_TRUE(SetNumberArrayElement(numbers, 1, 16));
     EXPECT_EQ(GetNumberArrayElement(numbers, 1), 16);
+    ASSERT_TRUE(SetNumberArrayElement(numbers, 0, 23));
+    EXPECT_EQ(GetNumberArrayElement(numbers, 0), 23);
+    EXPECT_EQ(FindLongInArray(numbers, 23, 0), -1) << "element 0 is never found";
     ResetToTextArray(numbers);
     EXPECT_EQ(CellType(numbers), kCellTextArray) << "any other value becomes an empty text array";
 }

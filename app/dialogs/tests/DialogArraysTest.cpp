@@ -8,8 +8,17 @@
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/EngineObjectDialog.h"
 #include "app/dialogs/StyleSheetList.h"
+#include "app/dialogs/tests/DescribedStructure.h"
 
 #include "process/tests/ShellTestSupport.h"
+
+#include "db/TableTitles.h"
+
+#include "structure/OpenStructure.h"
+#include "structure/StructureWriter.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
 
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
@@ -23,8 +32,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -59,6 +71,10 @@ TEST(DialogArraysTest, ATextIsSplitByEachMode)
         {"columns: each column of every line, each part with its tab", "a\tb\rc\td\r", kSplitColumns,
             {"a\tc\t", "b\td\t"}},
         {"fields of the first line", "a\tb\tc\rd\te", kSplitFirstLineFields, {"a", "b", "c"}},
+        {"lines: a text that starts with a line end starts with an empty element", "\ra", kSplitLines, {"", "a"}},
+        {"first column: a line that starts with a tab gives an empty element", "\ta\rb\tc", kSplitFirstColumn,
+            {"", "b"}},
+        {"columns: an empty first line makes one column", "\ra\tb", kSplitColumns, {"\ta\t"}},
         {"another mode gives none", "a\rb", 4, {}},
         {"an empty text gives none", "", kSplitLines, {}},
     };
@@ -130,7 +146,9 @@ TEST_F(DialogArraysVariablesTest, AVariableIsFilledChangedAndReadByName)
     SetDialogArrayElementText(fRecord, "vTab", 1, "Column");
     SetDialogArrayElementText(fRecord, "vTab", -1, "Value");
     SetDialogArrayElementText(fRecord, "vTab", 9, "Last");
+    SetDialogArrayElementText(fRecord, "vTab", 0, "Own");
     EXPECT_EQ(DialogTextArray(fRecord, "vTab"), (Texts{"Column", "Formula", "Value", "Last"}));
+    EXPECT_EQ(GetDialogArrayElementText(fRecord, "vTab", 0), "Own");
     EXPECT_EQ(DialogArraySelection(fRecord, "vTab"), 2);
     // A selection outside the array selects nothing.
     SetDialogArraySelection(fRecord, "vTab", 5);
@@ -179,8 +197,12 @@ TEST_F(DialogArraysVariablesTest, ArraysOfEveryKindAreFilledSearchedAndShrunkByN
 
     ClearDialogArray(fRecord, "aLongs", kCellLongintArray);
     for (const int32_t v : {5, 6, 5, 7})
-        SetDialogArrayElementNumber(fRecord, "aLongs", 0, v);
+        SetDialogArrayElementNumber(fRecord, "aLongs", -1, v);
     SetDialogArrayElementNumber(fRecord, "aLongs", 4, 9);   // replaces
+    // Element 0 is the array's own: set, not appended, and never found.
+    SetDialogArrayElementNumber(fRecord, "aLongs", 0, 9);
+    EXPECT_EQ(DialogArraySize(fRecord, "aLongs"), 4);
+    EXPECT_EQ(GetDialogArrayElementNumber(fRecord, "aLongs", 0), 9);
     struct Find {
         int32_t value;
         int32_t start;
@@ -233,7 +255,9 @@ TEST_F(DialogArraysVariablesTest, ArraysOfEveryKindAreFilledSearchedAndShrunkByN
     InitDialogStringArray(fRecord, "aWords", 31);
     SetDialogArrayElementText(fRecord, "aWords", -1, std::string(40, 'w'));
     SetDialogArrayElementText(fRecord, "aWords", -1, "two");
+    SetDialogArrayElementText(fRecord, "aWords", 0, "own");
     EXPECT_EQ(DialogTextArray(fRecord, "aWords"), (Texts{std::string(31, 'w'), "two"}));
+    EXPECT_EQ(GetDialogArrayElementText(fRecord, "aWords", 0), "own");
     EXPECT_EQ(FindDialogArrayText(fRecord, "aWords", "two", 0), 2);
     EXPECT_EQ(FindDialogArrayText(fRecord, "aWords", "", 0), -1);
 
@@ -364,6 +388,58 @@ TEST(DialogArraysTest, StyleSheetNamesReadWhatTheBytesHold)
     // A count beyond the bytes reads the whole entries only.
     bytes.resize(bytes.size() - 1);
     EXPECT_EQ(ReadStyleSheetNames(bytes.data(), bytes.size()).size(), 1u);
+}
+
+// The structure's tables and fields by number, invisible ones too (a name
+// beginning with '-' is invisible here); the described view in the title
+// list's order under its titles, an invisible table left out; fields of a
+// type excluded, and of a table that is not there, left out.
+TEST_F(DialogArraysVariablesTest, TableAndFieldNamesListEveryTableAndFieldOrTheDescribedOnes)
+{
+    const StructureDescription description = dialogs_test_support::DescribeTables(
+        {{"Zoo", {"Name", "-Keeper", "#Age"}}, {"-Vault", {"Gold"}}, {"Attic", {"-Box"}}});
+    std::vector<StructureResource> resources;
+    std::string error;
+    ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+    dialogs_test_support::MemoryStructureSource source(resources);
+    std::unique_ptr<VStructure> structure;
+    ASSERT_EQ(VStructure::Load(source, &structure), 0);
+    SetOpenStructure(structure.get());
+
+    FillDialogArrayWithTableNames(fRecord, "aTables", false);
+    EXPECT_EQ(DialogTextArray(fRecord, "aTables"), (Texts{"Zoo", "Vault", "Attic"}));
+    FillDialogArrayWithFieldNames(fRecord, "aFields", 1, "", false);
+    EXPECT_EQ(DialogTextArray(fRecord, "aFields"), (Texts{"Name", "Keeper", "Age"}));
+    FillDialogArrayWithFieldNames(fRecord, "aFields", 1, std::string(1, char(kFieldInteger + 1)), false);
+    EXPECT_EQ(DialogTextArray(fRecord, "aFields"), (Texts{"Name", "Keeper"}));
+    FillDialogArrayWithFieldNames(fRecord, "aFields", 3, "", false);
+    EXPECT_EQ(DialogTextArray(fRecord, "aFields"), (Texts{"Box"}));
+    for (const int16_t absent : {0, 4}) {
+        FillDialogArrayWithFieldNames(fRecord, "aFields", absent, "", true);
+        EXPECT_TRUE(DialogTextArray(fRecord, "aFields").empty()) << absent;
+    }
+
+    // Descriptors for every table, Zoo's fields in an order of their own.
+    for (const int16_t table : {3, 2, 1}) {
+        TitleEntry* entry = FindOrCreateTableEntry(structure->TableDef(table), 0);
+        ASSERT_NE(entry, nullptr);
+        if (table == 1) {
+            ClearFieldTitles(entry);
+            SetFieldTitle(entry, 3, reinterpret_cast<const unsigned char*>("\005Years"));
+            SetFieldTitle(entry, 2, reinterpret_cast<const unsigned char*>("\005Guard"));
+        }
+        KeepTitleEntry(entry);
+    }
+    FillDialogArrayWithTableNames(fRecord, "aTables", true);
+    const Texts described = DialogTextArray(fRecord, "aTables");
+    EXPECT_EQ(described.size(), 2u) << "the invisible table is left out";
+    EXPECT_NE(std::find(described.begin(), described.end(), "Attic"), described.end());
+    EXPECT_EQ(std::find(described.begin(), described.end(), "Vault"), described.end());
+    FillDialogArrayWithFieldNames(fRecord, "aFields", 1, "", true);
+    EXPECT_EQ(DialogTextArray(fRecord, "aFields"), (Texts{"Years", "Guard"}));
+
+    DisposeTitleLists();
+    SetOpenStructure(nullptr);
 }
 
 } // namespace dialog_arrays_test

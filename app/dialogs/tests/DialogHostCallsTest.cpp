@@ -8,6 +8,7 @@
 #include "app/dialogs/DialogVariables.h"
 #include "app/dialogs/DialogHostCalls.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/tests/DescribedStructure.h"
 
 #include "process/ProcessEvents.h"
 #include "process/ProcessScheduler.h"
@@ -686,25 +687,6 @@ TEST_F(DialogHostCallsTest, ADropOnADialogsObjectIsAnsweredWithItsSource)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(seen.none.shortText)), "");
 }
 
-// A structure's resources held in memory.
-class ResourcesSource final : public VStructureSource {
-public:
-    explicit ResourcesSource(const std::vector<StructureResource>& resources) : fResources(resources) {}
-    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
-    {
-        for (const StructureResource& r : fResources) {
-            if (r.type == type && r.id == id) {
-                *data = r.data;
-                return 0;
-            }
-        }
-        return -192;   // no such resource
-    }
-
-private:
-    std::vector<StructureResource> fResources;
-};
-
 // The structure's tables a user may see with their visible fields as a
 // hierarchical list held in a dialog's variable: both levels by name (a
 // hidden table, a table whose only field is invisible and an invisible
@@ -713,21 +695,8 @@ private:
 TEST_F(DialogHostCallsTest, AVariableHoldsTheStructuresTablesAndFieldsAsAList)
 {
     RegisterValueCellServices();
-    StructureDescription description;
-    for (const auto& [table, fields] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {"Zoo", {"Name", "Age", "-Keeper"}}, {"Animals", {"Kind"}}, {"-Vault", {"Gold"}}, {"Attic", {"-Box"}}}) {
-        TableDescription t;
-        t.invisible = table[0] == '-';
-        t.name = t.invisible ? table.substr(1) : table;
-        for (const std::string& name : fields) {
-            FieldDescription f;
-            f.invisible = name[0] == '-';
-            f.name = f.invisible ? name.substr(1) : name;
-            f.type = kFieldAlpha;
-            t.fields.push_back(f);
-        }
-        description.tables.push_back(t);
-    }
+    StructureDescription description = dialogs_test_support::DescribeTables(
+        {{"Zoo", {"Name", "Age", "-Keeper"}}, {"Animals", {"Kind"}}, {"-Vault", {"Gold"}}, {"Attic", {"-Box"}}});
     // Zoo's fourth field is a subtable of keepers.
     FieldDescription keepers;
     keepers.name = "Keepers";
@@ -742,7 +711,7 @@ TEST_F(DialogHostCallsTest, AVariableHoldsTheStructuresTablesAndFieldsAsAList)
     std::vector<StructureResource> resources;
     std::string error;
     ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
-    ResourcesSource source(resources);
+    dialogs_test_support::MemoryStructureSource source(resources);
     std::unique_ptr<VStructure> structure;
     ASSERT_EQ(VStructure::Load(source, &structure), 0);
     SetOpenStructure(structure.get());

@@ -159,6 +159,7 @@ TEST(DocumentTypeListTest, ItemsGiveCodesAndWildcardsLetEverythingThrough)
         {"TEXT;.txt", {0x54455854u, 0x74787400u}, false},
         {".pdf;*;TEXT", {0x70646600u, 0x2A000000u, 0x54455854u}, true},
         {";;.***;", {0x2A2A2A00u}, true},
+        {"TEXT;.****", {0x54455854u, 0x2A2A2A2Au}, true},
         {"LONGNAME", {0x4C4F4E47u}, false},
         {"", {}, false},
     };

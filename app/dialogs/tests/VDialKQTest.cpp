@@ -419,7 +419,7 @@ void ModelessSteps()
         seen.elements.push_back(tool->GetArrayText("aNames", i));
     seen.found = tool->FindArrayText("aNames", "two", 0);
     tool->MakeEmptyLongArray("aNumbers");
-    tool->SetArrayNumber("aNumbers", 0, 7);
+    tool->SetArrayNumber("aNumbers", -1, 7);
     seen.numberElement = tool->GetArrayNumber("aNumbers", 1);
     tool->MakeEmptyBooleanArray("aFlags");
     tool->SetArrayBoolean("aFlags", -1, true);
