@@ -339,8 +339,9 @@ bool VI_Handler::ResolveColorCode(int32_t code, RGBColor* out, bool printing) co
         const int32_t weight = code == -52 ? 45 : code == -51 ? 130 : 75;
         const uint32_t face = NativeSystemColor(kSysColorButtonFace);
         const uint32_t highlight = NativeSystemColor(kSysColorHighlight);
+        // The weighted sum is cut once, as a whole.
         auto mix = [weight](uint32_t f, uint32_t h) {
-            const uint32_t value = f * uint32_t(255 - weight) / 255 + h * uint32_t(weight) / 255;
+            const uint32_t value = (f * uint32_t(255 - weight) + h * uint32_t(weight)) / 255;
             return uint16_t(value * 257);
         };
         *out = RGBColor{mix(face & 0xFF, highlight & 0xFF), mix((face >> 8) & 0xFF, (highlight >> 8) & 0xFF),
