@@ -40,6 +40,10 @@ public:
     VI_Handler& operator=(const VI_Handler&) = delete;
     ~VI_Handler() override = default;
 
+    // The labels a design view attaches to drawing objects (AttachLabels)
+    // and the spare hooks and queries no look answers differently have no
+    // slots here: only the form editor would call them, and it is not part
+    // of this program.
     virtual void Initialize() {}
     virtual void Terminate() {}
     virtual void Draw(VIObj& ctl);
