@@ -43,7 +43,8 @@ public:
     // The labels a design view attaches to drawing objects (AttachLabels)
     // and the spare hooks and queries no look answers differently have no
     // slots here: only the form editor would call them, and it is not part
-    // of this program.
+    // of this program. No look keeps a hidden text-edit frame either:
+    // titles are measured and drawn through the drawing context.
     virtual void Initialize() {}
     virtual void Terminate() {}
     virtual void Draw(VIObj& ctl);

@@ -157,6 +157,7 @@ void VI_Tracker_BoolObj::Begin(Point p)
 {
     savedBounds = ctl->desc.bounds;
     savedTitle = ctl->desc.title;
+    savedFlags = ctl->desc.flags;
     // The labels as the pair draws them.
     hasLabels = VI_Handler::BooleanLabels(*ctl, firstLabel, secondLabel) ? 1 : 0;
     if (hasLabels == 0) {
@@ -212,7 +213,9 @@ void VI_Tracker_BoolObj::End(Point p)
     }
     ctl->desc.bounds = savedBounds;
     ctl->desc.title = savedTitle;
-    ctl->desc.flags &= uint8_t(~kFlagFocused);
+    // The focus the press lent the pressed button goes; the pair's own
+    // stays as it was.
+    ctl->desc.flags = uint8_t((ctl->desc.flags & ~kFlagFocused) | (savedFlags & kFlagFocused));
     ctl->UpdateGeometry();
     ctl->desc.partCode = kPartBooleanPair;
     ctl->hiliteState = kHiliteNormal;

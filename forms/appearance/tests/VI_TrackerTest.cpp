@@ -287,6 +287,12 @@ TEST_F(TrackerTest, BooleanPairChoosesTheButtonPressed)
     EXPECT_EQ(ctl.desc.value, 1);
     EXPECT_EQ(ctl.desc.partCode, kPartBooleanPair);
     EXPECT_EQ(ctl.desc.bounds.right, 260) << "the bounds come back";
+    EXPECT_EQ(ctl.desc.flags & kFlagFocused, 0) << "an unfocused pair stays unfocused";
+    Drain();
+    ctl.desc.flags = kFlagEnabled | kFlagFocused;
+    EXPECT_TRUE(Press(ctl, {Point{30, 230}}));
+    EXPECT_EQ(ctl.desc.value, 0);
+    EXPECT_NE(ctl.desc.flags & kFlagFocused, 0) << "a focused pair keeps its focus";
 }
 
 TEST_F(TrackerTest, AnUntitledBooleanPairTracksTheLabelsItShows)
