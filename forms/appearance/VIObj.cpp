@@ -319,6 +319,7 @@ void VIObj::SetFromFormObject(const VI_FormObjectFacts& f)
         desc.lineOption = f.lineOption;
         break;
     case kFormObjectGroupBox:
+        // A group box carries no labels of its own: extra stays empty.
         desc.partCode = kPartGroupBox;
         desc.kind = f.type;
         desc.title = f.title;

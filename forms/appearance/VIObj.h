@@ -6,6 +6,13 @@
 // text or titleBuffer) and owns the tab information in extra only while
 // ownsExtra is set. Layer: forms/appearance, below the form runtime, which
 // fills descriptions through VI_ObjectOwner.
+//
+// A description holds no character-set manager: titles reach it as Mac
+// Roman Pascal text, converted by the form runtime, so there is no
+// reference to take, copy or release. Of the operations forwarded to the
+// look only those callers use are here (drawing, tracking, the draw rect,
+// the button flag); colours, content rects, tabs and hooks are asked of
+// the handler (FindHandler) directly.
 #pragma once
 
 #include "forms/appearance/VIObjDrawingContext.h"

@@ -448,6 +448,18 @@ int16_t VIObj_DrawingContext::Ascent()
     return fPainter != nullptr ? fPainter->GetFontAscent() : int16_t(0);
 }
 
+void VIObj_DrawingContext::DrawWrapped(const unsigned char* text, int32_t length, const Rect& r)
+{
+    if (fPainter == nullptr || text == nullptr || length <= 0 || r.right <= r.left || r.bottom <= r.top)
+        return;
+    fPainter->SetTextColor(ToColorRef(fore));
+    fPainter->SetBackColor(ToColorRef(back));
+    fPainter->SetTextMode(fTextTransparent ? kTextTransparent : kTextOpaque);
+    PushClip(r);
+    fPainter->DrawTextInBox(TextOf(text, length), 0, 1, r.left, r.top, r.right - r.left, r.bottom - r.top, false);
+    PopClip();
+}
+
 void VIObj_DrawingContext::DrawString(const unsigned char* text, int32_t length, int32_t h, int32_t v)
 {
     if (fPainter == nullptr || text == nullptr || length <= 0)

@@ -77,6 +77,9 @@ public:
     int16_t Ascent();
     // One line of text in the foreground, its baseline at v.
     void DrawString(const unsigned char* text, int32_t length, int32_t h, int32_t v);
+    // The text wrapped into the rectangle at word breaks, left-aligned and
+    // centred vertically, clipped to the rectangle.
+    void DrawWrapped(const unsigned char* text, int32_t length, const Rect& r);
 
     // --- clip ---
     void PushClip(const Rect& r);     // intersected with the current clip

@@ -339,8 +339,9 @@ bool VI_Handler::ResolveColorCode(int32_t code, RGBColor* out, bool printing) co
         const int32_t weight = code == -52 ? 45 : code == -51 ? 130 : 75;
         const uint32_t face = NativeSystemColor(kSysColorButtonFace);
         const uint32_t highlight = NativeSystemColor(kSysColorHighlight);
+        // The weighted sum is cut once, as a whole.
         auto mix = [weight](uint32_t f, uint32_t h) {
-            const uint32_t value = f * uint32_t(255 - weight) / 255 + h * uint32_t(weight) / 255;
+            const uint32_t value = (f * uint32_t(255 - weight) + h * uint32_t(weight)) / 255;
             return uint16_t(value * 257);
         };
         *out = RGBColor{mix(face & 0xFF, highlight & 0xFF), mix((face >> 8) & 0xFF, (highlight >> 8) & 0xFF),
@@ -364,6 +365,9 @@ void VI_Handler::DrawTitle(VIObj& ctl, const unsigned char* chars, int32_t lengt
 {
     if (chars == nullptr || length <= 0 || TbEmptyRect(rect))
         return;
+    // Titles are one line of the port's font: they are drawn as a string
+    // clipped to the rectangle rather than laid out by the edit engine,
+    // which would give the same single line at a higher cost per control.
     VIObj_DrawingContext& d = ctl.drawing;
     // Fitted: a title wider than its rectangle is cut, "..." after it.
     unsigned char fitted[256];
@@ -515,6 +519,11 @@ void VI_Handler::DrawComboBox(VIObj& ctl)
     text.top = int16_t(text.top + 2);
     text.bottom = int16_t(text.bottom - 2);
     text.left = int16_t(text.left + 2);
+    // The title is drawn for a combo box too: its form object shows an
+    // edit field of its own only while it is typed into (and then paints
+    // over this text), so the look's text is what it shows the rest of
+    // the time. Transparent text keeps the area's colour around it.
+    d.SetTextTransparent(true);
     DrawTitle(ctl, title + 1, title[0], text, ctl.desc.justification, false);
 }
 

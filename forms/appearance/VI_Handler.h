@@ -40,6 +40,11 @@ public:
     VI_Handler& operator=(const VI_Handler&) = delete;
     ~VI_Handler() override = default;
 
+    // The labels a design view attaches to drawing objects (AttachLabels)
+    // and the spare hooks and queries no look answers differently have no
+    // slots here: only the form editor would call them, and it is not part
+    // of this program. No look keeps a hidden text-edit frame either:
+    // titles are measured and drawn through the drawing context.
     virtual void Initialize() {}
     virtual void Terminate() {}
     virtual void Draw(VIObj& ctl);
@@ -164,6 +169,10 @@ public:
     void DrawScale(VIObj& ctl, VI_ThermoRulerInfo& info, int32_t offset, bool hideLabels, bool thumbAdjust);
 
     int16_t LookId() const { return lookId; }
+    // The boolean pair's two labels (Pascal, 64 bytes each): the title's
+    // first 63 characters split at the first ";", an empty title's items
+    // 1 and 2 of string list 145; false without labels.
+    static bool BooleanLabels(const VIObj& ctl, unsigned char* first, unsigned char* second);
 
     int16_t lookId;
 
@@ -171,8 +180,6 @@ protected:
     // One pass of the tab row's layout from its first visible tab.
     void LayoutTabRow(VIObj& ctl, VI_TabInfoBlock* t);
 
-    // Draws the boolean pair's two radio buttons; false without labels.
-    static bool BooleanLabels(const VIObj& ctl, unsigned char* first, unsigned char* second);
     // The Windows-palette colour of an index for the given look family.
     static RGBColor LookPaletteColor(int16_t lookId, int32_t index);
 };

@@ -15,6 +15,7 @@
 #include "platform/native/NativeSystemColors.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace {
@@ -305,20 +306,27 @@ void VI_Handler_2000::DrawCheckOrRadio(VIObj& ctl)
     const int32_t lineHeight = d.LineHeight();
     const int32_t top = b.top + (ctl.height - lineHeight) / 2;
     Rect text = MakeRect(b.left + 16, top, b.right, top + lineHeight);
-    if (titleWidth >= ctl.width - 16) {
-        text.left = int16_t(b.left + 17);
-        text.top = int16_t(text.top + 1);
-        text.bottom = int16_t(text.bottom + 1);
-    }
+    // A title that fits on one line stands centred on one line; a wider
+    // one, or one with line breaks, is wrapped over the control's height.
+    const bool oneLine = titleWidth < ctl.width - 16 && std::memchr(title + 1, '\r', title[0]) == nullptr
+        && std::memchr(title + 1, '\n', title[0]) == nullptr;
+    if (!oneLine)
+        text = MakeRect(b.left + 17, b.top + 1, b.right, b.bottom + 1);
+    auto drawText = [&](const Rect& r) {
+        if (oneLine)
+            DrawTitleText(ctl, title, r, 0);
+        else
+            d.DrawWrapped(title + 1, title[0], r);
+    };
     d.SetTextTransparent(true);
     if (!ControlEnabled(ctl)) {
         d.SetFore(TableColor(6));
-        DrawTitleText(ctl, title, MakeRect(text.left + 1, text.top + 1, text.right + 1, text.bottom + 1), 0);
+        drawText(MakeRect(text.left + 1, text.top + 1, text.right + 1, text.bottom + 1));
         d.SetFore(TableColor(5));
     } else {
         d.SetFore(fore);
     }
-    DrawTitleText(ctl, title, text, 0);
+    drawText(text);
     if ((ctl.desc.flags & kFlagFocused) != 0) {
         d.SetFore(TableColor(0));
         d.SetGrayPattern();

@@ -5,6 +5,8 @@
 #include "forms/appearance/VI_Handler.h"
 #include "forms/appearance/VI_ObjectOwner.h"
 
+#include "framework/graphics/VPainter.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -98,6 +100,8 @@ void VI_Handler::LayoutTabs(VIObj& ctl)
 void VI_Handler::LayoutTabRow(VIObj& ctl, VI_TabInfoBlock* t)
 {
     VIObj_DrawingContext& d = ctl.drawing;
+    if (VPainter* painter = d.Painter())
+        t->fontSize = int16_t(painter->GetFontSize());
     ctl.desc.justification = 0;
     t->labelsHidden = 0;
     t->tabHeight = int16_t(std::max<int32_t>(d.LineHeight(), t->maxIconHeight + 2) + 7);

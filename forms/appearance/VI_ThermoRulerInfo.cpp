@@ -4,11 +4,11 @@
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_Handler.h"
 
+#include "framework/core/NumberFormats.h"
 #include "framework/graphics/FormStaticDrawing.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -34,21 +34,17 @@ void ParseGaugeTitle(const unsigned char* title, VI_GaugeSettings* out)
 
 void FormatGaugeLabel(double value, const unsigned char* formatText, unsigned char* out)
 {
-    int32_t decimals = 0;
+    // The number's own text, laid into the format text when there is one.
+    unsigned char text[256] = {};
+    RealToText(value, text, 0);
     if (formatText != nullptr && formatText[0] > 0) {
-        bool afterPoint = false;
-        for (int32_t i = 1; i <= formatText[0]; ++i) {
-            if (formatText[i] == '.' || formatText[i] == ',')
-                afterPoint = true;
-            else if (afterPoint && (formatText[i] == '#' || formatText[i] == '0'))
-                ++decimals;
-        }
+        unsigned char pattern[256] = {};
+        std::memcpy(pattern, formatText, size_t(formatText[0]) + 1);
+        ApplyNumberFormat(text, pattern);
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, 10), value);
-    const size_t length = std::min<size_t>(std::strlen(buffer), 63);
-    out[0] = uint8_t(length);
-    std::memcpy(out + 1, buffer, length);
+    const uint8_t length = std::min<uint8_t>(text[0], 63);
+    out[0] = length;
+    std::memcpy(out + 1, text + 1, length);
 }
 
 VI_ThermoRulerInfo::VI_ThermoRulerInfo(VIObj& ctl)
@@ -72,8 +68,17 @@ void VI_ThermoRulerInfo::Load(const VIObj& ctl)
     step = settings->step;
     labelStep = settings->labelStep;
     format = settings->format;
-    formatText[0] = std::min<uint8_t>(settings->formatText[0], 31);
-    std::memcpy(formatText + 1, settings->formatText + 1, formatText[0]);
+    if (settings == &parsed) {
+        // A title's format text is the rest of the title, up to 79
+        // characters; handed-over settings carry at most 31.
+        VGraphFormat rest;
+        rest.rest = formatText;
+        rest.restLimit = int32_t(sizeof formatText) - 1;
+        ParseGraphFormat(ctl.Title(), ParameterSeparator(), rest);
+    } else {
+        formatText[0] = std::min<uint8_t>(settings->formatText[0], 31);
+        std::memcpy(formatText + 1, settings->formatText + 1, formatText[0]);
+    }
     value = (ctl.desc.flags & kFlagActive) != 0 ? ctl.desc.realValue : min + (max - min) * 0.5;
     if (!std::isfinite(value))
         value = min;
@@ -122,7 +127,7 @@ void VI_ThermoRulerInfo::ComputeScale()
     pixelsPerStep = step / ((max - min) / length);
     if (stepCount >= 1 && stepCount <= kMaxSteps && pixelsPerStep >= kMinPixelsPerStep && pixelsPerStep <= kMaxSteps) {
         scaleValid = 1;
-        pixelsPerTick = length / stepCount;
+        pixelsPerTick = full / stepCount;
     }
 }
 

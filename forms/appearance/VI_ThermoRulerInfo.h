@@ -57,6 +57,6 @@ public:
     int16_t thumbHeight = 0;
 };
 
-// The label text of a scale value (formatText applied when not empty:
-// the number of digits after its decimal point).
+// The label text of a scale value: the number's text, laid into
+// formatText when it is not empty (at most 63 characters).
 void FormatGaugeLabel(double value, const unsigned char* formatText, unsigned char* out);

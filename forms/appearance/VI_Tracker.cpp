@@ -157,26 +157,14 @@ void VI_Tracker_BoolObj::Begin(Point p)
 {
     savedBounds = ctl->desc.bounds;
     savedTitle = ctl->desc.title;
-    // The labels as the pair draws them: the title split at ";".
-    const unsigned char* title = ctl->Title();
-    const int32_t length = title[0] > 63 ? 63 : title[0];
-    int32_t split = -1;
-    for (int32_t i = 1; i <= length; ++i) {
-        if (title[i] == ';') {
-            split = i;
-            break;
-        }
-    }
-    hasLabels = split > 0 ? 1 : 0;
+    savedFlags = ctl->desc.flags;
+    // The labels as the pair draws them.
+    hasLabels = VI_Handler::BooleanLabels(*ctl, firstLabel, secondLabel) ? 1 : 0;
     if (hasLabels == 0) {
         ctl->desc.partCode = kPartCheckBox;
         VI_Tracker_RadioCheck::Begin(p);
         return;
     }
-    firstLabel[0] = uint8_t(split - 1);
-    std::memcpy(firstLabel + 1, title + 1, firstLabel[0]);
-    secondLabel[0] = uint8_t(length - split);
-    std::memcpy(secondLabel + 1, title + split + 1, secondLabel[0]);
     initialValue32 = ctl->desc.value;
     ctl->desc.partCode = kPartRadioButton;
     Rect second = savedBounds;
@@ -189,6 +177,9 @@ void VI_Tracker_BoolObj::Begin(Point p)
         ctl->desc.title = firstLabel;
         ctl->desc.value = (initialValue32 & 1) != 0 ? 1 : 0;
     }
+    // The pressed button shows whether it is the one chosen. No background
+    // is captured for a pair (NeedsBackgroundSave answers false for it), so
+    // the other button stays as drawn and is not painted into one.
     ctl->desc.flags |= kFlagFocused;
     ctl->UpdateGeometry();
     VI_Tracker_RadioCheck::Begin(p);
@@ -212,13 +203,19 @@ void VI_Tracker_BoolObj::End(Point p)
         ctl->desc.value = initialValue32;
     } else {
         // A click on a radio button chooses it: the first stands for true.
+        // Toggling the pressed button's own state instead would make a
+        // click on the button already chosen choose the other; and the
+        // mixed state 2 of a three-state pair follows only a click on the
+        // second button of a true pair, never a click that keeps it true.
         ctl->desc.value = secondButton ? 0 : 1;
         if (initialValue32 == 1 && (ctl->desc.flags & kFlagThreeState) != 0 && secondButton)
             ctl->desc.value = 2;
     }
     ctl->desc.bounds = savedBounds;
     ctl->desc.title = savedTitle;
-    ctl->desc.flags &= uint8_t(~kFlagFocused);
+    // The focus the press lent the pressed button goes; the pair's own
+    // stays as it was.
+    ctl->desc.flags = uint8_t((ctl->desc.flags & ~kFlagFocused) | (savedFlags & kFlagFocused));
     ctl->UpdateGeometry();
     ctl->desc.partCode = kPartBooleanPair;
     ctl->hiliteState = kHiliteNormal;

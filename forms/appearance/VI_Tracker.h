@@ -75,6 +75,7 @@ public:
     int32_t initialValue32 = 0;
     Rect savedBounds = {};
     const unsigned char* savedTitle = nullptr;
+    uint8_t savedFlags = 0;
     uint8_t hasLabels = 0;
     unsigned char firstLabel[64] = {};
     unsigned char secondLabel[64] = {};

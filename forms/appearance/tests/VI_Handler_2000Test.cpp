@@ -121,6 +121,45 @@ TEST_F(Look2000Test, VariantSixFramesFieldsAndLeavesButtonsUnframed)
     EXPECT_EQ(Look2000()->GetVariant(ctl), -1);
 }
 
+// A check box title wider than the room beside the box wraps over the
+// control's height; one that fits stays on the middle line.
+TEST_F(Look2000Test, ALongCheckBoxTitleWrapsOverTheControlsHeight)
+{
+    // The rows that hold dark (text) pixels right of the box.
+    auto inkRows = [this](int32_t* first, int32_t* last) {
+        *first = -1;
+        *last = -1;
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 18; x < 100; ++x) {
+                const uint32_t p = fPainter->GetPixel(x, y);
+                if ((p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && ((p >> 16) & 0xFF) < 0x60) {
+                    if (*first < 0)
+                        *first = y;
+                    *last = y;
+                    break;
+                }
+            }
+    };
+    struct Case {
+        const char* title;
+        bool wraps;
+    };
+    for (const Case& c : {Case{"Alpha beta gamma delta epsilon", true}, Case{"Alpha", false}}) {
+        fPainter = NewPainter(100, 60);
+        VIObj face;
+        face.desc.partCode = kPartBackground;
+        face.desc.bounds = At(0, 0, 100, 60);
+        DrawControl(*fPainter, face, Look2000());
+        Draw({kPartCheckBox, kKindCheckBox, At(0, 0, 100, 60), c.title, 0, kOn, 0, 0});
+        int32_t first = 0, last = 0;
+        inkRows(&first, &last);
+        ASSERT_GE(first, 0) << c.title;
+        // One line of Arial 12 spans well under 20 rows; two or more lines
+        // span more.
+        EXPECT_EQ(last - first > 20, c.wraps) << c.title << ": rows " << first << " to " << last;
+    }
+}
+
 TEST_F(Look2000Test, HiddenThermometerAndPlainSplitterDrawNothing)
 {
     fPainter = NewPainter(60, 40);

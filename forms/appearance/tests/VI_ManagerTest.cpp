@@ -4,6 +4,7 @@
 
 #include "LookTestSupport.h"
 #include "forms/appearance/VI_Handler.h"
+#include "platform/native/NativeSystemColors.h"
 
 #include "framework/graphics/VPainter.h"
 
@@ -91,6 +92,32 @@ TEST_F(ManagerTest, ColourCodesResolve)
     ASSERT_TRUE(look->ResolveColorCode(-50, &medium, false));
     EXPECT_GT(light.red, medium.red);
     EXPECT_GT(medium.red, strong.red);
+    // Each channel is the whole weighted sum cut once, never each term cut
+    // on its own: face (212, 208, 200), highlight (10, 36, 106).
+    struct Blend {
+        int32_t code;
+        uint16_t red, green, blue;
+    };
+    const uint32_t face = NativeSystemColor(kSysColorButtonFace);
+    const uint32_t highlight = NativeSystemColor(kSysColorHighlight);
+    for (const Blend& b : {Blend{-52, 176, 177, 183}, Blend{-51, 109, 120, 152}, Blend{-50, 152, 157, 172}}) {
+        const int32_t weight = b.code == -52 ? 45 : b.code == -51 ? 130 : 75;
+        auto channel = [&](int32_t shift) {
+            const uint32_t f = (face >> shift) & 0xFF;
+            const uint32_t h = (highlight >> shift) & 0xFF;
+            return uint16_t((f * uint32_t(255 - weight) + h * uint32_t(weight)) / 255 * 257);
+        };
+        RGBColor out{};
+        ASSERT_TRUE(look->ResolveColorCode(b.code, &out, false));
+        EXPECT_EQ(out.red, channel(0)) << b.code;
+        EXPECT_EQ(out.green, channel(8)) << b.code;
+        EXPECT_EQ(out.blue, channel(16)) << b.code;
+        if (face == 0xC8D0D4 && highlight == 0x6A240A) {
+            EXPECT_EQ(out.red, uint16_t(b.red * 257)) << b.code;
+            EXPECT_EQ(out.green, uint16_t(b.green * 257)) << b.code;
+            EXPECT_EQ(out.blue, uint16_t(b.blue * 257)) << b.code;
+        }
+    }
     RGBColor white{};
     ASSERT_TRUE(look->ResolveColorCode(-2, &white, true)) << "the printer's background";
     EXPECT_EQ(white.red, 0xFFFF);

@@ -4,6 +4,9 @@
 
 #include "LookTestSupport.h"
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 class GaugeTest : public LookTest {};
@@ -79,8 +82,53 @@ TEST_F(GaugeTest, TitlesParse)
     ParseGaugeTitle(reinterpret_cast<const unsigned char*>("\x04" ";;;;"), &s);
     EXPECT_DOUBLE_EQ(s.max, 0) << "empty fields count 0";
     unsigned char label[64];
-    FormatGaugeLabel(2.5, reinterpret_cast<const unsigned char*>("\x04" "#0.0"), label);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(label + 1), label[0]), "2.5");
+    struct Label {
+        double value;
+        const char* format;
+        const char* shown;
+    };
+    for (const Label& l : {Label{2.5, "#0.0", "2.5"}, Label{2.5, "", "2.5"}, Label{1234.5, "###,##0.00", "1,234.50"},
+             Label{-3, "", "-3"}, Label{7, "#0.000", "7.000"}}) {
+        unsigned char format[64];
+        format[0] = uint8_t(std::strlen(l.format));
+        std::memcpy(format + 1, l.format, format[0]);
+        FormatGaugeLabel(l.value, format, label);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(label + 1), label[0]), l.shown) << l.format;
+    }
+}
+
+TEST_F(GaugeTest, ATitlesFormatTextKeepsItsSeventyNineCharacters)
+{
+    // The decimals of a long number format sit beyond its 31st character.
+    const std::string format = "###,###,###,###,###,###,###,###,##0.00";
+    const std::string title = "0;100;10;10;18;" + format;
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(title.size());
+    std::memcpy(pascal + 1, title.data(), title.size());
+    VIObj ctl;
+    ctl.desc.bounds = Rect{0, 0, 60, 200};
+    ctl.UpdateGeometry();
+    ctl.desc.title = pascal;
+    VI_ThermoRulerInfo info(ctl);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(info.formatText + 1), info.formatText[0]), format);
+    unsigned char label[64];
+    FormatGaugeLabel(10, info.formatText, label);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(label + 1), label[0]), "10.00");
+}
+
+TEST_F(GaugeTest, TicksSpreadOverTheFullLengthWhileStepsLeaveTheThumbOut)
+{
+    const VI_GaugeSettings settings{0, 100, 10, 0, 16, {}};
+    VIObj ctl;
+    ctl.desc.bounds = Rect{0, 0, 20, 200};
+    ctl.UpdateGeometry();
+    ctl.desc.gaugeSettings = &settings;
+    VI_ThermoRulerInfo info(ctl);
+    info.SetThumbSize(20, 10);
+    ASSERT_EQ(info.scaleValid, 1);
+    const double full = info.gaugeRect.right - info.gaugeRect.left;
+    EXPECT_DOUBLE_EQ(info.pixelsPerStep, 10 / (100 / (full - 20)));
+    EXPECT_DOUBLE_EQ(info.pixelsPerTick, full / 10);
 }
 
 } // namespace

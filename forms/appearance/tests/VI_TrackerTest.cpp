@@ -12,10 +12,14 @@
 #include "platform/display/HeadlessFrame.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -283,6 +287,40 @@ TEST_F(TrackerTest, BooleanPairChoosesTheButtonPressed)
     EXPECT_EQ(ctl.desc.value, 1);
     EXPECT_EQ(ctl.desc.partCode, kPartBooleanPair);
     EXPECT_EQ(ctl.desc.bounds.right, 260) << "the bounds come back";
+    EXPECT_EQ(ctl.desc.flags & kFlagFocused, 0) << "an unfocused pair stays unfocused";
+    Drain();
+    ctl.desc.flags = kFlagEnabled | kFlagFocused;
+    EXPECT_TRUE(Press(ctl, {Point{30, 230}}));
+    EXPECT_EQ(ctl.desc.value, 0);
+    EXPECT_NE(ctl.desc.flags & kFlagFocused, 0) << "a focused pair keeps its focus";
+}
+
+TEST_F(TrackerTest, AnUntitledBooleanPairTracksTheLabelsItShows)
+{
+    // The labels of an untitled pair come from string list 145.
+    const std::string path = ::testing::TempDir() + "labels-" + std::to_string(getpid()) + ".rsr";
+    std::remove(path.c_str());
+    TbCreateResFile(path.c_str());
+    const int16_t ref = TbOpenResFile(path.c_str());
+    ASSERT_GT(ref, 0);
+    const uint8_t list[] = {0, 2, 4, 'T', 'r', 'u', 'e', 5, 'F', 'a', 'l', 's', 'e'};
+    Handle h = TbNewHandle(sizeof list);
+    std::memcpy(*h, list, sizeof list);
+    const int16_t count = 2;
+    std::memcpy(*h, &count, 2);
+    TbAddResource(h, FourCC("STR#"), 145, nullptr);
+    VIObj ctl;
+    Setup(ctl, kPartBooleanPair, kKindField, nullptr, 1, kFlagEnabled);
+    ctl.desc.bounds = Rect{20, 20, 40, 260};
+    ctl.UpdateGeometry();
+    EXPECT_TRUE(Press(ctl, {Point{30, 25}}));
+    EXPECT_EQ(ctl.desc.value, 1) << "the first button, already chosen, keeps true";
+    Drain();
+    EXPECT_TRUE(Press(ctl, {Point{30, 230}}));
+    EXPECT_EQ(ctl.desc.value, 0) << "the second button stands for false";
+    EXPECT_EQ(ctl.desc.partCode, kPartBooleanPair);
+    TbCloseResFile(ref);
+    std::remove(path.c_str());
 }
 
 } // namespace
