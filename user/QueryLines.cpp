@@ -379,7 +379,7 @@ bool ExampleQueryLine(int16_t field, uint8_t kind, const std::string& typed, boo
     made.field = field;
     made.kind = kind;
     made.comparator = kQueryEqual;
-    made.conjunction = prefixes ? kQueryConjunctionAnd : kQueryNoConjunction;
+    made.conjunction = kQueryConjunctionAnd;
     std::string value = typed;
     for (const Prefix& prefix : kPrefixes) {
         const size_t length = std::strlen(prefix.text);

@@ -247,7 +247,7 @@ TEST(QueryLinesTest, ExamplesTakeTheirComparatorFromTheirFirstCharacters)
         EXPECT_EQ(line.field, 3);
         EXPECT_EQ(line.kind, c.kind);
         EXPECT_EQ(line.comparator, c.comparator);
-        EXPECT_EQ(line.conjunction, c.prefixes ? kQueryConjunctionAnd : kQueryNoConjunction);
+        EXPECT_EQ(line.conjunction, kQueryConjunctionAnd);
         EXPECT_TRUE(line.value.given);
         if (c.value != nullptr)
             EXPECT_EQ(QueryValueText(line), c.value);
