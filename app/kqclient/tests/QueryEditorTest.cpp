@@ -612,6 +612,31 @@ TEST_F(SampleQueryMenuTest, TheListsQueryItemLeavesWhatTheEditorFinds)
     ExpectGolden(shot, "sample-query-list");
 }
 
+// Records > Query by Example (Ctrl+E) in the shipped sample's customers
+// list shows the window of their marked fields; the list then shows the
+// customers whose names begin with B (tests/data/sample-example-list.png).
+TEST_F(SampleQueryMenuTest, TheListsQueryByExampleItemLeavesWhatTheWindowFinds)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DIALOG_INPUT=1"}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output)) << output;
+    const size_t from = output.size();
+    SendInput(kqtest::ControlLetter('e'));
+    const std::string marker = "kqclient: dialog shown: Query By Example at ";
+    ASSERT_TRUE(ReadUntil(&client, marker, &output, from)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "\n", &output, output.find(marker, from)));
+    Window w;
+    std::istringstream(output.substr(output.find(marker, from) + marker.size())) >> w.h >> w.v;
+    const std::string shot = fFolder + "/list.png";
+    SendInput(Click(w, kExampleH, kExampleV) + TypedKeys("B@") + Click(w, kExampleQueryH, kExampleQueryV)
+        + kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_NE(output.find("method Find customers by example ran (error 0)"), std::string::npos) << output;
+    ExpectGolden(shot, "sample-example-list");
+}
+
 // The user environment (--show-dialog "User Environment;Customers") runs
 // in the main process; a second process Kim's start-up starts posts it two
 // command events, the second once the first's command is done. The query
