@@ -795,11 +795,13 @@ TEST_F(UserEnvironmentTest, TheReportAndLabelEventsOpenTheirEditors)
 }
 
 // The examples Name "B@" (begins with B) and City ">20", typed into the
-// first two rows of the query by example's window (Tab goes from one to
-// the next).
+// first two rows of the query by example's window: Tab goes from one row
+// to the next, Return on the page's last row (Since) back to its first,
+// where the name's example is finished.
 std::string TwoExamples(const Window& w)
 {
-    return Click(w, kExampleH, kExampleV) + TypedKeys("B@") + kqtest::kTabKey + TypedKeys(">20");
+    return Click(w, kExampleH, kExampleV) + TypedKeys("B") + kqtest::kTabKey + TypedKeys(">20") + kqtest::kTabKey
+        + kqtest::kReturnKey + TypedKeys("@");
 }
 
 // 'QYBE' opens the query by example's window, 'QYMD' the query editor,
