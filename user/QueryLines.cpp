@@ -364,6 +364,40 @@ void ChangeQueryLineKind(QueryLine* line, uint8_t kind)
 
 // --- query files ---
 
+bool ExampleQueryLine(int16_t field, uint8_t kind, const std::string& typed, bool prefixes, QueryLine* line)
+{
+    if (typed.empty())
+        return false;
+    struct Prefix {
+        const char* text;
+        uint8_t comparator;
+    };
+    // The two-character prefixes come before their first characters alone.
+    static const Prefix kPrefixes[] = {{"#", kQueryNotEqual}, {"<=", kQueryLessOrEqual}, {"<", kQueryLess},
+        {">=", kQueryGreaterOrEqual}, {">", kQueryGreater}, {"=", kQueryEqual}};
+    QueryLine made;
+    made.field = field;
+    made.kind = kind;
+    made.comparator = kQueryEqual;
+    made.conjunction = kQueryConjunctionAnd;
+    std::string value = typed;
+    for (const Prefix& prefix : kPrefixes) {
+        const size_t length = std::strlen(prefix.text);
+        if (prefixes && typed.compare(0, length, prefix.text) == 0) {
+            made.comparator = prefix.comparator;
+            value = typed.substr(length);
+            break;
+        }
+    }
+    value = value.substr(0, size_t(kQueryTextLimit));
+    if (!ReadQueryValueText(value, &made))
+        return false;
+    // "=" alone asks for the empty value: it is a value given.
+    made.value.given = true;
+    *line = std::move(made);
+    return true;
+}
+
 std::vector<uint8_t> WriteQueryFileBytes(const QueryLines& query)
 {
     const size_t n = query.lines.size();

@@ -101,6 +101,17 @@ bool ReadQueryValueText(const std::string& text, QueryLine* line);
 // kinds is kept as it is).
 void ChangeQueryLineKind(QueryLine* line, uint8_t kind);
 
+// --- query by example ---
+
+// The line an example typed into a field's box makes: the text's first
+// kQueryTextLimit characters read in the field's kind. With prefixes, a
+// text starting "#" (not equal), "<=", "<", ">=", ">" or "=" takes that
+// comparator and the rest as its value, any other text is equal to all
+// of it; without, every example is equal to the text. The line joins the
+// others with and. False (the line left as it was) for an empty
+// text, or one the kind cannot read.
+bool ExampleQueryLine(int16_t field, uint8_t kind, const std::string& typed, bool prefixes, QueryLine* line);
+
 // --- query files ---
 
 // The file's bytes.

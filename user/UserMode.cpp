@@ -6,6 +6,7 @@
 #include "user/LabelEditor.h"
 #include "user/LabelPrinting.h"
 #include "user/PrintJobs.h"
+#include "user/QueryByExample.h"
 #include "user/QueryEditor.h"
 
 #include "app/shell/ShellProgram.h"
@@ -152,6 +153,12 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
     const int16_t item = int16_t(command & 0xFFFF);
     switch (menu) {
     case 181:
+        if (item == 2) {
+            // Query by example: each example may start with its comparator.
+            CommandGuard guard;
+            (void)RunQueryByExample(table, ExampleKind::kWithComparators);   // cancelled or not, the title follows
+            return true;
+        }
         if (item >= 1 && item <= 3) {
             CommandGuard guard;
             RunQuery(table, item != 1);

@@ -2,6 +2,7 @@
 
 #include "user/FormulaEditor.h"
 #include "user/OrderByEditor.h"
+#include "user/QueryByExample.h"
 #include "user/QueryEditor.h"
 #include "user/UserMode.h"
 
@@ -48,8 +49,11 @@ public:
     {
         return QueryWithFormulaEditor(table, withinSelection);
     }
-    // No index query window is built yet: nothing runs.
-    bool RunIndexQueryWindow(int16_t) override { return false; }
+    // The values of the marked fields, each equal to its example.
+    bool RunIndexQueryWindow(int16_t table) override
+    {
+        return RunQueryByExample(table, ExampleKind::kMarkedFieldsEqual);
+    }
 };
 
 class UserOrderBy final : public OrderByDelegate {

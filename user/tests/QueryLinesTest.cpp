@@ -207,4 +207,54 @@ TEST(QueryLinesTest, DamagedQueryFilesAreRefusedWithTheirReason)
     }
 }
 
+// An example typed into a field's box: its comparator prefix, the value
+// after it in the field's kind, cut to 80 characters; without prefixes
+// the whole text is the value, compared for equality.
+TEST(QueryLinesTest, ExamplesTakeTheirComparatorFromTheirFirstCharacters)
+{
+    struct ExampleCase {
+        uint8_t kind;
+        const char* typed;
+        bool prefixes;
+        bool taken;
+        uint8_t comparator;
+        const char* value;   // the value's text as shown
+    };
+    const std::string longText = ">" + std::string(90, 'y');
+    const ExampleCase cases[] = {
+        {kQueryKindInteger, "<=5", true, true, kQueryLessOrEqual, "5"},
+        {kQueryKindAlpha, "#B", true, true, kQueryNotEqual, "B"},
+        {kQueryKindAlpha, "=", true, true, kQueryEqual, ""},
+        {kQueryKindLongint, ">20", true, true, kQueryGreater, "20"},
+        {kQueryKindLongint, ">=20", true, true, kQueryGreaterOrEqual, "20"},
+        {kQueryKindLongint, "<7", true, true, kQueryLess, "7"},
+        {kQueryKindAlpha, "B@", true, true, kQueryEqual, "B@"},
+        {kQueryKindAlpha, "<=B", false, true, kQueryEqual, "<=B"},
+        {kQueryKindAlpha, longText.c_str(), true, true, kQueryGreater, nullptr},
+        {kQueryKindLongint, ">2x", true, false, 0, nullptr},
+        {kQueryKindDate, "31/02/2020", true, false, 0, nullptr},
+        {kQueryKindAlpha, "", true, false, 0, nullptr},
+    };
+    for (const ExampleCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QueryLine line;
+        line.field = 99;
+        ASSERT_EQ(ExampleQueryLine(3, c.kind, c.typed, c.prefixes, &line), c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(line.field, 99) << "a refused example leaves the line";
+            continue;
+        }
+        EXPECT_EQ(line.field, 3);
+        EXPECT_EQ(line.kind, c.kind);
+        EXPECT_EQ(line.comparator, c.comparator);
+        EXPECT_EQ(line.conjunction, kQueryConjunctionAnd);
+        EXPECT_TRUE(line.value.given);
+        if (c.value != nullptr)
+            EXPECT_EQ(QueryValueText(line), c.value);
+    }
+    QueryLine cut;
+    ASSERT_TRUE(ExampleQueryLine(1, kQueryKindAlpha, longText, true, &cut));
+    EXPECT_EQ(cut.value.text, std::string(80, 'y'));
+}
+
 } // namespace

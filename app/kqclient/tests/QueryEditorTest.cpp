@@ -4,12 +4,14 @@
 // By editor opens; scripted clicks and keys answer it, and the method
 // prints the names of the selection in its order. Each outcome is the one
 // SQLite computes over the server's own store with the same condition or
-// ORDER BY. A query saved to a file loads back in a second session and
+// ORDER BY; so does the query by example's window, whose examples name
+// their comparators. A query saved to a file loads back in a second session and
 // selects the same; a damaged query file is refused with its reason; a
 // date field refuses a date that does not exist. The editor after its
 // first answer's moves matches the golden image
 // tests/data/dialog-SearchForm.png, the Order By editor
-// tests/data/dialog-OrderBy.png.
+// tests/data/dialog-OrderBy.png, the query by example's window with its
+// two examples tests/data/dialog-QueryByExample.png.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/UserModePoster.h"
@@ -74,6 +76,12 @@ constexpr int32_t kFormulaButtonsV = 226;
 constexpr int32_t kFormulaLoadH = 54;
 constexpr int32_t kFormulaSaveH = 140;
 constexpr int32_t kFormulaOkH = 464;
+// The query by example's window (form "Query By Example"): the first
+// row's box, and Query.
+constexpr int32_t kExampleH = 200;
+constexpr int32_t kExampleV = 57;
+constexpr int32_t kExampleQueryH = 440;
+constexpr int32_t kExampleQueryV = 265;
 
 // The names a statement finds in the server's store, in its order.
 std::vector<std::string> SqliteNames(const std::string& path, const std::string& sql)
@@ -158,6 +166,15 @@ method "User environment start"
         vListHeaders:=0
         vListRows:=0
         $poster:=New process("UM post";32000;"UM post";Current process;1364804165;1364806980)
+    End if
+    If(Test path name(Temporary folder+"kq-user-byindex")=1)
+        Set default table([Customers])
+        Select by index()
+    End if
+    If(Test path name(Temporary folder+"kq-user-umexample")=1)
+        vListHeaders:=0
+        vListRows:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1364804165;1347571284)
     End if
     If(Test path name(Temporary folder+"kq-user-umsort")=1)
         vListHeaders:=0
@@ -315,6 +332,19 @@ TEST_F(QueryEditorTest, TwoLinesMadeInTheEditorSelectWhatSqliteFinds)
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(Found(output), Joined(expected)) << output;
     ExpectGolden(shot, "dialog-SearchForm");
+}
+
+// Select by index without values shows the window of the marked fields
+// (the customers' name alone); the example is equal to its text.
+TEST_F(QueryEditorTest, SelectByIndexTakesTheMarkedFieldsExamples)
+{
+    const std::string output = RunAsking("byindex", {{"Query By Example", [&](const Window& w) {
+        return Click(w, kExampleH, kExampleV) + TypedKeys("B@") + Click(w, kExampleQueryH, kExampleQueryV);
+    }}});
+    const std::vector<std::string> expected = SqliteNames(Store(),
+        "SELECT \"Name\" FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT) LIKE 'B%' ORDER BY kq_record");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Found(output), Joined(expected)) << output;
 }
 
 TEST_F(QueryEditorTest, AnOrderByOfTwoCriteriaGivesSqlitesOrder)
@@ -582,6 +612,31 @@ TEST_F(SampleQueryMenuTest, TheListsQueryItemLeavesWhatTheEditorFinds)
     ExpectGolden(shot, "sample-query-list");
 }
 
+// Records > Query by Example (Ctrl+E) in the shipped sample's customers
+// list shows the window of their marked fields; the list then shows the
+// customers whose names begin with B (tests/data/sample-example-list.png).
+TEST_F(SampleQueryMenuTest, TheListsQueryByExampleItemLeavesWhatTheWindowFinds)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DIALOG_INPUT=1"}));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output)) << output;
+    const size_t from = output.size();
+    SendInput(kqtest::ControlLetter('e'));
+    const std::string marker = "kqclient: dialog shown: Query By Example at ";
+    ASSERT_TRUE(ReadUntil(&client, marker, &output, from)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "\n", &output, output.find(marker, from)));
+    Window w;
+    std::istringstream(output.substr(output.find(marker, from) + marker.size())) >> w.h >> w.v;
+    const std::string shot = fFolder + "/list.png";
+    SendInput(Click(w, kExampleH, kExampleV) + TypedKeys("B@") + Click(w, kExampleQueryH, kExampleQueryV)
+        + kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_NE(output.find("method Find customers by example ran (error 0)"), std::string::npos) << output;
+    ExpectGolden(shot, "sample-example-list");
+}
+
 // The user environment (--show-dialog "User Environment;Customers") runs
 // in the main process; a second process Kim's start-up starts posts it two
 // command events, the second once the first's command is done. The query
@@ -598,7 +653,7 @@ protected:
         const std::string tmp = fFolder + "/tmp/";
         std::filesystem::create_directories(tmp);
         // What an earlier session of the test asked for is gone.
-        for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umsort",
+        for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umexample", "kq-user-umsort",
                  "kq-user-umformula", "kq-user-umprint", "kq-user-umtools",
                  "kq-user-umexecute"})
             std::filesystem::remove(tmp + file);
@@ -739,19 +794,34 @@ TEST_F(UserEnvironmentTest, TheReportAndLabelEventsOpenTheirEditors)
     EXPECT_LT(output.find("command 1801/1 done"), labels) << output;
 }
 
-// 'QYBE' and 'QYMD' open the same editor; 'QYBF' the formula editor, whose
-// formula selects what SQLite finds, and 'SALL' shows every record again.
+// The examples Name "B@" (begins with B) and City ">20", typed into the
+// first two rows of the query by example's window: Tab goes from one row
+// to the next, Return on the page's last row (Since) back to its first,
+// where the name's example is finished.
+std::string TwoExamples(const Window& w)
+{
+    return Click(w, kExampleH, kExampleV) + TypedKeys("B") + kqtest::kTabKey + TypedKeys(">20") + kqtest::kTabKey
+        + kqtest::kReturnKey + TypedKeys("@");
+}
+
+// 'QYBE' opens the query by example's window, 'QYMD' the query editor,
+// which shows the lines the examples made and runs them again; 'QYBF' the
+// formula editor, whose formula selects what SQLite finds, and 'SALL'
+// shows every record again.
 TEST_F(UserEnvironmentTest, TheQueryEventsOpenTheirEditors)
 {
     const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
     const std::string counted = "kqclient: user environment: Customers: " + std::to_string(expected.size()) + " of 24\n";
     const std::string both = RunUserEnvironment("umqybe", {
-        {"Search Form", [&](const Window& w) { return TwoLines(w, 3) + Click(w, kQueryH, kBottomV); }},
-        {"Search Form#2", [&](const Window& w) { return kqtest::kIdle + Click(w, kQueryH, kBottomV); }},
+        {"Query By Example", [&](const Window& w) { return TwoExamples(w) + Click(w, kExampleQueryH, kExampleQueryV); }},
+        {"Search Form", [&](const Window& w) { return kqtest::kIdle + Click(w, kQueryH, kBottomV); }},
     });
     EXPECT_NE(both.find("command 181/2 done\n"), std::string::npos) << both;
     EXPECT_NE(both.find("command 181/3 done\n"), std::string::npos) << both;
-    EXPECT_NE(both.find(counted), std::string::npos) << both;
+    const size_t example = both.find(counted);
+    EXPECT_NE(example, std::string::npos) << both;
+    EXPECT_NE(both.find("kqclient: dialog shown: Search Form at ", example), std::string::npos) << both;
+    EXPECT_EQ(both.find("kqclient: user environment: Customers: 24 of 24\n", example), std::string::npos) << both;
 
     const std::string formula = RunUserEnvironment("umformula", {
         {"Calc Editor", [&](const Window& w) {
@@ -762,6 +832,34 @@ TEST_F(UserEnvironmentTest, TheQueryEventsOpenTheirEditors)
     const size_t found = formula.find(counted);
     EXPECT_NE(found, std::string::npos) << formula;
     EXPECT_NE(formula.find("kqclient: user environment: Customers: 24 of 24\n", found), std::string::npos) << formula;
+}
+
+// The records the query by example selects are the ones SQLite finds with
+// the same condition, and print in their order; a damaged example keeps
+// the window open until it reads.
+TEST_F(UserEnvironmentTest, AQueryByExampleSelectsWhatSqliteFinds)
+{
+    const std::string pdf = fFolder + "/example.pdf";
+    const std::string shot = fFolder + "/query-by-example.png";
+    const std::string output = RunUserEnvironment("umexample", {
+        {"Query By Example", [&](const Window& w) {
+            // ">2x" is no long integer: Query leaves the window open.
+            return Click(w, kExampleH, kExampleV) + TypedKeys("B@") + kqtest::kTabKey + TypedKeys(">2x")
+                + Click(w, kExampleQueryH, kExampleQueryV) + kqtest::kBackspaceKey + TypedKeys("0") + kqtest::kIdle
+                + "screenshot " + shot + "\n" + Click(w, kExampleQueryH, kExampleQueryV);
+        }},
+        {"PrintJob", PrintInto(pdf)},
+    });
+    const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
+    const std::vector<std::string> all = SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\"");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_NE(output.find("the example for City is refused: \">2x\""), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: user environment command 181/2 done\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: user environment printed: 1;List (" + std::to_string(expected.size()) + " records"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(PrintedNames(pdf, all), expected) << output;
+    ExpectGolden(shot, "dialog-QueryByExample");
 }
 
 } // namespace query_editor_test
