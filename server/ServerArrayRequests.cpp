@@ -265,18 +265,20 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
             != 0)
             loaded.clear();
     }
+    std::vector<uint8_t> image;
     const auto readRecord = [&](int16_t of, int32_t number, RecordBuffer** buffer) {
-        std::vector<uint8_t> image;
         const auto preloaded = of == table ? loaded.find(number) : loaded.end();
         int16_t error = 0;
+        // A preloaded image is read where it is (a number may come twice).
+        const std::vector<uint8_t>* bytes = &image;
         if (preloaded != loaded.end())
-            image = preloaded->second;   // a number may come twice
+            bytes = &preloaded->second;
         else
             error = LinkRecordImage(*records, call.client, of, number, &image);
         const VTableDef* ofDefinition = records->structure->TableDef(of);
         int32_t at = 0;
         if (error == 0
-            && (ReadRecordImage(ofDefinition, image.data(), int32_t(image.size()), &at, false, buffer) != 0
+            && (ReadRecordImage(ofDefinition, bytes->data(), int32_t(bytes->size()), &at, false, buffer) != 0
                 || *buffer == nullptr))
             error = kStoreErrBadImage;
         if (error == 0)
