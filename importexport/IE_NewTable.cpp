@@ -142,6 +142,8 @@ void NewTableSyncNow(int16_t table = 0)
     VPseudoStructureSource source(*file);
     const int16_t before = structure->CountTables();
     int16_t added = 0;
+    // States that could not be made for the new tables leave them unusable;
+    // the import then meets the missing table and says so.
     if (structure->AddNewTables(source, &added) == 0 && added > 0)
         (void)AddNewTables(before);
     if (structure->IsValidTable(table)) {
