@@ -899,6 +899,8 @@ bool IE::ImportRow(size_t row)
 
 bool IE::Import()
 {
+    if (fSettings.createTable != 0 && !MakeImportTable())
+        return false;
     const int16_t table = fSettings.table;
     if (TableDefinition(table) == nullptr) {
         Report(kMessageImportProblem, kIEErrNoTable, "the import names no table");

@@ -137,6 +137,17 @@ private:
     // come in; false (reported) when the server refused.
     bool DeleteSelectionFirst(int16_t table);
 
+    // A table made for the import (the settings' create-table flag,
+    // IE_NewTable.cpp): asked of the server, one field appended per
+    // column, then named and laid out. CreateImportTable answers the new
+    // table's number, 0 when none was made.
+    int16_t CreateImportTable();
+    int16_t AddImportField(int16_t table, int16_t* field, const std::string& name, int16_t type, int16_t width);
+    int16_t FinishImportTable(int16_t table);
+    // The three above for the import's columns; false (reported) when no
+    // table was made.
+    bool MakeImportTable();
+
     IE_Settings& fSettings;
     ImportedDocument fDocument;
     NativeDocument fNative;

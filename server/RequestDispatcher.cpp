@@ -69,6 +69,7 @@ RequestDispatcher::RequestDispatcher(ServerResourceStore& store)
     RegisterUserRequests();
     RegisterSemaphoreRequests();
     RegisterBackupRequests();
+    RegisterNewTableRequests();
     RegisterClientCallRequests(*this);
 }
 

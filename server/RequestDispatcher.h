@@ -181,6 +181,17 @@ public:
     // forgets every link's record state), and every link's record state.
     void SetRecordStore(const VStructure* structure, RecordStore* store);
     ServedRecords& Records() { return *fRecords; }
+    // Called after a client changed the structure's directory, table-name
+    // list or a table definition (ServerNewTableRequests.cpp): opens the
+    // records again for the structure as it now is. Unset: nothing.
+    void SetStructureReload(std::function<void()> reload) { fStructureReload = std::move(reload); }
+    // Writes one structure resource for the client, as a write of the
+    // client's would (its rights checked, the other clients told), and
+    // opens the records again for a definition; 0 or the error.
+    int16_t PutStructureResource(int16_t client, uint32_t type, int16_t id, const std::vector<uint8_t>& data);
+    // The resource store's structure file (0 when none).
+    int32_t StructureFile();
+    ServerResourceStore& Files() { return fStore; }
     // The users and groups served and who is logged in on each link
     // (ServerUserRequests.cpp).
     ServedUsers& Users() { return *fUsers; }
@@ -216,6 +227,10 @@ private:
     void RegisterUserRequests();
     void RegisterSemaphoreRequests();
     void RegisterBackupRequests();
+    void RegisterNewTableRequests();
+    // Opens the records again when the change was one of the structure's
+    // definitions (ServerNewTableRequests.cpp).
+    void StructureResourceWritten(int32_t ref, uint32_t type);
 
     using ResourceKey = std::tuple<int32_t, uint32_t, int16_t>;
 
@@ -282,5 +297,6 @@ private:
     std::set<int16_t> fIdentified;
     std::string fLogFolder;
     std::string fLogName;
+    std::function<void()> fStructureReload;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> fLog{nullptr, &std::fclose};
 };

@@ -254,29 +254,41 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
     std::vector<std::pair<const VTableDef*, RecordBuffer*>> buffers;
     // Outside a transaction the main table's records of the window come in
     // one read of the store; a record it did not give is loaded on its own.
-    std::unordered_map<int32_t, std::vector<uint8_t>> loaded;
+    // The images lie one after the other in one block; each number finds
+    // its own (offset, size) there.
+    std::vector<uint8_t> loadedBytes;
+    std::unordered_map<int32_t, std::pair<size_t, size_t>> loaded;
     if (!records->Link(call.client).transaction.open && first < end) {
         const std::vector<int32_t> numbers(selection.begin() + first, selection.begin() + end);
+        loaded.reserve(numbers.size());
         if (records->store->LoadRecords(table, numbers,
                 [&](int32_t number, const uint8_t* bytes, int32_t size) {
-                    loaded[number].assign(bytes, bytes + size);
+                    loaded[number] = { loadedBytes.size(), size_t(size) };
+                    loadedBytes.insert(loadedBytes.end(), bytes, bytes + size);
                     return int16_t(0);
                 })
             != 0)
             loaded.clear();
     }
+    std::vector<uint8_t> image;
     const auto readRecord = [&](int16_t of, int32_t number, RecordBuffer** buffer) {
-        std::vector<uint8_t> image;
         const auto preloaded = of == table ? loaded.find(number) : loaded.end();
         int16_t error = 0;
-        if (preloaded != loaded.end())
-            image = preloaded->second;   // a number may come twice
-        else
+        // A preloaded image is read where it is (a number may come twice).
+        const uint8_t* bytes = nullptr;
+        size_t size = 0;
+        if (preloaded != loaded.end()) {
+            bytes = loadedBytes.data() + preloaded->second.first;
+            size = preloaded->second.second;
+        } else {
             error = LinkRecordImage(*records, call.client, of, number, &image);
+            bytes = image.data();
+            size = image.size();
+        }
         const VTableDef* ofDefinition = records->structure->TableDef(of);
         int32_t at = 0;
         if (error == 0
-            && (ReadRecordImage(ofDefinition, image.data(), int32_t(image.size()), &at, false, buffer) != 0
+            && (ReadRecordImage(ofDefinition, bytes, int32_t(size), &at, false, buffer) != 0
                 || *buffer == nullptr))
             error = kStoreErrBadImage;
         if (error == 0)

@@ -295,6 +295,7 @@ void RequestDispatcher::PutResource(const RequestCall& call, const ResourceKeyFi
     if (Failed(fStore.Put(ref, type, id, reader.Position(), reader.Remaining(), Now()), result))
         return;
     Notify(client, ref, type, id, existed ? kResourceNoticeChanged : kResourceNoticeAdded);
+    StructureResourceWritten(ref, type);
 }
 
 // 29.

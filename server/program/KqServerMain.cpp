@@ -447,6 +447,19 @@ int main(int argc, char** argv)
             }
         }
         dispatcher.SetRecordStore(database.structure.get(), database.store.get());
+        // A table added or changed by a client: the records open again for
+        // the structure as it now is (a failure keeps the records as they were).
+        const std::string recordsPath = storeUrl.empty() ? base + "Records.sqlite" : storeUrl;
+        dispatcher.SetStructureReload([&store, &database, &dispatcher, structureRef, recordsPath] {
+            if (database.store == nullptr)
+                return;
+            ServedDatabase reopened;
+            if (OpenServedDatabase(store, structureRef, recordsPath, &reopened) != 0)
+                return;
+            dispatcher.Records().structure = reopened.structure.get();
+            dispatcher.Records().store = reopened.store.get();
+            database = std::move(reopened);
+        });
         dispatcher.SetVersions(serverVersion, oldestClient);
         // The data file's name for the clients: the records' file, or the
         // database's URL without its options.

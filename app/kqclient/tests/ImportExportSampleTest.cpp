@@ -12,6 +12,8 @@
 // damaged settings BLOB and the dialog.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
+#include "importexport/IE_Settings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,4 +85,33 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEDialog = 0 0",
     };
     ExpectOutputOnEveryRun(expected);
+}
+
+// An import with the create-table option, run by the designer: the server
+// adds the table, the client gives it a field per document column (named
+// by their numbers, the document naming none) and the name of the
+// settings without its outer blanks, and the two records come into it;
+// exported again with the settings the import gave back, they read as the
+// document did.
+TEST_F(ImportExportSampleTest, AnImportMakesTheTableItFills)
+{
+    std::filesystem::create_directories(fFolder + "/tmp");
+    std::ofstream(fFolder + "/tmp/kq-new-table-import-check") << "yes";
+    IE_Settings settings;
+    settings.createTable = 1;
+    settings.newTableName = "  Imported cities  ";
+    std::vector<uint8_t> bytes;
+    WriteSettings(settings, /*forImport=*/true, &bytes);
+    std::ofstream(fFolder + "/tmp/new table settings", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    int32_t status = -1;
+    const std::string output = RunClient("Designer", "design-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    for (const std::string line : {
+             "variable vNTImport = 1 1",
+             "variable vNTName = Imported cities",
+             "variable vNTFields = Field1,Field2",
+             "variable vNTExported = 1 90\tQuito|91\tBern|",
+         })
+        EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
 }
