@@ -464,13 +464,8 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
         if (window == nullptr || window != HostWindow())
             return false;
         if (part == kTbInGoAway) {
-            // The close box: the form hears of it, and the entry ends
-            // cancelled.
-            if (TbTrackGoAway(window, event.where)) {
-                // A notice: the method's answer stops nothing here.
-                (void)fExecutor.ExecuteFormEvent(kFormEventCloseBox, 0, nullptr, nullptr, true);
-                RequestEnd(false);
-            }
+            if (TbTrackGoAway(window, event.where))
+                CloseBoxClicked();
             return true;
         }
         if (part == kTbInGrow) {
@@ -1430,6 +1425,29 @@ void saisierec::InsertListValue(VFormObject* object, int16_t list)
     control->SetModified(!accepted);
     if (accepted)
         fTextAtFocus = fText;
+}
+
+void saisierec::CloseBoxClicked()
+{
+    // The text being typed must be one its checks take first.
+    if (VFormObject* current = GetCurrentObject(); current != nullptr && !ValidateCurrentEdit(current))
+        return;
+    if (IsDialog()) {
+        RequestEnd(false);
+        return;
+    }
+    // A form whose events take the close box decides itself: its method
+    // runs with the event, and the entry goes on unless it accepts or
+    // cancels. The method a window was opened with for its close box is
+    // kept by the window commands and not run here; such a window's form
+    // is closed as any other.
+    if (FormEventEnabled(FormRecord(), this, kFormEventCloseBox, nullptr)) {
+        // A notice: what the method does decides the rest.
+        (void)fExecutor.ExecuteFormEvent(kFormEventCloseBox, 0, nullptr, nullptr, true);
+        return;
+    }
+    RequestEnd(false);
+    (void)LeaveCurrentObject();   // the entry ends cancelled either way
 }
 
 bool saisierec::LeaveCurrentObject()

@@ -347,6 +347,9 @@ public:
     // variable (the data-change event follows a change) and gives up the
     // focus; false when it refused.
     bool LeaveCurrentObject();
+    // The form window's close box, tracked to its end: a form whose events
+    // take it hears event 22 and goes on; any other entry ends cancelled.
+    void CloseBoxClicked();
     // The current object's typed text, changed since it took the focus (or
     // since its last validation), goes into its field or variable and the
     // data-change event follows; false when the checks refused it.
