@@ -446,6 +446,9 @@ public:
     // The buttons' states are computed again at the next idle time: after
     // each event, a method run outside one, and a record loaded.
     void SetActionStatesStale() { fActionStatesStale = true; }
+    // A resize the form's method hears once its event in progress is over.
+    void SetPendingResize(bool pending) { fPendingResize = pending; }
+    bool PendingResize() const { return fPendingResize; }
     // Whether the current object edits several lines (a text field or a
     // variable at least a line and a half high): it takes Return and Enter
     // instead of the accept.
@@ -578,6 +581,7 @@ private:
     // The edit box takes the pointer's moves: a click in it, button down.
     bool fDragging = false;
     bool fActionStatesStale = true;
+    bool fPendingResize = false;
     bool fDialog = false;
     // The form's own menu bar while it shows.
     FormMenuBarState fMenuBar;
