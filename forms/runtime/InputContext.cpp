@@ -1596,8 +1596,14 @@ void saisierec::FocusPendingOrFirst(FormObject* entry)
                 entry = o;
                 break;
             }
-    if (entry == nullptr)
-        entry = FindFirstFocusObject();
+    // Without one, the first enterable object of the page shown: the
+    // background page's objects take the focus only when moved to.
+    for (FormObject* o = entry == nullptr ? FindFirstFocusObject() : nullptr; o != nullptr;
+         o = NextEnterableEntry(o, /*wrap=*/false))
+        if (const VFormObject* object = ObjectOf(o); object != nullptr && object->GetPage() != 0) {
+            entry = o;
+            break;
+        }
     if (entry == nullptr)
         return;
     // The object that refuses the focus leaves it where it is.
