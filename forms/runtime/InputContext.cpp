@@ -458,6 +458,9 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
             && HandleMenuEvent(event);
     case kTbMouseDownEvent: {
         WindowPtr window = nullptr;
+        // No one in the client forces a front window (the shell hands every
+        // click to such a window's process), so no desk click here cancels
+        // the entry for it.
         const int16_t part = TbFindWindow(event.where, &window);
         if (part == kTbInMenuBar)
             return HandleMenuEvent(event);
@@ -1432,10 +1435,14 @@ void saisierec::CloseBoxClicked()
     // The text being typed must be one its checks take first.
     if (VFormObject* current = GetCurrentObject(); current != nullptr && !ValidateCurrentEdit(current))
         return;
+    // A dialog ends cancelled (no design process here to call with the
+    // option key).
     if (IsDialog()) {
         RequestEnd(false);
         return;
     }
+    // A form's window here is always one its process opened, so the
+    // process's window stack is never empty under it.
     // A form whose events take the close box decides itself: its method
     // runs with the event, and the entry goes on unless it accepts or
     // cancels. The method a window was opened with for its close box is
