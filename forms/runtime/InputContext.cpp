@@ -1807,6 +1807,11 @@ void saisierec::MoveFocusByTab(bool backwards)
     if (!found)
         return;
     fListBoxes.Release();
+    // The object is left first: when a method its leaving ran asked for
+    // another object, the tab stops and that one takes the focus after the
+    // event.
+    if (!LeaveCurrentObject() || HasPendingFocus())
+        return;
     (void)GiveFocus(next, kFocusModeTab);   // a view that refuses the focus leaves it where it is
 }
 
