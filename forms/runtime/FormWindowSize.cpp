@@ -154,9 +154,23 @@ bool AdaptToWindowSize(saisierec& entry, bool send, bool force)
     entry.SetVScroll(entry.VScroll(), /*redrawNow=*/false);
     entry.UpdateScroller();
     entry.DrawArea(nullptr);
-    if (send)
+    // A resize made by a method (a window command) while the form's event
+    // runs is told once, after the outermost event, not inside the method.
+    if (send && entry.Executor().NestingDepth() > 0)
+        entry.SetPendingResize(true);
+    else if (send)
         // A notice: the method's answer stops nothing here.
         (void)entry.Executor().ExecuteFormEvent(kFormEventResize, 0, nullptr, nullptr, true);
+    return true;
+}
+
+bool RunPendingResize(saisierec& entry)
+{
+    if (!entry.PendingResize() || entry.Executor().NestingDepth() > 0)
+        return false;
+    entry.SetPendingResize(false);
+    // A notice: the method's answer stops nothing here.
+    (void)entry.Executor().ExecuteFormEvent(kFormEventResize, 0, nullptr, nullptr, true);
     return true;
 }
 

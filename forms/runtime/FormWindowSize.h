@@ -37,9 +37,14 @@ bool ClampWindowToLimits(WindowPtr window, const WindowSizeLimits& limits);
 // from the form's area (unless force, only while the form has a window and
 // was started), the objects of every page follow the right and bottom
 // edges as their flags say, the area takes the new size and the window is
-// drawn again; with send, the form's method hears the resize (event 29).
+// drawn again; with send, the form's method hears the resize (event 29),
+// at once, or after the event in progress when one runs.
 // True when the size changed.
 bool AdaptToWindowSize(saisierec& entry, bool send, bool force);
+// The resize a method made while the form's event ran, told to the form's
+// method (event 29) once that event is over: one event for any number of
+// resizes. True when it was told.
+bool RunPendingResize(saisierec& entry);
 
 // The grow box pressed at the point (global): the window takes the size
 // the user drags it to within the limits, and the form follows it. True

@@ -458,19 +458,17 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
             && HandleMenuEvent(event);
     case kTbMouseDownEvent: {
         WindowPtr window = nullptr;
+        // No one in the client forces a front window (the shell hands every
+        // click to such a window's process), so no desk click here cancels
+        // the entry for it.
         const int16_t part = TbFindWindow(event.where, &window);
         if (part == kTbInMenuBar)
             return HandleMenuEvent(event);
         if (window == nullptr || window != HostWindow())
             return false;
         if (part == kTbInGoAway) {
-            // The close box: the form hears of it, and the entry ends
-            // cancelled.
-            if (TbTrackGoAway(window, event.where)) {
-                // A notice: the method's answer stops nothing here.
-                (void)fExecutor.ExecuteFormEvent(kFormEventCloseBox, 0, nullptr, nullptr, true);
-                RequestEnd(false);
-            }
+            if (TbTrackGoAway(window, event.where))
+                CloseBoxClicked();
             return true;
         }
         if (part == kTbInGrow) {
@@ -1432,6 +1430,33 @@ void saisierec::InsertListValue(VFormObject* object, int16_t list)
         fTextAtFocus = fText;
 }
 
+void saisierec::CloseBoxClicked()
+{
+    // The text being typed must be one its checks take first.
+    if (VFormObject* current = GetCurrentObject(); current != nullptr && !ValidateCurrentEdit(current))
+        return;
+    // A dialog ends cancelled (no design process here to call with the
+    // option key).
+    if (IsDialog()) {
+        RequestEnd(false);
+        return;
+    }
+    // A form's window here is always one its process opened, so the
+    // process's window stack is never empty under it.
+    // A form whose events take the close box decides itself: its method
+    // runs with the event, and the entry goes on unless it accepts or
+    // cancels. The method a window was opened with for its close box is
+    // kept by the window commands and not run here; such a window's form
+    // is closed as any other.
+    if (FormEventEnabled(FormRecord(), this, kFormEventCloseBox, nullptr)) {
+        // A notice: what the method does decides the rest.
+        (void)fExecutor.ExecuteFormEvent(kFormEventCloseBox, 0, nullptr, nullptr, true);
+        return;
+    }
+    RequestEnd(false);
+    (void)LeaveCurrentObject();   // the entry ends cancelled either way
+}
+
 bool saisierec::LeaveCurrentObject()
 {
     // A subform's cell being typed into keeps its text first; a text its
@@ -1578,8 +1603,14 @@ void saisierec::FocusPendingOrFirst(FormObject* entry)
                 entry = o;
                 break;
             }
-    if (entry == nullptr)
-        entry = FindFirstFocusObject();
+    // Without one, the first enterable object of the page shown: the
+    // background page's objects take the focus only when moved to.
+    for (FormObject* o = entry == nullptr ? FindFirstFocusObject() : nullptr; o != nullptr;
+         o = NextEnterableEntry(o, /*wrap=*/false))
+        if (const VFormObject* object = ObjectOf(o); object != nullptr && object->GetPage() != 0) {
+            entry = o;
+            break;
+        }
     if (entry == nullptr)
         return;
     // The object that refuses the focus leaves it where it is.
@@ -1776,6 +1807,11 @@ void saisierec::MoveFocusByTab(bool backwards)
     if (!found)
         return;
     fListBoxes.Release();
+    // The object is left first: when a method its leaving ran asked for
+    // another object, the tab stops and that one takes the focus after the
+    // event.
+    if (!LeaveCurrentObject() || HasPendingFocus())
+        return;
     (void)GiveFocus(next, kFocusModeTab);   // a view that refuses the focus leaves it where it is
 }
 

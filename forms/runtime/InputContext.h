@@ -347,6 +347,9 @@ public:
     // variable (the data-change event follows a change) and gives up the
     // focus; false when it refused.
     bool LeaveCurrentObject();
+    // The form window's close box, tracked to its end: a form whose events
+    // take it hears event 22 and goes on; any other entry ends cancelled.
+    void CloseBoxClicked();
     // The current object's typed text, changed since it took the focus (or
     // since its last validation), goes into its field or variable and the
     // data-change event follows; false when the checks refused it.
@@ -443,6 +446,9 @@ public:
     // The buttons' states are computed again at the next idle time: after
     // each event, a method run outside one, and a record loaded.
     void SetActionStatesStale() { fActionStatesStale = true; }
+    // A resize the form's method hears once its event in progress is over.
+    void SetPendingResize(bool pending) { fPendingResize = pending; }
+    bool PendingResize() const { return fPendingResize; }
     // Whether the current object edits several lines (a text field or a
     // variable at least a line and a half high): it takes Return and Enter
     // instead of the accept.
@@ -575,6 +581,7 @@ private:
     // The edit box takes the pointer's moves: a click in it, button down.
     bool fDragging = false;
     bool fActionStatesStale = true;
+    bool fPendingResize = false;
     bool fDialog = false;
     // The form's own menu bar while it shows.
     FormMenuBarState fMenuBar;

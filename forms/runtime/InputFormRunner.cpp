@@ -5,6 +5,7 @@
 #include "forms/runtime/FormPluginArea.h"
 
 #include "forms/runtime/FormWindow.h"
+#include "forms/runtime/FormWindowSize.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/VFormContext.h"
 
@@ -124,6 +125,8 @@ void RunEntryEvents(saisierec& entry, VFormWindow& window)
     // into view) is done when the timer's method runs, however long the
     // first wait for an event took.
     bool displayed = false;
+    // The resizes the load's methods made, told once.
+    (void)RunPendingResize(entry);   // none made: nothing to tell
     while (!entry.EndRequested()) {
         // The program's quit ends the entry as a cancel.
         if (QuitRequested) {
@@ -144,6 +147,9 @@ void RunEntryEvents(saisierec& entry, VFormWindow& window)
         }
         if (!entry.EndRequested() && called)
             entry.HandleOutsideCall();
+        // The resizes the event's methods made, told once.
+        if (!entry.EndRequested())
+            (void)RunPendingResize(entry);   // none made: nothing to tell
         // The form's timer, and a page its methods asked for.
         if (!entry.EndRequested() && displayed && entry.TakeTimer(TbTickCount()))
             entry.RunTimerEvent();

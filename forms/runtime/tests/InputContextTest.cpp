@@ -639,3 +639,34 @@ TEST(InputContext, TheDateEditFormatFollowsTheFilterAndTheDisplayFormat)
         EXPECT_EQ(GetDateEditFormat(filter.get(), format), c.expected);
     }
 }
+
+namespace {
+
+// A form whose background page 0 holds vBack and page 1 holds vFront (when
+// asked), both enterable.
+std::unique_ptr<saisierec> MakeBackgroundEntry(bool front)
+{
+    FormBuilder form(1);
+    form.AddActive(0, Rect{10, 10, 30, 200}, "vBack", kDisplayEnterable, /*entry=*/true);
+    if (front)
+        form.AddActive(1, Rect{40, 10, 60, 200}, "vFront", kDisplayEnterable, /*entry=*/true);
+    auto entry = std::make_unique<saisierec>(int16_t(1), /*newRecord=*/true, /*modificationAllowed=*/true);
+    EXPECT_TRUE(entry->TakeFormRecord(form.Release(), 301));
+    entry->SetAreaOrigin(0, 0);
+    return entry;
+}
+
+} // namespace
+
+TEST(InputContext, TheFirstFocusIsOnTheShownPageNotTheBackground)
+{
+    for (const bool front : {true, false}) {
+        SCOPED_TRACE(front ? "an object on the page" : "only the background's");
+        SetText("vBack", "");
+        SetText("vFront", "");
+        std::unique_ptr<saisierec> entry = MakeBackgroundEntry(front);
+        entry->Start();
+        EXPECT_EQ(FocusName(*entry), front ? "vFront" : "-");
+        entry->Close();
+    }
+}
