@@ -1511,7 +1511,7 @@ std::string DialogArrays()
     Host(239, b);
     for (int32_t v : { 7, 8, 7 }) {
         named("aLongs");
-        b.param2 = 0;
+        b.param2 = -1;   // appended (element 0 is the array's own)
         b.param3 = v;
         Host(240, b);
     }
