@@ -162,6 +162,75 @@ private:
     bool fMoving = false;
 };
 
+// A drag of a header's right border: the column takes each new width at
+// once, between its minimum (0 without one) and its maximum (32000
+// without one), and the list box is drawn again. The pointer's limits are
+// where the border would lie at those widths; past them the width stays
+// at the limit. A list scrolled to its right end stays there.
+class ColumnSizeDragger final : public VDragger {
+public:
+    ColumnSizeDragger(VGridView& grid, const VClic& click, int32_t column, int32_t width, GridEventDelegate& events)
+        : VDragger(&grid, click.X(), click.Y())
+        , fGrid(grid)
+        , fEvents(events)
+        , fColumn(column)
+        , fPointer(click.X())
+        , fWidth(int16_t(width))
+    {
+        const VGridColumn* c = grid.GetColumn(column);
+        fMinimum = c->minWidth >= 0 ? c->minWidth : 0;
+        fMaximum = std::max(fMinimum, c->maxWidth >= 0 ? c->maxWidth : int16_t(32000));
+    }
+    void Begin() override
+    {
+        const VCellScrolledView& cells = *fGrid.GetCellArea();
+        int32_t sx = 0, sy = 0;
+        cells.GetScrollPosition(&sx, &sy);
+        const int32_t left = fGrid.ColumnLeft(fColumn) - sx;
+        fSmallest = left + fMinimum;
+        fLargest = left + fMaximum;
+        fPinnedRight = sx != 0 && sx + cells.GetWidth() == cells.GetContentWidth();
+    }
+    void Move(VFrame*, VFrame*, int32_t dx, int32_t) override
+    {
+        fPointer += dx;
+        int32_t width = fWidth + dx;
+        if (fPointer < fSmallest)
+            width = fMinimum;
+        else if (fPointer > fLargest)
+            width = fMaximum;
+        if (width == fWidth)
+            return;
+        fWidth = int16_t(width);
+        fGrid.RestoreStretchedColumn();
+        fGrid.GetColumn(fColumn)->width = fWidth;
+        fGrid.ColumnsChanged(fGrid.GetWidth());
+        fGrid.SyncCellGeometry();
+        if (fPinnedRight) {
+            const VCellScrolledView& cells = *fGrid.GetCellArea();
+            int32_t sx = 0, sy = 0;
+            cells.GetScrollPosition(&sx, &sy);
+            fGrid.ScrollCellsTo(std::max(0, cells.GetContentWidth() - cells.GetWidth()), sy, /*redraw=*/false);
+        }
+        fEvents.RedrawNow();
+    }
+    // The cell area scrolled under the mouse: the width follows the
+    // pointer alone, as the border stays under it.
+    void NotifyMoved(int32_t dx, int32_t dy) override {}
+
+private:
+    VGridView& fGrid;
+    GridEventDelegate& fEvents;
+    int32_t fColumn;
+    int32_t fPointer;
+    int16_t fWidth;
+    int16_t fMinimum = 0;
+    int16_t fMaximum = 32000;
+    int32_t fSmallest = 0;
+    int32_t fLargest = 0;
+    bool fPinnedRight = false;
+};
+
 } // namespace
 
 bool VGridView::ClickInScrollBar(const VClic& click)
@@ -450,16 +519,14 @@ bool VGridView::ClickInHeader(const VClic& click, int32_t column, GridEventDeleg
         VGridColumn* sized = GetColumn(edge);
         if (sized == nullptr || sized->resizable == 0)
             return false;
-        int32_t newWidth = 0;
-        if (!TrackColumnResize(*header, click, &edge, &newWidth))
+        if (!IsColumnsResizable())
             return false;
-        if (newWidth >= 0) {
-            RestoreStretchedColumn();
-            const int16_t low = sized->minWidth >= 0 ? sized->minWidth : 0;
-            const int16_t high = sized->maxWidth >= 0 ? sized->maxWidth : 32000;
-            sized->width = int16_t(std::clamp<int32_t>(newWidth, low, std::max(low, high)));
-            ColumnsChanged(GetWidth());
-            SyncCellGeometry();
+        // A double click on a border sizes nothing; it is reported as a
+        // sizing all the same.
+        if (!click.IsDoubleClick()) {
+            ColumnSizeDragger drag(*this, click, edge, width, events);
+            drag.SetNotifyTarget(GetCellArea(), /*noHorizontal=*/false, /*noVertical=*/true);
+            drag.Run();
         }
         (void)events.GridEvent(kGridEventColumnResized, edge);   // a notice: no reaction of the list box to stop
         return true;

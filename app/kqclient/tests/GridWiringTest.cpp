@@ -33,6 +33,8 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/tests/VariableTestSupport.h"
 #include "platform/display/tests/PngTestSupport.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbFiles.h"
 
 #include <gtest/gtest.h>
@@ -897,4 +899,74 @@ TEST_F(GridListsTest, AChoiceFromAListStoresTheItemsReference)
     }
     EXPECT_EQ(Elements("aColours"), (std::vector<std::string>{"20", "20"}));
     EXPECT_EQ(Elements("aFlags"), (std::vector<std::string>{"0", "1"}));
+}
+
+namespace gridwiringsizing {
+
+// Each wait of a drag's loop takes the next mouse place (v, h); after the
+// last one the button goes up.
+struct MouseScript {
+    std::vector<Point> places;
+    size_t next = 0;
+    static void Step(uint32_t, void* context)
+    {
+        auto* s = static_cast<MouseScript*>(context);
+        if (s->next >= s->places.size()) {
+            TbSetButtonDown(kTbLeftButton, false);
+            return;
+        }
+        TbSetMouseLocation(s->places[s->next++]);
+    }
+};
+
+// Notes the sized column's width at every drawing the drag asks for.
+class WidthRecorder final : public GridEventDelegate {
+public:
+    explicit WidthRecorder(const VGridView& view) : fView(view) {}
+    int32_t GridEvent(uint8_t code, int32_t column) override
+    {
+        fCodes += (fCodes.empty() ? "" : " ") + std::to_string(code) + ":" + std::to_string(column);
+        return 0;
+    }
+    void RedrawNow() override { fWidths.push_back(fView.GetColumn(1)->width); }
+    const VGridView& fView;
+    std::string fCodes;
+    std::vector<int32_t> fWidths;
+};
+
+} // namespace gridwiringsizing
+
+// A drag of a header's right border sizes the column while the mouse
+// moves, the list box drawn again at each new width: past the maximum the
+// width is the maximum, past the minimum the minimum, and a move that
+// gives the same width draws nothing. One sizing event follows the drag.
+TEST_F(GridWiringTest, ABorderDragSizesTheColumnAsTheMouseMovesWithinItsLimits)
+{
+    using gridwiringsizing::MouseScript;
+    Fill();
+    fView.GetColumn(1)->minWidth = 20;
+    fView.GetColumn(1)->maxWidth = 150;
+    fView.Resize(200, 120, kInvalidateNone);
+    fView.SyncCellGeometry();
+    const int16_t v = int16_t(fView.headerHeight / 2);
+    MouseScript script;
+    script.places = {
+        Point{v, 130},   // 20 to the right: 130
+        Point{v, 180},   // past the largest border place: the maximum
+        Point{v, 190},   // further: the same width, no drawing
+        Point{v, 0},     // left of the smallest place: the minimum
+        Point{v, -50},   // further: the same width
+    };
+    TbSetInputWaitHooks(TbInputWaitHooks{&MouseScript::Step, &script});
+    TbSetMouseLocation(Point{v, 110});
+    TbSetButtonDown(kTbLeftButton, true);
+    gridwiringsizing::WidthRecorder events(fView);
+    const VClic press(110, v, 0, /*released=*/false, /*right=*/false, /*command=*/false, /*option=*/false,
+        /*shift=*/false, /*count=*/1, /*wheel=*/0);
+    EXPECT_TRUE(fView.ClickInGrid(press, events));
+    TbSetInputWaitHooks(TbInputWaitHooks{});
+    TbResetInputState();
+    EXPECT_EQ(events.fWidths, (std::vector<int32_t>{130, 150, 20}));
+    EXPECT_EQ(fView.GetColumn(1)->width, 20);
+    EXPECT_EQ(events.fCodes, "33:1");
 }
