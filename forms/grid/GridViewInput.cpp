@@ -117,7 +117,11 @@ private:
 };
 
 // A drag of a header along the header row: it starts moving once the
-// mouse lies more than 4 pixels from the press.
+// mouse lies more than 4 pixels from the press. The feedback is drawn by
+// the list box itself (DrawDragFeedback), asked at each new place, rather
+// than composed from a captured header strip and blitted: the list box
+// draws into the window's back buffer, which the screen takes in one copy,
+// and clipping to the header pane keeps the header inside the list box.
 class ColumnMoveDragger final : public VDragger {
 public:
     ColumnMoveDragger(VGridView& grid, const VClic& click, int32_t column, GridEventDelegate& events)
@@ -214,8 +218,8 @@ public:
         }
         fEvents.RedrawNow();
     }
-    // The cell area scrolled under the mouse: the width follows the
-    // pointer alone, as the border stays under it.
+    // A sizing scrolls nothing while the mouse is outside the cells: the
+    // width follows the pointer alone.
     void NotifyMoved(int32_t dx, int32_t dy) override {}
 
 private:
