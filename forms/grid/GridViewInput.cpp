@@ -118,10 +118,11 @@ private:
 
 // A drag of a header along the header row: it starts moving once the
 // mouse lies more than 4 pixels from the press. The feedback is drawn by
-// the list box itself (DrawDragFeedback), asked at each new place, rather
-// than composed from a captured header strip and blitted: the list box
-// draws into the window's back buffer, which the screen takes in one copy,
-// and clipping to the header pane keeps the header inside the list box.
+// the list box itself (DrawDragFeedback) in the form's update it asks for
+// at each new place (RedrawNow), rather than composed from a captured
+// header strip and copied to the screen: a form's objects reach the screen
+// only through its update, and clipping to the header pane keeps the
+// dragged header inside the list box.
 class ColumnMoveDragger final : public VDragger {
 public:
     ColumnMoveDragger(VGridView& grid, const VClic& click, int32_t column, GridEventDelegate& events)
