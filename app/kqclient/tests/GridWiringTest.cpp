@@ -970,3 +970,49 @@ TEST_F(GridWiringTest, ABorderDragSizesTheColumnAsTheMouseMovesWithinItsLimits)
     EXPECT_EQ(fView.GetColumn(1)->width, 20);
     EXPECT_EQ(events.fCodes, "33:1");
 }
+
+// An edited cell's text stands where the cell drew it: by the column's
+// alignment, or by the kind of its values (a number right, a text left).
+TEST_F(GridWiringTest, AnEditedCellsTextKeepsTheColumnsAlignment)
+{
+    struct Case {
+        const char* name;
+        int32_t column;
+        int32_t alignment;
+        NativeRichAlign expected;
+    };
+    const Case cases[] = {
+        {"a number by its kind", 2, kGridAlignDefault, NativeRichAlign::kRight},
+        {"a text by its kind", 1, kGridAlignDefault, NativeRichAlign::kLeft},
+        {"a centred text", 1, kGridAlignCenter, NativeRichAlign::kCentre},
+        {"a number set left", 2, kGridAlignLeft, NativeRichAlign::kLeft},
+    };
+    Fill();
+    fView.PrepareRunningColumns();
+    fView.Resize(200, 120, kInvalidateNone);
+    fView.ColumnsChanged(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VGridFont font;
+        font.alignment = c.alignment;
+        fView.GetColumn(c.column)->SetFont(font, kGridFontAlignment);
+        ASSERT_TRUE(fView.BeginEdit(c.column, 1));
+        ASSERT_NE(fView.Editor(), nullptr);
+        EXPECT_EQ(fView.Editor()->Editor().GetAlignment(), c.expected);
+        if (c.column == 2 && c.alignment == kGridAlignDefault) {
+            // Drawn: Carol's age, 41, lies in the right half of its cell.
+            VOffscreenPainter painter(200, 120, 32);
+            ASSERT_TRUE(painter.HasBitmap());
+            DrawView(painter);
+            int32_t left = 0, right = 0;
+            const int32_t top = fView.headerHeight, middle = 110 + (185 - 110) / 2;
+            for (int32_t y = top + 2; y < top + fView.RowHeight() - 2; ++y)
+                for (int32_t x = 112; x < 183; ++x)
+                    if ((painter.GetPixel(x, y) & 0xFF) < 100)
+                        ++(x < middle ? left : right);
+            EXPECT_EQ(left, 0);
+            EXPECT_GT(right, 5);
+        }
+        (void)fView.CloseEdit(c.column, /*commit=*/false);
+    }
+}
