@@ -389,7 +389,8 @@ void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, i
     VLookHandler* look = GetCurrentLookHandler();
     const uint32_t selectionBack = GridLookRgb(look, kLookColorSelection, 0x0A246A);
     const uint32_t selectionText = GridLookRgb(look, kLookColorSelectedText, 0xFFFFFF);
-    const bool selected = IsRowSelected(row);
+    // While a cell's editor is open no row shows selected.
+    const bool selected = IsRowSelected(row) && !(IsEditing() && fEditor != nullptr);
     const int32_t lastShown = GetLastShownColumn();
     int32_t rowBack = kGridNoRowSetting;
     int32_t rowFore = kGridNoRowSetting;

@@ -1016,3 +1016,26 @@ TEST_F(GridWiringTest, AnEditedCellsTextKeepsTheColumnsAlignment)
         (void)fView.CloseEdit(c.column, /*commit=*/false);
     }
 }
+
+// While a cell's editor is open no row is drawn selected: Alice's row,
+// selected, shows the selection's colour until Carol's name is edited.
+TEST_F(GridWiringTest, NoRowShowsSelectedWhileACellIsEdited)
+{
+    Fill();
+    fView.PrepareRunningColumns();
+    fView.Resize(200, 120, kInvalidateNone);
+    fView.ColumnsChanged(200);
+    const int32_t y = fView.headerHeight + fView.RowHeight() + fView.RowHeight() / 2;
+    auto aliceRowIsWhite = [&] {
+        VOffscreenPainter painter(200, 120, 32);
+        EXPECT_TRUE(painter.HasBitmap());
+        DrawView(painter);
+        return (painter.GetPixel(100, y) & 0xFFFFFF) == 0xFFFFFF;
+    };
+    EXPECT_FALSE(aliceRowIsWhite()) << "selected, not edited";
+    ASSERT_TRUE(fView.BeginEdit(1, 1));
+    ASSERT_NE(fView.Editor(), nullptr);
+    EXPECT_TRUE(aliceRowIsWhite()) << "while Carol's name is edited";
+    (void)fView.CloseEdit(1, /*commit=*/false);
+    EXPECT_FALSE(aliceRowIsWhite()) << "the editor closed";
+}
