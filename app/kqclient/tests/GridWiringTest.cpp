@@ -1039,3 +1039,66 @@ TEST_F(GridWiringTest, NoRowShowsSelectedWhileACellIsEdited)
     (void)fView.CloseEdit(1, /*commit=*/false);
     EXPECT_FALSE(aliceRowIsWhite()) << "the editor closed";
 }
+
+// A column's best size measures the rows the list box shows (not a longer
+// array's further elements), and a number shown as a check box measures
+// as the box's glyph with its margins.
+TEST_F(GridWiringTest, TheBestColumnSizeMeasuresTheShownRowsAndCheckBoxes)
+{
+    SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob", "Dave", "Bartholomew Longname-Smythe"});
+    SetArray("aAges", kCellLongintArray, {"41000000", "29000000", "35000000"});
+    fView.InsertColumns(1, 2);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
+    fView.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aAges", kGridScopeUnbound));
+    fView.PrepareRunningColumns();
+    VOffscreenPainter painter(8, 8, 32);
+    // The painter's measuring font stays cached once made: made before
+    // the heap is counted.
+    {
+        const size_t before = TbHeapUsed();
+        int32_t w = 0, h = 0;
+        fView.GetBestColumnSize(painter, 1, &w, &h);
+        fHeapAtStart += TbHeapUsed() - before;
+    }
+    int32_t shown = 0, all = 0, height = 0;
+    fView.GetBestColumnSize(painter, 1, &shown, &height);
+    SetArray("aAges", kCellLongintArray, {"41000000", "29000000", "35000000", "1", "2"});
+    (void)fView.SyncRowsWithArrays();   // the sizes below tell
+    fView.GetBestColumnSize(painter, 1, &all, &height);
+    EXPECT_GT(shown, 4);
+    EXPECT_LT(shown, all) << "three rows shown: the long name is not measured";
+
+    fView.GetColumn(2)->displayMode = 2;
+    int32_t width = 0;
+    fView.GetBestColumnSize(painter, 2, &width, &height);
+    const int32_t os = VSystem::GetOSVersionCode();
+    const int32_t box = os == 7 || os == 8 ? 13 : 12;
+    EXPECT_EQ(width, box + 4);
+    EXPECT_EQ(height, box + 4);
+}
+
+// True and false texts naming string-list items are measured as the items.
+TEST_F(GridListsTest, TheBestSizeOfTrueAndFalseTextsMeasuresTheirItems)
+{
+    SetArray("aFlags", kCellBooleanArray, {"1", "0", "1"});
+    fView.InsertColumns(1, 1);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aFlags", kGridScopeUnbound));
+    fView.PrepareRunningColumns();
+    VOffscreenPainter painter(8, 8, 32);
+    auto best = [&](const char16_t* yes, const char16_t* no) {
+        VGridFormat format;
+        format.SetTrueText(yes);
+        format.SetFalseText(no);
+        fView.GetColumn(1)->SetFormat(format, kGridAllParts);
+        int32_t width = 0, height = 0;
+        fView.GetBestColumnSize(painter, 1, &width, &height);
+        return width;
+    };
+    // The painter's measuring font stays cached once made: made before
+    // the heap is counted.
+    const size_t before = TbHeapUsed();
+    const int32_t literal = best(u"Yes", u"No");
+    fHeapAtStart += TbHeapUsed() - before;
+    EXPECT_GT(literal, 13);
+    EXPECT_EQ(best(u":1000,1", u":1000,2"), literal);
+}
