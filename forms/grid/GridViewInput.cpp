@@ -437,21 +437,30 @@ bool VGridView::ClickInGrid(const VClic& click, GridEventDelegate& events)
     }
     const bool modified = click.IsShiftKey() || click.IsCommandKey() || click.IsOptionKey();
     bool changed = false;
-    if (row < 0) {
+    if (click.IsRightButton()) {
+        // The right button selects an unselected row alone; below the last
+        // row it changes nothing.
+        if (row > 0 && !IsRowSelected(row))
+            changed = SelectRows(row, 1, 0);
+        (void)events.GridEvent(kGridEventClick, column);   // a notice: no reaction of the list box to stop
+    } else if (click.IsDoubleClick()) {
+        if (row > 0) {
+            // The double click's first click selected the row already.
+            (void)SelectRows(row, 1, 1);
+            (void)events.GridEvent(kGridEventDoubleClick, column);   // a notice: no reaction of the list box to stop
+            return true;
+        }
+        // Below the last row: nothing stays selected.
+        changed = SelectRows(0, 0, 2);
+        anchorRow = 0;
+        shiftAnchor = 0;
+        (void)events.GridEvent(kGridEventDoubleClick, column);   // a notice: no reaction of the list box to stop
+    } else if (row < 0) {
         // Below the last row: nothing stays selected.
         changed = SelectRows(0, 0, 2);
         anchorRow = 0;
         shiftAnchor = 0;
         (void)events.GridEvent(kGridEventClick, column);   // a notice: no reaction of the list box to stop
-    } else if (click.IsRightButton()) {
-        if (!IsRowSelected(row))
-            changed = SelectRows(row, 1, 0);
-        (void)events.GridEvent(kGridEventClick, column);   // a notice: no reaction of the list box to stop
-    } else if (click.IsDoubleClick()) {
-        // The double click's first click selected the row already.
-        (void)SelectRows(row, 1, 1);
-        (void)events.GridEvent(kGridEventDoubleClick, column);   // a notice: no reaction of the list box to stop
-        return true;
     } else if (modified) {
         (void)events.GridEvent(kGridEventClick, column);   // a notice: no reaction of the list box to stop
         const bool control = click.IsCommandKey();

@@ -374,6 +374,7 @@ TEST_F(GridWiringTest, ClicksAndKeysSelectRowsAndReportTheirEvents)
         bool command;
         int16_t count;
         uint8_t key;
+        bool right = false;
     };
     struct Case {
         const char* name;
@@ -398,6 +399,12 @@ TEST_F(GridWiringTest, ClicksAndKeysSelectRowsAndReportTheirEvents)
             {"0", "0", "0", "1", "0"}, "4 31 13"},
         {"a click below the last row deselects every row", {{0, false, false, 1, 0}}, {"0", "0", "0", "0", "0"},
             "4 31"},
+        {"a double click below the last row deselects every row", {{0, false, false, 2, 0}},
+            {"0", "0", "0", "0", "0"}, "13 31"},
+        {"a right click below the last row changes nothing", {{0, false, false, 1, 0, true}},
+            {"0", "1", "0", "0", "0"}, "4"},
+        {"a right click on an unselected row selects it alone", {{4, false, false, 1, 0, true}},
+            {"0", "0", "0", "1", "0"}, "4 31"},
     };
     Fill();
     fView.Resize(200, 120, kInvalidateNone);
@@ -414,7 +421,7 @@ TEST_F(GridWiringTest, ClicksAndKeysSelectRowsAndReportTheirEvents)
                 continue;
             }
             const int32_t y = fView.headerHeight + (input.row == 0 ? 6 : input.row - 1) * fView.RowHeight() + 3;
-            const VClic click(10, y, 0, /*released=*/false, /*right=*/false, input.command, /*option=*/false,
+            const VClic click(10, y, 0, /*released=*/false, input.right, input.command, /*option=*/false,
                 input.shift, input.count, /*wheel=*/0);
             fView.ClickInGrid(click, events);
         }
