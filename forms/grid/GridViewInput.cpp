@@ -637,6 +637,8 @@ bool VGridView::HandleKey(uint8_t character, bool shift, GridEventDelegate& even
         }
     }
     anchorRow = next;
+    // The arrays' current element follows the row the keys reached.
+    SetCurrentRow(next);
     clickedColumn = 0;
     clickedRow = next;
     ScrollRowIntoView(next);

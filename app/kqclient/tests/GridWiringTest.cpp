@@ -1109,3 +1109,22 @@ TEST_F(GridListsTest, TheBestSizeOfTrueAndFalseTextsMeasuresTheirItems)
     EXPECT_GT(literal, 13);
     EXPECT_EQ(best(u":1000,1", u":1000,2"), literal);
 }
+
+// Up and Down make the row they reach the current element of every array
+// of the list box, as a click does.
+TEST_F(GridWiringTest, ArrowKeysMakeTheRowTheArraysCurrentElement)
+{
+    Fill();
+    fView.Resize(200, 120, kInvalidateNone);
+    EventRecorder events;
+    const int32_t y = fView.headerHeight + fView.RowHeight() + 3;   // Alice's row
+    fView.ClickInGrid(VClic(10, y, 0, false, false, false, false, false, 1, 0), events);
+    EXPECT_EQ(fView.GetColumn(1)->Data()->GetCurrentRow(), 2);
+    bool redraw = false;
+    ASSERT_TRUE(fView.HandleKey(kGridKeyDown, false, events, &redraw));
+    EXPECT_EQ(fView.GetColumn(1)->Data()->GetCurrentRow(), 3);
+    EXPECT_EQ(fView.GetColumn(2)->Data()->GetCurrentRow(), 3);
+    ASSERT_TRUE(fView.HandleKey(kGridKeyUp, false, events, &redraw));
+    ASSERT_TRUE(fView.HandleKey(kGridKeyUp, false, events, &redraw));
+    EXPECT_EQ(fView.GetColumn(1)->Data()->GetCurrentRow(), 1);
+}
