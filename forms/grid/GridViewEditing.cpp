@@ -155,10 +155,10 @@ bool VGridView::BeginEdit(int32_t column, int32_t row)
         c->GetEffectiveFont(&font);
         const int32_t alignment
             = font.alignment == kGridAlignDefault ? DefaultAlignmentForKind(data->GetValueKind()) : font.alignment;
-        (void)box->Editor().SetAlignment(alignment == kGridAlignRight
-                ? NativeRichAlign::kRight
-                : (alignment == kGridAlignCenter ? NativeRichAlign::kCentre : NativeRichAlign::kLeft),
-            kTextEditScopeAll);
+        const NativeRichAlign align = alignment == kGridAlignRight
+            ? NativeRichAlign::kRight
+            : (alignment == kGridAlignCenter ? NativeRichAlign::kCentre : NativeRichAlign::kLeft);
+        (void)box->Editor().SetAlignment(align, kTextEditScopeAll);   // the whole text: a scope it always takes
         box->SelectAll();
         box->SetModified(false);
         fEditor = std::move(box);

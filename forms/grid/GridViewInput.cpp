@@ -607,6 +607,9 @@ bool VGridView::HandleKey(uint8_t character, bool shift, GridEventDelegate& even
     case kGridKeyDown:
         break;
     default:
+        // Not consumed here: the keys the list box has no use for go on to
+        // its form, whose own keys (Tab to the next object, the menus'
+        // shortcuts) would otherwise be lost while a list box has the focus.
         return false;
     }
     if (rows == 0)
