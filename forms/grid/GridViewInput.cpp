@@ -317,6 +317,11 @@ bool VGridView::WheelInGrid(const VClic& click)
     SyncCellGeometry();
     if (click.X() < 0 || click.Y() < 0 || click.X() >= GetWidth() || click.Y() >= GetHeight())
         return false;
+    // The wheel scrolls along a shown bar only (the rows with the
+    // vertical one, the columns, with Shift, with the horizontal one);
+    // otherwise the turn is dropped.
+    if (click.IsShiftKey() ? !horizontalScrollBar : !verticalScrollBar)
+        return true;
     VClic wheel(click);
     // A wheel turn with nothing to scroll does nothing.
     (void)DispatchWheel(wheel);

@@ -17,6 +17,7 @@
 
 #include "forms/grid/GridBytes.h"
 #include "forms/grid/GridEditors.h"
+#include "framework/controls/VCellScrolledView.h"
 #include "framework/core/TextCompare.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VSystem.h"
@@ -1127,4 +1128,50 @@ TEST_F(GridWiringTest, ArrowKeysMakeTheRowTheArraysCurrentElement)
     ASSERT_TRUE(fView.HandleKey(kGridKeyUp, false, events, &redraw));
     ASSERT_TRUE(fView.HandleKey(kGridKeyUp, false, events, &redraw));
     EXPECT_EQ(fView.GetColumn(1)->Data()->GetCurrentRow(), 1);
+}
+
+// The wheel scrolls the rows only while the vertical bar is shown, the
+// columns (with Shift) only while the horizontal bar is.
+TEST_F(GridWiringTest, TheWheelScrollsOnlyAlongAShownBar)
+{
+    std::vector<std::string> names, ages;
+    for (int i = 1; i <= 20; ++i) {
+        names.push_back("Name " + std::to_string(i));
+        ages.push_back(std::to_string(20 + i));
+    }
+    SetArray("aNames", kCellTextArray, names);
+    SetArray("aAges", kCellLongintArray, ages);
+    fView.InsertColumns(1, 2);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
+    fView.GetColumn(1)->width = 300;
+    fView.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aAges", kGridScopeUnbound));
+    fView.GetColumn(2)->width = 300;
+    fView.Resize(200, 120, kInvalidateNone);
+    struct Case {
+        const char* name;
+        bool vertical;
+        bool horizontal;
+        bool shift;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"rows with the vertical bar", true, true, false, true},
+        {"rows without it", false, true, false, false},
+        {"columns with the horizontal bar", true, true, true, true},
+        {"columns without it", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fView.verticalScrollBar = c.vertical;
+        fView.horizontalScrollBar = c.horizontal;
+        fView.firstVisibleRow = 1;
+        fView.SyncCellGeometry();
+        fView.ScrollCellsTo(0, 0, /*redraw=*/false);
+        const VClic wheel(50, 60, 0, /*released=*/false, /*right=*/false, /*command=*/false, /*option=*/false,
+            c.shift, /*count=*/0, /*wheel=*/-3);
+        EXPECT_TRUE(fView.WheelInGrid(wheel));
+        int32_t sx = 0, sy = 0;
+        fView.GetCellArea()->GetScrollPosition(&sx, &sy);
+        EXPECT_EQ((c.shift ? sx : sy) != 0, c.scrolls);
+    }
 }
