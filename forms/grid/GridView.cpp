@@ -36,9 +36,10 @@ VGridHeader* VGridView::GetHeader(int32_t n) const
 
 void VGridView::InsertColumns(int32_t position, int32_t count, bool)
 {
-    if (count <= 0 || GetColumnCount() + int64_t(count) > kGridMaxColumns)
+    if (count <= 0 || position < 1 || GetColumnCount() + int64_t(count) > kGridMaxColumns)
         return;
-    position = std::clamp(position, 1, GetColumnCount() + 1);
+    // Past the end: appended.
+    position = std::min(position, GetColumnCount() + 1);
     RestoreStretchedColumn();
     for (int32_t i = 0; i < count; ++i) {
         fColumns.insert(fColumns.begin() + (position - 1 + i), std::make_unique<VGridColumn>(120));

@@ -310,6 +310,9 @@ public:
     int32_t editRow = 0;
     int32_t controlColumn = 0;
     int32_t controlRow = 0;
+    // The press the deferred work waits on: its cell and its ticks. Only
+    // the slow second click defers anything here, so the press's click,
+    // keystroke and pane are not kept (no separate recorder object).
     uint32_t pendingFlags = 0;
     uint32_t pendingTicks = 0;
     int32_t pendingColumn = 0;

@@ -13,6 +13,7 @@
 #include "framework/controls/VViewScroller.h"
 
 #include "framework/core/Dates.h"
+#include "framework/core/VSystem.h"
 #include "framework/core/NumberFormats.h"
 #include "framework/core/VText.h"
 #include "framework/core/VValue.h"
@@ -389,7 +390,8 @@ void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, i
     VLookHandler* look = GetCurrentLookHandler();
     const uint32_t selectionBack = GridLookRgb(look, kLookColorSelection, 0x0A246A);
     const uint32_t selectionText = GridLookRgb(look, kLookColorSelectedText, 0xFFFFFF);
-    const bool selected = IsRowSelected(row);
+    // While a cell's editor is open no row shows selected.
+    const bool selected = IsRowSelected(row) && !(IsEditing() && fEditor != nullptr);
     const int32_t lastShown = GetLastShownColumn();
     int32_t rowBack = kGridNoRowSetting;
     int32_t rowFore = kGridNoRowSetting;
@@ -643,7 +645,9 @@ void VGridView::GetBestColumnSize(VPainter& painter, int32_t column, int32_t* wi
     c->GetEffectiveFont(&font);
     UseFont(painter, font, font.style);
     bool listMark = c->choiceList != -1 || c->requiredList != -1 || c->HasLabelArray();
-    const int32_t rows = c->Data()->GetRowCount() > 0 ? c->Data()->GetRowCount() : GetRowCount();
+    // The rows the list box shows: a longer array's further elements are
+    // not measured.
+    const int32_t rows = GetRowCount();
     auto measure = [&](const std::u16string& text) {
         int32_t w = 0;
         int32_t h = 0;
@@ -653,6 +657,15 @@ void VGridView::GetBestColumnSize(VPainter& painter, int32_t column, int32_t* wi
         *width = std::max(*width, w);
         *height = std::max(*height, h);
     };
+    // A check box: its glyph (a pixel larger on the later systems). The
+    // in-cell boxes draw no title, so none is measured.
+    auto checkBox = [&] {
+        const int32_t os = VSystem::GetOSVersionCode();
+        const int32_t box = os == 7 || os == 8 ? 13 : 12;
+        *width = std::max(*width, box);
+        *height = std::max(*height, box);
+        listMark = false;
+    };
     VGridFormat format;
     c->GetEffectiveFormat(&format);
     for (int32_t row = 1; row <= rows; ++row) {
@@ -660,18 +673,20 @@ void VGridView::GetBestColumnSize(VPainter& painter, int32_t column, int32_t* wi
         const std::u16string text = CellText(column, row, &kind);
         if (kind == 1) {
             if (format.booleanDisplay == 1) {
-                measure(format.trueText);
-                measure(format.falseText);
+                measure(GridVariables().ResolveText(format.trueText));
+                measure(GridVariables().ResolveText(format.falseText));
                 listMark = true;
             } else if (format.booleanDisplay == 2) {
-                *width = std::max(*width, 12);
-                *height = std::max(*height, 12);
-                listMark = false;
+                checkBox();
             }
             break;
         }
         if (kind < 2 || kind > 8)
             break;
+        if (kind <= 5 && c->displayMode == 2) {
+            checkBox();
+            break;
+        }
         measure(text);
         if (kind == 6)
             break;

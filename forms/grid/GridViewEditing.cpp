@@ -149,6 +149,16 @@ bool VGridView::BeginEdit(int32_t column, int32_t row)
             box->SetStartValue(value);
             box->SetValue(value, /*selectAll=*/true);
         }
+        // The text stands where the cell draws it: the column's alignment,
+        // or by the kind of its values (numbers, times and dates right).
+        VGridFont font;
+        c->GetEffectiveFont(&font);
+        const int32_t alignment
+            = font.alignment == kGridAlignDefault ? DefaultAlignmentForKind(data->GetValueKind()) : font.alignment;
+        const NativeRichAlign align = alignment == kGridAlignRight
+            ? NativeRichAlign::kRight
+            : (alignment == kGridAlignCenter ? NativeRichAlign::kCentre : NativeRichAlign::kLeft);
+        (void)box->Editor().SetAlignment(align, kTextEditScopeAll);   // the whole text: a scope it always takes
         box->SelectAll();
         box->SetModified(false);
         fEditor = std::move(box);

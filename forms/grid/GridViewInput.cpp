@@ -117,7 +117,12 @@ private:
 };
 
 // A drag of a header along the header row: it starts moving once the
-// mouse lies more than 4 pixels from the press.
+// mouse lies more than 4 pixels from the press. The feedback is drawn by
+// the list box itself (DrawDragFeedback) in the form's update it asks for
+// at each new place (RedrawNow), rather than composed from a captured
+// header strip and copied to the screen: a form's objects reach the screen
+// only through its update, and clipping to the header pane keeps the
+// dragged header inside the list box.
 class ColumnMoveDragger final : public VDragger {
 public:
     ColumnMoveDragger(VGridView& grid, const VClic& click, int32_t column, GridEventDelegate& events)
@@ -160,6 +165,75 @@ private:
     int32_t fStartX;
     int32_t fLastDy = 0;
     bool fMoving = false;
+};
+
+// A drag of a header's right border: the column takes each new width at
+// once, between its minimum (0 without one) and its maximum (32000
+// without one), and the list box is drawn again. The pointer's limits are
+// where the border would lie at those widths; past them the width stays
+// at the limit. A list scrolled to its right end stays there.
+class ColumnSizeDragger final : public VDragger {
+public:
+    ColumnSizeDragger(VGridView& grid, const VClic& click, int32_t column, int32_t width, GridEventDelegate& events)
+        : VDragger(&grid, click.X(), click.Y())
+        , fGrid(grid)
+        , fEvents(events)
+        , fColumn(column)
+        , fPointer(click.X())
+        , fWidth(int16_t(width))
+    {
+        const VGridColumn* c = grid.GetColumn(column);
+        fMinimum = c->minWidth >= 0 ? c->minWidth : 0;
+        fMaximum = std::max(fMinimum, c->maxWidth >= 0 ? c->maxWidth : int16_t(32000));
+    }
+    void Begin() override
+    {
+        const VCellScrolledView& cells = *fGrid.GetCellArea();
+        int32_t sx = 0, sy = 0;
+        cells.GetScrollPosition(&sx, &sy);
+        const int32_t left = fGrid.ColumnLeft(fColumn) - sx;
+        fSmallest = left + fMinimum;
+        fLargest = left + fMaximum;
+        fPinnedRight = sx != 0 && sx + cells.GetWidth() == cells.GetContentWidth();
+    }
+    void Move(VFrame*, VFrame*, int32_t dx, int32_t) override
+    {
+        fPointer += dx;
+        int32_t width = fWidth + dx;
+        if (fPointer < fSmallest)
+            width = fMinimum;
+        else if (fPointer > fLargest)
+            width = fMaximum;
+        if (width == fWidth)
+            return;
+        fWidth = int16_t(width);
+        fGrid.RestoreStretchedColumn();
+        fGrid.GetColumn(fColumn)->width = fWidth;
+        fGrid.ColumnsChanged(fGrid.GetWidth());
+        fGrid.SyncCellGeometry();
+        if (fPinnedRight) {
+            const VCellScrolledView& cells = *fGrid.GetCellArea();
+            int32_t sx = 0, sy = 0;
+            cells.GetScrollPosition(&sx, &sy);
+            fGrid.ScrollCellsTo(std::max(0, cells.GetContentWidth() - cells.GetWidth()), sy, /*redraw=*/false);
+        }
+        fEvents.RedrawNow();
+    }
+    // A sizing scrolls nothing while the mouse is outside the cells: the
+    // width follows the pointer alone.
+    void NotifyMoved(int32_t dx, int32_t dy) override {}
+
+private:
+    VGridView& fGrid;
+    GridEventDelegate& fEvents;
+    int32_t fColumn;
+    int32_t fPointer;
+    int16_t fWidth;
+    int16_t fMinimum = 0;
+    int16_t fMaximum = 32000;
+    int32_t fSmallest = 0;
+    int32_t fLargest = 0;
+    bool fPinnedRight = false;
 };
 
 } // namespace
@@ -243,6 +317,11 @@ bool VGridView::WheelInGrid(const VClic& click)
     SyncCellGeometry();
     if (click.X() < 0 || click.Y() < 0 || click.X() >= GetWidth() || click.Y() >= GetHeight())
         return false;
+    // The wheel scrolls along a shown bar only (the rows with the
+    // vertical one, the columns, with Shift, with the horizontal one);
+    // otherwise the turn is dropped.
+    if (click.IsShiftKey() ? !horizontalScrollBar : !verticalScrollBar)
+        return true;
     VClic wheel(click);
     // A wheel turn with nothing to scroll does nothing.
     (void)DispatchWheel(wheel);
@@ -363,21 +442,30 @@ bool VGridView::ClickInGrid(const VClic& click, GridEventDelegate& events)
     }
     const bool modified = click.IsShiftKey() || click.IsCommandKey() || click.IsOptionKey();
     bool changed = false;
-    if (row < 0) {
+    if (click.IsRightButton()) {
+        // The right button selects an unselected row alone; below the last
+        // row it changes nothing.
+        if (row > 0 && !IsRowSelected(row))
+            changed = SelectRows(row, 1, 0);
+        (void)events.GridEvent(kGridEventClick, column);   // a notice: no reaction of the list box to stop
+    } else if (click.IsDoubleClick()) {
+        if (row > 0) {
+            // The double click's first click selected the row already.
+            (void)SelectRows(row, 1, 1);
+            (void)events.GridEvent(kGridEventDoubleClick, column);   // a notice: no reaction of the list box to stop
+            return true;
+        }
+        // Below the last row: nothing stays selected.
+        changed = SelectRows(0, 0, 2);
+        anchorRow = 0;
+        shiftAnchor = 0;
+        (void)events.GridEvent(kGridEventDoubleClick, column);   // a notice: no reaction of the list box to stop
+    } else if (row < 0) {
         // Below the last row: nothing stays selected.
         changed = SelectRows(0, 0, 2);
         anchorRow = 0;
         shiftAnchor = 0;
         (void)events.GridEvent(kGridEventClick, column);   // a notice: no reaction of the list box to stop
-    } else if (click.IsRightButton()) {
-        if (!IsRowSelected(row))
-            changed = SelectRows(row, 1, 0);
-        (void)events.GridEvent(kGridEventClick, column);   // a notice: no reaction of the list box to stop
-    } else if (click.IsDoubleClick()) {
-        // The double click's first click selected the row already.
-        (void)SelectRows(row, 1, 1);
-        (void)events.GridEvent(kGridEventDoubleClick, column);   // a notice: no reaction of the list box to stop
-        return true;
     } else if (modified) {
         (void)events.GridEvent(kGridEventClick, column);   // a notice: no reaction of the list box to stop
         const bool control = click.IsCommandKey();
@@ -450,16 +538,14 @@ bool VGridView::ClickInHeader(const VClic& click, int32_t column, GridEventDeleg
         VGridColumn* sized = GetColumn(edge);
         if (sized == nullptr || sized->resizable == 0)
             return false;
-        int32_t newWidth = 0;
-        if (!TrackColumnResize(*header, click, &edge, &newWidth))
+        if (!IsColumnsResizable())
             return false;
-        if (newWidth >= 0) {
-            RestoreStretchedColumn();
-            const int16_t low = sized->minWidth >= 0 ? sized->minWidth : 0;
-            const int16_t high = sized->maxWidth >= 0 ? sized->maxWidth : 32000;
-            sized->width = int16_t(std::clamp<int32_t>(newWidth, low, std::max(low, high)));
-            ColumnsChanged(GetWidth());
-            SyncCellGeometry();
+        // A double click on a border sizes nothing; it is reported as a
+        // sizing all the same.
+        if (!click.IsDoubleClick()) {
+            ColumnSizeDragger drag(*this, click, edge, width, events);
+            drag.SetNotifyTarget(GetCellArea(), /*noHorizontal=*/false, /*noVertical=*/true);
+            drag.Run();
         }
         (void)events.GridEvent(kGridEventColumnResized, edge);   // a notice: no reaction of the list box to stop
         return true;
@@ -526,6 +612,9 @@ bool VGridView::HandleKey(uint8_t character, bool shift, GridEventDelegate& even
     case kGridKeyDown:
         break;
     default:
+        // Not consumed here: the keys the list box has no use for go on to
+        // its form, whose own keys (Tab to the next object, the menus'
+        // shortcuts) would otherwise be lost while a list box has the focus.
         return false;
     }
     if (rows == 0)
@@ -556,6 +645,8 @@ bool VGridView::HandleKey(uint8_t character, bool shift, GridEventDelegate& even
         }
     }
     anchorRow = next;
+    // The arrays' current element follows the row the keys reached.
+    SetCurrentRow(next);
     clickedColumn = 0;
     clickedRow = next;
     ScrollRowIntoView(next);

@@ -17,6 +17,7 @@
 
 #include "forms/grid/GridBytes.h"
 #include "forms/grid/GridEditors.h"
+#include "framework/controls/VCellScrolledView.h"
 #include "framework/core/TextCompare.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VSystem.h"
@@ -33,6 +34,8 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/tests/VariableTestSupport.h"
 #include "platform/display/tests/PngTestSupport.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbFiles.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +375,7 @@ TEST_F(GridWiringTest, ClicksAndKeysSelectRowsAndReportTheirEvents)
         bool command;
         int16_t count;
         uint8_t key;
+        bool right = false;
     };
     struct Case {
         const char* name;
@@ -396,6 +400,12 @@ TEST_F(GridWiringTest, ClicksAndKeysSelectRowsAndReportTheirEvents)
             {"0", "0", "0", "1", "0"}, "4 31 13"},
         {"a click below the last row deselects every row", {{0, false, false, 1, 0}}, {"0", "0", "0", "0", "0"},
             "4 31"},
+        {"a double click below the last row deselects every row", {{0, false, false, 2, 0}},
+            {"0", "0", "0", "0", "0"}, "13 31"},
+        {"a right click below the last row changes nothing", {{0, false, false, 1, 0, true}},
+            {"0", "1", "0", "0", "0"}, "4"},
+        {"a right click on an unselected row selects it alone", {{4, false, false, 1, 0, true}},
+            {"0", "0", "0", "1", "0"}, "4 31"},
     };
     Fill();
     fView.Resize(200, 120, kInvalidateNone);
@@ -412,7 +422,7 @@ TEST_F(GridWiringTest, ClicksAndKeysSelectRowsAndReportTheirEvents)
                 continue;
             }
             const int32_t y = fView.headerHeight + (input.row == 0 ? 6 : input.row - 1) * fView.RowHeight() + 3;
-            const VClic click(10, y, 0, /*released=*/false, /*right=*/false, input.command, /*option=*/false,
+            const VClic click(10, y, 0, /*released=*/false, input.right, input.command, /*option=*/false,
                 input.shift, input.count, /*wheel=*/0);
             fView.ClickInGrid(click, events);
         }
@@ -897,4 +907,271 @@ TEST_F(GridListsTest, AChoiceFromAListStoresTheItemsReference)
     }
     EXPECT_EQ(Elements("aColours"), (std::vector<std::string>{"20", "20"}));
     EXPECT_EQ(Elements("aFlags"), (std::vector<std::string>{"0", "1"}));
+}
+
+namespace gridwiringsizing {
+
+// Each wait of a drag's loop takes the next mouse place (v, h); after the
+// last one the button goes up.
+struct MouseScript {
+    std::vector<Point> places;
+    size_t next = 0;
+    static void Step(uint32_t, void* context)
+    {
+        auto* s = static_cast<MouseScript*>(context);
+        if (s->next >= s->places.size()) {
+            TbSetButtonDown(kTbLeftButton, false);
+            return;
+        }
+        TbSetMouseLocation(s->places[s->next++]);
+    }
+};
+
+// Notes the sized column's width at every drawing the drag asks for.
+class WidthRecorder final : public GridEventDelegate {
+public:
+    explicit WidthRecorder(const VGridView& view) : fView(view) {}
+    int32_t GridEvent(uint8_t code, int32_t column) override
+    {
+        fCodes += (fCodes.empty() ? "" : " ") + std::to_string(code) + ":" + std::to_string(column);
+        return 0;
+    }
+    void RedrawNow() override { fWidths.push_back(fView.GetColumn(1)->width); }
+    const VGridView& fView;
+    std::string fCodes;
+    std::vector<int32_t> fWidths;
+};
+
+} // namespace gridwiringsizing
+
+// A drag of a header's right border sizes the column while the mouse
+// moves, the list box drawn again at each new width: past the maximum the
+// width is the maximum, past the minimum the minimum, and a move that
+// gives the same width draws nothing. One sizing event follows the drag.
+TEST_F(GridWiringTest, ABorderDragSizesTheColumnAsTheMouseMovesWithinItsLimits)
+{
+    using gridwiringsizing::MouseScript;
+    Fill();
+    fView.GetColumn(1)->minWidth = 20;
+    fView.GetColumn(1)->maxWidth = 150;
+    fView.Resize(200, 120, kInvalidateNone);
+    fView.SyncCellGeometry();
+    const int16_t v = int16_t(fView.headerHeight / 2);
+    MouseScript script;
+    script.places = {
+        Point{v, 130},   // 20 to the right: 130
+        Point{v, 180},   // past the largest border place: the maximum
+        Point{v, 190},   // further: the same width, no drawing
+        Point{v, 0},     // left of the smallest place: the minimum
+        Point{v, -50},   // further: the same width
+    };
+    TbSetInputWaitHooks(TbInputWaitHooks{&MouseScript::Step, &script});
+    TbSetMouseLocation(Point{v, 110});
+    TbSetButtonDown(kTbLeftButton, true);
+    gridwiringsizing::WidthRecorder events(fView);
+    const VClic press(110, v, 0, /*released=*/false, /*right=*/false, /*command=*/false, /*option=*/false,
+        /*shift=*/false, /*count=*/1, /*wheel=*/0);
+    EXPECT_TRUE(fView.ClickInGrid(press, events));
+    TbSetInputWaitHooks(TbInputWaitHooks{});
+    TbResetInputState();
+    EXPECT_EQ(events.fWidths, (std::vector<int32_t>{130, 150, 20}));
+    EXPECT_EQ(fView.GetColumn(1)->width, 20);
+    EXPECT_EQ(events.fCodes, "33:1");
+}
+
+// An edited cell's text stands where the cell drew it: by the column's
+// alignment, or by the kind of its values (a number right, a text left).
+TEST_F(GridWiringTest, AnEditedCellsTextKeepsTheColumnsAlignment)
+{
+    struct Case {
+        const char* name;
+        int32_t column;
+        int32_t alignment;
+        NativeRichAlign expected;
+    };
+    const Case cases[] = {
+        {"a number by its kind", 2, kGridAlignDefault, NativeRichAlign::kRight},
+        {"a text by its kind", 1, kGridAlignDefault, NativeRichAlign::kLeft},
+        {"a centred text", 1, kGridAlignCenter, NativeRichAlign::kCentre},
+        {"a number set left", 2, kGridAlignLeft, NativeRichAlign::kLeft},
+    };
+    Fill();
+    fView.PrepareRunningColumns();
+    fView.Resize(200, 120, kInvalidateNone);
+    fView.ColumnsChanged(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VGridFont font;
+        font.alignment = c.alignment;
+        fView.GetColumn(c.column)->SetFont(font, kGridFontAlignment);
+        ASSERT_TRUE(fView.BeginEdit(c.column, 1));
+        ASSERT_NE(fView.Editor(), nullptr);
+        EXPECT_EQ(fView.Editor()->Editor().GetAlignment(), c.expected);
+        if (c.column == 2 && c.alignment == kGridAlignDefault) {
+            // Drawn: Carol's age, 41, lies in the right half of its cell.
+            VOffscreenPainter painter(200, 120, 32);
+            ASSERT_TRUE(painter.HasBitmap());
+            DrawView(painter);
+            int32_t left = 0, right = 0;
+            const int32_t top = fView.headerHeight, middle = 110 + (185 - 110) / 2;
+            for (int32_t y = top + 2; y < top + fView.RowHeight() - 2; ++y)
+                for (int32_t x = 112; x < 183; ++x)
+                    if ((painter.GetPixel(x, y) & 0xFF) < 100)
+                        ++(x < middle ? left : right);
+            EXPECT_EQ(left, 0);
+            EXPECT_GT(right, 5);
+        }
+        (void)fView.CloseEdit(c.column, /*commit=*/false);
+    }
+}
+
+// While a cell's editor is open no row is drawn selected: Alice's row,
+// selected, shows the selection's colour until Carol's name is edited.
+TEST_F(GridWiringTest, NoRowShowsSelectedWhileACellIsEdited)
+{
+    Fill();
+    fView.PrepareRunningColumns();
+    fView.Resize(200, 120, kInvalidateNone);
+    fView.ColumnsChanged(200);
+    const int32_t y = fView.headerHeight + fView.RowHeight() + fView.RowHeight() / 2;
+    auto aliceRowIsWhite = [&] {
+        VOffscreenPainter painter(200, 120, 32);
+        EXPECT_TRUE(painter.HasBitmap());
+        DrawView(painter);
+        return (painter.GetPixel(100, y) & 0xFFFFFF) == 0xFFFFFF;
+    };
+    EXPECT_FALSE(aliceRowIsWhite()) << "selected, not edited";
+    ASSERT_TRUE(fView.BeginEdit(1, 1));
+    ASSERT_NE(fView.Editor(), nullptr);
+    EXPECT_TRUE(aliceRowIsWhite()) << "while Carol's name is edited";
+    (void)fView.CloseEdit(1, /*commit=*/false);
+    EXPECT_FALSE(aliceRowIsWhite()) << "the editor closed";
+}
+
+// A column's best size measures the rows the list box shows (not a longer
+// array's further elements), and a number shown as a check box measures
+// as the box's glyph with its margins.
+TEST_F(GridWiringTest, TheBestColumnSizeMeasuresTheShownRowsAndCheckBoxes)
+{
+    SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob", "Dave", "Bartholomew Longname-Smythe"});
+    SetArray("aAges", kCellLongintArray, {"41000000", "29000000", "35000000"});
+    fView.InsertColumns(1, 2);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
+    fView.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aAges", kGridScopeUnbound));
+    fView.PrepareRunningColumns();
+    VOffscreenPainter painter(8, 8, 32);
+    // The painter's measuring font stays cached once made: made before
+    // the heap is counted.
+    {
+        const size_t before = TbHeapUsed();
+        int32_t w = 0, h = 0;
+        fView.GetBestColumnSize(painter, 1, &w, &h);
+        fHeapAtStart += TbHeapUsed() - before;
+    }
+    int32_t shown = 0, all = 0, height = 0;
+    fView.GetBestColumnSize(painter, 1, &shown, &height);
+    SetArray("aAges", kCellLongintArray, {"41000000", "29000000", "35000000", "1", "2"});
+    (void)fView.SyncRowsWithArrays();   // the sizes below tell
+    fView.GetBestColumnSize(painter, 1, &all, &height);
+    EXPECT_GT(shown, 4);
+    EXPECT_LT(shown, all) << "three rows shown: the long name is not measured";
+
+    fView.GetColumn(2)->displayMode = 2;
+    int32_t width = 0;
+    fView.GetBestColumnSize(painter, 2, &width, &height);
+    const int32_t os = VSystem::GetOSVersionCode();
+    const int32_t box = os == 7 || os == 8 ? 13 : 12;
+    EXPECT_EQ(width, box + 4);
+    EXPECT_EQ(height, box + 4);
+}
+
+// True and false texts naming string-list items are measured as the items.
+TEST_F(GridListsTest, TheBestSizeOfTrueAndFalseTextsMeasuresTheirItems)
+{
+    SetArray("aFlags", kCellBooleanArray, {"1", "0", "1"});
+    fView.InsertColumns(1, 1);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aFlags", kGridScopeUnbound));
+    fView.PrepareRunningColumns();
+    VOffscreenPainter painter(8, 8, 32);
+    auto best = [&](const char16_t* yes, const char16_t* no) {
+        VGridFormat format;
+        format.SetTrueText(yes);
+        format.SetFalseText(no);
+        fView.GetColumn(1)->SetFormat(format, kGridAllParts);
+        int32_t width = 0, height = 0;
+        fView.GetBestColumnSize(painter, 1, &width, &height);
+        return width;
+    };
+    // The painter's measuring font stays cached once made: made before
+    // the heap is counted.
+    const size_t before = TbHeapUsed();
+    const int32_t literal = best(u"Yes", u"No");
+    fHeapAtStart += TbHeapUsed() - before;
+    EXPECT_GT(literal, 13);
+    EXPECT_EQ(best(u":1000,1", u":1000,2"), literal);
+}
+
+// Up and Down make the row they reach the current element of every array
+// of the list box, as a click does.
+TEST_F(GridWiringTest, ArrowKeysMakeTheRowTheArraysCurrentElement)
+{
+    Fill();
+    fView.Resize(200, 120, kInvalidateNone);
+    EventRecorder events;
+    const int32_t y = fView.headerHeight + fView.RowHeight() + 3;   // Alice's row
+    fView.ClickInGrid(VClic(10, y, 0, false, false, false, false, false, 1, 0), events);
+    EXPECT_EQ(fView.GetColumn(1)->Data()->GetCurrentRow(), 2);
+    bool redraw = false;
+    ASSERT_TRUE(fView.HandleKey(kGridKeyDown, false, events, &redraw));
+    EXPECT_EQ(fView.GetColumn(1)->Data()->GetCurrentRow(), 3);
+    EXPECT_EQ(fView.GetColumn(2)->Data()->GetCurrentRow(), 3);
+    ASSERT_TRUE(fView.HandleKey(kGridKeyUp, false, events, &redraw));
+    ASSERT_TRUE(fView.HandleKey(kGridKeyUp, false, events, &redraw));
+    EXPECT_EQ(fView.GetColumn(1)->Data()->GetCurrentRow(), 1);
+}
+
+// The wheel scrolls the rows only while the vertical bar is shown, the
+// columns (with Shift) only while the horizontal bar is.
+TEST_F(GridWiringTest, TheWheelScrollsOnlyAlongAShownBar)
+{
+    std::vector<std::string> names, ages;
+    for (int i = 1; i <= 20; ++i) {
+        names.push_back("Name " + std::to_string(i));
+        ages.push_back(std::to_string(20 + i));
+    }
+    SetArray("aNames", kCellTextArray, names);
+    SetArray("aAges", kCellLongintArray, ages);
+    fView.InsertColumns(1, 2);
+    fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
+    fView.GetColumn(1)->width = 300;
+    fView.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aAges", kGridScopeUnbound));
+    fView.GetColumn(2)->width = 300;
+    fView.Resize(200, 120, kInvalidateNone);
+    struct Case {
+        const char* name;
+        bool vertical;
+        bool horizontal;
+        bool shift;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"rows with the vertical bar", true, true, false, true},
+        {"rows without it", false, true, false, false},
+        {"columns with the horizontal bar", true, true, true, true},
+        {"columns without it", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fView.verticalScrollBar = c.vertical;
+        fView.horizontalScrollBar = c.horizontal;
+        fView.firstVisibleRow = 1;
+        fView.SyncCellGeometry();
+        fView.ScrollCellsTo(0, 0, /*redraw=*/false);
+        const VClic wheel(50, 60, 0, /*released=*/false, /*right=*/false, /*command=*/false, /*option=*/false,
+            c.shift, /*count=*/0, /*wheel=*/-3);
+        EXPECT_TRUE(fView.WheelInGrid(wheel));
+        int32_t sx = 0, sy = 0;
+        fView.GetCellArea()->GetScrollPosition(&sx, &sy);
+        EXPECT_EQ((c.shift ? sx : sy) != 0, c.scrolls);
+    }
 }

@@ -446,3 +446,19 @@ TEST(GridStorageTest, AColumnsMethodTakesTheEventsOfItsSet)
     const std::array<uint8_t, 8> stored{0, 0, 0, 0x10, 0, 0, 0x01, 0};
     EXPECT_EQ(column.eventSet, stored);
 }
+
+// Columns inserted past the end are appended; a position below 1 inserts
+// nothing.
+TEST(GridStorageTest, ColumnsInsertedPastTheEndAreAppendedAndBeforeTheFirstNot)
+{
+    VGridView view;
+    view.InsertColumns(1, 3);
+    view.GetColumn(3)->SetName(u"third");
+    view.InsertColumns(10, 1);
+    ASSERT_EQ(view.GetColumnCount(), 4);
+    EXPECT_EQ(view.GetColumn(3)->name, u"third");
+    view.InsertColumns(0, 1);
+    view.InsertColumns(-2, 1);
+    EXPECT_EQ(view.GetColumnCount(), 4);
+    EXPECT_EQ(view.GetColumn(3)->name, u"third");
+}
