@@ -271,7 +271,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 136u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 137u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -406,7 +406,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method FormAreaCheck", "method Form area event",
         "method RequestsCheck", "method Catch request error",
         "method Paid check", "method Paid clicked",
-        "method Check wanted",
+        "method Check wanted", "method NewTableImportCheck",
     };
     EXPECT_EQ(listing, expected);
 }
