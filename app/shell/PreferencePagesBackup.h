@@ -255,4 +255,6 @@ private:
 void ShowBackupDiskSpace(DialogRecord* record, const std::string& folder);
 // When the Database Properties opens: the enabling computed, then every
 // object of the backup pages disabled (the pages show the settings only).
-void BackupPrefsPageInit(DialogRecord* record, BackupSettings* settings);
+// What it did: the schedule objects the enabling left enabled, then how
+// many objects were left disabled.
+std::string BackupPrefsPageInit(DialogRecord* record, BackupSettings* settings);

@@ -285,9 +285,22 @@ void VBackupPref::DoPageAction(const std::string& name, bool* accept)
     }
 }
 
-void BackupPrefsPageInit(DialogRecord* record, BackupSettings* settings)
+std::string BackupPrefsPageInit(DialogRecord* record, BackupSettings* settings)
 {
     VBackupPref pref(record, settings, DefaultBackupPageActionHost());
     pref.UpdateScheduleEnabling();
+    std::string done = "schedule enabled";
+    std::vector<std::string> schedule = {"txt_BkHours", "pop_Startin", "txt_BkDays", "pop_DailySa", "txt_BkWeeks"};
+    schedule.insert(schedule.end(), std::begin(kDayBoxes), std::end(kDayBoxes));
+    schedule.insert(schedule.end(), std::begin(kDayHours), std::end(kDayHours));
+    schedule.insert(schedule.end(), {"txt_BkMonth", "pop_MthDay", "pop_Monthly"});
+    for (const std::string& name : schedule)
+        if (IsDialogObjectEnabled(record, name))
+            done += " " + name;
     pref.DisablePageObjects();
+    size_t disabled = 0;
+    for (const std::string& name : VBackupPref::PageObjects())
+        disabled += IsDialogObjectEnabled(record, name) ? 0 : 1;
+    return done + "; then disabled " + std::to_string(disabled) + " of "
+        + std::to_string(VBackupPref::PageObjects().size());
 }
