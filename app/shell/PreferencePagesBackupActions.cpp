@@ -134,7 +134,7 @@ bool VBackupPref::On(const std::string& name) const
 
 void VBackupPref::Enable(const std::string& name, bool enabled)
 {
-    (void)EnableDialogObject(fRecord, name, enabled);
+    (void)EnableDialogObject(fRecord, name, enabled);   // false only when the setting was already so
 }
 
 void VBackupPref::UpdateScheduleEnabling()
