@@ -322,7 +322,17 @@ public:
     {
     }
     int16_t Page() const { return fPage; }
-    void SetBackupSettings(BackupSettings* settings) { fBackup = settings; }
+    void SetBackupSettings(BackupSettings* settings, const BackupPageFiles& files)
+    {
+        fBackup = settings;
+        fBackupHost = DefaultBackupPageActionHost();
+        const size_t slash = files.structurePath.find_last_of('/');
+        if (slash != std::string::npos) {
+            fBackupHost.databaseFolder = files.structurePath.substr(0, slash + 1);
+            fBackupHost.structureName = files.structurePath.substr(slash + 1);
+        }
+        fBackupHost.logFilePath = files.logFilePath;
+    }
     int32_t SyntaxKind() const { return fSyntaxKind; }
 
     // The styles as the page shows them.
@@ -370,7 +380,7 @@ private:
             ShowPage(kBackupSchedulePage);
         if (fBackup != nullptr) {
             bool accept = false;   // the accepting button's check is made once the dialog ends
-            VBackupPref(Record(), fBackup, DefaultBackupPageActionHost()).DoPageAction(hit, &accept);
+            VBackupPref(Record(), fBackup, fBackupHost).DoPageAction(hit, &accept);
         }
         if (hit == "baddstyles" || hit == "bdelstyles")
             EditStyles(hit == "baddstyles");
@@ -687,6 +697,7 @@ private:
     MethodEditorSettings* fMethodEditor;
     MemorySettings fMemory;
     BackupSettings* fBackup = nullptr;
+    BackupPageActionHost fBackupHost;
     // The variables whose objects a switch disabled.
     std::set<std::string> fDisabled;
     int32_t fSyntaxKind = 1;
@@ -907,7 +918,7 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     DialogRecord* preset = form.Record();
     if (preset == nullptr)
         return false;
-    form.SetBackupSettings(&values->backup.settings);
+    form.SetBackupSettings(&values->backup.settings, values->backup.files);
     SetDialogText(preset, "autosave", std::to_string(values->autosaveHours));
     SetDialogText(preset, "timeout", std::to_string(values->timeoutSlider));
     SetDialogText(preset, "HLstyles", PropertiesForm::StylesText(styles, values->stylesReadOnly));

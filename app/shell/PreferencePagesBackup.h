@@ -220,8 +220,9 @@ struct BackupPageActionHost {
     std::string logFilePath;
     std::string folderRefusedText;   // a folder that cannot be attached
 };
-// The host of the running program: the attention alert, no chooser, the
-// log file always kept.
+// The host of the running program: the attention alert, the folder and
+// file choosers, the log file always kept; the database's folder and files
+// are the caller's to fill.
 BackupPageActionHost DefaultBackupPageActionHost();
 // The pages' objects (the accept button answers to "Apply" and "bOK").
 extern const char* const kAttachRefusedText;

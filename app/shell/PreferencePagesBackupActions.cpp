@@ -10,7 +10,10 @@
 #include "app/dialogs/DialogByName.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogVariables.h"
+#include "app/dialogs/FileDialogs.h"
+#include "framework/core/VFileDialogFilter.h"
 #include "framework/core/StringLists.h"
+#include "framework/files/VFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -85,13 +88,35 @@ private:
 
 }  // namespace
 
+namespace {
+
+std::string ListString(int16_t list, int16_t item)
+{
+    unsigned char text[256] = {};
+    GetListString(text, list, item);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+}  // namespace
+
 BackupPageActionHost DefaultBackupPageActionHost()
 {
     BackupPageActionHost host;
     host.alert = [](const std::string& text) { ShowAttentionAlert(text); };
-    unsigned char refused[256] = {};
-    GetListString(refused, 3100, 81);
-    host.folderRefusedText = std::string(reinterpret_cast<const char*>(refused + 1), refused[0]);
+    host.folderRefusedText = ListString(3100, 81);
+    host.chooseFolder = [](const char*, std::string* path) {
+        *path = RunSelectFolderDialog(ListString(3010, 1));
+        return !path->empty();
+    };
+    host.chooseFile = [](const char*, std::string* path) {
+        VFileDialogFilter filter;   // any type of file
+        VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+        if (chosen == nullptr)
+            return false;
+        *path = NativePathOf(*chosen);
+        delete chosen;
+        return true;
+    };
     return host;
 }
 
