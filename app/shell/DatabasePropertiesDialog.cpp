@@ -322,6 +322,17 @@ public:
     {
     }
     int16_t Page() const { return fPage; }
+    void SetBackupSettings(BackupSettings* settings, const BackupPageFiles& files)
+    {
+        fBackup = settings;
+        fBackupHost = DefaultBackupPageActionHost();
+        const size_t slash = files.structurePath.find_last_of('/');
+        if (slash != std::string::npos) {
+            fBackupHost.databaseFolder = files.structurePath.substr(0, slash + 1);
+            fBackupHost.structureName = files.structurePath.substr(slash + 1);
+        }
+        fBackupHost.logFilePath = files.logFilePath;
+    }
     int32_t SyntaxKind() const { return fSyntaxKind; }
 
     // The styles as the page shows them.
@@ -343,6 +354,8 @@ protected:
         ShowLabels(record);
         ShowCacheMode(record, fMemory.automatic);
         EnableBySwitches(record);
+        if (fBackup != nullptr)
+            Report("properties: backup pages " + BackupPrefsPageInit(record, fBackup));
         (void)SetDialogObjectVisible(record, kCurrentCacheLabel, false);   // hidden whether or not it showed
         ShowPage(fPage);
     }
@@ -365,6 +378,10 @@ private:
             ShowPage(kBackupMorePage);
         if (hit == kBackupScheduleButton)
             ShowPage(kBackupSchedulePage);
+        if (fBackup != nullptr) {
+            bool accept = false;   // the accepting button's check is made once the dialog ends
+            VBackupPref(Record(), fBackup, fBackupHost).DoPageAction(hit, &accept);
+        }
         if (hit == "baddstyles" || hit == "bdelstyles")
             EditStyles(hit == "baddstyles");
         for (const KeyRow& row : kKeyRows)
@@ -679,6 +696,8 @@ private:
     KeySettings* fKeys;
     MethodEditorSettings* fMethodEditor;
     MemorySettings fMemory;
+    BackupSettings* fBackup = nullptr;
+    BackupPageActionHost fBackupHost;
     // The variables whose objects a switch disabled.
     std::set<std::string> fDisabled;
     int32_t fSyntaxKind = 1;
@@ -899,6 +918,7 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     DialogRecord* preset = form.Record();
     if (preset == nullptr)
         return false;
+    form.SetBackupSettings(&values->backup.settings, values->backup.files);
     SetDialogText(preset, "autosave", std::to_string(values->autosaveHours));
     SetDialogText(preset, "timeout", std::to_string(values->timeoutSlider));
     SetDialogText(preset, "HLstyles", PropertiesForm::StylesText(styles, values->stylesReadOnly));

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,3 +203,59 @@ std::string DescribeBackupPage(const BackupPageValues& values);
 // backups' dates and times. Shown only: nothing of them is read back.
 void PresetBackupMorePage(DialogRecord* record, const BackupPageValues& values);
 std::string DescribeBackupMorePage(const BackupPageValues& values);
+
+// --- the backup pages' enabling and object actions ---
+// What the actions need of the program: the folder and file choosers (the
+// chooser's code given; false when nothing was chosen), the attention
+// alert, the question asked before the log file is given up (null: no), and
+// the open database's folder (ending with "/"), structure file name and log
+// file path. Null choosers and alert: none chosen, nothing shown.
+struct BackupPageActionHost {
+    std::function<bool(const char* code, std::string* path)> chooseFolder;
+    std::function<bool(const char* code, std::string* path)> chooseFile;
+    std::function<void(const std::string& text)> alert;
+    std::function<bool()> confirmLogFileOff;
+    std::string databaseFolder;
+    std::string structureName;
+    std::string logFilePath;
+    std::string folderRefusedText;   // a folder that cannot be attached
+};
+// The host of the running program: the attention alert, the folder and
+// file choosers, the log file always kept; the database's folder and files
+// are the caller's to fill.
+BackupPageActionHost DefaultBackupPageActionHost();
+// The pages' objects (the accept button answers to "Apply" and "bOK").
+extern const char* const kAttachRefusedText;
+extern const char* const kNetworkFolderText;
+class VBackupPref {
+public:
+    VBackupPref(DialogRecord* record, BackupSettings* settings, BackupPageActionHost host);
+    // Each schedule object enabled or disabled by the values the dialog
+    // holds now.
+    void UpdateScheduleEnabling();
+    // Every object of the three pages disabled, one by one.
+    void DisablePageObjects();
+    // What a press of the object does; *accept is cleared when the dialog
+    // must stay open.
+    void DoPageAction(const std::string& name, bool* accept);
+    // The names DisablePageObjects disables.
+    static const std::vector<std::string>& PageObjects();
+
+private:
+    bool On(const std::string& name) const;
+    void Enable(const std::string& name, bool enabled);
+    void FillAttachedList();
+    void AddFolder();
+    void AddFile();
+    DialogRecord* fRecord;
+    BackupSettings* fSettings;
+    BackupPageActionHost fHost;
+};
+// The used and free megabytes of the folder's volume into the second
+// page's texts (emptied when no volume is found).
+void ShowBackupDiskSpace(DialogRecord* record, const std::string& folder);
+// When the Database Properties opens: the enabling computed, then every
+// object of the backup pages disabled (the pages show the settings only).
+// What it did: the schedule objects the enabling left enabled, then how
+// many objects were left disabled.
+std::string BackupPrefsPageInit(DialogRecord* record, BackupSettings* settings);

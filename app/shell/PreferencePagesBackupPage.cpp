@@ -431,6 +431,15 @@ std::vector<std::pair<std::string, std::string>> MoreShown(const BackupPageValue
 
 }  // namespace
 
+void ShowBackupDiskSpace(DialogRecord* record, const std::string& folder)
+{
+    uint32_t used = 0;
+    uint32_t free = 0;
+    const bool volume = VolumeMegabytes(folder, &used, &free);
+    SetDialogText(record, "txt_UsedSiz", volume ? std::to_string(used) + " MB" : std::string());
+    SetDialogText(record, "txt_FreeSiz", volume ? std::to_string(free) + " MB" : std::string());
+}
+
 void PresetBackupMorePage(DialogRecord* record, const BackupPageValues& values)
 {
     for (const auto& [name, text] : MoreShown(values))

@@ -505,6 +505,16 @@ TEST_F(BackupDialogsTest, WeeklyBackupsWithoutADayKeepThePageOpen)
         "kqclient: alert: _You have to choose at least one day for the weekly settings of the backup scheduler.\n");
     ASSERT_NE(alert, std::string::npos) << output;
     EXPECT_NE(output.find("frequency 3 every 1 at 00:00:00 day 0000000", alert), std::string::npos) << output;
+    // Each time the pages open, the weekly objects are enabled (no day's
+    // time without its day), then every object of the pages is disabled.
+    const std::string all = std::to_string(VBackupPref::PageObjects().size());
+    const std::string loaded = "kqclient: properties: backup pages schedule enabled txt_BkWeeks chk_Monday "
+                               "chk_Tuesday chk_Wednesd chk_Thursda chk_Friday chk_Saturda chk_Sunday; then disabled "
+        + all + " of " + all + "\n";
+    const size_t first = output.find(loaded);
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_LT(first, alert);
+    EXPECT_NE(output.find(loaded, alert), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: dialog cancelled\n", alert), std::string::npos) << output;
     EXPECT_EQ(output.find("kqclient: backup: settings stored"), std::string::npos) << output;
     EXPECT_EQ(ReadText(prefs), before);
@@ -578,6 +588,12 @@ TEST_F(BackupDialogsTest, TheBackupPagesMoreShowsTheFilesAndTheRestOfTheSettings
     const size_t more = output.find("kqclient: properties: backup more ");
     ASSERT_NE(more, std::string::npos) << output;
     const std::string line = output.substr(more, output.find('\n', more) - more);
+    // Monthly: the monthly objects were enabled, then all were disabled.
+    const std::string all = std::to_string(VBackupPref::PageObjects().size());
+    EXPECT_NE(output.find("kqclient: properties: backup pages schedule enabled txt_BkMonth pop_MthDay pop_Monthly; "
+                          "then disabled " + all + " of " + all + "\n", more),
+        std::string::npos)
+        << output;
     const BackupDate today = DaysAgo(0);
     char todayText[16];
     std::snprintf(todayText, sizeof todayText, "%02d/%02d/%04d", today.day, today.month, today.year);
