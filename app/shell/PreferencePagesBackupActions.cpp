@@ -193,7 +193,7 @@ void VBackupPref::FillAttachedList()
     Update update(fRecord);
     ClearDialogTextArray(fRecord, kAttachedList);
     for (const std::string& file : fSettings->includesFiles)
-        SetDialogArrayElementText(fRecord, kAttachedList, 0, file.substr(0, 80));
+        SetDialogArrayElementText(fRecord, kAttachedList, -1, file.substr(0, 80));   // appended
 }
 
 void VBackupPref::AddFolder()
