@@ -10,21 +10,23 @@ namespace {
 
 // The Database Properties show the HTTP client's proxy and hand back what
 // was typed; the bypass list stays as the environment gave it.
-void ReadProxy(bool* useProxy, std::string* host, int32_t* port, void*)
-{
-    const HttpProxySettings& settings = ProxySettings();
-    *useProxy = settings.useProxy;
-    *host = settings.host;
-    *port = settings.port;
-}
-
-void WriteProxy(bool useProxy, const std::string& host, int32_t port, void*)
-{
-    HttpProxySettings& settings = ProxySettings();
-    settings.useProxy = useProxy;
-    settings.host = host;
-    settings.port = uint16_t(port);   // checked to lie within 1 to 65535
-}
+class HttpClientProxy final : public SoapProxySettingsDelegate {
+public:
+    void Read(bool* useProxy, std::string* host, int32_t* port) override
+    {
+        const HttpProxySettings& settings = ProxySettings();
+        *useProxy = settings.useProxy;
+        *host = settings.host;
+        *port = settings.port;
+    }
+    void Write(bool useProxy, const std::string& host, int32_t port) override
+    {
+        HttpProxySettings& settings = ProxySettings();
+        settings.useProxy = useProxy;
+        settings.host = host;
+        settings.port = uint16_t(port);   // checked to lie within 1 to 65535
+    }
+};
 
 } // namespace
 
@@ -38,8 +40,6 @@ void RegisterXmlWiring()
     // The proxy of http_proxy and no_proxy, read once, then shown and
     // changed by the Database Properties for the session.
     ReadSystemProxySettings();
-    SoapProxySettingsHooks proxy;
-    proxy.read = ReadProxy;
-    proxy.write = WriteProxy;
-    SetSoapProxySettingsHooks(proxy);
+    static HttpClientProxy proxy;
+    SetSoapProxySettingsDelegate(proxy);
 }

@@ -43,9 +43,10 @@ DatabasePropertiesDelegate* sDelegate = &sNullDelegate;
 const bool kSlotListed = (RegisterDelegateSlot("DatabasePropertiesDelegate",
     [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
-SoapProxySettingsHooks sProxyHooks;
-const HookTableRegistration kSoapProxySettingsHooksRegistration("SoapProxySettingsHooks",
-    [] { return AnyHookSet(sProxyHooks.read, sProxyHooks.write); });
+NullSoapProxySettingsDelegate sNullProxy;
+SoapProxySettingsDelegate* sProxy = &sNullProxy;
+const bool kProxySlotListed = (RegisterDelegateSlot("SoapProxySettingsDelegate",
+    [](const void*) { return sProxy != &sNullProxy; }, nullptr), true);
 
 constexpr uint32_t kHeaderType = FourCC("PRKQ");
 constexpr uint32_t kStylesType = FourCC("STKQ");
@@ -267,8 +268,7 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->networkPort = ReadNetworkPort();
     values->web = ReadWebServerSettings();
     values->storedWeb = values->web;
-    if (sProxyHooks.read != nullptr)
-        sProxyHooks.read(&values->soapUseProxy, &values->soapProxyHost, &values->soapProxyPort, sProxyHooks.context);
+    sProxy->Read(&values->soapUseProxy, &values->soapProxyHost, &values->soapProxyPort);
     LoadMethodEditorPage(values);
     LoadFormEditorPage(values);
     if (header.size() >= size_t(kFlagsOffset + 2)) {
@@ -387,8 +387,8 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     if (!CheckSoapProxySettings(values.soapProxyHost, values.soapProxyPort, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
-    else if (sProxyHooks.write != nullptr)
-        sProxyHooks.write(values.soapUseProxy, values.soapProxyHost, values.soapProxyPort, sProxyHooks.context);
+    else
+        sProxy->Write(values.soapUseProxy, values.soapProxyHost, values.soapProxyPort);
     if (!WriteEditingChoices(values.editing, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     // The font changes only when another item is chosen: a font the list
@@ -845,9 +845,9 @@ int32_t TimeoutToSlider(int32_t value, bool unlimited)
     return int32_t((10 * v - 600) / 1440 + 40);
 }
 
-void SetSoapProxySettingsHooks(const SoapProxySettingsHooks& hooks)
+void SetSoapProxySettingsDelegate(SoapProxySettingsDelegate& delegate)
 {
-    sProxyHooks = hooks;
+    sProxy = &delegate;
 }
 
 bool CheckSoapProxySettings(const std::string& host, int32_t port, std::string* error)

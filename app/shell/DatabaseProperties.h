@@ -211,12 +211,18 @@ struct DatabasePropertiesValues {
 
 // Where the proxy of the SOAP page lives: set by the program beside the
 // HTTP client. Unset, the page shows the defaults and keeps nothing.
-struct SoapProxySettingsHooks {
-    void (*read)(bool* useProxy, std::string* host, int32_t* port, void* context) = nullptr;
-    void (*write)(bool useProxy, const std::string& host, int32_t port, void* context) = nullptr;
-    void* context = nullptr;
+class SoapProxySettingsDelegate {
+public:
+    virtual ~SoapProxySettingsDelegate() = default;
+    virtual void Read(bool* useProxy, std::string* host, int32_t* port) = 0;
+    virtual void Write(bool useProxy, const std::string& host, int32_t port) = 0;
 };
-void SetSoapProxySettingsHooks(const SoapProxySettingsHooks& hooks);
+class NullSoapProxySettingsDelegate final : public SoapProxySettingsDelegate {
+public:
+    void Read(bool*, std::string*, int32_t*) override {}
+    void Write(bool, const std::string&, int32_t) override {}
+};
+void SetSoapProxySettingsDelegate(SoapProxySettingsDelegate& delegate);
 // The proxy typed: false with the reason when the host is longer than 255
 // characters or holds a space, or the port lies outside 1 to 65535.
 bool CheckSoapProxySettings(const std::string& host, int32_t port, std::string* error);
