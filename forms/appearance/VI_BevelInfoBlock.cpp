@@ -10,6 +10,7 @@
 #include "framework/graphics/VPainter.h"
 
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,6 +48,40 @@ void CopyField(const unsigned char* s, int32_t from, int32_t to, unsigned char* 
     out[0] = uint8_t(length);
     if (length > 0)
         std::memcpy(out + 1, s + from, size_t(length));
+}
+
+// The styles whose frame the look draws (DrawBevelFrame); every other
+// style has no frame.
+bool StyleHasFrame(int16_t style)
+{
+    switch (style) {
+    case 0:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 1969:
+    case 1970:
+    case 1971:
+    case 1972:
+    case 2000:
+    case 2001:
+    case 2002:
+    case 2010:
+    case 2011: return true;
+    default: return false;
+    }
+}
+
+// The system-version flag: the toolbox reports a system of version 0x1000
+// or later.
+bool SystemVersionFlag()
+{
+    int32_t version = 0;
+    return TbGestalt(0x73797376u /* 'sysv' */, &version) == 0 && version >= 0x1000;
 }
 
 RGBColor RefStd(const VI_Handler& handler, int32_t code)
@@ -407,8 +442,10 @@ void VI_Handler::DrawBevelFrame(VIObj& ctl, const Rect& rect, int32_t state, boo
     if (state == kHilitePressed)
         backCode = -51;
     else if (state == kHiliteNormal) {
+        // An unset button at rest shows its face only on a system with the
+        // version flag.
         backCode = valueSet ? -52 : -50;
-        framed = valueSet;
+        framed = valueSet || SystemVersionFlag();
     }
     else if (state == kHilitePopupPressed)
         backCode = valueSet ? -52 : -50;
@@ -464,21 +501,18 @@ void VI_Handler::DrawBevelButton(VIObj& ctl)
         if (!enabled)
             d.EraseRectToFormBackground(ctl.desc.bounds, RefStd(*this, -3), RefStd(*this, -2));
         Draw3DButton(ctl);
+        // A parsed style-1 button goes on to show its icon and title on the
+        // plain frame: the frame itself draws neither, and a button left at
+        // the default style would otherwise show an empty face.
         if (bevel->parsed == 0)
             return;
     } else {
-        switch (bevel->style) {
-        case 4:
-        case 1966:
-        case 1967: break;
-        default: {
+        if (StyleHasFrame(bevel->style)) {
             const RGBColor fore = d.fore;
             const RGBColor back = d.back;
             DrawBevelFrame(ctl, ctl.desc.bounds, state, enabled, bevel->style, bevel->popupKind);
             d.SetFore(fore);
             d.SetBack(back);
-            break;
-        }
         }
     }
     bevel->UpdateDrawRects(ctl, state, enabled);
@@ -507,36 +541,47 @@ void VI_Handler::DrawBevelButton(VIObj& ctl)
         Rect text = bevel->titleRect;
         const bool special = SetSpecialTitleColor(ctl, text, state, enabled, bevel->style, bevel->popupKind);
         DrawTitleColor(ctl, enabled, special);
-        const bool pressed = state == kHilitePressed && bevel->style != 4;
-        if (pressed || (bevel->style == 4 && state == kHilitePressed))
-            text = Rect{int16_t(text.top + 1), int16_t(text.left + 1), int16_t(text.bottom + 1),
-                int16_t(text.right + 1)};
+        d.SetTextTransparent(true);
+        // A pressed style-4 button moves its title with its icon.
+        if (bevel->style == 4 && state == kHilitePressed) {
+            const int16_t shift = bevel->iconOffset;
+            text = Rect{int16_t(text.top + shift), int16_t(text.left + shift), int16_t(text.bottom + shift),
+                int16_t(text.right + shift)};
+        }
         // A link's title is underlined while pressed, tracked or
         // activated.
         const bool underline = bevel->linkTitle != 0 && state >= 1 && state <= 3 && d.Painter() != nullptr;
         const uint8_t savedStyle = d.Painter() != nullptr ? uint8_t(d.Painter()->GetFontStyle()) : uint8_t(0);
         if (underline)
             d.Painter()->SetFontStyle(uint8_t(savedStyle | kTbFaceUnderline));
-        // Line by line, each centred in the title's rectangle.
+        // One line: left-aligned and fitted in the title's rectangle. With
+        // breaks: line by line, each centred in the rectangle widened by 50
+        // pixels on both sides.
         const unsigned char* s = bevel->shownTitle;
-        const int32_t lineHeight = d.LineHeight();
-        int32_t lineStart = 1;
-        int32_t top = text.top;
-        for (int32_t i = 1; i <= s[0] + 1; ++i) {
-            if (i == s[0] + 1 || s[i] == '\r') {
-                const Rect line{int16_t(top), int16_t(text.left - (bevel->titleHasBreaks != 0 ? 50 : 0)),
-                    int16_t(top + lineHeight),
-                    int16_t(text.right + (bevel->titleHasBreaks != 0 ? 50 : 0))};
-                DrawTitle(ctl, s + lineStart, i - lineStart, line, kTitleJustifyCentre, true);
-                top += lineHeight;
-                lineStart = i + 1;
+        if (bevel->titleHasBreaks == 0) {
+            DrawTitle(ctl, s + 1, s[0], text, 0, true);
+        } else {
+            const int32_t lineHeight = d.LineHeight();
+            int32_t lineStart = 1;
+            int32_t top = text.top;
+            for (int32_t i = 1; i <= s[0] + 1; ++i) {
+                if (i == s[0] + 1 || s[i] == '\r') {
+                    const Rect line{int16_t(top), int16_t(text.left - 50), int16_t(top + lineHeight),
+                        int16_t(text.right + 50)};
+                    DrawTitle(ctl, s + lineStart, i - lineStart, line, kTitleJustifyCentre, true);
+                    top += lineHeight;
+                    lineStart = i + 1;
+                }
             }
         }
         if (underline)
             d.Painter()->SetFontStyle(savedStyle);
     }
     d.PopClip();
-    if (bevel->popupKind != 0)
+    // Style 3 without a shown icon draws no arrow on a system with the
+    // version flag.
+    const bool iconShown = bevel->showIcon != 0 && !bevel->picture.empty();
+    if (bevel->popupKind != 0 && !(bevel->style == 3 && !iconShown && SystemVersionFlag()))
         DrawBevelArrow(ctl, bevel->arrowRect, state, enabled, bevel->style);
     if (bevel->style == 1969 && bevel->popupKind == 2 && ctl.desc.value == 2) {
         RGBColor frame = PaletteColor(30);

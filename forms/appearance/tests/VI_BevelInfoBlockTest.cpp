@@ -163,4 +163,62 @@ TEST_F(BevelTest, ALinksTitleIsUnderlinedWhilePressed)
     EXPECT_EQ(draw(link, kHiliteNormal), draw(plain, kHiliteNormal)) << "normal: plain";
 }
 
+class BevelDrawTest : public BevelTest {
+protected:
+// A bevel button drawn by the Windows 2000 look into a white 120 x 30
+// painter, as its pixels.
+static std::vector<uint32_t> DrawBevel(const char* parameters, int32_t hilite, int32_t value = 0)
+{
+    auto painter = NewPainter(120, 30);
+    painter->SetFillRGB(0xFF, 0xFF, 0xFF);
+    painter->FillRectXYWH(0, 0, 120, 30);
+    VIObj ctl;
+    ctl.desc.partCode = kPartBevelButton;
+    ctl.desc.kind = kKindBevelButton;
+    ctl.desc.bounds = At(0, 0, 120, 30);
+    ctl.desc.value = int16_t(value);
+    ctl.UpdateGeometry();
+    ctl.SetTitleCString(parameters);
+    ctl.desc.flags = uint8_t(kFlagActive | kFlagEnabled);
+    ctl.desc.foreColorCode = -1;
+    ctl.desc.backColorCode = -2;
+    ctl.hiliteState = hilite;
+    DrawControl(*painter, ctl, LookManager()->GetHandler(3));
+    const NativeBitmapRef bitmap = painter->GetBitmap();
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 120; ++x)
+            pixels.push_back(NativeBitmapGetPixel(bitmap, x, y) & 0xFFFFFFu);
+    return pixels;
+}
+
+// The leftmost column holding a pixel other than white, or -1.
+static int32_t FirstInkColumn(const std::vector<uint32_t>& pixels)
+{
+    for (int32_t x = 0; x < 120; ++x)
+        for (int32_t y = 0; y < 30; ++y)
+            if (pixels[size_t(y * 120 + x)] != 0xFFFFFFu)
+                return x;
+    return -1;
+}
+};
+
+TEST_F(BevelDrawTest, APressedStyleFourButtonMovesItsTitleByTheIconOffset)
+{
+    const char* const parameters = "Go;;;5;1;0;4;10;10;5;0";
+    const int32_t normal = FirstInkColumn(DrawBevel(parameters, kHiliteNormal));
+    const int32_t pressed = FirstInkColumn(DrawBevel(parameters, kHilitePressed));
+    ASSERT_GE(normal, 0);
+    EXPECT_EQ(pressed - normal, 5);
+}
+
+TEST_F(BevelDrawTest, AStyleSevenButtonAtRestShowsItsFaceAndFrame)
+{
+    // The toolbox reports a system with the version flag, so an unset
+    // button at rest is drawn in blend -50 with its frame.
+    const auto pixels = DrawBevel("Go;;;5;0;0;7;10;10;0;0", kHiliteNormal);
+    EXPECT_NE(pixels[0], 0xFFFFFFu) << "the frame's corner";
+    EXPECT_NE(pixels[size_t(15 * 120 + 60)], 0xFFFFFFu) << "the face";
+}
+
 } // namespace
