@@ -254,7 +254,10 @@ void VI_BevelInfoBlock::Layout(VIObj& ctl, VI_Handler& handler)
 {
     buttonRect = ctl.desc.bounds;
     handler.GetBevelContentRect(&contentRect, ctl, *this);
-    // The shown title: "\" a line break, "\\" one backslash.
+    // The shown title: "\" a line break, "\\" one backslash. Titles reach
+    // this layer as single-byte text of the program's character set, so no
+    // backslash can be the second byte of a double-byte character and no
+    // script is kept for them.
     titleHasBreaks = 0;
     int32_t n = 0;
     for (int32_t i = 1; i <= title[0] && n < 255; ++i) {
@@ -330,6 +333,9 @@ void VI_BevelInfoBlock::Layout(VIObj& ctl, VI_Handler& handler)
 
 void VI_BevelInfoBlock::UpdateLayout(VIObj& ctl, VI_Handler& handler)
 {
+    // Laid out again also when the button has moved: the layout's
+    // rectangles are in the port's coordinates, so a moved button would
+    // otherwise draw its icon and title where it was.
     if (needsLayout != 0 || ctl.desc.bounds.left != buttonRect.left || ctl.desc.bounds.top != buttonRect.top)
         Layout(ctl, handler);
 }
@@ -338,6 +344,10 @@ void VI_BevelInfoBlock::UpdateLayout(VIObj& ctl, VI_Handler& handler)
 
 VI_BevelInfoBlockRef::VI_BevelInfoBlockRef(VIObj& ctl, VI_Handler& handler)
 {
+    // The form runtime's bevel objects keep no block of their own: they
+    // hand their stored parameter string in as the description's title, so
+    // a block built here from it for each drawing or press answers as a
+    // kept one would.
     if (ctl.owner != nullptr)
         block = ctl.owner->BevelInfo();
     if (block != nullptr)
@@ -518,6 +528,8 @@ void VI_Handler::DrawBevelButton(VIObj& ctl)
     bevel->UpdateDrawRects(ctl, state, enabled);
     if (!bevel->background.empty() && d.Painter() != nullptr) {
         // The background picture's image of the state, within the button.
+        // Styles 4, 1966 and 1967 all draw the picture stretched into its
+        // rectangle: this layer's pictures have one drawing mode only.
         d.PushClip(ctl.desc.bounds);
         PlayQuickDrawPicture(*d.Painter(), bevel->background.data(), int32_t(bevel->background.size()),
             bevel->backgroundDrawRect);
@@ -533,6 +545,9 @@ void VI_Handler::DrawBevelButton(VIObj& ctl)
         Rect drawn = bevel->iconDrawRect;
         drawn = Rect{int16_t(drawn.top + shift), int16_t(drawn.left + shift), int16_t(drawn.bottom + shift),
             int16_t(drawn.right + shift)};
+        // The picture is drawn at its own size, so the description's
+        // picture option (how a picture fills a larger rectangle) changes
+        // nothing here.
         d.PushClip(place);
         PlayQuickDrawPicture(*d.Painter(), bevel->picture.data(), int32_t(bevel->picture.size()), drawn);
         d.PopClip();

@@ -59,6 +59,15 @@ RGBColor VI_Handler_Classic::TableColor(int32_t entry)
     return VIObj_DrawingContext::FromColorRef(NativeSystemColor(kTable[std::clamp(entry, 0, 6)]));
 }
 
+void VI_Handler_Classic::GreyToFormBackground(VIObj& ctl, const Rect& rect) const
+{
+    RGBColor dark = kGrey88;
+    RGBColor light = kWhite;
+    ResolveColorCode(-3, &dark, false);
+    ResolveColorCode(-2, &light, false);
+    ctl.drawing.EraseRectToFormBackground(rect, dark, light);
+}
+
 bool VI_Handler_Classic::IsButtonPart(const VIObj& ctl) const
 {
     return ctl.desc.partCode >= kPartPushButton && ctl.desc.partCode <= kPartBooleanPair;
@@ -131,13 +140,6 @@ void VI_Handler_Classic::DrawCheckOrRadio(VIObj& ctl)
         d.FrameOval(box);
     else
         d.FrameRect(box);
-    if (ctl.hiliteState == kHilitePressed) {
-        // The pressed glyph: its frame doubled inside.
-        if (radio)
-            d.FrameOval(InsetRect(box, 1, 1));
-        else
-            d.FrameRect(InsetRect(box, 1, 1));
-    }
     // The title.
     const unsigned char* title = ctl.Title();
     const int32_t lineHeight = d.LineHeight();
@@ -177,13 +179,15 @@ void VI_Handler_Classic::DrawAreaFrame(VIObj& ctl)
     case 3:
         d.FrameRect(r);
         BlendForeWithBack(ctl);
-        d.Line(r.left, r.bottom, r.right, r.bottom);
-        d.Line(r.right, r.bottom, r.right, r.top);
+        // Outside the frame: (L, B+1)-(R+1, B+1)-(R+1, T) of the bounds.
+        d.Line(r.left + 1, r.bottom, r.right, r.bottom);
+        d.Line(r.right, r.bottom, r.right, r.top + 1);
         break;
     case 4:
         d.FrameRect(r);
         BlendForeWithBack(ctl);
-        d.Line(r.left - 1, r.bottom, r.left - 1, r.top - 1);
+        // (L-2, B+2)-(L-2, T-2)-(R, T-2) of the bounds.
+        d.Line(r.left - 1, r.bottom + 1, r.left - 1, r.top - 1);
         d.Line(r.left - 1, r.top - 1, r.right - 1, r.top - 1);
         break;
     case 5: {
@@ -422,7 +426,7 @@ void VI_Handler_Classic::DrawPopupMenu(VIObj& ctl)
     if (text[0] != 0) {
         if (ControlEnabled(ctl)) {
             d.SetFore(fore);
-            const int32_t shift = ctl.desc.value != 0 && ctl.hiliteState == kHilitePressed ? 1 : 0;
+            const int32_t shift = ctl.desc.value != 0 ? 1 : 0;
             DrawTitle(ctl, text + 1, text[0], MakeRect(title.left + shift, title.top + shift, title.right + shift,
                 title.bottom + shift), kTitleJustifyCentre, true);
         } else {
@@ -490,12 +494,8 @@ void VI_Handler_Classic::DrawDial(VIObj& ctl)
     d.FrameArc(oval, -90, 180);
     d.Line(b.left, b.bottom - 1, b.right - 1, b.bottom - 1);
     d.PopClip();
-    if (!ControlEnabled(ctl)) {
-        d.SetFore(kWhite);
-        d.SetGrayPattern();
-        d.PaintPatternOver(b);
-        d.SetSolidPattern();
-    }
+    if (!ControlEnabled(ctl))
+        GreyToFormBackground(ctl, b);
     d.SetFore(fore);
     d.SetBack(back);
 }
@@ -563,70 +563,6 @@ void VI_Handler_Classic::DrawFlatGauge(VIObj& ctl, bool ruler)
     d.SetBack(back);
 }
 
-// --- tab controls: single lines in palette colour 10 ---
-
-void VI_Handler_Classic::DrawTabScrollArrow(VIObj& ctl, const Rect& rect, int16_t direction)
-{
-    VIObj_DrawingContext& d = ctl.drawing;
-    SetBackFromPalette(ctl, 0);
-    d.EraseRect(rect);
-    SetForeFromPalette(ctl, 10);
-    d.FrameRect(rect);
-    DrawChevron(ctl, rect, direction);
-}
-
-void VI_Handler_Classic::DrawTabControl(VIObj& ctl)
-{
-    auto* t = static_cast<VI_TabInfoBlock*>(ctl.desc.extra);
-    if (t == nullptr)
-        return;
-    LayoutTabs(ctl);
-    VIObj_DrawingContext& d = ctl.drawing;
-    d.PenNormal();
-    SetForeFromPalette(ctl, 10);
-    const Rect p = t->panelRect;
-    const VI_TabRecord* selected = t->GetTab(-1);
-    // The pane's frame, open under the selected tab.
-    d.FrameRect(p);
-    if (selected != nullptr && t->selected >= t->firstVisible && t->selected <= t->lastVisible) {
-        const Rect s = selected->rect;
-        SetForeFromPalette(ctl, 0);
-        d.Line(s.left + 1, p.top, s.right - 2, p.top);
-        SetForeFromPalette(ctl, 10);
-    }
-    const int32_t rowEnd = t->overflow != 0 ? t->leftArrowRect.left : t->rowRect.right;
-    d.PushClip(Rect{t->rowRect.top, t->rowRect.left, int16_t(p.top + 1), int16_t(rowEnd)});
-    for (int32_t i = t->firstVisible; i <= t->lastVisible && i < t->tabCount; ++i) {
-        const VI_TabRecord& tab = t->tabs[size_t(i)];
-        const Rect r = tab.rect;
-        const int32_t reach = i == t->selected ? 1 : 0;
-        const int32_t l = r.left, top = r.top, right = r.right, bottom = r.bottom + reach;
-        SetForeFromPalette(ctl, 10);
-        d.Line(l, bottom - 1, l, top + 2);
-        d.Line(l, top + 2, l + 2, top);
-        d.Line(l + 2, top, right - 4, top);
-        d.Line(right - 4, top, right - 2, top + 2);
-        d.Line(right - 2, top + 2, right - 2, bottom - 1);
-        if (t->labelsHidden == 0 && tab.label[0] != 0) {
-            SetForeFromPalette(ctl, 26);
-            d.SetTextTransparent(true);
-            const int32_t left = l + 2 + (tab.icon != 0 ? tab.iconWidth + 2 : 0);
-            DrawTitle(ctl, tab.label + 1, tab.label[0], MakeRect(left + 2, top + 2, right - 4, r.bottom - 1), 0,
-                false);
-        }
-    }
-    d.PopClip();
-    if (t->overflow != 0) {
-        SetForeFromPalette(ctl, 10);
-        const int32_t x = t->leftArrowRect.left - 6;
-        static const int32_t kShift[4] = {0, 1, 0, -1};
-        for (int32_t y = t->rowRect.top, k = 0; y < t->rowRect.bottom - 4; y += 3, ++k)
-            d.Line(x + kShift[k % 4], y, x + kShift[k % 4], std::min<int32_t>(y + 2, t->rowRect.bottom - 5));
-        DrawTabScrollArrow(ctl, t->leftArrowRect, kArrowLeft);
-        DrawTabScrollArrow(ctl, t->rightArrowRect, kArrowRight);
-    }
-}
-
 // --- the Mac OS look ---
 
 VI_Handler_MacOS::VI_Handler_MacOS(int16_t id)
@@ -683,15 +619,11 @@ void VI_Handler_MacOS::DrawPushButton(VIObj& ctl)
     d.SetFore(pressed ? kWhite : (ctl.desc.foreColorCode >= 0 ? fore : kBlack));
     DrawCenteredTitle(ctl, InsetRect(b, 3, 1));
     if (!ControlEnabled(ctl)) {
+        // Dimmed, so that a disabled button does not look like one that
+        // can be pressed.
         d.SetFore(kWhite);
         d.SetGrayPattern();
         d.PaintPatternOver(InsetRect(b, 1, 1));
-        d.SetSolidPattern();
-    }
-    if ((ctl.desc.flags & kFlagFocused) != 0) {
-        d.SetFore(kBlack);
-        d.SetGrayPattern();
-        d.FrameRect(InsetRect(b, 3, 3));
         d.SetSolidPattern();
     }
     d.SetFore(fore);
@@ -808,7 +740,7 @@ void VI_Handler_311::DrawThermometer(VIObj& ctl)
     if (info.max > info.min)
         blocks = int32_t(std::trunc((info.value - info.min) * (length + 2) / 9 / (info.max - info.min)));
     blocks = std::clamp(blocks, 0, 1000);
-    d.SetFore(ctl.desc.foreColorCode == -1 || ctl.desc.foreColorCode < 0 ? kDarkBlue : fore);
+    d.SetFore(ctl.desc.foreColorCode == -1 ? kDarkBlue : fore);
     for (int32_t i = 0; i < blocks; ++i) {
         Rect block;
         if (!vertical) {
@@ -837,8 +769,11 @@ void VI_Handler_311::DrawRuler(VIObj& ctl)
     int16_t w = 0;
     int16_t h = 0;
     icon.GetSize(&w, &h);
-    if (!icon.IsLoaded() || w == 0 || h == 0) {
-        // The program's resources lack the thumb: the look's own, drawn.
+    const bool hasIcon = icon.IsLoaded() && w != 0 && h != 0;
+    if (!hasIcon) {
+        // Without the thumb's image the ruler would draw nothing at all, but
+        // the program's run-time resources carry no icons 818 and 820: the
+        // look draws a thumb of its own instead, so that rulers stay usable.
         w = vertical ? 20 : 11;
         h = vertical ? 11 : 20;
     }
@@ -888,9 +823,9 @@ void VI_Handler_311::DrawRuler(VIObj& ctl)
     d.SetFore(kBlack);
     DrawScale(ctl, info, info.otherSide != 0 ? 4 : 10, false, true);
     d.BlackOnWhite();
-    if (icon.IsLoaded() && d.Painter() != nullptr) {
+    if (hasIcon && d.Painter() != nullptr) {
         icon.Draw(*d.Painter(), thumb, false, false);
-    } else {
+    } else if (!hasIcon) {
         // A raised face in the button colours.
         d.SetFore(TableColor(2));
         d.PaintRect(thumb);
@@ -904,11 +839,7 @@ void VI_Handler_311::DrawRuler(VIObj& ctl)
         d.Line(in.left, in.bottom - 1, in.right - 1, in.bottom - 1);
         d.Line(in.right - 1, in.top, in.right - 1, in.bottom - 1);
     }
-    if (!ControlEnabled(ctl)) {
-        d.SetFore(kWhite);
-        d.SetGrayPattern();
-        d.PaintPatternOver(ctl.desc.bounds);
-        d.SetSolidPattern();
-    }
+    if (!ControlEnabled(ctl))
+        GreyToFormBackground(ctl, ctl.desc.bounds);
     d.SetFore(fore);
 }

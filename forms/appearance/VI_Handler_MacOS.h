@@ -30,10 +30,6 @@ public:
     void DrawLine(VIObj& ctl) override;
     void DrawOval(VIObj& ctl) override;
     void DrawSplitter(VIObj& ctl) override;
-    // Tabs outlined in single lines, the selected one open into the pane.
-    void DrawTabControl(VIObj& ctl) override;
-    // A scroll arrow of a tab control: a framed box with a chevron.
-    virtual void DrawTabScrollArrow(VIObj& ctl, const Rect& rect, int16_t direction);
     int16_t GetVariant(const VIObj& ctl) const override;
 
     // The program's colour table: 0 frame, 1 shadow, 2 face, 3 highlight,
@@ -49,6 +45,9 @@ protected:
     // The variant that variant 6 becomes for framed kinds.
     virtual int16_t FramedVariant() const = 0;
     void DrawCenteredTitle(VIObj& ctl, const Rect& rect);
+    // A disabled dial or ruler: its pixels mapped to the form background's
+    // two greys (EraseRectToFormBackground).
+    void GreyToFormBackground(VIObj& ctl, const Rect& rect) const;
     // The thermometer of the Mac OS look and the filled parts of its ruler.
     void DrawFlatGauge(VIObj& ctl, bool ruler);
 };

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1185,21 +1187,27 @@ void VI_Handler_Platinum::DrawRuler(VIObj& ctl)
     const int32_t kl = track.left, kt = track.top, kb = track.bottom, kr = track.right;
     d.PenNormal();
     if (enabled) {
+        // The track's sunken edge: two pen paths, point to point.
+        const auto path = [&d](std::initializer_list<std::pair<int32_t, int32_t>> points) {
+            const std::pair<int32_t, int32_t>* previous = nullptr;
+            for (const auto& point : points) {
+                if (previous != nullptr)
+                    d.Line(previous->first, previous->second, point.first, point.second);
+                previous = &point;
+            }
+        };
         if (!vertical) {
             d.SetFore(Grey(0xAAAA));
-            d.Line(kl, kt + 4, kl, kt + 1);
-            d.Line(kl + 1, kt + 1, kl + 1, kt);
-            d.Line(kl + 1, kt, kr - 3, kt);
+            path({{kl, kt + 4}, {kl, kt + 1}, {kl + 1, kt + 1}, {kl + 1, kt}, {kr - 3, kt}, {kr - 2, kt + 2}});
             d.SetFore(kWhite);
-            d.Line(kl + 2, kt + 6, kr - 2, kt + 6);
-            d.Line(kr - 1, kt + 5, kr - 1, kt + 2);
+            path({{kl + 1, kt + 5}, {kl + 2, kt + 6}, {kr - 2, kt + 6}, {kr - 2, kt + 5}, {kr - 1, kt + 5},
+                {kr - 1, kt + 2}});
         } else {
             d.SetFore(Grey(0xAAAA));
-            d.Line(kl + 4, kt, kl + 1, kt);
-            d.Line(kl, kt + 1, kl, kb - 3);
+            path({{kl + 4, kt}, {kl + 1, kt}, {kl + 1, kt + 1}, {kl, kt + 1}, {kl, kb - 3}});
             d.SetFore(kWhite);
-            d.Line(kl + 6, kt + 2, kl + 6, kb - 2);
-            d.Line(kl + 5, kb - 1, kl + 2, kb - 1);
+            path({{kl + 5, kt + 1}, {kl + 6, kt + 2}, {kl + 6, kb - 2}, {kl + 5, kb - 2}, {kl + 5, kb - 1},
+                {kl + 2, kb - 1}, {kl + 1, kb - 2}});
         }
     }
     d.SetFore(enabled ? kBlack : Grey(0x7777));
@@ -1601,10 +1609,13 @@ void VI_Handler_Platinum::DrawDial(VIObj& ctl)
     }
     d.PopClip();
     if (!ControlEnabled(ctl)) {
-        d.SetFore(Grey(0xDDDD));
-        d.SetGrayPattern();
-        d.PaintPatternOver(b);
-        d.SetSolidPattern();
+        // Greyed: every pixel mapped to one of the form background's two
+        // greys.
+        RGBColor dark = Grey(0x8888);
+        RGBColor lightGrey = Grey(0xDDDD);
+        ResolveColorCode(-3, &dark, false);
+        ResolveColorCode(-2, &lightGrey, false);
+        d.EraseRectToFormBackground(b, dark, lightGrey);
     }
     d.SetFore(fore);
     d.SetBack(back);

@@ -337,3 +337,121 @@ TEST_F(PlatinumLookTest, CheckBoxTitlesThatDoNotFitWrap)
 }
 
 } // namespace platinumgauges
+
+namespace {
+
+// One control drawn by a look into a white painter, as its pixels.
+struct Drawn {
+    std::vector<uint32_t> pixels;
+    bool operator==(const Drawn& other) const { return pixels == other.pixels; }
+};
+
+class LooksDrawingTest : public LookTest {
+protected:
+    static Drawn DrawOn(int32_t look, VIObj& ctl, int32_t width, int32_t height)
+    {
+        auto painter = NewPainter(width, height);
+        painter->SetFillRGB(0xFF, 0xFF, 0xFF);
+        painter->FillRectXYWH(0, 0, width, height);
+        ctl.UpdateGeometry();
+        DrawControl(*painter, ctl, LookManager()->GetHandler(look));
+        const NativeBitmapRef bitmap = painter->GetBitmap();
+        Drawn out;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                out.pixels.push_back(NativeBitmapGetPixel(bitmap, x, y) & 0xFFFFFFu);
+        return out;
+    }
+    static VIObj Control(int16_t part, uint8_t kind, Rect bounds, const char* title, int32_t value, uint8_t flags,
+        int32_t hilite = kHiliteNormal)
+    {
+        VIObj ctl;
+        ctl.desc.partCode = part;
+        ctl.desc.kind = kind;
+        ctl.desc.bounds = bounds;
+        if (title != nullptr)
+            ctl.SetTitleCString(title);
+        ctl.desc.value = value;
+        ctl.desc.flags = flags;
+        ctl.hiliteState = hilite;
+        ctl.desc.foreColorCode = -1;
+        ctl.desc.backColorCode = -2;
+        return ctl;
+    }
+};
+
+TEST_F(LooksDrawingTest, AClassicPopupMenuWithItsValueSetShowsItsTitleMovedAtRest)
+{
+    for (int32_t look : {1, 2}) {
+        VIObj off = Control(kPartPopupMenu, kKindDropDownList, At(0, 0, 120, 20), "Choice", 0, kOn);
+        VIObj on = Control(kPartPopupMenu, kKindDropDownList, At(0, 0, 120, 20), "Choice", 1, kOn);
+        EXPECT_FALSE(DrawOn(look, off, 120, 20) == DrawOn(look, on, 120, 20)) << "look " << look;
+    }
+}
+
+TEST_F(LooksDrawingTest, AClassicCheckBoxLooksTheSamePressedOrNot)
+{
+    for (int32_t look : {1, 2}) {
+        for (int16_t part : {kPartCheckBox, kPartRadioButton}) {
+            VIObj rest = Control(part, kKindCheckBox, At(0, 0, 120, 20), "Box", 1, kOn);
+            VIObj pressed = Control(part, kKindCheckBox, At(0, 0, 120, 20), "Box", 1, kOn, kHilitePressed);
+            EXPECT_TRUE(DrawOn(look, rest, 120, 20) == DrawOn(look, pressed, 120, 20))
+                << "look " << look << " part " << part;
+        }
+    }
+}
+
+TEST_F(LooksDrawingTest, OnlyTheWindows31PushButtonShowsItsFocus)
+{
+    const struct {
+        int32_t look;
+        bool shows;
+    } cases[] = {{1, false}, {2, true}};
+    for (const auto& c : cases) {
+        VIObj plain = Control(kPartPushButton, kKindPushButton, At(4, 4, 80, 22), "OK", 0, kOn);
+        VIObj focused = Control(kPartPushButton, kKindPushButton, At(4, 4, 80, 22), "OK", 0, kOn | kFlagFocused);
+        EXPECT_EQ(!(DrawOn(c.look, plain, 90, 30) == DrawOn(c.look, focused, 90, 30)), c.shows) << "look " << c.look;
+    }
+}
+
+TEST_F(LooksDrawingTest, ADisabledDialIsMappedToTheFormBackgroundsGreys)
+{
+    for (int32_t look : {1, 2, 4}) {
+        VIObj dial = Control(kPartDial, kKindDial, At(0, 0, 80, 40), "0;100;", 0, kFlagActive);
+        dial.desc.realValue = 30;
+        const Drawn drawn = DrawOn(look, dial, 80, 40);
+        RGBColor dark{}, light{};
+        ASSERT_TRUE(LookManager()->GetHandler(look)->GetStandardColor(-3, &dark));
+        ASSERT_TRUE(LookManager()->GetHandler(look)->GetStandardColor(-2, &light));
+        const uint32_t darkPixel = uint32_t(dark.red >> 8) | uint32_t(dark.green >> 8) << 8 | uint32_t(dark.blue >> 8) << 16;
+        const uint32_t lightPixel =
+            uint32_t(light.red >> 8) | uint32_t(light.green >> 8) << 8 | uint32_t(light.blue >> 8) << 16;
+        int32_t others = 0;
+        for (uint32_t pixel : drawn.pixels)
+            if (pixel != darkPixel && pixel != lightPixel)
+                ++others;
+        EXPECT_EQ(others, 0) << "look " << look;
+    }
+}
+
+TEST_F(LooksDrawingTest, OnlyThePrinterDrawsItsOwnSingleLineTabs)
+{
+    const auto draw = [&](int32_t look) {
+        VI_TabInfoBlock tabs(3);
+        const char* names[] = {"First", "Second", "Third"};
+        for (int32_t i = 0; i < 3; ++i) {
+            unsigned char label[32];
+            label[0] = uint8_t(std::strlen(names[i]));
+            std::memcpy(label + 1, names[i], label[0]);
+            tabs.SetTab(i, label, i == 1, true);
+        }
+        VIObj ctl = Control(kPartTabControl, kKindTabControl, At(0, 0, 220, 70), nullptr, 0, kOn);
+        ctl.desc.extra = &tabs;
+        Drawn drawn = DrawOn(look, ctl, 220, 70);
+        ctl.desc.extra = nullptr;
+        return drawn;
+    };
+    EXPECT_FALSE(draw(1) == draw(7)) << "the Mac OS look draws the common tabs";
+}
+
+} // namespace
