@@ -179,6 +179,10 @@ public:
 protected:
     // One pass of the tab row's layout from its first visible tab.
     void LayoutTabRow(VIObj& ctl, VI_TabInfoBlock* t);
+    // The cut edge of the last visible tab when the scroll arrows cover it:
+    // 3-pixel strokes every 3 rows, zigzagging left of the arrows, in the
+    // current colour.
+    static void DrawTabCutEdge(VIObj& ctl, const VI_TabInfoBlock& t);
 
     // The Windows-palette colour of an index for the given look family.
     static RGBColor LookPaletteColor(int16_t lookId, int32_t index);

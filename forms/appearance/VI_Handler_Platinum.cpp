@@ -5,6 +5,7 @@
 
 #include "forms/appearance/AIconList.h"
 #include "forms/appearance/VIObj.h"
+#include "forms/appearance/VI_TabInfoBlock.h"
 #include "forms/appearance/VI_ThermoRulerInfo.h"
 
 #include "framework/graphics/FormStaticDrawing.h"
@@ -24,6 +25,27 @@ constexpr RGBColor kWhite = {0xFFFF, 0xFFFF, 0xFFFF};
 RGBColor Grey(uint16_t level)
 {
     return RGBColor{level, level, level};
+}
+
+// A pen path in the current colour, point to point.
+void Path(VIObj_DrawingContext& d, std::initializer_list<std::pair<int32_t, int32_t>> points)
+{
+    const std::pair<int32_t, int32_t>* previous = nullptr;
+    for (const auto& point : points) {
+        if (previous != nullptr)
+            d.Line(previous->first, previous->second, point.first, point.second);
+        previous = &point;
+    }
+}
+
+// The grid's boundaries from `from` to `to` over `count` cells: each cell
+// takes the remaining length less one pixel divided by the cells left.
+std::vector<int32_t> GridBoundaries(int32_t from, int32_t to, int32_t count)
+{
+    std::vector<int32_t> x(size_t(std::max(count, 0)) + 1, from);
+    for (int32_t k = 0; k < count; ++k)
+        x[size_t(k) + 1] = x[size_t(k)] + (to - x[size_t(k)] - 1) / (count - k);
+    return x;
 }
 
 
@@ -943,14 +965,8 @@ void VI_Handler_Platinum::DrawButtonGrid(VIObj& ctl)
     ctl.ParseGridSize(&columnsReal, &rowsReal);
     const int32_t n = VIObj::GridCount(columnsReal);
     const int32_t m = VIObj::GridCount(rowsReal);
-    auto boundaries = [](int32_t from, int32_t to, int32_t count) {
-        std::vector<int32_t> x(size_t(count) + 1, from);
-        for (int32_t k = 0; k < count; ++k)
-            x[size_t(k) + 1] = x[size_t(k)] + (to - x[size_t(k)] - 1) / (count - k);
-        return x;
-    };
-    const std::vector<int32_t> xs = boundaries(b.left, b.right, n);
-    const std::vector<int32_t> ys = boundaries(b.top, b.bottom, m);
+    const std::vector<int32_t> xs = GridBoundaries(b.left, b.right, n);
+    const std::vector<int32_t> ys = GridBoundaries(b.top, b.bottom, m);
     const RGBColor fore = d.fore;
     d.PenNormal();
     d.SetFore(kWhite);
@@ -1187,15 +1203,8 @@ void VI_Handler_Platinum::DrawRuler(VIObj& ctl)
     const int32_t kl = track.left, kt = track.top, kb = track.bottom, kr = track.right;
     d.PenNormal();
     if (enabled) {
-        // The track's sunken edge: two pen paths, point to point.
-        const auto path = [&d](std::initializer_list<std::pair<int32_t, int32_t>> points) {
-            const std::pair<int32_t, int32_t>* previous = nullptr;
-            for (const auto& point : points) {
-                if (previous != nullptr)
-                    d.Line(previous->first, previous->second, point.first, point.second);
-                previous = &point;
-            }
-        };
+        // The track's sunken edge: two pen paths.
+        const auto path = [&d](std::initializer_list<std::pair<int32_t, int32_t>> points) { Path(d, points); };
         if (!vertical) {
             d.SetFore(Grey(0xAAAA));
             path({{kl, kt + 4}, {kl, kt + 1}, {kl + 1, kt + 1}, {kl + 1, kt}, {kr - 3, kt}, {kr - 2, kt + 2}});
@@ -1616,6 +1625,191 @@ void VI_Handler_Platinum::DrawDial(VIObj& ctl)
         ResolveColorCode(-3, &dark, false);
         ResolveColorCode(-2, &lightGrey, false);
         d.EraseRectToFormBackground(b, dark, lightGrey);
+    }
+    d.SetFore(fore);
+    d.SetBack(back);
+}
+
+// --- button-grid cells ---
+
+bool VI_Handler_Platinum::GetGridCellRect(const Rect& rect, int32_t cell, int32_t columns, int32_t rows,
+    Rect* out) const
+{
+    if (columns <= 0 || rows <= 0 || cell < 1 || cell > columns * rows)
+        return false;
+    const std::vector<int32_t> xs = GridBoundaries(rect.left, rect.right, columns);
+    const std::vector<int32_t> ys = GridBoundaries(rect.top, rect.bottom, rows);
+    const int32_t column = (cell - 1) % columns;
+    const int32_t row = (cell - 1) / columns;
+    *out = MakeRect(xs[size_t(column)], ys[size_t(row)], xs[size_t(column) + 1], ys[size_t(row) + 1]);
+    return true;
+}
+
+int32_t VI_Handler_Platinum::FindGridCell(const Rect& rect, int32_t columns, int32_t rows, int32_t defaultCell,
+    Point point) const
+{
+    if (!TbPtInRect(point, rect) || columns <= 0 || rows <= 0)
+        return defaultCell;
+    const auto find = [](const std::vector<int32_t>& edges, int32_t count, int32_t p) {
+        for (int32_t k = 0; k < count - 1; ++k)
+            if (p < edges[size_t(k) + 1])
+                return k;
+        return count - 1;
+    };
+    const int32_t column = find(GridBoundaries(rect.left, rect.right, columns), columns, point.h);
+    const int32_t row = find(GridBoundaries(rect.top, rect.bottom, rows), rows, point.v);
+    return row * columns + column + 1;
+}
+
+bool VI_Handler_Platinum::DrawGridCell(VIObj& ctl, const Rect& rect, int32_t cell, int32_t columns, int32_t rows,
+    bool pressed)
+{
+    Rect found;
+    if (!GetGridCellRect(rect, cell, columns, rows, &found))
+        return false;
+    VIObj_DrawingContext& d = ctl.drawing;
+    const RGBColor fore = d.fore;
+    const Rect c = InsetRect(found, 1, 1);
+    const int32_t l = c.left, t = c.top, r = c.right, b = c.bottom;
+    d.PenNormal();
+    if (pressed) {
+        d.ShiftPixels(MakeRect(l, t, r + 1, b + 1), 1, 1);
+        d.SetFore(Grey(0x9999));
+        Path(d, {{l, b}, {l, t}, {r, t}});
+        d.SetFore(Grey(0xDDDD));
+        Path(d, {{l + 1, b}, {l + 1, t + 1}, {r, t + 1}});
+    } else {
+        d.ShiftPixels(MakeRect(l, t, r + 1, b + 1), -1, -1);
+        d.SetFore(kWhite);
+        Path(d, {{l, b}, {l, t}, {r, t}});
+        d.SetFore(Grey(0x9999));
+        Path(d, {{l, b}, {r, b}, {r, t}});
+    }
+    d.SetFore(fore);
+    return true;
+}
+
+// --- tab controls ---
+
+void VI_Handler_Platinum::LayoutTabs(VIObj& ctl)
+{
+    VI_Handler::LayoutTabs(ctl);
+    auto* t = static_cast<VI_TabInfoBlock*>(ctl.desc.extra);
+    if (t == nullptr)
+        return;
+    // Taller tabs than the common layout's: h = the line or the icons and
+    // 2 pixels, plus 8; the row takes h + 2 pixels.
+    const Rect& b = ctl.desc.bounds;
+    const int32_t h = std::max<int32_t>(ctl.drawing.LineHeight(), t->maxIconHeight + 2) + 8;
+    t->tabHeight = int16_t(h + 2);
+    t->rowRect = MakeRect(b.left, b.top, b.right, b.top + h + 2);
+    t->panelRect = MakeRect(b.left, b.top + h + 2, b.right, b.bottom);
+    for (int32_t i = t->firstVisible; i < t->tabCount; ++i) {
+        VI_TabRecord& tab = t->tabs[size_t(i)];
+        Rect r = MakeRect(tab.rect.left, b.top + 2, tab.rect.right, b.top + h + 2);
+        if (tab.marked != 0)
+            r = MakeRect(r.left - 2, r.top - 2, r.right + 2, r.bottom + 1);
+        tab.rect = r;
+    }
+}
+
+void VI_Handler_Platinum::DrawTabControl(VIObj& ctl)
+{
+    auto* t = static_cast<VI_TabInfoBlock*>(ctl.desc.extra);
+    if (t == nullptr)
+        return;
+    LayoutTabs(ctl);
+    VIObj_DrawingContext& d = ctl.drawing;
+    const RGBColor fore = d.fore;
+    const RGBColor back = d.back;
+    d.PenNormal();
+    const VI_TabRecord* selected = nullptr;
+    for (int32_t i = t->firstVisible; i <= t->lastVisible && i < t->tabCount; ++i)
+        if (t->tabs[size_t(i)].marked != 0)
+            selected = &t->tabs[size_t(i)];
+    // The pane, with the selected tab's rectangle left out.
+    const Rect p = t->panelRect;
+    const int32_t L = p.left, T = p.top, R = p.right, B = p.bottom;
+    const auto across = [&](int32_t y, int32_t x0, int32_t x1) {
+        if (selected != nullptr && y >= selected->rect.top && y < selected->rect.bottom) {
+            if (x0 < selected->rect.left)
+                d.Line(x0, y, std::min<int32_t>(x1, selected->rect.left - 1), y);
+            if (x1 >= selected->rect.right)
+                d.Line(std::max<int32_t>(x0, selected->rect.right), y, x1, y);
+            return;
+        }
+        d.Line(x0, y, x1, y);
+    };
+    d.SetFore(kBlack);
+    d.Line(L, T + 1, L, B - 2);
+    across(B - 1, L + 1, R - 2);
+    across(T, L + 1, R - 2);
+    d.Line(R - 1, B - 2, R - 1, T + 1);
+    d.SetFore(Grey(0xEEEE));
+    d.Line(L + 1, B - 2, L + 1, T + 1);
+    across(T + 1, L + 1, R - 2);
+    d.SetFore(Grey(0x8888));
+    d.Line(R - 2, T + 1, R - 2, B - 2);
+    across(B - 2, L + 2, R - 2);
+    // The tabs, the selected one reaching 2 pixels into the pane.
+    const int32_t rowEnd = t->overflow != 0 ? t->leftArrowRect.left : t->rowRect.right;
+    d.PushClip(MakeRect(t->rowRect.left, t->rowRect.top, rowEnd, T + 4));
+    for (int32_t i = t->firstVisible; i <= t->lastVisible && i < t->tabCount; ++i) {
+        const VI_TabRecord& tab = t->tabs[size_t(i)];
+        const Rect r = tab.rect;
+        const int32_t s = tab.marked != 0 ? 2 : 0;
+        const int32_t l = r.left, top = r.top, right = r.right, bottom = r.bottom;
+        Rect clip = MakeRect(l, top, right, bottom + s + 1);
+        if (i > t->firstVisible && t->tabs[size_t(i) - 1].marked != 0)
+            clip.left = std::max(clip.left, t->tabs[size_t(i) - 1].rect.right);
+        if (i + 1 <= t->lastVisible && i + 1 < t->tabCount && t->tabs[size_t(i) + 1].marked != 0)
+            clip.right = std::min(clip.right, t->tabs[size_t(i) + 1].rect.left);
+        d.PushClip(clip);
+        if (s == 0) {
+            d.SetBack(Grey(0xCCCC));
+            d.EraseRect(MakeRect(l + 2, top + 2, right - 1, bottom));
+        }
+        d.SetFore(kBlack);
+        Path(d, {{l, bottom + s}, {l, top + 2}, {l + 2, top}, {right - 3, top}, {right - 1, top + 2},
+                    {right - 1, bottom + s}});
+        RGBColor edge = s != 0 ? kWhite : Grey(0xDDDD);
+        GetStandardColor(s != 0 ? -4 : -5, &edge);
+        d.SetFore(edge);
+        Path(d, {{l + 1, bottom + s}, {l + 1, top + 2}, {l + 2, top + 2}, {l + 2, top + 1}, {right - 3, top + 1}});
+        d.SetFore(Grey(0x8888));
+        d.Line(right - 2, top + 2, right - 2, bottom + s);
+        if (t->labelsHidden == 0 && tab.label[0] != 0) {
+            const Rect inside = InsetRect(r, 4, 4);
+            const int32_t left = tab.icon != 0 ? inside.left + tab.iconWidth + 2 : l + 4;
+            SetForeFromPalette(ctl, 26);
+            d.SetTextTransparent(true);
+            DrawTitle(ctl, tab.label + 1, tab.label[0], MakeRect(left, inside.top, inside.right, inside.bottom), 0,
+                false);
+        }
+        d.PopClip();
+    }
+    d.PopClip();
+    if (t->overflow != 0) {
+        SetForeFromPalette(ctl, 22);
+        DrawTabCutEdge(ctl, *t);
+        const struct {
+            Rect rect;
+            int16_t direction;
+        } arrows[2] = {{t->leftArrowRect, kArrowLeft}, {t->rightArrowRect, kArrowRight}};
+        for (const auto& arrow : arrows) {
+            const int32_t l = arrow.rect.left, top = arrow.rect.top, right = arrow.rect.right,
+                          bottom = arrow.rect.bottom;
+            SetBackFromPalette(ctl, 17);
+            d.EraseRect(arrow.rect);
+            SetForeFromPalette(ctl, 20);
+            Path(d, {{l + 1, bottom - 2}, {l + 1, top + 1}, {right - 2, top + 1}});
+            SetForeFromPalette(ctl, 22);
+            Path(d, {{l, bottom - 1}, {right - 1, bottom - 1}, {right - 1, top}});
+            SetForeFromPalette(ctl, 21);
+            Path(d, {{l + 1, bottom - 2}, {right - 2, bottom - 2}, {right - 2, top + 1}});
+            SetForeFromPalette(ctl, 10);
+            DrawChevron(ctl, arrow.rect, arrow.direction);
+        }
     }
     d.SetFore(fore);
     d.SetBack(back);

@@ -68,6 +68,13 @@ public:
     void DrawOval(VIObj& ctl) override;
     void DrawSplitter(VIObj& ctl) override;
     void DrawScrollBar(VIObj& /*ctl*/) override {}
+    void DrawTabControl(VIObj& ctl) override;
+    void LayoutTabs(VIObj& ctl) override;
+    bool GetGridCellRect(const Rect& rect, int32_t cell, int32_t columns, int32_t rows, Rect* out) const override;
+    int32_t FindGridCell(const Rect& rect, int32_t columns, int32_t rows, int32_t defaultCell,
+        Point point) const override;
+    bool DrawGridCell(VIObj& ctl, const Rect& rect, int32_t cell, int32_t columns, int32_t rows,
+        bool pressed) override;
     bool GetStandardColor(int32_t code, RGBColor* out) const override;
     int16_t GetVariant(const VIObj& ctl) const override;
 

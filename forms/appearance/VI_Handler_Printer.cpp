@@ -105,10 +105,7 @@ void VI_Handler_Printer::DrawTabControl(VIObj& ctl)
     d.PopClip();
     if (t->overflow != 0) {
         SetForeFromPalette(ctl, 10);
-        const int32_t x = t->leftArrowRect.left - 6;
-        static const int32_t kShift[4] = {0, 1, 0, -1};
-        for (int32_t y = t->rowRect.top, k = 0; y < t->rowRect.bottom - 4; y += 3, ++k)
-            d.Line(x + kShift[k % 4], y, x + kShift[k % 4], std::min<int32_t>(y + 2, t->rowRect.bottom - 5));
+        DrawTabCutEdge(ctl, *t);
         DrawTabScrollArrow(ctl, t->leftArrowRect, kArrowLeft);
         DrawTabScrollArrow(ctl, t->rightArrowRect, kArrowRight);
     }

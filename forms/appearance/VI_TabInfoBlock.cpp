@@ -231,6 +231,19 @@ void VI_Handler::DrawTabControl(VIObj& ctl)
     }
 }
 
+void VI_Handler::DrawTabCutEdge(VIObj& ctl, const VI_TabInfoBlock& t)
+{
+    if (t.overflow == 0 || t.lastVisible < t.firstVisible || t.lastVisible >= t.tabCount)
+        return;
+    const Rect& last = t.tabs[size_t(t.lastVisible)].rect;
+    if (t.leftArrowRect.left - 5 >= last.right)
+        return;
+    static const int32_t kShift[4] = {0, 1, 0, -1};
+    const int32_t x = t.leftArrowRect.left - 6;
+    for (int32_t y = last.top, k = 0; y < last.bottom - 4; y += 3, ++k)
+        ctl.drawing.Line(x + kShift[k % 4], y, x + kShift[k % 4], std::min<int32_t>(y + 2, last.bottom - 1));
+}
+
 int32_t VI_Handler::TabClick(VIObj& ctl, Point point)
 {
     VI_TabInfoBlock* t = TabsOf(ctl);

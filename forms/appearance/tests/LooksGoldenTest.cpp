@@ -455,3 +455,61 @@ TEST_F(LooksDrawingTest, OnlyThePrinterDrawsItsOwnSingleLineTabs)
 }
 
 } // namespace
+
+namespace {
+
+using PlatinumGeometryTest = LookTest;
+
+TEST_F(PlatinumGeometryTest, TabsAreTallerAndTheSelectedOneStandsOut)
+{
+    auto painter = NewPainter(220, 70);
+    VI_TabInfoBlock tabs(2);
+    const unsigned char first[] = "\005First";
+    const unsigned char second[] = "\006Second";
+    tabs.SetTab(0, first, false, true);
+    tabs.SetTab(1, second, true, true);
+    VIObj ctl;
+    ctl.desc.partCode = kPartTabControl;
+    ctl.desc.kind = kKindTabControl;
+    ctl.desc.bounds = At(10, 20, 200, 60);
+    ctl.desc.flags = kOn;
+    ctl.desc.extra = &tabs;
+    ctl.UpdateGeometry();
+    DrawControl(*painter, ctl, LookManager()->GetHandler(4));
+    const int32_t line = painter->GetFontAscent() + painter->GetFontDescent() + painter->GetFontLeading();
+    const int32_t h = std::max(line, int32_t(tabs.maxIconHeight) + 2) + 8;
+    EXPECT_EQ(tabs.tabHeight, h + 2);
+    EXPECT_EQ(tabs.panelRect.top, 20 + h + 2);
+    EXPECT_EQ(tabs.tabs[0].rect.top, 22);
+    EXPECT_EQ(tabs.tabs[0].rect.bottom, 20 + h + 2);
+    // The selected tab: 2 higher, 1 lower, 2 wider on each side than the
+    // row's plain tabs.
+    EXPECT_EQ(tabs.tabs[1].rect.top, 20);
+    EXPECT_EQ(tabs.tabs[1].rect.bottom, 20 + h + 3);
+    EXPECT_EQ(tabs.tabs[1].rect.left, tabs.tabs[0].rect.right - 2);
+    ctl.desc.extra = nullptr;
+}
+
+TEST_F(PlatinumGeometryTest, GridCellsLeaveTheLastPixelToTheFrame)
+{
+    VI_Handler* platinum = LookManager()->GetHandler(4);
+    const Rect grid = At(0, 0, 100, 40);
+    const struct {
+        int32_t cell;
+        Rect rect;
+    } cases[] = {
+        {1, MakeRect(0, 0, 33, 39)}, {2, MakeRect(33, 0, 66, 39)}, {3, MakeRect(66, 0, 99, 39)},
+    };
+    for (const auto& c : cases) {
+        Rect out{};
+        ASSERT_TRUE(platinum->GetGridCellRect(grid, c.cell, 3, 1, &out));
+        EXPECT_EQ(out.left, c.rect.left) << c.cell;
+        EXPECT_EQ(out.right, c.rect.right) << c.cell;
+        EXPECT_EQ(out.bottom, c.rect.bottom) << c.cell;
+    }
+    EXPECT_EQ(platinum->FindGridCell(grid, 3, 1, 7, Point{10, 65}), 2);
+    EXPECT_EQ(platinum->FindGridCell(grid, 3, 1, 7, Point{10, 66}), 3);
+    EXPECT_EQ(platinum->FindGridCell(grid, 3, 1, 7, Point{50, 10}), 7);
+}
+
+} // namespace
