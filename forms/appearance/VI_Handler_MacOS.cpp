@@ -149,7 +149,8 @@ void VI_Handler_Classic::DrawCheckOrRadio(VIObj& ctl)
     if (title[0] != 0 && (TitleAlwaysDrawn() || Intersects(text, b))) {
         d.SetFore(fore);
         d.SetTextTransparent(true);
-        const int32_t baseline = b.top + (b.bottom - b.top - lineHeight) / 2 + d.Ascent();
+        const int32_t leading = d.Painter() != nullptr ? d.Painter()->GetFontLeading() : 0;
+        const int32_t baseline = b.top + (b.bottom - b.top - lineHeight) / 2 + d.Ascent() + leading;
         d.PushClip(TitleAlwaysDrawn() ? MakeRect(text.left, text.top, text.right, text.bottom) : b);
         d.DrawString(title + 1, title[0], text.left, baseline);
         d.PopClip();
@@ -321,6 +322,9 @@ void VI_Handler_Classic::DrawLine(VIObj& ctl)
 
 void VI_Handler_Classic::DrawSplitter(VIObj& ctl)
 {
+    // These looks keep a splitter of their own, shaped into a line as the
+    // other looks do: the common drawing inverts the whole rectangle, which
+    // would put a black bar across the form.
     if (ctl.desc.variant == 0)
         return;
     const Rect b = ctl.desc.bounds;
@@ -676,11 +680,12 @@ void VI_Handler_311::DrawPushButton(VIObj& ctl)
     const RGBColor face = TableColor(2);
     d.SetBack(face);
     if (pressed) {
+        // The face inset by 1, framed square (its 4 x 4 round corners lie
+        // under that frame).
         d.SetFore(face);
         d.PaintRect(InsetRect(b, 1, 1));
         d.SetFore(TableColor(0));
         d.FrameRect(InsetRect(b, 1, 1));
-        d.FrameRoundRect(b, 4, 4);
         d.SetFore(TableColor(1));
         d.Line(L + 2, T + 2, R - 3, T + 2);
         d.Line(L + 2, T + 2, L + 2, B - 3);

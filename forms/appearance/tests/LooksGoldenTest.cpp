@@ -414,6 +414,14 @@ TEST_F(LooksDrawingTest, OnlyTheWindows31PushButtonShowsItsFocus)
     }
 }
 
+TEST_F(LooksDrawingTest, APressedWindows31ButtonIsFramedOnlyInside)
+{
+    VIObj pressed = Control(kPartPushButton, kKindPushButton, At(4, 4, 80, 22), "OK", 0, kOn, kHilitePressed);
+    const Drawn drawn = DrawOn(2, pressed, 90, 30);
+    EXPECT_EQ(drawn.pixels[size_t(4 * 90 + 44)], 0xFFFFFFu) << "the top edge of the bounds is left alone";
+    EXPECT_NE(drawn.pixels[size_t(5 * 90 + 44)], 0xFFFFFFu) << "the frame inset by 1";
+}
+
 TEST_F(LooksDrawingTest, ADisabledDialIsMappedToTheFormBackgroundsGreys)
 {
     for (int32_t look : {1, 2, 4}) {
