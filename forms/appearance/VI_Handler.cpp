@@ -161,6 +161,11 @@ void VI_Handler::GetColors(const VIObj& ctl, RGBColor* fore, RGBColor* back) con
     }
 }
 
+bool VI_Handler::IsHiddenCombo(const VIObj& ctl)
+{
+    return ctl.desc.kind == kKindComboBox && ctl.owner != nullptr && ctl.desc.partCode == kPartPopupMenu;
+}
+
 bool VI_Handler::IsButtonPart(const VIObj& ctl) const
 {
     return ctl.desc.partCode >= kPartPushButton && ctl.desc.partCode <= kPartBooleanPair;

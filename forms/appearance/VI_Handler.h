@@ -173,6 +173,9 @@ public:
     // first 63 characters split at the first ";", an empty title's items
     // 1 and 2 of string list 145; false without labels.
     static bool BooleanLabels(const VIObj& ctl, unsigned char* first, unsigned char* second);
+    // A combo box form object's pop-up part, which that object draws itself
+    // (its own edit field over the pop-up).
+    static bool IsHiddenCombo(const VIObj& ctl);
 
     int16_t lookId;
 

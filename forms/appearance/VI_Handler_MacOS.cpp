@@ -37,12 +37,6 @@ bool Intersects(const Rect& a, const Rect& b)
         && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
-bool IsHiddenCombo(const VIObj& ctl)
-{
-    // A combo box form object draws its own edit field over the pop-up.
-    return ctl.desc.kind == kKindComboBox && ctl.owner != nullptr && ctl.desc.partCode == kPartPopupMenu;
-}
-
 } // namespace
 
 // --- the shared drawing ---

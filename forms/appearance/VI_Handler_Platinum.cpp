@@ -350,6 +350,8 @@ void VI_Handler_Platinum::DrawPushButton(VIObj& ctl)
         d.Line(L + 1, T, R - 2, T);
         d.Line(R - 1, T + 1, R - 1, B - 2);
         d.Line(L + 1, B - 2, R - 2, B - 2);
+        // The ring's bottom row too: the erase inset by 2 stops above it,
+        // and without it the face would show a line of what lay beneath.
         d.Line(L + 1, B - 1, R - 2, B - 1);
     }
     // 4. The title.
@@ -414,6 +416,8 @@ void VI_Handler_Platinum::DrawPushButton(VIObj& ctl)
         }
     }
     if ((ctl.desc.flags & kFlagFocused) != 0) {
+        // The look's focus ring, as fields show it, so that a button holding
+        // the keyboard focus can be told from the others.
         d.SetFore(GetAccentColor(9));
         d.SetPenSize(2, 2);
         d.FrameRoundRect(InsetRect(b, -3, -3), 4, 4);
@@ -605,6 +609,11 @@ void VI_Handler_Platinum::DrawAreaFrame(VIObj& ctl)
             d.Line(L - 2, B + 1, R + 1, B + 1);
             d.Line(R + 1, B + 1, R + 1, T - 2);
         } else {
+            // A sunken area keeps a 0x5555 frame inside its bevel.
+            if (kind == kKindArea) {
+                d.SetFore(Grey(0x5555));
+                d.FrameRect(InsetRect(b, -1, -1));
+            }
             d.SetFore(light);
             d.Line(L - 2, T - 2, R + 1, T - 2);
             d.Line(L - 2, T - 2, L - 2, B + 1);
@@ -722,6 +731,15 @@ void VI_Handler_Platinum::DrawOval(VIObj& ctl)
     case 3:
     case 4: {
         const bool raised = GetVariant(ctl) == 3;
+        if (ctl.desc.foreColorCode >= 0) {
+            // An object's own colour: the white and black pen patterns in
+            // it (the background where the pattern is clear).
+            d.SetFore(raised ? d.back : fore);
+            d.FrameArc(b, -135, 180);
+            d.SetFore(raised ? fore : d.back);
+            d.FrameArc(b, 45, 180);
+            break;
+        }
         d.SetFore(raised ? kWhite : Grey(0x6666));
         d.FrameArc(b, -135, 180);
         d.SetFore(raised ? Grey(0x6666) : kWhite);
@@ -866,6 +884,8 @@ void VI_Handler_Platinum::DrawPopupButton(VIObj& ctl, const Rect& b, bool arrowO
 
 void VI_Handler_Platinum::DrawPopupMenu(VIObj& ctl)
 {
+    if (IsHiddenCombo(ctl))
+        return;
     VIObj_DrawingContext& d = ctl.drawing;
     const RGBColor fore = d.fore;
     const Rect b = ctl.desc.bounds;
@@ -873,6 +893,8 @@ void VI_Handler_Platinum::DrawPopupMenu(VIObj& ctl)
     const unsigned char* title = ctl.Title();
     if (title[0] != 0) {
         d.SetTextTransparent(true);
+        // A disabled menu's title is dimmed like the look's other disabled
+        // titles.
         d.SetFore(!ControlEnabled(ctl) ? Grey(0x9999) : ctl.hiliteState == kHilitePressed ? kWhite : fore);
         DrawTitle(ctl, title + 1, title[0], MakeRect(b.left + 8, b.top + 1, b.right - 24, b.bottom - 1), 0, true);
     }
@@ -913,6 +935,9 @@ void VI_Handler_Platinum::DrawComboBox(VIObj& ctl)
     }
     d.SetBack(PaletteColor(0));
     d.EraseRect(field);
+    // The title is drawn even under a combo box form object: that object
+    // shows its own edit field only while it is typed into, and paints over
+    // this text then.
     if (title[0] != 0) {
         d.SetTextTransparent(true);
         d.SetFore(ControlEnabled(ctl) ? fore : Grey(0x9999));

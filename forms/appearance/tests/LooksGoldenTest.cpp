@@ -8,6 +8,7 @@
 #include "forms/appearance/VI_Handler_MacOS.h"
 #include "forms/appearance/VI_Handler_Platinum.h"
 #include "forms/appearance/VI_Handler_Printer.h"
+#include "forms/appearance/VI_ObjectOwner.h"
 
 #include "ControlSheetTest.h"
 #include "forms/appearance/VI_ThermoRulerInfo.h"
@@ -518,6 +519,43 @@ TEST_F(PlatinumGeometryTest, GridCellsLeaveTheLastPixelToTheFrame)
     EXPECT_EQ(platinum->FindGridCell(grid, 3, 1, 7, Point{10, 65}), 2);
     EXPECT_EQ(platinum->FindGridCell(grid, 3, 1, 7, Point{10, 66}), 3);
     EXPECT_EQ(platinum->FindGridCell(grid, 3, 1, 7, Point{50, 10}), 7);
+}
+
+} // namespace
+
+namespace {
+
+class PlatinumDrawingTest : public LooksDrawingTest {};
+
+TEST_F(PlatinumDrawingTest, ASunkenAreaKeepsADarkFrameInsideItsBevel)
+{
+    VIObj area = Control(kPartAreaFrame, kKindArea, At(10, 10, 60, 30), nullptr, 0, kOn);
+    area.desc.variant = 4;
+    const Drawn drawn = DrawOn(4, area, 80, 50);
+    // The frame one pixel outside the rectangle, in 0x5555.
+    EXPECT_EQ(drawn.pixels[size_t(9 * 80 + 40)], 0x555555u);
+}
+
+TEST_F(PlatinumDrawingTest, AComboBoxsOwnPopupPartIsLeftToIt)
+{
+    VIObj popup = Control(kPartPopupMenu, kKindComboBox, At(0, 0, 120, 20), "Item", 0, kOn);
+    VI_ObjectOwner owner;
+    popup.owner = &owner;
+    const Drawn drawn = DrawOn(4, popup, 120, 20);
+    for (uint32_t pixel : drawn.pixels)
+        ASSERT_EQ(pixel, 0xFFFFFFu);
+}
+
+TEST_F(PlatinumDrawingTest, AnOvalInItsOwnColourIsShadedInThatColour)
+{
+    VIObj oval = Control(kPartOval, kKindNone, At(0, 0, 40, 40), nullptr, 0, kOn);
+    oval.desc.variant = 3;
+    oval.desc.foreColorCode = 0x000000FF;   // red
+    const Drawn drawn = DrawOn(4, oval, 40, 40);
+    bool grey = false;
+    for (uint32_t pixel : drawn.pixels)
+        grey = grey || pixel == 0x666666u;
+    EXPECT_FALSE(grey) << "no 0x6666 shade arc";
 }
 
 } // namespace
