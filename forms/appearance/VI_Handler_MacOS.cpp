@@ -215,6 +215,9 @@ void VI_Handler_Classic::DrawRectangle(VIObj& ctl)
     d.PenNormal();
     switch (GetVariant(ctl)) {
     case 3:
+        // The second frame is moved right and down within the bounds (one
+        // pixel smaller): moved whole it would lie partly outside the
+        // object's rectangle, where its drawing is cut off.
         d.SetFore(kBlack);
         d.Line(R - 1, T, L, T);
         d.Line(L, T, L, B - 2);

@@ -649,6 +649,9 @@ void VI_Handler_Platinum::DrawAreaFrame(VIObj& ctl)
 
 void VI_Handler_Platinum::DrawRectangle(VIObj& ctl)
 {
+    // The bevels are drawn inside the rectangle; the description keeps no
+    // content rectangle for its callers, so the inset that would leave the
+    // bevel free (4, or 1 for variants 3 and 4) is not recorded.
     VIObj_DrawingContext& d = ctl.drawing;
     const Rect b = ctl.desc.bounds;
     const int32_t L = b.left, T = b.top, R = b.right, B = b.bottom;
@@ -1250,10 +1253,7 @@ void VI_Handler_Platinum::DrawRuler(VIObj& ctl)
     d.PaintRect(InsetRect(track, 2, 2));
     // The thumb.
     const int16_t size = scale ? 14 : 12;
-    if (vertical)
-        info.SetThumbSize(16, size);
-    else
-        info.SetThumbSize(size, 16);
+    info.SetThumbSize(size, size);
     Rect thumb{};
     if (info.max >= info.min) {
         if (!vertical) {
