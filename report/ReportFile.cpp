@@ -31,9 +31,6 @@ constexpr int32_t kReadErrStream = -3;
 constexpr int32_t kReadErrTable = -1;
 constexpr int32_t kMaxColumnsRead = 4096;
 
-// The colour bytes that stand for no explicit colour.
-constexpr int32_t kNoColour = -1;
-
 void WriteFont(ReportChunkWriter& w, uint32_t id, const CQR_FontInfo& font)
 {
     w.BeginChunk(id);

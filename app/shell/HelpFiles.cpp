@@ -122,12 +122,8 @@ std::string HelpFileNameOf(const std::string& path)
 
 void OpenHelpInBrowser(const std::string& argument)
 {
-    const char* browser = std::getenv("KQ_WEB_BROWSER");
-    NativeSpawnRequest request;
-    request.arguments = {browser != nullptr && browser[0] != 0 ? browser : "xdg-open", argument};
-    NativeChildProcess child;
     // A browser that cannot be started opens nothing, as for Open URL.
-    (void)child.Start(request);
+    (void)NativeOpenWithDesktop(argument, "KQ_WEB_BROWSER");
 }
 
 } // namespace

@@ -1185,9 +1185,5 @@ bool OpenEditLink(const std::string& url)
 {
     if (!IsOpenableEditLink(url))
         return false;
-    const char* browser = std::getenv("KQ_WEB_BROWSER");
-    NativeSpawnRequest request;
-    request.arguments = {browser != nullptr && browser[0] != 0 ? browser : "xdg-open", url};
-    NativeChildProcess child;
-    return child.Start(request) == 0;
+    return NativeOpenWithDesktop(url, "KQ_WEB_BROWSER");
 }

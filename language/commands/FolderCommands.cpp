@@ -213,11 +213,7 @@ void CmdSystemFolder(CommandFrame* frame)
 // shell sees it. The browser goes on by itself.
 bool OpenInFileBrowser(const std::string& folder)
 {
-    const char* browser = std::getenv("KQ_FILE_BROWSER");
-    NativeSpawnRequest request;
-    request.arguments = {browser != nullptr && browser[0] != 0 ? browser : "xdg-open", folder};
-    NativeChildProcess child;
-    return child.Start(request) == 0;
+    return NativeOpenWithDesktop(folder, "KQ_FILE_BROWSER");
 }
 
 void CmdShowOnDisk(CommandFrame* frame)

@@ -43,8 +43,6 @@ constexpr uint32_t kLibraryIndexType = FourCC("PIC#");
 constexpr int16_t kLibraryIndexId = 128;
 constexpr OSErr kErrFileNotFound = -43;
 constexpr OSErr kErrPermission = -5000;
-constexpr OSErr kErrWritePermission = -61;
-constexpr OSErr kErrFileLocked = -54;
 constexpr int32_t kMinStoredPicture = 7;
 
 // --- the language's resource files ---

@@ -120,6 +120,8 @@ std::string NumberText(const CommandFrame* frame)
     unsigned char text[256] = {};
     if (value != nullptr && CellType(value) == kCellLongint)
         LongToPStr(CellLong(value, kCellValueOffset), text);
+    else if (value != nullptr && CellType(value) == kCellBoolean)
+        LongToPStr(value->bytes[kCellValueOffset] != 0 ? 1 : 0, text);   // as Text to number reads it back
     else
         RealToText(CellNumber(value), text, 0);
     if (IsTextArg(frame, 2)) {

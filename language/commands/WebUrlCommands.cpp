@@ -75,13 +75,9 @@ void CmdOpenUrl(CommandFrame* frame)
     const std::string url = PrepareUrl(TextOfArgument(frame, 1), asIs);
     if (url.empty() || url[0] == '-')
         return;
-    const char* browser = std::getenv("KQ_WEB_BROWSER");
-    NativeSpawnRequest request;
-    request.arguments = {browser != nullptr && browser[0] != 0 ? browser : "xdg-open", url};
-    NativeChildProcess child;
     // A browser that cannot be started opens nothing; the command reports
     // nothing either way.
-    (void)child.Start(request);
+    (void)NativeOpenWithDesktop(url, "KQ_WEB_BROWSER");
 }
 
 void RegisterWebUrlCommands()

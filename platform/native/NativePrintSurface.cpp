@@ -15,9 +15,8 @@
 
 struct NativePrintDocument {
     cairo_surface_t* surface = nullptr;
-    FT_Library library = nullptr;
-    // The faces of the font files the pages used, kept until the file is
-    // finished (Cairo's font faces hold them).
+    // The faces of the font files the pages used, held until the file is
+    // finished; Cairo's caches may hold them longer.
     std::map<std::string, cairo_font_face_t*> faces;
     std::map<std::string, cairo_font_face_t*> boldFaces;
 };
@@ -31,6 +30,18 @@ void DoneFace(void* face)
     FT_Done_Face(static_cast<FT_Face>(face));
 }
 
+// The FreeType library of every document's faces, made once and kept for
+// the process: Cairo lets a face go (DoneFace) when its caches drop it,
+// which may be long after the document that made it was finished.
+FT_Library SharedLibrary()
+{
+    static FT_Library library = [] {
+        FT_Library made = nullptr;
+        return FT_Init_FreeType(&made) == 0 ? made : nullptr;
+    }();
+    return library;
+}
+
 // The Cairo face of the file, made once per document; null when the file
 // cannot be read.
 cairo_font_face_t* FaceOf(NativePrintDocument* document, const std::string& file, bool bold)
@@ -39,10 +50,9 @@ cairo_font_face_t* FaceOf(NativePrintDocument* document, const std::string& file
     if (auto found = cache.find(file); found != cache.end())
         return found->second;
     cairo_font_face_t* result = nullptr;
-    if (document->library == nullptr && FT_Init_FreeType(&document->library) != 0)
-        document->library = nullptr;
+    FT_Library library = SharedLibrary();
     FT_Face face = nullptr;
-    if (document->library != nullptr && FT_New_Face(document->library, file.c_str(), 0, &face) == 0) {
+    if (library != nullptr && FT_New_Face(library, file.c_str(), 0, &face) == 0) {
         result = cairo_ft_font_face_create_for_ft_face(face, 0);
         if (cairo_font_face_set_user_data(result, &kFaceKey, face, DoneFace) != CAIRO_STATUS_SUCCESS) {
             cairo_font_face_destroy(result);
@@ -169,9 +179,6 @@ bool NativePrintDocumentClose(NativePrintDocument* document, std::string* error)
         for (auto& [file, face] : *cache)
             if (face != nullptr)
                 cairo_font_face_destroy(face);
-    // The faces' FreeType faces went with them; the library goes last.
-    if (document->library != nullptr)
-        FT_Done_FreeType(document->library);
     delete document;
     if (status != CAIRO_STATUS_SUCCESS) {
         *error = std::string("the print file was not finished: ") + cairo_status_to_string(status);

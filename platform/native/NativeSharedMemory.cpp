@@ -1,23 +1,48 @@
 // Shared memory objects (shm_open, mmap) with a lock object beside each.
 // Locks are open-file-description locks (F_OFD_SETLK): they belong to one
 // open of the object, so two objects of this class conflict even inside one
-// process, and the system drops them when their holder dies. A lock object's
+// process, and the system drops them when their holder dies. Such locks are
+// not granted in order: a holder that unlocks and locks again at once would
+// starve a waiter. So the lock object also holds a queue of turns (a ticket
+// lock): a locker draws the next turn, waits (on a futex) until the turn
+// served is its own and only then takes the file lock. A turn whose drawer
+// died, or gave up waiting, is passed on by the next one in line; the file
+// lock alone keeps holders apart, the turns only order them. A lock object's
 // name is removed only by a holder of its lock, after the segment's name; a
 // process that takes the lock by name checks afterwards that the name still
 // leads to the object it locked, and tries again when it does not.
 #include "platform/native/NativeSharedMemory.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+
+// The lock object's contents: the next turn to draw, the turn served, and
+// for each of the last kQueueSlots turns who drew it (the turn in the high
+// half, the process id in the low one; id 0 when the drawer gave up). All
+// zero is the empty queue, which is what a new object holds.
+constexpr uint32_t kQueueSlots = 256;
+struct NativeLockQueue {
+    std::atomic<uint32_t> next;
+    std::atomic<uint32_t> serving;
+    uint32_t reserved[14];
+    std::atomic<uint64_t> drawers[kQueueSlots];
+};
+static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free,
+    "the queue is shared between processes");
 
 namespace {
 
@@ -85,6 +110,161 @@ bool LockUntil(int fd, int64_t deadline)
     }
 }
 
+// --- the queue of turns ---
+
+constexpr size_t kQueueBytes = 4096;
+static_assert(sizeof(NativeLockQueue) <= kQueueBytes);
+// A turn whose drawer seems alive but which nobody takes while the file lock
+// is free is passed on after this long (a drawer that has not yet written
+// its slot, one whose slot was reused by a later turn, a reused process id).
+constexpr int64_t kStalledTurnMs = 250;
+
+// Maps the queue of a lock object open for reading and writing; null when
+// it cannot be (the lock then works unordered).
+NativeLockQueue* MapQueue(int fd)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return nullptr;
+    if (size_t(info.st_size) < kQueueBytes && ftruncate(fd, off_t(kQueueBytes)) != 0)
+        return nullptr;
+    void* view = mmap(nullptr, kQueueBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return view == MAP_FAILED ? nullptr : static_cast<NativeLockQueue*>(view);
+}
+
+void UnmapQueue(NativeLockQueue*& queue)
+{
+    if (queue != nullptr)
+        munmap(queue, kQueueBytes);
+    queue = nullptr;
+}
+
+uint32_t* FutexWord(std::atomic<uint32_t>& word)
+{
+    return reinterpret_cast<uint32_t*>(&word);
+}
+
+void WaitForTurnChange(NativeLockQueue* queue, uint32_t served, int64_t ms)
+{
+    timespec pause {};
+    pause.tv_sec = time_t(ms / 1000);
+    pause.tv_nsec = long(ms % 1000) * 1000000L;
+    syscall(SYS_futex, FutexWord(queue->serving), FUTEX_WAIT, served, &pause, nullptr, 0);
+}
+
+// Serves the turn after turn, when turn is the one served.
+void PassTurn(NativeLockQueue* queue, uint32_t turn)
+{
+    uint32_t expected = turn;
+    if (queue->serving.compare_exchange_strong(expected, turn + 1))
+        syscall(SYS_futex, FutexWord(queue->serving), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+uint64_t DrawerEntry(uint32_t turn, uint32_t pid)
+{
+    return uint64_t(turn) << 32 | pid;
+}
+
+// A drawer that gives up: its turn is passed at once when served now, and
+// by the next in line otherwise.
+void GiveUpTurn(NativeLockQueue* queue, uint32_t turn)
+{
+    queue->drawers[turn % kQueueSlots].store(DrawerEntry(turn, 0));
+    PassTurn(queue, turn);
+}
+
+// Whether process pid has ended (a zombie has: its files are closed).
+bool ProcessEnded(uint32_t pid)
+{
+    if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) {
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/%u/stat", pid);
+        FILE* stat = std::fopen(path, "re");
+        if (stat == nullptr)
+            return errno == ENOENT;
+        char state = 0;
+        const bool read = std::fscanf(stat, "%*d (%*[^)]) %c", &state) == 1;
+        std::fclose(stat);
+        return read && (state == 'Z' || state == 'X');
+    }
+    return true;
+}
+
+bool FileLockFree(int fd)
+{
+    flock record = LockRecord(F_WRLCK);
+    return fcntl(fd, F_OFD_GETLK, &record) == 0 && record.l_type == F_UNLCK;
+}
+
+// Whether the turn served, served, will never be taken: its drawer gave up,
+// or ended, or nobody took it for kStalledTurnMs while the file lock was
+// free. *stalledSince tracks the last (a turn and the time it was first
+// seen stalled).
+bool TurnDeserted(int fd, NativeLockQueue* queue, uint32_t served, std::pair<uint32_t, int64_t>* stalledSince)
+{
+    if (!FileLockFree(fd)) {
+        stalledSince->second = -1;
+        return false;
+    }
+    const uint64_t drawer = queue->drawers[served % kQueueSlots].load();
+    if (uint32_t(drawer >> 32) == served) {
+        const uint32_t pid = uint32_t(drawer);
+        if (pid == 0 || ProcessEnded(pid))
+            return true;
+    }
+    const int64_t now = NowMs();
+    if (stalledSince->second < 0 || stalledSince->first != served) {
+        *stalledSince = { served, now };
+        return false;
+    }
+    return now - stalledSince->second >= kStalledTurnMs;
+}
+
+// Waits for this locker's turn and the file lock until the deadline; on
+// success *turn is the turn held. Without a queue the file lock is polled.
+bool LockInTurn(int fd, NativeLockQueue* queue, int64_t deadline, uint32_t* turn)
+{
+    if (queue == nullptr)
+        return LockUntil(fd, deadline);
+    const uint32_t mine = queue->next.fetch_add(1);
+    queue->drawers[mine % kQueueSlots].store(DrawerEntry(mine, uint32_t(getpid())));
+    std::pair<uint32_t, int64_t> stalledSince { 0, -1 };
+    for (;;) {
+        const uint32_t served = queue->serving.load();
+        const int32_t ahead = int32_t(mine - served);
+        if (ahead <= 0) {
+            // This turn (or one passed over while it seemed deserted).
+            flock record = LockRecord(F_WRLCK);
+            if (fcntl(fd, F_OFD_SETLK, &record) == 0) {
+                *turn = mine;
+                return true;
+            }
+            if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+                GiveUpTurn(queue, mine);
+                return false;
+            }
+        } else if (TurnDeserted(fd, queue, served, &stalledSince)) {
+            PassTurn(queue, served);
+            continue;
+        }
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) {
+            GiveUpTurn(queue, mine);
+            return false;
+        }
+        // Woken when the turn moves; looked at again now and then for
+        // deserted turns, and often while the file lock is still let go.
+        WaitForTurnChange(queue, served, std::min<int64_t>(left, ahead <= 0 ? 1 : 10));
+    }
+}
+
+void UnlockInTurn(int fd, NativeLockQueue* queue, uint32_t turn)
+{
+    UnlockFd(fd);
+    if (queue != nullptr)
+        PassTurn(queue, turn);
+}
+
 // Whether a process holds the creator's lock on the segment.
 bool CreatorAlive(int segment)
 {
@@ -115,26 +295,31 @@ void CloseFd(int& fd)
     fd = -1;
 }
 
-// Takes the lock object of a segment by name: opens (or makes) it, locks
-// it within the deadline and checks the name; answers kNativeShmOk with *fd
-// open and locked.
-int32_t TakeNamedLock(const std::string& lockName, int64_t deadline, int* fd)
+// Takes the lock object of a segment by name: opens (or makes) it, maps
+// its queue, locks it in turn within the deadline and checks the name;
+// answers kNativeShmOk with *fd open and locked, *queue mapped (or null) and
+// *turn the turn held.
+int32_t TakeNamedLock(const std::string& lockName, int64_t deadline, int* fd, NativeLockQueue** queue,
+    uint32_t* turn)
 {
     for (;;) {
         if (*fd < 0) {
             *fd = shm_open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kObjectMode);
             if (*fd < 0)
                 return kNativeShmFailed;
+            *queue = MapQueue(*fd);
         }
-        if (!LockUntil(*fd, deadline)) {
+        if (!LockInTurn(*fd, *queue, deadline, turn)) {
             const bool timedOut = NowMs() >= deadline;
+            UnmapQueue(*queue);
             CloseFd(*fd);
             return timedOut ? kNativeShmTimedOut : kNativeShmFailed;
         }
         if (NameRefersTo(lockName, *fd))
             return kNativeShmOk;
         // Removed or replaced while we waited: the current object is the lock.
-        UnlockFd(*fd);
+        UnlockInTurn(*fd, *queue, *turn);
+        UnmapQueue(*queue);
         CloseFd(*fd);
     }
 }
@@ -192,7 +377,9 @@ int32_t NativeSharedMemory::Create(const char* name, size_t size, const void* he
         return kNativeShmFailed;
 
     int lock = -1;
-    const int32_t locked = TakeNamedLock(systemName + kLockSuffix, NowMs() + lockTimeoutMs, &lock);
+    NativeLockQueue* queue = nullptr;
+    uint32_t turn = 0;
+    const int32_t locked = TakeNamedLock(systemName + kLockSuffix, NowMs() + lockTimeoutMs, &lock, &queue, &turn);
     if (locked != kNativeShmOk)
         return locked;
 
@@ -236,14 +423,17 @@ int32_t NativeSharedMemory::Create(const char* name, size_t size, const void* he
             shm_unlink(systemName.c_str());
             close(segment);
         }
-        UnlockFd(lock);
+        UnlockInTurn(lock, queue, turn);
+        UnmapQueue(queue);
         close(lock);
         return result;
     }
     if (!keepLocked)
-        UnlockFd(lock);
+        UnlockInTurn(lock, queue, turn);
     fSegment = segment;
     fLock = lock;
+    fQueue = queue;
+    fTurn = turn;
     fData = data;
     fSize = size;
     fCreator = true;
@@ -264,7 +454,9 @@ int32_t NativeSharedMemory::Open(const char* name, size_t minSize, int32_t lockT
         return errno == ENOENT ? kNativeShmMissing : kNativeShmFailed;
 
     int lock = -1;
-    const int32_t locked = TakeNamedLock(systemName + kLockSuffix, NowMs() + lockTimeoutMs, &lock);
+    NativeLockQueue* queue = nullptr;
+    uint32_t turn = 0;
+    const int32_t locked = TakeNamedLock(systemName + kLockSuffix, NowMs() + lockTimeoutMs, &lock, &queue, &turn);
     if (locked != kNativeShmOk) {
         close(segment);
         return locked;
@@ -288,14 +480,16 @@ int32_t NativeSharedMemory::Open(const char* name, size_t minSize, int32_t lockT
         if (view == MAP_FAILED)
             result = kNativeShmFailed;
     }
-    UnlockFd(lock);
+    UnlockInTurn(lock, queue, turn);
     if (result != kNativeShmOk) {
+        UnmapQueue(queue);
         close(lock);
         close(segment);
         return result;
     }
     fSegment = segment;
     fLock = lock;
+    fQueue = queue;
     fData = static_cast<uint8_t*>(view);
     fSize = size_t(info.st_size);
     fCreator = false;
@@ -325,10 +519,10 @@ void NativeSharedMemory::Close()
     if (fCreator && fSegment >= 0 && fLock >= 0) {
         // The names go even when a peer keeps the lock too long: the
         // creator is leaving, and its peers keep their mappings.
-        const bool locked = LockUntil(fLock, NowMs() + 5000);
+        const bool locked = LockInTurn(fLock, fQueue, NowMs() + 5000, &fTurn);
         RemoveNames(fSystemName, fSegment, fLock);
         if (locked)
-            UnlockFd(fLock);
+            UnlockInTurn(fLock, fQueue, fTurn);
     }
     Release();
 }
@@ -336,7 +530,9 @@ void NativeSharedMemory::Close()
 void NativeSharedMemory::Release()
 {
     CloseFd(fSegment);
+    UnmapQueue(fQueue);
     CloseFd(fLock);
+    fTurn = 0;
     fData = nullptr;
     fSize = 0;
     fCreator = false;
@@ -349,14 +545,14 @@ bool NativeSharedMemory::Lock(int32_t timeoutMs)
 {
     if (fLock < 0 || fLocked)
         return false;
-    fLocked = LockUntil(fLock, NowMs() + std::max<int32_t>(timeoutMs, 0));
+    fLocked = LockInTurn(fLock, fQueue, NowMs() + std::max<int32_t>(timeoutMs, 0), &fTurn);
     return fLocked;
 }
 
 void NativeSharedMemory::Unlock()
 {
     if (fLock >= 0 && fLocked)
-        UnlockFd(fLock);
+        UnlockInTurn(fLock, fQueue, fTurn);
     fLocked = false;
 }
 

@@ -1,6 +1,6 @@
 // Named shared memory between processes (shm_open, mmap) with a named lock
-// beside it, waited for with a bound and freed by the system when its holder
-// dies. A segment whose creator is gone counts as missing and is removed by
+// beside it, waited for with a bound, granted in the order it was asked for
+// and freed by the system when its holder dies. A segment whose creator is gone counts as missing and is removed by
 // the next process that looks for it. Also the index of live segments.
 #pragma once
 
@@ -17,6 +17,9 @@ constexpr int32_t kNativeShmBadName = 3;    // empty, or too long for the system
 constexpr int32_t kNativeShmTimedOut = 4;   // the lock could not be had in time
 constexpr int32_t kNativeShmCorrupt = 5;    // too short to hold a header
 constexpr int32_t kNativeShmFailed = 6;     // any other system failure
+
+// The waiting order kept in a lock object (NativeSharedMemory.cpp).
+struct NativeLockQueue;
 
 class NativeSharedMemory {
 public:
@@ -47,6 +50,8 @@ public:
     void Close();
 
     // Waits at most timeoutMs for the segment's lock; false on time-out.
+    // Waiters are served first come, first served: a holder that unlocks and
+    // locks again at once queues behind them.
     bool Lock(int32_t timeoutMs);
     void Unlock();
     // Writes the range of the mapping through (clipped to the mapping).
@@ -64,6 +69,10 @@ private:
 
     int fSegment = -1;
     int fLock = -1;
+    // The lock object's mapped queue (null where it could not be mapped:
+    // then waiters are not ordered) and the turn this object holds.
+    NativeLockQueue* fQueue = nullptr;
+    uint32_t fTurn = 0;
     uint8_t* fData = nullptr;
     size_t fSize = 0;
     bool fCreator = false;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -364,4 +365,13 @@ void NativeCurrentEnvironment(std::vector<std::string>* entries)
     entries->clear();
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
         entries->push_back(*entry);
+}
+
+bool NativeOpenWithDesktop(const std::string& target, const char* programVariable)
+{
+    const char* program = programVariable != nullptr ? std::getenv(programVariable) : nullptr;
+    NativeSpawnRequest request;
+    request.arguments = {program != nullptr && program[0] != 0 ? program : "xdg-open", target};
+    NativeChildProcess child;
+    return child.Start(request) == 0;
 }

@@ -89,3 +89,9 @@ private:
 
 // The caller's environment as "NAME=value" entries, in its order.
 void NativeCurrentEnvironment(std::vector<std::string>* entries);
+
+// Opens target (a URL or a path) with the desktop's opener, "xdg-open", or
+// with the program the environment variable programVariable names when it
+// is set; the target is its one argument (no shell sees it) and the program
+// goes on by itself. False when it could not be started.
+bool NativeOpenWithDesktop(const std::string& target, const char* programVariable);

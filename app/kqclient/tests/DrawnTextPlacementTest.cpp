@@ -28,8 +28,6 @@ using kqtest::kTabKey;
 // the End key stands clear of its letters.
 std::string DrawnStructure()
 {
-    const int first = ServedSampleTest::FirstAddedMethod();
-    const auto code = [first](int n) { return std::to_string(first + n); };
     return R"(
 table Drawn
     field Word alpha length 40

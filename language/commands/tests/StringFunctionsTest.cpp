@@ -76,6 +76,10 @@ TEST_F(StringFunctionsTest, TextsAreCutSearchedAndChanged)
         {"Value to text(-12.5)", "-12.5"},
         {"Value to text(1234.5;\"###,##0.00\")", "1,234.50"},
         {"Value to text(Text to number(\"0.1\")*3)", "0.3"},
+        {"Value to text(True)", "1"},
+        {"Value to text(False)", "0"},
+        {"Value to text(2<3)", "1"},
+        {"Value to text(True;\"##0.00\")", "1.00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;

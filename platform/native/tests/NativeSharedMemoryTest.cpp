@@ -189,6 +189,69 @@ TEST(NativeSharedMemory, TwoProcessesCountUnderTheLock)
     EXPECT_EQ(total, 4000u);
 }
 
+// A holder that unlocks and locks again at once queues behind a waiter: the
+// waiter gets in between the holder's turns, however little the holder lets
+// go (here it holds the lock for a long stretch each turn and lets go for
+// a moment only).
+TEST(NativeSharedMemory, AWaiterIsServedBeforeTheHolderLocksAgain)
+{
+    const std::string name = UniqueName("order");
+    NativeSharedMemory creator;
+    ASSERT_EQ(creator.Create(name.c_str(), 16, nullptr, 0, kWait), kNativeShmOk);
+    ASSERT_TRUE(creator.Lock(kWait));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        NativeSharedMemory waiter;
+        if (waiter.Open(name.c_str(), 8, kWait) != kNativeShmOk || !waiter.MakeWritable())
+            _exit(1);
+        if (!waiter.Lock(kWait))
+            _exit(2);
+        waiter.Data()[0] = 1;   // in
+        waiter.Unlock();
+        _exit(0);
+    }
+    // Until the child has been in, or has ended without getting in.
+    bool childIn = false;
+    int status = 0;
+    pid_t ended = 0;
+    while (!childIn && ended == 0) {
+        volatile uint32_t work = 0;
+        for (uint32_t i = 0; i < 200000; ++i)
+            work = work + i;
+        childIn = creator.Data()[0] == 1;
+        creator.Unlock();
+        ASSERT_TRUE(creator.Lock(kWait));
+        ended = waitpid(child, &status, WNOHANG);
+    }
+    creator.Unlock();
+    if (ended == 0)
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the open timed out, 2: the lock timed out";
+    EXPECT_TRUE(childIn || creator.Data()[0] == 1) << "the waiter never got in between the holder's turns";
+}
+
+// A waiter that gives up (its time ran out) does not hold up the ones after it.
+TEST(NativeSharedMemory, AWaiterThatGaveUpIsPassedOver)
+{
+    const std::string name = UniqueName("gave up");
+    NativeSharedMemory creator;
+    ASSERT_EQ(creator.Create(name.c_str(), 16, nullptr, 0, kWait), kNativeShmOk);
+    NativeSharedMemory first;
+    ASSERT_EQ(first.Open(name.c_str(), 8, kWait), kNativeShmOk);
+    NativeSharedMemory second;
+    ASSERT_EQ(second.Open(name.c_str(), 8, kWait), kNativeShmOk);
+    ASSERT_TRUE(creator.Lock(kWait));
+    EXPECT_FALSE(first.Lock(0));
+    EXPECT_FALSE(first.Lock(0));
+    creator.Unlock();
+    EXPECT_TRUE(second.Lock(0)) << "the turns given up are passed on at once";
+    second.Unlock();
+    EXPECT_TRUE(first.Lock(0));
+    first.Unlock();
+}
+
 // --- index ---
 
 class NativeSegmentIndexTest : public testing::Test {
