@@ -361,6 +361,10 @@ void RestoreInfoCommand(CommandFrame* frame)
 
 // --- the backup process and its dialog ---
 
+// The dialogs' forms name their variables in at most 11 characters, as
+// every form of this program: the last backup's texts are bkLastDate,
+// bkLastTime and bkFullName, the restore's folder vDestFolder, its
+// thermometer thermo_Rst, the log question's switch brIntegrate.
 constexpr const char* kBackupForm = "BackupPreferences";
 constexpr const char* kRestoreForm = "BackupRestoreP";
 constexpr int32_t kDialogTimerTicks = 15;
@@ -368,7 +372,8 @@ constexpr int32_t kProcessFlags = 10;
 constexpr int32_t kProcessStack = 65536;
 constexpr int16_t kRestoreGivenUp = 218;
 constexpr int16_t kRestoreNoFolder = 208;
-// The Database Properties' backup page.
+// The Database Properties' backup page: this program's dialog numbers its
+// pages its own way, the backup page being its 17th (not the 13th).
 constexpr int16_t kBackupPropertiesPage = kBackupPreferencesPage;
 const char* const kChooseFolderPrompt = "Restore into the folder";
 const char* const kChooseArchiveTitle = "Restore the archive";
@@ -445,10 +450,9 @@ void NoteRunStarted()
     const std::string path = RunNotePath();
     if (path.empty())
         return;
-    const JournalMoment now = JournalNow();
     {
         std::ofstream note(path + ".part", std::ios::trunc);
-        note << now.date.day << ' ' << now.date.month << ' ' << now.date.year << ' ' << now.time << '\n';
+        note << RunNoteText(JournalNow());
     }
     std::error_code error;
     std::filesystem::rename(path + ".part", path, error);   // without a note a killed run goes untold
@@ -471,10 +475,10 @@ void JournalUnfinishedRun()
         return;
     JournalMoment start;
     {
-        std::ifstream note(path);
-        int32_t day = 0, month = 0, year = 0;
-        if (note >> day >> month >> year >> start.time)
-            start.date = BackupDay{int16_t(day), int16_t(month), int16_t(year)};
+        std::ifstream note(path, std::ios::binary);
+        char text[64] = {};
+        note.read(text, sizeof text - 1);
+        (void)ParseRunNote(std::string(text, size_t(note.gcount())), &start);   // unread: told without its start
     }
     if (gJournal != nullptr)
         (void)gJournal->LogBackupAborted(kUnfinishedRunText, start, start, JournalNow());   // as the run's own entries
@@ -491,7 +495,10 @@ std::string DataFilePath()
 
 // The settings as the backup preferences file of the database folder keeps
 // them (the pages' and the last runs'), over those the server gave: the
-// development server keeps none of its own and answers its defaults.
+// development server keeps none of its own and answers its defaults. A
+// file that does not read leaves the server's settings rather than the
+// defaults, and is named on the output rather than in an alert: it is read
+// at every refresh (each run, each backup command), not once.
 void ReadPreferencesFile(BackupSettings& s)
 {
     const std::string folder = DatabaseFolder();
@@ -899,6 +906,8 @@ void RunBackups()
         + std::to_string(GetBackupState()));
 }
 
+// The subsystem's process bodies clear no byte of a process context first:
+// this program's scheduler keeps no such byte for them.
 void BackupProcessBody(void*)
 {
     // The process ends without unwinding: the run's values go before.
@@ -1574,6 +1583,8 @@ void RestoreFromArchive(std::string archive)
         return;   // nothing chosen
     std::string destination;
     const int32_t result = RunRestorePathDialog(archive, &destination);
+    // The folder is named on the output rather than shown in a file
+    // browser: the program hands nothing to the desktop's own programs.
     ReportOutputLine("restore: result " + std::to_string(result) + " into " + destination);
     AlertRestoreResult(result);
 }
