@@ -93,6 +93,40 @@ JournalMoment JournalNow()
     return moment;
 }
 
+std::string RunNoteText(const JournalMoment& start)
+{
+    return std::to_string(start.date.day) + ' ' + std::to_string(start.date.month) + ' '
+        + std::to_string(start.date.year) + ' ' + std::to_string(start.time) + '\n';
+}
+
+bool ParseRunNote(const std::string& text, JournalMoment* start)
+{
+    int32_t values[4] = {};
+    const int32_t limits[4][2] = {{1, 31}, {1, 12}, {1, 9999}, {0, 86399}};
+    size_t at = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (at >= text.size() || text[at] != ' ')
+                return false;
+            ++at;
+        }
+        const size_t first = at;
+        int32_t value = 0;
+        while (at < text.size() && at - first < 5 && text[at] >= '0' && text[at] <= '9')
+            value = value * 10 + (text[at++] - '0');
+        if (at == first || value < limits[i][0] || value > limits[i][1])
+            return false;
+        values[i] = value;
+    }
+    if (at < text.size() && text[at] == '\n')
+        ++at;
+    if (at != text.size())
+        return false;
+    start->date = BackupDay{int16_t(values[0]), int16_t(values[1]), int16_t(values[2])};
+    start->time = values[3];
+    return true;
+}
+
 VBackupJournal::VBackupJournal(const std::string& path) : fPath(path)
 {
     const std::string file = JournalNameOf(path);

@@ -29,6 +29,14 @@ struct JournalMoment {
 };
 JournalMoment JournalNow();
 
+// The note a backup run leaves beside the journal while it goes on: its
+// start as "day month year seconds" on one line. Reading takes exactly
+// that (a day 1 to 31, a month 1 to 12, a year 1 to 9999, seconds 0 to
+// 86399, blanks between, an optional line end) and is false for anything
+// else, *start then untouched.
+std::string RunNoteText(const JournalMoment& start);
+bool ParseRunNote(const std::string& text, JournalMoment* start);
+
 class VBackupJournal {
 public:
     explicit VBackupJournal(const std::string& path);

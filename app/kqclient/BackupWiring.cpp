@@ -45,6 +45,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <string>
@@ -360,6 +361,10 @@ void RestoreInfoCommand(CommandFrame* frame)
 
 // --- the backup process and its dialog ---
 
+// The dialogs' forms name their variables in at most 11 characters, as
+// every form of this program: the last backup's texts are bkLastDate,
+// bkLastTime and bkFullName, the restore's folder vDestFolder, its
+// thermometer thermo_Rst, the log question's switch brIntegrate.
 constexpr const char* kBackupForm = "BackupPreferences";
 constexpr const char* kRestoreForm = "BackupRestoreP";
 constexpr int32_t kDialogTimerTicks = 15;
@@ -367,21 +372,17 @@ constexpr int32_t kProcessFlags = 10;
 constexpr int32_t kProcessStack = 65536;
 constexpr int16_t kRestoreGivenUp = 218;
 constexpr int16_t kRestoreNoFolder = 208;
-// The Database Properties' backup page.
+// The Database Properties' backup page: this program's dialog numbers its
+// pages its own way, the backup page being its 17th (not the 13th).
 constexpr int16_t kBackupPropertiesPage = kBackupPreferencesPage;
 const char* const kChooseFolderPrompt = "Restore into the folder";
 const char* const kChooseArchiveTitle = "Restore the archive";
 const char* const kArchivesDescription = "Backup archives";
 const char* const kLogArchivesDescription = "Log archives";
 
-// The texts of the phases and of a restore's end.
-const char* const kMessageArchive = "Writing the archive...";
-const char* const kMessageLog = "Writing the log archive...";
-const char* const kMessageCheck = "Checking the archive...";
-const char* const kMessageLogCheck = "Checking the log archive...";
-const char* const kStopTitle = "Stop";
-const char* const kRestoreDone = "The archive was restored.";
-const char* const kRestoreFailed = "The archive could not be restored.";
+// The backup dialog's buttons: item 4 is Save's title while a backup runs.
+constexpr int16_t kBackupButtonsList = 1065;
+constexpr int16_t kStopTitleItem = 4;
 
 // The subsystem's processes: started with their Pascal names (their
 // number, 0 when none could start), and ended from their own bodies, which
@@ -430,6 +431,61 @@ std::string DatabaseFolder()
 std::unique_ptr<VBackupJournal> gJournal;
 constexpr const char* kJournalName = "Backup Journal.txt";
 
+// A run leaves a note beside the journal while it goes on: one found when
+// the database opens belongs to a run the program did not live to end
+// (killed, or the machine stopped), which the journal then tells, since
+// such a run wrote no entry of its own. The note holds the run's start.
+constexpr const char* kRunNoteName = "Backup Running.txt";
+const char* const kUnfinishedRunText =
+    "The backup did not end: the program stopped during the run (found when the database was opened again).";
+
+std::string RunNotePath()
+{
+    const std::string folder = DatabaseFolder();
+    return folder.empty() ? std::string() : folder + kRunNoteName;
+}
+
+void NoteRunStarted()
+{
+    const std::string path = RunNotePath();
+    if (path.empty())
+        return;
+    {
+        std::ofstream note(path + ".part", std::ios::trunc);
+        note << RunNoteText(JournalNow());
+    }
+    std::error_code error;
+    std::filesystem::rename(path + ".part", path, error);   // without a note a killed run goes untold
+}
+
+void NoteRunEnded()
+{
+    const std::string path = RunNotePath();
+    std::error_code error;
+    if (!path.empty())
+        (void)std::filesystem::remove(path, error);   // a note left behind tells one run too many
+}
+
+// The entry of a run that the program did not live to end.
+void JournalUnfinishedRun()
+{
+    const std::string path = RunNotePath();
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+        return;
+    JournalMoment start;
+    {
+        std::ifstream note(path, std::ios::binary);
+        char text[64] = {};
+        note.read(text, sizeof text - 1);
+        (void)ParseRunNote(std::string(text, size_t(note.gcount())), &start);   // unread: told without its start
+    }
+    if (gJournal != nullptr)
+        (void)gJournal->LogBackupAborted(kUnfinishedRunText, start, start, JournalNow());   // as the run's own entries
+    ReportOutputLine("backup: an unfinished run was journalled");
+    (void)std::filesystem::remove(path, error);   // a note left behind tells the run again
+}
+
 // The records' store, the data file the preferences' history names.
 std::string DataFilePath()
 {
@@ -439,7 +495,10 @@ std::string DataFilePath()
 
 // The settings as the backup preferences file of the database folder keeps
 // them (the pages' and the last runs'), over those the server gave: the
-// development server keeps none of its own and answers its defaults.
+// development server keeps none of its own and answers its defaults. A
+// file that does not read leaves the server's settings rather than the
+// defaults, and is named on the output rather than in an alert: it is read
+// at every refresh (each run, each backup command), not once.
 void ReadPreferencesFile(BackupSettings& s)
 {
     const std::string folder = DatabaseFolder();
@@ -448,6 +507,14 @@ void ReadPreferencesFile(BackupSettings& s)
     const int16_t err = ReadBackupPrefs(GetBackupPrefsFilePath(folder), folder, DataFilePath(), &s);
     if (err != 0 && err != kBackupPrefsMissing)
         ReportOutputLine("backup: the preferences file does not read (" + std::to_string(err) + ")");
+}
+
+// The folder of the preferences file ("Preferences/Backup" of the
+// database folder), made with its missing parents; 0, or 208.
+int16_t CreateBackupPrefsFolder()
+{
+    const std::string folder = DatabaseFolder();
+    return folder.empty() ? kBackupPrefsMissing : CreateFolderPath(folder + "Preferences/Backup/");
 }
 
 // The structure keeps a path as a Pascal string: one that does not fit is
@@ -474,13 +541,42 @@ int16_t SavePreferencesFile(const BackupSettings& s)
     int16_t err = 0;
     if (!folder.empty()) {
         const std::string path = GetBackupPrefsFilePath(folder);
-        err = SaveBackupPrefs(s, path, folder, folder, DataFilePath());
         std::error_code missing;
+        // Untouched settings make no file, nor its folder.
+        if (std::filesystem::exists(path, missing) || !IsBackupAtDefaults(s, folder))
+            err = CreateBackupPrefsFolder();
+        if (err == 0)
+            err = SaveBackupPrefs(s, path, folder, folder, DataFilePath());
         if (std::filesystem::exists(path, missing))
             StorePathInStructure(WriteBackupOtherPref, "the preferences file", path);
     }
     gScheduler.SetSkipCount(0);
     return err;
+}
+
+// The last archive of this database: the one the structure keeps when it
+// still exists, else the one the history of the preferences file that the
+// structure names keeps for the first data segment. 0, or 208 with the
+// path empty.
+void ListDataSegmentPaths(std::vector<std::string>* paths);
+int16_t FindLastBackupPathInPrefs(std::string* path)
+{
+    path->clear();
+    std::error_code error;
+    VText kept;
+    if (ReadBackupPathPref(kept) == 0) {
+        const std::string last = Utf8Of(kept);
+        if (!last.empty() && std::filesystem::is_regular_file(last, error)) {
+            *path = last;
+            return 0;
+        }
+    }
+    VText prefs;
+    std::vector<std::string> segments;
+    ListDataSegmentPaths(&segments);
+    if (ReadBackupOtherPref(prefs) == 0 && !segments.empty())
+        *path = FindLastBackupPathInHistory(Utf8Of(prefs), segments.front());
+    return path->empty() ? kBackupPrefsMissing : 0;
 }
 
 // The path lists live among the structure's preferences.
@@ -665,7 +761,7 @@ public:
     {
         SetVarEnabled("b_Cancel", false);
         SetVarEnabled("b_Prefs", false);
-        SetObjectTitle("b_Save", kStopTitle);
+        SetObjectTitle("b_Save", ListText(kBackupButtonsList, kStopTitleItem));
         SetTimer(kDialogTimerTicks);
     }
 
@@ -805,10 +901,13 @@ void RunBackups()
         if (!scheduled || QuitRequested)
             break;
     }
+    NoteRunEnded();
     ReportOutputLine("backup: " + std::string(scheduled ? "scheduled" : "single") + " run ended, state "
         + std::to_string(GetBackupState()));
 }
 
+// The subsystem's process bodies clear no byte of a process context first:
+// this program's scheduler keeps no such byte for them.
 void BackupProcessBody(void*)
 {
     // The process ends without unwinding: the run's values go before.
@@ -824,7 +923,10 @@ void BackupProcessBody(void*)
 void VBackupDialog::StartBackupProcess(bool forced)
 {
     gRunForced = forced;
+    NoteRunStarted();
     gBackupProcess = StartInternalProcess(BackupProcessBody, "\x0d" "BackupProcess");
+    if (gBackupProcess == 0)
+        NoteRunEnded();   // no run started
 }
 
 // done of total on a scale (100: percent): both halved until the total
@@ -863,9 +965,9 @@ void BackupProgress(int32_t stage, int32_t kind, uint64_t done, uint64_t total, 
     // A run the dialog did not start (a scheduled one) shows in it as its
     // own: the dialog closes itself once the run has ended.
     gBackupDialog->ShowRunning();
-    static const char* const kMessages[] = {kMessageArchive, kMessageLog, kMessageCheck, kMessageLogCheck};
+    // The phases' texts follow each other in the messages' list.
     if (stage >= 0 && stage < 4)
-        gBackupDialog->SetMessage(kMessages[stage]);
+        gBackupDialog->SetMessage(BackupMessageText(int16_t(kPhaseArchiveItem + stage)));
 }
 
 // --- the scheduled backups ---
@@ -886,8 +988,8 @@ void BackupMonitorBody(void*)
             if (gScheduler.IsBackupDue(ScheduleOf(gSettings), today, now)) {
                 const bool forced = gScheduler.GetForce();
                 gScheduler.SetForce(false);
-                ReportOutputLine(forced ? "backup: forced run starts" : "backup: scheduled run starts");
                 VBackupDialog::StartBackupProcess(forced);
+                ReportOutputLine(forced ? "backup: forced run starts" : "backup: scheduled run starts");
             }
         }
         DelayProcess(CurrentProcessNumber(), kMonitorTicks);
@@ -1405,7 +1507,12 @@ int32_t RunRestorePathDialog(const std::string& archive, std::string* destinatio
 // The manual restore dialog on the last backup; its result.
 int32_t RunRestoreManualDialog()
 {
-    VBackupDialogRestoreManual dialog(gSettings.lastBackupPath);
+    // The structure and the preferences file keep the last archive even
+    // when the settings lost it (a preferences file gone, another data file).
+    std::string last;
+    if (FindLastBackupPathInPrefs(&last) != 0)
+        last = gSettings.lastBackupPath;
+    VBackupDialogRestoreManual dialog(last);
     gManualDialog = &dialog;
     (void)dialog.DoModal(0, 1);   // the result says how it ended
     const int32_t result = dialog.GetResult();
@@ -1457,13 +1564,15 @@ std::string ChooseArchive()
     return path;
 }
 
-// What a restore's end says: nothing when it was given up.
+// What a restore's end says: nothing when it was given up, nor when the
+// program's resources word no message for it.
 void AlertRestoreResult(int32_t result)
 {
-    if (result == 0)
-        ShowProgramAlertDialog("alert", kRestoreDone);
-    else if (result != kRestoreGivenUp)
-        ShowProgramAlertDialog("alert", kRestoreFailed);
+    if (result == kRestoreGivenUp)
+        return;
+    const std::string text = BackupMessageText(result == 0 ? kRestoreDoneItem : kRestoreFailedItem);
+    if (!text.empty())
+        ShowProgramAlertDialog("alert", text);
 }
 
 void RestoreFromArchive(std::string archive)
@@ -1474,6 +1583,8 @@ void RestoreFromArchive(std::string archive)
         return;   // nothing chosen
     std::string destination;
     const int32_t result = RunRestorePathDialog(archive, &destination);
+    // The folder is named on the output rather than shown in a file
+    // browser: the program hands nothing to the desktop's own programs.
     ReportOutputLine("restore: result " + std::to_string(result) + " into " + destination);
     AlertRestoreResult(result);
 }
@@ -1716,6 +1827,7 @@ void LoadBackupSettingsAtOpen()
     gBackupProcess = 0;
     if (gJournal == nullptr && !DatabaseFolder().empty())
         gJournal = std::make_unique<VBackupJournal>(DatabaseFolder() + kJournalName);
+    JournalUnfinishedRun();
     (void)FetchBackupInfo();   // a failed request leaves the defaults
     gScheduler.Arm();
     StartBackupMonitor();

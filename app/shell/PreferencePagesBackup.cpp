@@ -442,6 +442,29 @@ int16_t SaveBackupPrefs(const BackupSettings& s, const std::string& path, const 
     return prefs.Save();
 }
 
+std::string FindLastBackupPathInHistory(const std::string& path, const std::string& dataFilePath)
+{
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+        return std::string();
+    VFile file(path.c_str(), kCharSetUTF8);
+    VXmlPrefsFile prefs(&file, kNamespace);
+    if (!prefs.Load())
+        return std::string();
+    VArrayString databases;
+    VArrayString paths;
+    if (!prefs.GetStringArrayAt(Key(kHistoryKeys[0]).c_str(), databases)
+        || !prefs.GetStringArrayAt(Key(kHistoryKeys[1]).c_str(), paths) || databases.GetCount() != paths.GetCount())
+        return std::string();
+    for (int32_t i = 1; i <= databases.GetCount(); ++i) {
+        const VString* name = databases.GetStringElement(i);
+        const VString* last = paths.GetStringElement(i);
+        if (name != nullptr && last != nullptr && Utf8Of(*name) == dataFilePath)
+            return Utf8Of(*last);
+    }
+    return std::string();
+}
+
 int16_t ReadBackupPrefs(const std::string& path, const std::string& structureFolder, const std::string& dataFilePath,
     BackupSettings* s)
 {

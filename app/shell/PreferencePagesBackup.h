@@ -131,6 +131,11 @@ constexpr int16_t kBackupPrefsMissing = 208;
 int16_t ReadBackupPrefs(const std::string& path, const std::string& structureFolder, const std::string& dataFilePath,
     BackupSettings* settings);
 
+// The last archive the file's history keeps for the data file (its
+// DatabaseName and LastBackupPath arrays, of one count); empty when the
+// file does not load or names none.
+std::string FindLastBackupPathInHistory(const std::string& path, const std::string& dataFilePath);
+
 // --- the backup page of the Database Properties ---
 // Its page number in the dialog.
 constexpr int16_t kBackupPreferencesPage = 17;

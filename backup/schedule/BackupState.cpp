@@ -58,13 +58,22 @@ std::string BackupStateText(int16_t state)
     for (const StateText& entry : kStateTexts) {
         if (entry.state != state)
             continue;
-        unsigned char text[256] = {};
-        GetListString(text, kBackupStateStringList, entry.item);
-        if (text[0] != 0)
-            return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-        return entry.text;
+        const std::string worded = ListText(kBackupStateStringList, entry.item);
+        return worded.empty() ? std::string(entry.text) : worded;
     }
     return std::string();
+}
+
+std::string ListText(int16_t list, int16_t item)
+{
+    unsigned char text[256] = {};
+    GetListString(text, list, item);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::string BackupMessageText(int16_t item)
+{
+    return ListText(kBackupStateStringList, item);
 }
 
 std::string GetBackupStateText()

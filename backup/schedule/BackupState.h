@@ -30,6 +30,15 @@ void SetBackupState(int16_t state);
 // program's resources give the wording; without them the built-in one.
 std::string GetBackupStateText();
 std::string BackupStateText(int16_t state);
+// An item of the backup messages' list (the state texts' list), as the
+// program's resources word it; empty when they carry none.
+constexpr int16_t kRestoreDoneItem = 80;
+constexpr int16_t kAttachRefusedItem = 81;
+constexpr int16_t kRestoreFailedItem = 83;
+constexpr int16_t kPhaseArchiveItem = 91;   // 92 the log archive, 93 and 94 their checks
+std::string BackupMessageText(int16_t item);
+// An item of another of the program's string lists; empty when missing.
+std::string ListText(int16_t list, int16_t item);
 
 // The text without its last '.' and everything after it.
 std::string StripExtension(const std::string& text);

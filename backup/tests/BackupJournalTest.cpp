@@ -124,4 +124,24 @@ TEST(BackupStateTexts, OnlyTheKnownStatesHaveTexts)
     EXPECT_EQ(StripExtension("abc"), "abc");
 }
 
+// The note of a running backup reads back as written, and nothing else
+// reads: the journal then tells the run without a start.
+TEST(BackupRunNote, OnlyTheNotesOwnFormReads)
+{
+    const JournalMoment start{{29, 2, 2028}, 86399};
+    JournalMoment read;
+    ASSERT_TRUE(ParseRunNote(RunNoteText(start), &read));
+    EXPECT_EQ(read.date.day, 29);
+    EXPECT_EQ(read.date.month, 2);
+    EXPECT_EQ(read.date.year, 2028);
+    EXPECT_EQ(read.time, 86399);
+    for (const char* bad : {"", "\n", "1 1 2027", "1 1 2027 0 0", "0 1 2027 0", "32 1 2027 0", "1 13 2027 0",
+             "1 1 0 0", "1 1 2027 86400", "1 1 2027 -5", "1  1 2027 0", "1 1 2027 0\n\n", "1 1 99999999999 0",
+             "1 1 2027 0x"}) {
+        JournalMoment untouched{{7, 7, 7}, 7};
+        EXPECT_FALSE(ParseRunNote(bad, &untouched)) << bad;
+        EXPECT_EQ(untouched.time, 7) << bad;
+    }
+}
+
 }  // namespace backup_journal_test

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -164,12 +165,12 @@ TEST_F(BackupDialogsTest, ABackupRunsFromItsDialogAndRestoresThroughTheRestoreDi
 
     const size_t restore = output.find("kqclient: restore: result 0 into " + restored + "\n", stopped);
     ASSERT_NE(restore, std::string::npos) << output;
-    EXPECT_NE(output.find("kqclient: alert: The archive was restored.\n", restore), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: The backup archive was restored into its folder.\n", restore), std::string::npos) << output;
     // The second restore meets the files of the first: nothing replaced.
     const size_t again = output.find("kqclient: restore: result ", restore + 1);
     ASSERT_NE(again, std::string::npos) << output;
     EXPECT_EQ(output.find("kqclient: restore: result 0 ", restore + 1), std::string::npos) << output;
-    EXPECT_NE(output.find("kqclient: alert: The archive could not be restored.\n", again), std::string::npos)
+    EXPECT_NE(output.find("kqclient: alert: The backup archive could not be restored.\n", again), std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 
@@ -261,7 +262,7 @@ TEST_F(BackupDialogsTest, ARestoreSetsItsPreferencesAsideAndStaysInItsFolder)
     const size_t refused = output.find("kqclient: restore: result ");
     ASSERT_NE(output.find("kqclient: restore: result ", refused + 1), std::string::npos) << output;
     EXPECT_EQ(output.find("kqclient: restore: result 0 into " + escape), std::string::npos) << output;
-    EXPECT_NE(output.find("kqclient: alert: The archive could not be restored.\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: The backup archive could not be restored.\n"), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(sets + "/escape.txt"));
     EXPECT_FALSE(std::filesystem::exists(escape + "-Restore/ok.txt"));
     EXPECT_FALSE(std::filesystem::exists(fFolder + "/escape.txt"));
@@ -350,8 +351,8 @@ TEST_P(ManualRestoreTest, TheLastBackupGoesBackWithoutLosingAFileOrTouchingTheSe
     const std::string line = (progress ? "kqclient: restore: result " : "kqclient: restore: manual result ")
         + std::to_string(c.result) + " into " + into + "\n";
     ASSERT_NE(output.find(line), std::string::npos) << line << output;
-    EXPECT_NE(output.find(c.result == 0 ? "kqclient: alert: The archive was restored.\n"
-                                        : "kqclient: alert: The archive could not be restored.\n"),
+    EXPECT_NE(output.find(c.result == 0 ? "kqclient: alert: The backup archive was restored into its folder.\n"
+                                        : "kqclient: alert: The backup archive could not be restored.\n"),
         std::string::npos)
         << output;
     if (c.result == 0) {
@@ -401,6 +402,37 @@ INSTANTIATE_TEST_SUITE_P(Restores, ManualRestoreTest,
         ManualCase{"StartsAtOnceInTheAutomaticMode", "BackupRestoreManual;auto", nullptr, 0, true, false},
         ManualCase{"ShowsTheProgressWindow", "BackupRestoreProgress", nullptr, 0, false, false}),
     [](const ::testing::TestParamInfo<ManualCase>& info) { return std::string(info.param.name); });
+
+// The manual restore of another session finds the last archive this
+// client wrote where the structure keeps it, whatever the settings name:
+// the preferences file gone, and the server naming the newest file of the
+// backups' folder (here a newer file that is no archive), the restore
+// still puts back the set the backup dialog wrote.
+TEST_F(BackupDialogsTest, AManualRestoreOfALaterSessionFindsTheLastArchive)
+{
+    fQuickStart = true;
+    const std::string served = fFolder + "/served";
+    const std::string archive = served + "/Backups/Records[0001].KBK";
+    const std::string archivedStructure = fFolder + "/Structure-archived";
+    std::map<std::string, std::deque<Answer>> backup;
+    backup["BackupPreferences"] = {[&](const Window& w) {
+        std::filesystem::copy_file(served + "/Structure", archivedStructure);
+        return Click(w, kSaveH, kSaveV);
+    }};
+    const std::string first = RunAnswering({"--show-dialog", "BackupPreferences"}, backup);
+    ASSERT_NE(first.find("kqclient: backup: state 0 archive " + archive + "\n"), std::string::npos) << first;
+
+    std::filesystem::remove(served + "/Preferences/Backup/Backup.xml");
+    std::filesystem::last_write_time(archive, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    std::ofstream(served + "/Backups/notes.txt") << "not an archive";
+    std::map<std::string, std::deque<Answer>> restore;
+    restore["BackupRestoreManual"] = {[](const Window& w) { return Click(w, kNextH, kNextV); }};
+    const std::string output = RunAnswering({"--show-dialog", "BackupRestoreManual"}, restore);
+    ASSERT_NE(output.find("kqclient: restore: manual result 0 into " + archive + "-Restore\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(ReadText(archive + "-Restore/Structure"), ReadText(archivedStructure));
+    EXPECT_TRUE(std::filesystem::exists(archive + "-Restore/Records.sqlite"));
+}
 
 // The Database Properties' backup page, opened by the backup dialog's
 // Settings: it shows the settings the server gives (its folder's "Backups"
@@ -733,7 +765,10 @@ INSTANTIATE_TEST_SUITE_P(Schedules, ScheduledBackupTest,
 // archive is being written, or once the run has ended. After each kill
 // the set the preferences file names as the last one restores whole, and
 // the journal tells a full backup for every set that was recorded; the
-// next start runs again (the last backup put three days back).
+// next start runs again (the last backup put three days back), and first
+// journals the run killed before it ended as one that did not end: the
+// journal holds one such entry for each of those runs and none for the
+// others.
 TEST_F(BackupDialogsTest, KilledClientsLeaveTheLastGoodSetRestorable)
 {
     fQuickStart = true;
@@ -760,12 +795,19 @@ TEST_F(BackupDialogsTest, KilledClientsLeaveTheLastGoodSetRestorable)
 
     std::mt19937 random(20261220);
     int32_t recordedSets = 0;
+    int32_t unfinishedRuns = 0;
+    bool lastUnfinished = false;
     for (int32_t run = 0; run < 30; ++run) {
         const int32_t moment = int32_t(random() % 3);
         NativeChildProcess client;
         std::string output;
         ASSERT_TRUE(StartScripted(&client, &output, {"KQ_DATABASE_FOLDER=" + served}));
         ASSERT_TRUE(ReadUntil(&client, "kqclient: backup: scheduled run starts\n", &output)) << output;
+        // The database was opened before the run started: the run before,
+        // when killed before its end, is journalled by then.
+        EXPECT_EQ(output.find("kqclient: backup: an unfinished run was journalled\n") != std::string::npos,
+            lastUnfinished)
+            << "run " << run << ": " << output;
         if (moment == 1) {
             // The archive of the set after the last recorded one appears.
             char name[32];
@@ -784,6 +826,16 @@ TEST_F(BackupDialogsTest, KilledClientsLeaveTheLastGoodSetRestorable)
         ASSERT_EQ(::kill(client.ProcessId(), SIGKILL), 0);
         int32_t status = 0;
         ASSERT_TRUE(client.WaitExit(30000, &status));
+        // What the program wrote before it was killed tells whether the run ended.
+        for (char buffer[4096];;) {
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 100);
+            if (n <= 0)
+                break;
+            output.append(buffer, size_t(n));
+        }
+        lastUnfinished = output.find("kqclient: backup: scheduled run ended") == std::string::npos;
+        if (lastUnfinished)
+            ++unfinishedRuns;
 
         BackupSettings recorded;
         ASSERT_EQ(ReadBackupPrefs(prefs, served, served + "Records.sqlite", &recorded), 0) << "run " << run;
@@ -808,6 +860,13 @@ TEST_F(BackupDialogsTest, KilledClientsLeaveTheLastGoodSetRestorable)
         if (entry.path().filename().string().rfind("Backup Journal", 0) == 0)
             journal += ReadText(entry.path().string());
     EXPECT_GE(Count(journal, "*** Full Backup\r\n"), size_t(recordedSets)) << journal;
+    // Each killed run that did not end, but the last (whose note waits for
+    // the next opening), is told as such.
+    EXPECT_GT(unfinishedRuns, 0);
+    EXPECT_EQ(Count(journal, "*** Full Backup aborted\r\nError reported : The backup did not end: "),
+        size_t(unfinishedRuns - (lastUnfinished ? 1 : 0)))
+        << journal;
+    EXPECT_EQ(std::filesystem::exists(served + "Backup Running.txt"), lastUnfinished);
 }
 
 // The two questions of a damaged database, answered by their input: the
