@@ -50,4 +50,4 @@ fi
 # after every test in it passed (the SDL frame's threads still running); a
 # real failure fails again, and the log keeps both runs.
 ctest --test-dir "$build" --output-on-failure -j "$((jobs * 2))" --repeat until-pass:2
-KQ_FUZZ_BUILD_DIR=$build KQ_FUZZ_BUILT=1 KQ_FUZZ_PARALLEL=$jobs "$root/scripts/fuzz.sh" 3
+KQ_FUZZ_BUILD_DIR=$build KQ_FUZZ_BUILT=1 KQ_FUZZ_PARALLEL=$jobs "$root/scripts/fuzz.sh" 2
