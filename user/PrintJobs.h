@@ -100,10 +100,17 @@ public:
     // bottom (excluded) of the source; white source pixels leave the page as it is.
     void PlacePixels(const std::vector<uint32_t>& pixels, int32_t sourceWidth, int32_t top, int32_t bottom,
         int32_t x, int32_t y);
+    // The same from rows held elsewhere: sourceRows rows of stride pixels,
+    // of which the first columns are placed.
+    void PlacePixels(const uint32_t* pixels, int32_t stride, int32_t columns, int32_t sourceRows, int32_t top,
+        int32_t bottom, int32_t x, int32_t y);
     // Text runs captured elsewhere: those whose baseline lies in the rows
     // top to bottom (excluded) of the source, moved to (x, y) from the origin.
     void PlaceRuns(const std::vector<NativeCapturedRun>& runs, int32_t top, int32_t bottom, int32_t x, int32_t y);
     const NativeTextCapture& Text() const { return *fText; }
+    // The port as a new page of its size: white, without text, its origin
+    // and device context afresh; the bitmap's memory is kept.
+    bool Reset();
 
 private:
     NativeBitmap* fBitmap = nullptr;
