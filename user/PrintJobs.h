@@ -11,7 +11,7 @@
 // The printer is the virtual one: the job is written into the PDF or
 // PostScript file the print job settings name, on the paper the page
 // setup chose, each page a bitmap of one pixel a point with the text drawn
-// into it kept as text. One thread; processes wait for the printer at
+// into it kept as text (its rules and boxes go into the file as vectors). One thread; processes wait for the printer at
 // yield points only.
 #pragma once
 
