@@ -34,8 +34,19 @@ std::string Structure()
     std::string text = "\ntable Letters\n"
                        "    field Title alpha length 20\n"
                        "    field Body text\n"
-                       "    form Printed list-lines 20 62\n"
-                       "    form Cut list-lines 20 62\n"
+                       "    subtable Parts\n"
+                       "        field Part alpha length 20\n"
+                       "        form Rows list-lines 18 36\n"
+                       "    end\n"
+                       "    form Printed list-lines 20 136\n"
+                       "    form Cut list-lines 20 136\n"
+                       "end\n"
+                       "form-layout Letters.Parts Rows\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 4 16 150 \"Parts\" font 3 size 12 style 1\n"
+                       "        field 19 4 35 150 Part font 3 size 12\n"
+                       "    end\n"
                        "end\n";
     // The body's frame holds two lines; grown, it holds them all.
     for (const char* form : {"Printed", "Cut"}) {
@@ -46,7 +57,8 @@ std::string Structure()
             "        field 22 8 38 100 Title font 3 size 12\n"
             "        field 22 110 56 400 Body font 3 size 12"
             + (std::string(form) == "Printed" ? " grow" : "") + "\n"
-            "        line 60 4 60 404 line 1 1\n"
+            "        subform 60 8 130 300 Rows subtable Parts border 1\n"
+            "        line 134 4 134 404 line 1 1\n"
             "    end\n"
             "end\n";
     }
@@ -65,6 +77,12 @@ std::string Structure()
             + "\"+Value to text($i)+\" \"\n"
               "    End for\n"
               "    [Letters]Body:=$body\n"
+              "    Add subrecord([Letters]Parts)\n"
+              "    [Letters]Parts'Part:=\"part "
+            + std::string(1, body.prefix) + "-1\"\n"
+              "    Add subrecord([Letters]Parts)\n"
+              "    [Letters]Parts'Part:=\"part "
+            + std::string(1, body.prefix) + "-2\"\n"
               "    Save record([Letters])\n";
     }
     text += "    Select all records([Letters])\n"
@@ -166,6 +184,26 @@ TEST_F(GrowingTextPrintTest, AGrowingBodyPrintsEveryLineOnceAcrossThePages)
         }
         EXPECT_GE(reached, 1) << title;
     }
+}
+
+TEST_F(GrowingTextPrintTest, EachLettersSubformPrintsItsPartsBelowItsBody)
+{
+    int32_t pages = 0;
+    (void)Print("Printed", &pages);   // checked there
+    // Laid out, the text reads down each page.
+    const std::string text = kqtest::RunCommand("pdftotext -layout " + fFolder + "/letters-Printed.pdf -");
+    size_t from = 0;
+    for (const Body& body : kBodies)
+        for (const char* part : {"-1", "-2"}) {
+            const std::string name = std::string("part ") + body.prefix + part;
+            const size_t at = text.find(name, from);
+            ASSERT_NE(at, std::string::npos) << name << "\n" << text.substr(0, 1500);
+            EXPECT_EQ(text.find(name, at + 1), std::string::npos) << name << " twice";
+            // Below the body's last word.
+            const std::string last = std::string(1, body.prefix) + std::to_string(body.words);
+            EXPECT_LT(text.rfind(last, at), at) << name;
+            from = at;
+        }
 }
 
 TEST_F(GrowingTextPrintTest, AFixedFrameKeepsEveryLetterToItsFrame)
