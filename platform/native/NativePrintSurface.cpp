@@ -107,8 +107,20 @@ bool PageRectangles(const uint32_t* pixels, int32_t width, int32_t height, std::
     std::vector<PageRectangle> carried;
     for (int32_t y = 0; y <= height; ++y) {
         row.clear();
-        if (y < height) {
-            const uint32_t* line = pixels + size_t(y) * size_t(width);
+        const uint32_t* line = y < height ? pixels + size_t(y) * size_t(width) : nullptr;
+        // White is every colour bit set: a row whose pixels all keep every
+        // bit when combined is blank (the common case, checked many pixels
+        // a step).
+        bool blank = true;
+        if (line != nullptr) {
+            uint32_t all = 0xFFFFFFu;
+            for (int32_t x = 0; x < width; ++x)
+                all &= line[x];
+            blank = (all & 0xFFFFFFu) == 0xFFFFFFu;
+        }
+        if (blank && open.empty())
+            continue;
+        if (!blank) {
             for (int32_t x = 0; x < width;) {
                 const uint32_t colour = line[x] & 0xFFFFFFu;
                 int32_t end = x + 1;
