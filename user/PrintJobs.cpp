@@ -347,6 +347,12 @@ void PrintPort::PlacePixels(const uint32_t* pixels, int32_t stride, int32_t colu
         if (pageY < 0 || pageY >= fHeight)
             continue;
         const uint32_t* from = pixels + size_t(row) * size_t(stride);
+        // A blank row (text is kept as text, not pixels) leaves the page as it is.
+        uint32_t all = 0xFFFFFFu;
+        for (int32_t column = firstColumn; column < endColumn; ++column)
+            all &= from[column];
+        if ((all & 0xFFFFFFu) == 0xFFFFFFu)
+            continue;
         uint32_t* to = page + size_t(pageY) * size_t(fWidth);
         // A select, not a branch, so that the row is copied many pixels a step.
         for (int32_t column = firstColumn; column < endColumn; ++column) {
