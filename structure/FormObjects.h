@@ -77,6 +77,11 @@ constexpr int32_t kFieldObjectBoolean = 20;
 constexpr int32_t kFieldObjectForeColor = 22;
 constexpr int32_t kFieldObjectBackColor = 24;
 constexpr int32_t kFieldObjectLastValue = 26;
+// The last value is the field's print-frame word: 0 the frame is fixed
+// (what does not fit is cut), 1 the frame grows when printed, as tall as
+// the value needs (text fields).
+constexpr int32_t kFieldObjectPrintFrame = kFieldObjectLastValue;
+constexpr int16_t kPrintFrameGrows = 1;
 // Kinds 2, 3, 4, 6: line width and height, the line's direction byte, the
 // colour indexes.
 constexpr int32_t kShapeLineWidth = 8;

@@ -7,6 +7,8 @@
 
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormWindow.h"
+#include "forms/runtime/ListFormContext.h"
+#include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormContext.h"
 
 #include "language/commands/CommandFrame.h"
@@ -17,19 +19,30 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
+#include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
 
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
 #include "protocol/StructureFormat.h"
 #include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/core/StringConversions.h"
+#include "framework/core/VString.h"
 
 #include "platform/native/NativeDC.h"
+#include "platform/native/NativeDCText.h"
+#include "platform/native/NativeFont.h"
 #include "platform/native/NativePrintSurface.h"
+#include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -40,6 +53,10 @@ constexpr uint8_t kEventDetail = 23;
 // The table's current selection position while the header prints first:
 // no record yet.
 constexpr int32_t kNoRecordYet = 17000000;
+// The records of the selection come from the server this many at a time,
+// the fields the form shows in one request, the next windows asked for
+// while these print.
+constexpr int32_t kRecordWindow = 200;
 
 // Drawing goes straight into the window for the time of a scope, never
 // through an offscreen world: the text it draws reaches the window's
@@ -86,6 +103,148 @@ int16_t Word(const uint8_t* entry, int32_t offset)
     return value;
 }
 
+int16_t ObjectWord(const FormObject& object, int32_t offset)
+{
+    if (offset < 0 || size_t(offset) + 2 > object.block.size())
+        return 0;
+    int16_t value = 0;
+    std::memcpy(&value, object.block.data() + offset, 2);
+    return value;
+}
+
+// A text field of the detail whose frame grows when printed: its text is
+// laid out at the field's width and continues over as many lines and
+// pages as it needs; the objects beside it are stretched along with it.
+// The current record's value of a growing text laid out at its width:
+// the height it needs (0 when empty), its line height, and the text drawn
+// once (its pixels and runs, top row 0), from which each slice is placed.
+struct GrowingLayout {
+    int32_t needed = 0;
+    int32_t lineHeight = 0;
+    NativeBitmapRef drawn = nullptr;
+    NativeTextCapture runs;
+
+    GrowingLayout() = default;
+    GrowingLayout(const GrowingLayout&) = delete;
+    GrowingLayout& operator=(const GrowingLayout&) = delete;
+    ~GrowingLayout()
+    {
+        if (drawn != nullptr) {
+            NativeBitmapSetTextCapture(drawn, nullptr);
+            NativeBitmapDelete(drawn);
+        }
+    }
+};
+
+struct GrowingText {
+    FormObject* object = nullptr;
+    int32_t top = 0;      // the frame, form coordinates
+    int32_t bottom = 0;
+    int32_t left = 0;
+    int32_t right = 0;
+    int16_t field = 0;
+    std::unique_ptr<GrowingLayout> laid;
+
+    int32_t Width() const { return right - left; }
+    int32_t FrameHeight() const { return bottom - top; }
+    int32_t Needed() const { return laid != nullptr ? laid->needed : 0; }
+};
+
+// The text a layout spans: the growing texts are laid out no taller.
+constexpr int32_t kTallestText = 32000;
+
+// The current record's text of the table's field, in the Mac character
+// set's units (empty when none).
+std::vector<uint16_t> FieldTextUnits(int16_t table, int16_t field)
+{
+    TableState* state = GetTableState(table);
+    if (state == nullptr || state->definition == nullptr || state->record == nullptr)
+        return {};
+    FieldValue value;
+    GetRecordFieldValue(state->definition, state->record, field, &value);
+    if (value.block == nullptr || value.blockLength <= 0 || *value.block == nullptr)
+        return {};
+    std::vector<uint16_t> units(size_t(value.blockLength));
+    int32_t produced = 0;
+    (void)ConvertBytesToUnits(reinterpret_cast<const uint8_t*>(*value.block), value.blockLength, kCharSetMacRoman,
+        nullptr, units.data(), int32_t(units.size()), &produced);   // one byte gives one unit
+    units.resize(size_t(std::max(0, produced)));
+    return units;
+}
+
+// The field object's font as the form draws it on a device of the DC's
+// resolution: its points made pixels.
+NativeFontRef FontOfObject(const FormObject& object, NativeDCRef dc)
+{
+    int32_t resolution = 0;
+    NativeDCGetResolution(dc, nullptr, &resolution);
+    if (resolution <= 0)
+        resolution = 72;
+    const int32_t points = object.fontSize > 0 ? object.fontSize : 12;
+    NativeFontDescription description;
+    description.height = -std::max<int32_t>(1, int32_t(double(resolution) * points / 72.0 + 0.5));
+    description.weight = (object.style & 1) != 0 ? 700 : 400;
+    description.italic = (object.style & 2) != 0 ? 1 : 0;
+    description.underline = (object.style & 4) != 0 ? 1 : 0;
+    unsigned char name[256] = {};
+    TbGetFontName(object.font, name);
+    const std::string face = name[0] != 0 ? std::string(reinterpret_cast<const char*>(name + 1), name[0])
+                                          : std::string("Liberation Sans");
+    std::strncpy(description.faceName, face.c_str(), kNativeFontFaceNameMax);
+    return NativeFontCreate(description);
+}
+
+// Lays the field's value out at the field's width: its height (0 when
+// empty), the line height (that of the one-letter text "a"), and the text
+// drawn once into a bitmap of that size with its runs kept.
+void LayOutGrowingText(int16_t table, GrowingText* text)
+{
+    text->laid = std::make_unique<GrowingLayout>();
+    GrowingLayout& laid = *text->laid;
+    const std::vector<uint16_t> units = FieldTextUnits(table, text->field);
+    if (units.empty() || text->Width() <= 0)
+        return;
+    NativeBitmapRef scratch = NativeBitmapCreate(text->Width(), 1);
+    NativeDCRef measuring = scratch != nullptr ? NativeDCCreateForBitmap(scratch) : nullptr;
+    NativeFontRef font = measuring != nullptr ? FontOfObject(*text->object, measuring) : nullptr;
+    if (font == nullptr) {
+        if (measuring != nullptr)
+            NativeDCDelete(measuring);
+        NativeBitmapDelete(scratch);
+        return;
+    }
+    {
+        (void)NativeDCSelectFont(measuring, font);   // the DC keeps the font alive
+        constexpr uint32_t kLayout = kNativeDtWordBreak | kNativeDtNoPrefix | kNativeDtCalcRect;
+        const uint16_t letter[] = {'a'};
+        NativeRegionRect rect{0, 0, text->Width(), kTallestText};
+        laid.lineHeight = std::max(1, NativeDCDrawText(measuring, letter, 1, &rect, kLayout));
+        rect = NativeRegionRect{0, 0, text->Width(), kTallestText};
+        laid.needed = std::min(kTallestText,
+            NativeDCDrawText(measuring, units.data(), int32_t(units.size()), &rect, kLayout));
+        NativeDCDelete(measuring);
+    }
+    NativeBitmapDelete(scratch);
+    if (laid.needed > 0)
+        laid.drawn = NativeBitmapCreate(text->Width(), laid.needed);
+    NativeDCRef dc = laid.drawn != nullptr ? NativeDCCreateForBitmap(laid.drawn) : nullptr;
+    if (dc == nullptr) {
+        NativeFontDelete(font);
+        text->laid = std::make_unique<GrowingLayout>();   // nothing to print
+        return;
+    }
+    NativeBitmapFill(laid.drawn, 0xFFFFFFu);
+    NativeBitmapSetTextCapture(laid.drawn, &laid.runs);
+    (void)NativeDCSelectFont(dc, font);   // the font before is not wanted back
+    (void)NativeDCSetTextColor(dc, 0);   // black; the colour before is not wanted back
+    (void)NativeDCSetBackMode(dc, NativeBackMode::kTransparent);   // as above
+    NativeRegionRect rect{0, 0, text->Width(), laid.needed};
+    // The height drawn is the one measured.
+    (void)NativeDCDrawText(dc, units.data(), int32_t(units.size()), &rect, kNativeDtWordBreak | kNativeDtNoPrefix);
+    NativeDCDelete(dc);
+    NativeFontDelete(font);
+}
+
 // One job's state: the form, its window, the page and the position.
 struct FormJob : PageJob {
     int16_t table = 0;
@@ -103,36 +262,211 @@ struct FormJob : PageJob {
     // Room kept under a detail: the footer and the break area that ends a page.
     int32_t DetailReserve() const { return FooterHeight() + BreakHeight(); }
 
+    // The growing texts of the detail, in the order they stand down the
+    // area (one that starts inside another's frame is printed as it
+    // stands).
+    std::vector<GrowingText> growing;
+
     // Sends the area's event, then draws the area's rows at the position.
     void PrintArea(uint8_t event, int32_t top, int32_t bottom)
     {
         if (bottom <= top || Stopped())
             return;
+        AnnounceArea(event, top, bottom);
+        DrawRows(top, bottom, position);
+        CheckError();
+    }
+
+    // The area's objects and the form's method hear the area's event.
+    void AnnounceArea(uint8_t event, int32_t top, int32_t bottom)
+    {
         VFormContext& context = window->Context();
         context.SendEventToObjectsInBand(event, top, bottom);
         context.RunFormMethod(event, -1, 0);
-        if (port == nullptr)
+    }
+
+    // Draws the window's rows top to bottom (form coordinates) at the
+    // page's row at (from the top of the page body), the growing texts
+    // left out: they print on their own.
+    void DrawRows(int32_t top, int32_t bottom, int32_t at)
+    {
+        if (port == nullptr || bottom <= top)
             return;
-        std::vector<uint32_t> pixels;
-        std::vector<NativeCapturedRun> runs;
+        VFormContext& context = window->Context();
+        for (GrowingText& text : growing)
+            text.object->flags = uint8_t(text.object->flags | kFormObjectHiddenFlag);
         {
             PrinterLookScope printerLook;
             DirectDrawingScope direct;
             WindowTextCapture capture(*window);
+            // Only the rows asked for are drawn again, and only they are placed.
             const GrafPtr saved = TbGetPort();
             TbSetPort(TbGetWindowPort(window->Window()));
-            TbInvalRect(Rect{0, 0, int16_t(std::min(window->Height(), 32767)), int16_t(std::min(window->Width(), 32767))});
+            TbInvalRect(Rect{int16_t(std::clamp(top, 0, 32767)), 0, int16_t(std::clamp(bottom, 0, 32767)),
+                int16_t(std::min(window->Width(), 32767))});
             TbSetPort(saved);
             context.UpdateForm();
             window->Draw();
-            pixels = window->Pixels();
-            runs = capture.Capture().Runs();
+            NativeDCRef dc = TbGetPortDC(TbGetWindowPort(window->Window()));
+            NativeBitmapRef bitmap = dc != nullptr ? NativeDCGetBitmap(dc) : nullptr;
+            if (bitmap != nullptr)
+                port->PlacePixels(NativeBitmapPixels(bitmap), NativeBitmapWidth(bitmap),
+                    std::min(window->Width(), NativeBitmapWidth(bitmap)),
+                    std::min(window->Height(), NativeBitmapHeight(bitmap)), top, bottom, printable.left,
+                    printable.top + at);
+            port->PlaceRuns(capture.Capture().Runs(), top, bottom, printable.left, printable.top + at);
         }
-        port->PlacePixels(pixels, window->Width(), top, bottom, printable.left, printable.top + position);
-        port->PlaceRuns(runs, top, bottom, printable.left, printable.top + position);
-        SetPrintProgressPosition(int16_t(std::min<int32_t>(position + bottom - top, 32767)));
+        for (GrowingText& text : growing)
+            text.object->flags = uint8_t(text.object->flags & ~kFormObjectHiddenFlag);
+        SetPrintProgressPosition(int16_t(std::min<int32_t>(at + bottom - top, 32767)));
         PollPrintProgress();
-        CheckError();
+    }
+
+    // The text fields of the detail whose frames grow.
+    void ListGrowingObjects()
+    {
+        growing.clear();
+        VFormContext& context = window->Context();
+        const TableState* state = GetTableState(table);
+        if (state == nullptr || state->definition == nullptr || context.FormRecord() == nullptr)
+            return;
+        for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next()) {
+            FormObject& object = *it.Current();
+            if ((it.Page() != 0 && it.Page() != context.CurrentPage()) || object.kind != FormObjectKind::kField
+                || ObjectWord(object, kFieldObjectPrintFrame) != kPrintFrameGrows
+                || object.block.size() <= size_t(kFieldObjectTable) || object.block[kFieldObjectTable] != 0
+                || (object.flags & kFormObjectHiddenFlag) != 0)
+                continue;
+            const int16_t field = ObjectWord(object, kFieldObjectNumber);
+            if (field < 1 || field > state->definition->CountFields()
+                || state->definition->FieldType(field) != kFieldText)
+                continue;
+            const Rect& r = object.bounds;
+            if (r.top < areas.header || r.bottom > areas.detail || r.bottom <= r.top || r.right <= r.left)
+                continue;
+            GrowingText text;
+            text.object = &object;
+            text.top = r.top;
+            text.bottom = r.bottom;
+            text.left = r.left;
+            text.right = r.right;
+            text.field = field;
+            growing.push_back(std::move(text));   // laid out per record
+        }
+        std::stable_sort(growing.begin(), growing.end(),
+            [](const GrowingText& a, const GrowingText& b) { return a.top < b.top; });
+        // One within another's frame prints as it stands.
+        for (size_t i = 1; i < growing.size();)
+            if (growing[i].top < growing[i - 1].bottom)
+                growing.erase(growing.begin() + std::ptrdiff_t(i));
+            else
+                ++i;
+    }
+
+    // The height the current record's detail takes: its fixed rows and
+    // the heights its growing texts need.
+    int32_t MeasureDetailHeight()
+    {
+        int32_t height = DetailHeight();
+        for (GrowingText& text : growing) {
+            LayOutGrowingText(table, &text);
+            height += text.Needed() - text.FrameHeight();
+        }
+        return height;
+    }
+
+    // Ends the page where the detail reached its bottom and begins the
+    // next, without break area, footer or header.
+    void PlainPageChange()
+    {
+        if (PrintPageNumber() >= CurrentPrintSettings().lastPage) {
+            cancelled = true;
+            return;
+        }
+        FinishPrintJob(&port);
+        if (CheckError())
+            (void)BeginPage();   // a refused page stops the job
+    }
+
+    // Rows of the detail drawn in pieces that end at the page's bottom.
+    void DrawFixedSlice(int32_t top, int32_t bottom)
+    {
+        while (top < bottom && !Stopped()) {
+            const int32_t piece = std::min(bottom - top, pageBottom - position);
+            if (piece <= 0) {
+                PlainPageChange();
+                continue;
+            }
+            DrawRows(top, top + piece, position);
+            CheckError();
+            position += piece;
+            top += piece;
+        }
+    }
+
+    // A growing text down the pages, whole lines a page: beside it the
+    // objects' first line is drawn once and their second (their first
+    // again, beside a frame under a line and 4 pixels high) for every
+    // further line of the text.
+    void PrintGrowingText(GrowingText& text)
+    {
+        if (text.Needed() <= 0)
+            return;
+        const GrowingLayout& laid = *text.laid;
+        const int32_t line = std::max(1, laid.lineHeight);
+        const int32_t repeat = text.FrameHeight() >= line + 4 ? line : 0;
+        int32_t printed = 0;
+        while (!Stopped()) {
+            const int32_t remaining = laid.needed - printed;
+            const int32_t limit = pageBottom - DetailReserve();
+            int32_t slice = position + remaining <= limit ? remaining : std::max(0, (limit - position) / line * line);
+            // A line taller than an emptied page prints anyway.
+            if (slice == 0 && position <= HeaderHeight())
+                slice = std::min(remaining, std::max(line, limit - position));
+            for (int32_t band = 0; band * line < slice; ++band) {
+                const int32_t from = text.top + (band == 0 ? 0 : repeat);
+                DrawRows(from, from + std::min(line, slice - band * line), position + band * line);
+            }
+            if (slice > 0 && port != nullptr) {
+                const int32_t x = printable.left + text.left;
+                const int32_t y = printable.top + position;
+                port->PlacePixels(NativeBitmapPixels(laid.drawn), text.Width(), text.Width(), laid.needed, printed,
+                    printed + slice, x, y);
+                port->PlaceRuns(laid.runs.Runs(), printed, printed + slice, x, y);
+                CheckError();
+            }
+            position += slice;
+            printed += slice;
+            if (printed >= laid.needed)
+                break;
+            PageBreak();
+        }
+    }
+
+    // The current record's detail at the position: its event, then its
+    // fixed rows and growing texts from the top down.
+    void PrintDetail()
+    {
+        AnnounceArea(kEventDetail, areas.header, areas.detail);
+        if (Stopped())
+            return;
+        if (growing.empty()) {
+            DrawRows(areas.header, areas.detail, position);
+            CheckError();
+            position += DetailHeight();
+            return;
+        }
+        // The event may have changed the values.
+        (void)MeasureDetailHeight();
+        int32_t cursor = areas.header;
+        for (GrowingText& text : growing) {
+            DrawFixedSlice(cursor, text.top);
+            if (Stopped())
+                return;
+            PrintGrowingText(text);
+            cursor = text.bottom;
+        }
+        DrawFixedSlice(cursor, areas.detail);
     }
 
     void PrintHeader()
@@ -277,36 +611,53 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
         job.pageBottom = job.printable.bottom - job.printable.top;
         if (job.BeginPage()) {
             const int32_t saved = state->selectionPosition;
-            state->selectionPosition = kNoRecordYet;
-            job.PrintHeader();
-            for (int32_t i = 0; i < count && !job.Stopped(); ++i) {
-                PollPrintProgress();
-                if (!currentRecordOnly) {
-                    // A failed load is reported by the load.
-                    (void)MakeRecordCurrent(GetSelectedRecordNumber(i, table), table, false);
-                    state->selectionPosition = i;
-                } else {
-                    state->selectionPosition = saved;
+            int32_t lastLoaded = -1;
+            {
+                // The rows of the selection, fetched a window at a time;
+                // what a window does not hold is loaded on its own.
+                PrefetchPass rows(job.window->Context().FormId(), table);
+                job.ListGrowingObjects();
+                state->selectionPosition = kNoRecordYet;
+                job.PrintHeader();
+                for (int32_t i = 0; i < count && !job.Stopped(); ++i) {
+                    PollPrintProgress();
+                    if (!currentRecordOnly) {
+                        if (i % kRecordWindow == 0)
+                            (void)rows.Fetch(i, std::min(kRecordWindow, count - i));   // refused: one by one
+                        // A record that does not load prints with no record.
+                        (void)LoadRowRecord(table, i);
+                        lastLoaded = i;
+                        state->selectionPosition = i;
+                    } else {
+                        state->selectionPosition = saved;
+                    }
+                    // A detail that does not fit under what the page holds goes
+                    // to the next page (one that fits no page prints anyway).
+                    const int32_t height = job.growing.empty() ? job.DetailHeight() : job.MeasureDetailHeight();
+                    if (job.position + height > job.pageBottom - job.DetailReserve()
+                        && job.position > job.HeaderHeight())
+                        job.PageBreak();
+                    if (job.Stopped())
+                        break;
+                    job.PrintDetail();
+                    ++job.result.records;
                 }
-                // A detail that does not fit under what the page holds goes
-                // to the next page (one that fits no page prints anyway).
-                if (job.position + job.DetailHeight() > job.pageBottom - job.DetailReserve()
-                    && job.position > job.HeaderHeight())
-                    job.PageBreak();
-                if (job.Stopped())
-                    break;
-                job.PrintArea(kEventDetail, job.areas.header, job.areas.detail);
-                job.position += job.DetailHeight();
-                ++job.result.records;
+                state->selectionPosition = currentRecordOnly ? saved : state->selectionSize;
+                if (!job.Stopped()) {
+                    if (job.position + job.BreakHeight() > job.pageBottom - job.FooterHeight())
+                        job.PageBreak();
+                    job.PrintArea(kEventBreak, job.areas.detail, job.areas.breakLine);
+                    job.position += job.BreakHeight();
+                    job.PrintFooter();
+                }
+                // The rows fetched go with the window: the last record
+                // printed stays current, read again on its own.
+                if (lastLoaded >= 0)
+                    UnloadCurrentRecord(table);
             }
+            if (lastLoaded >= 0)
+                (void)MakeRecordCurrent(GetSelectedRecordNumber(lastLoaded, table), table, false);   // reported by the load
             state->selectionPosition = currentRecordOnly ? saved : state->selectionSize;
-            if (!job.Stopped()) {
-                if (job.position + job.BreakHeight() > job.pageBottom - job.FooterHeight())
-                    job.PageBreak();
-                job.PrintArea(kEventBreak, job.areas.detail, job.areas.breakLine);
-                job.position += job.BreakHeight();
-                job.PrintFooter();
-            }
         }
         FinishPrintJob(&job.port);
         job.CheckError();

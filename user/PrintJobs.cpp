@@ -160,13 +160,20 @@ bool DriverOpenDocument()
     return sState.document != nullptr;
 }
 
+// The page port kept for the next page (null when none).
+std::unique_ptr<PrintPort> sSparePort;
+
 PrintPort* DriverOpenPage()
 {
     int32_t width = 0;
     int32_t height = 0;
     if ((sState.document == nullptr && !sState.previewDocument) || !PrintPaperSize(sSettings, &width, &height))
         return nullptr;
-    auto port = std::make_unique<PrintPort>(width, height);
+    // The page written last lends its bitmap: a page's memory is not
+    // taken from the system and given back for every page.
+    std::unique_ptr<PrintPort> port = std::move(sSparePort);
+    if (port == nullptr || port->Width() != width || port->Height() != height || !port->Reset())
+        port = std::make_unique<PrintPort>(width, height);
     if (!port->IsValid())
         return nullptr;
     return port.release();
@@ -184,12 +191,13 @@ void DriverClosePage(PrintPort* port)
     if (sState.document != nullptr && sState.error == kPrintNoError
         && !NativePrintDocumentAddPage(sState.document, port->Bitmap(), &port->Text().Runs()))
         sState.error = kPrintErrFile;
-    delete port;
+    sSparePort.reset(port);
 }
 
 void DriverCloseDocument()
 {
     sState.previewDocument = false;
+    sSparePort.reset();
     if (sState.document == nullptr)
         return;
     std::string reason;
@@ -290,6 +298,20 @@ PrintPort::PrintPort(int32_t width, int32_t height) : fWidth(width), fHeight(hei
     NativeBitmapSetTextCapture(fBitmap, fText);
 }
 
+bool PrintPort::Reset()
+{
+    if (fBitmap == nullptr || fText == nullptr)
+        return false;
+    if (fDC != nullptr)
+        NativeDCDelete(fDC);
+    NativeBitmapFill(fBitmap, 0xFFFFFFu);
+    fDC = NativeDCCreateForBitmap(fBitmap);
+    fText->Clear();
+    fOriginX = 0;
+    fOriginY = 0;
+    return fDC != nullptr;
+}
+
 PrintPort::~PrintPort()
 {
     if (fBitmap != nullptr)
@@ -304,18 +326,38 @@ PrintPort::~PrintPort()
 void PrintPort::PlacePixels(const std::vector<uint32_t>& pixels, int32_t sourceWidth, int32_t top, int32_t bottom,
     int32_t x, int32_t y)
 {
-    if (fBitmap == nullptr || sourceWidth <= 0)
+    if (sourceWidth <= 0)
         return;
-    const int32_t rows = int32_t(pixels.size() / size_t(sourceWidth));
-    for (int32_t row = std::max(0, top); row < std::min(bottom, rows); ++row) {
+    PlacePixels(pixels.data(), sourceWidth, sourceWidth, int32_t(pixels.size() / size_t(sourceWidth)), top, bottom, x,
+        y);
+}
+
+void PrintPort::PlacePixels(const uint32_t* pixels, int32_t stride, int32_t columns, int32_t sourceRows, int32_t top,
+    int32_t bottom, int32_t x, int32_t y)
+{
+    if (fBitmap == nullptr || pixels == nullptr || columns <= 0 || stride < columns)
+        return;
+    uint32_t* page = NativeBitmapPixels(fBitmap);
+    // The source columns that land on the page.
+    const int32_t left = fOriginX + x;
+    const int32_t firstColumn = std::max(0, -left);
+    const int32_t endColumn = std::min(columns, fWidth - left);
+    for (int32_t row = std::max(0, top); row < std::min(bottom, sourceRows); ++row) {
         const int32_t pageY = fOriginY + y + row - top;
         if (pageY < 0 || pageY >= fHeight)
             continue;
-        for (int32_t column = 0; column < sourceWidth; ++column) {
-            const uint32_t pixel = pixels[size_t(row) * size_t(sourceWidth) + size_t(column)] & 0xFFFFFFu;
-            const int32_t pageX = fOriginX + x + column;
-            if (pixel != 0xFFFFFFu && pageX >= 0 && pageX < fWidth)
-                NativeBitmapSetPixel(fBitmap, pageX, pageY, pixel);
+        const uint32_t* from = pixels + size_t(row) * size_t(stride);
+        // A blank row (text is kept as text, not pixels) leaves the page as it is.
+        uint32_t all = 0xFFFFFFu;
+        for (int32_t column = firstColumn; column < endColumn; ++column)
+            all &= from[column];
+        if ((all & 0xFFFFFFu) == 0xFFFFFFu)
+            continue;
+        uint32_t* to = page + size_t(pageY) * size_t(fWidth);
+        // A select, not a branch, so that the row is copied many pixels a step.
+        for (int32_t column = firstColumn; column < endColumn; ++column) {
+            const uint32_t pixel = from[column] & 0xFFFFFFu;
+            to[left + column] = pixel != 0xFFFFFFu ? pixel : to[left + column];
         }
     }
 }

@@ -11,7 +11,7 @@
 // The printer is the virtual one: the job is written into the PDF or
 // PostScript file the print job settings name, on the paper the page
 // setup chose, each page a bitmap of one pixel a point with the text drawn
-// into it kept as text. One thread; processes wait for the printer at
+// into it kept as text (its rules and boxes go into the file as vectors). One thread; processes wait for the printer at
 // yield points only.
 #pragma once
 
@@ -100,10 +100,17 @@ public:
     // bottom (excluded) of the source; white source pixels leave the page as it is.
     void PlacePixels(const std::vector<uint32_t>& pixels, int32_t sourceWidth, int32_t top, int32_t bottom,
         int32_t x, int32_t y);
+    // The same from rows held elsewhere: sourceRows rows of stride pixels,
+    // of which the first columns are placed.
+    void PlacePixels(const uint32_t* pixels, int32_t stride, int32_t columns, int32_t sourceRows, int32_t top,
+        int32_t bottom, int32_t x, int32_t y);
     // Text runs captured elsewhere: those whose baseline lies in the rows
     // top to bottom (excluded) of the source, moved to (x, y) from the origin.
     void PlaceRuns(const std::vector<NativeCapturedRun>& runs, int32_t top, int32_t bottom, int32_t x, int32_t y);
     const NativeTextCapture& Text() const { return *fText; }
+    // The port as a new page of its size: white, without text, its origin
+    // and device context afresh; the bitmap's memory is kept.
+    bool Reset();
 
 private:
     NativeBitmap* fBitmap = nullptr;

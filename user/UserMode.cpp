@@ -32,6 +32,7 @@
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbTypes.h"
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -60,11 +61,24 @@ struct UserModeState {
 };
 
 UserModeState sState;
-UserModeHooks sHooks;
-const HookTableRegistration kUserModeHooksRegistration("UserModeHooks", [] {
-    return AnyHookSet(sHooks.quickReport, sHooks.chart, sHooks.executeMethod, sHooks.otherCommand, sHooks.titleChanged,
-        sHooks.printed, sHooks.commandEnded);
-});
+NullUserModeDelegate sNullDelegate;
+UserModeDelegate* sDelegate = &sNullDelegate;
+
+// Each routine of the delegate is listed with the program's delegate slots.
+constexpr UserModeDelegate::Slot kSlots[] = {UserModeDelegate::Slot::kQuickReport, UserModeDelegate::Slot::kChart,
+    UserModeDelegate::Slot::kExecuteMethod, UserModeDelegate::Slot::kOtherCommand,
+    UserModeDelegate::Slot::kTitleChanged, UserModeDelegate::Slot::kPrinted, UserModeDelegate::Slot::kCommandEnded};
+constexpr const char* kSlotNames[] = {"UserModeDelegate.quickReport", "UserModeDelegate.chart",
+    "UserModeDelegate.executeMethod", "UserModeDelegate.otherCommand", "UserModeDelegate.titleChanged",
+    "UserModeDelegate.printed", "UserModeDelegate.commandEnded"};
+static_assert(std::size(kSlots) == std::size(kSlotNames));
+const bool kSlotsListed = [] {
+    for (size_t i = 0; i < std::size(kSlots); ++i)
+        RegisterDelegateSlot(kSlotNames[i],
+            [](const void* slot) { return sDelegate->Fills(*static_cast<const UserModeDelegate::Slot*>(slot)); },
+            &kSlots[i]);
+    return true;
+}();
 
 int16_t TableCount()
 {
@@ -204,8 +218,7 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
     case 1801:
         if (item == 1) {
             CommandGuard guard;
-            if (sHooks.quickReport != nullptr)
-                sHooks.quickReport(table, sHooks.context);
+            sDelegate->QuickReport(table);
             return true;
         }
         if (item == 2) {
@@ -215,8 +228,7 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         }
         if (item == 3) {
             CommandGuard guard;
-            if (sHooks.chart != nullptr)
-                sHooks.chart(table, sHooks.context);
+            sDelegate->Chart(table);
             return true;
         }
         return false;
@@ -228,8 +240,7 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
 void RunUserModeMethod(int32_t method, bool debug, bool newProcess)
 {
     CommandGuard guard;
-    if (sHooks.executeMethod != nullptr)
-        sHooks.executeMethod(method, debug, newProcess, sHooks.context);
+    sDelegate->ExecuteMethod(method, debug, newProcess);
 }
 
 // The session or the process is to end.
@@ -240,9 +251,14 @@ bool SessionEnding()
 
 } // namespace
 
-void SetUserModeHooks(const UserModeHooks& hooks)
+void SetUserModeDelegate(UserModeDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+}
+
+void ResetUserModeDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 int16_t UserModeTable()
@@ -280,8 +296,7 @@ std::string UpdateUserModeTitle(bool force)
     }
     if (title != sState.title) {
         sState.title = title;
-        if (sHooks.titleChanged != nullptr)
-            sHooks.titleChanged(title, sHooks.context);
+        sDelegate->TitleChanged(title);
     }
     return title;
 }
@@ -290,22 +305,19 @@ bool PrintUserModeRecords(int16_t table)
 {
     const std::string form = OutputFormName(table);
     if (form.empty()) {
-        if (sHooks.printed != nullptr)
-            sHooks.printed(table, form, 0, 0, "the table has no list form", sHooks.context);
+        sDelegate->Printed(table, form, 0, 0, "the table has no list form");
         return false;
     }
     // The user environment's print shows its progress.
     ShowPrintProgressWindow(true);
     const FormPrintResult result = PrintRecordsWithForm(table, form, /*noDialogs=*/false, /*currentRecordOnly=*/false);
     ShowPrintProgressWindow(false);
-    if (sHooks.printed != nullptr) {
-        std::string problem = result.problem;
-        if (problem.empty() && result.error != kPrintNoError)
-            problem = GetPrintErrorText().empty() ? "error " + std::to_string(result.error) : GetPrintErrorText();
-        if (problem.empty() && result.cancelled)
-            problem = result.records == 0 ? "cancelled" : "stopped after " + std::to_string(result.records) + " records";
-        sHooks.printed(table, form, result.records, result.pages, problem, sHooks.context);
-    }
+    std::string problem = result.problem;
+    if (problem.empty() && result.error != kPrintNoError)
+        problem = GetPrintErrorText().empty() ? "error " + std::to_string(result.error) : GetPrintErrorText();
+    if (problem.empty() && result.cancelled)
+        problem = result.records == 0 ? "cancelled" : "stopped after " + std::to_string(result.records) + " records";
+    sDelegate->Printed(table, form, result.records, result.pages, problem);
     return result.error == kPrintNoError && !result.cancelled && result.records > 0;
 }
 
@@ -321,14 +333,13 @@ void DoUserModeCommand(int32_t command, UserModeLoopState* state)
     for (;;) {
         sState.followMenu = 0;
         sState.followItem = 0;
-        if (!RunCommand(command, state) && sHooks.otherCommand != nullptr)
-            (void)sHooks.otherCommand(command, sHooks.context);   // nobody answering is fine
+        if (!RunCommand(command, state))
+            (void)sDelegate->OtherCommand(command);   // nobody answering is fine
         if (sState.followMenu == 0 || sState.followItem == 0)
             break;
         command = UserModeCommand(sState.followMenu, sState.followItem);
     }
-    if (sHooks.commandEnded != nullptr)
-        sHooks.commandEnded(first, sHooks.context);
+    sDelegate->CommandEnded(first);
 }
 
 bool HandleUserModeCommandEvent(const TbEventRecord& event, UserModeLoopState* state)
@@ -359,8 +370,7 @@ bool HandleUserModeCommandEvent(const TbEventRecord& event, UserModeLoopState* s
         const bool newProcess = code == FourCC("EXDN") || code == FourCC("EXEN");
         RunUserModeMethod(argument, debug, newProcess);
         // The events are the Execute Method command's.
-        if (sHooks.commandEnded != nullptr)
-            sHooks.commandEnded(UserModeCommand(1703, 3), sHooks.context);
+        sDelegate->CommandEnded(UserModeCommand(1703, 3));
         return true;
     }
     if (code == FourCC("QUIT")) {

@@ -30,26 +30,44 @@ struct UserModeLoopState {
 };
 
 // What the user environment reaches above its own layer (quick reports,
-// the chart, method execution): unset, those commands do nothing.
-struct UserModeHooks {
-    void (*quickReport)(int16_t table, void* context) = nullptr;
-    void (*chart)(int16_t table, void* context) = nullptr;
-    void (*executeMethod)(int32_t method, bool debug, bool newProcess, void* context) = nullptr;
+// the chart, method execution, the shell's menus, those who follow the
+// session), handed in by the program. Each routine is a slot of its own
+// for the start-up check: the delegate says which it fills, and a slot it
+// leaves does nothing.
+class UserModeDelegate {
+public:
+    enum class Slot { kQuickReport, kChart, kExecuteMethod, kOtherCommand, kTitleChanged, kPrinted, kCommandEnded };
+    virtual ~UserModeDelegate() = default;
+    virtual bool Fills(Slot slot) const = 0;
+    virtual void QuickReport(int16_t table) = 0;
+    virtual void Chart(int16_t table) = 0;
+    virtual void ExecuteMethod(int32_t method, bool debug, bool newProcess) = 0;
     // Commands the user environment leaves to the shell's menus (import
     // and export, the Windows and Help menus, preferences); false when
     // nobody answers.
-    bool (*otherCommand)(int32_t command, void* context) = nullptr;
+    virtual bool OtherCommand(int32_t command) = 0;
     // Each title the main window takes, for those who follow the session.
-    void (*titleChanged)(const std::string& title, void* context) = nullptr;
+    virtual void TitleChanged(const std::string& title) = 0;
     // A print of the selection ended: the form, the records and pages
     // printed, the reason when nothing was.
-    void (*printed)(int16_t table, const std::string& form, int32_t records, int32_t pages,
-        const std::string& problem, void* context) = nullptr;
+    virtual void Printed(int16_t table, const std::string& form, int32_t records, int32_t pages,
+        const std::string& problem) = 0;
     // A command (and its follow-ups) ran to its end.
-    void (*commandEnded)(int32_t command, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void CommandEnded(int32_t command) = 0;
 };
-void SetUserModeHooks(const UserModeHooks& hooks);
+class NullUserModeDelegate final : public UserModeDelegate {
+public:
+    bool Fills(Slot) const override { return false; }
+    void QuickReport(int16_t) override {}
+    void Chart(int16_t) override {}
+    void ExecuteMethod(int32_t, bool, bool) override {}
+    bool OtherCommand(int32_t) override { return false; }
+    void TitleChanged(const std::string&) override {}
+    void Printed(int16_t, const std::string&, int32_t, int32_t, const std::string&) override {}
+    void CommandEnded(int32_t) override {}
+};
+void SetUserModeDelegate(UserModeDelegate& delegate);
+void ResetUserModeDelegate();
 
 // Runs the user environment until the user quits or the session ends.
 void RunUserMode();

@@ -73,7 +73,7 @@ void RunMethodInItsProcess(void* argument)
 
 // A project method run from the user environment, in the calling process
 // or in a process of its own; a number that names no method runs nothing.
-void ExecuteUserMethod(int32_t method, bool /*debug: no debugger here*/, bool newProcess, void*)
+void ExecuteUserMethod(int32_t method, bool /*debug: no debugger here*/, bool newProcess)
 {
     // The method of that number is the method table's entry; its code id is
     // the entry's.
@@ -99,8 +99,42 @@ void ExecuteUserMethod(int32_t method, bool /*debug: no debugger here*/, bool ne
     SetProcessKind(context, kMethodProcessKind);
 }
 
+// The user environment's reach into the program: the shell's own menus
+// (import, export, windows, help, preferences) stay the shell's; the
+// session's followers read what it did on the output. The chart window is
+// not there yet: its command does nothing.
+class UserModeReach final : public UserModeDelegate {
+public:
+    bool Fills(Slot slot) const override { return slot != Slot::kChart; }
+    void QuickReport(int16_t table) override
+    {
+        (void)OpenQuickReportEditor(table);   // cancelled or not, the report stays with the table
+    }
+    void Chart(int16_t) override {}
+    void ExecuteMethod(int32_t method, bool debug, bool newProcess) override
+    {
+        ExecuteUserMethod(method, debug, newProcess);
+    }
+    bool OtherCommand(int32_t command) override { return PerformShellMenuCommand(command); }
+    void TitleChanged(const std::string& title) override { ReportOutputLine("user environment: " + title); }
+    void Printed(int16_t table, const std::string& form, int32_t records, int32_t pages,
+        const std::string& problem) override
+    {
+        const std::string what = std::to_string(table) + ";" + form;
+        ReportOutputLine(problem.empty() ? "user environment printed: " + what + " (" + std::to_string(records)
+                    + " records on " + std::to_string(pages) + " pages)"
+                                         : "user environment did not print: " + what + " (" + problem + ")");
+    }
+    void CommandEnded(int32_t command) override
+    {
+        ReportOutputLine("user environment command " + std::to_string(uint32_t(command) >> 16) + "/"
+            + std::to_string(command & 0xFFFF) + " done");
+    }
+};
+
 UserQueryEditors sQueryEditors;
 UserOrderBy sOrderBy;
+UserModeReach sUserMode;
 
 // The table of that name, 0 when the structure has none.
 int16_t TableNamed(const std::string& name)
@@ -158,34 +192,14 @@ bool ShowUserEnvironmentDialogFromOption(const std::string& value)
 
 void RegisterUserEnvironmentWiring()
 {
-    UserModeHooks hooks;
-    // The commands of the shell's own menus (import, export, windows, help,
-    // preferences) stay the shell's.
-    hooks.otherCommand = [](int32_t command, void*) { return PerformShellMenuCommand(command); };
-    hooks.quickReport = [](int16_t table, void*) {
-        (void)OpenQuickReportEditor(table);   // cancelled or not, the report stays with the table
-    };
-    hooks.executeMethod = &ExecuteUserMethod;
-    hooks.titleChanged = [](const std::string& title, void*) { ReportOutputLine("user environment: " + title); };
-    hooks.printed = [](int16_t table, const std::string& form, int32_t records, int32_t pages,
-                        const std::string& problem, void*) {
-        const std::string what = std::to_string(table) + ";" + form;
-        ReportOutputLine(problem.empty() ? "user environment printed: " + what + " (" + std::to_string(records)
-                    + " records on " + std::to_string(pages) + " pages)"
-                                         : "user environment did not print: " + what + " (" + problem + ")");
-    };
-    hooks.commandEnded = [](int32_t command, void*) {
-        ReportOutputLine("user environment command " + std::to_string(uint32_t(command) >> 16) + "/"
-            + std::to_string(command & 0xFFFF) + " done");
-    };
-    SetUserModeHooks(hooks);
+    SetUserModeDelegate(sUserMode);
     SetQueryEditorDelegate(sQueryEditors);
     SetOrderByDelegate(sOrderBy);
 }
 
 void UnregisterUserEnvironmentWiring()
 {
-    SetUserModeHooks({});
+    ResetUserModeDelegate();
     ResetOrderByDelegate();
     ResetQueryEditorDelegate();
 }

@@ -11,6 +11,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <map>
 
 struct NativePrintDocument {
@@ -92,6 +93,98 @@ void DrawRun(NativePrintDocument* document, cairo_t* cr, const NativeCapturedRun
     cairo_restore(cr);
 }
 
+// A page's drawing other than its text is mostly white paper with rules
+// and boxes on it: it goes into the file as filled rectangles, each a run
+// of one colour on a row carried down while the rows below repeat it, so
+// that the file holds vectors and no image. A page of more rectangles than
+// this (a picture, a shading) goes as its bitmap.
+constexpr size_t kMostPageRectangles = 4096;
+
+struct PageRectangle {
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t top = 0;
+    int32_t bottom = 0;
+    uint32_t colour = 0;
+};
+
+// The rectangles of the page's pixels that are not white; false when there
+// are more than kMostPageRectangles.
+bool PageRectangles(const uint32_t* pixels, int32_t width, int32_t height, std::vector<PageRectangle>* out)
+{
+    std::vector<PageRectangle> open;
+    std::vector<PageRectangle> row;
+    std::vector<PageRectangle> carried;
+    for (int32_t y = 0; y <= height; ++y) {
+        row.clear();
+        const uint32_t* line = y < height ? pixels + size_t(y) * size_t(width) : nullptr;
+        // White is every colour bit set: a row whose pixels all keep every
+        // bit when combined is blank (the common case, checked many pixels
+        // a step).
+        bool blank = true;
+        if (line != nullptr) {
+            uint32_t all = 0xFFFFFFu;
+            for (int32_t x = 0; x < width; ++x)
+                all &= line[x];
+            blank = (all & 0xFFFFFFu) == 0xFFFFFFu;
+        }
+        if (blank && open.empty())
+            continue;
+        if (!blank) {
+            for (int32_t x = 0; x < width;) {
+                const uint32_t colour = line[x] & 0xFFFFFFu;
+                int32_t end = x + 1;
+                while (end < width && (line[end] & 0xFFFFFFu) == colour)
+                    ++end;
+                if (colour != 0xFFFFFFu)
+                    row.push_back({x, end, y, y + 1, colour});
+                x = end;
+            }
+        }
+        // Both lists run left to right: a run of this row that repeats an
+        // open rectangle's extends it; an open one not repeated is done.
+        carried.clear();
+        size_t r = 0;
+        for (const PageRectangle& rectangle : open) {
+            while (r < row.size() && row[r].left < rectangle.left)
+                carried.push_back(row[r++]);
+            if (r < row.size() && row[r].left == rectangle.left && row[r].right == rectangle.right
+                && row[r].colour == rectangle.colour) {
+                carried.push_back(rectangle);
+                carried.back().bottom = y + 1;
+                ++r;
+            } else {
+                out->push_back(rectangle);
+            }
+        }
+        carried.insert(carried.end(), row.begin() + std::ptrdiff_t(r), row.end());
+        std::sort(carried.begin(), carried.end(),
+            [](const PageRectangle& a, const PageRectangle& b) { return a.left < b.left; });
+        open.swap(carried);
+        if (out->size() + open.size() > kMostPageRectangles)
+            return false;
+    }
+    return true;
+}
+
+void FillRectangles(cairo_t* cr, std::vector<PageRectangle>& rectangles)
+{
+    std::sort(rectangles.begin(), rectangles.end(),
+        [](const PageRectangle& a, const PageRectangle& b) { return a.colour < b.colour; });
+    for (size_t i = 0; i < rectangles.size();) {
+        const uint32_t colour = rectangles[i].colour;
+        cairo_set_source_rgb(cr, double((colour >> 16) & 0xFF) / 255.0, double((colour >> 8) & 0xFF) / 255.0,
+            double(colour & 0xFF) / 255.0);
+        // One fill each: readers place a lone rectangle on the pixel grid
+        // exactly, where a path of many would blur its edges.
+        for (; i < rectangles.size() && rectangles[i].colour == colour; ++i) {
+            const PageRectangle& r = rectangles[i];
+            cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+            cairo_fill(cr);
+        }
+    }
+}
+
 } // namespace
 
 void NativeBitmapSetTextCapture(NativeBitmapRef bitmap, NativeTextCapture* capture)
@@ -133,38 +226,47 @@ bool NativePrintDocumentAddPage(NativePrintDocument* document, NativeBitmapRef b
         return false;
     const int32_t width = NativeBitmapWidth(bitmap);
     const int32_t height = NativeBitmapHeight(bitmap);
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(image);
-        return false;
-    }
-    cairo_surface_flush(image);
-    unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
     const uint32_t* pixels = NativeBitmapPixels(bitmap);
-    for (int32_t y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
-        const uint32_t* from = pixels + size_t(y) * size_t(width);
-        for (int32_t x = 0; x < width; ++x)
-            row[x] = from[x] | 0xFF000000u;
-    }
-    cairo_surface_mark_dirty(image);
     cairo_t* cr = cairo_create(document->surface);
-    cairo_save(cr);
-    // A hair under one point a pixel: renderers that round an image's far
-    // edge up would otherwise stretch it over one pixel more than it has.
-    cairo_scale(cr, 1.0 - 1.0 / 65536, 1.0 - 1.0 / 65536);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    std::vector<PageRectangle> rectangles;
+    if (PageRectangles(pixels, width, height, &rectangles)) {
+        cairo_save(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        FillRectangles(cr, rectangles);
+        cairo_restore(cr);
+    } else {
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(image);
+            cairo_destroy(cr);
+            return false;
+        }
+        cairo_surface_flush(image);
+        unsigned char* data = cairo_image_surface_get_data(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        for (int32_t y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+            const uint32_t* from = pixels + size_t(y) * size_t(width);
+            for (int32_t x = 0; x < width; ++x)
+                row[x] = from[x] | 0xFF000000u;
+        }
+        cairo_surface_mark_dirty(image);
+        cairo_save(cr);
+        // A hair under one point a pixel: renderers that round an image's far
+        // edge up would otherwise stretch it over one pixel more than it has.
+        cairo_scale(cr, 1.0 - 1.0 / 65536, 1.0 - 1.0 / 65536);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(image);
+    }
     if (runs != nullptr)
         for (const NativeCapturedRun& run : *runs)
             DrawRun(document, cr, run);
     cairo_show_page(cr);
     const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
-    cairo_surface_destroy(image);
     return ok;
 }
 

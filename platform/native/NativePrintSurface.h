@@ -5,7 +5,9 @@
 // context's text output records its glyph runs (font file, size, colour,
 // glyph positions and the characters) instead of rasterising them, and
 // the page shows them as the font's own outlines over the bitmap, so a
-// reader of the file finds the characters. Only this layer includes
+// reader of the file finds the characters. A bitmap of few shapes on white
+// (rules, boxes) goes into the file as filled rectangles, any other as an
+// image. Only this layer includes
 // Cairo's and FreeType's headers.
 #pragma once
 

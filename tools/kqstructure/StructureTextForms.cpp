@@ -104,7 +104,8 @@ const char* const kFormTextHelp =
     "      opens; \"#D\" the date, \"#H\" the time, \"#N\" the table's next number,\n"
     "      quoted, since # begins a comment), rows WHICH (an object in a list\n"
     "      form's row band shows only on the rows the list highlights, \"rows\n"
-    "      highlighted\", or only on the others, \"rows others\"); shapes:\n"
+    "      highlighted\", or only on the others, \"rows others\"), grow (a field's\n"
+    "      frame grows when printed, as tall as its text needs); shapes:\n"
     "      filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
@@ -204,6 +205,8 @@ struct Options {
     // In a list form's row band: on which rows the object shows (0: all;
     // kRowVisibility values), written in the byte after the kind.
     uint8_t rows = 0;
+    // Fields: the frame grows with the value when printed.
+    bool grows = false;
 };
 
 // "rows highlighted" or "rows others" at words[*i]: the object shows only
@@ -1002,6 +1005,8 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
         } else if (w == "rows") {
             if (!ReadRowsClause(words, &i, &o->rows, reason))
                 return false;
+        } else if (w == "grow") {
+            o->grows = true;
         } else if (w == "filled") {
             o->filled = true;
         } else if (w == "pattern") {
@@ -1348,6 +1353,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         block.Byte(kFieldObjectEntryByte, options.entry ? 0 : 1);
         block.Word(kFieldObjectForeColor, options.fore);
         block.Word(kFieldObjectBackColor, options.back);
+        block.Word(kFieldObjectPrintFrame, options.grows ? kPrintFrameGrows : int16_t(0));
         fForm.Byte(uint8_t(FormObjectKind::kField));
         fForm.Byte(options.rows);
         fForm.Raw(block.b.data(), block.b.size());

@@ -1,0 +1,222 @@
+// The built kqclient, headless, against the built kqserver serving the
+// sample with a table of letters added: a start-up method makes three
+// letters (a short body, one of a few lines and one longer than a page)
+// and selects them, then --print-form prints them through a form whose
+// body field grows when printed. The PDF passes qpdf's check; pdftotext
+// reads every word of every body once and in order, so that a body that
+// runs over a page break loses and repeats no line; the header stands on
+// every page, the title beside a body once on each page the body
+// reaches; printed with a fixed frame
+// the same letters keep to one page.
+#include "app/kqclient/tests/PrintedOutput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace growing_text_print_test {
+
+// The letters' bodies: the words a1..a3, b1..b60 and c1..c900.
+struct Body {
+    char prefix;
+    int32_t words;
+};
+constexpr Body kBodies[] = {{'a', 3}, {'b', 60}, {'c', 900}};
+
+std::string Structure()
+{
+    std::string text = "\ntable Letters\n"
+                       "    field Title alpha length 20\n"
+                       "    field Body text\n"
+                       "    subtable Parts\n"
+                       "        field Part alpha length 20\n"
+                       "        form Rows list-lines 18 36\n"
+                       "    end\n"
+                       "    form Printed list-lines 20 136\n"
+                       "    form Cut list-lines 20 136\n"
+                       "end\n"
+                       "form-layout Letters.Parts Rows\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 4 16 150 \"Parts\" font 3 size 12 style 1\n"
+                       "        field 19 4 35 150 Part font 3 size 12\n"
+                       "    end\n"
+                       "end\n";
+    // The body's frame holds two lines; grown, it holds them all.
+    for (const char* form : {"Printed", "Cut"}) {
+        text += std::string("form-layout Letters ") + form + "\n"
+            "    font 3 \"Liberation Sans\"\n"
+            "    page\n"
+            "        text 2 8 18 300 \"Letters printed\" font 3 size 12 style 1\n"
+            "        field 22 8 38 100 Title font 3 size 12\n"
+            "        field 22 110 56 400 Body font 3 size 12"
+            + (std::string(form) == "Printed" ? " grow" : "") + "\n"
+            "        subform 60 8 130 300 Rows subtable Parts border 1\n"
+            "        line 134 4 134 404 line 1 1\n"
+            "    end\n"
+            "end\n";
+    }
+    text += "\nmethod \"Make letters\"\n";
+    for (const Body& body : kBodies) {
+        text += "    Prepare new record([Letters])\n"
+                "    [Letters]Title:=\"Letter "
+            + std::string(1, char(std::toupper(body.prefix)))
+            + "\"\n"
+              "    $body:=\"\"\n"
+              "    For($i;1;"
+            + std::to_string(body.words)
+            + ")\n"
+              "        $body:=$body+\""
+            + std::string(1, body.prefix)
+            + "\"+Value to text($i)+\" \"\n"
+              "    End for\n"
+              "    [Letters]Body:=$body\n"
+              "    Add subrecord([Letters]Parts)\n"
+              "    [Letters]Parts'Part:=\"part "
+            + std::string(1, body.prefix) + "-1\"\n"
+              "    Add subrecord([Letters]Parts)\n"
+              "    [Letters]Parts'Part:=\"part "
+            + std::string(1, body.prefix) + "-2\"\n"
+              "    Save record([Letters])\n";
+    }
+    text += "    Select all records([Letters])\n"
+            "end method\n\n"
+            "user Pia password "
+            "pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141"
+            " startup \"Make letters\"\n";
+    return text;
+}
+
+// The words pdftotext reads in the file that are a body's (a letter and
+// digits), in order.
+std::vector<std::string> BodyWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        if (word.size() > 1 && (word[0] == 'a' || word[0] == 'b' || word[0] == 'c')
+            && word.find_first_not_of("0123456789", 1) == std::string::npos)
+            words.push_back(word);
+    return words;
+}
+
+class GrowingTextPrintTest : public ServedSampleTest {
+protected:
+    GrowingTextPrintTest()
+    {
+        fShippedSample = true;
+        fStructureOptions = Structure();
+    }
+
+    // Prints the letters with the form; the PDF's text, the pages in *pages.
+    std::string Print(const std::string& form, int32_t* pages)
+    {
+        const std::string pdf = fFolder + "/letters-" + form + ".pdf";
+        NativeChildProcess client;
+        if (StartClient("Pia", "alice-pw", &client, {"--print-form", "Letters;" + form, "--pdf", pdf}) != 0)
+            return "<not started>";
+        int32_t status = -1;
+        const std::string output = ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("kqclient: records printed: Letters;" + form + " to " + pdf + " (3 records on "),
+            std::string::npos)
+            << output;
+        const std::string check = kqtest::RunCommand("qpdf --check " + pdf);
+        EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+        EXPECT_EQ(check.find("<exit>"), std::string::npos) << check;
+        const std::string info = kqtest::RunCommand("pdfinfo " + pdf);
+        const size_t at = info.find("Pages:");
+        *pages = at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
+        const std::string text = kqtest::RunCommand("pdftotext " + pdf + " -");
+        EXPECT_EQ(text.find("<exit>"), std::string::npos) << text;
+        if (testing::Test::HasFailure()) {
+            std::error_code error;
+            std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR, error);
+            std::filesystem::copy_file(pdf, std::string(KQ_TEST_OUTPUT_DIR) + "/letters-" + form + ".pdf",
+                std::filesystem::copy_options::overwrite_existing, error);
+        }
+        return text;
+    }
+};
+
+TEST_F(GrowingTextPrintTest, AGrowingBodyPrintsEveryLineOnceAcrossThePages)
+{
+    int32_t pages = 0;
+    const std::string text = Print("Printed", &pages);
+    std::vector<std::string> expected;
+    for (const Body& body : kBodies)
+        for (int32_t n = 1; n <= body.words; ++n)
+            expected.push_back(std::string(1, body.prefix) + std::to_string(n));
+    EXPECT_EQ(BodyWords(text), expected) << text.substr(0, 2000);
+    // The longest body needs more than a page: the header begins each one.
+    EXPECT_GE(pages, 2);
+    std::vector<std::string> pageTexts;
+    std::stringstream split(text);
+    for (std::string page; std::getline(split, page, '\f');)
+        if (!page.empty() && page != "\n")
+            pageTexts.push_back(page);
+    EXPECT_EQ(int32_t(pageTexts.size()), pages);
+    for (size_t p = 0; p < pageTexts.size(); ++p)
+        EXPECT_NE(pageTexts[p].find("Letters printed"), std::string::npos) << "page " << p + 1;
+    // The title beside a body stands once on each page the body reaches,
+    // on its first line there.
+    auto count = [](const std::string& page, const std::string& what) {
+        int32_t n = 0;
+        for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    for (const Body& body : kBodies) {
+        const std::string title = std::string("Letter ") + char(std::toupper(body.prefix));
+        int32_t reached = 0;
+        for (size_t p = 0; p < pageTexts.size(); ++p) {
+            const std::vector<std::string> words = BodyWords(pageTexts[p]);
+            const bool holds = std::any_of(
+                words.begin(), words.end(), [&](const std::string& word) { return word[0] == body.prefix; });
+            reached += holds ? 1 : 0;
+            EXPECT_EQ(count(pageTexts[p], title), holds ? 1 : 0) << title << " on page " << p + 1;
+        }
+        EXPECT_GE(reached, 1) << title;
+    }
+}
+
+TEST_F(GrowingTextPrintTest, EachLettersSubformPrintsItsPartsBelowItsBody)
+{
+    int32_t pages = 0;
+    (void)Print("Printed", &pages);   // checked there
+    // Laid out, the text reads down each page.
+    const std::string text = kqtest::RunCommand("pdftotext -layout " + fFolder + "/letters-Printed.pdf -");
+    size_t from = 0;
+    for (const Body& body : kBodies)
+        for (const char* part : {"-1", "-2"}) {
+            const std::string name = std::string("part ") + body.prefix + part;
+            const size_t at = text.find(name, from);
+            ASSERT_NE(at, std::string::npos) << name << "\n" << text.substr(0, 1500);
+            EXPECT_EQ(text.find(name, at + 1), std::string::npos) << name << " twice";
+            // Below the body's last word.
+            const std::string last = std::string(1, body.prefix) + std::to_string(body.words);
+            EXPECT_LT(text.rfind(last, at), at) << name;
+            from = at;
+        }
+}
+
+TEST_F(GrowingTextPrintTest, AFixedFrameKeepsEveryLetterToItsFrame)
+{
+    int32_t pages = 0;
+    const std::string text = Print("Cut", &pages);
+    const std::vector<std::string> words = BodyWords(text);
+    // Three details of the form's height fit one page.
+    EXPECT_EQ(pages, 1);
+    for (const char* word : {"a1", "b1", "c1"})
+        EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << word;
+    for (const char* title : {"Letter A", "Letter B", "Letter C"})
+        EXPECT_NE(text.find(title), std::string::npos) << title << "\n" << text.substr(0, 600);
+}
+
+} // namespace growing_text_print_test
