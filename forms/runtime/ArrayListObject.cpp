@@ -510,10 +510,11 @@ void VFormObject_Array::DrawRow(VPainter& painter, const ValueCell& array, int32
     unsigned char text[256] = {};
     ElementText(array, element, format, text);
     const int32_t length = text[0];
-    // Laid out by the shared drawing editor, as the other objects' texts.
+    // Laid out by the shared drawing editor, as the other objects' texts,
+    // in the list's alignment (0: by the writing direction).
     const int32_t colours[2] = {selected ? kChosenText : o.foreColor, selected ? kChosenBack : o.backColor};
     VFormObject_Control::DrawTextInRect(*this, painter, std::string(reinterpret_cast<const char*>(text + 1), size_t(length)),
-        rowRect, /*transparent=*/false, -1, /*alignmentCode=*/8, colours);
+        rowRect, /*transparent=*/false, -1, GetAlignment(), colours);
 }
 
 void VFormObject_Array::DrawObject(VPainter& painter, int32_t)

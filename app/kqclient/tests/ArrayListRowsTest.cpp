@@ -1,0 +1,145 @@
+// The real kqclient, headless against kqserver serving the sample with a
+// table of the test's own: its "Rows" form shows an array list of three
+// short texts, 200 pixels wide, rows 20 pixels high. A button's method
+// aligns the list (Set object alignment); a screenshot then shows where
+// each row's text stands: at the left by default, in the middle when
+// centred, at the right when aligned right.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace array_list_rows_test {
+
+using kqtest::kQuitKeys;
+using kqtest::PointerLine;
+
+std::string RowsStructure()
+{
+    const int first = ServedSampleTest::FirstAddedMethod();
+    return R"(
+table Rowing
+    field Word alpha length 20
+    form Rows
+end
+
+form-layout Rowing Rows
+    font 3 "Liberation Sans"
+    page
+        active 10 10 90 210 aRowsA 30 font 3 size 12 line 0 20
+        active 100 10 124 100 bAlignC 2 title Centre code )"
+        + std::to_string(first) + R"(
+        active 100 110 124 200 bAlignR 2 title Right code )"
+        + std::to_string(first + 1) + R"(
+        active 130 10 154 100 bOK 2 title OK
+    end
+end
+
+method "Rows centre"
+    Set object alignment(aRowsA;3)
+end method
+
+method "Rows right"
+    Set object alignment(aRowsA;4)
+end method
+
+method "Rows start"
+    $rowing:=New process("Rows check";32000;"Rows check")
+end method
+
+method "Rows check"
+    Text array(aRowsA;3)
+    aRowsA{1}:="ww"
+    aRowsA{2}:="ww"
+    aRowsA{3}:="ww"
+    Set input form([Rowing];"Rows")
+    Add record([Rowing])
+    Show alert("Rows: OK "+Value to text(OK))
+end method
+
+user Lena password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Rows start"
+)";
+}
+
+class ArrayListRowsTest : public ServedSampleTest {
+protected:
+    ArrayListRowsTest() { fStructureOptions = RowsStructure(); }
+};
+
+// The leftmost and rightmost dark pixel (text) in the screen's rectangle;
+// false when none is dark.
+bool DarkExtent(const PngImage& image, int left, int top, int right, int bottom, int* first, int* last)
+{
+    *first = right;
+    *last = left - 1;
+    for (int v = top; v < bottom && v < image.height; ++v)
+        for (int h = left; h < right && h < image.width; ++h) {
+            const uint32_t pixel = image.pixels[size_t(v) * size_t(image.width) + size_t(h)];
+            const int red = int((pixel >> 16) & 0xFF), green = int((pixel >> 8) & 0xFF), blue = int(pixel & 0xFF);
+            if (red + green + blue < 3 * 96) {
+                *first = std::min(*first, h);
+                *last = std::max(*last, h);
+            }
+        }
+    return *last >= *first;
+}
+
+TEST_F(ArrayListRowsTest, RowsFollowTheListsAlignment)
+{
+    fQuickStart = true;
+    struct Case {
+        const char* name;
+        // A click on a button (form coordinates), or none.
+        int buttonH;
+        int buttonV;
+        // Where the text of each row must lie, in form coordinates.
+        int fromH;
+        int toH;
+    };
+    // The list runs from h 10 to 210; its frame's line at each edge is left
+    // out. The text "ww" is about 20 pixels wide.
+    const Case cases[] = {
+        {"by default at the left", 0, 0, 11, 60},
+        {"centred in the middle", 50, 110, 80, 140},
+        {"aligned right at the right", 150, 110, 160, 209},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {}, "Lena", "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Rowing\n", &output)) << output;
+        const std::string line = "kqclient: form window: ";
+        int left = 0;
+        int top = 0;
+        ASSERT_EQ(std::sscanf(output.c_str() + output.rfind(line) + line.size(), "%d %d", &left, &top), 2) << output;
+        const std::string shot = fFolder + "/rows.png";
+        std::string input;
+        if (c.buttonH != 0)
+            input += PointerLine("click", left + c.buttonH, top + c.buttonV);
+        input += "move 600 500\nscreenshot " + shot + "\n" + PointerLine("click", left + 50, top + 140);
+        SendInput(input + kQuitKeys);
+        FinishScripted(&client, &output);
+        EXPECT_NE(output.find("kqclient: alert: Rows: OK 1\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        PngImage image;
+        ASSERT_TRUE(LoadPng(shot, &image)) << output;
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            int first = 0;
+            int last = 0;
+            ASSERT_TRUE(DarkExtent(image, left + 12, top + 10 + 20 * row + 1, left + 208, top + 10 + 20 * row + 19,
+                &first, &last));
+            EXPECT_GE(first - left, c.fromH);
+            EXPECT_LE(last - left, c.toH);
+        }
+    }
+}
+
+} // namespace array_list_rows_test
