@@ -259,6 +259,10 @@ public:
     // A new title replaces only the title part of the stored string; the
     // other parameters stay.
     void SetFormatText(const std::string& title) override;
+    // A display format is merged into the parameter string, field by
+    // field: its non-empty fields (the title first) replace the stored
+    // ones, the others stay.
+    void SetDisplayFormat(const unsigned char* format) override;
 };
 
 // The runtime object of a field or an active object that no more
