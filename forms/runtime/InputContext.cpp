@@ -1007,8 +1007,13 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
             RunClick(object, kFormEventArrowClick);
         if (press.longClick)
             RunClick(object, kFormEventLongClick);
-        if (press.click)
+        if (press.click) {
             RunClick(object, clickCode);
+            // A combo box's element chosen from its list is an edit of its
+            // text too.
+            if (TrackedControlKind(*object) == kKindComboBox)
+                RunClick(object, kFormEventAfterEdit);
+        }
         return true;
     }
     if (IsButton(entry)) {

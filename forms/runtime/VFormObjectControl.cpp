@@ -895,6 +895,13 @@ void VFormObject_Control::PrepareForRecord(bool newRecord)
         ApplyDefaultValue();
     // The buttons' variables that hold no number become 0.
     (void)ResetButtonVariable(*this, /*reset=*/false);   // false: nothing to reset
+    // The pop-ups and the combo boxes of a stored choice list take its
+    // items again.
+    const FormObject* o = Description();
+    if (o != nullptr && o->kind == FormObjectKind::kActive
+        && (o->objectType == kDisplayPopup || o->objectType == kKindDropDownList || o->objectType == kKindComboBox
+            || o->objectType == kKindPopupAsCombo))
+        (void)ReloadLinkedArray(*this);   // one without a choice list keeps its array
 }
 
 void VFormObject_Control::ApplyDefaultValue()
