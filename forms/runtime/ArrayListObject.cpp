@@ -346,6 +346,8 @@ void VFormObject_Array::SyncScrollBar(bool keepSelection)
 
 VFormObject_Array* VFormObject_Array::NextLinked() const
 {
+    // The stored forms keep no link from one array to the next: the lists
+    // read in one object group are the chain, in the form's order.
     const int16_t group = Description()->radioGroup;
     if (group == 0)
         return nullptr;
@@ -535,6 +537,7 @@ void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
     FitRectToOneLineWhenPrinting(&r, lineHeight, printing);
     whole.top = std::min(whole.top, r.top);
     const int32_t height = GetRowHeight();
+    // Always erased: the form objects here keep no transparent byte.
     const uint32_t back = uint32_t(o.backColor);
     painter.SetFillRGB(uint8_t(back >> 16), uint8_t(back >> 8), uint8_t(back));
     painter.FillRectXYWH(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top);
@@ -662,12 +665,16 @@ bool HandleArrayListPress(saisierec& context, Point local, const TbEventRecord& 
     const bool twice = !changed && gLastClick.object == array && gLastClick.element == chosen
         && event.when - gLastClick.when <= TbGetDoubleClickTime();
     gLastClick = {array, chosen, event.when};
-    // The row is dragged when the object drags and the mouse moves on.
+    // The row is dragged when the object drags and the mouse moves on;
+    // below the last element there is no row to drag.
     if (chosen != 0 && DragFormObjectAt(context, local)) {
         gLastClick = {};
         return true;
     }
-    // A notice: the method's answer stops nothing here.
+    // The method only: the standard actions are known by the buttons'
+    // variable names (saisierec::GetStandardAction), so a list has none,
+    // nor the page its chosen element would show. A notice: the method's
+    // answer stops nothing here.
     (void)context.Executor().ExecuteFormEvent(twice ? kFormEventDoubleClick : kFormEventClick, 0, array, nullptr, true);
     return true;
 }
@@ -705,5 +712,7 @@ VFormObject_Array* WheelChain(VFormObject_Array& array, int32_t delta)
     VFormObject_Array* head = array.FindChainHead();
     if (head->CarriesScrollBar())
         return head->ScrollAction(kScrollPartThumb, head->FirstVisible() - notches) ? head : nullptr;
+    // A list without a bar scrolls alone: the wheel is the only way the
+    // mouse has to its rows out of sight.
     return array.ScrollBy(-notches) ? &array : nullptr;
 }
