@@ -270,6 +270,20 @@ bool VFormObject_Array::CarriesScrollBar() const
     return Description()->verticalBar;
 }
 
+void VFormObject_Array::SetScrollBars(bool vertical)
+{
+    FormObject& o = *Description();
+    if (o.verticalBar == vertical)
+        return;
+    o.verticalBar = vertical;
+    if (vertical)
+        CreateScrollBar();
+    else
+        fBar.reset();
+    MarkDirty(/*force=*/false);
+    Invalidate(/*force=*/true);
+}
+
 void VFormObject_Array::CreateScrollBar()
 {
     if (CarriesScrollBar() && fBar == nullptr)

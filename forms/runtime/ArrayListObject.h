@@ -76,6 +76,9 @@ public:
     // count less the rows shown whole.
     VFormScroller* ScrollBar();
     bool CarriesScrollBar() const;
+    // A method shows the list's vertical bar (made at once, the list
+    // carrying it) or takes it away; redrawn with its border.
+    void SetScrollBars(bool vertical);
     // The rows' rectangle: the object's, less the scroll bar.
     Rect RowsArea();
     // A part of the scroll bar pressed: an arrow moves a row, the page

@@ -1,5 +1,5 @@
-// The real kqclient, headless against kqserver serving the sample with a
-// table of the test's own: its "Rows" form shows an array list of three
+// The real kqclient, headless against kqserver serving the sample with
+// tables of the test's own: their "Rows" form shows an array list of three
 // short texts, 200 pixels wide, rows 20 pixels high. A button's method
 // aligns the list (Set object alignment); a screenshot then shows where
 // each row's text stands: at the left by default, in the middle when
@@ -139,6 +139,108 @@ TEST_F(ArrayListRowsTest, RowsFollowTheListsAlignment)
             EXPECT_GE(first - left, c.fromH);
             EXPECT_LE(last - left, c.toH);
         }
+    }
+}
+
+// Its "Bars" form shows an array list of ten texts, four rows of 20 pixels,
+// without a scroll bar; a button's method gives it one (Set object scroll
+// bars), another takes it away. A click on the bar's lower arrow then
+// scrolls the rows a line, so that a click on the first row chooses the
+// second element; a click on its upper arrow chooses nothing, and without
+// the bar the same click chooses the first row.
+std::string BarsStructure()
+{
+    const int first = ServedSampleTest::FirstAddedMethod();
+    return R"(
+table Barring
+    field Word alpha length 20
+    form Bars
+end
+
+form-layout Barring Bars
+    font 3 "Liberation Sans"
+    page
+        active 10 10 90 110 aBarsA 30 font 3 size 12 line 0 20
+        active 100 10 124 100 bBarsOn 2 title On code )"
+        + std::to_string(first) + R"(
+        active 100 110 124 200 bBarsOff 2 title Off code )"
+        + std::to_string(first + 1) + R"(
+        active 130 10 154 100 bOK 2 title OK
+    end
+end
+
+method "Bars on"
+    Set object scroll bars(aBarsA;False;True)
+end method
+
+method "Bars off"
+    Set object scroll bars(aBarsA;False;False)
+end method
+
+method "Bars start"
+    $barring:=New process("Bars check";32000;"Bars check")
+end method
+
+method "Bars check"
+    Text array(aBarsA;10)
+    For($i;1;10)
+        aBarsA{$i}:="e"+Value to text($i)
+    End for
+    Set input form([Barring];"Bars")
+    Add record([Barring])
+    Show alert("Bars: chosen "+Value to text(aBarsA)+", OK "+Value to text(OK))
+end method
+
+user Lena password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Bars start"
+)";
+}
+
+class ArrayListBarsTest : public ServedSampleTest {
+protected:
+    ArrayListBarsTest() { fStructureOptions = BarsStructure(); }
+};
+
+TEST_F(ArrayListBarsTest, AMethodGivesTheListAScrollBarAndTakesItAway)
+{
+    fQuickStart = true;
+    struct Case {
+        const char* name;
+        // The clicks (form coordinates), each followed by a move away, so
+        // that no two make a double click.
+        std::string clicks;
+        const char* alert;
+    };
+    // The bar's upper arrow at (105, 14), its lower arrow at (105, 85); the
+    // first row at v 18. On at (50, 110), Off at (150, 110).
+    const Case cases[] = {
+        {"without a bar the click is on the first row", "105 14\n", "Bars: chosen 1, OK 1"},
+        {"with a bar the click is on its upper arrow", "50 110\n105 14\n", "Bars: chosen 0, OK 1"},
+        {"with a bar the lower arrow scrolls a line", "50 110\n105 85\n30 18\n", "Bars: chosen 2, OK 1"},
+        {"a bar taken away leaves the row to the click", "50 110\n150 110\n105 14\n", "Bars: chosen 1, OK 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {}, "Lena", "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Barring\n", &output)) << output;
+        const std::string line = "kqclient: form window: ";
+        int left = 0;
+        int top = 0;
+        ASSERT_EQ(std::sscanf(output.c_str() + output.rfind(line) + line.size(), "%d %d", &left, &top), 2) << output;
+        std::string input;
+        int h = 0;
+        int v = 0;
+        for (size_t at = 0; at < c.clicks.size();) {
+            const size_t end = c.clicks.find('\n', at);
+            ASSERT_EQ(std::sscanf(c.clicks.c_str() + at, "%d %d", &h, &v), 2);
+            input += PointerLine("click", left + h, top + v) + "move 600 500\n";
+            at = end + 1;
+        }
+        SendInput(input + PointerLine("click", left + 50, top + 140) + kQuitKeys);
+        FinishScripted(&client, &output);
+        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     }
 }
 
