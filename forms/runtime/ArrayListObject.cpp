@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -450,10 +451,42 @@ bool VFormObject_Array::ValueMoved(bool update)
     return moved;
 }
 
+bool VFormObject_Array::RowsMoved(bool update)
+{
+    // The texts of the rows in sight: an element a method changed shows,
+    // the rows out of sight are drawn as they scroll in.
+    size_t stamp = 0;
+    ValueCell cell;
+    bool owned = false;
+    if (GetValue(&cell, &owned) && IsListedArray(CellType(&cell)) && CellType(&cell) != kCellPictureArray) {
+        const int32_t count = std::max(ArrayLastIndex(&cell), 0);
+        unsigned char format[256] = {};
+        GetDisplayFormat(format);
+        const int32_t last = std::min(count, fFirstVisible + VisibleRows());
+        stamp = std::hash<int32_t>{}(fFirstVisible);
+        for (int32_t n = fFirstVisible + 1; n <= last; ++n) {
+            unsigned char text[256] = {};
+            ElementText(cell, n, format, text);
+            stamp = stamp * 31 + std::hash<std::string>{}(std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+        }
+    }
+    ReleaseValue(&cell, owned);
+    const bool moved = stamp != fShownRows;
+    if (update)
+        fShownRows = stamp;
+    return moved;
+}
+
 bool VFormObject_Array::UpdateDisplay(bool)
 {
-    if (!ValueMoved(/*update=*/true))
-        return false;
+    // A text changed in sight is drawn again; the size or the choice moved
+    // also bring the choice into sight, and the chain follows.
+    const bool rows = RowsMoved(/*update=*/true);
+    if (!ValueMoved(/*update=*/true)) {
+        if (rows)
+            Invalidate(/*force=*/false);
+        return rows;
+    }
     Invalidate(/*force=*/false);
     SyncLinkedArrays(/*keepSelection=*/true);
     return true;

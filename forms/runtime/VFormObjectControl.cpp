@@ -561,6 +561,8 @@ bool VFormObject_Control::OnGettingFocus(bool severalLines, bool selectAll)
     // What was done to the text before it was entered is not undone.
     fEditFrame->ClearUndo();
     SetModified(false);
+    // No dialect is switched to: the form objects here keep no script code
+    // of their own, every object types in the program's one dialect.
     if (fRichEditor != nullptr && fEditFrame == &fRichEditor->Field())
         fRichEditor->GainFocus();
     else

@@ -1,9 +1,10 @@
 // The real kqclient, headless against kqserver serving the sample with
 // tables of the test's own: their "Rows" form shows an array list of three
-// short texts, 200 pixels wide, rows 20 pixels high. A button's method
+// short texts, 200 pixels wide, rows of its font's height. A button's method
 // aligns the list (Set object alignment); a screenshot then shows where
 // each row's text stands: at the left by default, in the middle when
-// centred, at the right when aligned right.
+// centred, at the right when aligned right. Another button's method empties
+// an element, whose row then shows nothing.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -38,6 +39,8 @@ form-layout Rowing Rows
         active 100 110 124 200 bAlignR 2 title Right code )"
         + std::to_string(first + 1) + R"(
         active 130 10 154 100 bOK 2 title OK
+        active 130 110 154 200 bRowsEmpty 2 title Empty code )"
+        + std::to_string(first + 4) + R"(
     end
 end
 
@@ -63,6 +66,10 @@ method "Rows check"
     Show alert("Rows: OK "+Value to text(OK))
 end method
 
+method "Rows empty"
+    aRowsA{2}:=""
+end method
+
 user Lena password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Rows start"
 )";
 }
@@ -71,6 +78,15 @@ class ArrayListRowsTest : public ServedSampleTest {
 protected:
     ArrayListRowsTest() { fStructureOptions = RowsStructure(); }
 };
+
+// Where the form's window shows its content on the screen, as the program
+// last reported it.
+bool FormOrigin(const std::string& output, int* left, int* top)
+{
+    const std::string line = "kqclient: form window: ";
+    const size_t at = output.rfind(line);
+    return at != std::string::npos && std::sscanf(output.c_str() + at + line.size(), "%d %d", left, top) == 2;
+}
 
 // The leftmost and rightmost dark pixel (text) in the screen's rectangle;
 // false when none is dark.
@@ -115,10 +131,9 @@ TEST_F(ArrayListRowsTest, RowsFollowTheListsAlignment)
         std::string output;
         ASSERT_TRUE(StartScripted(&client, &output, {}, "Lena", "alice-pw"));
         ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Rowing\n", &output)) << output;
-        const std::string line = "kqclient: form window: ";
         int left = 0;
         int top = 0;
-        ASSERT_EQ(std::sscanf(output.c_str() + output.rfind(line) + line.size(), "%d %d", &left, &top), 2) << output;
+        ASSERT_TRUE(FormOrigin(output, &left, &top)) << output;
         const std::string shot = fFolder + "/rows.png";
         std::string input;
         if (c.buttonH != 0)
@@ -130,16 +145,45 @@ TEST_F(ArrayListRowsTest, RowsFollowTheListsAlignment)
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         PngImage image;
         ASSERT_TRUE(LoadPng(shot, &image)) << output;
-        for (int row = 0; row < 3; ++row) {
-            SCOPED_TRACE(row);
-            int first = 0;
-            int last = 0;
-            ASSERT_TRUE(DarkExtent(image, left + 12, top + 10 + 20 * row + 1, left + 208, top + 10 + 20 * row + 19,
-                &first, &last));
-            EXPECT_GE(first - left, c.fromH);
-            EXPECT_LE(last - left, c.toH);
-        }
+        // Every row's text, inside the list's frame.
+        int first = 0;
+        int last = 0;
+        ASSERT_TRUE(DarkExtent(image, left + 12, top + 11, left + 208, top + 89, &first, &last));
+        EXPECT_GE(first - left, c.fromH);
+        EXPECT_LE(last - left, c.toH);
     }
+}
+
+// A method empties the second element: two rows show their texts, the
+// second nothing, though the array's size and choice stay.
+TEST_F(ArrayListRowsTest, AnElementAMethodChangesShows)
+{
+    fQuickStart = true;
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Lena", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Rowing\n", &output)) << output;
+    int left = 0;
+    int top = 0;
+    ASSERT_TRUE(FormOrigin(output, &left, &top)) << output;
+    const std::string shot = fFolder + "/rows.png";
+    SendInput(PointerLine("click", left + 150, top + 140) + "move 600 500\nscreenshot " + shot + "\n"
+        + PointerLine("click", left + 50, top + 140) + kQuitKeys);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Rows: OK 1\n"), std::string::npos) << output;
+    PngImage image;
+    ASSERT_TRUE(LoadPng(shot, &image)) << output;
+    // The lines of text in the list: runs of pixel rows with dark pixels.
+    int lines = 0;
+    bool inLine = false;
+    for (int v = top + 11; v < top + 89; ++v) {
+        int first = 0;
+        int last = 0;
+        const bool dark = DarkExtent(image, left + 12, v, left + 208, v + 1, &first, &last);
+        lines += dark && !inLine ? 1 : 0;
+        inLine = dark;
+    }
+    EXPECT_EQ(lines, 2) << output;
 }
 
 // Its "Bars" form shows an array list of ten texts, four rows of 20 pixels,
@@ -224,10 +268,9 @@ TEST_F(ArrayListBarsTest, AMethodGivesTheListAScrollBarAndTakesItAway)
         std::string output;
         ASSERT_TRUE(StartScripted(&client, &output, {}, "Lena", "alice-pw"));
         ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Barring\n", &output)) << output;
-        const std::string line = "kqclient: form window: ";
         int left = 0;
         int top = 0;
-        ASSERT_EQ(std::sscanf(output.c_str() + output.rfind(line) + line.size(), "%d %d", &left, &top), 2) << output;
+        ASSERT_TRUE(FormOrigin(output, &left, &top)) << output;
         std::string input;
         int h = 0;
         int v = 0;
