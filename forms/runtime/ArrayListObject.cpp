@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -270,6 +271,20 @@ bool VFormObject_Array::CarriesScrollBar() const
     return Description()->verticalBar;
 }
 
+void VFormObject_Array::SetScrollBars(bool vertical)
+{
+    FormObject& o = *Description();
+    if (o.verticalBar == vertical)
+        return;
+    o.verticalBar = vertical;
+    if (vertical)
+        CreateScrollBar();
+    else
+        fBar.reset();
+    MarkDirty(/*force=*/false);
+    Invalidate(/*force=*/true);
+}
+
 void VFormObject_Array::CreateScrollBar()
 {
     if (CarriesScrollBar() && fBar == nullptr)
@@ -346,6 +361,8 @@ void VFormObject_Array::SyncScrollBar(bool keepSelection)
 
 VFormObject_Array* VFormObject_Array::NextLinked() const
 {
+    // The stored forms keep no link from one array to the next: the lists
+    // read in one object group are the chain, in the form's order.
     const int16_t group = Description()->radioGroup;
     if (group == 0)
         return nullptr;
@@ -434,10 +451,42 @@ bool VFormObject_Array::ValueMoved(bool update)
     return moved;
 }
 
+bool VFormObject_Array::RowsMoved(bool update)
+{
+    // The texts of the rows in sight: an element a method changed shows,
+    // the rows out of sight are drawn as they scroll in.
+    size_t stamp = 0;
+    ValueCell cell;
+    bool owned = false;
+    if (GetValue(&cell, &owned) && IsListedArray(CellType(&cell)) && CellType(&cell) != kCellPictureArray) {
+        const int32_t count = std::max(ArrayLastIndex(&cell), 0);
+        unsigned char format[256] = {};
+        GetDisplayFormat(format);
+        const int32_t last = std::min(count, fFirstVisible + VisibleRows());
+        stamp = std::hash<int32_t>{}(fFirstVisible);
+        for (int32_t n = fFirstVisible + 1; n <= last; ++n) {
+            unsigned char text[256] = {};
+            ElementText(cell, n, format, text);
+            stamp = stamp * 31 + std::hash<std::string>{}(std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+        }
+    }
+    ReleaseValue(&cell, owned);
+    const bool moved = stamp != fShownRows;
+    if (update)
+        fShownRows = stamp;
+    return moved;
+}
+
 bool VFormObject_Array::UpdateDisplay(bool)
 {
-    if (!ValueMoved(/*update=*/true))
-        return false;
+    // A text changed in sight is drawn again; the size or the choice moved
+    // also bring the choice into sight, and the chain follows.
+    const bool rows = RowsMoved(/*update=*/true);
+    if (!ValueMoved(/*update=*/true)) {
+        if (rows)
+            Invalidate(/*force=*/false);
+        return rows;
+    }
     Invalidate(/*force=*/false);
     SyncLinkedArrays(/*keepSelection=*/true);
     return true;
@@ -510,10 +559,11 @@ void VFormObject_Array::DrawRow(VPainter& painter, const ValueCell& array, int32
     unsigned char text[256] = {};
     ElementText(array, element, format, text);
     const int32_t length = text[0];
-    // Laid out by the shared drawing editor, as the other objects' texts.
+    // Laid out by the shared drawing editor, as the other objects' texts,
+    // in the list's alignment (0: by the writing direction).
     const int32_t colours[2] = {selected ? kChosenText : o.foreColor, selected ? kChosenBack : o.backColor};
     VFormObject_Control::DrawTextInRect(*this, painter, std::string(reinterpret_cast<const char*>(text + 1), size_t(length)),
-        rowRect, /*transparent=*/false, -1, /*alignmentCode=*/8, colours);
+        rowRect, /*transparent=*/false, -1, GetAlignment(), colours);
 }
 
 void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
@@ -534,6 +584,7 @@ void VFormObject_Array::DrawObject(VPainter& painter, int32_t)
     FitRectToOneLineWhenPrinting(&r, lineHeight, printing);
     whole.top = std::min(whole.top, r.top);
     const int32_t height = GetRowHeight();
+    // Always erased: the form objects here keep no transparent byte.
     const uint32_t back = uint32_t(o.backColor);
     painter.SetFillRGB(uint8_t(back >> 16), uint8_t(back >> 8), uint8_t(back));
     painter.FillRectXYWH(r.left, r.top, int32_t(r.right) - r.left, int32_t(r.bottom) - r.top);
@@ -661,12 +712,16 @@ bool HandleArrayListPress(saisierec& context, Point local, const TbEventRecord& 
     const bool twice = !changed && gLastClick.object == array && gLastClick.element == chosen
         && event.when - gLastClick.when <= TbGetDoubleClickTime();
     gLastClick = {array, chosen, event.when};
-    // The row is dragged when the object drags and the mouse moves on.
+    // The row is dragged when the object drags and the mouse moves on;
+    // below the last element there is no row to drag.
     if (chosen != 0 && DragFormObjectAt(context, local)) {
         gLastClick = {};
         return true;
     }
-    // A notice: the method's answer stops nothing here.
+    // The method only: the standard actions are known by the buttons'
+    // variable names (saisierec::GetStandardAction), so a list has none,
+    // nor the page its chosen element would show. A notice: the method's
+    // answer stops nothing here.
     (void)context.Executor().ExecuteFormEvent(twice ? kFormEventDoubleClick : kFormEventClick, 0, array, nullptr, true);
     return true;
 }
@@ -704,5 +759,7 @@ VFormObject_Array* WheelChain(VFormObject_Array& array, int32_t delta)
     VFormObject_Array* head = array.FindChainHead();
     if (head->CarriesScrollBar())
         return head->ScrollAction(kScrollPartThumb, head->FirstVisible() - notches) ? head : nullptr;
+    // A list without a bar scrolls alone: the wheel is the only way the
+    // mouse has to its rows out of sight.
     return array.ScrollBy(-notches) ? &array : nullptr;
 }

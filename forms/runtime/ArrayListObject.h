@@ -20,6 +20,7 @@
 
 #include "platform/toolbox/TbEvents.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -76,6 +77,9 @@ public:
     // count less the rows shown whole.
     VFormScroller* ScrollBar();
     bool CarriesScrollBar() const;
+    // A method shows the list's vertical bar (made at once, the list
+    // carrying it) or takes it away; redrawn with its border.
+    void SetScrollBars(bool vertical);
     // The rows' rectangle: the object's, less the scroll bar.
     Rect RowsArea();
     // A part of the scroll bar pressed: an arrow moves a row, the page
@@ -109,6 +113,9 @@ public:
     // Whether the array's size or chosen element moved since the list last
     // showed it (with update, it is noted as shown).
     bool ValueMoved(bool update);
+    // Whether the texts of the rows in sight moved since the list last
+    // showed them (with update, they are noted as shown).
+    bool RowsMoved(bool update);
     // A press at the point (window coordinates) on the scroll bar moves
     // the rows by the part under it; false when the point is not on it.
     bool PressScrollBar(Point local);
@@ -134,6 +141,7 @@ private:
     int32_t fRowHeight = -1;
     int32_t fFirstVisible = 0;
     int64_t fShownValue = -2;
+    size_t fShownRows = 0;
     std::unique_ptr<VFormScroller> fBar;
 };
 

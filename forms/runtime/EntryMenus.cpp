@@ -384,7 +384,7 @@ void saisierec::RunClick(VFormObject* object, uint8_t event)
         return;
     const int16_t action = IsButton(object->Description()) ? GetStandardAction(object->Description()) : 0;
     // What the click's methods assign is all they see marked.
-    if (event == kFormEventClick)
+    if (event == kFormEventClick || event == kFormEventDoubleClick)
         ClearModificationMarks();
     const auto method = [this, object, event] {
         // The answer stops nothing more here.

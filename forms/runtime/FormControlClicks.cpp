@@ -40,6 +40,7 @@
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMath.h"
+#include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -1184,6 +1185,16 @@ double NumberOf(const VFormObject& object)
 }
 
 } // namespace
+
+uint8_t ControlClickCode(const VFormObject& object, uint32_t when)
+{
+    static const VFormObject* lastObject = nullptr;
+    static uint32_t lastWhen = 0;
+    const bool twice = lastObject == &object && when - lastWhen <= TbGetDoubleClickTime();
+    lastObject = twice ? nullptr : &object;
+    lastWhen = when;
+    return twice ? uint8_t(13) : uint8_t(4);   // the double click and the click events
+}
 
 bool IsButtonLike(const VFormObject& object)
 {

@@ -245,6 +245,11 @@ bool ScrollControlBy(VFormContext& context, VFormObject& object, int32_t notches
 // buttons (18), picture buttons that switch back at their release, and
 // splitters (29).
 bool IsButtonLike(const VFormObject& object);
+// The click code of a press on a control at the time (ticks): the double
+// click (13) for a second press on the same object within the system's
+// double-click time, the click (4) otherwise; a double click starts the
+// count again.
+uint8_t ControlClickCode(const VFormObject& object, uint32_t when);
 // Whether the object takes the keyboard focus as a control (push buttons,
 // default buttons, check boxes, radio buttons, the other objects that act
 // as buttons but splitters, and boolean fields, drawn as their check box

@@ -259,9 +259,12 @@ private:
             (void)SelectObjectText(object, request.values[0], request.values[1]);
             break;
         case FormObjectOperation::kSetScrollBars:
-            // Of the objects here only subforms have scroll bars.
+            // Of the objects here subforms have scroll bars, and array
+            // lists their vertical one.
             if (auto* subform = dynamic_cast<VFormObject_Subform*>(&object))
                 subform->SetScrollBars(request.values[0] != 0, request.values[1] != 0);
+            else if (VFormObject_Array* array = ArrayListOf(&object))
+                array->SetScrollBars(request.values[1] != 0);
             break;
         case FormObjectOperation::kFocusEditItem:
             // The first match that takes the focus; a subform's rows then

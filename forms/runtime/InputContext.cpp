@@ -956,7 +956,15 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
             return true;
         return area->HandleMouseDown(point, modifiers, when != 0 ? when : TbTickCount());
     }
+    // A second press on the same control soon after the first is its
+    // double click (13).
+    const uint8_t clickCode = ControlClickCode(*object, when != 0 ? when : TbTickCount());
     if (IsSplitterObject(entry, nullptr)) {
+        // A double click is the splitter's click event and moves nothing.
+        if (clickCode == kFormEventDoubleClick) {
+            RunClick(object, kFormEventDoubleClick);
+            return true;
+        }
         // The splitter follows the mouse until the release; the objects
         // around it move and grow, and its method hears of each move.
         Point start = point;
@@ -999,12 +1007,17 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
             RunClick(object, kFormEventArrowClick);
         if (press.longClick)
             RunClick(object, kFormEventLongClick);
-        if (press.click)
-            RunClick(object, kFormEventClick);
+        if (press.click) {
+            RunClick(object, clickCode);
+            // A combo box's element chosen from its list is an edit of its
+            // text too.
+            if (TrackedControlKind(*object) == kKindComboBox)
+                RunClick(object, kFormEventAfterEdit);
+        }
         return true;
     }
     if (IsButton(entry)) {
-        RunClick(object, kFormEventClick);
+        RunClick(object, clickCode);
         return true;
     }
     if (!IsObjectEnterable(entry, kFocusModeClick))

@@ -14,6 +14,7 @@
 #include "forms/runtime/VFormObjectPicture.h"
 #include "forms/runtime/VFormObjectRef.h"
 
+#include "forms/appearance/VI_BevelInfoBlock.h"
 #include "forms/appearance/VIObj.h"
 
 #include "framework/controls/NativeTextEdit.h"
@@ -560,6 +561,8 @@ bool VFormObject_Control::OnGettingFocus(bool severalLines, bool selectAll)
     // What was done to the text before it was entered is not undone.
     fEditFrame->ClearUndo();
     SetModified(false);
+    // No dialect is switched to: the form objects here keep no script code
+    // of their own, every object types in the program's one dialect.
     if (fRichEditor != nullptr && fEditFrame == &fRichEditor->Field())
         fRichEditor->GainFocus();
     else
@@ -894,6 +897,13 @@ void VFormObject_Control::PrepareForRecord(bool newRecord)
         ApplyDefaultValue();
     // The buttons' variables that hold no number become 0.
     (void)ResetButtonVariable(*this, /*reset=*/false);   // false: nothing to reset
+    // The pop-ups and the combo boxes of a stored choice list take its
+    // items again.
+    const FormObject* o = Description();
+    if (o != nullptr && o->kind == FormObjectKind::kActive
+        && (o->objectType == kDisplayPopup || o->objectType == kKindDropDownList || o->objectType == kKindComboBox
+            || o->objectType == kKindPopupAsCombo))
+        (void)ReloadLinkedArray(*this);   // one without a choice list keeps its array
 }
 
 void VFormObject_Control::ApplyDefaultValue()
@@ -983,10 +993,27 @@ void VFormObject_BevelButton::SetFormatText(const std::string& title)
     const std::string& stored = Description()->title;
     const size_t at = stored.find(char(ParameterSeparator()));
     if (stored.empty() || at == std::string::npos) {
-        VFormObject_Control::SetFormatText(title);
+        unsigned char text[256];
+        text[0] = uint8_t(std::min<size_t>(title.size(), 255));
+        std::memcpy(text + 1, title.data(), text[0]);
+        SetDisplayFormat(text);
         return;
     }
     VFormObject_Control::SetFormatText(title + stored.substr(at));
+}
+
+void VFormObject_BevelButton::SetDisplayFormat(const unsigned char* format)
+{
+    // A bevel button's parameter string is its title (the looks read it
+    // there); the display format it is given goes into it.
+    const std::string& stored = Description()->title;
+    unsigned char base[256];
+    base[0] = uint8_t(std::min<size_t>(stored.size(), 255));
+    std::memcpy(base + 1, stored.data(), base[0]);
+    unsigned char merged[256] = {};
+    ParamStringMerger(base, format, merged);
+    VFormObject_Control::SetFormatText(std::string(reinterpret_cast<const char*>(merged + 1), merged[0]));
+    Invalidate(/*force=*/true);
 }
 
 std::unique_ptr<VFormObject_Control> NewControlObject(VFormContext* context, FormObject* description, int32_t page)

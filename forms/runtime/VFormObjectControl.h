@@ -251,7 +251,12 @@ public:
 
 // A bevel button (display kinds 18 push, 19 toggle, 20 radio): its title
 // is the first part of a parameter string whose other parts (after the
-// program's parameter separator) say what the looks draw beside it.
+// program's parameter separator) say what the looks draw beside it. The
+// string is kept as the object's title, where the looks read it, and the
+// looks lay the button out again at each drawing, so that no drawing
+// information is kept on the object. Nor is the part a press ended in: the
+// method hears it as its event (38 the arrow part, 39 a long press) and
+// nothing here asks for it afterwards.
 class VFormObject_BevelButton final : public VFormObject_Control {
 public:
     VFormObject_BevelButton(VFormContext* context, FormObject* description, int32_t page);
@@ -259,6 +264,10 @@ public:
     // A new title replaces only the title part of the stored string; the
     // other parameters stay.
     void SetFormatText(const std::string& title) override;
+    // A display format is merged into the parameter string, field by
+    // field: its non-empty fields (the title first) replace the stored
+    // ones, the others stay.
+    void SetDisplayFormat(const unsigned char* format) override;
 };
 
 // The runtime object of a field or an active object that no more
