@@ -5,6 +5,7 @@
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/VFormObjectRef.h"
 
 #include "forms/appearance/VIObj.h"
@@ -174,6 +175,17 @@ bool WriteChoice(VFormObject& object, int32_t item, bool setCurrent, bool toElem
     object.MarkDirty(/*force=*/false);
     object.Invalidate(/*force=*/false);
     return set;
+}
+
+// A combo box's list or menu choice: the chosen text becomes element 0
+// and the object is modified, as if the text had been typed into it.
+bool WriteComboChoice(VFormObject& object, int32_t item)
+{
+    if (!WriteChoice(object, item, /*setCurrent=*/false, /*toElementZero=*/true))
+        return false;
+    if (VFormObject_Control* control = ControlOf(&object); control != nullptr)
+        control->SetModified(true);
+    return true;
 }
 
 int16_t ApplicationLookNumber()
@@ -718,7 +730,7 @@ bool DropDownList::Run(bool byPress)
     const int32_t chosen = choice ? fHighlighted : 0;
     if (chosen > 0) {
         if (fKind == kKindComboBox)
-            (void)WriteChoice(fObject, chosen, /*setCurrent=*/false, /*toElementZero=*/true);   // a gone array keeps nothing
+            (void)WriteComboChoice(fObject, chosen);   // a gone array keeps nothing
         else if (chosen != fLastWritten)
             (void)WriteChoice(fObject, chosen, /*setCurrent=*/true, /*toElementZero=*/false);   // likewise
     }
@@ -881,7 +893,8 @@ bool PressPopupObject(VFormContext& context, VFormObject& object, uint8_t kind)
 bool TrackDropDown(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress)
 {
     BoundArray array;
-    if (!ReadBoundArray(object, &array))
+    // A disabled object opens nothing.
+    if (object.GetBoundValue() || !ReadBoundArray(object, &array))
         return false;
     WindowPtr window = context.FindFrame();
     if (window == nullptr)
@@ -973,14 +986,19 @@ bool TrackPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
     const int32_t item = int16_t(chosen & 0xFFFF);
     if (int16_t(chosen >> 16) != kFormPopupMenuId || item < 1 || item > count)
         return false;
-    return WriteChoice(object, item, /*setCurrent=*/true, /*toElementZero=*/kind == kKindComboBox);
+    if (kind == kKindComboBox)
+        // The arrow part's menu chooses the combo box's text (and, as the
+        // menu of the other pop-ups, its current element).
+        return WriteChoice(object, item, /*setCurrent=*/true, /*toElementZero=*/false) && WriteComboChoice(object, item);
+    return WriteChoice(object, item, /*setCurrent=*/true, /*toElementZero=*/false);
 }
 
 bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, uint8_t character, uint32_t now,
     bool* changed)
 {
     BoundArray array;
-    if (!ReadBoundArray(object, &array))
+    // A disabled object takes no key.
+    if (object.GetBoundValue() || !ReadBoundArray(object, &array))
         return false;
     if (character == kKeyBackspace || character == kKeyDelete)
         return false;

@@ -124,8 +124,8 @@ TEST(ChoosePopupOpener, FollowsTheKindTheLookAndTheFormat)
 }
 
 // A text array variable of the items (element 0 first), its current
-// element the given one.
-void SetArray(const char* name, const std::vector<std::string>& items, int16_t current)
+// element the given one; marker 1 disables the objects that show it.
+void SetArray(const char* name, const std::vector<std::string>& items, int16_t current, int16_t marker = 0)
 {
     ValueCell cell;
     ResetCell(&cell);
@@ -140,7 +140,7 @@ void SetArray(const char* name, const std::vector<std::string>& items, int16_t c
     unsigned char pascal[256];
     pascal[0] = uint8_t(std::strlen(name));
     std::memcpy(pascal + 1, name, pascal[0]);
-    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, pascal, &cell));
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, pascal, &cell, marker));
 }
 
 // The array's current element and its element 0.
@@ -180,6 +180,7 @@ TEST(HandlePopupKey, TheArrowsAndTypedTextChooseWithoutOpeningTheList)
         int32_t chosen;
         const char* zero;
         bool changed;   // the element moved: the click event follows
+        bool disabled = false;
     };
     // Keys a second apart: each typed character is a text of its own.
     const Case cases[] = {
@@ -191,11 +192,15 @@ TEST(HandlePopupKey, TheArrowsAndTypedTextChooseWithoutOpeningTheList)
         {"backspace is not used", false, 2, kKeyCharBackspace, false, 2, "", false},
         {"a combo box copies the next item", true, 1, kKeyCharRight, true, 3, "Green", true},
         {"typed text leaves a combo box's text", true, 1, 'b', true, 4, "old", true},
+        {"a disabled list takes no arrow", false, 1, kKeyCharRight, false, 1, "", false, true},
+        {"a disabled list takes no typed text", false, 1, 'b', false, 1, "", false, true},
+        {"a disabled list opens nothing on the down arrow", false, 1, kKeyCharDown, false, 1, "", false, true},
+        {"a disabled combo box takes no arrow", true, 1, kKeyCharRight, false, 1, "old", false, true},
     };
     uint32_t now = 1000;
     for (const Case& c : cases) {
         const char* name = c.onCombo ? "aKeyCombo" : "aKeyList";
-        SetArray(name, {"old", "Red", "-", "Green", "Blue"}, c.current);
+        SetArray(name, {"old", "Red", "-", "Green", "Blue"}, c.current, c.disabled ? 1 : 0);
         now += 60;
         VFormObject& object = c.onCombo ? *combo : *list;
         bool changed = false;
