@@ -1228,7 +1228,13 @@ VFormObject* FindRadioSibling(VFormContext& context, VFormObject& object, bool b
 {
     if (TrackedControlKind(object) != kDisplayRadioButton)
         return nullptr;
-    // The members of the group in the form's order, the object among them.
+    // The radio buttons whose names begin with the object's letter, in the
+    // form's order, the object among them. The letter counts even where
+    // numbered groups keep the values apart: the arrows move by names. A
+    // hidden button takes no focus, so the arrows pass it by.
+    const unsigned char letter = GroupLetter(object);
+    if (letter == 0)
+        return nullptr;
     std::vector<VFormObject*> members;
     size_t at = 0;
     for (FormObject* entry = context.NextObjectEntry(nullptr, false); entry != nullptr;
@@ -1236,7 +1242,10 @@ VFormObject* FindRadioSibling(VFormContext& context, VFormObject& object, bool b
         VFormObject* other = context.ObjectOf(entry);
         if (other == &object)
             at = members.size();
-        if (other != nullptr && (other == &object || (other->IsShown() && object.IsDragCompatible(*other))))
+        if (other != nullptr
+            && (other == &object
+                || (other->IsShown() && TrackedControlKind(*other) == kDisplayRadioButton
+                    && GroupLetter(*other) == letter)))
             members.push_back(other);
     }
     if (members.size() < 2)
@@ -1467,12 +1476,20 @@ bool ComboAddEnteredText(VFormObject& object, const std::string& text, const std
     unsigned char typed[256];
     typed[0] = uint8_t(kept.size());
     std::memcpy(typed + 1, kept.data(), kept.size());
+    unsigned char before[256] = {};
+    ValueToText(&cell, 0, before, int16_t(sizeof before), 0);
     // Element 0 takes the text as a value of the array's kind (a string
     // array's width cuts it).
     if (TextToValue(typed, &cell, 0, 0) != 0)
         return false;
     if (!SetVariableByName(nullptr, scope, pointer.VariableName(), &cell, /*marker: kept*/ -1, &counter))
         return false;
+    // A text that changed element 0 leaves the combo box modified.
+    unsigned char after[256] = {};
+    ValueToText(&cell, 0, after, int16_t(sizeof after), 0);
+    VFormObject_Control* control = ControlOf(&object);
+    if (control != nullptr && !control->IsModified() && std::memcmp(before, after, size_t(before[0]) + 1) != 0)
+        control->SetModified(true);
     object.MarkDirty(/*force=*/false);
     object.Invalidate(/*force=*/false);
     return true;
