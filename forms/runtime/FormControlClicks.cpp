@@ -122,6 +122,9 @@ bool StoreNumber(VFormObject& object, double value)
     return set;
 }
 
+// The letter of a radio button's group: its variable name's first,
+// upper-cased. No compiled code runs here, so the name is always where
+// the interpreter's descriptions keep it.
 unsigned char GroupLetter(const VFormObject& object)
 {
     const VKQPointer pointer = object.GetFieldRef();
@@ -507,6 +510,11 @@ void ClearRadioSiblings(VFormContext& context, VFormObject& object)
     }
 }
 
+// The tabs are laid out by the look's own tab layout (widths, label
+// hiding, row height, the first visible tab, the scroll arrows), which
+// draws and tracks them: a second layout here would place the tabs
+// elsewhere than they are drawn, so the row and its arrows are read from
+// the look's tab info and kept in no flags of the object.
 int32_t TabAtPoint(VFormContext& context, VFormObject& object, Point point, Rect* tab)
 {
     if (TrackedControlKind(object) != kKindTabControl)
@@ -626,8 +634,10 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     const std::function<void(VFormObject&)>& dataChanged, uint32_t when)
 {
     ControlPress press;
+    // A disabled object takes no press, whatever its kind: tab controls
+    // and button grids too, which are drawn dimmed like the others.
     if (object.GetBoundValue())
-        return press;   // a disabled object takes no press
+        return press;
     {
         // A text object's scroll bars move its lines.
         bool vertical = false;
@@ -731,8 +741,10 @@ ControlPress TrackWithLook(VFormContext& context, VFormObject& object, Point poi
     TrackedOwner owner(context, object);
     ctl.owner = &owner;
     press.taken = true;
-    // The control redraws itself as it is pressed: in the font the form
-    // draws it in, not the window painter's own.
+    // Every control is tracked from the press's own point, radio buttons
+    // and check boxes too: the mouse read later may already lie past a
+    // quick release. The control redraws itself as it is pressed: in the
+    // font the form draws it in, not the window painter's own.
     UseObjectFont(painter, *object.Description());
     const bool result = TrackObject(painter, ctl, point, handler);
     ctl.owner = nullptr;
@@ -1420,6 +1432,8 @@ Rect ComboTextArea(const VFormObject& object)
     return area;
 }
 
+// The arrow part is always on the right, where the looks draw it: the
+// objects carry no right-to-left settings of their own here.
 bool ComboHitsArrow(const VFormObject& object, Point point)
 {
     const FormObject* o = object.Description();
