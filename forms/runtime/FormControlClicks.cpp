@@ -195,6 +195,11 @@ ControlPress FollowGauge(VFormContext& context, VFormObject& object, uint8_t kin
         track = info.gaugeRect;
         ctl.EndDrawing(true);
     }
+    // A step is a move of the value: the loop looks at the mouse far more
+    // often than the toolbox's did, so a value that stays the same is
+    // neither stored, drawn nor told to the method again (event 20 comes
+    // once per new value). The process keeps no mouse rectangle: moves
+    // come from the frame as they happen.
     bool first = true;
     double last = 0;
     const auto step = [&](Point p) {
@@ -203,7 +208,7 @@ ControlPress FollowGauge(VFormContext& context, VFormObject& object, uint8_t kin
             return;
         first = false;
         last = value;
-        (void)StoreNumber(object, value);   // a variable that does not take the number keeps its value
+        (void)StoreGaugeValue(object, value);   // a variable that does not take the number keeps its value
         press.accepted = true;
         if (settings.format != kGaugeHidden)
             // Nothing to draw is no error.
@@ -471,6 +476,32 @@ double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const V
     if (value > settings.max)
         value = settings.max;
     return value;
+}
+
+bool StoreGaugeValue(VFormObject& object, double value)
+{
+    const VKQPointer pointer = object.GetFieldRef();
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable || pointer.VariableName() == nullptr)
+        return false;
+    const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    ValueCell old;
+    const uint8_t type = GetVariableByName(nullptr, scope, pointer.VariableName(), &old) ? CellType(&old)
+                                                                                           : kCellUndefined;
+    ValueCell cell;
+    ResetCell(&cell);
+    if (type == kCellLongint) {
+        SetCellType(&cell, kCellLongint);
+        SetCellLong(&cell, kCellValueOffset, int32_t(std::nearbyint(std::clamp(value, -2147483648.0, 2147483647.0))));
+    } else if (type == kCellLong64) {
+        SetCellType(&cell, kCellLong64);
+    } else {
+        SetCellType(&cell, kCellReal);
+        SetCellReal(&cell, kCellValueOffset, value);
+    }
+    const bool set = SetVariableByName(nullptr, scope, pointer.VariableName(), &cell);
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return set;
 }
 
 void SetNumberedRadioGroups(bool numbered)

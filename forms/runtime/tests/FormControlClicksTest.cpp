@@ -152,6 +152,51 @@ TEST(FormControlKeys, TheArrowsStepThroughTheRadioGroupAndTheButtonsAreKnown)
     EXPECT_FALSE(ComboHitsArrow(combo, Point{170, 100})) << "a hidden object has none";
 }
 
+// A gauge's value in its variable: a long integer rounded, a 64-bit
+// integer 0, a real, an integer or an undefined variable a real.
+TEST(StoreGaugeValue, KeepsLongIntegersAndMakesTheOthersReals)
+{
+    formtest::FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 120}, "vGauge", kKindRuler, true);
+    VFormContext context(int16_t(1));
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+    const unsigned char name[32] = "\x06" "vGauge";   // names are read whole
+    VFormObject* gauge = context.FindObjectByName(name);
+    ASSERT_NE(gauge, nullptr);
+    struct Case {
+        uint8_t before;
+        uint8_t after;
+        double stored;
+    };
+    const Case cases[] = {
+        {kCellLongint, kCellLongint, 13},
+        {kCellLong64, kCellLong64, 0},
+        {kCellReal, kCellReal, 12.6},
+        {kCellInteger, kCellReal, 12.6},
+        {kCellUndefined, kCellReal, 12.6},
+    };
+    for (const Case& c : cases) {
+        ValueCell cell;
+        ResetCell(&cell);
+        SetCellType(&cell, c.before);
+        if (c.before == kCellLongint)
+            SetCellLong(&cell, kCellValueOffset, 4);
+        else if (c.before == kCellInteger)
+            SetCellWord(&cell, kCellValueOffset, 4);
+        else if (c.before == kCellReal)
+            SetCellReal(&cell, kCellValueOffset, 4);
+        ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, name, &cell));
+        EXPECT_TRUE(StoreGaugeValue(*gauge, 12.6)) << int(c.before);
+        ValueCell now;
+        ASSERT_TRUE(GetVariableByName(nullptr, kProcessVariableKind, name, &now));
+        EXPECT_EQ(CellType(&now), c.after) << int(c.before);
+        const double stored = c.after == kCellReal ? CellReal(&now, kCellValueOffset)
+            : c.after == kCellLongint              ? CellLong(&now, kCellValueOffset)
+                                                   : 0;
+        EXPECT_DOUBLE_EQ(stored, c.stored) << int(c.before);
+    }
+}
+
 // Text typed into a combo box becomes its element 0, and leaves it
 // modified when that changed (a combo box already modified stays so).
 TEST(ComboAddEnteredText, MarksTheComboBoxModifiedWhenItsTextChanges)
