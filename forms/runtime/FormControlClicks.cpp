@@ -211,7 +211,11 @@ ControlPress FollowGauge(VFormContext& context, VFormObject& object, uint8_t kin
         (void)StoreGaugeValue(object, value);   // a variable that does not take the number keeps its value
         press.accepted = true;
         if (settings.format != kGaugeHidden)
-            // Nothing to draw is no error.
+            // The window is drawn again, the gauge over the form behind it,
+            // rather than over a copy of that form taken at the press: the
+            // form behind may change while the gauge is held (its method
+            // hears event 20), and a copy would show it as it was. Nothing
+            // to draw is no error.
             (void)context.RedrawTopWindow();
         if (settings.format >= 32 && dataChanged != nullptr)
             dataChanged(object);
