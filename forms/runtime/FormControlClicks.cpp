@@ -826,6 +826,8 @@ ControlPress TrackCheckBox(VFormContext& context, VFormObject& object, Point poi
         [&object](const VIObj& tracked, bool, double) { return ClickCheckBox(object, tracked); });
 }
 
+// The click's modifiers are not handed on: the bevel trackers read none
+// (their menu state comes from the description's flags).
 ControlPress TrackBevelButton(VFormContext& context, VFormObject& object, Point point)
 {
     const uint8_t kind = TrackedControlKind(object);
