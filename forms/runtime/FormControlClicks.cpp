@@ -123,6 +123,9 @@ bool StoreNumber(VFormObject& object, double value)
     return set;
 }
 
+// The letter of a radio button's group: its variable name's first,
+// upper-cased. No compiled code runs here, so the name is always where
+// the interpreter's descriptions keep it.
 unsigned char GroupLetter(const VFormObject& object)
 {
     const VKQPointer pointer = object.GetFieldRef();
@@ -193,6 +196,11 @@ ControlPress FollowGauge(VFormContext& context, VFormObject& object, uint8_t kin
         track = info.gaugeRect;
         ctl.EndDrawing(true);
     }
+    // A step is a move of the value: the loop looks at the mouse far more
+    // often than the toolbox's did, so a value that stays the same is
+    // neither stored, drawn nor told to the method again (event 20 comes
+    // once per new value). The process keeps no mouse rectangle: moves
+    // come from the frame as they happen.
     bool first = true;
     double last = 0;
     const auto step = [&](Point p) {
@@ -201,10 +209,14 @@ ControlPress FollowGauge(VFormContext& context, VFormObject& object, uint8_t kin
             return;
         first = false;
         last = value;
-        (void)StoreNumber(object, value);   // a variable that does not take the number keeps its value
+        (void)StoreGaugeValue(object, value);   // a variable that does not take the number keeps its value
         press.accepted = true;
         if (settings.format != kGaugeHidden)
-            // Nothing to draw is no error.
+            // The window is drawn again, the gauge over the form behind it,
+            // rather than over a copy of that form taken at the press: the
+            // form behind may change while the gauge is held (its method
+            // hears event 20), and a copy would show it as it was. Nothing
+            // to draw is no error.
             (void)context.RedrawTopWindow();
         if (settings.format >= 32 && dataChanged != nullptr)
             dataChanged(object);
@@ -471,6 +483,32 @@ double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const V
     return value;
 }
 
+bool StoreGaugeValue(VFormObject& object, double value)
+{
+    const VKQPointer pointer = object.GetFieldRef();
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable || pointer.VariableName() == nullptr)
+        return false;
+    const uint8_t scope = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    ValueCell old;
+    const uint8_t type = GetVariableByName(nullptr, scope, pointer.VariableName(), &old) ? CellType(&old)
+                                                                                           : kCellUndefined;
+    ValueCell cell;
+    ResetCell(&cell);
+    if (type == kCellLongint) {
+        SetCellType(&cell, kCellLongint);
+        SetCellLong(&cell, kCellValueOffset, int32_t(std::nearbyint(std::clamp(value, -2147483648.0, 2147483647.0))));
+    } else if (type == kCellLong64) {
+        SetCellType(&cell, kCellLong64);
+    } else {
+        SetCellType(&cell, kCellReal);
+        SetCellReal(&cell, kCellValueOffset, value);
+    }
+    const bool set = SetVariableByName(nullptr, scope, pointer.VariableName(), &cell);
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+    return set;
+}
+
 void SetNumberedRadioGroups(bool numbered)
 {
     sNumberedRadioGroups = numbered;
@@ -508,6 +546,11 @@ void ClearRadioSiblings(VFormContext& context, VFormObject& object)
     }
 }
 
+// The tabs are laid out by the look's own tab layout (widths, label
+// hiding, row height, the first visible tab, the scroll arrows), which
+// draws and tracks them: a second layout here would place the tabs
+// elsewhere than they are drawn, so the row and its arrows are read from
+// the look's tab info and kept in no flags of the object.
 int32_t TabAtPoint(VFormContext& context, VFormObject& object, Point point, Rect* tab)
 {
     if (TrackedControlKind(object) != kKindTabControl)
@@ -627,8 +670,10 @@ ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point 
     const std::function<void(VFormObject&)>& dataChanged, uint32_t when)
 {
     ControlPress press;
+    // A disabled object takes no press, whatever its kind: tab controls
+    // and button grids too, which are drawn dimmed like the others.
     if (object.GetBoundValue())
-        return press;   // a disabled object takes no press
+        return press;
     {
         // A text object's scroll bars move its lines.
         bool vertical = false;
@@ -732,8 +777,10 @@ ControlPress TrackWithLook(VFormContext& context, VFormObject& object, Point poi
     TrackedOwner owner(context, object);
     ctl.owner = &owner;
     press.taken = true;
-    // The control redraws itself as it is pressed: in the font the form
-    // draws it in, not the window painter's own.
+    // Every control is tracked from the press's own point, radio buttons
+    // and check boxes too: the mouse read later may already lie past a
+    // quick release. The control redraws itself as it is pressed: in the
+    // font the form draws it in, not the window painter's own.
     UseObjectFont(painter, *object.Description());
     const bool result = TrackObject(painter, ctl, point, handler);
     ctl.owner = nullptr;
@@ -780,6 +827,8 @@ ControlPress TrackCheckBox(VFormContext& context, VFormObject& object, Point poi
         [&object](const VIObj& tracked, bool, double) { return ClickCheckBox(object, tracked); });
 }
 
+// The click's modifiers are not handed on: the bevel trackers read none
+// (their menu state comes from the description's flags).
 ControlPress TrackBevelButton(VFormContext& context, VFormObject& object, Point point)
 {
     const uint8_t kind = TrackedControlKind(object);
@@ -1239,7 +1288,13 @@ VFormObject* FindRadioSibling(VFormContext& context, VFormObject& object, bool b
 {
     if (TrackedControlKind(object) != kDisplayRadioButton)
         return nullptr;
-    // The members of the group in the form's order, the object among them.
+    // The radio buttons whose names begin with the object's letter, in the
+    // form's order, the object among them. The letter counts even where
+    // numbered groups keep the values apart: the arrows move by names. A
+    // hidden button takes no focus, so the arrows pass it by.
+    const unsigned char letter = GroupLetter(object);
+    if (letter == 0)
+        return nullptr;
     std::vector<VFormObject*> members;
     size_t at = 0;
     for (FormObject* entry = context.NextObjectEntry(nullptr, false); entry != nullptr;
@@ -1247,7 +1302,10 @@ VFormObject* FindRadioSibling(VFormContext& context, VFormObject& object, bool b
         VFormObject* other = context.ObjectOf(entry);
         if (other == &object)
             at = members.size();
-        if (other != nullptr && (other == &object || (other->IsShown() && object.IsDragCompatible(*other))))
+        if (other != nullptr
+            && (other == &object
+                || (other->IsShown() && TrackedControlKind(*other) == kDisplayRadioButton
+                    && GroupLetter(*other) == letter)))
             members.push_back(other);
     }
     if (members.size() < 2)
@@ -1422,6 +1480,8 @@ Rect ComboTextArea(const VFormObject& object)
     return area;
 }
 
+// The arrow part is always on the right, where the looks draw it: the
+// objects carry no right-to-left settings of their own here.
 bool ComboHitsArrow(const VFormObject& object, Point point)
 {
     const FormObject* o = object.Description();
@@ -1478,12 +1538,20 @@ bool ComboAddEnteredText(VFormObject& object, const std::string& text, const std
     unsigned char typed[256];
     typed[0] = uint8_t(kept.size());
     std::memcpy(typed + 1, kept.data(), kept.size());
+    unsigned char before[256] = {};
+    ValueToText(&cell, 0, before, int16_t(sizeof before), 0);
     // Element 0 takes the text as a value of the array's kind (a string
     // array's width cuts it).
     if (TextToValue(typed, &cell, 0, 0) != 0)
         return false;
     if (!SetVariableByName(nullptr, scope, pointer.VariableName(), &cell, /*marker: kept*/ -1, &counter))
         return false;
+    // A text that changed element 0 leaves the combo box modified.
+    unsigned char after[256] = {};
+    ValueToText(&cell, 0, after, int16_t(sizeof after), 0);
+    VFormObject_Control* control = ControlOf(&object);
+    if (control != nullptr && !control->IsModified() && std::memcmp(before, after, size_t(before[0]) + 1) != 0)
+        control->SetModified(true);
     object.MarkDirty(/*force=*/false);
     object.Invalidate(/*force=*/false);
     return true;

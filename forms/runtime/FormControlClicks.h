@@ -162,6 +162,11 @@ bool NumberedRadioGroups();
 // label step when there is one, never above the maximum.
 double GaugeValueAt(const Rect& bounds, const Rect& track, uint8_t kind, const VI_GaugeSettings& settings,
     Point point);
+// Stores a thermometer's, ruler's or dial's value in its variable: a long
+// integer variable takes it rounded, a 64-bit integer one 0 (gauges hold
+// no such values), any other becomes a real. False when the object shows
+// no variable.
+bool StoreGaugeValue(VFormObject& object, double value);
 
 // The hierarchical list whose top-level items are a tab control's tabs:
 // the live list its variable refers to (a long integer or a real), null

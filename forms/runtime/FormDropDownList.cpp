@@ -5,6 +5,7 @@
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/VFormObjectRef.h"
 
 #include "forms/appearance/VIObj.h"
@@ -88,6 +89,10 @@ std::string PascalString(const unsigned char* text)
 // through the object's number format, dates and times through its date
 // or time format (the format text's first character when below 32, else
 // the text's length), texts as they are; Booleans and other kinds none.
+// The date formatting knows only its numbered formats, not a format text
+// of its own, so a text of 32 or more is read as a number the way every
+// other date the form shows reads it: a list shows its dates as the
+// object itself does.
 std::string GetArrayItemText(const ValueCell& array, int32_t n, const unsigned char* format)
 {
     unsigned char shown[256] = {};
@@ -174,6 +179,17 @@ bool WriteChoice(VFormObject& object, int32_t item, bool setCurrent, bool toElem
     object.MarkDirty(/*force=*/false);
     object.Invalidate(/*force=*/false);
     return set;
+}
+
+// A combo box's list or menu choice: the chosen text becomes element 0
+// and the object is modified, as if the text had been typed into it.
+bool WriteComboChoice(VFormObject& object, int32_t item)
+{
+    if (!WriteChoice(object, item, /*setCurrent=*/false, /*toElementZero=*/true))
+        return false;
+    if (VFormObject_Control* control = ControlOf(&object); control != nullptr)
+        control->SetModified(true);
+    return true;
 }
 
 int16_t ApplicationLookNumber()
@@ -311,6 +327,8 @@ bool DropDownList::IsMirroredPlacement() const
     return window == nullptr || !hooks.isRightToLeft(hooks.context, TbGetNativeWindow(window));
 }
 
+// The scroll bar lies wholly inside the list: one pixel beyond it, as
+// the standard bar is placed, the window would cut its right edge off.
 bool DropDownList::Open(const Rect& objectGlobal)
 {
     fObjectGlobal = objectGlobal;
@@ -361,6 +379,11 @@ bool DropDownList::Open(const Rect& objectGlobal)
     fFirst = 1;
     if (fLayout.scrollBar)
         fFirst = std::clamp(fHighlighted - 1, 0, fLayout.barMaximum) + 1;
+    // The list is a window of the toolbox layer inside the frame's one
+    // native window: the frame keeps the keyboard focus and the mouse
+    // while it is open (its events all come through the loop below), so
+    // there is no focus to remember and give back and no capture to set,
+    // and no modal tracking count to raise around its closing.
     static const unsigned char kName[] = "\x08" "Combo KQ";
     fWindow = TbNewColorWindow(nullptr, fBounds, kName, /*visible=*/true, kTbPlainBoxProc, TbInFront(),
         /*goAwayFlag=*/false, kDropDownWindowRefCon);
@@ -631,11 +654,10 @@ bool DropDownList::TakeKey(uint8_t character, uint32_t when, End* end)
         return false;
     Highlight(item);
     Reveal();
-    // The choice is the array's at once.
-    if (fKind != kKindComboBox) {
-        (void)WriteChoice(fObject, item, /*setCurrent=*/true, /*toElementZero=*/false);   // a gone array keeps nothing
-        fLastWritten = item;
-    }
+    // The choice is the array's at once (a combo box's text follows when
+    // the list ends with it).
+    (void)WriteChoice(fObject, item, /*setCurrent=*/true, /*toElementZero=*/false);   // a gone array keeps nothing
+    fLastWritten = item;
     fKeyChoice = true;
     return true;
 }
@@ -663,6 +685,8 @@ bool DropDownList::Run(bool byPress)
             break;
         }
         TbEventRecord event{};
+        // The list is drawn whenever what it shows changes, so it takes no
+        // update events; an activation of another window is seen above.
         const uint16_t mask = uint16_t(TbEventMaskOf(kTbMouseDownEvent) | TbEventMaskOf(kTbKeyDownEvent)
             | TbEventMaskOf(kTbAutoKeyEvent) | TbEventMaskOf(kTbMouseUpEvent));
         if (!TbGetNextEvent(mask, &event)) {
@@ -718,7 +742,7 @@ bool DropDownList::Run(bool byPress)
     const int32_t chosen = choice ? fHighlighted : 0;
     if (chosen > 0) {
         if (fKind == kKindComboBox)
-            (void)WriteChoice(fObject, chosen, /*setCurrent=*/false, /*toElementZero=*/true);   // a gone array keeps nothing
+            (void)WriteComboChoice(fObject, chosen);   // a gone array keeps nothing
         else if (chosen != fLastWritten)
             (void)WriteChoice(fObject, chosen, /*setCurrent=*/true, /*toElementZero=*/false);   // likewise
     }
@@ -786,6 +810,8 @@ int32_t FindItemByTypedText(const std::vector<std::string>& items, const unsigne
         unsigned char item[256];
         item[0] = uint8_t(std::min<size_t>(text.size(), 255));
         std::memcpy(item + 1, text.data(), item[0]);
+        // An item equal to the typed text counts with those after it:
+        // typing an item's whole name finds that item.
         const int16_t order = CompareNameOrRef(item, typed);
         if (order != kTextEqual && order != kTextAfter)
             continue;
@@ -881,7 +907,8 @@ bool PressPopupObject(VFormContext& context, VFormObject& object, uint8_t kind)
 bool TrackDropDown(VFormContext& context, VFormObject& object, uint8_t kind, bool byPress)
 {
     BoundArray array;
-    if (!ReadBoundArray(object, &array))
+    // A disabled object opens nothing.
+    if (object.GetBoundValue() || !ReadBoundArray(object, &array))
         return false;
     WindowPtr window = context.FindFrame();
     if (window == nullptr)
@@ -973,14 +1000,19 @@ bool TrackPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
     const int32_t item = int16_t(chosen & 0xFFFF);
     if (int16_t(chosen >> 16) != kFormPopupMenuId || item < 1 || item > count)
         return false;
-    return WriteChoice(object, item, /*setCurrent=*/true, /*toElementZero=*/kind == kKindComboBox);
+    if (kind == kKindComboBox)
+        // The arrow part's menu chooses the combo box's text (and, as the
+        // menu of the other pop-ups, its current element).
+        return WriteChoice(object, item, /*setCurrent=*/true, /*toElementZero=*/false) && WriteComboChoice(object, item);
+    return WriteChoice(object, item, /*setCurrent=*/true, /*toElementZero=*/false);
 }
 
 bool HandlePopupKey(VFormContext& context, VFormObject& object, uint8_t kind, uint8_t character, uint32_t now,
     bool* changed)
 {
     BoundArray array;
-    if (!ReadBoundArray(object, &array))
+    // A disabled object takes no key.
+    if (object.GetBoundValue() || !ReadBoundArray(object, &array))
         return false;
     if (character == kKeyBackspace || character == kKeyDelete)
         return false;

@@ -11,6 +11,7 @@
 #include "forms/runtime/FormPictureControls.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
 #include "forms/appearance/VIObj.h"
@@ -127,6 +128,16 @@ TEST(FormControlKeys, TheArrowsStepThroughTheRadioGroupAndTheButtonsAreKnown)
     EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("rOne"), true)), "rFive");
     EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("bTwo"), false)), "-") << "alone in its group";
     EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("rFour"), false)), "-") << "a check box";
+    // Numbered groups keep the values apart, not the arrows: they still
+    // move by the names' first letter.
+    object("rOne")->Description()->radioGroup = 1;
+    object("bTwo")->Description()->radioGroup = 1;
+    object("RThree")->Description()->radioGroup = 2;
+    object("rFive")->Description()->radioGroup = 3;
+    ASSERT_TRUE(NumberedRadioGroups());
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("rOne"), false)), "RThree") << "numbered groups";
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("rOne"), true)), "rFive") << "numbered groups";
+    EXPECT_EQ(NameOfObject(FindRadioSibling(context, *object("bTwo"), false)), "-") << "numbered groups";
     EXPECT_TRUE(IsKeyControl(*object("rOne")));
     EXPECT_TRUE(IsKeyControl(*object("rFour")));
     EXPECT_FALSE(IsKeyControl(*object("aCombo"))) << "a combo box is typed into";
@@ -139,6 +150,88 @@ TEST(FormControlKeys, TheArrowsStepThroughTheRadioGroupAndTheButtonsAreKnown)
     EXPECT_FALSE(ComboHitsArrow(combo, Point{190, 100})) << "below the object";
     combo.SetHidden(true, /*noRedraw=*/true);
     EXPECT_FALSE(ComboHitsArrow(combo, Point{170, 100})) << "a hidden object has none";
+}
+
+// A gauge's value in its variable: a long integer rounded, a 64-bit
+// integer 0, a real, an integer or an undefined variable a real.
+TEST(StoreGaugeValue, KeepsLongIntegersAndMakesTheOthersReals)
+{
+    formtest::FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 120}, "vGauge", kKindRuler, true);
+    VFormContext context(int16_t(1));
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+    const unsigned char name[32] = "\x06" "vGauge";   // names are read whole
+    VFormObject* gauge = context.FindObjectByName(name);
+    ASSERT_NE(gauge, nullptr);
+    struct Case {
+        uint8_t before;
+        uint8_t after;
+        double stored;
+    };
+    const Case cases[] = {
+        {kCellLongint, kCellLongint, 13},
+        {kCellLong64, kCellLong64, 0},
+        {kCellReal, kCellReal, 12.6},
+        {kCellInteger, kCellReal, 12.6},
+        {kCellUndefined, kCellReal, 12.6},
+    };
+    for (const Case& c : cases) {
+        ValueCell cell;
+        ResetCell(&cell);
+        SetCellType(&cell, c.before);
+        if (c.before == kCellLongint)
+            SetCellLong(&cell, kCellValueOffset, 4);
+        else if (c.before == kCellInteger)
+            SetCellWord(&cell, kCellValueOffset, 4);
+        else if (c.before == kCellReal)
+            SetCellReal(&cell, kCellValueOffset, 4);
+        ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, name, &cell));
+        EXPECT_TRUE(StoreGaugeValue(*gauge, 12.6)) << int(c.before);
+        ValueCell now;
+        ASSERT_TRUE(GetVariableByName(nullptr, kProcessVariableKind, name, &now));
+        EXPECT_EQ(CellType(&now), c.after) << int(c.before);
+        const double stored = c.after == kCellReal ? CellReal(&now, kCellValueOffset)
+            : c.after == kCellLongint              ? CellLong(&now, kCellValueOffset)
+                                                   : 0;
+        EXPECT_DOUBLE_EQ(stored, c.stored) << int(c.before);
+    }
+}
+
+// Text typed into a combo box becomes its element 0, and leaves it
+// modified when that changed (a combo box already modified stays so).
+TEST(ComboAddEnteredText, MarksTheComboBoxModifiedWhenItsTextChanges)
+{
+    formtest::FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 120}, "aTyped", kKindComboBox, true);
+    VFormContext context(int16_t(1));
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+    context.SetAreaOrigin(0, 0);
+    const unsigned char name[32] = "\x06" "aTyped";   // names are read whole
+    VFormObject* combo = context.FindObjectByName(name);
+    ASSERT_NE(combo, nullptr);
+    VFormObject_Control* control = ControlOf(combo);
+    ASSERT_NE(control, nullptr);
+    ValueCell cell;
+    ResetCell(&cell);
+    ASSERT_TRUE(DeclareArrayVariable(&cell, kCellText, 2, false, 0, false));
+    const unsigned char old[] = "\x03old";
+    ASSERT_EQ(TextToValue(old, &cell, 0, 0), 0);
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, name, &cell, 0));
+    struct Case {
+        const char* typed;
+        bool modifiedBefore;
+        bool modifiedAfter;
+    };
+    const Case cases[] = {
+        {"old", false, false},    // the same text: no change
+        {"Green", false, true},   // a new text
+        {"Green", true, true},    // the same again: a modified box stays so
+    };
+    for (const Case& c : cases) {
+        control->SetModified(c.modifiedBefore);
+        EXPECT_TRUE(ComboAddEnteredText(*combo, c.typed, ""));
+        EXPECT_EQ(control->IsModified(), c.modifiedAfter) << c.typed;
+    }
 }
 
 TEST(FormControlKeys, ButtonsAndTheirKindsActAsButtonsForTheKeys)

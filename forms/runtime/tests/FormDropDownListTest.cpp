@@ -8,6 +8,14 @@
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/tests/FormTestSupport.h"
+#include "forms/runtime/VFormObjectControl.h"
+#include "framework/core/VSystem.h"
+#include "framework/ui/WindowLayerHooks.h"
+#include "platform/display/HeadlessFrame.h"
+#include "platform/toolbox/TbCursor.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include "forms/appearance/VIObj.h"
 
@@ -23,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace formdropdownlist {
 
@@ -124,8 +133,8 @@ TEST(ChoosePopupOpener, FollowsTheKindTheLookAndTheFormat)
 }
 
 // A text array variable of the items (element 0 first), its current
-// element the given one.
-void SetArray(const char* name, const std::vector<std::string>& items, int16_t current)
+// element the given one; marker 1 disables the objects that show it.
+void SetArray(const char* name, const std::vector<std::string>& items, int16_t current, int16_t marker = 0)
 {
     ValueCell cell;
     ResetCell(&cell);
@@ -140,7 +149,7 @@ void SetArray(const char* name, const std::vector<std::string>& items, int16_t c
     unsigned char pascal[256];
     pascal[0] = uint8_t(std::strlen(name));
     std::memcpy(pascal + 1, name, pascal[0]);
-    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, pascal, &cell));
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, pascal, &cell, marker));
 }
 
 // The array's current element and its element 0.
@@ -180,6 +189,7 @@ TEST(HandlePopupKey, TheArrowsAndTypedTextChooseWithoutOpeningTheList)
         int32_t chosen;
         const char* zero;
         bool changed;   // the element moved: the click event follows
+        bool disabled = false;
     };
     // Keys a second apart: each typed character is a text of its own.
     const Case cases[] = {
@@ -191,11 +201,15 @@ TEST(HandlePopupKey, TheArrowsAndTypedTextChooseWithoutOpeningTheList)
         {"backspace is not used", false, 2, kKeyCharBackspace, false, 2, "", false},
         {"a combo box copies the next item", true, 1, kKeyCharRight, true, 3, "Green", true},
         {"typed text leaves a combo box's text", true, 1, 'b', true, 4, "old", true},
+        {"a disabled list takes no arrow", false, 1, kKeyCharRight, false, 1, "", false, true},
+        {"a disabled list takes no typed text", false, 1, 'b', false, 1, "", false, true},
+        {"a disabled list opens nothing on the down arrow", false, 1, kKeyCharDown, false, 1, "", false, true},
+        {"a disabled combo box takes no arrow", true, 1, kKeyCharRight, false, 1, "old", false, true},
     };
     uint32_t now = 1000;
     for (const Case& c : cases) {
         const char* name = c.onCombo ? "aKeyCombo" : "aKeyList";
-        SetArray(name, {"old", "Red", "-", "Green", "Blue"}, c.current);
+        SetArray(name, {"old", "Red", "-", "Green", "Blue"}, c.current, c.disabled ? 1 : 0);
         now += 60;
         VFormObject& object = c.onCombo ? *combo : *list;
         bool changed = false;
@@ -208,6 +222,60 @@ TEST(HandlePopupKey, TheArrowsAndTypedTextChooseWithoutOpeningTheList)
         if (c.onCombo)
             EXPECT_EQ(zero, c.zero) << c.name;
     }
+}
+
+// The open list of a combo box in a window on the headless display: the
+// arrows move its highlight (the separator skipped) and make the item the
+// array's current element at once; Return chooses it, copies its text
+// into element 0 and leaves the combo box modified.
+TEST(TrackDropDown, KeysInAComboBoxsListChooseItsElementAndItsText)
+{
+    TbResetInputState();
+    TbResetEventQueue();
+    TbResetCursorState();
+    TbSetMenuBarHeight(0);
+    std::unique_ptr<HeadlessFrame> frame = HeadlessFrame::Open(640, 480);
+    frame->Install();
+    RegisterWindowLayerHooks();
+    std::unique_ptr<VSystem> system;
+    if (gSystem == nullptr) {
+        system = std::make_unique<VSystem>("C");
+        gSystem = system.get();
+    }
+    {
+        formtest::FormBuilder form(1);
+        form.AddActive(1, Rect{10, 10, 30, 160}, "aListCombo", kKindComboBox, true);
+        VFormContext context(1);
+        ASSERT_TRUE(context.TakeFormRecord(form.Release(), 301));
+        WindowPtr window = TbNewWindow(nullptr, Rect{40, 20, 240, 320},
+            reinterpret_cast<const unsigned char*>("\x04" "Form"), true, 0, TbInFront(), true, 0);
+        ASSERT_NE(window, nullptr);
+        context.SetHostWindow(window);
+        context.SetAreaOrigin(0, 0);
+        const unsigned char name[32] = "\x0a" "aListCombo";   // names are read whole
+        VFormObject* combo = context.FindObjectByName(name);
+        ASSERT_NE(combo, nullptr);
+        ASSERT_NE(ControlOf(combo), nullptr);
+        SetArray("aListCombo", {"old", "Red", "-", "Green", "Blue"}, 4);
+        ControlOf(combo)->SetModified(false);
+        TbPostEvent(kTbKeyDownEvent, kKeyCharDown);   // nothing highlighted: Red
+        TbPostEvent(kTbKeyDownEvent, kKeyCharDown);   // past the separator: Green
+        TbPostEvent(kTbKeyDownEvent, 13);
+        EXPECT_TRUE(TrackDropDown(context, *combo, kKindComboBox, /*byPress=*/false));
+        const auto [chosen, zero] = ArrayState("aListCombo");
+        EXPECT_EQ(chosen, 3);
+        EXPECT_EQ(zero, "Green");
+        EXPECT_TRUE(ControlOf(combo)->IsModified());
+        context.SetHostWindow(nullptr);
+        TbDisposeWindow(window);
+    }
+    UnregisterWindowLayerHooks();
+    TbDisposeAllWindows();
+    frame.reset();
+    if (system != nullptr)
+        gSystem = nullptr;
+    TbResetEventQueue();
+    TbResetCursorState();
 }
 
 // A pop-up menu of a form object draws in the object's font: the family of
