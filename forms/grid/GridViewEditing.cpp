@@ -86,6 +86,21 @@ void VGridView::PrepareRunningColumns()
             data->PrepareVariable();
         column.Header().PrepareVariable();
     }
+    // The row-control arrays the list box names hold one long integer per
+    // row: an undefined one is made such an array, and one of another
+    // kind is replaced by an empty one; the next update gives it a "no
+    // setting" element for every row.
+    for (const auto& array : fRowArrays) {
+        if (array == nullptr || !array->Variable().IsBound())
+            continue;
+        array->SetDeclaredType(5);
+        array->PrepareVariable();
+        const uint8_t kind = array->GetArrayKind();
+        if (kind != kGridUndefined && kind != kGridArrayLong)
+            // A variable that cannot be replaced stays as it was: the rows
+            // then draw without settings.
+            (void)GridVariables().ResizeArray(array->Variable(), kGridArrayLong, 0);
+    }
     SyncCellGeometry();
 }
 
