@@ -437,6 +437,9 @@ private:
     void SetHeaderPressed(int32_t column);
     // Scrolls the least that shows the row whole.
     void ScrollRowIntoView(int32_t row);
+    // Scrolls the least that shows the column whole (its left edge when it
+    // is wider than the pane).
+    void ScrollColumnIntoView(int32_t column);
     // The row's colours and style of the row-control arrays (-255: none).
     void RowSettings(int32_t row, int32_t* back, int32_t* fore, int32_t* style) const;
     int32_t ReadColumnChunks(GridChunkPeeker& in, int32_t count);

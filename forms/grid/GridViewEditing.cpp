@@ -328,6 +328,7 @@ bool VGridView::HandleEditKey(uint8_t character, bool shift, const VKeySwitch& k
         int32_t c = 0, r = 0;
         if (!FindNextEnterableCell(fromColumn, fromRow, &c, &r, back, back) || (c == fromColumn && r == fromRow))
             return;
+        ScrollColumnIntoView(c);
         ScrollRowIntoView(r);
         if (r != fromRow)
             SetCurrentRow(r);
@@ -420,6 +421,7 @@ bool VGridView::RunPendingWork(GridEventDelegate& events, bool buttonDown, uint3
     if (column == nullptr || !column->IsTextEnterable() || pendingRow < 1 || pendingRow > GetRowCount())
         return false;
     (void)events.GridEvent(kGridEventBeforeDataEntry, pendingColumn);   // a notice: no reaction of the list box to stop
+    ScrollColumnIntoView(pendingColumn);
     ScrollRowIntoView(pendingRow);
     // A refused cell leaves the list as it was.
     (void)EnterCell(pendingColumn, pendingRow, events);

@@ -546,6 +546,42 @@ TEST_F(GridWiringTest, CellsAreEditedCommittedCancelledAndLeftByTab)
 
 // Columns deleted around an open editor: one before it moves the edit with
 // its column, the edited one itself closes the editor, committing the text.
+// Tab into a column outside the list box's width scrolls the columns so
+// that the entered cell shows whole; Shift-Tab back scrolls to its left edge.
+TEST_F(GridWiringTest, TabIntoAHiddenColumnScrollsItIntoView)
+{
+    using gridwiringediting::Typed;
+    Fill();
+    SetArray("aCities", kCellTextArray, {"Oslo", "Rome", "Bern", "Lima", "Kiev"});
+    fView.InsertColumns(3, 1);
+    fView.GetColumn(3)->SetData(std::make_unique<VGridVarData>(u"aCities", kGridScopeUnbound));
+    for (int32_t n = 1; n <= 3; ++n)
+        fView.GetColumn(n)->width = 150;
+    fView.PrepareRunningColumns();
+    fView.Resize(200, 120, kInvalidateNone);
+    fView.ColumnsChanged(200);
+    fView.SyncCellGeometry();
+    const VCellScrolledView& cells = *fView.GetCellArea();
+    auto scrolled = [&] {
+        int32_t sx = 0, sy = 0;
+        cells.GetScrollPosition(&sx, &sy);
+        return sx;
+    };
+    ASSERT_EQ(scrolled(), 0);
+    EventRecorder events;
+    bool redraw = false;
+    ASSERT_TRUE(fView.EnterCell(1, 2, events));
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyTab, false, Typed(9), events, &redraw));
+    ASSERT_TRUE(fView.IsEditCell(2, 2));
+    EXPECT_EQ(scrolled(), 300 - cells.GetWidth()) << "the right edge at the right border";
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyTab, false, Typed(9), events, &redraw));
+    ASSERT_TRUE(fView.IsEditCell(3, 2));
+    EXPECT_EQ(scrolled(), 450 - cells.GetWidth());
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyTab, true, Typed(9), events, &redraw));
+    ASSERT_TRUE(fView.IsEditCell(2, 2));
+    EXPECT_EQ(scrolled(), 150) << "the left edge at the left border";
+}
+
 TEST_F(GridWiringTest, AnOpenEditFollowsItsColumnWhenColumnsAreDeleted)
 {
     using gridwiringediting::Typed;
