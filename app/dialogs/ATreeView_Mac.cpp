@@ -272,6 +272,7 @@ bool ATreeView_Mac::HasChildren(int32_t item) const
 int32_t ATreeView_Mac::InsertItem(int32_t parent, int32_t after, const TreeItemInfo& info)
 {
     const int32_t visibleBefore = fVisibleCount;
+    EndEditing(false);
     if ((parent != -1 && !IsUsed(parent)) || (after != -1 && !IsUsed(after)))
         return -1;
     if (after != -1 && fItems[size_t(after)].parent != parent)
@@ -412,6 +413,7 @@ bool ATreeView_Mac::GetItem(int32_t item, TreeItemInfo* info)
 
 void ATreeView_Mac::SetItem(int32_t item, const TreeItemInfo& info)
 {
+    EndEditing(false);
     if (!IsUsed(item))
         return;
     Item& i = fItems[size_t(item)];
@@ -647,12 +649,15 @@ void ATreeView_Mac::ScrollIntoView(int32_t item)
     ClampScroll();
 }
 
-void ATreeView_Mac::ShowItem(int32_t item, bool)
+void ATreeView_Mac::ShowItem(int32_t item, bool beginEditing)
 {
     if (!IsUsed(item))
         return;
     ScrollIntoView(item);
     Redraw();
+    // A label that cannot be edited is only shown.
+    if (beginEditing)
+        (void)BeginEditing(item);
 }
 
 // --- layout and drawing ---

@@ -108,6 +108,14 @@ public:
     int32_t GridEvent(uint8_t, int32_t) override { return 0; }
 };
 
+// One class serves the running list box; the form editor's view
+// (forms/gridobject) adds what only design needs: the anchor column, the
+// column flags and the header-flag modes that add and remove, the copy of
+// another view's settings. The running program opens no editor of a cell
+// but through BeginEdit with a row, and ends a cell's edit rather than
+// committing it with the edit open, so no operation here takes row 0 or a
+// negative row for an editor, commits with an event, answers the edited
+// variable or the visible rectangles of a header, column or row.
 class VGridView : public VCellView {
 public:
     // A grid outside any window (stored forms, tests) has no parent.

@@ -205,6 +205,37 @@ TEST_F(ATreeViewTest, ReturnEditsTheSelectedLabelAndEscapeDropsTheEdit)
     EXPECT_FALSE(fTree.BeginEditing(first));
 }
 
+// Inserting or changing an item commits an open label edit first (the
+// owner hears the end of the edit before the change); showing an item with
+// the editing flag opens its label.
+TEST_F(ATreeViewTest, InsertingOrChangingAnItemCommitsTheEditAndShowingOneCanEditIt)
+{
+    fTree.SetStyle(kTreeSelectable | kTreeEditableLabels);
+    const int32_t first = Add(fTree, kNoTreeItem, kNoTreeItem, "alpha");
+    ASSERT_TRUE(fTree.BeginEditing(first));
+    EXPECT_TRUE(fTree.KeyDown('q', 0, 10));
+    const int32_t second = Add(fTree, kNoTreeItem, first, "beta");
+    EXPECT_EQ(fTree.EditedItem(), -1);
+    EXPECT_EQ(fTree.NameOf(first), "q");
+    EXPECT_EQ(gHeard.messages.back(), std::make_pair(TreeMessage::kEditEnded, first));
+
+    ASSERT_TRUE(fTree.BeginEditing(first));
+    EXPECT_TRUE(fTree.KeyDown('r', 0, 20));
+    TreeItemInfo info;
+    const std::string name = "gamma";
+    info.text = const_cast<char*>(name.data());
+    info.textLength = int16_t(name.size());
+    fTree.SetItem(second, info);
+    EXPECT_EQ(fTree.EditedItem(), -1);
+    EXPECT_EQ(fTree.NameOf(first), "r");
+    EXPECT_EQ(fTree.NameOf(second), "gamma");
+
+    fTree.ShowItem(second, /*beginEditing=*/false);
+    EXPECT_EQ(fTree.EditedItem(), -1);
+    fTree.ShowItem(second, /*beginEditing=*/true);
+    EXPECT_EQ(fTree.EditedItem(), second);
+}
+
 TEST_F(ATreeViewTest, TheScrollBarShowsWhileTheRowsOverflowAndScrollsByRowsAndPages)
 {
     int32_t after = kNoTreeItem;
