@@ -20,6 +20,8 @@
 #include "platform/native/NativeFont.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbSystem.h"
@@ -44,6 +46,8 @@ constexpr int32_t kTextBuffer = 128;
 constexpr int32_t kButtonSize = 16;
 constexpr int32_t kTypeAheadLimit = 15;
 constexpr uint32_t kTypeAheadTicks = 60;
+// A press held this long without a move starts a drag all the same.
+constexpr uint32_t kDragDelayTicks = 30;
 const char* const kFontFace = "Liberation Sans";
 
 // Mac key characters.
@@ -925,13 +929,45 @@ bool ATreeView_Mac::Click(Point where, uint16_t modifiers, uint32_t ticks, bool*
             armed = part != TreePart::kIcon;
         fLastClicked = item;
         fLastClickTicks = doubleClick ? ticks - 100 : ticks;
+        Redraw();
+        // While the button stays down after a single press, a move of the
+        // mouse or a hold longer than the drag delay starts a drag of the
+        // item (and no edit); a double click waits for the release.
+        if (!doubleClick && WaitForDragOrRelease()) {
+            fDragItem = item;
+            if (dragStarted != nullptr)
+                *dragStarted = true;
+            armed = false;
+        }
     }
     Redraw();
-    // A second, slow click on the selected name edits it.
-    if (armed && (dragStarted == nullptr || !*dragStarted))
+    // A second, slow click on the selected name edits it once released.
+    if (armed)
         // An item that cannot be edited stays selected.
         (void)BeginEditing(item);
     return doubleClick;
+}
+
+bool ATreeView_Mac::WaitForDragOrRelease()
+{
+    if (!TbMouseStillDown())
+        return false;
+    Point start{};
+    TbGetMouse(&start);
+    const uint32_t pressed = TbTickCount();
+    while (TbHasInputSource()) {
+        TbPumpInput(1);
+        // A move that came with the release still counts as a drag.
+        Point now{};
+        TbGetMouse(&now);
+        if (now.h != start.h || now.v != start.v)
+            return true;
+        if (!TbMouseStillDown())
+            return false;
+        if (TbTickCount() - pressed > kDragDelayTicks)
+            return true;
+    }
+    return false;
 }
 
 // --- keys ---

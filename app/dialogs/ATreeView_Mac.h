@@ -72,6 +72,9 @@ public:
     std::string NameOf(int32_t item);
 
 private:
+    // Follows a press until the button comes up (false) or the mouse moves
+    // or the press is held past the drag delay (true: a drag starts).
+    bool WaitForDragOrRelease();
     struct Item {
         int32_t parent = -2;
         int32_t nameKey = -1;

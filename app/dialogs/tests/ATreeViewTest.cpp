@@ -5,6 +5,9 @@
 // the walks, the keys and the type-ahead search.
 #include "app/dialogs/ATreeView_Mac.h"
 
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -234,6 +237,67 @@ TEST_F(ATreeViewTest, InsertingOrChangingAnItemCommitsTheEditAndShowingOneCanEdi
     EXPECT_EQ(fTree.EditedItem(), -1);
     fTree.ShowItem(second, /*beginEditing=*/true);
     EXPECT_EQ(fTree.EditedItem(), second);
+}
+
+// Each wait of a press's loop takes the next mouse place; after the last
+// one the button goes up.
+struct PressScript {
+    std::vector<Point> places;
+    size_t next = 0;
+    static void Step(uint32_t, void* context)
+    {
+        auto* s = static_cast<PressScript*>(context);
+        if (s->next >= s->places.size()) {
+            TbSetButtonDown(kTbLeftButton, false);
+            return;
+        }
+        TbSetMouseLocation(s->places[s->next++]);
+    }
+};
+
+// A press on a name that moves the mouse before the button comes up starts
+// a drag of the item (and no edit); a slow second press on the selected
+// name released where it was opens the label once the button is up.
+TEST_F(ATreeViewTest, APressThatMovesDragsTheItemAndOneReleasedInPlaceEditsIt)
+{
+    fTree.SetStyle(kTreeSelectable | kTreeEditableLabels);
+    const int32_t first = Add(fTree, kNoTreeItem, kNoTreeItem, "alpha");
+    Add(fTree, kNoTreeItem, first, "beta");
+    const int16_t v = int16_t(fTree.ContentRect().top + fTree.RowHeight() / 2);
+    Point at{v, 0};
+    TreePart part = TreePart::kElsewhere;
+    for (int16_t h = 0; h < 200 && part != TreePart::kName; ++h) {
+        at.h = h;
+        (void)fTree.HitTest(at, &part);
+    }
+    ASSERT_EQ(part, TreePart::kName);
+    struct Case {
+        const char* what;
+        std::vector<Point> places;
+        uint32_t ticks;
+        bool drag;
+        int32_t edited;
+    } const cases[] = {
+        {"a first press that moves drags", {at, Point{v, int16_t(at.h + 1)}}, 0, true, -1},
+        {"a slow second press that moves drags, no edit", {at, at, Point{int16_t(v + 2), at.h}}, 1000, true, -1},
+        {"a slow second press released in place edits", {at, at}, 2000, false, first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PressScript script{c.places};
+        TbSetInputWaitHooks(TbInputWaitHooks{&PressScript::Step, &script});
+        TbSetMouseLocation(at);
+        TbSetButtonDown(kTbLeftButton, true);
+        bool dragStarted = false;
+        EXPECT_FALSE(fTree.Click(at, 0, c.ticks, &dragStarted));
+        TbSetInputWaitHooks(TbInputWaitHooks{});
+        TbResetInputState();
+        EXPECT_EQ(dragStarted, c.drag);
+        if (c.drag)
+            EXPECT_EQ(fTree.GetNextItem(kNoTreeItem, TreeRelation::kDragItem), first);
+        EXPECT_EQ(fTree.EditedItem(), c.edited);
+        EXPECT_EQ(SelectedName(), "alpha");
+    }
 }
 
 TEST_F(ATreeViewTest, TheScrollBarShowsWhileTheRowsOverflowAndScrollsByRowsAndPages)
