@@ -765,6 +765,9 @@ void ATreeView_Mac::DrawRow(int32_t item, int32_t rowBottom)
                     DottedLine(dc, column, top, column, top + fRowHeight);
             }
         }
+        // The buttons are drawn here rather than taken from the icons of
+        // the program's resources: their look is the tree's own, and the
+        // toolkit ships no icons for them.
         if (HasChildren(item)) {
             const bool expanded = (i.flags & kExpanded) != 0;
             if (fWindowsLook) {
@@ -779,12 +782,18 @@ void ATreeView_Mac::DrawRow(int32_t item, int32_t rowBottom)
                 if (!expanded)
                     Line(dc, centre, top + 6, centre, top + 11, kBlack);
             } else {
-                // The triangle: pointing right when collapsed, down when expanded.
+                // The triangle: pointing right when collapsed, down when
+                // expanded; pressed with the mouse inside, white on its
+                // black box.
+                const bool pressed = fPressedButton == item && fPressedInside;
+                if (pressed)
+                    FillRect(dc, boxes.button, kBlack);
+                const NativeColor ink = pressed ? kWhite : kBlack;
                 for (int32_t k = 0; k < 5; ++k) {
                     if (expanded)
-                        Line(dc, centre - 4 + k, top + 6 + k, centre + 5 - k, top + 6 + k, kBlack);
+                        Line(dc, centre - 4 + k, top + 6 + k, centre + 5 - k, top + 6 + k, ink);
                     else
-                        Line(dc, centre - 2 + k, top + 4 + k, centre - 2 + k, top + 13 - k, kBlack);
+                        Line(dc, centre - 2 + k, top + 4 + k, centre - 2 + k, top + 13 - k, ink);
                 }
             }
         }
@@ -917,7 +926,13 @@ bool ATreeView_Mac::Click(Point where, uint16_t modifiers, uint32_t ticks, bool*
         fLastClicked = kBackground;
         fLastClickTicks = doubleClick ? ticks - 100 : ticks;
     } else if (part == TreePart::kButton) {
-        Expand(item, TreeExpansion::kToggle);
+        // The toolbox look's button acts only when released inside it; the
+        // Windows look's at once, the press then followed to its release.
+        if (fWindowsLook || TrackExpandButton(item))
+            Expand(item, TreeExpansion::kToggle);
+        if (fWindowsLook)
+            while (TbHasInputSource() && TbMouseStillDown())
+                TbPumpInput(1);
         fLastClicked = -1;
     } else if ((fStyle & kTreeSelectable) != 0) {
         const bool same = fLastClicked == item && (fItems[size_t(item)].flags & kSelected) != 0;
@@ -946,6 +961,33 @@ bool ATreeView_Mac::Click(Point where, uint16_t modifiers, uint32_t ticks, bool*
         // An item that cannot be edited stays selected.
         (void)BeginEditing(item);
     return doubleClick;
+}
+
+bool ATreeView_Mac::TrackExpandButton(int32_t item)
+{
+    if (!TbMouseStillDown())
+        return true;   // a click already released: at its own place
+    fPressedButton = item;
+    fPressedInside = true;
+    Redraw();
+    bool inside = true;
+    while (TbHasInputSource()) {
+        TbPumpInput(1);
+        Point now{};
+        TbGetMouse(&now);
+        TreePart part = TreePart::kElsewhere;
+        inside = HitTest(now, &part) == item && part == TreePart::kButton;
+        if (inside != fPressedInside) {
+            fPressedInside = inside;
+            Redraw();
+        }
+        if (!TbMouseStillDown())
+            break;
+    }
+    fPressedButton = -1;
+    fPressedInside = false;
+    Redraw();
+    return inside;
 }
 
 bool ATreeView_Mac::WaitForDragOrRelease()

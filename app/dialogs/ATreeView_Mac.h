@@ -75,6 +75,9 @@ private:
     // Follows a press until the button comes up (false) or the mouse moves
     // or the press is held past the drag delay (true: a drag starts).
     bool WaitForDragOrRelease();
+    // Follows a press on an item's expand button until the button comes
+    // up; true when it came up inside the expand button.
+    bool TrackExpandButton(int32_t item);
     struct Item {
         int32_t parent = -2;
         int32_t nameKey = -1;
@@ -129,6 +132,10 @@ private:
     int32_t fFirstTop = -1;
     int32_t fVisibleCount = 0;
     int32_t fLastClicked = -1;
+    // The expand button pressed in the toolbox look (-1 none), drawn
+    // pressed while the mouse is inside it.
+    int32_t fPressedButton = -1;
+    bool fPressedInside = false;
     uint32_t fLastClickTicks = 0;
     int32_t fScrollOffset = 0;
     int32_t fRowHeight = 16;

@@ -300,6 +300,47 @@ TEST_F(ATreeViewTest, APressThatMovesDragsTheItemAndOneReleasedInPlaceEditsIt)
     }
 }
 
+// In the toolbox look a press on an expand button acts only when the
+// button comes up inside it: released outside, the item stays as it was.
+TEST(ATreeViewToolboxLookTest, AnExpandButtonActsOnlyWhenReleasedInsideIt)
+{
+    ATreeView_Mac tree{/*windowsLook=*/false};
+    tree.SetStyle(kTreeSelectable);
+    ASSERT_TRUE(tree.Init(nullptr));
+    tree.SetBounds(Rect{0, 0, int16_t(4 * tree.RowHeight() + 4), 200});
+    const int32_t parent = Add(tree, kNoTreeItem, kNoTreeItem, "parent", kTreeItemHasChildren);
+    Add(tree, parent, kNoTreeItem, "child");
+    const int16_t v = int16_t(tree.ContentRect().top + tree.RowHeight() / 2);
+    Point at{v, 0};
+    TreePart part = TreePart::kElsewhere;
+    for (int16_t h = 0; h < 200 && part != TreePart::kButton; ++h) {
+        at.h = h;
+        (void)tree.HitTest(at, &part);
+    }
+    ASSERT_EQ(part, TreePart::kButton);
+    const Point outside{v, int16_t(at.h + 60)};
+    struct Case {
+        const char* what;
+        std::vector<Point> places;
+        int32_t visible;
+    } const cases[] = {
+        {"released outside", {at, outside}, 1},
+        {"moved out and back in", {outside, at}, 2},
+        {"released inside", {at, at}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PressScript script{c.places};
+        TbSetInputWaitHooks(TbInputWaitHooks{&PressScript::Step, &script});
+        TbSetMouseLocation(at);
+        TbSetButtonDown(kTbLeftButton, true);
+        EXPECT_FALSE(tree.Click(at, 0, 0, nullptr));
+        TbSetInputWaitHooks(TbInputWaitHooks{});
+        TbResetInputState();
+        EXPECT_EQ(tree.VisibleCount(), c.visible);
+    }
+}
+
 TEST_F(ATreeViewTest, TheScrollBarShowsWhileTheRowsOverflowAndScrollsByRowsAndPages)
 {
     int32_t after = kNoTreeItem;
