@@ -14,6 +14,8 @@
 #include "app/dialogs/ToolViewDrawing.h"
 
 #include "framework/core/VStr.h"
+#include "framework/ui/LookHandlerTable.h"
+#include "framework/ui/VLookHandler.h"
 
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"
@@ -73,6 +75,17 @@ constexpr NativeColor kBlack = 0x000000;
 constexpr NativeColor kWhite = 0xFFFFFF;
 constexpr NativeColor kLineGrey = 0x404040;
 constexpr NativeColor kHighlight = 0x6A240A;   // the highlight's blue (BGR)
+
+// The current look's highlight colours (its palette entries 30 and 28);
+// without a look, the classic blue and white.
+constexpr int32_t kLookHighlightBack = 30;
+constexpr int32_t kLookHighlightText = 28;
+NativeColor LookColour(int32_t index, NativeColor fallback)
+{
+    const VLookHandler* look = GetCurrentLookHandler();
+    const int32_t colour = look != nullptr ? look->GetColor(index) : kLookNoColor;
+    return colour == kLookNoColor ? fallback : NativeColor(uint32_t(colour));
+}
 
 bool Inside(Point p, const Rect& r)
 {
@@ -810,10 +823,11 @@ void ATreeView_Mac::DrawRow(int32_t item, int32_t rowBottom)
     }
     const bool highlighted = (i.flags & kSelected) != 0;
     if (highlighted)
-        FillRect(dc, boxes.name, kHighlight);
+        FillRect(dc, boxes.name, LookColour(kLookHighlightBack, kHighlight));
     NativeFontRef old = NativeDCSelectFont(dc, fFont);
     const NativeBackMode oldMode = NativeDCSetBackMode(dc, NativeBackMode::kTransparent);
-    const NativeColor oldColour = NativeDCSetTextColor(dc, highlighted ? kWhite : kBlack);
+    const NativeColor oldColour
+        = NativeDCSetTextColor(dc, highlighted ? LookColour(kLookHighlightText, kWhite) : kBlack);
     const std::u16string units = Units(name);
     // Drawing on a device context always goes through.
     (void)NativeDCIntersectClipRect(dc, content.left, content.top, content.right, content.bottom);

@@ -23,6 +23,16 @@
 
 struct NativeFont;
 
+// Where it departs from the tree of the other platform:
+// - the second column (style 0x08): the values are kept and answered, but
+//   no value box, column divider, divider strip, its cursor and drag
+//   (message 7), value editing (message 3) or Left and Right between the
+//   columns: no tree of this client asks for two columns (the debugger's
+//   watch list, which would, is not part of it);
+// - the scroll bar is drawn and tracked by the tree itself, not made as a
+//   control of the port: a port here holds no native child control;
+// - the label editor is always the toolbox text-edit record (no edit frame
+//   for right-to-left text, which the client does not lay out).
 class ATreeView_Mac : public ATreeView {
 public:
     explicit ATreeView_Mac(bool windowsLook);
