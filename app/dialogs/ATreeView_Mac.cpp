@@ -27,6 +27,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTextCompare.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -100,14 +101,6 @@ std::u16string Units(const std::string& mac)
     for (int32_t i = 1; i <= text.GetLength(); ++i)
         units.push_back(char16_t(text.GetUniChar(i)));
     return units;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
 }
 
 NativeDCRef PortDC(TbWindowRecord* port)
@@ -1037,24 +1030,31 @@ void ATreeView_Mac::TypeAhead(uint8_t key, uint32_t ticks)
         fTyped.assign(1, char(key));
     }
     fTypedTicks = ticks;
-    const std::string wanted = Lower(fTyped);
+    // A name the same as the typing wins; else the first name in the Mac
+    // sorting order after it (case and diacritics matter only for ties).
+    const std::string& wanted = fTyped;
+    const auto length = [](const std::string& text) { return int16_t(text.size()); };
     int32_t found = -1;
     std::string foundName;
     for (int32_t i = 0; i < int32_t(fItems.size()); ++i) {
         if (!IsUsed(i))
             continue;
-        const std::string name = Lower(NameOf(i).substr(0, kTextBuffer));
-        if (name == wanted) {
+        const std::string name = NameOf(i).substr(0, kTextBuffer);
+        if (TbCompareText(name.data(), wanted.data(), length(name), length(wanted)) == 0) {
             found = i;
             break;
         }
-        if (name > wanted && (found == -1 || name < foundName)) {
+        if (TbCompareTextOrder(name.data(), wanted.data(), length(name), length(wanted)) > 0
+            && (found == -1
+                || TbCompareTextOrder(name.data(), foundName.data(), length(name), length(foundName)) < 0)) {
             found = i;
             foundName = name;
         }
     }
     if (found == -1)
         return;
+    // An item inside a closed one is not selected: the selection would
+    // not show, and Return would edit a label out of sight.
     // Its ancestors open so that it shows.
     for (int32_t a = fItems[size_t(found)].parent; a >= 0; a = fItems[size_t(a)].parent)
         if ((fItems[size_t(a)].flags & kVisible) == 0 || (fItems[size_t(a)].flags & kExpanded) == 0)

@@ -164,6 +164,31 @@ TEST_F(ATreeViewTest, ArrowsWalkTheVisibleItemsAndTypingFindsANameOrTheNextOne)
     EXPECT_EQ(fTree.CountItems(), 3);
 }
 
+// Type-ahead orders names as the Mac sorting order does: a letter with a
+// diacritic sorts with its base letter, and a name the same as the typing
+// in every byte (its case too) wins over one that differs in case only.
+TEST_F(ATreeViewTest, TypingFindsNamesInTheMacSortingOrder)
+{
+    for (const char* name : {"zed", "eclair", "Delta", "delta"})
+        Add(fTree, kNoTreeItem, kNoTreeItem, name);
+    struct Step {
+        uint8_t key;
+        uint32_t ticks;
+        const char* selected;
+    };
+    const Step steps[] = {
+        {0x8E, 0, "eclair"},   // an e acute, Mac Roman: among the e's, not after the z's
+        {'d', 100, "Delta"},   // none the same: the first after "d", upper case first
+        {'D', 200, "Delta"},
+        {'d', 300, "Delta"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.selected);
+        EXPECT_TRUE(fTree.KeyDown(step.key, 0, step.ticks));
+        EXPECT_EQ(SelectedName(), step.selected);
+    }
+}
+
 TEST_F(ATreeViewTest, ReturnEditsTheSelectedLabelAndEscapeDropsTheEdit)
 {
     fTree.SetStyle(kTreeSelectable | kTreeEditableLabels);
