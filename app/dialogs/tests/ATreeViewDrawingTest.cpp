@@ -135,6 +135,8 @@ TEST_F(ATreeViewDrawingTest, TheHighlightTakesTheLooksSelectionColours)
     NativeDCRef dc = TbGetPortDC(TbGetWindowPort(fWindow));
     EXPECT_EQ(NativeDCGetPixel(dc, at.h, at.v), NativeColor(uint32_t(back))) << std::hex << back;
     SetPlatformLookHooks(VPlatformLookHooks{});
+    // The other tests here draw without looks.
+    ReleaseLookHandlers();
 }
 
 } // namespace tree_drawing_test
