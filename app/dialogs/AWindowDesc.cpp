@@ -18,6 +18,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/TbWindowTracking.h"
 
 #include <algorithm>
 #include <cstring>
@@ -886,8 +887,13 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
         const int16_t part = TbFindWindow(event->where, &window);
         if (descriptor == nullptr)
             break;
+        // The title bar drags nothing here (the window layer moves it), and
+        // the zoom box is the window layer's too: it keeps the zoomed state,
+        // which this layer cannot reach.
         if (part == kTbInContent)
             ContentClick(target, *event);
+        else if (part == kTbInGrow)
+            Grow(target, *event);
         else if (part == kTbInGoAway)
             GoAway(target, *event);
         break;
@@ -932,10 +938,25 @@ void AEventHandler::KeyDown(AWindowDesc* descriptor, const TbEventRecord& event)
     (void)descriptor->KeyDown(event);
 }
 
-void AEventHandler::GoAway(AWindowDesc* descriptor, const TbEventRecord&)
+void AEventHandler::GoAway(AWindowDesc* descriptor, const TbEventRecord& event)
 {
-    // The close box ends the window as Escape does.
-    descriptor->Close();
+    PortSaver saver;
+    descriptor->FocusPort();
+    // The close box, released inside it, ends the window as Escape does.
+    if (TbTrackGoAway(descriptor->Window(), event.where))
+        descriptor->Close();
+}
+
+void AEventHandler::Grow(AWindowDesc* descriptor, const TbEventRecord& event)
+{
+    PortSaver saver;
+    descriptor->FocusPort();
+    const int32_t size = TbGrowWindow(descriptor->Window(), event.where, descriptor->SizeLimits());
+    if (size == 0)
+        return;
+    TbSizeWindow(descriptor->Window(), int16_t(size & 0xFFFF), int16_t((size >> 16) & 0xFFFF), /*update=*/false);
+    TbInvalRect(descriptor->PortRect());
+    descriptor->Resized();
 }
 
 void AEventHandler::ContentClick(AWindowDesc* descriptor, const TbEventRecord& event)

@@ -11,6 +11,7 @@
 
 #include "platform/display/HeadlessFrame.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
@@ -236,6 +237,88 @@ TEST_F(ToolWindowTest, TheModalLoopRunsUntilAKeyEndsIt)
     desc.EventHandler()->RunModal();
     EXPECT_EQ(desc.Result(), kToolWindowCancelled);
     EXPECT_TRUE(events.empty());
+}
+
+namespace {
+
+// Each wait of a tracking loop takes the next mouse place (global); after
+// the last one the button goes up.
+struct ToolMouseScript {
+    std::vector<Point> places;
+    size_t next = 0;
+    static void Step(uint32_t, void* context)
+    {
+        auto* s = static_cast<ToolMouseScript*>(context);
+        if (s->next >= s->places.size()) {
+            TbSetButtonDown(kTbLeftButton, false);
+            return;
+        }
+        TbSetMouseLocation(s->places[s->next++]);
+    }
+};
+
+// The first point of the window's frame that is the part (global).
+bool FindPart(WindowPtr window, int16_t wanted, Point* at)
+{
+    const Rect content = TbGetWindowContentRect(window);
+    for (int16_t v = int16_t(content.top - 30); v < content.bottom + 20; ++v)
+        for (int16_t h = int16_t(content.left - 10); h < content.right + 20; ++h) {
+            WindowPtr hit = nullptr;
+            if (TbFindWindow(Point{v, h}, &hit) == wanted && hit == window) {
+                *at = Point{v, h};
+                return true;
+            }
+        }
+    return false;
+}
+
+class SizedDesc : public BrowserDesc {
+public:
+    void Resized() override
+    {
+        ++resized;
+        AWindowDesc::Resized();
+    }
+    int32_t resized = 0;
+};
+
+} // namespace
+
+// A press in a tool window's grow box sizes it as the mouse moves (the
+// descriptor told once); its close box ends it only when released inside.
+TEST_F(ToolWindowTest, TheGrowBoxSizesTheWindowAndTheCloseBoxClosesOnARelease)
+{
+    WindowPtr window = NewWindow();
+    SizedDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    TbShowWindow(window);
+    const Rect before = TbGetWindowContentRect(window);
+    Point grow{};
+    ASSERT_TRUE(FindPart(window, kTbInGrow, &grow));
+    const auto press = [&](Point at, std::vector<Point> places) {
+        ToolMouseScript script{std::move(places)};
+        TbSetInputWaitHooks(TbInputWaitHooks{&ToolMouseScript::Step, &script});
+        TbSetMouseLocation(at);
+        TbSetButtonDown(kTbLeftButton, true);
+        TbEventRecord down{};
+        down.what = kTbMouseDownEvent;
+        down.where = at;
+        desc.EventHandler()->DispatchEvent(&down, &desc);
+        TbSetInputWaitHooks(TbInputWaitHooks{});
+        TbResetInputState();
+    };
+    press(grow, {Point{int16_t(grow.v + 20), int16_t(grow.h + 40)}, Point{int16_t(grow.v + 30), int16_t(grow.h + 50)}});
+    const Rect after = TbGetWindowContentRect(window);
+    EXPECT_EQ(after.right - after.left, before.right - before.left + 50);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top + 30);
+    EXPECT_EQ(desc.resized, 1);
+
+    Point close{};
+    ASSERT_TRUE(FindPart(window, kTbInGoAway, &close));
+    press(close, {close, Point{int16_t(close.v + 60), int16_t(close.h + 60)}});
+    EXPECT_EQ(desc.Result(), kToolWindowRunning) << "released outside the close box";
+    press(close, {close, close});
+    EXPECT_EQ(desc.Result(), kToolWindowCancelled);
 }
 
 TEST_F(ToolWindowTest, ViewRectanglesFlagsAndScrollers)
