@@ -1034,6 +1034,8 @@ void AEventHandler::RunModal()
                 Idle();
             fDescriptor->Idle();
         }
+        // The process's modeless dialogs go on idling under the tool window.
+        RunModelessDialogIdle();
         TbEventRecord event{};
         if (!sEventSource(&event, Dragging() ? 0 : kModalSleepTicks))
             continue;
@@ -1060,6 +1062,9 @@ void AEventHandler::RunModal()
         default:
             break;
         }
+        // A modeless dialog of the process takes the events of its window.
+        if (RouteEventToModelessDialog(event))
+            continue;
         AWindowDesc* target = DescForWindow(window);
         // A window of the toolkit's kind takes its event through its
         // kind's handler.
