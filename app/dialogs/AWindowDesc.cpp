@@ -6,6 +6,8 @@
 #include "app/dialogs/ToolViewDrawing.h"
 #include "app/dialogs/WindowKinds.h"
 
+#include "framework/ui/ClipboardWindow.h"
+
 #include "process/PendingUpdates.h"
 #include "process/WindowActivation.h"
 #include "process/WindowTable.h"
@@ -885,8 +887,18 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
     case kTbMouseDownEvent: {
         WindowPtr window = nullptr;
         const int16_t part = TbFindWindow(event->where, &window);
-        if (descriptor == nullptr)
+        if (part == kTbInGoAway && IsClipboardWindow(window)) {
+            // The clipboard window closes on a release inside its box.
+            if (TbTrackGoAway(window, event->where))
+                CloseClipboardWindow();
             break;
+        }
+        if (descriptor == nullptr) {
+            // A press in another window of the process brings it forward.
+            if (part == kTbInContent && window != nullptr)
+                ActivateRuntimeWindow(window);
+            break;
+        }
         // The title bar drags nothing here (the window layer moves it), and
         // the zoom box is the window layer's too: it keeps the zoomed state,
         // which this layer cannot reach.
@@ -906,8 +918,12 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
         KeyDown(target, *event);
         break;
     case kTbUpdateEvent:
-        if (descriptor != nullptr)
+        if (IsClipboardWindow(TbGetEventWindow(*event))) {
+            // It draws itself within its own update.
+            DrawClipboardWindow();
+        } else if (descriptor != nullptr) {
             Update(target, *event);
+        }
         break;
     case kTbActivateEvent:
         if (descriptor != nullptr)

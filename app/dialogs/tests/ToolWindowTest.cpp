@@ -9,6 +9,7 @@
 #include "app/dialogs/ToolTemplates.h"
 #include "app/dialogs/WindowKinds.h"
 
+#include "framework/ui/ClipboardWindow.h"
 #include "platform/display/HeadlessFrame.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
@@ -319,6 +320,33 @@ TEST_F(ToolWindowTest, TheGrowBoxSizesTheWindowAndTheCloseBoxClosesOnARelease)
     EXPECT_EQ(desc.Result(), kToolWindowRunning) << "released outside the close box";
     press(close, {close, close});
     EXPECT_EQ(desc.Result(), kToolWindowCancelled);
+}
+
+// While a tool window runs, the clipboard window's close box still closes
+// it (on a release inside), and the tool window stays.
+TEST_F(ToolWindowTest, TheClipboardWindowClosesUnderAToolWindow)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    TbShowWindow(window);
+    ShowClipboardWindow();
+    WindowPtr clipboard = ClipboardWindow();
+    ASSERT_NE(clipboard, nullptr);
+    Point close{};
+    ASSERT_TRUE(FindPart(clipboard, kTbInGoAway, &close));
+    ToolMouseScript script{{close, close}};
+    TbSetInputWaitHooks(TbInputWaitHooks{&ToolMouseScript::Step, &script});
+    TbSetMouseLocation(close);
+    TbSetButtonDown(kTbLeftButton, true);
+    TbEventRecord down{};
+    down.what = kTbMouseDownEvent;
+    down.where = close;
+    desc.EventHandler()->DispatchEvent(&down, nullptr);
+    TbSetInputWaitHooks(TbInputWaitHooks{});
+    TbResetInputState();
+    EXPECT_EQ(ClipboardWindow(), nullptr);
+    EXPECT_EQ(desc.Result(), kToolWindowRunning);
 }
 
 TEST_F(ToolWindowTest, ViewRectanglesFlagsAndScrollers)
