@@ -152,6 +152,8 @@ int16_t AWindowDesc::Init(WindowPtr window)
         int16_t width = 200;
         int16_t height = 200;
         GetWindowRect(&r, &width, &height);
+        // The band is 50 below the menu bar: the main toolbar is the
+        // shell's, a layer above, and its height is not known here.
         // Below the menu bar and the toolbar band: a stored rectangle that
         // starts above it keeps its bottom; a size without a place moves
         // down whole (it would otherwise lose the band's height).
@@ -627,6 +629,8 @@ void AWindowDesc::SetEditFocus(ATextEditView* view)
         view->SetEditActive(true);
 }
 
+// No window here is ever minimised (the window layer keeps none folded
+// away), so every update draws.
 void AWindowDesc::Update()
 {
     if (fWindow == nullptr)
@@ -899,7 +903,10 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
                 ActivateRuntimeWindow(window);
             break;
         }
-        // The title bar drags nothing here (the window layer moves it), and
+        // No desk accessory has a window here (no system click), nothing
+        // posts deferred messages as events (views send their messages at
+        // once), the title bar drags nothing here (the window layer moves
+        // it), and
         // the zoom box is the window layer's too: it keeps the zoomed state,
         // which this layer cannot reach.
         if (part == kTbInContent)
