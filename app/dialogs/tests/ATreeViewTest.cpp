@@ -5,8 +5,7 @@
 // the walks, the keys and the type-ahead search.
 #include "app/dialogs/ATreeView_Mac.h"
 
-#include "platform/toolbox/TbEventQueue.h"
-#include "platform/toolbox/TbEvents.h"
+#include "app/dialogs/tests/ToolMouseScript.h"
 
 #include <gtest/gtest.h>
 
@@ -264,22 +263,6 @@ TEST_F(ATreeViewTest, InsertingOrChangingAnItemCommitsTheEditAndShowingOneCanEdi
     EXPECT_EQ(fTree.EditedItem(), second);
 }
 
-// Each wait of a press's loop takes the next mouse place; after the last
-// one the button goes up.
-struct PressScript {
-    std::vector<Point> places;
-    size_t next = 0;
-    static void Step(uint32_t, void* context)
-    {
-        auto* s = static_cast<PressScript*>(context);
-        if (s->next >= s->places.size()) {
-            TbSetButtonDown(kTbLeftButton, false);
-            return;
-        }
-        TbSetMouseLocation(s->places[s->next++]);
-    }
-};
-
 // A press on a name that moves the mouse before the button comes up starts
 // a drag of the item (and no edit); a slow second press on the selected
 // name released where it was opens the label once the button is up.
@@ -309,14 +292,8 @@ TEST_F(ATreeViewTest, APressThatMovesDragsTheItemAndOneReleasedInPlaceEditsIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PressScript script{c.places};
-        TbSetInputWaitHooks(TbInputWaitHooks{&PressScript::Step, &script});
-        TbSetMouseLocation(at);
-        TbSetButtonDown(kTbLeftButton, true);
         bool dragStarted = false;
-        EXPECT_FALSE(fTree.Click(at, 0, c.ticks, &dragStarted));
-        TbSetInputWaitHooks(TbInputWaitHooks{});
-        TbResetInputState();
+        PressWithScript(at, c.places, [&] { EXPECT_FALSE(fTree.Click(at, 0, c.ticks, &dragStarted)); });
         EXPECT_EQ(dragStarted, c.drag);
         if (c.drag)
             EXPECT_EQ(fTree.GetNextItem(kNoTreeItem, TreeRelation::kDragItem), first);
@@ -355,13 +332,7 @@ TEST(ATreeViewToolboxLookTest, AnExpandButtonActsOnlyWhenReleasedInsideIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PressScript script{c.places};
-        TbSetInputWaitHooks(TbInputWaitHooks{&PressScript::Step, &script});
-        TbSetMouseLocation(at);
-        TbSetButtonDown(kTbLeftButton, true);
-        EXPECT_FALSE(tree.Click(at, 0, 0, nullptr));
-        TbSetInputWaitHooks(TbInputWaitHooks{});
-        TbResetInputState();
+        PressWithScript(at, c.places, [&] { EXPECT_FALSE(tree.Click(at, 0, 0, nullptr)); });
         EXPECT_EQ(tree.VisibleCount(), c.visible);
     }
 }

@@ -11,8 +11,9 @@
 
 #include "framework/ui/ClipboardWindow.h"
 #include "platform/display/HeadlessFrame.h"
+#include "app/dialogs/tests/ToolMouseScript.h"
+
 #include "platform/toolbox/TbEventQueue.h"
-#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
@@ -242,22 +243,6 @@ TEST_F(ToolWindowTest, TheModalLoopRunsUntilAKeyEndsIt)
 
 namespace {
 
-// Each wait of a tracking loop takes the next mouse place (global); after
-// the last one the button goes up.
-struct ToolMouseScript {
-    std::vector<Point> places;
-    size_t next = 0;
-    static void Step(uint32_t, void* context)
-    {
-        auto* s = static_cast<ToolMouseScript*>(context);
-        if (s->next >= s->places.size()) {
-            TbSetButtonDown(kTbLeftButton, false);
-            return;
-        }
-        TbSetMouseLocation(s->places[s->next++]);
-    }
-};
-
 // The first point of the window's frame that is the part (global).
 bool FindPart(WindowPtr window, int16_t wanted, Point* at)
 {
@@ -297,16 +282,10 @@ TEST_F(ToolWindowTest, TheGrowBoxSizesTheWindowAndTheCloseBoxClosesOnARelease)
     Point grow{};
     ASSERT_TRUE(FindPart(window, kTbInGrow, &grow));
     const auto press = [&](Point at, std::vector<Point> places) {
-        ToolMouseScript script{std::move(places)};
-        TbSetInputWaitHooks(TbInputWaitHooks{&ToolMouseScript::Step, &script});
-        TbSetMouseLocation(at);
-        TbSetButtonDown(kTbLeftButton, true);
         TbEventRecord down{};
         down.what = kTbMouseDownEvent;
         down.where = at;
-        desc.EventHandler()->DispatchEvent(&down, &desc);
-        TbSetInputWaitHooks(TbInputWaitHooks{});
-        TbResetInputState();
+        PressWithScript(at, std::move(places), [&] { desc.EventHandler()->DispatchEvent(&down, &desc); });
     };
     press(grow, {Point{int16_t(grow.v + 20), int16_t(grow.h + 40)}, Point{int16_t(grow.v + 30), int16_t(grow.h + 50)}});
     const Rect after = TbGetWindowContentRect(window);
@@ -335,16 +314,10 @@ TEST_F(ToolWindowTest, TheClipboardWindowClosesUnderAToolWindow)
     ASSERT_NE(clipboard, nullptr);
     Point close{};
     ASSERT_TRUE(FindPart(clipboard, kTbInGoAway, &close));
-    ToolMouseScript script{{close, close}};
-    TbSetInputWaitHooks(TbInputWaitHooks{&ToolMouseScript::Step, &script});
-    TbSetMouseLocation(close);
-    TbSetButtonDown(kTbLeftButton, true);
     TbEventRecord down{};
     down.what = kTbMouseDownEvent;
     down.where = close;
-    desc.EventHandler()->DispatchEvent(&down, nullptr);
-    TbSetInputWaitHooks(TbInputWaitHooks{});
-    TbResetInputState();
+    PressWithScript(close, {close, close}, [&] { desc.EventHandler()->DispatchEvent(&down, nullptr); });
     EXPECT_EQ(ClipboardWindow(), nullptr);
     EXPECT_EQ(desc.Result(), kToolWindowRunning);
 }
