@@ -53,6 +53,8 @@ protected:
     TbControlRecord* fControl = nullptr;
     int32_t fRefCon = 0;
     int16_t fLastPart = 0;
+    // The press being followed is inside the control: drawn pressed.
+    bool fPressed = false;
     int16_t fValue = 0;
     int16_t fMinimum = 0;
     int16_t fMaximum = 1;

@@ -322,6 +322,28 @@ TEST_F(ToolWindowTest, TheClipboardWindowClosesUnderAToolWindow)
     EXPECT_EQ(desc.Result(), kToolWindowRunning);
 }
 
+// A push button of a tool window follows the press: released outside it
+// nothing happens, released inside it reports its hit once.
+TEST_F(ToolWindowTest, APushButtonHitsOnlyOnAReleaseInsideIt)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    TbShowWindow(window);
+    std::unique_ptr<AView> made(NewRegisteredView(ToolCode("push")));
+    const std::string title = "Go";
+    ASSERT_GE(made->Init(&desc, Rect{150, 20, 170, 80}, true, &title, nullptr, -1), 0);
+    AView* button = made.release();   // the window's list owns it now
+    const Rect content = TbGetWindowContentRect(window);
+    const auto global = [&](int16_t v, int16_t h) { return Point{int16_t(content.top + v), int16_t(content.left + h)}; };
+    const size_t before = desc.hits.size();
+    PressWithScript(global(160, 40), {global(160, 40), global(10, 10)}, [&] { desc.TrackMouseDown(Point{160, 40}, 0); });
+    EXPECT_EQ(desc.hits.size(), before) << "released outside";
+    PressWithScript(global(160, 40), {global(10, 10), global(162, 50)}, [&] { desc.TrackMouseDown(Point{160, 40}, 0); });
+    ASSERT_EQ(desc.hits.size(), before + 1) << "out and back in, released inside";
+    EXPECT_EQ(desc.hits.back().first, button->Index() + 1);
+}
+
 TEST_F(ToolWindowTest, ViewRectanglesFlagsAndScrollers)
 {
     WindowPtr window = NewWindow();
