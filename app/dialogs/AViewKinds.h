@@ -22,7 +22,11 @@ class VStreamVIT;
 
 // The base of the toolbox-control kinds: the control, its reference value
 // (the code a hit reports), its value and range, the part of the last
-// press. Controls draw no focus frame.
+// press. Controls draw no focus frame. The control record is drawn by the
+// form control looks through its drawing routine, not by a control
+// procedure of the toolbox (which has none here): there is no procedure
+// number to answer, and no port state to save and restore around the
+// toolbox's control calls, the drawing keeping the port as it was.
 class AControlView : public AView {
 public:
     AControlView();
