@@ -18,6 +18,8 @@
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindowTracking.h"
@@ -891,6 +893,15 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
     case kTbMouseDownEvent: {
         WindowPtr window = nullptr;
         const int16_t part = TbFindWindow(event->where, &window);
+        if (part == kTbInMenuBar) {
+            // The menus tracked; the descriptor hears the choice.
+            const int32_t choice = TbMenuSelect(event->where);
+            if (choice != 0)
+                // A choice the window does not take changes nothing.
+                (void)target->MenuCommand(int16_t(choice >> 16), int16_t(choice & 0xFFFF), event->modifiers);
+            TbHiliteMenu(0);
+            break;
+        }
         if (part == kTbInGoAway && IsClipboardWindow(window)) {
             // The clipboard window closes on a release inside its box.
             if (TbTrackGoAway(window, event->where))

@@ -15,6 +15,8 @@
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -342,6 +344,50 @@ TEST_F(ToolWindowTest, APushButtonHitsOnlyOnAReleaseInsideIt)
     PressWithScript(global(160, 40), {global(10, 10), global(162, 50)}, [&] { desc.TrackMouseDown(Point{160, 40}, 0); });
     ASSERT_EQ(desc.hits.size(), before + 1) << "out and back in, released inside";
     EXPECT_EQ(desc.hits.back().first, button->Index() + 1);
+}
+
+// A press in the menu bar while a tool window runs tracks the menus and
+// hands the choice to the window's descriptor.
+class MenuDesc : public BrowserDesc {
+public:
+    bool MenuCommand(int16_t menu, int16_t item, uint16_t modifiers) override
+    {
+        chosen.emplace_back(menu, item);
+        return AWindowDesc::MenuCommand(menu, item, modifiers);
+    }
+    std::vector<std::pair<int16_t, int16_t>> chosen;
+};
+
+TEST_F(ToolWindowTest, AMenuChosenUnderAToolWindowGoesToItsDescriptor)
+{
+    WindowPtr window = NewWindow();
+    MenuDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    TbShowWindow(window);
+    TbSetMenuBarHeight(20);
+    Handle list = TbNewHandleClear(kTbMenuListHeader);
+    TbSetMenuBarList(list);
+    MenuHandle menu = TbNewMenu(128, reinterpret_cast<const unsigned char*>("\x04" "Tool"));
+    ASSERT_TRUE(TbAppendMenuItemRecord(menu, reinterpret_cast<const unsigned char*>("\x05" "First"), 0, 0, 0, 0));
+    ASSERT_TRUE(TbAppendMenuItemRecord(menu, reinterpret_cast<const unsigned char*>("\x06" "Second"), 0, 0, 0, 0));
+    ASSERT_EQ(TbInsertMenu(menu, kTbInsertAtEnd), kTbNoErr);
+    const Rect title = TbMenuTitleRect(1);
+    TbMenuLevel level;
+    level.menu = menu;
+    level.bounds = TbMenuBounds(menu, Point{title.bottom, title.left});
+    const Rect second = TbMenuItemRect(level, 2);
+    fFrame->PostMouseButton((title.left + title.right) / 2, 10, true);
+    fFrame->PostMouseMove((second.left + second.right) / 2, (second.top + second.bottom) / 2);
+    fFrame->PostMouseButton((second.left + second.right) / 2, (second.top + second.bottom) / 2, false);
+    TbPumpInput(0);
+    TbEventRecord down{};
+    ASSERT_TRUE(TbGetNextEvent(TbEventMaskOf(kTbMouseDownEvent), &down));
+    desc.EventHandler()->DispatchEvent(&down, &desc);
+    EXPECT_EQ(desc.chosen, (std::vector<std::pair<int16_t, int16_t>>{{128, 2}}));
+    TbSetMenuBarList(nullptr);
+    TbDisposeMenu(menu);
+    TbDisposeHandle(list);
+    TbSetMenuBarHeight(0);
 }
 
 TEST_F(ToolWindowTest, ViewRectanglesFlagsAndScrollers)
