@@ -823,21 +823,24 @@ void ModelessUnderToolWindow(void*)
     (void)Call(358, routine);
     WindowPtr window = TbNewWindow(nullptr, Rect{40, 300, 140, 400}, reinterpret_cast<const unsigned char*>("\x04Tool"),
         false, 0, TbInFront(), true, 0);
-    EmptyToolDesc desc;
-    EXPECT_EQ(desc.Init(window), 0);
-    TbShowWindow(window);   // in front of the dialog: the key is the tool window's
-    sToolPasses = 0;
-    // Two passes without an event, then Escape ends the window.
-    AEventHandler::SetEventSource([](TbEventRecord* event, int32_t) {
-        *event = TbEventRecord{};
-        if (++sToolPasses < 3)
-            return false;
-        event->what = kTbKeyDownEvent;
-        event->message = 27;
-        return true;
-    });
-    desc.EventHandler()->RunModal();
-    AEventHandler::SetEventSource(nullptr);
+    // The descriptor goes before the process ends (which does not come back).
+    {
+        EmptyToolDesc desc;
+        EXPECT_EQ(desc.Init(window), 0);
+        TbShowWindow(window);   // in front of the dialog: the key is the tool window's
+        sToolPasses = 0;
+        // Two passes without an event, then Escape ends the window.
+        AEventHandler::SetEventSource([](TbEventRecord* event, int32_t) {
+            *event = TbEventRecord{};
+            if (++sToolPasses < 3)
+                return false;
+            event->what = kTbKeyDownEvent;
+            event->message = 27;
+            return true;
+        });
+        desc.EventHandler()->RunModal();
+        AEventHandler::SetEventSource(nullptr);
+    }
     TbDisposeWindow(window);
     (void)Call(359, Named(sModeless, ""));
     EndCurrentProcess();
