@@ -14,15 +14,20 @@
 #include "app/dialogs/ToolViewDrawing.h"
 
 #include "framework/core/VStr.h"
+#include "framework/ui/LookHandlerTable.h"
+#include "framework/ui/VLookHandler.h"
 
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTextCompare.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -44,6 +49,8 @@ constexpr int32_t kTextBuffer = 128;
 constexpr int32_t kButtonSize = 16;
 constexpr int32_t kTypeAheadLimit = 15;
 constexpr uint32_t kTypeAheadTicks = 60;
+// A press held this long without a move starts a drag all the same.
+constexpr uint32_t kDragDelayTicks = 30;
 const char* const kFontFace = "Liberation Sans";
 
 // Mac key characters.
@@ -70,6 +77,17 @@ constexpr NativeColor kWhite = 0xFFFFFF;
 constexpr NativeColor kLineGrey = 0x404040;
 constexpr NativeColor kHighlight = 0x6A240A;   // the highlight's blue (BGR)
 
+// The current look's highlight colours (its palette entries 30 and 28);
+// without a look, the classic blue and white.
+constexpr int32_t kLookHighlightBack = 30;
+constexpr int32_t kLookHighlightText = 28;
+NativeColor LookColour(int32_t index, NativeColor fallback)
+{
+    const VLookHandler* look = GetCurrentLookHandler();
+    const int32_t colour = look != nullptr ? look->GetColor(index) : kLookNoColor;
+    return colour == kLookNoColor ? fallback : NativeColor(uint32_t(colour));
+}
+
 bool Inside(Point p, const Rect& r)
 {
     return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
@@ -83,14 +101,6 @@ std::u16string Units(const std::string& mac)
     for (int32_t i = 1; i <= text.GetLength(); ++i)
         units.push_back(char16_t(text.GetUniChar(i)));
     return units;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
 }
 
 NativeDCRef PortDC(TbWindowRecord* port)
@@ -272,6 +282,7 @@ bool ATreeView_Mac::HasChildren(int32_t item) const
 int32_t ATreeView_Mac::InsertItem(int32_t parent, int32_t after, const TreeItemInfo& info)
 {
     const int32_t visibleBefore = fVisibleCount;
+    EndEditing(false);
     if ((parent != -1 && !IsUsed(parent)) || (after != -1 && !IsUsed(after)))
         return -1;
     if (after != -1 && fItems[size_t(after)].parent != parent)
@@ -412,6 +423,7 @@ bool ATreeView_Mac::GetItem(int32_t item, TreeItemInfo* info)
 
 void ATreeView_Mac::SetItem(int32_t item, const TreeItemInfo& info)
 {
+    EndEditing(false);
     if (!IsUsed(item))
         return;
     Item& i = fItems[size_t(item)];
@@ -647,12 +659,15 @@ void ATreeView_Mac::ScrollIntoView(int32_t item)
     ClampScroll();
 }
 
-void ATreeView_Mac::ShowItem(int32_t item, bool)
+void ATreeView_Mac::ShowItem(int32_t item, bool beginEditing)
 {
     if (!IsUsed(item))
         return;
     ScrollIntoView(item);
     Redraw();
+    // A label that cannot be edited is only shown.
+    if (beginEditing)
+        (void)BeginEditing(item);
 }
 
 // --- layout and drawing ---
@@ -756,6 +771,9 @@ void ATreeView_Mac::DrawRow(int32_t item, int32_t rowBottom)
                     DottedLine(dc, column, top, column, top + fRowHeight);
             }
         }
+        // The buttons are drawn here rather than taken from the icons of
+        // the program's resources: their look is the tree's own, and the
+        // toolkit ships no icons for them.
         if (HasChildren(item)) {
             const bool expanded = (i.flags & kExpanded) != 0;
             if (fWindowsLook) {
@@ -770,12 +788,18 @@ void ATreeView_Mac::DrawRow(int32_t item, int32_t rowBottom)
                 if (!expanded)
                     Line(dc, centre, top + 6, centre, top + 11, kBlack);
             } else {
-                // The triangle: pointing right when collapsed, down when expanded.
+                // The triangle: pointing right when collapsed, down when
+                // expanded; pressed with the mouse inside, white on its
+                // black box.
+                const bool pressed = fPressedButton == item && fPressedInside;
+                if (pressed)
+                    FillRect(dc, boxes.button, kBlack);
+                const NativeColor ink = pressed ? kWhite : kBlack;
                 for (int32_t k = 0; k < 5; ++k) {
                     if (expanded)
-                        Line(dc, centre - 4 + k, top + 6 + k, centre + 5 - k, top + 6 + k, kBlack);
+                        Line(dc, centre - 4 + k, top + 6 + k, centre + 5 - k, top + 6 + k, ink);
                     else
-                        Line(dc, centre - 2 + k, top + 4 + k, centre - 2 + k, top + 13 - k, kBlack);
+                        Line(dc, centre - 2 + k, top + 4 + k, centre - 2 + k, top + 13 - k, ink);
                 }
             }
         }
@@ -792,10 +816,11 @@ void ATreeView_Mac::DrawRow(int32_t item, int32_t rowBottom)
     }
     const bool highlighted = (i.flags & kSelected) != 0;
     if (highlighted)
-        FillRect(dc, boxes.name, kHighlight);
+        FillRect(dc, boxes.name, LookColour(kLookHighlightBack, kHighlight));
     NativeFontRef old = NativeDCSelectFont(dc, fFont);
     const NativeBackMode oldMode = NativeDCSetBackMode(dc, NativeBackMode::kTransparent);
-    const NativeColor oldColour = NativeDCSetTextColor(dc, highlighted ? kWhite : kBlack);
+    const NativeColor oldColour
+        = NativeDCSetTextColor(dc, highlighted ? LookColour(kLookHighlightText, kWhite) : kBlack);
     const std::u16string units = Units(name);
     // Drawing on a device context always goes through.
     (void)NativeDCIntersectClipRect(dc, content.left, content.top, content.right, content.bottom);
@@ -908,7 +933,13 @@ bool ATreeView_Mac::Click(Point where, uint16_t modifiers, uint32_t ticks, bool*
         fLastClicked = kBackground;
         fLastClickTicks = doubleClick ? ticks - 100 : ticks;
     } else if (part == TreePart::kButton) {
-        Expand(item, TreeExpansion::kToggle);
+        // The toolbox look's button acts only when released inside it; the
+        // Windows look's at once, the press then followed to its release.
+        if (fWindowsLook || TrackExpandButton(item))
+            Expand(item, TreeExpansion::kToggle);
+        if (fWindowsLook)
+            while (TbHasInputSource() && TbMouseStillDown())
+                TbPumpInput(1);
         fLastClicked = -1;
     } else if ((fStyle & kTreeSelectable) != 0) {
         const bool same = fLastClicked == item && (fItems[size_t(item)].flags & kSelected) != 0;
@@ -920,13 +951,72 @@ bool ATreeView_Mac::Click(Point where, uint16_t modifiers, uint32_t ticks, bool*
             armed = part != TreePart::kIcon;
         fLastClicked = item;
         fLastClickTicks = doubleClick ? ticks - 100 : ticks;
+        Redraw();
+        // While the button stays down after a single press, a move of the
+        // mouse or a hold longer than the drag delay starts a drag of the
+        // item (and no edit); a double click waits for the release.
+        if (!doubleClick && WaitForDragOrRelease()) {
+            fDragItem = item;
+            if (dragStarted != nullptr)
+                *dragStarted = true;
+            armed = false;
+        }
     }
     Redraw();
-    // A second, slow click on the selected name edits it.
-    if (armed && (dragStarted == nullptr || !*dragStarted))
+    // A second, slow click on the selected name edits it once released.
+    if (armed)
         // An item that cannot be edited stays selected.
         (void)BeginEditing(item);
     return doubleClick;
+}
+
+bool ATreeView_Mac::TrackExpandButton(int32_t item)
+{
+    if (!TbMouseStillDown())
+        return true;   // a click already released: at its own place
+    fPressedButton = item;
+    fPressedInside = true;
+    Redraw();
+    bool inside = true;
+    while (TbHasInputSource()) {
+        TbPumpInput(1);
+        Point now{};
+        TbGetMouse(&now);
+        TreePart part = TreePart::kElsewhere;
+        inside = HitTest(now, &part) == item && part == TreePart::kButton;
+        if (inside != fPressedInside) {
+            fPressedInside = inside;
+            Redraw();
+        }
+        if (!TbMouseStillDown())
+            break;
+    }
+    fPressedButton = -1;
+    fPressedInside = false;
+    Redraw();
+    return inside;
+}
+
+bool ATreeView_Mac::WaitForDragOrRelease()
+{
+    if (!TbMouseStillDown())
+        return false;
+    Point start{};
+    TbGetMouse(&start);
+    const uint32_t pressed = TbTickCount();
+    while (TbHasInputSource()) {
+        TbPumpInput(1);
+        // A move that came with the release still counts as a drag.
+        Point now{};
+        TbGetMouse(&now);
+        if (now.h != start.h || now.v != start.v)
+            return true;
+        if (!TbMouseStillDown())
+            return false;
+        if (TbTickCount() - pressed > kDragDelayTicks)
+            return true;
+    }
+    return false;
 }
 
 // --- keys ---
@@ -940,24 +1030,31 @@ void ATreeView_Mac::TypeAhead(uint8_t key, uint32_t ticks)
         fTyped.assign(1, char(key));
     }
     fTypedTicks = ticks;
-    const std::string wanted = Lower(fTyped);
+    // A name the same as the typing wins; else the first name in the Mac
+    // sorting order after it (case and diacritics matter only for ties).
+    const std::string& wanted = fTyped;
+    const auto length = [](const std::string& text) { return int16_t(text.size()); };
     int32_t found = -1;
     std::string foundName;
     for (int32_t i = 0; i < int32_t(fItems.size()); ++i) {
         if (!IsUsed(i))
             continue;
-        const std::string name = Lower(NameOf(i).substr(0, kTextBuffer));
-        if (name == wanted) {
+        const std::string name = NameOf(i).substr(0, kTextBuffer);
+        if (TbCompareText(name.data(), wanted.data(), length(name), length(wanted)) == 0) {
             found = i;
             break;
         }
-        if (name > wanted && (found == -1 || name < foundName)) {
+        if (TbCompareTextOrder(name.data(), wanted.data(), length(name), length(wanted)) > 0
+            && (found == -1
+                || TbCompareTextOrder(name.data(), foundName.data(), length(name), length(foundName)) < 0)) {
             found = i;
             foundName = name;
         }
     }
     if (found == -1)
         return;
+    // An item inside a closed one is not selected: the selection would
+    // not show, and Return would edit a label out of sight.
     // Its ancestors open so that it shows.
     for (int32_t a = fItems[size_t(found)].parent; a >= 0; a = fItems[size_t(a)].parent)
         if ((fItems[size_t(a)].flags & kVisible) == 0 || (fItems[size_t(a)].flags & kExpanded) == 0)

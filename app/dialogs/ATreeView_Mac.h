@@ -23,6 +23,16 @@
 
 struct NativeFont;
 
+// Where it departs from the tree of the other platform:
+// - the second column (style 0x08): the values are kept and answered, but
+//   no value box, column divider, divider strip, its cursor and drag
+//   (message 7), value editing (message 3) or Left and Right between the
+//   columns: no tree of this client asks for two columns (the debugger's
+//   watch list, which would, is not part of it);
+// - the scroll bar is drawn and tracked by the tree itself, not made as a
+//   control of the port: a port here holds no native child control;
+// - the label editor is always the toolbox text-edit record (no edit frame
+//   for right-to-left text, which the client does not lay out).
 class ATreeView_Mac : public ATreeView {
 public:
     explicit ATreeView_Mac(bool windowsLook);
@@ -72,6 +82,12 @@ public:
     std::string NameOf(int32_t item);
 
 private:
+    // Follows a press until the button comes up (false) or the mouse moves
+    // or the press is held past the drag delay (true: a drag starts).
+    bool WaitForDragOrRelease();
+    // Follows a press on an item's expand button until the button comes
+    // up; true when it came up inside the expand button.
+    bool TrackExpandButton(int32_t item);
     struct Item {
         int32_t parent = -2;
         int32_t nameKey = -1;
@@ -126,6 +142,10 @@ private:
     int32_t fFirstTop = -1;
     int32_t fVisibleCount = 0;
     int32_t fLastClicked = -1;
+    // The expand button pressed in the toolbox look (-1 none), drawn
+    // pressed while the mouse is inside it.
+    int32_t fPressedButton = -1;
+    bool fPressedInside = false;
     uint32_t fLastClickTicks = 0;
     int32_t fScrollOffset = 0;
     int32_t fRowHeight = 16;

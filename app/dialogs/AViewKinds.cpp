@@ -12,10 +12,12 @@
 #include "framework/graphics/VPainter.h"
 #include "framework/ui/DrawingHelpers.h"
 #include "framework/ui/VLookHandler.h"
+#include "framework/util/PortSaver.h"
 
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbControls.h"
 #include "platform/toolbox/TbCursor.h"
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -107,7 +109,10 @@ void AControlView::DrawControlNow()
     if (dc == nullptr)
         return;
     ToolFillRect(fBounds, kToolBackground);
-    int32_t state = fValue != 0 && DisplayKind() != kDisplayButton ? kLookStateOn : kLookStateNormal;
+    const bool on = fValue != 0 && DisplayKind() != kDisplayButton;
+    int32_t state = on ? kLookStateOn : kLookStateNormal;
+    if (fPressed)
+        state = on ? kLookStatePressedOn : kLookStatePressed;
     if (!fActive)
         state = fValue != 0 && DisplayKind() != kDisplayButton ? kLookStateDisabledOn : kLookStateDisabled;
     VPainter painter(dc, /*prepare=*/true);
@@ -126,9 +131,34 @@ void AControlView::MouseDown(Point point, uint16_t modifiers, bool isRelease)
     if (isRelease || fOwner == nullptr)
         return;
     fOwner->ClearCapture();
-    // The press is taken where it lands: inside the control it is a hit.
-    fLastPart = TbPtInRect(point, fBounds) && fActive ? 1 : 0;
-    if (fLastPart != 0)
+    fLastPart = 0;
+    if (!fActive || !TbPtInRect(point, fBounds))
+        return;
+    // The control follows the press: drawn pressed while the mouse is
+    // inside it, it is hit only when the button comes up inside.
+    bool inside = true;
+    if (TbMouseStillDown()) {
+        const PortSaver saver(TbGetWindowPort(fOwner->Window()));
+        const auto show = [&](bool pressed) {
+            fPressed = pressed;
+            DrawControlNow();
+        };
+        show(true);
+        while (TbHasInputSource()) {
+            TbPumpInput(1);
+            Point now{};
+            TbGetMouse(&now);
+            if (TbPtInRect(now, fBounds) != inside) {
+                inside = !inside;
+                show(inside);
+            }
+            if (!TbMouseStillDown())
+                break;
+        }
+        show(false);
+    }
+    fLastPart = inside ? 1 : 0;
+    if (inside)
         (void)Hit(point, modifiers);   // a hit on nothing does nothing
 }
 

@@ -22,7 +22,11 @@ class VStreamVIT;
 
 // The base of the toolbox-control kinds: the control, its reference value
 // (the code a hit reports), its value and range, the part of the last
-// press. Controls draw no focus frame.
+// press. Controls draw no focus frame. The control record is drawn by the
+// form control looks through its drawing routine, not by a control
+// procedure of the toolbox (which has none here): there is no procedure
+// number to answer, and no port state to save and restore around the
+// toolbox's control calls, the drawing keeping the port as it was.
 class AControlView : public AView {
 public:
     AControlView();
@@ -53,6 +57,8 @@ protected:
     TbControlRecord* fControl = nullptr;
     int32_t fRefCon = 0;
     int16_t fLastPart = 0;
+    // The press being followed is inside the control: drawn pressed.
+    bool fPressed = false;
     int16_t fValue = 0;
     int16_t fMinimum = 0;
     int16_t fMaximum = 1;

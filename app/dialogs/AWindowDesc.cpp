@@ -6,6 +6,8 @@
 #include "app/dialogs/ToolViewDrawing.h"
 #include "app/dialogs/WindowKinds.h"
 
+#include "framework/ui/ClipboardWindow.h"
+
 #include "process/PendingUpdates.h"
 #include "process/WindowActivation.h"
 #include "process/WindowTable.h"
@@ -16,8 +18,11 @@
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/TbWindowTracking.h"
 
 #include <algorithm>
 #include <cstring>
@@ -149,6 +154,8 @@ int16_t AWindowDesc::Init(WindowPtr window)
         int16_t width = 200;
         int16_t height = 200;
         GetWindowRect(&r, &width, &height);
+        // The band is 50 below the menu bar: the main toolbar is the
+        // shell's, a layer above, and its height is not known here.
         // Below the menu bar and the toolbar band: a stored rectangle that
         // starts above it keeps its bottom; a size without a place moves
         // down whole (it would otherwise lose the band's height).
@@ -624,6 +631,8 @@ void AWindowDesc::SetEditFocus(ATextEditView* view)
         view->SetEditActive(true);
 }
 
+// No window here is ever minimised (the window layer keeps none folded
+// away), so every update draws.
 void AWindowDesc::Update()
 {
     if (fWindow == nullptr)
@@ -884,10 +893,37 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
     case kTbMouseDownEvent: {
         WindowPtr window = nullptr;
         const int16_t part = TbFindWindow(event->where, &window);
-        if (descriptor == nullptr)
+        if (part == kTbInMenuBar) {
+            // The menus tracked; the descriptor hears the choice.
+            const int32_t choice = TbMenuSelect(event->where);
+            if (choice != 0)
+                // A choice the window does not take changes nothing.
+                (void)target->MenuCommand(int16_t(choice >> 16), int16_t(choice & 0xFFFF), event->modifiers);
+            TbHiliteMenu(0);
             break;
+        }
+        if (part == kTbInGoAway && IsClipboardWindow(window)) {
+            // The clipboard window closes on a release inside its box.
+            if (TbTrackGoAway(window, event->where))
+                CloseClipboardWindow();
+            break;
+        }
+        if (descriptor == nullptr) {
+            // A press in another window of the process brings it forward.
+            if (part == kTbInContent && window != nullptr)
+                ActivateRuntimeWindow(window);
+            break;
+        }
+        // No desk accessory has a window here (no system click), nothing
+        // posts deferred messages as events (views send their messages at
+        // once), the title bar drags nothing here (the window layer moves
+        // it), and
+        // the zoom box is the window layer's too: it keeps the zoomed state,
+        // which this layer cannot reach.
         if (part == kTbInContent)
             ContentClick(target, *event);
+        else if (part == kTbInGrow)
+            Grow(target, *event);
         else if (part == kTbInGoAway)
             GoAway(target, *event);
         break;
@@ -900,8 +936,12 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
         KeyDown(target, *event);
         break;
     case kTbUpdateEvent:
-        if (descriptor != nullptr)
+        if (IsClipboardWindow(TbGetEventWindow(*event))) {
+            // It draws itself within its own update.
+            DrawClipboardWindow();
+        } else if (descriptor != nullptr) {
             Update(target, *event);
+        }
         break;
     case kTbActivateEvent:
         if (descriptor != nullptr)
@@ -932,10 +972,25 @@ void AEventHandler::KeyDown(AWindowDesc* descriptor, const TbEventRecord& event)
     (void)descriptor->KeyDown(event);
 }
 
-void AEventHandler::GoAway(AWindowDesc* descriptor, const TbEventRecord&)
+void AEventHandler::GoAway(AWindowDesc* descriptor, const TbEventRecord& event)
 {
-    // The close box ends the window as Escape does.
-    descriptor->Close();
+    PortSaver saver;
+    descriptor->FocusPort();
+    // The close box, released inside it, ends the window as Escape does.
+    if (TbTrackGoAway(descriptor->Window(), event.where))
+        descriptor->Close();
+}
+
+void AEventHandler::Grow(AWindowDesc* descriptor, const TbEventRecord& event)
+{
+    PortSaver saver;
+    descriptor->FocusPort();
+    const int32_t size = TbGrowWindow(descriptor->Window(), event.where, descriptor->SizeLimits());
+    if (size == 0)
+        return;
+    TbSizeWindow(descriptor->Window(), int16_t(size & 0xFFFF), int16_t((size >> 16) & 0xFFFF), /*update=*/false);
+    TbInvalRect(descriptor->PortRect());
+    descriptor->Resized();
 }
 
 void AEventHandler::ContentClick(AWindowDesc* descriptor, const TbEventRecord& event)
@@ -1013,6 +1068,8 @@ void AEventHandler::RunModal()
                 Idle();
             fDescriptor->Idle();
         }
+        // The process's modeless dialogs go on idling under the tool window.
+        RunModelessDialogIdle();
         TbEventRecord event{};
         if (!sEventSource(&event, Dragging() ? 0 : kModalSleepTicks))
             continue;
@@ -1039,6 +1096,9 @@ void AEventHandler::RunModal()
         default:
             break;
         }
+        // A modeless dialog of the process takes the events of its window.
+        if (RouteEventToModelessDialog(event))
+            continue;
         AWindowDesc* target = DescForWindow(window);
         // A window of the toolkit's kind takes its event through its
         // kind's handler.

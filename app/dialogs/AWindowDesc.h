@@ -204,6 +204,9 @@ public:
     virtual void Update(AWindowDesc* descriptor, const TbEventRecord& event);
     virtual void KeyDown(AWindowDesc* descriptor, const TbEventRecord& event);
     virtual void GoAway(AWindowDesc* descriptor, const TbEventRecord& event);
+    // Follows the grow box within the descriptor's size limits; a new size
+    // is given to the window, its port invalidated and the descriptor told.
+    void Grow(AWindowDesc* descriptor, const TbEventRecord& event);
     virtual void ContentClick(AWindowDesc* descriptor, const TbEventRecord& event);
     virtual void MouseUp(AWindowDesc* descriptor, const TbEventRecord& event);
     virtual void MouseWheel(AWindowDesc* descriptor, const TbEventRecord& event);

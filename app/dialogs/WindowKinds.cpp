@@ -210,6 +210,9 @@ int16_t CallWindowKindHandler(int16_t action, void* first, WindowPtr window, voi
     return handler(window, TbGetWindowRefCon(window), action, first, second);
 }
 
+// The kinds' idle flags alone decide: a window of a main kind whose own
+// object asks for idle time is an editor's of the design environment,
+// which this client does not have.
 void SendIdleToKindWindows()
 {
     std::vector<WindowPtr> windows;
@@ -241,6 +244,9 @@ void RetagWindowGroup(uint32_t code, uint32_t other, bool restore)
     }
 }
 
+// Answers the window that answered, not its successor: the callers hand
+// their result back through data either way, and the window itself is
+// what a caller would look for.
 WindowPtr FindWindowByPredicate(bool (*predicate)(WindowPtr window, void* data), void* data)
 {
     for (WindowPtr w = TbGetWindowList(); w != nullptr;) {
@@ -252,6 +258,8 @@ WindowPtr FindWindowByPredicate(bool (*predicate)(WindowPtr window, void* data),
     return nullptr;
 }
 
+// The toolbox here collapses no window, and the main toolbar's window is
+// a floating one (kind 14): the two further tests of the walk are these.
 WindowPtr FrontDocumentWindow()
 {
     for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w))
@@ -277,6 +285,9 @@ WindowPtr FrontVisibleWindowNotKind3()
     return nullptr;
 }
 
+// A window of an input form has no kind code: the scheduler gives the
+// form's data-entry context its events itself, so only the kinds' windows
+// are served here.
 bool DispatchEventToWindowKind(WindowPtr window, const TbEventRecord& event)
 {
     bool handled = false;
@@ -397,6 +408,8 @@ WindowPtr CreateWindowFromRect(const Rect& bounds, bool keepOnScreen, const unsi
             && usable.top < strip.bottom;
         if (!meets) {
             const int16_t dh = int16_t(20 - r.left);
+            // 50 below the menu bar: the main toolbar is the shell's, a
+            // layer above this one, and its height is not known here.
             const int16_t dv = int16_t(50 + TbGetMenuBarHeight() - r.top);
             r = Rect{int16_t(r.top + dv), int16_t(r.left + dh), int16_t(r.bottom + dv), int16_t(r.right + dh)};
         }

@@ -117,6 +117,8 @@ bool GrowWindowWithLimits(WindowPtr window, Point start, int32_t minWidth, int32
     return true;
 }
 
+// The rectangle is answered, not stored in the process's records: its
+// callers, the design environment's editors, keep their own.
 Rect PlaceProcessScrollBars(WindowPtr window, const Rect& rect, TbControlRecord* vertical,
     TbControlRecord* horizontal)
 {
@@ -193,6 +195,10 @@ bool TrackRectWithInvert(Point start, const Rect& rect)
     return inside;
 }
 
+// Drawn as the program's other tool buttons are (a raised or pressed
+// face) rather than erased in the look's colour 17 and framed in black:
+// its only user, the list editor of the design environment, is not part
+// of this client, and the icon box must look like the buttons beside it.
 void DrawIconBoxButton(const Rect& rect, bool pressed)
 {
     const int32_t width = rect.right - rect.left;

@@ -320,6 +320,11 @@ void AIcon::DrawRecoloured(VPainter& painter, const Rect& rect, bool centred,
 
 void AIcon::DrawTinted(VPainter& painter, const Rect& rect, bool centred, bool lighten)
 {
+    if (fIcon == nullptr) {
+        // Without the cache's icon the fallback plots the resource itself.
+        Draw(painter, rect, /*dimmed=*/false, centred);
+        return;
+    }
     DrawRecoloured(painter, rect, centred,
         lighten ? +[](uint16_t rgb[3], void*) {
             for (int32_t c = 0; c < 3; ++c)

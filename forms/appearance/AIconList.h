@@ -56,7 +56,10 @@ private:
     bool fUnloadAtZero;
 };
 
-// Colour icons: the handle is the loaded VIcon.
+// Colour icons: the handle is the loaded VIcon. An entry keeps no bitmap of
+// its own: the VIcon converts its pixels once, on its first drawing, and
+// keeps them, so it is the one shared bitmap of its id; printing and
+// recording draw through the same painter call.
 class AIconArray : public ACachedResourceArray {
 public:
     AIconArray();
@@ -68,7 +71,9 @@ protected:
 };
 
 // Pictures: the handle is a detached copy of the 'PICT' resource. Keys
-// with bit 15 set stand for the resource id -key.
+// with bit 15 set stand for the resource id -key. The copy is the cache's
+// own, so no resource's purgeable flag is changed while it is held: the
+// resource files here purge nothing behind the cache's back.
 class APictArray : public ACachedResourceArray {
 public:
     APictArray();

@@ -44,8 +44,14 @@ void VGridView::InsertColumns(int32_t position, int32_t count, bool)
     for (int32_t i = 0; i < count; ++i) {
         fColumns.insert(fColumns.begin() + (position - 1 + i), std::make_unique<VGridColumn>(120));
         ResetColumn(position + i);
+        // The new header starts in the view's default font, aligned by
+        // its value kind.
+        VGridFont headerFont(defaultFont);
+        headerFont.alignment = kGridAlignDefault;
+        GetHeader(position + i)->SetFont(headerFont, kGridAllParts);
     }
-    headerFlags.assign(fColumns.size(), false);
+    // The pressed headers keep their entries; the new ones are released.
+    headerFlags.resize(fColumns.size(), false);
     SyncCellGeometry();
 }
 
@@ -65,7 +71,7 @@ void VGridView::DeleteColumns(int32_t first, int32_t count, bool, bool)
     }
     RestoreStretchedColumn();
     fColumns.erase(fColumns.begin() + (first - 1), fColumns.begin() + (first - 1 + count));
-    headerFlags.assign(fColumns.size(), false);
+    headerFlags.resize(fColumns.size(), false);
     if (sortColumn >= first)
         sortColumn = 0;
     SyncCellGeometry();

@@ -108,6 +108,14 @@ public:
     int32_t GridEvent(uint8_t, int32_t) override { return 0; }
 };
 
+// One class serves the running list box; the form editor's view
+// (forms/gridobject) adds what only design needs: the anchor column, the
+// column flags and the header-flag modes that add and remove, the copy of
+// another view's settings. The running program opens no editor of a cell
+// but through BeginEdit with a row, and ends a cell's edit rather than
+// committing it with the edit open, so no operation here takes row 0 or a
+// negative row for an editor, commits with an event, answers the edited
+// variable or the visible rectangles of a header, column or row.
 class VGridView : public VCellView {
 public:
     // A grid outside any window (stored forms, tests) has no parent.
@@ -437,6 +445,9 @@ private:
     void SetHeaderPressed(int32_t column);
     // Scrolls the least that shows the row whole.
     void ScrollRowIntoView(int32_t row);
+    // Scrolls the least that shows the column whole (its left edge when it
+    // is wider than the pane).
+    void ScrollColumnIntoView(int32_t column);
     // The row's colours and style of the row-control arrays (-255: none).
     void RowSettings(int32_t row, int32_t* back, int32_t* fore, int32_t* style) const;
     int32_t ReadColumnChunks(GridChunkPeeker& in, int32_t count);

@@ -86,6 +86,21 @@ void VGridView::PrepareRunningColumns()
             data->PrepareVariable();
         column.Header().PrepareVariable();
     }
+    // The row-control arrays the list box names hold one long integer per
+    // row: an undefined one is made such an array, and one of another
+    // kind is replaced by an empty one; the next update gives it a "no
+    // setting" element for every row.
+    for (const auto& array : fRowArrays) {
+        if (array == nullptr || !array->Variable().IsBound())
+            continue;
+        array->SetDeclaredType(5);
+        array->PrepareVariable();
+        const uint8_t kind = array->GetArrayKind();
+        if (kind != kGridUndefined && kind != kGridArrayLong)
+            // A variable that cannot be replaced stays as it was: the rows
+            // then draw without settings.
+            (void)GridVariables().ResizeArray(array->Variable(), kGridArrayLong, 0);
+    }
     SyncCellGeometry();
 }
 
@@ -313,6 +328,7 @@ bool VGridView::HandleEditKey(uint8_t character, bool shift, const VKeySwitch& k
         int32_t c = 0, r = 0;
         if (!FindNextEnterableCell(fromColumn, fromRow, &c, &r, back, back) || (c == fromColumn && r == fromRow))
             return;
+        ScrollColumnIntoView(c);
         ScrollRowIntoView(r);
         if (r != fromRow)
             SetCurrentRow(r);
@@ -405,6 +421,7 @@ bool VGridView::RunPendingWork(GridEventDelegate& events, bool buttonDown, uint3
     if (column == nullptr || !column->IsTextEnterable() || pendingRow < 1 || pendingRow > GetRowCount())
         return false;
     (void)events.GridEvent(kGridEventBeforeDataEntry, pendingColumn);   // a notice: no reaction of the list box to stop
+    ScrollColumnIntoView(pendingColumn);
     ScrollRowIntoView(pendingRow);
     // A refused cell leaves the list as it was.
     (void)EnterCell(pendingColumn, pendingRow, events);

@@ -668,3 +668,27 @@ void VGridView::ScrollRowIntoView(int32_t row)
         firstVisibleRow = row - visible + 1;
     SyncCellGeometry();
 }
+
+void VGridView::ScrollColumnIntoView(int32_t column)
+{
+    if (!IsColumnNumber(column))
+        return;
+    SyncCellGeometry();
+    VCellScrolledView* cells = GetCellArea();
+    if (cells == nullptr)
+        return;
+    int32_t sx = 0, sy = 0;
+    cells->GetScrollPosition(&sx, &sy);
+    const int32_t visible = cells->GetWidth();
+    const int32_t left = ColumnLeft(column);
+    const int32_t right = left + ColumnWidth(column);
+    int32_t to = sx;
+    if (right > sx + visible)
+        // Its right edge at the right border, or its left edge at the
+        // left border when the column is wider than the pane.
+        to = right - left > visible ? left : right - visible;
+    else if (left < sx)
+        to = left;
+    if (to != sx)
+        ScrollCellsTo(std::max(0, to), sy, /*redraw=*/false);
+}

@@ -103,6 +103,8 @@ int16_t VGridView::ReadFromStream(VStream& stream, int32_t)
 void VGridView::ApplyStoredSettingsEnd()
 {
     headerFlags.assign(fColumns.size(), false);
+    // The last column is not stretched here: a grid just read has no pane
+    // yet. Its form object stretches it when it places the grid in one.
 }
 
 int32_t VGridView::WriteChunks(GridChunkOutput& out) const

@@ -14,6 +14,10 @@
 // keeps its column and header sub-objects in step. VLayoutGrid is the
 // form editor's to fill; its defaults change the view alone.
 //
+// This client has no form editor: nothing in the running program makes
+// this view, so its clicks, menu commands and drawing are reached by its
+// tests alone, waiting for the editor that will own it.
+//
 // One thread.
 #pragma once
 

@@ -5,6 +5,9 @@
 // golden images tests/data/tree-LOOK.png.
 #include "app/dialogs/ATreeView_Mac.h"
 
+#include "framework/ui/LookHandlerTable.h"
+#include "framework/ui/VLookHandler.h"
+#include "framework/util/LookTable.h"
 #include "platform/display/HeadlessFrame.h"
 #include "platform/display/tests/PngTestSupport.h"
 #include "platform/native/NativeDC.h"
@@ -94,6 +97,46 @@ TEST_F(ATreeViewDrawingTest, BothLooksDrawTheirButtonsLinesAndHighlight)
         tree->Draw();
         ExpectGolden(windowsLook ? "tree-windows-look" : "tree-toolbox-look");
     }
+}
+
+// The selected name is highlighted in the current look's selection
+// colours (its palette entries 30 and 28).
+TEST_F(ATreeViewDrawingTest, TheHighlightTakesTheLooksSelectionColours)
+{
+    LookTable::Create();
+    // A look whose selection colour is not the classic blue of a tree
+    // without one.
+    static int32_t sLook = 0;
+    sLook = 0;
+    for (int32_t kind = 1; kind <= 6 && sLook == 0; ++kind)
+        if (const VLookHandler* candidate = LookTable::Entry(kind); candidate != nullptr
+            && candidate->GetColor(30) != kLookNoColor && candidate->GetColor(30) != 0x6A240A)
+            sLook = kind;
+    ASSERT_NE(sLook, 0);
+    SetPlatformLookHooks(VPlatformLookHooks{[](void*) { return sLook; }, nullptr});
+    const VLookHandler* look = GetCurrentLookHandler();
+    ASSERT_NE(look, nullptr);
+    const int32_t back = look->GetColor(30);
+    std::unique_ptr<ATreeView> tree = NewTreeViewOfKind(3, kTreeSelectable, 0, nullptr, Rect{4, 4, 136, 216}, fWindow);
+    ASSERT_NE(tree, nullptr);
+    Add(*tree, kNoTreeItem, kNoTreeItem, "Documents");
+    const int32_t rowHeight = static_cast<ATreeView_Mac*>(tree.get())->RowHeight();
+    Point at{int16_t(6 + rowHeight / 2), 0};
+    TreePart part = TreePart::kElsewhere;
+    for (int16_t h = 0; h < 200 && part != TreePart::kName; ++h) {
+        at.h = h;
+        (void)tree->HitTest(at, &part);
+    }
+    ASSERT_EQ(part, TreePart::kName);
+    bool dragStarted = false;
+    (void)tree->Click(at, 0, 1000, &dragStarted);   // selects it: the state the test checks
+    tree->Draw();
+    // The box's first column holds no text.
+    NativeDCRef dc = TbGetPortDC(TbGetWindowPort(fWindow));
+    EXPECT_EQ(NativeDCGetPixel(dc, at.h, at.v), NativeColor(uint32_t(back))) << std::hex << back;
+    SetPlatformLookHooks(VPlatformLookHooks{});
+    // The other tests here draw without looks.
+    ReleaseLookHandlers();
 }
 
 } // namespace tree_drawing_test

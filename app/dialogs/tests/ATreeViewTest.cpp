@@ -5,6 +5,8 @@
 // the walks, the keys and the type-ahead search.
 #include "app/dialogs/ATreeView_Mac.h"
 
+#include "app/dialogs/tests/ToolMouseScript.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -161,6 +163,31 @@ TEST_F(ATreeViewTest, ArrowsWalkTheVisibleItemsAndTypingFindsANameOrTheNextOne)
     EXPECT_EQ(fTree.CountItems(), 3);
 }
 
+// Type-ahead orders names as the Mac sorting order does: a letter with a
+// diacritic sorts with its base letter, and a name the same as the typing
+// in every byte (its case too) wins over one that differs in case only.
+TEST_F(ATreeViewTest, TypingFindsNamesInTheMacSortingOrder)
+{
+    for (const char* name : {"zed", "eclair", "Delta", "delta"})
+        Add(fTree, kNoTreeItem, kNoTreeItem, name);
+    struct Step {
+        uint8_t key;
+        uint32_t ticks;
+        const char* selected;
+    };
+    const Step steps[] = {
+        {0x8E, 0, "eclair"},   // an e acute, Mac Roman: among the e's, not after the z's
+        {'d', 100, "Delta"},   // none the same: the first after "d", upper case first
+        {'D', 200, "Delta"},
+        {'d', 300, "Delta"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.selected);
+        EXPECT_TRUE(fTree.KeyDown(step.key, 0, step.ticks));
+        EXPECT_EQ(SelectedName(), step.selected);
+    }
+}
+
 TEST_F(ATreeViewTest, ReturnEditsTheSelectedLabelAndEscapeDropsTheEdit)
 {
     fTree.SetStyle(kTreeSelectable | kTreeEditableLabels);
@@ -203,6 +230,111 @@ TEST_F(ATreeViewTest, ReturnEditsTheSelectedLabelAndEscapeDropsTheEdit)
     // Without the style no edit starts.
     fTree.SetStyle(kTreeSelectable);
     EXPECT_FALSE(fTree.BeginEditing(first));
+}
+
+// Inserting or changing an item commits an open label edit first (the
+// owner hears the end of the edit before the change); showing an item with
+// the editing flag opens its label.
+TEST_F(ATreeViewTest, InsertingOrChangingAnItemCommitsTheEditAndShowingOneCanEditIt)
+{
+    fTree.SetStyle(kTreeSelectable | kTreeEditableLabels);
+    const int32_t first = Add(fTree, kNoTreeItem, kNoTreeItem, "alpha");
+    ASSERT_TRUE(fTree.BeginEditing(first));
+    EXPECT_TRUE(fTree.KeyDown('q', 0, 10));
+    const int32_t second = Add(fTree, kNoTreeItem, first, "beta");
+    EXPECT_EQ(fTree.EditedItem(), -1);
+    EXPECT_EQ(fTree.NameOf(first), "q");
+    EXPECT_EQ(gHeard.messages.back(), std::make_pair(TreeMessage::kEditEnded, first));
+
+    ASSERT_TRUE(fTree.BeginEditing(first));
+    EXPECT_TRUE(fTree.KeyDown('r', 0, 20));
+    TreeItemInfo info;
+    const std::string name = "gamma";
+    info.text = const_cast<char*>(name.data());
+    info.textLength = int16_t(name.size());
+    fTree.SetItem(second, info);
+    EXPECT_EQ(fTree.EditedItem(), -1);
+    EXPECT_EQ(fTree.NameOf(first), "r");
+    EXPECT_EQ(fTree.NameOf(second), "gamma");
+
+    fTree.ShowItem(second, /*beginEditing=*/false);
+    EXPECT_EQ(fTree.EditedItem(), -1);
+    fTree.ShowItem(second, /*beginEditing=*/true);
+    EXPECT_EQ(fTree.EditedItem(), second);
+}
+
+// A press on a name that moves the mouse before the button comes up starts
+// a drag of the item (and no edit); a slow second press on the selected
+// name released where it was opens the label once the button is up.
+TEST_F(ATreeViewTest, APressThatMovesDragsTheItemAndOneReleasedInPlaceEditsIt)
+{
+    fTree.SetStyle(kTreeSelectable | kTreeEditableLabels);
+    const int32_t first = Add(fTree, kNoTreeItem, kNoTreeItem, "alpha");
+    Add(fTree, kNoTreeItem, first, "beta");
+    const int16_t v = int16_t(fTree.ContentRect().top + fTree.RowHeight() / 2);
+    Point at{v, 0};
+    TreePart part = TreePart::kElsewhere;
+    for (int16_t h = 0; h < 200 && part != TreePart::kName; ++h) {
+        at.h = h;
+        (void)fTree.HitTest(at, &part);
+    }
+    ASSERT_EQ(part, TreePart::kName);
+    struct Case {
+        const char* what;
+        std::vector<Point> places;
+        uint32_t ticks;
+        bool drag;
+        int32_t edited;
+    } const cases[] = {
+        {"a first press that moves drags", {at, Point{v, int16_t(at.h + 1)}}, 0, true, -1},
+        {"a slow second press that moves drags, no edit", {at, at, Point{int16_t(v + 2), at.h}}, 1000, true, -1},
+        {"a slow second press released in place edits", {at, at}, 2000, false, first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool dragStarted = false;
+        PressWithScript(at, c.places, [&] { EXPECT_FALSE(fTree.Click(at, 0, c.ticks, &dragStarted)); });
+        EXPECT_EQ(dragStarted, c.drag);
+        if (c.drag)
+            EXPECT_EQ(fTree.GetNextItem(kNoTreeItem, TreeRelation::kDragItem), first);
+        EXPECT_EQ(fTree.EditedItem(), c.edited);
+        EXPECT_EQ(SelectedName(), "alpha");
+    }
+}
+
+// In the toolbox look a press on an expand button acts only when the
+// button comes up inside it: released outside, the item stays as it was.
+TEST(ATreeViewToolboxLookTest, AnExpandButtonActsOnlyWhenReleasedInsideIt)
+{
+    ATreeView_Mac tree{/*windowsLook=*/false};
+    tree.SetStyle(kTreeSelectable);
+    ASSERT_TRUE(tree.Init(nullptr));
+    tree.SetBounds(Rect{0, 0, int16_t(4 * tree.RowHeight() + 4), 200});
+    const int32_t parent = Add(tree, kNoTreeItem, kNoTreeItem, "parent", kTreeItemHasChildren);
+    Add(tree, parent, kNoTreeItem, "child");
+    const int16_t v = int16_t(tree.ContentRect().top + tree.RowHeight() / 2);
+    Point at{v, 0};
+    TreePart part = TreePart::kElsewhere;
+    for (int16_t h = 0; h < 200 && part != TreePart::kButton; ++h) {
+        at.h = h;
+        (void)tree.HitTest(at, &part);
+    }
+    ASSERT_EQ(part, TreePart::kButton);
+    const Point outside{v, int16_t(at.h + 60)};
+    struct Case {
+        const char* what;
+        std::vector<Point> places;
+        int32_t visible;
+    } const cases[] = {
+        {"released outside", {at, outside}, 1},
+        {"moved out and back in", {outside, at}, 2},
+        {"released inside", {at, at}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PressWithScript(at, c.places, [&] { EXPECT_FALSE(tree.Click(at, 0, 0, nullptr)); });
+        EXPECT_EQ(tree.VisibleCount(), c.visible);
+    }
 }
 
 TEST_F(ATreeViewTest, TheScrollBarShowsWhileTheRowsOverflowAndScrollsByRowsAndPages)

@@ -4,6 +4,7 @@
 // refused; the operations that
 // do not name a dialog (a new context) are always served, the others only
 // for the numbers given here.
+#include "app/dialogs/AWindowDesc.h"
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogVariables.h"
 #include "app/dialogs/DialogHostCalls.h"
@@ -800,6 +801,65 @@ void ModelessIdle(void*)
     (void)Call(359, Named(sModeless, ""));
     RunModelessDialogIdle();
     EndCurrentProcess();
+}
+
+// A modal tool window's loop gives the process's modeless dialogs their
+// idle steps too.
+class EmptyToolDesc : public AWindowDesc {
+public:
+    int16_t BuildViews(const Rect&) override { return 0; }
+};
+int32_t sToolPasses = 0;
+
+void ModelessUnderToolWindow(void*)
+{
+    HostParamBlock open{};
+    open.name[0] = 6;
+    std::memcpy(open.name + 1, "xp_Ask", 6);
+    open.wordValue = kDialogModeless;
+    sModeless = Call(201, open).param1;
+    HostParamBlock routine = Named(sModeless, "");
+    routine.pointer = reinterpret_cast<void*>(&ModelessRoutine);
+    (void)Call(358, routine);
+    WindowPtr window = TbNewWindow(nullptr, Rect{40, 300, 140, 400}, reinterpret_cast<const unsigned char*>("\x04Tool"),
+        false, 0, TbInFront(), true, 0);
+    // The descriptor goes before the process ends (which does not come back).
+    {
+        EmptyToolDesc desc;
+        EXPECT_EQ(desc.Init(window), 0);
+        TbShowWindow(window);   // in front of the dialog: the key is the tool window's
+        sToolPasses = 0;
+        // Two passes without an event, then Escape ends the window.
+        AEventHandler::SetEventSource([](TbEventRecord* event, int32_t) {
+            *event = TbEventRecord{};
+            if (++sToolPasses < 3)
+                return false;
+            event->what = kTbKeyDownEvent;
+            event->message = 27;
+            return true;
+        });
+        desc.EventHandler()->RunModal();
+        AEventHandler::SetEventSource(nullptr);
+    }
+    TbDisposeWindow(window);
+    (void)Call(359, Named(sModeless, ""));
+    EndCurrentProcess();
+}
+
+TEST_F(DialogHostCallsTest, AModalToolWindowGivesTheModelessDialogsTheirIdleSteps)
+{
+    RegisterValueCellServices();
+    const int16_t resources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_GT(resources, 0);
+    TbUseResFile(resources);
+    sRoutineEvents.clear();
+    ASSERT_EQ(CreateProcessFiber(&ModelessUnderToolWindow, 1, 0, true), 1);
+    for (int steps = 0; steps < 200 && AnyInUse(); ++steps)
+        RunSchedulerStep(/*pollEvents=*/false);
+    TbCloseResFile(resources);
+    ASSERT_NE(sModeless, 0);
+    EXPECT_EQ(sRoutineEvents, (std::vector<int16_t>{kDialogIdleEvent, kDialogIdleEvent, kDialogIdleEvent}))
+        << "one idle step for each pass of the tool window's loop";
 }
 
 TEST_F(DialogHostCallsTest, AModelessDialogsRoutineTakesTheIdleSteps)

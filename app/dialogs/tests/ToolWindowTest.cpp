@@ -9,9 +9,14 @@
 #include "app/dialogs/ToolTemplates.h"
 #include "app/dialogs/WindowKinds.h"
 
+#include "framework/ui/ClipboardWindow.h"
 #include "platform/display/HeadlessFrame.h"
+#include "app/dialogs/tests/ToolMouseScript.h"
+
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -236,6 +241,153 @@ TEST_F(ToolWindowTest, TheModalLoopRunsUntilAKeyEndsIt)
     desc.EventHandler()->RunModal();
     EXPECT_EQ(desc.Result(), kToolWindowCancelled);
     EXPECT_TRUE(events.empty());
+}
+
+namespace {
+
+// The first point of the window's frame that is the part (global).
+bool FindPart(WindowPtr window, int16_t wanted, Point* at)
+{
+    const Rect content = TbGetWindowContentRect(window);
+    for (int16_t v = int16_t(content.top - 30); v < content.bottom + 20; ++v)
+        for (int16_t h = int16_t(content.left - 10); h < content.right + 20; ++h) {
+            WindowPtr hit = nullptr;
+            if (TbFindWindow(Point{v, h}, &hit) == wanted && hit == window) {
+                *at = Point{v, h};
+                return true;
+            }
+        }
+    return false;
+}
+
+class SizedDesc : public BrowserDesc {
+public:
+    void Resized() override
+    {
+        ++resized;
+        AWindowDesc::Resized();
+    }
+    int32_t resized = 0;
+};
+
+} // namespace
+
+// A press in a tool window's grow box sizes it as the mouse moves (the
+// descriptor told once); its close box ends it only when released inside.
+TEST_F(ToolWindowTest, TheGrowBoxSizesTheWindowAndTheCloseBoxClosesOnARelease)
+{
+    WindowPtr window = NewWindow();
+    SizedDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    TbShowWindow(window);
+    const Rect before = TbGetWindowContentRect(window);
+    Point grow{};
+    ASSERT_TRUE(FindPart(window, kTbInGrow, &grow));
+    const auto press = [&](Point at, std::vector<Point> places) {
+        TbEventRecord down{};
+        down.what = kTbMouseDownEvent;
+        down.where = at;
+        PressWithScript(at, std::move(places), [&] { desc.EventHandler()->DispatchEvent(&down, &desc); });
+    };
+    press(grow, {Point{int16_t(grow.v + 20), int16_t(grow.h + 40)}, Point{int16_t(grow.v + 30), int16_t(grow.h + 50)}});
+    const Rect after = TbGetWindowContentRect(window);
+    EXPECT_EQ(after.right - after.left, before.right - before.left + 50);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top + 30);
+    EXPECT_EQ(desc.resized, 1);
+
+    Point close{};
+    ASSERT_TRUE(FindPart(window, kTbInGoAway, &close));
+    press(close, {close, Point{int16_t(close.v + 60), int16_t(close.h + 60)}});
+    EXPECT_EQ(desc.Result(), kToolWindowRunning) << "released outside the close box";
+    press(close, {close, close});
+    EXPECT_EQ(desc.Result(), kToolWindowCancelled);
+}
+
+// While a tool window runs, the clipboard window's close box still closes
+// it (on a release inside), and the tool window stays.
+TEST_F(ToolWindowTest, TheClipboardWindowClosesUnderAToolWindow)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    TbShowWindow(window);
+    ShowClipboardWindow();
+    WindowPtr clipboard = ClipboardWindow();
+    ASSERT_NE(clipboard, nullptr);
+    Point close{};
+    ASSERT_TRUE(FindPart(clipboard, kTbInGoAway, &close));
+    TbEventRecord down{};
+    down.what = kTbMouseDownEvent;
+    down.where = close;
+    PressWithScript(close, {close, close}, [&] { desc.EventHandler()->DispatchEvent(&down, nullptr); });
+    EXPECT_EQ(ClipboardWindow(), nullptr);
+    EXPECT_EQ(desc.Result(), kToolWindowRunning);
+}
+
+// A push button of a tool window follows the press: released outside it
+// nothing happens, released inside it reports its hit once.
+TEST_F(ToolWindowTest, APushButtonHitsOnlyOnAReleaseInsideIt)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    TbShowWindow(window);
+    std::unique_ptr<AView> made(NewRegisteredView(ToolCode("push")));
+    const std::string title = "Go";
+    ASSERT_GE(made->Init(&desc, Rect{150, 20, 170, 80}, true, &title, nullptr, -1), 0);
+    AView* button = made.release();   // the window's list owns it now
+    const Rect content = TbGetWindowContentRect(window);
+    const auto global = [&](int16_t v, int16_t h) { return Point{int16_t(content.top + v), int16_t(content.left + h)}; };
+    const size_t before = desc.hits.size();
+    PressWithScript(global(160, 40), {global(160, 40), global(10, 10)}, [&] { desc.TrackMouseDown(Point{160, 40}, 0); });
+    EXPECT_EQ(desc.hits.size(), before) << "released outside";
+    PressWithScript(global(160, 40), {global(10, 10), global(162, 50)}, [&] { desc.TrackMouseDown(Point{160, 40}, 0); });
+    ASSERT_EQ(desc.hits.size(), before + 1) << "out and back in, released inside";
+    EXPECT_EQ(desc.hits.back().first, button->Index() + 1);
+}
+
+// A press in the menu bar while a tool window runs tracks the menus and
+// hands the choice to the window's descriptor.
+class MenuDesc : public BrowserDesc {
+public:
+    bool MenuCommand(int16_t menu, int16_t item, uint16_t modifiers) override
+    {
+        chosen.emplace_back(menu, item);
+        return AWindowDesc::MenuCommand(menu, item, modifiers);
+    }
+    std::vector<std::pair<int16_t, int16_t>> chosen;
+};
+
+TEST_F(ToolWindowTest, AMenuChosenUnderAToolWindowGoesToItsDescriptor)
+{
+    WindowPtr window = NewWindow();
+    MenuDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    TbShowWindow(window);
+    TbSetMenuBarHeight(20);
+    Handle list = TbNewHandleClear(kTbMenuListHeader);
+    TbSetMenuBarList(list);
+    MenuHandle menu = TbNewMenu(128, reinterpret_cast<const unsigned char*>("\x04" "Tool"));
+    ASSERT_TRUE(TbAppendMenuItemRecord(menu, reinterpret_cast<const unsigned char*>("\x05" "First"), 0, 0, 0, 0));
+    ASSERT_TRUE(TbAppendMenuItemRecord(menu, reinterpret_cast<const unsigned char*>("\x06" "Second"), 0, 0, 0, 0));
+    ASSERT_EQ(TbInsertMenu(menu, kTbInsertAtEnd), kTbNoErr);
+    const Rect title = TbMenuTitleRect(1);
+    TbMenuLevel level;
+    level.menu = menu;
+    level.bounds = TbMenuBounds(menu, Point{title.bottom, title.left});
+    const Rect second = TbMenuItemRect(level, 2);
+    fFrame->PostMouseButton((title.left + title.right) / 2, 10, true);
+    fFrame->PostMouseMove((second.left + second.right) / 2, (second.top + second.bottom) / 2);
+    fFrame->PostMouseButton((second.left + second.right) / 2, (second.top + second.bottom) / 2, false);
+    TbPumpInput(0);
+    TbEventRecord down{};
+    ASSERT_TRUE(TbGetNextEvent(TbEventMaskOf(kTbMouseDownEvent), &down));
+    desc.EventHandler()->DispatchEvent(&down, &desc);
+    EXPECT_EQ(desc.chosen, (std::vector<std::pair<int16_t, int16_t>>{{128, 2}}));
+    TbSetMenuBarList(nullptr);
+    TbDisposeMenu(menu);
+    TbDisposeHandle(list);
+    TbSetMenuBarHeight(0);
 }
 
 TEST_F(ToolWindowTest, ViewRectanglesFlagsAndScrollers)

@@ -546,6 +546,42 @@ TEST_F(GridWiringTest, CellsAreEditedCommittedCancelledAndLeftByTab)
 
 // Columns deleted around an open editor: one before it moves the edit with
 // its column, the edited one itself closes the editor, committing the text.
+// Tab into a column outside the list box's width scrolls the columns so
+// that the entered cell shows whole; Shift-Tab back scrolls to its left edge.
+TEST_F(GridWiringTest, TabIntoAHiddenColumnScrollsItIntoView)
+{
+    using gridwiringediting::Typed;
+    Fill();
+    SetArray("aCities", kCellTextArray, {"Oslo", "Rome", "Bern", "Lima", "Kiev"});
+    fView.InsertColumns(3, 1);
+    fView.GetColumn(3)->SetData(std::make_unique<VGridVarData>(u"aCities", kGridScopeUnbound));
+    for (int32_t n = 1; n <= 3; ++n)
+        fView.GetColumn(n)->width = 150;
+    fView.PrepareRunningColumns();
+    fView.Resize(200, 120, kInvalidateNone);
+    fView.ColumnsChanged(200);
+    fView.SyncCellGeometry();
+    const VCellScrolledView& cells = *fView.GetCellArea();
+    auto scrolled = [&] {
+        int32_t sx = 0, sy = 0;
+        cells.GetScrollPosition(&sx, &sy);
+        return sx;
+    };
+    ASSERT_EQ(scrolled(), 0);
+    EventRecorder events;
+    bool redraw = false;
+    ASSERT_TRUE(fView.EnterCell(1, 2, events));
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyTab, false, Typed(9), events, &redraw));
+    ASSERT_TRUE(fView.IsEditCell(2, 2));
+    EXPECT_EQ(scrolled(), 300 - cells.GetWidth()) << "the right edge at the right border";
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyTab, false, Typed(9), events, &redraw));
+    ASSERT_TRUE(fView.IsEditCell(3, 2));
+    EXPECT_EQ(scrolled(), 450 - cells.GetWidth());
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyTab, true, Typed(9), events, &redraw));
+    ASSERT_TRUE(fView.IsEditCell(2, 2));
+    EXPECT_EQ(scrolled(), 150) << "the left edge at the left border";
+}
+
 TEST_F(GridWiringTest, AnOpenEditFollowsItsColumnWhenColumnsAreDeleted)
 {
     using gridwiringediting::Typed;
@@ -725,6 +761,66 @@ TEST_F(GridWiringTest, ARowInsertedInAFormsListBoxTakesNoRowColour)
         EXPECT_EQ(Elements("aBack"), c.back);
     }
     ResetGridRowArrayDelegate();
+}
+
+// The row-control arrays a form's list box names hold one long integer per
+// row from the moment the list box runs: one no method made yet is created,
+// one of another kind replaced, and each then holds "no setting" (-255) for
+// every row, which a method can read and change.
+TEST_F(GridWiringTest, TheRowArraysAListBoxNamesBecomeLongArraysOfNoSetting)
+{
+    SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob"});
+    SetArray("aLbSel", kCellBooleanArray, {"0", "1", "0"});
+    SetArray("aFore", kCellTextArray, {"red", "green"});
+    VGridView stored;
+    stored.InsertColumns(1, 1);
+    stored.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
+    stored.SetRowArray(kGridRowStyles, u"aStyles");
+    stored.SetRowArray(kGridRowFontColors, u"aFore");
+    GridByteStream stream;
+    stream.SetByteOrder(1, kStreamOrderHost);
+    ASSERT_EQ(stream.OpenWriting(), 0);
+    ASSERT_EQ(stored.WriteToStream(stream, 0), 0);
+    ASSERT_EQ(stream.CloseWriting(true), 0);
+    formtest::FormBuilder form(1);
+    form.Add(1, FormObjectKind::kListGrid, Rect{0, 0, 100, 200}, "aLbSel")->gridStream = stream.Bytes();
+    VFormContext context(int16_t(0));
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+    auto* box = dynamic_cast<VFormGrid*>(context.ObjectOf(context.CurrentChain()));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->View(), nullptr);
+    for (const char* name : {"aStyles", "aFore"}) {
+        ValueCell cell;
+        ASSERT_TRUE(GetVariableByName(nullptr, kProcessVariableKind, PName(name), &cell)) << name;
+        EXPECT_EQ(CellType(&cell), kCellLongintArray) << name;
+    }
+    (void)box->UpdateDisplay(false);   // the arrays below tell
+    EXPECT_EQ(Elements("aStyles"), (std::vector<std::string>{"-255", "-255", "-255"}));
+    EXPECT_EQ(Elements("aFore"), (std::vector<std::string>{"-255", "-255", "-255"}));
+}
+
+// A column inserted at run time (as Insert list box column does) gets the
+// list box's default font, in its header too (aligned by its value kind),
+// and inserting or deleting columns keeps the other headers' pressed state.
+TEST_F(GridWiringTest, AnInsertedColumnsHeaderTakesTheListBoxsDefaultFont)
+{
+    Fill();
+    fView.defaultFont.size = 14;
+    fView.defaultFont.style = kGridStyleBold;
+    fView.defaultFont.alignment = kGridAlignRight;
+    fView.headerFlags[0] = true;
+    fView.InsertColumns(3, 1);
+    VGridFont font;
+    fView.GetColumn(3)->GetEffectiveFont(&font);
+    EXPECT_EQ(font.size, 14);
+    EXPECT_EQ(font.alignment, kGridAlignRight);
+    fView.GetHeader(3)->GetEffectiveFont(&font);
+    EXPECT_EQ(font.size, 14);
+    EXPECT_EQ(font.style, kGridStyleBold);
+    EXPECT_EQ(font.alignment, kGridAlignDefault);
+    EXPECT_EQ(fView.headerFlags, (std::vector<bool>{true, false, false}));
+    fView.DeleteColumns(2, 1);
+    EXPECT_EQ(fView.headerFlags, (std::vector<bool>{true, false}));
 }
 
 // A cell shows its value in its column's formats: numbers in the number

@@ -175,6 +175,11 @@ TEST_F(AIconDrawingTest, WithoutTheCacheOnlyTheFallbackDraws)
     EXPECT_EQ(Hex(At(1, 0)), Hex(kBackground)) << "no cache, no fallback";
     EXPECT_EQ(Hex(At(11, 0)), Hex(kBlack)) << "the fallback's resource";
     EXPECT_EQ(Hex(At(12, 0)), Hex(kRed));
+    // Tinted, the fallback plots the resource as it is.
+    plain.DrawTinted(*fPainter, Rect{0, 20, 3, 23}, false, /*lighten=*/true);
+    fallback.DrawTinted(*fPainter, Rect{0, 30, 3, 33}, false, /*lighten=*/true);
+    EXPECT_EQ(Hex(At(21, 0)), Hex(kBackground)) << "no cache, no fallback";
+    EXPECT_EQ(Hex(At(31, 0)), Hex(kBlack)) << "the fallback's resource";
 }
 
 } // namespace
