@@ -617,6 +617,21 @@ std::string sousrec::CellText(FormObject* entry, int32_t row)
     return RecordRowCellText(*this, entry, row);
 }
 
+void sousrec::RunRowDisplayEvent()
+{
+    if (fDisplayErrorLatch)
+        return;
+    LastLanguageError = 0;
+    for (FormObject* o = CurrentChain(); o != nullptr && LastLanguageError == 0; o = o->next)
+        if (VFormObject* object = ObjectOf(o); object != nullptr && InRowBand(o))
+            (void)object->RunObjectScript(kFormEventDisplayDetail);   // what it answers does not stop the others
+    if (LastLanguageError == 0 && FormEventEnabled(FormRecord(), this, kFormEventDisplayDetail, nullptr))
+        RunFormMethod(kFormEventDisplayDetail, -1, 0);
+    if (LastLanguageError != 0 && LastLanguageError != kMethodAborted)
+        fDisplayErrorLatch = true;
+    LastLanguageError = 0;
+}
+
 void sousrec::AnnounceRowEntered(int32_t row)
 {
     if (fRelated) {
@@ -708,6 +723,10 @@ void sousrec::DrawSubform(VPainter& painter)
             if (TbEmptyRect(rowRect))
                 continue;
             field->currentSubrecord = node;
+            // The row typed into shows what is typed: its event would run
+            // methods over the subrecord being changed.
+            if (!(fObject->IsEditingCell() && row == fObject->CellRow()))
+                RunRowDisplayEvent();
             DrawRow(painter, rowRect, row);
         }
         field->currentSubrecord = kept;
@@ -736,7 +755,8 @@ void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
     // that entry's: the rows are not loaded over it.
     if (state == nullptr || first >= last || IsTableInEntry(table))
         return;
-    const std::unique_ptr<VDrawListFormIterator> iterator = NewDrawIterator(first, last - first, /*runEvents=*/false);
+    const std::unique_ptr<VDrawListFormIterator> iterator = NewDrawIterator(first, last - first,
+        /*runEvents=*/!fDisplayErrorLatch && !fObject->IsEditingCell());
     for (int32_t row = first; row < last; ++row) {
         const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
         const Rect rowRect = IntersectRects(Rect{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right},
@@ -815,17 +835,24 @@ bool sousrec::LoadRowForInput(int32_t row, bool modifiable)
     return true;
 }
 
-std::unique_ptr<VDrawListFormIterator> sousrec::NewDrawIterator(int32_t first, int32_t count, bool /*runEvents*/)
+std::unique_ptr<VDrawListFormIterator> sousrec::NewDrawIterator(int32_t first, int32_t count, bool runEvents)
 {
-    return std::make_unique<VDrawListFormIterator_Subform>(*this, first, count);
+    return std::make_unique<VDrawListFormIterator_Subform>(*this, first, count, runEvents);
 }
 
-VDrawListFormIterator_Subform::VDrawListFormIterator_Subform(VFormContext& subform, int32_t first, int32_t count)
-    : VDrawListFormIterator(subform, first, count, /*runEvents=*/false)
+VDrawListFormIterator_Subform::VDrawListFormIterator_Subform(VFormContext& subform, int32_t first, int32_t count,
+    bool runEvents)
+    : VDrawListFormIterator(subform, first, count, runEvents)
     , fPass(subform.FormId(), subform.TableNumber())
     , fKept(subform.TableNumber())
 {
     (void)fPass.Fetch(first, count);   // rows not fetched are loaded one by one
+}
+
+void VDrawListFormIterator_Subform::RunRowEvents()
+{
+    if (auto* list = dynamic_cast<sousrec*>(&fContext))
+        list->RunRowDisplayEvent();
 }
 
 std::unique_ptr<sousrec> CreateSubformContext(VFormContext* enclosing, VFormObject_Subform* object)
