@@ -12,6 +12,7 @@
 
 #include "language/runtime/LanguageErrors.h"
 
+#include "db/DatabaseClientHooks.h"
 #include "db/Prefetcher.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
@@ -123,6 +124,26 @@ int16_t LinkFieldOf(int16_t related, int16_t table)
     return 0;
 }
 
+// Where a form's entry in its table's list of forms keeps the access group
+// of the users who may use it.
+constexpr int32_t kFormEntryGroup = 50;
+
+// Whether the current user belongs to the table's access group of that kind
+// (a table without access settings, or group 0: everyone).
+bool UserInTableGroup(int16_t table, int16_t TableDirectoryEntry::*group)
+{
+    const VStructure* structure = OpenStructure();
+    const TableDirectoryEntry* entry = structure != nullptr ? structure->DirectoryEntry(table) : nullptr;
+    return entry == nullptr || DbIsUserInGroup(entry->*group);
+}
+
+// Whether the current user may use the form of the entry (its access group;
+// no entry: the caller finds no form).
+bool UserMayUseForm(const uint8_t* entry)
+{
+    return entry == nullptr || DbIsUserInGroup(Load16(entry + kFormEntryGroup));
+}
+
 // The related table's list form: its chosen list form, else its first form
 // with a row band (0: none).
 int16_t RelatedListForm(int16_t table, const unsigned char* name)
@@ -205,7 +226,7 @@ bool sousrec::LoadListForm()
         const VStructure* structure = OpenStructure();
         const VFormList* forms = position > 0 ? structure->TableDef(TableNumber())->Forms() : nullptr;
         const uint8_t* entry = forms != nullptr ? forms->EntryAt(position) : nullptr;
-        if (entry == nullptr)
+        if (entry == nullptr || !UserMayUseForm(entry))
             return false;
         SetHighlightStyle(FormEntryHighlightStyle(entry));
         return LoadForm(position)
@@ -227,7 +248,7 @@ bool sousrec::LoadListForm()
             }
         }
     const uint8_t* entry = list->EntryAt(position);
-    if (entry == nullptr)
+    if (entry == nullptr || !UserMayUseForm(entry))
         return false;
     SetHighlightStyle(FormEntryHighlightStyle(entry));
     // Footer, header, detail and break; the footer comes up to the break
@@ -863,13 +884,22 @@ std::unique_ptr<sousrec> CreateSubformContext(VFormContext* enclosing, VFormObje
     // A subform inside a subform's form shows nothing.
     if (settings.tableRef == 0 || enclosing->SubtableField() != 0 || dynamic_cast<sousrec*>(enclosing) != nullptr)
         return nullptr;
+    // One wholly inside a list form's rows would be one list per row: none.
+    if (object->IsInRowArea(/*partly=*/false))
+        return nullptr;
     if (settings.tableRef < 0) {
         // A related table: one of its fields relates to the form's table,
         // and no entry of its own records runs beneath this one.
         const int16_t related = int16_t(-settings.tableRef);
         const int16_t link = LinkFieldOf(related, enclosing->TableNumber());
-        if (link == 0 || related == enclosing->TableNumber() || IsTableInEntry(related))
+        if (link == 0 || related == enclosing->TableNumber() || IsTableInEntry(related)
+            || !UserInTableGroup(related, &TableDirectoryEntry::loadGroup))
             return nullptr;
+        // A user who may neither change nor add its records types into no
+        // row.
+        if (!UserInTableGroup(related, &TableDirectoryEntry::modifyGroup)
+            && !UserInTableGroup(related, &TableDirectoryEntry::createGroup))
+            settings.options &= uint16_t(~kSubformRowsEnterable);
         auto context = std::make_unique<sousrec>(enclosing, object, related, link, settings, /*related=*/true);
         if (!context->LoadListForm())
             return nullptr;
