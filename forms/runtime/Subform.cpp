@@ -1343,6 +1343,19 @@ bool VFormObject_Subform::RowsEnterable() const
     return CanEnter() && (fList->Settings().options & kSubformRowsEnterable) != 0;
 }
 
+void VFormObject_Subform::SetRowsEnterable(bool enterable)
+{
+    sousrec* list = List();
+    if (list == nullptr)
+        return;
+    // A text its checks refuse is dropped with the typing.
+    if (!enterable && !EndListRowEditing(/*keep=*/true))
+        (void)EndListRowEditing(/*keep=*/false);   // dropping always ends it
+    const uint16_t options = list->Settings().options;
+    list->SetOptions(enterable ? uint16_t(options | kSubformRowsEnterable) : uint16_t(options & ~kSubformRowsEnterable));
+    Invalidate(false);
+}
+
 VFrameTextEdit* VFormObject_Subform::CellEditorFor(const VFormObject* object, int32_t row) const
 {
     return fCells.EditorFor(object, row);

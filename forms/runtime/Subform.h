@@ -325,6 +325,9 @@ public:
     // Whether the rows may be entered where they are shown (the subform
     // may be entered, and its rows are).
     bool RowsEnterable() const;
+    // Lets the rows be typed into where they are shown, or not (a cell
+    // typed into is first left, its text kept when its checks take it).
+    void SetRowsEnterable(bool enterable);
     // A cell is typed into: the row's field object under an edit box.
     bool IsEditingCell() const { return fCells.IsEditing(); }
     int32_t CellRow() const { return fCells.Row(); }
