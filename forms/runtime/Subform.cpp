@@ -165,6 +165,8 @@ int16_t RelatedListForm(int16_t table, const unsigned char* name)
     if (const TableState* state = GetTableState(table); state != nullptr && state->outputForm.IndexInList() > 0
         && state->outputForm.IndexInList() <= list->CountForms())
         return state->outputForm.IndexInList();
+    // No list form chosen yet: the process's default is the first form that
+    // can show rows (one without a row band would list nothing).
     for (int16_t i = 1; i <= list->CountForms(); ++i) {
         const uint8_t* entry = list->EntryAt(i);
         if (entry != nullptr && Load16(entry + kFormEntryListLines + 4) > Load16(entry + kFormEntryListLines + 2))
@@ -237,6 +239,8 @@ bool sousrec::LoadListForm()
     const VFormList* list = subtable != nullptr ? subtable->Forms() : nullptr;
     if (list == nullptr || list->CountForms() < 1)
         return false;
+    // No command chooses a list form for a subtable, so the process keeps
+    // none: without a name (or with one no form has) the first form.
     int16_t position = 1;
     if (fSettings.formName[0] != 0)
         for (int16_t i = 1; i <= list->CountForms(); ++i) {
@@ -456,6 +460,8 @@ void sousrec::SelectRow(int32_t row)
 
 int32_t sousrec::FindRowAt(Point point, bool, FormObject** object)
 {
+    // Every caller asks for the cell that takes typing (a click on a row):
+    // the object answered is always the enterable one.
     if (object != nullptr)
         *object = nullptr;
     const Rect rows = GetRowsArea();
@@ -905,6 +911,8 @@ std::unique_ptr<sousrec> CreateSubformContext(VFormContext* enclosing, VFormObje
             return nullptr;
         return context;
     }
+    // An entry here keeps no switch that skips its checks (they always
+    // run), so no subtable subform is refused for one.
     if (SubtableOf(enclosing->TableNumber(), settings.tableRef) == nullptr)
         return nullptr;
     auto context = std::make_unique<sousrec>(enclosing, object, enclosing->TableNumber(), settings.tableRef, settings);
@@ -1029,7 +1037,8 @@ bool VFormObject_Subform::HandleWheel(int32_t notches)
     list->PlaceOn(GetLocalRect());
     UpdateScroller();
     // The vertical bar moves by the notches (a positive count up); a
-    // subform without one scrolls its rows all the same.
+    // subform without one scrolls its rows all the same. The rows are as
+    // wide as the subform: a sideways wheel has nothing to scroll.
     if (fScroller != nullptr && fScroller->ScrollVertical(-notches))
         list->ScrollToRow(fScroller->VerticalValue());
     else

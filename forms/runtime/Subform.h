@@ -301,7 +301,17 @@ public:
     // The layout leaves it 30 pixels each way.
     int32_t GetMinWidth() const override { return 30; }
     int32_t GetMinHeight() const override { return 30; }
-    // The rectangle widened by the scroll bars.
+    // The room of the scroll bars, when the subform has them.
+    int32_t GetVBarWidth() const override
+    {
+        return fScroller != nullptr && fScroller->HasVertical() ? kFormScrollBarWidth : 0;
+    }
+    int32_t GetHBarHeight() const override
+    {
+        return fScroller != nullptr && fScroller->HasHorizontal() ? kFormScrollBarWidth : 0;
+    }
+    // The rectangle widened by the scroll bars (the border is drawn on the
+    // rectangle's edge, inside it: it needs no room of its own).
     Rect GetBounds() const override;
     bool HitTest(Point point) const override;
     // The scroll bars (null: the subform shows nothing).
