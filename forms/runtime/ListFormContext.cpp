@@ -355,6 +355,64 @@ void VFormListContext::ClickRow(int32_t row, bool toggle, bool extend)
     InvalRect(RowsRect());
 }
 
+int32_t VFormListContext::FirstHighlightedRow() const
+{
+    const TableState* state = GetTableState(TableNumber());
+    if (fHighlightMode == kHighlightEditedRow)
+        return fCells.IsEditing() ? fCells.Row() : -1;
+    if (fHighlightMode != kHighlightSet || state == nullptr || !state->userSet || state->userSet->Count() == 0)
+        return fCurrentRow;
+    for (int32_t row = 0; row < RecordCount(); ++row)
+        if (SetHoldsRow(row))
+            return row;
+    return -1;
+}
+
+int32_t VFormListContext::LastHighlightedRow() const
+{
+    const TableState* state = GetTableState(TableNumber());
+    if (fHighlightMode == kHighlightEditedRow)
+        return fCells.IsEditing() ? fCells.Row() : -1;
+    if (fHighlightMode != kHighlightSet || state == nullptr || !state->userSet || state->userSet->Count() == 0)
+        return fCurrentRow;
+    for (int32_t row = RecordCount() - 1; row >= 0; --row)
+        if (SetHoldsRow(row))
+            return row;
+    return -1;
+}
+
+bool VFormListContext::MoveHighlightByKey(bool down, bool extend)
+{
+    const int32_t count = RecordCount();
+    if (count == 0)
+        return true;
+    if (!fCells.End(/*keep=*/true))
+        return false;
+    extend = extend && fHighlightMode == kHighlightSet;
+    int32_t target = -1;
+    if (down) {
+        const int32_t last = LastHighlightedRow();
+        if (last >= count - 1)
+            return true;   // the last row is highlighted already
+        target = last < 0 ? 0 : last + 1;
+    } else {
+        const int32_t first = FirstHighlightedRow();
+        if (first == 0)
+            return true;   // the first row is highlighted already
+        target = first < 0 ? count - 1 : first - 1;
+    }
+    if (extend) {
+        ClickRow(target, /*toggle=*/false, /*extend=*/true);
+        if (target < fTopRow)
+            ScrollToRow(target);
+        else if (target >= fTopRow + PageRows())
+            ScrollToRow(target - PageRows() + 1);
+    } else {
+        SelectRow(target);
+    }
+    return true;
+}
+
 void VFormListContext::InvertListRow(VPainter& painter, int32_t row, const Rect& area)
 {
     // The row typed into shows plainly, its edit box as in a form.

@@ -268,10 +268,9 @@ void HandleKey(ListRun& run, uint8_t character, uint16_t modifiers)
             OpenRow(run, current);
         break;
     case kKeyUp:
-        list.SelectRow(current < 0 ? 0 : current - 1);
-        break;
     case kKeyDown:
-        list.SelectRow(current + 1);
+        // A row typed into that refuses its text keeps the typing.
+        (void)list.MoveHighlightByKey(character == kKeyDown, (modifiers & kTbShiftKeyModifier) != 0);
         break;
     case kKeyPageUp:
         list.ScrollToRow(list.TopRow() - list.PageRows());

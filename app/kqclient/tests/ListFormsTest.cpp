@@ -249,6 +249,35 @@ TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
     ExpectGolden(shot, "kqclient-customer-list-highlighted");
 }
 
+TEST_F(ListFormsTest, TheArrowKeysMoveFromTheHighlightedCustomersAndShiftExtendsThem)
+{
+    fQuickStart = true;
+    // The nine customers of city 20 highlighted (rows 0, 4, ..., 32): Down
+    // highlights the row after the last of them alone; Shift+Down extends
+    // the highlight from the first of them to that row (34 records); Up
+    // from the first row moves nothing.
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* highlighted;
+    };
+    const Case cases[] = {
+        {"down", kDownKey, "alert: Customers highlighted: 1"},
+        {"shift down", WithShift(kDownKey), "alert: Customers highlighted: 34"},
+        {"up", kUpKey, "alert: Customers highlighted: 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string temporary = fFolder + "/keys-tmp";
+        std::filesystem::create_directories(temporary);
+        std::ofstream(temporary + "/kq-list-highlight") << "on";
+        const std::string output =
+            RunScripted(kCustomerList, kListShown, c.keys + kEscapeKey + kQuitWhenIdle, {"TMPDIR=" + temporary});
+        ExpectLinesAndNoError(output,
+            {c.highlighted, "alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
+    }
+}
+
 TEST_F(ListFormsTest, HighlightedCustomersBelowThePageComeIntoViewUnlessTheStarSaysNo)
 {
     fQuickStart = true;
