@@ -273,19 +273,22 @@ void HandleKey(ListRun& run, uint8_t character, uint16_t modifiers)
         (void)list.MoveHighlightByKey(character == kKeyDown, (modifiers & kTbShiftKeyModifier) != 0);
         break;
     case kKeyPageUp:
-        list.ScrollToRow(list.TopRow() - list.PageRows());
-        list.SelectRow(std::max(0, current - list.PageRows()));
-        break;
     case kKeyPageDown:
-        list.ScrollToRow(list.TopRow() + list.PageRows());
-        list.SelectRow(current + list.PageRows());
-        break;
     case kKeyHome:
-        list.SelectRow(0);
+    case kKeyEnd: {
+        // These scroll the rows (a page, or to either end) and leave the
+        // highlight where it is; the row typed into is left first, and one
+        // that refuses its text keeps the rows where they are.
+        (void)list.PrepareForAction(1);   // the list answers true; a refusal shows in IsEditingRow
+        if (list.IsEditingRow())
+            break;
+        const int32_t page = list.PageRows();
+        list.ScrollToRow(character == kKeyHome     ? 0
+                : character == kKeyEnd             ? list.RecordCount()
+                : character == kKeyPageUp          ? list.TopRow() - page
+                                                   : list.TopRow() + page);
         break;
-    case kKeyEnd:
-        list.SelectRow(list.RecordCount() - 1);
-        break;
+    }
     default:
         break;
     }

@@ -152,7 +152,8 @@ protected:
 TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
 {
     fQuickStart = true;
-    // Down twice makes the third row current; Page Down scrolls a page on.
+    // Down twice makes the third row current; Page Down scrolls a page on,
+    // the third row still the highlighted one.
     const std::string firstShot = fFolder + "/list.png";
     const std::string scrolled = fFolder + "/scrolled.png";
     const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDownKey) + kDownKey + "idle\nscreenshot " + firstShot
@@ -249,13 +250,13 @@ TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
     ExpectGolden(shot, "kqclient-customer-list-highlighted");
 }
 
-TEST_F(ListFormsTest, TheArrowKeysMoveFromTheHighlightedCustomersAndShiftExtendsThem)
+TEST_F(ListFormsTest, TheArrowKeysMoveFromTheHighlightedCustomersAndThePageKeysScroll)
 {
     fQuickStart = true;
     // The nine customers of city 20 highlighted (rows 0, 4, ..., 32): Down
     // highlights the row after the last of them alone; Shift+Down extends
     // the highlight from the first of them to that row (34 records); Up
-    // from the first row moves nothing.
+    // from the first row moves nothing; Page Down and End only scroll.
     struct Case {
         const char* name;
         std::string keys;
@@ -265,6 +266,9 @@ TEST_F(ListFormsTest, TheArrowKeysMoveFromTheHighlightedCustomersAndShiftExtends
         {"down", kDownKey, "alert: Customers highlighted: 1"},
         {"shift down", WithShift(kDownKey), "alert: Customers highlighted: 34"},
         {"up", kUpKey, "alert: Customers highlighted: 9"},
+        // Page Down and End scroll the rows and leave the highlight.
+        {"page down", kPageDown, "alert: Customers highlighted: 9"},
+        {"end", "key 35 4\n", "alert: Customers highlighted: 9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
