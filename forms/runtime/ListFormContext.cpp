@@ -381,6 +381,25 @@ int32_t VFormListContext::LastHighlightedRow() const
     return -1;
 }
 
+bool VFormListContext::SelectAll()
+{
+    if (!fCells.End(/*keep=*/true))
+        return false;
+    TableState* state = GetTableState(TableNumber());
+    if (fHighlightMode != kHighlightSet || state == nullptr || !state->userSet)
+        return false;
+    VUserSet& set = *state->userSet;
+    const int32_t count = RecordCount();
+    set.ClearAllBits();
+    if (count > 0)
+        (void)set.LoadHighlighted(0, count - 1);   // the set keeps what the server could report
+    // The list drew what changed: its own change is no change made
+    // elsewhere, which would draw the whole list again.
+    fHighlightChanges = set.ChangeCount();
+    InvalRect(RowsRect());
+    return true;
+}
+
 bool VFormListContext::MoveHighlightByKey(bool down, bool extend)
 {
     const int32_t count = RecordCount();

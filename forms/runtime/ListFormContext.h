@@ -203,6 +203,11 @@ public:
     // else the row typed into (mode 0) or the current row.
     int32_t FirstHighlightedRow() const;
     int32_t LastHighlightedRow() const;
+    // The Edit menu's Select all: in mode 2 every record of the selection
+    // is highlighted (none for an empty selection), and the rows are drawn
+    // again; the row typed into is left first. False when its text was
+    // refused, or in another mode (nothing changes).
+    bool SelectAll();
     // The Up and Down keys: the row before the first highlighted one (none
     // highlighted: the last row), or the row after the last (none: the
     // first) becomes the highlighted one, shown; with extend (Shift, mode

@@ -191,6 +191,16 @@ void AddRow(ListRun& run)
     list.InvalidateList();
 }
 
+// Every row highlighted (the Edit menu's Select all): the form hears that
+// the highlight changed, then the click.
+void SelectAllRows(ListRun& run)
+{
+    if (!run.list->SelectAll())
+        return;   // a refused cell, or a list that highlights one row
+    (void)run.input->Executor().ExecuteFormEvent(kFormEventSelectionChange, 0, nullptr, nullptr, true);
+    (void)run.input->Executor().ExecuteFormEvent(kFormEventClick, 0, nullptr, nullptr, true);   // notices
+}
+
 // A command chosen in the menus while the list shows (a click in the menu
 // bar or a command key): the current row is the table's position in its
 // selection while the command runs, so that an item's method acts on that
@@ -199,6 +209,16 @@ void HandleMenu(ListRun& run, const TbEventRecord& event)
 {
     EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
     const int32_t command = menus.MenuCommandForEvent(event);
+    VFormListContext& list = *run.list;
+    // The Edit menu's Select all key (the command key and A) is the
+    // entry's own, as in an input form: every row highlighted.
+    const auto character = uint8_t(event.message & 0xFF);
+    if (command == 0 && event.what == kTbKeyDownEvent && (character == 'a' || character == 'A')
+        && (event.modifiers & kTbShiftKeyModifier) == 0) {
+        run.deferred = false;
+        SelectAllRows(run);
+        return;
+    }
     if (command == 0)
         return;
     // An item that carries the add action (in its own form, or the
@@ -206,7 +226,6 @@ void HandleMenu(ListRun& run, const TbEventRecord& event)
     // input form too) adds a record to the list.
     bool hasMethod = false;
     const int16_t action = menus.ItemAction(command, &hasMethod);
-    VFormListContext& list = *run.list;
     run.deferred = false;
     // The cell typed into is kept first; one that refuses its text keeps
     // the typing and the command waits.
@@ -219,6 +238,10 @@ void HandleMenu(ListRun& run, const TbEventRecord& event)
     }
     if (!hasMethod && action == kActionEditInList && list.EnterableInList()) {
         (void)list.EditRowAt(0);   // a row that takes no typing stays current
+        return;
+    }
+    if (!hasMethod && action == kActionSelectAll) {
+        SelectAllRows(run);
         return;
     }
     if (!hasMethod && (action == kActionAddSubrecord || action == kActionAddInOwnForm)) {

@@ -250,13 +250,14 @@ TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
     ExpectGolden(shot, "kqclient-customer-list-highlighted");
 }
 
-TEST_F(ListFormsTest, TheArrowKeysMoveFromTheHighlightedCustomersAndThePageKeysScroll)
+TEST_F(ListFormsTest, TheKeysMoveFromTheHighlightedCustomersScrollAndSelectAll)
 {
     fQuickStart = true;
     // The nine customers of city 20 highlighted (rows 0, 4, ..., 32): Down
     // highlights the row after the last of them alone; Shift+Down extends
     // the highlight from the first of them to that row (34 records); Up
-    // from the first row moves nothing; Page Down and End only scroll.
+    // from the first row moves nothing; Page Down and End only scroll;
+    // Select all highlights them all.
     struct Case {
         const char* name;
         std::string keys;
@@ -269,6 +270,8 @@ TEST_F(ListFormsTest, TheArrowKeysMoveFromTheHighlightedCustomersAndThePageKeysS
         // Page Down and End scroll the rows and leave the highlight.
         {"page down", kPageDown, "alert: Customers highlighted: 9"},
         {"end", "key 35 4\n", "alert: Customers highlighted: 9"},
+        // The Edit menu's Select all (Ctrl+A) highlights every customer.
+        {"select all", WithControl("key 65 97\n"), "alert: Customers highlighted: 36"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
