@@ -381,6 +381,23 @@ int32_t VFormListContext::LastHighlightedRow() const
     return -1;
 }
 
+bool VFormListContext::UnhighlightAll()
+{
+    TableState* state = GetTableState(TableNumber());
+    VUserSet* set = state != nullptr && state->userSet ? state->userSet.get() : nullptr;
+    const bool any = fCurrentRow >= 0 || (set != nullptr && set->Count() > 0);
+    if (set != nullptr && set->Count() > 0) {
+        set->ClearAllBits();
+        // Its own change: not one made elsewhere (see HighlightOnly).
+        fHighlightChanges = set->ChangeCount();
+    }
+    // With an empty set the current row shows highlighted: none is.
+    fCurrentRow = -1;
+    if (any)
+        InvalRect(RowsRect());
+    return any;
+}
+
 bool VFormListContext::SelectAll()
 {
     if (!fCells.End(/*keep=*/true))

@@ -203,6 +203,10 @@ public:
     // else the row typed into (mode 0) or the current row.
     int32_t FirstHighlightedRow() const;
     int32_t LastHighlightedRow() const;
+    // No row highlighted any more (a click below the last row): the
+    // table's highlight set is emptied and no row is current; the rows
+    // that showed highlighted are drawn again. False when none was.
+    bool UnhighlightAll();
     // The Edit menu's Select all: in mode 2 every record of the selection
     // is highlighted (none for an empty selection), and the rows are drawn
     // again; the row typed into is left first. False when its text was

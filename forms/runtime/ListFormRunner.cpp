@@ -94,6 +94,9 @@ struct ListRun {
 // the double-click time passed or the mouse moved away from it.
 void ReplayDeferredClick(ListRun& run);
 
+// The last click's row when it fell below the last record.
+constexpr int32_t kBelowRowsClick = -2;
+
 // The lists running, each with the process that shows it, the innermost
 // of a process last. Processes take turns: a list of one process must
 // never be the one another process's commands end.
@@ -417,6 +420,20 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
         }
         if (!list.EndListRowEditing(true) && list.IsEditingRow())
             return;
+    }
+    if (row < 0 && TbPtInRect(local, list.RowsRect())) {
+        // Below the last record: no row stays highlighted (the form hears
+        // that the highlight changed), then the form hears the click, or
+        // the double click (a list display does nothing more for one).
+        const bool doubleClick =
+            run.lastClickRow == kBelowRowsClick && event.when - run.lastClickWhen <= TbGetDoubleClickTime();
+        run.lastClickRow = doubleClick ? -1 : kBelowRowsClick;
+        run.lastClickWhen = event.when;
+        if (list.UnhighlightAll())
+            (void)run.input->Executor().ExecuteFormEvent(kFormEventSelectionChange, 0, nullptr, nullptr, true);   // a notice
+        (void)run.input->Executor().ExecuteFormEvent(doubleClick ? kFormEventDoubleClick : kFormEventClick, 0, nullptr,
+            nullptr, true);   // a notice
+        return;
     }
     if (row < 0) {
         run.lastClickRow = -1;

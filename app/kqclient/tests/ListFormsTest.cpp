@@ -257,7 +257,7 @@ TEST_F(ListFormsTest, TheKeysMoveFromTheHighlightedCustomersScrollAndSelectAll)
     // highlights the row after the last of them alone; Shift+Down extends
     // the highlight from the first of them to that row (34 records); Up
     // from the first row moves nothing; Page Down and End only scroll;
-    // Select all highlights them all.
+    // Select all highlights them all, a click below the rows none.
     struct Case {
         const char* name;
         std::string keys;
@@ -272,6 +272,10 @@ TEST_F(ListFormsTest, TheKeysMoveFromTheHighlightedCustomersScrollAndSelectAll)
         {"end", "key 35 4\n", "alert: Customers highlighted: 9"},
         // The Edit menu's Select all (Ctrl+A) highlights every customer.
         {"select all", WithControl("key 65 97\n"), "alert: Customers highlighted: 36"},
+        // The Records menu's query leaves the nine customers (Ctrl+S): a
+        // click below the last of them highlights none.
+        {"click below the rows", "keydown 17\nkey 83 115\nkeyup 17\n" + Click(kContentLeft + 60, kRowsTop + 10 * kRowHeight + 10),
+            "alert: Customers highlighted: 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
