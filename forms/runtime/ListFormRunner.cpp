@@ -200,8 +200,9 @@ void SelectAllRows(ListRun& run)
 {
     if (!run.list->SelectAll())
         return;   // a refused cell, or a list that highlights one row
-    (void)run.input->Executor().ExecuteFormEvent(kFormEventSelectionChange, 0, nullptr, nullptr, true);
-    (void)run.input->Executor().ExecuteFormEvent(kFormEventClick, 0, nullptr, nullptr, true);   // notices
+    // Notices: the methods' answers stop nothing here.
+    (void)run.input->Executor().ExecuteFormEvent(kFormEventSelectionChange, 0, nullptr, nullptr, true);   // a notice
+    (void)run.input->Executor().ExecuteFormEvent(kFormEventClick, 0, nullptr, nullptr, true);   // a notice
 }
 
 // A command chosen in the menus while the list shows (a click in the menu
