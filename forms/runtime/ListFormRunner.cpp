@@ -404,6 +404,10 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
     }
     if (part != kTbInContent)
         return;
+    // The loop takes the selection's and the highlight's changes after
+    // every event (a method's, which are the only ones a process's list
+    // meets), so the rows under this press are those the user saw: the
+    // press is not spent on drawing them again.
     const int32_t row = list.RowAt(local);
     // A kept click that can no longer become a double click types into
     // its cell first.
