@@ -657,6 +657,9 @@ bool VFormListContext::SyncWithSelection()
     // highlighted: the list's own changes (a record added to it or deleted
     // from it) move the selection's stamp too, and would otherwise lose the
     // row they showed.
+    // The current row is the list's own: it does not follow the table's
+    // current row moved elsewhere (mode 1's rule). Lists shown here run in
+    // mode 2, where the highlight set tells, and a subform keeps its row.
     fCurrentRow = count == 0 ? -1 : std::min(std::max(fCurrentRow, 0), count - 1);
     fTopRow = std::clamp(fTopRow, 0, std::max(0, count - PageRows()));
     FollowTopRowWithBars();
@@ -724,6 +727,8 @@ void VFormListContext::DrawBand(VPainter& painter, const Rect& area, Band band)
 
 void VFormListContext::RunDisplayEvent(uint8_t event, Band band)
 {
+    // The events run as the rows are drawn; nothing in this client asks
+    // whether a process is drawing a list, so no such mark is kept.
     if (fEventErrorLatch)
         return;
     LastLanguageError = 0;
