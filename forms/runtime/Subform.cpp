@@ -1014,6 +1014,9 @@ void VFormObject_Subform::DrawObject(VPainter& painter, int32_t)
     (void)list->SyncWithField();   // the rows follow; nothing else depends on it
     list->DrawSubform(painter);
     UpdateScroller();
+    // The bars draw the same in a window in front or behind, as the form's
+    // own controls do (the entry tells no object of its window's
+    // activation but the highlight colours).
     if (fScroller != nullptr)
         fScroller->Draw(painter);
 }
