@@ -177,7 +177,11 @@ private:
             SetControlIndex(object, int16_t(std::clamp(request.values[0], -1, 32767)));
             break;
         case FormObjectOperation::kSetEnterable:
-            SetObjectEnterable(object, request.flag);
+            // A subform's rows take typing where they are shown, or not.
+            if (auto* subform = dynamic_cast<VFormObject_Subform*>(&object))
+                subform->SetRowsEnterable(request.flag);
+            else
+                SetObjectEnterable(object, request.flag);
             break;
         case FormObjectOperation::kSetVisible:
             object.SetHidden(!request.flag, /*noRedraw=*/false);

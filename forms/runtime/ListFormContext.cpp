@@ -355,6 +355,100 @@ void VFormListContext::ClickRow(int32_t row, bool toggle, bool extend)
     InvalRect(RowsRect());
 }
 
+int32_t VFormListContext::FirstHighlightedRow() const
+{
+    const TableState* state = GetTableState(TableNumber());
+    if (fHighlightMode == kHighlightEditedRow)
+        return fCells.IsEditing() ? fCells.Row() : -1;
+    if (fHighlightMode != kHighlightSet || state == nullptr || !state->userSet || state->userSet->Count() == 0)
+        return fCurrentRow;
+    for (int32_t row = 0; row < RecordCount(); ++row)
+        if (SetHoldsRow(row))
+            return row;
+    return -1;
+}
+
+int32_t VFormListContext::LastHighlightedRow() const
+{
+    const TableState* state = GetTableState(TableNumber());
+    if (fHighlightMode == kHighlightEditedRow)
+        return fCells.IsEditing() ? fCells.Row() : -1;
+    if (fHighlightMode != kHighlightSet || state == nullptr || !state->userSet || state->userSet->Count() == 0)
+        return fCurrentRow;
+    for (int32_t row = RecordCount() - 1; row >= 0; --row)
+        if (SetHoldsRow(row))
+            return row;
+    return -1;
+}
+
+bool VFormListContext::UnhighlightAll()
+{
+    TableState* state = GetTableState(TableNumber());
+    VUserSet* set = state != nullptr && state->userSet ? state->userSet.get() : nullptr;
+    const bool any = fCurrentRow >= 0 || (set != nullptr && set->Count() > 0);
+    if (set != nullptr && set->Count() > 0) {
+        set->ClearAllBits();
+        // Its own change: not one made elsewhere (see HighlightOnly).
+        fHighlightChanges = set->ChangeCount();
+    }
+    // With an empty set the current row shows highlighted: none is.
+    fCurrentRow = -1;
+    if (any)
+        InvalRect(RowsRect());
+    return any;
+}
+
+bool VFormListContext::SelectAll()
+{
+    if (!fCells.End(/*keep=*/true))
+        return false;
+    TableState* state = GetTableState(TableNumber());
+    if (fHighlightMode != kHighlightSet || state == nullptr || !state->userSet)
+        return false;
+    VUserSet& set = *state->userSet;
+    const int32_t count = RecordCount();
+    set.ClearAllBits();
+    if (count > 0)
+        (void)set.LoadHighlighted(0, count - 1);   // the set keeps what the server could report
+    // The list drew what changed: its own change is no change made
+    // elsewhere, which would draw the whole list again.
+    fHighlightChanges = set.ChangeCount();
+    InvalRect(RowsRect());
+    return true;
+}
+
+bool VFormListContext::MoveHighlightByKey(bool down, bool extend)
+{
+    const int32_t count = RecordCount();
+    if (count == 0)
+        return true;
+    if (!fCells.End(/*keep=*/true))
+        return false;
+    extend = extend && fHighlightMode == kHighlightSet;
+    int32_t target = -1;
+    if (down) {
+        const int32_t last = LastHighlightedRow();
+        if (last >= count - 1)
+            return true;   // the last row is highlighted already
+        target = last < 0 ? 0 : last + 1;
+    } else {
+        const int32_t first = FirstHighlightedRow();
+        if (first == 0)
+            return true;   // the first row is highlighted already
+        target = first < 0 ? count - 1 : first - 1;
+    }
+    if (extend) {
+        ClickRow(target, /*toggle=*/false, /*extend=*/true);
+        if (target < fTopRow)
+            ScrollToRow(target);
+        else if (target >= fTopRow + PageRows())
+            ScrollToRow(target - PageRows() + 1);
+    } else {
+        SelectRow(target);
+    }
+    return true;
+}
+
 void VFormListContext::InvertListRow(VPainter& painter, int32_t row, const Rect& area)
 {
     // The row typed into shows plainly, its edit box as in a form.
@@ -563,6 +657,9 @@ bool VFormListContext::SyncWithSelection()
     // highlighted: the list's own changes (a record added to it or deleted
     // from it) move the selection's stamp too, and would otherwise lose the
     // row they showed.
+    // The current row is the list's own: it does not follow the table's
+    // current row moved elsewhere (mode 1's rule). Lists shown here run in
+    // mode 2, where the highlight set tells, and a subform keeps its row.
     fCurrentRow = count == 0 ? -1 : std::min(std::max(fCurrentRow, 0), count - 1);
     fTopRow = std::clamp(fTopRow, 0, std::max(0, count - PageRows()));
     FollowTopRowWithBars();
@@ -630,6 +727,8 @@ void VFormListContext::DrawBand(VPainter& painter, const Rect& area, Band band)
 
 void VFormListContext::RunDisplayEvent(uint8_t event, Band band)
 {
+    // The events run as the rows are drawn; nothing in this client asks
+    // whether a process is drawing a list, so no such mark is kept.
     if (fEventErrorLatch)
         return;
     LastLanguageError = 0;

@@ -197,6 +197,28 @@ public:
     // the first highlighted row to the row join them, and the row becomes
     // current.
     void ClickRow(int32_t row, bool toggle, bool extend);
+    // The first and the last row shown highlighted (-1: none): in mode 2
+    // the first and the last position whose record the highlight set holds
+    // (with an empty set, the current row, which then shows highlighted);
+    // else the row typed into (mode 0) or the current row.
+    int32_t FirstHighlightedRow() const;
+    int32_t LastHighlightedRow() const;
+    // No row highlighted any more (a click below the last row): the
+    // table's highlight set is emptied and no row is current; the rows
+    // that showed highlighted are drawn again. False when none was.
+    bool UnhighlightAll();
+    // The Edit menu's Select all: in mode 2 every record of the selection
+    // is highlighted (none for an empty selection), and the rows are drawn
+    // again; the row typed into is left first. False when its text was
+    // refused, or in another mode (nothing changes).
+    bool SelectAll();
+    // The Up and Down keys: the row before the first highlighted one (none
+    // highlighted: the last row), or the row after the last (none: the
+    // first) becomes the highlighted one, shown; with extend (Shift, mode
+    // 2) the highlight reaches from the first highlighted row to it. Past
+    // either end nothing moves. False when the typing in a row refused to
+    // end.
+    bool MoveHighlightByKey(bool down, bool extend);
     // Scrolls so that the row is the first in view (kept within range).
     // A scroll by fewer rows than the rows area shows moves the pixels of
     // the rows that stay in the window (with what is still to be drawn

@@ -94,6 +94,9 @@ struct ListRun {
 // the double-click time passed or the mouse moved away from it.
 void ReplayDeferredClick(ListRun& run);
 
+// The last click's row when it fell below the last record.
+constexpr int32_t kBelowRowsClick = -2;
+
 // The lists running, each with the process that shows it, the innermost
 // of a process last. Processes take turns: a list of one process must
 // never be the one another process's commands end.
@@ -191,6 +194,17 @@ void AddRow(ListRun& run)
     list.InvalidateList();
 }
 
+// Every row highlighted (the Edit menu's Select all): the form hears that
+// the highlight changed, then the click.
+void SelectAllRows(ListRun& run)
+{
+    if (!run.list->SelectAll())
+        return;   // a refused cell, or a list that highlights one row
+    // Notices: the methods' answers stop nothing here.
+    (void)run.input->Executor().ExecuteFormEvent(kFormEventSelectionChange, 0, nullptr, nullptr, true);   // a notice
+    (void)run.input->Executor().ExecuteFormEvent(kFormEventClick, 0, nullptr, nullptr, true);   // a notice
+}
+
 // A command chosen in the menus while the list shows (a click in the menu
 // bar or a command key): the current row is the table's position in its
 // selection while the command runs, so that an item's method acts on that
@@ -199,6 +213,16 @@ void HandleMenu(ListRun& run, const TbEventRecord& event)
 {
     EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
     const int32_t command = menus.MenuCommandForEvent(event);
+    VFormListContext& list = *run.list;
+    // The Edit menu's Select all key (the command key and A) is the
+    // entry's own, as in an input form: every row highlighted.
+    const auto character = uint8_t(event.message & 0xFF);
+    if (command == 0 && event.what == kTbKeyDownEvent && (character == 'a' || character == 'A')
+        && (event.modifiers & kTbShiftKeyModifier) == 0) {
+        run.deferred = false;
+        SelectAllRows(run);
+        return;
+    }
     if (command == 0)
         return;
     // An item that carries the add action (in its own form, or the
@@ -206,7 +230,6 @@ void HandleMenu(ListRun& run, const TbEventRecord& event)
     // input form too) adds a record to the list.
     bool hasMethod = false;
     const int16_t action = menus.ItemAction(command, &hasMethod);
-    VFormListContext& list = *run.list;
     run.deferred = false;
     // The cell typed into is kept first; one that refuses its text keeps
     // the typing and the command waits.
@@ -219,6 +242,10 @@ void HandleMenu(ListRun& run, const TbEventRecord& event)
     }
     if (!hasMethod && action == kActionEditInList && list.EnterableInList()) {
         (void)list.EditRowAt(0);   // a row that takes no typing stays current
+        return;
+    }
+    if (!hasMethod && action == kActionSelectAll) {
+        SelectAllRows(run);
         return;
     }
     if (!hasMethod && (action == kActionAddSubrecord || action == kActionAddInOwnForm)) {
@@ -268,25 +295,27 @@ void HandleKey(ListRun& run, uint8_t character, uint16_t modifiers)
             OpenRow(run, current);
         break;
     case kKeyUp:
-        list.SelectRow(current < 0 ? 0 : current - 1);
-        break;
     case kKeyDown:
-        list.SelectRow(current + 1);
+        // A row typed into that refuses its text keeps the typing.
+        (void)list.MoveHighlightByKey(character == kKeyDown, (modifiers & kTbShiftKeyModifier) != 0);
         break;
     case kKeyPageUp:
-        list.ScrollToRow(list.TopRow() - list.PageRows());
-        list.SelectRow(std::max(0, current - list.PageRows()));
-        break;
     case kKeyPageDown:
-        list.ScrollToRow(list.TopRow() + list.PageRows());
-        list.SelectRow(current + list.PageRows());
-        break;
     case kKeyHome:
-        list.SelectRow(0);
+    case kKeyEnd: {
+        // These scroll the rows (a page, or to either end) and leave the
+        // highlight where it is; the row typed into is left first, and one
+        // that refuses its text keeps the rows where they are.
+        (void)list.PrepareForAction(1);   // the list answers true; a refusal shows in IsEditingRow
+        if (list.IsEditingRow())
+            break;
+        const int32_t page = list.PageRows();
+        list.ScrollToRow(character == kKeyHome     ? 0
+                : character == kKeyEnd             ? list.RecordCount()
+                : character == kKeyPageUp          ? list.TopRow() - page
+                                                   : list.TopRow() + page);
         break;
-    case kKeyEnd:
-        list.SelectRow(list.RecordCount() - 1);
-        break;
+    }
     default:
         break;
     }
@@ -375,6 +404,10 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
     }
     if (part != kTbInContent)
         return;
+    // The loop takes the selection's and the highlight's changes after
+    // every event (a method's, which are the only ones a process's list
+    // meets), so the rows under this press are those the user saw: the
+    // press is not spent on drawing them again.
     const int32_t row = list.RowAt(local);
     // A kept click that can no longer become a double click types into
     // its cell first.
@@ -392,6 +425,20 @@ void HandleMouseDown(ListRun& run, const TbEventRecord& event)
         }
         if (!list.EndListRowEditing(true) && list.IsEditingRow())
             return;
+    }
+    if (row < 0 && TbPtInRect(local, list.RowsRect())) {
+        // Below the last record: no row stays highlighted (the form hears
+        // that the highlight changed), then the form hears the click, or
+        // the double click (a list display does nothing more for one).
+        const bool doubleClick =
+            run.lastClickRow == kBelowRowsClick && event.when - run.lastClickWhen <= TbGetDoubleClickTime();
+        run.lastClickRow = doubleClick ? -1 : kBelowRowsClick;
+        run.lastClickWhen = event.when;
+        if (list.UnhighlightAll())
+            (void)run.input->Executor().ExecuteFormEvent(kFormEventSelectionChange, 0, nullptr, nullptr, true);   // a notice
+        (void)run.input->Executor().ExecuteFormEvent(doubleClick ? kFormEventDoubleClick : kFormEventClick, 0, nullptr,
+            nullptr, true);   // a notice
+        return;
     }
     if (row < 0) {
         run.lastClickRow = -1;

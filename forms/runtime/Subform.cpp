@@ -12,6 +12,7 @@
 
 #include "language/runtime/LanguageErrors.h"
 
+#include "db/DatabaseClientHooks.h"
 #include "db/Prefetcher.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
@@ -123,6 +124,26 @@ int16_t LinkFieldOf(int16_t related, int16_t table)
     return 0;
 }
 
+// Where a form's entry in its table's list of forms keeps the access group
+// of the users who may use it.
+constexpr int32_t kFormEntryGroup = 50;
+
+// Whether the current user belongs to the table's access group of that kind
+// (a table without access settings, or group 0: everyone).
+bool UserInTableGroup(int16_t table, int16_t TableDirectoryEntry::*group)
+{
+    const VStructure* structure = OpenStructure();
+    const TableDirectoryEntry* entry = structure != nullptr ? structure->DirectoryEntry(table) : nullptr;
+    return entry == nullptr || DbIsUserInGroup(entry->*group);
+}
+
+// Whether the current user may use the form of the entry (its access group;
+// no entry: the caller finds no form).
+bool UserMayUseForm(const uint8_t* entry)
+{
+    return entry == nullptr || DbIsUserInGroup(Load16(entry + kFormEntryGroup));
+}
+
 // The related table's list form: its chosen list form, else its first form
 // with a row band (0: none).
 int16_t RelatedListForm(int16_t table, const unsigned char* name)
@@ -144,6 +165,8 @@ int16_t RelatedListForm(int16_t table, const unsigned char* name)
     if (const TableState* state = GetTableState(table); state != nullptr && state->outputForm.IndexInList() > 0
         && state->outputForm.IndexInList() <= list->CountForms())
         return state->outputForm.IndexInList();
+    // No list form chosen yet: the process's default is the first form that
+    // can show rows (one without a row band would list nothing).
     for (int16_t i = 1; i <= list->CountForms(); ++i) {
         const uint8_t* entry = list->EntryAt(i);
         if (entry != nullptr && Load16(entry + kFormEntryListLines + 4) > Load16(entry + kFormEntryListLines + 2))
@@ -205,7 +228,7 @@ bool sousrec::LoadListForm()
         const VStructure* structure = OpenStructure();
         const VFormList* forms = position > 0 ? structure->TableDef(TableNumber())->Forms() : nullptr;
         const uint8_t* entry = forms != nullptr ? forms->EntryAt(position) : nullptr;
-        if (entry == nullptr)
+        if (entry == nullptr || !UserMayUseForm(entry))
             return false;
         SetHighlightStyle(FormEntryHighlightStyle(entry));
         return LoadForm(position)
@@ -216,6 +239,8 @@ bool sousrec::LoadListForm()
     const VFormList* list = subtable != nullptr ? subtable->Forms() : nullptr;
     if (list == nullptr || list->CountForms() < 1)
         return false;
+    // No command chooses a list form for a subtable, so the process keeps
+    // none: without a name (or with one no form has) the first form.
     int16_t position = 1;
     if (fSettings.formName[0] != 0)
         for (int16_t i = 1; i <= list->CountForms(); ++i) {
@@ -227,7 +252,7 @@ bool sousrec::LoadListForm()
             }
         }
     const uint8_t* entry = list->EntryAt(position);
-    if (entry == nullptr)
+    if (entry == nullptr || !UserMayUseForm(entry))
         return false;
     SetHighlightStyle(FormEntryHighlightStyle(entry));
     // Footer, header, detail and break; the footer comes up to the break
@@ -435,6 +460,8 @@ void sousrec::SelectRow(int32_t row)
 
 int32_t sousrec::FindRowAt(Point point, bool, FormObject** object)
 {
+    // Every caller asks for the cell that takes typing (a click on a row):
+    // the object answered is always the enterable one.
     if (object != nullptr)
         *object = nullptr;
     const Rect rows = GetRowsArea();
@@ -617,6 +644,21 @@ std::string sousrec::CellText(FormObject* entry, int32_t row)
     return RecordRowCellText(*this, entry, row);
 }
 
+void sousrec::RunRowDisplayEvent()
+{
+    if (fDisplayErrorLatch)
+        return;
+    LastLanguageError = 0;
+    for (FormObject* o = CurrentChain(); o != nullptr && LastLanguageError == 0; o = o->next)
+        if (VFormObject* object = ObjectOf(o); object != nullptr && InRowBand(o))
+            (void)object->RunObjectScript(kFormEventDisplayDetail);   // what it answers does not stop the others
+    if (LastLanguageError == 0 && FormEventEnabled(FormRecord(), this, kFormEventDisplayDetail, nullptr))
+        RunFormMethod(kFormEventDisplayDetail, -1, 0);
+    if (LastLanguageError != 0 && LastLanguageError != kMethodAborted)
+        fDisplayErrorLatch = true;
+    LastLanguageError = 0;
+}
+
 void sousrec::AnnounceRowEntered(int32_t row)
 {
     if (fRelated) {
@@ -708,6 +750,10 @@ void sousrec::DrawSubform(VPainter& painter)
             if (TbEmptyRect(rowRect))
                 continue;
             field->currentSubrecord = node;
+            // The row typed into shows what is typed: its event would run
+            // methods over the subrecord being changed.
+            if (!(fObject->IsEditingCell() && row == fObject->CellRow()))
+                RunRowDisplayEvent();
             DrawRow(painter, rowRect, row);
         }
         field->currentSubrecord = kept;
@@ -736,7 +782,8 @@ void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
     // that entry's: the rows are not loaded over it.
     if (state == nullptr || first >= last || IsTableInEntry(table))
         return;
-    const std::unique_ptr<VDrawListFormIterator> iterator = NewDrawIterator(first, last - first, /*runEvents=*/false);
+    const std::unique_ptr<VDrawListFormIterator> iterator = NewDrawIterator(first, last - first,
+        /*runEvents=*/!fDisplayErrorLatch && !fObject->IsEditingCell());
     for (int32_t row = first; row < last; ++row) {
         const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
         const Rect rowRect = IntersectRects(Rect{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right},
@@ -815,17 +862,24 @@ bool sousrec::LoadRowForInput(int32_t row, bool modifiable)
     return true;
 }
 
-std::unique_ptr<VDrawListFormIterator> sousrec::NewDrawIterator(int32_t first, int32_t count, bool /*runEvents*/)
+std::unique_ptr<VDrawListFormIterator> sousrec::NewDrawIterator(int32_t first, int32_t count, bool runEvents)
 {
-    return std::make_unique<VDrawListFormIterator_Subform>(*this, first, count);
+    return std::make_unique<VDrawListFormIterator_Subform>(*this, first, count, runEvents);
 }
 
-VDrawListFormIterator_Subform::VDrawListFormIterator_Subform(VFormContext& subform, int32_t first, int32_t count)
-    : VDrawListFormIterator(subform, first, count, /*runEvents=*/false)
+VDrawListFormIterator_Subform::VDrawListFormIterator_Subform(VFormContext& subform, int32_t first, int32_t count,
+    bool runEvents)
+    : VDrawListFormIterator(subform, first, count, runEvents)
     , fPass(subform.FormId(), subform.TableNumber())
     , fKept(subform.TableNumber())
 {
     (void)fPass.Fetch(first, count);   // rows not fetched are loaded one by one
+}
+
+void VDrawListFormIterator_Subform::RunRowEvents()
+{
+    if (auto* list = dynamic_cast<sousrec*>(&fContext))
+        list->RunRowDisplayEvent();
 }
 
 std::unique_ptr<sousrec> CreateSubformContext(VFormContext* enclosing, VFormObject_Subform* object)
@@ -836,18 +890,29 @@ std::unique_ptr<sousrec> CreateSubformContext(VFormContext* enclosing, VFormObje
     // A subform inside a subform's form shows nothing.
     if (settings.tableRef == 0 || enclosing->SubtableField() != 0 || dynamic_cast<sousrec*>(enclosing) != nullptr)
         return nullptr;
+    // One wholly inside a list form's rows would be one list per row: none.
+    if (object->IsInRowArea(/*partly=*/false))
+        return nullptr;
     if (settings.tableRef < 0) {
         // A related table: one of its fields relates to the form's table,
         // and no entry of its own records runs beneath this one.
         const int16_t related = int16_t(-settings.tableRef);
         const int16_t link = LinkFieldOf(related, enclosing->TableNumber());
-        if (link == 0 || related == enclosing->TableNumber() || IsTableInEntry(related))
+        if (link == 0 || related == enclosing->TableNumber() || IsTableInEntry(related)
+            || !UserInTableGroup(related, &TableDirectoryEntry::loadGroup))
             return nullptr;
+        // A user who may neither change nor add its records types into no
+        // row.
+        if (!UserInTableGroup(related, &TableDirectoryEntry::modifyGroup)
+            && !UserInTableGroup(related, &TableDirectoryEntry::createGroup))
+            settings.options &= uint16_t(~kSubformRowsEnterable);
         auto context = std::make_unique<sousrec>(enclosing, object, related, link, settings, /*related=*/true);
         if (!context->LoadListForm())
             return nullptr;
         return context;
     }
+    // An entry here keeps no switch that skips its checks (they always
+    // run), so no subtable subform is refused for one.
     if (SubtableOf(enclosing->TableNumber(), settings.tableRef) == nullptr)
         return nullptr;
     auto context = std::make_unique<sousrec>(enclosing, object, enclosing->TableNumber(), settings.tableRef, settings);
@@ -949,6 +1014,9 @@ void VFormObject_Subform::DrawObject(VPainter& painter, int32_t)
     (void)list->SyncWithField();   // the rows follow; nothing else depends on it
     list->DrawSubform(painter);
     UpdateScroller();
+    // The bars draw the same in a window in front or behind, as the form's
+    // own controls do (the entry tells no object of its window's
+    // activation but the highlight colours).
     if (fScroller != nullptr)
         fScroller->Draw(painter);
 }
@@ -972,7 +1040,8 @@ bool VFormObject_Subform::HandleWheel(int32_t notches)
     list->PlaceOn(GetLocalRect());
     UpdateScroller();
     // The vertical bar moves by the notches (a positive count up); a
-    // subform without one scrolls its rows all the same.
+    // subform without one scrolls its rows all the same. The rows are as
+    // wide as the subform: a sideways wheel has nothing to scroll.
     if (fScroller != nullptr && fScroller->ScrollVertical(-notches))
         list->ScrollToRow(fScroller->VerticalValue());
     else
@@ -1284,6 +1353,19 @@ bool VFormObject_Subform::DeleteHighlighted()
 bool VFormObject_Subform::RowsEnterable() const
 {
     return CanEnter() && (fList->Settings().options & kSubformRowsEnterable) != 0;
+}
+
+void VFormObject_Subform::SetRowsEnterable(bool enterable)
+{
+    sousrec* list = List();
+    if (list == nullptr)
+        return;
+    // A text its checks refuse is dropped with the typing.
+    if (!enterable && !EndListRowEditing(/*keep=*/true))
+        (void)EndListRowEditing(/*keep=*/false);   // dropping always ends it
+    const uint16_t options = list->Settings().options;
+    list->SetOptions(enterable ? uint16_t(options | kSubformRowsEnterable) : uint16_t(options & ~kSubformRowsEnterable));
+    Invalidate(false);
 }
 
 VFrameTextEdit* VFormObject_Subform::CellEditorFor(const VFormObject* object, int32_t row) const

@@ -59,14 +59,14 @@ class VFormObject_Subform;
 
 // The list context of a subform.
 // The rows of a subform of related records: fetched with one request
-// (the prefetcher of the pass) and loaded row by row; they run no display
-// events.
+// (the prefetcher of the pass) and loaded row by row; each row hears the
+// row display event.
 class VDrawListFormIterator_Subform : public VDrawListFormIterator {
 public:
-    VDrawListFormIterator_Subform(VFormContext& subform, int32_t first, int32_t count);
+    VDrawListFormIterator_Subform(VFormContext& subform, int32_t first, int32_t count, bool runEvents);
 
 protected:
-    void RunRowEvents() override {}
+    void RunRowEvents() override;
     bool LoadRow(int32_t row) override { return LoadRowRecord(fContext.TableNumber(), row); }
     // The next row's load replaces the record; the last one goes when the
     // pass ends.
@@ -192,6 +192,11 @@ public:
     // that its record changed, the row's subrecord or record current
     // meanwhile.
     void AnnounceRowEntered(int32_t row);
+    // The row display event for the row loaded now: the row band's
+    // objects, then the list form's method when its events take it. A
+    // method that ends in an error stops the display events of later
+    // passes (the rows would raise it again at every drawing).
+    void RunRowDisplayEvent();
 
     // --- form context ---
     Rect FormToLocal(const Rect& rect) const override;
@@ -208,8 +213,8 @@ public:
     // bottom edges moving), and it is placed on the new rectangle.
     void Resize(const Rect& oldRect, const Rect& newRect);
     // The drawing pass over a related table's rows from first, count of
-    // them (see VDrawListFormIterator_Subform); its rows run no display
-    // events whatever runEvents says.
+    // them (see VDrawListFormIterator_Subform); its rows hear the display
+    // event when runEvents says so.
     std::unique_ptr<VDrawListFormIterator> NewDrawIterator(int32_t first, int32_t count, bool runEvents) override;
     // What a list form adds to the form context is not the subform's: it
     // answers as a plain form context there (its objects' extent, its
@@ -279,6 +284,7 @@ private:
     bool fDrawingHighlighted = false;
     int32_t fStamp = -1;
     int32_t fChanges = -1;
+    bool fDisplayErrorLatch = false;
 };
 
 // The subform object.
@@ -295,7 +301,17 @@ public:
     // The layout leaves it 30 pixels each way.
     int32_t GetMinWidth() const override { return 30; }
     int32_t GetMinHeight() const override { return 30; }
-    // The rectangle widened by the scroll bars.
+    // The room of the scroll bars, when the subform has them.
+    int32_t GetVBarWidth() const override
+    {
+        return fScroller != nullptr && fScroller->HasVertical() ? kFormScrollBarWidth : 0;
+    }
+    int32_t GetHBarHeight() const override
+    {
+        return fScroller != nullptr && fScroller->HasHorizontal() ? kFormScrollBarWidth : 0;
+    }
+    // The rectangle widened by the scroll bars (the border is drawn on the
+    // rectangle's edge, inside it: it needs no room of its own).
     Rect GetBounds() const override;
     bool HitTest(Point point) const override;
     // The scroll bars (null: the subform shows nothing).
@@ -319,6 +335,9 @@ public:
     // Whether the rows may be entered where they are shown (the subform
     // may be entered, and its rows are).
     bool RowsEnterable() const;
+    // Lets the rows be typed into where they are shown, or not (a cell
+    // typed into is first left, its text kept when its checks take it).
+    void SetRowsEnterable(bool enterable);
     // A cell is typed into: the row's field object under an edit box.
     bool IsEditingCell() const { return fCells.IsEditing(); }
     int32_t CellRow() const { return fCells.Row(); }

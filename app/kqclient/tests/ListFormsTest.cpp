@@ -152,7 +152,8 @@ protected:
 TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
 {
     fQuickStart = true;
-    // Down twice makes the third row current; Page Down scrolls a page on.
+    // Down twice makes the third row current; Page Down scrolls a page on,
+    // the third row still the highlighted one.
     const std::string firstShot = fFolder + "/list.png";
     const std::string scrolled = fFolder + "/scrolled.png";
     const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDownKey) + kDownKey + "idle\nscreenshot " + firstShot
@@ -247,6 +248,45 @@ TEST_F(ListFormsTest, TheHighlightedCustomersShowInvertedAndClicksChangeThem)
     ExpectLinesAndNoError(output, {"alert: Customers highlighted: 10",
                             "alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
     ExpectGolden(shot, "kqclient-customer-list-highlighted");
+}
+
+TEST_F(ListFormsTest, TheKeysMoveFromTheHighlightedCustomersScrollAndSelectAll)
+{
+    fQuickStart = true;
+    // The nine customers of city 20 highlighted (rows 0, 4, ..., 32): Down
+    // highlights the row after the last of them alone; Shift+Down extends
+    // the highlight from the first of them to that row (34 records); Up
+    // from the first row moves nothing; Page Down and End only scroll;
+    // Select all highlights them all, a click below the rows none.
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* highlighted;
+    };
+    const Case cases[] = {
+        {"down", kDownKey, "alert: Customers highlighted: 1"},
+        {"shift down", WithShift(kDownKey), "alert: Customers highlighted: 34"},
+        {"up", kUpKey, "alert: Customers highlighted: 9"},
+        // Page Down and End scroll the rows and leave the highlight.
+        {"page down", kPageDown, "alert: Customers highlighted: 9"},
+        {"end", "key 35 4\n", "alert: Customers highlighted: 9"},
+        // The Edit menu's Select all (Ctrl+A) highlights every customer.
+        {"select all", WithControl("key 65 97\n"), "alert: Customers highlighted: 36"},
+        // The Records menu's query leaves the nine customers (Ctrl+S): a
+        // click below the last of them highlights none.
+        {"click below the rows", "keydown 17\nkey 83 115\nkeyup 17\n" + Click(kContentLeft + 60, kRowsTop + 10 * kRowHeight + 10),
+            "alert: Customers highlighted: 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string temporary = fFolder + "/keys-tmp";
+        std::filesystem::create_directories(temporary);
+        std::ofstream(temporary + "/kq-list-highlight") << "on";
+        const std::string output =
+            RunScripted(kCustomerList, kListShown, c.keys + kEscapeKey + kQuitWhenIdle, {"TMPDIR=" + temporary});
+        ExpectLinesAndNoError(output,
+            {c.highlighted, "alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
+    }
 }
 
 TEST_F(ListFormsTest, HighlightedCustomersBelowThePageComeIntoViewUnlessTheStarSaysNo)

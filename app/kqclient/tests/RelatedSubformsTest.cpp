@@ -13,9 +13,9 @@
 // the order is saved when the cell is left. After the entry the method
 // reads the customer's orders (total and note) back from the server, and a
 // second client shows what it keeps.
-// The customer's orders form's method scrolls the subform and focuses a
-// row, and the customer list's method scrolls the list, when a file in the
-// temporary folder asks for it.
+// The customer's orders form's method scrolls the subform, focuses a row
+// or stops its rows being typed into, and the customer list's method
+// scrolls the list, when a file in the temporary folder asks for it.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -196,6 +196,35 @@ TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
         std::filesystem::remove(fFolder + "/tmp/kq-subform-focus");
         std::ofstream(fFolder + "/tmp/" + c.file) << "yes\n";
         const std::string output = RunOrders(c.keys + kQuitWhenIdle);
+        EXPECT_EQ(OrdersAlert(output), c.alert) << output;
+    }
+}
+
+TEST_F(RelatedSubformsTest, AMethodStopsTheRowsBeingTypedIntoWhereTheyAreShown)
+{
+    fQuickStart = true;
+    // The form method makes the subform's rows not enterable: a click on
+    // 101's total highlights its row, the digit typed goes to no cell,
+    // and 103's row clicked and Return accepts the customer unchanged.
+    // Without the file the same keys retype 101's total.
+    struct Case {
+        const char* name;
+        bool locked;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"locked", true, "kqclient: alert: Customer orders OK: 1; totals: 101,102,103,"},
+        {"enterable", false, "kqclient: alert: Customer orders OK: 1; totals: 9,102,103,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(fFolder + "/tmp/kq-subform-locked");
+        if (c.locked) {
+            std::filesystem::create_directories(fFolder + "/tmp");
+            std::ofstream(fFolder + "/tmp/kq-subform-locked") << "yes\n";
+        }
+        const std::string output =
+            RunOrders(ClickTotal(0) + TypedKeys("9") + ClickRow(2) + kReturnKey + kReturnKey + kQuitWhenIdle);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
     }
 }

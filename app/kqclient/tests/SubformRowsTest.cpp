@@ -16,7 +16,8 @@
 // field's alert, keeps the typing in the cell and changes nothing, and a
 // customer added in place without a name is not added. The
 // orders' form method hears the load of an order added in place, the
-// record save before each order is saved and the data change of a cell.
+// record save before each order is saved, the data change of a cell and
+// the display event of each row drawn.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -117,6 +118,17 @@ TEST_F(SubformRowsTest, ADoubleClickBelowTheRowsAddsAnOrderInPlaceWhoseTotalIsTy
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     const std::string second = RunScriptedInForm(kCustomerOrders, "Customers", kEscapeKey + kQuitWhenIdle);
     EXPECT_EQ(OrdersAlert(second), "kqclient: alert: Customer orders OK: 0; totals: 101,102,150new,") << second;
+}
+
+TEST_F(SubformRowsTest, EachRowShownHearsTheDisplayEventWithItsOrderCurrent)
+{
+    fQuickStart = true;
+    // The three orders in view, each heard by the orders' form method as
+    // its row is drawn, with its own order current.
+    const std::string output = RunScriptedInForm(kCustomerOrders, "Customers", kEscapeKey + kQuitWhenIdle);
+    EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 0; totals: 101,102,103,") << output;
+    EXPECT_NE(output.find("kqclient: alert: Order rows shown: 101 102 103\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 // How many times the line is in the output.
