@@ -883,12 +883,28 @@ void VFormContext::GetFormExtent(FormObject* form, FormObject* chain, const VFor
     int32_t w = kExtentMargin;
     int32_t h = kExtentMargin;
     if (form != nullptr && form->kind == FormObjectKind::kFormRecord && form->form != nullptr) {
+        const FormSizeSettings& size = form->form->size;
         const int32_t right = GetObjectsRightExtent(context, chain);
         const int32_t bottom = GetObjectsBottomExtent(context, chain);
-        const int16_t widthSetting = form->form->width;
-        const int16_t heightSetting = form->form->height;
-        w = widthSetting >= 1 ? widthSetting : right - widthSetting;
-        h = heightSetting >= 1 ? heightSetting : bottom - heightSetting;
+        const int32_t widthSetting = size.widthSetting;
+        const int32_t heightSetting = size.heightSetting;
+        if (size.sizeObject[0] != 0) {
+            // The object named by the form gives the size, its settings a
+            // margin beyond it; one not on the page leaves the edges.
+            const FormObject* named = nullptr;
+            for (const FormObject* o = chain; o != nullptr && named == nullptr; o = o->next)
+                if (o->kind != FormObjectKind::kFormRecord && CompareNameOrRef(o->name, size.sizeObject) == 0)
+                    named = o;
+            w = named != nullptr ? std::abs(widthSetting) + named->bounds.right : right + kExtentMargin;
+            h = named != nullptr ? std::abs(heightSetting) + named->bounds.bottom : bottom + kExtentMargin;
+        } else {
+            w = widthSetting >= 1 ? widthSetting : right - widthSetting;
+            h = heightSetting >= 1 ? heightSetting : bottom - heightSetting;
+        }
+        if (size.resizable && !size.noWidthLimits)
+            w = std::min<int32_t>(std::max<int32_t>(w, size.minWidth), size.maxWidth);
+        if (size.resizable && !size.noHeightLimits)
+            h = std::min<int32_t>(std::max<int32_t>(h, size.minHeight), size.maxHeight);
     }
     if (width != nullptr)
         *width = w;

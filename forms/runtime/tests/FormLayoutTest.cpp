@@ -350,14 +350,17 @@ TEST(FormLayoutTest, TheSizeSettingsDecideTheSmallestFormWidth)
         // The button may come in as far as the fixed object's right edge.
         {"no settings", FormSizeSettings{}, 150},
         {"a width of 400", settings(400, "", false, 0, 0, false), 400},
-        {"a width computed with a margin of 15", settings(400, "", true, -15, 0, false), 165},
-        {"a computed width below the minimum", settings(400, "", true, 0, 200, false), 200},
+        // A width of 400 makes the content 400 wide: the button, moving with
+        // the edge, may come in until its left edge is at 0 (400 - 170).
+        {"a width computed with a margin of 15", settings(400, "", true, -15, 0, false), 245},
+        {"a computed width below the minimum", settings(400, "", true, 0, 300, false), 300},
         {"a margin of 20", settings(-20, "", false, 0, 0, false), 170},
         {"a margin within a minimum of 250", settings(-20, "", false, 0, 250, false), 250},
         {"a minimum of 250 but no limits", settings(-20, "", false, 0, 250, true), 170},
-        // The button carried in by the edge's move (20 + 150 - 240) ends
-        // at 170: the margin beyond it makes 190.
-        {"the button gives the size", settings(-20, "bEnd", false, 0, 0, false), 190},
+        // The content is the button's right edge and the margin (260); the
+        // edge's move (20 + 150 - 260) carries the button in to end at 150:
+        // the margin beyond it makes 170.
+        {"the button gives the size", settings(-20, "bEnd", false, 0, 0, false), 170},
         // The fixed object stays: its right edge and the margin.
         {"the fixed object gives the size", settings(-20, "vFixed", false, 0, 0, false), 170},
         {"an object that is not there", settings(-20, "nothing", false, 0, 0, false), 155},
