@@ -892,9 +892,12 @@ void VFormContext::GetFormExtent(FormObject* form, FormObject* chain, const VFor
             // The object named by the form gives the size, its settings a
             // margin beyond it; one not on the page leaves the edges.
             const FormObject* named = nullptr;
-            for (const FormObject* o = chain; o != nullptr && named == nullptr; o = o->next)
-                if (o->kind != FormObjectKind::kFormRecord && CompareNameOrRef(o->name, size.sizeObject) == 0)
+            for (const FormObject* o = chain; o != nullptr && named == nullptr; o = o->next) {
+                unsigned char own[32];
+                FormObjectName(o, own);   // an unnamed variable goes by its variable's name
+                if (o->kind != FormObjectKind::kFormRecord && CompareNameOrRef(own, size.sizeObject) == 0)
                     named = o;
+            }
             w = named != nullptr ? std::abs(widthSetting) + named->bounds.right : right + kExtentMargin;
             h = named != nullptr ? std::abs(heightSetting) + named->bounds.bottom : bottom + kExtentMargin;
         } else {
