@@ -28,6 +28,8 @@
 #include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/Subform.h"
 
+#include "db/TableState.h"
+
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
@@ -280,13 +282,38 @@ void VFormContext::BroadcastEvent(uint8_t event, bool skipTableMethod)
         if (object == nullptr)
             continue;
         if (VFormContext* subform = object->SubformContext())
-            subform->BroadcastEvent(effective, skipTableMethod);
+            BroadcastToSubform(*subform, effective, skipTableMethod);
         else
             object->RunObjectScript(effective);
     }
     if (!skipTableMethod && !IsListContext())
         RunTableMethod(effective, -1, 0);
     RunFormMethod(effective, -1, 0);
+}
+
+void VFormContext::BroadcastToSubform(VFormContext& subform, uint8_t event, bool skipTableMethod)
+{
+    // A subform of a subtable hears the event once for each subrecord of
+    // the record, that subrecord the field's current one meanwhile; the
+    // current one is put back after. A subform of related records hears it
+    // once: its rows are records of their own table, each saved by its own
+    // entry, and the subform's form speaks for the one that is current.
+    auto* rows = dynamic_cast<sousrec*>(&subform);
+    FieldContextEntry* field = rows != nullptr && !rows->IsRelated() ? rows->FieldEntry() : nullptr;
+    if (field == nullptr) {
+        subform.BroadcastEvent(event, skipTableMethod);
+        return;
+    }
+    RecordBuffer* const kept = field->currentSubrecord;
+    const int32_t count = rows->RowCount();
+    for (int32_t row = 0; row < count && !sBroadcastStopped; ++row) {
+        RecordBuffer* node = rows->SubrecordAt(row);
+        if (node == nullptr)
+            break;
+        field->currentSubrecord = node;
+        subform.BroadcastEvent(event, skipTableMethod);
+    }
+    field->currentSubrecord = kept;
 }
 
 void VFormContext::SendEventToObjects(uint8_t event, int32_t filter)

@@ -365,6 +365,8 @@ public:
     // a method stops the broadcast), then the table's method (unless
     // skipTableMethod, or the form is a list) and the form method run.
     void BroadcastEvent(uint8_t event, bool skipTableMethod);
+    // The broadcast's step into a subform object's own context.
+    void BroadcastToSubform(VFormContext& subform, uint8_t event, bool skipTableMethod);
     // The objects of the current chain that pass the filter run their
     // methods for the event, until a method stops the broadcast or ends in
     // an error: filter -1 every object; else the bits choose the list's
