@@ -399,7 +399,9 @@ bool RecordHasChanges(const saisierec& entry)
     const TableState* state = GetTableState(entry.TableNumber());
     if (state == nullptr || state->record == nullptr)
         return false;
-    if (state->modified != 0 || CurrentDatabaseProcess().inTransaction)
+    // A transaction counts only where entries run in transactions: there it
+    // may hold the rows the form's subforms changed in place.
+    if (state->modified != 0 || (CurrentDatabaseProcess().inTransaction && EntryUsesTransactions()))
         return true;
     for (const uint8_t bits : state->record->changedFields)
         if (bits != 0)
