@@ -25,6 +25,7 @@
 
 #include "forms/runtime/FormDropDownList.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/InputContext.h"
 #include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/Subform.h"
 
@@ -206,6 +207,9 @@ void VFormContext::SetFormMethodId(int16_t id)
 
 void VFormContext::RunFormMethod(uint8_t event, int16_t value1, int32_t value2)
 {
+    // The code is loaded once for the form's life and never reloaded
+    // before a run: the switch that reloads methods edited while they run
+    // belongs to the design environment, which this program does not have.
     if (fFormMethodId == 0)
         return;
     if (fFormMethodCode == nullptr)
@@ -221,6 +225,9 @@ void VFormContext::RunFormMethod(uint8_t event, int16_t value1, int32_t value2)
 
 void VFormContext::RunTableMethod(uint8_t event, int16_t value1, int32_t value2)
 {
+    // Every form event the table method is given runs it: the switch that
+    // turns table methods on form events off is a design-environment
+    // preference, which no structure or setting of this program carries.
     if (fTableMethodId == 0)
         return;
     if (fTableMethodCode == nullptr)
@@ -676,10 +683,10 @@ VFormObject* VFormContext::PrevEnterableObject(const VFormObject* object, bool w
 
 VFormContext* VFormContext::GetEntryContext()
 {
-    VFormContext* context = this;
-    while (context->fEnclosing != nullptr)
-        context = context->fEnclosing;
-    return context;
+    for (VFormContext* context = this; context != nullptr; context = context->fEnclosing)
+        if (dynamic_cast<saisierec*>(context) != nullptr)
+            return context;
+    return nullptr;
 }
 
 VFormObject* VFormContext::FindObjectAt(Point point, bool activeOnly) const
@@ -944,6 +951,10 @@ void VFormContext::GetFormExtent(FormObject* form, FormObject* chain, const VFor
 
 void VFormContext::GetContentExtent(int32_t* width, int32_t* height)
 {
+    // The form's own bars are not taken off the extent: the area the
+    // window gives the form already leaves their room out (FormWindowSize
+    // sets the area to the window less the bars), and the scroll range is
+    // the extent less that area.
     int32_t w = 0;
     int32_t h = 0;
     const int32_t count = PageCount();
@@ -1135,6 +1146,11 @@ void VFormContext::DrawBackground(VPainter& painter, const Rect& rect)
 
 void VFormContext::DrawObjectsInRegion(VPainter& painter, RgnHandle region, int32_t mode, int32_t)
 {
+    // Every object of the chain that is shown is drawn: the callers here
+    // draw whole forms (filter -1), and the list contexts draw their bands
+    // and rows through their own list drawing. No object owns a native
+    // child window on this platform (the toolbox draws every control), so
+    // no native region is kept out, and one painter serves every object.
     if (region == nullptr || TbIsEmptyRegion(region))
         return;
     const Rect box = TbRegionBounds(region);

@@ -147,9 +147,10 @@ public:
     // from the start, or the end; null answered when none is enterable).
     VFormObject* NextEnterableObject(const VFormObject* object, bool wrap) const;
     VFormObject* PrevEnterableObject(const VFormObject* object, bool wrap) const;
-    // The entry context of the form: the outermost context around this
-    // one (a subform's list is entered through the input form that holds
-    // it); the context itself when none encloses it.
+    // The entry context of the form: this context when it is an input
+    // context, else the nearest input context enclosing it (a subform's
+    // list is entered through the input form that holds it); null when
+    // none is (a form only looked at by a command).
     VFormContext* GetEntryContext();
     // Whether the description's object may be entered in the focus mode
     // (0 the form's start, 1 a click, 2 the keyboard, 3 a method's request,

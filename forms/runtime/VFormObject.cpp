@@ -231,6 +231,9 @@ int32_t VFormObject::RunObjectScript(uint8_t event)
     void* savedSelf = state != nullptr ? state->currentObject : nullptr;
     if (state != nullptr)
         state->currentObject = this;
+    // The language's form-event entry gives a method no result cell: the
+    // answer is 0 for every event. Nothing here reads an object method's
+    // answer (a drop's acceptance runs the method itself with its result).
     RunFormEventMethod(fMethodCode, fMethodLines, fContext, effective, 0, nullptr, id);
     // The method may have yielded: the state is this process's again.
     if ((state = CurrentProcessState()) != nullptr)

@@ -461,3 +461,17 @@ TEST(VFormContextById, TheLoadersAnswerComesBackAndAFormIsLoadedOnce)
         EXPECT_EQ(asked, 0) << "a loaded form is kept: " << c.what;
     }
 }
+
+namespace {
+
+// A form only looked at (a command's context, and one shown inside it) has
+// no entry context: only an input context is one.
+TEST(FormContextEntry, AFormOutsideAnyInputHasNoEntryContext)
+{
+    VFormContext plain(int16_t(1));
+    VFormContext inside(int16_t(1), &plain);
+    EXPECT_EQ(plain.GetEntryContext(), nullptr);
+    EXPECT_EQ(inside.GetEntryContext(), nullptr);
+}
+
+} // namespace
