@@ -278,6 +278,8 @@ VFrameTextEdit* VFormContext::EditBoxOf(const VFormObject*) const
 
 void VFormContext::BroadcastEvent(uint8_t event, bool skipTableMethod)
 {
+    // No debug log entry is opened around the form method and no debugger
+    // window is serviced: this program has neither.
     sBroadcastStopped = false;
     if (fChain == nullptr)
         return;
