@@ -279,7 +279,10 @@ VFrameTextEdit* VFormContext::EditBoxOf(const VFormObject*) const
 void VFormContext::BroadcastEvent(uint8_t event, bool skipTableMethod)
 {
     // No debug log entry is opened around the form method and no debugger
-    // window is serviced: this program has neither.
+    // window is serviced: this program has neither. The marks of the fields
+    // assigned during the event are cleared by the entry before its next
+    // click, key or menu choice (saisierec::ClearModificationMarks), not
+    // here: nothing reads them in between.
     sBroadcastStopped = false;
     if (fChain == nullptr)
         return;
@@ -378,6 +381,9 @@ Handle VFormContext::FieldDefinition(uint8_t tableIndex) const
 
 bool VFormContext::LoadForm(int16_t position)
 {
+    // The form's and the table's method codes are loaded as their first
+    // event runs them, never with the form: a form shown loads only the
+    // methods its events need.
     if (fForm != nullptr)
         return false;
     VTableDef* table = TableDefinitionOf(fTable);
@@ -765,6 +771,9 @@ void VFormContext::SortObjectChains()
 
 void VFormContext::SetHostWindow(WindowPtr window)
 {
+    // The window belongs to the VFormWindow that shows the context, which
+    // disposes of it; the context only keeps it (a window replaced is its
+    // shower's to close).
     fWindow = window;
 }
 
@@ -1007,6 +1016,9 @@ int32_t VFormContext::GetMaxVScroll()
 
 void VFormContext::SetHScroll(int32_t position, bool redrawNow)
 {
+    // A pending update is not drawn before the scroll: no bits are moved
+    // here, the scroll draws the whole frame again (ScrollContent), the
+    // pending part with it.
     position = std::clamp(position, 0, GetMaxHScroll());
     if (position == fHScroll)
         return;
@@ -1290,6 +1302,8 @@ bool VFormContext::DrawPendingUpdate()
 
 bool VFormContext::IsActive() const
 {
+    // The forms are laid out left to right only: the program has no
+    // right-to-left layout direction, so no form is mirrored.
     const VFormContext* top = this;
     while (top->fEnclosing != nullptr)
         top = top->fEnclosing;

@@ -170,6 +170,11 @@ int32_t LookCodeColor(int32_t code)
 VFormObject::VFormObject(VFormContext* context, FormObject* description, int32_t page)
     : fDescription(description), fContext(context), fPage(page)
 {
+    // An object takes no international manager of its own from the
+    // description's dialect code: the program runs one script, whose
+    // manager serves every object, so no keyboard dialect is switched as
+    // an object takes or gives up the focus, and there is no dialect to
+    // set. The row cache is made when a list first draws the object.
 }
 
 VFormObject::~VFormObject()

@@ -15,6 +15,8 @@
 #include "forms/appearance/VIObj.h"
 #include "framework/ui/DrawingHelpers.h"
 
+#include "platform/toolbox/TbCursor.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -214,6 +216,51 @@ TEST(FormLayoutTest, TheNextSplitterAndTheObjectsLimitASplitter)
         EXPECT_EQ(minimum, c.minimum);
         EXPECT_EQ(maximum, c.maximum);
     }
+}
+
+// In a list form a splitter across the rows (a horizontal one) has no
+// limits and so does not move; a drag first ends the row typed into, and a
+// row that does not end keeps the splitter where it is.
+namespace {
+
+class RefusingList : public VFormContext {
+public:
+    RefusingList() : VFormContext(int16_t(1), /*list=*/true) {}
+    bool PrepareForAction(int32_t code) override
+    {
+        asked += code == 1 ? 1 : 0;
+        return false;
+    }
+    int32_t asked = 0;
+};
+
+} // namespace
+
+TEST(FormLayoutTest, InAListOnlyASplitterAlongTheRowsMovesAndTheRowIsEndedFirst)
+{
+    for (const bool list : {false, true}) {
+        SCOPED_TRACE(list ? "list" : "input form");
+        FormBuilder form(1);
+        FormObject* across = form.AddActive(1, Rect{100, 0, 104, 300}, "hSplit", kKindSplitter);
+        FormObject* along = form.AddActive(1, Rect{0, 150, 90, 154}, "vSplit", kKindSplitter);
+        VFormContext context(int16_t(1), list);
+        ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+        int32_t minimum = 0;
+        int32_t maximum = 0;
+        EXPECT_EQ(GetSplitterLimits(context, *context.ObjectOf(across), false, &minimum, &maximum), !list);
+        EXPECT_TRUE(GetSplitterLimits(context, *context.ObjectOf(along), false, &minimum, &maximum));
+        // The drag shows the splitter's cursor.
+        const uint32_t shown = TbCursorChangeCount();
+        (void)TrackSplitter(context, *context.ObjectOf(along), false, Point{0, 0}, SplitterTrackHooks{});
+        EXPECT_GT(TbCursorChangeCount(), shown);
+    }
+    FormBuilder form(1);
+    FormObject* along = form.AddActive(1, Rect{0, 150, 90, 154}, "vSplit", kKindSplitter);
+    RefusingList context;
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+    EXPECT_EQ(TrackSplitter(context, *context.ObjectOf(along), false, Point{0, 0}, SplitterTrackHooks{}), 0);
+    EXPECT_EQ(context.asked, 1) << "the row is ended before the drag";
+    EXPECT_EQ(along->bounds.left, 150);
 }
 
 // A splitter of page 0 carries the objects of every page; one of page 2
