@@ -220,7 +220,7 @@ void VFormContext::RunFormMethod(uint8_t event, int16_t value1, int32_t value2)
     // entry answers none, so the method runs without parameters.
     (void)value1;
     (void)value2;
-    RunFormEventMethod(fFormMethodCode, fFormMethodLines, this, event, 0, nullptr, fFormMethodId);
+    RunWithoutCurrentObject(fFormMethodCode, fFormMethodLines, event, fFormMethodId);
 }
 
 void VFormContext::RunTableMethod(uint8_t event, int16_t value1, int32_t value2)
@@ -237,7 +237,21 @@ void VFormContext::RunTableMethod(uint8_t event, int16_t value1, int32_t value2)
     // As for the form method: the runtime's form-event entry takes no values.
     (void)value1;
     (void)value2;
-    RunFormEventMethod(fTableMethodCode, fTableMethodLines, this, event, 0, nullptr, fTableMethodId);
+    RunWithoutCurrentObject(fTableMethodCode, fTableMethodLines, event, fTableMethodId);
+}
+
+void VFormContext::RunWithoutCurrentObject(Handle code, int16_t lines, uint8_t event, int16_t methodId)
+{
+    // The form's and the table's methods are no object's: an object whose
+    // method made them run is not their current object, and is again after.
+    ProcessLanguageState* state = CurrentProcessState();
+    void* const saved = state != nullptr ? state->currentObject : nullptr;
+    if (state != nullptr)
+        state->currentObject = nullptr;
+    RunFormEventMethod(code, lines, this, event, 0, nullptr, methodId);
+    // The method may have yielded: the state is this process's again.
+    if ((state = CurrentProcessState()) != nullptr)
+        state->currentObject = saved;
 }
 
 void VFormContext::RunMethodById(int16_t methodId, uint8_t event)

@@ -355,6 +355,8 @@ public:
     // is loaded on first use and kept. The event paths run it before the
     // form method, never for a list (its rows run no table method).
     void RunTableMethod(uint8_t event, int16_t value1, int32_t value2);
+    // Runs the code for the event with no current object meanwhile.
+    void RunWithoutCurrentObject(Handle code, int16_t lines, uint8_t event, int16_t methodId);
     // Runs the method with the code id in this context's frame for the
     // event; a method whose code cannot be loaded runs nothing.
     void RunMethodById(int16_t methodId, uint8_t event);
