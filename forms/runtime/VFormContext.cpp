@@ -1323,7 +1323,11 @@ bool VFormContext::IsActive() const
         top = top->fEnclosing;
     if (top->fWindow == nullptr)
         return true;
-    if (top->fWindow == TbFrontWindow() || top->IsHostWindowActive())
+    // The program is never in the background: the frame sends no suspend
+    // or resume. A floating palette's form draws active, behind the front
+    // document window too.
+    if (top->fWindow == TbFrontWindow() || TbGetWindowDefinition(top->fWindow) == kTbFloatingProc
+        || top->IsHostWindowActive())
         return true;
     return top->fActiveOverride != 0;
 }
