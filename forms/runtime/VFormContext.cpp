@@ -1179,6 +1179,8 @@ void VFormContext::DrawObjectsInRegion(VPainter& painter, RgnHandle region, int3
     // and rows through their own list drawing. No object owns a native
     // child window on this platform (the toolbox draws every control), so
     // no native region is kept out, and one painter serves every object.
+    // The objects draw through the painter, not the port: the port's font,
+    // face and size are left as they were, with nothing to restore.
     if (region == nullptr || TbIsEmptyRegion(region))
         return;
     const Rect box = TbRegionBounds(region);
