@@ -197,6 +197,10 @@ public:
     // sees in the list) and answers true; a subform answers false when
     // its row's text is refused, so that its rows do not move.
     virtual bool PrepareForAction(int32_t /*code*/) { return true; }
+    // (The context hands nothing on to its table's record context and
+    // answers no variable table: the list and subform contexts reach the
+    // table's state themselves (GetTableState), and the language finds its
+    // variable tables itself, never through a form.)
     virtual void ValidatePendingEdit() {}
     // Whether the objects are edited elsewhere than where they show now
     // (a method runs on the form, or a list's row other than the one
