@@ -1032,7 +1032,7 @@ void VFormContext::SetHScroll(int32_t position, bool redrawNow)
 {
     // A pending update is not drawn before the scroll: no bits are moved
     // here, the scroll draws the whole frame again (ScrollContent), the
-    // pending part with it.
+    // pending area with it.
     position = std::clamp(position, 0, GetMaxHScroll());
     if (position == fHScroll)
         return;
