@@ -1,6 +1,8 @@
 // Object layout on resize and splitter moves.
 #include "forms/runtime/FormLayout.h"
 
+#include "forms/runtime/ListFormContext.h"
+
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -14,6 +16,7 @@
 
 #include "framework/util/ValueCell.h"
 
+#include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindows.h"
@@ -676,7 +679,9 @@ bool GetSplitterLimits(VFormContext& context, VFormObject& splitter, bool pusher
     if (!IsSplitterObject(d, &vertical))
         return false;
     const Box s = BoxOf(d->bounds);
-    if (s.right <= s.left || s.bottom <= s.top)
+    // An empty splitter, or one across a list's rows, has no limits: it
+    // does not move.
+    if (s.right <= s.left || s.bottom <= s.top || (!vertical && context.IsListContext()))
         return false;
     const int32_t page = WalkPage(context, splitter);
     VPanesArray panes;
@@ -885,6 +890,19 @@ int32_t TrackSplitter(VFormContext& context, VFormObject& splitter, bool pusher,
     bool vertical = false;
     if (!IsSplitterObject(splitter.Description(), &vertical))
         return 0;
+    // In a list the row typed into is ended first, validated; a row that
+    // keeps its typing keeps the splitter where it is.
+    if (context.IsListContext()) {
+        const VFormListContext* list = AsListContext(&context);
+        if (!context.PrepareForAction(1) || (list != nullptr && list->IsEditingRow()))
+            return 0;
+    }
+    // The splitter's cursor for the drag: 500 across a vertical one, 352
+    // along a horizontal one (the program's resources; the arrow without
+    // them).
+    constexpr int16_t kVerticalSplitterCursor = 500;
+    constexpr int16_t kHorizontalSplitterCursor = 352;
+    TbSetCursor(TbGetCursor(vertical ? kVerticalSplitterCursor : kHorizontalSplitterCursor));
     int32_t total = 0;
     Point last = start;
     // Each step lets input arrive; the release ends the drag and is taken.

@@ -86,6 +86,11 @@ VFrameTextEdit* VFormTextEdit::BuildTextFrame(const std::string& text)
     facts.font = o.font;
     facts.verticalBar = o.verticalBar;
     facts.hidden = IsHidden();
+    // A field's stored block (28 bytes from the description's offset 50)
+    // holds no scrollable-text byte (93) and no transparent byte (122): the
+    // text scrolls when the object shows a bar, and a text area is never
+    // transparent. The frame takes no character set: objects keep no
+    // dialect of their own here, the program's one script serves them all.
     const uint32_t style = TextAreaFrameStyle(facts);
     // The object's rectangle with its origin at the object's top left.
     const Rect r = GetLocalRect();

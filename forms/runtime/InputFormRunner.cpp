@@ -332,6 +332,12 @@ bool LoadInputRecord(InputRunState& run, int32_t position)
 
 void CommitTransactionIfStarted(const InputRunState& run)
 {
+    // An entry's transaction is the one its rows typed into in place
+    // started (where entries run in transactions): validated with the
+    // record saved, cancelled with a cancel, whether the entry was opened
+    // from a list or from an input form. No transaction is started for a
+    // nested record's save alone: the save is one request, which the
+    // server applies whole or not at all.
     if (run.transactionAtStart || !CurrentDatabaseProcess().inTransaction || !EntryUsesTransactions())
         return;
     // A failed validation cancels instead and is reported by it.
@@ -399,7 +405,9 @@ bool RecordHasChanges(const saisierec& entry)
     const TableState* state = GetTableState(entry.TableNumber());
     if (state == nullptr || state->record == nullptr)
         return false;
-    if (state->modified != 0 || CurrentDatabaseProcess().inTransaction)
+    // A transaction counts only where entries run in transactions: there it
+    // may hold the rows the form's subforms changed in place.
+    if (state->modified != 0 || (CurrentDatabaseProcess().inTransaction && EntryUsesTransactions()))
         return true;
     for (const uint8_t bits : state->record->changedFields)
         if (bits != 0)

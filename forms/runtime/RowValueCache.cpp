@@ -3,16 +3,30 @@
 
 #include "language/runtime/ValueCells.h"
 
-void VCVCache::Store(int32_t row, const ValueCell* value)
+void VCVCache::Store(int32_t row, const ValueCell* value, const uint8_t* flag)
 {
-    const auto [kept, made] = fCells.try_emplace(row);
-    if (made)
-        ResetCell(&kept->second);
-    DuplicateValue(value, &kept->second);
+    if (row != -1 && row < fBase) {
+        Empty();
+        fBase = row;
+    }
+    if (value != nullptr) {
+        const auto [kept, made] = fCells.try_emplace(row);
+        if (made)
+            ResetCell(&kept->second);
+        DuplicateValue(value, &kept->second);
+    }
+    if (flag != nullptr && (*flag != 0 || fFlags.count(row) != 0))
+        fFlags[row] = *flag;
 }
 
-bool VCVCache::Fetch(int32_t row, ValueCell* out) const
+bool VCVCache::Fetch(int32_t row, ValueCell* out, uint8_t* flag) const
 {
+    if (flag != nullptr) {
+        const auto kept = fFlags.find(row);
+        *flag = kept != fFlags.end() ? kept->second : uint8_t(0);
+    }
+    if (out == nullptr)
+        return fCells.count(row) != 0;
     ResetCell(out);
     SetCellType(out, kCellUndefined);
     const auto found = fCells.find(row);
@@ -27,4 +41,5 @@ void VCVCache::Empty()
     for (auto& entry : fCells)
         ClearValue(&entry.second);
     fCells.clear();
+    fFlags.clear();
 }

@@ -6,6 +6,13 @@
 // The anchor, the record it belongs to and whether Shift with the vertical
 // arrows extends the selection at its start are kept for the program (one
 // record is typed into at a time). One thread.
+//
+// A character is one byte here: the records hold Mac text, one byte a
+// character, so the previous and next positions are one byte away. The
+// form's own fields do not come here: they edit in the framework's Unicode
+// text frame (VFrameTextEdit), whose own navigation serves them (there Page
+// Up and Page Down move the caret by the lines shown); this serves the
+// toolbox text-edit records.
 #pragma once
 
 #include <cstdint>

@@ -25,8 +25,11 @@
 
 #include "forms/runtime/FormDropDownList.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/InputContext.h"
 #include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/Subform.h"
+
+#include "db/TableState.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
@@ -204,6 +207,9 @@ void VFormContext::SetFormMethodId(int16_t id)
 
 void VFormContext::RunFormMethod(uint8_t event, int16_t value1, int32_t value2)
 {
+    // The code is loaded once for the form's life and never reloaded
+    // before a run: the switch that reloads methods edited while they run
+    // belongs to the design environment, which this program does not have.
     if (fFormMethodId == 0)
         return;
     if (fFormMethodCode == nullptr)
@@ -214,11 +220,14 @@ void VFormContext::RunFormMethod(uint8_t event, int16_t value1, int32_t value2)
     // entry answers none, so the method runs without parameters.
     (void)value1;
     (void)value2;
-    RunFormEventMethod(fFormMethodCode, fFormMethodLines, this, event, 0, nullptr, fFormMethodId);
+    RunWithoutCurrentObject(fFormMethodCode, fFormMethodLines, event, fFormMethodId);
 }
 
 void VFormContext::RunTableMethod(uint8_t event, int16_t value1, int32_t value2)
 {
+    // Every form event the table method is given runs it: the switch that
+    // turns table methods on form events off is a design-environment
+    // preference, which no structure or setting of this program carries.
     if (fTableMethodId == 0)
         return;
     if (fTableMethodCode == nullptr)
@@ -228,7 +237,21 @@ void VFormContext::RunTableMethod(uint8_t event, int16_t value1, int32_t value2)
     // As for the form method: the runtime's form-event entry takes no values.
     (void)value1;
     (void)value2;
-    RunFormEventMethod(fTableMethodCode, fTableMethodLines, this, event, 0, nullptr, fTableMethodId);
+    RunWithoutCurrentObject(fTableMethodCode, fTableMethodLines, event, fTableMethodId);
+}
+
+void VFormContext::RunWithoutCurrentObject(Handle code, int16_t lines, uint8_t event, int16_t methodId)
+{
+    // The form's and the table's methods are no object's: an object whose
+    // method made them run is not their current object, and is again after.
+    ProcessLanguageState* state = CurrentProcessState();
+    void* const saved = state != nullptr ? state->currentObject : nullptr;
+    if (state != nullptr)
+        state->currentObject = nullptr;
+    RunFormEventMethod(code, lines, this, event, 0, nullptr, methodId);
+    // The method may have yielded: the state is this process's again.
+    if ((state = CurrentProcessState()) != nullptr)
+        state->currentObject = saved;
 }
 
 void VFormContext::RunMethodById(int16_t methodId, uint8_t event)
@@ -269,6 +292,11 @@ VFrameTextEdit* VFormContext::EditBoxOf(const VFormObject*) const
 
 void VFormContext::BroadcastEvent(uint8_t event, bool skipTableMethod)
 {
+    // No debug log entry is opened around the form method and no debugger
+    // window is serviced: this program has neither. The marks of the fields
+    // assigned during the event are cleared by the entry before its next
+    // click, key or menu choice (saisierec::ClearModificationMarks), not
+    // here: nothing reads them in between.
     sBroadcastStopped = false;
     if (fChain == nullptr)
         return;
@@ -280,13 +308,38 @@ void VFormContext::BroadcastEvent(uint8_t event, bool skipTableMethod)
         if (object == nullptr)
             continue;
         if (VFormContext* subform = object->SubformContext())
-            subform->BroadcastEvent(effective, skipTableMethod);
+            BroadcastToSubform(*subform, effective, skipTableMethod);
         else
             object->RunObjectScript(effective);
     }
     if (!skipTableMethod && !IsListContext())
         RunTableMethod(effective, -1, 0);
     RunFormMethod(effective, -1, 0);
+}
+
+void VFormContext::BroadcastToSubform(VFormContext& subform, uint8_t event, bool skipTableMethod)
+{
+    // A subform of a subtable hears the event once for each subrecord of
+    // the record, that subrecord the field's current one meanwhile; the
+    // current one is put back after. A subform of related records hears it
+    // once: its rows are records of their own table, each saved by its own
+    // entry, and the subform's form speaks for the one that is current.
+    auto* rows = dynamic_cast<sousrec*>(&subform);
+    FieldContextEntry* field = rows != nullptr && !rows->IsRelated() ? rows->FieldEntry() : nullptr;
+    if (field == nullptr) {
+        subform.BroadcastEvent(event, skipTableMethod);
+        return;
+    }
+    RecordBuffer* const kept = field->currentSubrecord;
+    const int32_t count = rows->RowCount();
+    for (int32_t row = 0; row < count && !sBroadcastStopped; ++row) {
+        RecordBuffer* node = rows->SubrecordAt(row);
+        if (node == nullptr)
+            break;
+        field->currentSubrecord = node;
+        subform.BroadcastEvent(event, skipTableMethod);
+    }
+    field->currentSubrecord = kept;
 }
 
 void VFormContext::SendEventToObjects(uint8_t event, int32_t filter)
@@ -342,6 +395,9 @@ Handle VFormContext::FieldDefinition(uint8_t tableIndex) const
 
 bool VFormContext::LoadForm(int16_t position)
 {
+    // The form's and the table's method codes are loaded as their first
+    // event runs them, never with the form: a form shown loads only the
+    // methods its events need.
     if (fForm != nullptr)
         return false;
     VTableDef* table = TableDefinitionOf(fTable);
@@ -649,10 +705,10 @@ VFormObject* VFormContext::PrevEnterableObject(const VFormObject* object, bool w
 
 VFormContext* VFormContext::GetEntryContext()
 {
-    VFormContext* context = this;
-    while (context->fEnclosing != nullptr)
-        context = context->fEnclosing;
-    return context;
+    for (VFormContext* context = this; context != nullptr; context = context->fEnclosing)
+        if (dynamic_cast<saisierec*>(context) != nullptr)
+            return context;
+    return nullptr;
 }
 
 VFormObject* VFormContext::FindObjectAt(Point point, bool activeOnly) const
@@ -729,6 +785,9 @@ void VFormContext::SortObjectChains()
 
 void VFormContext::SetHostWindow(WindowPtr window)
 {
+    // The window belongs to the VFormWindow that shows the context, which
+    // disposes of it; the context only keeps it (a window replaced is its
+    // shower's to close).
     fWindow = window;
 }
 
@@ -883,12 +942,31 @@ void VFormContext::GetFormExtent(FormObject* form, FormObject* chain, const VFor
     int32_t w = kExtentMargin;
     int32_t h = kExtentMargin;
     if (form != nullptr && form->kind == FormObjectKind::kFormRecord && form->form != nullptr) {
+        const FormSizeSettings& size = form->form->size;
         const int32_t right = GetObjectsRightExtent(context, chain);
         const int32_t bottom = GetObjectsBottomExtent(context, chain);
-        const int16_t widthSetting = form->form->width;
-        const int16_t heightSetting = form->form->height;
-        w = widthSetting >= 1 ? widthSetting : right - widthSetting;
-        h = heightSetting >= 1 ? heightSetting : bottom - heightSetting;
+        const int32_t widthSetting = size.widthSetting;
+        const int32_t heightSetting = size.heightSetting;
+        if (size.sizeObject[0] != 0) {
+            // The object named by the form gives the size, its settings a
+            // margin beyond it; one not on the page leaves the edges.
+            const FormObject* named = nullptr;
+            for (const FormObject* o = chain; o != nullptr && named == nullptr; o = o->next) {
+                unsigned char own[32];
+                FormObjectName(o, own);   // an unnamed variable goes by its variable's name
+                if (o->kind != FormObjectKind::kFormRecord && CompareNameOrRef(own, size.sizeObject) == 0)
+                    named = o;
+            }
+            w = named != nullptr ? std::abs(widthSetting) + named->bounds.right : right + kExtentMargin;
+            h = named != nullptr ? std::abs(heightSetting) + named->bounds.bottom : bottom + kExtentMargin;
+        } else {
+            w = widthSetting >= 1 ? widthSetting : right - widthSetting;
+            h = heightSetting >= 1 ? heightSetting : bottom - heightSetting;
+        }
+        if (size.resizable && !size.noWidthLimits)
+            w = std::min<int32_t>(std::max<int32_t>(w, size.minWidth), size.maxWidth);
+        if (size.resizable && !size.noHeightLimits)
+            h = std::min<int32_t>(std::max<int32_t>(h, size.minHeight), size.maxHeight);
     }
     if (width != nullptr)
         *width = w;
@@ -898,6 +976,10 @@ void VFormContext::GetFormExtent(FormObject* form, FormObject* chain, const VFor
 
 void VFormContext::GetContentExtent(int32_t* width, int32_t* height)
 {
+    // The form's own bars are not taken off the extent: the area the
+    // window gives the form already leaves their room out (FormWindowSize
+    // sets the area to the window less the bars), and the scroll range is
+    // the extent less that area.
     int32_t w = 0;
     int32_t h = 0;
     const int32_t count = PageCount();
@@ -948,6 +1030,9 @@ int32_t VFormContext::GetMaxVScroll()
 
 void VFormContext::SetHScroll(int32_t position, bool redrawNow)
 {
+    // A pending update is not drawn before the scroll: no bits are moved
+    // here, the scroll draws the whole frame again (ScrollContent), the
+    // pending area with it.
     position = std::clamp(position, 0, GetMaxHScroll());
     if (position == fHScroll)
         return;
@@ -1089,6 +1174,13 @@ void VFormContext::DrawBackground(VPainter& painter, const Rect& rect)
 
 void VFormContext::DrawObjectsInRegion(VPainter& painter, RgnHandle region, int32_t mode, int32_t)
 {
+    // Every object of the chain that is shown is drawn: the callers here
+    // draw whole forms (filter -1), and the list contexts draw their bands
+    // and rows through their own list drawing. No object owns a native
+    // child window on this platform (the toolbox draws every control), so
+    // no native region is kept out, and one painter serves every object.
+    // The objects draw through the painter, not the port: the port's font,
+    // face and size are left as they were, with nothing to restore.
     if (region == nullptr || TbIsEmptyRegion(region))
         return;
     const Rect box = TbRegionBounds(region);
@@ -1226,12 +1318,18 @@ bool VFormContext::DrawPendingUpdate()
 
 bool VFormContext::IsActive() const
 {
+    // The forms are laid out left to right only: the program has no
+    // right-to-left layout direction, so no form is mirrored.
     const VFormContext* top = this;
     while (top->fEnclosing != nullptr)
         top = top->fEnclosing;
     if (top->fWindow == nullptr)
         return true;
-    if (top->fWindow == TbFrontWindow() || top->IsHostWindowActive())
+    // The program is never in the background: the frame sends no suspend
+    // or resume. A floating palette's form draws active, behind the front
+    // document window too.
+    if (top->fWindow == TbFrontWindow() || TbGetWindowDefinition(top->fWindow) == kTbFloatingProc
+        || top->IsHostWindowActive())
         return true;
     return top->fActiveOverride != 0;
 }

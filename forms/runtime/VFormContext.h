@@ -147,9 +147,10 @@ public:
     // from the start, or the end; null answered when none is enterable).
     VFormObject* NextEnterableObject(const VFormObject* object, bool wrap) const;
     VFormObject* PrevEnterableObject(const VFormObject* object, bool wrap) const;
-    // The entry context of the form: the outermost context around this
-    // one (a subform's list is entered through the input form that holds
-    // it); the context itself when none encloses it.
+    // The entry context of the form: this context when it is an input
+    // context, else the nearest input context enclosing it (a subform's
+    // list is entered through the input form that holds it); null when
+    // none is (a form only looked at by a command).
     VFormContext* GetEntryContext();
     // Whether the description's object may be entered in the focus mode
     // (0 the form's start, 1 a click, 2 the keyboard, 3 a method's request,
@@ -196,6 +197,10 @@ public:
     // sees in the list) and answers true; a subform answers false when
     // its row's text is refused, so that its rows do not move.
     virtual bool PrepareForAction(int32_t /*code*/) { return true; }
+    // (The context hands nothing on to its table's record context and
+    // answers no variable table: the list and subform contexts reach the
+    // table's state themselves (GetTableState), and the language finds its
+    // variable tables itself, never through a form.)
     virtual void ValidatePendingEdit() {}
     // Whether the objects are edited elsewhere than where they show now
     // (a method runs on the form, or a list's row other than the one
@@ -354,6 +359,8 @@ public:
     // is loaded on first use and kept. The event paths run it before the
     // form method, never for a list (its rows run no table method).
     void RunTableMethod(uint8_t event, int16_t value1, int32_t value2);
+    // Runs the code for the event with no current object meanwhile.
+    void RunWithoutCurrentObject(Handle code, int16_t lines, uint8_t event, int16_t methodId);
     // Runs the method with the code id in this context's frame for the
     // event; a method whose code cannot be loaded runs nothing.
     void RunMethodById(int16_t methodId, uint8_t event);
@@ -365,6 +372,8 @@ public:
     // a method stops the broadcast), then the table's method (unless
     // skipTableMethod, or the form is a list) and the form method run.
     void BroadcastEvent(uint8_t event, bool skipTableMethod);
+    // The broadcast's step into a subform object's own context.
+    void BroadcastToSubform(VFormContext& subform, uint8_t event, bool skipTableMethod);
     // The objects of the current chain that pass the filter run their
     // methods for the event, until a method stops the broadcast or ends in
     // an error: filter -1 every object; else the bits choose the list's

@@ -170,6 +170,11 @@ int32_t LookCodeColor(int32_t code)
 VFormObject::VFormObject(VFormContext* context, FormObject* description, int32_t page)
     : fDescription(description), fContext(context), fPage(page)
 {
+    // An object takes no international manager of its own from the
+    // description's dialect code: the program runs one script, whose
+    // manager serves every object, so no keyboard dialect is switched as
+    // an object takes or gives up the focus, and there is no dialect to
+    // set. The row cache is made when a list first draws the object.
 }
 
 VFormObject::~VFormObject()
@@ -231,6 +236,9 @@ int32_t VFormObject::RunObjectScript(uint8_t event)
     void* savedSelf = state != nullptr ? state->currentObject : nullptr;
     if (state != nullptr)
         state->currentObject = this;
+    // The language's form-event entry gives a method no result cell: the
+    // answer is 0 for every event. Nothing here reads an object method's
+    // answer (a drop's acceptance runs the method itself with its result).
     RunFormEventMethod(fMethodCode, fMethodLines, fContext, effective, 0, nullptr, id);
     // The method may have yielded: the state is this process's again.
     if ((state = CurrentProcessState()) != nullptr)

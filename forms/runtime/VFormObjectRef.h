@@ -80,6 +80,9 @@ public:
     static VFormObjectRef* ByName(const unsigned char* name);
     // By what the objects show.
     static VFormObjectRef* ByPointer(const VKQPointer& pointer);
+    // (No reference is made from an object's description, by its name and
+    // its data source at once: every reference here comes from a command's
+    // object argument, which names one or the other.)
 
     void AddRef() { ++fCount; }
     // Deletes the reference when the count reaches 0.

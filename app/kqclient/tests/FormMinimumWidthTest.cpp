@@ -1,17 +1,21 @@
 // The real kqclient, headless against the served sample with a test-only
-// table, shrinks form windows as far as they go: three forms of the same
-// objects (a fixed variable from x 10 to 150, an End button from x 200 to
-// 270 and a small variable from 290 to 300, both moving with the right
-// edge) differ only in their stored size settings. The grow box dragged
-// far up and left stops at each form's minimum width, and the End button,
-// carried along, shows where. The form with End as its size-giving object
-// and a margin of 20: the right edge may come in to the fixed variable
-// (150), which carries End 130 pixels left, to end at 140; the window is
-// that plus the margin, 160 wide (End at 60 to 130 once the window shrank
-// by 140). The form with only the margin stops at the fixed variable plus
-// the margin (170: End at 70 to 140), the form without settings at the
-// fixed variable (150: End at 50 to 120). The form method notes End's
-// place at the first timer tick after the shrink and accepts the entry.
+// table, opens form windows at their forms' sizes and shrinks them as far as
+// they go: three forms of the same objects (a fixed variable from x 10 to
+// 150, an End button from x 200 to 270 and a small variable from 290 to
+// 300, both moving with the right edge) differ only in their stored size
+// settings. The form with End as its size-giving object and a margin of 20
+// opens 290 x 100 (End's right edge and the margin, End's bottom edge), the
+// form with only the margin 320 x 110 (the objects' edges and the margin),
+// the form without settings 300 x 110. The grow box dragged far up and left stops at each form's
+// minimum width, and the End button, carried along, shows where. With End
+// naming the size: the right edge may come in to the fixed variable (150),
+// which carries End 120 pixels left, to end at 150; the window is that
+// plus the margin, 170 wide (End at 80 to 150 once the window shrank by
+// 120). The form with only the margin stops at the fixed variable plus the
+// margin (170: End at 50 to 120 once it shrank by 150), the form without
+// settings at the fixed variable (150: End at 50 to 120). The form method
+// notes End's place at the first timer tick after the shrink and accepts
+// the entry.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <string>
@@ -19,9 +23,13 @@
 namespace formminimumwidth {
 
 const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
-// The grow box (the bottom right corner of the window's content) dragged
-// far up and left.
-const char* const kShrink = "press 316 166\nmove 150 120\nrelease 150 120\n";
+// The grow box (the bottom right corner of the window's content, the
+// window's left edge at 20) of each form's window dragged far up and left.
+const char* const kShrink[] = {
+    "press 306 156\nmove 150 120\nrelease 150 120\n",
+    "press 336 166\nmove 150 120\nrelease 150 120\n",
+    "press 316 166\nmove 150 120\nrelease 150 120\n",
+};
 
 std::string SizesStructure()
 {
@@ -104,12 +112,12 @@ TEST_F(FormMinimumWidthTest, TheSizeGivingObjectDecidesHowFarTheWindowShrinks)
         // Each form's own line: after the one before.
         ASSERT_TRUE(ReadUntil(&client, ready, &output, from)) << form << "\n" << output;
         from = output.find(ready, from) + ready.size();
-        SendInput(formminimumwidth::kShrink);
+        SendInput(formminimumwidth::kShrink[form]);
     }
     ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Sizes", &output)) << output;
     SendInput(formminimumwidth::kQuit);
     FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Sizes; 60 130; 70 140; 50 120\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Sizes; 80 150; 50 120; 50 120\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }

@@ -1171,3 +1171,33 @@ TEST_F(FormDrawingTest, ArrayListsDrawPicturesInTheirRowsAndPrintWithoutTheChoic
             inked += PixelAt(Pixels(), h, v) != 0xFFFFFFu ? 1 : 0;
     EXPECT_GT(inked, 10) << "the low list's first word prints above its top";
 }
+
+// A form draws active in the front window and in a floating palette, even
+// one behind the front window; in a document window behind it, inactive.
+TEST_F(FormDrawingTest, AFormInAFloatingPaletteDrawsActive)
+{
+    const unsigned char* title = reinterpret_cast<const unsigned char*>("\x04" "Form");
+    WindowPtr palette = TbNewWindow(nullptr, Rect{30, 10, 90, 110}, title, true, kTbFloatingProc, TbInFront(), true, 0);
+    WindowPtr back = TbNewWindow(nullptr, Rect{30, 120, 90, 220}, title, true, 0, TbInFront(), false, 0);
+    fWindow = TbNewWindow(nullptr, Rect{100, 10, 160, 110}, title, true, 0, TbInFront(), false, 0);
+    ASSERT_NE(palette, nullptr);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(fWindow, nullptr);
+    TbHiliteWindow(palette, false);
+    TbHiliteWindow(back, false);
+    struct Case {
+        const char* what;
+        WindowPtr window;
+        bool active;
+    } const cases[] = {{"front", fWindow, true}, {"palette", palette, true}, {"back", back, false}};
+    for (const Case& c : cases) {
+        FormBuilder form(1);
+        form.Add(1, FormObjectKind::kRectangle, Rect{5, 5, 20, 40}, "Box");
+        VFormContext context(int16_t(1));
+        ASSERT_TRUE(context.TakeFormRecord(form.Release(), 202));
+        context.SetHostWindow(c.window);
+        EXPECT_EQ(context.IsActive(), c.active) << c.what;
+    }
+    TbDisposeWindow(back);
+    TbDisposeWindow(palette);
+}

@@ -15,6 +15,8 @@
 #include "forms/appearance/VIObj.h"
 #include "framework/ui/DrawingHelpers.h"
 
+#include "platform/toolbox/TbCursor.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -216,6 +218,51 @@ TEST(FormLayoutTest, TheNextSplitterAndTheObjectsLimitASplitter)
     }
 }
 
+// In a list form a splitter across the rows (a horizontal one) has no
+// limits and so does not move; a drag first ends the row typed into, and a
+// row that does not end keeps the splitter where it is.
+namespace {
+
+class RefusingList : public VFormContext {
+public:
+    RefusingList() : VFormContext(int16_t(1), /*list=*/true) {}
+    bool PrepareForAction(int32_t code) override
+    {
+        asked += code == 1 ? 1 : 0;
+        return false;
+    }
+    int32_t asked = 0;
+};
+
+} // namespace
+
+TEST(FormLayoutTest, InAListOnlyASplitterAlongTheRowsMovesAndTheRowIsEndedFirst)
+{
+    for (const bool list : {false, true}) {
+        SCOPED_TRACE(list ? "list" : "input form");
+        FormBuilder form(1);
+        FormObject* across = form.AddActive(1, Rect{100, 0, 104, 300}, "hSplit", kKindSplitter);
+        FormObject* along = form.AddActive(1, Rect{0, 150, 90, 154}, "vSplit", kKindSplitter);
+        VFormContext context(int16_t(1), list);
+        ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+        int32_t minimum = 0;
+        int32_t maximum = 0;
+        EXPECT_EQ(GetSplitterLimits(context, *context.ObjectOf(across), false, &minimum, &maximum), !list);
+        EXPECT_TRUE(GetSplitterLimits(context, *context.ObjectOf(along), false, &minimum, &maximum));
+        // The drag shows the splitter's cursor.
+        const uint32_t shown = TbCursorChangeCount();
+        (void)TrackSplitter(context, *context.ObjectOf(along), false, Point{0, 0}, SplitterTrackHooks{});
+        EXPECT_GT(TbCursorChangeCount(), shown);
+    }
+    FormBuilder form(1);
+    FormObject* along = form.AddActive(1, Rect{0, 150, 90, 154}, "vSplit", kKindSplitter);
+    RefusingList context;
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+    EXPECT_EQ(TrackSplitter(context, *context.ObjectOf(along), false, Point{0, 0}, SplitterTrackHooks{}), 0);
+    EXPECT_EQ(context.asked, 1) << "the row is ended before the drag";
+    EXPECT_EQ(along->bounds.left, 150);
+}
+
 // A splitter of page 0 carries the objects of every page; one of page 2
 // only those of page 2.
 TEST(FormLayoutTest, ASplitterOfPageZeroReachesEveryPage)
@@ -350,14 +397,17 @@ TEST(FormLayoutTest, TheSizeSettingsDecideTheSmallestFormWidth)
         // The button may come in as far as the fixed object's right edge.
         {"no settings", FormSizeSettings{}, 150},
         {"a width of 400", settings(400, "", false, 0, 0, false), 400},
-        {"a width computed with a margin of 15", settings(400, "", true, -15, 0, false), 165},
-        {"a computed width below the minimum", settings(400, "", true, 0, 200, false), 200},
+        // A width of 400 makes the content 400 wide: the button, moving with
+        // the edge, may come in until its left edge is at 0 (400 - 170).
+        {"a width computed with a margin of 15", settings(400, "", true, -15, 0, false), 245},
+        {"a computed width below the minimum", settings(400, "", true, 0, 300, false), 300},
         {"a margin of 20", settings(-20, "", false, 0, 0, false), 170},
         {"a margin within a minimum of 250", settings(-20, "", false, 0, 250, false), 250},
         {"a minimum of 250 but no limits", settings(-20, "", false, 0, 250, true), 170},
-        // The button carried in by the edge's move (20 + 150 - 240) ends
-        // at 170: the margin beyond it makes 190.
-        {"the button gives the size", settings(-20, "bEnd", false, 0, 0, false), 190},
+        // The content is the button's right edge and the margin (260); the
+        // edge's move (20 + 150 - 260) carries the button in to end at 150:
+        // the margin beyond it makes 170.
+        {"the button gives the size", settings(-20, "bEnd", false, 0, 0, false), 170},
         // The fixed object stays: its right edge and the margin.
         {"the fixed object gives the size", settings(-20, "vFixed", false, 0, 0, false), 170},
         {"an object that is not there", settings(-20, "nothing", false, 0, 0, false), 155},

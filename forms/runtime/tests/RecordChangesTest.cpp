@@ -1,9 +1,10 @@
 // Whether an entry's record was changed, against a real kqserver in either
 // byte order: a record just loaded was not; the table's record marked
 // changed (a field set) or a field's bit (a subrecord deleted) change it,
-// and so does a transaction the process is in (it may hold the rows of
-// the form's subforms). An entry opened from another form's subform saves
-// an existing record only when this says it changed. The marks of the
+// and so does a transaction the process is in where entries run in
+// transactions (it may hold the rows of the form's subforms). An entry
+// opened from another form's subform saves an existing record only when
+// this says it changed. The marks of the
 // fields assigned during an event are cleared before the next.
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
@@ -41,12 +42,14 @@ TEST_P(RecordChangesTest, ALoadedRecordChangesByItsMarksOrATransaction)
     EXPECT_TRUE(RecordHasChanges(entry));
 
     // Loaded again, the record is as the server has it; a transaction
-    // counts.
+    // counts only where entries run in transactions, which the test's
+    // structure does not ask for.
     ASSERT_TRUE(LoadCurrentRecord(GetSelectedRecordNumber(1, kCustomers), kCustomers, process.allManyToOne,
         process.allOneToMany));
     EXPECT_FALSE(RecordHasChanges(entry));
+    ASSERT_FALSE(EntryUsesTransactions());
     ASSERT_EQ(StartServerTransaction(/*exclusive=*/false), 0);
-    EXPECT_TRUE(RecordHasChanges(entry));
+    EXPECT_FALSE(RecordHasChanges(entry));
     (void)CancelServerTransaction();   // nothing was written in it
     EXPECT_FALSE(RecordHasChanges(entry));
 }

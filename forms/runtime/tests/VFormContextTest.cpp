@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,13 +223,61 @@ TEST(FormContextExtent, SettingsAndEdgesGiveTheFormsSize)
         FormBuilder form(1);
         form.Add(1, FormObjectKind::kRectangle, Rect{10, 10, 50, 300}, "Box");
         form.Add(1, FormObjectKind::kLine, Rect{120, 20, 60, 200}, "Line");
-        form.Form()->form->width = c.widthSetting;
-        form.Form()->form->height = c.heightSetting;
+        form.Form()->form->size.widthSetting = c.widthSetting;
+        form.Form()->form->size.heightSetting = c.heightSetting;
         VFormContext context(int16_t(1));
         ASSERT_TRUE(context.TakeFormRecord(form.Release(), 103));
         context.UpdateContentSize(true);
         EXPECT_EQ(context.ContentWidth(), c.width) << c.widthSetting;
         EXPECT_EQ(context.ContentHeight(), c.height) << c.heightSetting;
+    }
+}
+
+// A form naming the object that gives its size takes that object's edges
+// plus the settings as a margin, the objects' edges plus 5 when the object
+// is not on the page; a resizable form with limits keeps the size within
+// them, a fixed one or one without limits does not.
+TEST(FormContextExtent, ANamedObjectAndTheLimitsGiveTheFormsSize)
+{
+    struct Case {
+        const char* what;
+        const char* object;
+        bool resizable;
+        bool noLimits;
+        int32_t width;
+        int32_t height;
+    };
+    // Objects end at 300 and 120; "Box" at 200 and 50; settings -20 and -15;
+    // limits 330 x 60 to 400 x 100.
+    const Case cases[] = {
+        {"named object", "Box", false, false, 220, 65},
+        {"named object missing", "Gone", false, false, 305, 125},
+        {"margins within the limits", "", true, false, 330, 100},
+        {"margins without limits", "", true, true, 320, 135},
+        {"margins, fixed", "", false, false, 320, 135},
+        {"named object within the limits", "Box", true, false, 330, 65},
+    };
+    for (const Case& c : cases) {
+        FormBuilder form(1);
+        form.Add(1, FormObjectKind::kRectangle, Rect{10, 10, 50, 200}, "Box");
+        form.Add(1, FormObjectKind::kRectangle, Rect{60, 20, 120, 300}, "Wide");
+        FormSizeSettings& size = form.Form()->form->size;
+        size.widthSetting = -20;
+        size.heightSetting = -15;
+        size.sizeObject[0] = uint8_t(std::strlen(c.object));
+        std::memcpy(size.sizeObject + 1, c.object, size.sizeObject[0]);
+        size.resizable = c.resizable;
+        size.noWidthLimits = c.noLimits;
+        size.noHeightLimits = c.noLimits;
+        size.minWidth = 330;
+        size.minHeight = 60;
+        size.maxWidth = 400;
+        size.maxHeight = 100;
+        VFormContext context(int16_t(1));
+        ASSERT_TRUE(context.TakeFormRecord(form.Release(), 104));
+        context.UpdateContentSize(true);
+        EXPECT_EQ(context.ContentWidth(), c.width) << c.what;
+        EXPECT_EQ(context.ContentHeight(), c.height) << c.what;
     }
 }
 
@@ -412,3 +461,17 @@ TEST(VFormContextById, TheLoadersAnswerComesBackAndAFormIsLoadedOnce)
         EXPECT_EQ(asked, 0) << "a loaded form is kept: " << c.what;
     }
 }
+
+namespace {
+
+// A form only looked at (a command's context, and one shown inside it) has
+// no entry context: only an input context is one.
+TEST(FormContextEntry, AFormOutsideAnyInputHasNoEntryContext)
+{
+    VFormContext plain(int16_t(1));
+    VFormContext inside(int16_t(1), &plain);
+    EXPECT_EQ(plain.GetEntryContext(), nullptr);
+    EXPECT_EQ(inside.GetEntryContext(), nullptr);
+}
+
+} // namespace
