@@ -1,0 +1,84 @@
+// The chart module's dialogs are the client's own forms, found by name
+// ("ct_" names) and run by its dialog layer through the host entry point:
+// a variable set is made, the form opened over it, its variables preset by
+// name, the form run pass by pass (each pass names the object that ended
+// it), the results read back by name and the form closed. These wrappers
+// fill one fresh parameter block per call. A dialog number of 0 (the form
+// or its variables could not be made) makes every call do nothing and every
+// getter answer 0 or empty. Layer: chart.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plotwell {
+
+// A dialog of the module: the variables made for it, then the open form.
+class ChartDialog {
+public:
+    // The variables; the form is opened with Open.
+    ChartDialog();
+    ~ChartDialog();
+    ChartDialog(const ChartDialog&) = delete;
+    ChartDialog& operator=(const ChartDialog&) = delete;
+
+    // Opens the form by name, titled with the text (empty: the form's
+    // name); false when no form of that name could be opened.
+    bool Open(const char* form, const std::string& title);
+    bool IsOpen() const { return fOpen; }
+
+    // One pass: the name of the object that ended it; true once the
+    // dialog is finished (accepted tells OK from cancel).
+    bool Run(std::string* hit, bool* accepted);
+    // What a press on one of the form's objects does while a pass runs,
+    // told the object's variable name (check boxes and radio buttons end
+    // no pass: the module keeps their values itself).
+    void SetPressReaction(std::function<void(const std::string& name)> reaction) { fPress = std::move(reaction); }
+    void Press(const std::string& name)
+    {
+        if (fPress)
+            fPress(name);
+    }
+
+    void Enable(const char* name, bool enabled);
+    bool IsEnabled(const char* name);
+    void SetVisible(const char* name, bool visible);
+    int32_t Number(const char* name);
+    void SetNumber(const char* name, int32_t value);
+    double Real(const char* name);
+    void SetReal(const char* name, double value);
+    std::string Text(const char* name);
+    // The number an entry shows, read from its text (a typed entry holds
+    // a text); the fallback when the text is no number.
+    double EntryReal(const char* name, double fallback);
+    void SetText(const char* name, const std::string& text);
+    // An array variable of texts with these elements (a pop-up, a list).
+    void SetLines(const char* name, const std::vector<std::string>& lines);
+    int32_t ArraySize(const char* name);
+    std::string Element(const char* name, int32_t index);
+    void SetElement(const char* name, int32_t index, const std::string& text);
+    void Redraw(const char* name);
+
+private:
+    int32_t fDialog = 0;
+    bool fOpen = false;
+    std::function<void(const std::string& name)> fPress;
+};
+
+// Whether a pass ended on the object of that name.
+inline bool HitIs(const std::string& hit, const char* name)
+{
+    return hit == name;
+}
+
+// Item n of one of the module's text lists ('STR#'); empty when missing.
+std::string ModuleText(int16_t list, int16_t item);
+
+// The module's text lists of the dialogs.
+constexpr int16_t kDialogTitles = 14507;
+constexpr int16_t kFormatNameList = 14511;
+constexpr int16_t kDialogMessages = 14512;
+
+} // namespace plotwell
