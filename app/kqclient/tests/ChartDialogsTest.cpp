@@ -1,0 +1,184 @@
+// The chart dialogs of a chart area through kqclient against the built
+// kqserver: a method makes a column chart in an offscreen area, selects it
+// and runs the area's menu commands that open the dialogs (ChartDoCommand
+// with the command codes of the Chart, Axes and Titles menus); scripted
+// input on the headless frame answers each dialog, and the chart commands
+// read back what the dialogs stored. The chart type dialog cancelled keeps
+// the column chart and confirmed on the line button makes it a line chart;
+// the value labels take the format typed; the legend moves to the place
+// pressed and lists the last series first; the category axis is reversed
+// and its crossing value fixed; the category axis gets the title typed;
+// a legend dialog changed and then cancelled changes nothing; a maximum
+// typed over the value axis's automatic one is the user's. Every dialog
+// after its answers matches its golden image; a code of a menu the module
+// does not run is refused (3).
+#include "app/kqclient/tests/AnsweredDialogTest.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace chart_dialogs_test {
+
+using kqtest::Click;
+using kqtest::DialogWindow;
+
+// The module's commands by selector (the others keep their placeholders).
+std::string PluginLine()
+{
+    const std::vector<std::pair<int, const char*>> named = { { 10, "ChartNewOffscreenArea" },
+        { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" },
+        { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 75, "ChartSelectObjects" },
+        { 92, "ChartGetType" }, { 108, "ChartGetValueLabels" } };
+    std::string line = "plugin 14500 \"@Plotwell area\"";
+    for (int selector = 2; selector <= 108; ++selector) {
+        std::string name = "\"@Chart command " + std::to_string(selector) + "\"";
+        for (const auto& [number, command] : named)
+            if (number == selector)
+                name = command;
+        line += " " + name;
+    }
+    return line + "\n";
+}
+
+const char* const kMethods = R"kq(
+method "Chart dialogs check"
+    Real array(aDlgMonths;3)
+    String array(20;aDlgSeries;2)
+    aDlgSeries{1}:="Sales"
+    aDlgSeries{2}:="Costs"
+    Real array(aDlgValues;6)
+    For($i;1;3)
+        aDlgMonths{$i}:=$i
+        aDlgValues{$i}:=10*$i
+        aDlgValues{$i+3}:=4*$i
+    End for
+    vDlgArea:=ChartNewOffscreenArea
+    vDlgChart:=ChartFromArrays(vDlgArea;2;1;aDlgMonths;aDlgSeries;aDlgValues)
+    ChartSelectObjects(vDlgArea;vDlgChart;1)
+    vDlgText:=""
+    $shown:="Dialogs:"
+    ChartDoCommand(vDlgArea;4001)
+    $shown:=$shown+" type "+Value to text(ChartGetType(vDlgArea;vDlgChart))
+    ChartDoCommand(vDlgArea;4009)
+    ChartGetValueLabels(vDlgArea;vDlgChart;$place;$content;$orient;$format)
+    $shown:=$shown+" labels "+$format
+    ChartDoCommand(vDlgArea;4006)
+    ChartGetLegend(vDlgArea;vDlgChart;$on;$stacked;$last;$key;$where;$h;$v)
+    $shown:=$shown+" legend "+Value to text($on)+Value to text($stacked)+Value to text($last)+Value to text($key)+" at "+Value to text($where)
+    ChartDoCommand(vDlgArea;14001)
+    ChartGetAxisLine(vDlgArea;vDlgChart;0;$minor;$major;$cross;$reversed)
+    $shown:=$shown+" reversed "+Value to text($reversed)
+    ChartDoCommand(vDlgArea;16001)
+    ChartGetAxisTitle(vDlgArea;vDlgChart;0;$side;$style;$title)
+    $shown:=$shown+" title "+$title
+    ChartDoCommand(vDlgArea;4006)
+    ChartGetLegend(vDlgArea;vDlgChart;$on;$stacked;$last;$key;$where;$h;$v)
+    $shown:=$shown+" legend "+Value to text($where)
+    ChartDoCommand(vDlgArea;14002)
+    ChartGetValueScale(vDlgArea;vDlgChart;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
+    $shown:=$shown+" scale "+Value to text($autoMin)+Value to text($autoMax)+" "+Value to text($max)
+    ChartDoCommand(vDlgArea;4001)
+    $shown:=$shown+" type "+Value to text(ChartGetType(vDlgArea;vDlgChart))
+    $shown:=$shown+" refused "+Value to text(ChartLastError(vDlgText))
+    ChartDoCommand(vDlgArea;30001)
+    $shown:=$shown+" "+Value to text(ChartLastError(vDlgText))
+    ChartDeleteOffscreenArea(vDlgArea)
+    Show alert($shown)
+    Quit
+end method
+
+user Dana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialogs check"
+)kq";
+
+// The window's top left as the line that told of it gives it.
+DialogWindow WindowOf(const std::string& line)
+{
+    DialogWindow w;
+    const size_t at = line.rfind(" at ");
+    if (at != std::string::npos)
+        std::istringstream(line.substr(at + 4)) >> w.h >> w.v;
+    return w;
+}
+
+std::string Shown(const char* form)
+{
+    return std::string("kqclient: dialog shown: ") + form + " at ";
+}
+
+class ChartDialogsTest : public kqtest::AnsweredDialogTest {
+protected:
+    ChartDialogsTest()
+    {
+        fStructureOptions = PluginLine() + kMethods;
+        fQuickStart = true;
+    }
+};
+
+TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
+{
+    const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
+    using Step = kqtest::AnsweredDialogTest::Step;
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    std::vector<Step> steps = {
+        // The type dialog: the pie button, then Cancel.
+        { Shown("ct_ChartType"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 30, 71) + kqtest::kIdle + at(line, 225, 184);
+            } },
+        // The value labels: a format typed.
+        { Shown("ct_Values"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 160) + kqtest::TypedKeys("0.0") + kqtest::kIdle + shot("values")
+                    + at(line, 348, 196);
+            } },
+        // The legend: the place at the right's middle, the last series first.
+        { Shown("ct_Legend"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 320, 217) + kqtest::kIdle + at(line, 250, 67) + kqtest::kIdle
+                    + shot("legend") + at(line, 408, 274);
+            } },
+        // The category axis: reversed.
+        { Shown("ct_2DAxisCategory"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 24, 219) + kqtest::kIdle + shot("category") + at(line, 368, 276);
+            } },
+        // The category axis's title typed.
+        { Shown("ct_Titles"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 48) + kqtest::TypedKeys("Months") + kqtest::kIdle + shot("title")
+                    + at(line, 328, 146);
+            } },
+        // The legend again: another place pressed, then Cancel.
+        { Shown("ct_Legend"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 250, 157) + kqtest::kIdle + at(line, 315, 274);
+            } },
+        // The value axis: a maximum typed over the automatic one.
+        { Shown("ct_2DAxisValues"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 150, 76) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 8)
+                    + kqtest::TypedKeys("50") + kqtest::kIdle + shot("values-axis") + at(line, 408, 316);
+            } },
+        // The type dialog: the line button, then OK.
+        { Shown("ct_ChartType"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 30, 95) + kqtest::kIdle + shot("type") + at(line, 323, 184);
+            } },
+    };
+    const std::string output = RunAnswering({}, "ct_ChartType", std::move(steps), "Dana");
+    EXPECT_NE(output.find("kqclient: alert: Dialogs: type 2 labels 0.0 legend 1010 at 8 reversed 1 title Months "
+                          "legend 8 scale 10 50 type 4 refused 0 3\n"),
+        std::string::npos)
+        << output;
+    const std::pair<const char*, const char*> goldens[] = { { "type", "dialog-ct_ChartType" },
+        { "values", "dialog-ct_Values" }, { "legend", "dialog-ct_Legend" }, { "category", "dialog-ct_2DAxisCategory" },
+        { "title", "dialog-ct_Titles" }, { "values-axis", "dialog-ct_2DAxisValues" } };
+    for (const auto& [shotName, golden] : goldens)
+        ExpectGolden(fFolder + "/" + shotName + ".png", golden);
+}
+
+} // namespace chart_dialogs_test

@@ -1,0 +1,40 @@
+// The dialogs that edit the selected chart of an area: its type, its
+// legend, its value labels, its category axis, the grid lines and the
+// title of an axis; and the area's menu commands that open them (the Chart,
+// Axes, Grid lines and Titles menus), reached from the language through
+// the command that runs a menu command. Each dialog shows the chart
+// record's settings and writes them back only when the user confirms;
+// a cancelled dialog changes nothing. Layer: chart.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+
+namespace plotwell {
+
+struct ChartArea;
+
+// The chart type dialog: proposes the type; true and the chosen type when
+// confirmed.
+bool RunChartTypeDialog(ChartArea& area, bool twoDimensional, int16_t* type);
+void RunLegendDialog(ChartArea& area, Handle object);
+void RunValueLabelDialog(ChartArea& area, Handle object);
+void RunAxisCategoryDialog(ChartArea& area, Handle object);
+// The value axis of a two-dimensional chart.
+void RunAxisValuesDialog(ChartArea& area, Handle object);
+void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object);
+void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object);
+
+// The menus' commands (the item of the module's menu).
+void ChartMenuCommand(ChartArea& area, int32_t code);
+void AxesMenuCommand(ChartArea& area, int16_t item);
+void GridLinesMenuCommand(ChartArea& area, int16_t item);
+void TitlesMenuCommand(ChartArea& area, int16_t item);
+
+// The language's command that runs a menu command of an area (area,
+// command code): 3 for a code that names no command the module runs, 4
+// for a disabled one.
+int16_t CmdDoMenuCommand(ChartArea* area, int32_t* result, void** args);
+
+} // namespace plotwell
