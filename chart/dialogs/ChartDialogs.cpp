@@ -1,5 +1,6 @@
 #include "chart/dialogs/ChartDialogs.h"
 
+#include "chart/charts/Chart3D.h"
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/commands/ChartAxisCommands.h"
@@ -28,6 +29,12 @@ constexpr int16_t kTitleCategoryAxis = 5;
 constexpr int16_t kTitleChartType = 18;
 constexpr int16_t kTitleLegend = 26;
 constexpr int16_t kTitleValueLabels = 35;
+constexpr int16_t kTitleView = 15;
+constexpr int16_t kTitleDepth = 20;
+constexpr int16_t kTitleTips = 42;
+// The depth offsets a chart keeps, and the viewing angles a document holds.
+constexpr double kDepthLimit = 100;
+constexpr double kAngleLimit = 720;
 // The first item of a format pop-up: no format.
 constexpr int16_t kNoFormatItem = 16;
 constexpr int16_t kFormatNames = 29;
@@ -128,6 +135,9 @@ const std::vector<std::string> kPieLabelPlaceItems = { "None", "Inside", "Outsid
 const std::vector<std::string> kXYLabelPlaceItems = { "None", "Above", "Right", "Below", "Left", "Centred" };
 const std::vector<std::string> kLabelPlaceItems = { "None", "Above", "Inside the top", "Centred", "Inside the base",
     "Below", "Beside" };
+const std::vector<std::string> kTipModeItems = { "When the pointer rests", "While the button is down", "Never" };
+const std::vector<std::string> kTipValueItems = { "Values", "Percentages of the category", "Percentages of the series" };
+const std::vector<std::string> kTipSingleValueItem = { "Values" };
 const std::vector<std::string> kXYLabelContentItems = { "Values", "X and Y values" };
 const std::vector<std::string> kLabelContentItems = { "Values", "Percentages", "Categories", "Series names",
     "Categories and values" };
@@ -290,7 +300,7 @@ bool RunChartTypeDialog(ChartArea&, bool twoDimensional, int16_t* type)
 
 void RunLegendDialog(ChartArea& area, Handle object)
 {
-    Handle chart = object != nullptr ? ChartOfObject(object) : nullptr;
+    Handle chart = ChartOfObject(object);
     if (chart == nullptr)
         return;
     LegendSettings& legend = RecordOf(chart).legend;
@@ -354,7 +364,7 @@ void RunLegendDialog(ChartArea& area, Handle object)
 
 void RunValueLabelDialog(ChartArea& area, Handle object)
 {
-    Handle chart = object != nullptr ? ChartOfObject(object) : nullptr;
+    Handle chart = ChartOfObject(object);
     if (chart == nullptr)
         return;
     ChartRecord& record = RecordOf(chart);
@@ -393,7 +403,7 @@ void RunValueLabelDialog(ChartArea& area, Handle object)
 
 void RunAxisCategoryDialog(ChartArea& area, Handle object)
 {
-    Handle chart = object != nullptr ? ChartOfObject(object) : nullptr;
+    Handle chart = ChartOfObject(object);
     if (chart == nullptr)
         return;
     ChartRecord& record = RecordOf(chart);
@@ -436,7 +446,7 @@ void RunAxisCategoryDialog(ChartArea& area, Handle object)
 
 void RunAxisValuesDialog(ChartArea& area, Handle object)
 {
-    Handle chart = object != nullptr ? ChartOfObject(object) : nullptr;
+    Handle chart = ChartOfObject(object);
     if (chart == nullptr)
         return;
     ChartRecord& record = RecordOf(chart);
@@ -535,7 +545,7 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
 
 void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object)
 {
-    Handle chart = object != nullptr ? ChartOfObject(object) : nullptr;
+    Handle chart = ChartOfObject(object);
     if (chart == nullptr || axis < 0 || axis > 1)
         return;
     AxisLineSets& sets = RecordOf(chart).gridLines[axis];
@@ -553,7 +563,7 @@ void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object)
 
 void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object)
 {
-    Handle chart = object != nullptr ? ChartOfObject(object) : nullptr;
+    Handle chart = ChartOfObject(object);
     if (chart == nullptr || axis < 0 || axis > 1)
         return;
     AxisTitleRecord& title = RecordOf(chart).axisTitles[axis];
@@ -582,6 +592,100 @@ void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object)
     RefreshAfterOk(area, object);
 }
 
+void RunDepthDialog(ChartArea& area, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr || RecordOf(chart).twoDimensional == 0)
+        return;
+    ChartRecord& record = RecordOf(chart);
+    ChartDialog dialog;
+    if (!dialog.Open("ct_Depth", Title(kTitleDepth)))
+        return;
+    dialog.SetNumber("vHoriz", record.depthH);
+    dialog.SetNumber("vVert", record.depthV);
+    if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
+        return;
+    // Offsets past those a chart keeps are held to them.
+    record.depthH = int16_t(std::clamp(dialog.EntryReal("vHoriz", record.depthH), -kDepthLimit, kDepthLimit));
+    record.depthV = int16_t(std::clamp(dialog.EntryReal("vVert", record.depthV), -kDepthLimit, kDepthLimit));
+    RefreshAfterOk(area, object);
+}
+
+void RunViewDialog(ChartArea& area, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr || !IsThreeDimensionalType(RecordOf(chart).type))
+        return;
+    Chart3DRecord& record = Chart3DOf(chart);
+    ChartDialog dialog;
+    if (!dialog.Open("ct_3DView", Title(kTitleView)))
+        return;
+    dialog.SetNumber("vHoriz", record.angleH / 65536);
+    dialog.SetNumber("vVert", record.angleV / 65536);
+    if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
+        return;
+    // Whole degrees, within what a document holds.
+    const auto angle = [&](const char* name, int32_t stored) {
+        const double degrees = std::trunc(std::clamp(dialog.EntryReal(name, stored / 65536), -kAngleLimit, kAngleLimit));
+        return int32_t(degrees) * 65536;
+    };
+    record.angleH = angle("vHoriz", record.angleH);
+    record.angleV = angle("vVert", record.angleV);
+    RefreshAfterOk(area, object);
+}
+
+void RunTipDialog(ChartArea& area, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr)
+        return;
+    ChartRecord& record = RecordOf(chart);
+    DataLabelSettings& tips = record.dataLabels;
+    const bool xy = record.type == kChartXY || record.type == kChartPolar;
+    const bool threeValueModes = record.twoDimensional != 0 && !xy;
+    ChartDialog dialog;
+    if (!dialog.Open(xy ? "ct_TipsXY" : "ct_Tips", Title(kTitleTips)))
+        return;
+    dialog.SetNumber("vCat", (tips.flags & 1) != 0 ? 1 : 0);
+    dialog.SetNumber("vSer", (tips.flags & 2) != 0 ? 1 : 0);
+    dialog.SetNumber("vVal", (tips.flags & 4) != 0 ? 1 : 0);
+    dialog.SetNumber("vInTB", tips.options[0]);
+    dialog.SetLines("vMode", kTipModeItems);
+    dialog.SetNumber("vMode", std::clamp(int32_t(tips.options[1]) + 1, int32_t(1), int32_t(3)));
+    dialog.SetLines("vDisplay", threeValueModes ? kTipValueItems : kTipSingleValueItem);
+    dialog.SetNumber("vDisplay", threeValueModes ? std::clamp(int32_t(tips.valueMode) + 1, int32_t(1), int32_t(3)) : 1);
+    ShowFormat(dialog, "vFormat", "vName", tips.valueFormat);
+    if (xy)
+        ShowFormat(dialog, "vXFormat", "vXName", tips.xFormat);
+    // The value's settings count only while values are shown.
+    const auto valuesShown = [&]() {
+        const bool on = dialog.Number("vVal") != 0;
+        for (const char* name : { "vDisplay", "vFormat", "vName", "vXFormat", "vXName" })
+            if (xy || std::strncmp(name, "vX", 2) != 0)
+                dialog.Enable(name, on);
+    };
+    valuesShown();
+    const bool accepted = RunUntilDone(dialog, { "vCat", "vSer", "vVal", "vInTB" }, {}, [&](const std::string& hit) {
+        if (HitIs(hit, "vVal"))
+            valuesShown();
+        else if (HitIs(hit, "vFormat"))
+            FormatChosen(dialog, "vFormat", "vName");
+        else if (HitIs(hit, "vXFormat"))
+            FormatChosen(dialog, "vXFormat", "vXName");
+    });
+    if (!accepted)
+        return;
+    tips.valueMode = threeValueModes ? uint8_t(std::clamp(dialog.Number("vDisplay"), int32_t(1), int32_t(3)) - 1) : 0;
+    tips.options[1] = uint8_t(std::clamp(dialog.Number("vMode"), int32_t(1), int32_t(3)) - 1);
+    StoreFormat(tips.valueFormat, dialog.Text("vName"));
+    if (xy)
+        StoreFormat(tips.xFormat, dialog.Text("vXName"));
+    tips.options[0] = dialog.Number("vInTB") != 0 ? 1 : 0;
+    tips.flags = uint8_t((dialog.Number("vCat") != 0 ? 1 : 0) | (dialog.Number("vSer") != 0 ? 2 : 0)
+        | (dialog.Number("vVal") != 0 ? 4 : 0));
+    RefreshAfterOk(area, object);
+}
+
 void ChartMenuCommand(ChartArea& area, int32_t code)
 {
     Handle object = nullptr;
@@ -596,7 +700,14 @@ void ChartMenuCommand(ChartArea& area, int32_t code)
         ChartTypeMenuCommand(area, chart);
         return;
     case 5: RunLegendDialog(area, object); return;
+    case 6:
+        if (RecordOf(chart).twoDimensional != 0)
+            RunDepthDialog(area, object);
+        else
+            RunViewDialog(area, object);
+        return;
     case 7: RunValueLabelDialog(area, object); return;
+    case 8: RunTipDialog(area, object); return;
     default: return;
     }
 }

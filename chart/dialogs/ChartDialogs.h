@@ -1,6 +1,6 @@
 // The dialogs that edit the selected chart of an area: its type, its
-// legend, its value labels, its category axis, the grid lines and the
-// title of an axis; and the area's menu commands that open them (the Chart,
+// legend, its value labels, its tips, its depth or viewing angles, its
+// category and value axes, the grid lines and the title of an axis; and the area's menu commands that open them (the Chart,
 // Axes, Grid lines and Titles menus), reached from the language through
 // the command that runs a menu command. Each dialog shows the chart
 // record's settings and writes them back only when the user confirms;
@@ -23,6 +23,11 @@ void RunValueLabelDialog(ChartArea& area, Handle object);
 void RunAxisCategoryDialog(ChartArea& area, Handle object);
 // The value axis of a two-dimensional chart.
 void RunAxisValuesDialog(ChartArea& area, Handle object);
+// The depth of a two-dimensional chart, the viewing angles of a
+// three-dimensional one, and the tips of data points.
+void RunDepthDialog(ChartArea& area, Handle object);
+void RunViewDialog(ChartArea& area, Handle object);
+void RunTipDialog(ChartArea& area, Handle object);
 void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object);
 void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object);
 

@@ -9,7 +9,9 @@
 // pressed and lists the last series first; the category axis is reversed
 // and its crossing value fixed; the category axis gets the title typed;
 // a legend dialog changed and then cancelled changes nothing; a maximum
-// typed over the value axis's automatic one is the user's. Every dialog
+// typed over the value axis's automatic one is the user's; the depth
+// offsets, the tips and a three-dimensional chart's viewing angles take
+// what was typed and pressed. Every dialog
 // after its answers matches its golden image; a code of a menu the module
 // does not run is refused (3).
 #include "app/kqclient/tests/AnsweredDialogTest.h"
@@ -31,10 +33,12 @@ std::string PluginLine()
 {
     const std::vector<std::pair<int, const char*>> named = { { 10, "ChartNewOffscreenArea" },
         { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" },
-        { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 75, "ChartSelectObjects" },
-        { 92, "ChartGetType" }, { 108, "ChartGetValueLabels" } };
+        { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 46, "ChartGetOffsets" },
+        { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 75, "ChartSelectObjects" },
+        { 92, "ChartGetType" }, { 108, "ChartGetValueLabels" },
+        { 116, "ChartGetLabelFormats" } };
     std::string line = "plugin 14500 \"@Plotwell area\"";
-    for (int selector = 2; selector <= 108; ++selector) {
+    for (int selector = 2; selector <= 116; ++selector) {
         std::string name = "\"@Chart command " + std::to_string(selector) + "\"";
         for (const auto& [number, command] : named)
             if (number == selector)
@@ -81,8 +85,20 @@ method "Chart dialogs check"
     ChartDoCommand(vDlgArea;14002)
     ChartGetValueScale(vDlgArea;vDlgChart;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
     $shown:=$shown+" scale "+Value to text($autoMin)+Value to text($autoMax)+" "+Value to text($max)
+    ChartDoCommand(vDlgArea;4008)
+    ChartGetOffsets(vDlgArea;vDlgChart;$depthH;$depthV)
+    $shown:=$shown+" depth "+Value to text($depthH)+" "+Value to text($depthV)
+    ChartDoCommand(vDlgArea;4017)
+    ChartGetLabelFormats(vDlgArea;vDlgChart;$flags;$bar;$mode;$valueMode;$tipFormat;$xFormat;$short)
+    $shown:=$shown+" tips "+Value to text($flags)+Value to text($bar)+" "+$tipFormat
     ChartDoCommand(vDlgArea;4001)
     $shown:=$shown+" type "+Value to text(ChartGetType(vDlgArea;vDlgChart))
+    vDlgDeep:=ChartFromArrays(vDlgArea;100;1;aDlgMonths;aDlgSeries;aDlgValues)
+    ChartSelectObjects(vDlgArea;-1;0)
+    ChartSelectObjects(vDlgArea;vDlgDeep;1)
+    ChartDoCommand(vDlgArea;4008)
+    ChartGetViewAngles(vDlgArea;vDlgDeep;$across;$above)
+    $shown:=$shown+" view "+Value to text($across)+" "+Value to text($above)
     $shown:=$shown+" refused "+Value to text(ChartLastError(vDlgText))
     ChartDoCommand(vDlgArea;30001)
     $shown:=$shown+" "+Value to text(ChartLastError(vDlgText))
@@ -163,20 +179,42 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
                 return kqtest::kIdle + at(line, 150, 76) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 8)
                     + kqtest::TypedKeys("50") + kqtest::kIdle + shot("values-axis") + at(line, 408, 316);
             } },
-        // The type dialog: the line button, then OK.
+        // The depth: both offsets typed over.
+        { Shown("ct_Depth"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 6)
+                    + kqtest::TypedKeys("-20") + kqtest::kIdle + at(line, 200, 78) + kqtest::kEndKey
+                    + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("15") + kqtest::kIdle
+                    + shot("depth") + at(line, 268, 116);
+            } },
+        // The tips: no category, in the tool bar, a format chosen by name.
+        { Shown("ct_Tips"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 24, 45) + kqtest::kIdle + at(line, 220, 45) + kqtest::kIdle
+                    + at(line, 200, 200) + kqtest::TypedKeys("0.00") + kqtest::kIdle + shot("tips") + at(line, 368, 230);
+            } },
         { Shown("ct_ChartType"),
             [&](const DialogWindow&, const std::string& line) {
                 return kqtest::kIdle + at(line, 30, 95) + kqtest::kIdle + shot("type") + at(line, 323, 184);
             } },
+        // The three-dimensional chart's view: the angles typed over.
+        { Shown("ct_3DView"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 6)
+                    + kqtest::TypedKeys("40") + kqtest::kIdle + at(line, 200, 78) + kqtest::kEndKey
+                    + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("30") + kqtest::kIdle
+                    + shot("view") + at(line, 268, 116);
+            } },
     };
     const std::string output = RunAnswering({}, "ct_ChartType", std::move(steps), "Dana");
     EXPECT_NE(output.find("kqclient: alert: Dialogs: type 2 labels 0.0 legend 1010 at 8 reversed 1 title Months "
-                          "legend 8 scale 10 50 type 4 refused 0 3\n"),
+                          "legend 8 scale 10 50 depth -20 15 tips 60 0.00 type 4 view 40 30 refused 0 3\n"),
         std::string::npos)
         << output;
     const std::pair<const char*, const char*> goldens[] = { { "type", "dialog-ct_ChartType" },
         { "values", "dialog-ct_Values" }, { "legend", "dialog-ct_Legend" }, { "category", "dialog-ct_2DAxisCategory" },
-        { "title", "dialog-ct_Titles" }, { "values-axis", "dialog-ct_2DAxisValues" } };
+        { "title", "dialog-ct_Titles" }, { "values-axis", "dialog-ct_2DAxisValues" }, { "depth", "dialog-ct_Depth" },
+        { "tips", "dialog-ct_Tips" }, { "view", "dialog-ct_3DView" } };
     for (const auto& [shotName, golden] : goldens)
         ExpectGolden(fFolder + "/" + shotName + ".png", golden);
 }
