@@ -35,6 +35,7 @@ constexpr int32_t kSelArraySize = 242;
 constexpr int32_t kSelRedraw = 244;
 constexpr int32_t kSelIsEnabled = 447;
 constexpr int16_t kFormEventClick = 4;
+constexpr int16_t kFormEventDoubleClick = 13;
 constexpr int32_t kModal = 1;
 constexpr int32_t kSplitLines = 0;
 constexpr size_t kNameMax = 80;
@@ -78,12 +79,16 @@ std::vector<int32_t>& RunningNumbers()
 
 void PressRoutine(int32_t dialog, int16_t kind, const unsigned char* name, const void*)
 {
-    if (kind != kFormEventClick || name == nullptr || name[0] == 0)
+    if ((kind != kFormEventClick && kind != kFormEventDoubleClick) || name == nullptr || name[0] == 0)
         return;
     const std::vector<int32_t>& numbers = RunningNumbers();
     for (size_t i = numbers.size(); i-- > 0;)
         if (numbers[i] == dialog) {
-            RunningDialogs()[i]->Press(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+            const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+            if (kind == kFormEventClick)
+                RunningDialogs()[i]->Press(text);
+            else
+                RunningDialogs()[i]->DoubleClick(text);
             return;
         }
 }
@@ -280,6 +285,48 @@ void ChartDialog::Redraw(const char* name)
     call.block.pointer = nullptr;
     if (fOpen)
         call.Send(kSelRedraw);
+}
+
+bool RunUntilDone(ChartDialog& dialog, std::vector<std::string> checkBoxes, std::vector<std::string> radioGroups,
+    const std::function<void(const std::string& hit)>& react)
+{
+    dialog.SetPressReaction([&](const std::string& name) {
+        const bool box = std::find(checkBoxes.begin(), checkBoxes.end(), name) != checkBoxes.end();
+        const bool radio = std::any_of(radioGroups.begin(), radioGroups.end(), [&](const std::string& prefix) {
+            return name.size() == prefix.size() + 1 && name.compare(0, prefix.size(), prefix) == 0;
+        });
+        if ((!box && !radio) || !dialog.IsEnabled(name.c_str()))
+            return;
+        if (box)
+            dialog.SetNumber(name.c_str(), dialog.Number(name.c_str()) == 0 ? 1 : 0);
+        react(name);
+        dialog.Redraw(name.c_str());
+    });
+    std::string hit;
+    bool accepted = false;
+    for (;;) {
+        if (dialog.Run(&hit, &accepted))
+            return accepted;
+        if (hit == "vCancel")
+            return false;
+        react(hit);
+    }
+}
+
+void SetRadios(ChartDialog& dialog, const char* prefix, const char* suffixes, char on)
+{
+    for (const char* s = suffixes; *s != 0; ++s) {
+        const std::string name = std::string(prefix) + *s;
+        dialog.SetNumber(name.c_str(), *s == on ? 1 : 0);
+    }
+}
+
+char RadioHit(const std::string& hit, const char* prefix, const char* suffixes)
+{
+    const size_t n = std::strlen(prefix);
+    if (hit.size() != n + 1 || hit.compare(0, n, prefix) != 0)
+        return 0;
+    return std::strchr(suffixes, hit[n]) != nullptr ? hit[n] : char(0);
 }
 
 std::string ModuleText(int16_t list, int16_t item)

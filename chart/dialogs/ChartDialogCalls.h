@@ -41,6 +41,17 @@ public:
         if (fPress)
             fPress(name);
     }
+    // What a double click on a list does, told the list's variable name
+    // (the pass it ends names the list too).
+    void SetDoubleClickReaction(std::function<void(const std::string& name)> reaction)
+    {
+        fDoubleClick = std::move(reaction);
+    }
+    void DoubleClick(const std::string& name)
+    {
+        if (fDoubleClick)
+            fDoubleClick(name);
+    }
 
     void Enable(const char* name, bool enabled);
     bool IsEnabled(const char* name);
@@ -65,6 +76,7 @@ private:
     int32_t fDialog = 0;
     bool fOpen = false;
     std::function<void(const std::string& name)> fPress;
+    std::function<void(const std::string& name)> fDoubleClick;
 };
 
 // Whether a pass ended on the object of that name.
@@ -72,6 +84,19 @@ inline bool HitIs(const std::string& hit, const char* name)
 {
     return hit == name;
 }
+
+// Runs the dialog until it is finished or its Cancel button ("vCancel")
+// was hit, reacting to every other pass; whether the user confirmed. A
+// press on one of the check boxes turns it over, a press on a radio button
+// of one of the groups (a prefix and one more character) is reacted to as
+// a pass; disabled objects take no press.
+bool RunUntilDone(ChartDialog& dialog, std::vector<std::string> checkBoxes, std::vector<std::string> radioGroups,
+    const std::function<void(const std::string& hit)>& react);
+
+// A radio group prefix + suffix: the one named on, the others off.
+void SetRadios(ChartDialog& dialog, const char* prefix, const char* suffixes, char on);
+// The suffix of the group's radio button that the name is; 0 for another.
+char RadioHit(const std::string& hit, const char* prefix, const char* suffixes);
 
 // Item n of one of the module's text lists ('STR#'); empty when missing.
 std::string ModuleText(int16_t list, int16_t item);

@@ -6,9 +6,11 @@
 #include "chart/commands/ChartAxisCommands.h"
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartPartCommands.h"
+#include "chart/dialogs/ChartCreationDialog.h"
 #include "chart/dialogs/ChartDialogCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartGlobals.h"
+#include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -41,62 +43,9 @@ constexpr int16_t kFormatNames = 29;
 // A fixed crossing value of the category axis.
 constexpr uint8_t kCrossingFixed = 5;
 
-// Runs the dialog until it is finished or its Cancel button was hit,
-// reacting to every other pass; whether the user confirmed. A press on one
-// of the check boxes turns it over, a press on a radio button of one of
-// the groups (a prefix and a digit) is reacted to as a pass.
-template <class React>
-bool RunUntilDone(ChartDialog& dialog, std::vector<std::string> checkBoxes, std::vector<std::string> radioGroups,
-    React react)
-{
-    dialog.SetPressReaction([&](const std::string& name) {
-        if (!dialog.IsEnabled(name.c_str()))
-            return;
-        const bool box = std::find(checkBoxes.begin(), checkBoxes.end(), name) != checkBoxes.end();
-        const bool radio = std::any_of(radioGroups.begin(), radioGroups.end(), [&](const std::string& prefix) {
-            return name.size() == prefix.size() + 1 && name.compare(0, prefix.size(), prefix) == 0
-                && name.back() >= '0' && name.back() <= '9';
-        });
-        if (!box && !radio)
-            return;
-        if (box)
-            dialog.SetNumber(name.c_str(), dialog.Number(name.c_str()) == 0 ? 1 : 0);
-        react(name);
-        dialog.Redraw(name.c_str());
-    });
-    std::string hit;
-    bool accepted = false;
-    for (;;) {
-        if (dialog.Run(&hit, &accepted))
-            return accepted;
-        if (HitIs(hit, "vCancel"))
-            return false;
-        react(hit);
-    }
-}
-
 std::string Title(int16_t item)
 {
     return ModuleText(kDialogTitles, item);
-}
-
-// A radio group "prefix" + suffix: the one named on, the others off.
-void SetRadios(ChartDialog& dialog, const char* prefix, const char* suffixes, char on)
-{
-    for (const char* s = suffixes; *s != 0; ++s) {
-        const std::string name = std::string(prefix) + *s;
-        dialog.SetNumber(name.c_str(), *s == on ? 1 : 0);
-    }
-}
-
-// The suffix of a radio button of the group that ended the pass; 0 when
-// the pass ended on another object.
-char RadioHit(const std::string& hit, const char* prefix, const char* suffixes)
-{
-    const size_t n = std::strlen(prefix);
-    if (hit.size() != n + 1 || hit.compare(0, n, prefix) != 0)
-        return 0;
-    return std::strchr(suffixes, hit[n]) != nullptr ? hit[n] : char(0);
 }
 
 // --- code and item tables ---
@@ -686,30 +635,36 @@ void RunTipDialog(ChartArea& area, Handle object)
     RefreshAfterOk(area, object);
 }
 
-void ChartMenuCommand(ChartArea& area, int32_t code)
+int16_t ChartMenuCommand(ChartArea& area, int32_t code)
 {
     Handle object = nullptr;
     Handle chart = SelectedChart(area, &object);
-    if (chart == nullptr)
-        return;   // making a chart through the creation dialog is not offered yet
+    if (chart == nullptr) {
+        // Without a selected chart the first item makes one.
+        if (code != 1)
+            return 0;
+        const int16_t err = CreateChartFromDialog(area);   // a cancel or a refusal leaves the area as it was
+        DrawAreaPage(area);
+        return err;
+    }
     const int32_t item = code > 1000 ? 1 : code;
     switch (item) {
     case 1:
-        if (code > 1000)
-            return;   // the type submenus are not offered yet
-        ChartTypeMenuCommand(area, chart);
-        return;
-    case 5: RunLegendDialog(area, object); return;
+        if (code < 1000)
+            ChartTypeMenuCommand(area, chart);   // the type submenus are not offered yet
+        break;
+    case 5: RunLegendDialog(area, object); break;
     case 6:
         if (RecordOf(chart).twoDimensional != 0)
             RunDepthDialog(area, object);
         else
             RunViewDialog(area, object);
-        return;
-    case 7: RunValueLabelDialog(area, object); return;
-    case 8: RunTipDialog(area, object); return;
-    default: return;
+        break;
+    case 7: RunValueLabelDialog(area, object); break;
+    case 8: RunTipDialog(area, object); break;
+    default: break;
     }
+    return 0;
 }
 
 void AxesMenuCommand(ChartArea& area, int16_t item)
@@ -804,10 +759,11 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     const uint8_t active = area->active;
     gChart->actionSource = kChartActionCommand;
     area->active = 1;
+    int16_t err = 0;
     switch (menu) {
-    case kChartMenu: ChartMenuCommand(*area, item); break;
+    case kChartMenu: err = ChartMenuCommand(*area, item); break;
     case kChartTypeMenu2D:
-    case kChartTypeMenu3D: ChartMenuCommand(*area, item + 1000); break;
+    case kChartTypeMenu3D: err = ChartMenuCommand(*area, item + 1000); break;
     case kAxesMenu: AxesMenuCommand(*area, item); break;
     case kGridMenu: GridLinesMenuCommand(*area, item); break;
     case kTitlesMenu: TitlesMenuCommand(*area, item); break;
@@ -815,7 +771,7 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     }
     area->active = active;
     gChart->actionSource = source;
-    return 0;
+    return err;
 }
 
 } // namespace plotwell

@@ -31,8 +31,10 @@ void RunTipDialog(ChartArea& area, Handle object);
 void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object);
 void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object);
 
-// The menus' commands (the item of the module's menu).
-void ChartMenuCommand(ChartArea& area, int32_t code);
+// The menus' commands (the item of the module's menu). The Chart menu's
+// first item without a selected chart makes one through the creation
+// dialog, and answers its error (20: cancelled).
+int16_t ChartMenuCommand(ChartArea& area, int32_t code);
 void AxesMenuCommand(ChartArea& area, int16_t item);
 void GridLinesMenuCommand(ChartArea& area, int16_t item);
 void TitlesMenuCommand(ChartArea& area, int16_t item);

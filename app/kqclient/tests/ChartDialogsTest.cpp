@@ -34,7 +34,8 @@ std::string PluginLine()
     const std::vector<std::pair<int, const char*>> named = { { 10, "ChartNewOffscreenArea" },
         { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" },
         { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 46, "ChartGetOffsets" },
-        { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 75, "ChartSelectObjects" },
+        { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 75, "ChartSelectObjects" }, { 88, "ChartCountObjects" },
+        { 94, "ChartGetLegendText" },
         { 92, "ChartGetType" }, { 108, "ChartGetValueLabels" },
         { 116, "ChartGetLabelFormats" } };
     std::string line = "plugin 14500 \"@Plotwell area\"";
@@ -107,6 +108,24 @@ method "Chart dialogs check"
     Quit
 end method
 
+method "Chart creation check"
+    Select all records([Orders])
+    vMkArea:=ChartNewOffscreenArea
+    vMkText:=""
+    ChartDoCommand(vMkArea;4001)
+    $r:="Made: "+Value to text(ChartLastError(vMkText))+" "+Value to text(ChartCountObjects(vMkArea;-1))
+    ChartDoCommand(vMkArea;4001)
+    $r:=$r+" "+Value to text(ChartLastError(vMkText))+" "+Value to text(ChartCountObjects(vMkArea;-1))
+    $r:=$r+" type "+Value to text(ChartGetType(vMkArea;-1))
+    vMkLegend:=""
+    ChartGetLegendText(vMkArea;-1;1;vMkLegend)
+    $r:=$r+" series "+vMkLegend
+    ChartDeleteOffscreenArea(vMkArea)
+    Show alert($r)
+    Quit
+end method
+
+user Erik password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart creation check"
 user Dana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialogs check"
 )kq";
 
@@ -131,6 +150,7 @@ protected:
     {
         fStructureOptions = PluginLine() + kMethods;
         fQuickStart = true;
+        fServeSampleRecords = true;
     }
 };
 
@@ -217,6 +237,32 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
         { "tips", "dialog-ct_Tips" }, { "view", "dialog-ct_3DView" } };
     for (const auto& [shotName, golden] : goldens)
         ExpectGolden(fFolder + "/" + shotName + ".png", golden);
+}
+
+// The creation dialog: cancelled, nothing is made; then the orders' table
+// chosen, its Customer field double-clicked (the X axis) and its Total
+// field double-clicked (a series), and OK makes the column chart of the
+// totals per customer, its series named after the field.
+TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
+{
+    const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    // Row r of the field list.
+    const auto row = [](int32_t r) { return 207 + 1 + 18 * (r - 1) + 9; };
+    std::vector<Step> steps = {
+        { Shown("ct_GraphCreation"),
+            [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 410, 378); } },
+        { Shown("ct_GraphCreation"),
+            [&](const DialogWindow&, const std::string& line) {
+                // The third table (Orders) from the pop-up.
+                return kqtest::kIdle + at(line, 150, 171) + kqtest::Repeated(kqtest::kDownKey, 3) + kqtest::kReturnKey
+                    + kqtest::kIdle + at(line, 60, row(1)) + at(line, 60, row(1)) + kqtest::kIdle + at(line, 60, row(2))
+                    + at(line, 60, row(2)) + kqtest::kIdle + shot("creation") + at(line, 500, 378);
+            } },
+    };
+    const std::string output = RunAnswering({}, "ct_GraphCreation", std::move(steps), "Erik");
+    EXPECT_NE(output.find("kqclient: alert: Made: 20 0 0 1 type 2 series Total\n"), std::string::npos) << output;
+    ExpectGolden(fFolder + "/creation.png", "dialog-ct_GraphCreation");
 }
 
 } // namespace chart_dialogs_test
