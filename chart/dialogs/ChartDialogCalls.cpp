@@ -129,6 +129,11 @@ bool ChartDialog::Run(std::string* hit, bool* accepted)
     *accepted = false;
     if (!fOpen)
         return true;   // nothing to run: finished, not accepted
+    // The form was drawn when it opened: it shows what was preset since.
+    if (fFirstPass) {
+        fFirstPass = false;
+        Redraw("");
+    }
     Call call(fDialog, nullptr);
     call.block.pointer = reinterpret_cast<void*>(&PressRoutine);
     RunningDialogs().push_back(this);

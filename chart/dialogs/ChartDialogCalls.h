@@ -75,6 +75,7 @@ public:
 private:
     int32_t fDialog = 0;
     bool fOpen = false;
+    bool fFirstPass = true;
     std::function<void(const std::string& name)> fPress;
     std::function<void(const std::string& name)> fDoubleClick;
 };

@@ -32,6 +32,8 @@ constexpr int16_t kTitleChartType = 18;
 constexpr int16_t kTitleLegend = 26;
 constexpr int16_t kTitleValueLabels = 35;
 constexpr int16_t kTitleView = 15;
+constexpr int16_t kTitleValueAxis3D = 7;
+constexpr int16_t kTitleSeriesAxis = 8;
 constexpr int16_t kTitleDepth = 20;
 constexpr int16_t kTitleTips = 42;
 // The depth offsets a chart keeps, and the viewing angles a document holds.
@@ -66,6 +68,7 @@ template <size_t N> uint8_t CodeOfItem(const uint8_t (&codes)[N], int32_t item, 
 }
 
 constexpr uint8_t kPositionCodes[] = { 0, 1, 2 };
+constexpr uint8_t kDeepPositionCodes[] = { 0, 1 };
 constexpr uint8_t kLabelOrientationCodes[] = { 0, 1, 3, 2, 4, 5 };
 constexpr uint8_t kTitleOrientationCodes[] = { 0, 1, 3, 2 };
 constexpr uint8_t kTickCodes[] = { 0, 1, 2, 3 };
@@ -399,12 +402,16 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
     if (chart == nullptr)
         return;
     ChartRecord& record = RecordOf(chart);
+    // A three-dimensional chart's value axis: its labels are the third
+    // part's, and it has no axis line of its own (ticks, crossing, order).
+    const bool deep = IsThreeDimensionalType(record.type);
     AxisLineRecord& line = record.axisLines[1];
-    AxisLabelRecord& labels = record.axisLabels[1];
+    AxisLabelRecord& labels = deep ? Chart3DOf(chart).labels[1] : record.axisLabels[1];
+    const char* const formatText = deep ? "vEdLabels" : "vMessage";
     const bool dates = record.scaleKind == kScaleDate;
     const bool logarithmic = record.scaleKind == kScaleLog;
     ChartDialog dialog;
-    if (!dialog.Open("ct_2DAxisValues", Title(kTitleCategoryAxis + 1)))
+    if (!dialog.Open(deep ? "ct_3DAxisValues" : "ct_2DAxisValues", Title(deep ? kTitleValueAxis3D : kTitleCategoryAxis + 1)))
         return;
     dialog.SetLines("vLiMajor", kTickItems);
     dialog.SetNumber("vLiMajor", ItemOfCode(kTickCodes, line.majorTick));
@@ -414,7 +421,14 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
     dialog.SetNumber("vLiPos", ItemOfCode(kPositionCodes, labels.position));
     dialog.SetLines("vLiOrient", kLabelOrientationItems);
     dialog.SetNumber("vLiOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
-    ShowFormat(dialog, "vLiFormat", "vMessage", labels.format);
+    ShowFormat(dialog, "vLiFormat", formatText, labels.format);
+    if (deep) {
+        // Their pop-ups are the date steps' units, which are not edited here.
+        for (const char* name : { "vLiMajor", "vLiMinor" }) {
+            dialog.SetVisible(name, false);
+            dialog.Enable(name, false);
+        }
+    }
     dialog.SetReal("vCross", record.crossingCategory);
     // A logarithmic scale keeps decades: the bounds show as 10 raised to them.
     const auto shownBound = [&](double stored) { return logarithmic ? std::pow(10.0, stored) : stored; };
@@ -447,13 +461,13 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
             dialog.Enable(fields[i], !on);
         }
     };
-    if (logarithmic)
+    if (logarithmic && !deep)
         logChanged();
     const bool accepted = RunUntilDone(dialog, { "vChMin", "vChMax", "vChMinor", "vChMajor", "vLog", "vReverse" }, {},
         [&](const std::string& hit) {
             if (HitIs(hit, "vLiFormat"))
-                FormatChosen(dialog, "vLiFormat", "vMessage");
-            else if (HitIs(hit, "vLog"))
+                FormatChosen(dialog, "vLiFormat", formatText);
+            else if (HitIs(hit, "vLog") && !deep)
                 logChanged();
         });
     if (!accepted)
@@ -468,7 +482,7 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
         const bool typed = dialog.Text(fields[i]) != shownTexts[i];
         const double value = typed ? dialog.EntryReal(fields[i], shown[i]) : shown[i];
         bool automatic = dialog.Number(autos[i]) != 0 && !typed;
-        if (logNow && i >= 2)
+        if (logNow && i >= 2 && !deep)
             automatic = true;
         *flags[i] = automatic ? 1 : 0;
         if (automatic)
@@ -481,23 +495,62 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
             *stored[i] = value;
         }
     }
-    record.crossingCategory = int16_t(std::clamp(dialog.EntryReal("vCross", record.crossingCategory), -32768.0, 32767.0));
-    line.reversed = dialog.Number("vReverse") != 0 ? 1 : 0;
-    line.majorTick = CodeOfItem(kTickCodes, dialog.Number("vLiMajor"), line.majorTick);
-    line.minorTick = CodeOfItem(kTickCodes, dialog.Number("vLiMinor"), line.minorTick);
-    line.crossingFixed = kCrossingFixed;
+    if (!deep) {
+        record.crossingCategory
+            = int16_t(std::clamp(dialog.EntryReal("vCross", record.crossingCategory), -32768.0, 32767.0));
+        line.reversed = dialog.Number("vReverse") != 0 ? 1 : 0;
+        line.majorTick = CodeOfItem(kTickCodes, dialog.Number("vLiMajor"), line.majorTick);
+        line.minorTick = CodeOfItem(kTickCodes, dialog.Number("vLiMinor"), line.minorTick);
+        line.crossingFixed = kCrossingFixed;
+    }
     labels.position = CodeOfItem(kPositionCodes, dialog.Number("vLiPos"), labels.position);
     labels.style = CodeOfItem(kLabelOrientationCodes, dialog.Number("vLiOrient"), labels.style);
-    StoreFormat(labels.format, dialog.Text("vMessage"));
+    StoreFormat(labels.format, dialog.Text(formatText));
+    RefreshAfterOk(area, object);
+}
+
+void RunAxisCatSeriesDialog(ChartArea& area, int16_t axis, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr || !IsThreeDimensionalType(RecordOf(chart).type) || (axis != 0 && axis != 2))
+        return;
+    ChartRecord& record = RecordOf(chart);
+    AxisLabelRecord& labels = Chart3DOf(chart).labels[axis];
+    uint8_t& frequency = axis == 0 ? record.categoryLabelFrequency : record.seriesLabelFrequency;
+    uint8_t& automatic = axis == 0 ? record.autoCategoryFrequency : record.autoSeriesFrequency;
+    ChartDialog dialog;
+    if (!dialog.Open("ct_3DAxisCatSeries", Title(axis == 0 ? kTitleCategoryAxis : kTitleSeriesAxis)))
+        return;
+    dialog.SetNumber("vFreq", frequency);
+    dialog.SetNumber("vChFreq", automatic);
+    dialog.SetLines("vPosition", { kPositionItems[0], kPositionItems[1] });
+    dialog.SetNumber("vPosition", ItemOfCode(kDeepPositionCodes, labels.position));
+    dialog.SetLines("vOrient", kLabelOrientationItems);
+    dialog.SetNumber("vOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
+    ShowFormat(dialog, "vFormat", "vName", labels.format);
+    const std::string shownFrequency = dialog.Text("vFreq");
+    if (!RunUntilDone(dialog, { "vChFreq" }, {}, [&](const std::string& hit) {
+            if (HitIs(hit, "vFormat"))
+                FormatChosen(dialog, "vFormat", "vName");
+        }))
+        return;
+    // A frequency typed is the user's own: the automatic one is then off.
+    const bool typed = dialog.Text("vFreq") != shownFrequency;
+    frequency = uint8_t(std::clamp(dialog.EntryReal("vFreq", frequency), 1.0, 255.0));
+    automatic = dialog.Number("vChFreq") != 0 && !typed ? 1 : 0;
+    labels.position = CodeOfItem(kDeepPositionCodes, dialog.Number("vPosition"), labels.position);
+    labels.style = CodeOfItem(kLabelOrientationCodes, dialog.Number("vOrient"), labels.style);
+    StoreFormat(labels.format, dialog.Text("vName"));
     RefreshAfterOk(area, object);
 }
 
 void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object)
 {
     Handle chart = ChartOfObject(object);
-    if (chart == nullptr || axis < 0 || axis > 1)
+    const bool deep = chart != nullptr && IsThreeDimensionalType(RecordOf(chart).type);
+    if (chart == nullptr || axis < 0 || axis > (deep ? 2 : 1))
         return;
-    AxisLineSets& sets = RecordOf(chart).gridLines[axis];
+    AxisLineSets& sets = deep ? Chart3DOf(chart).grid[axis] : RecordOf(chart).gridLines[axis];
     ChartDialog dialog;
     if (!dialog.Open("ct_GridLines", Title(axis == 0 ? kTitleCategoryAxis : kTitleCategoryAxis + 1)))
         return;
@@ -671,8 +724,15 @@ void AxesMenuCommand(ChartArea& area, int16_t item)
 {
     Handle object = nullptr;
     Handle chart = SelectedChart(area, &object);
-    if (chart == nullptr || RecordOf(chart).twoDimensional == 0)
-        return;   // the three-dimensional axes' dialogs are not offered yet
+    if (chart == nullptr)
+        return;
+    if (IsThreeDimensionalType(RecordOf(chart).type)) {
+        if (item == 1 || item == 2)
+            RunAxisCatSeriesDialog(area, item == 1 ? int16_t(0) : int16_t(2), object);
+        else if (item == 3)
+            RunAxisValuesDialog(area, object);
+        return;
+    }
     if (item == 1 && RecordOf(chart).type != kChartXY)
         RunAxisCategoryDialog(area, object);
     else if (item == 2)
@@ -683,8 +743,17 @@ void GridLinesMenuCommand(ChartArea& area, int16_t item)
 {
     Handle object = nullptr;
     Handle chart = SelectedChart(area, &object);
-    if (chart != nullptr && RecordOf(chart).twoDimensional != 0 && (item == 1 || item == 2))
+    if (chart == nullptr)
+        return;
+    // The items are the axes: for a three-dimensional chart categories,
+    // series, then values.
+    if (IsThreeDimensionalType(RecordOf(chart).type)) {
+        constexpr int16_t kDeepAxes[] = { 0, 2, 1 };
+        if (item >= 1 && item <= 3)
+            RunGridLinesDialog(area, kDeepAxes[item - 1], object);
+    } else if (item == 1 || item == 2) {
         RunGridLinesDialog(area, int16_t(item - 1), object);
+    }
 }
 
 void TitlesMenuCommand(ChartArea& area, int16_t item)
@@ -707,7 +776,7 @@ constexpr int16_t kGridMenu = 16;
 constexpr int16_t kTitlesMenu = 17;
 constexpr int16_t kChartMenuItems[] = { 1, 1, 2, 3, 4, 5, 5, 6, 7, 9, 11, 6, 13, 11, 15 };
 // The items of the menus whose commands the module runs here.
-constexpr int16_t kMenuItemCounts[] = { 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 8, 6, 3, 2, 2 };
+constexpr int16_t kMenuItemCounts[] = { 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2 };
 constexpr uint32_t kOffscreenMask = 0x11111111;
 
 // The module's menu and item of a language command code; false when the

@@ -21,8 +21,10 @@ bool RunChartTypeDialog(ChartArea& area, bool twoDimensional, int16_t* type);
 void RunLegendDialog(ChartArea& area, Handle object);
 void RunValueLabelDialog(ChartArea& area, Handle object);
 void RunAxisCategoryDialog(ChartArea& area, Handle object);
-// The value axis of a two-dimensional chart.
+// The value axis of a chart (two- or three-dimensional).
 void RunAxisValuesDialog(ChartArea& area, Handle object);
+// The category (axis 0) or series (axis 2) axis of a three-dimensional chart.
+void RunAxisCatSeriesDialog(ChartArea& area, int16_t axis, Handle object);
 // The depth of a two-dimensional chart, the viewing angles of a
 // three-dimensional one, and the tips of data points.
 void RunDepthDialog(ChartArea& area, Handle object);

@@ -10,8 +10,8 @@
 // and its crossing value fixed; the category axis gets the title typed;
 // a legend dialog changed and then cancelled changes nothing; a maximum
 // typed over the value axis's automatic one is the user's; the depth
-// offsets, the tips and a three-dimensional chart's viewing angles take
-// what was typed and pressed. Every dialog
+// offsets, the tips, a three-dimensional chart's viewing angles and value
+// axis take what was typed and pressed. Every dialog
 // after its answers matches its golden image; a code of a menu the module
 // does not run is refused (3).
 #include "app/kqclient/tests/AnsweredDialogTest.h"
@@ -100,6 +100,11 @@ method "Chart dialogs check"
     ChartDoCommand(vDlgArea;4008)
     ChartGetViewAngles(vDlgArea;vDlgDeep;$across;$above)
     $shown:=$shown+" view "+Value to text($across)+" "+Value to text($above)
+    ChartDoCommand(vDlgArea;14003)
+    ChartGetValueScale(vDlgArea;vDlgDeep;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
+    $shown:=$shown+" deep "+Value to text($autoMin)+Value to text($autoMax)+" "+Value to text($max)
+    ChartDoCommand(vDlgArea;14002)
+    $shown:=$shown+" "+Value to text(ChartLastError(vDlgText))
     $shown:=$shown+" refused "+Value to text(ChartLastError(vDlgText))
     ChartDoCommand(vDlgArea;30001)
     $shown:=$shown+" "+Value to text(ChartLastError(vDlgText))
@@ -225,16 +230,28 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
                     + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("30") + kqtest::kIdle
                     + shot("view") + at(line, 268, 116);
             } },
+        // The three-dimensional value axis: a maximum typed over the automatic one.
+        { Shown("ct_3DAxisValues"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 150, 76) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 8)
+                    + kqtest::TypedKeys("80") + kqtest::kIdle + shot("deep-values") + at(line, 408, 286);
+            } },
+        // The series axis, confirmed as it is.
+        { Shown("ct_3DAxisCatSeries"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("deep-series") + at(line, 368, 206);
+            } },
     };
     const std::string output = RunAnswering({}, "ct_ChartType", std::move(steps), "Dana");
     EXPECT_NE(output.find("kqclient: alert: Dialogs: type 2 labels 0.0 legend 1010 at 8 reversed 1 title Months "
-                          "legend 8 scale 10 50 depth -20 15 tips 60 0.00 type 4 view 40 30 refused 0 3\n"),
+                          "legend 8 scale 10 50 depth -20 15 tips 60 0.00 type 4 view 40 30 deep 10 80 0 refused 0 3\n"),
         std::string::npos)
         << output;
     const std::pair<const char*, const char*> goldens[] = { { "type", "dialog-ct_ChartType" },
         { "values", "dialog-ct_Values" }, { "legend", "dialog-ct_Legend" }, { "category", "dialog-ct_2DAxisCategory" },
         { "title", "dialog-ct_Titles" }, { "values-axis", "dialog-ct_2DAxisValues" }, { "depth", "dialog-ct_Depth" },
-        { "tips", "dialog-ct_Tips" }, { "view", "dialog-ct_3DView" } };
+        { "tips", "dialog-ct_Tips" }, { "view", "dialog-ct_3DView" }, { "deep-values", "dialog-ct_3DAxisValues" },
+        { "deep-series", "dialog-ct_3DAxisCatSeries" } };
     for (const auto& [shotName, golden] : goldens)
         ExpectGolden(fFolder + "/" + shotName + ".png", golden);
 }
