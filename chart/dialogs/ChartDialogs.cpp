@@ -5,6 +5,7 @@
 #include "chart/charts/ChartRecord.h"
 #include "chart/commands/ChartAxisCommands.h"
 #include "chart/commands/ChartCommandSupport.h"
+#include "chart/commands/ChartDrawingCommands.h"
 #include "chart/commands/ChartPartCommands.h"
 #include "chart/dialogs/ChartCreationDialog.h"
 #include "chart/dialogs/ChartDialogCalls.h"
@@ -36,6 +37,9 @@ constexpr int16_t kTitleValueAxis3D = 7;
 constexpr int16_t kTitleSeriesAxis = 8;
 constexpr int16_t kTitleDepth = 20;
 constexpr int16_t kTitleTips = 42;
+constexpr int16_t kTitleLineWidth = 28;
+constexpr int16_t kTitleAlign = 16;
+constexpr int32_t kUnitsPerPoint = 1024;
 // The depth offsets a chart keeps, and the viewing angles a document holds.
 constexpr double kDepthLimit = 100;
 constexpr double kAngleLimit = 720;
@@ -688,6 +692,102 @@ void RunTipDialog(ChartArea& area, Handle object)
     RefreshAfterOk(area, object);
 }
 
+bool RunLineWidthDialog(ChartArea&, int32_t* width)
+{
+    ChartDialog dialog;
+    if (!dialog.Open("ct_LineWidth", Title(kTitleLineWidth)))
+        return false;
+    // Whole points: a quarter point opens as 0.
+    const int32_t shown = *width / kUnitsPerPoint;
+    dialog.SetNumber("vWidth", shown);
+    if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
+        return false;
+    *width = int32_t(std::clamp(std::trunc(dialog.EntryReal("vWidth", shown)), 0.0, 255.0)) * kUnitsPerPoint;
+    return true;
+}
+
+bool RunAlignDialog(ChartArea&, int16_t* horizontal, int16_t* vertical)
+{
+    ChartDialog dialog;
+    if (!dialog.Open("ct_AlignObjects", Title(kTitleAlign)))
+        return false;
+    // Both start at none each time.
+    char across = 0;
+    char down = 0;
+    SetRadios(dialog, "h", "123", across);
+    SetRadios(dialog, "v", "123", down);
+    if (!RunUntilDone(dialog, {}, { "h", "v" }, [&](const std::string& hit) {
+            if (const char h = RadioHit(hit, "h", "123"); h != 0)
+                SetRadios(dialog, "h", "123", across = h);
+            else if (const char v = RadioHit(hit, "v", "123"); v != 0)
+                SetRadios(dialog, "v", "123", down = v);
+        }))
+        return false;
+    *horizontal = across != 0 ? int16_t(across - '0') : int16_t(0);
+    *vertical = down != 0 ? int16_t(down - '0') : int16_t(0);
+    return true;
+}
+
+namespace {
+
+// The selected objects, or the area's defaults when none is selected.
+constexpr int32_t kSelectedObjects = 0;
+constexpr int32_t kAreaDefaults = -2;
+
+int32_t AttributeTarget(ChartArea& area)
+{
+    std::vector<Handle> selected;
+    return ReferencedObjects(area, kSelectedObjects, &selected) == 0 && !selected.empty() ? kSelectedObjects
+                                                                                         : kAreaDefaults;
+}
+
+int16_t SetSelectionPenWidth(ChartArea& area, int32_t width)
+{
+    int32_t reference = area.reference;
+    int32_t target = AttributeTarget(area);
+    int16_t choice = -1;
+    int32_t color = -1;
+    double points = double(width) / kUnitsPerPoint;
+    void* args[] = { &reference, &target, &choice, &color, &points };
+    return CmdSetPen(&area, nullptr, args);
+}
+
+} // namespace
+
+void DoLineWidthMenu(ChartArea& area, int16_t item)
+{
+    constexpr int32_t kWidths[] = { 256, 1024, 2048, 4096, 6144 };
+    if (item >= 1 && item <= 5) {
+        (void)SetSelectionPenWidth(area, kWidths[item - 1]);   // a width already there changes nothing
+        return;
+    }
+    if (item != 6)
+        return;
+    // The selection's common width, else a point.
+    int32_t reference = area.reference;
+    int32_t target = AttributeTarget(area);
+    int16_t choice = 0;
+    int32_t color = 0;
+    double points = 0;
+    void* args[] = { &reference, &target, &choice, &color, &points };
+    int32_t width = CmdGetPen(&area, nullptr, args) == 0 && points >= 0 ? int32_t(std::lround(points * kUnitsPerPoint))
+                                                                        : kUnitsPerPoint;
+    if (RunLineWidthDialog(area, &width))
+        (void)SetSelectionPenWidth(area, width);   // a width already there changes nothing
+}
+
+void AlignCommand(ChartArea& area)
+{
+    int16_t horizontal = 0;
+    int16_t vertical = 0;
+    if (!RunAlignDialog(area, &horizontal, &vertical) || (horizontal == 0 && vertical == 0))
+        return;
+    int32_t reference = area.reference;
+    int32_t selected = kSelectedObjects;
+    void* args[] = { &reference, &selected, &horizontal, &vertical };
+    (void)CmdAlignObjects(&area, nullptr, args);   // nothing selected: nothing moves
+}
+
 int16_t ChartMenuCommand(ChartArea& area, int32_t code)
 {
     Handle object = nullptr;
@@ -774,9 +874,12 @@ constexpr int16_t kChartTypeMenu3D = 14;
 constexpr int16_t kAxesMenu = 15;
 constexpr int16_t kGridMenu = 16;
 constexpr int16_t kTitlesMenu = 17;
+constexpr int16_t kLineWidthMenu = 23;
+constexpr int16_t kArrangeMenu = 25;
+constexpr int16_t kArrangeAlignItem = 6;
 constexpr int16_t kChartMenuItems[] = { 1, 1, 2, 3, 4, 5, 5, 6, 7, 9, 11, 6, 13, 11, 15 };
 // The items of the menus whose commands the module runs here.
-constexpr int16_t kMenuItemCounts[] = { 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2 };
+constexpr int16_t kMenuItemCounts[] = { 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2, 0, 0, 0, 0, 0, 6, 0, 9 };
 constexpr uint32_t kOffscreenMask = 0x11111111;
 
 // The module's menu and item of a language command code; false when the
@@ -796,7 +899,7 @@ bool MenuCodeToItem(int32_t code, int16_t* menu, int16_t* item)
             i = 8;
         else if (i == 16)
             return false;   // the Edit menu's item, not run here
-    } else if (m == 12 || m == 13 || m == 14 || m == 15 || m == 16) {
+    } else if (m == 12 || m == 13 || m == 14 || m == 15 || m == 16 || m == 22 || m == 24) {
         mapped = int16_t(m + 1);
     } else {
         return false;   // menus not run here
@@ -836,6 +939,11 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     case kAxesMenu: AxesMenuCommand(*area, item); break;
     case kGridMenu: GridLinesMenuCommand(*area, item); break;
     case kTitlesMenu: TitlesMenuCommand(*area, item); break;
+    case kLineWidthMenu: DoLineWidthMenu(*area, item); break;
+    case kArrangeMenu:
+        if (item == kArrangeAlignItem)
+            AlignCommand(*area);   // the other arrangements are not offered here yet
+        break;
     default: break;
     }
     area->active = active;

@@ -33,6 +33,17 @@ void RunTipDialog(ChartArea& area, Handle object);
 void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object);
 void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object);
 
+// The drawing tools' dialogs: a line width in 1/1024 point (shown in
+// whole points), and the alignment codes (0 none, 1 left or top, 2
+// centres, 3 right or bottom); true when confirmed.
+bool RunLineWidthDialog(ChartArea& area, int32_t* width);
+bool RunAlignDialog(ChartArea& area, int16_t* horizontal, int16_t* vertical);
+// The Line width menu (items 1 to 5 the widths, 6 the dialog) and the
+// Arrange menu's alignment, on the selected objects (the line width on the
+// area's defaults when none is selected).
+void DoLineWidthMenu(ChartArea& area, int16_t item);
+void AlignCommand(ChartArea& area);
+
 // The menus' commands (the item of the module's menu). The Chart menu's
 // first item without a selected chart makes one through the creation
 // dialog, and answers its error (20: cancelled).

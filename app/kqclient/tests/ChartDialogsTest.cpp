@@ -11,7 +11,8 @@
 // a legend dialog changed and then cancelled changes nothing; a maximum
 // typed over the value axis's automatic one is the user's; the depth
 // offsets, the tips, a three-dimensional chart's viewing angles and value
-// axis take what was typed and pressed. Every dialog
+// axis, the line width and the alignment of both charts take what was
+// typed and pressed. Every dialog
 // after its answers matches its golden image; a code of a menu the module
 // does not run is refused (3).
 #include "app/kqclient/tests/AnsweredDialogTest.h"
@@ -34,7 +35,8 @@ std::string PluginLine()
     const std::vector<std::pair<int, const char*>> named = { { 10, "ChartNewOffscreenArea" },
         { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" },
         { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 46, "ChartGetOffsets" },
-        { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 75, "ChartSelectObjects" }, { 88, "ChartCountObjects" },
+        { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" }, { 71, "ChartGetPen" },
+        { 75, "ChartSelectObjects" }, { 88, "ChartCountObjects" },
         { 94, "ChartGetLegendText" },
         { 92, "ChartGetType" }, { 108, "ChartGetValueLabels" },
         { 116, "ChartGetLabelFormats" } };
@@ -105,6 +107,17 @@ method "Chart dialogs check"
     $shown:=$shown+" deep "+Value to text($autoMin)+Value to text($autoMax)+" "+Value to text($max)
     ChartDoCommand(vDlgArea;14002)
     $shown:=$shown+" "+Value to text(ChartLastError(vDlgText))
+    vDlgBox:=ChartNewRectangle(vDlgArea;20;30;120;90;0)
+    ChartSelectObjects(vDlgArea;-1;0)
+    ChartSelectObjects(vDlgArea;vDlgBox;1)
+    ChartDoCommand(vDlgArea;22006)
+    ChartGetPen(vDlgArea;vDlgBox;$pattern;$color;$width)
+    $shown:=$shown+" width "+Value to text($width)
+    ChartSelectObjects(vDlgArea;-1;1)
+    ChartDoCommand(vDlgArea;24006)
+    ChartGetObjectBounds(vDlgArea;vDlgBox;$left;$top;$right;$bottom)
+    ChartGetObjectBounds(vDlgArea;vDlgDeep;$left2;$top2;$right2;$bottom2)
+    $shown:=$shown+" aligned "+Value to text($right-$right2)+" "+Value to text($top-$top2)+" "+Value to text($right-$left)
     $shown:=$shown+" refused "+Value to text(ChartLastError(vDlgText))
     ChartDoCommand(vDlgArea;30001)
     $shown:=$shown+" "+Value to text(ChartLastError(vDlgText))
@@ -241,17 +254,30 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
             [&](const DialogWindow&, const std::string& line) {
                 return kqtest::kIdle + shot("deep-series") + at(line, 368, 206);
             } },
+        // The line width of the selected chart: 3 points typed.
+        { Shown("ct_LineWidth"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 4)
+                    + kqtest::TypedKeys("3") + kqtest::kIdle + shot("line-width") + at(line, 248, 86);
+            } },
+        // Both charts aligned on their right and top edges.
+        { Shown("ct_AlignObjects"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 30, 111) + kqtest::kIdle + at(line, 196, 67) + kqtest::kIdle
+                    + shot("align") + at(line, 288, 146);
+            } },
     };
     const std::string output = RunAnswering({}, "ct_ChartType", std::move(steps), "Dana");
     EXPECT_NE(output.find("kqclient: alert: Dialogs: type 2 labels 0.0 legend 1010 at 8 reversed 1 title Months "
-                          "legend 8 scale 10 50 depth -20 15 tips 60 0.00 type 4 view 40 30 deep 10 80 0 refused 0 3\n"),
+                          "legend 8 scale 10 50 depth -20 15 tips 60 0.00 type 4 view 40 30 deep 10 80 0 width 3 aligned 0 0 100 refused 0 3\n"),
         std::string::npos)
         << output;
     const std::pair<const char*, const char*> goldens[] = { { "type", "dialog-ct_ChartType" },
         { "values", "dialog-ct_Values" }, { "legend", "dialog-ct_Legend" }, { "category", "dialog-ct_2DAxisCategory" },
         { "title", "dialog-ct_Titles" }, { "values-axis", "dialog-ct_2DAxisValues" }, { "depth", "dialog-ct_Depth" },
         { "tips", "dialog-ct_Tips" }, { "view", "dialog-ct_3DView" }, { "deep-values", "dialog-ct_3DAxisValues" },
-        { "deep-series", "dialog-ct_3DAxisCatSeries" } };
+        { "deep-series", "dialog-ct_3DAxisCatSeries" }, { "line-width", "dialog-ct_LineWidth" },
+        { "align", "dialog-ct_AlignObjects" } };
     for (const auto& [shotName, golden] : goldens)
         ExpectGolden(fFolder + "/" + shotName + ".png", golden);
 }
