@@ -35,10 +35,10 @@ std::string PluginLine()
     const std::vector<std::pair<int, const char*>> named = { { 10, "ChartNewOffscreenArea" },
         { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" },
         { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 46, "ChartGetOffsets" },
-        { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" }, { 71, "ChartGetPen" },
+        { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" }, { 71, "ChartGetPen" }, { 72, "ChartSetPen" },
         { 75, "ChartSelectObjects" }, { 88, "ChartCountObjects" },
         { 94, "ChartGetLegendText" },
-        { 92, "ChartGetType" }, { 108, "ChartGetValueLabels" },
+        { 92, "ChartGetType" }, { 108, "ChartGetValueLabels" }, { 109, "ChartSetValueLabels" },
         { 116, "ChartGetLabelFormats" } };
     std::string line = "plugin 14500 \"@Plotwell area\"";
     for (int selector = 2; selector <= 116; ++selector) {
@@ -143,6 +143,41 @@ method "Chart creation check"
     Quit
 end method
 
+method "Chart dialog edges check"
+    Real array(aEdgeCats;3)
+    String array(20;aEdgeSeries;1)
+    aEdgeSeries{1}:="Sales"
+    Real array(aEdgeValues;3)
+    For($i;1;3)
+        aEdgeCats{$i}:=$i
+        aEdgeValues{$i}:=5*$i
+    End for
+    vEdgeArea:=ChartNewOffscreenArea
+    vEdgeText:=""
+    vEdgeChart:=ChartFromArrays(vEdgeArea;5;1;aEdgeCats;aEdgeSeries;aEdgeValues)
+    ChartSelectObjects(vEdgeArea;vEdgeChart;1)
+    ChartDoCommand(vEdgeArea;4001)
+    $r:="Edges: type "+Value to text(ChartGetType(vEdgeArea;vEdgeChart))
+    vEdgeColumn:=ChartFromArrays(vEdgeArea;2;1;aEdgeCats;aEdgeSeries;aEdgeValues)
+    ChartSetValueLabels(vEdgeArea;vEdgeColumn;7;0;0;"")
+    ChartSelectObjects(vEdgeArea;-1;0)
+    ChartSelectObjects(vEdgeArea;vEdgeColumn;1)
+    ChartDoCommand(vEdgeArea;4009)
+    ChartGetValueLabels(vEdgeArea;vEdgeColumn;$place;$content;$orient;$format)
+    $r:=$r+" labels "+Value to text($place)
+    vEdgeBox:=ChartNewRectangle(vEdgeArea;20;30;120;90;0)
+    ChartSelectObjects(vEdgeArea;-1;0)
+    ChartSelectObjects(vEdgeArea;vEdgeBox;1)
+    ChartSetPen(vEdgeArea;vEdgeBox;-1;-1;0.25)
+    ChartDoCommand(vEdgeArea;22006)
+    ChartGetPen(vEdgeArea;vEdgeBox;$pattern;$color;$width)
+    $r:=$r+" width "+Value to text($width)
+    ChartDeleteOffscreenArea(vEdgeArea)
+    Show alert($r)
+    Quit
+end method
+
+user Faye password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialog edges check"
 user Erik password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart creation check"
 user Dana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialogs check"
 )kq";
@@ -306,6 +341,32 @@ TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
     const std::string output = RunAnswering({}, "ct_GraphCreation", std::move(steps), "Erik");
     EXPECT_NE(output.find("kqclient: alert: Made: 20 0 0 1 type 2 series Total\n"), std::string::npos) << output;
     ExpectGolden(fFolder + "/creation.png", "dialog-ct_GraphCreation");
+}
+
+// The edges of the dialogs, each confirmed unchanged: a markers chart (5)
+// opens on the line button and becomes a line chart (4); a column chart's
+// value labels at code 7 show no item and keep it; a quarter-point line
+// opens as 0 points and stores 0.
+TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
+{
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
+    std::vector<Step> steps = {
+        { Shown("ct_ChartType"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("markers-type") + at(line, 323, 184);
+            } },
+        { Shown("ct_Values"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("labels-seven") + at(line, 348, 196);
+            } },
+        { Shown("ct_LineWidth"),
+            [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 248, 86); } },
+    };
+    const std::string output = RunAnswering({}, "ct_ChartType", std::move(steps), "Faye");
+    EXPECT_NE(output.find("kqclient: alert: Edges: type 4 labels 7 width 0\n"), std::string::npos) << output;
+    ExpectGolden(fFolder + "/markers-type.png", "dialog-ct_ChartType-markers");
+    ExpectGolden(fFolder + "/labels-seven.png", "dialog-ct_Values-no-position");
 }
 
 } // namespace chart_dialogs_test
