@@ -22,7 +22,6 @@ constexpr int32_t kSelRun = 203;
 constexpr int32_t kSelEnable = 204;
 constexpr int32_t kSelGetNumber = 207;
 constexpr int32_t kSelSetNumber = 208;
-constexpr int32_t kSelGetReal = 209;
 constexpr int32_t kSelSetReal = 210;
 constexpr int32_t kSelGetText = 211;
 constexpr int32_t kSelSetText = 212;
@@ -186,14 +185,6 @@ void ChartDialog::SetNumber(const char* name, int32_t value)
     call.block.longValue = value;
     if (fDialog != 0)
         call.Send(kSelSetNumber);
-}
-
-double ChartDialog::Real(const char* name)
-{
-    Call call(fDialog, name);
-    if (fDialog != 0)
-        call.Send(kSelGetReal);
-    return fDialog != 0 ? call.block.realValue : 0.0;
 }
 
 void ChartDialog::SetReal(const char* name, double value)

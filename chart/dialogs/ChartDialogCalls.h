@@ -58,7 +58,6 @@ public:
     void SetVisible(const char* name, bool visible);
     int32_t Number(const char* name);
     void SetNumber(const char* name, int32_t value);
-    double Real(const char* name);
     void SetReal(const char* name, double value);
     std::string Text(const char* name);
     // The number an entry shows, read from its text (a typed entry holds
