@@ -27,10 +27,8 @@ constexpr int32_t kSelGetText = 211;
 constexpr int32_t kSelSetText = 212;
 constexpr int32_t kSelGetElement = 218;
 constexpr int32_t kSelInitTextArray = 228;
-constexpr int32_t kSelSetElement = 229;
 constexpr int32_t kSelSetVisible = 232;
 constexpr int32_t kSelFillFromText = 241;
-constexpr int32_t kSelArraySize = 242;
 constexpr int32_t kSelRedraw = 244;
 constexpr int32_t kSelIsEnabled = 447;
 constexpr int16_t kFormEventClick = 4;
@@ -247,15 +245,6 @@ void ChartDialog::SetLines(const char* name, const std::vector<std::string>& lin
     TbDisposeHandle(text);   // the host copied it
 }
 
-int32_t ChartDialog::ArraySize(const char* name)
-{
-    Call call(fDialog, name);
-    call.block.param2 = -1;
-    if (fDialog != 0)
-        call.Send(kSelArraySize);
-    return call.block.param2;
-}
-
 std::string ChartDialog::Element(const char* name, int32_t index)
 {
     Call call(fDialog, name);
@@ -264,15 +253,6 @@ std::string ChartDialog::Element(const char* name, int32_t index)
         return std::string();
     call.Send(kSelGetElement);
     return call.GetText();
-}
-
-void ChartDialog::SetElement(const char* name, int32_t index, const std::string& text)
-{
-    Call call(fDialog, name);
-    call.block.param2 = index;
-    call.PutText(text);
-    if (fDialog != 0)
-        call.Send(kSelSetElement);
 }
 
 void ChartDialog::Redraw(const char* name)

@@ -66,9 +66,7 @@ public:
     void SetText(const char* name, const std::string& text);
     // An array variable of texts with these elements (a pop-up, a list).
     void SetLines(const char* name, const std::vector<std::string>& lines);
-    int32_t ArraySize(const char* name);
     std::string Element(const char* name, int32_t index);
-    void SetElement(const char* name, int32_t index, const std::string& text);
     void Redraw(const char* name);
 
 private:

@@ -267,6 +267,7 @@ void RunLegendDialog(ChartArea& area, Handle object)
     ChartDialog dialog;
     if (!dialog.Open("ct_Legend", Title(kTitleLegend)))
         return;
+    const std::vector<std::string> shownTexts = texts;
     dialog.SetLines("vList", texts);
     dialog.SetNumber("vList", 0);
     dialog.SetText("vTitle", "");
@@ -289,8 +290,12 @@ void RunLegendDialog(ChartArea& area, Handle object)
             dialog.SetText("vTitle", row > 0 ? dialog.Element("vList", row) : std::string());
             dialog.Enable("vChange", row > 0);
         } else if (HitIs(hit, "vChange")) {
-            if (const int32_t row = dialog.Number("vList"); row > 0)
-                dialog.SetElement("vList", row, dialog.Text("vTitle"));
+            // The list shown again with the entry renamed, still selected.
+            if (const int32_t row = dialog.Number("vList"); row > 0 && row <= int32_t(texts.size())) {
+                texts[size_t(row - 1)] = dialog.Text("vTitle");
+                dialog.SetLines("vList", texts);
+                dialog.SetNumber("vList", row);
+            }
         }
     });
     if (!accepted)
@@ -302,9 +307,9 @@ void RunLegendDialog(ChartArea& area, Handle object)
     legend.horizontalCode = chosen.horizontal;
     legend.verticalCode = chosen.vertical;
     legend.stacked = chosen.horizontal != 2 ? 1 : 0;
-    for (int16_t n = 1; n <= count && n <= dialog.ArraySize("vList"); ++n) {
+    for (int16_t n = 1; n <= count && n <= int16_t(texts.size()); ++n) {
         LegendEntry* entry = LegendEntryAt(RecordOf(chart), n);
-        const std::string text = dialog.Element("vList", n);
+        const std::string& text = texts[size_t(n - 1)];
         if (entry->text == nullptr)
             entry->text = TbNewHandle(0);
         if (entry->text == nullptr)
@@ -314,6 +319,10 @@ void RunLegendDialog(ChartArea& area, Handle object)
             continue;   // the text stays as it was, never written past its size
         if (!text.empty())
             std::memcpy(*entry->text, text.data(), text.size());
+        // A renamed entry is the user's: the next layout keeps its text
+        // instead of the series' name.
+        if (text != shownTexts[size_t(n - 1)])
+            entry->typed = 1;
     }
     RefreshAfterOk(area, object);
 }
