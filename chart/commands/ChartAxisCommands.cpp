@@ -1,5 +1,6 @@
 #include "chart/commands/ChartAxisCommands.h"
 
+#include "chart/charts/Chart3D.h"
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartScaling.h"
@@ -473,7 +474,14 @@ int16_t CmdGetViewAngles(ChartArea* area, int32_t*, void** args)
     Handle object = nullptr;
     Handle chart = nullptr;
     const int16_t err = ChartArgument(area, args, &object, &chart);
-    return err != 0 ? err : kChartErrUnsupported;
+    if (err != 0)
+        return err;
+    if (!IsThreeDimensionalType(RecordOf(chart).type))
+        return kChartErrUnsupported;
+    const Chart3DRecord& record = Chart3DOf(chart);
+    PutReal(args, 2, record.angleH / 65536.0);
+    PutReal(args, 3, record.angleV / 65536.0);
+    return 0;
 }
 
 int16_t CmdSetViewAngles(ChartArea* area, int32_t*, void** args)
@@ -481,7 +489,20 @@ int16_t CmdSetViewAngles(ChartArea* area, int32_t*, void** args)
     Handle object = nullptr;
     Handle chart = nullptr;
     const int16_t err = ChartArgument(area, args, &object, &chart);
-    return err != 0 ? err : kChartErrUnsupported;
+    if (err != 0)
+        return err;
+    if (!IsThreeDimensionalType(RecordOf(chart).type))
+        return kChartErrUnsupported;
+    Chart3DRecord& record = Chart3DOf(chart);
+    int32_t* const angles[] = { &record.angleH, &record.angleV };
+    for (int i = 0; i < 2; ++i) {
+        // An angle outside 0 to 90 degrees leaves that angle as it is.
+        const double degrees = ArgReal(args, 2 + i);
+        if (degrees >= 0 && degrees <= 90)
+            *angles[i] = int32_t(std::lround(degrees * 65536.0));
+    }
+    RefreshChangedChart(*area, object);
+    return 0;
 }
 
 // The X scale is the XY chart's own; a chart of another type has none.

@@ -350,26 +350,19 @@ int16_t ValueFieldsOf(void** args, int index, std::vector<int16_t>* fields)
 
 } // namespace
 
-int16_t CmdChartFromFields(ChartArea* area, int32_t* result, void** args)
+int16_t ChartFromTableFields(ChartArea& area, uint8_t type, int16_t placement, bool combine, int16_t table,
+    int16_t categoryField, const std::vector<int16_t>& valueFields, int32_t* result)
 {
     if (result != nullptr)
         *result = kChartNoObject;
-    int16_t type = 0;
-    int16_t placement = 0;
-    int16_t err = FirstChecks(area, args, &type, &placement);
-    const bool combine = ArgShort(args, 3) > 0;
-    const int16_t table = ArgShort(args, 4);
-    if (err == 0)
-        err = CheckTableNumber(table);
+    int16_t err = CheckTableNumber(table);
     int16_t fieldCount = 0;
     if (err == 0)
         err = HostFieldCount(table, &fieldCount);
-    const int16_t categoryField = ArgShort(args, 5);
     if (err == 0)
         err = CheckFieldForChart(true, table, categoryField, fieldCount);
-    std::vector<int16_t> valueFields;
-    if (err == 0)
-        err = ValueFieldsOf(args, 6, &valueFields);
+    if (err == 0 && valueFields.empty())
+        err = kChartErrValueCount;
     for (size_t i = 0; err == 0 && i < valueFields.size(); ++i)
         err = CheckFieldForChart(false, table, valueFields[i], fieldCount);
     FieldData data;
@@ -387,7 +380,32 @@ int16_t CmdChartFromFields(ChartArea* area, int32_t* result, void** args)
     ChartSource source;
     source.table = table;
     source.categoryField = categoryField;
-    return InsertChart(*area, uint8_t(type), placement, combine, false, source, categories, names, series, result);
+    return InsertChart(area, type, placement, combine, false, source, categories, names, series, result);
+}
+
+int16_t CmdChartFromFields(ChartArea* area, int32_t* result, void** args)
+{
+    if (result != nullptr)
+        *result = kChartNoObject;
+    int16_t type = 0;
+    int16_t placement = 0;
+    int16_t err = FirstChecks(area, args, &type, &placement);
+    // The table and the category field are refused before the value fields.
+    const int16_t table = ArgShort(args, 4);
+    if (err == 0)
+        err = CheckTableNumber(table);
+    int16_t fieldCount = 0;
+    if (err == 0)
+        err = HostFieldCount(table, &fieldCount);
+    if (err == 0)
+        err = CheckFieldForChart(true, table, ArgShort(args, 5), fieldCount);
+    std::vector<int16_t> valueFields;
+    if (err == 0)
+        err = ValueFieldsOf(args, 6, &valueFields);
+    if (err != 0)
+        return err;
+    return ChartFromTableFields(
+        *area, uint8_t(type), placement, ArgShort(args, 3) > 0, ArgShort(args, 4), ArgShort(args, 5), valueFields, result);
 }
 
 int16_t CmdChartFromCrossTab(ChartArea* area, int32_t* result, void** args)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace plotwell {
 
@@ -19,6 +20,11 @@ constexpr int16_t kChartErrNotNumeric = 34;
 constexpr int16_t kChartErrNoRecords = 65;
 
 int16_t CmdChartFromFields(ChartArea* area, int32_t* result, void** args);
+// A chart of the table's current selection inserted into the area: the
+// category field and one series per value field (the checks and errors of
+// ChartFromFields); the result is the new object's id.
+[[nodiscard]] int16_t ChartFromTableFields(ChartArea& area, uint8_t type, int16_t placement, bool combine,
+    int16_t table, int16_t categoryField, const std::vector<int16_t>& valueFields, int32_t* result);
 int16_t CmdChartFromCrossTab(ChartArea* area, int32_t* result, void** args);
 int16_t CmdRefreshChartData(ChartArea* area, int32_t* result, void** args);
 

@@ -8,6 +8,7 @@
 #include "chart/commands/ChartFieldCommands.h"
 #include "chart/commands/ChartObjectCommands.h"
 #include "chart/commands/ChartPartCommands.h"
+#include "chart/dialogs/ChartDialogs.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartEntry.h"
@@ -40,7 +41,7 @@ struct Arity {
     int16_t selector;
     int16_t count;
 };
-constexpr Arity kArities[] = { { 2, 2 }, { 3, 3 }, { 15, 2 }, { 17, 1 }, { 18, 2 }, { 27, 6 } };
+constexpr Arity kArities[] = { { 2, 2 }, { 3, 3 }, { 15, 2 }, { 17, 1 }, { 18, 2 }, { 19, 2 }, { 27, 6 } };
 
 bool HasArguments(int16_t selector, void** args)
 {
@@ -146,6 +147,7 @@ constexpr TableEntry kTable[] = {
     { 16, { &CmdSetEventMethod, nullptr } },
     { 17, { nullptr, &CmdGetLastEvent } },
     { 18, { nullptr, &CmdSetMenuMethod } },
+    { 19, { nullptr, &CmdDoMenuCommand } },
     { 26, { nullptr, &CmdChartFromFields } },
     { 27, { nullptr, &CmdChartFromArrays } },
     { 28, { nullptr, &CmdChartFromCrossTab } },

@@ -1,0 +1,372 @@
+// The chart dialogs of a chart area through kqclient against the built
+// kqserver: a method makes a column chart in an offscreen area, selects it
+// and runs the area's menu commands that open the dialogs (ChartDoCommand
+// with the command codes of the Chart, Axes and Titles menus); scripted
+// input on the headless frame answers each dialog, and the chart commands
+// read back what the dialogs stored. The chart type dialog cancelled keeps
+// the column chart and confirmed on the line button makes it a line chart;
+// the value labels take the format typed; the legend moves to the place
+// pressed and lists the last series first; the category axis is reversed
+// and its crossing value fixed; the category axis gets the title typed;
+// a legend dialog changed and then cancelled changes nothing; a maximum
+// typed over the value axis's automatic one is the user's; the depth
+// offsets, the tips, a three-dimensional chart's viewing angles and value
+// axis, the line width and the alignment of both charts take what was
+// typed and pressed. Every dialog
+// after its answers matches its golden image; a code of a menu the module
+// does not run is refused (3).
+#include "app/kqclient/tests/AnsweredDialogTest.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace chart_dialogs_test {
+
+using kqtest::Click;
+using kqtest::DialogWindow;
+
+// The module's commands by selector (the others keep their placeholders).
+std::string PluginLine()
+{
+    const std::vector<std::pair<int, const char*>> named = { { 10, "ChartNewOffscreenArea" },
+        { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" },
+        { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 46, "ChartGetOffsets" },
+        { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" }, { 71, "ChartGetPen" }, { 72, "ChartSetPen" },
+        { 75, "ChartSelectObjects" }, { 88, "ChartCountObjects" },
+        { 94, "ChartGetLegendText" },
+        { 92, "ChartGetType" }, { 108, "ChartGetValueLabels" }, { 109, "ChartSetValueLabels" },
+        { 116, "ChartGetLabelFormats" } };
+    std::string line = "plugin 14500 \"@Plotwell area\"";
+    for (int selector = 2; selector <= 116; ++selector) {
+        std::string name = "\"@Chart command " + std::to_string(selector) + "\"";
+        for (const auto& [number, command] : named)
+            if (number == selector)
+                name = command;
+        line += " " + name;
+    }
+    return line + "\n";
+}
+
+const char* const kMethods = R"kq(
+method "Chart dialogs check"
+    Real array(aDlgMonths;3)
+    String array(20;aDlgSeries;2)
+    aDlgSeries{1}:="Sales"
+    aDlgSeries{2}:="Costs"
+    Real array(aDlgValues;6)
+    For($i;1;3)
+        aDlgMonths{$i}:=$i
+        aDlgValues{$i}:=10*$i
+        aDlgValues{$i+3}:=4*$i
+    End for
+    vDlgArea:=ChartNewOffscreenArea
+    vDlgChart:=ChartFromArrays(vDlgArea;2;1;aDlgMonths;aDlgSeries;aDlgValues)
+    ChartSelectObjects(vDlgArea;vDlgChart;1)
+    vDlgText:=""
+    $shown:="Dialogs:"
+    ChartDoCommand(vDlgArea;4001)
+    $shown:=$shown+" type "+Value to text(ChartGetType(vDlgArea;vDlgChart))
+    ChartDoCommand(vDlgArea;4009)
+    ChartGetValueLabels(vDlgArea;vDlgChart;$place;$content;$orient;$format)
+    $shown:=$shown+" labels "+$format
+    ChartDoCommand(vDlgArea;4006)
+    ChartGetLegend(vDlgArea;vDlgChart;$on;$stacked;$last;$key;$where;$h;$v)
+    $shown:=$shown+" legend "+Value to text($on)+Value to text($stacked)+Value to text($last)+Value to text($key)+" at "+Value to text($where)
+    ChartDoCommand(vDlgArea;14001)
+    ChartGetAxisLine(vDlgArea;vDlgChart;0;$minor;$major;$cross;$reversed)
+    $shown:=$shown+" reversed "+Value to text($reversed)
+    ChartDoCommand(vDlgArea;16001)
+    ChartGetAxisTitle(vDlgArea;vDlgChart;0;$side;$style;$title)
+    $shown:=$shown+" title "+$title
+    ChartDoCommand(vDlgArea;4006)
+    ChartGetLegend(vDlgArea;vDlgChart;$on;$stacked;$last;$key;$where;$h;$v)
+    $shown:=$shown+" legend "+Value to text($where)
+    ChartDoCommand(vDlgArea;14002)
+    ChartGetValueScale(vDlgArea;vDlgChart;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
+    $shown:=$shown+" scale "+Value to text($autoMin)+Value to text($autoMax)+" "+Value to text($max)
+    ChartDoCommand(vDlgArea;4008)
+    ChartGetOffsets(vDlgArea;vDlgChart;$depthH;$depthV)
+    $shown:=$shown+" depth "+Value to text($depthH)+" "+Value to text($depthV)
+    ChartDoCommand(vDlgArea;4017)
+    ChartGetLabelFormats(vDlgArea;vDlgChart;$flags;$bar;$mode;$valueMode;$tipFormat;$xFormat;$short)
+    $shown:=$shown+" tips "+Value to text($flags)+Value to text($bar)+" "+$tipFormat
+    ChartDoCommand(vDlgArea;4001)
+    $shown:=$shown+" type "+Value to text(ChartGetType(vDlgArea;vDlgChart))
+    vDlgDeep:=ChartFromArrays(vDlgArea;100;1;aDlgMonths;aDlgSeries;aDlgValues)
+    ChartSelectObjects(vDlgArea;-1;0)
+    ChartSelectObjects(vDlgArea;vDlgDeep;1)
+    ChartDoCommand(vDlgArea;4008)
+    ChartGetViewAngles(vDlgArea;vDlgDeep;$across;$above)
+    $shown:=$shown+" view "+Value to text($across)+" "+Value to text($above)
+    ChartDoCommand(vDlgArea;14003)
+    ChartGetValueScale(vDlgArea;vDlgDeep;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
+    $shown:=$shown+" deep "+Value to text($autoMin)+Value to text($autoMax)+" "+Value to text($max)
+    ChartDoCommand(vDlgArea;14002)
+    $shown:=$shown+" "+Value to text(ChartLastError(vDlgText))
+    vDlgBox:=ChartNewRectangle(vDlgArea;20;30;120;90;0)
+    ChartSelectObjects(vDlgArea;-1;0)
+    ChartSelectObjects(vDlgArea;vDlgBox;1)
+    ChartDoCommand(vDlgArea;22006)
+    ChartGetPen(vDlgArea;vDlgBox;$pattern;$color;$width)
+    $shown:=$shown+" width "+Value to text($width)
+    ChartSelectObjects(vDlgArea;-1;1)
+    ChartDoCommand(vDlgArea;24006)
+    ChartGetObjectBounds(vDlgArea;vDlgBox;$left;$top;$right;$bottom)
+    ChartGetObjectBounds(vDlgArea;vDlgDeep;$left2;$top2;$right2;$bottom2)
+    $shown:=$shown+" aligned "+Value to text($right-$right2)+" "+Value to text($top-$top2)+" "+Value to text($right-$left)
+    $shown:=$shown+" refused "+Value to text(ChartLastError(vDlgText))
+    ChartDoCommand(vDlgArea;30001)
+    $shown:=$shown+" "+Value to text(ChartLastError(vDlgText))
+    ChartDeleteOffscreenArea(vDlgArea)
+    Show alert($shown)
+    Quit
+end method
+
+method "Chart creation check"
+    Select all records([Orders])
+    vMkArea:=ChartNewOffscreenArea
+    vMkText:=""
+    ChartDoCommand(vMkArea;4001)
+    $r:="Made: "+Value to text(ChartLastError(vMkText))+" "+Value to text(ChartCountObjects(vMkArea;-1))
+    ChartDoCommand(vMkArea;4001)
+    $r:=$r+" "+Value to text(ChartLastError(vMkText))+" "+Value to text(ChartCountObjects(vMkArea;-1))
+    $r:=$r+" type "+Value to text(ChartGetType(vMkArea;-1))
+    vMkLegend:=""
+    ChartGetLegendText(vMkArea;-1;1;vMkLegend)
+    $r:=$r+" series "+vMkLegend
+    ChartDeleteOffscreenArea(vMkArea)
+    Show alert($r)
+    Quit
+end method
+
+method "Chart dialog edges check"
+    Real array(aEdgeCats;3)
+    String array(20;aEdgeSeries;1)
+    aEdgeSeries{1}:="Sales"
+    Real array(aEdgeValues;3)
+    For($i;1;3)
+        aEdgeCats{$i}:=$i
+        aEdgeValues{$i}:=5*$i
+    End for
+    vEdgeArea:=ChartNewOffscreenArea
+    vEdgeText:=""
+    vEdgeChart:=ChartFromArrays(vEdgeArea;5;1;aEdgeCats;aEdgeSeries;aEdgeValues)
+    ChartSelectObjects(vEdgeArea;vEdgeChart;1)
+    ChartDoCommand(vEdgeArea;4001)
+    $r:="Edges: type "+Value to text(ChartGetType(vEdgeArea;vEdgeChart))
+    vEdgeColumn:=ChartFromArrays(vEdgeArea;2;1;aEdgeCats;aEdgeSeries;aEdgeValues)
+    ChartSetValueLabels(vEdgeArea;vEdgeColumn;7;0;0;"")
+    ChartSelectObjects(vEdgeArea;-1;0)
+    ChartSelectObjects(vEdgeArea;vEdgeColumn;1)
+    ChartDoCommand(vEdgeArea;4009)
+    ChartGetValueLabels(vEdgeArea;vEdgeColumn;$place;$content;$orient;$format)
+    $r:=$r+" labels "+Value to text($place)
+    vEdgeBox:=ChartNewRectangle(vEdgeArea;20;30;120;90;0)
+    ChartSelectObjects(vEdgeArea;-1;0)
+    ChartSelectObjects(vEdgeArea;vEdgeBox;1)
+    ChartSetPen(vEdgeArea;vEdgeBox;-1;-1;0.25)
+    ChartDoCommand(vEdgeArea;22006)
+    ChartGetPen(vEdgeArea;vEdgeBox;$pattern;$color;$width)
+    $r:=$r+" width "+Value to text($width)
+    ChartDeleteOffscreenArea(vEdgeArea)
+    Show alert($r)
+    Quit
+end method
+
+user Faye password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialog edges check"
+user Erik password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart creation check"
+user Dana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialogs check"
+)kq";
+
+// The window's top left as the line that told of it gives it.
+DialogWindow WindowOf(const std::string& line)
+{
+    DialogWindow w;
+    const size_t at = line.rfind(" at ");
+    if (at != std::string::npos)
+        std::istringstream(line.substr(at + 4)) >> w.h >> w.v;
+    return w;
+}
+
+std::string Shown(const char* form)
+{
+    return std::string("kqclient: dialog shown: ") + form + " at ";
+}
+
+class ChartDialogsTest : public kqtest::AnsweredDialogTest {
+protected:
+    ChartDialogsTest()
+    {
+        fStructureOptions = PluginLine() + kMethods;
+        fQuickStart = true;
+        fServeSampleRecords = true;
+    }
+};
+
+TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
+{
+    const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
+    using Step = kqtest::AnsweredDialogTest::Step;
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    std::vector<Step> steps = {
+        // The type dialog: the pie button, then Cancel.
+        { Shown("ct_ChartType"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 30, 71) + kqtest::kIdle + at(line, 225, 184);
+            } },
+        // The value labels: a format typed.
+        { Shown("ct_Values"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 160) + kqtest::TypedKeys("0.0") + kqtest::kIdle + shot("values")
+                    + at(line, 348, 196);
+            } },
+        // The legend: the place at the right's middle, the last series first.
+        { Shown("ct_Legend"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 320, 217) + kqtest::kIdle + at(line, 250, 67) + kqtest::kIdle
+                    + shot("legend") + at(line, 408, 274);
+            } },
+        // The category axis: reversed.
+        { Shown("ct_2DAxisCategory"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 24, 219) + kqtest::kIdle + shot("category") + at(line, 368, 276);
+            } },
+        // The category axis's title typed.
+        { Shown("ct_Titles"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 48) + kqtest::TypedKeys("Months") + kqtest::kIdle + shot("title")
+                    + at(line, 328, 146);
+            } },
+        // The legend again: another place pressed, then Cancel.
+        { Shown("ct_Legend"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 250, 157) + kqtest::kIdle + at(line, 315, 274);
+            } },
+        // The value axis: a maximum typed over the automatic one.
+        { Shown("ct_2DAxisValues"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 150, 76) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 8)
+                    + kqtest::TypedKeys("50") + kqtest::kIdle + shot("values-axis") + at(line, 408, 316);
+            } },
+        // The depth: both offsets typed over.
+        { Shown("ct_Depth"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 6)
+                    + kqtest::TypedKeys("-20") + kqtest::kIdle + at(line, 200, 78) + kqtest::kEndKey
+                    + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("15") + kqtest::kIdle
+                    + shot("depth") + at(line, 268, 116);
+            } },
+        // The tips: no category, in the tool bar, a format chosen by name.
+        { Shown("ct_Tips"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 24, 45) + kqtest::kIdle + at(line, 220, 45) + kqtest::kIdle
+                    + at(line, 200, 200) + kqtest::TypedKeys("0.00") + kqtest::kIdle + shot("tips") + at(line, 368, 230);
+            } },
+        { Shown("ct_ChartType"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 30, 95) + kqtest::kIdle + shot("type") + at(line, 323, 184);
+            } },
+        // The three-dimensional chart's view: the angles typed over.
+        { Shown("ct_3DView"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 6)
+                    + kqtest::TypedKeys("40") + kqtest::kIdle + at(line, 200, 78) + kqtest::kEndKey
+                    + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("30") + kqtest::kIdle
+                    + shot("view") + at(line, 268, 116);
+            } },
+        // The three-dimensional value axis: a maximum typed over the automatic one.
+        { Shown("ct_3DAxisValues"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 150, 76) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 8)
+                    + kqtest::TypedKeys("80") + kqtest::kIdle + shot("deep-values") + at(line, 408, 286);
+            } },
+        // The series axis, confirmed as it is.
+        { Shown("ct_3DAxisCatSeries"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("deep-series") + at(line, 368, 206);
+            } },
+        // The line width of the selected chart: 3 points typed.
+        { Shown("ct_LineWidth"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 4)
+                    + kqtest::TypedKeys("3") + kqtest::kIdle + shot("line-width") + at(line, 248, 86);
+            } },
+        // Both charts aligned on their right and top edges.
+        { Shown("ct_AlignObjects"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 30, 111) + kqtest::kIdle + at(line, 196, 67) + kqtest::kIdle
+                    + shot("align") + at(line, 288, 146);
+            } },
+    };
+    const std::string output = RunAnswering({}, "ct_ChartType", std::move(steps), "Dana");
+    EXPECT_NE(output.find("kqclient: alert: Dialogs: type 2 labels 0.0 legend 1010 at 8 reversed 1 title Months "
+                          "legend 8 scale 10 50 depth -20 15 tips 60 0.00 type 4 view 40 30 deep 10 80 0 width 3 aligned 0 0 100 refused 0 3\n"),
+        std::string::npos)
+        << output;
+    const std::pair<const char*, const char*> goldens[] = { { "type", "dialog-ct_ChartType" },
+        { "values", "dialog-ct_Values" }, { "legend", "dialog-ct_Legend" }, { "category", "dialog-ct_2DAxisCategory" },
+        { "title", "dialog-ct_Titles" }, { "values-axis", "dialog-ct_2DAxisValues" }, { "depth", "dialog-ct_Depth" },
+        { "tips", "dialog-ct_Tips" }, { "view", "dialog-ct_3DView" }, { "deep-values", "dialog-ct_3DAxisValues" },
+        { "deep-series", "dialog-ct_3DAxisCatSeries" }, { "line-width", "dialog-ct_LineWidth" },
+        { "align", "dialog-ct_AlignObjects" } };
+    for (const auto& [shotName, golden] : goldens)
+        ExpectGolden(fFolder + "/" + shotName + ".png", golden);
+}
+
+// The creation dialog: cancelled, nothing is made; then the orders' table
+// chosen, its Customer field double-clicked (the X axis) and its Total
+// field double-clicked (a series), and OK makes the column chart of the
+// totals per customer, its series named after the field.
+TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
+{
+    const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    // Row r of the field list.
+    const auto row = [](int32_t r) { return 207 + 1 + 18 * (r - 1) + 9; };
+    std::vector<Step> steps = {
+        { Shown("ct_GraphCreation"),
+            [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 410, 378); } },
+        { Shown("ct_GraphCreation"),
+            [&](const DialogWindow&, const std::string& line) {
+                // The third table (Orders) from the pop-up.
+                return kqtest::kIdle + at(line, 150, 171) + kqtest::Repeated(kqtest::kDownKey, 3) + kqtest::kReturnKey
+                    + kqtest::kIdle + at(line, 60, row(1)) + at(line, 60, row(1)) + kqtest::kIdle + at(line, 60, row(2))
+                    + at(line, 60, row(2)) + kqtest::kIdle + shot("creation") + at(line, 500, 378);
+            } },
+    };
+    const std::string output = RunAnswering({}, "ct_GraphCreation", std::move(steps), "Erik");
+    EXPECT_NE(output.find("kqclient: alert: Made: 20 0 0 1 type 2 series Total\n"), std::string::npos) << output;
+    ExpectGolden(fFolder + "/creation.png", "dialog-ct_GraphCreation");
+}
+
+// The edges of the dialogs, each confirmed unchanged: a markers chart (5)
+// opens on the line button and becomes a line chart (4); a column chart's
+// value labels at code 7 show no item and keep it; a quarter-point line
+// opens as 0 points and stores 0.
+TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
+{
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
+    std::vector<Step> steps = {
+        { Shown("ct_ChartType"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("markers-type") + at(line, 323, 184);
+            } },
+        { Shown("ct_Values"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("labels-seven") + at(line, 348, 196);
+            } },
+        { Shown("ct_LineWidth"),
+            [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 248, 86); } },
+    };
+    const std::string output = RunAnswering({}, "ct_ChartType", std::move(steps), "Faye");
+    EXPECT_NE(output.find("kqclient: alert: Edges: type 4 labels 7 width 0\n"), std::string::npos) << output;
+    ExpectGolden(fFolder + "/markers-type.png", "dialog-ct_ChartType-markers");
+    ExpectGolden(fFolder + "/labels-seven.png", "dialog-ct_Values-no-position");
+}
+
+} // namespace chart_dialogs_test

@@ -1,0 +1,963 @@
+#include "chart/dialogs/ChartDialogs.h"
+
+#include "chart/charts/Chart3D.h"
+#include "chart/charts/ChartData.h"
+#include "chart/charts/ChartRecord.h"
+#include "chart/commands/ChartAxisCommands.h"
+#include "chart/commands/ChartCommandSupport.h"
+#include "chart/commands/ChartDrawingCommands.h"
+#include "chart/commands/ChartPartCommands.h"
+#include "chart/dialogs/ChartCreationDialog.h"
+#include "chart/dialogs/ChartDialogCalls.h"
+#include "chart/module/ChartArea.h"
+#include "chart/module/ChartGlobals.h"
+#include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartObjects.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace plotwell {
+
+namespace {
+
+// Window titles (items of the titles list).
+constexpr int16_t kTitleCategoryAxis = 5;
+constexpr int16_t kTitleChartType = 18;
+constexpr int16_t kTitleLegend = 26;
+constexpr int16_t kTitleValueLabels = 35;
+constexpr int16_t kTitleView = 15;
+constexpr int16_t kTitleValueAxis3D = 7;
+constexpr int16_t kTitleSeriesAxis = 8;
+constexpr int16_t kTitleDepth = 20;
+constexpr int16_t kTitleTips = 42;
+constexpr int16_t kTitleLineWidth = 28;
+constexpr int16_t kTitleAlign = 16;
+constexpr int32_t kUnitsPerPoint = 1024;
+// The depth offsets a chart keeps, and the viewing angles a document holds.
+constexpr double kDepthLimit = 100;
+constexpr double kAngleLimit = 720;
+// The first item of a format pop-up: no format.
+constexpr int16_t kNoFormatItem = 16;
+constexpr int16_t kFormatNames = 29;
+// A fixed crossing value of the category axis.
+constexpr uint8_t kCrossingFixed = 5;
+
+std::string Title(int16_t item)
+{
+    return ModuleText(kDialogTitles, item);
+}
+
+// --- code and item tables ---
+
+// The item (1-based) of a stored code; 0 when no item shows it.
+template <size_t N> int32_t ItemOfCode(const uint8_t (&codes)[N], uint8_t code)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (codes[i] == code)
+            return int32_t(i + 1);
+    return 0;
+}
+
+// The code of an item; the stored code when the item is outside.
+template <size_t N> uint8_t CodeOfItem(const uint8_t (&codes)[N], int32_t item, uint8_t stored)
+{
+    return item >= 1 && item <= int32_t(N) ? codes[item - 1] : stored;
+}
+
+constexpr uint8_t kPositionCodes[] = { 0, 1, 2 };
+constexpr uint8_t kDeepPositionCodes[] = { 0, 1 };
+constexpr uint8_t kLabelOrientationCodes[] = { 0, 1, 3, 2, 4, 5 };
+constexpr uint8_t kTitleOrientationCodes[] = { 0, 1, 3, 2 };
+constexpr uint8_t kTickCodes[] = { 0, 1, 2, 3 };
+constexpr uint8_t kPieLabelPlaces[] = { 0, 4, 7, 1 };
+constexpr uint8_t kXYLabelPlaces[] = { 0, 1, 4, 10, 9, 8 };
+constexpr uint8_t kLabelPlaces[] = { 0, 1, 2, 3, 4, 5, 6 };
+constexpr uint8_t kXYLabelContents[] = { 0, 2 };
+constexpr uint8_t kLabelContents[] = { 0, 1, 2, 3, 4 };
+
+const std::vector<std::string> kPositionItems = { "None", "Next to the axis", "Opposite side" };
+const std::vector<std::string> kLabelOrientationItems = { "Horizontal", "Vertical", "Rotated up", "Rotated down",
+    "Staggered", "Stacked" };
+const std::vector<std::string> kTitleOrientationItems = { "Horizontal", "Vertical", "Rotated up", "Rotated down" };
+const std::vector<std::string> kTickItems = { "None", "Inside", "Outside", "Across" };
+const std::vector<std::string> kPieLabelPlaceItems = { "None", "Inside", "Outside", "On the rim" };
+const std::vector<std::string> kXYLabelPlaceItems = { "None", "Above", "Right", "Below", "Left", "Centred" };
+const std::vector<std::string> kLabelPlaceItems = { "None", "Above", "Inside the top", "Centred", "Inside the base",
+    "Below", "Beside" };
+const std::vector<std::string> kTipModeItems = { "When the pointer rests", "While the button is down", "Never" };
+const std::vector<std::string> kTipValueItems = { "Values", "Percentages of the category", "Percentages of the series" };
+const std::vector<std::string> kTipSingleValueItem = { "Values" };
+const std::vector<std::string> kXYLabelContentItems = { "Values", "X and Y values" };
+const std::vector<std::string> kLabelContentItems = { "Values", "Percentages", "Categories", "Series names",
+    "Categories and values" };
+
+// --- format pop-ups ---
+
+std::vector<std::string> FormatItems()
+{
+    std::vector<std::string> items = { ModuleText(kDialogMessages, kNoFormatItem) };
+    for (int16_t n = 1; n <= kFormatNames; ++n)
+        items.push_back(ModuleText(kFormatNameList, n));
+    return items;
+}
+
+// The pop-up on the item of the format's name (1: none of the names), the
+// text field showing the format.
+void ShowFormat(ChartDialog& dialog, const char* popup, const char* field, const ValueFormatRef& format)
+{
+    unsigned char text[256] = {};
+    FormatText(format, text);
+    dialog.SetLines(popup, FormatItems());
+    dialog.SetNumber(popup, NumberFormatIndex(text) + 1);
+    dialog.SetText(field, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+}
+
+// A choice in the pop-up copies its name into the field (item 1 empties it).
+void FormatChosen(ChartDialog& dialog, const char* popup, const char* field)
+{
+    const int32_t item = dialog.Number(popup);
+    dialog.SetText(field, item > 1 ? dialog.Element(popup, item) : std::string());
+}
+
+void StoreFormat(ValueFormatRef& format, const std::string& text)
+{
+    unsigned char pascal[256] = {};
+    pascal[0] = uint8_t(std::min<size_t>(text.size(), 255));
+    std::memcpy(pascal + 1, text.data(), pascal[0]);
+    (void)SetFormatFromText(format, pascal);   // out of memory: the old text stays
+}
+
+// The chart record of a chart object; null for another object.
+Handle ChartOfObject(Handle object)
+{
+    if (object == nullptr || ObjectOf(object)->kind != kObjectChart)
+        return nullptr;
+    return reinterpret_cast<ChartChartObject*>(*object)->chart;
+}
+
+// The selected chart of the area, null when none is selected.
+Handle SelectedChart(ChartArea& area, Handle* object)
+{
+    Handle chart = nullptr;
+    if (FindChartOfId(area, 0, object, &chart) != 0)
+        return nullptr;
+    return chart;
+}
+
+// --- the chart type ---
+
+// The button of a type, and the type of a button.
+char TypeButton(int16_t type)
+{
+    switch (type) {
+    case 2: case 100: return '1';
+    case 6: case 102: return '2';
+    case 4: case 5: case 101: return '3';
+    case 1: case 103: return '4';
+    case 8: case 104: return '5';
+    case 7: case 105: return '6';
+    case 3: return '7';
+    default: return 0;
+    }
+}
+
+int16_t ButtonType(char button, bool twoDimensional)
+{
+    constexpr int16_t flat[] = { 2, 6, 4, 1, 8, 7, 3 };
+    constexpr int16_t deep[] = { 100, 102, 101, 103, 104, 105, 0 };
+    if (button < '1' || button > '7')
+        return 0;
+    return twoDimensional ? flat[button - '1'] : deep[button - '1'];
+}
+
+int16_t SetChartTypeCommand(ChartArea& area, int16_t type)
+{
+    int32_t reference = area.reference;
+    int32_t selected = 0;
+    int16_t code = type;
+    void* args[] = { &reference, &selected, &code };
+    return CmdSetChartType(&area, nullptr, args);
+}
+
+void ChartTypeMenuCommand(ChartArea& area, Handle chart)
+{
+    const ChartRecord& record = RecordOf(chart);
+    int16_t type = record.type;
+    if (!RunChartTypeDialog(area, record.twoDimensional != 0, &type) || type == record.type)
+        return;
+    (void)SetChartTypeCommand(area, type);   // a type it refuses leaves the chart as it was
+}
+
+// --- the legend ---
+
+struct LegendPlacement {
+    uint8_t horizontal;
+    uint8_t vertical;
+};
+constexpr LegendPlacement kLegendButtons[] = { { 0, 0 }, { 2, 1 }, { 1, 2 }, { 1, 3 }, { 1, 4 }, { 2, 5 }, { 3, 4 },
+    { 3, 3 }, { 3, 2 } };
+constexpr const char* kLegendSuffixes = "012345678";
+
+char LegendButton(const LegendSettings& legend)
+{
+    for (size_t i = 0; i < std::size(kLegendButtons); ++i)
+        if (kLegendButtons[i].horizontal == legend.horizontalCode && kLegendButtons[i].vertical == legend.verticalCode)
+            return char('0' + i);
+    return '0';
+}
+
+std::string HandleText(Handle text)
+{
+    if (text == nullptr || *text == nullptr)
+        return std::string();
+    const int32_t size = std::clamp(TbGetHandleSize(text), int32_t(0), int32_t(255));
+    return std::string(*text, size_t(size));
+}
+
+void RefreshAfterOk(ChartArea& area, Handle object)
+{
+    area.documentDirty = 1;
+    RefreshChangedChart(area, object);
+}
+
+} // namespace
+
+bool RunChartTypeDialog(ChartArea&, bool twoDimensional, int16_t* type)
+{
+    const char* buttons = twoDimensional ? "1234567" : "123456";
+    ChartDialog dialog;
+    if (!dialog.Open("ct_ChartType", Title(kTitleChartType)))
+        return false;
+    char current = TypeButton(*type);
+    SetRadios(dialog, "type", buttons, current);
+    if (!twoDimensional)
+        dialog.SetVisible("type7", false);
+    const bool accepted = RunUntilDone(dialog, {}, {"type"}, [&](const std::string& hit) {
+        if (const char button = RadioHit(hit, "type", buttons); button != 0) {
+            current = button;
+            SetRadios(dialog, "type", buttons, current);
+        }
+    });
+    if (!accepted)
+        return false;
+    const int16_t chosen = ButtonType(current, twoDimensional);
+    if (chosen == 0)
+        return false;
+    *type = chosen;
+    return true;
+}
+
+void RunLegendDialog(ChartArea& area, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr)
+        return;
+    LegendSettings& legend = RecordOf(chart).legend;
+    const int16_t count = LegendEntryCount(RecordOf(chart));
+    std::vector<std::string> texts;
+    for (int16_t n = 1; n <= count; ++n)
+        texts.push_back(HandleText(LegendEntryAt(RecordOf(chart), n)->text));
+    ChartDialog dialog;
+    if (!dialog.Open("ct_Legend", Title(kTitleLegend)))
+        return;
+    const std::vector<std::string> shownTexts = texts;
+    dialog.SetLines("vList", texts);
+    dialog.SetNumber("vList", 0);
+    dialog.SetText("vTitle", "");
+    dialog.SetNumber("vOrder", legend.lastFirst);
+    dialog.SetNumber("vKey", legend.keyAfterText);
+    dialog.SetNumber("vDisplay", legend.shown);
+    dialog.Enable("vChange", false);
+    char placement = LegendButton(legend);
+    SetRadios(dialog, "vrb", kLegendSuffixes, placement);
+    const bool accepted = RunUntilDone(dialog, {"vOrder", "vKey", "vDisplay"}, {"vrb"}, [&](const std::string& hit) {
+        if (const char button = RadioHit(hit, "vrb", kLegendSuffixes); button != 0) {
+            placement = button;
+            SetRadios(dialog, "vrb", kLegendSuffixes, placement);
+            dialog.SetNumber("vDisplay", 1);
+        } else if (HitIs(hit, "vDisplay")) {
+            const std::string name = std::string("vrb") + placement;
+            dialog.SetNumber(name.c_str(), dialog.Number("vDisplay") == 0 ? 1 : 0);
+        } else if (HitIs(hit, "vList")) {
+            const int32_t row = dialog.Number("vList");
+            dialog.SetText("vTitle", row > 0 ? dialog.Element("vList", row) : std::string());
+            dialog.Enable("vChange", row > 0);
+        } else if (HitIs(hit, "vChange")) {
+            // The list shown again with the entry renamed, still selected.
+            if (const int32_t row = dialog.Number("vList"); row > 0 && row <= int32_t(texts.size())) {
+                texts[size_t(row - 1)] = dialog.Text("vTitle");
+                dialog.SetLines("vList", texts);
+                dialog.SetNumber("vList", row);
+            }
+        }
+    });
+    if (!accepted)
+        return;
+    legend.shown = dialog.Number("vDisplay") != 0 ? 1 : 0;
+    legend.lastFirst = dialog.Number("vOrder") != 0 ? 1 : 0;
+    legend.keyAfterText = dialog.Number("vKey") != 0 ? 1 : 0;
+    const LegendPlacement& chosen = kLegendButtons[placement - '0'];
+    legend.horizontalCode = chosen.horizontal;
+    legend.verticalCode = chosen.vertical;
+    legend.stacked = chosen.horizontal != 2 ? 1 : 0;
+    for (int16_t n = 1; n <= count && n <= int16_t(texts.size()); ++n) {
+        LegendEntry* entry = LegendEntryAt(RecordOf(chart), n);
+        const std::string& text = texts[size_t(n - 1)];
+        if (entry->text == nullptr)
+            entry->text = TbNewHandle(0);
+        if (entry->text == nullptr)
+            continue;   // out of memory: the entry keeps no text
+        TbSetHandleSize(entry->text, int32_t(text.size()));
+        if (TbMemError() != 0)
+            continue;   // the text stays as it was, never written past its size
+        if (!text.empty())
+            std::memcpy(*entry->text, text.data(), text.size());
+        // A renamed entry is the user's: the next layout keeps its text
+        // instead of the series' name.
+        if (text != shownTexts[size_t(n - 1)])
+            entry->typed = 1;
+    }
+    RefreshAfterOk(area, object);
+}
+
+void RunValueLabelDialog(ChartArea& area, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr)
+        return;
+    ChartRecord& record = RecordOf(chart);
+    ValueLabelFormat& labels = record.valueLabels;
+    const bool pie = record.type == kChartPie;
+    const bool xy = record.type == kChartXY;
+    ChartDialog dialog;
+    if (!dialog.Open("ct_Values", Title(kTitleValueLabels)))
+        return;
+    dialog.SetLines("vPosition", pie ? kPieLabelPlaceItems : xy ? kXYLabelPlaceItems : kLabelPlaceItems);
+    dialog.SetNumber("vPosition", pie ? ItemOfCode(kPieLabelPlaces, labels.position)
+            : xy                      ? ItemOfCode(kXYLabelPlaces, labels.position)
+                                      : (labels.position < 7 ? ItemOfCode(kLabelPlaces, labels.position) : 0));
+    dialog.SetLines("vDisplay", xy ? kXYLabelContentItems : kLabelContentItems);
+    dialog.SetNumber("vDisplay", xy ? ItemOfCode(kXYLabelContents, labels.content) : ItemOfCode(kLabelContents, labels.content));
+    dialog.SetLines("vOrient", kTitleOrientationItems);
+    dialog.SetNumber("vOrient", ItemOfCode(kTitleOrientationCodes, labels.layout));
+    ShowFormat(dialog, "vFormat", "vName", labels.format);
+    const bool accepted = RunUntilDone(dialog, {}, {}, [&](const std::string& hit) {
+        if (HitIs(hit, "vFormat"))
+            FormatChosen(dialog, "vFormat", "vName");
+    });
+    if (!accepted)
+        return;
+    const int32_t place = dialog.Number("vPosition");
+    labels.position = pie ? CodeOfItem(kPieLabelPlaces, place, labels.position)
+        : xy              ? CodeOfItem(kXYLabelPlaces, place, labels.position)
+                          : CodeOfItem(kLabelPlaces, place, labels.position);
+    const int32_t content = dialog.Number("vDisplay");
+    labels.content = xy ? CodeOfItem(kXYLabelContents, content, labels.content)
+                        : CodeOfItem(kLabelContents, content, labels.content);
+    labels.layout = CodeOfItem(kTitleOrientationCodes, dialog.Number("vOrient"), labels.layout);
+    StoreFormat(labels.format, dialog.Text("vName"));
+    RefreshAfterOk(area, object);
+}
+
+void RunAxisCategoryDialog(ChartArea& area, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr)
+        return;
+    ChartRecord& record = RecordOf(chart);
+    AxisLineRecord& line = record.axisLines[0];
+    AxisLabelRecord& labels = record.axisLabels[0];
+    ChartDialog dialog;
+    if (!dialog.Open("ct_2DAxisCategory", Title(kTitleCategoryAxis)))
+        return;
+    dialog.SetNumber("vFreq", record.categoryLabelFrequency);
+    dialog.SetNumber("vChFreq", record.autoCategoryFrequency);
+    dialog.SetLines("vMarks", kTickItems);
+    dialog.SetNumber("vMarks", ItemOfCode(kTickCodes, line.majorTick));
+    dialog.SetLines("vPosition", kPositionItems);
+    dialog.SetNumber("vPosition", ItemOfCode(kPositionCodes, labels.position));
+    dialog.SetLines("vOrient", kLabelOrientationItems);
+    dialog.SetNumber("vOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
+    ShowFormat(dialog, "vFormat", "vMessage", labels.format);
+    dialog.SetNumber("vReverse", line.reversed);
+    dialog.SetReal("vCross", record.crossingValue);
+    const bool accepted = RunUntilDone(dialog, {"vChFreq", "vReverse"}, {}, [&](const std::string& hit) {
+        if (HitIs(hit, "vFormat"))
+            FormatChosen(dialog, "vFormat", "vMessage");
+        else if (HitIs(hit, "vFreq"))
+            dialog.SetNumber("vChFreq", 0);
+    });
+    if (!accepted)
+        return;
+    record.categoryLabelFrequency
+        = uint8_t(std::clamp(dialog.EntryReal("vFreq", record.categoryLabelFrequency), 1.0, 255.0));
+    record.autoCategoryFrequency = dialog.Number("vChFreq") != 0 ? 1 : 0;
+    line.majorTick = CodeOfItem(kTickCodes, dialog.Number("vMarks"), line.majorTick);
+    labels.position = CodeOfItem(kPositionCodes, dialog.Number("vPosition"), labels.position);
+    labels.style = CodeOfItem(kLabelOrientationCodes, dialog.Number("vOrient"), labels.style);
+    StoreFormat(labels.format, dialog.Text("vMessage"));
+    line.reversed = dialog.Number("vReverse") != 0 ? 1 : 0;
+    record.crossingValue = dialog.EntryReal("vCross", record.crossingValue);
+    line.crossingFixed = kCrossingFixed;
+    RefreshAfterOk(area, object);
+}
+
+void RunAxisValuesDialog(ChartArea& area, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr)
+        return;
+    ChartRecord& record = RecordOf(chart);
+    // A three-dimensional chart's value axis: its labels are the third
+    // part's, and it has no axis line of its own (ticks, crossing, order).
+    const bool deep = IsThreeDimensionalType(record.type);
+    AxisLineRecord& line = record.axisLines[1];
+    AxisLabelRecord& labels = deep ? Chart3DOf(chart).labels[1] : record.axisLabels[1];
+    const char* const formatText = deep ? "vEdLabels" : "vMessage";
+    const bool dates = record.scaleKind == kScaleDate;
+    const bool logarithmic = record.scaleKind == kScaleLog;
+    ChartDialog dialog;
+    if (!dialog.Open(deep ? "ct_3DAxisValues" : "ct_2DAxisValues", Title(deep ? kTitleValueAxis3D : kTitleCategoryAxis + 1)))
+        return;
+    dialog.SetLines("vLiMajor", kTickItems);
+    dialog.SetNumber("vLiMajor", ItemOfCode(kTickCodes, line.majorTick));
+    dialog.SetLines("vLiMinor", kTickItems);
+    dialog.SetNumber("vLiMinor", ItemOfCode(kTickCodes, line.minorTick));
+    dialog.SetLines("vLiPos", kPositionItems);
+    dialog.SetNumber("vLiPos", ItemOfCode(kPositionCodes, labels.position));
+    dialog.SetLines("vLiOrient", kLabelOrientationItems);
+    dialog.SetNumber("vLiOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
+    ShowFormat(dialog, "vLiFormat", formatText, labels.format);
+    if (deep) {
+        // Their pop-ups are the date steps' units, which are not edited here.
+        for (const char* name : { "vLiMajor", "vLiMinor" }) {
+            dialog.SetVisible(name, false);
+            dialog.Enable(name, false);
+        }
+    }
+    dialog.SetReal("vCross", record.crossingCategory);
+    // A logarithmic scale keeps decades: the bounds show as 10 raised to them.
+    const auto shownBound = [&](double stored) { return logarithmic ? std::pow(10.0, stored) : stored; };
+    const double shown[4] = { shownBound(record.axisMinimum), shownBound(record.axisMaximum), record.minorStep,
+        record.majorStep };
+    const char* const fields[4] = { "vEdMin", "vEdMax", "vEdMinor", "vEdMajor" };
+    const char* const autos[4] = { "vChMin", "vChMax", "vChMinor", "vChMajor" };
+    uint8_t* const flags[4] = { &record.autoMinimum, &record.autoMaximum, &record.autoMinor, &record.autoMajor };
+    std::string shownTexts[4];
+    for (int i = 0; i < 4; ++i) {
+        dialog.SetReal(fields[i], shown[i]);
+        dialog.SetNumber(autos[i], *flags[i]);
+        shownTexts[i] = dialog.Text(fields[i]);
+    }
+    dialog.SetNumber("vLog", logarithmic ? 1 : 0);
+    dialog.Enable("vLog", !dates);
+    dialog.SetNumber("vReverse", line.reversed);
+    // The date scale's bounds are day numbers; they are not edited here.
+    for (int i = 0; i < 4 && dates; ++i) {
+        dialog.Enable(fields[i], false);
+        dialog.Enable(autos[i], false);
+    }
+    // A logarithmic scale chooses its own steps.
+    const auto logChanged = [&]() {
+        const bool on = dialog.Number("vLog") != 0;
+        for (int i = 2; i < 4; ++i) {
+            if (on)
+                dialog.SetNumber(autos[i], 1);
+            dialog.Enable(autos[i], !on);
+            dialog.Enable(fields[i], !on);
+        }
+    };
+    if (logarithmic && !deep)
+        logChanged();
+    const bool accepted = RunUntilDone(dialog, { "vChMin", "vChMax", "vChMinor", "vChMajor", "vLog", "vReverse" }, {},
+        [&](const std::string& hit) {
+            if (HitIs(hit, "vLiFormat"))
+                FormatChosen(dialog, "vLiFormat", formatText);
+            else if (HitIs(hit, "vLog") && !deep)
+                logChanged();
+        });
+    if (!accepted)
+        return;
+    constexpr double kLeast = 0.0001;
+    const bool logNow = !dates && dialog.Number("vLog") != 0;
+    if (!dates)
+        record.scaleKind = logNow ? kScaleLog : kScaleLinear;
+    double* const stored[4] = { &record.axisMinimum, &record.axisMaximum, &record.minorStep, &record.majorStep };
+    for (int i = 0; i < 4 && !dates; ++i) {
+        // A value typed over the one shown is the user's own: not automatic.
+        const bool typed = dialog.Text(fields[i]) != shownTexts[i];
+        const double value = typed ? dialog.EntryReal(fields[i], shown[i]) : shown[i];
+        bool automatic = dialog.Number(autos[i]) != 0 && !typed;
+        if (logNow && i >= 2 && !deep)
+            automatic = true;
+        *flags[i] = automatic ? 1 : 0;
+        if (automatic)
+            continue;
+        if (i < 2 && logNow) {
+            *stored[i] = std::log10(std::max(value, kLeast));
+        } else if (i >= 2) {
+            *stored[i] = std::max(value, kLeast);
+        } else {
+            *stored[i] = value;
+        }
+    }
+    if (!deep) {
+        record.crossingCategory
+            = int16_t(std::clamp(dialog.EntryReal("vCross", record.crossingCategory), -32768.0, 32767.0));
+        line.reversed = dialog.Number("vReverse") != 0 ? 1 : 0;
+        line.majorTick = CodeOfItem(kTickCodes, dialog.Number("vLiMajor"), line.majorTick);
+        line.minorTick = CodeOfItem(kTickCodes, dialog.Number("vLiMinor"), line.minorTick);
+        line.crossingFixed = kCrossingFixed;
+    }
+    labels.position = CodeOfItem(kPositionCodes, dialog.Number("vLiPos"), labels.position);
+    labels.style = CodeOfItem(kLabelOrientationCodes, dialog.Number("vLiOrient"), labels.style);
+    StoreFormat(labels.format, dialog.Text(formatText));
+    RefreshAfterOk(area, object);
+}
+
+void RunAxisCatSeriesDialog(ChartArea& area, int16_t axis, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr || !IsThreeDimensionalType(RecordOf(chart).type) || (axis != 0 && axis != 2))
+        return;
+    ChartRecord& record = RecordOf(chart);
+    AxisLabelRecord& labels = Chart3DOf(chart).labels[axis];
+    uint8_t& frequency = axis == 0 ? record.categoryLabelFrequency : record.seriesLabelFrequency;
+    uint8_t& automatic = axis == 0 ? record.autoCategoryFrequency : record.autoSeriesFrequency;
+    ChartDialog dialog;
+    if (!dialog.Open("ct_3DAxisCatSeries", Title(axis == 0 ? kTitleCategoryAxis : kTitleSeriesAxis)))
+        return;
+    dialog.SetNumber("vFreq", frequency);
+    dialog.SetNumber("vChFreq", automatic);
+    dialog.SetLines("vPosition", { kPositionItems[0], kPositionItems[1] });
+    dialog.SetNumber("vPosition", ItemOfCode(kDeepPositionCodes, labels.position));
+    dialog.SetLines("vOrient", kLabelOrientationItems);
+    dialog.SetNumber("vOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
+    ShowFormat(dialog, "vFormat", "vName", labels.format);
+    const std::string shownFrequency = dialog.Text("vFreq");
+    if (!RunUntilDone(dialog, { "vChFreq" }, {}, [&](const std::string& hit) {
+            if (HitIs(hit, "vFormat"))
+                FormatChosen(dialog, "vFormat", "vName");
+        }))
+        return;
+    // A frequency typed is the user's own: the automatic one is then off.
+    const bool typed = dialog.Text("vFreq") != shownFrequency;
+    frequency = uint8_t(std::clamp(dialog.EntryReal("vFreq", frequency), 1.0, 255.0));
+    automatic = dialog.Number("vChFreq") != 0 && !typed ? 1 : 0;
+    labels.position = CodeOfItem(kDeepPositionCodes, dialog.Number("vPosition"), labels.position);
+    labels.style = CodeOfItem(kLabelOrientationCodes, dialog.Number("vOrient"), labels.style);
+    StoreFormat(labels.format, dialog.Text("vName"));
+    RefreshAfterOk(area, object);
+}
+
+void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    const bool deep = chart != nullptr && IsThreeDimensionalType(RecordOf(chart).type);
+    if (chart == nullptr || axis < 0 || axis > (deep ? 2 : 1))
+        return;
+    AxisLineSets& sets = deep ? Chart3DOf(chart).grid[axis] : RecordOf(chart).gridLines[axis];
+    ChartDialog dialog;
+    if (!dialog.Open("ct_GridLines", Title(axis == 0 ? kTitleCategoryAxis : kTitleCategoryAxis + 1)))
+        return;
+    dialog.SetNumber("vMinor", sets.minor.shown);
+    dialog.SetNumber("vMajor", sets.major.shown);
+    if (!RunUntilDone(dialog, {"vMinor", "vMajor"}, {}, [](const std::string&) {}))
+        return;
+    sets.minor.shown = dialog.Number("vMinor") != 0 ? 1 : 0;
+    sets.major.shown = dialog.Number("vMajor") != 0 ? 1 : 0;
+    RefreshAfterOk(area, object);
+}
+
+void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr || axis < 0 || axis > 1)
+        return;
+    AxisTitleRecord& title = RecordOf(chart).axisTitles[axis];
+    ChartDialog dialog;
+    if (!dialog.Open("ct_Titles", Title(axis == 0 ? kTitleCategoryAxis : kTitleCategoryAxis + 1)))
+        return;
+    dialog.SetLines("vPos", kPositionItems);
+    dialog.SetNumber("vPos", ItemOfCode(kPositionCodes, title.position));
+    dialog.SetLines("vOrient", kTitleOrientationItems);
+    dialog.SetNumber("vOrient", ItemOfCode(kTitleOrientationCodes, title.unused));
+    dialog.SetText("vName", HandleText(title.text));
+    if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
+        return;
+    title.position = CodeOfItem(kPositionCodes, dialog.Number("vPos"), title.position);
+    title.unused = CodeOfItem(kTitleOrientationCodes, dialog.Number("vOrient"), title.unused);
+    const std::string text = dialog.Text("vName");
+    if (text.empty()) {
+        if (title.text != nullptr)
+            TbDisposeHandle(title.text);
+        title.text = nullptr;
+    } else if (Handle copy = nullptr; TbPtrToHand(text.data(), &copy, int32_t(text.size())) == 0 && copy != nullptr) {
+        if (title.text != nullptr)
+            TbDisposeHandle(title.text);
+        title.text = copy;
+    }   // out of memory: the old text stays
+    RefreshAfterOk(area, object);
+}
+
+void RunDepthDialog(ChartArea& area, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr || RecordOf(chart).twoDimensional == 0)
+        return;
+    ChartRecord& record = RecordOf(chart);
+    ChartDialog dialog;
+    if (!dialog.Open("ct_Depth", Title(kTitleDepth)))
+        return;
+    dialog.SetNumber("vHoriz", record.depthH);
+    dialog.SetNumber("vVert", record.depthV);
+    if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
+        return;
+    // Offsets past those a chart keeps are held to them.
+    record.depthH = int16_t(std::clamp(dialog.EntryReal("vHoriz", record.depthH), -kDepthLimit, kDepthLimit));
+    record.depthV = int16_t(std::clamp(dialog.EntryReal("vVert", record.depthV), -kDepthLimit, kDepthLimit));
+    RefreshAfterOk(area, object);
+}
+
+void RunViewDialog(ChartArea& area, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr || !IsThreeDimensionalType(RecordOf(chart).type))
+        return;
+    Chart3DRecord& record = Chart3DOf(chart);
+    ChartDialog dialog;
+    if (!dialog.Open("ct_3DView", Title(kTitleView)))
+        return;
+    dialog.SetNumber("vHoriz", record.angleH / 65536);
+    dialog.SetNumber("vVert", record.angleV / 65536);
+    if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
+        return;
+    // Whole degrees, within what a document holds.
+    const auto angle = [&](const char* name, int32_t stored) {
+        const double degrees = std::trunc(std::clamp(dialog.EntryReal(name, stored / 65536), -kAngleLimit, kAngleLimit));
+        return int32_t(degrees) * 65536;
+    };
+    record.angleH = angle("vHoriz", record.angleH);
+    record.angleV = angle("vVert", record.angleV);
+    RefreshAfterOk(area, object);
+}
+
+void RunTipDialog(ChartArea& area, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr)
+        return;
+    ChartRecord& record = RecordOf(chart);
+    DataLabelSettings& tips = record.dataLabels;
+    const bool xy = record.type == kChartXY || record.type == kChartPolar;
+    const bool threeValueModes = record.twoDimensional != 0 && !xy;
+    ChartDialog dialog;
+    if (!dialog.Open(xy ? "ct_TipsXY" : "ct_Tips", Title(kTitleTips)))
+        return;
+    dialog.SetNumber("vCat", (tips.flags & 1) != 0 ? 1 : 0);
+    dialog.SetNumber("vSer", (tips.flags & 2) != 0 ? 1 : 0);
+    dialog.SetNumber("vVal", (tips.flags & 4) != 0 ? 1 : 0);
+    dialog.SetNumber("vInTB", tips.options[0]);
+    dialog.SetLines("vMode", kTipModeItems);
+    dialog.SetNumber("vMode", std::clamp(int32_t(tips.options[1]) + 1, int32_t(1), int32_t(3)));
+    dialog.SetLines("vDisplay", threeValueModes ? kTipValueItems : kTipSingleValueItem);
+    dialog.SetNumber("vDisplay", threeValueModes ? std::clamp(int32_t(tips.valueMode) + 1, int32_t(1), int32_t(3)) : 1);
+    ShowFormat(dialog, "vFormat", "vName", tips.valueFormat);
+    if (xy)
+        ShowFormat(dialog, "vXFormat", "vXName", tips.xFormat);
+    // The value's settings count only while values are shown.
+    const auto valuesShown = [&]() {
+        const bool on = dialog.Number("vVal") != 0;
+        for (const char* name : { "vDisplay", "vFormat", "vName", "vXFormat", "vXName" })
+            if (xy || std::strncmp(name, "vX", 2) != 0)
+                dialog.Enable(name, on);
+    };
+    valuesShown();
+    const bool accepted = RunUntilDone(dialog, { "vCat", "vSer", "vVal", "vInTB" }, {}, [&](const std::string& hit) {
+        if (HitIs(hit, "vVal"))
+            valuesShown();
+        else if (HitIs(hit, "vFormat"))
+            FormatChosen(dialog, "vFormat", "vName");
+        else if (HitIs(hit, "vXFormat"))
+            FormatChosen(dialog, "vXFormat", "vXName");
+    });
+    if (!accepted)
+        return;
+    tips.valueMode = threeValueModes ? uint8_t(std::clamp(dialog.Number("vDisplay"), int32_t(1), int32_t(3)) - 1) : 0;
+    tips.options[1] = uint8_t(std::clamp(dialog.Number("vMode"), int32_t(1), int32_t(3)) - 1);
+    StoreFormat(tips.valueFormat, dialog.Text("vName"));
+    if (xy)
+        StoreFormat(tips.xFormat, dialog.Text("vXName"));
+    tips.options[0] = dialog.Number("vInTB") != 0 ? 1 : 0;
+    tips.flags = uint8_t((dialog.Number("vCat") != 0 ? 1 : 0) | (dialog.Number("vSer") != 0 ? 2 : 0)
+        | (dialog.Number("vVal") != 0 ? 4 : 0));
+    RefreshAfterOk(area, object);
+}
+
+bool RunLineWidthDialog(ChartArea&, int32_t* width)
+{
+    ChartDialog dialog;
+    if (!dialog.Open("ct_LineWidth", Title(kTitleLineWidth)))
+        return false;
+    // Whole points: a quarter point opens as 0.
+    const int32_t shown = *width / kUnitsPerPoint;
+    dialog.SetNumber("vWidth", shown);
+    if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
+        return false;
+    *width = int32_t(std::clamp(std::trunc(dialog.EntryReal("vWidth", shown)), 0.0, 255.0)) * kUnitsPerPoint;
+    return true;
+}
+
+bool RunAlignDialog(ChartArea&, int16_t* horizontal, int16_t* vertical)
+{
+    ChartDialog dialog;
+    if (!dialog.Open("ct_AlignObjects", Title(kTitleAlign)))
+        return false;
+    // Both start at none each time.
+    char across = 0;
+    char down = 0;
+    SetRadios(dialog, "h", "123", across);
+    SetRadios(dialog, "v", "123", down);
+    if (!RunUntilDone(dialog, {}, { "h", "v" }, [&](const std::string& hit) {
+            if (const char h = RadioHit(hit, "h", "123"); h != 0)
+                SetRadios(dialog, "h", "123", across = h);
+            else if (const char v = RadioHit(hit, "v", "123"); v != 0)
+                SetRadios(dialog, "v", "123", down = v);
+        }))
+        return false;
+    *horizontal = across != 0 ? int16_t(across - '0') : int16_t(0);
+    *vertical = down != 0 ? int16_t(down - '0') : int16_t(0);
+    return true;
+}
+
+namespace {
+
+// The selected objects, or the area's defaults when none is selected.
+constexpr int32_t kSelectedObjects = 0;
+constexpr int32_t kAreaDefaults = -2;
+
+int32_t AttributeTarget(ChartArea& area)
+{
+    std::vector<Handle> selected;
+    return ReferencedObjects(area, kSelectedObjects, &selected) == 0 && !selected.empty() ? kSelectedObjects
+                                                                                         : kAreaDefaults;
+}
+
+int16_t SetSelectionPenWidth(ChartArea& area, int32_t width)
+{
+    int32_t reference = area.reference;
+    int32_t target = AttributeTarget(area);
+    int16_t choice = -1;
+    int32_t color = -1;
+    double points = double(width) / kUnitsPerPoint;
+    void* args[] = { &reference, &target, &choice, &color, &points };
+    return CmdSetPen(&area, nullptr, args);
+}
+
+} // namespace
+
+void DoLineWidthMenu(ChartArea& area, int16_t item)
+{
+    constexpr int32_t kWidths[] = { 256, 1024, 2048, 4096, 6144 };
+    if (item >= 1 && item <= 5) {
+        (void)SetSelectionPenWidth(area, kWidths[item - 1]);   // a width already there changes nothing
+        return;
+    }
+    if (item != 6)
+        return;
+    // The selection's common width, else a point.
+    int32_t reference = area.reference;
+    int32_t target = AttributeTarget(area);
+    int16_t choice = 0;
+    int32_t color = 0;
+    double points = 0;
+    void* args[] = { &reference, &target, &choice, &color, &points };
+    int32_t width = CmdGetPen(&area, nullptr, args) == 0 && points >= 0 ? int32_t(std::lround(points * kUnitsPerPoint))
+                                                                        : kUnitsPerPoint;
+    if (RunLineWidthDialog(area, &width))
+        (void)SetSelectionPenWidth(area, width);   // a width already there changes nothing
+}
+
+void AlignCommand(ChartArea& area)
+{
+    int16_t horizontal = 0;
+    int16_t vertical = 0;
+    if (!RunAlignDialog(area, &horizontal, &vertical) || (horizontal == 0 && vertical == 0))
+        return;
+    int32_t reference = area.reference;
+    int32_t selected = kSelectedObjects;
+    void* args[] = { &reference, &selected, &horizontal, &vertical };
+    (void)CmdAlignObjects(&area, nullptr, args);   // nothing selected: nothing moves
+}
+
+int16_t ChartMenuCommand(ChartArea& area, int32_t code)
+{
+    Handle object = nullptr;
+    Handle chart = SelectedChart(area, &object);
+    if (chart == nullptr) {
+        // Without a selected chart the first item makes one.
+        if (code != 1)
+            return 0;
+        const int16_t err = CreateChartFromDialog(area);   // a cancel or a refusal leaves the area as it was
+        DrawAreaPage(area);
+        return err;
+    }
+    const int32_t item = code > 1000 ? 1 : code;
+    switch (item) {
+    case 1:
+        if (code < 1000)
+            ChartTypeMenuCommand(area, chart);   // the type submenus are not offered yet
+        break;
+    case 5: RunLegendDialog(area, object); break;
+    case 6:
+        if (RecordOf(chart).twoDimensional != 0)
+            RunDepthDialog(area, object);
+        else
+            RunViewDialog(area, object);
+        break;
+    case 7: RunValueLabelDialog(area, object); break;
+    case 8: RunTipDialog(area, object); break;
+    default: break;
+    }
+    return 0;
+}
+
+void AxesMenuCommand(ChartArea& area, int16_t item)
+{
+    Handle object = nullptr;
+    Handle chart = SelectedChart(area, &object);
+    if (chart == nullptr)
+        return;
+    if (IsThreeDimensionalType(RecordOf(chart).type)) {
+        if (item == 1 || item == 2)
+            RunAxisCatSeriesDialog(area, item == 1 ? int16_t(0) : int16_t(2), object);
+        else if (item == 3)
+            RunAxisValuesDialog(area, object);
+        return;
+    }
+    if (item == 1 && RecordOf(chart).type != kChartXY)
+        RunAxisCategoryDialog(area, object);
+    else if (item == 2)
+        RunAxisValuesDialog(area, object);   // the XY chart's first axis keeps its scale in the type's own part
+}
+
+void GridLinesMenuCommand(ChartArea& area, int16_t item)
+{
+    Handle object = nullptr;
+    Handle chart = SelectedChart(area, &object);
+    if (chart == nullptr)
+        return;
+    // The items are the axes: for a three-dimensional chart categories,
+    // series, then values.
+    if (IsThreeDimensionalType(RecordOf(chart).type)) {
+        constexpr int16_t kDeepAxes[] = { 0, 2, 1 };
+        if (item >= 1 && item <= 3)
+            RunGridLinesDialog(area, kDeepAxes[item - 1], object);
+    } else if (item == 1 || item == 2) {
+        RunGridLinesDialog(area, int16_t(item - 1), object);
+    }
+}
+
+void TitlesMenuCommand(ChartArea& area, int16_t item)
+{
+    Handle object = nullptr;
+    Handle chart = SelectedChart(area, &object);
+    if (chart != nullptr && RecordOf(chart).twoDimensional != 0 && (item == 1 || item == 2))
+        RunAxisTitleDialog(area, int16_t(item - 1), object);
+}
+
+namespace {
+
+constexpr int16_t kErrRefusedCode = 3;
+constexpr int16_t kErrDisabledCode = 4;
+constexpr int16_t kChartMenu = 5;
+constexpr int16_t kChartTypeMenu2D = 13;
+constexpr int16_t kChartTypeMenu3D = 14;
+constexpr int16_t kAxesMenu = 15;
+constexpr int16_t kGridMenu = 16;
+constexpr int16_t kTitlesMenu = 17;
+constexpr int16_t kLineWidthMenu = 23;
+constexpr int16_t kArrangeMenu = 25;
+constexpr int16_t kArrangeAlignItem = 6;
+constexpr int16_t kChartMenuItems[] = { 1, 1, 2, 3, 4, 5, 5, 6, 7, 9, 11, 6, 13, 11, 15 };
+// The items of the menus whose commands the module runs here.
+constexpr int16_t kMenuItemCounts[] = { 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2, 0, 0, 0, 0, 0, 6, 0, 9 };
+constexpr uint32_t kOffscreenMask = 0x11111111;
+
+// The module's menu and item of a language command code; false when the
+// code names no menu command the module runs.
+bool MenuCodeToItem(int32_t code, int16_t* menu, int16_t* item)
+{
+    if (code < 1 || code > 50999)
+        return false;
+    const int32_t m = code / 1000;
+    int32_t i = code % 1000;
+    int16_t mapped = 0;
+    if (m == 4) {
+        mapped = kChartMenu;
+        if (i >= 1 && i <= int32_t(std::size(kChartMenuItems)))
+            i = kChartMenuItems[i - 1];
+        else if (i == 17)
+            i = 8;
+        else if (i == 16)
+            return false;   // the Edit menu's item, not run here
+    } else if (m == 12 || m == 13 || m == 14 || m == 15 || m == 16 || m == 22 || m == 24) {
+        mapped = int16_t(m + 1);
+    } else {
+        return false;   // menus not run here
+    }
+    if (i < 0 || (i > 0 && i > kMenuItemCounts[mapped]))
+        return false;
+    if (mapped == kChartTypeMenu2D && i > 3)
+        --i;
+    *menu = mapped;
+    *item = int16_t(i);
+    return true;
+}
+
+} // namespace
+
+int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
+{
+    const int32_t code = ArgLong(args, 1);
+    int16_t menu = 0;
+    int16_t item = 0;
+    if (!MenuCodeToItem(code, &menu, &item))
+        return kErrRefusedCode;
+    const uint32_t mask = area->offscreen != 0 ? kOffscreenMask : area->menuStates[menu].enabled;
+    if ((mask & 1) == 0)
+        return kErrDisabledCode;
+    if (area->offscreen == 0 && (item <= 0 || (item <= 31 && (mask & (1u << item)) == 0)))
+        return kErrDisabledCode;
+    const int16_t source = gChart->actionSource;
+    const uint8_t active = area->active;
+    gChart->actionSource = kChartActionCommand;
+    area->active = 1;
+    int16_t err = 0;
+    switch (menu) {
+    case kChartMenu: err = ChartMenuCommand(*area, item); break;
+    case kChartTypeMenu2D:
+    case kChartTypeMenu3D: err = ChartMenuCommand(*area, item + 1000); break;
+    case kAxesMenu: AxesMenuCommand(*area, item); break;
+    case kGridMenu: GridLinesMenuCommand(*area, item); break;
+    case kTitlesMenu: TitlesMenuCommand(*area, item); break;
+    case kLineWidthMenu: DoLineWidthMenu(*area, item); break;
+    case kArrangeMenu:
+        if (item == kArrangeAlignItem)
+            AlignCommand(*area);   // the other arrangements are not offered here yet
+        break;
+    default: break;
+    }
+    area->active = active;
+    gChart->actionSource = source;
+    return err;
+}
+
+} // namespace plotwell
