@@ -370,6 +370,35 @@ int16_t Snap(int16_t side)
     return int16_t((int32_t(side) + 2) / kCell * kCell);
 }
 
+// Objects one after the other, a break for each line of space between
+// them: for a list too small for cells.
+void WriteSequentially(const WebFormPageInput& input, const std::vector<const FormObject*>& objects, std::string* b)
+{
+    Rect line{0, 0, 0, 0};
+    int32_t lineHeight = 12;
+    for (const FormObject* o : objects) {
+        const bool newLine = o->bounds.top > line.bottom;
+        if (newLine) {
+            const int32_t gap = std::max<int32_t>(0, int32_t(o->bounds.top) - line.bottom);
+            const int32_t n = (gap + lineHeight / 2) / lineHeight;
+            for (int32_t i = 0; i <= n; ++i)
+                Line(b, "<BR>");
+        }
+        (void)WriteFormObjectElement(input, *o, b);   // an object without an element adds nothing
+        if (o->kind == FormObjectKind::kField || o->kind == FormObjectKind::kStaticText
+            || o->kind == FormObjectKind::kActive || o->kind == FormObjectKind::kGroupBox)
+            lineHeight = LineHeight(*o);
+        if (newLine) {
+            line = o->bounds;
+        } else {
+            line.top = std::min(line.top, o->bounds.top);
+            line.bottom = std::max(line.bottom, o->bounds.bottom);
+            line.left = o->bounds.left;
+            line.right = o->bounds.right;
+        }
+    }
+}
+
 void WriteTableLayout(const WebFormPageInput& input, const std::vector<const FormObject*>& objects, std::string* b)
 {
     if (objects.empty())
@@ -382,6 +411,10 @@ void WriteTableLayout(const WebFormPageInput& input, const std::vector<const For
         bounds.right = std::max(bounds.right, o->bounds.right);
     }
     bounds.left = 0;
+    if (objects.size() < 2) {
+        WriteSequentially(input, objects, b);
+        return;
+    }
     const int32_t columns = std::max<int32_t>(1, std::max<int32_t>(0, bounds.right) / kCell + 1);
     const int32_t rows = std::max<int32_t>(1, std::max<int32_t>(0, bounds.bottom) / kCell + 1);
     struct Cell {
@@ -624,11 +657,19 @@ bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
     FormObject* form = TakeLastLoadedForm();
     if (form == nullptr)
         return false;
-    const std::vector<const FormObject*> objects = RenderedObjects(GetFormPageObjects(form, 1), input.positioned);
-    if (objects.empty()) {
-        DisposeFormChain(&form);
+    WebFormPageInput named = input;
+    if (named.formName.empty())
+        named.formName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    const bool written = WebFormObjectsPage(named, GetFormPageObjects(form, 1), page);
+    DisposeFormChain(&form);
+    return written;
+}
+
+bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, std::string* page)
+{
+    const std::vector<const FormObject*> objects = RenderedObjects(first, input.positioned);
+    if (objects.empty())
         return false;
-    }
     std::string& b = *page;
     b.clear();
     Line(&b, std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML ") + (input.positioned ? "4.0" : "3.2")
@@ -636,10 +677,7 @@ bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
     Line(&b, "<HTML>");
     Line(&b, "<HEAD>");
     Line(&b, "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">");
-    Line(&b, "<TITLE>Data Entry: " + Escaped(input.formName.empty()
-                                                ? std::string(reinterpret_cast<const char*>(name + 1), name[0])
-                                                : input.formName)
-            + "</TITLE>");
+    Line(&b, "<TITLE>Data Entry: " + Escaped(input.formName) + "</TITLE>");
     if (input.positioned)
         WriteStyleSheet(objects, &b);
     Line(&b, "</HEAD>");
@@ -653,6 +691,5 @@ bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
     Line(&b, "</FORM>");
     Line(&b, "</BODY>");
     Line(&b, "</HTML>");
-    DisposeFormChain(&form);
     return true;
 }

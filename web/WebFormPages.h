@@ -47,5 +47,8 @@ bool IsMozillaBrowser(const std::string& userAgent);
 // cannot be loaded or holds no object.
 bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page);
 
+// The same page of a chain of objects.
+bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, std::string* page);
+
 // The element of one object (exposed for the page builders' tests).
 bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer);
