@@ -754,6 +754,14 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     input.positioned = IsMozillaBrowser(userAgent);
     input.fieldText = &FormFieldText;
     input.variableText = [](const std::string& name, std::string* text) { return WebEvaluateText(name, text); };
+    input.includedPage = [&reference](const std::string& name, std::string* text) {
+        if (!WebReadFolderFile(name, text))
+            return false;
+        const size_t slash = name.rfind('/');
+        *text = WebRewriteSessionLinks(WebProcessTagsOfText(*text), reference,
+            slash == std::string::npos ? name : name.substr(slash + 1));
+        return true;
+    };
     std::string formPage;
     if (WebFormDataEntryPage(input, &formPage))
         return formPage;

@@ -178,8 +178,19 @@ const VTableDef* TableDefinition(int16_t table)
     return structure->TableDef(table);
 }
 
-bool WriteStaticText(const FormObject& o, std::string* b)
+bool WriteStaticText(const WebFormPageInput& input, const FormObject& o, std::string* b)
 {
+    // "{name}" stands for a page of the web folder, written in its place.
+    if (!o.title.empty() && o.title[0] == '{') {
+        const size_t close = o.title.find('}');
+        const std::string name = o.title.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        std::string text;
+        if (input.includedPage && input.includedPage(name, &text))
+            *b += text;
+        else
+            *b += std::string(24, '-');
+        return true;
+    }
     // Underline, bold, italic, then the colour inside them.
     if (o.style & kStyleUnderline)
         *b += "<U>";
@@ -627,7 +638,7 @@ bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& obj
         return WriteField(input, object, buffer);
     case FormObjectKind::kStaticText:
     case FormObjectKind::kGroupBox:
-        return WriteStaticText(object, buffer);
+        return WriteStaticText(input, object, buffer);
     case FormObjectKind::kRectangle:
         if (input.positioned)
             *buffer += "<B></B>";

@@ -36,6 +36,9 @@ struct WebFormPageInput {
     std::function<std::string(int16_t table, int16_t field)> fieldText;
     // A variable's value as text; false when it has none.
     std::function<bool(const std::string& name, std::string* text)> variableText;
+    // A page of the web folder with its tags done, for a static text that
+    // names one ("{menu.html}"); false when it cannot be read.
+    std::function<bool(const std::string& name, std::string* text)> includedPage;
 };
 
 // True for the browsers that take the positioned layout: Mozilla/4 and

@@ -135,6 +135,25 @@ TEST(WebFormPagesTest, ObjectsBecomeTheirElements)
     EXPECT_EQ(Element(*chain.Active({0, 0, 20, 60}, "vName", 1, ""), input), "Ann &#38; Bo");
 }
 
+TEST(WebFormPagesTest, AStaticTextInBracesIsThePageItNames)
+{
+    Chain chain;
+    FormObject* menu = chain.Text({0, 0, 16, 80}, "{menu.html} and more");
+    FormObject* missing = chain.Text({0, 0, 16, 80}, "{gone.html");
+    WebFormPageInput input = Input();
+    std::string asked;
+    input.includedPage = [&asked](const std::string& name, std::string* text) {
+        asked += name + ";";
+        if (name != "menu.html")
+            return false;
+        *text = "<P>menu</P>";
+        return true;
+    };
+    EXPECT_EQ(Element(*menu, input), "<P>menu</P>");
+    EXPECT_EQ(Element(*missing, input), "------------------------");
+    EXPECT_EQ(asked, "menu.html;gone.html;");
+}
+
 TEST(WebFormPagesTest, CellsOfFivePixelsSpanTheRowsTheirObjectsCover)
 {
     // Snapped, 0 to 7 is one cell high, 0 to 8 two.
