@@ -467,6 +467,11 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         const int32_t n = std::atoi(Segment(request.path, 1).c_str());
         if (n - 1 >= 0 && session.limits.rowsPerPage > 0 && n - 1 <= INT32_MAX / session.limits.rowsPerPage)
             session.limits.firstRow = (n - 1) * session.limits.rowsPerPage;
+    } else if (EqualsNoCase(keyword, "KQRefresh")) {
+        // A page's timer asks for the form again, its values as they stand
+        // now; the timer's link carries no sequence number to check.
+        if (session.form.kind != 0 && !Post(session, kWebCommandRefresh))
+            return -1;
     } else if (EqualsNoCase(keyword, "KQresync")) {
         // The browser takes the session's number again from the page
         // that follows.
@@ -910,6 +915,9 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             }
             break;
         }
+        case kWebCommandRefresh:
+            // The form's page follows: the form has no timer method here.
+            break;
         case kWebCommandMethod:
             RunMethodCommand(session);
             break;

@@ -25,6 +25,7 @@ constexpr int16_t kWebCommandResync = 7;
 constexpr int16_t kWebCommandSendPage = 9;
 constexpr int16_t kWebCommandFormPage = 16;
 constexpr int16_t kWebCommandSelectionPage = 17;
+constexpr int16_t kWebCommandRefresh = 15;
 
 // The error pages of a session.
 constexpr int16_t kWebPageSequence = 44;

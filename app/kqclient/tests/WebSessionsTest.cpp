@@ -113,6 +113,13 @@ TEST_F(WebSessionsTest, SelectionAndDataEntryPagesValidateAndSequencesAreChecked
     const Reply again = Curl(record);
     EXPECT_EQ(again.status, 200);
     EXPECT_EQ(again.body.find("KQField-1-1"), std::string::npos) << again.body;
+    // The refresh keyword of a page's timer sends the form again, whatever
+    // its sequence number; the entry goes on from it.
+    const std::string session = record.substr(record.find("%23%23") + 6);
+    const Reply refreshed = Curl("/KQREFRESH/%23%23" + session.substr(0, session.find('.')) + ".0");
+    ASSERT_EQ(refreshed.status, 200) << refreshed.head << refreshed.body;
+    EXPECT_NE(refreshed.body.find("Name=\"KQField-1-1\""), std::string::npos) << refreshed.body;
+    EXPECT_EQ(LinkWith(refreshed.body, "/KQdataentry/"), LinkWith(entry.body, "/KQdataentry/")) << refreshed.body;
 
     // Cancelled: the list again, nothing stored.
     const std::string action = LinkWith(entry.body, "/KQdataentry/");
