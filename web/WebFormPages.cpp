@@ -210,6 +210,17 @@ bool WriteStaticText(const WebFormPageInput& input, const FormObject& o, std::st
     return true;
 }
 
+// A value that cannot be entered: its text in the object's colour and style.
+bool WriteDisplayOnly(const FormObject& o, const std::string& value, std::string* b)
+{
+    OpenFontColorTag(b, o.foreColor);
+    OpenStyles(b, o.style);
+    *b += TextLines(value, true);
+    CloseStyles(b, o.style);
+    CloseFontTag(b, o.foreColor);
+    return true;
+}
+
 bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string* b)
 {
     const uint8_t tableNumber = Block8(o, kFieldObjectTable);
@@ -229,14 +240,8 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
     if (type == kFieldPicture || type == kFieldSubtable)
         return true;
     // A field that does not take keystrokes is shown as text.
-    if (Block8(o, kFieldObjectEntryByte) != 0) {
-        OpenFontColorTag(b, o.foreColor);
-        OpenStyles(b, o.style);
-        *b += TextLines(value, true);
-        CloseStyles(b, o.style);
-        CloseFontTag(b, o.foreColor);
-        return true;
-    }
+    if (Block8(o, kFieldObjectEntryByte) != 0)
+        return WriteDisplayOnly(o, value, b);
     const int32_t rows = Height(o.bounds) / LineHeight(o);
     const int32_t columns = CharsForWidth(Width(o.bounds));
     OpenFontColorTag(b, o.foreColor);
@@ -269,14 +274,8 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
     switch (o.objectType) {
     case kShowEnterable:
     case kShowDisplayOnly: {
-        if (o.objectType == kShowDisplayOnly || Block8(o, kActiveEntryByte) == 0) {
-            OpenFontColorTag(b, o.foreColor);
-            OpenStyles(b, o.style);
-            *b += TextLines(value, true);
-            CloseStyles(b, o.style);
-            CloseFontTag(b, o.foreColor);
-            return true;
-        }
+        if (o.objectType == kShowDisplayOnly || Block8(o, kActiveEntryByte) == 0)
+            return WriteDisplayOnly(o, value, b);
         const int32_t rows = Height(o.bounds) / LineHeight(o);
         const int32_t columns = CharsForWidth(Width(o.bounds));
         OpenFontColorTag(b, o.foreColor);
