@@ -627,7 +627,7 @@ void WriteBooleanFieldInput(std::string* buffer, const std::string& name, const 
 
 bool IsMozillaBrowser(const std::string& userAgent)
 {
-    return userAgent.rfind("Mozilla/4", 0) == 0 || userAgent.rfind("Mozilla/5", 0) == 0;
+    return userAgent.find("Mozilla/4") != std::string::npos || userAgent.find("Mozilla/5") != std::string::npos;
 }
 
 bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer)

@@ -41,8 +41,8 @@ struct WebFormPageInput {
     std::function<bool(const std::string& name, std::string* text)> includedPage;
 };
 
-// True for the browsers that take the positioned layout: Mozilla/4 and
-// Mozilla/5 agents.
+// True for the browsers that take the positioned layout: agents that name
+// Mozilla/4 or Mozilla/5.
 bool IsMozillaBrowser(const std::string& userAgent);
 
 // The whole page of the form's objects (the first page of the form and its

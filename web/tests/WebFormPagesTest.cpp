@@ -215,3 +215,12 @@ TEST(WebFormPagesTest, OneObjectIsWrittenAfterTheBreaksOfItsSpace)
     EXPECT_EQ(page.find("<TABLE"), std::string::npos) << page;
     EXPECT_FALSE(WebFormObjectsPage(Input(), nullptr, &page));
 }
+
+TEST(WebFormPagesTest, MozillaAgentsAreKnownWhereverTheyNameIt)
+{
+    EXPECT_TRUE(IsMozillaBrowser("Mozilla/5.0 (X11; Linux x86_64) Chrome/120"));
+    EXPECT_TRUE(IsMozillaBrowser("Opera (compatible; Mozilla/4.0)"));
+    EXPECT_FALSE(IsMozillaBrowser("Mozilla/3.0"));
+    EXPECT_FALSE(IsMozillaBrowser("curl/8.5.0"));
+    EXPECT_FALSE(IsMozillaBrowser(""));
+}
