@@ -1,5 +1,6 @@
 #include "web/WebContextSessions.h"
 
+#include "web/WebFormPages.h"
 #include "web/WebFormPost.h"
 #include "web/WebHelpers.h"
 #include "web/WebServer.h"
@@ -62,6 +63,7 @@ struct WebSession {
     bool ended = false;
     WebForm form;
     WebSelectionLimits limits;
+    std::string userAgent;   // of the request being served
 };
 
 std::map<int32_t, std::unique_ptr<WebSession>> sSessions;
@@ -465,6 +467,11 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         const int32_t n = std::atoi(Segment(request.path, 1).c_str());
         if (n - 1 >= 0 && session.limits.rowsPerPage > 0 && n - 1 <= INT32_MAX / session.limits.rowsPerPage)
             session.limits.firstRow = (n - 1) * session.limits.rowsPerPage;
+    } else if (EqualsNoCase(keyword, "KQRefresh")) {
+        // A page's timer asks for the form again, its values as they stand
+        // now; the timer's link carries no sequence number to check.
+        if (session.form.kind != 0 && !Post(session, kWebCommandRefresh))
+            return -1;
     } else if (EqualsNoCase(keyword, "KQresync")) {
         // The browser takes the session's number again from the page
         // that follows.
@@ -521,6 +528,7 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
         return -1;
     }
     WebSession& session = *found->second;
+    session.userAgent = request.userAgent;
     if (!Attach(session)) {
         reply->errorPage = kWebPageNoContext;
         return -1;
@@ -647,6 +655,30 @@ std::string FieldValueText(int16_t table, const VTableDef& definition, int16_t f
     return text;
 }
 
+// The buttons of the standard actions are known by their variables, as
+// the form runtime knows them; "zzzdone" is the list's own accept button.
+bool IsAcceptButton(const std::string& variable)
+{
+    return EqualsNoCase(variable, "zzzdone") || EqualsNoCase(variable, "bOK") || EqualsNoCase(variable, "bValidate");
+}
+
+bool IsCancelButton(const std::string& variable)
+{
+    return EqualsNoCase(variable, "zzzcancel") || EqualsNoCase(variable, "bCancel");
+}
+
+// A field's text for the form's page: booleans as true or false.
+std::string FormFieldText(int16_t table, int16_t field)
+{
+    const VTableDef* definition = TableDefinition(table);
+    if (definition == nullptr)
+        return std::string();
+    const std::string text = FieldValueText(table, *definition, field);
+    if (definition->FieldType(field) == kFieldBoolean)
+        return text == "on" ? "true" : "false";
+    return text;
+}
+
 std::string Html(const std::string& text)
 {
     return WebEncodeText(text, kEncodeHtml, false, true);
@@ -715,8 +747,30 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
     return page;
 }
 
-std::string WebDataEntryPage(int16_t table, const std::string& reference)
+std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent)
 {
+    // The table's input form, as the process chose it (else its first).
+    WebFormPageInput input;
+    input.table = table;
+    const TableState* state = GetTableState(table);
+    input.formNumber = state != nullptr && state->inputForm.IndexInList() > 0 ? state->inputForm.IndexInList()
+                                                                              : int16_t(1);
+    input.reference = reference;
+    input.positioned = IsMozillaBrowser(userAgent);
+    input.fieldText = &FormFieldText;
+    input.variableText = [](const std::string& name, std::string* text) { return WebEvaluateText(name, text); };
+    input.includedPage = [&reference](const std::string& name, std::string* text) {
+        if (!WebReadFolderFile(name, text))
+            return false;
+        const size_t slash = name.rfind('/');
+        *text = WebRewriteSessionLinks(WebProcessTagsOfText(*text), reference,
+            slash == std::string::npos ? name : name.substr(slash + 1));
+        return true;
+    };
+    std::string formPage;
+    if (WebFormDataEntryPage(input, &formPage))
+        return formPage;
+    // A table without a form that loads: every field it shows, in a list.
     const VTableDef* definition = TableDefinition(table);
     std::string page = PageHead(TableName(table));
     page += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/1/%23%23" + reference
@@ -753,9 +807,9 @@ int WebApplyDataEntry(int16_t table, const std::string& body, bool fields)
     bool accepted = post.accept;
     bool cancelled = post.cancel && !post.accept;
     for (const WebPostedPair& pair : post.pairs)
-        if (pair.kind == WebPostedKind::kVariableObject && EqualsNoCase(pair.target, "zzzdone"))
+        if (pair.kind == WebPostedKind::kVariableObject && IsAcceptButton(pair.target))
             accepted = true;
-        else if (pair.kind == WebPostedKind::kVariableObject && EqualsNoCase(pair.target, "zzzcancel"))
+        else if (pair.kind == WebPostedKind::kVariableObject && IsCancelButton(pair.target))
             cancelled = !accepted;
     if (cancelled && !accepted)
         return -1;
@@ -840,7 +894,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandSelectionPage:
         case kWebCommandFormPage:
             session.body = kind == 2 ? WebSelectionPage(table, ReferenceOf(session), session.limits)
-                                     : WebDataEntryPage(table, ReferenceOf(session));
+                                     : WebDataEntryPage(table, ReferenceOf(session), session.userAgent);
             break;
         case kWebCommandShowRecord:
             if (kind == 2 && WebRunStatement("Go to selected record(" + tableRef + ";"
@@ -861,6 +915,9 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             }
             break;
         }
+        case kWebCommandRefresh:
+            // The form's page follows: the form has no timer method here.
+            break;
         case kWebCommandMethod:
             RunMethodCommand(session);
             break;

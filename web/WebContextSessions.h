@@ -25,6 +25,7 @@ constexpr int16_t kWebCommandResync = 7;
 constexpr int16_t kWebCommandSendPage = 9;
 constexpr int16_t kWebCommandFormPage = 16;
 constexpr int16_t kWebCommandSelectionPage = 17;
+constexpr int16_t kWebCommandRefresh = 15;
 
 // The error pages of a session.
 constexpr int16_t kWebPageSequence = 44;
@@ -42,6 +43,7 @@ struct WebContextRequest {
     uint32_t peerAddress = 0;
     WebCaller caller;
     int32_t timeoutTicks = 18000;
+    std::string userAgent;        // the browser's User-Agent header
 };
 
 // What the web process sends: a redirect (status 302 with location), a
@@ -89,7 +91,10 @@ struct WebSelectionLimits {
     int32_t firstRow = 0;
 };
 std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits);
-std::string WebDataEntryPage(int16_t table, const std::string& reference);
+// The page of the table's input form (positioned blocks for the browsers
+// that take them); a table whose form does not load gets every field it
+// shows, in a list.
+std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent);
 // Decodes a data-entry post (with fields, into the current record of the
 // table); 1 accepted, -1 cancelled, 0 neither.
 int WebApplyDataEntry(int16_t table, const std::string& body, bool fields);

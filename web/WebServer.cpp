@@ -814,6 +814,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
     request.peerAddress = wp.peerAddress;
     request.caller = CallerOf(wp);
     request.timeoutTicks = sServer.settings.contextTimeoutTicks;
+    (void)wp.context->GetHeaderValue("User-Agent", &request.userAgent);   // none: the table layout
     if (request.context == 0)
         ++sServer.statistics.sessions;
     wp.ranLanguageCode = true;

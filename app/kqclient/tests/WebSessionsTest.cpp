@@ -99,16 +99,32 @@ TEST_F(WebSessionsTest, SelectionAndDataEntryPagesValidateAndSequencesAreChecked
     EXPECT_NE(entry.body.find("Name=\"KQField-1-1\""), std::string::npos) << entry.body;
     EXPECT_NE(entry.body.find("Action=\"/KQdataentry/1/1/%23%23"), std::string::npos) << entry.body;
     EXPECT_EQ(Lint("entry.html", entry.body), "") << entry.body;
+    // The page is the table's input form, laid out in cells of 5 pixels:
+    // its title in bold, its rule, the notes (60 pixels high) as a text
+    // area, its buttons bound to their variables.
+    for (const char* part : {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">",
+             "<TITLE>Data Entry: Input</TITLE>", "<TABLE BORDER=\"0\" CELLPADDING=\"0\" CELLSPACING=\"0\"",
+             "<B>Customer</B>", "<HR>", "<TEXTAREA Name=\"KQField-1-4\" rows=",
+             "<INPUT Type=\"submit\" Name=\"KQVar.bOK\" Value=\"OK\">",
+             "<INPUT Type=\"submit\" Name=\"KQVar.bCancel\" Value=\"Cancel\">"})
+        EXPECT_NE(entry.body.find(part), std::string::npos) << part << "\n" << entry.body;
 
     // The same link again carries a number the session has passed.
     const Reply again = Curl(record);
     EXPECT_EQ(again.status, 200);
     EXPECT_EQ(again.body.find("KQField-1-1"), std::string::npos) << again.body;
+    // The refresh keyword of a page's timer sends the form again, whatever
+    // its sequence number; the entry goes on from it.
+    const std::string session = record.substr(record.find("%23%23") + 6);
+    const Reply refreshed = Curl("/KQREFRESH/%23%23" + session.substr(0, session.find('.')) + ".0");
+    ASSERT_EQ(refreshed.status, 200) << refreshed.head << refreshed.body;
+    EXPECT_NE(refreshed.body.find("Name=\"KQField-1-1\""), std::string::npos) << refreshed.body;
+    EXPECT_EQ(LinkWith(refreshed.body, "/KQdataentry/"), LinkWith(entry.body, "/KQdataentry/")) << refreshed.body;
 
     // Cancelled: the list again, nothing stored.
     const std::string action = LinkWith(entry.body, "/KQdataentry/");
     const std::string before = StoredNames();
-    const Reply cancelled = Curl(action, {"--data", "KQField-1-1=Nobody&KQVar-zzzcancel=Cancel"});
+    const Reply cancelled = Curl(action, {"--data", "KQField-1-1=Nobody&KQVar.bCancel=Cancel"});
     ASSERT_EQ(cancelled.status, 200) << cancelled.head << cancelled.body;
     EXPECT_NE(cancelled.body.find("<TH>Name</TH>"), std::string::npos) << cancelled.body;
     EXPECT_EQ(StoredNames(), before);
@@ -133,9 +149,23 @@ TEST_F(WebSessionsTest, SelectionAndDataEntryPagesValidateAndSequencesAreChecked
     EXPECT_EQ(paged.body.find("/KQdisprec/24/"), std::string::npos) << paged.body;
     EXPECT_NE(paged.body.find("/KQDisplaySel/1/"), std::string::npos) << paged.body;
 
+    // A Mozilla browser gets the form in positioned blocks, one style rule
+    // and one block per object.
+    const Reply positioned = Curl(LinkWith(paged.body, "/KQdisprec/20/"), {"-A", "Mozilla/5.0 (X11; Linux x86_64)"});
+    ASSERT_EQ(positioned.status, 200) << positioned.head << positioned.body;
+    EXPECT_EQ(Lint("positioned.html", positioned.body), "") << positioned.body;
+    for (const char* part : {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Final//EN\">", "<STYLE TYPE=\"text/css\">",
+             "DIV.x1 { position: absolute; top: 10px; left: 12px; height: 20px; width: 288px; font-size: 16pt; "
+             "overflow: hidden; }",
+             "<DIV CLASS=x1>\r\n<B>Customer</B></DIV>", "Name=\"KQField-1-1\"", "Name=\"KQVar.bOK\""})
+        EXPECT_NE(positioned.body.find(part), std::string::npos) << part << "\n" << positioned.body;
+    EXPECT_EQ(positioned.body.find("<TABLE"), std::string::npos) << positioned.body;
+    const Reply relisted = Curl(LinkWith(positioned.body, "/KQdataentry/"), {"--data", "KQVar.bCancel=Cancel"});
+    ASSERT_EQ(relisted.status, 200) << relisted.head << relisted.body;
+
     // The list's own accept button ends the list, the method and the
     // session.
-    const Reply closed = Curl(LinkWith(paged.body, "/KQdataentry/"), {"--data", "KQVar-zzzdone=OK"});
+    const Reply closed = Curl(LinkWith(relisted.body, "/KQdataentry/"), {"--data", "KQVar-zzzdone=OK"});
     ASSERT_EQ(closed.status, 200) << closed.head << closed.body;
     EXPECT_EQ(closed.body.find("KQdisprec"), std::string::npos) << closed.body;
     EXPECT_EQ(Curl(LinkWith(paged.body, "/KQDisplaySel/1/")).status, 500);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A browser's session on kqclient's web server: headless Chromium opens the
 customer list of the sample's "Web customer list" method, clicks the first
-record, changes its name and accepts the form, then waits until the list
+record, changes its name in the input form's positioned page and presses
+the form's OK button, then waits until the list
 shows the new name. Prints "ok session" when every step passed.
 Usage: web-session.py PORT NEW-NAME"""
 import sys
@@ -25,11 +26,11 @@ try:
     links = wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, 'a[href*="/KQdisprec/0/"]'))
     print("list", driver.current_url, driver.find_element(By.XPATH, "//tr[2]/td[2]").text)
     links[0].click()
-    field = wait.until(lambda d: d.find_element(By.ID, "KQField-1-1"))
+    field = wait.until(lambda d: d.find_element(By.NAME, "KQField-1-1"))
     print("entry", field.get_attribute("value"))
     field.clear()
     field.send_keys(new_name)
-    driver.find_element(By.ID, "accept").click()
+    driver.find_element(By.CSS_SELECTOR, 'input[name="KQVar.bOK"]').click()
     wait.until(lambda d: new_name in d.find_element(By.TAG_NAME, "body").text)
     print("ok session")
 except Exception as error:  # the test reads the reason

@@ -1,0 +1,705 @@
+#include "web/WebFormPages.h"
+
+#include "web/WebHelpers.h"
+
+#include "db/TableState.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/VFormList.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+#include "structure/FormLoader.h"
+#include "structure/FormObjects.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr char Q = '"';
+constexpr const char* kLineEnd = "\r\n";
+// The cells of the table layout are squares of this many pixels.
+constexpr int32_t kCell = 5;
+// The mean width of a character of the page font when it cannot be measured.
+constexpr int32_t kMeanCharWidth = 7;
+
+// Display kinds of the objects bound to variables.
+constexpr uint8_t kShowEnterable = 0;
+constexpr uint8_t kShowDisplayOnly = 1;
+constexpr uint8_t kShowButton = 2;
+constexpr uint8_t kShowRadio = 3;
+constexpr uint8_t kShowCheckBox = 4;
+constexpr uint8_t kShowChart = 10;
+constexpr uint8_t kShowPlugInArea = 11;
+constexpr uint8_t kShowTabs = 16;
+constexpr uint8_t kShowDefaultButton = 28;
+
+// Style bits.
+constexpr uint8_t kStyleBold = 1;
+constexpr uint8_t kStyleItalic = 2;
+constexpr uint8_t kStyleUnderline = 4;
+
+// The object is not shown (its flags' bit of value 2).
+constexpr uint8_t kFlagHidden = 0x02;
+
+void Line(std::string* buffer, const std::string& text)
+{
+    *buffer += text;
+    *buffer += kLineEnd;
+}
+
+std::string Escaped(const std::string& text)
+{
+    return WebEncodeText(text, kEncodeHtml, false, true);
+}
+
+// The text's lines escaped, joined by "<BR>" (kind 1) or by line ends.
+std::string TextLines(const std::string& text, bool breaks)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (start > 0)
+            out += breaks ? "<BR>" : kLineEnd;
+        out += Escaped(text.substr(start, end - start));
+        if (end == text.size())
+            break;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return out;
+}
+
+int16_t Block16(const FormObject& o, int32_t offset)
+{
+    if (offset < 0 || size_t(offset) + 2 > o.block.size())
+        return 0;
+    int16_t v = 0;
+    std::memcpy(&v, o.block.data() + offset, 2);
+    return v;
+}
+
+uint8_t Block8(const FormObject& o, int32_t offset)
+{
+    return offset >= 0 && size_t(offset) < o.block.size() ? o.block[size_t(offset)] : uint8_t(0);
+}
+
+std::string ActiveName(const FormObject& o)
+{
+    const uint8_t length = std::min<uint8_t>(Block8(o, kActiveName), uint8_t(kActiveNameMax));
+    std::string name;
+    for (uint8_t i = 0; i < length; ++i)
+        name += char(Block8(o, kActiveName + 1 + i));
+    return name;
+}
+
+std::string Hex6(int32_t colour)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", unsigned(colour) & 0xFFFFFFu);
+    return text;
+}
+
+int32_t Height(const Rect& r)
+{
+    return int32_t(r.bottom) - r.top;
+}
+
+int32_t Width(const Rect& r)
+{
+    return int32_t(r.right) - r.left;
+}
+
+int32_t LineHeight(const FormObject& o)
+{
+    const FormLoaderHooks& hooks = CurrentFormLoaderHooks();
+    if (hooks.lineHeight != nullptr) {
+        const int16_t height = hooks.lineHeight(o.font, o.fontSize, o.style, hooks.context);
+        if (height > 0)
+            return height;
+    }
+    // Ascent, descent and leading of a common face: a quarter over its size.
+    return std::max<int32_t>(1, (int32_t(o.fontSize > 0 ? o.fontSize : 12) * 5 + 3) / 4);
+}
+
+int32_t CharsForWidth(int32_t pixels)
+{
+    return std::max<int32_t>(1, pixels / kMeanCharWidth);
+}
+
+// The maximum input length of a field's or a value's type (0: none).
+int32_t MaximumLength(uint8_t type, int32_t alphaLength)
+{
+    switch (type) {
+    case kFieldAlpha:
+        return alphaLength;
+    case kFieldReal:
+    case kFieldInteger:
+    case kFieldLongInteger:
+    case kFieldDate:
+    case kFieldTime:
+        return 80;
+    case kFieldText:
+        return 32700;
+    default:
+        return 0;
+    }
+}
+
+void OpenStyles(std::string* b, uint8_t style)
+{
+    if (style & kStyleBold)
+        *b += "<B>";
+    if (style & kStyleItalic)
+        *b += "<I>";
+    if (style & kStyleUnderline)
+        *b += "<U>";
+}
+
+void CloseStyles(std::string* b, uint8_t style)
+{
+    if (style & kStyleUnderline)
+        *b += "</U>";
+    if (style & kStyleItalic)
+        *b += "</I>";
+    if (style & kStyleBold)
+        *b += "</B>";
+}
+
+const VTableDef* TableDefinition(int16_t table)
+{
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return nullptr;
+    return structure->TableDef(table);
+}
+
+bool WriteStaticText(const WebFormPageInput& input, const FormObject& o, std::string* b)
+{
+    // "{name}" stands for a page of the web folder, written in its place.
+    if (!o.title.empty() && o.title[0] == '{') {
+        const size_t close = o.title.find('}');
+        const std::string name = o.title.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        std::string text;
+        if (input.includedPage && input.includedPage(name, &text))
+            *b += text;
+        else
+            *b += std::string(24, '-');
+        return true;
+    }
+    // Underline, bold, italic, then the colour inside them.
+    if (o.style & kStyleUnderline)
+        *b += "<U>";
+    if (o.style & kStyleBold)
+        *b += "<B>";
+    if (o.style & kStyleItalic)
+        *b += "<I>";
+    OpenFontColorTag(b, o.foreColor);
+    *b += TextLines(o.title, true);
+    if (o.style & kStyleItalic)
+        *b += "</I>";
+    if (o.style & kStyleBold)
+        *b += "</B>";
+    if (o.style & kStyleUnderline)
+        *b += "</U>";
+    CloseFontTag(b, o.foreColor);
+    return true;
+}
+
+// A value that cannot be entered: its text in the object's colour and style.
+bool WriteDisplayOnly(const FormObject& o, const std::string& value, std::string* b)
+{
+    OpenFontColorTag(b, o.foreColor);
+    OpenStyles(b, o.style);
+    *b += TextLines(value, true);
+    CloseStyles(b, o.style);
+    CloseFontTag(b, o.foreColor);
+    return true;
+}
+
+bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string* b)
+{
+    const uint8_t tableNumber = Block8(o, kFieldObjectTable);
+    const int16_t table = tableNumber == 0 ? input.table : int16_t(tableNumber);
+    const int16_t field = Block16(o, kFieldObjectNumber);
+    const VTableDef* definition = TableDefinition(table);
+    if (definition == nullptr || !definition->IsValidField(field))
+        return true;
+    const uint8_t type = definition->FieldType(field);
+    const std::string name = "KQField-" + std::to_string(table) + "-" + std::to_string(field);
+    const std::string value = input.fieldText ? input.fieldText(table, field) : std::string();
+    if (type == kFieldBoolean) {
+        WriteBooleanFieldInput(b, name, o.title.empty() ? std::string() : o.title, value == "true");
+        return true;
+    }
+    // Pictures have no image reply here; subtables are not shown.
+    if (type == kFieldPicture || type == kFieldSubtable)
+        return true;
+    // A field that does not take keystrokes is shown as text.
+    if (Block8(o, kFieldObjectEntryByte) != 0)
+        return WriteDisplayOnly(o, value, b);
+    const int32_t rows = Height(o.bounds) / LineHeight(o);
+    const int32_t columns = CharsForWidth(Width(o.bounds));
+    OpenFontColorTag(b, o.foreColor);
+    if (type == kFieldText && rows >= 2) {
+        Line(b, "<TEXTAREA Name=" + std::string(1, Q) + Escaped(name) + Q + " rows=" + std::to_string(rows)
+                + " cols=" + std::to_string(columns) + ">");
+        *b += TextLines(value, false);
+        Line(b, "</TEXTAREA>");
+    } else {
+        std::string element = "<INPUT Type=\"text\" Name=\"" + Escaped(name) + "\" Value=\"" + TextLines(value, false)
+            + "\" Size=\"" + std::to_string(columns) + "\"";
+        const int32_t maximum = MaximumLength(type, definition->AlphaLength(field));
+        if (maximum > 0)
+            element += " Maxlength=\"" + std::to_string(maximum) + "\"";
+        Line(b, element + ">");
+    }
+    CloseFontTag(b, o.foreColor);
+    return true;
+}
+
+bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string* b)
+{
+    const std::string variable = ActiveName(o);
+    if (variable.empty())
+        return false;
+    // Objects of the form bind process variables: "KQVar." names them.
+    const std::string webName = Escaped("KQVar." + variable);
+    std::string value;
+    const bool defined = input.variableText ? input.variableText(variable, &value) : false;
+    switch (o.objectType) {
+    case kShowEnterable:
+    case kShowDisplayOnly: {
+        if (o.objectType == kShowDisplayOnly || Block8(o, kActiveEntryByte) == 0)
+            return WriteDisplayOnly(o, value, b);
+        const int32_t rows = Height(o.bounds) / LineHeight(o);
+        const int32_t columns = CharsForWidth(Width(o.bounds));
+        OpenFontColorTag(b, o.foreColor);
+        if (rows >= 2) {
+            Line(b, "<TEXTAREA Name=\"" + webName + "\" rows=" + std::to_string(rows) + " cols="
+                    + std::to_string(columns) + ">");
+            if (defined)
+                *b += TextLines(value, false);
+            Line(b, "</TEXTAREA>");
+        } else {
+            std::string element = "<INPUT Type=\"text\" Name=\"" + webName + "\"";
+            if (defined)
+                element += " Value=\"" + TextLines(value, false) + "\"";
+            Line(b, element + " Size=\"" + std::to_string(columns) + "\" Maxlength=\"80\">");
+        }
+        CloseFontTag(b, o.foreColor);
+        return true;
+    }
+    case kShowButton:
+    case kShowDefaultButton:
+        OpenFontColorTag(b, o.foreColor);
+        Line(b, "<INPUT Type=\"submit\" Name=\"" + webName + "\" Value=\"" + Escaped(o.title) + "\">");
+        CloseFontTag(b, o.foreColor);
+        return true;
+    case kShowRadio:
+        OpenFontColorTag(b, o.foreColor);
+        *b += "<INPUT Type=\"radio\" Name=\"kqradio." + Escaped(variable.substr(0, 1)) + "\" Value=\""
+            + Escaped(variable) + "\"" + (std::atof(value.c_str()) != 0 ? " checked" : "") + ">" + Escaped(o.title);
+        CloseFontTag(b, o.foreColor);
+        *b += kLineEnd;
+        return true;
+    case kShowCheckBox:
+        OpenFontColorTag(b, o.foreColor);
+        *b += "<INPUT Type=\"checkbox\" Name=\"" + webName + "\" Value=\"on\""
+            + (std::atof(value.c_str()) != 0 ? " checked" : "") + ">" + Escaped(o.title);
+        CloseFontTag(b, o.foreColor);
+        *b += kLineEnd;
+        return true;
+    case kShowChart:
+    case kShowPlugInArea:
+    case kShowTabs:
+    default:
+        // Charts, plug-in areas and tab controls have no page form here.
+        return false;
+    }
+}
+
+// Objects that appear in a page of a session.
+bool IsObjectRendered(const FormObject& o, bool positioned)
+{
+    if (o.flags & kFlagHidden)
+        return false;
+    switch (o.kind) {
+    case FormObjectKind::kField:
+    case FormObjectKind::kStaticText:
+    case FormObjectKind::kGroupBox:
+        return true;
+    case FormObjectKind::kRectangle:
+        return positioned;
+    case FormObjectKind::kLine:
+        return Height(o.bounds) < kCell;
+    case FormObjectKind::kActive:
+        switch (o.objectType) {
+        case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 10: case 11: case 16: case 18: case 21:
+        case 25: case 26: case 28:
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+// The layout rectangle: tab controls and group boxes are 20 pixels high,
+// a rectangle of no width or height gets one pixel.
+Rect LayoutRect(const FormObject& o)
+{
+    Rect r = o.bounds;
+    if ((o.kind == FormObjectKind::kActive && o.objectType == kShowTabs) || o.kind == FormObjectKind::kGroupBox)
+        r.bottom = int16_t(r.top + 20);
+    if (o.kind == FormObjectKind::kRectangle) {
+        if (r.right == r.left)
+            r.right = int16_t(r.left + 1);
+        if (r.bottom == r.top)
+            r.bottom = int16_t(r.top + 1);
+    }
+    return r;
+}
+
+std::vector<const FormObject*> RenderedObjects(const FormObject* first, bool positioned)
+{
+    std::vector<const FormObject*> objects;
+    for (const FormObject* o = first; o != nullptr; o = o->next)
+        if (IsObjectRendered(*o, positioned))
+            objects.push_back(o);
+    return objects;
+}
+
+int16_t Snap(int16_t side)
+{
+    return int16_t((int32_t(side) + 2) / kCell * kCell);
+}
+
+// Objects one after the other, a break for each line of space between
+// them: for a list too small for cells.
+void WriteSequentially(const WebFormPageInput& input, const std::vector<const FormObject*>& objects, std::string* b)
+{
+    Rect line{0, 0, 0, 0};
+    int32_t lineHeight = 12;
+    for (const FormObject* o : objects) {
+        const bool newLine = o->bounds.top > line.bottom;
+        if (newLine) {
+            const int32_t gap = std::max<int32_t>(0, int32_t(o->bounds.top) - line.bottom);
+            const int32_t n = (gap + lineHeight / 2) / lineHeight;
+            for (int32_t i = 0; i <= n; ++i)
+                Line(b, "<BR>");
+        }
+        (void)WriteFormObjectElement(input, *o, b);   // an object without an element adds nothing
+        if (o->kind == FormObjectKind::kField || o->kind == FormObjectKind::kStaticText
+            || o->kind == FormObjectKind::kActive || o->kind == FormObjectKind::kGroupBox)
+            lineHeight = LineHeight(*o);
+        if (newLine) {
+            line = o->bounds;
+        } else {
+            line.top = std::min(line.top, o->bounds.top);
+            line.bottom = std::max(line.bottom, o->bounds.bottom);
+            line.left = o->bounds.left;
+            line.right = o->bounds.right;
+        }
+    }
+}
+
+void WriteTableLayout(const WebFormPageInput& input, const std::vector<const FormObject*>& objects, std::string* b)
+{
+    if (objects.empty())
+        return;
+    Rect bounds{32767, 32767, -32768, -32768};
+    for (const FormObject* o : objects) {
+        bounds.top = std::min(bounds.top, o->bounds.top);
+        bounds.left = std::min(bounds.left, o->bounds.left);
+        bounds.bottom = std::max(bounds.bottom, o->bounds.bottom);
+        bounds.right = std::max(bounds.right, o->bounds.right);
+    }
+    bounds.left = 0;
+    if (objects.size() < 2) {
+        WriteSequentially(input, objects, b);
+        return;
+    }
+    const int32_t columns = std::max<int32_t>(1, std::max<int32_t>(0, bounds.right) / kCell + 1);
+    const int32_t rows = std::max<int32_t>(1, std::max<int32_t>(0, bounds.bottom) / kCell + 1);
+    struct Cell {
+        bool used = false;
+        Rect rect{0, 0, 0, 0};
+        std::string html;
+    };
+    std::vector<Cell> grid(size_t(rows) * size_t(columns));
+    for (const FormObject* o : objects) {
+        Rect snapped{Snap(o->bounds.top), Snap(o->bounds.left), Snap(o->bounds.bottom), Snap(o->bounds.right)};
+        if ((o->kind == FormObjectKind::kActive && o->objectType == kShowTabs) || o->kind == FormObjectKind::kGroupBox)
+            snapped.bottom = int16_t(snapped.top + kCell - 1);
+        const int32_t r = std::clamp<int32_t>(snapped.top / kCell, 0, rows - 1);
+        const int32_t k = std::clamp<int32_t>(snapped.left / kCell, 0, columns - 1);
+        Cell& cell = grid[size_t(r) * size_t(columns) + size_t(k)];
+        if (!cell.used || cell.rect.top == 0) {
+            cell.rect = snapped;
+        } else {
+            cell.rect.top = std::min(cell.rect.top, snapped.top);
+            cell.rect.left = std::min(cell.rect.left, snapped.left);
+            cell.rect.bottom = std::max(cell.rect.bottom, snapped.bottom);
+            cell.rect.right = std::max(cell.rect.right, snapped.right);
+        }
+        cell.used = true;
+        (void)WriteFormObjectElement(input, *o, &cell.html);   // an object without an element leaves its cell empty
+    }
+    struct Span {
+        int32_t firstRow, lastRow, firstColumn, lastColumn;
+    };
+    std::vector<Span> spans;
+    auto covered = [&spans](int32_t r, int32_t k) {
+        for (const Span& s : spans)
+            if (r >= s.firstRow && r <= s.lastRow && k >= s.firstColumn && k <= s.lastColumn)
+                return true;
+        return false;
+    };
+    Line(b, "<TABLE BORDER=\"0\" CELLPADDING=\"0\" CELLSPACING=\"0\" WIDTH=\""
+            + std::to_string(int32_t(bounds.right) - bounds.left) + "\">");
+    for (int32_t r = 0; r < rows; ++r) {
+        spans.erase(std::remove_if(spans.begin(), spans.end(), [r](const Span& s) { return s.lastRow < r; }),
+            spans.end());
+        Line(b, "<TR>");
+        int32_t k = 0;
+        while (k < columns) {
+            if (covered(r, k)) {
+                ++k;
+                continue;
+            }
+            const Cell& cell = grid[size_t(r) * size_t(columns) + size_t(k)];
+            int32_t w = 1;
+            while (k + w < columns && !grid[size_t(r) * size_t(columns) + size_t(k + w)].used && !covered(r, k + w))
+                ++w;
+            int32_t h = 1;
+            if (cell.used) {
+                w = std::max<int32_t>(1, std::min<int32_t>(w, (int32_t(cell.rect.right) - cell.rect.left + 2) / kCell));
+                h = (int32_t(cell.rect.bottom) - cell.rect.top + 2) / kCell;
+                h = std::min<int32_t>(h, rows - r);
+            }
+            std::string td = cell.used ? "<TD VALIGN=\"TOP\"" : "<TD HEIGHT=\"5\"";
+            if (w >= 2)
+                td += " COLSPAN=\"" + std::to_string(w) + "\"";
+            if (h >= 2) {
+                spans.push_back({r, r + h - 1, k, k + w - 1});
+                td += " ROWSPAN=\"" + std::to_string(h) + "\"";
+            }
+            *b += td + ">" + cell.html;
+            Line(b, "</TD>");
+            k += w;
+        }
+        Line(b, "</TR>");
+    }
+    Line(b, "</TABLE>");
+}
+
+void WriteStyleSheet(const std::vector<const FormObject*>& objects, std::string* b)
+{
+    Line(b, "<STYLE TYPE=\"text/css\">");
+    int32_t id = 0;
+    for (const FormObject* o : objects) {
+        ++id;
+        const Rect r = LayoutRect(*o);
+        if (Width(r) <= 0 || Height(r) <= 0)
+            continue;
+        char number[12];
+        std::snprintf(number, sizeof number, "%X", unsigned(id));
+        std::string rule = std::string("DIV.x") + number + " { position: absolute; top: " + std::to_string(r.top)
+            + "px; left: " + std::to_string(r.left) + "px; height: " + std::to_string(Height(r)) + "px; width: "
+            + std::to_string(Width(r)) + "px; ";
+        const char* overflow = "overflow: hidden; ";
+        switch (o->kind) {
+        case FormObjectKind::kField:
+            rule += "font-size: " + std::to_string(o->fontSize) + "pt; ";
+            overflow = "overflow: visible; ";
+            break;
+        case FormObjectKind::kRectangle: {
+            const int32_t penWidth = Block16(*o, kShapeLineWidth);
+            const int32_t penHeight = Block16(*o, kShapeLineHeight);
+            rule += "border: solid ";
+            WebAppendColorValue(&rule, o->foreColor);
+            if (Width(r) == 1)
+                rule += "; border-left-width: " + std::to_string(penWidth)
+                    + "px;  border-top-width: 0px; border-bottom-width: 0px; border-right-width: 0px;";
+            else if (Height(r) == 1)
+                rule += "; border-top-width: " + std::to_string(penHeight)
+                    + "px;  border-left-width: 0px; border-bottom-width: 0px; border-right-width: 0px;";
+            else
+                rule += "; border-width: " + std::to_string((penWidth + penHeight) / 2) + "px; ";
+            overflow = "overflow: visible; ";
+            break;
+        }
+        case FormObjectKind::kStaticText:
+            rule += "font-size: " + std::to_string(o->fontSize) + "pt; ";
+            break;
+        case FormObjectKind::kActive:
+            // An object that keeps the form's size names none.
+            if (o->fontSize > 0)
+                rule += "font-size: " + std::to_string(o->fontSize) + "pt; ";
+            if (o->objectType == 0 || (o->objectType >= 2 && o->objectType <= 6) || o->objectType == 21
+                || o->objectType == 25 || o->objectType == 26 || o->objectType == 28)
+                overflow = "overflow: visible; ";
+            else if (o->objectType == 1 && (o->verticalBar || o->horizontalBar))
+                overflow = "overflow: scroll; ";
+            break;
+        default:
+            break;
+        }
+        Line(b, rule + overflow + "}");
+    }
+    Line(b, "</STYLE>");
+}
+
+void WritePositionedBlocks(const WebFormPageInput& input, const std::vector<const FormObject*>& objects,
+    std::string* b)
+{
+    int32_t id = 0;
+    for (const FormObject* o : objects) {
+        ++id;
+        const Rect r = LayoutRect(*o);
+        std::string element;
+        (void)WriteFormObjectElement(input, *o, &element);   // no element: no block
+        if (element.empty() || Width(r) < 1 || Height(r) < 1)
+            continue;
+        char number[12];
+        std::snprintf(number, sizeof number, "%X", unsigned(id));
+        Line(b, std::string("<DIV CLASS=x") + number + ">");
+        *b += element;
+        Line(b, "</DIV>");
+    }
+}
+
+} // namespace
+
+void WebAppendColorValue(std::string* buffer, int32_t colour)
+{
+    if (colour == -1 || colour == -2)
+        return;
+    static const struct {
+        uint32_t value;
+        const char* name;
+    } kNames[] = {{0x000000, "black"}, {0xC0C0C0, "silver"}, {0x808080, "gray"}, {0xFFFFFF, "white"},
+        {0x800000, "maroon"}, {0xFF0000, "red"}, {0x800080, "purple"}, {0xFF00FF, "fuchsia"},
+        {0x008000, "green"}, {0x00FF00, "lime"}, {0x808000, "olive"}, {0xFFFF00, "yellow"},
+        {0x000080, "navy"}, {0x0000FF, "blue"}, {0x008080, "teal"}, {0x00FFFF, "aqua"}};
+    const uint32_t rgb = uint32_t(colour) & 0xFFFFFFu;
+    for (const auto& entry : kNames)
+        if (entry.value == rgb) {
+            *buffer += entry.name;
+            return;
+        }
+    *buffer += "#" + Hex6(colour);
+}
+
+void OpenFontColorTag(std::string* buffer, int32_t colour)
+{
+    if (colour == 0 || colour == -1 || colour == -2)
+        return;
+    *buffer += "<FONT color=\"#" + Hex6(colour) + "\">";
+}
+
+void CloseFontTag(std::string* buffer, int32_t colour)
+{
+    if (colour == 0 || colour == -1 || colour == -2)
+        return;
+    *buffer += "</FONT>";
+}
+
+void WriteBooleanFieldInput(std::string* buffer, const std::string& name, const std::string& label, bool value)
+{
+    const size_t semicolon = label.find(';');
+    if (semicolon == std::string::npos) {
+        Line(buffer, "<INPUT Type=\"checkbox\" Name=\"" + Escaped(name) + "\"" + (value ? " checked" : "") + ">"
+                + Escaped(label));
+        return;
+    }
+    Line(buffer, "<INPUT Type=\"radio\" Name=\"" + Escaped(name) + "\" Value=\"on\"" + (value ? " checked" : "") + ">"
+            + Escaped(label.substr(0, semicolon)));
+    Line(buffer, "<INPUT Type=\"radio\" Name=\"" + Escaped(name) + "\" Value=\"off\"" + (value ? "" : " checked")
+            + ">" + Escaped(label.substr(semicolon + 1)));
+}
+
+bool IsMozillaBrowser(const std::string& userAgent)
+{
+    return userAgent.find("Mozilla/4") != std::string::npos || userAgent.find("Mozilla/5") != std::string::npos;
+}
+
+bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer)
+{
+    switch (object.kind) {
+    case FormObjectKind::kField:
+        return WriteField(input, object, buffer);
+    case FormObjectKind::kStaticText:
+    case FormObjectKind::kGroupBox:
+        return WriteStaticText(input, object, buffer);
+    case FormObjectKind::kRectangle:
+        if (input.positioned)
+            *buffer += "<B></B>";
+        return input.positioned;
+    case FormObjectKind::kLine:
+        if (Height(object.bounds) >= kCell)
+            return false;
+        Line(buffer, "<HR>");
+        return true;
+    case FormObjectKind::kActive:
+        return WriteActive(input, object, buffer);
+    default:
+        return false;
+    }
+}
+
+bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
+{
+    const VTableDef* definition = TableDefinition(input.table);
+    const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
+    if (list == nullptr || input.formNumber < 1 || input.formNumber > list->CountForms())
+        return false;
+    unsigned char name[32] = {};
+    list->FormName(input.formNumber, name);
+    if (LoadFormResource(list->FormId(input.formNumber), nullptr, /*resolveInheritance=*/true, name) != 0)
+        return false;
+    FormObject* form = TakeLastLoadedForm();
+    if (form == nullptr)
+        return false;
+    WebFormPageInput named = input;
+    if (named.formName.empty())
+        named.formName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    const bool written = WebFormObjectsPage(named, GetFormPageObjects(form, 1), page);
+    DisposeFormChain(&form);
+    return written;
+}
+
+bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, std::string* page)
+{
+    const std::vector<const FormObject*> objects = RenderedObjects(first, input.positioned);
+    if (objects.empty())
+        return false;
+    std::string& b = *page;
+    b.clear();
+    Line(&b, std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML ") + (input.positioned ? "4.0" : "3.2")
+            + " Final//EN\">");
+    Line(&b, "<HTML>");
+    Line(&b, "<HEAD>");
+    Line(&b, "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">");
+    Line(&b, "<TITLE>Data Entry: " + Escaped(input.formName) + "</TITLE>");
+    if (input.positioned)
+        WriteStyleSheet(objects, &b);
+    Line(&b, "</HEAD>");
+    Line(&b, "<BODY>");
+    Line(&b, "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(input.table) + "/"
+            + std::to_string(input.formNumber) + "/%23%23" + input.reference + "\">");
+    if (input.positioned)
+        WritePositionedBlocks(input, objects, &b);
+    else
+        WriteTableLayout(input, objects, &b);
+    Line(&b, "</FORM>");
+    Line(&b, "</BODY>");
+    Line(&b, "</HTML>");
+    return true;
+}

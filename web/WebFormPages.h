@@ -1,0 +1,57 @@
+// The data-entry page of a form a session's context process shows: the
+// form's objects, read from its stored description, each written as one
+// HTML element (static texts, fields, the objects bound to variables,
+// rules), laid out either as a table of 5-pixel cells (HTML 3.2) or as
+// absolutely positioned blocks with a style sheet (HTML 4.0), inside a
+// FORM that posts back to the "/KQdataentry/" keyword. Field inputs are
+// named "KQField-" table "-" field, variable objects "KQVar." and the
+// variable, as the form-post decoder reads them back. Runs in the context
+// process: field and variable values are that process's. One thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct FormObject;
+
+// The colour's name in a style rule: one of the sixteen named colours, else
+// "#" and six upper-case hexadecimal digits; nothing for -1 and -2.
+void WebAppendColorValue(std::string* buffer, int32_t colour);
+// "<FONT color=...>" for a colour other than 0, -1 and -2, and its close.
+void OpenFontColorTag(std::string* buffer, int32_t colour);
+void CloseFontTag(std::string* buffer, int32_t colour);
+// A boolean input: a check box labelled by the text, or, for a label
+// "Yes;No", two radio buttons of the name valued "on" and "off".
+void WriteBooleanFieldInput(std::string* buffer, const std::string& name, const std::string& label, bool value);
+
+// What a page of a form needs from the session around it.
+struct WebFormPageInput {
+    int16_t table = 0;
+    int16_t formNumber = 0;        // its place in the table's form list
+    std::string formName;
+    std::string reference;         // the session's reference, without "%23%23"
+    bool positioned = false;       // positioned blocks, else the table layout
+    // A field's value as a page shows it (true/false for booleans).
+    std::function<std::string(int16_t table, int16_t field)> fieldText;
+    // A variable's value as text; false when it has none.
+    std::function<bool(const std::string& name, std::string* text)> variableText;
+    // A page of the web folder with its tags done, for a static text that
+    // names one ("{menu.html}"); false when it cannot be read.
+    std::function<bool(const std::string& name, std::string* text)> includedPage;
+};
+
+// True for the browsers that take the positioned layout: agents that name
+// Mozilla/4 or Mozilla/5.
+bool IsMozillaBrowser(const std::string& userAgent);
+
+// The whole page of the form's objects (the first page of the form and its
+// page-0 objects); false, and nothing written, when the form's description
+// cannot be loaded or holds no object.
+bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page);
+
+// The same page of a chain of objects.
+bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, std::string* page);
+
+// The element of one object (exposed for the page builders' tests).
+bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer);

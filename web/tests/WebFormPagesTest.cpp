@@ -1,0 +1,226 @@
+// The elements of form objects in a session's pages and their two layouts,
+// on object records made here (no structure: fields are not among them).
+#include "web/WebFormPages.h"
+
+#include "structure/FormObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+struct Chain {
+    FormObject* first = nullptr;
+    FormObject* last = nullptr;
+    ~Chain() { DisposeFormChain(&first); }
+    FormObject* Add(FormObjectKind kind, Rect bounds)
+    {
+        FormObject* o = NewFormObjectRecord(kind);
+        o->bounds = bounds;
+        o->fontSize = 12;
+        (last != nullptr ? last->next : first) = o;
+        last = o;
+        return o;
+    }
+    FormObject* Text(Rect bounds, const std::string& text)
+    {
+        FormObject* o = Add(FormObjectKind::kStaticText, bounds);
+        o->title = text;
+        return o;
+    }
+    FormObject* Active(Rect bounds, const std::string& variable, uint8_t type, const std::string& title)
+    {
+        FormObject* o = Add(FormObjectKind::kActive, bounds);
+        o->block.assign(kActiveBlockSize, 0);
+        o->block[kActiveName] = uint8_t(variable.size());
+        std::memcpy(o->block.data() + kActiveName + 1, variable.data(), variable.size());
+        o->objectType = type;
+        o->title = title;
+        return o;
+    }
+};
+
+WebFormPageInput Input(const std::map<std::string, std::string>& values = {})
+{
+    WebFormPageInput input;
+    input.table = 1;
+    input.formNumber = 2;
+    input.formName = "Input";
+    input.reference = "77.3";
+    input.variableText = [values](const std::string& name, std::string* text) {
+        const auto found = values.find(name);
+        if (found == values.end())
+            return false;
+        *text = found->second;
+        return true;
+    };
+    return input;
+}
+
+std::string Element(const FormObject& o, const WebFormPageInput& input = Input())
+{
+    std::string html;
+    (void)WriteFormObjectElement(input, o, &html);
+    return html;
+}
+
+} // namespace
+
+TEST(WebFormPagesTest, ColoursAreNamedInStyleRulesAndHexadecimalInFontTags)
+{
+    const struct {
+        int32_t colour;
+        const char* rule;
+        const char* font;
+    } cases[] = {
+        {0xFF0000, "red", "<FONT color=\"#FF0000\">"},
+        {0x123456, "#123456", "<FONT color=\"#123456\">"},
+        {0, "black", ""},
+        {0x00FFFF, "aqua", "<FONT color=\"#00FFFF\">"},
+        {0x7F000001, "#000001", "<FONT color=\"#000001\">"},
+        {-1, "", ""},
+        {-2, "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string rule;
+        WebAppendColorValue(&rule, c.colour);
+        EXPECT_EQ(rule, c.rule) << c.colour;
+        std::string font;
+        OpenFontColorTag(&font, c.colour);
+        EXPECT_EQ(font, c.font) << c.colour;
+        std::string close;
+        CloseFontTag(&close, c.colour);
+        EXPECT_EQ(close, font.empty() ? "" : "</FONT>") << c.colour;
+    }
+}
+
+TEST(WebFormPagesTest, ABooleanIsACheckBoxOrTwoRadioButtonsByItsLabel)
+{
+    std::string html;
+    WriteBooleanFieldInput(&html, "KQField-1-5", "Yes;No", true);
+    EXPECT_EQ(html, "<INPUT Type=\"radio\" Name=\"KQField-1-5\" Value=\"on\" checked>Yes\r\n"
+                    "<INPUT Type=\"radio\" Name=\"KQField-1-5\" Value=\"off\">No\r\n");
+    html.clear();
+    WriteBooleanFieldInput(&html, "KQField-1-5", "Done", false);
+    EXPECT_EQ(html, "<INPUT Type=\"checkbox\" Name=\"KQField-1-5\">Done\r\n");
+}
+
+TEST(WebFormPagesTest, ObjectsBecomeTheirElements)
+{
+    Chain chain;
+    FormObject* text = chain.Text({0, 0, 16, 80}, "A <b>\rsecond");
+    text->style = 1 | 4;
+    text->foreColor = 0xFF0000;
+    EXPECT_EQ(Element(*text), "<U><B><FONT color=\"#FF0000\">A &#60;b&#62;<BR>second</B></U></FONT>");
+    EXPECT_EQ(Element(*chain.Add(FormObjectKind::kLine, {30, 0, 32, 100})), "<HR>\r\n");
+    EXPECT_EQ(Element(*chain.Add(FormObjectKind::kLine, {30, 0, 36, 100})), "");
+    EXPECT_EQ(Element(*chain.Active({0, 0, 20, 60}, "bOK", 2, "O\"K")),
+        "<INPUT Type=\"submit\" Name=\"KQVar.bOK\" Value=\"O&#34;K\">\r\n");
+    const WebFormPageInput input = Input({{"r1", "1"}, {"cDone", "0"}, {"vName", "Ann & Bo"}});
+    EXPECT_EQ(Element(*chain.Active({0, 0, 20, 60}, "r1", 3, "One"), input),
+        "<INPUT Type=\"radio\" Name=\"kqradio.r\" Value=\"r1\" checked>One\r\n");
+    EXPECT_EQ(Element(*chain.Active({0, 0, 20, 60}, "cDone", 4, "Done"), input),
+        "<INPUT Type=\"checkbox\" Name=\"KQVar.cDone\" Value=\"on\">Done\r\n");
+    FormObject* entry = chain.Active({0, 0, 20, 70}, "vName", 0, "");
+    entry->block[kActiveEntryByte] = 1;
+    EXPECT_EQ(Element(*entry, input),
+        "<INPUT Type=\"text\" Name=\"KQVar.vName\" Value=\"Ann &#38; Bo\" Size=\"10\" Maxlength=\"80\">\r\n");
+    FormObject* notes = chain.Active({0, 0, 60, 70}, "vNotes", 0, "");
+    notes->block[kActiveEntryByte] = 1;
+    EXPECT_EQ(Element(*notes, input), "<TEXTAREA Name=\"KQVar.vNotes\" rows=4 cols=10>\r\n</TEXTAREA>\r\n");
+    // Not entered: the value as text.
+    EXPECT_EQ(Element(*chain.Active({0, 0, 20, 60}, "vName", 1, ""), input), "Ann &#38; Bo");
+}
+
+TEST(WebFormPagesTest, AStaticTextInBracesIsThePageItNames)
+{
+    Chain chain;
+    FormObject* menu = chain.Text({0, 0, 16, 80}, "{menu.html} and more");
+    FormObject* missing = chain.Text({0, 0, 16, 80}, "{gone.html");
+    WebFormPageInput input = Input();
+    std::string asked;
+    input.includedPage = [&asked](const std::string& name, std::string* text) {
+        asked += name + ";";
+        if (name != "menu.html")
+            return false;
+        *text = "<P>menu</P>";
+        return true;
+    };
+    EXPECT_EQ(Element(*menu, input), "<P>menu</P>");
+    EXPECT_EQ(Element(*missing, input), "------------------------");
+    EXPECT_EQ(asked, "menu.html;gone.html;");
+}
+
+TEST(WebFormPagesTest, CellsOfFivePixelsSpanTheRowsTheirObjectsCover)
+{
+    // Snapped, 0 to 7 is one cell high, 0 to 8 two.
+    Chain chain;
+    chain.Text({0, 0, 7, 50}, "short");
+    chain.Text({0, 60, 8, 100}, "tall");
+    chain.Text({20, 0, 36, 40}, "below");
+    std::string page;
+    ASSERT_TRUE(WebFormObjectsPage(Input(), chain.first, &page));
+    EXPECT_NE(page.find("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\r\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("<TITLE>Data Entry: Input</TITLE>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<FORM Method=\"POST\" Action=\"/KQdataentry/1/2/%23%2377.3\">"), std::string::npos) << page;
+    EXPECT_NE(page.find("<TABLE BORDER=\"0\" CELLPADDING=\"0\" CELLSPACING=\"0\" WIDTH=\"100\">"), std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<TD VALIGN=\"TOP\" COLSPAN=\"10\">short</TD>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<TD VALIGN=\"TOP\" COLSPAN=\"8\" ROWSPAN=\"2\">tall</TD>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<TD VALIGN=\"TOP\" COLSPAN=\"8\" ROWSPAN=\"3\">below</TD>"), std::string::npos) << page;
+    // The second row's cells under the tall text are not written again:
+    // the row holds the empty cells beside it only.
+    const size_t second = page.find("<TR>", page.find("tall"));
+    const size_t third = page.find("<TR>", second + 1);
+    EXPECT_EQ(page.substr(second, third - second), "<TR>\r\n<TD HEIGHT=\"5\" COLSPAN=\"12\"></TD>\r\n<TD HEIGHT=\"5\"></TD>\r\n</TR>\r\n")
+        << page;
+}
+
+TEST(WebFormPagesTest, PositionedBlocksHaveOneRuleEach)
+{
+    Chain chain;
+    chain.Text({10, 12, 30, 300}, "Customer")->style = 1;
+    chain.Add(FormObjectKind::kRectangle, {40, 10, 40, 200});
+    chain.Active({50, 20, 70, 90}, "bOK", 2, "OK")->fontSize = 0;
+    WebFormPageInput input = Input();
+    input.positioned = true;
+    std::string page;
+    ASSERT_TRUE(WebFormObjectsPage(input, chain.first, &page));
+    EXPECT_NE(page.find("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Final//EN\">"), std::string::npos) << page;
+    EXPECT_NE(page.find("DIV.x1 { position: absolute; top: 10px; left: 12px; height: 20px; width: 288px; "
+                        "font-size: 12pt; overflow: hidden; }\r\n"), std::string::npos) << page;
+    // A rectangle of no height is one pixel high: its top border.
+    EXPECT_NE(page.find("DIV.x2 { position: absolute; top: 40px; left: 10px; height: 1px; width: 190px; "
+                        "border: solid black; border-top-width: 0px;"), std::string::npos) << page;
+    EXPECT_NE(page.find("DIV.x3 { position: absolute; top: 50px; left: 20px; height: 20px; width: 70px; "
+                        "overflow: visible; }"), std::string::npos) << page;
+    EXPECT_NE(page.find("<DIV CLASS=x1>\r\n<B>Customer</B></DIV>\r\n<DIV CLASS=x2>\r\n<B></B></DIV>\r\n"
+                        "<DIV CLASS=x3>\r\n<INPUT Type=\"submit\" Name=\"KQVar.bOK\" Value=\"OK\">\r\n</DIV>\r\n"),
+        std::string::npos) << page;
+    EXPECT_EQ(page.find("<TABLE"), std::string::npos) << page;
+}
+
+TEST(WebFormPagesTest, OneObjectIsWrittenAfterTheBreaksOfItsSpace)
+{
+    Chain chain;
+    chain.Text({30, 10, 46, 80}, "alone");
+    std::string page;
+    ASSERT_TRUE(WebFormObjectsPage(Input(), chain.first, &page));
+    // 30 pixels of space in lines of 12: three lines, and the break of
+    // the object's own line.
+    EXPECT_NE(page.find("\">\r\n<BR>\r\n<BR>\r\n<BR>\r\n<BR>\r\nalone</FORM>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<TABLE"), std::string::npos) << page;
+    EXPECT_FALSE(WebFormObjectsPage(Input(), nullptr, &page));
+}
+
+TEST(WebFormPagesTest, MozillaAgentsAreKnownWhereverTheyNameIt)
+{
+    EXPECT_TRUE(IsMozillaBrowser("Mozilla/5.0 (X11; Linux x86_64) Chrome/120"));
+    EXPECT_TRUE(IsMozillaBrowser("Opera (compatible; Mozilla/4.0)"));
+    EXPECT_FALSE(IsMozillaBrowser("Mozilla/3.0"));
+    EXPECT_FALSE(IsMozillaBrowser("curl/8.5.0"));
+    EXPECT_FALSE(IsMozillaBrowser(""));
+}
