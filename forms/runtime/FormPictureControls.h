@@ -34,6 +34,8 @@ constexpr int32_t kPictureRolloverCell = 0x10;         // a cell of its own unde
 constexpr int32_t kPictureSwitchBack = 0x20;           // back to the first cell at the release
 constexpr int32_t kPictureTransparent = 0x40;          // the form shows behind each cell
 constexpr int32_t kPictureLastDisabled = 0x80;         // the last cell is the disabled image
+// The option bits from this one up are the transfer mode of the drawing.
+constexpr int32_t kPictureModeShift = 14;
 
 // The first id tried for a picture menu's own menu.
 constexpr int16_t kPictureMenuFirstId = 2578;
