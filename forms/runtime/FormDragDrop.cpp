@@ -618,7 +618,13 @@ const FormObject* ObjectByReferenceNumber(const VFormContext& context, int32_t w
 
 bool ObjectHasDragFlavors(const VFormObject& object)
 {
-    return (DragOptionsOf(*object.Description()) & kDragOptionSource) != 0;
+    // A plug-in area of the second kind is never dragged from: its plug-in
+    // starts its drags itself.
+    constexpr uint8_t kSelfDraggingAreaKind = 11;
+    const FormObject& o = *object.Description();
+    if (o.kind == FormObjectKind::kActive && o.objectType == kSelfDraggingAreaKind)
+        return false;
+    return (DragOptionsOf(o) & kDragOptionSource) != 0;
 }
 
 bool ObjectTakesDrops(const VFormObject& object)

@@ -57,8 +57,13 @@ struct VPictureButtonInfoBlock {
     // when the value is no picture.
     void ReadPictureVariable();
 
-    // The picture's bytes (a QuickDraw picture; empty: none).
+    // The picture's bytes (a QuickDraw picture; empty: none). No parsed
+    // mark is kept: the objects read their format when they are made and
+    // at each new format, so a strip in hand is always parsed.
     std::vector<uint8_t> picture;
+    // Whether the picture has a 'MASK' of its id. Its bytes are not kept:
+    // the cells are drawn from the picture alone (a transparent strip
+    // leaves its white pixels out instead).
     bool hasMask = false;
     // Menus: the margins around the picture in the menu.
     int32_t menuValue1 = 0;

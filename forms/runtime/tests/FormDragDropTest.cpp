@@ -99,6 +99,9 @@ TEST(FormDragDrop, ObjectsOfferAndTakeDragsByTheirOptions)
     target->dragOptions = kDragOptionTarget;
     FormObject* text = form.Add(1, FormObjectKind::kStaticText, Rect{100, 10, 120, 100}, "Text");
     text->dragOptions = kDragOptionSource | kDragOptionTarget;   // a static text takes no part
+    // A plug-in area of kind 11 takes drops but is not dragged from.
+    FormObject* area = form.AddActive(1, Rect{130, 10, 150, 100}, "vArea", 11);
+    area->dragOptions = kDragOptionSource | kDragOptionTarget;
     VFormContext context(int16_t(1));
     ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
     VStr<63> flavor;
@@ -123,6 +126,9 @@ TEST(FormDragDrop, ObjectsOfferAndTakeDragsByTheirOptions)
         EXPECT_EQ(properties->GetFirstFlag(flavor), c.offers ? 1 : 0);
         EXPECT_EQ(properties->GetSecondFlag(flavor), c.takes ? 1 : 0);
     }
+    ASSERT_NE(context.ObjectOf(area), nullptr);
+    EXPECT_FALSE(ObjectHasDragFlavors(*context.ObjectOf(area))) << "a plug-in area of kind 11";
+    EXPECT_TRUE(ObjectTakesDrops(*context.ObjectOf(area)));
 }
 
 } // namespace formdragdrop
