@@ -761,7 +761,9 @@ bool FrameKQObject::AcceptsDrag(VDragDropDragger* drag, const VPoint&)
 {
     if (drag == nullptr || fProperties == nullptr || !fProperties->AcceptsDrag(drag))
         return false;
-    // A hidden object takes nothing.
+    // A hidden object takes nothing. No test of a current language
+    // process: a drag here always starts from a press that a process's
+    // form took, and runs in that process's fiber.
     if (fObject.IsHidden() || !fObject.IsShown())
         return false;
     // The object's method decides with the drag-over event: any result
@@ -948,6 +950,8 @@ void FrameKQObject::DrawFeedback(int32_t row, const Rect& rowRect)
     FormWindowDrawing drawing(context);
     if (drawing.Painter() == nullptr)
         return;
+    // The outline lies inside the object's rectangle grown by 3, so it
+    // needs no clip of its own; the window's painter keeps it in the window.
     XorOutline(*drawing.Painter(), Inflated(fObject.GetLocalRect(), 3));
     if (fObject.Description()->kind != FormObjectKind::kListGrid && row >= 1)
         XorOutline(*drawing.Painter(), rowRect);
@@ -990,7 +994,18 @@ void FrameKQObject::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32
         fMarkedRow = row;
         fMarkedRect = rowRect;
     } else {
-        row = FindDropRow(fObject, global, &rowRect);
+        // A hierarchical list keeps moving a row at each move near its
+        // edge; drawn again, it gets its marks afresh.
+        bool scrolled = false;
+        row = FindDropRow(fObject, global, &rowRect, &scrolled);
+        if (scrolled) {
+            const Rect area = fObject.GetLocalRect();
+            fObject.Context()->DrawArea(&area);
+            DrawFeedback(row, rowRect);
+            fOutlined = true;
+            fMarkedRow = row;
+            fMarkedRect = rowRect;
+        }
     }
     SetDropPosition(row);
     // Moves inside the row (its rectangle on the screen) draw nothing.

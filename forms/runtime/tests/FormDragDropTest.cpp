@@ -5,18 +5,30 @@
 // place in the form; an object offers or takes drags by its options, with
 // the form objects' flavour and drag kind.
 #include "forms/runtime/FormDragDrop.h"
+#include "forms/runtime/HierListView.h"
 
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
+#include "framework/controls/VDragDropDragger.h"
 #include "framework/controls/VDragDropProperties.h"
+#include "framework/graphics/VPoint.h"
+#include "framework/core/VSystem.h"
+#include "framework/ui/WindowLayerHooks.h"
+#include "language/runtime/HierList.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+#include "framework/util/ValueCell.h"
+#include "platform/display/HeadlessFrame.h"
+#include "platform/toolbox/TbWindows.h"
 #include "framework/core/VStr.h"
 #include "structure/FormObjects.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace formdragdrop {
@@ -129,6 +141,86 @@ TEST(FormDragDrop, ObjectsOfferAndTakeDragsByTheirOptions)
     ASSERT_NE(context.ObjectOf(area), nullptr);
     EXPECT_FALSE(ObjectHasDragFlavors(*context.ObjectOf(area))) << "a plug-in area of kind 11";
     EXPECT_TRUE(ObjectTakesDrops(*context.ObjectOf(area)));
+}
+
+// Hovering near the top of a hierarchical list moves it back one row at
+// each feedback call, the moves inside the row's mark too, until its first
+// row shows.
+TEST(FormDragDrop, AHierarchicalListNearItsTopScrollsARowAtEachFeedbackCall)
+{
+    std::unique_ptr<HeadlessFrame> display = HeadlessFrame::Open(640, 480);
+    display->Install();
+    RegisterWindowLayerHooks();
+    std::unique_ptr<VSystem> system;
+    if (gSystem == nullptr) {
+        system = std::make_unique<VSystem>("C");
+        gSystem = system.get();
+    }
+    hier::HListRecord* list = hier::HListNewLanguageList(255);
+    ASSERT_NE(list, nullptr);
+    list->dialogList = 0;
+    for (int i = 1; i <= 12; ++i) {
+        const std::string text = "Item " + std::to_string(i);
+        std::vector<unsigned char> pascal(text.size() + 1);
+        pascal[0] = uint8_t(text.size());
+        std::memcpy(pascal.data() + 1, text.data(), text.size());
+        list->lastItem = hier::HListLastItem(list);
+        hier::HListAppendItem(list, pascal.data(), 0, 0, 0, 0, 0, 0, &list->firstItem, &list->lastItem);
+    }
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellLongint);
+    SetCellLong(&cell, kCellValueOffset, list->reference);
+    const unsigned char name[] = "\x07" "hDrop16";
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, name, &cell));
+    {
+        formtest::FormBuilder form(1);
+        FormObject* o = form.AddActive(1, Rect{20, 20, 120, 220}, "hDrop16", kKindHierarchicalList);
+        o->dragOptions = kDragOptionTarget;
+        VFormContext context(1);
+        ASSERT_TRUE(context.TakeFormRecord(form.Release(), 301));
+        WindowPtr window = TbNewWindow(nullptr, Rect{40, 20, 240, 320},
+            reinterpret_cast<const unsigned char*>("\x04" "Form"), true, 0, TbInFront(), true, 0);
+        ASSERT_NE(window, nullptr);
+        context.SetHostWindow(window);
+        context.SetAreaOrigin(0, 0);
+        VFormObject* object = context.ObjectOf(o);
+        ASSERT_NE(object, nullptr);
+        list->boundsRect = object->GetLocalRect();
+        list->laidOut = 0;
+        hier::HListLayoutWithMetrics(list, 12, 3, 1, false);
+        ASSERT_EQ(list->listMode, 1);
+        hier::HListScrollBy(list, -3);
+        ASSERT_EQ(list->firstRow, 3) << "three rows down";
+        {
+            const VRect screen(0, 0, 0x7FFF, 0x7FFF);
+            VView desk(nullptr, &screen);
+            auto* frame = new FrameKQObject(&desk, *object);
+            VDragDropDragger drag(frame, 0, 0, kFormObjectDragKind);
+            // Two pixels below the list's top, in the frame's coordinates.
+            GrafPtr saved = TbGetPort();
+            TbSetPort(TbGetWindowPort(window));
+            Point top{int16_t(list->contentRect.top + 2), int16_t(list->contentRect.left + 20)};
+            TbLocalToGlobal(&top);
+            TbSetPort(saved);
+            int32_t ox = 0, oy = 0;
+            frame->GetGlobalOrigin(&ox, &oy);
+            const VPoint at(top.h - ox, top.v - oy);
+            const DragDropInfo info(0, false);
+            frame->TrackDrag(&drag, at, kDragEntered, info);
+            EXPECT_EQ(list->firstRow, 2);
+            frame->TrackDrag(&drag, at, kDragWithinSource, info);
+            EXPECT_EQ(list->firstRow, 1);
+            frame->TrackDrag(&drag, at, kDragWithinSource, info);
+            frame->TrackDrag(&drag, at, kDragWithinSource, info);
+            EXPECT_EQ(list->firstRow, 0) << "up to the first row, no further";
+            frame->TrackDrag(&drag, at, kDragLeft, info);
+        }
+        context.SetHostWindow(nullptr);
+        TbDisposeWindow(window);
+    }
+    hier::HListFreeLanguageList(list);
+    UnregisterWindowLayerHooks();
 }
 
 } // namespace formdragdrop
