@@ -13,6 +13,8 @@
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
+#include "forms/appearance/VIObj.h"
+
 #include "forms/grid/GridView.h"
 #include "forms/gridobject/GridFormObject.h"
 #include "structure/FormObjects.h"
@@ -616,13 +618,15 @@ const FormObject* ObjectByReferenceNumber(const VFormContext& context, int32_t w
 
 } // namespace
 
-bool ObjectHasDragFlavors(const VFormObject& object)
+bool ObjectHasDragFlavors(const VFormObject& object, bool hierarchicalList)
 {
     // A plug-in area of the second kind is never dragged from: its plug-in
     // starts its drags itself.
     constexpr uint8_t kSelfDraggingAreaKind = 11;
     const FormObject& o = *object.Description();
     if (o.kind == FormObjectKind::kActive && o.objectType == kSelfDraggingAreaKind)
+        return false;
+    if (hierarchicalList && o.kind == FormObjectKind::kActive && o.objectType == kKindHierarchicalList)
         return false;
     return (DragOptionsOf(o) & kDragOptionSource) != 0;
 }
@@ -1404,7 +1408,15 @@ void RunObjectDrag(VFormContext& context, VFormObject& object, Point press, uint
 bool DragFormObjectAt(VFormContext& context, Point local)
 {
     VFormObject* object = context.FindObjectAt(local, /*activeOnly=*/false);
-    if (object == nullptr || !object->IsShown() || !ObjectHasDragFlavors(*object))
+    if (object == nullptr || !ObjectHasDragFlavors(*object, /*hierarchicalList=*/true))
+        return false;
+    return DragFormObject(context, *object, local);
+}
+
+bool DragFormObject(VFormContext& context, VFormObject& pressed, Point local)
+{
+    VFormObject* object = &pressed;
+    if (!object->IsShown() || !ObjectHasDragFlavors(*object))
         return false;
     WindowPtr window = context.HostWindow();
     if (window == nullptr)

@@ -1,6 +1,7 @@
 // The hierarchical-list objects of a running form.
 #include "forms/runtime/HierListInput.h"
 
+#include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/HierListView.h"
 #include "forms/runtime/VFormContext.h"
@@ -180,6 +181,11 @@ bool HierListInput::HandleMouseDown(Point local, const TbEventRecord& event)
     if (!HListClick(list, local, event.modifiers, event.when, &TrackGlyph, nullptr))
         return true;
     object->Invalidate(/*force=*/false);
+    // The list took the press (its item selected); while the button is
+    // still down, an object that offers its value is dragged from there,
+    // unless the press is a contextual one.
+    if (TbMouseStillDown() && !TbIsButtonHeld(kTbRightButton) && ObjectHasDragFlavors(*object))
+        (void)DragFormObject(fForm, *object, local);   // released before it moved: the press stays a click
     Report(*object, *list, /*click=*/true);
     return true;
 }
