@@ -13,6 +13,8 @@
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
+#include "forms/appearance/VIObj.h"
+
 #include "forms/grid/GridView.h"
 #include "forms/gridobject/GridFormObject.h"
 #include "structure/FormObjects.h"
@@ -616,9 +618,17 @@ const FormObject* ObjectByReferenceNumber(const VFormContext& context, int32_t w
 
 } // namespace
 
-bool ObjectHasDragFlavors(const VFormObject& object)
+bool ObjectHasDragFlavors(const VFormObject& object, bool hierarchicalList)
 {
-    return (DragOptionsOf(*object.Description()) & kDragOptionSource) != 0;
+    // A plug-in area of the second kind is never dragged from: its plug-in
+    // starts its drags itself.
+    constexpr uint8_t kSelfDraggingAreaKind = 11;
+    const FormObject& o = *object.Description();
+    if (o.kind == FormObjectKind::kActive && o.objectType == kSelfDraggingAreaKind)
+        return false;
+    if (hierarchicalList && o.kind == FormObjectKind::kActive && o.objectType == kKindHierarchicalList)
+        return false;
+    return (DragOptionsOf(o) & kDragOptionSource) != 0;
 }
 
 bool ObjectTakesDrops(const VFormObject& object)
@@ -755,7 +765,9 @@ bool FrameKQObject::AcceptsDrag(VDragDropDragger* drag, const VPoint&)
 {
     if (drag == nullptr || fProperties == nullptr || !fProperties->AcceptsDrag(drag))
         return false;
-    // A hidden object takes nothing.
+    // A hidden object takes nothing. No test of a current language
+    // process: a drag here always starts from a press that a process's
+    // form took, and runs in that process's fiber.
     if (fObject.IsHidden() || !fObject.IsShown())
         return false;
     // The object's method decides with the drag-over event: any result
@@ -942,6 +954,8 @@ void FrameKQObject::DrawFeedback(int32_t row, const Rect& rowRect)
     FormWindowDrawing drawing(context);
     if (drawing.Painter() == nullptr)
         return;
+    // The outline lies inside the object's rectangle grown by 3, so it
+    // needs no clip of its own; the window's painter keeps it in the window.
     XorOutline(*drawing.Painter(), Inflated(fObject.GetLocalRect(), 3));
     if (fObject.Description()->kind != FormObjectKind::kListGrid && row >= 1)
         XorOutline(*drawing.Painter(), rowRect);
@@ -984,7 +998,18 @@ void FrameKQObject::TrackDrag(VDragDropDragger* drag, const VPoint& point, int32
         fMarkedRow = row;
         fMarkedRect = rowRect;
     } else {
-        row = FindDropRow(fObject, global, &rowRect);
+        // A hierarchical list keeps moving a row at each move near its
+        // edge; drawn again, it gets its marks afresh.
+        bool scrolled = false;
+        row = FindDropRow(fObject, global, &rowRect, &scrolled);
+        if (scrolled) {
+            const Rect area = fObject.GetLocalRect();
+            fObject.Context()->DrawArea(&area);
+            DrawFeedback(row, rowRect);
+            fOutlined = true;
+            fMarkedRow = row;
+            fMarkedRect = rowRect;
+        }
     }
     SetDropPosition(row);
     // Moves inside the row (its rectangle on the screen) draw nothing.
@@ -1383,7 +1408,15 @@ void RunObjectDrag(VFormContext& context, VFormObject& object, Point press, uint
 bool DragFormObjectAt(VFormContext& context, Point local)
 {
     VFormObject* object = context.FindObjectAt(local, /*activeOnly=*/false);
-    if (object == nullptr || !object->IsShown() || !ObjectHasDragFlavors(*object))
+    if (object == nullptr || !ObjectHasDragFlavors(*object, /*hierarchicalList=*/true))
+        return false;
+    return DragFormObject(context, *object, local);
+}
+
+bool DragFormObject(VFormContext& context, VFormObject& pressed, Point local)
+{
+    VFormObject* object = &pressed;
+    if (!object->IsShown() || !ObjectHasDragFlavors(*object))
         return false;
     WindowPtr window = context.HostWindow();
     if (window == nullptr)

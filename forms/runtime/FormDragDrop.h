@@ -116,8 +116,10 @@ void FillPluginDragSource(const FormObject* source, DragRecord* record);
 int32_t ObjectReferenceNumber(const VFormContext& context, const FormObject* description);
 
 // Whether the object offers its value for dragging (a flavour whose
-// draggable byte is set), and whether it takes drops.
-bool ObjectHasDragFlavors(const VFormObject& object);
+// draggable byte is set), and whether it takes drops. With hierarchicalList
+// a hierarchical list offers nothing: it starts its drags itself, once its
+// list has taken the press.
+bool ObjectHasDragFlavors(const VFormObject& object, bool hierarchicalList = false);
 bool ObjectTakesDrops(const VFormObject& object);
 // ObjectTakesDrops, or a plug-in area whose plug-in set drag properties.
 bool AreaOrObjectTakesDrops(VFormObject& object);
@@ -424,6 +426,8 @@ bool StartTextDrag(saisierec& context, Point local);
 // context's, else when its context takes its next event; a drop on another
 // form that takes drops (DropReceiverFinder) is handed to it at once.
 bool DragFormObjectAt(VFormContext& context, Point local);
+// The same for the object given (pressed at local), whatever its kind.
+bool DragFormObject(VFormContext& context, VFormObject& object, Point local);
 // A drag of the object that a plug-in starts from a press (window
 // coordinates) with its own drag data word (added to the form objects'
 // kind): as DragFormObjectAt once the mouse moved far enough, a plug-in

@@ -5,6 +5,7 @@
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectControl.h"
 
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_EditorDrawing.h"
@@ -23,6 +24,7 @@
 #include "protocol/RecordBuffer.h"
 
 #include "framework/core/PStr.h"
+#include "framework/core/VCursor.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
@@ -290,24 +292,38 @@ void DrawPictureMenu(void*, NativeDeviceContext* surface, const Rect& body, int1
     if (sOpenMenu == nullptr || surface == nullptr)
         return;
     const OpenPictureMenu& menu = *sOpenMenu;
-    VPainter painter(surface, /*prepare=*/true);
-    VPainterClipSaver clip(painter);
-    painter.ClipToRect(VShape(body.left, body.top, int32_t(body.right) - body.left, int32_t(body.bottom) - body.top),
-        /*intersect=*/true);
-    painter.SetFillRGB(0xFF, 0xFF, 0xFF);
-    painter.SetFillPattern(kPatternSolid);
-    painter.FillRectXYWH(body.left, body.top, int32_t(body.right) - body.left, int32_t(body.bottom) - body.top);
-    const Rect picture = PictureAt(menu, body.left, body.top);
-    PlayQuickDrawPicture(painter, menu.strip.picture.data(), int32_t(menu.strip.picture.size()), picture);
-    Rect cell;
-    // The value's cell in a thin grey frame one pixel out, the cell under
-    // the mouse in a thick one two pixels out, its inner line kept.
-    if (GetPictureCellRect(menu.value, picture, &cell, menu.strip.columns, menu.strip.rows))
-        FrameCell(painter, cell, 2, 2, 0x80);
-    if (GetPictureCellRect(hovered, picture, &cell, menu.strip.columns, menu.strip.rows)) {
-        FrameCell(painter, cell, 3, 3, 0x40);
-        FrameCell(painter, cell, 1, 1, 0xFF);
+    VPainter screen(surface, /*prepare=*/true);
+    const int32_t width = int32_t(body.right) - body.left;
+    const int32_t height = int32_t(body.bottom) - body.top;
+    if (width <= 0 || height <= 0)
+        return;
+    // The menu is drawn whole into a bitmap first and then copied, so that
+    // moving the mouse over its cells does not flicker.
+    VOffscreenPainter offscreen(width, height, 32);
+    const bool buffered = offscreen.HasBitmap();
+    VPainter& painter = buffered ? static_cast<VPainter&>(offscreen) : screen;
+    const int32_t left = buffered ? 0 : body.left;
+    const int32_t top = buffered ? 0 : body.top;
+    {
+        VPainterClipSaver clip(painter);
+        painter.ClipToRect(VShape(left, top, width, height), /*intersect=*/true);
+        painter.SetFillRGB(0xFF, 0xFF, 0xFF);
+        painter.SetFillPattern(kPatternSolid);
+        painter.FillRectXYWH(left, top, width, height);
+        const Rect picture = PictureAt(menu, left, top);
+        PlayQuickDrawPicture(painter, menu.strip.picture.data(), int32_t(menu.strip.picture.size()), picture);
+        Rect cell;
+        // The value's cell in a thin grey frame one pixel out, the cell under
+        // the mouse in a thick one two pixels out, its inner line kept.
+        if (GetPictureCellRect(menu.value, picture, &cell, menu.strip.columns, menu.strip.rows))
+            FrameCell(painter, cell, 2, 2, 0x80);
+        if (GetPictureCellRect(hovered, picture, &cell, menu.strip.columns, menu.strip.rows)) {
+            FrameCell(painter, cell, 3, 3, 0x40);
+            FrameCell(painter, cell, 1, 1, 0xFF);
+        }
     }
+    if (buffered)
+        offscreen.CopyBitsTo(VShape(0, 0, width, height), screen, VShape(body.left, body.top, width, height), 0);
 }
 
 int16_t PictureMenuCellAt(void*, int16_t x, int16_t y)
@@ -372,6 +388,9 @@ bool TrackPictureMenu(VFormObject& object, Point click)
     const int16_t top = int16_t(std::clamp<int32_t>(global.v + kPictureMenuOffset, 0,
         std::max(0, screenHeight - menu.height)));
     int32_t chosen = 0;
+    // The toolbox layer here keeps no layer options (the other toolbox
+    // layer's option 1010 is set around this call): its pop-up tracking
+    // has no setting to change for a menu with a definition of its own.
     if (TbInsertMenu(handle, kTbInsertSubmenu) == kTbNoErr) {
         chosen = TbPopUpMenuSelect(handle, top, left, 0);
         TbDeleteMenu(id);
@@ -662,15 +681,49 @@ void DrawPictureCell(VPainter& painter, const Rect& destination, const VPictureB
     {
         VPainterClipSaver clip(painter);
         painter.ClipToRect(VShape(destination.left, destination.top, width, height), /*intersect=*/true);
-        PlayQuickDrawPicture(painter, strip.picture.data(), int32_t(strip.picture.size()),
-            Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)});
+        // The option bits from 14 up, shifted down, are the transfer mode
+        // the cell is copied with; a transparent strip leaves what is
+        // behind it wherever its picture is white. Either goes through a
+        // bitmap of the cell; a plain copy plays the picture in place.
+        const int32_t mode = int32_t(uint32_t(strip.options) >> kPictureModeShift);
+        const bool transparent = (strip.options & kPictureTransparent) != 0;
+        const Rect place{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
+        bool drawn = false;
+        if ((mode != 0 || transparent) && painter.GetDC() != nullptr) {
+            VOffscreenPainter cellBitmap(width, height, 32);
+            if (cellBitmap.HasBitmap()) {
+                cellBitmap.SetFillPattern(kPatternSolid);
+                cellBitmap.SetFillRGB(0xFF, 0xFF, 0xFF);
+                cellBitmap.FillRectXYWH(0, 0, width, height);
+                PlayQuickDrawPicture(cellBitmap, strip.picture.data(), int32_t(strip.picture.size()),
+                    Rect{int16_t(place.top - destination.top), int16_t(place.left - destination.left),
+                        int16_t(place.bottom - destination.top), int16_t(place.right - destination.left)});
+                if (transparent)
+                    (void)painter.TransparentBlit(painter.GetDC(), painter.MapX(destination.left),
+                        painter.MapY(destination.top), width, height, cellBitmap.GetDC(), 0, 0);   // always answers 1
+                else
+                    cellBitmap.CopyBitsTo(VShape(0, 0, width, height), painter,
+                        VShape(destination.left, destination.top, width, height), mode);
+                drawn = true;
+            }
+        }
+        if (!drawn)
+            PlayQuickDrawPicture(painter, strip.picture.data(), int32_t(strip.picture.size()), place);
     }
     if (disabled) {
-        // Greyed: every other pixel painted over in the window's white.
-        painter.SetFillPattern(kPatternGray);
-        painter.SetFillRGB(0xFF, 0xFF, 0xFF);
-        painter.FillRectXYWH(destination.left, destination.top, width, height);
-        painter.SetFillPattern(kPatternSolid);
+        // Greyed: every other pixel painted over in the window's white, the
+        // others left as they are (a grey checker of white and black copied
+        // in by "or"; a plain pattern fill would paint the others too).
+        VOffscreenPainter checker(width, height, 32);
+        if (NativeBitmapRef bits = checker.HasBitmap() ? checker.GetBitmap() : nullptr; bits != nullptr) {
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    NativeBitmapSetPixel(bits, x, y, ((x + y) & 1) == 0 ? 0xFFFFFFFFu : 0xFF000000u);
+            VPainterClipSaver clip(painter);
+            painter.ClipToRect(VShape(destination.left, destination.top, width, height), /*intersect=*/true);
+            checker.CopyBitsTo(VShape(0, 0, width, height), painter,
+                VShape(destination.left, destination.top, width, height), kTransferOr);
+        }
     }
 }
 
@@ -724,10 +777,20 @@ void DrawPictureObject(VPainter& painter, VFormObject& object)
     const int32_t value = ObjectValue(object);
     int64_t cell = button ? int64_t(value) + 1 : value;
     const int64_t cells = CellCount(strip);
-    if (button && (strip.options & kPictureRolloverCell) != 0 && object.pictureRollover)
+    // A disabled object shows its last cell when that is its disabled
+    // image, else its value's cell greyed; only an enabled one rolls over.
+    const bool disabled = object.GetBoundValue();
+    bool greyed = false;
+    if (disabled) {
+        if ((strip.options & kPictureLastDisabled) != 0)
+            cell = cells;
+        else
+            greyed = true;
+    } else if (button && (strip.options & kPictureRolloverCell) != 0 && object.pictureRollover) {
         cell = (strip.options & kPictureLastDisabled) != 0 ? cells - 1 : cells;
+    }
     if (cell >= 1 && cell <= INT32_MAX)
-        DrawPictureCell(painter, object.GetLocalRect(), strip, int32_t(cell), /*disabled=*/false);
+        DrawPictureCell(painter, object.GetLocalRect(), strip, int32_t(cell), greyed);
 }
 
 bool PressPictureObject(VFormContext& context, VFormObject& object, Point click, uint16_t modifiers)
@@ -769,7 +832,8 @@ bool KeyPressPictureButton(VFormContext& context, VFormObject& object)
 
 bool StepPictureButton(VFormContext& context, VFormObject& object, uint32_t now)
 {
-    if (PictureKindOf(object) != kKindPictureButton || !object.IsShown())
+    // A disabled button neither rolls over nor cycles.
+    if (PictureKindOf(object) != kKindPictureButton || !object.IsShown() || object.GetBoundValue())
         return false;
     unsigned char format[256];
     object.GetDisplayFormat(format);
@@ -877,6 +941,16 @@ private:
     int32_t fLength = 0;
 };
 
+// The cursor shown while a picture is dragged in its frame.
+constexpr int32_t kPictureDragCursor = 803;
+
+// A picture moved or given another drawing mode is the object's change.
+void MarkPictureModified(VFormObject& object)
+{
+    if (auto* control = dynamic_cast<VFormObject_Control*>(&object))
+        control->SetModified(true);
+}
+
 void RedrawObjectNow(VFormContext& context, VFormObject& object, VPainter& painter)
 {
     const Rect rect = object.GetLocalRect();
@@ -954,6 +1028,7 @@ bool TrackPictureClick(VFormContext& context, VFormObject& object, Point click, 
             placement.mode = index;
             (void)WritePicturePlacement(bytes, length, placement);   // the length was checked above
             picture.Store();
+            MarkPictureModified(object);
             object.MarkDirty(/*force=*/false);
             object.Invalidate(/*force=*/false);
         }
@@ -972,6 +1047,10 @@ bool TrackPictureClick(VFormContext& context, VFormObject& object, Point click, 
             break;
     }
     WindowPainter window(context);
+    // The dragging hand shows until the release.
+    const int32_t cursor = gCursor != nullptr ? gCursor->GetCursorId() : kCursorArrow;
+    if (gCursor != nullptr)
+        gCursor->SetCursorId(kPictureDragCursor);
     const int16_t own = placement.mode;
     placement.mode = kDraggingModeIndex;
     Point last = click;
@@ -998,9 +1077,12 @@ bool TrackPictureClick(VFormContext& context, VFormObject& object, Point click, 
         TbGetMouse(&mouse);
         follow(mouse);
     }
+    if (gCursor != nullptr)
+        gCursor->SetCursorId(cursor);
     placement.mode = own;
     (void)WritePicturePlacement(bytes, length, placement);   // the length was checked above
     picture.Store();
+    MarkPictureModified(object);
     object.MarkDirty(/*force=*/true);
     object.Invalidate(/*force=*/false);
     return true;

@@ -34,6 +34,8 @@ constexpr int32_t kPictureRolloverCell = 0x10;         // a cell of its own unde
 constexpr int32_t kPictureSwitchBack = 0x20;           // back to the first cell at the release
 constexpr int32_t kPictureTransparent = 0x40;          // the form shows behind each cell
 constexpr int32_t kPictureLastDisabled = 0x80;         // the last cell is the disabled image
+// The option bits from this one up are the transfer mode of the drawing.
+constexpr int32_t kPictureModeShift = 14;
 
 // The first id tried for a picture menu's own menu.
 constexpr int16_t kPictureMenuFirstId = 2578;
@@ -55,8 +57,13 @@ struct VPictureButtonInfoBlock {
     // when the value is no picture.
     void ReadPictureVariable();
 
-    // The picture's bytes (a QuickDraw picture; empty: none).
+    // The picture's bytes (a QuickDraw picture; empty: none). No parsed
+    // mark is kept: the objects read their format when they are made and
+    // at each new format, so a strip in hand is always parsed.
     std::vector<uint8_t> picture;
+    // Whether the picture has a 'MASK' of its id. Its bytes are not kept:
+    // the cells are drawn from the picture alone (a transparent strip
+    // leaves its white pixels out instead).
     bool hasMask = false;
     // Menus: the margins around the picture in the menu.
     int32_t menuValue1 = 0;

@@ -1,6 +1,7 @@
 // The hierarchical-list objects of a running form.
 #include "forms/runtime/HierListInput.h"
 
+#include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/HierListView.h"
 #include "forms/runtime/VFormContext.h"
@@ -20,6 +21,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace hier;
 
@@ -179,6 +181,11 @@ bool HierListInput::HandleMouseDown(Point local, const TbEventRecord& event)
     if (!HListClick(list, local, event.modifiers, event.when, &TrackGlyph, nullptr))
         return true;
     object->Invalidate(/*force=*/false);
+    // The list took the press (its item selected); while the button is
+    // still down, an object that offers its value is dragged from there,
+    // unless the press is a contextual one.
+    if (TbMouseStillDown() && !TbIsButtonHeld(kTbRightButton) && ObjectHasDragFlavors(*object))
+        (void)DragFormObject(fForm, *object, local);   // released before it moved: the press stays a click
     Report(*object, *list, /*click=*/true);
     return true;
 }
@@ -205,28 +212,36 @@ void HierListInput::Idle(uint32_t now)
         fKeyTarget->Invalidate(/*force=*/false);
 }
 
+std::vector<uint8_t> HierListReportEvents(const HListRecord& list, bool click)
+{
+    std::vector<uint8_t> events;
+    // An edit the press or the key ended is the object's data change, run
+    // before what the list then did with the press or the key.
+    if (list.editedPosition != 0)
+        events.push_back(kFormEventDataChange);
+    if (list.collapsedEvent != 0)
+        events.push_back(kFormEventCollapse);
+    if (list.expandedEvent != 0)
+        events.push_back(kFormEventExpand);
+    if (list.selectionChangedEvent != 0)
+        events.push_back(kFormEventSelectionChange);
+    // A press is the object's click; a key that selected another item too.
+    if (click)
+        events.push_back(list.doubleClickEvent != 0 ? kFormEventDoubleClick : kFormEventClick);
+    else if (list.selectionChangedEvent != 0)
+        events.push_back(kFormEventClick);
+    return events;
+}
+
 void HierListInput::Report(VFormObject& object, const HListRecord& list, bool click)
 {
-    // The flags are copied first: a method may change the list.
-    const bool collapsed = list.collapsedEvent != 0;
-    const bool expanded = list.expandedEvent != 0;
-    const bool selection = list.selectionChangedEvent != 0;
-    const bool edited = list.editedPosition != 0;
-    const bool doubleClick = list.doubleClickEvent != 0;
-    if (collapsed)
+    // The flags are read first: a method may change the list.
+    const std::vector<uint8_t> events = HierListReportEvents(list, click);
+    // A key that changed an item's text changes the object.
+    if (!click && list.editedPosition != 0)
+        if (auto* control = dynamic_cast<VFormObject_Control*>(&object))
+            control->SetModified(true);
+    for (const uint8_t event : events)
         // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventCollapse, 0, &object, nullptr, /*notify=*/true);
-    if (expanded)
-        // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventExpand, 0, &object, nullptr, /*notify=*/true);
-    if (selection)
-        // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventSelectionChange, 0, &object, nullptr, /*notify=*/true);
-    if (edited)
-        // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, &object, nullptr, /*notify=*/true);
-    if (click)
-        // A notice: the method's answer stops nothing here.
-        (void)fExecutor.ExecuteFormEvent(doubleClick ? kFormEventDoubleClick : kFormEventClick, 0, &object, nullptr,
-            /*notify=*/true);
+        (void)fExecutor.ExecuteFormEvent(event, 0, &object, nullptr, /*notify=*/true);
 }

@@ -8,8 +8,8 @@
 // elsewhere. An editable list edits an item's text in place (Alt and a
 // click, Ctrl+Return, or a click on the selected item followed by a pause);
 // Return ends the edit and Escape cancels it. What the list reports is run
-// as form events through the form's event executor: collapsed (44),
-// expanded (43), selection changed (31), the edit committed (20), then the
+// as form events through the form's event executor: the edit committed
+// (20), collapsed (44), expanded (43), selection changed (31), then the
 // click (4) or double click (13). One thread: the fiber of
 // the process that shows the form; the form and the executor outlive this
 // object.
@@ -22,6 +22,7 @@
 #include "platform/toolbox/TbPort.h"
 
 #include <cstdint>
+#include <vector>
 
 class FormEventExecutor;
 class VFormContext;
@@ -47,6 +48,11 @@ public:
     void GetExitKeys(uint8_t set[32]) const override;
 };
 bool IsHierListDescription(const FormObject* description);
+// The form events of what the list reported after a press (click) or a
+// key, in their order: the data change of an edit that ended, collapsed,
+// expanded, selection changed, then the click (or double click) of a
+// press, or the click of a key that selected another item.
+std::vector<uint8_t> HierListReportEvents(const hier::HListRecord& list, bool click);
 // Draws the object's list in its rectangle, in its font (nothing without
 // a live list).
 void DrawHierListObject(VFormObject& object, VPainter& painter);

@@ -59,8 +59,9 @@ TEST_F(HierListFormTest, ClicksKeysAndTypingOpenCloseAndSelectItems)
         + Click(kTextH, kRowV[4]) + Click(kTextH, kRowV[4])   // a double click on Paris closes it
         + "screenshot " + shot + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
     const std::string output = RunScripted(script);
-    EXPECT_NE(output.find("kqclient: alert: Districts: Paris; rows 5; 3:Paris click 6:Paris 6:Marais 8:Lyon 8:Lyon "
-                          "click 8:Confluence 8:Paris click 5:Paris click; pop-up Lyon\n"),
+    // A key that selects another item (Down, b) is a click of the list too.
+    EXPECT_NE(output.find("kqclient: alert: Districts: Paris; rows 5; 3:Paris click 6:Paris 6:Marais click 8:Lyon "
+                          "8:Lyon click 8:Confluence click 8:Paris click 5:Paris click; pop-up Lyon\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;

@@ -23,6 +23,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace formobjectkinds {
 
@@ -194,6 +195,38 @@ TEST(FormObjectKinds, AFieldsDataSourceIsItsTableAndNumber)
     EXPECT_FALSE(Find(context, "vNone")->GetDataSource(&table, &field));
     EXPECT_EQ(table, 0);
     EXPECT_EQ(field, 0);
+}
+
+// What a hierarchical list reported after a press or a key, as form
+// events in their order: an ended edit first, then collapsed, expanded,
+// selection changed, and the click; a key is a click only when it selected
+// another item.
+TEST(HierListReportEvents, AnEndedEditComesFirstAndAKeyThatSelectsIsAClick)
+{
+    struct Case {
+        const char* name;
+        bool click, edited, collapsed, expanded, selection, doubleClick;
+        std::vector<uint8_t> events;
+    };
+    const Case cases[] = {
+        {"a press that expands and selects", true, false, false, true, true, false, {43, 31, 4}},
+        {"a double click", true, false, false, false, false, true, {13}},
+        {"a press that ends an edit elsewhere", true, true, false, false, true, false, {20, 31, 4}},
+        {"a press that collapses", true, false, true, false, false, false, {44, 4}},
+        {"a key that selects another item", false, false, false, false, true, false, {31, 4}},
+        {"a key that opens an item", false, false, false, true, false, false, {43}},
+        {"Return ending an edit", false, true, false, false, false, false, {20}},
+        {"a key that does nothing", false, false, false, false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        hier::HListRecord list;
+        list.editedPosition = c.edited ? 1 : 0;
+        list.collapsedEvent = c.collapsed ? 1 : 0;
+        list.expandedEvent = c.expanded ? 1 : 0;
+        list.selectionChangedEvent = c.selection ? 1 : 0;
+        list.doubleClickEvent = c.doubleClick ? 1 : 0;
+        EXPECT_EQ(HierListReportEvents(list, c.click), c.events) << c.name;
+    }
 }
 
 } // namespace formobjectkinds
