@@ -22,6 +22,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbScrap.h"
+#include "platform/toolbox/TbStyledTextEdit.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 
@@ -33,6 +34,7 @@ namespace {
 constexpr uint32_t kTextType = ToolCode("text");        // dragged text
 constexpr uint32_t kScrapTextType = ToolCode("TEXT");   // text on the clipboard
 constexpr uint32_t kIconType = ToolCode("ICON");
+constexpr uint32_t kFieldItemType = ToolCode("fldI");   // a tree item's data
 constexpr int16_t kScrollerThickness = 16;
 constexpr int16_t kPixIconSize = 22;
 
@@ -524,6 +526,27 @@ bool ATextEditView::KeyDown(uint8_t character, uint16_t)
     return true;
 }
 
+void ATextEditView::AdjustCursor(Point, uint16_t)
+{
+    Handle cursor = TbGetCursor(kTbIBeamCursor);
+    if (cursor != nullptr)
+        TbSetCursor(cursor);
+    else
+        TbSetArrowCursor();
+}
+
+bool ATextEditView::Idle()
+{
+    // The caret blinks while the record's selection is shown.
+    if (fRecord != nullptr && fEditActive) {
+        const bool shown = fRecord->caretShown;
+        TbTextEditIdle(fRecord.get());
+        if (fRecord->caretShown != shown)
+            Invalidate();
+    }
+    return true;
+}
+
 bool ATextEditView::HitTest(Point point)
 {
     return fActive && fEnabled && fFocusable && TbPtInRect(point, fBounds);
@@ -964,8 +987,20 @@ bool ATreeListView::GetDragData(uint32_t type, char** data, int32_t* length)
     *data = nullptr;
     *length = 0;
     const int32_t item = GetSelectedItem();
-    if (type != kTextType || item == kNoTreeItem || fTree == nullptr)
+    if ((type != kTextType && type != kFieldItemType) || item == kNoTreeItem || fTree == nullptr)
         return false;
+    if (type == kFieldItemType) {
+        // The selected item's data in a 4-byte block; the length stays 0.
+        TreeItemInfo info;
+        if (!fTree->GetItem(item, &info))
+            return false;
+        Ptr block = TbNewPtr(4);
+        if (block == nullptr)
+            return false;
+        std::memcpy(block, &info.data, 4);
+        *data = block;
+        return true;
+    }
     char text[80] = {};
     TreeItemInfo info;
     info.text = text;

@@ -13,7 +13,10 @@
 #include "platform/display/HeadlessFrame.h"
 #include "app/dialogs/tests/ToolMouseScript.h"
 
+#include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbMenus.h"
@@ -638,6 +641,65 @@ TEST_F(ToolWindowTest, WindowKindsIndexTheirCodesRouteToTheirHandlersAndRetagGro
         false, 0);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(TbGetWindowContentRect(kept).top, -1200) << "a top of -1000 or less is left";
+}
+
+
+TEST_F(ToolWindowTest, AnEditTextShowsTheIBeamAndBlinksItsCaretAndATreeListGivesItsItemsData)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    int32_t index = -1;
+    auto* edit = static_cast<ATextEditView*>(desc.NewEditText(Rect{100, 20, 116, 180}, true, nullptr, &index));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(TbGetCursor(kTbIBeamCursor), nullptr);
+    TbSetArrowCursor();
+    edit->AdjustCursor(Point{108, 40}, 0);
+    EXPECT_EQ(TbCurrentCursor(), TbGetCursor(kTbIBeamCursor)) << "the I-beam over an edit text";
+
+    // A caret time past since the last blink: the idle step blinks the
+    // caret of a shown selection; a record whose selection is hidden does
+    // not blink.
+    TbTextEditRecord* te = edit->Record();
+    const auto due = [&] { te->caretTick = TbTickCount() - TbGetCaretTime(); };
+    edit->SetEditActive(true);
+    const bool shown = te->caretShown;
+    due();
+    EXPECT_TRUE(edit->Idle());
+    EXPECT_NE(te->caretShown, shown);
+    due();
+    EXPECT_TRUE(edit->Idle());
+    EXPECT_EQ(te->caretShown, shown);
+    edit->SetEditActive(false);
+    const bool hidden = te->caretShown;
+    due();
+    EXPECT_TRUE(edit->Idle());
+    EXPECT_EQ(te->caretShown, hidden);
+
+    // A tree list's selected item gives its data as 'fldI' (4 bytes, the
+    // length left 0) and its text as 'text'; other types nothing.
+    auto* list = static_cast<ATreeListView*>(desc.ReplaceView(2, ToolCode("LsTV")));
+    ASSERT_NE(list, nullptr);
+    const std::string name = "Invoices";
+    TreeItemInfo info;
+    info.text = const_cast<char*>(name.data());
+    info.textLength = int16_t(name.size());
+    info.data = 0x00070003;
+    ASSERT_NE(list->Tree()->InsertItem(kNoTreeItem, kNoTreeItem, info), kNoTreeItem);
+    ASSERT_TRUE(list->Tree()->KeyDown(31, 0, 0));
+    char* data = nullptr;
+    int32_t length = -1;
+    ASSERT_TRUE(list->GetDragData(ToolCode("fldI"), &data, &length));
+    ASSERT_NE(data, nullptr);
+    int32_t value = 0;
+    std::memcpy(&value, data, 4);
+    EXPECT_EQ(value, 0x00070003);
+    EXPECT_EQ(length, 0);
+    TbDisposePtr(data);
+    ASSERT_TRUE(list->GetDragData(ToolCode("text"), &data, &length));
+    EXPECT_EQ(std::string(data, size_t(length)), name);
+    TbDisposePtr(data);
+    EXPECT_FALSE(list->GetDragData(ToolCode("crit"), &data, &length));
 }
 
 } // namespace tool_window_test
