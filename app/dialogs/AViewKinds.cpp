@@ -813,6 +813,8 @@ bool ATreeListView::InitFromTemplate(const std::string*, const ItemTemplate*)
     fHeaderHeight = int16_t(metrics.ascent + metrics.descent + metrics.leading + 4);
     if (fOwner == nullptr || fOwner->Window() == nullptr)
         return false;
+    // The tree lies 2 pixels inside the list's rectangle, within the edit
+    // frame drawn around it.
     fTree = NewTreeViewOfKind(fTreeKind, fTreeStyle, reinterpret_cast<intptr_t>(this), fCallback,
         Inset(ListRect(), 2), fOwner->Window());
     return fTree != nullptr;
@@ -842,6 +844,17 @@ void ATreeListView::GetColumnTitles(std::string* first, std::string* second) con
     second->clear();
 }
 
+std::string ATreeListView::HeaderTitle(const std::string& title, int32_t width) const
+{
+    std::string shown = title.substr(0, 63);
+    if (ToolTextWidth(shown, fFont, fSize, fStyle) <= width)
+        return shown;
+    static const std::string kEllipsis = "...";
+    while (!shown.empty() && ToolTextWidth(shown + kEllipsis, fFont, fSize, fStyle) > width)
+        shown.pop_back();
+    return shown.empty() ? std::string() : shown + kEllipsis;
+}
+
 void ATreeListView::DrawContent()
 {
     const Rect saved = fBounds;
@@ -860,8 +873,9 @@ void ATreeListView::DrawSelf()
         GetColumnTitles(&first, &second);
         const ToolFontMetrics metrics = ToolMeasureFont(fFont, fSize, fStyle);
         ToolClipTo(header);
-        ToolDrawTextAt(header.left + 4, header.bottom - metrics.descent - 2, first.substr(0, 63), fFont, fSize,
-            fStyle, kToolBlack);
+        // The tree has one column: the second title has no column to show in.
+        ToolDrawTextAt(header.left + 4, header.bottom - metrics.descent - 2,
+            HeaderTitle(first, header.right - header.left - 4), fFont, fSize, fStyle, kToolBlack);
         ToolClipNone();
     }
     if (fTree != nullptr) {

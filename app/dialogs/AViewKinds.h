@@ -266,6 +266,9 @@ public:
     bool GetDragData(uint32_t type, char** data, int32_t* length) override;
 
     virtual void GetColumnTitles(std::string* first, std::string* second) const;
+    // The header's title as drawn in width pixels: at most 63 characters,
+    // shortened to end in "..." when wider than the column.
+    std::string HeaderTitle(const std::string& title, int32_t width) const;
     // The list's point size and style, given to its tree.
     void SetListFont(int16_t size, uint8_t style);
     int32_t GetSelectedItem() const;

@@ -7,6 +7,7 @@
 #include "app/dialogs/AViewKinds.h"
 #include "app/dialogs/AWindowDesc.h"
 #include "app/dialogs/ToolTemplates.h"
+#include "app/dialogs/ToolViewDrawing.h"
 #include "app/dialogs/WindowKinds.h"
 
 #include "framework/ui/ClipboardWindow.h"
@@ -700,6 +701,21 @@ TEST_F(ToolWindowTest, AnEditTextShowsTheIBeamAndBlinksItsCaretAndATreeListGives
     EXPECT_EQ(std::string(data, size_t(length)), name);
     TbDisposePtr(data);
     EXPECT_FALSE(list->GetDragData(ToolCode("crit"), &data, &length));
+}
+
+TEST(ToolTreeListTest, AHeaderTitleWiderThanItsColumnEndsInThreePeriods)
+{
+    ATreeListView list(nullptr, 2, 2, true);
+    const std::string title = "Tables and their fields";
+    const int32_t full = ToolTextWidth(title, list.FontId(), list.FontSize(), list.FontStyle());
+    EXPECT_EQ(list.HeaderTitle(title, full), title) << "a title that fits is whole";
+    const std::string cut = list.HeaderTitle(title, full / 2);
+    ASSERT_GE(cut.size(), 4u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    EXPECT_EQ(title.compare(0, cut.size() - 3, cut, 0, cut.size() - 3), 0);
+    EXPECT_LE(ToolTextWidth(cut, list.FontId(), list.FontSize(), list.FontStyle()), full / 2);
+    EXPECT_EQ(list.HeaderTitle(std::string(80, 'a'), 100000).size(), 63u) << "at most 63 characters";
+    EXPECT_EQ(list.HeaderTitle(title, 0), "");
 }
 
 } // namespace tool_window_test
