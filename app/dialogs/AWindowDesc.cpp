@@ -901,6 +901,8 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
             if (choice != 0)
                 // A choice the window does not take changes nothing.
                 (void)target->MenuCommand(int16_t(choice >> 16), int16_t(choice & 0xFFFF), event->modifiers);
+            // The menu title lit for the choice goes dark again (what the
+            // process's menu look-up with 0 does after a choice).
             TbHiliteMenu(0);
             break;
         }
@@ -935,6 +937,17 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
         break;
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:
+        if (fMenuKeys && (event->modifiers & kTbCommandKeyModifier) != 0) {
+            // A menu shortcut is the menu's choice; another key with the
+            // command key goes to the window as any key.
+            const int32_t choice = MenuCommandFromKeyEvent(*event);
+            if (choice != 0) {
+                // A choice the window does not take changes nothing.
+                (void)target->MenuCommand(int16_t(choice >> 16), int16_t(choice & 0xFFFF), event->modifiers);
+                TbHiliteMenu(0);
+                break;
+            }
+        }
         KeyDown(target, *event);
         break;
     case kTbUpdateEvent:

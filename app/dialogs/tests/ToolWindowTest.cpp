@@ -718,4 +718,41 @@ TEST(ToolTreeListTest, AHeaderTitleWiderThanItsColumnEndsInThreePeriods)
     EXPECT_EQ(list.HeaderTitle(title, 0), "");
 }
 
+// A key with the command key that is a menu shortcut is the menu's choice
+// for the descriptor; one that is none reaches the window as a key.
+class KeyMenuDesc : public MenuDesc {
+public:
+    bool KeyDown(const TbEventRecord& event) override
+    {
+        keys.push_back(uint8_t(event.message & 0xFF));
+        return true;
+    }
+    std::vector<uint8_t> keys;
+};
+
+TEST_F(ToolWindowTest, ACommandKeyShortcutChoosesItsMenuAndAnotherCommandKeyIsAKey)
+{
+    WindowPtr window = NewWindow();
+    KeyMenuDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    Handle list = TbNewHandleClear(kTbMenuListHeader);
+    TbSetMenuBarList(list);
+    MenuHandle menu = TbNewMenu(128, reinterpret_cast<const unsigned char*>("\x04" "Tool"));
+    ASSERT_TRUE(TbAppendMenuItemRecord(menu, reinterpret_cast<const unsigned char*>("\x05" "First"), 0, 'K', 0, 0));
+    ASSERT_EQ(TbInsertMenu(menu, kTbInsertAtEnd), kTbNoErr);
+    const TbEventRecord shortcut = Key('K', kTbCommandKeyModifier);
+    const TbEventRecord other = Key('J', kTbCommandKeyModifier);
+    const TbEventRecord plain = Key('K');
+    desc.EventHandler()->DispatchEvent(&shortcut, &desc);
+    EXPECT_EQ(desc.chosen, (std::vector<std::pair<int16_t, int16_t>>{{128, 1}}));
+    EXPECT_TRUE(desc.keys.empty()) << "a shortcut is no key for the window";
+    desc.EventHandler()->DispatchEvent(&other, &desc);
+    desc.EventHandler()->DispatchEvent(&plain, &desc);
+    EXPECT_EQ(desc.chosen.size(), 1u);
+    EXPECT_EQ(desc.keys, (std::vector<uint8_t>{uint8_t('J'), uint8_t('K')}));
+    TbSetMenuBarList(nullptr);
+    TbDisposeMenu(menu);
+    TbDisposeHandle(list);
+}
+
 } // namespace tool_window_test
