@@ -901,8 +901,9 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
             if (choice != 0)
                 // A choice the window does not take changes nothing.
                 (void)target->MenuCommand(int16_t(choice >> 16), int16_t(choice & 0xFFFF), event->modifiers);
-            // The menu title lit for the choice goes dark again (what the
-            // process's menu look-up with 0 does after a choice).
+            // The menu title lit for the choice goes dark again. The
+            // process's menu look-up with 0 that may follow a choice only
+            // answers a menu, which nothing here would use: it is left out.
             TbHiliteMenu(0);
             break;
         }
