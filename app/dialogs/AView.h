@@ -157,6 +157,8 @@ public:
     AScrollerView* HScroller() const { return fHScroller; }
     AScrollerView* VScroller() const { return fVScroller; }
     int16_t FontSize() const { return fSize; }
+    int16_t FontId() const { return fFont; }
+    uint8_t FontStyle() const { return fStyle; }
 
 protected:
     // Whether the view holds its window's focus.

@@ -22,6 +22,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbScrap.h"
+#include "platform/toolbox/TbStyledTextEdit.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 
@@ -33,6 +34,7 @@ namespace {
 constexpr uint32_t kTextType = ToolCode("text");        // dragged text
 constexpr uint32_t kScrapTextType = ToolCode("TEXT");   // text on the clipboard
 constexpr uint32_t kIconType = ToolCode("ICON");
+constexpr uint32_t kFieldItemType = ToolCode("fldI");   // a tree item's data
 constexpr int16_t kScrollerThickness = 16;
 constexpr int16_t kPixIconSize = 22;
 
@@ -524,6 +526,27 @@ bool ATextEditView::KeyDown(uint8_t character, uint16_t)
     return true;
 }
 
+void ATextEditView::AdjustCursor(Point, uint16_t)
+{
+    Handle cursor = TbGetCursor(kTbIBeamCursor);
+    if (cursor != nullptr)
+        TbSetCursor(cursor);
+    else
+        TbSetArrowCursor();
+}
+
+bool ATextEditView::Idle()
+{
+    // The caret blinks while the record's selection is shown.
+    if (fRecord != nullptr && fEditActive) {
+        const bool shown = fRecord->caretShown;
+        TbTextEditIdle(fRecord.get());
+        if (fRecord->caretShown != shown)
+            Invalidate();
+    }
+    return true;
+}
+
 bool ATextEditView::HitTest(Point point)
 {
     return fActive && fEnabled && fFocusable && TbPtInRect(point, fBounds);
@@ -790,6 +813,8 @@ bool ATreeListView::InitFromTemplate(const std::string*, const ItemTemplate*)
     fHeaderHeight = int16_t(metrics.ascent + metrics.descent + metrics.leading + 4);
     if (fOwner == nullptr || fOwner->Window() == nullptr)
         return false;
+    // The tree lies 2 pixels inside the list's rectangle, within the edit
+    // frame drawn around it.
     fTree = NewTreeViewOfKind(fTreeKind, fTreeStyle, reinterpret_cast<intptr_t>(this), fCallback,
         Inset(ListRect(), 2), fOwner->Window());
     return fTree != nullptr;
@@ -819,6 +844,17 @@ void ATreeListView::GetColumnTitles(std::string* first, std::string* second) con
     second->clear();
 }
 
+std::string ATreeListView::HeaderTitle(const std::string& title, int32_t width) const
+{
+    std::string shown = title.substr(0, 63);
+    if (ToolTextWidth(shown, fFont, fSize, fStyle) <= width)
+        return shown;
+    static const std::string kEllipsis = "...";
+    while (!shown.empty() && ToolTextWidth(shown + kEllipsis, fFont, fSize, fStyle) > width)
+        shown.pop_back();
+    return shown.empty() ? std::string() : shown + kEllipsis;
+}
+
 void ATreeListView::DrawContent()
 {
     const Rect saved = fBounds;
@@ -837,8 +873,9 @@ void ATreeListView::DrawSelf()
         GetColumnTitles(&first, &second);
         const ToolFontMetrics metrics = ToolMeasureFont(fFont, fSize, fStyle);
         ToolClipTo(header);
-        ToolDrawTextAt(header.left + 4, header.bottom - metrics.descent - 2, first.substr(0, 63), fFont, fSize,
-            fStyle, kToolBlack);
+        // The tree has one column: the second title has no column to show in.
+        ToolDrawTextAt(header.left + 4, header.bottom - metrics.descent - 2,
+            HeaderTitle(first, header.right - header.left - 4), fFont, fSize, fStyle, kToolBlack);
         ToolClipNone();
     }
     if (fTree != nullptr) {
@@ -964,8 +1001,20 @@ bool ATreeListView::GetDragData(uint32_t type, char** data, int32_t* length)
     *data = nullptr;
     *length = 0;
     const int32_t item = GetSelectedItem();
-    if (type != kTextType || item == kNoTreeItem || fTree == nullptr)
+    if ((type != kTextType && type != kFieldItemType) || item == kNoTreeItem || fTree == nullptr)
         return false;
+    if (type == kFieldItemType) {
+        // The selected item's data in a 4-byte block; the length stays 0.
+        TreeItemInfo info;
+        if (!fTree->GetItem(item, &info))
+            return false;
+        Ptr block = TbNewPtr(4);
+        if (block == nullptr)
+            return false;
+        std::memcpy(block, &info.data, 4);
+        *data = block;
+        return true;
+    }
     char text[80] = {};
     TreeItemInfo info;
     info.text = text;

@@ -140,7 +140,8 @@ public:
     bool KeyDown(uint8_t character, uint16_t modifiers) override;
     bool HitTest(Point point) override;
     bool AcceptsFocus() override { return true; }
-    bool Idle() override { return true; }
+    void AdjustCursor(Point point, uint16_t modifiers) override;
+    bool Idle() override;
     bool Cut() override;
     bool Copy() override;
     bool Paste() override;
@@ -168,7 +169,11 @@ private:
     int32_t fEditValue3 = 0;
 };
 
-// A picture or an icon by resource id (set by the owner).
+// A picture or an icon by resource id (set by the owner). The picture
+// view fills its light grey background only: the program carries no 'PICT'
+// resources and no tool window template makes a picture item. The icon
+// view draws the one-bit 'ICON' only (the program has no colour icons of
+// the toolbox's own kind).
 class APictureView : public AView {
 public:
     APictureView();
@@ -196,6 +201,9 @@ protected:
     int16_t fPenHeight = 1;
 };
 
+// The second line is white whatever the look: the look tests it follows
+// answer true unless a look override of 0 exists, and this program has no
+// look override.
 class ALineView : public AShapeView {
 public:
     ALineView();
@@ -258,6 +266,9 @@ public:
     bool GetDragData(uint32_t type, char** data, int32_t* length) override;
 
     virtual void GetColumnTitles(std::string* first, std::string* second) const;
+    // The header's title as drawn in width pixels: at most 63 characters,
+    // shortened to end in "..." when wider than the column.
+    std::string HeaderTitle(const std::string& title, int32_t width) const;
     // The list's point size and style, given to its tree.
     void SetListFont(int16_t size, uint8_t style);
     int32_t GetSelectedItem() const;
@@ -277,7 +288,12 @@ private:
     bool fRefreshPending = false;
 };
 
-// A splitter bar 5 pixels thick that the user drags.
+// A splitter bar 5 pixels thick that the user drags. Its edge is drawn as
+// a white strip rather than the look's control part 17, and no moving
+// outline is painted while the mouse holds it: the bar takes its new place
+// at the release, where the window is laid out and drawn again.
+// The field-list, item-list, picture-button-on-bevel and appearance-engine
+// view kinds are the design tools' and the debugger's, absent here.
 class ASliderView : public AView {
 public:
     ASliderView();
@@ -300,7 +316,10 @@ private:
     Rect fShown = {0, 0, 0, 0};
 };
 
-// A picture button: an icon 22 pixels square and an optional title.
+// A picture button: an icon 22 pixels square and an optional title. No
+// button of this program has a tip (nothing sets a tip list), so the
+// cursor stays the window's; the icon is drawn from the 'ICON' resource
+// rather than through a kept icon object.
 class APixButtonView : public AView {
 public:
     APixButtonView();

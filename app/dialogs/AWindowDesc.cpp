@@ -15,6 +15,7 @@
 #include "process/ProcessScheduler.h"
 
 #include "platform/toolbox/HandleLockGuard.h"
+#include "framework/util/WindowMenuHelpers.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
@@ -33,6 +34,7 @@ constexpr uint8_t kTabKey = 9;
 constexpr uint8_t kReturnKey = 13;
 constexpr uint8_t kEscapeKey = 27;
 constexpr int32_t kModalSleepTicks = 5;
+constexpr int16_t kDragCursorId = 601;
 
 ARegisterNewArray* sViewKinds = nullptr;
 ARegisterNewArray* sWindowKinds = nullptr;
@@ -899,6 +901,9 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
             if (choice != 0)
                 // A choice the window does not take changes nothing.
                 (void)target->MenuCommand(int16_t(choice >> 16), int16_t(choice & 0xFFFF), event->modifiers);
+            // The menu title lit for the choice goes dark again. The
+            // process's menu look-up with 0 that may follow a choice only
+            // answers a menu, which nothing here would use: it is left out.
             TbHiliteMenu(0);
             break;
         }
@@ -933,6 +938,17 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
         break;
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:
+        if (fMenuKeys && (event->modifiers & kTbCommandKeyModifier) != 0) {
+            // A menu shortcut is the menu's choice; another key with the
+            // command key goes to the window as any key.
+            const int32_t choice = MenuCommandFromKeyEvent(*event);
+            if (choice != 0) {
+                // A choice the window does not take changes nothing.
+                (void)target->MenuCommand(int16_t(choice >> 16), int16_t(choice & 0xFFFF), event->modifiers);
+                TbHiliteMenu(0);
+                break;
+            }
+        }
         KeyDown(target, *event);
         break;
     case kTbUpdateEvent:
@@ -955,6 +971,8 @@ void AEventHandler::DispatchEvent(const TbEventRecord* event, AWindowDesc* descr
     }
 }
 
+// No program-wide current-update window is set around the update: the
+// window layer keeps the window being updated itself (BeginWindowUpdate).
 void AEventHandler::Update(AWindowDesc* descriptor, const TbEventRecord& event)
 {
     if (TbGetEventWindow(event) != descriptor->Window())
@@ -1117,7 +1135,8 @@ void AEventHandler::RunModal()
 
 void AEventHandler::BeginDrag(Point point, AView* source)
 {
-    TbSetArrowCursor();
+    // The drag cursor; the arrow while the program's resources lack it.
+    SetCursorForWindow(TbGetCursor(kDragCursorId), fDescriptor->Window());
     fSource = source;
     fDescriptor->SetCaptureFlag(true);
     fDrop = std::make_unique<ADropDataHandler>(point);
@@ -1260,6 +1279,8 @@ void RegisterViewKinds()
     (void)SetWindowKindHandler(ToolCode("TlKt"), &ToolWindowKindHandler, false);
 }
 
+// The window manager object and the list-definition array the registries
+// were made with are not kept: nothing of this program reads them.
 void DisposeViewRegistries()
 {
     (void)SetWindowKindHandler(ToolCode("TlKt"), nullptr, false);   // a kind without a handler does nothing

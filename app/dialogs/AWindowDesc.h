@@ -186,6 +186,8 @@ public:
     bool feedbackShown = false;
     uint32_t chosenType = kRejectDrop;
     AView* target = nullptr;
+    // The area in which the target stays the target: a rectangle (the
+    // target's bounds, or what its DropTypeAt makes of them), not a region.
     Rect highlight = {0, 0, 0, 0};
 
 private:
@@ -237,6 +239,8 @@ private:
     std::unique_ptr<ADropDataHandler> fDrop;
     int16_t fDragCount = 0;
     TbEventRecord fLastEvent{};
+    // Keys with the command key are tried as menu shortcuts.
+    bool fMenuKeys = true;
 };
 
 // --- the kind registries ---

@@ -7,13 +7,17 @@
 #include "app/dialogs/AViewKinds.h"
 #include "app/dialogs/AWindowDesc.h"
 #include "app/dialogs/ToolTemplates.h"
+#include "app/dialogs/ToolViewDrawing.h"
 #include "app/dialogs/WindowKinds.h"
 
 #include "framework/ui/ClipboardWindow.h"
 #include "platform/display/HeadlessFrame.h"
 #include "app/dialogs/tests/ToolMouseScript.h"
 
+#include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbMenus.h"
@@ -638,6 +642,117 @@ TEST_F(ToolWindowTest, WindowKindsIndexTheirCodesRouteToTheirHandlersAndRetagGro
         false, 0);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(TbGetWindowContentRect(kept).top, -1200) << "a top of -1000 or less is left";
+}
+
+
+TEST_F(ToolWindowTest, AnEditTextShowsTheIBeamAndBlinksItsCaretAndATreeListGivesItsItemsData)
+{
+    WindowPtr window = NewWindow();
+    BrowserDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    int32_t index = -1;
+    auto* edit = static_cast<ATextEditView*>(desc.NewEditText(Rect{100, 20, 116, 180}, true, nullptr, &index));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(TbGetCursor(kTbIBeamCursor), nullptr);
+    TbSetArrowCursor();
+    edit->AdjustCursor(Point{108, 40}, 0);
+    EXPECT_EQ(TbCurrentCursor(), TbGetCursor(kTbIBeamCursor)) << "the I-beam over an edit text";
+
+    // A caret time past since the last blink: the idle step blinks the
+    // caret of a shown selection; a record whose selection is hidden does
+    // not blink.
+    TbTextEditRecord* te = edit->Record();
+    const auto due = [&] { te->caretTick = TbTickCount() - TbGetCaretTime(); };
+    edit->SetEditActive(true);
+    const bool shown = te->caretShown;
+    due();
+    EXPECT_TRUE(edit->Idle());
+    EXPECT_NE(te->caretShown, shown);
+    due();
+    EXPECT_TRUE(edit->Idle());
+    EXPECT_EQ(te->caretShown, shown);
+    edit->SetEditActive(false);
+    const bool hidden = te->caretShown;
+    due();
+    EXPECT_TRUE(edit->Idle());
+    EXPECT_EQ(te->caretShown, hidden);
+
+    // A tree list's selected item gives its data as 'fldI' (4 bytes, the
+    // length left 0) and its text as 'text'; other types nothing.
+    auto* list = static_cast<ATreeListView*>(desc.ReplaceView(2, ToolCode("LsTV")));
+    ASSERT_NE(list, nullptr);
+    const std::string name = "Invoices";
+    TreeItemInfo info;
+    info.text = const_cast<char*>(name.data());
+    info.textLength = int16_t(name.size());
+    info.data = 0x00070003;
+    ASSERT_NE(list->Tree()->InsertItem(kNoTreeItem, kNoTreeItem, info), kNoTreeItem);
+    ASSERT_TRUE(list->Tree()->KeyDown(31, 0, 0));
+    char* data = nullptr;
+    int32_t length = -1;
+    ASSERT_TRUE(list->GetDragData(ToolCode("fldI"), &data, &length));
+    ASSERT_NE(data, nullptr);
+    int32_t value = 0;
+    std::memcpy(&value, data, 4);
+    EXPECT_EQ(value, 0x00070003);
+    EXPECT_EQ(length, 0);
+    TbDisposePtr(data);
+    ASSERT_TRUE(list->GetDragData(ToolCode("text"), &data, &length));
+    EXPECT_EQ(std::string(data, size_t(length)), name);
+    TbDisposePtr(data);
+    EXPECT_FALSE(list->GetDragData(ToolCode("crit"), &data, &length));
+}
+
+TEST(ToolTreeListTest, AHeaderTitleWiderThanItsColumnEndsInThreePeriods)
+{
+    ATreeListView list(nullptr, 2, 2, true);
+    const std::string title = "Tables and their fields";
+    const int32_t full = ToolTextWidth(title, list.FontId(), list.FontSize(), list.FontStyle());
+    EXPECT_EQ(list.HeaderTitle(title, full), title) << "a title that fits is whole";
+    const std::string cut = list.HeaderTitle(title, full / 2);
+    ASSERT_GE(cut.size(), 4u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    EXPECT_EQ(title.compare(0, cut.size() - 3, cut, 0, cut.size() - 3), 0);
+    EXPECT_LE(ToolTextWidth(cut, list.FontId(), list.FontSize(), list.FontStyle()), full / 2);
+    EXPECT_EQ(list.HeaderTitle(std::string(80, 'a'), 100000).size(), 63u) << "at most 63 characters";
+    EXPECT_EQ(list.HeaderTitle(title, 0), "");
+}
+
+// A key with the command key that is a menu shortcut is the menu's choice
+// for the descriptor; one that is none reaches the window as a key.
+class KeyMenuDesc : public MenuDesc {
+public:
+    bool KeyDown(const TbEventRecord& event) override
+    {
+        keys.push_back(uint8_t(event.message & 0xFF));
+        return true;
+    }
+    std::vector<uint8_t> keys;
+};
+
+TEST_F(ToolWindowTest, ACommandKeyShortcutChoosesItsMenuAndAnotherCommandKeyIsAKey)
+{
+    WindowPtr window = NewWindow();
+    KeyMenuDesc desc;
+    ASSERT_EQ(desc.Init(window), 0);
+    Handle list = TbNewHandleClear(kTbMenuListHeader);
+    TbSetMenuBarList(list);
+    MenuHandle menu = TbNewMenu(128, reinterpret_cast<const unsigned char*>("\x04" "Tool"));
+    ASSERT_TRUE(TbAppendMenuItemRecord(menu, reinterpret_cast<const unsigned char*>("\x05" "First"), 0, 'K', 0, 0));
+    ASSERT_EQ(TbInsertMenu(menu, kTbInsertAtEnd), kTbNoErr);
+    const TbEventRecord shortcut = Key('K', kTbCommandKeyModifier);
+    const TbEventRecord other = Key('J', kTbCommandKeyModifier);
+    const TbEventRecord plain = Key('K');
+    desc.EventHandler()->DispatchEvent(&shortcut, &desc);
+    EXPECT_EQ(desc.chosen, (std::vector<std::pair<int16_t, int16_t>>{{128, 1}}));
+    EXPECT_TRUE(desc.keys.empty()) << "a shortcut is no key for the window";
+    desc.EventHandler()->DispatchEvent(&other, &desc);
+    desc.EventHandler()->DispatchEvent(&plain, &desc);
+    EXPECT_EQ(desc.chosen.size(), 1u);
+    EXPECT_EQ(desc.keys, (std::vector<uint8_t>{uint8_t('J'), uint8_t('K')}));
+    TbSetMenuBarList(nullptr);
+    TbDisposeMenu(menu);
+    TbDisposeHandle(list);
 }
 
 } // namespace tool_window_test
