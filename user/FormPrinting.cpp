@@ -330,7 +330,10 @@ struct FormJob : PageJob {
                 int16_t(std::min(window->Width(), 32767))});
             TbSetPort(saved);
             context.UpdateForm();
-            window->Draw();
+            // Only the objects that meet the rows are drawn: the rest of the
+            // form stays as it was and is not placed.
+            (void)context.DrawPendingUpdate();   // nothing pending is nothing to draw
+            TbWindowDrawn(window->Window());
             NativeDCRef dc = TbGetPortDC(TbGetWindowPort(window->Window()));
             NativeBitmapRef bitmap = dc != nullptr ? NativeDCGetBitmap(dc) : nullptr;
             if (bitmap != nullptr)
