@@ -13,6 +13,8 @@
 
 #include "language/commands/CommandFrame.h"
 
+#include "framework/graphics/FormDataDrawing.h"
+#include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/PaintingLayer.h"
 
 #include "db/RecordRequests.h"
@@ -46,6 +48,7 @@
 
 namespace {
 
+constexpr uint8_t kEventMeasure = 1;
 constexpr uint8_t kEventHeader = 5;
 constexpr uint8_t kEventBreak = 6;
 constexpr uint8_t kEventFooter = 7;
@@ -143,6 +146,10 @@ struct GrowingText {
     int32_t left = 0;
     int32_t right = 0;
     int16_t field = 0;
+    // The text's colour and the layout's alignment, as the form draws
+    // the field: its foreground colour and the alignment a method gave it.
+    NativeColor colour = 0;
+    uint32_t alignment = 0;
     std::unique_ptr<GrowingLayout> laid;
 
     int32_t Width() const { return right - left; }
@@ -194,6 +201,22 @@ NativeFontRef FontOfObject(const FormObject& object, NativeDCRef dc)
     return NativeFontCreate(description);
 }
 
+// The field's colour and alignment as the form runtime draws it: the
+// object's foreground (the look's black for its default) and the
+// justification of the alignment a method set (left when none).
+void TakeObjectLook(VFormContext& context, GrowingText* text)
+{
+    const int32_t fore = text->object->foreColor;
+    const uint32_t rgb = fore < 0 ? 0u : uint32_t(fore) & 0xFFFFFFu;
+    text->colour = NativeColor(((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16));
+    const VFormObject* object = context.ObjectOf(text->object);
+    const int16_t justification
+        = ValueJustification(object != nullptr ? uint8_t(object->GetAlignment()) : uint8_t(0), 0);
+    text->alignment = justification == kJustifyRight ? kNativeDtRight
+        : justification == kJustifyCentre            ? kNativeDtCenter
+                                                     : 0u;
+}
+
 // Lays the field's value out at the field's width: its height (0 when
 // empty), the line height (that of the one-letter text "a"), and the text
 // drawn once into a bitmap of that size with its runs kept.
@@ -215,7 +238,7 @@ void LayOutGrowingText(int16_t table, GrowingText* text)
     }
     {
         (void)NativeDCSelectFont(measuring, font);   // the DC keeps the font alive
-        constexpr uint32_t kLayout = kNativeDtWordBreak | kNativeDtNoPrefix | kNativeDtCalcRect;
+        const uint32_t kLayout = kNativeDtWordBreak | kNativeDtNoPrefix | kNativeDtCalcRect | text->alignment;
         const uint16_t letter[] = {'a'};
         NativeRegionRect rect{0, 0, text->Width(), kTallestText};
         laid.lineHeight = std::max(1, NativeDCDrawText(measuring, letter, 1, &rect, kLayout));
@@ -236,11 +259,12 @@ void LayOutGrowingText(int16_t table, GrowingText* text)
     NativeBitmapFill(laid.drawn, 0xFFFFFFu);
     NativeBitmapSetTextCapture(laid.drawn, &laid.runs);
     (void)NativeDCSelectFont(dc, font);   // the font before is not wanted back
-    (void)NativeDCSetTextColor(dc, 0);   // black; the colour before is not wanted back
+    (void)NativeDCSetTextColor(dc, text->colour);   // the colour before is not wanted back
     (void)NativeDCSetBackMode(dc, NativeBackMode::kTransparent);   // as above
     NativeRegionRect rect{0, 0, text->Width(), laid.needed};
     // The height drawn is the one measured.
-    (void)NativeDCDrawText(dc, units.data(), int32_t(units.size()), &rect, kNativeDtWordBreak | kNativeDtNoPrefix);
+    (void)NativeDCDrawText(
+        dc, units.data(), int32_t(units.size()), &rect, kNativeDtWordBreak | kNativeDtNoPrefix | text->alignment);
     NativeDCDelete(dc);
     NativeFontDelete(font);
 }
@@ -306,7 +330,10 @@ struct FormJob : PageJob {
                 int16_t(std::min(window->Width(), 32767))});
             TbSetPort(saved);
             context.UpdateForm();
-            window->Draw();
+            // Only the objects that meet the rows are drawn: the rest of the
+            // form stays as it was and is not placed.
+            (void)context.DrawPendingUpdate();   // nothing pending is nothing to draw
+            TbWindowDrawn(window->Window());
             NativeDCRef dc = TbGetPortDC(TbGetWindowPort(window->Window()));
             NativeBitmapRef bitmap = dc != nullptr ? NativeDCGetBitmap(dc) : nullptr;
             if (bitmap != nullptr)
@@ -363,12 +390,22 @@ struct FormJob : PageJob {
                 ++i;
     }
 
-    // The height the current record's detail takes: its fixed rows and
-    // the heights its growing texts need.
+    // The height the current record's detail takes: the detail's objects
+    // and the form's method hear the measuring event, then its fixed rows
+    // and the heights its growing texts need.
     int32_t MeasureDetailHeight()
+    {
+        AnnounceArea(kEventMeasure, areas.header, areas.detail);
+        return LayOutGrowingTexts();
+    }
+
+    // Lays the growing texts out for the current record's values: the
+    // detail's height with them.
+    int32_t LayOutGrowingTexts()
     {
         int32_t height = DetailHeight();
         for (GrowingText& text : growing) {
+            TakeObjectLook(window->Context(), &text);
             LayOutGrowingText(table, &text);
             height += text.Needed() - text.FrameHeight();
         }
@@ -457,7 +494,7 @@ struct FormJob : PageJob {
             return;
         }
         // The event may have changed the values.
-        (void)MeasureDetailHeight();
+        (void)LayOutGrowingTexts();
         int32_t cursor = areas.header;
         for (GrowingText& text : growing) {
             DrawFixedSlice(cursor, text.top);
@@ -633,7 +670,7 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
                     }
                     // A detail that does not fit under what the page holds goes
                     // to the next page (one that fits no page prints anyway).
-                    const int32_t height = job.growing.empty() ? job.DetailHeight() : job.MeasureDetailHeight();
+                    const int32_t height = job.MeasureDetailHeight();
                     if (job.position + height > job.pageBottom - job.DetailReserve()
                         && job.position > job.HeaderHeight())
                         job.PageBreak();

@@ -7,12 +7,13 @@
 // bottom; every record its detail; the break area closes the selection and
 // every page that a record pushed to the next. The form's method and the
 // objects in an area hear the area's event before it prints: 5 before the
-// header, 23 before the detail, 6 before a break area, 7 before the footer.
+// header, 1 as a record's detail is measured, 23 before the detail, 6
+// before a break area, 7 before the footer.
 // The areas draw through the form runtime in the printer look, with their
 // text kept as text on the page. A text field of the detail whose frame
 // grows when printed (its print-frame word) takes the height its value
 // needs at its width, over as many lines and pages as it needs, in whole
-// lines a page; the objects beside it are stretched with it (their first
+// lines a page, in the field's colour and the alignment a method gave it; the objects beside it are stretched with it (their first
 // line drawn once, their second repeated for every further line); a
 // detail whose fixed rows reach the page's bottom goes on at the top of
 // the next page without break area, footer or header between. The records

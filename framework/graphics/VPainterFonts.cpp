@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -83,6 +84,70 @@ int32_t ResolutionY(NativeDCRef dc)
 int16_t ToInt16(double value)
 {
     return int16_t(std::clamp(std::trunc(value), -32768.0, 32767.0));
+}
+
+// The native fonts made for painters, kept for the process: painters come
+// and go with every drawing, and each had the platform find and open the
+// same few faces again. A font is never changed once made, so one made for
+// a description serves every painter that asks for it, by reference; when
+// the cache is full the oldest font is let go for the new one.
+constexpr size_t kFontCacheSize = 32;
+
+bool SameDescription(const NativeFontDescription& a, const NativeFontDescription& b)
+{
+    return a.height == b.height && a.width == b.width && a.escapement == b.escapement
+        && a.orientation == b.orientation && a.weight == b.weight && a.italic == b.italic
+        && a.underline == b.underline && a.strikeOut == b.strikeOut && a.charSet == b.charSet
+        && a.pitchAndFamily == b.pitchAndFamily && std::strncmp(a.faceName, b.faceName, kNativeFontFaceNameMax) == 0;
+}
+
+class PainterFontCache {
+public:
+    // A reference to the font of the description (the caller's to let go),
+    // made when none is kept; null when it cannot be made.
+    NativeFontRef Take(const NativeFontDescription& description)
+    {
+        const std::lock_guard<std::mutex> lock(fLock);
+        for (size_t i = 0; i < fCount; ++i) {
+            if (SameDescription(fEntries[i].description, description)) {
+                NativeFontRetain(fEntries[i].font);
+                return fEntries[i].font;
+            }
+        }
+        NativeFontRef font = NativeFontCreate(description);
+        if (font == nullptr)
+            return nullptr;
+        NativeFontRetain(font);   // the cache's own reference
+        Entry* entry = nullptr;
+        if (fCount < kFontCacheSize) {
+            entry = &fEntries[fCount++];
+        } else {
+            entry = &fEntries[fOldest];
+            NativeFontRelease(entry->font);
+            fOldest = (fOldest + 1) % kFontCacheSize;
+        }
+        entry->description = description;
+        entry->font = font;
+        return font;
+    }
+
+private:
+    struct Entry {
+        NativeFontDescription description;
+        NativeFontRef font = nullptr;
+    };
+    std::mutex fLock;
+    Entry fEntries[kFontCacheSize];
+    size_t fCount = 0;
+    size_t fOldest = 0;
+};
+
+// Made once and kept to the end: the fonts it holds stay valid for as long
+// as the platform's font library, whatever the order of the exit.
+PainterFontCache& ThePainterFontCache()
+{
+    static PainterFontCache* cache = new PainterFontCache();
+    return *cache;
 }
 
 } // namespace
@@ -244,7 +309,7 @@ NativeFont* VPainter::CreateRecordFont(VFontRecord& record, int32_t height)
     lf[kLfOutPrecision] = 0;
     lf[kLfClipPrecision] = 0;
     lf[kLfQuality] = 0;
-    return NativeFontCreate(DescriptionOf(record));
+    return ThePainterFontCache().Take(DescriptionOf(record));
 }
 
 void VPainter::UpdateFont(int16_t needs, double zoom)

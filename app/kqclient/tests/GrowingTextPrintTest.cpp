@@ -7,7 +7,10 @@
 // runs over a page break loses and repeats no line; the header stands on
 // every page, the title beside a body once on each page the body
 // reaches; printed with a fixed frame
-// the same letters keep to one page.
+// the same letters keep to one page. A form whose method right-aligns
+// the body when the detail is measured, in red, prints every line of it
+// in red, ending at the field's right edge (the method hears the
+// measuring event before the body is laid out).
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -15,6 +18,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -29,6 +37,18 @@ struct Body {
 };
 constexpr Body kBodies[] = {{'a', 3}, {'b', 60}, {'c', 900}};
 
+// The number of the method added second ("Letters measured"), after the
+// shipped sample's own and "Make letters".
+int MeasuringMethod()
+{
+    std::ifstream in(KQ_SAMPLE_SOURCE);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("method \"", 0) == 0)
+            ++count;
+    return count + 2;
+}
+
 std::string Structure()
 {
     std::string text = "\ntable Letters\n"
@@ -40,6 +60,9 @@ std::string Structure()
                        "    end\n"
                        "    form Printed list-lines 20 136\n"
                        "    form Cut list-lines 20 136\n"
+                       "    form Aligned method "
+        + std::to_string(MeasuringMethod())
+        + " list-lines 20 136\n"
                        "end\n"
                        "form-layout Letters.Parts Rows\n"
                        "    font 3 \"Liberation Sans\"\n"
@@ -49,14 +72,15 @@ std::string Structure()
                        "    end\n"
                        "end\n";
     // The body's frame holds two lines; grown, it holds them all.
-    for (const char* form : {"Printed", "Cut"}) {
+    for (const char* form : {"Printed", "Cut", "Aligned"}) {
         text += std::string("form-layout Letters ") + form + "\n"
             "    font 3 \"Liberation Sans\"\n"
             "    page\n"
             "        text 2 8 18 300 \"Letters printed\" font 3 size 12 style 1\n"
             "        field 22 8 38 100 Title font 3 size 12\n"
             "        field 22 110 56 400 Body font 3 size 12"
-            + (std::string(form) == "Printed" ? " grow" : "") + "\n"
+            + (std::string(form) == "Printed" ? " grow" : std::string(form) == "Aligned" ? " grow colors 2 0" : "")
+            + "\n"
             "        subform 60 8 130 300 Rows subtable Parts border 1\n"
             "        line 134 4 134 404 line 1 1\n"
             "    end\n"
@@ -86,6 +110,11 @@ std::string Structure()
               "    Save record([Letters])\n";
     }
     text += "    Select all records([Letters])\n"
+            "end method\n\n"
+            "method \"Letters measured\"\n"
+            "    If(Call frame flag=1)\n"
+            "        Set object alignment([Letters]Body;4)\n"
+            "    End if\n"
             "end method\n\n"
             "user Pia password "
             "pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141"
@@ -217,6 +246,99 @@ TEST_F(GrowingTextPrintTest, AFixedFrameKeepsEveryLetterToItsFrame)
         EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << word;
     for (const char* title : {"Letter A", "Letter B", "Letter C"})
         EXPECT_NE(text.find(title), std::string::npos) << title << "\n" << text.substr(0, 600);
+}
+
+// The words of the bodies with their boxes, as pdftotext -bbox reads them.
+struct PlacedWord {
+    std::string word;
+    double xMin = 0;
+    double xMax = 0;
+    double yMin = 0;
+};
+
+std::vector<PlacedWord> PlacedBodyWords(const std::string& html)
+{
+    std::vector<PlacedWord> words;
+    auto attribute = [](const std::string& tag, const char* name) {
+        const size_t at = tag.find(std::string(name) + "=\"");
+        return at == std::string::npos ? 0.0 : std::stod(tag.substr(at + std::strlen(name) + 2));
+    };
+    for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+        const size_t close = html.find('>', at);
+        const size_t end = html.find("</word>", close);
+        if (close == std::string::npos || end == std::string::npos)
+            break;
+        const std::string tag = html.substr(at, close - at);
+        PlacedWord word;
+        word.word = html.substr(close + 1, end - close - 1);
+        if (BodyWords(word.word).size() != 1)
+            continue;
+        word.xMin = attribute(tag, "xMin");
+        word.xMax = attribute(tag, "xMax");
+        word.yMin = attribute(tag, "yMin");
+        words.push_back(word);
+    }
+    return words;
+}
+
+TEST_F(GrowingTextPrintTest, AMethodsAlignmentAndTheFieldsColourHoldForEveryGrownLine)
+{
+    int32_t pages = 0;
+    const std::string text = Print("Aligned", &pages);
+    std::vector<std::string> expected;
+    for (const Body& body : kBodies)
+        for (int32_t n = 1; n <= body.words; ++n)
+            expected.push_back(std::string(1, body.prefix) + std::to_string(n));
+    EXPECT_EQ(BodyWords(text), expected) << text.substr(0, 2000);
+    const std::string pdf = fFolder + "/letters-Aligned.pdf";
+    // Every line of the bodies (words sharing a top on a page) ends at the
+    // field's right edge; their starts differ.
+    const std::string boxes = kqtest::RunCommand("pdftotext -bbox " + pdf + " -");
+    std::vector<std::pair<double, double>> lines;   // (start, end) per line
+    double lastTop = -1;
+    for (const PlacedWord& word : PlacedBodyWords(boxes)) {
+        if (lines.empty() || std::abs(word.yMin - lastTop) > 1.0)
+            lines.emplace_back(word.xMin, word.xMax);
+        lines.back().first = std::min(lines.back().first, word.xMin);
+        lines.back().second = std::max(lines.back().second, word.xMax);
+        lastTop = word.yMin;
+    }
+    ASSERT_GE(lines.size(), size_t(10)) << boxes.substr(0, 2000);
+    double leastStart = lines.front().first;
+    double mostStart = lines.front().first;
+    double rightEdge = 0;
+    for (const auto& line : lines)
+        rightEdge = std::max(rightEdge, line.second);
+    for (const auto& [start, end] : lines) {
+        // A line that ends the text keeps its last space: a space short.
+        EXPECT_NEAR(end, rightEdge, 4.5) << "a line that starts at " << start;
+        leastStart = std::min(leastStart, start);
+        mostStart = std::max(mostStart, start);
+    }
+    EXPECT_GT(mostStart - leastStart, 5.0);
+    // The body's text is filled in the field's red (0xDD0806).
+    const std::string uncompressed = fFolder + "/letters-Aligned-qdf.pdf";
+    (void)kqtest::RunCommand("qpdf --qdf --object-streams=disable " + pdf + " " + uncompressed);
+    std::ifstream in(uncompressed, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int32_t red = 0;
+    std::istringstream operations(content);
+    std::vector<std::string> recent;
+    for (std::string word; operations >> word;) {
+        if (word == "rg" && recent.size() >= 3) {
+            const double r = std::atof(recent[recent.size() - 3].c_str());
+            const double g = std::atof(recent[recent.size() - 2].c_str());
+            const double b = std::atof(recent[recent.size() - 1].c_str());
+            red += std::abs(r - 0xDD / 255.0) < 0.01 && std::abs(g - 0x08 / 255.0) < 0.01
+                    && std::abs(b - 0x06 / 255.0) < 0.01
+                ? 1
+                : 0;
+        }
+        recent.push_back(word);
+        if (recent.size() > 3)
+            recent.erase(recent.begin());
+    }
+    EXPECT_GE(red, 1) << "no text in the field's red";
 }
 
 } // namespace growing_text_print_test
