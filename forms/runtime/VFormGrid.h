@@ -159,7 +159,10 @@ public:
     void GetCellAt(int32_t* column, int32_t* row, GridVariableName* variable);
     // 0 sortable, 1 the sort column, 2 horizontal bar shown, 3 its value, 4
     // vertical bar shown, 5 its value, 6 and 7 the width and height of all
-    // the cells; others 0.
+    // the cells; others 0. These are the answers of the list box property
+    // command a method reads (three flags, a position given only with the
+    // first flag, the bars' values), not the header's shown flag and height
+    // and the bars' thicknesses: a method's answer stays what it was.
     int32_t GetProperty(int32_t selector);
     // The columns' names and variables.
     void ExchangeArrays(std::vector<GridColumnArrays>* columns);
@@ -173,9 +176,9 @@ public:
 
     // --- object properties of the columns and headers ---
     // The operations below act on the columns and headers the reference
-    // designates by their own names or variables (the list box's own name
-    // is the form object's, whose properties are the description's). Each
-    // answers the number of items changed.
+    // designates by their own names or variables; the fonts, colours and
+    // alignments of a reference to the list box itself go to every column
+    // and header. Each answers the number of items changed.
     // Font parts (kGridFont* mask bits) from the font given.
     int32_t SetItemsFont(const VFormObjectRef& reference, const VGridFont& font, int32_t mask);
     // The text colour of the columns and headers, the background of the
@@ -183,10 +186,23 @@ public:
     int32_t SetItemsColors(const VFormObjectRef& reference, int32_t fore, int32_t back);
     // A column is hidden or shown; a header hides or shows the header row.
     int32_t SetItemsHidden(const VFormObjectRef& reference, bool hidden);
+    // The columns are enterable or not (all of them for the list box
+    // itself).
+    int32_t SetItemsEnterable(const VFormObjectRef& reference, bool enterable);
+    // The list box's bars: 1 shown, 0 hidden.
+    void SetScrollBars(int32_t horizontal, int32_t vertical);
     // The language's alignment codes (1 default, 2 left, 3 centre, 4
     // right); the getter reads the first item matched (false when none).
     int32_t SetItemsAlignment(const VFormObjectRef& reference, int32_t code);
     bool GetItemsAlignment(const VFormObjectRef& reference, int32_t* code);
+    // The display format of the columns (Mac Roman), read by each column's
+    // kind of values: a Boolean column's "true;false" texts or check box
+    // title, a number format (one character of 1 to 5: shown as times), a
+    // time's, date's or picture's display code (the first character), a
+    // text format. The getter answers the first match's (empty for a
+    // header); false when nothing matched.
+    int32_t SetItemsDisplayFormat(const VFormObjectRef& reference, const std::string& macFormat);
+    bool GetItemsDisplayFormat(const VFormObjectRef& reference, std::string* macFormat);
     // The headers' titles (Mac Roman).
     int32_t SetHeaderTitles(const VFormObjectRef& reference, const std::string& title);
 
