@@ -142,6 +142,9 @@ private:
             case FormObjectOperation::kSetEnterable:
                 count += grid->SetItemsEnterable(reference, request.flag);
                 break;
+            case FormObjectOperation::kSetChoiceList:
+                count += grid->SetItemsChoiceList(reference, int16_t(std::clamp(request.values[0], -1, 32767)));
+                break;
             case FormObjectOperation::kSetFormat:
                 count += grid->SetItemsDisplayFormat(reference, request.text);
                 break;

@@ -676,6 +676,14 @@ int32_t VFormGrid::SetItemsEnterable(const VFormObjectRef& reference, bool enter
     }, /*self=*/true);
 }
 
+int32_t VFormGrid::SetItemsChoiceList(const VFormObjectRef& reference, int16_t list)
+{
+    return ForEachItem(*this, reference, [&](VGridView&, int32_t kind, VGridColumn& column) {
+        if (kind == VGridItemIterator::kColumn)
+            column.choiceList = list;
+    });
+}
+
 void VFormGrid::SetScrollBars(int32_t horizontal, int32_t vertical)
 {
     VGridView* view = View();

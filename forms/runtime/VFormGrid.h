@@ -12,6 +12,14 @@
 // belong to the language, which the program's composition root reaches:
 // GridRowArrayDelegate carries that change. One thread: the fiber of the
 // process that shows the form.
+//
+// The grid view is not a frame attached to a host frame of the window when
+// the form opens: the form object draws it into the form's port at its
+// rectangle (VFormObject::DrawListBox) and sizes it to that rectangle
+// before each press, wheel turn or key (ListBoxInput), so there are no
+// native parts to create or dispose. Its mouse, keys, edit commands and
+// the end of a cell's edit when the entry validates reach it through
+// ListBoxInput rather than through operations of this object.
 #pragma once
 
 #include "forms/runtime/VFormFrame.h"
@@ -189,6 +197,8 @@ public:
     // The columns are enterable or not (all of them for the list box
     // itself).
     int32_t SetItemsEnterable(const VFormObjectRef& reference, bool enterable);
+    // The choice list (-1 none) the designated columns' cells offer.
+    int32_t SetItemsChoiceList(const VFormObjectRef& reference, int16_t list);
     // The list box's bars: 1 shown, 0 hidden.
     void SetScrollBars(int32_t horizontal, int32_t vertical);
     // The language's alignment codes (1 default, 2 left, 3 centre, 4

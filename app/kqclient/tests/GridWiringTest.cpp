@@ -1421,7 +1421,8 @@ TEST_F(GridWiringTest, AFontGivenToTheListBoxGoesToEveryColumnAndHeader)
 
 // The form-object commands a method gives a list box: made not enterable
 // by its own name, every column is; a column's name makes that column
-// enterable again; its scroll bars are shown or hidden one by one.
+// enterable again, or gives it a choice list; its scroll bars are shown or
+// hidden one by one.
 TEST_F(GridWiringTest, AMethodSetsAListBoxsColumnsEnterableAndItsScrollBars)
 {
     SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob"});
@@ -1457,6 +1458,9 @@ TEST_F(GridWiringTest, AMethodSetsAListBoxsColumnsEnterableAndItsScrollBars)
     apply("cNames", FormObjectOperation::kSetEnterable, true, 0, 0);
     EXPECT_EQ(grid->GetColumn(1)->enterable, 1);
     EXPECT_EQ(grid->GetColumn(2)->enterable, 0);
+    apply("cNames", FormObjectOperation::kSetChoiceList, false, 7, 0);
+    EXPECT_EQ(grid->GetColumn(1)->choiceList, 7);
+    EXPECT_EQ(grid->GetColumn(2)->choiceList, -1);
     apply("aLbSel", FormObjectOperation::kSetScrollBars, false, 0, 1);
     EXPECT_FALSE(grid->horizontalScrollBar);
     EXPECT_TRUE(grid->verticalScrollBar);
