@@ -192,6 +192,13 @@ bool VGridItemIterator::Next(int32_t* kind, int32_t* index)
     return false;
 }
 
+const GridVariableName& VGridColumnScriptRef::GetVariableRef() const
+{
+    if (fEvent == kGridEventHeaderSorted || fEvent == kGridEventHeaderClick)
+        return fHeader;
+    return VSubObjectScriptRef::GetVariableRef();
+}
+
 // --- the list box object ---
 
 VFormGrid::VFormGrid(VFormContext* context, FormObject* description, int32_t page)
@@ -215,6 +222,7 @@ void VFormGrid::SyncColumnScriptRefs()
             continue;
         const VGridVarData* data = column->VarData();
         const GridVariableName variable = data != nullptr ? data->Variable() : GridVariableName{};
+        const GridVariableName header = column->Header().Variable();
         uint32_t words[2] = {};
         for (size_t w = 0; w < 2; ++w)
             for (size_t b = 0; b < 4; ++b)
@@ -224,15 +232,17 @@ void VFormGrid::SyncColumnScriptRefs()
         const uint64_t events = uint64_t(words[0]) | (uint64_t(words[1]) << 32);
         auto same = std::find_if(fColumnRefs.begin(), fColumnRefs.end(), [&](const auto& reference) {
             return reference != nullptr && reference->Number() == n && reference->MethodId() == column->method
-                && reference->Events() == events && reference->GetVariableRef().scope == variable.scope
-                && reference->GetVariableRef().name == variable.name && reference->Name() == column->name;
+                && reference->Events() == events && reference->VSubObjectScriptRef::GetVariableRef().scope == variable.scope
+                && reference->VSubObjectScriptRef::GetVariableRef().name == variable.name
+                && reference->HeaderVariable().scope == header.scope && reference->HeaderVariable().name == header.name
+                && reference->Name() == column->name;
         });
         if (same != fColumnRefs.end() && (*same)->Nesting() == 0) {
             kept.push_back(std::move(*same));
             continue;
         }
         kept.push_back(std::make_unique<VGridColumnScriptRef>(column->name, int16_t(n), column->method, words[0],
-            words[1], variable));
+            words[1], variable, header));
     }
     // A reference whose method still runs stays until the run ends.
     for (auto& reference : fColumnRefs)
@@ -252,6 +262,9 @@ int32_t VFormGrid::FireGridEvent(FormEventExecutor& executor, uint8_t code, int3
     if (VGridView* view = View(); view != nullptr && view->IsColumnNumber(column))
         if (const VGridVarData* data = view->GetColumn(column)->VarData())
             variable = data->Variable();
+    for (const auto& reference : fColumnRefs)
+        if (reference != nullptr && reference->Nesting() == 0)
+            reference->SetEvent(code);
     SetScriptContext(std::make_unique<VFrameScriptContext>(code, variable,
         column > 0 ? kScriptContextOne : kScriptContextNone, int16_t(column)));
     FormEventExecutor* saved = Sender();

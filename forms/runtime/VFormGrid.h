@@ -107,9 +107,25 @@ struct GridColumnArrays {
 
 // A column of a list box with a method of its own: its number is the
 // column's (from 1).
+// While its method runs for a header's event (the sort, 30, and the click,
+// 42), the variable it works on is the header's (none when the header has
+// no variable); for every other event the column's.
 class VGridColumnScriptRef final : public VSubObjectScriptRef {
 public:
-    using VSubObjectScriptRef::VSubObjectScriptRef;
+    VGridColumnScriptRef(const std::u16string& name, int16_t number, int16_t methodId, uint32_t eventsLow,
+        uint32_t eventsHigh, const GridVariableName& variable, const GridVariableName& header)
+        : VSubObjectScriptRef(name, number, methodId, eventsLow, eventsHigh, variable)
+        , fHeader(header)
+    {
+    }
+    // The event its method is about to run for.
+    void SetEvent(uint8_t code) { fEvent = code; }
+    const GridVariableName& HeaderVariable() const { return fHeader; }
+    const GridVariableName& GetVariableRef() const override;
+
+private:
+    GridVariableName fHeader;
+    uint8_t fEvent = 0;
 };
 
 class VFormGrid final : public VFormFrame {

@@ -1524,3 +1524,27 @@ TEST_F(GridWiringTest, AColumnsDisplayFormatFollowsItsKindOfValues)
     EXPECT_EQ(format.dateFormat, 4);
     EXPECT_EQ(apply("cBorn", FormObjectOperation::kGetFormat, ""), std::string(1, char(4)));
 }
+
+// A column's method works on the column's array, except for the header's
+// events (the sort and the click), where it works on the header's
+// variable.
+TEST_F(GridWiringTest, AColumnsMethodWorksOnItsHeadersVariableForHeaderEvents)
+{
+    const GridVariableName column{kGridScopeProcess, u"aNames"};
+    const GridVariableName header{kGridScopeProcess, u"hNames"};
+    VGridColumnScriptRef reference(u"cNames", 1, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, column, header);
+    struct Case {
+        uint8_t event;
+        const char16_t* variable;
+    } const cases[] = {
+        {kGridEventHeaderSorted, u"hNames"},
+        {kGridEventHeaderClick, u"hNames"},
+        {kGridEventDataChange, u"aNames"},
+        {kGridEventSelectionChange, u"aNames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.event));
+        reference.SetEvent(c.event);
+        EXPECT_EQ(reference.GetVariableRef().name, c.variable);
+    }
+}
