@@ -1548,3 +1548,31 @@ TEST_F(GridWiringTest, AColumnsMethodWorksOnItsHeadersVariableForHeaderEvents)
         EXPECT_EQ(reference.GetVariableRef().name, c.variable);
     }
 }
+
+// While a cell of a list box is edited, the object a method asks for is
+// the edited column's array; otherwise the list box's own variable.
+TEST_F(GridWiringTest, WhileACellIsEditedTheListBoxsObjectIsTheEditedColumnsArray)
+{
+    SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob"});
+    SetArray("aAges", kCellLongintArray, {"41", "29", "35"});
+    SetArray("aLbSel", kCellBooleanArray, {"0", "1", "0"});
+    VGridView stored;
+    stored.InsertColumns(1, 2);
+    stored.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
+    stored.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aAges", kGridScopeUnbound));
+    std::unique_ptr<VFormContext> context = gridwiringform::ListBoxForm(stored);
+    auto* box = dynamic_cast<VFormGrid*>(context->ObjectOf(context->CurrentChain()));
+    ASSERT_NE(box, nullptr);
+    VGridView* grid = box->View();
+    ASSERT_NE(grid, nullptr);
+    const auto nameOf = [](const VKQPointer& pointer) {
+        const unsigned char* name = pointer.VariableName();
+        return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    };
+    EXPECT_EQ(nameOf(box->GetFieldRef()), "aLbSel");
+    EventRecorder events;
+    ASSERT_TRUE(grid->EnterCell(2, 1, events));
+    EXPECT_EQ(nameOf(box->GetFieldRef()), "aAges");
+    grid->EndEdit(2, /*commit=*/false, events);
+    EXPECT_EQ(nameOf(box->GetFieldRef()), "aLbSel");
+}
