@@ -719,21 +719,36 @@ int32_t VFormGrid::SetItemsAlignment(const VFormObjectRef& reference, int32_t co
     return SetItemsFont(reference, alignment, kGridFontAlignment);
 }
 
-bool VFormGrid::GetItemsAlignment(const VFormObjectRef& reference, int32_t* code)
+namespace {
+
+// The first column or header the reference designates (kind and column);
+// false when none.
+bool FirstItem(VFormGrid& grid, const VFormObjectRef& reference, int32_t* kind, VGridColumn** column)
 {
-    VGridView* view = View();
+    VGridView* view = grid.View();
     if (view == nullptr)
         return false;
-    VGridItemIterator items(*this, reference, false, true, true);
-    int32_t kind = 0;
+    VGridItemIterator items(grid, reference, false, true, true);
     int32_t index = 0;
-    if (!items.Next(&kind, &index))
+    if (!items.Next(kind, &index))
+        return false;
+    *column = view->GetColumn(index);
+    return true;
+}
+
+} // namespace
+
+bool VFormGrid::GetItemsAlignment(const VFormObjectRef& reference, int32_t* code)
+{
+    int32_t kind = 0;
+    VGridColumn* item = nullptr;
+    if (!FirstItem(*this, reference, &kind, &item))
         return false;
     VGridFont font;
     if (kind == VGridItemIterator::kColumn)
-        view->GetColumn(index)->GetEffectiveFont(&font);
+        item->GetEffectiveFont(&font);
     else
-        view->GetColumn(index)->Header().GetEffectiveFont(&font);
+        item->Header().GetEffectiveFont(&font);
     for (int32_t n = 0; n < 4; ++n)
         if (kGridAlignmentOfCode[n] == font.alignment)
             *code = n + 1;
@@ -863,16 +878,12 @@ int32_t VFormGrid::SetItemsDisplayFormat(const VFormObjectRef& reference, const 
 bool VFormGrid::GetItemsDisplayFormat(const VFormObjectRef& reference, std::string* macFormat)
 {
     macFormat->clear();
-    VGridView* view = View();
-    if (view == nullptr)
-        return false;
-    VGridItemIterator items(*this, reference, false, true, true);
     int32_t kind = 0;
-    int32_t index = 0;
-    if (!items.Next(&kind, &index))
+    VGridColumn* item = nullptr;
+    if (!FirstItem(*this, reference, &kind, &item))
         return false;
     // A header first matched answers no format.
-    const VGridColumn& column = *view->GetColumn(index);
+    const VGridColumn& column = *item;
     if (kind != VGridItemIterator::kColumn || column.Data() == nullptr)
         return true;
     VGridFormat format;

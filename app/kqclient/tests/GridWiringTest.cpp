@@ -1295,6 +1295,20 @@ std::unique_ptr<VFormContext> ListBoxForm(VGridView& stored)
     return context;
 }
 
+// The form-object command answer for the objects of that name (its reply
+// text), the target asserted matched.
+std::string ApplyByName(VFormContext& context, const char* name, FormObjectRequest request)
+{
+    FormObjectTarget target;
+    target.kind = FormObjectTarget::Kind::kName;
+    target.name[0] = uint8_t(std::strlen(name));
+    std::memcpy(target.name + 1, name, target.name[0]);
+    FormObjectReply reply;
+    EXPECT_TRUE(FormRuntimeFormObjects().Apply(&context, &target, request, &reply));
+    EXPECT_GT(reply.matched, 0) << name;
+    return reply.text;
+}
+
 } // namespace gridwiringform
 
 // The width of a hidden column reads as 0; a column found by its variable
@@ -1439,18 +1453,12 @@ TEST_F(GridWiringTest, AMethodSetsAListBoxsColumnsEnterableAndItsScrollBars)
     VGridView* grid = box->View();
     ASSERT_NE(grid, nullptr);
     const auto apply = [&](const char* name, FormObjectOperation operation, bool flag, int32_t a, int32_t b) {
-        FormObjectTarget target;
-        target.kind = FormObjectTarget::Kind::kName;
-        target.name[0] = uint8_t(std::strlen(name));
-        std::memcpy(target.name + 1, name, target.name[0]);
         FormObjectRequest request;
         request.operation = operation;
         request.flag = flag;
         request.values[0] = a;
         request.values[1] = b;
-        FormObjectReply reply;
-        EXPECT_TRUE(FormRuntimeFormObjects().Apply(context.get(), &target, request, &reply));
-        EXPECT_GT(reply.matched, 0) << name;
+        (void)gridwiringform::ApplyByName(*context, name, request);   // a setter answers no text
     };
     apply("aLbSel", FormObjectOperation::kSetEnterable, false, 0, 0);
     EXPECT_EQ(grid->GetColumn(1)->enterable, 0);
@@ -1492,17 +1500,10 @@ TEST_F(GridWiringTest, AColumnsDisplayFormatFollowsItsKindOfValues)
     ASSERT_NE(grid, nullptr);
     (void)box->UpdateDisplay(false);   // the columns read their arrays' kinds
     const auto apply = [&](const char* name, FormObjectOperation operation, const std::string& text) {
-        FormObjectTarget target;
-        target.kind = FormObjectTarget::Kind::kName;
-        target.name[0] = uint8_t(std::strlen(name));
-        std::memcpy(target.name + 1, name, target.name[0]);
         FormObjectRequest request;
         request.operation = operation;
         request.text = text;
-        FormObjectReply reply;
-        EXPECT_TRUE(FormRuntimeFormObjects().Apply(context.get(), &target, request, &reply));
-        EXPECT_GT(reply.matched, 0) << name;
-        return reply.text;
+        return gridwiringform::ApplyByName(*context, name, request);
     };
     VGridFormat format;
     apply("cMember", FormObjectOperation::kSetFormat, "Yes;No");
