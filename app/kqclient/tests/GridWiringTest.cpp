@@ -174,6 +174,10 @@ protected:
         fView.Draw(painter, 0, 0, 200, 120);
     }
 
+    // A form of one list box over names (column "cNames") and ages, its
+    // selection "aLbSel"; *box its list box object (null when none).
+    std::unique_ptr<VFormContext> NamesAndAgesListBox(VFormGrid** box);
+
     std::unique_ptr<VSystem> fSystem;
     VGridView fView;
 };
@@ -1311,6 +1315,21 @@ std::string ApplyByName(VFormContext& context, const char* name, FormObjectReque
 
 } // namespace gridwiringform
 
+std::unique_ptr<VFormContext> GridWiringTest::NamesAndAgesListBox(VFormGrid** box)
+{
+    SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob"});
+    SetArray("aAges", kCellLongintArray, {"41", "29", "35"});
+    SetArray("aLbSel", kCellBooleanArray, {"0", "1", "0"});
+    VGridView stored;
+    stored.InsertColumns(1, 2);
+    stored.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
+    stored.GetColumn(1)->name = u"cNames";
+    stored.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aAges", kGridScopeUnbound));
+    std::unique_ptr<VFormContext> context = gridwiringform::ListBoxForm(stored);
+    *box = dynamic_cast<VFormGrid*>(context->ObjectOf(context->CurrentChain()));
+    return context;
+}
+
 // The width of a hidden column reads as 0; a column found by its variable
 // is the one whose variable has the reference's scope: an interprocess
 // array's reference does not name the process array of the same name.
@@ -1390,16 +1409,8 @@ TEST_F(GridWiringTest, AWheelTurnEndsACellsEditKeepingItsTyping)
 // name to that column alone.
 TEST_F(GridWiringTest, AFontGivenToTheListBoxGoesToEveryColumnAndHeader)
 {
-    SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob"});
-    SetArray("aAges", kCellLongintArray, {"41", "29", "35"});
-    SetArray("aLbSel", kCellBooleanArray, {"0", "1", "0"});
-    VGridView stored;
-    stored.InsertColumns(1, 2);
-    stored.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
-    stored.GetColumn(1)->name = u"cNames";
-    stored.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aAges", kGridScopeUnbound));
-    std::unique_ptr<VFormContext> context = gridwiringform::ListBoxForm(stored);
-    auto* box = dynamic_cast<VFormGrid*>(context->ObjectOf(context->CurrentChain()));
+    VFormGrid* box = nullptr;
+    std::unique_ptr<VFormContext> context = NamesAndAgesListBox(&box);
     ASSERT_NE(box, nullptr);
     VGridView* grid = box->View();
     ASSERT_NE(grid, nullptr);
@@ -1439,16 +1450,8 @@ TEST_F(GridWiringTest, AFontGivenToTheListBoxGoesToEveryColumnAndHeader)
 // hidden one by one.
 TEST_F(GridWiringTest, AMethodSetsAListBoxsColumnsEnterableAndItsScrollBars)
 {
-    SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob"});
-    SetArray("aAges", kCellLongintArray, {"41", "29", "35"});
-    SetArray("aLbSel", kCellBooleanArray, {"0", "1", "0"});
-    VGridView stored;
-    stored.InsertColumns(1, 2);
-    stored.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
-    stored.GetColumn(1)->name = u"cNames";
-    stored.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aAges", kGridScopeUnbound));
-    std::unique_ptr<VFormContext> context = gridwiringform::ListBoxForm(stored);
-    auto* box = dynamic_cast<VFormGrid*>(context->ObjectOf(context->CurrentChain()));
+    VFormGrid* box = nullptr;
+    std::unique_ptr<VFormContext> context = NamesAndAgesListBox(&box);
     ASSERT_NE(box, nullptr);
     VGridView* grid = box->View();
     ASSERT_NE(grid, nullptr);
@@ -1554,15 +1557,8 @@ TEST_F(GridWiringTest, AColumnsMethodWorksOnItsHeadersVariableForHeaderEvents)
 // the edited column's array; otherwise the list box's own variable.
 TEST_F(GridWiringTest, WhileACellIsEditedTheListBoxsObjectIsTheEditedColumnsArray)
 {
-    SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob"});
-    SetArray("aAges", kCellLongintArray, {"41", "29", "35"});
-    SetArray("aLbSel", kCellBooleanArray, {"0", "1", "0"});
-    VGridView stored;
-    stored.InsertColumns(1, 2);
-    stored.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
-    stored.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aAges", kGridScopeUnbound));
-    std::unique_ptr<VFormContext> context = gridwiringform::ListBoxForm(stored);
-    auto* box = dynamic_cast<VFormGrid*>(context->ObjectOf(context->CurrentChain()));
+    VFormGrid* box = nullptr;
+    std::unique_ptr<VFormContext> context = NamesAndAgesListBox(&box);
     ASSERT_NE(box, nullptr);
     VGridView* grid = box->View();
     ASSERT_NE(grid, nullptr);
