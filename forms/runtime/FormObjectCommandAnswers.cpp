@@ -139,6 +139,19 @@ private:
             case FormObjectOperation::kSetVisible:
                 count += grid->SetItemsHidden(reference, !request.flag);
                 break;
+            case FormObjectOperation::kSetEnterable:
+                count += grid->SetItemsEnterable(reference, request.flag);
+                break;
+            case FormObjectOperation::kSetChoiceList:
+                count += grid->SetItemsChoiceList(reference, int16_t(std::clamp(request.values[0], -1, 32767)));
+                break;
+            case FormObjectOperation::kSetFormat:
+                count += grid->SetItemsDisplayFormat(reference, request.text);
+                break;
+            case FormObjectOperation::kGetFormat:
+                if (reply->matched == 0 && count == 0 && grid->GetItemsDisplayFormat(reference, &reply->text))
+                    ++count;
+                break;
             case FormObjectOperation::kSetText:
                 count += grid->SetHeaderTitles(reference, request.text);
                 break;
@@ -269,6 +282,8 @@ private:
                 subform->SetScrollBars(request.values[0] != 0, request.values[1] != 0);
             else if (VFormObject_Array* array = ArrayListOf(&object))
                 array->SetScrollBars(request.values[1] != 0);
+            else if (VFormGrid* grid = FormGridOf(&object))
+                grid->SetScrollBars(request.values[0], request.values[1]);
             break;
         case FormObjectOperation::kFocusEditItem:
             // The first match that takes the focus; a subform's rows then

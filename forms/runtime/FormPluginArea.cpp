@@ -406,6 +406,9 @@ void VFormObject_Plugin::DrawOnWindow(const Rect& area)
     const bool full = fFullRedraw && fNesting == 0;
     if (full)
         fFullRedraw = false;
+    // The drawing port is named by its window's number: a 64-bit pointer
+    // does not fit the event's 32-bit message, and the plug-in layer finds
+    // the port of the window by that number.
     SetCode(kFormAreaDraw, int32_t(TbGetWindowNumber(window)), full ? 2 : 0);
     gAreaEvent.whereV = 0;
     gAreaEvent.whereH = 0;
@@ -592,7 +595,9 @@ bool VFormObject_Plugin::ValidateEdit(bool leaving)
     Deliver();
     activeState = 0;
     if (gAreaEvent.message == kFormAreaKeepsFocus) {
-        // The area keeps the focus, and stays active.
+        // The area keeps the focus, and stays active: left inactive, the
+        // next attempt to leave it would not ask the plug-in again and the
+        // focus would go although the plug-in refused.
         activeState = 1;
         activePair = 1;
         return false;

@@ -36,6 +36,10 @@ constexpr int32_t kWheelDeltaPerNotch = 120;
 
 // The grid's events, run as the list box object's form events: the
 // column's own method first, then the list box's and the form's.
+// A cell's edit opening or closing marks no form as modified: the form
+// context keeps no modified flags of its own (a record's changes are its
+// table's marks, which an array's cell never touches), so nothing here
+// would read them.
 class ListBoxEvents final : public GridEventDelegate {
 public:
     ListBoxEvents(FormEventExecutor& executor, VFormObject& object)
@@ -134,6 +138,13 @@ bool ListBoxInput::HandleWheel(Point local, const TbEventRecord& event)
     const int32_t delta = int16_t(event.message & 0xFFFF);
     if (delta == 0)
         return true;
+    // A scroll request ends a cell's edit, its typing kept, and the list
+    // box keeps the keys.
+    if (grid->IsEditing()) {
+        ListBoxEvents events(fExecutor, *object);
+        grid->EndEdit(grid->editColumn, /*commit=*/true, events);
+        object->Invalidate(/*force=*/false);
+    }
     const int32_t notches = delta / kWheelDeltaPerNotch != 0 ? delta / kWheelDeltaPerNotch : (delta > 0 ? 1 : -1);
     VClic wheel(local.h - bounds.left, local.v - bounds.top, event.when, /*released=*/false, /*right=*/false,
         /*command=*/false, (event.modifiers & kTbOptionKeyModifier) != 0, (event.modifiers & kTbShiftKeyModifier) != 0,

@@ -88,6 +88,12 @@ bool NameOrVariableMatches(const VFormObjectRef& reference, const std::u16string
     }
     if (!reference.IsVariable() || !variable.IsBound())
         return false;
+    // The scope is compared first. A reference keeps only whether its
+    // variable is interprocess (2) or not (1): a local array and a process
+    // array of the same name both answer a reference of scope 1.
+    const bool wantedInterprocess = reference.GetVariableScope() == kGridScopeInterprocess;
+    if (wantedInterprocess != (variable.scope == kGridScopeInterprocess))
+        return false;
     unsigned char wanted[32];
     reference.GetVariableName(wanted);
     unsigned char own[32];
@@ -186,6 +192,13 @@ bool VGridItemIterator::Next(int32_t* kind, int32_t* index)
     return false;
 }
 
+const GridVariableName& VGridColumnScriptRef::GetVariableRef() const
+{
+    if (fEvent == kGridEventHeaderSorted || fEvent == kGridEventHeaderClick)
+        return fHeader;
+    return VSubObjectScriptRef::GetVariableRef();
+}
+
 // --- the list box object ---
 
 VFormGrid::VFormGrid(VFormContext* context, FormObject* description, int32_t page)
@@ -209,6 +222,7 @@ void VFormGrid::SyncColumnScriptRefs()
             continue;
         const VGridVarData* data = column->VarData();
         const GridVariableName variable = data != nullptr ? data->Variable() : GridVariableName{};
+        const GridVariableName header = column->Header().Variable();
         uint32_t words[2] = {};
         for (size_t w = 0; w < 2; ++w)
             for (size_t b = 0; b < 4; ++b)
@@ -218,15 +232,17 @@ void VFormGrid::SyncColumnScriptRefs()
         const uint64_t events = uint64_t(words[0]) | (uint64_t(words[1]) << 32);
         auto same = std::find_if(fColumnRefs.begin(), fColumnRefs.end(), [&](const auto& reference) {
             return reference != nullptr && reference->Number() == n && reference->MethodId() == column->method
-                && reference->Events() == events && reference->GetVariableRef().scope == variable.scope
-                && reference->GetVariableRef().name == variable.name && reference->Name() == column->name;
+                && reference->Events() == events && reference->VSubObjectScriptRef::GetVariableRef().scope == variable.scope
+                && reference->VSubObjectScriptRef::GetVariableRef().name == variable.name
+                && reference->HeaderVariable().scope == header.scope && reference->HeaderVariable().name == header.name
+                && reference->Name() == column->name;
         });
         if (same != fColumnRefs.end() && (*same)->Nesting() == 0) {
             kept.push_back(std::move(*same));
             continue;
         }
         kept.push_back(std::make_unique<VGridColumnScriptRef>(column->name, int16_t(n), column->method, words[0],
-            words[1], variable));
+            words[1], variable, header));
     }
     // A reference whose method still runs stays until the run ends.
     for (auto& reference : fColumnRefs)
@@ -246,6 +262,9 @@ int32_t VFormGrid::FireGridEvent(FormEventExecutor& executor, uint8_t code, int3
     if (VGridView* view = View(); view != nullptr && view->IsColumnNumber(column))
         if (const VGridVarData* data = view->GetColumn(column)->VarData())
             variable = data->Variable();
+    for (const auto& reference : fColumnRefs)
+        if (reference != nullptr && reference->Nesting() == 0)
+            reference->SetEvent(code);
     SetScriptContext(std::make_unique<VFrameScriptContext>(code, variable,
         column > 0 ? kScriptContextOne : kScriptContextNone, int16_t(column)));
     FormEventExecutor* saved = Sender();
@@ -572,7 +591,8 @@ bool VFormGrid::GetColumnWidth(const VFormObjectRef& reference, int32_t* width)
     for (int32_t n = 1; n <= grid->GetColumnCount(); ++n) {
         if (whole || ItemMatches(reference, VGridItemIterator::kColumn, n)
             || ItemMatches(reference, VGridItemIterator::kHeader, n)) {
-            *width = grid->StoredWidth(n);
+            // A hidden column answers 0.
+            *width = grid->GetColumn(n)->shown ? grid->StoredWidth(n) : 0;
             return true;
         }
     }
@@ -589,17 +609,27 @@ constexpr int32_t kGridAlignmentOfCode[] = {kGridAlignDefault, kGridAlignLeft, k
 // Calls the action for each column and header the reference designates
 // (kind, the view and the item's column); when any changed, the columns
 // are laid out again and the list box redrawn. The number of items.
+// With self, a reference to the list box itself stands for every column
+// and every header.
 template <typename Action>
-int32_t ForEachItem(VFormGrid& grid, const VFormObjectRef& reference, Action action)
+int32_t ForEachItem(VFormGrid& grid, const VFormObjectRef& reference, Action action, bool self = false)
 {
     VGridView* view = grid.View();
     if (view == nullptr)
         return 0;
-    VGridItemIterator items(grid, reference, false, true, true);
+    VGridItemIterator items(grid, reference, self, true, true);
     int32_t kind = 0;
     int32_t index = 0;
     int32_t count = 0;
     while (items.Next(&kind, &index)) {
+        if (kind == VGridItemIterator::kSelf) {
+            for (int32_t n = 1; n <= view->GetColumnCount(); ++n) {
+                action(*view, int32_t(VGridItemIterator::kColumn), *view->GetColumn(n));
+                action(*view, int32_t(VGridItemIterator::kHeader), *view->GetColumn(n));
+            }
+            ++count;
+            continue;
+        }
         action(*view, kind, *view->GetColumn(index));
         ++count;
     }
@@ -626,7 +656,7 @@ int32_t VFormGrid::SetItemsFont(const VFormObjectRef& reference, const VGridFont
             column.SetFont(changed, kGridAllParts);
         else
             column.Header().SetFont(changed, kGridAllParts);
-    });
+    }, /*self=*/true);
 }
 
 int32_t VFormGrid::SetItemsColors(const VFormObjectRef& reference, int32_t fore, int32_t back)
@@ -637,7 +667,7 @@ int32_t VFormGrid::SetItemsColors(const VFormObjectRef& reference, int32_t fore,
     ForEachItem(*this, reference, [&](VGridView&, int32_t kind, VGridColumn& column) {
         if (kind == VGridItemIterator::kColumn)
             column.colors = VGridColor(back & 0xFFFFFF, back & 0xFFFFFF);
-    });
+    }, /*self=*/true);
     return count;
 }
 
@@ -651,6 +681,35 @@ int32_t VFormGrid::SetItemsHidden(const VFormObjectRef& reference, bool hidden)
     });
 }
 
+int32_t VFormGrid::SetItemsEnterable(const VFormObjectRef& reference, bool enterable)
+{
+    return ForEachItem(*this, reference, [&](VGridView&, int32_t kind, VGridColumn& column) {
+        if (kind == VGridItemIterator::kColumn)
+            column.enterable = enterable ? 1 : 0;
+    }, /*self=*/true);
+}
+
+int32_t VFormGrid::SetItemsChoiceList(const VFormObjectRef& reference, int16_t list)
+{
+    return ForEachItem(*this, reference, [&](VGridView&, int32_t kind, VGridColumn& column) {
+        if (kind == VGridItemIterator::kColumn)
+            column.choiceList = list;
+    });
+}
+
+void VFormGrid::SetScrollBars(int32_t horizontal, int32_t vertical)
+{
+    VGridView* view = View();
+    if (view == nullptr)
+        return;
+    // 1 shows a bar; 0 (and 2) hide it.
+    view->horizontalScrollBar = horizontal == 1;
+    view->verticalScrollBar = vertical == 1;
+    view->SyncCellGeometry();
+    MarkDirty(/*force=*/false);
+    Invalidate(/*force=*/true);
+}
+
 int32_t VFormGrid::SetItemsAlignment(const VFormObjectRef& reference, int32_t code)
 {
     if (code < 1 || code > 4)
@@ -660,37 +719,206 @@ int32_t VFormGrid::SetItemsAlignment(const VFormObjectRef& reference, int32_t co
     return SetItemsFont(reference, alignment, kGridFontAlignment);
 }
 
-bool VFormGrid::GetItemsAlignment(const VFormObjectRef& reference, int32_t* code)
+namespace {
+
+// The first column or header the reference designates (kind and column);
+// false when none.
+bool FirstItem(VFormGrid& grid, const VFormObjectRef& reference, int32_t* kind, VGridColumn** column)
 {
-    VGridView* view = View();
+    VGridView* view = grid.View();
     if (view == nullptr)
         return false;
-    VGridItemIterator items(*this, reference, false, true, true);
-    int32_t kind = 0;
+    VGridItemIterator items(grid, reference, false, true, true);
     int32_t index = 0;
-    if (!items.Next(&kind, &index))
+    if (!items.Next(kind, &index))
+        return false;
+    *column = view->GetColumn(index);
+    return true;
+}
+
+} // namespace
+
+bool VFormGrid::GetItemsAlignment(const VFormObjectRef& reference, int32_t* code)
+{
+    int32_t kind = 0;
+    VGridColumn* item = nullptr;
+    if (!FirstItem(*this, reference, &kind, &item))
         return false;
     VGridFont font;
     if (kind == VGridItemIterator::kColumn)
-        view->GetColumn(index)->GetEffectiveFont(&font);
+        item->GetEffectiveFont(&font);
     else
-        view->GetColumn(index)->Header().GetEffectiveFont(&font);
+        item->Header().GetEffectiveFont(&font);
     for (int32_t n = 0; n < 4; ++n)
         if (kGridAlignmentOfCode[n] == font.alignment)
             *code = n + 1;
     return true;
 }
 
-int32_t VFormGrid::SetHeaderTitles(const VFormObjectRef& reference, const std::string& macTitle)
+namespace {
+
+// A method's Mac Roman text (at most 255 bytes) as the grid keeps it.
+std::u16string MacTextToGrid(const std::string& macText)
 {
     unsigned char p[256];
-    p[0] = uint8_t(std::min<size_t>(macTitle.size(), 255));
-    std::memcpy(p + 1, macTitle.data(), p[0]);
+    p[0] = uint8_t(std::min<size_t>(macText.size(), 255));
+    std::memcpy(p + 1, macText.data(), p[0]);
     VStr<255> text;
     text.FromMacPString(p);
-    std::u16string title;
+    std::u16string out;
     for (int32_t i = 1; i <= text.GetLength(); ++i)
-        title.push_back(char16_t(text.GetUniChar(i)));
+        out.push_back(char16_t(text.GetUniChar(i)));
+    return out;
+}
+
+// The grid's text as a method reads it (Mac Roman, at most 255 bytes).
+std::string GridTextToMac(const std::u16string& gridText)
+{
+    VStr<255> text;
+    for (char16_t unit : gridText)
+        text.AppendUniChar(UniChar(unit));
+    unsigned char p[256] = {};
+    text.ToPString(p, 255, kCharSetMacRoman);
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+// The picture columns' display codes: a method's code to the grid's, and
+// back.
+uint8_t PictureFormatOfCode(uint8_t code)
+{
+    switch (code) {
+    case 1: return 2;
+    case 2: return 5;
+    case 5: return 4;
+    case 6: return 6;
+    case 7: return 3;
+    default: return 1;
+    }
+}
+
+uint8_t CodeOfPictureFormat(uint8_t format)
+{
+    switch (format) {
+    case 1: return 4;
+    case 2: return 1;
+    case 3: return 7;
+    case 4: return 5;
+    case 6: return 6;
+    default: return 2;
+    }
+}
+
+} // namespace
+
+int32_t VFormGrid::SetItemsDisplayFormat(const VFormObjectRef& reference, const std::string& macFormat)
+{
+    const std::u16string text = MacTextToGrid(macFormat);
+    const uint8_t first = macFormat.empty() ? 0 : uint8_t(macFormat[0]);
+    int32_t count = 0;
+    ForEachItem(*this, reference, [&](VGridView&, int32_t kind, VGridColumn& column) {
+        if (kind != VGridItemIterator::kColumn || column.Data() == nullptr)
+            return;
+        VGridFormat format;
+        int32_t mask = 0;
+        switch (column.Data()->GetValueKind()) {
+        case 1:
+            // "true;false" gives the two texts, anything else a check box's
+            // title.
+            if (const size_t semicolon = text.find(u';'); semicolon != std::u16string::npos) {
+                format.booleanDisplay = 1;
+                format.SetTrueText(text.substr(0, semicolon));
+                format.SetFalseText(text.substr(semicolon + 1));
+                mask = kGridFormatBoolean | kGridFormatTrueText | kGridFormatFalseText;
+            } else {
+                format.booleanDisplay = 2;
+                format.SetCheckBoxTitle(text);
+                mask = kGridFormatBoolean | kGridFormatCheckBoxTitle;
+            }
+            break;
+        case 2:
+        case 3:
+        case 5:
+            // One character of 1 to 5 shows the numbers as times of that
+            // display code.
+            if (macFormat.size() == 1 && first >= 1 && first <= 5) {
+                if (VGridVarData* data = column.VarData())
+                    data->SetDeclaredType(5);
+                format.timeFormat = first;
+                mask = kGridFormatTime;
+            } else {
+                format.SetNumberFormat(text);
+                mask = kGridFormatNumber;
+            }
+            break;
+        case 6:
+            format.timeFormat = first;
+            mask = kGridFormatTime;
+            break;
+        case 7:
+            format.dateFormat = first;
+            mask = kGridFormatDate;
+            break;
+        case 8:
+            format.SetTextFormat(text);
+            mask = kGridFormatText;
+            break;
+        case 10:
+            format.pictureFormat = PictureFormatOfCode(first);
+            mask = kGridFormatPicture;
+            break;
+        default:
+            return;
+        }
+        column.SetFormat(format, mask);
+        ++count;
+    });
+    return count;
+}
+
+bool VFormGrid::GetItemsDisplayFormat(const VFormObjectRef& reference, std::string* macFormat)
+{
+    macFormat->clear();
+    int32_t kind = 0;
+    VGridColumn* item = nullptr;
+    if (!FirstItem(*this, reference, &kind, &item))
+        return false;
+    // A header first matched answers no format.
+    const VGridColumn& column = *item;
+    if (kind != VGridItemIterator::kColumn || column.Data() == nullptr)
+        return true;
+    VGridFormat format;
+    column.GetEffectiveFormat(&format);
+    switch (column.Data()->GetValueKind()) {
+    case 1:
+        *macFormat = format.booleanDisplay == 1 ? GridTextToMac(format.trueText + u";" + format.falseText)
+                                                : GridTextToMac(format.checkBoxTitle);
+        break;
+    case 2:
+    case 3:
+    case 5:
+        *macFormat = GridTextToMac(format.numberFormat);
+        break;
+    case 6:
+        *macFormat = std::string(1, char(format.timeFormat));
+        break;
+    case 7:
+        *macFormat = std::string(1, char(format.dateFormat));
+        break;
+    case 8:
+        *macFormat = GridTextToMac(format.textFormat);
+        break;
+    case 10:
+        *macFormat = std::string(1, char(CodeOfPictureFormat(format.pictureFormat)));
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+int32_t VFormGrid::SetHeaderTitles(const VFormObjectRef& reference, const std::string& macTitle)
+{
+    const std::u16string title = MacTextToGrid(macTitle);
     int32_t count = 0;
     ForEachItem(*this, reference, [&](VGridView&, int32_t kind, VGridColumn& column) {
         if (kind == VGridItemIterator::kHeader) {

@@ -12,6 +12,14 @@
 // belong to the language, which the program's composition root reaches:
 // GridRowArrayDelegate carries that change. One thread: the fiber of the
 // process that shows the form.
+//
+// The grid view is not a frame attached to a host frame of the window when
+// the form opens: the form object draws it into the form's port at its
+// rectangle (VFormObject::DrawListBox) and sizes it to that rectangle
+// before each press, wheel turn or key (ListBoxInput), so there are no
+// native parts to create or dispose. Its mouse, keys, edit commands and
+// the end of a cell's edit when the entry validates reach it through
+// ListBoxInput rather than through operations of this object.
 #pragma once
 
 #include "forms/runtime/VFormFrame.h"
@@ -99,9 +107,25 @@ struct GridColumnArrays {
 
 // A column of a list box with a method of its own: its number is the
 // column's (from 1).
+// While its method runs for a header's event (the sort, 30, and the click,
+// 42), the variable it works on is the header's (none when the header has
+// no variable); for every other event the column's.
 class VGridColumnScriptRef final : public VSubObjectScriptRef {
 public:
-    using VSubObjectScriptRef::VSubObjectScriptRef;
+    VGridColumnScriptRef(const std::u16string& name, int16_t number, int16_t methodId, uint32_t eventsLow,
+        uint32_t eventsHigh, const GridVariableName& variable, const GridVariableName& header)
+        : VSubObjectScriptRef(name, number, methodId, eventsLow, eventsHigh, variable)
+        , fHeader(header)
+    {
+    }
+    // The event its method is about to run for.
+    void SetEvent(uint8_t code) { fEvent = code; }
+    const GridVariableName& HeaderVariable() const { return fHeader; }
+    const GridVariableName& GetVariableRef() const override;
+
+private:
+    GridVariableName fHeader;
+    uint8_t fEvent = 0;
 };
 
 class VFormGrid final : public VFormFrame {
@@ -159,7 +183,10 @@ public:
     void GetCellAt(int32_t* column, int32_t* row, GridVariableName* variable);
     // 0 sortable, 1 the sort column, 2 horizontal bar shown, 3 its value, 4
     // vertical bar shown, 5 its value, 6 and 7 the width and height of all
-    // the cells; others 0.
+    // the cells; others 0. These are the answers of the list box property
+    // command a method reads (three flags, a position given only with the
+    // first flag, the bars' values), not the header's shown flag and height
+    // and the bars' thicknesses: a method's answer stays what it was.
     int32_t GetProperty(int32_t selector);
     // The columns' names and variables.
     void ExchangeArrays(std::vector<GridColumnArrays>* columns);
@@ -173,9 +200,9 @@ public:
 
     // --- object properties of the columns and headers ---
     // The operations below act on the columns and headers the reference
-    // designates by their own names or variables (the list box's own name
-    // is the form object's, whose properties are the description's). Each
-    // answers the number of items changed.
+    // designates by their own names or variables; the fonts, colours and
+    // alignments of a reference to the list box itself go to every column
+    // and header. Each answers the number of items changed.
     // Font parts (kGridFont* mask bits) from the font given.
     int32_t SetItemsFont(const VFormObjectRef& reference, const VGridFont& font, int32_t mask);
     // The text colour of the columns and headers, the background of the
@@ -183,10 +210,25 @@ public:
     int32_t SetItemsColors(const VFormObjectRef& reference, int32_t fore, int32_t back);
     // A column is hidden or shown; a header hides or shows the header row.
     int32_t SetItemsHidden(const VFormObjectRef& reference, bool hidden);
+    // The columns are enterable or not (all of them for the list box
+    // itself).
+    int32_t SetItemsEnterable(const VFormObjectRef& reference, bool enterable);
+    // The choice list (-1 none) the designated columns' cells offer.
+    int32_t SetItemsChoiceList(const VFormObjectRef& reference, int16_t list);
+    // The list box's bars: 1 shown, 0 hidden.
+    void SetScrollBars(int32_t horizontal, int32_t vertical);
     // The language's alignment codes (1 default, 2 left, 3 centre, 4
     // right); the getter reads the first item matched (false when none).
     int32_t SetItemsAlignment(const VFormObjectRef& reference, int32_t code);
     bool GetItemsAlignment(const VFormObjectRef& reference, int32_t* code);
+    // The display format of the columns (Mac Roman), read by each column's
+    // kind of values: a Boolean column's "true;false" texts or check box
+    // title, a number format (one character of 1 to 5: shown as times), a
+    // time's, date's or picture's display code (the first character), a
+    // text format. The getter answers the first match's (empty for a
+    // header); false when nothing matched.
+    int32_t SetItemsDisplayFormat(const VFormObjectRef& reference, const std::string& macFormat);
+    bool GetItemsDisplayFormat(const VFormObjectRef& reference, std::string* macFormat);
     // The headers' titles (Mac Roman).
     int32_t SetHeaderTitles(const VFormObjectRef& reference, const std::string& title);
 

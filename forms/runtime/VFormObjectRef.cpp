@@ -10,6 +10,10 @@
 #include "forms/runtime/VFormGrid.h"
 #include "forms/runtime/VFormObject.h"
 
+#include "forms/grid/GridColumn.h"
+#include "forms/grid/GridData.h"
+#include "forms/grid/GridView.h"
+
 #include "language/runtime/VariableSets.h"
 
 #include "structure/FormObjects.h"
@@ -87,6 +91,17 @@ VKQPointer VFormObject::GetFieldRef() const
         return scope != 0 ? VKQPointer::Variable(name, scope) : VKQPointer{};
     }
     if (o.kind == FormObjectKind::kListGrid) {
+        // While a cell is edited, the edited column's array is the object.
+        if (const VGridView* grid = ReadListBoxGrid(); grid != nullptr && grid->IsEditing()) {
+            const VGridColumn* edited = grid->GetColumn(grid->editColumn);
+            const VGridVarData* data = edited != nullptr ? edited->VarData() : nullptr;
+            if (GridVariableName column; data != nullptr && (column = data->Variable()).IsBound()
+                && column.scope != kGridScopeLocal) {
+                unsigned char name[256] = {};
+                GridVariablePName(column, name);
+                return VKQPointer::Variable(name, column.scope == kGridScopeInterprocess ? 2 : 1);
+            }
+        }
         // While a column's method runs, the column's array is the object.
         if (GridVariableName column; FormFrameOf(this) != nullptr
             && FormFrameOf(this)->RunningSubObjectVariable(&column) && column.scope != kGridScopeLocal) {

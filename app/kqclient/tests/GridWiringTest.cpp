@@ -11,6 +11,11 @@
 
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormGrid.h"
+#include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormObjectCommandAnswers.h"
+#include "language/commands/FormObjectCommands.h"
+#include "forms/runtime/ListBoxInput.h"
+#include "forms/runtime/VFormObjectRef.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
 #include "forms/grid/GridView.h"
@@ -168,6 +173,10 @@ protected:
         fHeapAtStart += TbHeapUsed() - before;
         fView.Draw(painter, 0, 0, 200, 120);
     }
+
+    // A form of one list box over names (column "cNames") and ages, its
+    // selection "aLbSel"; *box its list box object (null when none).
+    std::unique_ptr<VFormContext> NamesAndAgesListBox(VFormGrid** box);
 
     std::unique_ptr<VSystem> fSystem;
     VGridView fView;
@@ -1270,4 +1279,297 @@ TEST_F(GridWiringTest, TheWheelScrollsOnlyAlongAShownBar)
         fView.GetCellArea()->GetScrollPosition(&sx, &sy);
         EXPECT_EQ((c.shift ? sx : sy) != 0, c.scrolls);
     }
+}
+
+namespace gridwiringform {
+
+// A form of one list box over the arrays (the stored grid's stream), its
+// name the selection's variable.
+std::unique_ptr<VFormContext> ListBoxForm(VGridView& stored)
+{
+    GridByteStream stream;
+    stream.SetByteOrder(1, kStreamOrderHost);
+    EXPECT_EQ(stream.OpenWriting(), 0);
+    EXPECT_EQ(stored.WriteToStream(stream, 0), 0);
+    EXPECT_EQ(stream.CloseWriting(true), 0);
+    formtest::FormBuilder form(1);
+    form.Add(1, FormObjectKind::kListGrid, Rect{0, 0, 100, 200}, "aLbSel")->gridStream = stream.Bytes();
+    auto context = std::make_unique<VFormContext>(int16_t(0));
+    EXPECT_TRUE(context->TakeFormRecord(form.Release(), 101));
+    return context;
+}
+
+// The form-object command answer for the objects of that name (its reply
+// text), the target asserted matched.
+std::string ApplyByName(VFormContext& context, const char* name, FormObjectRequest request)
+{
+    FormObjectTarget target;
+    target.kind = FormObjectTarget::Kind::kName;
+    target.name[0] = uint8_t(std::strlen(name));
+    std::memcpy(target.name + 1, name, target.name[0]);
+    FormObjectReply reply;
+    EXPECT_TRUE(FormRuntimeFormObjects().Apply(&context, &target, request, &reply));
+    EXPECT_GT(reply.matched, 0) << name;
+    return reply.text;
+}
+
+} // namespace gridwiringform
+
+std::unique_ptr<VFormContext> GridWiringTest::NamesAndAgesListBox(VFormGrid** box)
+{
+    SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob"});
+    SetArray("aAges", kCellLongintArray, {"41", "29", "35"});
+    SetArray("aLbSel", kCellBooleanArray, {"0", "1", "0"});
+    VGridView stored;
+    stored.InsertColumns(1, 2);
+    stored.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
+    stored.GetColumn(1)->name = u"cNames";
+    stored.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aAges", kGridScopeUnbound));
+    std::unique_ptr<VFormContext> context = gridwiringform::ListBoxForm(stored);
+    *box = dynamic_cast<VFormGrid*>(context->ObjectOf(context->CurrentChain()));
+    return context;
+}
+
+// The width of a hidden column reads as 0; a column found by its variable
+// is the one whose variable has the reference's scope: an interprocess
+// array's reference does not name the process array of the same name.
+TEST_F(GridWiringTest, AHiddenColumnsWidthIsZeroAndAVariablesScopeChoosesItsColumn)
+{
+    SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob"});
+    SetArray("aLbSel", kCellBooleanArray, {"0", "1", "0"});
+    VGridView stored;
+    stored.InsertColumns(1, 2);
+    stored.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeProcess));
+    stored.GetColumn(1)->width = 70;
+    stored.GetColumn(1)->name = u"cProcess";
+    stored.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeInterprocess));
+    stored.GetColumn(2)->width = 90;
+    stored.GetColumn(2)->name = u"cShared";
+    std::unique_ptr<VFormContext> context = gridwiringform::ListBoxForm(stored);
+    auto* box = dynamic_cast<VFormGrid*>(context->ObjectOf(context->CurrentChain()));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->View(), nullptr);
+    const unsigned char name[] = "\x06" "aNames";
+    struct Case {
+        const char* what;
+        VFormObjectRef* reference;
+        int32_t width;
+    };
+    unsigned char sharedName[] = "\x07" "cShared";
+    const Case cases[] = {
+        {"the process array", VFormObjectRef::ByPointer(VKQPointer::Variable(name, 1)), 70},
+        {"the interprocess array", VFormObjectRef::ByPointer(VKQPointer::Variable(name, 2)), 90},
+        {"the column by its name", VFormObjectRef::ByName(sharedName), 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t width = -1;
+        EXPECT_TRUE(box->GetColumnWidth(*c.reference, &width));
+        EXPECT_EQ(width, c.width);
+    }
+    box->View()->GetColumn(2)->shown = false;
+    int32_t width = -1;
+    EXPECT_TRUE(box->GetColumnWidth(*cases[2].reference, &width));
+    EXPECT_EQ(width, 0) << "a hidden column";
+    for (const Case& c : cases)
+        c.reference->Release();
+}
+
+// A wheel turn over a list box whose cell is edited ends the edit, the
+// typing stored, before the rows scroll.
+TEST_F(GridWiringTest, AWheelTurnEndsACellsEditKeepingItsTyping)
+{
+    using gridwiringediting::Typed;
+    SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob"});
+    SetArray("aLbSel", kCellBooleanArray, {"0", "1", "0"});
+    VGridView stored;
+    stored.InsertColumns(1, 1);
+    stored.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
+    std::unique_ptr<VFormContext> context = gridwiringform::ListBoxForm(stored);
+    auto* box = dynamic_cast<VFormGrid*>(context->ObjectOf(context->CurrentChain()));
+    ASSERT_NE(box, nullptr);
+    VGridView* grid = box->View();
+    ASSERT_NE(grid, nullptr);
+    FormEventExecutor executor(*context);
+    ListBoxInput input(*context, executor);
+    EventRecorder events;
+    ASSERT_TRUE(grid->EnterCell(1, 2, events));
+    bool redraw = false;
+    for (char16_t c : std::u16string(u"Ann"))
+        EXPECT_TRUE(grid->HandleEditKey(uint8_t(c), false, Typed(c), events, &redraw));
+    TbEventRecord wheel{};
+    wheel.message = uint32_t(uint16_t(int16_t(-120)));
+    EXPECT_TRUE(input.HandleWheel(Point{40, 40}, wheel));
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_EQ(Elements("aNames"), (std::vector<std::string>{"Carol", "Ann", "Bob"}));
+}
+
+// A font size, style or colour given to the list box itself (by its object
+// name) goes to every column and every header; one given to a column's
+// name to that column alone.
+TEST_F(GridWiringTest, AFontGivenToTheListBoxGoesToEveryColumnAndHeader)
+{
+    VFormGrid* box = nullptr;
+    std::unique_ptr<VFormContext> context = NamesAndAgesListBox(&box);
+    ASSERT_NE(box, nullptr);
+    VGridView* grid = box->View();
+    ASSERT_NE(grid, nullptr);
+    unsigned char boxName[] = "\x06" "aLbSel";
+    unsigned char columnName[] = "\x06" "cNames";
+    VFormObjectRefHolder whole(VFormObjectRef::ByName(boxName));
+    VFormObjectRefHolder column(VFormObjectRef::ByName(columnName));
+    VGridFont font;
+    font.size = 15;
+    EXPECT_GT(box->SetItemsFont(*whole.Get(), font, kGridFontSize), 0);
+    font.size = 9;
+    EXPECT_GT(box->SetItemsFont(*column.Get(), font, kGridFontSize), 0);
+    struct Case {
+        int32_t column;
+        bool header;
+        int16_t size;
+    } const cases[] = {{1, false, 9}, {1, true, 15}, {2, false, 15}, {2, true, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + (c.header ? " header" : " column"));
+        VGridFont effective;
+        if (c.header)
+            grid->GetHeader(c.column)->GetEffectiveFont(&effective);
+        else
+            grid->GetColumn(c.column)->GetEffectiveFont(&effective);
+        EXPECT_EQ(effective.size, c.size);
+    }
+    EXPECT_GT(box->SetItemsColors(*whole.Get(), 0xCC0000, 0xEEEEEE), 0);
+    VGridFont effective;
+    grid->GetHeader(2)->GetEffectiveFont(&effective);
+    EXPECT_EQ(effective.color, 0xCC0000);
+    EXPECT_EQ(grid->GetColumn(2)->colors.first, 0xEEEEEE);
+}
+
+// The form-object commands a method gives a list box: made not enterable
+// by its own name, every column is; a column's name makes that column
+// enterable again, or gives it a choice list; its scroll bars are shown or
+// hidden one by one.
+TEST_F(GridWiringTest, AMethodSetsAListBoxsColumnsEnterableAndItsScrollBars)
+{
+    VFormGrid* box = nullptr;
+    std::unique_ptr<VFormContext> context = NamesAndAgesListBox(&box);
+    ASSERT_NE(box, nullptr);
+    VGridView* grid = box->View();
+    ASSERT_NE(grid, nullptr);
+    const auto apply = [&](const char* name, FormObjectOperation operation, bool flag, int32_t a, int32_t b) {
+        FormObjectRequest request;
+        request.operation = operation;
+        request.flag = flag;
+        request.values[0] = a;
+        request.values[1] = b;
+        (void)gridwiringform::ApplyByName(*context, name, request);   // a setter answers no text
+    };
+    apply("aLbSel", FormObjectOperation::kSetEnterable, false, 0, 0);
+    EXPECT_EQ(grid->GetColumn(1)->enterable, 0);
+    EXPECT_EQ(grid->GetColumn(2)->enterable, 0);
+    apply("cNames", FormObjectOperation::kSetEnterable, true, 0, 0);
+    EXPECT_EQ(grid->GetColumn(1)->enterable, 1);
+    EXPECT_EQ(grid->GetColumn(2)->enterable, 0);
+    apply("cNames", FormObjectOperation::kSetChoiceList, false, 7, 0);
+    EXPECT_EQ(grid->GetColumn(1)->choiceList, 7);
+    EXPECT_EQ(grid->GetColumn(2)->choiceList, -1);
+    apply("aLbSel", FormObjectOperation::kSetScrollBars, false, 0, 1);
+    EXPECT_FALSE(grid->horizontalScrollBar);
+    EXPECT_TRUE(grid->verticalScrollBar);
+    apply("aLbSel", FormObjectOperation::kSetScrollBars, false, 1, 0);
+    EXPECT_TRUE(grid->horizontalScrollBar);
+    EXPECT_FALSE(grid->verticalScrollBar);
+}
+
+// A method's display format for a list box column is read by the column's
+// kind of values; reading it back gives what was set.
+TEST_F(GridWiringTest, AColumnsDisplayFormatFollowsItsKindOfValues)
+{
+    SetArray("aMember", kCellBooleanArray, {"1", "0", "1"});
+    SetArray("aAges", kCellLongintArray, {"41", "29", "35"});
+    SetArray("aBorn", kCellDateArray, {"01/02/1990", "03/04/1985", "05/06/1970"});
+    SetArray("aLbSel", kCellBooleanArray, {"0", "1", "0"});
+    VGridView stored;
+    stored.InsertColumns(1, 3);
+    const char16_t* names[] = {u"cMember", u"cAges", u"cBorn"};
+    const char16_t* arrays[] = {u"aMember", u"aAges", u"aBorn"};
+    for (int32_t n = 1; n <= 3; ++n) {
+        stored.GetColumn(n)->SetData(std::make_unique<VGridVarData>(arrays[n - 1], kGridScopeUnbound));
+        stored.GetColumn(n)->name = names[n - 1];
+    }
+    std::unique_ptr<VFormContext> context = gridwiringform::ListBoxForm(stored);
+    auto* box = dynamic_cast<VFormGrid*>(context->ObjectOf(context->CurrentChain()));
+    ASSERT_NE(box, nullptr);
+    VGridView* grid = box->View();
+    ASSERT_NE(grid, nullptr);
+    (void)box->UpdateDisplay(false);   // the columns read their arrays' kinds
+    const auto apply = [&](const char* name, FormObjectOperation operation, const std::string& text) {
+        FormObjectRequest request;
+        request.operation = operation;
+        request.text = text;
+        return gridwiringform::ApplyByName(*context, name, request);
+    };
+    VGridFormat format;
+    apply("cMember", FormObjectOperation::kSetFormat, "Yes;No");
+    grid->GetColumn(1)->GetEffectiveFormat(&format);
+    EXPECT_EQ(format.booleanDisplay, 1);
+    EXPECT_EQ(format.trueText, u"Yes");
+    EXPECT_EQ(format.falseText, u"No");
+    EXPECT_EQ(apply("cMember", FormObjectOperation::kGetFormat, ""), "Yes;No");
+    apply("cMember", FormObjectOperation::kSetFormat, "Member");
+    grid->GetColumn(1)->GetEffectiveFormat(&format);
+    EXPECT_EQ(format.booleanDisplay, 2);
+    EXPECT_EQ(format.checkBoxTitle, u"Member");
+    apply("cAges", FormObjectOperation::kSetFormat, "###0.00");
+    grid->GetColumn(2)->GetEffectiveFormat(&format);
+    EXPECT_EQ(format.numberFormat, u"###0.00");
+    EXPECT_EQ(apply("cAges", FormObjectOperation::kGetFormat, ""), "###0.00");
+    apply("cBorn", FormObjectOperation::kSetFormat, std::string(1, char(4)));
+    grid->GetColumn(3)->GetEffectiveFormat(&format);
+    EXPECT_EQ(format.dateFormat, 4);
+    EXPECT_EQ(apply("cBorn", FormObjectOperation::kGetFormat, ""), std::string(1, char(4)));
+}
+
+// A column's method works on the column's array, except for the header's
+// events (the sort and the click), where it works on the header's
+// variable.
+TEST_F(GridWiringTest, AColumnsMethodWorksOnItsHeadersVariableForHeaderEvents)
+{
+    const GridVariableName column{kGridScopeProcess, u"aNames"};
+    const GridVariableName header{kGridScopeProcess, u"hNames"};
+    VGridColumnScriptRef reference(u"cNames", 1, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, column, header);
+    struct Case {
+        uint8_t event;
+        const char16_t* variable;
+    } const cases[] = {
+        {kGridEventHeaderSorted, u"hNames"},
+        {kGridEventHeaderClick, u"hNames"},
+        {kGridEventDataChange, u"aNames"},
+        {kGridEventSelectionChange, u"aNames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.event));
+        reference.SetEvent(c.event);
+        EXPECT_EQ(reference.GetVariableRef().name, c.variable);
+    }
+}
+
+// While a cell of a list box is edited, the object a method asks for is
+// the edited column's array; otherwise the list box's own variable.
+TEST_F(GridWiringTest, WhileACellIsEditedTheListBoxsObjectIsTheEditedColumnsArray)
+{
+    VFormGrid* box = nullptr;
+    std::unique_ptr<VFormContext> context = NamesAndAgesListBox(&box);
+    ASSERT_NE(box, nullptr);
+    VGridView* grid = box->View();
+    ASSERT_NE(grid, nullptr);
+    const auto nameOf = [](const VKQPointer& pointer) {
+        const unsigned char* name = pointer.VariableName();
+        return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    };
+    EXPECT_EQ(nameOf(box->GetFieldRef()), "aLbSel");
+    EventRecorder events;
+    ASSERT_TRUE(grid->EnterCell(2, 1, events));
+    EXPECT_EQ(nameOf(box->GetFieldRef()), "aAges");
+    grid->EndEdit(2, /*commit=*/false, events);
+    EXPECT_EQ(nameOf(box->GetFieldRef()), "aLbSel");
 }
