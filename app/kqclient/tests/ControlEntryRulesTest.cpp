@@ -1,0 +1,117 @@
+// The real kqclient, headless against kqserver serving the sample with a
+// small table of the test's own: its "Ruled" form shows three enterable
+// text variables, the first with an entry filter of two places ("##"),
+// the third with a filter of digits ("&9"). The methods note the focus
+// events (15, 14) they hear; Return accepts the record and the method that
+// opened the form reports what the variables hold and what was noted.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace control_entry_rules_test {
+
+using kqtest::kReturnKey;
+using kqtest::kQuitKeys;
+using kqtest::kTabKey;
+using kqtest::TypedKeys;
+
+// Rex (Alice's password) starts a process that shows the form over a new
+// record and reports after it.
+std::string RuledStructure()
+{
+    const int first = ServedSampleTest::FirstAddedMethod();
+    const auto code = [first](int n) { return std::to_string(first + n); };
+    return R"(
+table Ruled
+    field Word alpha length 40
+    form Ruled
+end
+
+form-layout Ruled Ruled
+    font 3 "Liberation Sans"
+    page
+        active 10 10 30 300 vRuleCode 0 font 3 size 12 entry filter "##" code )" + code(0) + R"( events 14,15
+        active 40 10 60 300 vRuleNext 0 font 3 size 12 entry code )" + code(1) + R"( events 14,15
+        active 70 10 90 300 vRuleDigit 0 font 3 size 12 entry filter &9 code )" + code(2) + R"( events 14,15
+    end
+end
+
+method "Ruled code"
+    $event:=Call frame flag
+    If(($event=14) | ($event=15))
+        vRuleEvents:=vRuleEvents+" c"+Value to text($event)
+    End if
+end method
+
+method "Ruled next"
+    $event:=Call frame flag
+    If(($event=14) | ($event=15))
+        vRuleEvents:=vRuleEvents+" n"+Value to text($event)
+    End if
+end method
+
+method "Ruled digits"
+    $event:=Call frame flag
+    If(($event=14) | ($event=15))
+        vRuleEvents:=vRuleEvents+" d"+Value to text($event)
+    End if
+end method
+
+method "Ruled start"
+    $ruled:=New process("Ruled check";32000;"Ruled check")
+end method
+
+method "Ruled check"
+    vRuleEvents:=""
+    vRuleCode:=""
+    vRuleNext:=""
+    vRuleDigit:=""
+    Set input form([Ruled];"Ruled")
+    Add record([Ruled])
+    Show alert("Ruled:"+vRuleEvents+", code "+vRuleCode+", next "+vRuleNext+", digits "+vRuleDigit)
+end method
+
+user Rex password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Ruled start"
+)";
+}
+
+class ControlEntryRulesTest : public ServedSampleTest {
+protected:
+    ControlEntryRulesTest() { fStructureOptions = RuledStructure(); }
+};
+
+// A filter whose last place is filled ends the entry there: the value is
+// taken and the focus goes on to the next object, which takes the rest of
+// the typing. A filter without places (a class of characters) never ends
+// the entry by itself.
+TEST_F(ControlEntryRulesTest, AFilledFilterEndsTheEntryAndTheNextObjectTakesTheKeys)
+{
+    fQuickStart = true;
+    struct Case {
+        const char* name;
+        std::string keys;   // once the form waits for input
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"both places typed", TypedKeys("12xy") + kReturnKey, "Ruled: c15 c14 n15 n14, code 12, next xy, digits "},
+        {"a class of digits", kTabKey + kTabKey + TypedKeys("1234") + kReturnKey,
+            "Ruled: c15 c14 n15 n14 d15 d14, code , next , digits 1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {}, "Rex", "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Ruled\n", &output)) << output;
+        SendInput(c.keys + kQuitKeys);
+        FinishScripted(&client, &output);
+        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    }
+}
+
+} // namespace control_entry_rules_test
