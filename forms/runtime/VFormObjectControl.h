@@ -88,9 +88,10 @@ public:
     bool IsModified() const;
     void SetModified(bool modified);
     // The value's text for editing into the frame, under the filter; with
-    // selectAll the whole text is selected (a filter with a mask keeps its
-    // one-character selection on the first position); without, a frame of
-    // several lines keeps its caret where it was.
+    // selectAll a frame of one line has its whole text selected (a filter
+    // with a mask keeps its one-character selection on the first
+    // position); a frame of several lines, and any frame without
+    // selectAll, keeps its caret where it was.
     void LoadEditText(bool selectAll);
     // The object's compiled entry filter while it has the focus (null:
     // none, or not focused).

@@ -36,6 +36,7 @@ form-layout Ruled Ruled
         active 10 10 30 300 vRuleCode 0 font 3 size 12 entry filter "##" code )" + code(0) + R"( events 14,15
         active 40 10 60 300 vRuleNext 0 font 3 size 12 entry code )" + code(1) + R"( events 14,15
         active 70 10 90 300 vRuleDigit 0 font 3 size 12 entry filter &9 code )" + code(2) + R"( events 14,15
+        active 100 10 160 300 vRuleNote 0 font 3 size 12 entry
     end
 end
 
@@ -69,9 +70,10 @@ method "Ruled check"
     vRuleCode:=""
     vRuleNext:=""
     vRuleDigit:=""
+    vRuleNote:="abc"
     Set input form([Ruled];"Ruled")
     Add record([Ruled])
-    Show alert("Ruled:"+vRuleEvents+", code "+vRuleCode+", next "+vRuleNext+", digits "+vRuleDigit)
+    Show alert("Ruled:"+vRuleEvents+", code "+vRuleCode+", next "+vRuleNext+", digits "+vRuleDigit+", note "+vRuleNote)
 end method
 
 user Rex password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Ruled start"
@@ -96,9 +98,9 @@ TEST_F(ControlEntryRulesTest, AFilledFilterEndsTheEntryAndTheNextObjectTakesTheK
         const char* alert;
     };
     const Case cases[] = {
-        {"both places typed", TypedKeys("12xy") + kReturnKey, "Ruled: c15 c14 n15 n14, code 12, next xy, digits "},
+        {"both places typed", TypedKeys("12xy") + kReturnKey, "Ruled: c15 c14 n15 n14, code 12, next xy, digits , note abc"},
         {"a class of digits", kTabKey + kTabKey + TypedKeys("1234") + kReturnKey,
-            "Ruled: c15 c14 n15 n14 d15 d14, code , next , digits 1234"},
+            "Ruled: c15 c14 n15 n14 d15 d14, code , next , digits 1234, note abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +113,36 @@ TEST_F(ControlEntryRulesTest, AFilledFilterEndsTheEntryAndTheNextObjectTakesTheK
         EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    }
+}
+
+// Entered by Tab, a one-line text is selected whole, so that typing
+// replaces it; a text of several lines keeps its caret (at its start the
+// first time), so that typing goes in there.
+TEST_F(ControlEntryRulesTest, TabSelectsAOneLineTextWholeAndKeepsTheCaretOfSeveralLines)
+{
+    fQuickStart = true;
+    struct Case {
+        const char* name;
+        std::string keys;   // once the form waits for input
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"several lines", kTabKey + kTabKey + kTabKey + TypedKeys("x") + kTabKey + kReturnKey,
+            "Ruled: c15 c14 n15 n14 d15 d14 c15 c14, code , next , digits , note xabc"},
+        {"one line", kTabKey + TypedKeys("ab") + kTabKey + kTabKey + kTabKey + kTabKey + TypedKeys("c") + kReturnKey,
+            "Ruled: c15 c14 n15 n14 d15 d14 c15 c14 n15 n14, code , next c, digits , note abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeChildProcess client;
+        std::string output;
+        ASSERT_TRUE(StartScripted(&client, &output, {}, "Rex", "alice-pw"));
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Ruled\n", &output)) << output;
+        SendInput(c.keys + kQuitKeys);
+        FinishScripted(&client, &output);
+        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     }
 }
 
