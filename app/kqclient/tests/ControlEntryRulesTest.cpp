@@ -1,7 +1,8 @@
 // The real kqclient, headless against kqserver serving the sample with a
-// small table of the test's own: its "Ruled" form shows three enterable
+// small table of the test's own: its "Ruled" form shows four enterable
 // text variables, the first with an entry filter of two places ("##"),
-// the third with a filter of digits ("&9"). The methods note the focus
+// the third with a filter of digits ("&9"), the fourth several lines high
+// and holding "abc". The methods of the first three note the focus
 // events (15, 14) they hear; Return accepts the record and the method that
 // opened the form reports what the variables hold and what was noted.
 #include "app/kqclient/tests/HeadlessInput.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace control_entry_rules_test {
 
@@ -80,9 +82,35 @@ user Rex password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
 )";
 }
 
+// One case: the keys typed once the form waits for input, and the alert
+// the method that opened it shows after.
+struct Case {
+    const char* name;
+    std::string keys;
+    const char* alert;
+};
+
 class ControlEntryRulesTest : public ServedSampleTest {
 protected:
     ControlEntryRulesTest() { fStructureOptions = RuledStructure(); }
+
+    // Each case opens the form anew over a new record.
+    void RunCases(const std::vector<Case>& cases)
+    {
+        fQuickStart = true;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            NativeChildProcess client;
+            std::string output;
+            ASSERT_TRUE(StartScripted(&client, &output, {}, "Rex", "alice-pw"));
+            ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Ruled\n", &output)) << output;
+            SendInput(c.keys + kQuitKeys);
+            FinishScripted(&client, &output);
+            EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
+            EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+            EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+        }
+    }
 };
 
 // A filter whose last place is filled ends the entry there: the value is
@@ -91,29 +119,11 @@ protected:
 // the entry by itself.
 TEST_F(ControlEntryRulesTest, AFilledFilterEndsTheEntryAndTheNextObjectTakesTheKeys)
 {
-    fQuickStart = true;
-    struct Case {
-        const char* name;
-        std::string keys;   // once the form waits for input
-        const char* alert;
-    };
-    const Case cases[] = {
+    RunCases({
         {"both places typed", TypedKeys("12xy") + kReturnKey, "Ruled: c15 c14 n15 n14, code 12, next xy, digits , note abc"},
         {"a class of digits", kTabKey + kTabKey + TypedKeys("1234") + kReturnKey,
             "Ruled: c15 c14 n15 n14 d15 d14, code , next , digits 1234, note abc"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        NativeChildProcess client;
-        std::string output;
-        ASSERT_TRUE(StartScripted(&client, &output, {}, "Rex", "alice-pw"));
-        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Ruled\n", &output)) << output;
-        SendInput(c.keys + kQuitKeys);
-        FinishScripted(&client, &output);
-        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
-    }
+    });
 }
 
 // Entered by Tab, a one-line text is selected whole, so that typing
@@ -121,29 +131,12 @@ TEST_F(ControlEntryRulesTest, AFilledFilterEndsTheEntryAndTheNextObjectTakesTheK
 // first time), so that typing goes in there.
 TEST_F(ControlEntryRulesTest, TabSelectsAOneLineTextWholeAndKeepsTheCaretOfSeveralLines)
 {
-    fQuickStart = true;
-    struct Case {
-        const char* name;
-        std::string keys;   // once the form waits for input
-        const char* alert;
-    };
-    const Case cases[] = {
+    RunCases({
         {"several lines", kTabKey + kTabKey + kTabKey + TypedKeys("x") + kTabKey + kReturnKey,
             "Ruled: c15 c14 n15 n14 d15 d14 c15 c14, code , next , digits , note xabc"},
         {"one line", kTabKey + TypedKeys("ab") + kTabKey + kTabKey + kTabKey + kTabKey + TypedKeys("c") + kReturnKey,
             "Ruled: c15 c14 n15 n14 d15 d14 c15 c14 n15 n14, code , next c, digits , note abc"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        NativeChildProcess client;
-        std::string output;
-        ASSERT_TRUE(StartScripted(&client, &output, {}, "Rex", "alice-pw"));
-        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Ruled\n", &output)) << output;
-        SendInput(c.keys + kQuitKeys);
-        FinishScripted(&client, &output);
-        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    }
+    });
 }
 
 } // namespace control_entry_rules_test
