@@ -44,5 +44,8 @@ void saisierec::OpenChoiceList(VFormObject* object)
     if ((TbCurrentModifiers() & kTbOptionKeyModifier) != 0
         || (o->kind == FormObjectKind::kActive && o->objectType != kDisplayEnterable))
         return;
+    // The object's own list is the one offered, for fields too: the field
+    // definitions of the structures here name no choice list of their own
+    // that could take its place.
     InsertListValue(object, o->choiceList);
 }

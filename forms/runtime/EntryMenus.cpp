@@ -28,6 +28,7 @@
 #include "structure/FormObjects.h"
 
 #include "framework/controls/VFrameTextEdit.h"
+#include "framework/controls/VInputFilter.h"
 #include "framework/core/VClipScrap.h"
 
 #include "platform/toolbox/HookRegistry.h"
@@ -422,21 +423,39 @@ void saisierec::TypeKey(uint8_t character, uint16_t modifiers)
     // The method may have moved the focus or ended the entry meanwhile.
     if (GetCurrentObject() != object || fEditor == nullptr)
         return;
-    KeyToEditor(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/true));   // a refused key changes nothing
+    // The method hears the key but cannot replace it: the language has no
+    // command that reads or rewrites the key being typed, so the key goes
+    // in as typed. Every key carries its own character here (no key types
+    // without one), so there is no character that only marks the text
+    // changed.
+    const VKeySwitch key = TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/true);
+    // A filter whose last place was just filled (or that has no place to
+    // the caret's right) asks for the entry to end there.
+    bool complete = false;
+    if (const VFormObject_Control* control = EditingControl(); control != nullptr && control->GetRichEditor() == nullptr)
+        complete = fEditor->DoKey(key) == kFilterNoPositionRight;
+    else
+        KeyToEditor(key);   // a refused key changes nothing
     SyncTypedText();
     InvalidateCurrent();
     // A notice: the method's answer stops nothing here.
     (void)object->SendEvent(*this, kFormEventAfterKeystroke);
-    if (OnlyMovesCaret(character) || GetCurrentObject() != object)
+    if (GetCurrentObject() != object)
         return;
-    // The process's self object is the edited one meanwhile and comes back
-    // after.
-    ProcessLanguageState* state = CurrentProcessState();
-    void* savedSelf = state != nullptr ? state->currentObject : nullptr;
-    // A notice: the method's answer stops nothing here.
-    (void)object->SendEvent(*this, kFormEventAfterEdit);
-    if ((state = CurrentProcessState()) != nullptr)
-        state->currentObject = savedSelf;
+    if (!OnlyMovesCaret(character)) {
+        // The process's self object is the edited one meanwhile and comes
+        // back after.
+        ProcessLanguageState* state = CurrentProcessState();
+        void* savedSelf = state != nullptr ? state->currentObject : nullptr;
+        // A notice: the method's answer stops nothing here.
+        (void)object->SendEvent(*this, kFormEventAfterEdit);
+        if ((state = CurrentProcessState()) != nullptr)
+            state->currentObject = savedSelf;
+    }
+    // The entry is complete: it is validated and the focus goes on to the
+    // next object, as by Tab.
+    if (complete && GetCurrentObject() == object)
+        MoveFocusByTab(/*backwards=*/false);
 }
 
 bool saisierec::StepComboByKey(uint8_t character)

@@ -12,6 +12,15 @@
 // method of an outer one runs gets a higher id, so a context active for the
 // outer firing lets no sub-object method run in the inner one. One thread:
 // the fiber of the process whose form shows the object.
+//
+// The frame itself forwards nothing to its view: the one view hosted here is
+// a list box's grid, and the list box object (VFormGrid, with the input
+// context's ListBoxInput) takes its own drawing, border, idle, mouse, wheel,
+// keys, cursor, placing and focus, with the list box's rules (its focus
+// events reach the list box's own method, never a column's). A sub-object's
+// result is kept for the view, which reads none. A sub-object's method, once
+// loaded, stays loaded until its reference goes: the language has no
+// setting that unloads methods after each use.
 #pragma once
 
 #include "forms/runtime/VFormObject.h"

@@ -517,7 +517,10 @@ void VFormObject_Control::LoadEditText(bool selectAll)
         PutFrameText(*fEditFrame, fFilter.get(), text);
     }
     fNeedsReload = false;
-    if (selectAll) {
+    // A frame of several lines keeps its caret even where the whole text
+    // would be selected (entered by the keyboard): typing goes in where it
+    // stood, the start the first time.
+    if (selectAll && fRichEditor == nullptr) {
         // Typing replaces the whole text (a filter with a mask keeps its
         // one-character selection on the first position).
         if (fFilter == nullptr || fFilter->GetMask().empty())

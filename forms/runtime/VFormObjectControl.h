@@ -10,6 +10,14 @@
 // display text again and the filter goes. The input context's edit box is
 // the focused object's frame. One thread: the fiber of the process that
 // shows the form.
+//
+// The object reads its description as the FormObject record it is (named
+// members: font, colours, filter, choice list, scroll bars),
+// never at stored byte offsets, and an object has no separate attribute
+// record: what that record would hold is on the description. Nor is there a
+// toolbox text-edit record: every object types into its edit frame, so the
+// record's own steps (its value snapshot, its style, its attached list)
+// are the frame's (its own undo, its font, the choice list opened over it).
 #pragma once
 
 #include "forms/runtime/VFormObject.h"
@@ -88,9 +96,10 @@ public:
     bool IsModified() const;
     void SetModified(bool modified);
     // The value's text for editing into the frame, under the filter; with
-    // selectAll the whole text is selected (a filter with a mask keeps its
-    // one-character selection on the first position); without, a frame of
-    // several lines keeps its caret where it was.
+    // selectAll a frame of one line has its whole text selected (a filter
+    // with a mask keeps its one-character selection on the first
+    // position); a frame of several lines, and any frame without
+    // selectAll, keeps its caret where it was.
     void LoadEditText(bool selectAll);
     // The object's compiled entry filter while it has the focus (null:
     // none, or not focused).
