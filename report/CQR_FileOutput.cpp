@@ -25,6 +25,7 @@ CQR_FileOutput::~CQR_FileOutput()
 bool CQR_FileOutput::Open()
 {
     Close();
+    fNumbers.Clear();
     // No save-file dialog stands in for an empty path here, nor for a bare
     // name without a local folder to put it in: the run is cancelled as if
     // the dialog had been.
@@ -77,7 +78,7 @@ void CQR_FileOutput::PutCell(CGenValueArray* values, CQR_Column* column, int16_t
     const VValueSingle* value = values != nullptr && !repeated ? values->ValueAt(0) : nullptr;
     std::string text;
     if (value != nullptr)
-        text = ValueAnsiText(*value, column != nullptr ? column->format : std::string());
+        text = fNumbers.Text(*value, column != nullptr ? column->format : std::string());
     WriteCell(text);
     delete values;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "report/CQR_Output.h"
+#include "report/ReportText.h"
 
 #include <cstdio>
 #include <string>
@@ -49,4 +50,5 @@ private:
     uint8_t fFieldDelimiter = 9;
     uint8_t fRecordDelimiter = 13;
     bool fCellWritten = false;
+    ReportNumberTexts fNumbers{/*ansi=*/true};
 };

@@ -14,6 +14,7 @@
 
 #include "report/CQR_Output.h"
 #include "report/CReportPainter.h"
+#include "report/ReportText.h"
 
 #include <memory>
 #include <string>
@@ -125,6 +126,7 @@ private:
     CReportPainter* fPainter = nullptr;
     std::unique_ptr<std::vector<CellBuffer>> fLineCells;
     std::vector<ColumnRun> fLineMemory;
+    ReportNumberTexts fNumbers{/*ansi=*/false};
     ReportRect fArea;
     int32_t fPosition = 0;
     int32_t fLineCounter = 0;

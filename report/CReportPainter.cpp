@@ -62,6 +62,7 @@ CReportPainter::~CReportPainter()
 void CReportPainter::SetPort(NativeDCRef dc)
 {
     fDC = dc;
+    fMeasured.clear();   // the sizes were the other context's
     fClips.clear();   // the regions of the page before went with it
     if (fDC != nullptr && fFont != nullptr)
         (void)NativeDCSelectFont(fDC, fFont);   // the previous one is the stock font
@@ -216,19 +217,38 @@ void CReportPainter::MeasureText(const std::string& mac, int32_t* width, int32_t
         return;
     }
     NativeDCRef dc = MeasuringDC();
+    const int32_t wrap = *width > 0 ? *width : 32000;
+    std::string key;
+    key.reserve(mac.size() + fFontInfo.name.size() + 40);
+    key.append(reinterpret_cast<const char*>(&dc), sizeof dc);
+    key.append(reinterpret_cast<const char*>(&wrap), sizeof wrap);
+    if (fHasFont) {
+        key.append(reinterpret_cast<const char*>(&fFontInfo.size), sizeof fFontInfo.size);
+        key.append(reinterpret_cast<const char*>(&fFontInfo.style), sizeof fFontInfo.style);
+        key.append(fFontInfo.name);
+    }
+    key.push_back('\0');
+    key.append(mac);
+    if (const auto known = fMeasured.find(key); known != fMeasured.end()) {
+        *width = known->second.first;
+        *height = known->second.second;
+        return;
+    }
     const std::vector<uint16_t> units = UnitsOf(mac);
     NativeTextMetrics metrics{};
     if (dc == nullptr || !NativeDCGetTextMetrics(dc, &metrics) || units.empty()) {
         *width = 0;
         return;
     }
-    const int32_t wrap = *width > 0 ? *width : 32000;
     NativeRegionRect rect{0, 0, wrap, 32000};
     const int32_t textHeight = NativeDCDrawText(dc, units.data(), int32_t(units.size()), &rect,
         kNativeDtWordBreak | kNativeDtNoPrefix | kNativeDtCalcRect);
     const int32_t lines = metrics.height > 0 ? std::max(1, textHeight / metrics.height) : 1;
     *width = rect.right - rect.left + 1;
     *height = lines * (metrics.height + metrics.externalLeading + 1);
+    if (fMeasured.size() >= 100000)
+        fMeasured.clear();   // a report of ever new texts keeps no more than these
+    fMeasured.emplace(std::move(key), std::make_pair(*width, *height));
 }
 
 void CReportPainter::DrawText(const std::string& mac, int32_t x, int32_t y, int32_t width, int32_t height,

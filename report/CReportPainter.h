@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct ReportRect {
@@ -88,6 +90,9 @@ private:
     double fPenWidth = 1;
     int32_t fPenSize = 1;
     std::vector<NativeRegionRef> fClips;
+    // The sizes measured before, by device context, font, wrapping width
+    // and text: a report measures the same few texts over and over.
+    std::unordered_map<std::string, std::pair<int32_t, int32_t>> fMeasured;
 };
 
 // The one painter that measures for every run.

@@ -58,3 +58,19 @@ std::string ValueAnsiText(const VValueSingle& value, const std::string& format)
     }
     return BytesOf(text);
 }
+
+std::string ReportNumberTexts::Text(const VValueSingle& value, const std::string& format)
+{
+    if (value.GetValueKind() != kValueReal)
+        return fAnsi ? ValueAnsiText(value, format) : ValueMacText(value, format);
+    const double number = value.GetReal();
+    std::string key(reinterpret_cast<const char*>(&number), sizeof number);
+    key.append(format);
+    if (const auto known = fTexts.find(key); known != fTexts.end())
+        return known->second;
+    std::string text = fAnsi ? ValueAnsiText(value, format) : ValueMacText(value, format);
+    if (fTexts.size() >= 100000)
+        fTexts.clear();   // a run of ever new numbers keeps no more than these
+    fTexts.emplace(std::move(key), text);
+    return text;
+}

@@ -2,7 +2,9 @@
 // document's own (bytes of the Mac character set). Layer: the quick report.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 class VString;
 class VValueSingle;
@@ -14,3 +16,18 @@ VValueSingle* NewTextValue(const std::string& mac);
 std::string ValueMacText(const VValueSingle& value, const std::string& format);
 // The value's text in the Windows ANSI set.
 std::string ValueAnsiText(const VValueSingle& value, const std::string& format);
+
+// The texts of real values made before, by number and display format: a
+// run formats the same few numbers over and over, and a number's text
+// stays the same for the length of a run. Other values are formatted each
+// time.
+class ReportNumberTexts {
+public:
+    explicit ReportNumberTexts(bool ansi) : fAnsi(ansi) {}
+    std::string Text(const VValueSingle& value, const std::string& format);
+    void Clear() { fTexts.clear(); }
+
+private:
+    bool fAnsi;
+    std::unordered_map<std::string, std::string> fTexts;
+};

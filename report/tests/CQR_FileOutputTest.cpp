@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -147,3 +148,24 @@ TEST_F(CQR_FileOutputTest, AFileThatCannotBeMadeFailsTheOpen)
 }
 
 } // namespace
+
+// A number's text kept from before is the text of that number in that
+// format, whatever was formatted in between; other values are formatted
+// each time.
+TEST(ReportNumberTextsTest, KeptTextsAreThoseOfTheirNumberAndFormat)
+{
+    const double numbers[] = {12.5, 0, -3, 12.5, 1e20, 0.1 + 0.2};
+    const std::string formats[] = {"", "###,##0.00", "0.0", "###,##0.00", ""};
+    for (const bool ansi : {false, true}) {
+        ReportNumberTexts texts(ansi);
+        for (int pass = 0; pass < 2; ++pass)
+            for (const std::string& format : formats)
+                for (const double number : numbers) {
+                    const VReal value(number);
+                    const std::string expected = ansi ? ValueAnsiText(value, format) : ValueMacText(value, format);
+                    EXPECT_EQ(texts.Text(value, format), expected) << number << " '" << format << "'";
+                }
+        std::unique_ptr<VValueSingle> word(NewTextValue("12.5"));
+        EXPECT_EQ(texts.Text(*word, ""), "12.5");
+    }
+}

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 struct Page {
@@ -103,6 +107,43 @@ TEST(CReportPainterTest, FillsAndTexts)
     painter.MeasureText("Total Baker and Sons", &wrapped, &tall);
     EXPECT_GT(tall, height);   // wrapped onto more lines
     EXPECT_LE(wrapped, 41);
+}
+
+// A text measured again, after other fonts and widths, has the size a
+// painter that never measured it gives: sizes kept from before belong to
+// their own font and wrapping width.
+TEST(CReportPainterTest, TextsMeasuredAgainKeepTheirFontsAndWidths)
+{
+    struct Case {
+        int16_t size;
+        int16_t style;
+        int32_t wrap;
+    };
+    const Case cases[] = {{9, 0, 0}, {18, 0, 0}, {9, 1, 0}, {9, 0, 40}, {18, 1, 40}, {9, 0, 0}};
+    const std::string text = "Total Baker and Sons";
+    Page page;
+    CReportPainter kept(page.dc);
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases) {
+            CQR_FontInfo font;
+            font.size = c.size;
+            font.style = c.style;
+            kept.ApplyFont(font);
+            int32_t width = c.wrap;
+            int32_t height = 0;
+            kept.MeasureText(text, &width, &height);
+            CReportPainter fresh(page.dc);
+            fresh.ApplyFont(font);
+            int32_t freshWidth = c.wrap;
+            int32_t freshHeight = 0;
+            fresh.MeasureText(text, &freshWidth, &freshHeight);
+            EXPECT_EQ(width, freshWidth) << c.size << " " << c.style << " " << c.wrap;
+            EXPECT_EQ(height, freshHeight) << c.size << " " << c.style << " " << c.wrap;
+            sizes.emplace_back(width, height);
+        }
+    EXPECT_NE(sizes[0], sizes[1]);   // the larger font is wider
+    EXPECT_NE(sizes[0], sizes[3]);   // wrapped onto more lines
 }
 
 TEST(CReportPainterTest, JustificationsToAlignments)
