@@ -121,14 +121,43 @@ bool VisualRuns(const uint16_t* text, int32_t count, bool rtl, std::vector<Run>*
     return true;
 }
 
+// A break iterator of the kind over the text: one of each kind kept for the
+// thread and given each new text (opening one reads its rules afresh, a
+// good part of every measure and draw); null when ICU cannot make one. The
+// iterator is the caller's until its next call for the same kind.
+UBreakIterator* BreakIteratorOver(UBreakIteratorType type, const UChar* text, int32_t length)
+{
+    struct Kept {
+        UBreakIterator* character = nullptr;
+        UBreakIterator* line = nullptr;
+        ~Kept()
+        {
+            for (UBreakIterator* it : {character, line})
+                if (it != nullptr)
+                    ubrk_close(it);
+        }
+    };
+    thread_local Kept kept;
+    UBreakIterator*& it = type == UBRK_LINE ? kept.line : kept.character;
+    UErrorCode status = U_ZERO_ERROR;
+    if (it == nullptr) {
+        it = ubrk_open(type, "", text, length, &status);
+        if (U_FAILURE(status) && it != nullptr) {
+            ubrk_close(it);
+            it = nullptr;
+        }
+        return it;
+    }
+    ubrk_setText(it, text, length, &status);
+    return U_FAILURE(status) ? nullptr : it;
+}
+
 // Grapheme clusters of [start, end) as their starting units.
 void GraphemeStarts(const uint16_t* text, int32_t count, int32_t start, int32_t end, std::vector<int32_t>* out)
 {
     out->clear();
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text + start),
-        end - start, &status);
-    if (U_FAILURE(status) || it == nullptr) {
+    UBreakIterator* it = BreakIteratorOver(UBRK_CHARACTER, reinterpret_cast<const UChar*>(text + start), end - start);
+    if (it == nullptr) {
         for (int32_t i = start; i < end; ++i)
             out->push_back(i);
         return;
@@ -136,7 +165,6 @@ void GraphemeStarts(const uint16_t* text, int32_t count, int32_t start, int32_t 
     (void)count;
     for (int32_t p = ubrk_first(it); p != UBRK_DONE && p < end - start; p = ubrk_next(it))
         out->push_back(start + p);
-    ubrk_close(it);
 }
 
 // A cluster's right edge, kept within 32 bits.
@@ -573,9 +601,8 @@ std::vector<int32_t> NativeTextLineBreaks(const uint16_t* text, int32_t count)
     std::vector<int32_t> breaks;
     if (text == nullptr || count <= 0)
         return breaks;
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* it = ubrk_open(UBRK_LINE, "", reinterpret_cast<const UChar*>(text), count, &status);
-    if (U_FAILURE(status) || it == nullptr) {
+    UBreakIterator* it = BreakIteratorOver(UBRK_LINE, reinterpret_cast<const UChar*>(text), count);
+    if (it == nullptr) {
         breaks.push_back(count);
         return breaks;
     }
@@ -611,7 +638,6 @@ std::vector<int32_t> NativeTextLineBreaks(const uint16_t* text, int32_t count)
         if (writesWithoutSpaces(previous) || writesWithoutSpaces(next))
             breaks.push_back(p);
     }
-    ubrk_close(it);
     breaks.push_back(count);
     return breaks;
 }
