@@ -1,5 +1,16 @@
 #include "chart/dialogs/ChartPrinting.h"
 
+#include "chart/charts/ChartPens.h"
+#include "chart/commands/ChartCommandSupport.h"
+#include "chart/dialogs/ChartDialogCalls.h"
+#include "chart/host/ChartHostCalls.h"
+#include "chart/module/ChartArea.h"
+#include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartDocument.h"
+#include "chart/objects/ChartGeometry.h"
+
+#include "platform/toolbox/HookRegistry.h"
+
 #include <algorithm>
 
 namespace plotwell {
@@ -157,6 +168,177 @@ int16_t RunPrintJob(const PrintJobPlan& plan, ChartPrintDevice& device, ChartPri
     if (error == kPrintCancelledByUser || error == -kPrintCancelledByUser)
         return kPrintCancelledError;
     return error;
+}
+
+namespace {
+
+ChartPrinter sNullPrinter;
+ChartPrinter* sPrinter = &sNullPrinter;
+
+const bool kPrinterSlotListed = (RegisterDelegateSlot("ChartPrinter",
+                                     [](const void*) { return sPrinter != &sNullPrinter; }, nullptr),
+    true);
+
+constexpr int16_t kProgressItem = 9;
+constexpr int32_t kFixedOne = 0x10000;
+
+// The text with "^0" and "^1" replaced.
+std::string WithNumbers(std::string text, int32_t first, int32_t second)
+{
+    for (const auto& [mark, value] : { std::pair<const char*, int32_t>{ "^0", first }, { "^1", second } }) {
+        const size_t at = text.find(mark);
+        if (at != std::string::npos)
+            text.replace(at, 2, std::to_string(value));
+    }
+    return text;
+}
+
+// The area's document on the printer: its objects, drawn page by page,
+// and the records of the merge table.
+class AreaPrintSource : public ChartPrintSource {
+public:
+    AreaPrintSource(ChartArea& area, ChartPrinter& printer, int16_t table, bool progress)
+        : fArea(area), fPrinter(printer), fTable(table), fProgress(progress)
+    {
+    }
+
+    bool PageHasObjects(const DocumentRect& rect) override
+    {
+        return AnyObjectTouches(fArea.objects, DocOf(rect));
+    }
+    void DrawPage(const DocumentRect& rect, int32_t marginLeft, int32_t marginTop) override
+    {
+        NativeDeviceContext* surface = fPrinter.PageSurface();
+        if (surface == nullptr)
+            return;
+        const ChartPrintPage page = fPrinter.Page();
+        SetZoom(fArea, kFixedOne);
+        SetDocOrigin(fArea, rect.left, rect.top);
+        SetPixelOrigin(fArea, int16_t(marginLeft), int16_t(marginTop));
+        const Rect clip = { 0, 0, int16_t(std::min<int32_t>(page.height, 32000)),
+            int16_t(std::min<int32_t>(page.width, 32000)) };
+        ChartCanvas canvas(&fArea, clip, surface);
+        if (!canvas.Drawing())
+            return;
+        DrawObjectsTouching(fArea, DocOf(rect));
+    }
+    void BeginPass(int32_t record, int32_t records) override
+    {
+        if (fProgress)
+            fPrinter.ShowProgress(WithNumbers(ModuleText(kDialogMessages, kProgressItem), record, records));
+    }
+    int32_t MergeRecordCount() override
+    {
+        fHadRecord = HostSelectedRecordNumber(fTable, &fSaved) == 0 && fSaved > 0;
+        int32_t count = 0;
+        return HostRecordsInSelection(fTable, &count) == 0 ? count : 0;
+    }
+    void LoadFirstRecord() override
+    {
+        fRecord = 1;
+        (void)HostGoToSelectedRecord(fTable, fRecord);   // a record that cannot load prints as the last one did
+    }
+    void LoadNextRecord() override { (void)HostGoToSelectedRecord(fTable, ++fRecord); }   // as above
+    void RestoreRecord() override
+    {
+        if (fHadRecord)
+            (void)HostGoToSelectedRecord(fTable, fSaved);   // the position is only restored when it can be
+    }
+
+private:
+    static DocRect DocOf(const DocumentRect& rect) { return { rect.top, rect.left, rect.bottom, rect.right }; }
+
+    ChartArea& fArea;
+    ChartPrinter& fPrinter;
+    int16_t fTable;
+    bool fProgress;
+    int32_t fSaved = 0;
+    int32_t fRecord = 0;
+    bool fHadRecord = false;
+};
+
+} // namespace
+
+void SetChartPrinter(ChartPrinter* printer)
+{
+    (void)kPrinterSlotListed;
+    sPrinter = printer != nullptr ? printer : &sNullPrinter;
+}
+
+ChartPrinter& CurrentChartPrinter()
+{
+    return *sPrinter;
+}
+
+int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable)
+{
+    ChartPrinter& printer = CurrentChartPrinter();
+    const int16_t opened = printer.OpenPrinting();
+    if (opened != 0)
+        return opened;
+    const ChartPrintPage page = printer.Page();
+    DocRect extent = { 0, 0, 0, 0 };
+    (void)ObjectsExtent(area.objects, &extent);   // an empty document prints nothing
+    DocumentRect document;
+    document.left = extent.left;
+    document.top = extent.top;
+    document.right = extent.right;
+    document.bottom = extent.bottom;
+
+    PrintJobPlan plan;
+    plan.grid = MakePageGrid(kPrintPagesDown,
+        std::max(1, page.width) * kUnitsPerPoint, std::max(1, page.height) * kUnitsPerPoint, document);
+    plan.firstPage = page.firstPage;
+    plan.lastPage = page.lastPage;
+    plan.copies = page.copies;
+    plan.spooled = page.spooled;
+    plan.merge = mergeTable > 0;
+
+    const uint8_t kind = area.kind;
+    const ChartViewport view = area.viewport;
+    area.kind = kAreaPrint;
+    AreaPrintSource source(area, printer, mergeTable, showProgress);
+    const int16_t err = RunPrintJob(plan, printer, source);
+    area.kind = kind;
+    area.viewport = view;
+    printer.ClosePrinting();
+    return err;
+}
+
+namespace {
+
+// The area's print record, the host's when it has none yet; false when
+// none can be had.
+bool HasPrintRecord(ChartArea& area)
+{
+    if (area.printRecord == nullptr)
+        (void)HostPrintRecord(&area.printRecord);   // no record: the command's error below
+    return area.printRecord != nullptr;
+}
+
+} // namespace
+
+int16_t CmdPrintArea(ChartArea* area, int32_t* result, void** args)
+{
+    if (!HasPrintRecord(*area))
+        return kErrNoPrintRecord;
+    const int16_t err = PrintArea(*area, ArgShort(args, 1) != 0, 0);
+    if (result != nullptr)
+        *result = err;
+    return err;
+}
+
+int16_t CmdPrintMerge(ChartArea* area, int32_t* result, void** args)
+{
+    if (!HasPrintRecord(*area))
+        return kErrNoPrintRecord;
+    const int16_t table = ArgShort(args, 1);
+    if (table < 1)
+        return kErrNoMergeTable;
+    const int16_t err = PrintArea(*area, ArgShort(args, 2) != 0, table);
+    if (result != nullptr)
+        *result = err;
+    return err;
 }
 
 } // namespace plotwell

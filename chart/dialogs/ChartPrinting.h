@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace plotwell {
 
@@ -109,5 +110,57 @@ struct PrintJobCount {
 // ends it and is the answer, the user's cancel answered as 20.
 int16_t RunPrintJob(const PrintJobPlan& plan, ChartPrintDevice& device, ChartPrintSource& source,
     PrintJobCount* count = nullptr);
+
+} // namespace plotwell
+
+struct NativeDeviceContext;
+
+namespace plotwell {
+
+struct ChartArea;
+
+// The printer error when no printer was handed to the module.
+constexpr int16_t kNoChartPrinter = -1;
+// A print command's error when the area has no print record.
+constexpr int16_t kErrNoPrintRecord = 59;
+constexpr int16_t kErrNoMergeTable = 6;
+
+// The page of the printer the module draws on.
+struct ChartPrintPage {
+    int32_t width = 0;            // the printable rectangle's size in points
+    int32_t height = 0;
+    int32_t firstPage = 0;
+    int32_t lastPage = 0;
+    int32_t copies = 1;
+    bool spooled = false;
+};
+
+// The client's printing layer, handed to the module by the program; the
+// null printer has none and answers kNoChartPrinter.
+class ChartPrinter : public ChartPrintDevice {
+public:
+    // Makes the current process the printing one; 0 or the error.
+    virtual int16_t OpenPrinting() { return kNoChartPrinter; }
+    virtual void ClosePrinting() {}
+    // The printer's page and the print record's range and copies.
+    virtual ChartPrintPage Page() { return {}; }
+    // The open page's surface, its origin at the printable rectangle's
+    // top-left corner (null when no page is open).
+    virtual NativeDeviceContext* PageSurface() { return nullptr; }
+    // The job's progress text.
+    virtual void ShowProgress(const std::string& text) { (void)text; }
+};
+void SetChartPrinter(ChartPrinter* printer);   // null: the null printer
+ChartPrinter& CurrentChartPrinter();
+
+// Prints the area's document on the printer's pages, once per record of
+// the merge table's selection when one is given (0 none); 20 when the user
+// cancelled.
+int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable);
+
+// The language's commands: print the area (area, progress flag, job
+// dialog flag) and print it per record (area, table, progress, job dialog).
+int16_t CmdPrintArea(ChartArea* area, int32_t* result, void** args);
+int16_t CmdPrintMerge(ChartArea* area, int32_t* result, void** args);
 
 } // namespace plotwell
