@@ -214,9 +214,9 @@ public:
         const ChartPrintPage page = fPrinter.Page();
         SetZoom(fArea, kFixedOne);
         SetDocOrigin(fArea, rect.left, rect.top);
-        SetPixelOrigin(fArea, int16_t(marginLeft), int16_t(marginTop));
-        const Rect clip = { 0, 0, int16_t(std::min<int32_t>(page.height, 32000)),
-            int16_t(std::min<int32_t>(page.width, 32000)) };
+        SetPixelOrigin(fArea, int16_t(page.left + marginLeft), int16_t(page.top + marginTop));
+        const Rect clip = { int16_t(page.top), int16_t(page.left), int16_t(std::min<int32_t>(page.top + page.height, 32000)),
+            int16_t(std::min<int32_t>(page.left + page.width, 32000)) };
         ChartCanvas canvas(&fArea, clip, surface);
         if (!canvas.Drawing())
             return;

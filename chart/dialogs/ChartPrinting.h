@@ -129,6 +129,8 @@ constexpr int16_t kErrNoMergeTable = 6;
 struct ChartPrintPage {
     int32_t width = 0;            // the printable rectangle's size in points
     int32_t height = 0;
+    int32_t left = 0;             // its corner on the page surface, in pixels
+    int32_t top = 0;
     int32_t firstPage = 0;
     int32_t lastPage = 0;
     int32_t copies = 1;
@@ -144,8 +146,7 @@ public:
     virtual void ClosePrinting() {}
     // The printer's page and the print record's range and copies.
     virtual ChartPrintPage Page() { return {}; }
-    // The open page's surface, its origin at the printable rectangle's
-    // top-left corner (null when no page is open).
+    // The open page's surface (null when no page is open).
     virtual NativeDeviceContext* PageSurface() { return nullptr; }
     // The job's progress text.
     virtual void ShowProgress(const std::string& text) { (void)text; }
