@@ -12,6 +12,8 @@
 #include "platform/toolbox/HookRegistry.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace plotwell {
 
@@ -332,13 +334,99 @@ int16_t CmdPrintMerge(ChartArea* area, int32_t* result, void** args)
 {
     if (!HasPrintRecord(*area))
         return kErrNoPrintRecord;
-    const int16_t table = ArgShort(args, 1);
+    int16_t table = ArgShort(args, 1);
+    if (table == 0 && !ChooseMergeTable(*area, &table))
+        return kPrintCancelledError;
     if (table < 1)
         return kErrNoMergeTable;
     const int16_t err = PrintArea(*area, ArgShort(args, 2) != 0, table);
     if (result != nullptr)
         *result = err;
     return err;
+}
+
+namespace {
+
+constexpr int16_t kTitleMerge = 29;
+constexpr int16_t kMergeMessageItem = 13;
+constexpr int16_t kSaveQuestionItem = 12;
+constexpr char kQuotation = '"';
+
+// The visible tables of the file, by number and name.
+void VisibleTables(std::vector<int16_t>* numbers, std::vector<std::string>* names)
+{
+    int16_t count = 0;
+    (void)HostTableCount(&count);   // none: an empty list
+    for (int16_t t = 1; t <= count; ++t) {
+        bool visible = false;
+        unsigned char name[256] = {};
+        if (HostTableName(t, &visible, name) != 0 || !visible)
+            continue;
+        numbers->push_back(t);
+        names->push_back(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    }
+}
+
+} // namespace
+
+bool ChooseMergeTable(ChartArea&, int16_t* table)
+{
+    ChartDialog dialog;
+    if (!dialog.Open("ct_MergeSelection", ModuleText(kDialogTitles, kTitleMerge)))
+        return false;
+    std::vector<int16_t> numbers;
+    std::vector<std::string> names;
+    VisibleTables(&numbers, &names);
+    dialog.SetLines("vList", names);
+    const auto at = std::find(numbers.begin(), numbers.end(), *table);
+    dialog.SetNumber("vList", at != numbers.end() ? int32_t(at - numbers.begin()) + 1 : 0);
+    const auto chosen = [&]() -> int16_t {
+        const int32_t row = dialog.Number("vList");
+        return row >= 1 && row <= int32_t(numbers.size()) ? numbers[size_t(row - 1)] : 0;
+    };
+    const auto renew = [&]() {
+        const int16_t t = chosen();
+        int32_t records = 0;
+        if (t > 0 && HostRecordsInSelection(t, &records) != 0)
+            records = 0;
+        dialog.SetText("vMessage", WithNumbers(ModuleText(kDialogMessages, kMergeMessageItem), records, 0));
+        dialog.Enable("vOK", t > 0);
+        // The query editor and the sort are the host's, not offered to the module yet.
+        dialog.Enable("vSearch", false);
+        dialog.Enable("vSort", false);
+    };
+    renew();
+    if (!RunUntilDone(dialog, {}, {}, [&](const std::string&) { renew(); }))
+        return false;
+    const int16_t t = chosen();
+    if (t <= 0)
+        return false;
+    *table = t;
+    return true;
+}
+
+int16_t AskSaveChanges(ChartArea& area, bool cancelAllowed)
+{
+    ChartDialog dialog;
+    if (!dialog.Open("ct_SaveChanges", ""))
+        return 0;
+    const std::string name(reinterpret_cast<const char*>(area.name + 1), area.name[0]);
+    dialog.SetText("vMessage",
+        ModuleText(kDialogMessages, kSaveQuestionItem) + " " + kQuotation + name + kQuotation + "?");
+    dialog.Enable("vCancel", cancelAllowed);
+    for (;;) {
+        std::string hit;
+        bool accepted = false;
+        const bool done = dialog.Run(&hit, &accepted);
+        if (HitIs(hit, "vOk"))
+            return 1;
+        if (HitIs(hit, "vCancel"))
+            return 2;
+        if (HitIs(hit, "vDiscard"))
+            return 3;
+        if (done)
+            return 0;
+    }
 }
 
 } // namespace plotwell

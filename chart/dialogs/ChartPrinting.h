@@ -164,4 +164,11 @@ int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable);
 int16_t CmdPrintArea(ChartArea* area, int32_t* result, void** args);
 int16_t CmdPrintMerge(ChartArea* area, int32_t* result, void** args);
 
+// The merge dialog: the table, the given one proposed; true when one was
+// chosen and confirmed.
+bool ChooseMergeTable(ChartArea& area, int16_t* table);
+// Whether to save the changed document: 1 save, 2 cancel, 3 discard, 0
+// when the question cannot be asked.
+int16_t AskSaveChanges(ChartArea& area, bool cancelAllowed);
+
 } // namespace plotwell

@@ -62,7 +62,7 @@ method "Chart print check"
     vPrArea:=ChartNewOffscreenArea
     vPrChart:=ChartFromArrays(vPrArea;2;1;aPrMonths;aPrSeries;aPrValues)
     vPrText:=""
-    ChartPrintMerge(vPrArea;0;0;0)
+    ChartPrintMerge(vPrArea;-1;0;0)
     $refused:=ChartLastError(vPrText)
     ChartPrintMerge(vPrArea;2;0;0)
     $merged:=ChartLastError(vPrText)
