@@ -2,7 +2,8 @@
 // kqserver: a method makes a column chart in an offscreen area and asks
 // for a merged print without a table (ChartPrintMerge with table 0); the
 // dialog lists the tables, tells the records of the one chosen, and OK on
-// the cities prints the document once per city into the spool folder.
+// the cities prints the document once per city into the spool folder;
+// asked again and cancelled, nothing is printed and the answer is 20.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 #include "app/kqclient/tests/PrintedOutput.h"
 
@@ -54,7 +55,9 @@ method "Chart merge dialog check"
     vMdText:=""
     ChartPrintMerge(vMdArea;0;0;0)
     $merged:=ChartLastError(vMdText)
-    Show alert("Merge dialog: "+Value to text($n)+" records, merged "+Value to text($merged))
+    ChartPrintMerge(vMdArea;0;0;0)
+    $cancelled:=ChartLastError(vMdText)
+    Show alert("Merge dialog: "+Value to text($n)+" records, merged "+Value to text($merged)+" cancelled "+Value to text($cancelled))
     Quit
 end method
 
@@ -95,6 +98,8 @@ TEST_F(ChartPrintDialogsTest, TheMergeDialogChoosesTheTablePrintedPerRecord)
                 return kqtest::kIdle + at(line, 100, row(2)) + kqtest::kIdle + "screenshot " + fFolder
                     + "/merge.png\n" + at(line, 266, 212);
             } },
+        { kShown,
+            [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 173, 212); } },
     };
     const std::string output
         = RunAnswering({}, "ct_MergeSelection", std::move(steps), "Gus", { "KQ_PRINT_SPOOL=" + spool });
@@ -102,7 +107,7 @@ TEST_F(ChartPrintDialogsTest, TheMergeDialogChoosesTheTablePrintedPerRecord)
     ASSERT_NE(found, std::string::npos) << output;
     const int32_t records = std::stoi(output.substr(found + 31));
     EXPECT_GT(records, 0);
-    EXPECT_NE(output.find("kqclient: alert: Merge dialog: " + std::to_string(records) + " records, merged 0\n"),
+    EXPECT_NE(output.find("kqclient: alert: Merge dialog: " + std::to_string(records) + " records, merged 0 cancelled 20\n"),
         std::string::npos)
         << output;
     std::vector<std::string> files;
