@@ -254,11 +254,13 @@ void RegisterChartWiring()
     sPackages = &packages;
     SetPluginInterfaceDelegate(packages);
     RegisterCommand(kCommandSetChartScales, &CmdSetChartScales);
+    RegisterChartPrinter();
 }
 
 void UnregisterChartWiring()
 {
     RegisterCommand(kCommandSetChartScales, nullptr);
+    UnregisterChartPrinter();
     if (sGlobalsCell != nullptr)
         (void)ChartEntryPoint(kChartRelease, nullptr, &sGlobalsCell, nullptr);   // release never fails
     if (sPackages != nullptr)

@@ -8,3 +8,6 @@
 // packages) and releases the module again.
 void RegisterChartWiring();
 void UnregisterChartWiring();
+// The module's printer, the program's printing layer (ChartPrintWiring).
+void RegisterChartPrinter();
+void UnregisterChartPrinter();

@@ -9,6 +9,7 @@
 #include "chart/commands/ChartObjectCommands.h"
 #include "chart/commands/ChartPartCommands.h"
 #include "chart/dialogs/ChartDialogs.h"
+#include "chart/dialogs/ChartPrinting.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartEntry.h"
@@ -41,7 +42,8 @@ struct Arity {
     int16_t selector;
     int16_t count;
 };
-constexpr Arity kArities[] = { { 2, 2 }, { 3, 3 }, { 15, 2 }, { 17, 1 }, { 18, 2 }, { 19, 2 }, { 27, 6 } };
+constexpr Arity kArities[] = { { 2, 2 }, { 3, 3 }, { 15, 2 }, { 17, 1 }, { 18, 2 }, { 19, 2 }, { 27, 6 }, { 56, 3 },
+    { 57, 4 } };
 
 bool HasArguments(int16_t selector, void** args)
 {
@@ -173,6 +175,8 @@ constexpr TableEntry kTable[] = {
     { 48, { nullptr, &CmdGetViewAngles } },
     { 49, { nullptr, &CmdSetViewAngles } },
     { 50, { nullptr, &CmdGetSelectedChartPart } },
+    { 56, { nullptr, &CmdPrintArea } },
+    { 57, { nullptr, &CmdPrintMerge } },
     { 59, { nullptr, &CmdNewLineObject } },
     { 60, { nullptr, &CmdNewRectObject } },
     { 61, { nullptr, &CmdNewOvalObject } },

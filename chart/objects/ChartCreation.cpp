@@ -65,11 +65,20 @@ Handle FindInList(Handle list, int32_t id)
     return nullptr;
 }
 
-void DrawObjects(ChartArea& area, Handle list)
+bool Touches(const DocRect& a, const DocRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+
+// The objects in list order, descending into groups; with a rectangle only
+// those that touch it.
+void DrawObjects(ChartArea& area, Handle list, const DocRect* within = nullptr)
 {
     for (int16_t i = 1; i <= HandleListCount(list); ++i) {
         Handle object = HandleListAt(list, i);
         if (object == nullptr || (ObjectOf(object)->flags & kObjectHidden) != 0)
+            continue;
+        if (within != nullptr && !Touches(ObjectOf(object)->bounds, *within))
             continue;
         switch (ObjectOf(object)->kind) {
         case kObjectChart: {
@@ -79,7 +88,7 @@ void DrawObjects(ChartArea& area, Handle list)
             (void)DrawChartAt(&area, dh, dv, 0, reinterpret_cast<ChartChartObject*>(*object)->chart);   // a chart that cannot draw shows nothing
             break;
         }
-        case kObjectGroup: DrawObjects(area, reinterpret_cast<ChartGroupObject*>(*object)->members); break;
+        case kObjectGroup: DrawObjects(area, reinterpret_cast<ChartGroupObject*>(*object)->members, within); break;
         default: break;   // the other kinds draw with their own procedures
         }
     }
@@ -203,6 +212,51 @@ void DrawAreaPage(ChartArea& area)
     ClipChartTo(content);
     DrawObjects(area, area.objects);
     RestoreChartClip(clip);
+}
+
+void DrawObjectsTouching(ChartArea& area, const DocRect& rect)
+{
+    DrawObjects(area, area.objects, &rect);
+}
+
+bool AnyObjectTouches(Handle list, const DocRect& rect)
+{
+    for (int16_t i = 1; i <= HandleListCount(list); ++i) {
+        Handle object = HandleListAt(list, i);
+        if (object == nullptr || (ObjectOf(object)->flags & kObjectHidden) != 0)
+            continue;
+        if (ObjectOf(object)->kind == kObjectGroup) {
+            if (AnyObjectTouches(reinterpret_cast<ChartGroupObject*>(*object)->members, rect))
+                return true;
+        } else if (Touches(ObjectOf(object)->bounds, rect)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ObjectsExtent(Handle list, DocRect* extent)
+{
+    bool any = false;
+    for (int16_t i = 1; i <= HandleListCount(list); ++i) {
+        Handle object = HandleListAt(list, i);
+        if (object == nullptr || (ObjectOf(object)->flags & kObjectHidden) != 0)
+            continue;
+        DocRect bounds = ObjectOf(object)->bounds;
+        if (ObjectOf(object)->kind == kObjectGroup
+            && !ObjectsExtent(reinterpret_cast<ChartGroupObject*>(*object)->members, &bounds))
+            continue;
+        if (!any) {
+            *extent = bounds;
+            any = true;
+            continue;
+        }
+        extent->left = std::min(extent->left, bounds.left);
+        extent->right = std::max(extent->right, bounds.right);
+        extent->top = std::max(extent->top, bounds.top);
+        extent->bottom = std::min(extent->bottom, bounds.bottom);
+    }
+    return any;
 }
 
 Handle FindObjectById(ChartArea& area, int32_t id)

@@ -4,6 +4,8 @@
 // among them) into the area. Layer: chart.
 #pragma once
 
+#include "chart/module/ChartViewport.h"
+
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -40,6 +42,13 @@ struct ChartSource {
 Rect AreaContentRect(const ChartArea& area);
 // The page drawn into the area (background, then the objects in order).
 void DrawAreaPage(ChartArea& area);
+// The objects that touch the document rectangle, in list order and
+// descending into groups, drawn at the area's viewport.
+void DrawObjectsTouching(ChartArea& area, const DocRect& rect);
+// Whether any shown object of the list (in groups too) touches it.
+bool AnyObjectTouches(Handle list, const DocRect& rect);
+// The rectangle around the list's shown objects; false when there is none.
+bool ObjectsExtent(Handle list, DocRect* extent);
 // The object whose id it is, searched inside groups too; null when none.
 Handle FindObjectById(ChartArea& area, int32_t id);
 // Where a chart object's chart is drawn: the offset of its geometry.

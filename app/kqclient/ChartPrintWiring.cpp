@@ -1,0 +1,99 @@
+// The chart module's printer: the program's printing layer. A job whose
+// settings name no print file goes to the print spool folder
+// (KQ_PRINT_SPOOL, else the user's runtime folder, else /tmp) in a file
+// of its own, as the other printing roads do. The virtual printer writes one
+// file a job: the module's print documents of a job are its pages.
+#include "app/kqclient/ChartWiring.h"
+
+#include "chart/dialogs/ChartPrinting.h"
+
+#include "user/PrintJobs.h"
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class PrintJobsChartPrinter : public plotwell::ChartPrinter {
+public:
+    int16_t OpenPrinting() override
+    {
+        PrintSettings& settings = CurrentPrintSettings();
+        if (settings.fileName.empty()) {
+            settings.fileName = SpoolFile();
+            fSpooled = true;
+        }
+        SetPrintJobName("chart");
+        ::OpenPrinter();
+        return GetPrintError();
+    }
+    void ClosePrinting() override
+    {
+        ClosePrintPort(&fPort);
+        ClosePrintProgress();
+        ::ClosePrinter();
+        if (fSpooled)
+            CurrentPrintSettings().fileName.clear();
+        fSpooled = false;
+    }
+    plotwell::ChartPrintPage Page() override
+    {
+        const PrintSettings& settings = CurrentPrintSettings();
+        PrintRectangle printable;
+        GetPrintableRect(&printable);
+        plotwell::ChartPrintPage page;
+        page.left = printable.left;
+        page.top = printable.top;
+        page.width = printable.right - printable.left;
+        page.height = printable.bottom - printable.top;
+        page.firstPage = settings.firstPage;
+        page.lastPage = settings.lastPage >= 9999 ? 0 : settings.lastPage;
+        if (page.firstPage == 1 && page.lastPage == 0)
+            page.firstPage = 0;
+        page.copies = settings.copies;
+        return page;
+    }
+    void OpenPage() override { OpenPrintDocument(&fPort); }
+    void ClosePage() override
+    {
+        PollPrintProgress();
+        FinishPrintJob(&fPort);
+    }
+    int16_t Error() override
+    {
+        if (PrintingCancelled())
+            return plotwell::kPrintCancelledByUser;
+        return GetPrintError();
+    }
+    NativeDeviceContext* PageSurface() override { return fPort != nullptr ? fPort->DC() : nullptr; }
+
+private:
+    static std::string SpoolFile()
+    {
+        static int serial = 0;
+        std::string folder = "/tmp";
+        if (const char* spool = std::getenv("KQ_PRINT_SPOOL"); spool != nullptr && spool[0] != 0)
+            folder = spool;
+        else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] != 0)
+            folder = runtime;
+        return folder + "/kqclient-chart-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".pdf";
+    }
+
+    PrintPort* fPort = nullptr;
+    bool fSpooled = false;
+};
+
+PrintJobsChartPrinter sPrinter;
+
+} // namespace
+
+void RegisterChartPrinter()
+{
+    plotwell::SetChartPrinter(&sPrinter);
+}
+
+void UnregisterChartPrinter()
+{
+    plotwell::SetChartPrinter(nullptr);
+}

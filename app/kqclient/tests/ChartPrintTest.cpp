@@ -1,0 +1,135 @@
+// A chart area printed through kqclient against the built kqserver serving
+// the sample: a method makes a column chart in an offscreen area, selects
+// every city and prints the area once per city (ChartPrintMerge) and then
+// once (ChartPrintArea); the virtual printer writes each job into a PDF in
+// the print spool folder. Each file passes qpdf's check, the merged one
+// repeats the document's pages once per record, and each page holds a part
+// of the chart's drawing. A table number below 1 is refused with 6.
+#include "app/kqclient/tests/PrintedOutput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace chart_print_test {
+
+std::string PluginLine()
+{
+    std::string line = "plugin 14500 \"@Plotwell area\"";
+    for (int selector = 2; selector <= 57; ++selector) {
+        std::string name = "\"@Chart command " + std::to_string(selector) + "\"";
+        if (selector == 10)
+            name = "ChartNewOffscreenArea";
+        else if (selector == 13)
+            name = "ChartLastError";
+        else if (selector == 27)
+            name = "ChartFromArrays";
+        else if (selector == 56)
+            name = "ChartPrintArea";
+        else if (selector == 57)
+            name = "ChartPrintMerge";
+        line += " " + name;
+    }
+    return line + "\n";
+}
+
+const char* const kMethod = R"kq(
+method "Chart print check"
+    For($i;1;3)
+        Prepare new record([Cities])
+        [Cities]Number:=9000+$i
+        [Cities]Name:="Printed "+Value to text($i)
+        Save record([Cities])
+    End for
+    Select all records([Cities])
+    $n:=Records in selection([Cities])
+    String array(20;aPrMonths;3)
+    aPrMonths{1}:="Jan"
+    aPrMonths{2}:="Feb"
+    aPrMonths{3}:="Mar"
+    String array(20;aPrSeries;1)
+    aPrSeries{1}:="Sales"
+    Real array(aPrValues;3)
+    aPrValues{1}:=10
+    aPrValues{2}:=30
+    aPrValues{3}:=20
+    vPrArea:=ChartNewOffscreenArea
+    vPrChart:=ChartFromArrays(vPrArea;2;1;aPrMonths;aPrSeries;aPrValues)
+    vPrText:=""
+    ChartPrintMerge(vPrArea;-1;0;0)
+    $refused:=ChartLastError(vPrText)
+    ChartPrintMerge(vPrArea;2;0;0)
+    $merged:=ChartLastError(vPrText)
+    ChartPrintArea(vPrArea;0;0)
+    $single:=ChartLastError(vPrText)
+    Show alert("Printed: "+Value to text($n)+" records, refused "+Value to text($refused)+" merged "+Value to text($merged)+" single "+Value to text($single))
+end method
+
+user Carla password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart print check"
+)kq";
+
+int32_t PagesOf(const std::string& pdf)
+{
+    const std::string info = kqtest::RunCommand("pdfinfo " + pdf);
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
+}
+
+class ChartPrintTest : public ServedSampleTest {
+protected:
+    ChartPrintTest()
+    {
+        fStructureOptions = PluginLine() + kMethod;
+    }
+};
+
+TEST_F(ChartPrintTest, AMergeRepeatsTheDocumentsPagesForEachRecord)
+{
+    fQuickStart = true;
+    const std::string spool = fFolder + "/spool";
+    std::filesystem::create_directories(spool);
+    int32_t status = -1;
+    const std::string output = RunClient("Carla", "alice-pw", &status, {"KQ_PRINT_SPOOL=" + spool});
+    EXPECT_EQ(status, 0) << output;
+    const size_t at = output.find("alert: Printed: ");
+    ASSERT_NE(at, std::string::npos) << output;
+    const int32_t records = std::stoi(output.substr(at + 16));
+    EXPECT_GE(records, 3);
+    ExpectLinesAndNoError(output, {"alert: Printed: " + std::to_string(records) + " records, refused 6 merged 0 single 0"});
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(spool))
+        files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::string& pdf : files) {
+        const std::string check = kqtest::RunCommand("qpdf --check " + pdf);
+        EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+        EXPECT_EQ(check.find("<exit>"), std::string::npos) << check;
+    }
+    // The files are numbered in the order of the jobs. The chart fills the
+    // offscreen area (1000 pixels a side): the document is two A4 pages
+    // across and two down, and the merge prints them once per record.
+    const int32_t single = PagesOf(files[1]);
+    EXPECT_EQ(single, 4);
+    EXPECT_EQ(PagesOf(files[0]), records * single);
+    // Every page shows a part of the chart: its pixels are not all white.
+    for (int32_t page = 1; page <= single; ++page) {
+        const std::string image = fFolder + "/page-" + std::to_string(page);
+        (void)kqtest::RunCommand("pdftoppm -r 36 -gray -f " + std::to_string(page) + " -l " + std::to_string(page)
+            + " -singlefile " + files[1] + " " + image);
+        std::ifstream in(image + ".pgm", std::ios::binary);
+        const std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(pixels.size(), 64u) << page;
+        const size_t dark = size_t(std::count_if(pixels.begin() + 64, pixels.end(),
+            [](char c) { return static_cast<unsigned char>(c) < 128; }));
+        EXPECT_GT(dark, 20u) << "page " << page;
+    }
+}
+
+} // namespace chart_print_test
