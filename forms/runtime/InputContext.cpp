@@ -1408,8 +1408,10 @@ bool saisierec::GiveFocus(FormObject* entry, uint8_t mode)
     fCurrent = entry;
     fCurrentWasEnterable = IsObjectEnterable(entry, mode);
     LoadTypedText(object, mode);
-    // A notice: the method's answer stops nothing here.
-    (void)object->SendEvent(*this, kFormEventGettingFocus);
+    // A page rebuilt gives the focus back silently. A notice: the method's
+    // answer stops nothing here.
+    if (mode != kFocusModeRebuild)
+        (void)object->SendEvent(*this, kFormEventGettingFocus);
     if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && fCurrent == entry)
         area->OnGettingFocus();
     --fFocusDepth;
@@ -1440,8 +1442,12 @@ void saisierec::InsertListValue(VFormObject* object, int16_t list)
     control->SetEditText(text);
     control->SetModified(true);
     SyncTypedText();
-    if (EditFilter() == nullptr || EditFilter()->GetMask().empty())
-        fEditor->SetSelection(0, -1);
+    // With a simple filter the caret stands after the choice, where the
+    // next key goes on typing.
+    if (EditFilter() == nullptr || EditFilter()->GetMask().empty()) {
+        const int32_t end = int32_t(fEditor->GetCharacters().size());
+        fEditor->SetSelection(end, end);
+    }
     InvalidateCurrent();
     // The choice is validated at once: kept, it is what leaving compares
     // with; refused, the object stays marked modified and leaving checks
