@@ -39,6 +39,7 @@
 #include "db/TableState.h"
 
 #include "process/ProcessControl.h"
+#include "process/ProcessLanguageState.h"
 
 #include "structure/FormObjects.h"
 
@@ -1225,6 +1226,18 @@ bool saisierec::PerformEditAction(int16_t action)
         (void)fEditor->SendMessage(nullptr, entry.message, 0);
         SyncTypedText();
         InvalidateCurrent();
+        // Undo, Cut, Paste and Clear change the text as typing does: the
+        // object hears the edit, with the process's self object the edited
+        // one meanwhile.
+        if (action == kActionUndo || action == kActionCut || action == kActionPaste || action == kActionClear) {
+            VFormObject* object = GetCurrentObject();
+            ProcessLanguageState* state = CurrentProcessState();
+            void* savedSelf = state != nullptr ? state->currentObject : nullptr;
+            // A notice: the method's answer stops nothing here.
+            (void)object->SendEvent(*this, kFormEventAfterEdit);
+            if ((state = CurrentProcessState()) != nullptr)
+                state->currentObject = savedSelf;
+        }
         return true;
     }
     return false;
@@ -1395,8 +1408,10 @@ bool saisierec::GiveFocus(FormObject* entry, uint8_t mode)
     fCurrent = entry;
     fCurrentWasEnterable = IsObjectEnterable(entry, mode);
     LoadTypedText(object, mode);
-    // A notice: the method's answer stops nothing here.
-    (void)object->SendEvent(*this, kFormEventGettingFocus);
+    // A page rebuilt gives the focus back silently. A notice: the method's
+    // answer stops nothing here.
+    if (mode != kFocusModeRebuild)
+        (void)object->SendEvent(*this, kFormEventGettingFocus);
     if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && fCurrent == entry)
         area->OnGettingFocus();
     --fFocusDepth;
@@ -1427,8 +1442,12 @@ void saisierec::InsertListValue(VFormObject* object, int16_t list)
     control->SetEditText(text);
     control->SetModified(true);
     SyncTypedText();
-    if (EditFilter() == nullptr || EditFilter()->GetMask().empty())
-        fEditor->SetSelection(0, -1);
+    // With a simple filter the caret stands after the choice, where the
+    // next key goes on typing.
+    if (EditFilter() == nullptr || EditFilter()->GetMask().empty()) {
+        const int32_t end = int32_t(fEditor->GetCharacters().size());
+        fEditor->SetSelection(end, end);
+    }
     InvalidateCurrent();
     // The choice is validated at once: kept, it is what leaving compares
     // with; refused, the object stays marked modified and leaving checks
@@ -1486,13 +1505,15 @@ bool saisierec::LeaveCurrentObject()
     if (VFormObject_Plugin* area = PluginAreaOf(object); area != nullptr && !area->ValidateEdit(/*leaving=*/true))
         return false;
     ++fFocusDepth;
+    // The object hears it is losing the focus before its text is checked
+    // (its 14 comes before its 20). A notice: the method's answer stops
+    // nothing here.
+    (void)object->SendEvent(*this, kFormEventLosingFocus);
     // A text the checks refuse keeps the focus where it is.
     if (!ValidateCurrentEdit(object)) {
         --fFocusDepth;
         return false;
     }
-    // A notice: the method's answer stops nothing here.
-    (void)object->SendEvent(*this, kFormEventLosingFocus);
     --fFocusDepth;
     object->MarkDirty(false);
     object->Invalidate(false);
@@ -1518,6 +1539,10 @@ bool saisierec::ValidateCurrentEdit(VFormObject* object)
         }
     }
     bool changed = false;
+    // What the methods assigned before is not this entry's change: the
+    // record's per-event marks are cleared before the text is stored.
+    if (fText != fTextAtFocus)
+        ClearModificationMarks();
     if (fText != fTextAtFocus && fModificationAllowed && object->Description()->kind == FormObjectKind::kField) {
         const TypedEntryResult result = AcceptTypedFieldText(*this, *object->Description(), fText);
         if (result == TypedEntryResult::kRefused)
@@ -1530,10 +1555,13 @@ bool saisierec::ValidateCurrentEdit(VFormObject* object)
     } else {
         changed = fText != fTextAtFocus && StoreEnteredText(object);
     }
-    if (changed)
-        // A notice: the method's answer stops nothing here.
-        (void)object->SendEvent(*this, kFormEventDataChange);
-    return true;
+    if (!changed)
+        return true;
+    // The method may refuse the field it was told of (Reject entry): the
+    // text stays marked and leaving validates it again.
+    fRejectedField = 0;
+    (void)object->SendEvent(*this, kFormEventDataChange);   // only a refusal of the field stops the entry
+    return !IsRejectedField(*object->Description());
 }
 
 bool saisierec::EndListRowEditing(bool validate)

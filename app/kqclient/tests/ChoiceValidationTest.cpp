@@ -78,6 +78,8 @@ TEST_F(ChoiceValidationTest, AChosenItemIsValidatedAtOnce)
         // nothing new to validate.
         {"left by Tab", kTabKey + kEscapeKey, "Picks: 20=Cherry 14=Cherry, OK 0"},
         {"cancelled at once", kEscapeKey, "Picks: 20=Cherry, OK 0"},
+        // The caret stands after the choice: typing goes on after it.
+        {"typed after the choice", TypedKeys("s") + kTabKey + kEscapeKey, "Picks: 20=Cherry 14=Cherry 20=Cherrys, OK 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
