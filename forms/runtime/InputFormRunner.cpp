@@ -346,6 +346,11 @@ void CommitTransactionIfStarted(const InputRunState& run)
 
 WindowPtr GetProcessFormWindow()
 {
+    // Every input and list form here shows in a window of its own, made
+    // with the form and gone with it (VFormWindow::Show): a process keeps
+    // no shared form window between its forms, so there is no owner state
+    // to save and restore around a form and no window parked off screen
+    // to bring back. The process's form window is its innermost entry's.
     const saisierec* entry = CurrentInputContext();
     return entry != nullptr ? entry->HostWindow() : nullptr;
 }
