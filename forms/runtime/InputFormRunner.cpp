@@ -545,7 +545,9 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
         RunEntryEvents(*entry, *window);
         if (entry->CancelRequested()) {
             // A cancel (a deletion too) ends the entry unaccepted, whatever
-            // the records before it became.
+            // the records before it became. A deletion never comes here
+            // without the right to modify: the delete action refuses it
+            // before it ends anything, and the input goes on.
             *accepted = false;
             if (entry->PostAction() == kPostActionDelete && entry->ModificationAllowed()
                 && state->recordNumber >= 0) {
