@@ -357,7 +357,9 @@ WindowPtr GetProcessFormWindow()
 
 void BringFormWindowToFront(const VFormContext& context)
 {
-    // The front window already stays where it is.
+    // The front window already stays where it is. The program's own
+    // dialogs run on their dialog records, never on a form context, so no
+    // context that reaches here runs one.
     if (WindowPtr window = context.HostWindow())
         TbSelectWindow(window);
 }
