@@ -357,9 +357,9 @@ WindowPtr GetProcessFormWindow()
 
 void BringFormWindowToFront(const VFormContext& context)
 {
-    // The front window already stays where it is. The program's own
-    // dialogs run on their dialog records, never on a form context, so no
-    // context that reaches here runs one.
+    // The front window already stays where it is. Only the input and list
+    // runs bring their windows forward here; the program's own dialogs
+    // show theirs themselves, so no context that reaches here runs one.
     if (WindowPtr window = context.HostWindow())
         TbSelectWindow(window);
 }
