@@ -346,13 +346,20 @@ void CommitTransactionIfStarted(const InputRunState& run)
 
 WindowPtr GetProcessFormWindow()
 {
+    // Every input and list form here shows in a window of its own, made
+    // with the form and gone with it (VFormWindow::Show): a process keeps
+    // no shared form window between its forms, so there is no owner state
+    // to save and restore around a form and no window parked off screen
+    // to bring back. The process's form window is its innermost entry's.
     const saisierec* entry = CurrentInputContext();
     return entry != nullptr ? entry->HostWindow() : nullptr;
 }
 
 void BringFormWindowToFront(const VFormContext& context)
 {
-    // The front window already stays where it is.
+    // The front window already stays where it is. Only the input and list
+    // runs bring their windows forward here; the program's own dialogs
+    // show theirs themselves, so no context that reaches here runs one.
     if (WindowPtr window = context.HostWindow())
         TbSelectWindow(window);
 }
@@ -540,7 +547,9 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
         RunEntryEvents(*entry, *window);
         if (entry->CancelRequested()) {
             // A cancel (a deletion too) ends the entry unaccepted, whatever
-            // the records before it became.
+            // the records before it became. A deletion never comes here
+            // without the right to modify: the delete action refuses it
+            // before it ends anything, and the input goes on.
             *accepted = false;
             if (entry->PostAction() == kPostActionDelete && entry->ModificationAllowed()
                 && state->recordNumber >= 0) {

@@ -1367,7 +1367,9 @@ bool saisierec_list::NewRecordForInput()
     if (GetTableState(table) == nullptr)
         return false;
     const DatabaseProcess& process = CurrentDatabaseProcess();
-    // A failed first creation is tried once more.
+    // A failed first creation is tried once more. The new record's buffer
+    // takes no created-here mark: the entry it opens saves a new record
+    // whatever its marks say, and drops it on a cancel, so no one reads it.
     if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany)
         && !LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
         return false;

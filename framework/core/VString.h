@@ -251,7 +251,8 @@ public:
     // replacing what the string held.
     void FromTimeValue(const VValueSingle& time, int32_t format);
     void AppendDateValue(const VValueSingle& date, int32_t format);
-    void FromDateValue(const VValueSingle& date);
+    // The same for the date record the value refers to.
+    void FromDateValue(const VValueSingle& date, int32_t format);
     void FromFourCharCode(uint32_t code);
     // The first four characters as ANSI bytes, first byte highest (missing
     // characters count as 0).

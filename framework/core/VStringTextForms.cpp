@@ -127,10 +127,10 @@ void VString::AppendDateValue(const VValueSingle& date, int32_t format)
     AppendDate(date.GetDate(), format);
 }
 
-void VString::FromDateValue(const VValueSingle& date)
+void VString::FromDateValue(const VValueSingle& date, int32_t format)
 {
     Clear();
-    AppendDateValue(date, 0);
+    AppendDateValue(date, format);
 }
 
 // --- display formats ---

@@ -36,8 +36,12 @@ public:
 
     // --- box arithmetic, through SetPosition and SetSize ---
     // Moves the shape by the offset through its own SetPosition (a region
-    // moves its area with it), even by (0, 0).
-    void CallMoveWithOffset(int32_t dx, int32_t dy) { SetPosition(fX + dx, fY + dy); }
+    // moves its area with it), even by (0, 0). The sums wrap as 32-bit
+    // numbers do: a far offset gives a far position, never a fault.
+    void CallMoveWithOffset(int32_t dx, int32_t dy)
+    {
+        SetPosition(int32_t(uint32_t(fX) + uint32_t(dx)), int32_t(uint32_t(fY) + uint32_t(dy)));
+    }
     void AssignBounds(const VShape& other);
     void SetBounds(int32_t x, int32_t y, int32_t width, int32_t height);
     // The smallest box holding both; empty operands are not skipped.

@@ -316,10 +316,15 @@ TEST_F(StringTextFormsTest, DatesReadBackWhatTheyWrite)
     s.FromDate(VDateRecord{5, 1, 2004}, 8);
     EXPECT_EQ(Ascii(s), "2004-01-05T00:00:00");
     VDate date(VDateRecord{5, 1, 2004});
-    s.FromDateValue(date);
+    s.FromDateValue(date, 0);
     EXPECT_EQ(Ascii(s), "01/05/04");
     s.AppendDateValue(date, 7);
     EXPECT_EQ(Ascii(s), "01/05/0401/05/2004");
+    // The display format is the caller's, and what the string held goes.
+    s.FromDateValue(date, 7);
+    EXPECT_EQ(Ascii(s), "01/05/2004");
+    s.FromDateValue(date, 8);
+    EXPECT_EQ(Ascii(s), "2004-01-05T00:00:00");
 }
 
 // --- booleans ---

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -266,6 +267,8 @@ TEST(VShape, AMoveByAnOffsetGoesThroughTheShapesOwnPositionSetter)
         {{10, 20, 30, 40}, 5, -7, {15, 13, 30, 40}},
         {{10, 20, 30, 40}, 0, 0, {10, 20, 30, 40}},
         {{-3, 4, 0, 0}, -10, 10, {-13, 14, 0, 0}},
+        // Plain 32-bit sums: past the largest position they wrap.
+        {{INT32_MAX, INT32_MIN, 1, 1}, 1, -1, {INT32_MIN, INT32_MAX, 1, 1}},
     };
     for (const Case& c : cases) {
         NotedShape shape;
