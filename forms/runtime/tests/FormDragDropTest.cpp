@@ -13,6 +13,8 @@
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
+#include "forms/appearance/VIObj.h"
+
 #include "framework/controls/VDragDropDragger.h"
 #include "framework/controls/VDragDropProperties.h"
 #include "framework/graphics/VPoint.h"
