@@ -26,6 +26,9 @@ TEST(FormOffscreenWorldTest, OnlyTheProcessThatBeganTheDrawingDrawsIntoItsWorld)
     SchedulerHooks scheduler;
     scheduler.currentProcess = RunningProcess;
     SetSchedulerHooks(scheduler);
+    // The drawing ends on the window's port, this test's own: the port the
+    // run had is given back before the record goes.
+    const GrafPtr runPort = TbGetPort();
     TbPortRecord port = {};
     const Rect area = {0, 0, 40, 60};
 
@@ -44,6 +47,7 @@ TEST(FormOffscreenWorldTest, OnlyTheProcessThatBeganTheDrawingDrawsIntoItsWorld)
     ResetOffscreenDrawing();
     SetOffscreenWorldHooks({});
     SetSchedulerHooks({});
+    TbSetPort(runPort);
 }
 
 } // namespace
