@@ -268,10 +268,15 @@ TEST_F(BackupDialogsTest, ARestoreSetsItsPreferencesAsideAndStaysInItsFolder)
     EXPECT_FALSE(std::filesystem::exists(fFolder + "/escape.txt"));
 }
 
+// The whole file, read by the stream library itself: the resource file
+// the kill test archives is 8 MB, read twice a run, and a character
+// iterator in this unoptimised test code took most of the test's time.
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 size_t Count(const std::string& text, const std::string& part)
