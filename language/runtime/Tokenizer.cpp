@@ -1269,11 +1269,51 @@ uint8_t KeywordTokenKind(int16_t item)
     return item >= 1 && item <= 12 ? kKinds[item - 1] : 0;
 }
 
-bool LookupNamedConstant(unsigned char* name)
+namespace {
+
+// The named constants of every constant list, sorted by name for a binary
+// search: a word that is not a command, method or keyword (every variable
+// name and number a method holds) is looked up here, and going through the
+// lists item by item took most of a method's tokenizing. The index is made
+// again when the lists change: another list, handle, size or sampled bytes
+// (a list freed and another put at its address).
+struct NamedConstant {
+    std::vector<unsigned char> name;   // Pascal, as the scan cuts it
+    int16_t list = 0;
+    int16_t item = 0;
+};
+
+struct ConstantListMark {
+    Handle handle = nullptr;
+    int32_t size = 0;
+    int16_t id = 0;
+    uint64_t sample = 0;
+    bool operator==(const ConstantListMark&) const = default;
+};
+
+// FNV-1a over 64 bytes spread through the list and its last 32.
+uint64_t SampleOf(const uint8_t* bytes, int32_t size)
 {
-    if (name == nullptr || name[0] == 0)
-        return false;
-    std::vector<int16_t> seen;
+    uint64_t hash = 14695981039346656037ull;
+    const auto take = [&hash](uint8_t byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    const int32_t step = size > 64 ? size / 64 : 1;
+    for (int32_t at = 0; at < size; at += step)
+        take(bytes[at]);
+    for (int32_t at = size > 32 ? size - 32 : 0; at < size; ++at)
+        take(bytes[at]);
+    return hash;
+}
+
+struct ConstantIndex {
+    bool built = false;
+    std::vector<ConstantListMark> lists;
+    std::vector<NamedConstant> names;   // in name order; equal names in scan order
+};
+ConstantIndex sConstantIndex;
+
+std::vector<ConstantListMark> CurrentConstantLists()
+{
+    std::vector<ConstantListMark> marks;
     const int16_t lists = TbCountResources(kConstantListType);
     for (int16_t index = 1; index <= lists; ++index) {
         Handle list = TbGetIndexedResource(kConstantListType, index);
@@ -1283,13 +1323,26 @@ bool LookupNamedConstant(unsigned char* name)
         uint32_t type = 0;
         unsigned char resourceName[256];
         TbGetResInfo(list, &id, &type, resourceName);
-        if (id < kFirstNamedConstantListID) {
-            if (std::find(seen.begin(), seen.end(), id) != seen.end())
-                continue;
-            seen.push_back(id);
-        }
         const int32_t size = TbGetHandleSize(list);
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*list);
+        marks.push_back({list, size, id, SampleOf(reinterpret_cast<const uint8_t*>(*list), size)});
+    }
+    return marks;
+}
+
+void BuildConstantIndex(std::vector<ConstantListMark> lists)
+{
+    sConstantIndex.names.clear();
+    std::vector<int16_t> seen;
+    for (const ConstantListMark& mark : lists) {
+        // A list of the program's numbers is read once, from the first file
+        // that has it; lists of plug-ins' named constants are read each.
+        if (mark.id < kFirstNamedConstantListID) {
+            if (std::find(seen.begin(), seen.end(), mark.id) != seen.end())
+                continue;
+            seen.push_back(mark.id);
+        }
+        const int32_t size = mark.size;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*mark.handle);
         if (size < 2)
             continue;
         // The count word's byte order depends on the file's converter; the
@@ -1305,17 +1358,42 @@ bool LookupNamedConstant(unsigned char* name)
                 ++nameLength;
             unsigned char constantName[256];
             SetPascal(constantName, text, nameLength, kMaxTokenizedWord);
-            if (SameName(constantName, name)) {
-                if (id >= kFirstNamedConstantListID)
-                    std::memcpy(name, constantName, static_cast<size_t>(constantName[0]) + 1);
-                else
-                    MakePackedReference(name, id, item);
-                return true;
-            }
+            if (constantName[0] > 0)
+                sConstantIndex.names.push_back(
+                    {std::vector<unsigned char>(constantName, constantName + constantName[0] + 1), mark.id, item});
             at += 1 + length;
         }
     }
-    return false;
+    std::stable_sort(sConstantIndex.names.begin(), sConstantIndex.names.end(),
+        [](const NamedConstant& a, const NamedConstant& b) {
+            return ComparePStrOrdered(a.name.data(), b.name.data()) == 1;
+        });
+    sConstantIndex.lists = std::move(lists);
+    sConstantIndex.built = true;
+}
+
+} // namespace
+
+bool LookupNamedConstant(unsigned char* name)
+{
+    if (name == nullptr || name[0] == 0)
+        return false;
+    std::vector<ConstantListMark> lists = CurrentConstantLists();
+    if (!sConstantIndex.built || lists != sConstantIndex.lists)
+        BuildConstantIndex(std::move(lists));
+    // The first of the equal names in the order the lists were read.
+    const auto& names = sConstantIndex.names;
+    const auto found = std::lower_bound(names.begin(), names.end(), name,
+        [](const NamedConstant& entry, const unsigned char* wanted) {
+            return ComparePStrOrdered(entry.name.data(), wanted) == 1;
+        });
+    if (found == names.end() || ComparePStrOrdered(found->name.data(), name) != 0)
+        return false;
+    if (found->list >= kFirstNamedConstantListID)
+        std::memcpy(name, found->name.data(), found->name.size());
+    else
+        MakePackedReference(name, found->list, found->item);
+    return true;
 }
 
 void PluginCommandTokenName(unsigned char* name, int16_t index)
