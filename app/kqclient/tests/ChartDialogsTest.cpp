@@ -15,6 +15,7 @@
 // typed and pressed. Every dialog
 // after its answers matches its golden image; a code of a menu the module
 // does not run is refused (3).
+#include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 
 #include <gtest/gtest.h>
@@ -32,23 +33,14 @@ using kqtest::DialogWindow;
 // The module's commands by selector (the others keep their placeholders).
 std::string PluginLine()
 {
-    const std::vector<std::pair<int, const char*>> named = { { 10, "ChartNewOffscreenArea" },
+    return kqtest::ChartPluginLine(116, { { 10, "ChartNewOffscreenArea" },
         { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" },
         { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 46, "ChartGetOffsets" },
         { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" }, { 71, "ChartGetPen" }, { 72, "ChartSetPen" },
         { 75, "ChartSelectObjects" }, { 88, "ChartCountObjects" },
         { 94, "ChartGetLegendText" },
         { 92, "ChartGetType" }, { 108, "ChartGetValueLabels" }, { 109, "ChartSetValueLabels" },
-        { 116, "ChartGetLabelFormats" } };
-    std::string line = "plugin 14500 \"@Plotwell area\"";
-    for (int selector = 2; selector <= 116; ++selector) {
-        std::string name = "\"@Chart command " + std::to_string(selector) + "\"";
-        for (const auto& [number, command] : named)
-            if (number == selector)
-                name = command;
-        line += " " + name;
-    }
-    return line + "\n";
+        { 116, "ChartGetLabelFormats" } });
 }
 
 const char* const kMethods = R"kq(

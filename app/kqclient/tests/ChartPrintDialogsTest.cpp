@@ -4,6 +4,7 @@
 // dialog lists the tables, tells the records of the one chosen, and OK on
 // the cities prints the document once per city into the spool folder;
 // asked again and cancelled, nothing is printed and the answer is 20.
+#include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 #include "app/kqclient/tests/PrintedOutput.h"
 
@@ -22,20 +23,8 @@ using kqtest::DialogWindow;
 
 std::string PluginLine()
 {
-    std::string line = "plugin 14500 \"@Plotwell area\"";
-    for (int selector = 2; selector <= 57; ++selector) {
-        std::string name = "\"@Chart command " + std::to_string(selector) + "\"";
-        if (selector == 10)
-            name = "ChartNewOffscreenArea";
-        else if (selector == 13)
-            name = "ChartLastError";
-        else if (selector == 27)
-            name = "ChartFromArrays";
-        else if (selector == 57)
-            name = "ChartPrintMerge";
-        line += " " + name;
-    }
-    return line + "\n";
+    return kqtest::ChartPluginLine(57, { { 10, "ChartNewOffscreenArea" }, { 13, "ChartLastError" },
+        { 27, "ChartFromArrays" }, { 57, "ChartPrintMerge" } });
 }
 
 const char* const kMethod = R"kq(

@@ -5,6 +5,7 @@
 // the print spool folder. Each file passes qpdf's check, the merged one
 // repeats the document's pages once per record, and each page holds a part
 // of the chart's drawing. A table number below 1 is refused with 6.
+#include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -21,22 +22,8 @@ namespace chart_print_test {
 
 std::string PluginLine()
 {
-    std::string line = "plugin 14500 \"@Plotwell area\"";
-    for (int selector = 2; selector <= 57; ++selector) {
-        std::string name = "\"@Chart command " + std::to_string(selector) + "\"";
-        if (selector == 10)
-            name = "ChartNewOffscreenArea";
-        else if (selector == 13)
-            name = "ChartLastError";
-        else if (selector == 27)
-            name = "ChartFromArrays";
-        else if (selector == 56)
-            name = "ChartPrintArea";
-        else if (selector == 57)
-            name = "ChartPrintMerge";
-        line += " " + name;
-    }
-    return line + "\n";
+    return kqtest::ChartPluginLine(57, { { 10, "ChartNewOffscreenArea" }, { 13, "ChartLastError" },
+        { 27, "ChartFromArrays" }, { 56, "ChartPrintArea" }, { 57, "ChartPrintMerge" } });
 }
 
 const char* const kMethod = R"kq(
