@@ -9,6 +9,9 @@
 #include "chart/commands/ChartPartCommands.h"
 #include "chart/dialogs/ChartCreationDialog.h"
 #include "chart/dialogs/ChartDialogCalls.h"
+#include "chart/dialogs/ChartPageSetup.h"
+#include "chart/dialogs/ChartPrinting.h"
+#include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/objects/ChartCreation.h"
@@ -877,6 +880,11 @@ namespace {
 
 constexpr int16_t kErrRefusedCode = 3;
 constexpr int16_t kErrDisabledCode = 4;
+constexpr int16_t kFileMenu = 2;
+constexpr int16_t kFilePageSetupItem = 10;
+constexpr int16_t kFilePrintItem = 11;
+constexpr int16_t kFileMergeItem = 12;
+constexpr int16_t kFileMenuItems[] = { 1, 2, 4, 5, 5, 8, 7, 10, 11, 12, 11, 14, 3, 7, 6 };
 constexpr int16_t kChartMenu = 5;
 constexpr int16_t kChartTypeMenu2D = 13;
 constexpr int16_t kChartTypeMenu3D = 14;
@@ -888,7 +896,7 @@ constexpr int16_t kArrangeMenu = 25;
 constexpr int16_t kArrangeAlignItem = 6;
 constexpr int16_t kChartMenuItems[] = { 1, 1, 2, 3, 4, 5, 5, 6, 7, 9, 11, 6, 13, 11, 15 };
 // The items of the menus whose commands the module runs here.
-constexpr int16_t kMenuItemCounts[] = { 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2, 0, 0, 0, 0, 0, 6, 0, 9 };
+constexpr int16_t kMenuItemCounts[] = { 0, 0, 14, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2, 0, 0, 0, 0, 0, 6, 0, 9 };
 constexpr uint32_t kOffscreenMask = 0x11111111;
 
 // The module's menu and item of a language command code; false when the
@@ -900,7 +908,13 @@ bool MenuCodeToItem(int32_t code, int16_t* menu, int16_t* item)
     const int32_t m = code / 1000;
     int32_t i = code % 1000;
     int16_t mapped = 0;
-    if (m == 4) {
+    if (m == 1) {
+        mapped = kFileMenu;
+        if (i >= 1 && i <= int32_t(std::size(kFileMenuItems)))
+            i = kFileMenuItems[i - 1];
+        if (i < kFilePageSetupItem || i > kFileMergeItem)
+            return false;   // the document and window items, not run here
+    } else if (m == 4) {
         mapped = kChartMenu;
         if (i >= 1 && i <= int32_t(std::size(kChartMenuItems)))
             i = kChartMenuItems[i - 1];
@@ -924,6 +938,28 @@ bool MenuCodeToItem(int32_t code, int16_t* menu, int16_t* item)
 
 } // namespace
 
+namespace {
+
+// The File menu's page setup, print and merged print, for an area with a
+// print record.
+int16_t FilePrintCommand(ChartArea& area, int16_t item)
+{
+    if (area.printRecord == nullptr)
+        (void)HostPrintRecord(&area.printRecord);   // none: nothing to run
+    if (area.printRecord == nullptr)
+        return 0;
+    if (item == kFilePageSetupItem) {
+        (void)RunPageSetup(area);   // a cancelled setup changes nothing
+        return 0;
+    }
+    int16_t table = 0;
+    if (item == kFileMergeItem && !ChooseMergeTable(area, &table))
+        return kPrintCancelledError;
+    return PrintArea(area, true, table, true);
+}
+
+} // namespace
+
 int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
 {
     const int32_t code = ArgLong(args, 1);
@@ -942,6 +978,7 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     area->active = 1;
     int16_t err = 0;
     switch (menu) {
+    case kFileMenu: err = FilePrintCommand(*area, item); break;
     case kChartMenu: err = ChartMenuCommand(*area, item); break;
     case kChartTypeMenu2D:
     case kChartTypeMenu3D: err = ChartMenuCommand(*area, item + 1000); break;

@@ -5,6 +5,7 @@
 #include "chart/dialogs/ChartDialogCalls.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartGeometry.h"
@@ -272,15 +273,25 @@ ChartPrinter& CurrentChartPrinter()
     return *sPrinter;
 }
 
-int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable)
+int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable, bool jobDialog)
 {
     ChartPrinter& printer = CurrentChartPrinter();
     const int16_t opened = printer.OpenPrinting();
     if (opened != 0)
         return opened;
+    if (jobDialog && !printer.JobDialog()) {
+        printer.ClosePrinting();
+        return kPrintCancelledError;
+    }
+    // The area's page is the printer's: the document is cut into pages of
+    // its printable rectangle.
     const ChartPrintPage page = printer.Page();
-    DocRect extent = { 0, 0, 0, 0 };
-    (void)ObjectsExtent(area.objects, &extent);   // an empty document prints nothing
+    const int32_t pageWidth = std::max(1, page.width) * kUnitsPerPoint;
+    const int32_t pageHeight = std::max(1, page.height) * kUnitsPerPoint;
+    SetAreaPageSize(area, pageWidth, pageHeight);
+    DocRect extent = GetDocumentBounds(area);
+    if (!HasDocumentBounds(area))
+        (void)ObjectsExtent(area.objects, &extent);   // a document stored without bounds prints its objects; an empty one nothing
     DocumentRect document;
     document.left = extent.left;
     document.top = extent.top;
@@ -288,8 +299,7 @@ int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable)
     document.bottom = extent.bottom;
 
     PrintJobPlan plan;
-    plan.grid = MakePageGrid(kPrintPagesDown,
-        std::max(1, page.width) * kUnitsPerPoint, std::max(1, page.height) * kUnitsPerPoint, document);
+    plan.grid = MakePageGrid(kPrintPagesDown, pageWidth, pageHeight, document);
     plan.firstPage = page.firstPage;
     plan.lastPage = page.lastPage;
     plan.copies = page.copies;
@@ -324,7 +334,7 @@ int16_t CmdPrintArea(ChartArea* area, int32_t* result, void** args)
 {
     if (!HasPrintRecord(*area))
         return kErrNoPrintRecord;
-    const int16_t err = PrintArea(*area, ArgShort(args, 1) != 0, 0);
+    const int16_t err = PrintArea(*area, ArgShort(args, 1) != 0, 0, ArgShort(args, 2) > 0);
     if (result != nullptr)
         *result = err;
     return err;
@@ -339,7 +349,7 @@ int16_t CmdPrintMerge(ChartArea* area, int32_t* result, void** args)
         return kPrintCancelledError;
     if (table < 1)
         return kErrNoMergeTable;
-    const int16_t err = PrintArea(*area, ArgShort(args, 2) != 0, table);
+    const int16_t err = PrintArea(*area, ArgShort(args, 2) != 0, table, ArgShort(args, 3) > 0);
     if (result != nullptr)
         *result = err;
     return err;

@@ -1,5 +1,6 @@
 #include "chart/module/ChartArea.h"
 
+#include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartGeometry.h"
@@ -177,6 +178,7 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     std::memcpy(record.templateFlags, gChart->templateFlags, sizeof record.templateFlags);
     InitMenuStates(record);
     ResetViewport(record);
+    InitAreaPage(record);
     record.reference = NextReference();
     // TODO: the display, the tools, the bound field's document and the menu
     // state come with the area events and the area layout.
@@ -212,6 +214,7 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     InheritDefaults(record);
     InitMenuStates(record);
     ResetViewport(record);
+    InitAreaPage(record);
     record.reference = NextReference();
     TbSetPort(saved);
     *out = area;
