@@ -3,9 +3,11 @@
 // for a merged print without a table (ChartPrintMerge with table 0); the
 // dialog lists the tables, tells the records of the one chosen, and OK on
 // the cities prints the document once per city into the spool folder;
-// asked again and cancelled, nothing is printed and the answer is 20.
-#include "app/kqclient/tests/ChartPluginLine.h"
+// asked again and cancelled, nothing is printed and the answer is 20. The
+// File menu's page setup (ChartDoCommand 1008) turned to landscape makes
+// the document one page of the new page.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
+#include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/PrintedOutput.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +25,8 @@ using kqtest::DialogWindow;
 
 std::string PluginLine()
 {
-    return kqtest::ChartPluginLine(57, { { 10, "ChartNewOffscreenArea" }, { 13, "ChartLastError" },
-        { 27, "ChartFromArrays" }, { 57, "ChartPrintMerge" } });
+    return kqtest::ChartPluginLine(106, { { 10, "ChartNewOffscreenArea" }, { 13, "ChartLastError" },
+        { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" }, { 57, "ChartPrintMerge" }, { 106, "ChartGetDocumentSize" } });
 }
 
 const char* const kMethod = R"kq(
@@ -47,6 +49,10 @@ method "Chart merge dialog check"
     ChartPrintMerge(vMdArea;0;0;0)
     $cancelled:=ChartLastError(vMdText)
     Show alert("Merge dialog: "+Value to text($n)+" records, merged "+Value to text($merged)+" cancelled "+Value to text($cancelled))
+    ChartDoCommand(vMdArea;1008)
+    $setup:=ChartLastError(vMdText)
+    ChartGetDocumentSize(vMdArea;vMdWidth;vMdHeight)
+    Show alert("Page setup: "+Value to text($setup)+", document "+Value to text(vMdWidth)+" x "+Value to text(vMdHeight))
     Quit
 end method
 
@@ -89,6 +95,13 @@ TEST_F(ChartPrintDialogsTest, TheMergeDialogChoosesTheTablePrintedPerRecord)
             } },
         { kShown,
             [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 173, 212); } },
+        // The File menu's page setup (code 1008): landscape in the
+        // orientation entry (at 250, 80).
+        { "kqclient: dialog shown: PageSetup at ",
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 250, 80) + kqtest::Repeated(kqtest::kBackspaceKey, 4)
+                    + kqtest::TypedKeys("2") + kqtest::kReturnKey;
+            } },
     };
     const std::string output
         = RunAnswering({}, "ct_MergeSelection", std::move(steps), "Gus", { "KQ_PRINT_SPOOL=" + spool });
@@ -99,6 +112,9 @@ TEST_F(ChartPrintDialogsTest, TheMergeDialogChoosesTheTablePrintedPerRecord)
     EXPECT_NE(output.find("kqclient: alert: Merge dialog: " + std::to_string(records) + " records, merged 0 cancelled 20\n"),
         std::string::npos)
         << output;
+    // The new page is A4 across less the printer's margins, and the
+    // document becomes one page of it.
+    EXPECT_NE(output.find("kqclient: alert: Page setup: 0, document 814 x 567\n"), std::string::npos) << output;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(spool))
         files.push_back(entry.path().string());
