@@ -203,6 +203,11 @@ public:
     AreaPrintSource(ChartArea& area, ChartPrinter& printer, int16_t table, bool progress)
         : fArea(area), fPrinter(printer), fTable(table), fProgress(progress)
     {
+        // The progress window, titled with the document's name; the job
+        // prints without it when it cannot be shown.
+        if (fProgress)
+            (void)fWindow.Open("ct_PrintProgress",
+                std::string(reinterpret_cast<const char*>(area.name + 1), area.name[0]));
     }
 
     bool PageHasObjects(const DocumentRect& rect) override
@@ -227,8 +232,14 @@ public:
     }
     void BeginPass(int32_t record, int32_t records) override
     {
-        if (fProgress)
-            fPrinter.ShowProgress(WithNumbers(ModuleText(kDialogMessages, kProgressItem), record, records));
+        if (!fProgress)
+            return;
+        const std::string text = WithNumbers(ModuleText(kDialogMessages, kProgressItem), record, records);
+        if (fWindow.IsOpen()) {
+            fWindow.SetText("vMessage", text);
+            fWindow.Redraw("vMessage");
+        }
+        fPrinter.ShowProgress(text);
     }
     int32_t MergeRecordCount() override
     {
@@ -255,6 +266,7 @@ private:
     ChartPrinter& fPrinter;
     int16_t fTable;
     bool fProgress;
+    ChartDialog fWindow;
     int32_t fSaved = 0;
     int32_t fRecord = 0;
     bool fHadRecord = false;

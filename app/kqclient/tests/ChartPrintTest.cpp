@@ -3,11 +3,11 @@
 // once (ChartPrintArea) on the new area's document of three pages across
 // and two down, makes the document one page large (ChartSetDocumentSize,
 // read back with ChartGetDocumentSize; a side below 72 points is refused)
-// and prints it once per city (ChartPrintMerge); the virtual printer writes
-// each job into a PDF in the print spool folder. Each file passes qpdf's
-// check, the single print has the pages the chart touches, each holding a
-// part of its drawing, and the merged one a page per record. A table
-// number below 1 is refused with 6.
+// and prints it once per city (ChartPrintMerge, with its progress window);
+// the virtual printer writes each job into a PDF in the print spool folder.
+// Each file passes qpdf's check, the single print has the pages the chart
+// touches, each holding a part of its drawing, and the merged one a page
+// per record. A table number below 1 is refused with 6.
 #include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -63,7 +63,7 @@ method "Chart print check"
     ChartSetDocumentSize(vPrArea;71.9;300)
     ChartGetDocumentSize(vPrArea;vPrWidth;vPrHeight)
     $page:=Value to text(vPrWidth)+" x "+Value to text(vPrHeight)
-    ChartPrintMerge(vPrArea;2;0;0)
+    ChartPrintMerge(vPrArea;2;1;0)
     $merged:=ChartLastError(vPrText)
     Show alert("Printed: "+Value to text($n)+" records, refused "+Value to text($refused)+" merged "+Value to text($merged)+" single "+Value to text($single)+", document "+$first+" then "+$page)
 end method
@@ -102,6 +102,8 @@ TEST_F(ChartPrintTest, AOnePageDocumentPrintsOnePagePerRecord)
     // 756-point pages down; 71.9 points is below the least size.
     ExpectLinesAndNoError(output, {"alert: Printed: " + std::to_string(records)
         + " records, refused 6 merged 0 single 0, document 1728 x 1512 then 500 x 700"});
+    // The merged print shows its progress window.
+    EXPECT_NE(output.find("kqclient: dialog shown: ct_PrintProgress at "), std::string::npos) << output;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(spool))
         files.push_back(entry.path().string());
