@@ -885,6 +885,8 @@ constexpr int16_t kFilePageSetupItem = 10;
 constexpr int16_t kFilePrintItem = 11;
 constexpr int16_t kFileMergeItem = 12;
 constexpr int16_t kFileMenuItems[] = { 1, 2, 4, 5, 5, 8, 7, 10, 11, 12, 11, 14, 3, 7, 6 };
+constexpr int16_t kEditMenu = 3;
+constexpr int16_t kEditPreferencesItem = 11;
 constexpr int16_t kChartMenu = 5;
 constexpr int16_t kChartTypeMenu2D = 13;
 constexpr int16_t kChartTypeMenu3D = 14;
@@ -896,7 +898,7 @@ constexpr int16_t kArrangeMenu = 25;
 constexpr int16_t kArrangeAlignItem = 6;
 constexpr int16_t kChartMenuItems[] = { 1, 1, 2, 3, 4, 5, 5, 6, 7, 9, 11, 6, 13, 11, 15 };
 // The items of the menus whose commands the module runs here.
-constexpr int16_t kMenuItemCounts[] = { 0, 0, 14, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2, 0, 0, 0, 0, 0, 6, 0, 9 };
+constexpr int16_t kMenuItemCounts[] = { 0, 0, 14, 11, 0, 15, 0, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2, 0, 0, 0, 0, 0, 6, 0, 9 };
 constexpr uint32_t kOffscreenMask = 0x11111111;
 
 // The module's menu and item of a language command code; false when the
@@ -914,6 +916,10 @@ bool MenuCodeToItem(int32_t code, int16_t* menu, int16_t* item)
             i = kFileMenuItems[i - 1];
         if (i < kFilePageSetupItem || i > kFileMergeItem)
             return false;   // the document and window items, not run here
+    } else if (m == 2) {
+        mapped = kEditMenu;
+        if (i != kEditPreferencesItem)
+            return false;   // the edit commands, not run here
     } else if (m == 4) {
         mapped = kChartMenu;
         if (i >= 1 && i <= int32_t(std::size(kChartMenuItems)))
@@ -979,6 +985,7 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     int16_t err = 0;
     switch (menu) {
     case kFileMenu: err = FilePrintCommand(*area, item); break;
+    case kEditMenu: RunPreferencesDialog(*area); break;
     case kChartMenu: err = ChartMenuCommand(*area, item); break;
     case kChartTypeMenu2D:
     case kChartTypeMenu3D: err = ChartMenuCommand(*area, item + 1000); break;

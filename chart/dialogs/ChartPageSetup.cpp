@@ -1,6 +1,7 @@
 #include "chart/dialogs/ChartPageSetup.h"
 
 #include "chart/commands/ChartCommandSupport.h"
+#include "chart/dialogs/ChartDialogCalls.h"
 #include "chart/dialogs/ChartPrinting.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace plotwell {
 
@@ -94,6 +98,109 @@ int16_t CmdSetDocumentSize(ChartArea* area, int32_t*, void** args)
     if (!(w >= kLeastDocumentSide && w <= most && h >= kLeastDocumentSide && h <= mostHeight))
         return 0;
     SetDocumentSize(*area, int32_t(w), int32_t(h));
+    return 0;
+}
+
+} // namespace plotwell
+
+namespace plotwell {
+
+namespace {
+
+constexpr int16_t kTitlePreferences = 33;
+constexpr int32_t kLeastSidePoints = 72;
+
+// The chart types the preferences offer, in their pop-up's order.
+constexpr int16_t kPreferenceTypes[] = { 1, 2, 3, 4, 5, 6, 7, 8, 100, 101, 102, 103, 104, 105 };
+const std::vector<std::string> kPreferenceTypeNames = { "Area", "Column", "Picture", "Line", "Markers", "Pie",
+    "Polar", "XY", "3D column", "3D line", "3D area", "3D surface", "3D triangle", "3D spike" };
+
+bool IsChartTypeCode(int32_t type)
+{
+    return (type >= 1 && type <= 8) || (type >= 100 && type <= 105);
+}
+
+// A side typed in points, held to 72 points and the largest.
+int32_t CorrectedSide(double points, int32_t mostPoints)
+{
+    const double whole = std::trunc(points);
+    if (!(whole > kLeastSidePoints - 1))
+        return kLeastSidePoints;
+    return int32_t(std::min<double>(whole, mostPoints));
+}
+
+} // namespace
+
+void RunPreferencesDialog(ChartArea& area)
+{
+    ChartDialog dialog;
+    if (!dialog.Open("ct_Preferences", ModuleText(kDialogTitles, kTitlePreferences)))
+        return;
+    int32_t most = 0;
+    int32_t mostHeight = 0;
+    MaxDocumentSize(area, &most, &mostHeight);
+    const int32_t mostPoints = most / kDocUnitsPerPoint;
+    const DocRect bounds = GetDocumentBounds(area);
+    const int32_t width = (bounds.right - bounds.left) / kDocUnitsPerPoint;
+    const int32_t height = (bounds.top - bounds.bottom) / kDocUnitsPerPoint;
+    dialog.SetNumber("vAlert", area.changeAlert != 0 ? 1 : 0);
+    dialog.SetNumber("vWidth", width);
+    dialog.SetNumber("vHeight", height);
+    dialog.SetLines("vList", kPreferenceTypeNames);
+    int32_t item = 0;
+    for (size_t i = 0; i < std::size(kPreferenceTypes); ++i)
+        if (kPreferenceTypes[i] == area.defaultChartType)
+            item = int32_t(i) + 1;
+    dialog.SetNumber("vList", item);
+    SetRadios(dialog, "vPrint", "VH", area.printDirection != 0 ? 'H' : 'V');
+    char direction = area.printDirection != 0 ? 'H' : 'V';
+    // Each side shows its corrected value once a pass ends.
+    const auto correct = [&](const char* name, int32_t shown) {
+        const int32_t side = CorrectedSide(dialog.EntryReal(name, shown), mostPoints);
+        dialog.SetNumber(name, side);
+        return side;
+    };
+    if (!RunUntilDone(dialog, { "vAlert" }, { "vPrint" }, [&](const std::string& hit) {
+            if (const char d = RadioHit(hit, "vPrint", "VH"); d != 0)
+                SetRadios(dialog, "vPrint", "VH", direction = d);
+            (void)correct("vWidth", width);   // shown now, taken on OK
+            (void)correct("vHeight", height);   // as above
+        }))
+        return;
+    const int32_t newWidth = correct("vWidth", width);
+    const int32_t newHeight = correct("vHeight", height);
+    area.printDirection = direction == 'H' ? 1 : 0;
+    area.changeAlert = dialog.Number("vAlert") != 0 ? 1 : 0;
+    SetDocumentSize(area, newWidth * kDocUnitsPerPoint, newHeight * kDocUnitsPerPoint);
+    const int32_t chosen = dialog.Number("vList");
+    if (chosen >= 1 && chosen <= int32_t(std::size(kPreferenceTypes)))
+        area.defaultChartType = kPreferenceTypes[chosen - 1];
+    area.documentDirty = 1;
+}
+
+int16_t CmdGetPreferences(ChartArea* area, int32_t*, void** args)
+{
+    PutShort(args, 1, area->printDirection);
+    PutShort(args, 2, area->changeAlert);
+    PutShort(args, 3, area->defaultChartType);
+    PutShort(args, 4, area->askToSave);
+    return 0;
+}
+
+int16_t CmdSetPreferences(ChartArea* area, int32_t*, void** args)
+{
+    area->documentDirty = 1;
+    area->saveToFieldPending = 1;
+    const auto flag = [&](int index, uint8_t* field) {
+        const int16_t value = ArgShort(args, index);
+        if (value >= 0)
+            *field = value > 0 ? 1 : 0;
+    };
+    flag(1, &area->printDirection);
+    flag(2, &area->changeAlert);
+    if (const int16_t type = ArgShort(args, 3); IsChartTypeCode(type))
+        area->defaultChartType = type;
+    flag(4, &area->askToSave);
     return 0;
 }
 

@@ -27,6 +27,16 @@ void SetDocumentSize(ChartArea& area, int32_t width, int32_t height);
 // the user cancelled or there is no printer.
 bool RunPageSetup(ChartArea& area);
 
+// The area's preferences: the document size (72 points at least, the
+// largest at most), the print direction, the change alert and the type of
+// new charts, changed on OK.
+void RunPreferencesDialog(ChartArea& area);
+
+// The language's commands: the preferences (area, print direction, alert
+// flag, default chart type, ask to save; out, or in with -1 for unchanged).
+int16_t CmdGetPreferences(ChartArea* area, int32_t* result, void** args);
+int16_t CmdSetPreferences(ChartArea* area, int32_t* result, void** args);
+
 // The language's commands: the document size in points (area, width out,
 // height out) and its change (area, width, height).
 int16_t CmdGetDocumentSize(ChartArea* area, int32_t* result, void** args);

@@ -311,7 +311,8 @@ int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable, bool j
     document.bottom = extent.bottom;
 
     PrintJobPlan plan;
-    plan.grid = MakePageGrid(kPrintPagesDown, pageWidth, pageHeight, document);
+    plan.grid = MakePageGrid(area.printDirection != 0 ? kPrintPagesAcross : kPrintPagesDown, pageWidth, pageHeight,
+        document);
     plan.firstPage = page.firstPage;
     plan.lastPage = page.lastPage;
     plan.copies = page.copies;

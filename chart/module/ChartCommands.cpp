@@ -215,6 +215,8 @@ constexpr TableEntry kTable[] = {
     { 97, { nullptr, &CmdSetChartPicture } },
     { 98, { nullptr, &CmdSetPieOption } },
     { 99, { nullptr, &CmdAlignObjects } },
+    { 104, { nullptr, &CmdGetPreferences } },
+    { 105, { nullptr, &CmdSetPreferences } },
     { 106, { nullptr, &CmdGetDocumentSize } },
     { 107, { nullptr, &CmdSetDocumentSize } },
     { 108, { nullptr, &CmdGetValueLabelSettings } },
