@@ -49,8 +49,11 @@ void SetDocumentSize(ChartArea& area, int32_t width, int32_t height)
     SetDocumentBounds(area, bounds);
     area.documentDirty = 1;
     area.saveToFieldPending = 1;
-    const int32_t dx = bounds.left - old.left;
-    const int32_t dy = bounds.top - old.top;
+    const auto change = [](int64_t to, int64_t from) {
+        return int32_t(std::clamp<int64_t>(to - from, INT32_MIN, INT32_MAX));
+    };
+    const int32_t dx = change(bounds.left, old.left);
+    const int32_t dy = change(bounds.top, old.top);
     if (area.objects != nullptr)
         OffsetObjectList(area, dx, dy, area.objects);
     // The view follows the objects, held inside the new bounds.

@@ -5,6 +5,8 @@
 // set the document size. Layer: chart.
 #pragma once
 
+#include "chart/module/ChartAreaPage.h"
+
 #include <cstdint>
 
 namespace plotwell {
@@ -12,7 +14,7 @@ namespace plotwell {
 struct ChartArea;
 
 // The largest document side: 3500 points.
-constexpr int32_t kMostDocumentSide = 3584000;
+constexpr int32_t kMostDocumentSide = kMostDocumentBounds;
 // The smallest side the size command takes: 72 points.
 constexpr int32_t kLeastDocumentSide = 73728;
 

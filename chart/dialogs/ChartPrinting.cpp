@@ -302,8 +302,13 @@ int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable, bool j
     const int32_t pageHeight = std::max(1, page.height) * kUnitsPerPoint;
     SetAreaPageSize(area, pageWidth, pageHeight);
     DocRect extent = GetDocumentBounds(area);
-    if (!HasDocumentBounds(area))
-        (void)ObjectsExtent(area.objects, &extent);   // a document stored without bounds prints its objects; an empty one nothing
+    if (!HasDocumentBounds(area)) {
+        // A document stored without bounds prints its objects (an empty one
+        // nothing), at most the largest document from their top-left.
+        (void)ObjectsExtent(area.objects, &extent);   // none: an empty extent
+        extent.right = int32_t(std::min<int64_t>(extent.right, int64_t(extent.left) + kMostDocumentBounds));
+        extent.bottom = int32_t(std::max<int64_t>(extent.bottom, int64_t(extent.top) - kMostDocumentBounds));
+    }
     DocumentRect document;
     document.left = extent.left;
     document.top = extent.top;

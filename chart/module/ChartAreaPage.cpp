@@ -66,7 +66,9 @@ void SetDocumentBounds(ChartArea& area, const DocRect& bounds)
 bool HasDocumentBounds(const ChartArea& area)
 {
     const DocRect bounds = GetDocumentBounds(area);
-    return bounds.right > bounds.left && bounds.top > bounds.bottom;
+    const int64_t width = int64_t(bounds.right) - bounds.left;
+    const int64_t height = int64_t(bounds.top) - bounds.bottom;
+    return width > 0 && height > 0 && width <= kMostDocumentBounds && height <= kMostDocumentBounds;
 }
 
 void GetAreaPrintPageSize(Handle printRecord, int32_t* width, int32_t* height)

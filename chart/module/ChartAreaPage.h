@@ -22,10 +22,16 @@ int32_t AreaPageWidth(const ChartArea& area);
 int32_t AreaPageHeight(const ChartArea& area);
 void SetAreaPageSize(ChartArea& area, int32_t width, int32_t height);
 
+// The largest side of a document: 3500 points.
+constexpr int32_t kMostDocumentBounds = 3584000;
+
 // The document bounds (top above bottom); all 0 in a document that was
 // stored without them.
 DocRect GetDocumentBounds(const ChartArea& area);
 void SetDocumentBounds(ChartArea& area, const DocRect& bounds);
+// Whether the area has bounds: each side from 1 unit to the largest (a
+// document stored without them, or with sides no document can have, has
+// none).
 bool HasDocumentBounds(const ChartArea& area);
 
 // The page size of a print record (its page rectangle at 8), or the

@@ -157,4 +157,46 @@ TEST_F(ChartPageSetupTest, TheSizeCommandsSpeakPointsAndRefuseSizesOutOfRange)
     }
 }
 
+TEST_F(ChartPageSetupTest, BoundsNoDocumentCanHaveCountAsNoneAndAreReplacedWhole)
+{
+    const struct {
+        DocRect bounds;
+        bool kept;
+    } cases[] = { { { 1024, 0, 0, 1024 }, true }, { { 1792000, -1792000, -1792000, 1792000 }, true },
+        { { 0, 0, 0, 0 }, false }, { { 0, 10, 1024, 1034 }, false }, { { 1792001, -1792000, -1792000, 1792000 }, false },
+        { { INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX }, false } };
+    for (const auto& c : cases) {
+        SetDocumentBounds(fArea, c.bounds);
+        EXPECT_EQ(HasDocumentBounds(fArea), c.kept) << c.bounds.top << " " << c.bounds.left;
+    }
+    // A new size replaces them from where the view stands.
+    SetDocOrigin(fArea, 0, 0);
+    Handle object = Rectangle(-30 * kPoint, 40 * kPoint);
+    SetDocumentSize(fArea, 500 * kPoint, 700 * kPoint);
+    EXPECT_TRUE(HasDocumentBounds(fArea));
+    EXPECT_EQ(ObjectOf(object)->bounds.left, -250 * kPoint + 40 * kPoint);
+    EXPECT_EQ(ObjectOf(object)->bounds.top, 350 * kPoint - 30 * kPoint);
+}
+
+TEST_F(ChartPageSetupTest, PreferencesSetToAboveZeroOrLeftBelowZeroAndOnlyKnownTypes)
+{
+    const struct {
+        int16_t direction, alert, type, ask;
+        int16_t shown[4];
+    } cases[] = { { 1, 2, 4, 0, { 1, 1, 4, 0 } }, { -1, -1, 9, -1, { 1, 1, 4, 0 } }, { 0, 0, 105, 7, { 0, 0, 105, 1 } },
+        { -5, 3, 99, -1, { 0, 1, 105, 1 } }, { 2, -1, 1, 0, { 1, 1, 1, 0 } } };
+    for (const auto& c : cases) {
+        int16_t in[4] = { c.direction, c.alert, c.type, c.ask };
+        void* set[] = { nullptr, &in[0], &in[1], &in[2], &in[3] };
+        fArea.documentDirty = 0;
+        EXPECT_EQ(CmdSetPreferences(&fArea, nullptr, set), 0);
+        EXPECT_EQ(fArea.documentDirty, 1);
+        int16_t out[4] = {};
+        void* get[] = { nullptr, &out[0], &out[1], &out[2], &out[3] };
+        EXPECT_EQ(CmdGetPreferences(&fArea, nullptr, get), 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(out[i], c.shown[i]) << c.direction << " " << i;
+    }
+}
+
 } // namespace plotwell
