@@ -13,6 +13,7 @@
 #include "chart/dialogs/ChartPrinting.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartObjects.h"
@@ -42,6 +43,8 @@ constexpr int16_t kTitleDepth = 20;
 constexpr int16_t kTitleTips = 42;
 constexpr int16_t kTitleLineWidth = 28;
 constexpr int16_t kTitleAlign = 16;
+constexpr int16_t kTitleRoundCorners = 34;
+constexpr int16_t kShapeRoundCornersItem = 10;
 constexpr int32_t kUnitsPerPoint = 1024;
 // The depth offsets a chart keeps, and the viewing angles a document holds.
 constexpr double kDepthLimit = 100;
@@ -740,6 +743,68 @@ bool RunAlignDialog(ChartArea&, int16_t* horizontal, int16_t* vertical)
     return true;
 }
 
+bool RunRoundCornersDialog(ChartArea&, int32_t* corner)
+{
+    ChartDialog dialog;
+    if (!dialog.Open("ct_RoundCorners", Title(kTitleRoundCorners)))
+        return false;
+    const int32_t shown = *corner / kUnitsPerPoint;
+    dialog.SetNumber("vRound", shown);
+    if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
+        return false;
+    // Whole points, as large as a rectangle's side may be.
+    *corner = int32_t(std::clamp(std::trunc(dialog.EntryReal("vRound", shown)), 0.0, double(kDocSideMax / kUnitsPerPoint)))
+        * kUnitsPerPoint;
+    return true;
+}
+
+int32_t SetCornerRounding(ChartArea& area, int32_t corner)
+{
+    std::vector<Handle> selected;
+    if (ReferencedObjects(area, 0, &selected) != 0)
+        selected.clear();   // nothing selected: the area's default
+    int32_t changed = 0;
+    for (Handle object : selected) {
+        if (ObjectOf(object)->kind != kObjectRectangle)
+            continue;
+        auto& shape = *reinterpret_cast<ChartRectangleObject*>(*object);
+        if (shape.cornerRounding == corner)
+            continue;
+        shape.cornerRounding = corner;
+        shape.header.flags = uint16_t(shape.header.flags | kObjectChanged);
+        ++changed;
+    }
+    if (selected.empty()) {
+        SetAreaCornerRounding(area, corner);
+        return 0;
+    }
+    if (changed > 0) {
+        area.documentDirty = 1;
+        area.saveToFieldPending = 1;
+        DrawAreaPage(area);
+    }
+    return changed;
+}
+
+void DoShapeMenu(ChartArea& area, int16_t item)
+{
+    if (item != kShapeRoundCornersItem)
+        return;
+    // The first selected rectangle's rounding, else the area's default.
+    int32_t corner = AreaCornerRounding(area);
+    std::vector<Handle> selected;
+    if (ReferencedObjects(area, 0, &selected) == 0) {
+        for (Handle object : selected) {
+            if (ObjectOf(object)->kind == kObjectRectangle) {
+                corner = reinterpret_cast<ChartRectangleObject*>(*object)->cornerRounding;
+                break;
+            }
+        }
+    }
+    if (RunRoundCornersDialog(area, &corner))
+        (void)SetCornerRounding(area, corner);   // how many changed is the caller's concern only
+}
+
 namespace {
 
 // The selected objects, or the area's defaults when none is selected.
@@ -888,6 +953,7 @@ constexpr int16_t kFileMenuItems[] = { 1, 2, 4, 5, 5, 8, 7, 10, 11, 12, 11, 14, 
 constexpr int16_t kEditMenu = 3;
 constexpr int16_t kEditPreferencesItem = 11;
 constexpr int16_t kChartMenu = 5;
+constexpr int16_t kShapeMenu = 6;
 constexpr int16_t kChartTypeMenu2D = 13;
 constexpr int16_t kChartTypeMenu3D = 14;
 constexpr int16_t kAxesMenu = 15;
@@ -898,7 +964,7 @@ constexpr int16_t kArrangeMenu = 25;
 constexpr int16_t kArrangeAlignItem = 6;
 constexpr int16_t kChartMenuItems[] = { 1, 1, 2, 3, 4, 5, 5, 6, 7, 9, 11, 6, 13, 11, 15 };
 // The items of the menus whose commands the module runs here.
-constexpr int16_t kMenuItemCounts[] = { 0, 0, 14, 11, 0, 15, 0, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2, 0, 0, 0, 0, 0, 6, 0, 9 };
+constexpr int16_t kMenuItemCounts[] = { 0, 0, 14, 11, 0, 15, 10, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2, 0, 0, 0, 0, 0, 6, 0, 9 };
 constexpr uint32_t kOffscreenMask = 0x11111111;
 
 // The module's menu and item of a language command code; false when the
@@ -920,6 +986,10 @@ bool MenuCodeToItem(int32_t code, int16_t* menu, int16_t* item)
         mapped = kEditMenu;
         if (i != kEditPreferencesItem)
             return false;   // the edit commands, not run here
+    } else if (m == 5) {
+        mapped = kShapeMenu;
+        if (i != kShapeRoundCornersItem)
+            return false;   // the shapes are the tools', not run here
     } else if (m == 4) {
         mapped = kChartMenu;
         if (i >= 1 && i <= int32_t(std::size(kChartMenuItems)))
@@ -987,6 +1057,7 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     case kFileMenu: err = FilePrintCommand(*area, item); break;
     case kEditMenu: RunPreferencesDialog(*area); break;
     case kChartMenu: err = ChartMenuCommand(*area, item); break;
+    case kShapeMenu: DoShapeMenu(*area, item); break;
     case kChartTypeMenu2D:
     case kChartTypeMenu3D: err = ChartMenuCommand(*area, item + 1000); break;
     case kAxesMenu: AxesMenuCommand(*area, item); break;

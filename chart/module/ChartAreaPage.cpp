@@ -15,6 +15,7 @@ namespace {
 constexpr int32_t kPageWidthAt = 61;
 constexpr int32_t kPageHeightAt = 65;
 constexpr int32_t kDocumentBoundsAt = 69;   // top, left, bottom, right
+constexpr int32_t kCornerRoundingAt = 163;
 // The print record's page rectangle: top, left, bottom, right in points.
 constexpr int32_t kPrintPageRectAt = 8;
 constexpr int32_t kPrintRecordBytes = 120;
@@ -71,6 +72,16 @@ bool HasDocumentBounds(const ChartArea& area)
     return width > 0 && height > 0 && width <= kMostDocumentBounds && height <= kMostDocumentBounds;
 }
 
+int32_t AreaCornerRounding(const ChartArea& area)
+{
+    return Get32(area, kCornerRoundingAt);
+}
+
+void SetAreaCornerRounding(ChartArea& area, int32_t rounding)
+{
+    Put32(area, kCornerRoundingAt, rounding);
+}
+
 void GetAreaPrintPageSize(Handle printRecord, int32_t* width, int32_t* height)
 {
     *width = kDefaultPageWidth;
@@ -95,6 +106,7 @@ void InitAreaPage(ChartArea& area)
     SetAreaPageSize(area, w, h);
     SetDocumentBounds(area, { h, 5 * w, -h, 8 * w });
     SetDocOrigin(area, 5 * w, h);
+    SetAreaCornerRounding(area, kDefaultCornerRounding);
 }
 
 } // namespace plotwell

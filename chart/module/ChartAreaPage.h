@@ -34,13 +34,20 @@ void SetDocumentBounds(ChartArea& area, const DocRect& bounds);
 // none).
 bool HasDocumentBounds(const ChartArea& area);
 
+// The corner rounding of new rectangles (document units; 20 points in a
+// new area).
+constexpr int32_t kDefaultCornerRounding = 20480;
+int32_t AreaCornerRounding(const ChartArea& area);
+void SetAreaCornerRounding(ChartArea& area, int32_t rounding);
+
 // The page size of a print record (its page rectangle at 8), or the
 // default page without one.
 void GetAreaPrintPageSize(Handle printRecord, int32_t* width, int32_t* height);
 
 // A new area's page: the page of its print record, a document three pages
 // across and two down (left 5 W, right 8 W, top H, bottom -H), and the view
-// on the document's top-left corner.
+// on the document's top-left corner; rectangles drawn in it round their
+// corners by the default.
 void InitAreaPage(ChartArea& area);
 
 } // namespace plotwell

@@ -169,6 +169,8 @@ method "Chart dialog edges check"
     ChartGetDocumentSize(vEdgeArea;$w;$h)
     ChartGetPreferences(vEdgeArea;$dir;$alert;$type;$ask)
     $r:=$r+" preferences "+Value to text($w)+" x "+Value to text($h)+" "+Value to text($dir)+Value to text($alert)+" "+Value to text($type)
+    ChartDoCommand(vEdgeArea;5010)
+    $r:=$r+" corners "+Value to text(ChartLastError(vEdgeText))
     ChartDeleteOffscreenArea(vEdgeArea)
     Show alert($r)
     Quit
@@ -345,7 +347,8 @@ TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
 // value labels at code 7 show no item and keep it; a quarter-point line
 // opens as 0 points and stores 0; in the preferences a width of 50 points
 // becomes 72 and a height of 5000 the largest, 3500, and pages across first
-// and the alert are chosen.
+// and the alert are chosen; the selected rectangle's corners open at 0
+// points.
 TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
 {
     const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
@@ -363,17 +366,24 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
             [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 248, 86); } },
         { Shown("ct_Preferences"),
             [&](const DialogWindow&, const std::string& line) {
-                return kqtest::kIdle + at(line, 200, 72) + kqtest::Repeated(kqtest::kBackspaceKey, 6)
+                return kqtest::kIdle + shot("preferences") + at(line, 200, 72) + kqtest::Repeated(kqtest::kBackspaceKey, 6)
                     + kqtest::TypedKeys("50") + at(line, 200, 102) + kqtest::Repeated(kqtest::kBackspaceKey, 6)
                     + kqtest::TypedKeys("5000") + at(line, 200, 187) + at(line, 100, 45) + at(line, 313, 226);
             } },
+        { Shown("ct_RoundCorners"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("corners") + at(line, 200, 48) + kqtest::Repeated(kqtest::kBackspaceKey, 4)
+                    + kqtest::TypedKeys("12") + at(line, 248, 86);
+            } },
     };
     const std::string output = RunAnswering({}, "ct_ChartType", std::move(steps), "Faye");
-    EXPECT_NE(output.find("kqclient: alert: Edges: type 4 labels 7 width 0 preferences 72 x 3500 11 0\n"),
+    EXPECT_NE(output.find("kqclient: alert: Edges: type 4 labels 7 width 0 preferences 72 x 3500 11 0 corners 0\n"),
         std::string::npos)
         << output;
     ExpectGolden(fFolder + "/markers-type.png", "dialog-ct_ChartType-markers");
     ExpectGolden(fFolder + "/labels-seven.png", "dialog-ct_Values-no-position");
+    ExpectGolden(fFolder + "/preferences.png", "dialog-ct_Preferences");
+    ExpectGolden(fFolder + "/corners.png", "dialog-ct_RoundCorners");
 }
 
 } // namespace chart_dialogs_test

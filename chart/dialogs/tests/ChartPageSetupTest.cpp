@@ -6,6 +6,8 @@
 // leave sizes below 72 points or above the largest alone.
 #include "chart/dialogs/ChartPageSetup.h"
 
+#include "chart/dialogs/ChartDialogs.h"
+
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
@@ -197,6 +199,26 @@ TEST_F(ChartPageSetupTest, PreferencesSetToAboveZeroOrLeftBelowZeroAndOnlyKnownT
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(out[i], c.shown[i]) << c.direction << " " << i;
     }
+}
+
+TEST_F(ChartPageSetupTest, CornersRoundTheSelectedRectanglesOrTheAreasNewOnes)
+{
+    EXPECT_EQ(AreaCornerRounding(fArea), 20 * kPoint);
+    Handle first = Rectangle(0, 0);
+    Handle second = Rectangle(0, 300 * kPoint);
+    // Nothing selected: the default.
+    EXPECT_EQ(SetCornerRounding(fArea, 12 * kPoint), 0);
+    EXPECT_EQ(AreaCornerRounding(fArea), 12 * kPoint);
+    EXPECT_EQ(fArea.documentDirty, 0);
+    // The selected rectangle only, once.
+    ObjectOf(second)->flags = uint16_t(ObjectOf(second)->flags | kObjectSelected);
+    EXPECT_EQ(SetCornerRounding(fArea, 5 * kPoint), 1);
+    EXPECT_EQ(SetCornerRounding(fArea, 5 * kPoint), 0);
+    EXPECT_EQ(reinterpret_cast<ChartRectangleObject*>(*second)->cornerRounding, 5 * kPoint);
+    EXPECT_EQ(reinterpret_cast<ChartRectangleObject*>(*first)->cornerRounding, 0);
+    EXPECT_NE(ObjectOf(second)->flags & kObjectChanged, 0);
+    EXPECT_EQ(fArea.documentDirty, 1);
+    EXPECT_EQ(AreaCornerRounding(fArea), 12 * kPoint);
 }
 
 } // namespace plotwell
