@@ -753,8 +753,8 @@ bool RunRoundCornersDialog(ChartArea&, int32_t* corner)
     if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
         return false;
     // Whole points, as large as a rectangle's side may be.
-    *corner = int32_t(std::clamp(std::trunc(dialog.EntryReal("vRound", shown)), 0.0, double(kDocSideMax / kUnitsPerPoint)))
-        * kUnitsPerPoint;
+    const double most = double(kDocSideMax / kUnitsPerPoint);
+    *corner = int32_t(std::clamp(std::trunc(dialog.EntryReal("vRound", shown)), 0.0, most)) * kUnitsPerPoint;
     return true;
 }
 

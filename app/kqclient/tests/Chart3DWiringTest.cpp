@@ -21,8 +21,9 @@ namespace chart3d_wiring_test {
 
 std::string Structure(const std::string& folder)
 {
-    return "\n" + kqtest::ChartPluginLine(27, { { 2, "ChartOpenDocument" }, { 3, "ChartSaveDocument" }, { 10, "ChartNewOffscreenArea" },
-        { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 27, "ChartFromArrays" } }) + R"(
+    return "\n" + kqtest::ChartPluginLine(27,
+               { { 2, "ChartOpenDocument" }, { 3, "ChartSaveDocument" }, { 10, "ChartNewOffscreenArea" },
+                   { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 27, "ChartFromArrays" } }) + R"(
 method "Chart 3D check"
     String array(20;aQuarters;4)
     aQuarters{1}:="Q1"

@@ -366,8 +366,8 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
             [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 248, 86); } },
         { Shown("ct_Preferences"),
             [&](const DialogWindow&, const std::string& line) {
-                return kqtest::kIdle + shot("preferences") + at(line, 200, 72) + kqtest::Repeated(kqtest::kBackspaceKey, 6)
-                    + kqtest::TypedKeys("50") + at(line, 200, 102) + kqtest::Repeated(kqtest::kBackspaceKey, 6)
+                return kqtest::kIdle + shot("preferences") + at(line, 200, 72)
+                    + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("50") + at(line, 200, 102) + kqtest::Repeated(kqtest::kBackspaceKey, 6)
                     + kqtest::TypedKeys("5000") + at(line, 200, 187) + at(line, 100, 45) + at(line, 313, 226);
             } },
         { Shown("ct_RoundCorners"),

@@ -22,8 +22,9 @@ namespace chart_document_wiring_test {
 
 std::string Structure(const std::string& folder)
 {
-    return "\n" + kqtest::ChartPluginLine(27, { { 2, "ChartOpenDocument" }, { 3, "ChartSaveDocument" }, { 10, "ChartNewOffscreenArea" },
-        { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 27, "ChartFromArrays" } }) + R"(
+    return "\n" + kqtest::ChartPluginLine(27,
+               { { 2, "ChartOpenDocument" }, { 3, "ChartSaveDocument" }, { 10, "ChartNewOffscreenArea" },
+                   { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 27, "ChartFromArrays" } }) + R"(
 method "Chart document check"
     String array(20;aDocCustomers;3)
     aDocCustomers{1}:="Ada"

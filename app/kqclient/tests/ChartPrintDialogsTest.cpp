@@ -26,7 +26,8 @@ using kqtest::DialogWindow;
 std::string PluginLine()
 {
     return kqtest::ChartPluginLine(106, { { 10, "ChartNewOffscreenArea" }, { 13, "ChartLastError" },
-        { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" }, { 57, "ChartPrintMerge" }, { 106, "ChartGetDocumentSize" } });
+        { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" }, { 57, "ChartPrintMerge" },
+        { 106, "ChartGetDocumentSize" } });
 }
 
 const char* const kMethod = R"kq(

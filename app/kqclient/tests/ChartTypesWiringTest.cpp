@@ -26,8 +26,9 @@ const char* const kTypes[] = { "6", "8", "80", "4", "5", "1", "7" };
 
 std::string Structure(const std::string& folder)
 {
-    std::string structure = "\n" + kqtest::ChartPluginLine(27, { { 2, "ChartOpenDocument" }, { 3, "ChartSaveDocument" }, { 10, "ChartNewOffscreenArea" },
-        { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 27, "ChartFromArrays" } }) + R"(
+    std::string structure = "\n" + kqtest::ChartPluginLine(27,
+               { { 2, "ChartOpenDocument" }, { 3, "ChartSaveDocument" }, { 10, "ChartNewOffscreenArea" },
+                   { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 27, "ChartFromArrays" } }) + R"(
 method "Chart of type"
     vTypeArea:=ChartNewOffscreenArea
     vTypeChart:=ChartFromArrays(vTypeArea;$1;1;aTypeMonths;aTypeSeries;aTypeValues)

@@ -13,9 +13,11 @@
 
 namespace chart_wiring_test {
 
-const std::string kChartStructure = "\n" + kqtest::ChartPluginLine(18, { { 10, "ChartNewOffscreenArea" }, { 11, "ChartDeleteOffscreenArea" },
-        { 13, "ChartLastError" }, { 14, "ChartSetErrorMethod" }, { 15, "ChartSetEventMask" },
-        { 16, "ChartSetEventMethod" }, { 17, "ChartLastEvent" }, { 18, "ChartSetMenuMethod" } }) + R"(
+const std::string kChartStructure = "\n"
+    + kqtest::ChartPluginLine(18,
+        { { 10, "ChartNewOffscreenArea" }, { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" },
+            { 14, "ChartSetErrorMethod" }, { 15, "ChartSetEventMask" }, { 16, "ChartSetEventMethod" },
+            { 17, "ChartLastEvent" }, { 18, "ChartSetMenuMethod" } }) + R"(
 method "Chart error catch"
     vChartCaught:=Value to text($2)+" ["+$3+"]"
 end method
