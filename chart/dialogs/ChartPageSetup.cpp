@@ -5,6 +5,7 @@
 #include "chart/dialogs/ChartPrinting.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
+#include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 
@@ -80,6 +81,7 @@ bool RunPageSetup(ChartArea& area)
     MaxDocumentSize(area, &most, &mostHeight);
     SetDocumentSize(area, std::min(width, most), std::min(height, mostHeight));
     area.documentDirty = 1;
+    DrawAreaPage(area);
     return true;
 }
 

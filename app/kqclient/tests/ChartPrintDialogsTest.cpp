@@ -4,8 +4,9 @@
 // dialog lists the tables, tells the records of the one chosen, and OK on
 // the cities prints the document once per city into the spool folder;
 // asked again and cancelled, nothing is printed and the answer is 20. The
-// File menu's page setup (ChartDoCommand 1008) turned to landscape makes
-// the document one page of the new page.
+// File menu's print (ChartDoCommand 1009) with its job dialog cancelled
+// answers 20 and prints nothing; its page setup (1008) turned to landscape
+// makes the document one page of the new page.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 #include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/PrintedOutput.h"
@@ -50,10 +51,12 @@ method "Chart merge dialog check"
     ChartPrintMerge(vMdArea;0;0;0)
     $cancelled:=ChartLastError(vMdText)
     Show alert("Merge dialog: "+Value to text($n)+" records, merged "+Value to text($merged)+" cancelled "+Value to text($cancelled))
+    ChartDoCommand(vMdArea;1009)
+    $job:=ChartLastError(vMdText)
     ChartDoCommand(vMdArea;1008)
     $setup:=ChartLastError(vMdText)
     ChartGetDocumentSize(vMdArea;vMdWidth;vMdHeight)
-    Show alert("Page setup: "+Value to text($setup)+", document "+Value to text(vMdWidth)+" x "+Value to text(vMdHeight))
+    Show alert("Print cancelled "+Value to text($job)+", page setup: "+Value to text($setup)+", document "+Value to text(vMdWidth)+" x "+Value to text(vMdHeight))
     Quit
 end method
 
@@ -96,6 +99,9 @@ TEST_F(ChartPrintDialogsTest, TheMergeDialogChoosesTheTablePrintedPerRecord)
             } },
         { kShown,
             [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 173, 212); } },
+        // The File menu's print (code 1009): its job dialog cancelled.
+        { "kqclient: dialog shown: PrintJob at ",
+            [&](const DialogWindow&, const std::string&) { return kqtest::kIdle + kqtest::kEscapeKey; } },
         // The File menu's page setup (code 1008): landscape in the
         // orientation entry (at 250, 80).
         { "kqclient: dialog shown: PageSetup at ",
@@ -115,7 +121,8 @@ TEST_F(ChartPrintDialogsTest, TheMergeDialogChoosesTheTablePrintedPerRecord)
         << output;
     // The new page is A4 across less the printer's margins, and the
     // document becomes one page of it.
-    EXPECT_NE(output.find("kqclient: alert: Page setup: 0, document 814 x 567\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Print cancelled 20, page setup: 0, document 814 x 567\n"), std::string::npos)
+        << output;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(spool))
         files.push_back(entry.path().string());
