@@ -12,6 +12,7 @@
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 
@@ -219,6 +220,33 @@ TEST_F(ChartPageSetupTest, CornersRoundTheSelectedRectanglesOrTheAreasNewOnes)
     EXPECT_NE(ObjectOf(second)->flags & kObjectChanged, 0);
     EXPECT_EQ(fArea.documentDirty, 1);
     EXPECT_EQ(AreaCornerRounding(fArea), 12 * kPoint);
+}
+
+TEST_F(ChartPageSetupTest, ADocumentReadBackKeepsItsSizeAndTheViewStartsAtItsTopLeft)
+{
+    Handle object = Rectangle(GetDocumentBounds(fArea).top - 30 * kPoint, GetDocumentBounds(fArea).left + 40 * kPoint);
+    SetDocumentSize(fArea, 500 * kPoint, 700 * kPoint);
+    for (const bool otherOrder : { false, true }) {
+        Handle block = ChartNewHandle(0);
+        ASSERT_EQ(WriteChartDocument(fArea, block, 0, otherOrder), 0);
+        ChartArea other{};
+        ResetViewport(other);
+        InitAreaPage(other);
+        ASSERT_EQ(ReadChartDocument(other, block, 0), 0) << otherOrder;
+        ChartDisposeHandle(block);
+        const DocRect bounds = GetDocumentBounds(other);
+        EXPECT_EQ(bounds.left, -250 * kPoint) << otherOrder;
+        EXPECT_EQ(bounds.top, 350 * kPoint) << otherOrder;
+        EXPECT_EQ(bounds.right, 250 * kPoint) << otherOrder;
+        EXPECT_EQ(bounds.bottom, -350 * kPoint) << otherOrder;
+        EXPECT_EQ(AreaPageWidth(other), AreaPageWidth(fArea)) << otherOrder;
+        EXPECT_EQ(other.viewport.docOriginX, bounds.left) << otherOrder;
+        EXPECT_EQ(other.viewport.docOriginY, bounds.top) << otherOrder;
+        ASSERT_EQ(HandleListCount(other.objects), 1);
+        EXPECT_EQ(ObjectOf(HandleListAt(other.objects, 1))->bounds.left, ObjectOf(object)->bounds.left);
+        CloseAreaObjects(other);
+        ChartDisposeHandle(other.printRecord);
+    }
 }
 
 } // namespace plotwell
