@@ -1012,10 +1012,6 @@ bool MenuCodeToItem(int32_t code, int16_t* menu, int16_t* item)
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The File menu's page setup, print and merged print, for an area with a
 // print record.
 int16_t FilePrintCommand(ChartArea& area, int16_t item)
