@@ -66,6 +66,14 @@ public:
             return plotwell::kPrintCancelledByUser;
         return GetPrintError();
     }
+    bool PageSetup() override
+    {
+        ::OpenPrinter();
+        const bool confirmed = RunPageSetupDialog();
+        ::ClosePrinter();
+        return confirmed;
+    }
+    bool JobDialog() override { return RunPrintJobDialog(false); }
     NativeDeviceContext* PageSurface() override { return fPort != nullptr ? fPort->DC() : nullptr; }
 
 private:

@@ -9,7 +9,11 @@
 #include "chart/commands/ChartPartCommands.h"
 #include "chart/dialogs/ChartCreationDialog.h"
 #include "chart/dialogs/ChartDialogCalls.h"
+#include "chart/dialogs/ChartPageSetup.h"
+#include "chart/dialogs/ChartPrinting.h"
+#include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartObjects.h"
@@ -39,6 +43,8 @@ constexpr int16_t kTitleDepth = 20;
 constexpr int16_t kTitleTips = 42;
 constexpr int16_t kTitleLineWidth = 28;
 constexpr int16_t kTitleAlign = 16;
+constexpr int16_t kTitleRoundCorners = 34;
+constexpr int16_t kShapeRoundCornersItem = 10;
 constexpr int32_t kUnitsPerPoint = 1024;
 // The depth offsets a chart keeps, and the viewing angles a document holds.
 constexpr double kDepthLimit = 100;
@@ -737,6 +743,68 @@ bool RunAlignDialog(ChartArea&, int16_t* horizontal, int16_t* vertical)
     return true;
 }
 
+bool RunRoundCornersDialog(ChartArea&, int32_t* corner)
+{
+    ChartDialog dialog;
+    if (!dialog.Open("ct_RoundCorners", Title(kTitleRoundCorners)))
+        return false;
+    const int32_t shown = *corner / kUnitsPerPoint;
+    dialog.SetNumber("vRound", shown);
+    if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
+        return false;
+    // Whole points, as large as a rectangle's side may be.
+    const double most = double(kDocSideMax / kUnitsPerPoint);
+    *corner = int32_t(std::clamp(std::trunc(dialog.EntryReal("vRound", shown)), 0.0, most)) * kUnitsPerPoint;
+    return true;
+}
+
+int32_t SetCornerRounding(ChartArea& area, int32_t corner)
+{
+    std::vector<Handle> selected;
+    if (ReferencedObjects(area, 0, &selected) != 0)
+        selected.clear();   // nothing selected: the area's default
+    int32_t changed = 0;
+    for (Handle object : selected) {
+        if (ObjectOf(object)->kind != kObjectRectangle)
+            continue;
+        auto& shape = *reinterpret_cast<ChartRectangleObject*>(*object);
+        if (shape.cornerRounding == corner)
+            continue;
+        shape.cornerRounding = corner;
+        shape.header.flags = uint16_t(shape.header.flags | kObjectChanged);
+        ++changed;
+    }
+    if (selected.empty()) {
+        SetAreaCornerRounding(area, corner);
+        return 0;
+    }
+    if (changed > 0) {
+        area.documentDirty = 1;
+        area.saveToFieldPending = 1;
+        DrawAreaPage(area);
+    }
+    return changed;
+}
+
+void DoShapeMenu(ChartArea& area, int16_t item)
+{
+    if (item != kShapeRoundCornersItem)
+        return;
+    // The first selected rectangle's rounding, else the area's default.
+    int32_t corner = AreaCornerRounding(area);
+    std::vector<Handle> selected;
+    if (ReferencedObjects(area, 0, &selected) == 0) {
+        for (Handle object : selected) {
+            if (ObjectOf(object)->kind == kObjectRectangle) {
+                corner = reinterpret_cast<ChartRectangleObject*>(*object)->cornerRounding;
+                break;
+            }
+        }
+    }
+    if (RunRoundCornersDialog(area, &corner))
+        (void)SetCornerRounding(area, corner);   // how many changed is the caller's concern only
+}
+
 namespace {
 
 // The selected objects, or the area's defaults when none is selected.
@@ -877,7 +945,15 @@ namespace {
 
 constexpr int16_t kErrRefusedCode = 3;
 constexpr int16_t kErrDisabledCode = 4;
+constexpr int16_t kFileMenu = 2;
+constexpr int16_t kFilePageSetupItem = 10;
+constexpr int16_t kFilePrintItem = 11;
+constexpr int16_t kFileMergeItem = 12;
+constexpr int16_t kFileMenuItems[] = { 1, 2, 4, 5, 5, 8, 7, 10, 11, 12, 11, 14, 3, 7, 6 };
+constexpr int16_t kEditMenu = 3;
+constexpr int16_t kEditPreferencesItem = 11;
 constexpr int16_t kChartMenu = 5;
+constexpr int16_t kShapeMenu = 6;
 constexpr int16_t kChartTypeMenu2D = 13;
 constexpr int16_t kChartTypeMenu3D = 14;
 constexpr int16_t kAxesMenu = 15;
@@ -888,7 +964,7 @@ constexpr int16_t kArrangeMenu = 25;
 constexpr int16_t kArrangeAlignItem = 6;
 constexpr int16_t kChartMenuItems[] = { 1, 1, 2, 3, 4, 5, 5, 6, 7, 9, 11, 6, 13, 11, 15 };
 // The items of the menus whose commands the module runs here.
-constexpr int16_t kMenuItemCounts[] = { 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2, 0, 0, 0, 0, 0, 6, 0, 9 };
+constexpr int16_t kMenuItemCounts[] = { 0, 0, 14, 11, 0, 15, 10, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2, 0, 0, 0, 0, 0, 6, 0, 9 };
 constexpr uint32_t kOffscreenMask = 0x11111111;
 
 // The module's menu and item of a language command code; false when the
@@ -900,7 +976,21 @@ bool MenuCodeToItem(int32_t code, int16_t* menu, int16_t* item)
     const int32_t m = code / 1000;
     int32_t i = code % 1000;
     int16_t mapped = 0;
-    if (m == 4) {
+    if (m == 1) {
+        mapped = kFileMenu;
+        if (i >= 1 && i <= int32_t(std::size(kFileMenuItems)))
+            i = kFileMenuItems[i - 1];
+        if (i < kFilePageSetupItem || i > kFileMergeItem)
+            return false;   // the document and window items, not run here
+    } else if (m == 2) {
+        mapped = kEditMenu;
+        if (i != kEditPreferencesItem)
+            return false;   // the edit commands, not run here
+    } else if (m == 5) {
+        mapped = kShapeMenu;
+        if (i != kShapeRoundCornersItem)
+            return false;   // the shapes are the tools', not run here
+    } else if (m == 4) {
         mapped = kChartMenu;
         if (i >= 1 && i <= int32_t(std::size(kChartMenuItems)))
             i = kChartMenuItems[i - 1];
@@ -920,6 +1010,24 @@ bool MenuCodeToItem(int32_t code, int16_t* menu, int16_t* item)
     *menu = mapped;
     *item = int16_t(i);
     return true;
+}
+
+// The File menu's page setup, print and merged print, for an area with a
+// print record.
+int16_t FilePrintCommand(ChartArea& area, int16_t item)
+{
+    if (area.printRecord == nullptr)
+        (void)HostPrintRecord(&area.printRecord);   // none: nothing to run
+    if (area.printRecord == nullptr)
+        return 0;
+    if (item == kFilePageSetupItem) {
+        (void)RunPageSetup(area);   // a cancelled setup changes nothing
+        return 0;
+    }
+    int16_t table = 0;
+    if (item == kFileMergeItem && !ChooseMergeTable(area, &table))
+        return kPrintCancelledError;
+    return PrintArea(area, true, table, true);
 }
 
 } // namespace
@@ -942,7 +1050,10 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     area->active = 1;
     int16_t err = 0;
     switch (menu) {
+    case kFileMenu: err = FilePrintCommand(*area, item); break;
+    case kEditMenu: RunPreferencesDialog(*area); break;
     case kChartMenu: err = ChartMenuCommand(*area, item); break;
+    case kShapeMenu: DoShapeMenu(*area, item); break;
     case kChartTypeMenu2D:
     case kChartTypeMenu3D: err = ChartMenuCommand(*area, item + 1000); break;
     case kAxesMenu: AxesMenuCommand(*area, item); break;

@@ -38,6 +38,14 @@ void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object);
 // centres, 3 right or bottom); true when confirmed.
 bool RunLineWidthDialog(ChartArea& area, int32_t* width);
 bool RunAlignDialog(ChartArea& area, int16_t* horizontal, int16_t* vertical);
+// The corner rounding of rounded rectangles in 1/1024 point (shown in
+// whole points); true when confirmed.
+bool RunRoundCornersDialog(ChartArea& area, int32_t* corner);
+// Rounds the corners of the selected rectangles, or those of the area's new
+// rectangles when none is selected; the number of rectangles changed.
+int32_t SetCornerRounding(ChartArea& area, int32_t corner);
+// The Shape menu: item 10 the corner rounding through its dialog.
+void DoShapeMenu(ChartArea& area, int16_t item);
 // The Line width menu (items 1 to 5 the widths, 6 the dialog) and the
 // Arrange menu's alignment, on the selected objects (the line width on the
 // area's defaults when none is selected).

@@ -5,6 +5,7 @@
 #include "chart/dialogs/ChartDialogCalls.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartGeometry.h"
@@ -202,6 +203,11 @@ public:
     AreaPrintSource(ChartArea& area, ChartPrinter& printer, int16_t table, bool progress)
         : fArea(area), fPrinter(printer), fTable(table), fProgress(progress)
     {
+        // The progress window, titled with the document's name; the job
+        // prints without it when it cannot be shown.
+        if (fProgress)
+            (void)fWindow.Open("ct_PrintProgress",
+                std::string(reinterpret_cast<const char*>(area.name + 1), area.name[0]));
     }
 
     bool PageHasObjects(const DocumentRect& rect) override
@@ -226,8 +232,14 @@ public:
     }
     void BeginPass(int32_t record, int32_t records) override
     {
-        if (fProgress)
-            fPrinter.ShowProgress(WithNumbers(ModuleText(kDialogMessages, kProgressItem), record, records));
+        if (!fProgress)
+            return;
+        const std::string text = WithNumbers(ModuleText(kDialogMessages, kProgressItem), record, records);
+        if (fWindow.IsOpen()) {
+            fWindow.SetText("vMessage", text);
+            fWindow.Redraw("vMessage");
+        }
+        fPrinter.ShowProgress(text);
     }
     int32_t MergeRecordCount() override
     {
@@ -254,6 +266,7 @@ private:
     ChartPrinter& fPrinter;
     int16_t fTable;
     bool fProgress;
+    ChartDialog fWindow;
     int32_t fSaved = 0;
     int32_t fRecord = 0;
     bool fHadRecord = false;
@@ -272,15 +285,30 @@ ChartPrinter& CurrentChartPrinter()
     return *sPrinter;
 }
 
-int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable)
+int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable, bool jobDialog)
 {
     ChartPrinter& printer = CurrentChartPrinter();
     const int16_t opened = printer.OpenPrinting();
     if (opened != 0)
         return opened;
+    if (jobDialog && !printer.JobDialog()) {
+        printer.ClosePrinting();
+        return kPrintCancelledError;
+    }
+    // The area's page is the printer's: the document is cut into pages of
+    // its printable rectangle.
     const ChartPrintPage page = printer.Page();
-    DocRect extent = { 0, 0, 0, 0 };
-    (void)ObjectsExtent(area.objects, &extent);   // an empty document prints nothing
+    const int32_t pageWidth = std::max(1, page.width) * kUnitsPerPoint;
+    const int32_t pageHeight = std::max(1, page.height) * kUnitsPerPoint;
+    SetAreaPageSize(area, pageWidth, pageHeight);
+    DocRect extent = GetDocumentBounds(area);
+    if (!HasDocumentBounds(area)) {
+        // A document stored without bounds prints its objects (an empty one
+        // nothing), at most the largest document from their top-left.
+        (void)ObjectsExtent(area.objects, &extent);   // none: an empty extent
+        extent.right = int32_t(std::min<int64_t>(extent.right, int64_t(extent.left) + kMostDocumentBounds));
+        extent.bottom = int32_t(std::max<int64_t>(extent.bottom, int64_t(extent.top) - kMostDocumentBounds));
+    }
     DocumentRect document;
     document.left = extent.left;
     document.top = extent.top;
@@ -288,8 +316,8 @@ int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable)
     document.bottom = extent.bottom;
 
     PrintJobPlan plan;
-    plan.grid = MakePageGrid(kPrintPagesDown,
-        std::max(1, page.width) * kUnitsPerPoint, std::max(1, page.height) * kUnitsPerPoint, document);
+    plan.grid = MakePageGrid(area.printDirection != 0 ? kPrintPagesAcross : kPrintPagesDown, pageWidth, pageHeight,
+        document);
     plan.firstPage = page.firstPage;
     plan.lastPage = page.lastPage;
     plan.copies = page.copies;
@@ -324,7 +352,7 @@ int16_t CmdPrintArea(ChartArea* area, int32_t* result, void** args)
 {
     if (!HasPrintRecord(*area))
         return kErrNoPrintRecord;
-    const int16_t err = PrintArea(*area, ArgShort(args, 1) != 0, 0);
+    const int16_t err = PrintArea(*area, ArgShort(args, 1) != 0, 0, ArgShort(args, 2) > 0);
     if (result != nullptr)
         *result = err;
     return err;
@@ -339,7 +367,7 @@ int16_t CmdPrintMerge(ChartArea* area, int32_t* result, void** args)
         return kPrintCancelledError;
     if (table < 1)
         return kErrNoMergeTable;
-    const int16_t err = PrintArea(*area, ArgShort(args, 2) != 0, table);
+    const int16_t err = PrintArea(*area, ArgShort(args, 2) != 0, table, ArgShort(args, 3) > 0);
     if (result != nullptr)
         *result = err;
     return err;

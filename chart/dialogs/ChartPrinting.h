@@ -150,14 +150,18 @@ public:
     virtual NativeDeviceContext* PageSurface() { return nullptr; }
     // The job's progress text.
     virtual void ShowProgress(const std::string& text) { (void)text; }
+    // The printing layer's page setup and print job dialogs; true on OK.
+    virtual bool PageSetup() { return false; }
+    virtual bool JobDialog() { return false; }
 };
 void SetChartPrinter(ChartPrinter* printer);   // null: the null printer
 ChartPrinter& CurrentChartPrinter();
 
 // Prints the area's document on the printer's pages, once per record of
 // the merge table's selection when one is given (0 none); 20 when the user
-// cancelled.
-int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable);
+// cancelled. With the job dialog, the printing layer's print job dialog
+// asks first (20 when it is cancelled).
+int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable, bool jobDialog = false);
 
 // The language's commands: print the area (area, progress flag, job
 // dialog flag) and print it per record (area, table, progress, job dialog).

@@ -1,5 +1,6 @@
 #include "chart/module/ChartArea.h"
 
+#include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartGeometry.h"
@@ -174,9 +175,11 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     record.scrollBarWidth = windowArea ? 16 : 13;
     record.expandBoxShown = windowArea ? 0 : 1;
     record.commandWindowDroppable = 1;
+    record.askToSave = kind == kAreaEditable ? 1 : 0;
     std::memcpy(record.templateFlags, gChart->templateFlags, sizeof record.templateFlags);
     InitMenuStates(record);
     ResetViewport(record);
+    InitAreaPage(record);
     record.reference = NextReference();
     // TODO: the display, the tools, the bound field's document and the menu
     // state come with the area events and the area layout.
@@ -212,6 +215,7 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     InheritDefaults(record);
     InitMenuStates(record);
     ResetViewport(record);
+    InitAreaPage(record);
     record.reference = NextReference();
     TbSetPort(saved);
     *out = area;

@@ -128,6 +128,12 @@ struct ChartArea {
     void* deferredInvalid;
     // The number the language knows the area by (see ChartGlobals).
     int32_t reference;
+    // The area's preferences: pages across first (1) or down first (0), an
+    // alert before a two-dimensional chart changes its type, and the type
+    // of new charts (0 none).
+    uint8_t printDirection;
+    uint8_t changeAlert;
+    int16_t defaultChartType;
 };
 
 inline ChartArea* AreaOf(Handle area)

@@ -8,6 +8,7 @@
 #include "chart/commands/ChartFieldCommands.h"
 #include "chart/commands/ChartObjectCommands.h"
 #include "chart/commands/ChartPartCommands.h"
+#include "chart/dialogs/ChartPageSetup.h"
 #include "chart/dialogs/ChartDialogs.h"
 #include "chart/dialogs/ChartPrinting.h"
 #include "chart/host/ChartHostCalls.h"
@@ -214,6 +215,10 @@ constexpr TableEntry kTable[] = {
     { 97, { nullptr, &CmdSetChartPicture } },
     { 98, { nullptr, &CmdSetPieOption } },
     { 99, { nullptr, &CmdAlignObjects } },
+    { 104, { nullptr, &CmdGetPreferences } },
+    { 105, { nullptr, &CmdSetPreferences } },
+    { 106, { nullptr, &CmdGetDocumentSize } },
+    { 107, { nullptr, &CmdSetDocumentSize } },
     { 108, { nullptr, &CmdGetValueLabelSettings } },
     { 109, { nullptr, &CmdSetValueLabelSettings } },
     { 110, { nullptr, &CmdGetChartFrame } },

@@ -6,6 +6,7 @@
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
@@ -1783,6 +1784,11 @@ int16_t ReadDocumentFromBytes(ChartArea& area, const uint8_t* data, int32_t size
     }
     area.objects = objects;
     area.documentDirty = 0;
+    // The view starts at the top-left corner of the document read.
+    if (HasDocumentBounds(area)) {
+        const DocRect bounds = GetDocumentBounds(area);
+        SetDocOrigin(area, bounds.left, bounds.top);
+    }
     return 0;
 }
 

@@ -15,6 +15,7 @@
 // typed and pressed. Every dialog
 // after its answers matches its golden image; a code of a menu the module
 // does not run is refused (3).
+#include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 
 #include <gtest/gtest.h>
@@ -32,23 +33,15 @@ using kqtest::DialogWindow;
 // The module's commands by selector (the others keep their placeholders).
 std::string PluginLine()
 {
-    const std::vector<std::pair<int, const char*>> named = { { 10, "ChartNewOffscreenArea" },
+    return kqtest::ChartPluginLine(116, { { 10, "ChartNewOffscreenArea" },
         { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" },
         { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 46, "ChartGetOffsets" },
         { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" }, { 71, "ChartGetPen" }, { 72, "ChartSetPen" },
         { 75, "ChartSelectObjects" }, { 88, "ChartCountObjects" },
         { 94, "ChartGetLegendText" },
-        { 92, "ChartGetType" }, { 108, "ChartGetValueLabels" }, { 109, "ChartSetValueLabels" },
-        { 116, "ChartGetLabelFormats" } };
-    std::string line = "plugin 14500 \"@Plotwell area\"";
-    for (int selector = 2; selector <= 116; ++selector) {
-        std::string name = "\"@Chart command " + std::to_string(selector) + "\"";
-        for (const auto& [number, command] : named)
-            if (number == selector)
-                name = command;
-        line += " " + name;
-    }
-    return line + "\n";
+        { 92, "ChartGetType" }, { 104, "ChartGetPreferences" }, { 106, "ChartGetDocumentSize" },
+        { 108, "ChartGetValueLabels" }, { 109, "ChartSetValueLabels" },
+        { 116, "ChartGetLabelFormats" } });
 }
 
 const char* const kMethods = R"kq(
@@ -172,6 +165,12 @@ method "Chart dialog edges check"
     ChartDoCommand(vEdgeArea;22006)
     ChartGetPen(vEdgeArea;vEdgeBox;$pattern;$color;$width)
     $r:=$r+" width "+Value to text($width)
+    ChartDoCommand(vEdgeArea;2011)
+    ChartGetDocumentSize(vEdgeArea;$w;$h)
+    ChartGetPreferences(vEdgeArea;$dir;$alert;$type;$ask)
+    $r:=$r+" preferences "+Value to text($w)+" x "+Value to text($h)+" "+Value to text($dir)+Value to text($alert)+" "+Value to text($type)
+    ChartDoCommand(vEdgeArea;5010)
+    $r:=$r+" corners "+Value to text(ChartLastError(vEdgeText))
     ChartDeleteOffscreenArea(vEdgeArea)
     Show alert($r)
     Quit
@@ -346,7 +345,10 @@ TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
 // The edges of the dialogs, each confirmed unchanged: a markers chart (5)
 // opens on the line button and becomes a line chart (4); a column chart's
 // value labels at code 7 show no item and keep it; a quarter-point line
-// opens as 0 points and stores 0.
+// opens as 0 points and stores 0; in the preferences a width of 50 points
+// becomes 72 and a height of 5000 the largest, 3500, and pages across first
+// and the alert are chosen; the selected rectangle's corners open at 0
+// points.
 TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
 {
     const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
@@ -362,11 +364,26 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
             } },
         { Shown("ct_LineWidth"),
             [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 248, 86); } },
+        { Shown("ct_Preferences"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("preferences") + at(line, 200, 72)
+                    + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("50") + at(line, 200, 102) + kqtest::Repeated(kqtest::kBackspaceKey, 6)
+                    + kqtest::TypedKeys("5000") + at(line, 200, 187) + at(line, 100, 45) + at(line, 313, 226);
+            } },
+        { Shown("ct_RoundCorners"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("corners") + at(line, 200, 48) + kqtest::Repeated(kqtest::kBackspaceKey, 4)
+                    + kqtest::TypedKeys("12") + at(line, 248, 86);
+            } },
     };
     const std::string output = RunAnswering({}, "ct_ChartType", std::move(steps), "Faye");
-    EXPECT_NE(output.find("kqclient: alert: Edges: type 4 labels 7 width 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Edges: type 4 labels 7 width 0 preferences 72 x 3500 11 0 corners 0\n"),
+        std::string::npos)
+        << output;
     ExpectGolden(fFolder + "/markers-type.png", "dialog-ct_ChartType-markers");
     ExpectGolden(fFolder + "/labels-seven.png", "dialog-ct_Values-no-position");
+    ExpectGolden(fFolder + "/preferences.png", "dialog-ct_Preferences");
+    ExpectGolden(fFolder + "/corners.png", "dialog-ct_RoundCorners");
 }
 
 } // namespace chart_dialogs_test

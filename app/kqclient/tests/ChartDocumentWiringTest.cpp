@@ -6,6 +6,7 @@
 // keep. Saving
 // under an export type and opening a file that is no chart document give
 // the module's errors.
+#include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@ namespace chart_document_wiring_test {
 
 std::string Structure(const std::string& folder)
 {
-    return R"(
-plugin 14500 "@Plotwell area" ChartOpenDocument ChartSaveDocument "@Chart command 4" "@Chart command 5" "@Chart command 6" "@Chart command 7" "@Chart command 8" "@Chart command 9" ChartNewOffscreenArea ChartDeleteOffscreenArea "@Chart command 12" ChartLastError "@Chart command 14" "@Chart command 15" "@Chart command 16" "@Chart command 17" "@Chart command 18" "@Chart command 19" "@Chart command 20" "@Chart command 21" "@Chart command 22" "@Chart command 23" "@Chart command 24" "@Chart command 25" "@Chart command 26" ChartFromArrays
-
+    return "\n" + kqtest::ChartPluginLine(27,
+               { { 2, "ChartOpenDocument" }, { 3, "ChartSaveDocument" }, { 10, "ChartNewOffscreenArea" },
+                   { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 27, "ChartFromArrays" } }) + R"(
 method "Chart document check"
     String array(20;aDocCustomers;3)
     aDocCustomers{1}:="Ada"

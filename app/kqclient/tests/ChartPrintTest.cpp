@@ -1,10 +1,14 @@
 // A chart area printed through kqclient against the built kqserver serving
-// the sample: a method makes a column chart in an offscreen area, selects
-// every city and prints the area once per city (ChartPrintMerge) and then
-// once (ChartPrintArea); the virtual printer writes each job into a PDF in
-// the print spool folder. Each file passes qpdf's check, the merged one
-// repeats the document's pages once per record, and each page holds a part
-// of the chart's drawing. A table number below 1 is refused with 6.
+// the sample: a method makes a column chart in an offscreen area, prints it
+// once (ChartPrintArea) on the new area's document of three pages across
+// and two down, makes the document one page large (ChartSetDocumentSize,
+// read back with ChartGetDocumentSize; a side below 72 points is refused)
+// and prints it once per city (ChartPrintMerge, with its progress window);
+// the virtual printer writes each job into a PDF in the print spool folder.
+// Each file passes qpdf's check, the single print has the pages the chart
+// touches, each holding a part of its drawing, and the merged one a page
+// per record. A table number below 1 is refused with 6.
+#include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -21,22 +25,9 @@ namespace chart_print_test {
 
 std::string PluginLine()
 {
-    std::string line = "plugin 14500 \"@Plotwell area\"";
-    for (int selector = 2; selector <= 57; ++selector) {
-        std::string name = "\"@Chart command " + std::to_string(selector) + "\"";
-        if (selector == 10)
-            name = "ChartNewOffscreenArea";
-        else if (selector == 13)
-            name = "ChartLastError";
-        else if (selector == 27)
-            name = "ChartFromArrays";
-        else if (selector == 56)
-            name = "ChartPrintArea";
-        else if (selector == 57)
-            name = "ChartPrintMerge";
-        line += " " + name;
-    }
-    return line + "\n";
+    return kqtest::ChartPluginLine(107, { { 10, "ChartNewOffscreenArea" }, { 13, "ChartLastError" },
+        { 27, "ChartFromArrays" }, { 56, "ChartPrintArea" }, { 57, "ChartPrintMerge" },
+        { 106, "ChartGetDocumentSize" }, { 107, "ChartSetDocumentSize" } });
 }
 
 const char* const kMethod = R"kq(
@@ -64,11 +55,17 @@ method "Chart print check"
     vPrText:=""
     ChartPrintMerge(vPrArea;-1;0;0)
     $refused:=ChartLastError(vPrText)
-    ChartPrintMerge(vPrArea;2;0;0)
-    $merged:=ChartLastError(vPrText)
+    ChartGetDocumentSize(vPrArea;vPrWidth;vPrHeight)
+    $first:=Value to text(vPrWidth)+" x "+Value to text(vPrHeight)
     ChartPrintArea(vPrArea;0;0)
     $single:=ChartLastError(vPrText)
-    Show alert("Printed: "+Value to text($n)+" records, refused "+Value to text($refused)+" merged "+Value to text($merged)+" single "+Value to text($single))
+    ChartSetDocumentSize(vPrArea;500;700)
+    ChartSetDocumentSize(vPrArea;71.9;300)
+    ChartGetDocumentSize(vPrArea;vPrWidth;vPrHeight)
+    $page:=Value to text(vPrWidth)+" x "+Value to text(vPrHeight)
+    ChartPrintMerge(vPrArea;2;1;0)
+    $merged:=ChartLastError(vPrText)
+    Show alert("Printed: "+Value to text($n)+" records, refused "+Value to text($refused)+" merged "+Value to text($merged)+" single "+Value to text($single)+", document "+$first+" then "+$page)
 end method
 
 user Carla password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart print check"
@@ -89,7 +86,7 @@ protected:
     }
 };
 
-TEST_F(ChartPrintTest, AMergeRepeatsTheDocumentsPagesForEachRecord)
+TEST_F(ChartPrintTest, AOnePageDocumentPrintsOnePagePerRecord)
 {
     fQuickStart = true;
     const std::string spool = fFolder + "/spool";
@@ -101,7 +98,12 @@ TEST_F(ChartPrintTest, AMergeRepeatsTheDocumentsPagesForEachRecord)
     ASSERT_NE(at, std::string::npos) << output;
     const int32_t records = std::stoi(output.substr(at + 16));
     EXPECT_GE(records, 3);
-    ExpectLinesAndNoError(output, {"alert: Printed: " + std::to_string(records) + " records, refused 6 merged 0 single 0"});
+    // A new area's document is three 576-point pages across and two
+    // 756-point pages down; 71.9 points is below the least size.
+    ExpectLinesAndNoError(output, {"alert: Printed: " + std::to_string(records)
+        + " records, refused 6 merged 0 single 0, document 1728 x 1512 then 500 x 700"});
+    // The merged print shows its progress window.
+    EXPECT_NE(output.find("kqclient: dialog shown: ct_PrintProgress at "), std::string::npos) << output;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(spool))
         files.push_back(entry.path().string());
@@ -113,16 +115,17 @@ TEST_F(ChartPrintTest, AMergeRepeatsTheDocumentsPagesForEachRecord)
         EXPECT_EQ(check.find("<exit>"), std::string::npos) << check;
     }
     // The files are numbered in the order of the jobs. The chart fills the
-    // offscreen area (1000 pixels a side): the document is two A4 pages
-    // across and two down, and the merge prints them once per record.
-    const int32_t single = PagesOf(files[1]);
+    // offscreen area (1000 pixels a side) at the document's top-left
+    // corner: on A4 it touches two pages across and two down. Made one
+    // page large, the document prints one page per record.
+    const int32_t single = PagesOf(files[0]);
     EXPECT_EQ(single, 4);
-    EXPECT_EQ(PagesOf(files[0]), records * single);
+    EXPECT_EQ(PagesOf(files[1]), records);
     // Every page shows a part of the chart: its pixels are not all white.
     for (int32_t page = 1; page <= single; ++page) {
         const std::string image = fFolder + "/page-" + std::to_string(page);
         (void)kqtest::RunCommand("pdftoppm -r 36 -gray -f " + std::to_string(page) + " -l " + std::to_string(page)
-            + " -singlefile " + files[1] + " " + image);
+            + " -singlefile " + files[0] + " " + image);
         std::ifstream in(image + ".pgm", std::ios::binary);
         const std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_GT(pixels.size(), 64u) << page;

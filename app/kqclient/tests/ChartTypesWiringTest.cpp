@@ -8,6 +8,7 @@
 // a type cannot plot is refused with the module's errors (an XY chart of
 // one series 29, an area chart of one category 27, shared x values that
 // are texts 66), and no chart is made.
+#include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,9 @@ const char* const kTypes[] = { "6", "8", "80", "4", "5", "1", "7" };
 
 std::string Structure(const std::string& folder)
 {
-    std::string structure = R"(
-plugin 14500 "@Plotwell area" ChartOpenDocument ChartSaveDocument "@Chart command 4" "@Chart command 5" "@Chart command 6" "@Chart command 7" "@Chart command 8" "@Chart command 9" ChartNewOffscreenArea ChartDeleteOffscreenArea "@Chart command 12" ChartLastError "@Chart command 14" "@Chart command 15" "@Chart command 16" "@Chart command 17" "@Chart command 18" "@Chart command 19" "@Chart command 20" "@Chart command 21" "@Chart command 22" "@Chart command 23" "@Chart command 24" "@Chart command 25" "@Chart command 26" ChartFromArrays
-
+    std::string structure = "\n" + kqtest::ChartPluginLine(27,
+               { { 2, "ChartOpenDocument" }, { 3, "ChartSaveDocument" }, { 10, "ChartNewOffscreenArea" },
+                   { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 27, "ChartFromArrays" } }) + R"(
 method "Chart of type"
     vTypeArea:=ChartNewOffscreenArea
     vTypeChart:=ChartFromArrays(vTypeArea;$1;1;aTypeMonths;aTypeSeries;aTypeValues)

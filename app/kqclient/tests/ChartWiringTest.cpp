@@ -4,6 +4,7 @@
 // area, sets and reads it, deletes it, and meets the module's error for an
 // area that no longer exists, through the last error and through the error
 // method the module calls with the area, the code and its text.
+#include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,11 @@
 
 namespace chart_wiring_test {
 
-const char* const kChartStructure = R"(
-plugin 14500 "@Plotwell area" "@Chart command 2" "@Chart command 3" "@Chart command 4" "@Chart command 5" "@Chart command 6" "@Chart command 7" "@Chart command 8" "@Chart command 9" ChartNewOffscreenArea ChartDeleteOffscreenArea "@Chart command 12" ChartLastError ChartSetErrorMethod ChartSetEventMask ChartSetEventMethod ChartLastEvent ChartSetMenuMethod
-
+const std::string kChartStructure = "\n"
+    + kqtest::ChartPluginLine(18,
+        { { 10, "ChartNewOffscreenArea" }, { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" },
+            { 14, "ChartSetErrorMethod" }, { 15, "ChartSetEventMask" }, { 16, "ChartSetEventMethod" },
+            { 17, "ChartLastEvent" }, { 18, "ChartSetMenuMethod" } }) + R"(
 method "Chart error catch"
     vChartCaught:=Value to text($2)+" ["+$3+"]"
 end method
