@@ -272,3 +272,53 @@ TEST_F(WebSessionsTest, TheServerStopsAndStartsAgainFromAMethod)
 }
 
 } // namespace webserver
+
+namespace webserver {
+
+// The database's web methods: the connection method opens each session
+// (here, for a browser on this machine, its $3, it starts the visits at
+// 100), and the authentication method decides every call: it lets the
+// calls through until the visits reach 102, then refuses.
+const char* const kWebDatabaseMethods = R"(
+method "Web opening"
+    Longint variables(vWebVisits)
+    If($3="127.0.0.1")
+        vWebVisits:=100
+    End if
+end method
+
+method "Web gate"
+    Longint variables(vWebVisits)
+    $0:=(vWebVisits<102)
+end method
+
+database-method 6 "Web opening"
+database-method 8 "Web gate"
+)";
+
+class WebDatabaseMethodsTest : public WebSessionsTest {
+protected:
+    WebDatabaseMethodsTest() { fStructureOptions = kWebDatabaseMethods; }
+};
+
+TEST_F(WebDatabaseMethodsTest, TheConnectionMethodOpensASessionAndTheAuthenticationMethodDecidesItsCalls)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const Reply opened = Curl("/KQMethod/Web%20visits");
+    ASSERT_EQ(opened.status, 302) << opened.head;
+    const std::string location = Field(opened, "Location");
+    const std::string path = location.substr(0, location.find("%23%23"));
+    const std::string session = location.substr(location.find("%23%23") + 6);
+    const std::string number = session.substr(0, session.find('.'));
+    for (int visit = 1; visit <= 3; ++visit) {
+        const Reply reply = Curl(path + "%23%23" + number + "." + std::to_string(visit - 1));
+        if (visit < 3) {
+            ASSERT_EQ(reply.status, 200) << reply.head << reply.body;
+            EXPECT_EQ(reply.body, "<P>visits=" + std::to_string(100 + visit) + "</P>");
+        } else {
+            EXPECT_EQ(reply.body.find("visits="), std::string::npos) << reply.head << reply.body;
+        }
+    }
+}
+
+} // namespace webserver
