@@ -387,6 +387,9 @@ BackupRunResult RunBackup(BackupRunSettings& settings, BackupDatabaseFiles& file
                 settings.lastBackupTime = log.start.time - log.start.time % 60;
                 settings.lastBackupDate = log.start.date;
                 settings.currentBackupSet += 1;
+                // The current log record's "backed up" flag is not set: the
+                // development server keeps no log file, so there is no
+                // current record to mark (nothing reads the flag either).
                 host.RecordNewSet(settings, files);
                 // A journal that cannot be written does not undo the set.
                 if (journal != nullptr)

@@ -384,6 +384,9 @@ bool xBackupLogParser::SkipNextRecord(LogRecordHeader* header)
     return NextRecord(header, false) && fRecord.signature == kLogRecordSignature;
 }
 
+// No progress display ("Parsing log file ...") opens here: the scan runs
+// only for a log file, which the development server does not keep, so no
+// session of the program scans one; the log layer has no display either.
 xBackupError xBackupLogParser::ScanLog(bool buildIndex)
 {
     fResult.SetCode(0);

@@ -17,6 +17,7 @@
 
 #include "net/NetComponents.h"
 #include "net/RequestClientLogger.h"
+#include "net/RestoreInfo.h"
 
 #include "framework/files/ByteOrderConversion.h"
 #include "framework/files/ServerMessages.h"
@@ -1354,6 +1355,8 @@ int32_t CompareVersions(uint32_t a, uint32_t b)
 
 int16_t ConnectToServer(void* address)
 {
+    // What the last server said of its restores is not this connection's.
+    ClearRestoreInfo();
     ConnectionRecord& record = CurrentConnectionRecord();
     int16_t index = ConnectionComponent();
     void* link = nullptr;

@@ -6,6 +6,7 @@
 #include "web/WebServer.h"
 
 #include "db/TableState.h"
+#include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
 #include "process/LanguageProcess.h"
 #include "process/ProcessControl.h"
@@ -64,6 +65,7 @@ struct WebSession {
     WebForm form;
     WebSelectionLimits limits;
     std::string userAgent;   // of the request being served
+    std::string url;         // of the request that started the session
 };
 
 std::map<int32_t, std::unique_ptr<WebSession>> sSessions;
@@ -176,6 +178,21 @@ void SendPageCommand(WebSession& session)
     session.pendingFile.clear();
 }
 
+// The database's web connection method opens the session: the URL and
+// the browser's address ($1, $3); its $0 means nothing. (In a function of
+// its own: the process ends without unwinding its entry's locals.)
+void RunConnectionMethod(WebSession& session)
+{
+    WebDatabaseMethodArgs args;
+    args.url = session.url;
+    const uint32_t ip = session.peerAddress;
+    args.browserAddress = std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "."
+        + std::to_string((ip >> 8) & 255) + "." + std::to_string(ip & 255);
+    session.busy = 1;
+    (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing to run
+    session.busy = 0;
+}
+
 void ContextProcessEntry(void*)
 {
     WebSession* session = sStarting;
@@ -188,6 +205,7 @@ void ContextProcessEntry(void*)
     sByProcess[session->process] = session;
     session->startGate = 1;
     (void)WaitForZero(&session->startGate, uint32_t(session->timeoutTicks));   // a gate never opened: the first wait ends it
+    RunConnectionMethod(*session);
     while (!session->quit && !AskedToQuit()) {
         const int16_t command = WaitForWebCommand(*session);
         if (command == kWebCommandMethod)
@@ -221,6 +239,7 @@ WebSession* StartSession(const WebContextRequest& request)
     auto session = std::make_unique<WebSession>();
     session->number = number;
     session->peerAddress = request.peerAddress;
+    session->url = request.path;
     session->timeoutTicks = request.timeoutTicks > 0 ? request.timeoutTicks : 18000;
     WebSession* raw = session.get();
     sSessions[number] = std::move(session);

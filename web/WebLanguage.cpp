@@ -4,6 +4,7 @@
 #include "web/WebServer.h"
 
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/DatabaseMethodCalls.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
@@ -236,13 +237,53 @@ std::string WebListItem(int16_t list, int16_t item, const char* fallback)
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-bool WebAuthenticateCall(const WebCaller& caller)
+bool WebRunDatabaseMethod(int16_t kind, const WebDatabaseMethodArgs& args, bool initialResult, bool* result)
 {
-    if (!caller.passwordsOn)
-        return true;
-    if (caller.user.empty())
+    if (!HasDatabaseMethod(kind))
         return false;
-    return CurrentWebAuthenticationDelegate().LoginPasses(caller.user.substr(0, 31), caller.password.substr(0, 31));
+    constexpr int16_t kCount = 6;
+    OwnedHandle cells(TbNewHandle((kCount + 1) * kValueCellSize));
+    if (!cells)
+        return false;
+    auto* cell = reinterpret_cast<ValueCell*>(*cells.Get());
+    ResetCell(&cell[0]);
+    SetCellType(&cell[0], kCellBoolean);
+    cell[0].bytes[kCellValueOffset] = initialResult ? 1 : 0;
+    const std::string* texts[kCount] = {&args.url, &args.header, &args.browserAddress, &args.serverAddress,
+        &args.user, &args.password};
+    for (int16_t i = 0; i < kCount; ++i)
+        SetTextCell(&cell[i + 1], *texts[i]);
+    int16_t error = 0;
+    const bool ran = RunDatabaseMethod(kind, cells.Get(), kCount, &error);
+    cell = reinterpret_cast<ValueCell*>(*cells.Get());
+    if (result != nullptr)
+        *result = CellType(&cell[0]) == kCellBoolean ? cell[0].bytes[kCellValueOffset] != 0 : CellNumberValue(&cell[0]) != 0;
+    for (int16_t i = 0; i <= kCount; ++i)
+        ClearValue(&cell[i]);
+    return ran;
+}
+
+bool WebAuthenticateCall(const WebCaller& caller, const std::string& url)
+{
+    const bool hasMethod = HasDatabaseMethod(kWebAuthenticationMethodKind);
+    WebDatabaseMethodArgs args;
+    args.url = url;
+    if (caller.passwordsOn) {
+        if (caller.user.empty() && !hasMethod)
+            return false;
+        args.user = caller.user.substr(0, 255);
+        args.password = caller.password.substr(0, 255);
+        if (!caller.user.empty()) {
+            if (!CurrentWebAuthenticationDelegate().LoginPasses(caller.user.substr(0, 31), caller.password.substr(0, 31)))
+                return false;
+            args.password.clear();   // the method never sees a password that passed
+        }
+    }
+    if (!hasMethod)
+        return true;
+    bool accepted = true;
+    (void)WebRunDatabaseMethod(kWebAuthenticationMethodKind, args, true, &accepted);   // it exists: it ran
+    return accepted;
 }
 
 int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result)
@@ -267,7 +308,7 @@ int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fro
             name = PercentDecode(name);
         name = name.substr(0, 80).substr(0, kMaxMethodName);
     }
-    if (!WebAuthenticateCall(caller)) {
+    if (!WebAuthenticateCall(caller, text)) {
         status = 5;
     } else if (nameEnd == std::string::npos || !FindMethod(name, &method)
         || (method.flags & kMethodFlagCallableFromWeb) == 0) {

@@ -32,8 +32,27 @@ struct WebCaller {
 // The authentication step of a call: true when the request may run code.
 // Without web passwords everybody may; with them, only a user of the
 // structure whose password passes (the authentication delegate's login
-// check, which refuses everybody when unset).
-bool WebAuthenticateCall(const WebCaller& caller);
+// check, which refuses everybody when unset). Then, when the database has
+// a web authentication method, it decides for those accepted, and with
+// web passwords for a request without a user name: it gets the URL as $1,
+// the user name and password as $5 and $6 (no password when the
+// structure's own check passed) and refuses with a False $0.
+bool WebAuthenticateCall(const WebCaller& caller, const std::string& url = std::string());
+// The web database methods' arguments: $1 the URL, $2 the request's
+// header, $3 the browser's and $4 the server's address ("a.b.c.d"), $5 and
+// $6 the user name and password.
+struct WebDatabaseMethodArgs {
+    std::string url;
+    std::string header;
+    std::string browserAddress;
+    std::string serverAddress;
+    std::string user;
+    std::string password;
+};
+// Runs the database method of the kind (the web connection or
+// authentication method) with $0 starting as the given Boolean; false when
+// the database has none. *result: $0 read as a Boolean after the method.
+bool WebRunDatabaseMethod(int16_t kind, const WebDatabaseMethodArgs& args, bool initialResult, bool* result);
 
 // Calls the method the text names: "/KQACTION/NAME/rest" (a URL) or
 // "KQACTION/NAME/rest" (a tag's text); its $1 is the text after the name

@@ -11,6 +11,7 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/VariableArguments.h"
 #include "net/RequestChannel.h"
+#include "net/RestoreInfo.h"
 #include "net/ServerProgress.h"
 #include "net/StructurePreferences.h"
 #include "protocol/SharedRequestCodes.h"
@@ -34,6 +35,8 @@
 #include "app/shell/Diagnostics.h"
 #include "app/shell/ProgramDialogs.h"
 #include "app/shell/QuitSequence.h"
+#include "language/runtime/DatabaseMethodCalls.h"
+#include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ProcessWindowStack.h"
 #include "process/LanguageProcess.h"
 #include "user/PrintJobs.h"
@@ -55,12 +58,12 @@
 namespace {
 
 constexpr int16_t kCommandBackupInfo = 888;
+// The last-error word's value while an error is pending.
+constexpr int16_t kPendingLanguageError = -1;
 constexpr int16_t kCommandRestoreInfo = 889;
 
 BackupSettings gSettings;
 VBackupScheduler gScheduler;
-BackupDate gRestoreDate;
-int32_t gRestoreTime = 0;
 
 std::string Utf8Of(const VString& text)
 {
@@ -347,8 +350,8 @@ void RestoreInfoCommand(CommandFrame* frame)
         return;
     switch (GetArgLong(frame, 1)) {
     case 0:
-        SetVarArgDate(frame, 2, DateRecordOf(gRestoreDate.day, gRestoreDate.month, gRestoreDate.year));
-        SetVarArgTime(frame, 3, TimeRecordOf(gRestoreTime));
+        SetVarArgDate(frame, 2, DateRecordOf(LastRestoreInfo().day, LastRestoreInfo().month, LastRestoreInfo().year));
+        SetVarArgTime(frame, 3, TimeRecordOf(LastRestoreInfo().time));
         break;
     case 2:
         SetVarArgLong(frame, 2, 0);
@@ -699,6 +702,13 @@ public:
             (void)std::filesystem::remove(fCopy, error);   // a copy left behind is only space
         fCopy.clear();
     }
+    // The database's backup start-up method may refuse the run: a result
+    // other than 0 cancels it, and the shut-down method gets that result.
+    int32_t RunOnBackupStartup() override { return RunDatabaseMethodForLong(kBackupStartupMethodKind, nullptr); }
+    void RunOnBackupShutdown(int32_t state) override
+    {
+        (void)RunDatabaseMethodForLong(kBackupShutdownMethodKind, &state);   // its result means nothing
+    }
     void CloseDialog() override;
     ArchiveProgressCallback Progress(int32_t stage) override
     {
@@ -850,8 +860,9 @@ void ClientBackupHost::CloseDialog()
 }
 
 // A backup run, once, or for a scheduled one again after its delay until
-// it succeeds, fails too often or waits for the next date.
-void RunBackups()
+// it succeeds, fails too often or waits for the next date. False when the
+// process found an error pending as it started: nothing ran then.
+bool RunBackups()
 {
     const BackupRunSettings planned = RunSettingsOf(gSettings);
     BackupDay today;
@@ -861,6 +872,14 @@ void RunBackups()
     gRunForced = false;
     for (int32_t i = 0; i < 3; ++i)
         YieldNow();
+    // No plug-in process event (11 here, 12 at the end) is sent: this
+    // program's plug-in layer has no process event hook, and its plug-ins
+    // hear of no process's start or end.
+    if (LastLanguageError == kPendingLanguageError) {
+        NoteRunEnded();
+        ReportOutputLine("backup: an error was pending, no run");
+        return false;
+    }
     int32_t attempts = gSettings.retryCountBeforeAbort;
     ClientBackupHost host;
     for (;;) {
@@ -904,6 +923,7 @@ void RunBackups()
     NoteRunEnded();
     ReportOutputLine("backup: " + std::string(scheduled ? "scheduled" : "single") + " run ended, state "
         + std::to_string(GetBackupState()));
+    return true;
 }
 
 // The subsystem's process bodies clear no byte of a process context first:
@@ -911,12 +931,13 @@ void RunBackups()
 void BackupProcessBody(void*)
 {
     // The process ends without unwinding: the run's values go before.
-    RunBackups();
-    // What the run's methods left of the process: its printing, its
-    // windows and its records.
-    CancelPrintingOfProcess();
-    RestoreProcessWindowStack(1);
-    ReleaseAllRecordBuffers();
+    if (RunBackups()) {
+        // What the run's methods left of the process: its printing, its
+        // windows and its records.
+        CancelPrintingOfProcess();
+        RestoreProcessWindowStack(1);
+        ReleaseAllRecordBuffers();
+    }
     EndInternalProcess(&gBackupProcess);
 }
 
@@ -1801,8 +1822,11 @@ int16_t FetchRestoreInfo()
 {
     return FetchInto(req_getrestoreinfo, [](VStream& stream) {
         ReplyReader r(stream);
-        (void)r.Date(&gRestoreDate);   // a value that does not read stays as it was
-        (void)r.Time(&gRestoreTime);
+        RestoreInfo& info = LastRestoreInfo();
+        BackupDate date{info.day, info.month, info.year};
+        if (r.Date(&date))   // a value that does not read stays as it was
+            info.day = date.day, info.month = date.month, info.year = date.year;
+        (void)r.Time(&info.time);   // as the date: a time that does not read stays
     });
 }
 

@@ -85,12 +85,13 @@ void RegisterStructureNames()
     // The code descriptors name project methods through the method table,
     // whose entries are laid out as their list's; a table's display name
     // stays its name in the structure; the module manager is the open
-    // database's. There is no form registry yet, and the database methods
-    // are found by their names, not by a table of ids.
+    // database's; the database methods are the ids the opening read from
+    // 'DBPR' 0. There is no form registry yet.
     static_assert(kProjectMethodEntrySize == kMethodEntrySize && kProjectMethodCodeId == kMethodEntryIdOffset);
     CodeDescHooks code{};
     code.projectMethods = [](int32_t* count, void*) -> const uint8_t* { return MethodEntries(count); };
     code.moduleManager = [](void*) { return OpenDatabaseModules(); };
+    code.databaseMethods = [](void*) { return OpenDatabaseMethodTable(); };
     SetCodeDescHooks(code);
 
     // The modules mark the project methods they hide in the same table.

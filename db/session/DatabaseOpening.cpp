@@ -74,6 +74,8 @@ struct OpenDatabase {
     std::unique_ptr<ModuleMgr> modules;
     DatabasePreferences preferences;
     std::vector<DatabaseMethod> methods;
+    // The ids of the ten database methods, as 'DBPR' 0 holds them.
+    std::vector<int16_t> databaseMethods;
     std::vector<int16_t> menuBars;
     std::vector<uint8_t> tableRecords;
     std::string name;
@@ -193,6 +195,10 @@ void EnsureDatabasePrefs()
             PutWord(prefs, offset, -1);
         NoteWriteError(WriteStructureBytes(kDatabasePrefsType, 0, prefs));
     }
+    // The first ten words are the database methods' ids (-1 or 0: none).
+    sOpen.databaseMethods.assign(size_t(kDatabaseMethodKinds), -1);
+    for (int32_t kind = 0; kind < kDatabaseMethodKinds; ++kind)
+        sOpen.databaseMethods[size_t(kind)] = Word(prefs, size_t(kind) * 2);
     std::vector<uint8_t> legacy;
     if (!StructureBytes(kLegacyPrefsType, 0, &legacy) || legacy.size() < size_t(kLegacyPrefsMinimum))
         NoteWriteError(WriteStructureBytes(kLegacyPrefsType, 0, std::vector<uint8_t>(size_t(kLegacyPrefsCreated), 0)));
@@ -786,6 +792,19 @@ const std::vector<DatabaseMethod>& OpenDatabaseMethods()
     return sOpen.methods;
 }
 
+const int16_t* OpenDatabaseMethodTable()
+{
+    return sOpen.databaseMethods.size() == size_t(kDatabaseMethodKinds) ? sOpen.databaseMethods.data() : nullptr;
+}
+
+int16_t OpenDatabaseMethodOfKind(int16_t kind)
+{
+    const int16_t* table = OpenDatabaseMethodTable();
+    if (table == nullptr || kind < 1 || kind > kDatabaseMethodKinds)
+        return 0;
+    return table[kind - 1] > 0 ? table[kind - 1] : int16_t(0);
+}
+
 ModuleMgr* OpenDatabaseModules()
 {
     return sOpen.modules.get();
@@ -814,6 +833,7 @@ void CloseStructureFiles()
     sOpen.structure.reset();
     sOpen.modules.reset();
     sOpen.methods.clear();
+    sOpen.databaseMethods.clear();
     sOpen.menuBars.clear();
     sOpen.tableRecords.clear();
     if (CurrentConnectionRecord().link != nullptr)

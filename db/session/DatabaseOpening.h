@@ -218,6 +218,14 @@ void DropConvertedMenuBars(int16_t error);
 
 const DatabasePreferences& OpenDatabasePreferences();
 const std::vector<DatabaseMethod>& OpenDatabaseMethods();
+// The database-method table: the ten ids of 'DBPR' 0 read at the opening,
+// entry kind - 1 for the kinds 1 to 10 (1 start-up, 6 web connection,
+// 8 web authentication, 9 backup start-up, 10 backup shut-down; -1 or 0:
+// none); null while no database is open.
+constexpr int16_t kDatabaseMethodKinds = 10;
+const int16_t* OpenDatabaseMethodTable();
+// The id of the database method of that kind; 0 when the database has none.
+int16_t OpenDatabaseMethodOfKind(int16_t kind);
 // The module manager of the open database; null when none is open.
 ModuleMgr* OpenDatabaseModules();
 // The menu-bar ids of 'LIBA' 0 (-1: none).

@@ -5,6 +5,7 @@
 #include "db/RecordRequests.h"
 
 #include "structure/CallChain.h"
+#include "structure/CodeDescriptors.h"
 #include "structure/MethodCode.h"
 #include "structure/PasswordModule.h"
 #include "structure/UserAccess.h"
@@ -80,6 +81,26 @@ int16_t FindDatabaseMethodId(const unsigned char* name)
     return 0;
 }
 
+int16_t DatabaseMethodId(int16_t kind, unsigned char* name)
+{
+    unsigned char own[256] = {};
+    if (name == nullptr)
+        name = own;
+    name[0] = 0;
+    if (kind != kStartupMethodKind) {
+        // Its name is the list of database methods' item for the kind.
+        TbGetIndString(name, kDatabaseMethodNames, int16_t(kind + 1));
+        return OpenDatabaseMethodOfKind(kind);
+    }
+    if (sHooks.compiled != nullptr && sHooks.compiled(sHooks.context)) {
+        const int16_t entry = sHooks.compiledStartupMethod != nullptr
+            ? sHooks.compiledStartupMethod(sHooks.context) : int16_t(-1);
+        return entry == -1 ? int16_t(0) : entry;
+    }
+    TbGetIndString(name, kStartupNameList, kStartupNameItem);
+    return FindDatabaseMethodId(name);
+}
+
 int16_t DatabaseExitMethod(unsigned char* name)
 {
     TbGetIndString(name, kStartupNameList, kExitNameItem);
@@ -113,15 +134,7 @@ int16_t RunStartupMethods()
 {
     // The structure's start-up method.
     unsigned char structureName[256] = {};
-    int16_t structureMethod = 0;
-    if (sHooks.compiled != nullptr && sHooks.compiled(sHooks.context)) {
-        const int16_t entry = sHooks.compiledStartupMethod != nullptr
-            ? sHooks.compiledStartupMethod(sHooks.context) : int16_t(-1);
-        structureMethod = entry == -1 ? int16_t(0) : entry;
-    } else {
-        TbGetIndString(structureName, kStartupNameList, kStartupNameItem);
-        structureMethod = FindDatabaseMethodId(structureName);
-    }
+    const int16_t structureMethod = DatabaseMethodId(kStartupMethodKind, structureName);
     if (structureMethod != 0)
         (void)RunStartupMethod(structureMethod, structureName);   // the method shows its own errors
     if (sHooks.startupDone != nullptr)

@@ -56,6 +56,14 @@ bool RunStartupMethod(int16_t methodId, const unsigned char* name);
 bool StartupMethodRunning();
 // The method table's entry with that name (ignoring case); 0 when none.
 int16_t FindDatabaseMethodId(const unsigned char* name);
+// The database method of a kind (1 to 10), as every caller finds it: the
+// start-up (kind 1) as RunStartupMethods runs it (with compiled code the
+// compiled table's first entry, otherwise the method named by item 10 of
+// string list 100); any other kind from the database-method table the
+// opening read ('DBPR' 0). Its id, 0 when the database has none; *name
+// (up to 255 characters, may be null) gets what names it.
+constexpr int16_t kStartupMethodKind = 1;
+int16_t DatabaseMethodId(int16_t kind, unsigned char* name);
 // The exit method's id and name (a Pascal string of up to 255 bytes); 0
 // when the database has none.
 int16_t DatabaseExitMethod(unsigned char* name);

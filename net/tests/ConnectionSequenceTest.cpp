@@ -7,6 +7,7 @@
 #include "net/ConnectionDialog.h"
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
+#include "net/RestoreInfo.h"
 #include "net/tests/ClientLocalTestSupport.h"
 #include "net/tests/KqServerProcess.h"
 
@@ -305,7 +306,12 @@ TEST_F(ConnectionSequenceTest, DialogComesBackUntilADatabaseOpens)
             return false;
         ForgetServerAddress();
         SetServerAddress(record.addressRecord);
+        // What an earlier server said of its last restore is forgotten
+        // as the connection is attempted.
+        LastRestoreInfo() = RestoreInfo{12, 5, 2025, 3600};
         ConnectToServer(record.addressRecord);
+        EXPECT_EQ(LastRestoreInfo().year, 0);
+        EXPECT_EQ(LastRestoreInfo().time, 0);
         return GetClientError() == 0;
     };
     fWorld.dialogs = { TypeAddress("127.0.0.1:9", "First"), TypeAddress(address, "Main") };

@@ -154,6 +154,34 @@ TEST(StructureTextMethodsTest, WebServiceStatementsNameTheirMethods)
     }
 }
 
+// The methods that are also database methods, by kind; the other readers
+// step over the statement; a kind is named once, from 2 to 10.
+TEST(StructureTextMethodsTest, DatabaseMethodStatementsNameTheirKinds)
+{
+    const std::string text = "method Start\nend method\ndatabase-method 9 Start\ndatabase-method 10 \"At end\"\n";
+    StructureMethodsDescription methods;
+    std::string error;
+    ASSERT_EQ(ParseStructureMethods(text, &methods, &error), 0) << error;
+    ASSERT_EQ(methods.databaseMethods.size(), 2u);
+    EXPECT_EQ(methods.databaseMethods[0].kind, 9);
+    EXPECT_EQ(methods.databaseMethods[0].method, "Start");
+    EXPECT_EQ(methods.databaseMethods[0].line, 3);
+    EXPECT_EQ(methods.databaseMethods[1].kind, 10);
+    EXPECT_EQ(methods.databaseMethods[1].method, "At end");
+    StructureDescription structure;
+    ASSERT_EQ(ParseStructureText(text, &structure, &error), 0) << error;
+    ServedUserTables users;
+    ASSERT_EQ(ParseUsersText(text, &users, &error), 0) << error;
+    const char* const kExpected = "line 1: expected: database-method KIND METHOD (a kind of 2 to 10)";
+    for (const char* bad : {"database-method\n", "database-method 9\n", "database-method 1 Start\n",
+             "database-method 11 Start\n", "database-method 9x Start\n", "database-method 9 Start more\n"}) {
+        EXPECT_EQ(ParseStructureMethods(bad, &methods, &error), -1) << bad;
+        EXPECT_EQ(error, kExpected) << bad;
+    }
+    EXPECT_EQ(ParseStructureMethods("database-method 9 A\ndatabase-method 9 B\n", &methods, &error), -1);
+    EXPECT_EQ(error, "line 2: the database method of kind 9 is named twice");
+}
+
 TEST(StructureTextMethodsTest, FaultsAreNamedWithTheirLine)
 {
     struct Case {

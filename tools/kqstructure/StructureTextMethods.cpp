@@ -18,6 +18,11 @@ const char* const kStructureMethodsHelp =
     "  access TABLE GROUP               only the members of GROUP (and the\n"
     "                                   designer) may read and change TABLE's\n"
     "                                   records; the server refuses the others\n"
+    "  database-method KIND METHOD      METHOD is also the database method of\n"
+    "                                   KIND (2 to 10: 6 web connection, 8 web\n"
+    "                                   authentication, 9 backup start-up, 10\n"
+    "                                   backup shut-down); \"On Startup\" is\n"
+    "                                   kind 1 by its name\n"
     "  plugin ID COMMAND...             the commands of the plug-in of that id\n"
     "                                   in the order of its command list, which\n"
     "                                   the methods may call\n";
@@ -41,7 +46,8 @@ std::string Trimmed(const std::string& line)
 
 bool IsMethodsStatement(const std::string& keyword)
 {
-    return keyword == "method" || keyword == "access" || keyword == "plugin" || keyword == "web-service";
+    return keyword == "method" || keyword == "access" || keyword == "plugin" || keyword == "web-service"
+        || keyword == "database-method";
 }
 
 bool SkipMethodsStatement(const std::vector<std::string>& words, std::istream& lines, int* number)
@@ -96,6 +102,17 @@ int16_t ParseStructureMethods(const std::string& text, StructureMethodsDescripti
             if ((words.size() != 2 && words.size() != 3) || (words.size() == 3 && words[2] != "wsdl"))
                 return fail(number, "expected: web-service METHOD [wsdl]");
             result.webServices.push_back({words[1], words.size() == 3, number});
+            continue;
+        }
+        if (keyword == "database-method") {
+            char* end = nullptr;
+            const long kind = words.size() == 3 ? std::strtol(words[1].c_str(), &end, 10) : 0;
+            if (words.size() != 3 || end == nullptr || *end != 0 || kind < 2 || kind > 10)
+                return fail(number, "expected: database-method KIND METHOD (a kind of 2 to 10)");
+            for (const DatabaseMethodDescription& other : result.databaseMethods)
+                if (other.kind == kind)
+                    return fail(number, "the database method of kind " + words[1] + " is named twice");
+            result.databaseMethods.push_back({int16_t(kind), words[2], number});
             continue;
         }
         if (keyword == "plugin") {

@@ -43,9 +43,19 @@ struct WebServiceDescription {
     int32_t line = 0;
 };
 
+// A method that is also the database method of a kind (1 to 10: 6 the web
+// connection, 8 the web authentication, 9 the backup's start-up, 10 its
+// shut-down): the structure's database-method table names it.
+struct DatabaseMethodDescription {
+    int16_t kind = 0;
+    std::string method;
+    int32_t line = 0;
+};
+
 struct StructureMethodsDescription {
     std::vector<MethodDescription> methods;
     std::vector<WebServiceDescription> webServices;
+    std::vector<DatabaseMethodDescription> databaseMethods;
     std::vector<TableAccessDescription> access;
     std::vector<PluginCommandsDescription> plugins;
 };

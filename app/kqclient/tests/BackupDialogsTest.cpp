@@ -688,15 +688,66 @@ TEST_F(BackupDialogsTest, TheBackupPagesMoreShowsTheFilesAndTheRestOfTheSettings
 // A schedule whose runs keep failing (a destination that cannot be made)
 // with two attempts allowed is given up: state 1401, and the journal says
 // that the scheduler stopped.
+// The database's backup methods run at each run's start and end: the
+// start-up method that answers 0 lets the run go on, and the shut-down
+// method gets the run's state (0) as its parameter; one that answers 3
+// cancels the run (state 1406, no archive, the journal says the user
+// cancelled it) and the shut-down method gets the 3. Both write what they
+// ran with into documents the test reads.
 struct ScheduleCase {
     const char* name;
     bool blockedDestination;
     const char* endLine;
     std::vector<std::string> journalLines;
+    // The database methods added to the sample's structure, and what they
+    // write: "start-up" (empty: the start-up method writes nothing), then
+    // "shut-down " and the state it was given.
+    const char* methods = "";
+    std::vector<std::string> methodDocuments;
 };
 
+// The backup's start-up method answers its text's result; both methods
+// leave documents beside the structure's local copy.
+std::string BackupMethods(const char* startupResult)
+{
+    return std::string("method \"Backup start\"\n"
+                       "    $doc:=Create document(\"kq-backup-start.txt\")\n"
+                       "    Send packet($doc;\"start-up\")\n"
+                       "    Close document($doc)\n"
+                       "    $0:=") + startupResult + "\n"
+        "end method\n\n"
+        "method \"Backup end\"\n"
+        "    $doc:=Create document(\"kq-backup-end.txt\")\n"
+        "    Send packet($doc;\"shut-down \"+Value to text($1))\n"
+        "    Close document($doc)\n"
+        "end method\n\n"
+        "database-method 9 \"Backup start\"\n"
+        "database-method 10 \"Backup end\"\n";
+}
+const std::string kLettingMethods = BackupMethods("0");
+const std::string kRefusingMethods = BackupMethods("3");
+
 class ScheduledBackupTest : public BackupDialogsTest,
-                            public ::testing::WithParamInterface<ScheduleCase> {};
+                            public ::testing::WithParamInterface<ScheduleCase> {
+protected:
+    ScheduledBackupTest() { fStructureOptions = GetParam().methods; }
+
+    // The first line of the document of that name under the test's folder
+    // ("<none>" when there is none, "<many>" for more than one).
+    std::string DocumentLine(const std::string& name)
+    {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(fFolder))
+            if (entry.path().filename() == name)
+                found.push_back(entry.path());
+        if (found.size() != 1)
+            return found.empty() ? "<none>" : "<many>";
+        std::ifstream in(found[0]);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+};
 
 TEST_P(ScheduledBackupTest, TheProgramRunsTheBackupsItsScheduleMakesDue)
 {
@@ -729,17 +780,27 @@ TEST_P(ScheduledBackupTest, TheProgramRunsTheBackupsItsScheduleMakesDue)
     ASSERT_TRUE(ReadUntil(&client, std::string("kqclient: backup: ") + c.endLine + "\n", &output)) << output;
     // A run that writes an archive shows in the backup dialog, which
     // closes itself once the run has ended.
-    if (!c.blockedDestination)
+    const bool cancelled = std::string(c.endLine).find("state 1406") != std::string::npos;
+    if (!c.blockedDestination && !cancelled)
         ASSERT_TRUE(ReadUntil(&client, "kqclient: backup: the run's dialog closed\n", &output)) << output;
     SendInput(kqtest::kQuitKeys);
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    if (!c.methodDocuments.empty()) {
+        EXPECT_EQ(DocumentLine("kq-backup-start.txt"), c.methodDocuments[0]) << output;
+        EXPECT_EQ(DocumentLine("kq-backup-end.txt"), c.methodDocuments[1]) << output;
+    }
 
     const std::string journal = ReadText(served + "Backup Journal[001].txt");
     for (const std::string& line : c.journalLines)
         EXPECT_EQ(Count(journal, line + "\r\n"), 1u) << line << "\n" << journal;
     BackupSettings recorded;
     ASSERT_EQ(ReadBackupPrefs(prefs, served, served + "Records.sqlite", &recorded), 0);
+    if (cancelled) {
+        EXPECT_FALSE(std::filesystem::exists(served + "Backups/Records[0001].KBK")) << output;
+        EXPECT_EQ(recorded.currentBackupSet, 0);
+        return;
+    }
     if (c.blockedDestination) {
         EXPECT_EQ(Count(output, "kqclient: backup: state 1407\n"), 2u) << output;
         EXPECT_EQ(Count(output, "kqclient: backup: scheduled run starts\n"), 1u) << output;
@@ -760,9 +821,13 @@ TEST_P(ScheduledBackupTest, TheProgramRunsTheBackupsItsScheduleMakesDue)
 
 INSTANTIATE_TEST_SUITE_P(Schedules, ScheduledBackupTest,
     ::testing::Values(
-        ScheduleCase{"Due", false, "scheduled run ended, state 0", {"*** Full Backup"}},
+        ScheduleCase{"Due", false, "scheduled run ended, state 0", {"*** Full Backup"}, kLettingMethods.c_str(),
+            {"start-up", "shut-down 0"}},
+        ScheduleCase{"StartUpMethodRefuses", false, "scheduled run ended, state 1406",
+            {"*** Full Backup aborted", "Error reported : Backup canceled by user."}, kRefusingMethods.c_str(),
+            {"start-up", "shut-down 3"}},
         ScheduleCase{"FailingTwice", true, "scheduled run ended, state 1401",
-            {"*** The number of backup try is reached, the backup scheduler is stopped."}}),
+            {"*** The number of backup try is reached, the backup scheduler is stopped."}, "", {}}),
     [](const ::testing::TestParamInfo<ScheduleCase>& info) { return std::string(info.param.name); });
 
 // The program killed (SIGKILL) at a moment of its scheduled backup run

@@ -37,6 +37,22 @@ protected:
         return page.substr(start, page.find('"', at) - start);
     }
 
+    // Opens a session of "Web visits": the path of its visits and the
+    // session's number; false (a failure added) when none opened.
+    bool OpenVisitsSession(std::string* path, std::string* number)
+    {
+        const Reply opened = Curl("/KQMethod/Web%20visits");
+        if (opened.status != 302) {
+            ADD_FAILURE() << opened.head;
+            return false;
+        }
+        const std::string location = Field(opened, "Location");
+        *path = location.substr(0, location.find("%23%23"));
+        const std::string session = location.substr(location.find("%23%23") + 6);
+        *number = session.substr(0, session.find('.'));
+        return true;
+    }
+
     // xmllint's complaints about the page (empty when it validates).
     std::string Lint(const std::string& name, const std::string& page)
     {
@@ -182,12 +198,9 @@ namespace webserver {
 TEST_F(WebSessionsTest, ASessionKeepsItsVariablesAndAnswersWithTheMethodsReply)
 {
     ASSERT_TRUE(StartWithWebServer());
-    const Reply opened = Curl("/KQMethod/Web%20visits");
-    ASSERT_EQ(opened.status, 302) << opened.head;
-    const std::string location = Field(opened, "Location");
-    const std::string path = location.substr(0, location.find("%23%23"));
-    const std::string session = location.substr(location.find("%23%23") + 6);
-    const std::string number = session.substr(0, session.find('.'));
+    std::string path;
+    std::string number;
+    ASSERT_TRUE(OpenVisitsSession(&path, &number));
     for (int visit = 1; visit <= 3; ++visit) {
         // The method keyword takes the numbers the session reached.
         const Reply reply = Curl(path + "%23%23" + number + "." + std::to_string(visit - 1));
@@ -268,6 +281,53 @@ TEST_F(WebSessionsTest, TheServerStopsAndStartsAgainFromAMethod)
         fPort = firstPort;
         EXPECT_EQ(Curl("/KQWEBTEST").status, 0) << "the old port still answers";
         fPort = newPort;
+    }
+}
+
+} // namespace webserver
+
+namespace webserver {
+
+// The database's web methods: the connection method opens each session
+// (here, for a browser on this machine, its $3, it starts the visits at
+// 100), and the authentication method decides every call: it lets the
+// calls through until the visits reach 102, then refuses.
+const char* const kWebDatabaseMethods = R"(
+method "Web opening"
+    Longint variables(vWebVisits)
+    If($3="127.0.0.1")
+        vWebVisits:=100
+    End if
+end method
+
+method "Web gate"
+    Longint variables(vWebVisits)
+    $0:=(vWebVisits<102)
+end method
+
+database-method 6 "Web opening"
+database-method 8 "Web gate"
+)";
+
+class WebDatabaseMethodsTest : public WebSessionsTest {
+protected:
+    WebDatabaseMethodsTest() { fStructureOptions = kWebDatabaseMethods; }
+};
+
+TEST_F(WebDatabaseMethodsTest, TheConnectionMethodOpensASessionAndTheAuthenticationMethodDecidesItsCalls)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    std::string path;
+    std::string number;
+    ASSERT_TRUE(OpenVisitsSession(&path, &number));
+    for (int visit = 1; visit <= 3; ++visit) {
+        const Reply reply = Curl(path + "%23%23" + number + "." + std::to_string(visit - 1));
+        if (visit < 3) {
+            ASSERT_EQ(reply.status, 200) << reply.head << reply.body;
+            EXPECT_EQ(reply.body, "<P>visits=" + std::to_string(100 + visit) + "</P>");
+        } else {
+            EXPECT_EQ(reply.body.find("visits="), std::string::npos) << reply.head << reply.body;
+        }
     }
 }
 

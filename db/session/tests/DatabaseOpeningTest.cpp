@@ -436,6 +436,14 @@ TEST_F(DatabaseOpeningTest, MissingPreferenceResourcesAreCreatedWithTheirDefault
     std::memcpy(words, data.data(), sizeof words);
     const int16_t expected[10] = {1, 2, 3, 4, 5, 6, -1, -1, -1, -1};
     EXPECT_EQ(std::vector<int16_t>(words, words + 10), std::vector<int16_t>(expected, expected + 10));
+    // The same ten ids are the open database's table of database methods;
+    // a kind without a method has none.
+    ASSERT_NE(OpenDatabaseMethodTable(), nullptr);
+    EXPECT_EQ(std::vector<int16_t>(OpenDatabaseMethodTable(), OpenDatabaseMethodTable() + 10),
+        std::vector<int16_t>(expected, expected + 10));
+    EXPECT_EQ(OpenDatabaseMethodOfKind(6), 6);
+    EXPECT_EQ(OpenDatabaseMethodOfKind(9), 0);
+    EXPECT_EQ(OpenDatabaseMethodOfKind(11), 0);
     ASSERT_TRUE(Resource(kLegacyPrefsType, 0, &data));
     EXPECT_EQ(data, std::vector<uint8_t>(size_t(kLegacyPrefsCreated), 0));
     EXPECT_EQ(OpenDatabasePreferences().publishedName, kDatabasePublishedNameDefault);

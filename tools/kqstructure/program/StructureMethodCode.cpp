@@ -278,6 +278,22 @@ int16_t WriteStructureMethods(const char* path, const char* resourceFile, const 
             return -1;
         }
     }
+    // The database-method table: the start-up by its name, the others as
+    // declared; -1 where the database has none.
+    std::vector<int16_t> databaseMethods(10, -1);
+    for (size_t i = 0; i < methods.methods.size(); ++i)
+        if (methods.methods[i].name == "On Startup")
+            databaseMethods[0] = int16_t(i + 1);
+    for (const DatabaseMethodDescription& declared : methods.databaseMethods) {
+        size_t i = 0;
+        while (i < methods.methods.size() && methods.methods[i].name != declared.method)
+            ++i;
+        if (i == methods.methods.size()) {
+            *error = "line " + std::to_string(declared.line) + ": no method \"" + declared.method + "\"";
+            return -1;
+        }
+        databaseMethods[size_t(declared.kind - 1)] = int16_t(i + 1);
+    }
     if (!methods.methods.empty() && otherOrder) {
         *error = "methods are written in this machine's byte order only (leave out --other-order)";
         return -1;
@@ -362,6 +378,9 @@ int16_t WriteStructureMethods(const char* path, const char* resourceFile, const 
     }
     if (err == 0)
         err = store.Put(ref, kMethodTableType, 0, table.data(), int32_t(table.size()), kStamp);
+    if (err == 0)
+        err = store.Put(ref, FourCC("DBPR"), 0, reinterpret_cast<const uint8_t*>(databaseMethods.data()),
+            int32_t(databaseMethods.size() * 2), kStamp);
     // The directory: its format and the tables' access groups.
     std::vector<uint8_t> directory;
     uint32_t stamp = 0;
