@@ -13,6 +13,14 @@
 #   the libraries they exercise keep the build's optimisation. Test code is
 #   thin, and its optimisation under the sanitizers costs more to compile
 #   than it saves in running.
+# KQ_UNOPTIMIZED_LIBRARIES: the libraries and programs compile at -O0 too,
+#   but those cmake/optimized-libraries.txt names, where the test programs
+#   spend their time running (the platform layers, the language, the
+#   scheduler, the server): under the sanitizers an optimised object costs
+#   about twice as long to compile as an unoptimised one, and most of the
+#   code is compiled far more often than it runs hot. Unoptimised frames
+#   are larger: the processes' stacks are made larger with it
+#   (KQ_UNOPTIMIZED_LIBRARIES in platform/native).
 # KQ_UNITY_BUILD: the test programs' sources, and the sources of the
 #   libraries the client program does not link, compile KQ_UNITY_BATCH_SIZE
 #   at a time as one translation unit, so that their common headers are
@@ -35,6 +43,7 @@
 option(KQ_PRECOMPILED_HEADERS "Precompile the standard and test headers per target" OFF)
 option(KQ_UNOPTIMIZED_TEST_CODE "Compile the test programs' own sources at -O0" OFF)
 option(KQ_UNITY_BUILD "Compile test programs and the non-client libraries in batches of sources" OFF)
+option(KQ_UNOPTIMIZED_LIBRARIES "Compile at -O0 all but the libraries cmake/optimized-libraries.txt names" OFF)
 set(KQ_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per translation unit of a unity build")
 
 set(KQ_STANDARD_PCH
@@ -74,6 +83,22 @@ function(kq_link_closure target out)
         endforeach()
     endwhile()
     set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The targets cmake/optimized-libraries.txt names.
+function(kq_optimized_library_list out)
+    set(list_file ${PROJECT_SOURCE_DIR}/cmake/optimized-libraries.txt)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+    file(STRINGS ${list_file} lines)
+    set(names)
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "#.*" "" line "${line}")
+        string(STRIP "${line}" line)
+        if(line)
+            list(APPEND names ${line})
+        endif()
+    endforeach()
+    set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
 # The sources that compile on their own in a unity build, as absolute paths.
@@ -194,8 +219,19 @@ function(kq_apply_build_speedups)
         endforeach()
     endif()
 
-    if(NOT KQ_PRECOMPILED_HEADERS AND NOT KQ_UNOPTIMIZED_TEST_CODE AND NOT KQ_UNITY_BUILD)
+    if(NOT KQ_PRECOMPILED_HEADERS AND NOT KQ_UNOPTIMIZED_TEST_CODE AND NOT KQ_UNITY_BUILD
+            AND NOT KQ_UNOPTIMIZED_LIBRARIES)
         return()
+    endif()
+    set(optimized)
+    if(KQ_UNOPTIMIZED_LIBRARIES)
+        kq_optimized_library_list(optimized)
+        foreach(name IN LISTS optimized)
+            if(NOT TARGET ${name})
+                message(FATAL_ERROR "cmake/optimized-libraries.txt: no target ${name}")
+            endif()
+        endforeach()
+        target_compile_definitions(kq_platform_native PRIVATE KQ_UNOPTIMIZED_LIBRARIES=1)
     endif()
     set(client_libraries)
     set(unity_skip)
@@ -228,6 +264,14 @@ function(kq_apply_build_speedups)
         add_library(kq_pch_covered_libraries OBJECT ${empty_source})
         target_compile_options(kq_pch_covered_libraries PRIVATE -fsanitize=fuzzer-no-link)
         target_precompile_headers(kq_pch_covered_libraries PRIVATE ${library_headers})
+        if(KQ_UNOPTIMIZED_LIBRARIES)
+            add_library(kq_pch_libraries_O0 OBJECT ${empty_source})
+            target_compile_options(kq_pch_libraries_O0 PRIVATE -O0)
+            target_precompile_headers(kq_pch_libraries_O0 PRIVATE ${library_headers})
+            add_library(kq_pch_covered_libraries_O0 OBJECT ${empty_source})
+            target_compile_options(kq_pch_covered_libraries_O0 PRIVATE -O0 -fsanitize=fuzzer-no-link)
+            target_precompile_headers(kq_pch_covered_libraries_O0 PRIVATE ${library_headers})
+        endif()
     endif()
     foreach(t IN LISTS targets)
         get_target_property(type ${t} TYPE)
@@ -238,18 +282,27 @@ function(kq_apply_build_speedups)
         if(type STREQUAL "EXECUTABLE" AND t MATCHES "_tests$")
             set(test_program TRUE)
         endif()
+        # The libraries, fuzz targets and other programs that compile
+        # unoptimised, and the headers precompiled with their flags.
+        set(pch_suffix "")
+        if(KQ_UNOPTIMIZED_LIBRARIES AND NOT test_program AND NOT t IN_LIST optimized
+                AND NOT t MATCHES "^kq_pch_"
+                AND type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+            target_compile_options(${t} PRIVATE -O0)
+            set(pch_suffix "_O0")
+        endif()
         if(KQ_PRECOMPILED_HEADERS AND count GREATER 2)
             if(test_program)
                 target_precompile_headers(${t} REUSE_FROM kq_pch_tests)
             elseif(type STREQUAL "STATIC_LIBRARY" AND t IN_LIST covered)
-                target_precompile_headers(${t} REUSE_FROM kq_pch_covered_libraries)
+                target_precompile_headers(${t} REUSE_FROM kq_pch_covered_libraries${pch_suffix})
             elseif(type STREQUAL "STATIC_LIBRARY")
-                target_precompile_headers(${t} REUSE_FROM kq_pch_libraries)
+                target_precompile_headers(${t} REUSE_FROM kq_pch_libraries${pch_suffix})
             endif()
         endif()
         # A fuzz target's one source, built with the covered libraries' flags.
         if(KQ_PRECOMPILED_HEADERS AND type STREQUAL "OBJECT_LIBRARY" AND t MATCHES "^fuzz_" AND t IN_LIST covered)
-            target_precompile_headers(${t} REUSE_FROM kq_pch_covered_libraries)
+            target_precompile_headers(${t} REUSE_FROM kq_pch_covered_libraries${pch_suffix})
         endif()
         if(KQ_UNOPTIMIZED_TEST_CODE AND test_program)
             target_compile_options(${t} PRIVATE -O0)

@@ -17,14 +17,16 @@ python3 "$root/scripts/check-layering.py" "$root"
 python3 "$root/scripts/check-discards.py" "$root"
 # Each test program runs as a few shards rather than one process per case,
 # with precompiled headers, unoptimised test sources compiled in batches (a
-# unity build), and the fuzzer's coverage only where the fuzz targets take
-# it (cmake/KqBuildSpeed.cmake). Line tables are all the debug information
+# unity build), the code that does not run hot unoptimised as well, and the
+# fuzzer's coverage only where the fuzz targets take it
+# (cmake/KqBuildSpeed.cmake). Line tables are all the debug information
 # the sanitizers' stacks need for their file:line.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
     -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
     -DKQ_BUILD_TESTS=ON -DKQ_FUZZ=ON -DKQ_TEST_SHARDS=4 \
-    -DKQ_PRECOMPILED_HEADERS=ON -DKQ_UNOPTIMIZED_TEST_CODE=ON -DKQ_UNITY_BUILD=ON
+    -DKQ_PRECOMPILED_HEADERS=ON -DKQ_UNOPTIMIZED_TEST_CODE=ON -DKQ_UNITY_BUILD=ON \
+    -DKQ_UNOPTIMIZED_LIBRARIES=ON
 cmake --build "$build" -j "$jobs"
 # The sources compile in batches over precompiled headers, where one may
 # lean on another's includes: the sources and headers the last commits

@@ -77,6 +77,17 @@ void UnpoisonStack(void* mapping, size_t size)
 
 } // namespace
 
+size_t NativeFiberStackScale()
+{
+    // The test command's build compiles most code unoptimised under the
+    // sanitizers, whose frames are several times an optimised one's.
+#if defined(KQ_FIBER_ASAN) && defined(KQ_UNOPTIMIZED_LIBRARIES)
+    return 3;
+#else
+    return 1;
+#endif
+}
+
 NativeFiber* NativeCreateFiber(size_t stackSize, NativeFiberEntry entry, void* parameter)
 {
     if (gNativeCurrentFiber != nullptr || entry == nullptr)
@@ -84,8 +95,9 @@ NativeFiber* NativeCreateFiber(size_t stackSize, NativeFiberEntry entry, void* p
     const size_t page = PageSize();
     if (stackSize < kNativeFiberMinimumStack)
         stackSize = kNativeFiberMinimumStack;
-    if (stackSize > (SIZE_MAX / 2))
+    if (stackSize > (SIZE_MAX / 2) / NativeFiberStackScale())
         return nullptr;
+    stackSize *= NativeFiberStackScale();
     stackSize = (stackSize + page - 1) / page * page;
     const size_t mappingSize = stackSize + page;
     void* mapping = mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

@@ -21,8 +21,13 @@ using NativeFiberEntry = void (*)(void* parameter);
 // the size of 32-bit ones.
 constexpr size_t kNativeFiberMinimumStack = 64 * 1024;
 
+// How many times the stack a caller asks for a fiber gets: 1, but in a
+// sanitized build of mostly unoptimised code.
+size_t NativeFiberStackScale();
+
 // A new fiber that has not started yet; stackSize is rounded up to whole
-// pages (at least kNativeFiberMinimumStack). Null when the stack cannot be
+// pages (at least kNativeFiberMinimumStack) and multiplied by
+// NativeFiberStackScale(). Null when the stack cannot be
 // mapped or when called off the main fiber.
 NativeFiber* NativeCreateFiber(size_t stackSize, NativeFiberEntry entry, void* parameter);
 // Unmaps the fiber's stack without unwinding it. Ignored for null, for the

@@ -325,7 +325,7 @@ TEST_F(ProcessSchedulerTest, TheStackDepthIsMeasuredAboveTheLimit)
         EndCurrentProcess();
     }, 1, 100000, false), 1);
     EXPECT_GT(sDepth, 90000);
-    EXPECT_LT(sDepth, 100000 + static_cast<int32_t>(kProcessStackReserveExtra) + 4096);
+    EXPECT_LT(sDepth, (100000 + static_cast<int32_t>(kProcessStackReserveExtra)) * int32_t(NativeFiberStackScale()) + 4096);
 }
 
 TEST_F(ProcessSchedulerTest, YieldPointsOnTheMainFiberRunAStep)
