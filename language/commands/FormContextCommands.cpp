@@ -4,6 +4,7 @@
 #include "language/commands/ArrayArguments.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/FormulaEditCommand.h"
 #include "language/commands/PointerCommands.h"
 #include "language/commands/VariableArguments.h"
 
@@ -308,4 +309,5 @@ void RegisterFormContextCommands()
     };
     for (const Entry& entry : kEntries)
         RegisterCommand(entry.command, entry.handler);
+    RegisterFormulaEditCommand();
 }
