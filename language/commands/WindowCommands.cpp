@@ -38,6 +38,11 @@ WindowCommandDelegate* sDelegate = &sNullDelegate;
 const bool kDelegateSlotListed = (RegisterDelegateSlot("WindowCommandDelegate",
     [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
+NullExternalWindowCloser sNullCloser;
+ExternalWindowCloser* sCloser = &sNullCloser;
+const bool kCloserSlotListed = (RegisterDelegateSlot("ExternalWindowCloser",
+    [](const void*) { return sCloser != &sNullCloser; }, nullptr), true);
+
 // A window a process opened, by its number, with the method its close box
 // runs.
 struct OpenedWindow {
@@ -202,6 +207,16 @@ void ResetWindowCommandDelegate()
     sDelegate = &sNullDelegate;
 }
 
+void SetExternalWindowCloser(ExternalWindowCloser& closer)
+{
+    sCloser = &closer;
+}
+
+void ResetExternalWindowCloser()
+{
+    sCloser = &sNullCloser;
+}
+
 // --- the process's windows ---
 
 WindowPtr WindowOfReference(int32_t reference)
@@ -305,7 +320,10 @@ void CmdCloseWindow(CommandFrame* frame)
     WindowPtr current = ProcessCurrentWindow();
     if (frame->argumentCount >= 1 && !IsArgOmitted(frame, 1)) {
         WindowPtr named = WindowOfReference(GetArgLong(frame, 1));
-        // Only the top of the process's stack closes by its reference.
+        // A plug-in area's window is closed by its area; of the process's
+        // own windows only the top of its stack closes by its reference.
+        if (named != nullptr && named != current && sCloser->CloseIfExternal(named))
+            return;
         if (named == nullptr || named != current) {
             RaiseCommandError(kErrWindowNotClosable);
             return;

@@ -152,6 +152,22 @@ public:
 void SetWindowCommandDelegate(WindowCommandDelegate& delegate);
 void ResetWindowCommandDelegate();
 
+// The windows of plug-in areas (opened by Open external window) belong to
+// the plug-in layer, above the commands: Close window reaches them here.
+class ExternalWindowCloser {
+public:
+    virtual ~ExternalWindowCloser() = default;
+    // False when the window is no external window; otherwise its area is
+    // asked to close it (the area may refuse) and true.
+    virtual bool CloseIfExternal(WindowPtr window) = 0;
+};
+class NullExternalWindowCloser final : public ExternalWindowCloser {
+public:
+    bool CloseIfExternal(WindowPtr) override { return false; }
+};
+void SetExternalWindowCloser(ExternalWindowCloser& closer);
+void ResetExternalWindowCloser();
+
 // --- the process's windows ---
 // The window a reference names (null for 0 or a window that is gone).
 WindowPtr WindowOfReference(int32_t reference);
