@@ -6,10 +6,12 @@
 
 namespace {
 
-// Close window with the reference of a plug-in area's window: the method
-// closes it, so the area is told the program closes it.
-class AreaWindowCloser final : public ExternalWindowCloser {
+// The plug-in areas' windows for the window commands. Close window with
+// the reference of one: the method closes it, so the area is told the
+// program closes it.
+class AreaWindows final : public ExternalWindowDelegate {
 public:
+    bool IsExternal(WindowPtr window) override { return FindExternalWindowIndex(window) != 0; }
     bool CloseIfExternal(WindowPtr window) override
     {
         if (FindExternalWindowIndex(window) == 0)
@@ -19,19 +21,19 @@ public:
     }
 };
 
-AreaWindowCloser sAreaWindowCloser;
+AreaWindows sAreaWindows;
 
 } // namespace
 
 void RegisterWindowsWiring()
 {
     SetWindowCommandDelegate(ProgramWindowCommandsDelegate());
-    SetExternalWindowCloser(sAreaWindowCloser);
+    SetExternalWindowDelegate(sAreaWindows);
 }
 
 void UnregisterWindowsWiring()
 {
     ResetWindowCommandDelegate();
-    ResetExternalWindowCloser();
+    ResetExternalWindowDelegate();
     ForgetWindowCommandsState();
 }

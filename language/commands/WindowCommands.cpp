@@ -38,10 +38,10 @@ WindowCommandDelegate* sDelegate = &sNullDelegate;
 const bool kDelegateSlotListed = (RegisterDelegateSlot("WindowCommandDelegate",
     [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
-NullExternalWindowCloser sNullCloser;
-ExternalWindowCloser* sCloser = &sNullCloser;
-const bool kCloserSlotListed = (RegisterDelegateSlot("ExternalWindowCloser",
-    [](const void*) { return sCloser != &sNullCloser; }, nullptr), true);
+NullExternalWindowDelegate sNullExternal;
+ExternalWindowDelegate* sExternal = &sNullExternal;
+const bool kExternalSlotListed = (RegisterDelegateSlot("ExternalWindowDelegate",
+    [](const void*) { return sExternal != &sNullExternal; }, nullptr), true);
 
 // A window a process opened, by its number, with the method its close box
 // runs.
@@ -207,14 +207,14 @@ void ResetWindowCommandDelegate()
     sDelegate = &sNullDelegate;
 }
 
-void SetExternalWindowCloser(ExternalWindowCloser& closer)
+void SetExternalWindowDelegate(ExternalWindowDelegate& delegate)
 {
-    sCloser = &closer;
+    sExternal = &delegate;
 }
 
-void ResetExternalWindowCloser()
+void ResetExternalWindowDelegate()
 {
-    sCloser = &sNullCloser;
+    sExternal = &sNullExternal;
 }
 
 // --- the process's windows ---
@@ -322,7 +322,7 @@ void CmdCloseWindow(CommandFrame* frame)
         WindowPtr named = WindowOfReference(GetArgLong(frame, 1));
         // A plug-in area's window is closed by its area; of the process's
         // own windows only the top of its stack closes by its reference.
-        if (named != nullptr && named != current && sCloser->CloseIfExternal(named))
+        if (named != nullptr && named != current && sExternal->CloseIfExternal(named))
             return;
         if (named == nullptr || named != current) {
             RaiseCommandError(kErrWindowNotClosable);
@@ -544,7 +544,9 @@ void CmdWindowKind(CommandFrame* frame)
 {
     WindowPtr window = WindowArgument(frame, 1);
     int32_t kind = kLanguageWindowNone;
-    if (window != nullptr) {
+    if (window != nullptr && sExternal->IsExternal(window)) {
+        kind = kLanguageWindowExternal;
+    } else if (window != nullptr) {
         switch (GetWindowKind(window)) {
         case 1: kind = kLanguageWindowDocument; break;
         case 2:
@@ -796,6 +798,10 @@ void CmdSetFormResizing(CommandFrame* frame)
     (void)sDelegate->ApplyFormSizeRules(rules);
 }
 
+// Structures of the old formats (14 and below) took the look for every
+// window; the rule that the newer formats keep their own looks is not
+// followed here: every structure this program opens is of the newer format,
+// and the command would never act.
 void CmdSetPlatformLook(CommandFrame* frame)
 {
     const int32_t argument = GetArgLong(frame, 1);

@@ -106,6 +106,7 @@ TEST_F(AreaWindowsTest, AMethodOpensAnAreaWindowWhoseEventsAndWatchesReachThePlu
         {"vAreaNone", "0"},
         {"vAreaOpened", "True"},
         {"vAreaTitle", "Kq area"},
+        {"vAreaKind", "5"},
         {"vAreaWatch", "0"},
         {"vAreaClose", "0"},
         {"vAreaUnwatch", "0"},
