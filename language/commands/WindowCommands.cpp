@@ -443,8 +443,10 @@ void CmdGetScreenRect(CommandFrame* frame)
     TbGetScreenSize(&width, &height);
     SetVarArgLong(frame, 1, 0);
     SetVarArgLong(frame, 2, 0);
-    SetVarArgLong(frame, 3, width);
-    SetVarArgLong(frame, 4, height);
+    // The right and bottom one past the screen's last pixel, as methods
+    // have always read them.
+    SetVarArgLong(frame, 3, int32_t(width) + 1);
+    SetVarArgLong(frame, 4, int32_t(height) + 1);
 }
 
 void CmdGetScreenDepth(CommandFrame* frame)
@@ -503,6 +505,9 @@ void CmdGetWindowRect(CommandFrame* frame)
     bool frameArea = false;
     WindowPtr window = WindowArgument(frame, 5, &frameArea);
     Rect r;
+    // A window's content rectangle in global coordinates is already where
+    // the frame's client area places it, title bar offset included: the
+    // rectangle a method opened the window with reads back unchanged.
     if (frameArea)
         r = sDelegate->UsableScreen(/*wholeDesktop=*/true);
     else if (window != nullptr)
