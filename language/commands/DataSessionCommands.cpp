@@ -235,6 +235,9 @@ void CmdSetLogFile(CommandFrame* frame)
         GetArgPString(frame, 1, name);
         if (name[0] == 0)
             return;
+        // The name "*" stops the log as the star does.
+        if (name[0] == 1 && name[1] == '*')
+            name[0] = 0;
     }
     const std::vector<uint8_t> payload
         = EncodeLogFile({std::string(reinterpret_cast<const char*>(name + 1), name[0])});
