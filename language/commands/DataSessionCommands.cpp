@@ -251,6 +251,9 @@ void CmdSetLogFile(CommandFrame* frame)
 
 void CmdModuleResourceNumber(CommandFrame* frame)
 {
+    // The OK word is cleared; the variable OK is left as it is.
+    if (CommandProcessState* process = CurrentCommandProcess())
+        process->okStatus = 0;
     const std::string module = ArgPStringText(frame, 1);
     const std::string typeText = ArgPStringText(frame, 2);
     uint32_t type = 0;
