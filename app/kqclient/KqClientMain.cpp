@@ -33,6 +33,7 @@
 #include "app/kqclient/ReportEditorWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "app/kqclient/UserEnvironmentWiring.h"
+#include "app/kqclient/FormulaCommandWiring.h"
 #include "app/kqclient/WindowsWiring.h"
 #include "app/kqclient/WebWiring.h"
 #include "language/commands/ResourceCommands.h"
@@ -505,6 +506,7 @@ int main(int argc, char** argv)
         // The import and export commands reach the import and export engine.
         RegisterImportExportWiring();
         RegisterUserEnvironmentWiring();
+        RegisterFormulaCommandWiring();
         // XSLT and the web service commands.
         RegisterXmlWiring();
         RegisterWebWiring();
@@ -518,6 +520,7 @@ int main(int argc, char** argv)
     upper.stop = [](void*) {
         UnregisterWebWiring();
         UnregisterUserEnvironmentWiring();
+        UnregisterFormulaCommandWiring();
         UnregisterReportEditorWiring();
         UnregisterReportWiring();
         UnregisterImportExportWiring();

@@ -235,6 +235,9 @@ void CmdSetLogFile(CommandFrame* frame)
         GetArgPString(frame, 1, name);
         if (name[0] == 0)
             return;
+        // The name "*" stops the log as the star does.
+        if (name[0] == 1 && name[1] == '*')
+            name[0] = 0;
     }
     const std::vector<uint8_t> payload
         = EncodeLogFile({std::string(reinterpret_cast<const char*>(name + 1), name[0])});
@@ -248,6 +251,9 @@ void CmdSetLogFile(CommandFrame* frame)
 
 void CmdModuleResourceNumber(CommandFrame* frame)
 {
+    // The OK word is cleared; the variable OK is left as it is.
+    if (CommandProcessState* process = CurrentCommandProcess())
+        process->okStatus = 0;
     const std::string module = ArgPStringText(frame, 1);
     const std::string typeText = ArgPStringText(frame, 2);
     uint32_t type = 0;

@@ -127,7 +127,9 @@ std::string ResolveDocumentPath(const std::string& name, uint32_t type, bool sav
     return name + extension;
 }
 
-// Creates the file anew (an existing one is replaced); 0 or the error.
+// Creates the file anew (an existing one is replaced); 0 or the error. The
+// file system here keeps no creator and no type with a file: the type
+// shows only as the name's extension, which the path already carries.
 OSErr CreateEmptyFile(const std::string& path)
 {
     int32_t file = kTbNoFile;
@@ -294,6 +296,8 @@ void CmdDeleteDocument(CommandFrame* frame)
     const std::string path = ArgPStringText(frame, 1);
     OSErr err = kTbFileNotFoundErr;
     TbFSSpec spec{};
+    // The delete goes straight to the file system: there is no layer option
+    // that would first ask the system to let an open file go.
     if (!path.empty() && TbNativePathToFSSpec(path.c_str(), &spec) == 0 && FileExists(path))
         err = TbFSDelete(&spec) == 0 ? OSErr(0) : kTbFileBusyErr;
     if (err != 0)

@@ -326,6 +326,8 @@ void ListFolder(CommandFrame* frame, bool folders)
             names.push_back(name);
     }
     closedir(folder);
+    // The system's search gives the names in no order it keeps from one
+    // call to the next: sorted, a method walks the same list every time.
     std::sort(names.begin(), names.end());
     PrepareStringArrayArg(frame, 2, 0);
     if (LastLanguageError != 0)

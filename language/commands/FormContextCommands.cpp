@@ -4,6 +4,7 @@
 #include "language/commands/ArrayArguments.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/FormulaEditCommand.h"
 #include "language/commands/PointerCommands.h"
 #include "language/commands/VariableArguments.h"
 
@@ -39,7 +40,9 @@ void* CallForm(const CommandFrame* frame)
 }
 
 // Asks for the page, kept within 1 and the form's count; nothing when it
-// is the page shown already.
+// is the page shown already and no other page is asked for. With another
+// page pending, asking for the page shown is asked too: the later request
+// wins, so the form stays where the method last said.
 void RequestPageWithin(void* form, int32_t page)
 {
     const int32_t count = sDelegate->PageCount(form);
@@ -308,4 +311,5 @@ void RegisterFormContextCommands()
     };
     for (const Entry& entry : kEntries)
         RegisterCommand(entry.command, entry.handler);
+    RegisterFormulaEditCommand();
 }

@@ -496,6 +496,8 @@ void CmdArrayToList(CommandFrame* frame)
         if (LastLanguageError != 0)
             return;
     }
+    // A named choice list is built in a new list: what the stored list held
+    // would be cleared at once, so it is not loaded first.
     const bool named = !IsListReferenceArgument(frame, 2);
     TemporaryList temporary;
     HListRecord* list = named ? temporary.Get() : ListOfArgument(frame, 2);
@@ -517,6 +519,8 @@ void CmdArrayToList(CommandFrame* frame)
         return;
     unsigned char name[256];
     ListNameArgument(frame, 2, name);
+    // A list that could not be stored did not become the choice list: OK
+    // says so as well as the message.
     const int16_t err = StoreNamedList(name, list);
     if (err != 0) {
         ReportRuntimeError(kMessageListSaveFailed, err);

@@ -38,6 +38,11 @@ WindowCommandDelegate* sDelegate = &sNullDelegate;
 const bool kDelegateSlotListed = (RegisterDelegateSlot("WindowCommandDelegate",
     [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
+NullExternalWindowDelegate sNullExternal;
+ExternalWindowDelegate* sExternal = &sNullExternal;
+const bool kExternalSlotListed = (RegisterDelegateSlot("ExternalWindowDelegate",
+    [](const void*) { return sExternal != &sNullExternal; }, nullptr), true);
+
 // A window a process opened, by its number, with the method its close box
 // runs.
 struct OpenedWindow {
@@ -202,6 +207,16 @@ void ResetWindowCommandDelegate()
     sDelegate = &sNullDelegate;
 }
 
+void SetExternalWindowDelegate(ExternalWindowDelegate& delegate)
+{
+    sExternal = &delegate;
+}
+
+void ResetExternalWindowDelegate()
+{
+    sExternal = &sNullExternal;
+}
+
 // --- the process's windows ---
 
 WindowPtr WindowOfReference(int32_t reference)
@@ -305,7 +320,10 @@ void CmdCloseWindow(CommandFrame* frame)
     WindowPtr current = ProcessCurrentWindow();
     if (frame->argumentCount >= 1 && !IsArgOmitted(frame, 1)) {
         WindowPtr named = WindowOfReference(GetArgLong(frame, 1));
-        // Only the top of the process's stack closes by its reference.
+        // A plug-in area's window is closed by its area; of the process's
+        // own windows only the top of its stack closes by its reference.
+        if (named != nullptr && named != current && sExternal->CloseIfExternal(named))
+            return;
         if (named == nullptr || named != current) {
             RaiseCommandError(kErrWindowNotClosable);
             return;
@@ -425,8 +443,10 @@ void CmdGetScreenRect(CommandFrame* frame)
     TbGetScreenSize(&width, &height);
     SetVarArgLong(frame, 1, 0);
     SetVarArgLong(frame, 2, 0);
-    SetVarArgLong(frame, 3, width);
-    SetVarArgLong(frame, 4, height);
+    // The right and bottom one past the screen's last pixel, as methods
+    // have always read them.
+    SetVarArgLong(frame, 3, int32_t(width) + 1);
+    SetVarArgLong(frame, 4, int32_t(height) + 1);
 }
 
 void CmdGetScreenDepth(CommandFrame* frame)
@@ -485,6 +505,9 @@ void CmdGetWindowRect(CommandFrame* frame)
     bool frameArea = false;
     WindowPtr window = WindowArgument(frame, 5, &frameArea);
     Rect r;
+    // A window's content rectangle in global coordinates is already where
+    // the frame's client area places it, title bar offset included: the
+    // rectangle a method opened the window with reads back unchanged.
     if (frameArea)
         r = sDelegate->UsableScreen(/*wholeDesktop=*/true);
     else if (window != nullptr)
@@ -526,7 +549,9 @@ void CmdWindowKind(CommandFrame* frame)
 {
     WindowPtr window = WindowArgument(frame, 1);
     int32_t kind = kLanguageWindowNone;
-    if (window != nullptr) {
+    if (window != nullptr && sExternal->IsExternal(window)) {
+        kind = kLanguageWindowExternal;
+    } else if (window != nullptr) {
         switch (GetWindowKind(window)) {
         case 1: kind = kLanguageWindowDocument; break;
         case 2:
@@ -778,6 +803,10 @@ void CmdSetFormResizing(CommandFrame* frame)
     (void)sDelegate->ApplyFormSizeRules(rules);
 }
 
+// Structures of the old formats (14 and below) took the look for every
+// window; the rule that the newer formats keep their own looks is not
+// followed here: every structure this program opens is of the newer format,
+// and the command would never act.
 void CmdSetPlatformLook(CommandFrame* frame)
 {
     const int32_t argument = GetArgLong(frame, 1);

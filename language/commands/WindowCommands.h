@@ -152,6 +152,25 @@ public:
 void SetWindowCommandDelegate(WindowCommandDelegate& delegate);
 void ResetWindowCommandDelegate();
 
+// The windows of plug-in areas (opened by Open external window) belong to
+// the plug-in layer, above the commands: Window kind and Close window reach
+// them here.
+class ExternalWindowDelegate {
+public:
+    virtual ~ExternalWindowDelegate() = default;
+    virtual bool IsExternal(WindowPtr window) = 0;
+    // False when the window is no external window; otherwise its area is
+    // asked to close it (the area may refuse) and true.
+    virtual bool CloseIfExternal(WindowPtr window) = 0;
+};
+class NullExternalWindowDelegate final : public ExternalWindowDelegate {
+public:
+    bool IsExternal(WindowPtr) override { return false; }
+    bool CloseIfExternal(WindowPtr) override { return false; }
+};
+void SetExternalWindowDelegate(ExternalWindowDelegate& delegate);
+void ResetExternalWindowDelegate();
+
 // --- the process's windows ---
 // The window a reference names (null for 0 or a window that is gone).
 WindowPtr WindowOfReference(int32_t reference);

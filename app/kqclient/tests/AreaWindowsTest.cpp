@@ -8,7 +8,8 @@
 // their order: 16 and 20 at the opening; 17 and, refused, 40 (41 goes only
 // to a selected area); the event loop's draw, idle time, a click and a key;
 // 41 and 17 with 130 when the session quits. A window that another
-// process opens closes (17 with 130) when that process ends. The window shows what the
+// process opens closes (17 with 130) when that process ends, or before
+// when the process closes it by its reference. The window shows what the
 // area drew through the host (compared with
 // tests/data/kqclient-area-window.png).
 #include "app/kqclient/tests/TestPluginSample.h"
@@ -105,6 +106,7 @@ TEST_F(AreaWindowsTest, AMethodOpensAnAreaWindowWhoseEventsAndWatchesReachThePlu
         {"vAreaNone", "0"},
         {"vAreaOpened", "True"},
         {"vAreaTitle", "Kq area"},
+        {"vAreaKind", "5"},
         {"vAreaWatch", "0"},
         {"vAreaClose", "0"},
         {"vAreaUnwatch", "0"},
@@ -114,8 +116,12 @@ TEST_F(AreaWindowsTest, AMethodOpensAnAreaWindowWhoseEventsAndWatchesReachThePlu
         // made current; the refused closing; nothing once the variable
         // is no longer watched.
         {"vAreaLog", "16,20,n:1,n:3,n:2/3,17/0,40"},
-        // The window of a process that ends closes with it.
-        {"vAreaProcessLog", "16,20,n:1,n:3,n:2/3,17/0,40,16@2,20@2,17/130@2"},
+        // A process's second window closed by its reference (by the
+        // program: 130) goes first; the window of a process that ends
+        // closes with it.
+        {"vAreaProcessLog", "16,20,n:1,n:3,n:2/3,17/0,40,16@2,20@2,16@3,20@3,17/130@3,17/130@2"},
+        // The window closed by its reference is gone.
+        {"vAreaClosedKind", "0"},
     });
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 

@@ -61,6 +61,8 @@ TEST_F(ContextCommandsTest, FlagsTextStatementsAndRelationsAnswerTheMethod)
         "variable vLogRefused = 0",
         "variable vLogStarted = 1",
         "variable vLogStopped = 1",
+        // The name "*" stops the log as the star does.
+        "variable vLogStoppedByName = 1",
         "variable vBackupOK = 1",
         // Headless: no window.
         "variable vFrontProcess = 0",
@@ -86,6 +88,7 @@ TEST_F(ContextCommandsTest, FlagsTextStatementsAndRelationsAnswerTheMethod)
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(logged.find(" request "), std::string::npos) << logged;
     EXPECT_FALSE(std::filesystem::exists(fFolder + "/served/outside.log"));
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/served/Logs/*"));
     EXPECT_FALSE(std::filesystem::exists(fFolder + "/outside.log"));
     // Each run's backup is a whole copy of the records: SQLite reads it.
     int32_t backups = 0;

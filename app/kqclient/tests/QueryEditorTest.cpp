@@ -157,6 +157,15 @@ method "User environment start"
     If(Test path name(Temporary folder+"kq-user-formula")=1)
         Select by formula([Customers];([Customers]Name="B@") & ([Customers]City>20))
     End if
+    If(Test path name(Temporary folder+"kq-user-editformula")=1)
+        vEdited:="[Customers]City>20"
+        Edit formula([Customers];vEdited)
+        vEditedOK:=OK
+        Set default table([Customers])
+        vKept:="[Customers]City>5"
+        Edit formula(vKept)
+        vKeptOK:=OK
+    End if
     If(Test path name(Temporary folder+"kq-user-umquery")=1)
         vListHeaders:=0
         vListRows:=0
@@ -423,6 +432,26 @@ TEST_F(QueryEditorTest, TheFormulaEditorsFormulaSelectsWhatSqliteFindsAndLoadsBa
         }},
     }, options);
     EXPECT_NE(loaded.find(found), std::string::npos) << loaded;
+}
+
+// Edit formula: the variable's formula is in the editor; what the user
+// adds and accepts comes back with OK 1; cancelled, the variable keeps its
+// formula and OK is 0 (the editor then on the default table).
+TEST_F(QueryEditorTest, EditFormulaTakesBackOnlyWhatTheUserAccepts)
+{
+    const std::string output = RunAsking("editformula", {
+        {"Calc Editor", [&](const Window& w) {
+            return Click(w, kFormulaH, kFormulaV) + TypedKeys(" & ([Customers]City<90)")
+                + Click(w, kFormulaOkH, kFormulaButtonsV);
+        }},
+        {"Calc Editor#2", [&](const Window&) { return std::string(kqtest::kEscapeKey); }},
+    });
+    ExpectVariables(output, {
+        {"vEdited", "[Customers]City>20 & ([Customers]City<90)"},
+        {"vEditedOK", "1"},
+        {"vKept", "[Customers]City>5"},
+        {"vKeptOK", "0"},
+    });
 }
 
 TEST_F(QueryEditorTest, AQueryByFormulaSelectsWhatSqliteFinds)
