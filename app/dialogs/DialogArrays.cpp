@@ -979,6 +979,24 @@ bool SetDialogListSelection(DialogRecord* record, const std::string& name, int32
     return selected;
 }
 
+int32_t DialogListVisibleCount(DialogRecord* record, const std::string& name)
+{
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return 0;
+    (void)hier::HListUpdateIfDirty(list); // the rows are laid out before they are counted
+    return list->visibleCount;
+}
+
+int32_t DialogListSelectedPosition(DialogRecord* record, const std::string& name)
+{
+    hier::HListRecord* list = VariableList(record, name);
+    if (list == nullptr)
+        return 0;
+    (void)hier::HListUpdateIfDirty(list); // the rows are laid out before one is found
+    return list->selected;
+}
+
 bool EditDialogListItem(DialogRecord* record, const std::string& name)
 {
     hier::HListRecord* list = VariableList(record, name);

@@ -519,6 +519,11 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
     case 236: DisposeDialogVariableList(record, name); return true;
     case 237: DropSource(record, block); return true;
     case 263: block.switch1 = SetDialogListSelection(record, name, block.param2) ? 1 : 0; return true;
+    // The hierarchical list the variable holds: its visible rows, the row
+    // selected, and a row to select.
+    case 517: block.param2 = DialogListVisibleCount(record, name); return true;
+    case 528: block.param2 = DialogListSelectedPosition(record, name); return true;
+    case 529: (void)SetDialogListSelection(record, name, block.param2); return true; // nothing selected: no answer asked for
     case 238: {
         // The selection's table and field (0, 0: nothing selected); a
         // subtable field's list in the pointer, else null.

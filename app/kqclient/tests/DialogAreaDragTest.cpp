@@ -342,4 +342,87 @@ TEST_F(DialogLinkedListsTest, ArrayListsOfOneGroupScrollAndChooseTogether)
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }
 
+// The plug-in's dialog of choices and entries: a click on the check box
+// turns it on, a click on the second radio button turns it on and the
+// first off, each ending a pass that names it; the numbers and the text
+// typed into the entries reach their variables, in the variables' own
+// kinds, when a button ends a pass and when OK ends the dialog. Before it
+// opens, a hierarchical list in one of its variables is counted, chosen
+// in and read.
+const char* const kDialogChoicesStructure = R"(
+plugin 13000 KqtReport KqtRecords KqtStructure KqtLanguage KqtProcesses KqtDialogs KqtResources KqtTable KqtText KqtUtilities KqtEntry KqtAdd KqtSets KqtCode KqtModelessOpen KqtModelessPoll KqtDialogArrays KqtModalAsk KqtArea KqtAreaLog KqtAreaClose KqtAreaWatch KqtAreaBroadcast KqtAreaUnwatch KqtDialogDrag KqtAreaTakeDrops KqtDialogLinked KqtDialogChoices
+
+method "Dialog choices start"
+    Show alert("Dialog choices: "+KqtDialogChoices)
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Dialog choices start"
+)";
+
+const char* const kDialogChoicesForm = R"(
+dialog-layout KqtDialogChoices
+    font 3 "Liberation Sans"
+    page
+        rectangle 0 0 220 300 line 1 1 pattern 0000000000000000 ffffffffffffffff
+        active 10 10 28 150 vCheck 3 title "Check" font 3 size 12
+        active 34 10 52 150 rA1 radio title "One" font 3 size 12
+        active 54 10 72 150 rA2 radio title "Two" font 3 size 12
+        active 80 10 98 150 vNum 0 font 3 size 12 entry
+        active 104 10 122 150 vReal 0 font 3 size 12 entry
+        active 128 10 146 150 vText 0 font 3 size 12 entry
+        active 180 20 204 110 bApply 2 title Apply font 3 size 12
+        active 180 200 204 280 bOK 28 title OK font 3 size 12
+    end
+end
+)";
+
+class DialogChoicesTest : public DialogAreaDragTest {
+protected:
+    DialogChoicesTest() : DialogAreaDragTest(kDialogChoicesStructure) {}
+};
+
+TEST_F(DialogChoicesTest, ClicksChangeBoxesAndRadiosAndTypedEntriesReachTheirVariables)
+{
+    fQuickStart = true;
+    OfferPluginArchives();
+    int32_t status = -1;
+    std::string output = RunClient("Alice", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << output;
+    InstallTestPlugin();
+    AddPluginForm(kDialogChoicesForm, 26003);
+
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Kim", "alice-pw", &client, {},
+                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"}),
+        0);
+    output.clear();
+    bool answered = false;
+    AnswerShownDialogs(
+        &client,
+        [&](const std::string& name, int32_t left, int32_t top) {
+            if (name == "KqtDialogChoices" && !answered) {
+                answered = true;
+                const auto at = [&](int32_t h, int32_t v) { return PointerLine("click", left + h, top + v); };
+                const std::string clear = kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 6);
+                // The box, the second radio, 42 over the 5, a word; Apply;
+                // then 2.5 over the real, and Return.
+                return at(20, 19) + kqtest::kIdle + at(20, 63) + kqtest::kIdle + at(60, 89) + clear
+                    + kqtest::TypedKeys("42") + at(60, 137) + kqtest::TypedKeys("hi") + kqtest::kIdle + at(60, 192)
+                    + kqtest::kIdle + at(60, 113) + clear + kqtest::TypedKeys("2.5") + kqtest::kIdle
+                    + kqtest::kReturnKey;
+            }
+            if (output.find("kqclient: alert: Dialog choices: ") != std::string::npos)
+                return std::string(kqtest::kReturnKey) + kqtest::kIdle + kqtest::kQuitKeys;
+            return std::string(kqtest::kReturnKey);
+        },
+        &output);
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Dialog choices: vCheck,rA2,bApply,bOK;apply=1 0 1 42 15 hi;"
+                          "end=1 0 1 42 25 hi;accepted;list=rows,2;gone=0,0\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
 } // namespace dialog_area_drag_test

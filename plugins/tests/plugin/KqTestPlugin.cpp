@@ -51,6 +51,7 @@ enum TourCommand : int32_t {
     kDialogDrag = 25,
     // 26: KqtAreaTakeDrops (KqTestArea.h).
     kDialogLinked = 27,
+    kDialogChoices = 28,
 };
 
 // A fresh block for one call: the block and the room for its lines.
@@ -1733,6 +1734,107 @@ std::string DialogLinked()
     return passes;
 }
 
+// The form "KqtDialogChoices" of this plug-in's resource file: a check box
+// (vCheck), two radio buttons (rA1 on, rA2), entries for a long integer
+// (vNum, 5), a real (vReal, 1.5) and a text (vText), a button that ends a
+// pass (bApply) and OK. The passes in order; what the variables held when
+// bApply ended a pass, and when the dialog finished.
+std::string DialogChoices()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(200, b);
+    const int32_t preset = b.param1;
+    const auto set = [&](int32_t dialog, int32_t selector, const char* variable, int32_t value, double real) {
+        Fresh(call);
+        b.param1 = dialog;
+        SetCString(b.shortText, variable);
+        b.longValue = value;
+        b.realValue = real;
+        Host(selector, b);
+    };
+    set(preset, 208, "vCheck", 0, 0);
+    set(preset, 208, "rA1", 1, 0);
+    set(preset, 208, "rA2", 0, 0);
+    set(preset, 208, "vNum", 5, 0);
+    set(preset, 210, "vReal", 0, 1.5);
+    Fresh(call);
+    b.param1 = preset;
+    SetCString(b.shortText, "vText");
+    SetPascal(b.name, "");
+    Host(212, b);
+    // The tables' hierarchical list in a variable: its rows, the second
+    // chosen, then none once the list is gone.
+    const auto listCall = [&](int32_t selector, int32_t value) {
+        Fresh(call);
+        b.param1 = preset;
+        SetCString(b.shortText, "hTables");
+        b.param2 = value;
+        Host(selector, b);
+        return b.param2;
+    };
+    (void)listCall(235, 0);
+    const int32_t rows = listCall(517, 0);
+    (void)listCall(529, 2);
+    const std::string list = std::string(rows > 1 ? "rows" : "no rows") + "," + Num(listCall(528, 0));
+    (void)listCall(236, 0);
+    const std::string gone = Num(listCall(517, 0)) + "," + Num(listCall(528, 0));
+    Fresh(call);
+    b.wordValue = 1;
+    b.param2 = preset;
+    SetPascal(b.name, "KqtDialogChoices");
+    Host(201, b);
+    const int32_t dialog = b.param1;
+    if (dialog == 0) {
+        Fresh(call);
+        b.param1 = preset;
+        Host(202, b);
+        return "not opened";
+    }
+    const auto values = [&]() {
+        std::string out;
+        for (const char* v : {"vCheck", "rA1", "rA2", "vNum"}) {
+            Fresh(call);
+            b.param1 = dialog;
+            SetCString(b.shortText, v);
+            Host(207, b);
+            out += Num(b.longValue) + " ";
+        }
+        Fresh(call);
+        b.param1 = dialog;
+        SetCString(b.shortText, "vReal");
+        Host(209, b);
+        out += Num(int64_t(b.realValue * 10)) + " ";
+        Fresh(call);
+        b.param1 = dialog;
+        SetCString(b.shortText, "vText");
+        Host(211, b);
+        return out + Pascal(b.name);
+    };
+    std::string passes;
+    std::string applied;
+    bool accepted = false;
+    for (int32_t pass = 0; pass < 1000; ++pass) {
+        Fresh(call);
+        b.param1 = dialog;
+        Host(203, b);
+        const std::string name = reinterpret_cast<const char*>(b.shortText);
+        const bool finished = b.switch2 != 0;
+        accepted = b.switch1 != 0;
+        passes += (passes.empty() ? "" : ",") + (name.empty() ? std::string("-") : name);
+        if (name == "bApply" && !finished)
+            applied = values();
+        if (finished)
+            break;
+    }
+    const std::string last = values();
+    Fresh(call);
+    b.param1 = dialog;
+    Host(202, b);
+    return passes + ";apply=" + applied + ";end=" + last + (accepted ? ";accepted" : ";cancelled") + ";list=" + list
+        + ";gone=" + gone;
+}
+
 void Tour(int32_t selector, PluginCommandParameters* call)
 {
     switch (selector) {
@@ -1747,6 +1849,7 @@ void Tour(int32_t selector, PluginCommandParameters* call)
     case kModalAsk: ReturnText(call->result, ModalAsk()); break;
     case kDialogDrag: ReturnText(call->result, DialogDrag()); break;
     case kDialogLinked: ReturnText(call->result, DialogLinked()); break;
+    case kDialogChoices: ReturnText(call->result, DialogChoices()); break;
     case kRecords: ReturnText(call->result, Records()); break;
     case kStructure: ReturnText(call->result, Structure()); break;
     case kLanguage: ReturnText(call->result, Language()); break;
