@@ -245,6 +245,9 @@ void OpenCall(HostParamBlock& block)
         return;
     }
     const std::string form = TextOf(block.name);
+    // The window and placement values and the two options are not read:
+    // the window opens where the form's stored position, else the layer's
+    // centring, puts it, and the layer gives those values no other use.
     const int16_t mode = block.wordValue == kDialogModal ? kDialogModal : kDialogModeless;
     // The window's title in shortText; none: the form's name.
     const std::string title = NameOf(block);
@@ -707,6 +710,8 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 381: EventPassCall(record, block); return true;
     case 358: RegisterModelessCall(number, record, block); return true;
     case 385: DispatchEventCall(record, block); return true;
+    // param1 names the dialog, so the flag is param2: 1 cancels, 0 accepts,
+    // as the dialog layer ends a dialog.
     case 425: EndDialog(record, block.param2 != 0); return true;
     case 215: block.param2 = EnterFrame(number, record); return true;
     case 216: LeaveFrame(number, record, block.param2); return true;

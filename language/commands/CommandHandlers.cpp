@@ -131,6 +131,12 @@ void RunCommandHandler(int16_t command, ValueCell* result, MethodFrame* callFram
     if (inStructureFolder)
         LeaveStructureFolder();
     LogCommandReturn();
+    // No error tail for compiled methods: the program runs no compiled
+    // code (no compiled-code entry is installed), so a language error is
+    // always the interpreter's to examine after the call. Nor a time-slice
+    // check here: the statement loop checks the slice after every
+    // statement and every loop turn, a negated number included, so a
+    // command never holds the other processes longer than its statement.
 }
 
 void RegisterCommandDispatch()
