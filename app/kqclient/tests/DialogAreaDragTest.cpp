@@ -348,7 +348,8 @@ TEST_F(DialogLinkedListsTest, ArrayListsOfOneGroupScrollAndChooseTogether)
 // typed into the entries reach their variables, in the variables' own
 // kinds, when a button ends a pass and when OK ends the dialog. Before it
 // opens, a hierarchical list in one of its variables is counted, chosen
-// in and read.
+// in and read. The rounds run without an event routine, so the dialog's
+// plug-in area finds no plug-in being called while it hears its events.
 const char* const kDialogChoicesStructure = R"(
 plugin 13000 KqtReport KqtRecords KqtStructure KqtLanguage KqtProcesses KqtDialogs KqtResources KqtTable KqtText KqtUtilities KqtEntry KqtAdd KqtSets KqtCode KqtModelessOpen KqtModelessPoll KqtDialogArrays KqtModalAsk KqtArea KqtAreaLog KqtAreaClose KqtAreaWatch KqtAreaBroadcast KqtAreaUnwatch KqtDialogDrag KqtAreaTakeDrops KqtDialogLinked KqtDialogChoices
 
@@ -372,6 +373,7 @@ dialog-layout KqtDialogChoices
         active 128 10 146 150 vText 0 font 3 size 12 entry
         active 180 20 204 110 bApply 2 title Apply font 3 size 12
         active 180 200 204 280 bOK 28 title OK font 3 size 12
+        active 10 170 60 280 vArea 10 font 3 size 12
     end
 end
 )";
@@ -419,7 +421,7 @@ TEST_F(DialogChoicesTest, ClicksChangeBoxesAndRadiosAndTypedEntriesReachTheirVar
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("kqclient: alert: Dialog choices: vCheck,rA2,bApply,bOK;apply=1 0 1 42 15 hi;"
-                          "end=1 0 1 42 25 hi;accepted;list=rows,2;gone=0,0\n"),
+                          "end=1 0 1 42 25 hi;accepted;list=rows,2;gone=0,0;area saw 0\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -1734,6 +1735,21 @@ std::string DialogLinked()
     return passes;
 }
 
+// The plug-in numbers the area of the choices dialog saw (23) while the
+// dialog ran rounds without an event routine: none but 0 is right.
+std::set<int32_t> sChoicesAreaSaw;
+bool sChoicesInRound = false;
+
+void DialogChoicesArea(DialogAreaRecord*, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
+{
+    if (event == nullptr || !sChoicesInRound)
+        return;   // outside the rounds this plug-in's call is the current one
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(23, b);
+    sChoicesAreaSaw.insert(b.param1);
+}
+
 // The form "KqtDialogChoices" of this plug-in's resource file: a check box
 // (vCheck), two radio buttons (rA1 on, rA2), entries for a long integer
 // (vNum, 5), a real (vReal, 1.5) and a text (vText), a button that ends a
@@ -1779,6 +1795,12 @@ std::string DialogChoices()
     const std::string list = std::string(rows > 1 ? "rows" : "no rows") + "," + Num(listCall(528, 0));
     (void)listCall(236, 0);
     const std::string gone = Num(listCall(517, 0)) + "," + Num(listCall(528, 0));
+    sChoicesAreaSaw.clear();
+    Fresh(call);
+    b.param1 = preset;
+    SetCString(b.shortText, "vArea");
+    b.pointer = reinterpret_cast<void*>(&DialogChoicesArea);
+    Host(221, b);
     Fresh(call);
     b.wordValue = 1;
     b.param2 = preset;
@@ -1817,7 +1839,9 @@ std::string DialogChoices()
     for (int32_t pass = 0; pass < 1000; ++pass) {
         Fresh(call);
         b.param1 = dialog;
+        sChoicesInRound = true;
         Host(203, b);
+        sChoicesInRound = false;
         const std::string name = reinterpret_cast<const char*>(b.shortText);
         const bool finished = b.switch2 != 0;
         accepted = b.switch1 != 0;
@@ -1832,7 +1856,12 @@ std::string DialogChoices()
     b.param1 = dialog;
     Host(202, b);
     return passes + ";apply=" + applied + ";end=" + last + (accepted ? ";accepted" : ";cancelled") + ";list=" + list
-        + ";gone=" + gone;
+        + ";gone=" + gone + ";area saw " + (sChoicesAreaSaw.empty() ? std::string("nothing") : [] {
+              std::string seen;
+              for (const int32_t id : sChoicesAreaSaw)
+                  seen += (seen.empty() ? "" : ",") + Num(id);
+              return seen;
+          }());
 }
 
 void Tour(int32_t selector, PluginCommandParameters* call)
