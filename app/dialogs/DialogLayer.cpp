@@ -43,8 +43,6 @@
 #include "structure/MethodCode.h"
 #include "structure/FormObjects.h"
 
-#include "framework/core/NumberFormats.h"
-#include "framework/core/PStr.h"
 #include "framework/core/VStr.h"
 #include "framework/graphics/FormDataDrawing.h"
 #include "framework/graphics/FormStaticDrawing.h"
@@ -63,7 +61,6 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -284,9 +281,9 @@ void AdaptDialogFonts(DialogRecord* record)
     });
 }
 
-// The typed entry's text into its number variable, in the variable's own
-// kind (a text that reads as no number gives 0, as Num does); nothing when
-// no number entry is being typed into.
+// The typed entry's text into its variable, in the variable's own kind
+// (the language's conversion of a text into that kind: a text that reads
+// as no number gives 0); nothing when no such entry is being typed into.
 void CommitTypedEntry(DialogRecord* record)
 {
     if (record->typedEntry == nullptr)
@@ -297,24 +294,14 @@ void CommitTypedEntry(DialogRecord* record)
     record->typedVariable.clear();
     unsigned char text[256];
     ToPascal(GetDialogText(record, name), text, 255);
-    if (kind == kCellReal) {
-        double value = 0.0;
-        (void)TextToReal(text, &value, /*dot=*/false);   // unreadable text reads as 0
-        SetDialogReal(record, name, std::isfinite(value) ? value : 0.0);
-        return;
-    }
-    if (kind == kCellLongint) {
-        SetDialogNumber(record, name, PStrToLong(text));
-        return;
-    }
     ValueCell cell;
     ResetCell(&cell);
-    SetCellType(&cell, kCellInteger);
-    SetCellWord(&cell, kCellValueOffset, int16_t(std::clamp(PStrToLong(text), int32_t(INT16_MIN), int32_t(INT16_MAX))));
+    SetCellType(&cell, kind);
+    (void)TextToValue(text, &cell, -1, 0);   // numbers, dates and times make no block: nothing to fail
     SetDialogVariable(record, name, &cell);
 }
 
-// Before the entry's variable takes typed text: a number variable's kind
+// Before the entry's variable takes typed text: a number, date or time variable's kind
 // is kept for CommitTypedEntry (another entry typed into before is
 // committed first).
 void NoteTypedEntry(DialogRecord* record, const std::string& name)
@@ -330,7 +317,7 @@ void NoteTypedEntry(DialogRecord* record, const std::string& name)
     if (!record->variables->GetValue(variable, &cell))
         return;
     const uint8_t kind = CellType(&cell);
-    if (kind != kCellReal && kind != kCellLongint && kind != kCellInteger)
+    if (kind != kCellReal && kind != kCellLongint && kind != kCellInteger && kind != kCellDate && kind != kCellTime)
         return;
     record->typedEntry = record->entry;
     record->typedVariable = name;

@@ -167,9 +167,10 @@ struct DialogRecord {
     // into it: never in a variable, wiped when the record goes.
     std::string secretVariable;
     std::string secretText;
-    // The entry being typed into whose variable held a number: while it is
-    // typed into the variable holds the text; when the entry is left or a
-    // pass ends, the text becomes a number of the variable's own kind again.
+    // The entry being typed into whose variable held a number, a date or a
+    // time: while it is typed into the variable holds the text; when the
+    // entry is left or a pass ends, the text becomes a value of the
+    // variable's own kind again.
     const FormObject* typedEntry = nullptr;
     std::string typedVariable;
     uint8_t typedKind = 0;

@@ -344,8 +344,8 @@ TEST_F(DialogLinkedListsTest, ArrayListsOfOneGroupScrollAndChooseTogether)
 
 // The plug-in's dialog of choices and entries: a click on the check box
 // turns it on, a click on the second radio button turns it on and the
-// first off, each ending a pass that names it; the numbers and the text
-// typed into the entries reach their variables, in the variables' own
+// first off, each ending a pass that names it; the numbers, the date and
+// the text typed into the entries reach their variables, in the variables' own
 // kinds, when a button ends a pass and when OK ends the dialog. Before it
 // opens, a hierarchical list in one of its variables is counted, chosen
 // in and read. The rounds run without an event routine, so the dialog's
@@ -371,6 +371,7 @@ dialog-layout KqtDialogChoices
         active 80 10 98 150 vNum 0 font 3 size 12 entry
         active 104 10 122 150 vReal 0 font 3 size 12 entry
         active 128 10 146 150 vText 0 font 3 size 12 entry
+        active 152 10 170 150 vDate 0 font 3 size 12 entry
         active 180 20 204 110 bApply 2 title Apply font 3 size 12
         active 180 200 204 280 bOK 28 title OK font 3 size 12
         active 10 170 60 280 vArea 10 font 3 size 12
@@ -407,11 +408,12 @@ TEST_F(DialogChoicesTest, ClicksChangeBoxesAndRadiosAndTypedEntriesReachTheirVar
                 const auto at = [&](int32_t h, int32_t v) { return PointerLine("click", left + h, top + v); };
                 const std::string clear = kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 6);
                 // The box, the second radio, 42 over the 5, a word; Apply;
-                // then 2.5 over the real, and Return.
+                // then 2.5 over the real, a date over the date, and Return.
                 return at(20, 19) + kqtest::kIdle + at(20, 63) + kqtest::kIdle + at(60, 89) + clear
                     + kqtest::TypedKeys("42") + at(60, 137) + kqtest::TypedKeys("hi") + kqtest::kIdle + at(60, 192)
-                    + kqtest::kIdle + at(60, 113) + clear + kqtest::TypedKeys("2.5") + kqtest::kIdle
-                    + kqtest::kReturnKey;
+                    + kqtest::kIdle + at(60, 113) + clear + kqtest::TypedKeys("2.5") + at(60, 161)
+                    + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 12) + kqtest::TypedKeys("05/05/2005")
+                    + kqtest::kIdle + kqtest::kReturnKey;
             }
             if (output.find("kqclient: alert: Dialog choices: ") != std::string::npos)
                 return std::string(kqtest::kReturnKey) + kqtest::kIdle + kqtest::kQuitKeys;
@@ -420,8 +422,8 @@ TEST_F(DialogChoicesTest, ClicksChangeBoxesAndRadiosAndTypedEntriesReachTheirVar
         &output);
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("kqclient: alert: Dialog choices: vCheck,rA2,bApply,bOK;apply=1 0 1 42 15 hi;"
-                          "end=1 0 1 42 25 hi;accepted;list=rows,2;gone=0,0;area saw 0\n"),
+    EXPECT_NE(output.find("kqclient: alert: Dialog choices: vCheck,rA2,bApply,bOK;apply=1 0 1 42 15 1/1/2000 hi;"
+                          "end=1 0 1 42 25 5/5/2005 hi;accepted;list=rows,2;gone=0,0;area saw 0\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;

@@ -1752,7 +1752,8 @@ void DialogChoicesArea(DialogAreaRecord*, const unsigned char*, const PlugInArea
 
 // The form "KqtDialogChoices" of this plug-in's resource file: a check box
 // (vCheck), two radio buttons (rA1 on, rA2), entries for a long integer
-// (vNum, 5), a real (vReal, 1.5) and a text (vText), a button that ends a
+// (vNum, 5), a real (vReal, 1.5), a text (vText) and a date (vDate,
+// 1/1/2000), a button that ends a
 // pass (bApply) and OK. The passes in order; what the variables held when
 // bApply ended a pass, and when the dialog finished.
 std::string DialogChoices()
@@ -1779,6 +1780,13 @@ std::string DialogChoices()
     SetCString(b.shortText, "vText");
     SetPascal(b.name, "");
     Host(212, b);
+    Fresh(call);
+    b.param1 = preset;
+    SetCString(b.shortText, "vDate");
+    b.dateValue[0] = 1;
+    b.dateValue[1] = 1;
+    b.dateValue[2] = 2000;
+    Host(230, b);
     // The tables' hierarchical list in a variable: its rows, the second
     // chosen, then none once the list is gone.
     const auto listCall = [&](int32_t selector, int32_t value) {
@@ -1827,6 +1835,11 @@ std::string DialogChoices()
         SetCString(b.shortText, "vReal");
         Host(209, b);
         out += Num(int64_t(b.realValue * 10)) + " ";
+        Fresh(call);
+        b.param1 = dialog;
+        SetCString(b.shortText, "vDate");
+        Host(231, b);
+        out += Num(b.dateValue[0]) + "/" + Num(b.dateValue[1]) + "/" + Num(b.dateValue[2]) + " ";
         Fresh(call);
         b.param1 = dialog;
         SetCString(b.shortText, "vText");
