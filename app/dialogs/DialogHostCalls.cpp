@@ -594,14 +594,21 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
     case 222:
     case 393: {
         // The rectangle at the block's address: the objects of that name
-        // placed on it (393), or their bounds written there (222).
+        // placed on it (393), or their bounds written there (222: the
+        // objects that show the variable, else those of that object name).
+        // 393 moves objects because the framework's dialog class, its one
+        // caller, sends it for that (VDialKQ's set-object-rectangle); the
+        // form context has no object action to run in its place.
         auto* rect = static_cast<Rect*>(block.pointer);
         if (rect == nullptr)
             return true;
-        if (selector == 393)
+        if (selector == 393) {
             SetDialogObjectRect(record, name, *rect);
-        else
-            *rect = GetDialogObjectRectByName(record, name);
+        } else {
+            *rect = GetDialogObjectRect(record, name);
+            if (TbEmptyRect(*rect))
+                *rect = GetDialogObjectRectByName(record, name);
+        }
         return true;
     }
     default: return false;

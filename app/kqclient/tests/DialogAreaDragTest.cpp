@@ -423,7 +423,7 @@ TEST_F(DialogChoicesTest, ClicksChangeBoxesAndRadiosAndTypedEntriesReachTheirVar
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("kqclient: alert: Dialog choices: vCheck,rA2,bApply,bOK;apply=1 0 1 42 15 1/1/2000 hi;"
-                          "end=1 0 1 42 25 5/5/2005 hi;accepted;list=rows,2;gone=0,0;area saw 0\n"),
+                          "end=1 0 1 42 25 5/5/2005 hi;accepted;list=rows,2;gone=0,0;rect=80 10 98 150;area saw 0\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;

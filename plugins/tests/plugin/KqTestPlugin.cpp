@@ -1821,6 +1821,14 @@ std::string DialogChoices()
         Host(202, b);
         return "not opened";
     }
+    // The rectangle of the object that shows vNum, found by its variable.
+    struct { int16_t top, left, bottom, right; } bounds{};
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "vNum");
+    b.pointer = &bounds;
+    Host(222, b);
+    const std::string rect = Num(bounds.top) + " " + Num(bounds.left) + " " + Num(bounds.bottom) + " " + Num(bounds.right);
     const auto values = [&]() {
         std::string out;
         for (const char* v : {"vCheck", "rA1", "rA2", "vNum"}) {
@@ -1869,7 +1877,7 @@ std::string DialogChoices()
     b.param1 = dialog;
     Host(202, b);
     return passes + ";apply=" + applied + ";end=" + last + (accepted ? ";accepted" : ";cancelled") + ";list=" + list
-        + ";gone=" + gone + ";area saw " + (sChoicesAreaSaw.empty() ? std::string("nothing") : [] {
+        + ";gone=" + gone + ";rect=" + rect + ";area saw " + (sChoicesAreaSaw.empty() ? std::string("nothing") : [] {
               std::string seen;
               for (const int32_t id : sChoicesAreaSaw)
                   seen += (seen.empty() ? "" : ",") + Num(id);
