@@ -124,6 +124,23 @@ protected:
         TbCloseResFile(ref);
         TbUseResFile(saved);
     }
+
+    // A first run brings the plug-in's archive down; the plug-in is then
+    // installed with the form in its resource file, and Kim's client
+    // started with scripted input for the dialogs it shows.
+    void StartWithPluginForm(const char* form, int16_t formId, NativeChildProcess* client)
+    {
+        fQuickStart = true;
+        OfferPluginArchives();
+        int32_t status = -1;
+        const std::string output = RunClient("Alice", "alice-pw", &status);
+        ASSERT_EQ(status, 0) << output;
+        InstallTestPlugin();
+        AddPluginForm(form, formId);
+        ASSERT_EQ(StartClient("Kim", "alice-pw", client, {},
+                      {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"}),
+            0);
+    }
 };
 
 TEST_F(DialogAreaDragTest, ADialogsPlugInAreaIsAskedAboutADragAndHearsItsDrop)
@@ -301,20 +318,13 @@ protected:
 
 TEST_F(DialogLinkedListsTest, ArrayListsOfOneGroupScrollAndChooseTogether)
 {
-    fQuickStart = true;
-    OfferPluginArchives();
-    int32_t status = -1;
-    std::string output = RunClient("Alice", "alice-pw", &status);
-    ASSERT_EQ(status, 0) << output;
-    InstallTestPlugin();
-    AddPluginForm(kDialogLinkedForm, 26002);
-
     const std::string shot = fFolder + "/linked.png";
     NativeChildProcess client;
-    ASSERT_EQ(StartClient("Kim", "alice-pw", &client, {},
-                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"}),
-        0);
-    output.clear();
+    StartWithPluginForm(kDialogLinkedForm, 26002, &client);
+    if (HasFatalFailure())
+        return;
+    int32_t status = -1;
+    std::string output;
     bool answered = false;
     AnswerShownDialogs(
         &client,
@@ -353,7 +363,26 @@ TEST_F(DialogLinkedListsTest, ArrayListsOfOneGroupScrollAndChooseTogether)
 const char* const kDialogChoicesStructure = R"(
 plugin 13000 KqtReport KqtRecords KqtStructure KqtLanguage KqtProcesses KqtDialogs KqtResources KqtTable KqtText KqtUtilities KqtEntry KqtAdd KqtSets KqtCode KqtModelessOpen KqtModelessPoll KqtDialogArrays KqtModalAsk KqtArea KqtAreaLog KqtAreaClose KqtAreaWatch KqtAreaBroadcast KqtAreaUnwatch KqtDialogDrag KqtAreaTakeDrops KqtDialogLinked KqtDialogChoices
 
+table WinForms
+    field Word alpha length 20
+    form Sized
+end
+
+form-layout WinForms Sized
+    form-size 300 200 fixed
+    page
+        field 10 10 30 200 Word entry
+    end
+end
+
 method "Dialog choices start"
+    Set input form([WinForms];"Sized";*)
+    $w:=Open window(50;60;50;60;1)
+    Get window rectangle($l;$t;$r;$b;$w)
+    $first:=Value to text($r-$l)+"x"+Value to text($b-$t)
+    $w:=Open window(70;80;70;80;1)
+    Get window rectangle($l;$t;$r;$b;$w)
+    Show alert("Windows: "+$first+", then "+Value to text($r-$l)+"x"+Value to text($b-$t))
     Show alert("Dialog choices: "+KqtDialogChoices)
 end method
 
@@ -386,19 +415,12 @@ protected:
 
 TEST_F(DialogChoicesTest, ClicksChangeBoxesAndRadiosAndTypedEntriesReachTheirVariables)
 {
-    fQuickStart = true;
-    OfferPluginArchives();
-    int32_t status = -1;
-    std::string output = RunClient("Alice", "alice-pw", &status);
-    ASSERT_EQ(status, 0) << output;
-    InstallTestPlugin();
-    AddPluginForm(kDialogChoicesForm, 26003);
-
     NativeChildProcess client;
-    ASSERT_EQ(StartClient("Kim", "alice-pw", &client, {},
-                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"}),
-        0);
-    output.clear();
+    StartWithPluginForm(kDialogChoicesForm, 26003, &client);
+    if (HasFatalFailure())
+        return;
+    int32_t status = -1;
+    std::string output;
     bool answered = false;
     AnswerShownDialogs(
         &client,
@@ -426,6 +448,9 @@ TEST_F(DialogChoicesTest, ClicksChangeBoxesAndRadiosAndTypedEntriesReachTheirVar
                           "end=1 0 1 42 25 5/5/2005 hi;accepted;list=rows,2;gone=0,0;rect=80 10 98 150;area saw 0\n"),
         std::string::npos)
         << output;
+    // A form chosen with the asterisk gives its size to the next window
+    // opened with an empty rectangle, and to that one only.
+    EXPECT_NE(output.find("kqclient: alert: Windows: 300x200, then 0x0\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }
 
