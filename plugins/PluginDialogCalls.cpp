@@ -2,6 +2,7 @@
 #include "plugins/PluginDialogCalls.h"
 
 #include "plugins/HostLanguageCalls.h"
+#include "plugins/Plugins.h"
 
 #include "platform/toolbox/HookRegistry.h"
 
@@ -58,6 +59,18 @@ bool ServePluginDialogCall(int16_t selector, HostParamBlock& block)
         return ServeVariableInDialog(selector, block);
     case 553:
         return sDialogs->RunInDialogVariables(block.param1, &HostSortArraysCall, block);
+    case 203:
+        if (block.pointer == nullptr) {
+            // A round without an event routine: no plug-in is being called
+            // while it runs (what the dialog's areas and methods ask of the
+            // host is nobody's call).
+            const int16_t outer = CurrentPluginCall();
+            ClearCurrentPluginCall();
+            const bool served = sDialogs->ServeDialogCall(selector, block);
+            RestoreCurrentPluginCall(outer);
+            return served;
+        }
+        return sDialogs->ServeDialogCall(selector, block);
     default:
         return sDialogs->ServeDialogCall(selector, block);
     }

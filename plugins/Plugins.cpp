@@ -1023,6 +1023,11 @@ void ClearCurrentPluginCall()
     sCurrentCall = 0;
 }
 
+void RestoreCurrentPluginCall(int16_t index)
+{
+    sCurrentCall = index;
+}
+
 void UnloadAllPlugins()
 {
     // The closing call reaches the plug-ins from the last loaded to the

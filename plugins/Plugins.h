@@ -219,9 +219,11 @@ void InitialisePlugins();
 // are loaded; with none loaded, or before the program's file is known,
 // nothing changes. Answers the file that was current.
 int16_t UsePluginResourceFile();
-// The plug-in being called (0 when none) and its clearing.
+// The plug-in being called (0 when none), its clearing, and the number
+// given back after a stretch that ran with it cleared.
 int16_t CurrentPluginCall();
 void ClearCurrentPluginCall();
+void RestoreCurrentPluginCall(int16_t index);
 // Sends the closing call, closes the resource files, unloads the libraries
 // and empties the tables (the application quits, or the database closes).
 void UnloadAllPlugins();

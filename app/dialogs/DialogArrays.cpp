@@ -798,6 +798,15 @@ hier::HListRecord* VariableList(DialogRecord* record, const std::string& name)
     return nullptr;
 }
 
+// The variable's list with its rows laid out (null: the variable holds no list).
+hier::HListRecord* LaidOutVariableList(DialogRecord* record, const std::string& name)
+{
+    hier::HListRecord* list = VariableList(record, name);
+    if (list != nullptr)
+        (void)hier::HListUpdateIfDirty(list); // whether it had to be laid out again is not asked
+    return list;
+}
+
 void StoreListReference(DialogRecord* record, const std::string& name, hier::HListRef reference)
 {
     ValueCell cell;
@@ -967,16 +976,27 @@ int32_t GetDialogListSelections(DialogRecord* record, const std::string& name, s
 
 bool SetDialogListSelection(DialogRecord* record, const std::string& name, int32_t position)
 {
-    hier::HListRecord* list = VariableList(record, name);
+    hier::HListRecord* list = LaidOutVariableList(record, name);
     if (list == nullptr)
         return false;
-    (void)hier::HListUpdateIfDirty(list); // the rows are laid out before one is chosen
     if (position < 1 || position > list->visibleCount)
         return false;
     const bool selected
         = hier::HListSelectItem(list, hier::HListGetItemAt(list, position), 0, hier::HListNoScrollAnchor());
     RedrawDialog(record);
     return selected;
+}
+
+int32_t DialogListVisibleCount(DialogRecord* record, const std::string& name)
+{
+    const hier::HListRecord* list = LaidOutVariableList(record, name);
+    return list != nullptr ? list->visibleCount : 0;
+}
+
+int32_t DialogListSelectedPosition(DialogRecord* record, const std::string& name)
+{
+    const hier::HListRecord* list = LaidOutVariableList(record, name);
+    return list != nullptr ? list->selected : 0;
 }
 
 bool EditDialogListItem(DialogRecord* record, const std::string& name)

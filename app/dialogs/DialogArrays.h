@@ -183,6 +183,10 @@ int32_t GetDialogListSelections(DialogRecord* record, const std::string& name, s
 // Selects the item at the visible position (1 to the rows; others change
 // nothing) of the variable's list; false when nothing was selected.
 bool SetDialogListSelection(DialogRecord* record, const std::string& name, int32_t position);
+// The visible rows of the variable's list, and the visible position of
+// its selected item (0 when none); 0 when the variable holds no list.
+int32_t DialogListVisibleCount(DialogRecord* record, const std::string& name);
+int32_t DialogListSelectedPosition(DialogRecord* record, const std::string& name);
 // Focuses the list object showing the variable and starts the in-place
 // edit of its selected item; false when it cannot be edited.
 bool EditDialogListItem(DialogRecord* record, const std::string& name);

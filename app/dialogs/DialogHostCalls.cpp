@@ -245,6 +245,9 @@ void OpenCall(HostParamBlock& block)
         return;
     }
     const std::string form = TextOf(block.name);
+    // The window and placement values and the two options are not read:
+    // the window opens where the form's stored position, else the layer's
+    // centring, puts it, and the layer gives those values no other use.
     const int16_t mode = block.wordValue == kDialogModal ? kDialogModal : kDialogModeless;
     // The window's title in shortText; none: the form's name.
     const std::string title = NameOf(block);
@@ -519,6 +522,11 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
     case 236: DisposeDialogVariableList(record, name); return true;
     case 237: DropSource(record, block); return true;
     case 263: block.switch1 = SetDialogListSelection(record, name, block.param2) ? 1 : 0; return true;
+    // The hierarchical list the variable holds: its visible rows, the row
+    // selected, and a row to select.
+    case 517: block.param2 = DialogListVisibleCount(record, name); return true;
+    case 528: block.param2 = DialogListSelectedPosition(record, name); return true;
+    case 529: (void)SetDialogListSelection(record, name, block.param2); return true; // nothing selected: no answer asked for
     case 238: {
         // The selection's table and field (0, 0: nothing selected); a
         // subtable field's list in the pointer, else null.
@@ -586,14 +594,21 @@ bool VariableCall(int16_t selector, DialogRecord* record, HostParamBlock& block)
     case 222:
     case 393: {
         // The rectangle at the block's address: the objects of that name
-        // placed on it (393), or their bounds written there (222).
+        // placed on it (393), or their bounds written there (222: the
+        // objects that show the variable, else those of that object name).
+        // 393 moves objects because the framework's dialog class, its one
+        // caller, sends it for that (VDialKQ's set-object-rectangle); the
+        // form context has no object action to run in its place.
         auto* rect = static_cast<Rect*>(block.pointer);
         if (rect == nullptr)
             return true;
-        if (selector == 393)
+        if (selector == 393) {
             SetDialogObjectRect(record, name, *rect);
-        else
-            *rect = GetDialogObjectRectByName(record, name);
+        } else {
+            *rect = GetDialogObjectRect(record, name);
+            if (TbEmptyRect(*rect))
+                *rect = GetDialogObjectRectByName(record, name);
+        }
         return true;
     }
     default: return false;
@@ -702,6 +717,8 @@ bool ServeDialogHostCall(int16_t selector, HostParamBlock& block)
     case 381: EventPassCall(record, block); return true;
     case 358: RegisterModelessCall(number, record, block); return true;
     case 385: DispatchEventCall(record, block); return true;
+    // param1 names the dialog, so the flag is param2: 1 cancels, 0 accepts,
+    // as the dialog layer ends a dialog.
     case 425: EndDialog(record, block.param2 != 0); return true;
     case 215: block.param2 = EnterFrame(number, record); return true;
     case 216: LeaveFrame(number, record, block.param2); return true;

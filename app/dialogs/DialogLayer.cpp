@@ -1,12 +1,14 @@
 // The dialog-by-name layer.
 #include "app/dialogs/DialogLayer.h"
 
+#include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogByName.h"
 #include "app/dialogs/DialogObjectSets.h"
 
 #include "app/dialogs/DialogDragDrop.h"
 #include "app/dialogs/DialogHostCalls.h"
 #include "app/dialogs/DialogPlugInAreas.h"
+#include "app/dialogs/DialogVariables.h"
 
 #include "app/dialogs/StyleSheetList.h"
 #include "app/dialogs/WindowKinds.h"
@@ -279,8 +281,52 @@ void AdaptDialogFonts(DialogRecord* record)
     });
 }
 
+// The typed entry's text into its variable, in the variable's own kind
+// (the language's conversion of a text into that kind: a text that reads
+// as no number gives 0); nothing when no such entry is being typed into.
+void CommitTypedEntry(DialogRecord* record)
+{
+    if (record->typedEntry == nullptr)
+        return;
+    const std::string name = record->typedVariable;
+    const uint8_t kind = record->typedKind;
+    record->typedEntry = nullptr;
+    record->typedVariable.clear();
+    unsigned char text[256];
+    ToPascal(GetDialogText(record, name), text, 255);
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kind);
+    (void)TextToValue(text, &cell, -1, 0);   // numbers, dates and times make no block: nothing to fail
+    SetDialogVariable(record, name, &cell);
+}
+
+// Before the entry's variable takes typed text: a number, date or time variable's kind
+// is kept for CommitTypedEntry (another entry typed into before is
+// committed first).
+void NoteTypedEntry(DialogRecord* record, const std::string& name)
+{
+    if (record->typedEntry == record->entry && record->typedVariable == name)
+        return;
+    CommitTypedEntry(record);
+    ValueCell cell;
+    if (record->variables == nullptr)
+        return;
+    unsigned char variable[32];
+    ToPascal(name, variable, 31);
+    if (!record->variables->GetValue(variable, &cell))
+        return;
+    const uint8_t kind = CellType(&cell);
+    if (kind != kCellReal && kind != kCellLongint && kind != kCellInteger && kind != kCellDate && kind != kCellTime)
+        return;
+    record->typedEntry = record->entry;
+    record->typedVariable = name;
+    record->typedKind = kind;
+}
+
 void EndPass(DialogRecord* record, const unsigned char* name, bool finish, bool cancel)
 {
+    CommitTypedEntry(record);   // the owner reads what was typed
     std::memcpy(record->objectName, name, size_t(name[0]) + 1);
     if (finish) {
         record->finished = true;
@@ -408,6 +454,15 @@ bool IsChoiceControl(const VFormObject& object)
         || kind == kKindTabControl;
 }
 
+// The controls a press turns on or over: check boxes, radio buttons, the
+// highlight radio, the toggle and radio bevels and button grids.
+bool IsToggledControl(const VFormObject& object)
+{
+    const uint8_t kind = TrackedControlKind(object);
+    return kind == kDisplayCheckBox || kind == kDisplayRadioButton || kind == kDisplayHighlightRadio
+        || kind == kKindStickyBevel || kind == kKindStickyBevelOther || kind == kKindButtonGrid;
+}
+
 void HandleClick(DialogRecord* record, const TbEventRecord& event)
 {
     WindowPtr hit = nullptr;
@@ -416,6 +471,18 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
         return;   // a modal dialog takes no click outside itself
     const Rect content = TbGetWindowContentRect(record->window);
     const Point local = {int16_t(event.where.v - content.top), int16_t(event.where.h - content.left)};
+    CommitTypedEntry(record);   // a press leaves the entry typed into
+    // What a check box showed when pressed: it shows the other value after
+    // the press, whatever the owner set while it heard of the press.
+    double shownBefore = 0;
+    bool boxPressed = false;
+    if (VFormObject* pressed = record->context->FindObjectAt(local, /*activeOnly=*/true);
+        pressed != nullptr && TrackedControlKind(*pressed) == kDisplayCheckBox) {
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        boxPressed = ReadControlValue(*pressed, &shownBefore);
+        LeaveDialogContext(record, &save);
+    }
     if (record->formEventCallback) {
         // The owner hears of the press on the object under it first.
         VFormObject* pressed = record->context->FindObjectAt(local, /*activeOnly=*/true);
@@ -469,13 +536,16 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
         record->entry = description;
         return;
     }
-    if (object != nullptr && IsChoiceControl(*object)) {
+    if (object != nullptr && (IsChoiceControl(*object) || IsToggledControl(*object))) {
         // A pop-up shows its array in a menu, a tab control its tabs; a
-        // choice ends a pass that names the variable, the dialog staying
-        // open.
+        // check box turns over, a radio button comes on and the others of
+        // its group go off. A choice or a click ends a pass that names the
+        // variable, the dialog staying open.
         DialogContextSave save;
         EnterDialogContext(record, &save);
         const ControlPress press = PressFormControl(*record->context, *object, local);
+        if (press.click && boxPressed && TrackedControlKind(*object) == kDisplayCheckBox)
+            (void)StoreControlValue(*object, shownBefore != 0 ? 0 : 1);   // a box without a number variable keeps it
         LeaveDialogContext(record, &save);
         RedrawDialog(record);
         if (press.click) {
@@ -781,6 +851,7 @@ void HandleKey(DialogRecord* record, const TbEventRecord& event)
     if (c != kTabChar && c != kReturnChar && c != kEnterChar && c != kEscapeChar && KeyInList(record, event))
         return;
     if (c == kTabChar) {
+        CommitTypedEntry(record);
         record->entry = NextEntry(record);
         return;
     }
@@ -829,6 +900,7 @@ void HandleKey(DialogRecord* record, const TbEventRecord& event)
     std::string text = GetDialogText(record, name);
     if (!EditEntryText(record, &text, c))
         return;
+    NoteTypedEntry(record, name);
     SetDialogText(record, name, text);
     RedrawDialog(record);
 }

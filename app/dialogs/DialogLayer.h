@@ -167,6 +167,13 @@ struct DialogRecord {
     // into it: never in a variable, wiped when the record goes.
     std::string secretVariable;
     std::string secretText;
+    // The entry being typed into whose variable held a number, a date or a
+    // time: while it is typed into the variable holds the text; when the
+    // entry is left or a pass ends, the text becomes a value of the
+    // variable's own kind again.
+    const FormObject* typedEntry = nullptr;
+    std::string typedVariable;
+    uint8_t typedKind = 0;
     // The event that ended the last pass, and whether it was a double click
     // in a list.
     int16_t lastEventKind = 0;

@@ -2,8 +2,10 @@
 // command number, and the routine that builds a CommandFrame for a call
 // and runs the handler. RegisterCommandDispatch hands that routine to the
 // runtime (CommandDispatchHooks), through which calls from code and
-// compiled code reach the handlers. A number without a handler runs
-// nothing and raises kErrCommandNotAvailable. One thread.
+// compiled code reach the handlers. An unused number of the command
+// table (and 0, and 972 to 2047) is logged and runs nothing; a command of
+// the table without a handler runs nothing and raises
+// kErrCommandNotAvailable. One thread.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"

@@ -5,6 +5,7 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/MenuCommands.h"
 #include "language/commands/TableQueryCommands.h"
+#include "language/commands/WindowCommands.h"
 
 #include "db/TableState.h"
 
@@ -14,7 +15,9 @@
 #include "framework/util/ValueCell.h"
 #include "language/runtime/MethodExecution.h"
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -80,7 +83,8 @@ void RunList(CommandFrame* frame, bool modifiable)
 // The table of an optional first table argument (else the method's) and
 // the form named after it; 0 for the position when the table has no such
 // form. False (language error 5 raised) without a table.
-bool TableAndForm(CommandFrame* frame, int16_t* table, int16_t* position)
+bool TableAndForm(CommandFrame* frame, int16_t* table, int16_t* position, int16_t* formArgument = nullptr,
+    std::string* formName = nullptr)
 {
     int16_t next = 1;
     *table = RequireTableArgument(frame, &next);
@@ -89,8 +93,15 @@ bool TableAndForm(CommandFrame* frame, int16_t* table, int16_t* position)
     unsigned char name[256] = {};
     GetArgPString(frame, next, name);
     *position = name[0] != 0 ? sDelegate->FormPosition(*table, name) : int16_t(0);
+    if (formArgument != nullptr)
+        *formArgument = next;
+    if (formName != nullptr)
+        formName->assign(reinterpret_cast<const char*>(name + 1), name[0]);
     return true;
 }
+
+// The longest name a chosen input or output form is known by.
+constexpr int32_t kChosenFormNameMax = 31;
 
 // The processes that show a dialog form.
 std::set<int16_t> sDialogFormProcesses;
@@ -201,15 +212,30 @@ void CmdSetEntryForm(CommandFrame* frame)
 {
     int16_t table = 0;
     int16_t position = 0;
-    if (!TableAndForm(frame, &table, &position) || position == 0)
+    int16_t formArgument = 0;
+    std::string formName;
+    if (!TableAndForm(frame, &table, &position, &formArgument, &formName) || position == 0)
         return;
+    // ({table;} form {; name} {; *}): the name the choice is known by (at
+    // most 31 characters), and with the asterisk the form's size and title
+    // kept for the next window the process opens.
+    int16_t next = int16_t(formArgument + 1);
+    unsigned char chosenName[256] = {};
+    const bool named = next <= frame->argumentCount && !IsAsteriskArg(frame, next);
+    if (named) {
+        GetArgPString(frame, next, chosenName);
+        chosenName[0] = std::min<uint8_t>(chosenName[0], uint8_t(kChosenFormNameMax));
+        ++next;
+    }
     if (TableState* state = GetTableState(table)) {
         // The serial each choice gives is for holders of the reference.
         if (frame->commandNumber == kCommandSetInputForm)
-            (void)state->inputForm.SelectByIndex(position, nullptr);
+            (void)state->inputForm.SelectByIndex(position, named ? chosenName : nullptr);
         else
-            (void)state->outputForm.SelectByIndex(position, nullptr);
+            (void)state->outputForm.SelectByIndex(position, named ? chosenName : nullptr);
     }
+    if (next <= frame->argumentCount && IsAsteriskArg(frame, next))
+        RememberFormWindow(table, formName);
 }
 
 void CmdShowFormAsDialog(CommandFrame* frame)

@@ -663,22 +663,35 @@ void CmdSelectListItemsByReference(CommandFrame* frame)
     }
 }
 
+// (list {; array} {; *}): the current item as the result, and the selected
+// items into the array; by position, or by reference number with the
+// asterisk (in either place).
 void CmdHListSelectedItems(CommandFrame* frame)
 {
     HListRecord* list = RequireList(frame, 1);
     if (list == nullptr)
         return;
     HListUpdateIfDirty(list);
-    std::vector<int32_t> positions;
-    if (list->multiSelectionAllowed && list->multiSelecting) {
-        for (int32_t i = 1; i <= list->visibleCount; ++i)
-            if (HListGetItemAt(list, i)->marked)
-                positions.push_back(i);
-    } else if (HListGetSelectedItem(list) != nullptr) {
-        positions.push_back(list->selected);
+    const bool arrayGiven = frame->argumentCount >= 2 && !IsStarArgument(frame, 2);
+    const bool byReference = (frame->argumentCount >= 2 && IsStarArgument(frame, 2))
+        || (frame->argumentCount >= 3 && IsStarArgument(frame, 3));
+    const auto valueAt = [&](int32_t position) {
+        const HListItem* item = HListGetItemAt(list, position);
+        return byReference && item != nullptr ? item->reference : position;
+    };
+    const bool current = list->selected >= 1 && list->selected <= list->visibleCount;
+    if (arrayGiven) {
+        std::vector<int32_t> items;
+        if (list->multiSelectionAllowed && list->multiSelecting) {
+            for (int32_t i = 1; i <= list->visibleCount; ++i)
+                if (HListGetItemAt(list, i)->marked)
+                    items.push_back(valueAt(i));
+        } else if (current) {
+            items.push_back(valueAt(list->selected));
+        }
+        NumbersToArrayArg(frame, 2, items);
     }
-    if (frame->argumentCount >= 2)
-        NumbersToArrayArg(frame, 2, positions);
+    SetResultLong(frame, current ? valueAt(list->selected) : 0);
 }
 
 void CmdListItemPosition(CommandFrame* frame)

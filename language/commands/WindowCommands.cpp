@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +52,16 @@ struct OpenedWindow {
 };
 std::unordered_map<int16_t, std::vector<OpenedWindow>> sOpened;
 
+// The form size and window title a process chose with a form (commands
+// 54 and 55 with the asterisk), for the next window that command 153
+// opens; every window opening forgets them.
+struct RememberedForm {
+    int32_t width = -1;
+    int32_t height = -1;
+    std::string title;
+};
+std::unordered_map<int16_t, RememberedForm> sRemembered;
+
 // The running process's stack, without the windows that are gone.
 std::vector<OpenedWindow>& OwnStack()
 {
@@ -60,6 +71,8 @@ std::vector<OpenedWindow>& OwnStack()
 }
 
 constexpr int32_t kNoWindowArgument = -1;
+// The longest window title a chosen form leaves for the next window.
+constexpr size_t kRememberedTitleMax = 31;
 // Window-type numbers of the language.
 constexpr int32_t kTypeFloatingFirst = 720;
 constexpr int32_t kTypeFloatingLast = 735;
@@ -248,6 +261,7 @@ WindowPtr ProcessDefaultWindow()
 WindowPtr OpenProcessWindow(int32_t type, const Rect& bounds, int16_t layer, bool variant,
     const unsigned char* title, const unsigned char* closeMethod)
 {
+    sRemembered.erase(CurrentProcessNumber());   // a chosen form's size and title serve one opening
     const bool closeBox = variant || (closeMethod != nullptr && closeMethod[0] != 0);
     WindowPtr window = TbNewColorWindow(nullptr, bounds, title != nullptr ? title : reinterpret_cast<const unsigned char*>(""),
         /*visible=*/true, ProcIdOfType(type), TbInFront(), closeBox, 0);
@@ -283,14 +297,30 @@ void CmdOpenWindow(CommandFrame* frame)
     }
     const int32_t left = GetArgLong(frame, 1);
     const int32_t top = GetArgLong(frame, 2);
-    const int32_t right = GetArgLong(frame, 3);
-    const int32_t bottom = GetArgLong(frame, 4);
+    const int32_t rightArgument = GetArgLong(frame, 3);
+    const int32_t bottomArgument = GetArgLong(frame, 4);
     int32_t type = 1;
     (void)GetOptionalArgLong(frame, 5, &type);   // absent: the default stays
     unsigned char title[256] = {};
     (void)GetOptionalArgPString(frame, 6, title);   // absent: the default stays
     unsigned char closeMethod[256] = {};
     (void)GetOptionalArgPString(frame, 7, closeMethod);   // absent: the default stays
+    // An empty rectangle takes the size, and no title the title, of a form
+    // chosen with the asterisk before.
+    int32_t right = rightArgument;
+    int32_t bottom = bottomArgument;
+    if (const auto remembered = sRemembered.find(CurrentProcessNumber()); remembered != sRemembered.end()) {
+        if (TbEmptyRect(MakeBounds(left, top, right, bottom))) {
+            if (remembered->second.width >= 0)
+                right = left + remembered->second.width;
+            if (remembered->second.height >= 0)
+                bottom = top + remembered->second.height;
+        }
+        if (title[0] == 0) {
+            title[0] = uint8_t(std::min<size_t>(remembered->second.title.size(), kRememberedTitleMax));
+            std::memcpy(title + 1, remembered->second.title.data(), title[0]);
+        }
+    }
     bool variant = false;
     if (type < 0) {
         variant = true;
@@ -637,6 +667,17 @@ void CmdFormProperties(CommandFrame* frame)
         std::memcpy(title + 1, info.title.data(), title[0]);
         SetVarArgString(frame, int16_t(first + 5), title);
     }
+}
+
+void RememberFormWindow(int16_t table, const std::string& form)
+{
+    FormWindowInfo info;
+    if (!sDelegate->ReadFormWindow(table, form, &info))
+        return;
+    RememberedForm& remembered = sRemembered[CurrentProcessNumber()];
+    remembered.width = info.width;
+    remembered.height = info.height;
+    remembered.title = info.title.substr(0, kRememberedTitleMax);
 }
 
 void CmdOpenFormWindow(CommandFrame* frame)

@@ -102,6 +102,12 @@ struct FormSizeRules {
     int32_t maxHeight = kFormSizeLimit;
 };
 
+// The size and window title of the table's form (by name), kept for the
+// next window that command 153 opens in this process: an empty rectangle
+// takes the size, an empty title the title (cut to 31 characters). Any
+// window opening forgets them. Nothing when the form cannot be read.
+void RememberFormWindow(int16_t table, const std::string& form);
+
 class WindowCommandDelegate {
 public:
     virtual ~WindowCommandDelegate() = default;

@@ -36,6 +36,8 @@ void SetCommandDispatchHooks(const CommandDispatchHooks& hooks)
 
 void DispatchCommand(int16_t command, ValueCell* result, Handle arguments, int16_t count)
 {
+    if (count == -1)
+        return;   // the caller's mark for no call: nothing runs, nothing is logged
     if (sHooks.dispatchCommand == nullptr || count < 0) {
         RaiseNotAvailable();
         return;
@@ -63,6 +65,8 @@ void DispatchCommand(int16_t command, ValueCell* result, Handle arguments, int16
 
 void DispatchCommandAt(int16_t command, ValueCell* result, void* const* arguments, int16_t count)
 {
+    if (count == -1)
+        return;   // the caller's mark for no call
     if (sHooks.dispatchCommand == nullptr || count < 0 || (count > 0 && arguments == nullptr)) {
         RaiseNotAvailable();
         return;

@@ -124,6 +124,23 @@ protected:
         TbCloseResFile(ref);
         TbUseResFile(saved);
     }
+
+    // A first run brings the plug-in's archive down; the plug-in is then
+    // installed with the form in its resource file, and Kim's client
+    // started with scripted input for the dialogs it shows.
+    void StartWithPluginForm(const char* form, int16_t formId, NativeChildProcess* client)
+    {
+        fQuickStart = true;
+        OfferPluginArchives();
+        int32_t status = -1;
+        const std::string output = RunClient("Alice", "alice-pw", &status);
+        ASSERT_EQ(status, 0) << output;
+        InstallTestPlugin();
+        AddPluginForm(form, formId);
+        ASSERT_EQ(StartClient("Kim", "alice-pw", client, {},
+                      {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"}),
+            0);
+    }
 };
 
 TEST_F(DialogAreaDragTest, ADialogsPlugInAreaIsAskedAboutADragAndHearsItsDrop)
@@ -301,20 +318,13 @@ protected:
 
 TEST_F(DialogLinkedListsTest, ArrayListsOfOneGroupScrollAndChooseTogether)
 {
-    fQuickStart = true;
-    OfferPluginArchives();
-    int32_t status = -1;
-    std::string output = RunClient("Alice", "alice-pw", &status);
-    ASSERT_EQ(status, 0) << output;
-    InstallTestPlugin();
-    AddPluginForm(kDialogLinkedForm, 26002);
-
     const std::string shot = fFolder + "/linked.png";
     NativeChildProcess client;
-    ASSERT_EQ(StartClient("Kim", "alice-pw", &client, {},
-                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"}),
-        0);
-    output.clear();
+    StartWithPluginForm(kDialogLinkedForm, 26002, &client);
+    if (HasFatalFailure())
+        return;
+    int32_t status = -1;
+    std::string output;
     bool answered = false;
     AnswerShownDialogs(
         &client,
@@ -339,6 +349,108 @@ TEST_F(DialogLinkedListsTest, ArrayListsOfOneGroupScrollAndChooseTogether)
     EXPECT_NE(output.find("kqclient: alert: Dialog linked: aLinkA,bOK\n"), std::string::npos) << output;
     // Both lists show the same rows with the same element chosen.
     ExpectGolden(shot, "kqclient-dialog-linked-lists");
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+// The plug-in's dialog of choices and entries: a click on the check box
+// turns it on, a click on the second radio button turns it on and the
+// first off, each ending a pass that names it; the numbers, the date and
+// the text typed into the entries reach their variables, in the variables' own
+// kinds, when a button ends a pass and when OK ends the dialog. Before it
+// opens, a hierarchical list in one of its variables is counted, chosen
+// in and read. The rounds run without an event routine, so the dialog's
+// plug-in area finds no plug-in being called while it hears its events.
+const char* const kDialogChoicesStructure = R"(
+plugin 13000 KqtReport KqtRecords KqtStructure KqtLanguage KqtProcesses KqtDialogs KqtResources KqtTable KqtText KqtUtilities KqtEntry KqtAdd KqtSets KqtCode KqtModelessOpen KqtModelessPoll KqtDialogArrays KqtModalAsk KqtArea KqtAreaLog KqtAreaClose KqtAreaWatch KqtAreaBroadcast KqtAreaUnwatch KqtDialogDrag KqtAreaTakeDrops KqtDialogLinked KqtDialogChoices
+
+table WinForms
+    field Word alpha length 20
+    form Sized
+end
+
+form-layout WinForms Sized
+    form-size 300 200 fixed
+    page
+        field 10 10 30 200 Word entry
+    end
+end
+
+method "Dialog choices start"
+    Set input form([WinForms];"Sized";*)
+    $w:=Open window(50;60;50;60;1)
+    Get window rectangle($l;$t;$r;$b;$w)
+    $first:=Value to text($r-$l)+"x"+Value to text($b-$t)
+    $w:=Open window(70;80;70;80;1)
+    Get window rectangle($l;$t;$r;$b;$w)
+    Show alert("Windows: "+$first+", then "+Value to text($r-$l)+"x"+Value to text($b-$t))
+    Show alert("Dialog choices: "+KqtDialogChoices)
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Dialog choices start"
+)";
+
+const char* const kDialogChoicesForm = R"(
+dialog-layout KqtDialogChoices
+    font 3 "Liberation Sans"
+    page
+        rectangle 0 0 220 300 line 1 1 pattern 0000000000000000 ffffffffffffffff
+        active 10 10 28 150 vCheck 3 title "Check" font 3 size 12
+        active 34 10 52 150 rA1 radio title "One" font 3 size 12
+        active 54 10 72 150 rA2 radio title "Two" font 3 size 12
+        active 80 10 98 150 vNum 0 font 3 size 12 entry
+        active 104 10 122 150 vReal 0 font 3 size 12 entry
+        active 128 10 146 150 vText 0 font 3 size 12 entry
+        active 152 10 170 150 vDate 0 font 3 size 12 entry
+        active 180 20 204 110 bApply 2 title Apply font 3 size 12
+        active 180 200 204 280 bOK 28 title OK font 3 size 12
+        active 10 170 60 280 vArea 10 font 3 size 12
+    end
+end
+)";
+
+class DialogChoicesTest : public DialogAreaDragTest {
+protected:
+    DialogChoicesTest() : DialogAreaDragTest(kDialogChoicesStructure) {}
+};
+
+TEST_F(DialogChoicesTest, ClicksChangeBoxesAndRadiosAndTypedEntriesReachTheirVariables)
+{
+    NativeChildProcess client;
+    StartWithPluginForm(kDialogChoicesForm, 26003, &client);
+    if (HasFatalFailure())
+        return;
+    int32_t status = -1;
+    std::string output;
+    bool answered = false;
+    AnswerShownDialogs(
+        &client,
+        [&](const std::string& name, int32_t left, int32_t top) {
+            if (name == "KqtDialogChoices" && !answered) {
+                answered = true;
+                const auto at = [&](int32_t h, int32_t v) { return PointerLine("click", left + h, top + v); };
+                const std::string clear = kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 6);
+                // The box, the second radio, 42 over the 5, a word; Apply;
+                // then 2.5 over the real, a date over the date, and Return.
+                return at(20, 19) + kqtest::kIdle + at(20, 63) + kqtest::kIdle + at(60, 89) + clear
+                    + kqtest::TypedKeys("42") + at(60, 137) + kqtest::TypedKeys("hi") + kqtest::kIdle + at(60, 192)
+                    + kqtest::kIdle + at(60, 113) + clear + kqtest::TypedKeys("2.5") + at(60, 161)
+                    + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 12) + kqtest::TypedKeys("05/05/2005")
+                    + kqtest::kIdle + kqtest::kReturnKey;
+            }
+            if (output.find("kqclient: alert: Dialog choices: ") != std::string::npos)
+                return std::string(kqtest::kReturnKey) + kqtest::kIdle + kqtest::kQuitKeys;
+            return std::string(kqtest::kReturnKey);
+        },
+        &output);
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Dialog choices: vCheck,rA2,bApply,bOK;apply=1 0 1 42 15 1/1/2000 hi;"
+                          "end=1 0 1 42 25 5/5/2005 hi;accepted;list=rows,2;gone=0,0;rect=80 10 98 150;area saw 0\n"),
+        std::string::npos)
+        << output;
+    // A form chosen with the asterisk gives its size to the next window
+    // opened with an empty rectangle, and to that one only.
+    EXPECT_NE(output.find("kqclient: alert: Windows: 300x200, then 0x0\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }
 

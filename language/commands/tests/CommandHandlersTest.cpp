@@ -8,7 +8,10 @@
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
+
+#include "process/ProcessLanguageState.h"
 
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -215,6 +218,74 @@ TEST_F(CommandHandlersTest, HandlerNumbersOutsideTheTableAreRefused)
     EXPECT_FALSE(RegisterCommandHandler(-4, SummaryCommand));
     EXPECT_FALSE(RegisterCommandHandler(int16_t(kMaxCommandNumber + 1), SummaryCommand));
     EXPECT_EQ(CommandHandlerFor(int16_t(kMaxCommandNumber + 1)), nullptr);
+}
+
+// Numbers outside the commands, by kind: an unused number of the table, 0
+// and the numbers from 972 to 2047 are logged and change nothing (no
+// error, the result untouched); 2048 and numbers past 2065 are not logged
+// either; an internal operation runs unlogged; a count of -1 runs nothing.
+TEST_F(CommandHandlersTest, UnusedNumbersAndInternalOperationsAsTheTableSays)
+{
+    static std::string sLog;
+    DeveloperToolsHooks hooks;
+    hooks.logCommandCall = [](int16_t command, void*) { sLog += "call " + std::to_string(command) + ";"; };
+    hooks.logCommandReturn = [](void*) { sLog += "return;"; };
+    SetDeveloperToolsHooks(hooks);
+    constexpr int16_t kQuietOperation = 2063;
+    const CommandHandler saved = CommandHandlerFor(kQuietOperation);
+    ASSERT_TRUE(RegisterCommandHandler(kQuietOperation, [](CommandFrame*) { sLog += "operation;"; }));
+    struct Case {
+        int16_t number;
+        int16_t count;
+        const char* log;
+    };
+    const Case cases[] = {
+        {142, 0, "call 142;return;"}, {69, 0, "call 69;return;"}, {970, 0, "call 970;return;"},
+        {0, 0, "call 0;return;"}, {1000, 0, "call 1000;return;"}, {-930, 0, "call 930;return;"},
+        {2048, 0, ""}, {2066, 0, ""}, {kQuietOperation, 0, "operation;"}, {kTestCommand, -1, ""},
+    };
+    for (const Case& c : cases) {
+        sLog.clear();
+        LastLanguageError = 0;
+        ValueCell result;
+        ResetCell(&result);
+        SetCellType(&result, kCellLongint);
+        SetCellLong(&result, kCellValueOffset, 7);
+        if (c.count < 0)
+            DispatchCommand(c.number, &result, nullptr, c.count);
+        else
+            DispatchCommandAt(c.number, &result, nullptr, 0);
+        EXPECT_EQ(sLog, c.log) << c.number;
+        EXPECT_EQ(LastLanguageError, 0) << c.number;
+        EXPECT_EQ(CellLong(&result, kCellValueOffset), 7) << c.number;
+    }
+    (void)RegisterCommandHandler(kQuietOperation, saved);
+    SetDeveloperToolsHooks({});
+}
+
+// A command that opens a form for data entry does not run in an aborting
+// process: the dispatcher yields instead; other commands run.
+TEST_F(CommandHandlersTest, AnAbortingProcessRunsNoDataEntryCommand)
+{
+    static int sRuns = 0;
+    sRuns = 0;
+    const CommandHandler saved = CommandHandlerFor(40);
+    ASSERT_TRUE(RegisterCommandHandler(40, [](CommandFrame*) { ++sRuns; }));
+    ASSERT_TRUE(RegisterCommandHandler(kTestCommand, [](CommandFrame*) { ++sRuns; }));
+    ASSERT_NE(CurrentProcessState(), nullptr);
+    const uint8_t aborted = CurrentProcessState()->aborted;
+    CurrentProcessState()->aborted = 1;
+    ValueCell result;
+    ResetCell(&result);
+    DispatchCommandAt(40, &result, nullptr, 0);
+    EXPECT_EQ(sRuns, 0);
+    DispatchCommandAt(kTestCommand, &result, nullptr, 0);
+    EXPECT_EQ(sRuns, 1);
+    CurrentProcessState()->aborted = 0;
+    DispatchCommandAt(40, &result, nullptr, 0);
+    EXPECT_EQ(sRuns, 2);
+    CurrentProcessState()->aborted = aborted;
+    (void)RegisterCommandHandler(40, saved);
 }
 
 } // namespace

@@ -141,6 +141,11 @@ TEST_F(HierListCommandsTest, CommandsBuildQueryAndChangeTheTree)
                             "Select list item(l;1;ar)", "Selected list items(l;out)", "n:=Array size(out)",
                             "x:=out{2}"}),
             {{"n", "2"}, {"x", "3"}}},
+        {"the current item is the result, by position or with the asterisk by reference",
+            WithHierTree(kHierTree, {"Select list item(l;3)", "c:=Selected list items(l)",
+                                       "Selected list items(l;out;*)", "r:=out{1}", "n:=Array size(out)",
+                                       "d:=Selected list items(l;*)"}),
+            {{"c", "3"}, {"r", "1"}, {"n", "1"}, {"d", "1"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

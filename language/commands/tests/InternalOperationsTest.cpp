@@ -224,14 +224,15 @@ TEST_F(InternalOperationsTest, AnOperatorAnErrorRaisedByCodeAndNumbersWithoutOpe
     Run(kOperationRaiseError, nullptr, {reinterpret_cast<void*>(intptr_t(-5))});
     EXPECT_EQ(LastLanguageError, 7);
 
-    // 2048, 2063 and 2066 on run nothing and raise nothing; below them a
-    // number without a handler is error 60.
+    // 2048, 2063 and 2066 on run nothing and raise nothing, nor do the
+    // numbers between the table and the operations; a command of the table
+    // without a handler (175 has none) is error 60.
     LastLanguageError = 0;
-    for (int16_t n : {int16_t(2048), kOperationNothing, int16_t(2066), int16_t(4000)}) {
+    for (int16_t n : {int16_t(2048), kOperationNothing, int16_t(2066), int16_t(4000), int16_t(1500)}) {
         Run(n, &result, {});
         EXPECT_EQ(LastLanguageError, 0) << n;
     }
-    Run(1500, &result, {});
+    Run(175, &result, {});
     EXPECT_EQ(LastLanguageError, 60);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -51,6 +52,7 @@ enum TourCommand : int32_t {
     kDialogDrag = 25,
     // 26: KqtAreaTakeDrops (KqTestArea.h).
     kDialogLinked = 27,
+    kDialogChoices = 28,
 };
 
 // A fresh block for one call: the block and the room for its lines.
@@ -1733,6 +1735,156 @@ std::string DialogLinked()
     return passes;
 }
 
+// The plug-in numbers the area of the choices dialog saw (23) while the
+// dialog ran rounds without an event routine: none but 0 is right.
+std::set<int32_t> sChoicesAreaSaw;
+bool sChoicesInRound = false;
+
+void DialogChoicesArea(DialogAreaRecord*, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
+{
+    if (event == nullptr || !sChoicesInRound)
+        return;   // outside the rounds this plug-in's call is the current one
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(23, b);
+    sChoicesAreaSaw.insert(b.param1);
+}
+
+// The form "KqtDialogChoices" of this plug-in's resource file: a check box
+// (vCheck), two radio buttons (rA1 on, rA2), entries for a long integer
+// (vNum, 5), a real (vReal, 1.5), a text (vText) and a date (vDate,
+// 1/1/2000), a button that ends a
+// pass (bApply) and OK. The passes in order; what the variables held when
+// bApply ended a pass, and when the dialog finished.
+std::string DialogChoices()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(200, b);
+    const int32_t preset = b.param1;
+    const auto set = [&](int32_t dialog, int32_t selector, const char* variable, int32_t value, double real) {
+        Fresh(call);
+        b.param1 = dialog;
+        SetCString(b.shortText, variable);
+        b.longValue = value;
+        b.realValue = real;
+        Host(selector, b);
+    };
+    set(preset, 208, "vCheck", 0, 0);
+    set(preset, 208, "rA1", 1, 0);
+    set(preset, 208, "rA2", 0, 0);
+    set(preset, 208, "vNum", 5, 0);
+    set(preset, 210, "vReal", 0, 1.5);
+    Fresh(call);
+    b.param1 = preset;
+    SetCString(b.shortText, "vText");
+    SetPascal(b.name, "");
+    Host(212, b);
+    Fresh(call);
+    b.param1 = preset;
+    SetCString(b.shortText, "vDate");
+    b.dateValue[0] = 1;
+    b.dateValue[1] = 1;
+    b.dateValue[2] = 2000;
+    Host(230, b);
+    // The tables' hierarchical list in a variable: its rows, the second
+    // chosen, then none once the list is gone.
+    const auto listCall = [&](int32_t selector, int32_t value) {
+        Fresh(call);
+        b.param1 = preset;
+        SetCString(b.shortText, "hTables");
+        b.param2 = value;
+        Host(selector, b);
+        return b.param2;
+    };
+    (void)listCall(235, 0);
+    const int32_t rows = listCall(517, 0);
+    (void)listCall(529, 2);
+    const std::string list = std::string(rows > 1 ? "rows" : "no rows") + "," + Num(listCall(528, 0));
+    (void)listCall(236, 0);
+    const std::string gone = Num(listCall(517, 0)) + "," + Num(listCall(528, 0));
+    sChoicesAreaSaw.clear();
+    Fresh(call);
+    b.param1 = preset;
+    SetCString(b.shortText, "vArea");
+    b.pointer = reinterpret_cast<void*>(&DialogChoicesArea);
+    Host(221, b);
+    Fresh(call);
+    b.wordValue = 1;
+    b.param2 = preset;
+    SetPascal(b.name, "KqtDialogChoices");
+    Host(201, b);
+    const int32_t dialog = b.param1;
+    if (dialog == 0) {
+        Fresh(call);
+        b.param1 = preset;
+        Host(202, b);
+        return "not opened";
+    }
+    // The rectangle of the object that shows vNum, found by its variable.
+    struct { int16_t top, left, bottom, right; } bounds{};
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "vNum");
+    b.pointer = &bounds;
+    Host(222, b);
+    const std::string rect = Num(bounds.top) + " " + Num(bounds.left) + " " + Num(bounds.bottom) + " " + Num(bounds.right);
+    const auto values = [&]() {
+        std::string out;
+        for (const char* v : {"vCheck", "rA1", "rA2", "vNum"}) {
+            Fresh(call);
+            b.param1 = dialog;
+            SetCString(b.shortText, v);
+            Host(207, b);
+            out += Num(b.longValue) + " ";
+        }
+        Fresh(call);
+        b.param1 = dialog;
+        SetCString(b.shortText, "vReal");
+        Host(209, b);
+        out += Num(int64_t(b.realValue * 10)) + " ";
+        Fresh(call);
+        b.param1 = dialog;
+        SetCString(b.shortText, "vDate");
+        Host(231, b);
+        out += Num(b.dateValue[0]) + "/" + Num(b.dateValue[1]) + "/" + Num(b.dateValue[2]) + " ";
+        Fresh(call);
+        b.param1 = dialog;
+        SetCString(b.shortText, "vText");
+        Host(211, b);
+        return out + Pascal(b.name);
+    };
+    std::string passes;
+    std::string applied;
+    bool accepted = false;
+    for (int32_t pass = 0; pass < 1000; ++pass) {
+        Fresh(call);
+        b.param1 = dialog;
+        sChoicesInRound = true;
+        Host(203, b);
+        sChoicesInRound = false;
+        const std::string name = reinterpret_cast<const char*>(b.shortText);
+        const bool finished = b.switch2 != 0;
+        accepted = b.switch1 != 0;
+        passes += (passes.empty() ? "" : ",") + (name.empty() ? std::string("-") : name);
+        if (name == "bApply" && !finished)
+            applied = values();
+        if (finished)
+            break;
+    }
+    const std::string last = values();
+    Fresh(call);
+    b.param1 = dialog;
+    Host(202, b);
+    return passes + ";apply=" + applied + ";end=" + last + (accepted ? ";accepted" : ";cancelled") + ";list=" + list
+        + ";gone=" + gone + ";rect=" + rect + ";area saw " + (sChoicesAreaSaw.empty() ? std::string("nothing") : [] {
+              std::string seen;
+              for (const int32_t id : sChoicesAreaSaw)
+                  seen += (seen.empty() ? "" : ",") + Num(id);
+              return seen;
+          }());
+}
+
 void Tour(int32_t selector, PluginCommandParameters* call)
 {
     switch (selector) {
@@ -1747,6 +1899,7 @@ void Tour(int32_t selector, PluginCommandParameters* call)
     case kModalAsk: ReturnText(call->result, ModalAsk()); break;
     case kDialogDrag: ReturnText(call->result, DialogDrag()); break;
     case kDialogLinked: ReturnText(call->result, DialogLinked()); break;
+    case kDialogChoices: ReturnText(call->result, DialogChoices()); break;
     case kRecords: ReturnText(call->result, Records()); break;
     case kStructure: ReturnText(call->result, Structure()); break;
     case kLanguage: ReturnText(call->result, Language()); break;
