@@ -4,12 +4,14 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/MenuCommands.h"
+#include "language/commands/PrintCommands.h"
 #include "language/commands/TableQueryCommands.h"
 
 #include "db/TableState.h"
 
 #include "process/ProcessScheduler.h"
 
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "framework/util/ValueCell.h"
 #include "language/runtime/MethodExecution.h"
@@ -40,10 +42,32 @@ bool HasStarArgument(const CommandFrame* frame, int16_t from)
 
 void RunEntry(CommandFrame* frame, bool newRecord)
 {
-    int16_t next = 1;
-    const int16_t table = RequireTableArgument(frame, &next);
-    if (table == 0)
+    if (CheckProcessAllowsCommand(frame) == 0)
         return;
+    int16_t next = 1;
+    int16_t table = 0;
+    if (newRecord) {
+        table = RequireTableArgument(frame, &next);
+        if (table == 0)
+            return;
+    } else {
+        // Modifying names a table or does nothing: OK says no record was
+        // modified.
+        SetOKStatus(0);
+        table = OptionalTableArgument(frame, &next);
+        if (table == 0 || GetTableState(table) == nullptr)
+            return;
+    }
+    // A process that prints shows no input form. (An entry from within an
+    // entry is the form runtime's nested entry, which it runs itself.)
+    if (PrintingTable() != 0)
+        return;
+    if (!newRecord) {
+        // A position outside the selection has no record to modify.
+        const TableState* state = GetTableState(table);
+        if (state->selectionPosition < 0 || state->selectionPosition >= state->selectionSize)
+            return;
+    }
     bool accepted = false;
     // The process's menu bar is the same after the form as before it,
     // whatever bar the form's methods installed while it showed.
@@ -63,16 +87,31 @@ void RunList(CommandFrame* frame, bool modifiable)
     const int16_t table = RequireTableArgument(frame, &next);
     if (table == 0)
         return;
+    // Not while the process prints.
+    if (PrintingTable() != 0) {
+        RaiseCommandError(kErrListWhilePrinting);
+        return;
+    }
+    // Modifying the selection starts from a current record; without one
+    // nothing is shown.
+    if (modifiable && GetTableState(table)->loaded == 0)
+        return;
     // The list runs its methods on this stack: an interpreted method with
     // too little left reports the exhausted stack and shows nothing.
     if (!CompiledCodeActive() && ProcessStackLeft() < kListStackNeed) {
         ReportRuntimeError(kMessageListStackExhausted, kLanguageStackExhausted);
         return;
     }
+    ServiceDebugWindowIfOpen();
     bool accepted = false;
     const int16_t bar = CurrentProcessMenuBar();
+    // The current position is that of before the list of modified records.
+    const int32_t position = GetTableState(table)->selectionPosition;
     // A list that cannot run shows nothing: OK tells the method.
     (void)DisplaySelectionInListForm(table, modifiable, HasStarArgument(frame, next), &accepted);
+    if (modifiable)
+        if (TableState* state = GetTableState(table); state != nullptr && position < state->selectionSize)
+            state->selectionPosition = position;
     RestoreProcessMenuBar(bar);
     SetOKStatus(accepted ? 1 : 0);
 }

@@ -23,6 +23,8 @@ constexpr int16_t kCommandPresentSelection = 59;
 constexpr int16_t kCommandPresentSelectionEnterable = 204;
 // Present selection's errors: a bad mode or too many arguments.
 constexpr int16_t kErrPresentSelectionArguments = 48;
+// A selection shown or printed while the process prints.
+constexpr int16_t kErrListWhilePrinting = 253;
 
 // What the entry commands ask of the form runtime.
 class EntryFormDelegate {
