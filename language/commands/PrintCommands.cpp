@@ -20,6 +20,7 @@
 #include "process/LanguageProcess.h"
 #include "process/ProcessScheduler.h"
 
+#include "framework/core/RealNumbers.h"
 #include "framework/graphics/VPrintSession.h"
 #include "framework/util/ValueCell.h"
 
@@ -144,6 +145,10 @@ struct Accumulator {
     double levels[kBreakLevels] = {};
     // Over the whole printing: the sum of the squares and the records added.
     double sumOfSquares = 0;
+    // The smallest and the largest value: a maximum starts at 0, as the
+    // registers of a print run do, a minimum at 1e50.
+    double minimum = 1e50;
+    double maximum = 0;
     int32_t count = 0;
 };
 
@@ -155,6 +160,8 @@ struct ProcessPrinting {
     int16_t margins[4] = {-1, -1, -1, -1};   // top, left, bottom, right; -1 the printer's own
     uint8_t option14 = 0;
     bool printing = false;          // while the selection prints
+    int16_t printTable = 0;         // the table printed, while it prints
+    int32_t printedCount = 0;       // the records accumulated so far
     bool breakProcessing = false;
     int16_t breakLevel = 0;
     int16_t pageBreakLevel = 0;
@@ -636,8 +643,11 @@ void AddToAccumulators(ProcessPrinting& process, int16_t table)
         for (int32_t level = 0; level <= highest; ++level)
             accumulator.levels[level] += value;
         accumulator.sumOfSquares += value * value;
+        accumulator.minimum = std::min(accumulator.minimum, value);
+        accumulator.maximum = std::max(accumulator.maximum, value);
         ++accumulator.count;
     }
+    ++process.printedCount;
 }
 
 void PrintSelectionWithForm(int16_t table, const std::string& formName, bool star, bool keepOpen);
@@ -701,8 +711,12 @@ void PrintSelectionWithForm(int16_t table, const std::string& formName, bool sta
     for (Accumulator& accumulator : process.accumulators) {
         std::fill(std::begin(accumulator.levels), std::end(accumulator.levels), 0.0);
         accumulator.sumOfSquares = 0;
+        accumulator.minimum = 1e50;
+        accumulator.maximum = 0;
         accumulator.count = 0;
     }
+    process.printedCount = 0;
+    process.printTable = table;
     process.printing = true;
     bool printed = true;
     for (int32_t i = 0; i < state->selectionSize && printed; ++i) {
@@ -722,6 +736,7 @@ void PrintSelectionWithForm(int16_t table, const std::string& formName, bool sta
         sDelegate->ClosePrintForm(form);
     }
     process.printing = false;
+    process.printTable = 0;
     // The record that was current before comes back.
     if (saved >= 0 && saved < state->selectionSize)
         // A failed load is reported by the load.
@@ -1256,11 +1271,18 @@ void CmdSubtotal(CommandFrame* frame)
         process.pageBreakLevel = int16_t(std::clamp(pageBreak, 0, kBreakLevels - 1));
     if (frame->result == nullptr)
         return;
+    // A longint result keeps its type, as every number result does.
     if (CellType(frame->result) == kCellLongint) {
         SetResultLong(frame, int32_t(std::clamp<double>(std::round(value), INT32_MIN, INT32_MAX)));
         return;
     }
     ClearValue(frame->result);
+    if (FieldTypeOf(table, field) == kFieldTime && !CompiledCodeActive()) {
+        ResetCell(frame->result);
+        SetCellType(frame->result, kCellTime);
+        SetCellLong(frame->result, kCellValueOffset, RealToLong(value));
+        return;
+    }
     SetCellType(frame->result, kCellReal);
     SetCellReal(frame->result, kCellValueOffset, value);
 }
@@ -1302,6 +1324,31 @@ bool AccumulatedMoments(int16_t table, int16_t field, double* sum, double* sumOf
             return true;
         }
     }
+    return false;
+}
+
+int16_t PrintingTable()
+{
+    const ProcessPrinting& process = Process();
+    return process.printing ? process.printTable : int16_t(0);
+}
+
+bool AccumulatedField(int16_t table, int16_t field, AccumulatedValues* values)
+{
+    const ProcessPrinting& process = Process();
+    *values = AccumulatedValues();
+    values->count = process.printedCount;
+    for (const Accumulator& accumulator : process.accumulators) {
+        if (accumulator.table == table && accumulator.field == field) {
+            values->sum = accumulator.levels[0];
+            values->sumOfSquares = accumulator.sumOfSquares;
+            values->minimum = accumulator.minimum;
+            values->maximum = accumulator.maximum;
+            return true;
+        }
+    }
+    values->minimum = 0;
+    values->maximum = 0;
     return false;
 }
 
