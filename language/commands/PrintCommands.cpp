@@ -9,6 +9,7 @@
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
 
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
@@ -759,7 +760,10 @@ void CmdPageBreak(CommandFrame* frame)
         (void)AbortPrintJobOfProcess(ProcessNumber());   // the job is this process's
         return;
     }
-    if (code == kGreaterCode || frame->argumentCount >= 1) {
+    ServiceDebugWindowIfOpen();
+    // ">" goes on to the next page; so does a page break of a method run
+    // while the selection prints, whose job ends with the selection.
+    if (code == kGreaterCode || frame->argumentCount >= 1 || Process().printing) {
         NewPage();
         return;
     }
@@ -851,6 +855,7 @@ bool ApplyDialogSettings(const PrintDialogSettings& settings)
 
 void CmdPrintSettings(CommandFrame*)
 {
+    ServiceDebugWindowIfOpen();
     if (InPrintingProcess())
         CloseJob(/*cancelled=*/false);
     PrintDialogSettings settings = DialogSettingsOfRecord();
