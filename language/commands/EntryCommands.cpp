@@ -8,6 +8,9 @@
 #include "language/commands/TableQueryCommands.h"
 
 #include "db/TableState.h"
+#include "structure/UserAccess.h"
+#include "protocol/VFormList.h"
+#include "protocol/VTableDef.h"
 
 #include "process/ProcessScheduler.h"
 
@@ -16,9 +19,17 @@
 #include "framework/util/ValueCell.h"
 #include "language/runtime/MethodExecution.h"
 
+#include <cstring>
 #include <set>
 
+// The access alert (structure/UserTables.h, whose header cannot join
+// db/TableState.h in one unit: both define the refusal code).
+void ShowPasswordAlertA();
+
 namespace {
+
+// The form list entry's access group.
+constexpr int32_t kFormEntryGroupOffset = 50;
 
 // The stack a list form needs below a method that shows it, and the
 // runtime error's message when less is left.
@@ -94,8 +105,13 @@ void RunList(CommandFrame* frame, bool modifiable)
     }
     // Modifying the selection starts from a current record; without one
     // nothing is shown.
-    if (modifiable && GetTableState(table)->loaded == 0)
+    const TableState* state = GetTableState(table);
+    if (modifiable && state->loaded == 0)
         return;
+    if (!MayUseTableForm(*state, state->outputForm)) {
+        ShowPasswordAlertA();
+        return;
+    }
     // The list runs its methods on this stack: an interpreted method with
     // too little left reports the exhausted stack and shows nothing.
     if (!CompiledCodeActive() && ProcessStackLeft() < kListStackNeed) {
@@ -135,6 +151,18 @@ bool TableAndForm(CommandFrame* frame, int16_t* table, int16_t* position)
 std::set<int16_t> sDialogFormProcesses;
 
 } // namespace
+
+bool MayUseTableForm(const TableState& state, const FormRef& form)
+{
+    const VFormList* forms = state.definition != nullptr ? state.definition->Forms() : nullptr;
+    const uint8_t* entry = forms != nullptr ? forms->EntryAt(form.IndexInList() > 0 ? form.IndexInList() : int16_t(1))
+                                            : nullptr;
+    if (entry == nullptr)
+        return true;
+    int16_t group = 0;
+    std::memcpy(&group, entry + kFormEntryGroupOffset, sizeof group);
+    return group == 0 || IsUserInGroup(group, CurrentSecurityToken());
+}
 
 void SetEntryFormDelegate(EntryFormDelegate& delegate)
 {

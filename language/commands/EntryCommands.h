@@ -26,6 +26,13 @@ constexpr int16_t kErrPresentSelectionArguments = 48;
 // A selection shown or printed while the process prints.
 constexpr int16_t kErrListWhilePrinting = 253;
 
+struct TableState;
+class FormRef;
+// Whether the current user belongs to the access group the structure
+// records for the table's form (the process's choice, else the table's
+// first); a form without a group is everyone's.
+bool MayUseTableForm(const TableState& state, const FormRef& form);
+
 // What the entry commands ask of the form runtime.
 class EntryFormDelegate {
 public:
