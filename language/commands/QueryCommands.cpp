@@ -640,7 +640,7 @@ void CmdRunQueryEditor(CommandFrame* frame)
     // without its dialog. A cancelled editor leaves the selection, whose
     // first record becomes current as after any query.
     CurrentDatabaseProcess().queryInSelection = false;
-    (void)sEditors->RunQueryEditor(table, false);
+    (void)sEditors->RunQueryEditor(table, false);   // a cancelled editor leaves the selection
     if (CurrentDatabaseProcess().queryDestinationKind == kQueryDestinationSelection)
         TakeFirstRecordStep(table);
 }
