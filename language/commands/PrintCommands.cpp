@@ -76,6 +76,7 @@ constexpr int16_t kErrBreakLevelOutsidePrinting = -4;
 constexpr int16_t kErrPrintingAlready = 253;
 constexpr int16_t kErrSubtotalOutsidePrinting = -7;
 constexpr int16_t kErrNoField = 28;
+constexpr int16_t kErrSubtotalNotNumeric = 2;
 // Break levels 0 to 20.
 constexpr int32_t kBreakLevels = 21;
 // The print error of a job the user (or "*") cancelled.
@@ -1258,10 +1259,22 @@ void CmdSubtotal(CommandFrame* frame)
         RaiseCommandError(kErrSubtotalOutsidePrinting);
         return;
     }
+    // A field whose token names no table is one of the printed table.
     int16_t table = 0;
     int16_t field = 0;
-    if (!FieldArgument(frame, 1, &table, &field)) {
+    if (!FieldTokenArgument(frame, 1, &table, &field) || field <= 0) {
         RaiseCommandError(kErrNoField);
+        return;
+    }
+    if (table <= 0)
+        table = process.printTable;
+    const uint8_t type = FieldTypeOf(table, field);
+    if (type == 0xFF) {
+        RaiseCommandError(kErrNoField);
+        return;
+    }
+    if (type != kFieldReal && type != kFieldInteger && type != kFieldLongint && type != kFieldTime) {
+        RaiseCommandError(kErrSubtotalNotNumeric);
         return;
     }
     double value = 0;
@@ -1282,7 +1295,7 @@ void CmdSubtotal(CommandFrame* frame)
         return;
     }
     ClearValue(frame->result);
-    if (FieldTypeOf(table, field) == kFieldTime && !CompiledCodeActive()) {
+    if (type == kFieldTime && !CompiledCodeActive()) {
         ResetCell(frame->result);
         SetCellType(frame->result, kCellTime);
         SetCellLong(frame->result, kCellValueOffset, RealToLong(value));
