@@ -39,16 +39,23 @@ constexpr int16_t kMessageListStackExhausted = 43;
 NullEntryFormDelegate sNullDelegate;
 EntryFormDelegate* sDelegate = &sNullDelegate;
 
-// "*" among the arguments after the table.
-bool HasStarArgument(const CommandFrame* frame, int16_t from)
+constexpr int32_t kStarOperator = 3;
+constexpr int32_t kGreaterOperator = 5;
+
+// The operator ("*" or ">") among the arguments after the table.
+bool HasOperatorArgument(const CommandFrame* frame, int16_t from, int32_t wanted)
 {
-    constexpr int32_t kStarOperator = 3;
     for (int16_t n = from; n <= frame->argumentCount; ++n) {
         int32_t code = 0;
-        if (OperatorArgument(frame, n, &code) && code == kStarOperator)
+        if (OperatorArgument(frame, n, &code) && code == wanted)
             return true;
     }
     return false;
+}
+
+bool HasStarArgument(const CommandFrame* frame, int16_t from)
+{
+    return HasOperatorArgument(frame, from, kStarOperator);
 }
 
 void RunEntry(CommandFrame* frame, bool newRecord)
@@ -125,6 +132,10 @@ void RunList(CommandFrame* frame, bool modifiable)
     const int32_t position = GetTableState(table)->selectionPosition;
     // A list that cannot run shows nothing: OK tells the method.
     (void)DisplaySelectionInListForm(table, modifiable, HasStarArgument(frame, next), &accepted);
+    // The print settings chosen before serve the list's printing only;
+    // ">" keeps them for what follows.
+    if (!HasOperatorArgument(frame, next, kGreaterOperator))
+        ForgetChosenPrintSettings();
     if (modifiable)
         if (TableState* state = GetTableState(table); state != nullptr && position < state->selectionSize)
             state->selectionPosition = position;

@@ -1345,6 +1345,11 @@ bool AccumulatedMoments(int16_t table, int16_t field, double* sum, double* sumOf
     return false;
 }
 
+void ForgetChosenPrintSettings()
+{
+    Process().settingsChosen = false;
+}
+
 int16_t PrintingTable()
 {
     const ProcessPrinting& process = Process();

@@ -165,6 +165,9 @@ struct AccumulatedValues {
     double maximum = 0;
     int32_t count = 0;
 };
+// Forgets that the process chose its print settings: the next printing
+// asks for them again.
+void ForgetChosenPrintSettings();
 // The table of the selection the process is printing record by record, 0
 // when it prints none.
 int16_t PrintingTable();
