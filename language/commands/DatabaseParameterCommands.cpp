@@ -269,6 +269,8 @@ void CmdDatabaseParameter(CommandFrame* frame)
     if (set)
         return;
     SetResultLong(frame, current);
+    // The server answers the parameter of selector 36 with a number alone:
+    // the text the variable after the selector receives is empty.
     if (selector == kParamNameText && first + 1 <= frame->argumentCount && LastLanguageError == 0) {
         const unsigned char empty[1] = { 0 };
         SetVarArgString(frame, int16_t(first + 1), empty);
