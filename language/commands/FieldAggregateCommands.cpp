@@ -167,6 +167,8 @@ bool ComputeFieldAggregate(int16_t command, int16_t table, int16_t field, double
     return true;
 }
 
+// No busy count is kept around the computation: nothing in this client
+// asks whether an aggregate is being computed.
 void CmdFieldAggregate(CommandFrame* frame)
 {
     uint8_t subfieldType = 0;

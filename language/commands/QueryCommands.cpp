@@ -100,7 +100,9 @@ bool IsClosing(uint8_t kind)
 }
 
 // The formula's code and position among the arguments (the rest of the
-// line's entries); false when there are none.
+// line's entries); false when there are none. A compiled formula (position
+// 0xFFFF and its routine) never arrives: this client runs every method
+// interpreted.
 bool FormulaArgumentsOf(const CommandFrame* frame, int16_t* table, Handle* code, int16_t* position)
 {
     const int16_t count = frame->argumentCount;

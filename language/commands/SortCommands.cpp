@@ -257,6 +257,8 @@ void CmdSortByIndexedField(CommandFrame* frame)
     SetOKStatus(ok);
 }
 
+// The items come as the statement's tokens: this client runs every method
+// interpreted, so the compiled triples (item, marker, context) never come.
 void CmdSortByFormula(CommandFrame* frame)
 {
     const bool refuse = frame->commandNumber == kCommandCheckSortFormula;
