@@ -279,9 +279,9 @@ void CmdSetMenuBar(CommandFrame* frame)
     if (target != nullptr && target->processKind == kWebProcessKind)
         return;
     // No menu of the structure is edited in this client, so the position is
-    // never only stored for an editor; and the application's event loop
-    // installs the first process's bar itself when it starts, after the
-    // commands of the start-up method ran.
+    // never only stored for an editor. Process 1's bar is installed even
+    // while the application's event loop runs: whether it runs is the
+    // shell's, which this library does not reach.
     if (star && target != nullptr && target->processMenuBar == bar)
         return;   // already installed, its items as they are
     if (bar < 1 || bar > INT16_MAX) {
