@@ -9,6 +9,7 @@
 #include "language/commands/FieldAggregateCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
+#include "language/commands/SearchSettingCommands.h"
 #include "language/commands/SortCommands.h"
 #include "language/commands/PointerCommands.h"
 #include "language/commands/TableQueryCommands.h"
@@ -398,6 +399,38 @@ TEST_P(DataCommandsTest, AggregatesComeFromTheServerOrTheSubrecords)
             EXPECT_DOUBLE_EQ(CellReal(&result, kCellValueOffset), c.value);
         ClearValue(&result);
     }
+}
+
+// A query whose result goes into a set leaves the current record as it
+// was, loaded or not; into the selection its first record becomes current.
+TEST_P(DataCommandsTest, AQuerySentElsewhereLeavesTheCurrentRecord)
+{
+    std::vector<TestArgument> all;
+    all.push_back(TestArgument::Field(kCustomers, 0));
+    ASSERT_EQ(Run(CmdSelectAllRecords, kCommandSelectAllRecords, std::move(all)), 0);
+    UnloadCurrentRecord(kCustomers);
+    auto destination = [&](int32_t kind) {
+        std::vector<TestArgument> a;
+        a.push_back(TestArgument::Longint(kind));
+        if (kind != 0)
+            a.push_back(TestArgument::Text("$found"));
+        return Run(CmdSetSearchDestination, kCommandSetQueryDestination, std::move(a));
+    };
+    auto query = [&] {
+        std::vector<TestArgument> a;
+        a.push_back(TestArgument::Field(kCustomers, kCustomerAge));
+        a.push_back(TestArgument::Text(">="));
+        a.push_back(TestArgument::Real(60));
+        return Run(CmdSelectByCriteria, kCommandQueryCriteria, std::move(a));
+    };
+    ASSERT_EQ(destination(1), 0);
+    ASSERT_EQ(query(), 0);
+    EXPECT_EQ(GetTableState(kCustomers)->recordNumber, kNoRecord);
+    EXPECT_EQ(GetTableState(kCustomers)->selectionSize, kCustomerCount);
+    ASSERT_EQ(destination(0), 0);
+    ASSERT_EQ(query(), 0);
+    EXPECT_EQ(GetTableState(kCustomers)->selectionSize, 10);
+    EXPECT_GE(CurrentAge(), 60);
 }
 
 // Modifying a record: without a table OK is 0 and nothing is shown, with
