@@ -765,6 +765,8 @@ bool ValueSuitsArray(uint8_t arrayType, uint8_t valueType, bool appending)
     }
 }
 
+// This client runs every method interpreted: the compiled-code steps
+// (a pending array kind, error 61) never apply.
 void CmdCopyArray(CommandFrame* frame)
 {
     ValueCell source;
@@ -857,6 +859,8 @@ uint8_t ArrayTypeFor(uint8_t valueType)
     }
 }
 
+// This client runs every method interpreted: the compiled-code steps
+// (error 54 for an undefined array) never apply.
 void CmdAppendToArray(CommandFrame* frame)
 {
     const uint8_t* argument = ArgRecord(frame, 1);

@@ -2,6 +2,7 @@
 
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/DataSessionCommands.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
 
@@ -239,7 +240,11 @@ void CmdDatabaseParameter(CommandFrame* frame)
     const bool set = frame->commandNumber == kCommandSetDatabaseParameter;
     int16_t table = TableReferenceArgument(frame, 1);
     const int16_t first = table != 0 ? 2 : 1;
-    if (table == 0) {
+    if (table == 0)
+        table = ProcessDefaultTable();
+    if (table <= 0) {
+        // A process without a default table keeps the running method's,
+        // as the methods written before the default table was kept expect.
         const MethodFrame* method = CurrentMethodFrame;
         table = method != nullptr && method->tableNumber > 0 ? method->tableNumber : int16_t(1);
     }
@@ -264,6 +269,8 @@ void CmdDatabaseParameter(CommandFrame* frame)
     if (set)
         return;
     SetResultLong(frame, current);
+    // The server answers the parameter of selector 36 with a number alone:
+    // the text the variable after the selector receives is empty.
     if (selector == kParamNameText && first + 1 <= frame->argumentCount && LastLanguageError == 0) {
         const unsigned char empty[1] = { 0 };
         SetVarArgString(frame, int16_t(first + 1), empty);

@@ -4,22 +4,35 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/MenuCommands.h"
+#include "language/commands/PrintCommands.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/WindowCommands.h"
 
 #include "db/TableState.h"
+#include "structure/UserAccess.h"
+#include "protocol/VFormList.h"
+#include "protocol/VTableDef.h"
 
 #include "process/ProcessScheduler.h"
 
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "framework/util/ValueCell.h"
 #include "language/runtime/MethodExecution.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 
+// The access alert (structure/UserTables.h, whose header cannot join
+// db/TableState.h in one unit: both define the refusal code).
+void ShowPasswordAlertA();
+
 namespace {
+
+// The form list entry's access group.
+constexpr int32_t kFormEntryGroupOffset = 50;
 
 // The stack a list form needs below a method that shows it, and the
 // runtime error's message when less is left.
@@ -29,24 +42,53 @@ constexpr int16_t kMessageListStackExhausted = 43;
 NullEntryFormDelegate sNullDelegate;
 EntryFormDelegate* sDelegate = &sNullDelegate;
 
-// "*" among the arguments after the table.
-bool HasStarArgument(const CommandFrame* frame, int16_t from)
+constexpr int32_t kStarOperator = 3;
+constexpr int32_t kGreaterOperator = 5;
+
+// The operator ("*" or ">") among the arguments after the table.
+bool HasOperatorArgument(const CommandFrame* frame, int16_t from, int32_t wanted)
 {
-    constexpr int32_t kStarOperator = 3;
     for (int16_t n = from; n <= frame->argumentCount; ++n) {
         int32_t code = 0;
-        if (OperatorArgument(frame, n, &code) && code == kStarOperator)
+        if (OperatorArgument(frame, n, &code) && code == wanted)
             return true;
     }
     return false;
 }
 
+bool HasStarArgument(const CommandFrame* frame, int16_t from)
+{
+    return HasOperatorArgument(frame, from, kStarOperator);
+}
+
 void RunEntry(CommandFrame* frame, bool newRecord)
 {
-    int16_t next = 1;
-    const int16_t table = RequireTableArgument(frame, &next);
-    if (table == 0)
+    if (CheckProcessAllowsCommand(frame) == 0)
         return;
+    int16_t next = 1;
+    int16_t table = 0;
+    if (newRecord) {
+        table = RequireTableArgument(frame, &next);
+        if (table == 0)
+            return;
+    } else {
+        // Modifying names a table or does nothing: OK says no record was
+        // modified.
+        SetOKStatus(0);
+        table = OptionalTableArgument(frame, &next);
+        if (table == 0 || GetTableState(table) == nullptr)
+            return;
+    }
+    // A process that prints shows no input form. (An entry from within an
+    // entry is the form runtime's nested entry, which it runs itself.)
+    if (PrintingTable() != 0)
+        return;
+    if (!newRecord) {
+        // A position outside the selection has no record to modify.
+        const TableState* state = GetTableState(table);
+        if (state->selectionPosition < 0 || state->selectionPosition >= state->selectionSize)
+            return;
+    }
     bool accepted = false;
     // The process's menu bar is the same after the form as before it,
     // whatever bar the form's methods installed while it showed.
@@ -66,16 +108,40 @@ void RunList(CommandFrame* frame, bool modifiable)
     const int16_t table = RequireTableArgument(frame, &next);
     if (table == 0)
         return;
+    // Not while the process prints.
+    if (PrintingTable() != 0) {
+        RaiseCommandError(kErrListWhilePrinting);
+        return;
+    }
+    // Modifying the selection starts from a current record; without one
+    // nothing is shown.
+    const TableState* state = GetTableState(table);
+    if (modifiable && state->loaded == 0)
+        return;
+    if (!MayUseTableForm(*state, state->outputForm)) {
+        ShowPasswordAlertA();
+        return;
+    }
     // The list runs its methods on this stack: an interpreted method with
     // too little left reports the exhausted stack and shows nothing.
     if (!CompiledCodeActive() && ProcessStackLeft() < kListStackNeed) {
         ReportRuntimeError(kMessageListStackExhausted, kLanguageStackExhausted);
         return;
     }
+    ServiceDebugWindowIfOpen();
     bool accepted = false;
     const int16_t bar = CurrentProcessMenuBar();
+    // The current position is that of before the list of modified records.
+    const int32_t position = GetTableState(table)->selectionPosition;
     // A list that cannot run shows nothing: OK tells the method.
     (void)DisplaySelectionInListForm(table, modifiable, HasStarArgument(frame, next), &accepted);
+    // The print settings chosen before serve the list's printing only;
+    // ">" keeps them for what follows.
+    if (!HasOperatorArgument(frame, next, kGreaterOperator))
+        ForgetChosenPrintSettings();
+    if (modifiable)
+        if (TableState* state = GetTableState(table); state != nullptr && position < state->selectionSize)
+            state->selectionPosition = position;
     RestoreProcessMenuBar(bar);
     SetOKStatus(accepted ? 1 : 0);
 }
@@ -107,6 +173,18 @@ constexpr int32_t kChosenFormNameMax = 31;
 std::set<int16_t> sDialogFormProcesses;
 
 } // namespace
+
+bool MayUseTableForm(const TableState& state, const FormRef& form)
+{
+    const VFormList* forms = state.definition != nullptr ? state.definition->Forms() : nullptr;
+    const uint8_t* entry = forms != nullptr ? forms->EntryAt(form.IndexInList() > 0 ? form.IndexInList() : int16_t(1))
+                                            : nullptr;
+    if (entry == nullptr)
+        return true;
+    int16_t group = 0;
+    std::memcpy(&group, entry + kFormEntryGroupOffset, sizeof group);
+    return group == 0 || IsUserInGroup(group, CurrentSecurityToken());
+}
 
 void SetEntryFormDelegate(EntryFormDelegate& delegate)
 {

@@ -23,6 +23,15 @@ constexpr int16_t kCommandPresentSelection = 59;
 constexpr int16_t kCommandPresentSelectionEnterable = 204;
 // Present selection's errors: a bad mode or too many arguments.
 constexpr int16_t kErrPresentSelectionArguments = 48;
+// A selection shown or printed while the process prints.
+constexpr int16_t kErrListWhilePrinting = 253;
+
+struct TableState;
+class FormRef;
+// Whether the current user belongs to the access group the structure
+// records for the table's form (the process's choice, else the table's
+// first); a form without a group is everyone's.
+bool MayUseTableForm(const TableState& state, const FormRef& form);
 
 // What the entry commands ask of the form runtime.
 class EntryFormDelegate {

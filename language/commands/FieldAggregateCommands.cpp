@@ -77,25 +77,47 @@ void StoreAggregate(CommandFrame* frame, double value, bool timeSource)
     } else if (resultType == kCellReal) {
         SetCellReal(result, kCellValueOffset, value);
     } else if (resultType == kCellTime || resultType == kCellLongint) {
+        // A longint result takes the number as a longint, as every number
+        // a command gives does.
         SetCellLong(result, kCellValueOffset, RealToLong(value));
     }
 }
 
 // The aggregate of the values of a subtable's field over the current
-// record's subrecords; none gives 0.
+// record's subrecords. A sum or an average of none is 0; a maximum starts
+// at -1e50 and a minimum at +1e50, which is what they give for none.
 double SubrecordAggregate(int16_t command, const std::vector<double>& values)
 {
-    if (values.empty())
-        return 0.0;
-    double value = command == kCommandMin || command == kCommandMax ? values.front() : 0.0;
+    double value = command == kCommandMax ? -1e50 : command == kCommandMin ? 1e50 : 0.0;
     for (const double v : values) {
         switch (command) {
-        case kCommandMin: value = std::min(value, v); break;
-        case kCommandMax: value = std::max(value, v); break;
+        case kCommandMin: if (RealLessOrEqual(v, value)) value = v; break;
+        case kCommandMax: if (RealGreaterOrEqual(v, value)) value = v; break;
         default: value += v; break;
         }
     }
-    return command == kCommandAverage ? value / double(values.size()) : value;
+    if (command == kCommandAverage)
+        return values.empty() ? 0.0 : value / double(values.size());
+    return value;
+}
+
+// The field of argument n while the process prints: a token without table
+// takes the printed table. False with language error 28 when it names no
+// field of the structure.
+bool PrintedField(const CommandFrame* frame, int16_t n, int16_t* table, int16_t* field, uint8_t* type)
+{
+    if (!FieldTokenArgument(frame, n, table, field) || *field <= 0) {
+        RaiseCommandError(kErrNoAggregateField);
+        return false;
+    }
+    if (*table <= 0)
+        *table = PrintingTable();
+    *type = FieldTypeOf(*table, *field);
+    if (*type == 0xFF) {
+        RaiseCommandError(kErrNoAggregateField);
+        return false;
+    }
+    return true;
 }
 
 // The dispersion of n values with the sum and the sum of squares: the
@@ -125,7 +147,7 @@ bool ComputeFieldAggregate(int16_t command, int16_t table, int16_t field, double
 {
     *value = 0.0;
     *type = 0;
-    if (command < kCommandSum || command > kCommandMax || table <= 0 || field <= 0)
+    if (command < kCommandSum || command > kCommandMin || table <= 0 || field <= 0)
         return false;
     *type = FieldTypeOf(table, field);
     if (!IsNumericFieldType(*type))
@@ -145,6 +167,8 @@ bool ComputeFieldAggregate(int16_t command, int16_t table, int16_t field, double
     return true;
 }
 
+// No busy count is kept around the computation: nothing in this client
+// asks whether an aggregate is being computed.
 void CmdFieldAggregate(CommandFrame* frame)
 {
     uint8_t subfieldType = 0;
@@ -159,7 +183,36 @@ void CmdFieldAggregate(CommandFrame* frame)
     }
     int16_t table = 0;
     int16_t field = 0;
-    if (!FieldArgument(frame, 1, &table, &field) || table <= 0 || field <= 0)
+    if (!FieldTokenArgument(frame, 1, &table, &field))
+        // A variable's aggregate would be read from registers kept by its
+        // name, which a print run does not keep: nothing is computed.
+        return;
+    if (PrintingTable() != 0) {
+        // While the selection prints, what the printing has accumulated.
+        uint8_t type = 0;
+        if (!PrintedField(frame, 1, &table, &field, &type))
+            return;
+        if (!IsNumericFieldType(type)) {
+            RaiseCommandError(kErrNotNumericField);
+            return;
+        }
+        AccumulatedValues accumulated;
+        (void)AccumulatedField(table, field, &accumulated);   // a field not accumulated gives 0
+        double value = accumulated.sum;
+        switch (frame->commandNumber) {
+        case kCommandAverage:
+            value = accumulated.count > 0 ? accumulated.sum / accumulated.count : 0.0;
+            break;
+        case kCommandMax: value = accumulated.maximum; break;
+        case kCommandMin: value = accumulated.minimum; break;
+        default: break;
+        }
+        StoreAggregate(frame, value, type == kFieldTime);
+        return;
+    }
+    // Outside printing the server computes it over the selection; a token
+    // that names no table computes nothing.
+    if (table <= 0 || field <= 0)
         return;
     double value = 0.0;
     uint8_t type = 0;
@@ -186,19 +239,24 @@ void CmdFieldDispersion(CommandFrame* frame)
         }
         n = double(values.size());
     } else {
-        // A field: what the last printing accumulated of it (nothing: 0).
+        // A field: what the printing accumulated of it, printing or not
+        // (nothing: 0). A variable's registers are not kept: nothing.
         int16_t table = 0;
         int16_t field = 0;
-        if (!FieldArgument(frame, 1, &table, &field) || table <= 0 || field <= 0)
+        if (!FieldTokenArgument(frame, 1, &table, &field))
             return;
-        const uint8_t type = FieldTypeOf(table, field);
+        uint8_t type = 0;
+        if (!PrintedField(frame, 1, &table, &field, &type))
+            return;
         if (type != kFieldReal && type != kFieldInteger && type != kFieldLongInteger) {
             RaiseCommandError(kErrNotNumericField);
             return;
         }
-        int32_t count = 0;
-        if (AccumulatedMoments(table, field, &sum, &sumOfSquares, &count))
-            n = count;
+        AccumulatedValues accumulated;
+        (void)AccumulatedField(table, field, &accumulated);   // a field not accumulated gives 0
+        sum = accumulated.sum;
+        sumOfSquares = accumulated.sumOfSquares;
+        n = accumulated.count;
     }
     ValueCell* result = frame->result;
     if (result == nullptr)

@@ -12,8 +12,8 @@ struct CommandFrame;
 
 constexpr int16_t kCommandSum = 1;
 constexpr int16_t kCommandAverage = 2;
-constexpr int16_t kCommandMin = 3;
-constexpr int16_t kCommandMax = 4;
+constexpr int16_t kCommandMax = 3;
+constexpr int16_t kCommandMin = 4;
 constexpr int16_t kCommandStandardDeviation = 26;
 constexpr int16_t kCommandVariance = 27;
 constexpr int16_t kCommandSumOfSquares = 28;
@@ -22,6 +22,8 @@ constexpr int16_t kCommandSumOfSquares = 28;
 // real, integer or longint for the dispersions.
 constexpr int16_t kErrNotNumericSubfield = 3;
 constexpr int16_t kErrNotNumericField = 2;
+// A field argument that names no field of the structure.
+constexpr int16_t kErrNoAggregateField = 28;
 
 // The server requests, one per aggregate.
 constexpr int16_t kReqFieldSum = 103;       // req_sum

@@ -278,6 +278,10 @@ void CmdSetMenuBar(CommandFrame* frame)
     }
     if (target != nullptr && target->processKind == kWebProcessKind)
         return;
+    // No menu of the structure is edited in this client, so the position is
+    // never only stored for an editor. Process 1's bar is installed even
+    // while the application's event loop runs: whether it runs is the
+    // shell's, which this library does not reach.
     if (star && target != nullptr && target->processMenuBar == bar)
         return;   // already installed, its items as they are
     if (bar < 1 || bar > INT16_MAX) {

@@ -70,6 +70,8 @@ void CmdCallFrameEvent(CommandFrame* frame)
     SetResultLong(frame, call != nullptr ? call->eventCode : 0);
 }
 
+// This client runs every method interpreted: the compiled-code steps
+// (the compiled runtime's own name of the method) never apply.
 void CmdCurrentMethodName(CommandFrame* frame)
 {
     unsigned char name[32] = {};

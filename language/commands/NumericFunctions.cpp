@@ -494,6 +494,8 @@ void CmdSetRealTolerance(CommandFrame* frame)
     if (type != kCellReal && type != kCellLongint)
         return;
     const double value = CellNumber(x);
+    // The one tolerance serves every method: no compiled code runs in this
+    // client to be told of it.
     if (value >= 0.0 && value <= kMaxRealTolerance)
         ComparisonTolerance = value;
 }

@@ -154,6 +154,9 @@ bool SplitVariableIndex(unsigned char* name, int32_t* index)
     return true;
 }
 
+// This client runs every method interpreted: the compiled-code steps
+// (encoded names handed to and back from the compiled runtime) never
+// apply, here and in CmdResolvePointer.
 void CmdPointerFromName(CommandFrame* frame)
 {
     unsigned char name[256] = {};

@@ -9,6 +9,7 @@
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
 
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
@@ -20,6 +21,7 @@
 #include "process/LanguageProcess.h"
 #include "process/ProcessScheduler.h"
 
+#include "framework/core/RealNumbers.h"
 #include "framework/graphics/VPrintSession.h"
 #include "framework/util/ValueCell.h"
 
@@ -74,6 +76,7 @@ constexpr int16_t kErrBreakLevelOutsidePrinting = -4;
 constexpr int16_t kErrPrintingAlready = 253;
 constexpr int16_t kErrSubtotalOutsidePrinting = -7;
 constexpr int16_t kErrNoField = 28;
+constexpr int16_t kErrSubtotalNotNumeric = 2;
 // Break levels 0 to 20.
 constexpr int32_t kBreakLevels = 21;
 // The print error of a job the user (or "*") cancelled.
@@ -144,6 +147,10 @@ struct Accumulator {
     double levels[kBreakLevels] = {};
     // Over the whole printing: the sum of the squares and the records added.
     double sumOfSquares = 0;
+    // The smallest and the largest value: a maximum starts at 0, as the
+    // registers of a print run do, a minimum at 1e50.
+    double minimum = 1e50;
+    double maximum = 0;
     int32_t count = 0;
 };
 
@@ -155,6 +162,8 @@ struct ProcessPrinting {
     int16_t margins[4] = {-1, -1, -1, -1};   // top, left, bottom, right; -1 the printer's own
     uint8_t option14 = 0;
     bool printing = false;          // while the selection prints
+    int16_t printTable = 0;         // the table printed, while it prints
+    int32_t printedCount = 0;       // the records accumulated so far
     bool breakProcessing = false;
     int16_t breakLevel = 0;
     int16_t pageBreakLevel = 0;
@@ -636,8 +645,11 @@ void AddToAccumulators(ProcessPrinting& process, int16_t table)
         for (int32_t level = 0; level <= highest; ++level)
             accumulator.levels[level] += value;
         accumulator.sumOfSquares += value * value;
+        accumulator.minimum = std::min(accumulator.minimum, value);
+        accumulator.maximum = std::max(accumulator.maximum, value);
         ++accumulator.count;
     }
+    ++process.printedCount;
 }
 
 void PrintSelectionWithForm(int16_t table, const std::string& formName, bool star, bool keepOpen);
@@ -701,8 +713,12 @@ void PrintSelectionWithForm(int16_t table, const std::string& formName, bool sta
     for (Accumulator& accumulator : process.accumulators) {
         std::fill(std::begin(accumulator.levels), std::end(accumulator.levels), 0.0);
         accumulator.sumOfSquares = 0;
+        accumulator.minimum = 1e50;
+        accumulator.maximum = 0;
         accumulator.count = 0;
     }
+    process.printedCount = 0;
+    process.printTable = table;
     process.printing = true;
     bool printed = true;
     for (int32_t i = 0; i < state->selectionSize && printed; ++i) {
@@ -722,6 +738,7 @@ void PrintSelectionWithForm(int16_t table, const std::string& formName, bool sta
         sDelegate->ClosePrintForm(form);
     }
     process.printing = false;
+    process.printTable = 0;
     // The record that was current before comes back.
     if (saved >= 0 && saved < state->selectionSize)
         // A failed load is reported by the load.
@@ -744,7 +761,10 @@ void CmdPageBreak(CommandFrame* frame)
         (void)AbortPrintJobOfProcess(ProcessNumber());   // the job is this process's
         return;
     }
-    if (code == kGreaterCode || frame->argumentCount >= 1) {
+    ServiceDebugWindowIfOpen();
+    // ">" goes on to the next page; so does a page break of a method run
+    // while the selection prints, whose job ends with the selection.
+    if (code == kGreaterCode || frame->argumentCount >= 1 || Process().printing) {
         NewPage();
         return;
     }
@@ -836,6 +856,7 @@ bool ApplyDialogSettings(const PrintDialogSettings& settings)
 
 void CmdPrintSettings(CommandFrame*)
 {
+    ServiceDebugWindowIfOpen();
     if (InPrintingProcess())
         CloseJob(/*cancelled=*/false);
     PrintDialogSettings settings = DialogSettingsOfRecord();
@@ -1238,10 +1259,22 @@ void CmdSubtotal(CommandFrame* frame)
         RaiseCommandError(kErrSubtotalOutsidePrinting);
         return;
     }
+    // A field whose token names no table is one of the printed table.
     int16_t table = 0;
     int16_t field = 0;
-    if (!FieldArgument(frame, 1, &table, &field)) {
+    if (!FieldTokenArgument(frame, 1, &table, &field) || field <= 0) {
         RaiseCommandError(kErrNoField);
+        return;
+    }
+    if (table <= 0)
+        table = process.printTable;
+    const uint8_t type = FieldTypeOf(table, field);
+    if (type == 0xFF) {
+        RaiseCommandError(kErrNoField);
+        return;
+    }
+    if (type != kFieldReal && type != kFieldInteger && type != kFieldLongint && type != kFieldTime) {
+        RaiseCommandError(kErrSubtotalNotNumeric);
         return;
     }
     double value = 0;
@@ -1256,11 +1289,18 @@ void CmdSubtotal(CommandFrame* frame)
         process.pageBreakLevel = int16_t(std::clamp(pageBreak, 0, kBreakLevels - 1));
     if (frame->result == nullptr)
         return;
+    // A longint result keeps its type, as every number result does.
     if (CellType(frame->result) == kCellLongint) {
         SetResultLong(frame, int32_t(std::clamp<double>(std::round(value), INT32_MIN, INT32_MAX)));
         return;
     }
     ClearValue(frame->result);
+    if (type == kFieldTime && !CompiledCodeActive()) {
+        ResetCell(frame->result);
+        SetCellType(frame->result, kCellTime);
+        SetCellLong(frame->result, kCellValueOffset, RealToLong(value));
+        return;
+    }
     SetCellType(frame->result, kCellReal);
     SetCellReal(frame->result, kCellValueOffset, value);
 }
@@ -1302,6 +1342,36 @@ bool AccumulatedMoments(int16_t table, int16_t field, double* sum, double* sumOf
             return true;
         }
     }
+    return false;
+}
+
+void ForgetChosenPrintSettings()
+{
+    Process().settingsChosen = false;
+}
+
+int16_t PrintingTable()
+{
+    const ProcessPrinting& process = Process();
+    return process.printing ? process.printTable : int16_t(0);
+}
+
+bool AccumulatedField(int16_t table, int16_t field, AccumulatedValues* values)
+{
+    const ProcessPrinting& process = Process();
+    *values = AccumulatedValues();
+    values->count = process.printedCount;
+    for (const Accumulator& accumulator : process.accumulators) {
+        if (accumulator.table == table && accumulator.field == field) {
+            values->sum = accumulator.levels[0];
+            values->sumOfSquares = accumulator.sumOfSquares;
+            values->minimum = accumulator.minimum;
+            values->maximum = accumulator.maximum;
+            return true;
+        }
+    }
+    values->minimum = 0;
+    values->maximum = 0;
     return false;
 }
 

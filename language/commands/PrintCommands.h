@@ -155,4 +155,24 @@ bool AbortPrintJobOfProcess(int16_t process);
 // the field is not accumulated.
 bool AccumulatedMoments(int16_t table, int16_t field, double* sum, double* sumOfSquares, int32_t* count);
 
+// What the process's printing has accumulated of a field: the sum, the sum
+// of the squares, the smallest and the largest value (1e50 and 0 before
+// any record) and the number of records printed so far.
+struct AccumulatedValues {
+    double sum = 0;
+    double sumOfSquares = 0;
+    double minimum = 1e50;
+    double maximum = 0;
+    int32_t count = 0;
+};
+// Forgets that the process chose its print settings: the next printing
+// asks for them again.
+void ForgetChosenPrintSettings();
+// The table of the selection the process is printing record by record, 0
+// when it prints none.
+int16_t PrintingTable();
+// The values of the table's field; a field that is not accumulated gives
+// 0 for every value and the records printed so far, and false.
+bool AccumulatedField(int16_t table, int16_t field, AccumulatedValues* values);
+
 void RegisterPrintCommands();

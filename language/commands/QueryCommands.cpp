@@ -100,7 +100,9 @@ bool IsClosing(uint8_t kind)
 }
 
 // The formula's code and position among the arguments (the rest of the
-// line's entries); false when there are none.
+// line's entries); false when there are none. A compiled formula (position
+// 0xFFFF and its routine) never arrives: this client runs every method
+// interpreted.
 bool FormulaArgumentsOf(const CommandFrame* frame, int16_t* table, Handle* code, int16_t* position)
 {
     const int16_t count = frame->argumentCount;
@@ -261,6 +263,8 @@ bool CriteriaValue(const CommandFrame* frame, int16_t n, uint8_t fieldType, Fiel
             return true;
         }
         case kFieldBoolean: {
+            // True is the word "true" or "1": the language's own word for
+            // true belongs to a string list this client does not carry.
             std::string word(reinterpret_cast<const char*>(text + 1), text[0]);
             for (char& c : word)
                 c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -610,7 +614,7 @@ void CmdSelectByCriteria(CommandFrame* frame)
         PopRecord(table);
         state->recordNumber = keptRecord;
         state->modified = keptModified;
-    } else {
+    } else if (process.queryDestinationKind == kQueryDestinationSelection) {
         TakeFirstRecordStep(table);
     }
 }
@@ -629,13 +633,17 @@ void CmdRunQueryEditor(CommandFrame* frame)
         RaiseCommandError(kErrBadTableOrField);
         return;
     }
+    ServiceDebugWindowIfOpen();
     if (state->queryLineCount > 0) {
         RunPendingCriteria(table, false);
         return;
     }
+    // The editor is asked whatever the "*" says: it has no form that runs
+    // without its dialog. A cancelled editor leaves the selection, whose
+    // first record becomes current as after any query.
     CurrentDatabaseProcess().queryInSelection = false;
-    if (sEditors->RunQueryEditor(table, false) && CurrentDatabaseProcess().queryDestinationKind
-        == kQueryDestinationSelection)
+    (void)sEditors->RunQueryEditor(table, false);   // a cancelled editor leaves the selection
+    if (CurrentDatabaseProcess().queryDestinationKind == kQueryDestinationSelection)
         TakeFirstRecordStep(table);
 }
 

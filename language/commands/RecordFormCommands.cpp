@@ -20,21 +20,10 @@ void ShowPasswordAlertA();
 
 namespace {
 
-// The form list entry's access group.
-constexpr int32_t kFormEntryGroupOffset = 50;
-
-// Whether the current user may use the table's input form (the form the
-// process chose, else the table's first).
+// Whether the current user may use the table's input form.
 bool MayUseInputForm(const TableState& state)
 {
-    const VFormList* forms = state.definition != nullptr ? state.definition->Forms() : nullptr;
-    const uint8_t* entry = forms != nullptr ? forms->EntryAt(state.inputForm.IndexInList() > 0 ? state.inputForm.IndexInList() : int16_t(1))
-                                            : nullptr;
-    if (entry == nullptr)
-        return true;
-    int16_t group = 0;
-    std::memcpy(&group, entry + kFormEntryGroupOffset, sizeof group);
-    return group == 0 || IsUserInGroup(group, CurrentSecurityToken());
+    return MayUseTableForm(state, state.inputForm);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/VariableSets.h"
@@ -77,11 +78,14 @@ void CmdShowAlert(CommandFrame* frame)
 {
     if (CheckProcessAllowsCommand(frame) == 0)
         return;
+    ServiceDebugWindowIfOpen();
     unsigned char message[256] = {};
     GetArgPString(frame, 1, message);
     unsigned char title[256] = {};
     if (GetOptionalArgPString(frame, 2, title) && title[0] > kAlertTitleLimit)
         title[0] = kAlertTitleLimit;
+    // A third argument would title a Cancel button, which the alert's form
+    // does not have: it is read by the syntax and shown nowhere.
     sDialogs->ShowAlert(Text(message), Text(title));
 }
 
@@ -99,6 +103,7 @@ void CmdConfirm(CommandFrame* frame)
     if (CheckProcessAllowsCommand(frame) == 0)
         return;
     SetOKStatus(0);
+    ServiceDebugWindowIfOpen();
     unsigned char message[256] = {};
     GetArgPString(frame, 1, message);
     const std::string ok = OptionalTitle(frame, 2);
@@ -125,6 +130,7 @@ void CmdRequestText(CommandFrame* frame)
     // request, and comes back after it.
     const bool interrupted = ServerStopFlag();
     SetServerStopFlag(false);
+    ServiceDebugWindowIfOpen();
     const bool accepted = sDialogs->RequestText(Text(message), &answer, ok, cancel);
     SetServerStopFlag(interrupted);
     if (!accepted || answer.size() > size_t(kRequestTextLimit))

@@ -18,6 +18,8 @@
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
 
+#include "net/ServerProgress.h"
+
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -240,6 +242,8 @@ void CmdSortByIndexedField(CommandFrame* frame)
     const bool descending = frame->argumentCount >= 2 && OperatorArgument(frame, 2, &code) && code == kOperatorLess;
     TableState* state = GetTableState(table);
     int16_t ok = 1;
+    // A stop asked for before does not stop this sort.
+    SetServerStopFlag(false);
     if (state->selectionSize > 1) {
         ClearQueryLines(table);
         AddQueryLine(table, table, field, descending ? kSortLineDescending : kSortLineAscending, nullptr,
@@ -253,6 +257,8 @@ void CmdSortByIndexedField(CommandFrame* frame)
     SetOKStatus(ok);
 }
 
+// The items come as the statement's tokens: this client runs every method
+// interpreted, so the compiled triples (item, marker, context) never come.
 void CmdSortByFormula(CommandFrame* frame)
 {
     const bool refuse = frame->commandNumber == kCommandCheckSortFormula;
@@ -285,10 +291,9 @@ void CmdSortByFormula(CommandFrame* frame)
             if (token[0] == TokField && FieldReferenceFromToken(token, &reference) && reference.field > 0
                 && reference.depth == 0) {
                 const int16_t fieldTable = reference.table > 0 ? reference.table : MethodTable();
-                if (!IsSortKeyType(FieldTypeOf(fieldTable, reference.field))) {
-                    RaiseCommandError(kErrNotASortKey);
-                    break;
-                }
+                // A field that cannot be a sort key adds no line.
+                if (!IsSortKeyType(FieldTypeOf(fieldTable, reference.field)))
+                    continue;
                 AddSortCriterion(table, true, kSortAscending, reference.field,
                     fieldTable != table ? fieldTable : int16_t(0), nullptr);
                 continue;

@@ -112,6 +112,20 @@ bool FieldArgument(const CommandFrame* frame, int16_t n, int16_t* table, int16_t
     return FieldTypeOf(*table, *field) != 0xFF;
 }
 
+bool FieldTokenArgument(const CommandFrame* frame, int16_t n, int16_t* table, int16_t* field)
+{
+    if (n < 1 || n > frame->argumentCount)
+        return false;
+    const uint8_t* record = ArgRecord(frame, n);
+    FieldReference reference;
+    if (record == nullptr || !IsReferenceArg(record) || !FieldReferenceFromToken(record, &reference)
+        || reference.depth != 0)
+        return false;
+    *table = reference.table;
+    *field = reference.field;
+    return true;
+}
+
 uint8_t FieldTypeOf(int16_t table, int16_t field)
 {
     const VStructure* structure = DatabaseStructure();

@@ -55,6 +55,10 @@ constexpr int16_t kCommandHasCurrentRecord = 669;
 
 // --- helpers of the data commands ---
 
+// A field token argument n as the token names it (the table stays 0 when
+// the token names none, and nothing is checked against the structure);
+// false for another argument or a field of a subtable.
+bool FieldTokenArgument(const CommandFrame* frame, int16_t n, int16_t* table, int16_t* field);
 // The table of argument n when it is a table reference (a field reference
 // without field), else 0.
 int16_t TableReferenceArgument(const CommandFrame* frame, int16_t n);

@@ -260,6 +260,8 @@ void CmdCountParameters(CommandFrame* frame)
     SetResultLong(frame, call != nullptr && call->parameterCount > 0 ? call->parameterCount : 0);
 }
 
+// This client runs every method interpreted: the compiled-code steps
+// (relative addresses, the compiled process block) never apply.
 void CmdSetVariablesOfProcess(CommandFrame* frame)
 {
     TransferProcessVariables(frame, /*get=*/false);

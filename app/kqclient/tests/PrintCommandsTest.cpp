@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -193,6 +194,16 @@ TEST_F(PrintCommandsTest, AMethodSetsThePrinterAndPrintsTheCustomerFormInBands)
     EXPECT_EQ(PrintedVariable(output, "vSubtotalCount"), std::to_string(records));
     EXPECT_NE(PrintedVariable(output, "vCitySum"), "0");
     EXPECT_EQ(PrintedVariable(output, "vCitySubtotal"), PrintedVariable(output, "vCitySum"));
+    // The aggregates a printed form asks for are those of the records
+    // printed so far: at the first record its own number, at the last the
+    // whole selection's.
+    EXPECT_EQ(PrintedVariable(output, "vCityFirstSum"), PrintedVariable(output, "vCityFirstSubtotal"));
+    EXPECT_LT(std::atof(PrintedVariable(output, "vCityFirstSum").c_str()),
+        std::atof(PrintedVariable(output, "vCitySum").c_str()));
+    EXPECT_DOUBLE_EQ(std::atof(PrintedVariable(output, "vCityPrintAverage").c_str()) * records,
+        std::atof(PrintedVariable(output, "vCitySum").c_str()));
+    EXPECT_GT(std::atof(PrintedVariable(output, "vCityPrintMax").c_str()),
+        std::atof(PrintedVariable(output, "vCityPrintMin").c_str()));
     const std::string selectionPages = PrintedVariable(output, "vSelPages");
     EXPECT_GE(std::atoi(selectionPages.c_str()), 1);
     EXPECT_GT(std::atoi(PrintedVariable(output, "vSelPosition").c_str()), 0);

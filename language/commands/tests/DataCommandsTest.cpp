@@ -6,8 +6,10 @@
 // walking past both ends of a selection, and a refused count request.
 #include "language/commands/CommandProcess.h"
 #include "language/commands/EntryCommands.h"
+#include "language/commands/FieldAggregateCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
+#include "language/commands/SearchSettingCommands.h"
 #include "language/commands/SortCommands.h"
 #include "language/commands/PointerCommands.h"
 #include "language/commands/TableQueryCommands.h"
@@ -27,6 +29,7 @@
 
 #include "framework/util/ValueCell.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -330,6 +333,168 @@ TEST_P(DataCommandsTest, ASelectionIsNotShownWhenCommandsAreForbiddenOrTheStackI
     }
     CurrentCommandProcess()->commandForbidden = 0;
     SetMethodExecutionHooks({});
+    ResetEntryFormDelegate();
+}
+
+// The aggregates of a field: the server's over the selection; over the
+// subrecords of the current record (none: a maximum of -1e50, a minimum of
+// +1e50, an average of 0); a token naming no table leaves the result as it
+// was; the dispersion of a field outside any printing is that of no record.
+TEST_P(DataCommandsTest, AggregatesComeFromTheServerOrTheSubrecords)
+{
+    std::vector<TestArgument> all;
+    all.push_back(TestArgument::Field(kCustomers, 0));
+    ASSERT_EQ(Run(CmdSelectAllRecords, kCommandSelectAllRecords, std::move(all)), 0);
+    ASSERT_GE(CurrentAge(), 0);
+    // Orders'Unit price of the current customer, who has no orders.
+    auto unitPrice = [] {
+        TestArgument a = TestArgument::Field(kCustomers, kCustomerOrders);
+        auto* bytes = static_cast<uint8_t*>(a.Record());
+        const int16_t depth = 1;
+        const int16_t subfield = 2;
+        std::memcpy(bytes + 6, &depth, 2);
+        std::memcpy(bytes + 8, &subfield, 2);
+        return a;
+    };
+    struct Case {
+        const char* what;
+        void (*handler)(CommandFrame*);
+        int16_t command;
+        std::function<TestArgument()> argument;
+        int16_t error;
+        uint8_t type;   // of the result
+        double value;
+    };
+    const std::vector<Case> cases = {
+        {"sum", CmdFieldAggregate, kCommandSum, [] { return TestArgument::Field(kCustomers, kCustomerAge); }, 0,
+            kCellReal, 2415},
+        {"average", CmdFieldAggregate, kCommandAverage, [] { return TestArgument::Field(kCustomers, kCustomerAge); },
+            0, kCellReal, 34.5},
+        {"maximum", CmdFieldAggregate, kCommandMax, [] { return TestArgument::Field(kCustomers, kCustomerAge); }, 0,
+            kCellReal, 69},
+        {"minimum", CmdFieldAggregate, kCommandMin, [] { return TestArgument::Field(kCustomers, kCustomerAge); }, 0,
+            kCellReal, 0},
+        {"a field of no table", CmdFieldAggregate, kCommandSum, [] { return TestArgument::Field(0, kCustomerAge); },
+            0, kCellUndefined, 0},
+        {"the maximum of no subrecord", CmdFieldAggregate, kCommandMax, unitPrice, 0, kCellReal, -1e50},
+        {"the minimum of no subrecord", CmdFieldAggregate, kCommandMin, unitPrice, 0, kCellReal, 1e50},
+        {"the average of no subrecord", CmdFieldAggregate, kCommandAverage, unitPrice, 0, kCellReal, 0},
+        {"the variance of no subrecord", CmdFieldDispersion, kCommandVariance, unitPrice, 0, kCellReal, 0},
+        {"the variance of a field not printed", CmdFieldDispersion, kCommandVariance,
+            [] { return TestArgument::Field(kCustomers, kCustomerAge); }, 0, kCellReal, 0},
+        {"the deviation of an alpha field", CmdFieldDispersion, kCommandStandardDeviation,
+            [] { return TestArgument::Field(kCustomers, kCustomerName); }, kErrNotNumericField, kCellUndefined, 0},
+        {"the deviation of a field outside the structure", CmdFieldDispersion, kCommandStandardDeviation,
+            [] { return TestArgument::Field(kCustomers, 40); }, kErrNoAggregateField, kCellUndefined, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ValueCell result;
+        ResetCell(&result);
+        std::vector<TestArgument> arguments;
+        arguments.push_back(c.argument());
+        EXPECT_EQ(Run(c.handler, c.command, std::move(arguments), &result), c.error);
+        EXPECT_EQ(CellType(&result), c.type);
+        if (CellType(&result) == kCellReal)
+            EXPECT_DOUBLE_EQ(CellReal(&result, kCellValueOffset), c.value);
+        ClearValue(&result);
+    }
+}
+
+// A query whose result goes into a set leaves the current record as it
+// was, loaded or not; into the selection its first record becomes current.
+TEST_P(DataCommandsTest, AQuerySentElsewhereLeavesTheCurrentRecord)
+{
+    std::vector<TestArgument> all;
+    all.push_back(TestArgument::Field(kCustomers, 0));
+    ASSERT_EQ(Run(CmdSelectAllRecords, kCommandSelectAllRecords, std::move(all)), 0);
+    UnloadCurrentRecord(kCustomers);
+    auto destination = [&](int32_t kind) {
+        std::vector<TestArgument> a;
+        a.push_back(TestArgument::Longint(kind));
+        if (kind != 0)
+            a.push_back(TestArgument::Text("$found"));
+        return Run(CmdSetSearchDestination, kCommandSetQueryDestination, std::move(a));
+    };
+    auto query = [&] {
+        std::vector<TestArgument> a;
+        a.push_back(TestArgument::Field(kCustomers, kCustomerAge));
+        a.push_back(TestArgument::Text(">="));
+        a.push_back(TestArgument::Real(60));
+        return Run(CmdSelectByCriteria, kCommandQueryCriteria, std::move(a));
+    };
+    ASSERT_EQ(destination(1), 0);
+    ASSERT_EQ(query(), 0);
+    EXPECT_EQ(GetTableState(kCustomers)->recordNumber, kNoRecord);
+    EXPECT_EQ(GetTableState(kCustomers)->selectionSize, kCustomerCount);
+    ASSERT_EQ(destination(0), 0);
+    ASSERT_EQ(query(), 0);
+    EXPECT_EQ(GetTableState(kCustomers)->selectionSize, 10);
+    EXPECT_GE(CurrentAge(), 60);
+}
+
+// Modifying a record: without a table OK is 0 and nothing is shown, with
+// the current position outside the selection too; modifying a selection
+// needs a current record.
+TEST_P(DataCommandsTest, ARecordIsModifiedOnlyAtAPositionOfTheSelection)
+{
+    class Forms final : public EntryFormDelegate {
+    public:
+        int16_t RunInputForm(int16_t table, bool, bool, bool* accepted) override
+        {
+            inputs.push_back(table);
+            *accepted = true;
+            return 0;
+        }
+        bool EndEntry(bool) override { return false; }
+        int16_t RunListForm(int16_t table, bool, bool, bool, bool* accepted) override
+        {
+            lists.push_back(table);
+            *accepted = true;
+            return 0;
+        }
+        int16_t FormPosition(int16_t, const unsigned char*) override { return 0; }
+        int16_t RunDialogForm(int16_t, int16_t, bool* accepted) override { *accepted = false; return 0; }
+        std::vector<int16_t> inputs;
+        std::vector<int16_t> lists;
+    } forms;
+    SetEntryFormDelegate(forms);
+    auto table = [] {
+        std::vector<TestArgument> a;
+        a.push_back(TestArgument::Field(kCustomers, 0));
+        return a;
+    };
+    ASSERT_EQ(Run(CmdSelectAllRecords, kCommandSelectAllRecords, table()), 0);
+    struct Case {
+        const char* what;
+        bool withTable;
+        int32_t position;   // -1: as the selection left it
+        int16_t ok;
+        size_t shown;
+    };
+    const Case cases[] = {
+        {"no table", false, -1, 0, 0},
+        {"past the end", true, kCustomerCount, 0, 0},
+        {"the first record", true, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forms.inputs.clear();
+        fVariables.okVariable = 7;
+        if (c.position >= 0)
+            GetTableState(kCustomers)->selectionPosition = c.position;
+        EXPECT_EQ(Run(CmdEditCurrentRecord, kCommandModifyRecord,
+                      c.withTable ? table() : std::vector<TestArgument>{}), 0);
+        EXPECT_EQ(fVariables.okVariable, c.ok);
+        EXPECT_EQ(forms.inputs.size(), c.shown);
+    }
+    // Without a current record the selection is not shown for modifying;
+    // for display it is.
+    UnloadCurrentRecord(kCustomers);
+    EXPECT_EQ(Run(CmdShowSelectionInListForm, kCommandModifySelection, table()), 0);
+    EXPECT_TRUE(forms.lists.empty());
+    EXPECT_EQ(Run(CmdShowSelectionInListForm, kCommandDisplaySelection, table()), 0);
+    EXPECT_EQ(forms.lists.size(), 1u);
     ResetEntryFormDelegate();
 }
 

@@ -69,6 +69,16 @@ TEST_F(VariableCommandsTest, ReportAndChangeVariables)
         {"no field outside a structure", {"r:=Field name(1;1)"}, "error 53"},
         {"no method name in a formula", {"r:=\"<\"+Current method name+\">\""}, "<>"},
         {"no event outside a form", {"r:=In before phase | In during phase | In after phase"}, "False"},
+        {"the size of an array of elements 0 to 5", {"Real array(x;5)", "r:=Array size(x)"}, "5"},
+        {"the size of a real", {"x:=2.5", "r:=Array size(x)"}, "error 52"},
+        {"a number searched among texts", {"Text array(x;2)", "r:=Find in array(x;2.5)"}, "error 54"},
+        {"a text found from a start", {"Text array(x;3)", "x{1}:=\"a\"", "x{3}:=\"a\"", "r:=Find in array(x;\"a\";2)"},
+            "3"},
+        {"a negative start", {"Text array(x;3)", "x{1}:=\"a\"", "r:=Find in array(x;\"a\";-1)"}, "-1"},
+        {"texts counted", {"Text array(x;3)", "x{1}:=\"a\"", "x{3}:=\"a\"", "r:=Count in array(x;\"a\")"}, "2"},
+        {"an append makes an array", {"Append to array(x;7)", "r:=Value to text(Type of(x))+\":\"+Value to text(x{1})"}, "14:7"},
+        {"a real declared longint", {"x:=2.5", "Longint variables(x)", "r:=x"}, "2"},
+        {"a longint declared longint", {"x:=3", "Longint variables(x)", "r:=Type of(x)"}, "9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
