@@ -162,12 +162,12 @@ bool HierListInput::HandleMouseDown(Point local, const TbEventRecord& event)
     VFormObject* object = fForm.FindObjectAt(local, /*activeOnly=*/false);
     HListRecord* list = object != nullptr && object->IsShown() ? FindObjectHList(*object) : nullptr;
     if (list == nullptr || !list->laidOut) {
-        fKeyTarget = nullptr;
+        TakeKeys(nullptr);
         return false;
     }
     if (IsPopupObject(*object)) {
         // The pop-up menu opens under the box's top left.
-        fKeyTarget = nullptr;
+        TakeKeys(nullptr);
         SetUpPopup(list, *object);
         Point where = {list->boundsRect.top, list->boundsRect.left};
         TbLocalToGlobal(&where);
@@ -177,7 +177,11 @@ bool HierListInput::HandleMouseDown(Point local, const TbEventRecord& event)
         }
         return true;
     }
-    fKeyTarget = object;
+    TakeKeys(object);
+    // A method of the focus events may have emptied the variable.
+    list = FindObjectHList(*object);
+    if (list == nullptr || !list->laidOut)
+        return true;
     if (!HListClick(list, local, event.modifiers, event.when, &TrackGlyph, nullptr))
         return true;
     object->Invalidate(/*force=*/false);
@@ -201,6 +205,50 @@ bool HierListInput::HandleKey(uint8_t character, uint16_t modifiers, uint32_t wh
         return false;
     fKeyTarget->Invalidate(/*force=*/false);
     Report(*fKeyTarget, *list, /*click=*/false);
+    return true;
+}
+
+void HierListInput::TakeKeys(VFormObject* object)
+{
+    if (object == fKeyTarget)
+        return;
+    VFormObject* old = fKeyTarget;
+    fKeyTarget = object;
+    // Notices: the methods' answers stop nothing here. The list that had
+    // the keys hears it loses them, and an item it was editing ends there
+    // as its data change.
+    if (old != nullptr) {
+        (void)fExecutor.ExecuteFormEvent(kFormEventLosingFocus, 0, old, nullptr, /*notify=*/true);
+        if (HListRecord* list = FindObjectHList(*old); list != nullptr && list->editorOpen != 0) {
+            HListEndItemEdit(list);
+            (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, old, nullptr, /*notify=*/true);
+        }
+        old->Invalidate(/*force=*/false);
+    }
+    if (object != nullptr && fKeyTarget == object) {
+        (void)fExecutor.ExecuteFormEvent(kFormEventGettingFocus, 0, object, nullptr, /*notify=*/true);
+        object->Invalidate(/*force=*/false);
+    }
+}
+
+bool HierListInput::SelectAll()
+{
+    if (fKeyTarget == nullptr || !fKeyTarget->IsShown())
+        return false;
+    HListRecord* list = FindObjectHList(*fKeyTarget);
+    // An item edited in place keeps the command for its text; a list of
+    // one selected item takes it and does nothing.
+    if (list == nullptr || list->editorOpen != 0)
+        return false;
+    if (list->multiSelectionAllowed == 0 || list->visibleCount <= 0)
+        return true;
+    HListSetMultiSelecting(list, 1);
+    for (int32_t row = 1; row <= list->visibleCount; ++row)
+        if (HListItem* item = HListGetItemAt(list, row))
+            item->marked = 1;
+    if (list->selected <= 0)
+        list->selected = 1;
+    fKeyTarget->Invalidate(/*force=*/false);
     return true;
 }
 

@@ -71,9 +71,17 @@ public:
     bool HandleKey(uint8_t character, uint16_t modifiers, uint32_t when);
     // Idle time: the list that has the keys opens a pending edit.
     void Idle(uint32_t now);
+    // The edit menu's Select All for the list that has the keys: every item
+    // of a list that allows several is selected. False when no list has the
+    // keys, or its item is edited in place (the item's text takes it).
+    bool SelectAll();
     VFormObject* KeyTarget() const { return fKeyTarget; }
 
 private:
+    // The list given the keys (null: none has them): the one that had them
+    // hears it loses them (14; an item it was editing ends, 20), the new
+    // one that it gets them (15).
+    void TakeKeys(VFormObject* object);
     // The list's event flags as form events of the object.
     void Report(VFormObject& object, const hier::HListRecord& list, bool click);
 
