@@ -3,6 +3,7 @@
 
 #include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormWindowDrawing.h"
 #include "forms/runtime/HierListView.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
@@ -10,6 +11,8 @@
 #include "forms/appearance/VIObj.h"
 
 #include "structure/FormObjects.h"
+
+#include "process/TipWindow.h"
 
 #include "framework/graphics/VPainter.h"
 #include "framework/util/BitFields.h"
@@ -151,6 +154,34 @@ void DrawHierListObject(VFormObject& object, VPainter& painter)
     HListDraw(list, painter);
 }
 
+bool ShowHierListItemTip(VFormObject& object, Point mouse)
+{
+    HListRecord* list = object.IsShown() && !IsPopupObject(object) ? FindObjectHList(object) : nullptr;
+    if (list == nullptr || !list->laidOut || list->editorOpen != 0 || object.Context() == nullptr)
+        return false;
+    FormWindowDrawing drawing(*object.Context());
+    if (drawing.Painter() == nullptr)
+        return false;
+    VPainter& painter = *drawing.Painter();
+    Point local = mouse;
+    TbGlobalToLocal(&local);
+    const int32_t row = HListRowAt(list, local);
+    const FormObject& o = *object.Description();
+    unsigned char font[256] = {};
+    TbGetFontName(o.font, font);
+    HListUseFont(painter, font, o.fontSize);
+    Rect text{};
+    if (row <= 0 || !HListRowTextClipped(list, painter, row, &text))
+        return false;
+    const HListItem* item = HListGetItemAt(list, row);
+    Point topLeft{text.top, text.left};
+    Point bottomRight{text.bottom, text.right};
+    TbLocalToGlobal(&topLeft);
+    TbLocalToGlobal(&bottomRight);
+    return ShowTipWindow(std::string(reinterpret_cast<const char*>(item->text + 1), item->text[0]),
+        Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h}, 0, 0);
+}
+
 HierListInput::HierListInput(VFormContext& form, FormEventExecutor& executor)
     : fForm(form)
     , fExecutor(executor)
@@ -243,9 +274,7 @@ bool HierListInput::SelectAll()
     if (list->multiSelectionAllowed == 0 || list->visibleCount <= 0)
         return true;
     HListSetMultiSelecting(list, 1);
-    for (int32_t row = 1; row <= list->visibleCount; ++row)
-        if (HListItem* item = HListGetItemAt(list, row))
-            item->marked = 1;
+    HListMarkAllSelected(list);
     if (list->selected <= 0)
         list->selected = 1;
     fKeyTarget->Invalidate(/*force=*/false);

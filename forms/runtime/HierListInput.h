@@ -53,6 +53,10 @@ bool IsHierListDescription(const FormObject* description);
 // expanded, selection changed, then the click (or double click) of a
 // press, or the click of a key that selected another item.
 std::vector<uint8_t> HierListReportEvents(const hier::HListRecord& list, bool click);
+// The tip of a list object that names none, the mouse (global) over it:
+// the item under the mouse shows its whole text over its row when it does
+// not fit there (none while an item is edited). False when none shows.
+bool ShowHierListItemTip(VFormObject& object, Point mouse);
 // Draws the object's list in its rectangle, in its font (nothing without
 // a live list).
 void DrawHierListObject(VFormObject& object, VPainter& painter);

@@ -3,7 +3,9 @@
 // table of the test's own: a press on the list's first item gives it the
 // keys (its method hears 15, then the click 4), the edit menu's Select All
 // (Ctrl+A) selects every item of the list, which allows several, and a
-// press on the form's field takes the keys from it (14).
+// press on the form's field takes the keys from it (14). An item whose
+// text does not fit its row shows the whole text as a tip while the mouse
+// rests over it.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -52,6 +54,7 @@ method "Notes check"
     Append to list(hNotes;"One";1)
     Append to list(hNotes;"Two";2)
     Append to list(hNotes;"Three";3)
+    Append to list(hNotes;"Four, a note far too long for its row";4)
     Set list properties(hNotes;0;0;0;1=0;1=1;1=0)
     vNoteEvents:=""
     Set input form([Notes];"In")
@@ -80,9 +83,13 @@ TEST_F(HierListFocusTest, AListGetsAndLosesTheKeysAndSelectsAllItsItems)
     ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Notes\n", &output)) << output;
     // The form's window lies at (20, 60): the list's first row, then the
     // field below the list.
-    SendInput("click 60 78\n" + WithControl(TypedKeys("a")) + kIdle + "click 80 185\n" + kEscapeKey + kQuitWhenIdle);
+    SendInput("click 60 78\n" + WithControl(TypedKeys("a")) + kIdle + "click 80 185\n" + PointerLine("move", 60, 132));
+    // The fourth item's text does not fit its row: resting over it shows
+    // the whole text.
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: tip shown: Four, a note far too long for its row\n", &output)) << output;
+    SendInput(kEscapeKey + kQuitWhenIdle);
     FinishScripted(&client, &output);
-    EXPECT_NE(output.find("kqclient: alert: Note events: got click lost; selected 3\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Note events: got click lost; selected 4\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }
