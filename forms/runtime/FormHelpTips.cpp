@@ -7,6 +7,7 @@
 #include "process/TipWindow.h"
 #include "forms/appearance/VIObj.h"
 #include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/HierListInput.h"
 #include "forms/grid/GridView.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
@@ -130,6 +131,15 @@ bool VFormObject::ShowHelpTip(Point mouse)
         return window != nullptr && under == window && ShowListBoxHeaderTip(*this, window, mouse);
     }
     const uint8_t type = Type();
+    // A hierarchical list without a tip of its own shows the text of its
+    // item that does not fit.
+    if (o != nullptr && type == kTipSourceActiveType && o->helpTip == 0 && o->helpList == 0
+        && IsHierListDescription(o)) {
+        WindowPtr window = fContext != nullptr ? fContext->HostWindow() : nullptr;
+        WindowPtr under = nullptr;
+        (void)TbFindWindow(mouse, &under); // only the window matters, not the part
+        return window != nullptr && under == window && ShowHierListItemTip(*this, mouse);
+    }
     // A field without a help reference shows its field's help text, when
     // the structure keeps one.
     if (o == nullptr || (type != kTipSourceFieldType && type != kTipSourceActiveType)

@@ -3,6 +3,7 @@
 
 #include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormWindowDrawing.h"
 #include "forms/runtime/HierListView.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
@@ -10,6 +11,8 @@
 #include "forms/appearance/VIObj.h"
 
 #include "structure/FormObjects.h"
+
+#include "process/TipWindow.h"
 
 #include "framework/graphics/VPainter.h"
 #include "framework/util/BitFields.h"
@@ -151,6 +154,34 @@ void DrawHierListObject(VFormObject& object, VPainter& painter)
     HListDraw(list, painter);
 }
 
+bool ShowHierListItemTip(VFormObject& object, Point mouse)
+{
+    HListRecord* list = object.IsShown() && !IsPopupObject(object) ? FindObjectHList(object) : nullptr;
+    if (list == nullptr || !list->laidOut || list->editorOpen != 0 || object.Context() == nullptr)
+        return false;
+    FormWindowDrawing drawing(*object.Context());
+    if (drawing.Painter() == nullptr)
+        return false;
+    VPainter& painter = *drawing.Painter();
+    Point local = mouse;
+    TbGlobalToLocal(&local);
+    const int32_t row = HListRowAt(list, local);
+    const FormObject& o = *object.Description();
+    unsigned char font[256] = {};
+    TbGetFontName(o.font, font);
+    HListUseFont(painter, font, o.fontSize);
+    Rect text{};
+    if (row <= 0 || !HListRowTextClipped(list, painter, row, &text))
+        return false;
+    const HListItem* item = HListGetItemAt(list, row);
+    Point topLeft{text.top, text.left};
+    Point bottomRight{text.bottom, text.right};
+    TbLocalToGlobal(&topLeft);
+    TbLocalToGlobal(&bottomRight);
+    return ShowTipWindow(std::string(reinterpret_cast<const char*>(item->text + 1), item->text[0]),
+        Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h}, 0, 0);
+}
+
 HierListInput::HierListInput(VFormContext& form, FormEventExecutor& executor)
     : fForm(form)
     , fExecutor(executor)
@@ -162,12 +193,12 @@ bool HierListInput::HandleMouseDown(Point local, const TbEventRecord& event)
     VFormObject* object = fForm.FindObjectAt(local, /*activeOnly=*/false);
     HListRecord* list = object != nullptr && object->IsShown() ? FindObjectHList(*object) : nullptr;
     if (list == nullptr || !list->laidOut) {
-        fKeyTarget = nullptr;
+        TakeKeys(nullptr);
         return false;
     }
     if (IsPopupObject(*object)) {
         // The pop-up menu opens under the box's top left.
-        fKeyTarget = nullptr;
+        TakeKeys(nullptr);
         SetUpPopup(list, *object);
         Point where = {list->boundsRect.top, list->boundsRect.left};
         TbLocalToGlobal(&where);
@@ -177,7 +208,11 @@ bool HierListInput::HandleMouseDown(Point local, const TbEventRecord& event)
         }
         return true;
     }
-    fKeyTarget = object;
+    TakeKeys(object);
+    // A method of the focus events may have emptied the variable.
+    list = FindObjectHList(*object);
+    if (list == nullptr || !list->laidOut)
+        return true;
     if (!HListClick(list, local, event.modifiers, event.when, &TrackGlyph, nullptr))
         return true;
     object->Invalidate(/*force=*/false);
@@ -201,6 +236,48 @@ bool HierListInput::HandleKey(uint8_t character, uint16_t modifiers, uint32_t wh
         return false;
     fKeyTarget->Invalidate(/*force=*/false);
     Report(*fKeyTarget, *list, /*click=*/false);
+    return true;
+}
+
+void HierListInput::TakeKeys(VFormObject* object)
+{
+    if (object == fKeyTarget)
+        return;
+    VFormObject* old = fKeyTarget;
+    fKeyTarget = object;
+    // Notices: the methods' answers stop nothing here. The list that had
+    // the keys hears it loses them, and an item it was editing ends there
+    // as its data change.
+    if (old != nullptr) {
+        (void)fExecutor.ExecuteFormEvent(kFormEventLosingFocus, 0, old, nullptr, /*notify=*/true);
+        if (HListRecord* list = FindObjectHList(*old); list != nullptr && list->editorOpen != 0) {
+            HListEndItemEdit(list);
+            (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, old, nullptr, /*notify=*/true);
+        }
+        old->Invalidate(/*force=*/false);
+    }
+    if (object != nullptr && fKeyTarget == object) {
+        (void)fExecutor.ExecuteFormEvent(kFormEventGettingFocus, 0, object, nullptr, /*notify=*/true);
+        object->Invalidate(/*force=*/false);
+    }
+}
+
+bool HierListInput::SelectAll()
+{
+    if (fKeyTarget == nullptr || !fKeyTarget->IsShown())
+        return false;
+    HListRecord* list = FindObjectHList(*fKeyTarget);
+    // An item edited in place keeps the command for its text; a list of
+    // one selected item takes it and does nothing.
+    if (list == nullptr || list->editorOpen != 0)
+        return false;
+    if (list->multiSelectionAllowed == 0 || list->visibleCount <= 0)
+        return true;
+    HListSetMultiSelecting(list, 1);
+    HListMarkAllSelected(list);
+    if (list->selected <= 0)
+        list->selected = 1;
+    fKeyTarget->Invalidate(/*force=*/false);
     return true;
 }
 

@@ -53,6 +53,10 @@ bool IsHierListDescription(const FormObject* description);
 // expanded, selection changed, then the click (or double click) of a
 // press, or the click of a key that selected another item.
 std::vector<uint8_t> HierListReportEvents(const hier::HListRecord& list, bool click);
+// The tip of a list object that names none, the mouse (global) over it:
+// the item under the mouse shows its whole text over its row when it does
+// not fit there (none while an item is edited). False when none shows.
+bool ShowHierListItemTip(VFormObject& object, Point mouse);
 // Draws the object's list in its rectangle, in its font (nothing without
 // a live list).
 void DrawHierListObject(VFormObject& object, VPainter& painter);
@@ -71,9 +75,17 @@ public:
     bool HandleKey(uint8_t character, uint16_t modifiers, uint32_t when);
     // Idle time: the list that has the keys opens a pending edit.
     void Idle(uint32_t now);
+    // The edit menu's Select All for the list that has the keys: every item
+    // of a list that allows several is selected. False when no list has the
+    // keys, or its item is edited in place (the item's text takes it).
+    bool SelectAll();
     VFormObject* KeyTarget() const { return fKeyTarget; }
 
 private:
+    // The list given the keys (null: none has them): the one that had them
+    // hears it loses them (14; an item it was editing ends, 20), the new
+    // one that it gets them (15).
+    void TakeKeys(VFormObject* object);
     // The list's event flags as form events of the object.
     void Report(VFormObject& object, const hier::HListRecord& list, bool click);
 

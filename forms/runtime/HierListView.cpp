@@ -934,6 +934,22 @@ bool HListSelectByText(HListRecord* list, const unsigned char* text, bool expand
     return true;
 }
 
+bool HListRowTextClipped(const HListRecord* list, VPainter& painter, int32_t position, Rect* textRect)
+{
+    const HListItem* item = HListGetItemAt(list, position);
+    if (item == nullptr || list->rowHeight <= 0)
+        return false;
+    // The items here show no icon: the text starts after the indent (and
+    // the glyphs).
+    const int32_t left = TextLeft(list, HListItemDepth(item, list));
+    const int32_t top = HListRowTop(list, position);
+    *textRect = Rect{Clamp16(top), Clamp16(left), Clamp16(top + list->rowHeight), list->drawRect.right};
+    painter.SetFontStyle(item->style);
+    const double width = painter.MeasureText(item->text + 1, item->text[0], 0, 1.0);
+    painter.SetFontStyle(0);
+    return int32_t(list->drawRect.right) - left < width + 5;
+}
+
 void HListMarkAllSelected(HListRecord* list)
 {
     if (!list->multiSelecting)

@@ -86,6 +86,11 @@ void HListSetRowDrawer(HListRecord* list, HListRowDrawer drawer, void* context);
 // The top of a row, and the row under a point (0: none).
 int32_t HListRowTop(const HListRecord* list, int32_t position);
 int32_t HListRowAt(const HListRecord* list, Point where);
+// The row's text rectangle, from the text's start to the right of the rows,
+// and whether the item's whole text (in the painter's font, the item's
+// style) does not fit there: the room to the right edge is less than its
+// width plus 5. False without such a row.
+bool HListRowTextClipped(const HListRecord* list, VPainter& painter, int32_t position, Rect* textRect);
 
 // Follows a press on a glyph (window coordinates) while the button stays
 // down; whether it was released inside the glyph.

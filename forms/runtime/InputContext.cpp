@@ -1200,6 +1200,9 @@ bool saisierec::PerformEditAction(int16_t action)
     for (const auto& entry : kMessages)
         if (entry.action == action && fListBoxes.HandleEditCommand(entry.message))
             return true;
+    // So does the hierarchical list that has them (Select All over its items).
+    if (action == kActionSelectAll && fHierLists.SelectAll())
+        return true;
     // Without a current object the current subform takes the command: the
     // cell typed into, else Clear deletes its highlighted row.
     if (GetCurrentObject() == nullptr && fCurrentSubform != nullptr && GetCurrentSubform() == fCurrentSubform) {

@@ -7,6 +7,7 @@
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/FormWindowSize.h"
 #include "forms/runtime/InputContext.h"
+#include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormContext.h"
 
 #include "process/LanguageProcess.h"
@@ -21,6 +22,7 @@
 #include "db/TableState.h"
 #include "db/Transactions.h"
 
+#include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
 #include "structure/SecurityHooks.h"
 
@@ -282,10 +284,16 @@ void SaveInputRecord(InputRunState& run)
     TableState* state = GetTableState(run.table);
     if (state == nullptr)
         return;
-    // An existing record entered from another form and left as it was is
-    // not saved again.
-    const bool unchanged = run.nested && state->recordNumber >= 0 && !RecordHasChanges(entry);
+    // An existing record left as it was is not saved again (nor does its
+    // save event run); a new one is saved whatever was typed.
+    const bool unchanged = state->recordNumber >= 0 && !RecordHasChanges(entry);
     if (!entry.ModificationAllowed() || unchanged) {
+        run.saved = true;
+        return;
+    }
+    // The table's current record is no longer the one the input showed
+    // (a method loaded another): that one is not saved for it.
+    if (state->recordNumber >= 0 && run.record >= 0 && state->recordNumber != run.record) {
         run.saved = true;
         return;
     }
@@ -419,6 +427,12 @@ bool RecordHasChanges(const saisierec& entry)
     for (const uint8_t bits : state->record->changedFields)
         if (bits != 0)
             return true;
+    // The related records its subforms' rows changed count with it.
+    for (const FormObject* o = entry.CurrentChain(); o != nullptr; o = o->next)
+        if (const auto* subform =
+                o->kind == FormObjectKind::kSubform ? dynamic_cast<const VFormObject_Subform*>(entry.ObjectOf(o)) : nullptr;
+            subform != nullptr && subform->RowsChanged())
+            return true;
     return false;
 }
 
@@ -535,14 +549,12 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
     run.record = state->recordNumber;
     run.table = request.table;
     run.modifiable = request.modifiable;
-    run.nested = request.nested;
     const bool transactionAtStart = run.transactionAtStart;
     BringFormWindowToFront(*entry);
     entry->Start();
     window->Draw();
     CurrentInputFormDelegate().EntryReady(request.table);
 
-    int16_t result = 0;
     for (;;) {
         RunEntryEvents(*entry, *window);
         if (entry->CancelRequested()) {
@@ -566,13 +578,13 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
         }
         SaveInputRecord(run);
         if (!run.saved) {
-            if (entry->Rejected()) {
-                entry->ResumeAfterRejection();
-                window->Draw();
-                continue;
-            }
-            result = run.error;
-            break;
+            // A record the form's methods rejected, or one the server did
+            // not save (an error, or a new record that stays new), keeps the
+            // input open with what was typed; the record loop's move is not
+            // made.
+            entry->ResumeAfterRejection();
+            window->Draw();
+            continue;
         }
         *accepted = true;
         const int32_t next = LoopPosition(entry->PostAction(), *state);
@@ -587,7 +599,7 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
     entry->Close();
     ForgetWindow(window->Window());
     window.reset();
-    return result;
+    return 0;
 }
 
 int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted)

@@ -15,7 +15,7 @@ constexpr int16_t kErrEntryNoTable = -10530;     // no such table, or no databas
 constexpr int16_t kErrEntryNoRecord = -10531;    // no current record to modify
 constexpr int16_t kErrEntryNoForm = -10532;      // the table has no such form, or it cannot be loaded
 constexpr int16_t kErrEntryNoWindow = -10533;    // the window cannot be made
-constexpr int16_t kErrEntryNotSaved = -10534;    // accepted, but the save failed (the record stays)
+constexpr int16_t kErrEntryNotSaved = -10534;    // a save failed (the input stays open)
 
 struct InputFormRequest {
     int16_t table = 0;
@@ -32,16 +32,14 @@ struct InputFormRequest {
     // With newRecord: the table's current record is the new one the caller
     // made (its values set), entered as it is.
     bool preparedNewRecord = false;
-    // Entered from another form (a related record of its subform): an
-    // existing record accepted without a change is not saved again.
-    bool nested = false;
     // The window shows the form's scroll bars where the form is larger
     // than the window.
     bool scrollBars = true;
 };
 
 // Runs the entry to its end; *accepted tells whether it was accepted and
-// the record saved. 0 or one of the errors above. The buttons of the
+// the record saved. 0 or one of the errors above; a save that fails (the
+// user is told why) keeps the input open with what was typed. The buttons of the
 // record loop (bNext, bPrevious, bFirst, bLast) save the record and go on
 // with another record of the selection in the same form; bDelete deletes
 // the record from the server and ends the entry. A record another user
@@ -71,19 +69,18 @@ struct InputRunState {
     int16_t table = 0;
     // The input may modify its records (each loaded with its lock).
     bool modifiable = true;
-    // Entered from another form: an existing record accepted without a
-    // change is not saved again.
-    bool nested = false;
     // Why the last save failed (0, or kErrEntryNotSaved); a save the
     // form's methods rejected leaves it 0 and the context rejected.
     int16_t error = 0;
 };
 // Saves the record the input shows, as the input's accept asks: a record
-// that may not be modified, or one entered from another form and left
-// unchanged, is not saved (saved all the same). A new record saved becomes
-// the table's whole selection, at position 0. The transaction the input
-// started is validated with the record. state.saved false when the save
-// failed (state.error) or the form's methods rejected it.
+// that may not be modified, an existing one left unchanged, or one that is
+// no longer the table's current record, is not saved (saved all the same).
+// A new record saved becomes the table's whole selection, at position 0.
+// The transaction the input started is validated with the record.
+// state.saved false when the save failed (state.error: an error, or a new
+// record that stays new) or the form's methods rejected it: the input then
+// goes on.
 void SaveInputRecord(InputRunState& state);
 // The record loop of an input that runs (its Next, Previous, First and
 // Last): the record at the position of the table's selection is loaded for
@@ -153,9 +150,9 @@ struct TbEventRecord;
 // sleeps until something happens (ProcessWaitIdleEvent).
 bool WaitForFormEvent(const VFormContext& form, TbEventRecord* event, int32_t sleep);
 // Whether the record the entry shows was changed: a field typed into or
-// set, the table's record marked changed, or, while the process is in a
-// transaction, whatever the transaction holds (its subforms' rows). False
-// without a record.
+// set, the table's record marked changed, a related record of its page's
+// subforms changed, or, while the process is in a transaction, whatever the
+// transaction holds (its subforms' rows). False without a record.
 bool RecordHasChanges(const saisierec& entry);
 // Whether an entry of one of the table's records runs (an input form of
 // the table, an entry opened beneath it included; a list of the table is

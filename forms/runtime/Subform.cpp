@@ -1303,6 +1303,7 @@ bool VFormObject_Subform::AddRowInPlace()
 
 void VFormObject_Subform::StartRowsTransaction()
 {
+    fRowsChanged = true;
     if (fList != nullptr)
         ::StartRowsTransaction(fList->TableNumber());
 }

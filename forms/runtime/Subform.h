@@ -386,6 +386,10 @@ public:
     // subform may be entered and the record changed. True when the subform
     // took the click.
     bool HandleClick(Point point, bool modificationAllowed);
+    // Whether a related record of the rows was changed, added or deleted
+    // (or opened for a change) since the subform was made: the record
+    // around it counts as changed.
+    bool RowsChanged() const { return fRowsChanged; }
     // A click went elsewhere: the next one on a row is a first click.
     void ForgetClick() { fLastClickRow = -1; }
     // The subform actions: a new subrecord entered in the entry form; the
@@ -451,6 +455,7 @@ private:
     std::unique_ptr<VFormScroller> fScroller;
     RowCellEditing fCells{*this};
     bool fTried = false;
+    bool fRowsChanged = false;
     int32_t fLastClickRow = -1;
     uint32_t fLastClickTicks = 0;
 };

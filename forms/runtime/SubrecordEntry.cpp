@@ -188,7 +188,6 @@ int16_t OpenNestedEntry(const NestedEntryRequest& request, bool* accepted, int32
         input.preparedNewRecord = request.preparedNewRecord;
         input.position = request.newRecord ? -1 : request.position;
         input.modifiable = request.modifiable;
-        input.nested = true;
         error = RunRecordInput(input, accepted);
         const TableState* state = GetTableState(request.table);
         if (record != nullptr && *accepted && state != nullptr && state->recordNumber >= 0)

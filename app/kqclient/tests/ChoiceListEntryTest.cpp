@@ -134,8 +134,8 @@ TEST_F(ChoiceListEntryTest, AModifiableListIsEditedStoredAndItsNewItemChosen)
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 
-// Bob may not read the salaries: the entry form of the table the server
-// refuses does not open, and one alert says why before anything closes.
+// Bob may not read the salaries: the server refuses the salary's save, and
+// one alert says why; the input stays open with the typing until Escape.
 TEST_F(ChoiceListEntryTest, ATableTheServerRefusesShowsOneAlertWithTheReason)
 {
     fQuickStart = true;
@@ -146,6 +146,9 @@ TEST_F(ChoiceListEntryTest, ATableTheServerRefusesShowsOneAlertWithTheReason)
         {
             {"kqclient: the application environment runs\n", kSalaryEntry},
             {"kqclient: form ready: Salaries\n", TypedKeys("60") + kReturnKey},
+            // The refused save keeps the input open: once its alert is
+            // answered, Escape leaves it.
+            {"kqclient: dialog shown: attention at", kReturnKey + kIdle + kEscapeKey, /*answersDialog=*/true},
             {"kqclient: method Split salaries ran", kQuitKeys},
         },
         "Bob", "bob-pw", &allRan);

@@ -2,8 +2,9 @@
 // against the built kqserver serving the sample: with a file
 // "kq-edit-in-form-check" in its temporary folder the start-up's
 // "EditInFormCheck" opens the first customer in the customer form, which
-// the scripted input accepts: the form's load and validation events ran,
-// and OK stays as the method left it.
+// the scripted input accepts unchanged: the form's load events ran, no
+// save (nor its validation events) followed, and OK stays as the method
+// left it.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,10 @@ TEST_F(EditInFormTest, TheCurrentRecordRunsInTheInputForm)
     ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
     SendInput("keydown 17\nkey 81 113\nkeyup 17\n");
     FinishScripted(&client, &output);
-    // Loaded, then the form clicked by Return and validated by the accept.
-    EXPECT_NE(output.find(
-                  "kqclient: variable vEifEvents =  name:load form:load form:change name:validate form:validate\n"),
-        std::string::npos) << output;
+    // Loaded, then the form clicked by Return; the record accepted as it
+    // was is not saved again, so no save event validates it.
+    EXPECT_NE(output.find("kqclient: variable vEifEvents =  name:load form:load form:change\n"), std::string::npos)
+        << output;
     EXPECT_NE(output.find("kqclient: variable vEifOK = 7\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }

@@ -18,6 +18,7 @@
 
 #include "framework/util/ValueCell.h"
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
@@ -382,6 +383,11 @@ TEST(ResetButtonVariable, KeepsNumbersAndZeroesTheRest)
         const std::string variable = "vReset" + std::to_string(++n);
         unsigned char pascal[256];
         PascalName(variable.c_str(), pascal);
+        // The process's variables outlive the test: a case starts without
+        // the one a run before left (a repeated run), and leaves none.
+        VKQVariables* variables = GetVariableSet(nullptr, kProcessVariableKind);
+        ASSERT_NE(variables, nullptr);
+        variables->RemoveVariable(pascal);
         ValueCell cell;
         ResetCell(&cell);
         switch (c.start) {
@@ -417,6 +423,7 @@ TEST(ResetButtonVariable, KeepsNumbersAndZeroesTheRest)
             EXPECT_EQ(CellReal(&after, kCellValueOffset), c.value) << c.name;
         else if (c.type == kCellBoolean)
             EXPECT_EQ(after.bytes[kCellValueOffset], uint8_t(c.value)) << c.name;
+        variables->RemoveVariable(pascal);
     }
 }
 
