@@ -156,9 +156,17 @@ std::string CommandOutput(const std::string& command)
 class Scope {
 public:
     explicit Scope(Bench& bench) : fAddress(ServerAddress()), fStructure(DatabaseStructure()), fOpen(OpenStructure()),
-        fNoSwitch(NoSwitchFlag)
+        fNoSwitch(NoSwitchFlag), fScheduler(CurrentSchedulerSettings())
     {
         NoSwitchFlag = true;
+        // The method runs on the main fiber, whose yields (the printing
+        // layer yields at every page) would wait the scheduler's idle
+        // sleep; in the program the report runs in a process that is ready
+        // at each yield, so the step sleeps its shortest time. So here.
+        SchedulerSettings ready = fScheduler;
+        ready.maxTime = ready.minTime;
+        ready.stepTime = 0;
+        SetSchedulerSettings(ready);
         SetServerAddress(bench.address);
         SetDatabaseStructure(bench.served.structure.get());
         SetOpenStructure(bench.served.structure.get());
@@ -168,6 +176,7 @@ public:
     }
     ~Scope()
     {
+        SetSchedulerSettings(fScheduler);
         NoSwitchFlag = fNoSwitch;
         SetServerAddress(fAddress);
         SetDatabaseStructure(fStructure);
@@ -179,6 +188,7 @@ private:
     const VStructure* fStructure;
     VStructure* fOpen;
     bool fNoSwitch;
+    SchedulerSettings fScheduler;
 };
 
 int32_t TotalOf(int32_t i)

@@ -65,8 +65,8 @@ int32_t IE::BatchSize(bool firstPass)
     return firstPass ? 50 : 200;
 }
 
-SelectionChunkLoader::SelectionChunkLoader(int16_t table, std::vector<int16_t> fields)
-    : fTable(table), fFields(std::move(fields))
+SelectionChunkLoader::SelectionChunkLoader(int16_t table, std::vector<int16_t> fields, int32_t largestChunk)
+    : fTable(table), fFields(std::move(fields)), fLargestChunk(largestChunk)
 {
 }
 
@@ -77,7 +77,13 @@ SelectionChunkResult SelectionChunkLoader::LoadFrom(int32_t first, int32_t count
     fArrays.clear();
     fFirst = first;
     fSize = 0;
-    const int32_t n = std::min(IE::BatchSize(fFirstPass), count - first);
+    int32_t size = IE::BatchSize(fFirstPass);
+    if (fLargestChunk > 0) {
+        if (!fFirstPass)
+            size = std::min(std::max(fNextSize, size), fLargestChunk);
+        fNextSize = size * 2;
+    }
+    const int32_t n = std::min(size, count - first);
     fFirstPass = false;
     // The chunk's values of every field, in one request.
     fList = std::make_unique<ACVCritArray>(fTable);

@@ -27,7 +27,9 @@ enum class SelectionChunkResult : int8_t {
 // First() + r) stay the loader's until the next load.
 class SelectionChunkLoader {
 public:
-    SelectionChunkLoader(int16_t table, std::vector<int16_t> fields);
+    // largestChunk: 0, the chunks of the engine's sizes; else they start
+    // so and each next one is twice the last, up to that many records.
+    SelectionChunkLoader(int16_t table, std::vector<int16_t> fields, int32_t largestChunk = 0);
     ~SelectionChunkLoader();
     SelectionChunkResult LoadFrom(int32_t first, int32_t count);
     const std::vector<ValueCell>& Arrays() const { return fArrays; }
@@ -42,6 +44,8 @@ private:
     std::vector<ValueCell> fArrays;
     int32_t fFirst = 0;
     int32_t fSize = 0;
+    int32_t fLargestChunk = 0;
+    int32_t fNextSize = 0;
     bool fFirstPass = true;
 };
 

@@ -76,10 +76,8 @@ void CQR_FileOutput::PutTitleCell(VValueSingle* value, CQR_Column*, int16_t, boo
 void CQR_FileOutput::PutCell(CGenValueArray* values, CQR_Column* column, int16_t, bool repeated)
 {
     const VValueSingle* value = values != nullptr && !repeated ? values->ValueAt(0) : nullptr;
-    std::string text;
-    if (value != nullptr)
-        text = fNumbers.Text(*value, column != nullptr ? column->format : std::string());
-    WriteCell(text);
+    static const std::string kNoFormat;
+    WriteCell(value != nullptr ? fNumbers.Text(*value, column != nullptr ? column->format : kNoFormat) : kNoFormat);
     delete values;
 }
 

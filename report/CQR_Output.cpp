@@ -3,6 +3,7 @@
 #include "report/CGenValueArray.h"
 #include "report/CQR_Document.h"
 #include "report/CQR_FileOutput.h"
+#include "report/CQR_Graph_Output.h"
 #include "report/CQR_GridwellOutput.h"
 #include "report/CQR_HTML_Output.h"
 #include "report/CQR_Printer_Output.h"
@@ -105,9 +106,10 @@ CQR_Output* CQR_Output::ReadOutputChunk(CQR_Document* document, ReportChunkReade
     case kOutputGridwell:
         output = new CQR_GridwellOutput(document);
         break;
+    case kOutputGraph:
+        output = new CQR_Graph_Output(document);
+        break;
     default:
-        // The graph destination is not in this program: a document that
-        // names one does not load.
         return nullptr;
     }
     if (output->ReadSettings(reader) != 0) {

@@ -532,7 +532,7 @@ void CQR_Printer_Output::DrawCell(CellBuffer& cell, bool draw, int32_t* width, i
         if (value == nullptr)
             continue;
         const bool plain = cell.kind >= 2 && value->GetValueKind() == kValueString;
-        const std::string text = fNumbers.Text(*value, plain ? std::string() : format);
+        const std::string& text = fNumbers.Text(*value, plain ? std::string() : format);
         if (draw) {
             painter.DrawText(text, textRect.x, textRect.y + j * slot, textRect.width, slot,
                 ColumnJustificationToAlignment(font.justification, cell.column));

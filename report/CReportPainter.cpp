@@ -62,7 +62,7 @@ CReportPainter::~CReportPainter()
 void CReportPainter::SetPort(NativeDCRef dc)
 {
     fDC = dc;
-    fMeasured.clear();   // the sizes were the other context's
+    ForgetMeasured();   // the sizes were the other context's
     fClips.clear();   // the regions of the page before went with it
     if (fDC != nullptr && fFont != nullptr)
         (void)NativeDCSelectFont(fDC, fFont);   // the previous one is the stock font
@@ -218,18 +218,26 @@ void CReportPainter::MeasureText(const std::string& mac, int32_t* width, int32_t
     }
     NativeDCRef dc = MeasuringDC();
     const int32_t wrap = *width > 0 ? *width : 32000;
-    std::string key;
-    key.reserve(mac.size() + fFontInfo.name.size() + 40);
-    key.append(reinterpret_cast<const char*>(&dc), sizeof dc);
-    key.append(reinterpret_cast<const char*>(&wrap), sizeof wrap);
-    if (fHasFont) {
-        key.append(reinterpret_cast<const char*>(&fFontInfo.size), sizeof fFontInfo.size);
-        key.append(reinterpret_cast<const char*>(&fFontInfo.style), sizeof fFontInfo.style);
-        key.append(fFontInfo.name);
+    const bool sameState = fLastSizes != nullptr && dc == fLastDC && wrap == fLastWrap && fHasFont == fLastHasFont
+        && (!fHasFont
+            || (fFontInfo.size == fLastFont.size && fFontInfo.style == fLastFont.style
+                && fFontInfo.name == fLastFont.name));
+    if (!sameState) {
+        std::string state;
+        state.append(reinterpret_cast<const char*>(&dc), sizeof dc);
+        state.append(reinterpret_cast<const char*>(&wrap), sizeof wrap);
+        if (fHasFont) {
+            state.append(reinterpret_cast<const char*>(&fFontInfo.size), sizeof fFontInfo.size);
+            state.append(reinterpret_cast<const char*>(&fFontInfo.style), sizeof fFontInfo.style);
+            state.append(fFontInfo.name);
+        }
+        fLastSizes = &fMeasured[state];
+        fLastDC = dc;
+        fLastWrap = wrap;
+        fLastHasFont = fHasFont;
+        fLastFont = fFontInfo;
     }
-    key.push_back('\0');
-    key.append(mac);
-    if (const auto known = fMeasured.find(key); known != fMeasured.end()) {
+    if (const auto known = fLastSizes->find(mac); known != fLastSizes->end()) {
         *width = known->second.first;
         *height = known->second.second;
         return;
@@ -246,9 +254,21 @@ void CReportPainter::MeasureText(const std::string& mac, int32_t* width, int32_t
     const int32_t lines = metrics.height > 0 ? std::max(1, textHeight / metrics.height) : 1;
     *width = rect.right - rect.left + 1;
     *height = lines * (metrics.height + metrics.externalLeading + 1);
-    if (fMeasured.size() >= 100000)
-        fMeasured.clear();   // a report of ever new texts keeps no more than these
-    fMeasured.emplace(std::move(key), std::make_pair(*width, *height));
+    if (fMeasuredCount >= 100000) {
+        // A report of ever new texts keeps no more than these.
+        for (auto& entry : fMeasured)
+            entry.second.clear();
+        fMeasuredCount = 0;
+    }
+    ++fMeasuredCount;
+    fLastSizes->emplace(mac, std::make_pair(*width, *height));
+}
+
+void CReportPainter::ForgetMeasured()
+{
+    fMeasured.clear();
+    fLastSizes = nullptr;
+    fMeasuredCount = 0;
 }
 
 void CReportPainter::DrawText(const std::string& mac, int32_t x, int32_t y, int32_t width, int32_t height,

@@ -91,8 +91,19 @@ private:
     int32_t fPenSize = 1;
     std::vector<NativeRegionRef> fClips;
     // The sizes measured before, by device context, font, wrapping width
-    // and text: a report measures the same few texts over and over.
-    std::unordered_map<std::string, std::pair<int32_t, int32_t>> fMeasured;
+    // and text: a report measures the same few texts over and over, in the
+    // same font many times in a row, so the texts of the font and width
+    // asked last are kept at hand.
+    using Sizes = std::unordered_map<std::string, std::pair<int32_t, int32_t>>;
+    std::unordered_map<std::string, Sizes> fMeasured;
+    void ForgetMeasured();
+    // The font and width of the sizes at hand.
+    Sizes* fLastSizes = nullptr;
+    NativeDCRef fLastDC = nullptr;
+    int32_t fLastWrap = 0;
+    bool fLastHasFont = false;
+    CQR_FontInfo fLastFont;
+    size_t fMeasuredCount = 0;
 };
 
 // The one painter that measures for every run.

@@ -3,6 +3,7 @@
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Document.h"
 #include "report/CQR_FileOutput.h"
+#include "report/CQR_Graph_Output.h"
 #include "report/CQR_HTML_Output.h"
 #include "report/CQR_Output.h"
 #include "report/CQR_Printer_Output.h"
@@ -238,9 +239,11 @@ void CmdSetDestination(CommandFrame* frame)
         output = new CQR_Printer_Output(doc, text == "*");
     else if (kind == 2)
         output = new CQR_FileOutput(doc, text);
+    else if (kind == 4)
+        output = new CQR_Graph_Output(doc);
     else if (kind == 5)
         output = new CQR_HTML_Output(doc, text);
-    // The Gridwell and graph destinations are not in this program.
+    // The Gridwell destination is not in this program.
     if (output == nullptr)
         return ArgumentError(2);
     doc->SetOutput(output);

@@ -22,11 +22,15 @@ constexpr int16_t kTypeReal = 1;
 constexpr int16_t kTypeDate = 4;
 constexpr int16_t kTypeInteger = 8;
 constexpr int16_t kTypeLongint = 9;
+// The largest chunk: the run needs every record before its first line
+// (they are all measured first), so after the engine's first chunks it asks
+// for them in ever fewer exchanges.
+constexpr int32_t kReportChunkRecords = 3200;
 
 } // namespace
 
 ReportChunkedValues::ReportChunkedValues(int16_t table, std::vector<int16_t> fields, std::vector<int32_t> arrayOfColumn)
-    : fLoader(table, std::move(fields)), fArrayOfColumn(std::move(arrayOfColumn))
+    : fLoader(table, std::move(fields), kReportChunkRecords), fArrayOfColumn(std::move(arrayOfColumn))
 {
 }
 
@@ -87,7 +91,9 @@ bool ReportChunkedValues::Reach(int32_t position, int32_t count)
     return true;
 }
 
-VValueSingle* ReportChunkedValues::ValueOf(size_t column, int32_t position) const
+ReportChunkedValues::~ReportChunkedValues() = default;
+
+VValueSingle* ReportChunkedValues::ValueOf(size_t column, int32_t position)
 {
     if (column >= fArrayOfColumn.size() || fArrayOfColumn[column] < 0)
         return nullptr;
@@ -100,6 +106,11 @@ VValueSingle* ReportChunkedValues::ValueOf(size_t column, int32_t position) cons
     case kCellStringArray: {
         unsigned char text[256] = {};
         ValueToText(&array, element, text, sizeof text, 0);
+        if (fLastTexts.size() <= column)
+            fLastTexts.resize(column + 1);
+        LastText& last = fLastTexts[column];
+        if (last.value && last.text.size() == text[0] && std::memcmp(last.text.data(), text + 1, text[0]) == 0)
+            return static_cast<VValueSingle*>(last.value->Clone());
         const size_t length = std::min<size_t>(text[0], sizeof block.shortText - 2);
         block.param1 = kVarAlpha;
         block.shortText[0] = uint8_t(length);
@@ -139,5 +150,11 @@ VValueSingle* ReportChunkedValues::ValueOf(size_t column, int32_t position) cons
         delete value;
         return nullptr;
     }
-    return static_cast<VValueSingle*>(value);
+    auto* single = static_cast<VValueSingle*>(value);
+    if (single != nullptr && block.param1 == kVarAlpha) {
+        LastText& last = fLastTexts[column];
+        last.text.assign(reinterpret_cast<const char*>(block.shortText + 1), block.shortText[0]);
+        last.value.reset(static_cast<VValueSingle*>(single->Clone()));
+    }
+    return single;
 }

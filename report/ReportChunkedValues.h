@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CQR_Document;
@@ -20,6 +21,7 @@ public:
     // variable, another table's field, a subtable's, a field of another
     // type).
     static std::unique_ptr<ReportChunkedValues> For(CQR_Document& document);
+    ~ReportChunkedValues();
 
     // The chunk that holds position (0-based) of the selection's count
     // loaded; false when the request failed (reported there) or the values
@@ -28,10 +30,17 @@ public:
     // A new value of the column (its index in the document) for the record
     // at position, which the last Reach brought; null for a column without
     // source.
-    VValueSingle* ValueOf(size_t column, int32_t position) const;
+    VValueSingle* ValueOf(size_t column, int32_t position);
 
 private:
     ReportChunkedValues(int16_t table, std::vector<int16_t> fields, std::vector<int32_t> arrayOfColumn);
     SelectionChunkLoader fLoader;
     std::vector<int32_t> fArrayOfColumn;   // -1: no source
+    // The text of each column's last text value and that value: sorted
+    // records repeat their texts, which are then copied, not made again.
+    struct LastText {
+        std::string text;
+        std::unique_ptr<VValueSingle> value;
+    };
+    std::vector<LastText> fLastTexts;
 };

@@ -70,6 +70,10 @@ public:
     }
     void PutCell(CGenValueArray* values, CQR_Column* column, int16_t kind, bool repeated) override
     {
+        if (column == nullptr || !column->autoWidth) {
+            delete values;   // a fixed width takes nothing from its cells
+            return;
+        }
         int32_t width = 0;
         int32_t height = 0;
         fReal.MeasureCell(values, column, kind, repeated, &width, &height);

@@ -4,6 +4,8 @@
 #include "framework/core/VMacText.h"
 #include "framework/core/VValue.h"
 
+#include <cstring>
+
 namespace {
 
 std::string BytesOf(const VString& text)
@@ -59,18 +61,28 @@ std::string ValueAnsiText(const VValueSingle& value, const std::string& format)
     return BytesOf(text);
 }
 
-std::string ReportNumberTexts::Text(const VValueSingle& value, const std::string& format)
+const std::string& ReportNumberTexts::Text(const VValueSingle& value, const std::string& format)
 {
-    if (value.GetValueKind() != kValueReal)
-        return fAnsi ? ValueAnsiText(value, format) : ValueMacText(value, format);
+    if (value.GetValueKind() != kValueReal) {
+        fScratch = fAnsi ? ValueAnsiText(value, format) : ValueMacText(value, format);
+        return fScratch;
+    }
     const double number = value.GetReal();
-    std::string key(reinterpret_cast<const char*>(&number), sizeof number);
-    key.append(format);
-    if (const auto known = fTexts.find(key); known != fTexts.end())
+    uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    if (fLast == nullptr || *fLastFormat != format) {
+        const auto entry = fTexts.try_emplace(format).first;
+        fLastFormat = &entry->first;
+        fLast = &entry->second;
+    }
+    if (const auto known = fLast->find(bits); known != fLast->end())
         return known->second;
-    std::string text = fAnsi ? ValueAnsiText(value, format) : ValueMacText(value, format);
-    if (fTexts.size() >= 100000)
-        fTexts.clear();   // a run of ever new numbers keeps no more than these
-    fTexts.emplace(std::move(key), text);
-    return text;
+    if (fCount >= 100000) {
+        // A run of ever new numbers keeps no more than these.
+        for (auto& entry : fTexts)
+            entry.second.clear();
+        fCount = 0;
+    }
+    ++fCount;
+    return fLast->emplace(bits, fAnsi ? ValueAnsiText(value, format) : ValueMacText(value, format)).first->second;
 }

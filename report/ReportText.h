@@ -24,10 +24,23 @@ std::string ValueAnsiText(const VValueSingle& value, const std::string& format);
 class ReportNumberTexts {
 public:
     explicit ReportNumberTexts(bool ansi) : fAnsi(ansi) {}
-    std::string Text(const VValueSingle& value, const std::string& format);
-    void Clear() { fTexts.clear(); }
+    // The text, valid until the next call.
+    const std::string& Text(const VValueSingle& value, const std::string& format);
+    void Clear()
+    {
+        fTexts.clear();
+        fLast = nullptr;
+        fCount = 0;
+    }
 
 private:
+    using Numbers = std::unordered_map<uint64_t, std::string>;
     bool fAnsi;
-    std::unordered_map<std::string, std::string> fTexts;
+    // By format, then by the number's bits; the format asked last kept at
+    // hand (a run asks for the same one many times in a row).
+    std::unordered_map<std::string, Numbers> fTexts;
+    const std::string* fLastFormat = nullptr;
+    Numbers* fLast = nullptr;
+    size_t fCount = 0;
+    std::string fScratch;
 };

@@ -260,7 +260,32 @@ method "Report cross"
     Set report destination($cross;2;Temporary folder+"orders-cross.txt")
     Run report($cross)
     Show alert("Cross: "+Value to text(OK)+" "+Value to text(Report kind($cross))+" "+Value to text(Count report columns($cross)))
+    Set report destination($cross;4;"")
+    Run report($cross)
+    $graphed:=OK
+    Get report destination($cross;$graphKind;$graphWhere)
+    Report to BLOB($cross;$graphBlob)
+    $graphCopy:=New report area
+    BLOB to report($graphCopy;$graphBlob)
+    Get report destination($graphCopy;$copyKind;$copyWhere)
+    Delete report area($graphCopy)
     Delete report area($cross)
+    $list:=New report area
+    Set report table($list;3)
+    Insert report column($list;1;"[Orders]Customer")
+    Insert report column($list;2;"[Orders]Total")
+    Set report destination($list;4;"")
+    Run report($list)
+    $unsorted:=OK
+    Longint array(aRptSorts;1)
+    aRptSorts{1}:=1
+    Set report sorts($list;aRptSorts)
+    Run report($list)
+    $unsummed:=OK
+    Set report cell value($list;2;3;1)
+    Run report($list)
+    Show alert("Graph: "+Value to text($graphed)+" "+Value to text($graphKind)+" "+Value to text($copyKind)+" "+Value to text($unsorted)+" "+Value to text($unsummed)+" "+Value to text(OK))
+    Delete report area($list)
 end method
 
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
@@ -704,6 +729,12 @@ TEST_F(QuickReportSampleTest, CustomersByCityAsSQLiteSumsThem)
     const std::string output = RunClient("Ria", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("kqclient: alert: Cross: 1 2 3\n"), std::string::npos) << output;
+    // The cross table and the sorted, summed list go to graph windows; the
+    // list without a sort order or without a summary is refused with its
+    // alert; the destination stays in the document's bytes.
+    EXPECT_NE(output.find("kqclient: alert: Graph: 1 4 4 0 0 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("it has no break level"), std::string::npos) << output;
+    EXPECT_NE(output.find("no column has a summary on its subtotal line"), std::string::npos) << output;
     const std::string path = fFolder + "/tmp/orders-cross.txt";
     const std::vector<std::vector<std::string>> rows = CsvRows(path);
     const std::string dump = Slurp(path);
