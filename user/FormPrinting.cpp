@@ -8,6 +8,7 @@
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/ListFormContext.h"
+#include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormContext.h"
 
@@ -43,6 +44,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -291,13 +293,82 @@ struct FormJob : PageJob {
     // stands).
     std::vector<GrowingText> growing;
 
+    // The subforms of the form with their fixed frames: in the detail each
+    // prints its records in its frame, from its first, or with the continue
+    // option from the first its last printing for the record left out;
+    // elsewhere they are not printed.
+    struct FixedSubform {
+        VFormObject_Subform* object = nullptr;
+        FormObject* description = nullptr;
+        bool continues = false;
+        int32_t next = 0;
+    };
+    std::vector<FixedSubform> subforms;
+
+    void ListSubforms()
+    {
+        subforms.clear();
+        VFormContext& context = window->Context();
+        if (context.FormRecord() == nullptr)
+            return;
+        for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next()) {
+            FormObject& description = *it.Current();
+            if ((it.Page() != 0 && it.Page() != context.CurrentPage()) || description.kind != FormObjectKind::kSubform)
+                continue;
+            auto* object = dynamic_cast<VFormObject_Subform*>(context.ObjectOf(&description));
+            if (object == nullptr)
+                continue;
+            FixedSubform subform;
+            subform.object = object;
+            subform.description = &description;
+            subform.continues = (uint16_t(ObjectWord(description, kSubformOptions)) & kSubformPrintContinues) != 0;
+            subforms.push_back(subform);
+        }
+    }
+
+    // A new record of the table: its subforms list its subrecords, or the
+    // records related to it, from the first.
+    void PrepareSubformRecords()
+    {
+        for (FixedSubform& subform : subforms) {
+            subform.object->PrepareForRecord();
+            subform.next = 0;
+        }
+    }
+
+    // Before a drawing: the subforms print their rows where the drawing
+    // asks for them, else they are left out.
+    void ArmSubforms(bool print)
+    {
+        for (FixedSubform& subform : subforms) {
+            if (print) {
+                subform.description->flags = uint8_t(subform.description->flags & ~kFormObjectHiddenFlag);
+                subform.object->SetPrintedRows(subform.continues ? subform.next : 0);
+            } else {
+                subform.description->flags = uint8_t(subform.description->flags | kFormObjectHiddenFlag);
+            }
+        }
+    }
+
+    // After a drawing: where each printed subform stopped, and the
+    // subforms shown as before.
+    void DisarmSubforms(bool print)
+    {
+        for (FixedSubform& subform : subforms) {
+            if (print && subform.continues && subform.object->PrintedUpTo() >= 0)
+                subform.next = subform.object->PrintedUpTo();
+            subform.object->SetPrintedRows(-1);
+            subform.description->flags = uint8_t(subform.description->flags & ~kFormObjectHiddenFlag);
+        }
+    }
+
     // Sends the area's event, then draws the area's rows at the position.
     void PrintArea(uint8_t event, int32_t top, int32_t bottom)
     {
         if (bottom <= top || Stopped())
             return;
         AnnounceArea(event, top, bottom);
-        DrawRows(top, bottom, position);
+        DrawRows(top, bottom, position, /*withSubforms=*/false);
         CheckError();
     }
 
@@ -311,14 +382,16 @@ struct FormJob : PageJob {
 
     // Draws the window's rows top to bottom (form coordinates) at the
     // page's row at (from the top of the page body), the growing texts
-    // left out: they print on their own.
-    void DrawRows(int32_t top, int32_t bottom, int32_t at)
+    // left out: they print on their own; the subforms print their records
+    // withSubforms, else they are left out too.
+    void DrawRows(int32_t top, int32_t bottom, int32_t at, bool withSubforms)
     {
         if (port == nullptr || bottom <= top)
             return;
         VFormContext& context = window->Context();
         for (GrowingText& text : growing)
             text.object->flags = uint8_t(text.object->flags | kFormObjectHiddenFlag);
+        ArmSubforms(withSubforms);
         {
             PrinterLookScope printerLook;
             DirectDrawingScope direct;
@@ -345,6 +418,7 @@ struct FormJob : PageJob {
         }
         for (GrowingText& text : growing)
             text.object->flags = uint8_t(text.object->flags & ~kFormObjectHiddenFlag);
+        DisarmSubforms(withSubforms);
         SetPrintProgressPosition(int16_t(std::min<int32_t>(at + bottom - top, 32767)));
         PollPrintProgress();
     }
@@ -434,7 +508,7 @@ struct FormJob : PageJob {
                 PlainPageChange();
                 continue;
             }
-            DrawRows(top, top + piece, position);
+            DrawRows(top, top + piece, position, /*withSubforms=*/true);
             CheckError();
             position += piece;
             top += piece;
@@ -462,7 +536,8 @@ struct FormJob : PageJob {
                 slice = std::min(remaining, std::max(line, limit - position));
             for (int32_t band = 0; band * line < slice; ++band) {
                 const int32_t from = text.top + (band == 0 ? 0 : repeat);
-                DrawRows(from, from + std::min(line, slice - band * line), position + band * line);
+                DrawRows(from, from + std::min(line, slice - band * line), position + band * line,
+                    /*withSubforms=*/false);
             }
             if (slice > 0 && port != nullptr) {
                 const int32_t x = printable.left + text.left;
@@ -488,7 +563,7 @@ struct FormJob : PageJob {
         if (Stopped())
             return;
         if (growing.empty()) {
-            DrawRows(areas.header, areas.detail, position);
+            DrawRows(areas.header, areas.detail, position, /*withSubforms=*/true);
             CheckError();
             position += DetailHeight();
             return;
@@ -654,6 +729,7 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
                 // what a window does not hold is loaded on its own.
                 PrefetchPass rows(job.window->Context().FormId(), table);
                 job.ListGrowingObjects();
+                job.ListSubforms();
                 state->selectionPosition = kNoRecordYet;
                 job.PrintHeader();
                 for (int32_t i = 0; i < count && !job.Stopped(); ++i) {
@@ -668,6 +744,7 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
                     } else {
                         state->selectionPosition = saved;
                     }
+                    job.PrepareSubformRecords();
                     // A detail that does not fit under what the page holds goes
                     // to the next page (one that fits no page prints anyway).
                     const int32_t height = job.MeasureDetailHeight();

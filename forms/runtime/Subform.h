@@ -198,6 +198,16 @@ public:
     // passes (the rows would raise it again at every drawing).
     void RunRowDisplayEvent();
 
+    // --- printing in the object's fixed frame ---
+    // Draws the header at the content's top, then the rows from first on
+    // while they start above the break area, each one that ends above the
+    // content's bottom (the first that does not ends them), then fills the
+    // rest of the rows area with copies of the row band's static objects
+    // (no fields, variables, subforms or lists), the last copy cut at the
+    // break area, and the break band at the content's bottom; no highlight,
+    // no scroll. The first row not drawn (RowCount when all were).
+    int32_t DrawPrintedRows(VPainter& painter, int32_t first);
+
     // --- form context ---
     Rect FormToLocal(const Rect& rect) const override;
     // The subform's cell being typed into shows its edit box, in its row.
@@ -281,6 +291,7 @@ private:
     int32_t fTopRow = 0;
     int32_t fHighlighted = -1;
     int32_t fDrawRow = -1;
+    bool fStaticRowsOnly = false;   // printing the empty copies of the row band
     bool fDrawingHighlighted = false;
     int32_t fStamp = -1;
     int32_t fChanges = -1;
@@ -416,6 +427,15 @@ public:
     // Page Down by a page, Home and End to the first and the last row.
     // False for any other key.
     bool HandleKey(uint8_t character);
+    // While a form prints: the object draws its rows in its frame from the
+    // first given (see sousrec::DrawPrintedRows; -1: as on screen) and
+    // keeps the first it left out (-1 before any drawing).
+    void SetPrintedRows(int32_t first)
+    {
+        fPrintFirst = first;
+        fPrintNext = -1;
+    }
+    int32_t PrintedUpTo() const { return fPrintNext; }
 
 private:
     // The bars follow the rows: placed on the rectangle, valued from them.
@@ -452,6 +472,8 @@ private:
     RowCellEditing fCells{*this};
     bool fTried = false;
     int32_t fLastClickRow = -1;
+    int32_t fPrintFirst = -1;
+    int32_t fPrintNext = -1;
     uint32_t fLastClickTicks = 0;
 };
 

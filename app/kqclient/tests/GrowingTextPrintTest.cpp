@@ -11,6 +11,9 @@
 // the body when the detail is measured, in red, prints every line of it
 // in red, ending at the field's right edge (the method hears the
 // measuring event before the body is laid out).
+// Two subforms with fixed frames show each letter's parts: the one that
+// holds a row prints the first, the other both and two empty rows, each
+// with its header at its top and its break area at its bottom.
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -57,8 +60,10 @@ std::string Structure()
                        "    subtable Parts\n"
                        "        field Part alpha length 20\n"
                        "        form Rows list-lines 18 36\n"
+                       "        form Boxed list-lines 18 36 54\n"
                        "    end\n"
                        "    form Printed list-lines 20 136\n"
+                       "    form Boxed list-lines 20 200\n"
                        "    form Cut list-lines 20 136\n"
                        "    form Aligned method "
         + std::to_string(MeasuringMethod())
@@ -69,6 +74,25 @@ std::string Structure()
                        "    page\n"
                        "        text 2 4 16 150 \"Parts\" font 3 size 12 style 1\n"
                        "        field 19 4 35 150 Part font 3 size 12\n"
+                       "    end\n"
+                       "end\n"
+                       "form-layout Letters.Parts Boxed\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 4 16 150 \"Boxed parts\" font 3 size 12\n"
+                       "        text 19 4 35 40 \"Row\" font 3 size 12\n"
+                       "        field 19 44 35 200 Part font 3 size 12\n"
+                       "        text 37 4 53 150 \"End of parts\" font 3 size 12\n"
+                       "    end\n"
+                       "end\n"
+                       // Two frames: one holds a row, the other four.
+                       "form-layout Letters Boxed\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 8 18 300 \"Letters boxed\" font 3 size 12 style 1\n"
+                       "        subform 22 8 76 300 Boxed subtable Parts border 1\n"
+                       "        subform 80 8 188 300 Boxed subtable Parts border 1\n"
+                       "        line 196 4 196 404 line 1 1\n"
                        "    end\n"
                        "end\n";
     // The body's frame holds two lines; grown, it holds them all.
@@ -246,6 +270,40 @@ TEST_F(GrowingTextPrintTest, AFixedFrameKeepsEveryLetterToItsFrame)
         EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << word;
     for (const char* title : {"Letter A", "Letter B", "Letter C"})
         EXPECT_NE(text.find(title), std::string::npos) << title << "\n" << text.substr(0, 600);
+}
+
+// A subform's fixed frame holds its header at its top, the rows that fit
+// from the first, copies of its row band's static objects in the room left
+// and its break area at its bottom.
+TEST_F(GrowingTextPrintTest, AFixedFrameSubformPrintsTheRowsThatFitThenEmptyRowsAndItsBreakArea)
+{
+    int32_t pages = 0;
+    const std::string text = Print("Boxed", &pages);
+    EXPECT_EQ(pages, 1);
+    auto count = [&](const std::string& what) {
+        int32_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    // Per letter: the small frame's one row, the large frame's two rows and
+    // two empty ones.
+    EXPECT_EQ(count("Boxed parts"), 6) << text;
+    EXPECT_EQ(count("End of parts"), 6) << text;
+    EXPECT_EQ(count("Row"), 15) << text;
+    size_t from = 0;
+    for (const Body& body : kBodies) {
+        const std::string first = std::string("part ") + body.prefix + "-1";
+        const std::string second = std::string("part ") + body.prefix + "-2";
+        EXPECT_EQ(count(first), 2) << first << "\n" << text;
+        EXPECT_EQ(count(second), 1) << second << "\n" << text;
+        // The small frame's row, then the large frame's two.
+        const size_t small = text.find(first, from);
+        const size_t large = small == std::string::npos ? small : text.find(first, small + 1);
+        ASSERT_NE(large, std::string::npos) << first;
+        EXPECT_GT(text.find(second, from), large) << second;
+        from = large;
+    }
 }
 
 // The words of the bodies with their boxes, as pdftotext -bbox reads them.
