@@ -153,10 +153,17 @@ struct GrowingText {
     NativeColor colour = 0;
     uint32_t alignment = 0;
     std::unique_ptr<GrowingLayout> laid;
+    // A subform whose frame grows instead: its list, and the height that
+    // its header, every row and its break area take.
+    VFormObject_Subform* subform = nullptr;
+    int32_t subformNeeded = 0;
 
     int32_t Width() const { return right - left; }
     int32_t FrameHeight() const { return bottom - top; }
-    int32_t Needed() const { return laid != nullptr ? laid->needed : 0; }
+    int32_t Needed() const
+    {
+        return subform != nullptr ? subformNeeded : laid != nullptr ? laid->needed : 0;
+    }
 };
 
 // The text a layout spans: the growing texts are laid out no taller.
@@ -301,9 +308,16 @@ struct FormJob : PageJob {
         VFormObject_Subform* object = nullptr;
         FormObject* description = nullptr;
         bool continues = false;
+        bool grows = false;   // printed on its own, a piece at a time
         int32_t next = 0;
     };
     std::vector<FixedSubform> subforms;
+    // The piece of a growing subform that a drawing places: its rows from
+    // the first, that many (0: its header and break band).
+    VFormObject_Subform* pieceOf = nullptr;
+    int32_t pieceFirst = 0;
+    int32_t pieceLimit = 0;
+    bool pieceAlone = false;   // the piece without the objects beside it
 
     void ListSubforms()
     {
@@ -321,7 +335,10 @@ struct FormJob : PageJob {
             FixedSubform subform;
             subform.object = object;
             subform.description = &description;
-            subform.continues = (uint16_t(ObjectWord(description, kSubformOptions)) & kSubformPrintContinues) != 0;
+            const auto options = uint16_t(ObjectWord(description, kSubformOptions));
+            subform.continues = (options & kSubformPrintContinues) != 0;
+            subform.grows = std::any_of(growing.begin(), growing.end(),
+                [&](const GrowingText& text) { return text.subform == object; });
             subforms.push_back(subform);
         }
     }
@@ -341,7 +358,14 @@ struct FormJob : PageJob {
     void ArmSubforms(bool print)
     {
         for (FixedSubform& subform : subforms) {
-            if (print) {
+            if (subform.grows) {
+                const bool drawn = subform.object == pieceOf;
+                subform.description->flags = uint8_t(
+                    drawn ? subform.description->flags & ~kFormObjectHiddenFlag
+                          : subform.description->flags | kFormObjectHiddenFlag);
+                if (drawn)
+                    subform.object->SetPrintedRows(pieceFirst, pieceLimit, /*emptyRows=*/false);
+            } else if (print) {
                 subform.description->flags = uint8_t(subform.description->flags & ~kFormObjectHiddenFlag);
                 subform.object->SetPrintedRows(subform.continues ? subform.next : 0);
             } else {
@@ -392,6 +416,14 @@ struct FormJob : PageJob {
         for (GrowingText& text : growing)
             text.object->flags = uint8_t(text.object->flags | kFormObjectHiddenFlag);
         ArmSubforms(withSubforms);
+        std::vector<std::pair<FormObject*, uint8_t>> beside;
+        if (pieceAlone && context.FormRecord() != nullptr)
+            for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next())
+                if (FormObject* object = it.Current(); context.ObjectOf(object) != pieceOf
+                    && object->kind != FormObjectKind::kGroup && object->kind != FormObjectKind::kFormRecord) {
+                    beside.emplace_back(object, object->flags);
+                    object->flags = uint8_t(object->flags | kFormObjectHiddenFlag);
+                }
         {
             PrinterLookScope printerLook;
             DirectDrawingScope direct;
@@ -416,6 +448,8 @@ struct FormJob : PageJob {
                     printable.top + at);
             port->PlaceRuns(capture.Capture().Runs(), top, bottom, printable.left, printable.top + at);
         }
+        for (auto it = beside.rbegin(); it != beside.rend(); ++it)
+            it->first->flags = it->second;
         for (GrowingText& text : growing)
             text.object->flags = uint8_t(text.object->flags & ~kFormObjectHiddenFlag);
         DisarmSubforms(withSubforms);
@@ -454,6 +488,28 @@ struct FormJob : PageJob {
             text.field = field;
             growing.push_back(std::move(text));   // laid out per record
         }
+        // Subforms whose frames grow, showing a table's records or a
+        // subtable's subrecords.
+        for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next()) {
+            FormObject& object = *it.Current();
+            if ((it.Page() != 0 && it.Page() != context.CurrentPage()) || object.kind != FormObjectKind::kSubform
+                || (uint16_t(ObjectWord(object, kSubformOptions)) & kSubformPrintGrows) == 0
+                || (object.flags & kFormObjectHiddenFlag) != 0)
+                continue;
+            auto* subform = dynamic_cast<VFormObject_Subform*>(context.ObjectOf(&object));
+            const Rect& r = object.bounds;
+            if (subform == nullptr || subform->List() == nullptr || r.top < areas.header || r.bottom > areas.detail
+                || r.bottom <= r.top)
+                continue;
+            GrowingText text;
+            text.object = &object;
+            text.top = r.top;
+            text.bottom = r.bottom;
+            text.left = r.left;
+            text.right = r.right;
+            text.subform = subform;
+            growing.push_back(std::move(text));
+        }
         std::stable_sort(growing.begin(), growing.end(),
             [](const GrowingText& a, const GrowingText& b) { return a.top < b.top; });
         // One within another's frame prints as it stands.
@@ -479,8 +535,15 @@ struct FormJob : PageJob {
     {
         int32_t height = DetailHeight();
         for (GrowingText& text : growing) {
-            TakeObjectLook(window->Context(), &text);
-            LayOutGrowingText(table, &text);
+            if (text.subform != nullptr) {
+                sousrec* list = text.subform->List();
+                (void)list->SyncWithField();   // the rows of the record now
+                text.subformNeeded = list->HeaderLine() + list->RowCount() * list->RowHeight()
+                    + std::max(0, list->BreakLine() - list->DetailLine());
+            } else {
+                TakeObjectLook(window->Context(), &text);
+                LayOutGrowingText(table, &text);
+            }
             height += text.Needed() - text.FrameHeight();
         }
         return height;
@@ -555,6 +618,52 @@ struct FormJob : PageJob {
         }
     }
 
+    // A subform whose frame grows: its header, then every row, each on the
+    // page where it fits (at a page's end its break area, then the page's
+    // break area and footer, the next page's header and its header
+    // again, alone), then its break area. The objects beside it are drawn
+    // with each piece: beside its header, beside its first row for every
+    // row, beside its break area. A frame lower than its header and a row
+    // shows the rows cut to it.
+    void PrintGrowingSubform(GrowingText& grown)
+    {
+        sousrec* list = grown.subform->List();
+        if (list == nullptr)
+            return;
+        const int32_t header = list->HeaderLine();
+        const int32_t row = list->RowHeight();
+        const int32_t closing = std::max(0, list->BreakLine() - list->DetailLine());
+        const int32_t count = list->RowCount();
+        auto piece = [&](int32_t first, int32_t limit, int32_t from, int32_t to, bool alone = false) {
+            if (to <= from || Stopped())
+                return;
+            pieceOf = grown.subform;
+            pieceFirst = first;
+            pieceLimit = limit;
+            pieceAlone = alone;
+            DrawRows(from, to, position, /*withSubforms=*/false);
+            pieceOf = nullptr;
+            pieceAlone = false;
+            CheckError();
+            position += to - from;
+        };
+        auto printHeader = [&](bool alone) { piece(0, 0, grown.top, grown.top + header, alone); };
+        auto printBreak = [&](bool alone) { piece(0, 0, grown.bottom - closing, grown.bottom, alone); };
+        printHeader(false);
+        int32_t onPage = 0;
+        for (int32_t r = 0; r < count && !Stopped(); ++r) {
+            if (position + row > pageBottom - DetailReserve() - closing && onPage > 0) {
+                printBreak(true);
+                PageBreak();
+                printHeader(true);
+                onPage = 0;
+            }
+            piece(r, 1, grown.top + header, grown.top + header + row);
+            ++onPage;
+        }
+        printBreak(false);
+    }
+
     // The current record's detail at the position: its event, then its
     // fixed rows and growing texts from the top down.
     void PrintDetail()
@@ -575,7 +684,10 @@ struct FormJob : PageJob {
             DrawFixedSlice(cursor, text.top);
             if (Stopped())
                 return;
-            PrintGrowingText(text);
+            if (text.subform != nullptr)
+                PrintGrowingSubform(text);
+            else
+                PrintGrowingText(text);
             cursor = text.bottom;
         }
         DrawFixedSlice(cursor, areas.detail);

@@ -775,7 +775,7 @@ void sousrec::DrawSubform(VPainter& painter)
     }
 }
 
-int32_t sousrec::DrawPrintedRows(VPainter& painter, int32_t first)
+int32_t sousrec::DrawPrintedRows(VPainter& painter, int32_t first, int32_t limit, bool emptyRows)
 {
     const Rect content = GetContentRect(false);
     const int32_t count = RowCount();
@@ -792,11 +792,16 @@ int32_t sousrec::DrawPrintedRows(VPainter& painter, int32_t first)
         /*intersect=*/true);
     DrawBackground(painter, content);
     const Rect rows = GetRowsArea();
-    DrawBand(painter, Rect{content.top, content.left, rows.top, content.right}, Band::kHeader);
+    // A piece of a frame that grows: its header and break band alone
+    // (limit 0), or rows alone, cut only by the frame.
+    const bool piece = limit >= 0;
+    const bool bands = !piece || limit == 0;
+    if (bands)
+        DrawBand(painter, Rect{content.top, content.left, rows.top, content.right}, Band::kHeader);
     const int32_t height = RowHeight();
     // The rows that fit, from the first asked for.
-    int32_t fitting = 0;
-    while (first + fitting < count && int32_t(rows.top) + fitting * height < rows.bottom
+    int32_t fitting = piece ? std::min(limit, count - first) : 0;
+    while (!piece && first + fitting < count && int32_t(rows.top) + fitting * height < rows.bottom
         && int32_t(rows.top) + (fitting + 1) * height <= content.bottom)
         ++fitting;
     auto rowRect = [&](int32_t row) {
@@ -828,7 +833,8 @@ int32_t sousrec::DrawPrintedRows(VPainter& painter, int32_t first)
     }
     // The rest of the rows area: the row band's static objects again.
     fStaticRowsOnly = true;
-    for (int32_t row = first + fitting; int32_t(rows.top) + (row - first) * height < rows.bottom; ++row) {
+    for (int32_t row = first + fitting; emptyRows && !piece && int32_t(rows.top) + (row - first) * height < rows.bottom;
+         ++row) {
         Rect copy = rowRect(row);
         copy.bottom = std::min(copy.bottom, rows.bottom);
         fDrawRow = row;
@@ -836,7 +842,7 @@ int32_t sousrec::DrawPrintedRows(VPainter& painter, int32_t first)
         fDrawRow = -1;
     }
     fStaticRowsOnly = false;
-    if (fBreak > fDetail) {
+    if (bands && fBreak > fDetail) {
         const Rect breakArea = GetBreakArea();
         DrawBand(painter, Rect{std::max(breakArea.top, rows.bottom), content.left, breakArea.bottom, content.right},
             Band::kBreak);
@@ -1094,7 +1100,7 @@ void VFormObject_Subform::DrawObject(VPainter& painter, int32_t)
     list->PlaceOn(GetLocalRect());
     (void)list->SyncWithField();   // the rows follow; nothing else depends on it
     if (fPrintFirst >= 0) {
-        fPrintNext = list->DrawPrintedRows(painter, fPrintFirst);
+        fPrintNext = list->DrawPrintedRows(painter, fPrintFirst, fPrintLimit, fPrintEmptyRows);
         return;
     }
     list->DrawSubform(painter);

@@ -205,8 +205,11 @@ public:
     // rest of the rows area with copies of the row band's static objects
     // (no fields, variables, subforms or lists), the last copy cut at the
     // break area, and the break band at the content's bottom; no highlight,
-    // no scroll. The first row not drawn (RowCount when all were).
-    int32_t DrawPrintedRows(VPainter& painter, int32_t first);
+    // no scroll; the copies only with emptyRows. With a limit of 0 or more,
+    // a piece of a frame that grows: 0 draws the header and the break band
+    // alone, more draws that many rows alone, from the rows area's top (cut
+    // only by the frame). The first row not drawn (RowCount when all were).
+    int32_t DrawPrintedRows(VPainter& painter, int32_t first, int32_t limit = -1, bool emptyRows = true);
 
     // --- form context ---
     Rect FormToLocal(const Rect& rect) const override;
@@ -430,9 +433,11 @@ public:
     // While a form prints: the object draws its rows in its frame from the
     // first given (see sousrec::DrawPrintedRows; -1: as on screen) and
     // keeps the first it left out (-1 before any drawing).
-    void SetPrintedRows(int32_t first)
+    void SetPrintedRows(int32_t first, int32_t limit = -1, bool emptyRows = true)
     {
         fPrintFirst = first;
+        fPrintLimit = limit;
+        fPrintEmptyRows = emptyRows;
         fPrintNext = -1;
     }
     int32_t PrintedUpTo() const { return fPrintNext; }
@@ -474,6 +479,8 @@ private:
     int32_t fLastClickRow = -1;
     int32_t fPrintFirst = -1;
     int32_t fPrintNext = -1;
+    int32_t fPrintLimit = -1;
+    bool fPrintEmptyRows = true;
     uint32_t fLastClickTicks = 0;
 };
 

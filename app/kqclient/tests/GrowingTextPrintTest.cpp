@@ -13,7 +13,8 @@
 // measuring event before the body is laid out).
 // Two subforms with fixed frames show each letter's parts: the one that
 // holds a row prints the first, the other both and two empty rows, each
-// with its header at its top and its break area at its bottom.
+// with its header at its top and its break area at its bottom. A subform
+// whose frame grows prints each letter's tall parts over two pages.
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -61,9 +62,11 @@ std::string Structure()
                        "        field Part alpha length 20\n"
                        "        form Rows list-lines 18 36\n"
                        "        form Boxed list-lines 18 36 54\n"
+                       "        form Tall list-lines 18 418 436\n"
                        "    end\n"
                        "    form Printed list-lines 20 136\n"
                        "    form Boxed list-lines 20 200\n"
+                       "    form Grown list-lines 20 470\n"
                        "    form Cut list-lines 20 136\n"
                        "    form Aligned method "
         + std::to_string(MeasuringMethod())
@@ -83,6 +86,24 @@ std::string Structure()
                        "        text 19 4 35 40 \"Row\" font 3 size 12\n"
                        "        field 19 44 35 200 Part font 3 size 12\n"
                        "        text 37 4 53 150 \"End of parts\" font 3 size 12\n"
+                       "    end\n"
+                       "end\n"
+                       // A row of 400 pixels: two do not fit a page.
+                       "form-layout Letters.Parts Tall\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 4 16 150 \"Tall parts\" font 3 size 12\n"
+                       "        field 19 4 35 200 Part font 3 size 12\n"
+                       "        text 400 4 416 150 \"Row end\" font 3 size 12\n"
+                       "        text 419 4 435 150 \"Tall end\" font 3 size 12\n"
+                       "    end\n"
+                       "end\n"
+                       "form-layout Letters Grown\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 8 18 300 \"Letters grown\" font 3 size 12 style 1\n"
+                       "        field 22 8 38 100 Title font 3 size 12\n"
+                       "        subform 22 110 462 400 Tall subtable Parts grow border 1\n"
                        "    end\n"
                        "end\n"
                        // Two frames: one holds a row, the other four.
@@ -303,6 +324,42 @@ TEST_F(GrowingTextPrintTest, AFixedFrameSubformPrintsTheRowsThatFitThenEmptyRows
         ASSERT_NE(large, std::string::npos) << first;
         EXPECT_GT(text.find(second, from), large) << second;
         from = large;
+    }
+}
+
+// A subform whose frame grows prints every row, continuing on the next
+// page under its header again, its break area closing each page it
+// reaches and its list; the objects beside it print once.
+TEST_F(GrowingTextPrintTest, AGrowingSubformPrintsEveryRowOnceAcrossThePages)
+{
+    int32_t pages = 0;
+    const std::string text = Print("Grown", &pages);
+    // Each letter's two rows take two pages.
+    EXPECT_EQ(pages, 6);
+    std::vector<std::string> pageTexts;
+    std::stringstream split(text);
+    for (std::string page; std::getline(split, page, '\f');)
+        if (!page.empty() && page != "\n")
+            pageTexts.push_back(page);
+    ASSERT_EQ(int32_t(pageTexts.size()), pages) << text;
+    auto count = [](const std::string& page, const std::string& what) {
+        int32_t n = 0;
+        for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    for (size_t p = 0; p < pageTexts.size(); ++p) {
+        const Body& body = kBodies[p / 2];
+        const std::string& page = pageTexts[p];
+        EXPECT_EQ(count(page, "Letters grown"), 1) << "page " << p + 1;
+        EXPECT_EQ(count(page, "Tall parts"), 1) << "page " << p + 1;
+        EXPECT_EQ(count(page, "Tall end"), 1) << "page " << p + 1;
+        EXPECT_EQ(count(page, "Row end"), 1) << "page " << p + 1;
+        const std::string part = std::string("part ") + body.prefix + (p % 2 == 0 ? "-1" : "-2");
+        EXPECT_EQ(count(page, part), 1) << part << " on page " << p + 1 << "\n" << page;
+        // The title beside the list, once, on the list's first page.
+        const std::string title = std::string("Letter ") + char(std::toupper(body.prefix));
+        EXPECT_EQ(count(page, title), p % 2 == 0 ? 1 : 0) << title << " on page " << p + 1;
     }
 }
 
