@@ -762,7 +762,12 @@ void sousrec::DrawSubform(VPainter& painter)
         }
         field->currentSubrecord = kept;
     }
-    if (fBreak > fDetail) {
+    DrawBreakAndBorder(painter, content, rows, /*breakBand=*/true);
+}
+
+void sousrec::DrawBreakAndBorder(VPainter& painter, const Rect& content, const Rect& rows, bool breakBand)
+{
+    if (breakBand && fBreak > fDetail) {
         const Rect breakArea = GetBreakArea();
         DrawBand(painter, Rect{std::max(breakArea.top, rows.bottom), content.left, breakArea.bottom, content.right},
             Band::kBreak);
@@ -842,17 +847,7 @@ int32_t sousrec::DrawPrintedRows(VPainter& painter, int32_t first, int32_t limit
         fDrawRow = -1;
     }
     fStaticRowsOnly = false;
-    if (bands && fBreak > fDetail) {
-        const Rect breakArea = GetBreakArea();
-        DrawBand(painter, Rect{std::max(breakArea.top, rows.bottom), content.left, breakArea.bottom, content.right},
-            Band::kBreak);
-    }
-    if (fSettings.border != 0) {
-        painter.SetLineRGB(0, 0, 0);
-        painter.SetLineSize(1);
-        painter.FrameRectXYWH(content.left, content.top, int32_t(content.right) - content.left,
-            int32_t(content.bottom) - content.top);
-    }
+    DrawBreakAndBorder(painter, content, rows, bands);
     fTopRow = keptTop;
     fHighlighted = keptHighlight;
     return first + fitting;

@@ -278,6 +278,9 @@ private:
     enum class Band { kHeader, kRow, kBreak };
     void DrawBand(VPainter& painter, const Rect& area, Band band);
     void DrawRelatedRows(VPainter& painter, const Rect& rows);
+    // The break band once at the content's bottom (with breakBand), then
+    // the border.
+    void DrawBreakAndBorder(VPainter& painter, const Rect& content, const Rect& rows, bool breakBand);
     // The row's objects, the row loaded; its highlight inverted over them,
     // or shown through their colours in highlight style 1.
     void DrawRow(VPainter& painter, const Rect& rowRect, int32_t row);
