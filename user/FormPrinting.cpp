@@ -300,16 +300,14 @@ struct FormJob : PageJob {
     // stands).
     std::vector<GrowingText> growing;
 
-    // The subforms of the form with their fixed frames: in the detail each
-    // prints its records in its frame, from its first, or with the continue
-    // option from the first its last printing for the record left out;
-    // elsewhere they are not printed.
+    // The subforms of the form: in the detail one with a fixed frame prints
+    // its records in its frame, from its first; one whose frame grows
+    // prints on its own, a piece at a time; elsewhere they are not printed.
     struct FixedSubform {
         VFormObject_Subform* object = nullptr;
         FormObject* description = nullptr;
-        bool continues = false;
-        bool grows = false;   // printed on its own, a piece at a time
-        int32_t next = 0;
+        bool grows = false;
+        uint8_t flags = 0;   // its flags before a drawing
     };
     std::vector<FixedSubform> subforms;
     // The piece of a growing subform that a drawing places: its rows from
@@ -335,8 +333,6 @@ struct FormJob : PageJob {
             FixedSubform subform;
             subform.object = object;
             subform.description = &description;
-            const auto options = uint16_t(ObjectWord(description, kSubformOptions));
-            subform.continues = (options & kSubformPrintContinues) != 0;
             subform.grows = std::any_of(growing.begin(), growing.end(),
                 [&](const GrowingText& text) { return text.subform == object; });
             subforms.push_back(subform);
@@ -347,42 +343,43 @@ struct FormJob : PageJob {
     // records related to it, from the first.
     void PrepareSubformRecords()
     {
-        for (FixedSubform& subform : subforms) {
+        for (FixedSubform& subform : subforms)
             subform.object->PrepareForRecord();
-            subform.next = 0;
-        }
+    }
+
+    // Before a drawing, the subforms' flags as they are, put back by
+    // DisarmSubforms.
+    void KeepSubformFlags()
+    {
+        for (FixedSubform& subform : subforms)
+            subform.flags = subform.description->flags;
     }
 
     // Before a drawing: the subforms print their rows where the drawing
-    // asks for them, else they are left out.
+    // asks for them, else they are left out (a hidden one stays hidden; a
+    // growing one is shown for its piece alone).
     void ArmSubforms(bool print)
     {
         for (FixedSubform& subform : subforms) {
-            if (subform.grows) {
-                const bool drawn = subform.object == pieceOf;
-                subform.description->flags = uint8_t(
-                    drawn ? subform.description->flags & ~kFormObjectHiddenFlag
-                          : subform.description->flags | kFormObjectHiddenFlag);
-                if (drawn)
-                    subform.object->SetPrintedRows(pieceFirst, pieceLimit, /*emptyRows=*/false);
-            } else if (print) {
-                subform.description->flags = uint8_t(subform.description->flags & ~kFormObjectHiddenFlag);
-                subform.object->SetPrintedRows(subform.continues ? subform.next : 0);
+            uint8_t& flags = subform.description->flags;
+            const bool drawn = subform.grows ? subform.object == pieceOf : print;
+            if (!drawn) {
+                flags = uint8_t(flags | kFormObjectHiddenFlag);
+            } else if (subform.grows) {
+                flags = uint8_t(flags & ~kFormObjectHiddenFlag);
+                subform.object->SetPrintedRows(pieceFirst, pieceLimit, /*emptyRows=*/false);
             } else {
-                subform.description->flags = uint8_t(subform.description->flags | kFormObjectHiddenFlag);
+                subform.object->SetPrintedRows(0);
             }
         }
     }
 
-    // After a drawing: where each printed subform stopped, and the
-    // subforms shown as before.
-    void DisarmSubforms(bool print)
+    // After a drawing: the subforms shown as before.
+    void DisarmSubforms()
     {
         for (FixedSubform& subform : subforms) {
-            if (print && subform.continues && subform.object->PrintedUpTo() >= 0)
-                subform.next = subform.object->PrintedUpTo();
             subform.object->SetPrintedRows(-1);
-            subform.description->flags = uint8_t(subform.description->flags & ~kFormObjectHiddenFlag);
+            subform.description->flags = subform.flags;
         }
     }
 
@@ -413,6 +410,7 @@ struct FormJob : PageJob {
         if (port == nullptr || bottom <= top)
             return;
         VFormContext& context = window->Context();
+        KeepSubformFlags();
         for (GrowingText& text : growing)
             text.object->flags = uint8_t(text.object->flags | kFormObjectHiddenFlag);
         ArmSubforms(withSubforms);
@@ -452,7 +450,7 @@ struct FormJob : PageJob {
             it->first->flags = it->second;
         for (GrowingText& text : growing)
             text.object->flags = uint8_t(text.object->flags & ~kFormObjectHiddenFlag);
-        DisarmSubforms(withSubforms);
+        DisarmSubforms();
         SetPrintProgressPosition(int16_t(std::min<int32_t>(at + bottom - top, 32767)));
         PollPrintProgress();
     }

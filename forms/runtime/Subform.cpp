@@ -1095,7 +1095,7 @@ void VFormObject_Subform::DrawObject(VPainter& painter, int32_t)
     list->PlaceOn(GetLocalRect());
     (void)list->SyncWithField();   // the rows follow; nothing else depends on it
     if (fPrintFirst >= 0) {
-        fPrintNext = list->DrawPrintedRows(painter, fPrintFirst, fPrintLimit, fPrintEmptyRows);
+        (void)list->DrawPrintedRows(painter, fPrintFirst, fPrintLimit, fPrintEmptyRows);   // no list goes on from it
         return;
     }
     list->DrawSubform(painter);

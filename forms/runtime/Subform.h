@@ -434,16 +434,13 @@ public:
     // False for any other key.
     bool HandleKey(uint8_t character);
     // While a form prints: the object draws its rows in its frame from the
-    // first given (see sousrec::DrawPrintedRows; -1: as on screen) and
-    // keeps the first it left out (-1 before any drawing).
+    // first given (see sousrec::DrawPrintedRows; -1: as on screen).
     void SetPrintedRows(int32_t first, int32_t limit = -1, bool emptyRows = true)
     {
         fPrintFirst = first;
         fPrintLimit = limit;
         fPrintEmptyRows = emptyRows;
-        fPrintNext = -1;
     }
-    int32_t PrintedUpTo() const { return fPrintNext; }
 
 private:
     // The bars follow the rows: placed on the rectangle, valued from them.
@@ -481,7 +478,6 @@ private:
     bool fTried = false;
     int32_t fLastClickRow = -1;
     int32_t fPrintFirst = -1;
-    int32_t fPrintNext = -1;
     int32_t fPrintLimit = -1;
     bool fPrintEmptyRows = true;
     uint32_t fLastClickTicks = 0;
