@@ -828,7 +828,8 @@ int32_t sousrec::DrawPrintedRows(VPainter& painter, int32_t first, int32_t limit
         if (FieldContextEntry* field = FieldEntry(); field != nullptr) {
             RecordBuffer* const kept = field->currentSubrecord;
             RecordBuffer* node = SubrecordAt(first);
-            for (int32_t row = first; row < first + fitting && node != nullptr; ++row, node = node->nextInSubselection) {
+            for (int32_t row = first; row < first + fitting && node != nullptr;
+                 ++row, node = node->nextInSubselection) {
                 field->currentSubrecord = node;
                 RunRowDisplayEvent();
                 DrawRow(painter, rowRect(row), row);
@@ -838,8 +839,8 @@ int32_t sousrec::DrawPrintedRows(VPainter& painter, int32_t first, int32_t limit
     }
     // The rest of the rows area: the row band's static objects again.
     fStaticRowsOnly = true;
-    for (int32_t row = first + fitting; emptyRows && !piece && int32_t(rows.top) + (row - first) * height < rows.bottom;
-         ++row) {
+    const bool copies = emptyRows && !piece;
+    for (int32_t row = first + fitting; copies && int32_t(rows.top) + (row - first) * height < rows.bottom; ++row) {
         Rect copy = rowRect(row);
         copy.bottom = std::min(copy.bottom, rows.bottom);
         fDrawRow = row;

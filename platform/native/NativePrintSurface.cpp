@@ -224,7 +224,8 @@ NativePrintDocument* NativePrintDocumentCreate(const std::string& path, NativePr
 bool NativePrintDocumentAddPage(NativePrintDocument* document, NativeBitmapRef bitmap,
     const std::vector<NativeCapturedRun>* runs)
 {
-    return NativePrintDocumentAddPageRows(document, bitmap, runs, 0, bitmap != nullptr ? NativeBitmapHeight(bitmap) : 0);
+    return NativePrintDocumentAddPageRows(
+        document, bitmap, runs, 0, bitmap != nullptr ? NativeBitmapHeight(bitmap) : 0);
 }
 
 bool NativePrintDocumentAddPageRows(NativePrintDocument* document, NativeBitmapRef bitmap,

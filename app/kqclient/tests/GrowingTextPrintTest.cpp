@@ -14,7 +14,9 @@
 // Two subforms with fixed frames show each letter's parts: the one that
 // holds a row prints the first, the other both and two empty rows, each
 // with its header at its top and its break area at its bottom. A subform
-// whose frame grows prints each letter's tall parts over two pages.
+// whose frame grows prints each letter's tall parts over two pages. A
+// table of writers prints each one's works, the records of a related
+// table, in a frame of three rows.
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -55,7 +57,35 @@ int MeasuringMethod()
 
 std::string Structure()
 {
-    std::string text = "\ntable Letters\n"
+    // Writers and their works: a subform shows a writer's works.
+    std::string text = "\ntable Writers\n"
+                       "    field Name alpha length 20 indexed unique\n"
+                       "    form Printed list-lines 20 120\n"
+                       "end\n"
+                       "table Works\n"
+                       "    field Writer alpha length 20 -> Writers.Name\n"
+                       "    field Title alpha length 20\n"
+                       "    form Rows list-lines 18 36 54\n"
+                       "end\n"
+                       "form-layout Works Rows\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 4 16 150 \"Their works\" font 3 size 12\n"
+                       "        text 19 4 35 50 \"Work\" font 3 size 12\n"
+                       "        field 19 54 35 200 Title font 3 size 12\n"
+                       "        text 37 4 53 150 \"All works\" font 3 size 12\n"
+                       "    end\n"
+                       "end\n"
+                       // The frame holds three rows.
+                       "form-layout Writers Printed\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 8 18 300 \"Writers printed\" font 3 size 12 style 1\n"
+                       "        field 22 8 38 100 Name font 3 size 12\n"
+                       "        subform 22 110 112 400 Rows table Works border 1\n"
+                       "    end\n"
+                       "end\n"
+                       "\ntable Letters\n"
                        "    field Title alpha length 20\n"
                        "    field Body text\n"
                        "    subtable Parts\n"
@@ -154,7 +184,20 @@ std::string Structure()
             + std::string(1, body.prefix) + "-2\"\n"
               "    Save record([Letters])\n";
     }
-    text += "    Select all records([Letters])\n"
+    for (const char* writer : {"Ann:w1 w2 w3 w4", "Bo:x1"}) {
+        const std::string entry(writer);
+        const size_t colon = entry.find(':');
+        text += "    Prepare new record([Writers])\n"
+                "    [Writers]Name:=\""
+            + entry.substr(0, colon) + "\"\n    Save record([Writers])\n";
+        std::istringstream titles(entry.substr(colon + 1));
+        for (std::string title; titles >> title;)
+            text += "    Prepare new record([Works])\n"
+                    "    [Works]Writer:=\""
+                + entry.substr(0, colon) + "\"\n    [Works]Title:=\"" + title + "\"\n    Save record([Works])\n";
+    }
+    text += "    Select all records([Writers])\n"
+            "    Select all records([Letters])\n"
             "end method\n\n"
             "method \"Letters measured\"\n"
             "    If(Call frame flag=1)\n"
@@ -189,16 +232,19 @@ protected:
     }
 
     // Prints the letters with the form; the PDF's text, the pages in *pages.
-    std::string Print(const std::string& form, int32_t* pages)
+    std::string Print(const std::string& form, int32_t* pages, const std::string& table = "Letters",
+        int32_t records = 3)
     {
-        const std::string pdf = fFolder + "/letters-" + form + ".pdf";
+        const std::string pdf = fFolder + "/" + (table == "Letters" ? std::string("letters") : table) + "-" + form
+            + ".pdf";
         NativeChildProcess client;
-        if (StartClient("Pia", "alice-pw", &client, {"--print-form", "Letters;" + form, "--pdf", pdf}) != 0)
+        if (StartClient("Pia", "alice-pw", &client, {"--print-form", table + ";" + form, "--pdf", pdf}) != 0)
             return "<not started>";
         int32_t status = -1;
         const std::string output = ReadToEnd(&client, &status);
         EXPECT_EQ(status, 0) << output;
-        EXPECT_NE(output.find("kqclient: records printed: Letters;" + form + " to " + pdf + " (3 records on "),
+        EXPECT_NE(output.find("kqclient: records printed: " + table + ";" + form + " to " + pdf + " ("
+                      + std::to_string(records) + " records on "),
             std::string::npos)
             << output;
         const std::string check = kqtest::RunCommand("qpdf --check " + pdf);
@@ -212,7 +258,8 @@ protected:
         if (testing::Test::HasFailure()) {
             std::error_code error;
             std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR, error);
-            std::filesystem::copy_file(pdf, std::string(KQ_TEST_OUTPUT_DIR) + "/letters-" + form + ".pdf",
+            std::filesystem::copy_file(pdf,
+                std::string(KQ_TEST_OUTPUT_DIR) + "/" + std::filesystem::path(pdf).filename().string(),
                 std::filesystem::copy_options::overwrite_existing, error);
         }
         return text;
@@ -313,6 +360,25 @@ TEST_F(GrowingTextPrintTest, AFixedFrameSubformPrintsTheRowsThatFitThenEmptyRows
     EXPECT_EQ(count("End of parts"), 6) << text;
     EXPECT_EQ(count("Row"), 15) << text;
     size_t from = 0;
+    // A subform of a related table prints the records related to each
+    // writer, its frame holding three: Ann's fourth work is left out, Bo's
+    // one work is followed by two empty rows.
+    const std::string writers = Print("Printed", &pages, "Writers", 2);
+    auto counted = [&](const std::string& what) {
+        int32_t n = 0;
+        for (size_t at = writers.find(what); at != std::string::npos; at = writers.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(counted("Their works"), 2) << writers;
+    EXPECT_EQ(counted("All works"), 2) << writers;
+    EXPECT_EQ(counted("Work"), 6) << writers;
+    for (const char* title : {"w1", "w2", "w3", "x1"})
+        EXPECT_EQ(counted(title), 1) << title << "\n" << writers;
+    EXPECT_EQ(counted("w4"), 0) << writers;
+    EXPECT_LT(writers.find("Ann"), writers.find("w1"));
+    EXPECT_LT(writers.find("w3"), writers.find("Bo"));
+    EXPECT_LT(writers.find("Bo"), writers.find("x1"));
     for (const Body& body : kBodies) {
         const std::string first = std::string("part ") + body.prefix + "-1";
         const std::string second = std::string("part ") + body.prefix + "-2";
