@@ -340,50 +340,37 @@ TEST_F(GrowingTextPrintTest, AFixedFrameKeepsEveryLetterToItsFrame)
         EXPECT_NE(text.find(title), std::string::npos) << title << "\n" << text.substr(0, 600);
 }
 
+// The times a text holds another.
+int32_t Occurrences(const std::string& text, const std::string& what)
+{
+    int32_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// (Each test prints once: every client's start-up method makes the
+// letters again.)
 // A subform's fixed frame holds its header at its top, the rows that fit
 // from the first, copies of its row band's static objects in the room left
 // and its break area at its bottom.
 TEST_F(GrowingTextPrintTest, AFixedFrameSubformPrintsTheRowsThatFitThenEmptyRowsAndItsBreakArea)
 {
+    const auto count = Occurrences;
     int32_t pages = 0;
     const std::string text = Print("Boxed", &pages);
     EXPECT_EQ(pages, 1);
-    auto count = [&](const std::string& what) {
-        int32_t n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    };
     // Per letter: the small frame's one row, the large frame's two rows and
     // two empty ones.
-    EXPECT_EQ(count("Boxed parts"), 6) << text;
-    EXPECT_EQ(count("End of parts"), 6) << text;
-    EXPECT_EQ(count("Row"), 15) << text;
+    EXPECT_EQ(count(text, "Boxed parts"), 6) << text;
+    EXPECT_EQ(count(text, "End of parts"), 6) << text;
+    EXPECT_EQ(count(text, "Row"), 15) << text;
     size_t from = 0;
-    // A subform of a related table prints the records related to each
-    // writer, its frame holding three: Ann's fourth work is left out, Bo's
-    // one work is followed by two empty rows.
-    const std::string writers = Print("Printed", &pages, "Writers", 2);
-    auto counted = [&](const std::string& what) {
-        int32_t n = 0;
-        for (size_t at = writers.find(what); at != std::string::npos; at = writers.find(what, at + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(counted("Their works"), 2) << writers;
-    EXPECT_EQ(counted("All works"), 2) << writers;
-    EXPECT_EQ(counted("Work"), 6) << writers;
-    for (const char* title : {"w1", "w2", "w3", "x1"})
-        EXPECT_EQ(counted(title), 1) << title << "\n" << writers;
-    EXPECT_EQ(counted("w4"), 0) << writers;
-    EXPECT_LT(writers.find("Ann"), writers.find("w1"));
-    EXPECT_LT(writers.find("w3"), writers.find("Bo"));
-    EXPECT_LT(writers.find("Bo"), writers.find("x1"));
     for (const Body& body : kBodies) {
         const std::string first = std::string("part ") + body.prefix + "-1";
         const std::string second = std::string("part ") + body.prefix + "-2";
-        EXPECT_EQ(count(first), 2) << first << "\n" << text;
-        EXPECT_EQ(count(second), 1) << second << "\n" << text;
+        EXPECT_EQ(count(text, first), 2) << first << "\n" << text;
+        EXPECT_EQ(count(text, second), 1) << second << "\n" << text;
         // The small frame's row, then the large frame's two.
         const size_t small = text.find(first, from);
         const size_t large = small == std::string::npos ? small : text.find(first, small + 1);
@@ -393,27 +380,42 @@ TEST_F(GrowingTextPrintTest, AFixedFrameSubformPrintsTheRowsThatFitThenEmptyRows
     }
 }
 
+// A related table's subform shows each record's related records in its
+// frame of three rows: Ann's fourth work is left out, Bo's one work is
+// followed by two empty rows.
+TEST_F(GrowingTextPrintTest, ARelatedTablesSubformPrintsEachRecordsRelatedRecords)
+{
+    const auto count = Occurrences;
+    int32_t pages = 0;
+    const std::string writers = Print("Printed", &pages, "Writers", 2);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(count(writers, "Their works"), 2) << writers;
+    EXPECT_EQ(count(writers, "All works"), 2) << writers;
+    EXPECT_EQ(count(writers, "Work"), 6) << writers;
+    for (const char* title : {"w1", "w2", "w3", "x1"})
+        EXPECT_EQ(count(writers, title), 1) << title << "\n" << writers;
+    EXPECT_EQ(count(writers, "w4"), 0) << writers;
+    EXPECT_LT(writers.find("Ann"), writers.find("w1"));
+    EXPECT_LT(writers.find("w3"), writers.find("Bo"));
+    EXPECT_LT(writers.find("Bo"), writers.find("x1"));
+}
+
 // A subform whose frame grows prints every row, continuing on the next
 // page under its header again, its break area closing each page it
 // reaches and its list; the objects beside it print once.
 TEST_F(GrowingTextPrintTest, AGrowingSubformPrintsEveryRowOnceAcrossThePages)
 {
+    const auto count = Occurrences;
     int32_t pages = 0;
-    const std::string text = Print("Grown", &pages);
-    // Each letter's two rows take two pages.
+    // Each letter's two tall rows take two pages.
+    const std::string grown = Print("Grown", &pages);
     EXPECT_EQ(pages, 6);
     std::vector<std::string> pageTexts;
-    std::stringstream split(text);
+    std::stringstream split(grown);
     for (std::string page; std::getline(split, page, '\f');)
         if (!page.empty() && page != "\n")
             pageTexts.push_back(page);
-    ASSERT_EQ(int32_t(pageTexts.size()), pages) << text;
-    auto count = [](const std::string& page, const std::string& what) {
-        int32_t n = 0;
-        for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1))
-            ++n;
-        return n;
-    };
+    ASSERT_EQ(int32_t(pageTexts.size()), pages) << grown;
     for (size_t p = 0; p < pageTexts.size(); ++p) {
         const Body& body = kBodies[p / 2];
         const std::string& page = pageTexts[p];
