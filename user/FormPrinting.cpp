@@ -165,6 +165,18 @@ struct GrowingText {
     }
 };
 
+// A growing object of the form at its frame.
+GrowingText GrowingAt(FormObject& object)
+{
+    GrowingText text;
+    text.object = &object;
+    text.top = object.bounds.top;
+    text.bottom = object.bounds.bottom;
+    text.left = object.bounds.left;
+    text.right = object.bounds.right;
+    return text;
+}
+
 // The text a layout spans: the growing texts are laid out no taller.
 constexpr int32_t kTallestText = 32000;
 
@@ -476,12 +488,7 @@ struct FormJob : PageJob {
             const Rect& r = object.bounds;
             if (r.top < areas.header || r.bottom > areas.detail || r.bottom <= r.top || r.right <= r.left)
                 continue;
-            GrowingText text;
-            text.object = &object;
-            text.top = r.top;
-            text.bottom = r.bottom;
-            text.left = r.left;
-            text.right = r.right;
+            GrowingText text = GrowingAt(object);
             text.field = field;
             growing.push_back(std::move(text));   // laid out per record
         }
@@ -498,12 +505,7 @@ struct FormJob : PageJob {
             if (subform == nullptr || subform->List() == nullptr || r.top < areas.header || r.bottom > areas.detail
                 || r.bottom <= r.top)
                 continue;
-            GrowingText text;
-            text.object = &object;
-            text.top = r.top;
-            text.bottom = r.bottom;
-            text.left = r.left;
-            text.right = r.right;
+            GrowingText text = GrowingAt(object);
             text.subform = subform;
             growing.push_back(std::move(text));
         }
