@@ -137,6 +137,9 @@ constexpr uint16_t kSubformVerticalBar = 0x0200;
 constexpr uint16_t kSubformHorizontalBar = 0x0400;
 constexpr uint16_t kSubformEnterable = 0x0800;
 constexpr uint16_t kSubformRowsEnterable = 0x1000;
+// Printing: the subform's frame grows to hold all its records, over as
+// many pages as they need.
+constexpr uint16_t kSubformPrintGrows = 0x2000;
 // Kind 19 (matrix).
 constexpr int32_t kMatrixForeColor = 30;
 constexpr int32_t kMatrixBackColor = 32;

@@ -8,6 +8,7 @@
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/ListFormContext.h"
+#include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormContext.h"
 
@@ -151,11 +152,30 @@ struct GrowingText {
     NativeColor colour = 0;
     uint32_t alignment = 0;
     std::unique_ptr<GrowingLayout> laid;
+    // A subform whose frame grows instead: its list, and the height that
+    // its header, every row and its break area take.
+    VFormObject_Subform* subform = nullptr;
+    int32_t subformNeeded = 0;
 
     int32_t Width() const { return right - left; }
     int32_t FrameHeight() const { return bottom - top; }
-    int32_t Needed() const { return laid != nullptr ? laid->needed : 0; }
+    int32_t Needed() const
+    {
+        return subform != nullptr ? subformNeeded : laid != nullptr ? laid->needed : 0;
+    }
 };
+
+// A growing object of the form at its frame.
+GrowingText GrowingAt(FormObject& object)
+{
+    GrowingText text;
+    text.object = &object;
+    text.top = object.bounds.top;
+    text.bottom = object.bounds.bottom;
+    text.left = object.bounds.left;
+    text.right = object.bounds.right;
+    return text;
+}
 
 // The text a layout spans: the growing texts are laid out no taller.
 constexpr int32_t kTallestText = 32000;
@@ -291,13 +311,96 @@ struct FormJob : PageJob {
     // stands).
     std::vector<GrowingText> growing;
 
+    // The subforms of the form: in the detail one with a fixed frame prints
+    // its records in its frame, from its first; one whose frame grows
+    // prints on its own, a piece at a time; elsewhere they are not printed.
+    struct FixedSubform {
+        VFormObject_Subform* object = nullptr;
+        FormObject* description = nullptr;
+        bool grows = false;
+        uint8_t flags = 0;   // its flags before a drawing
+    };
+    std::vector<FixedSubform> subforms;
+    // The piece of a growing subform that a drawing places: its rows from
+    // the first, that many (0: its header and break band).
+    VFormObject_Subform* pieceOf = nullptr;
+    int32_t pieceFirst = 0;
+    int32_t pieceLimit = 0;
+    bool pieceAlone = false;   // the piece without the objects beside it
+
+    void ListSubforms()
+    {
+        subforms.clear();
+        VFormContext& context = window->Context();
+        if (context.FormRecord() == nullptr)
+            return;
+        for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next()) {
+            FormObject& description = *it.Current();
+            if ((it.Page() != 0 && it.Page() != context.CurrentPage()) || description.kind != FormObjectKind::kSubform)
+                continue;
+            auto* object = dynamic_cast<VFormObject_Subform*>(context.ObjectOf(&description));
+            if (object == nullptr)
+                continue;
+            FixedSubform subform;
+            subform.object = object;
+            subform.description = &description;
+            subform.grows = std::any_of(growing.begin(), growing.end(),
+                [&](const GrowingText& text) { return text.subform == object; });
+            subforms.push_back(subform);
+        }
+    }
+
+    // A new record of the table: its subforms list its subrecords, or the
+    // records related to it, from the first.
+    void PrepareSubformRecords()
+    {
+        for (FixedSubform& subform : subforms)
+            subform.object->PrepareForRecord();
+    }
+
+    // Before a drawing, the subforms' flags as they are, put back by
+    // DisarmSubforms.
+    void KeepSubformFlags()
+    {
+        for (FixedSubform& subform : subforms)
+            subform.flags = subform.description->flags;
+    }
+
+    // Before a drawing: the subforms print their rows where the drawing
+    // asks for them, else they are left out (a hidden one stays hidden; a
+    // growing one is shown for its piece alone).
+    void ArmSubforms(bool print)
+    {
+        for (FixedSubform& subform : subforms) {
+            uint8_t& flags = subform.description->flags;
+            const bool drawn = subform.grows ? subform.object == pieceOf : print;
+            if (!drawn) {
+                flags = uint8_t(flags | kFormObjectHiddenFlag);
+            } else if (subform.grows) {
+                flags = uint8_t(flags & ~kFormObjectHiddenFlag);
+                subform.object->SetPrintedRows(pieceFirst, pieceLimit, /*emptyRows=*/false);
+            } else {
+                subform.object->SetPrintedRows(0);
+            }
+        }
+    }
+
+    // After a drawing: the subforms shown as before.
+    void DisarmSubforms()
+    {
+        for (FixedSubform& subform : subforms) {
+            subform.object->SetPrintedRows(-1);
+            subform.description->flags = subform.flags;
+        }
+    }
+
     // Sends the area's event, then draws the area's rows at the position.
     void PrintArea(uint8_t event, int32_t top, int32_t bottom)
     {
         if (bottom <= top || Stopped())
             return;
         AnnounceArea(event, top, bottom);
-        DrawRows(top, bottom, position);
+        DrawRows(top, bottom, position, /*withSubforms=*/false);
         CheckError();
     }
 
@@ -311,14 +414,25 @@ struct FormJob : PageJob {
 
     // Draws the window's rows top to bottom (form coordinates) at the
     // page's row at (from the top of the page body), the growing texts
-    // left out: they print on their own.
-    void DrawRows(int32_t top, int32_t bottom, int32_t at)
+    // left out: they print on their own; the subforms print their records
+    // withSubforms, else they are left out too.
+    void DrawRows(int32_t top, int32_t bottom, int32_t at, bool withSubforms)
     {
         if (port == nullptr || bottom <= top)
             return;
         VFormContext& context = window->Context();
+        KeepSubformFlags();
         for (GrowingText& text : growing)
             text.object->flags = uint8_t(text.object->flags | kFormObjectHiddenFlag);
+        ArmSubforms(withSubforms);
+        std::vector<std::pair<FormObject*, uint8_t>> beside;
+        if (pieceAlone && context.FormRecord() != nullptr)
+            for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next())
+                if (FormObject* object = it.Current(); context.ObjectOf(object) != pieceOf
+                    && object->kind != FormObjectKind::kGroup && object->kind != FormObjectKind::kFormRecord) {
+                    beside.emplace_back(object, object->flags);
+                    object->flags = uint8_t(object->flags | kFormObjectHiddenFlag);
+                }
         {
             PrinterLookScope printerLook;
             DirectDrawingScope direct;
@@ -343,8 +457,11 @@ struct FormJob : PageJob {
                     printable.top + at);
             port->PlaceRuns(capture.Capture().Runs(), top, bottom, printable.left, printable.top + at);
         }
+        for (auto it = beside.rbegin(); it != beside.rend(); ++it)
+            it->first->flags = it->second;
         for (GrowingText& text : growing)
             text.object->flags = uint8_t(text.object->flags & ~kFormObjectHiddenFlag);
+        DisarmSubforms();
         SetPrintProgressPosition(int16_t(std::min<int32_t>(at + bottom - top, 32767)));
         PollPrintProgress();
     }
@@ -371,14 +488,26 @@ struct FormJob : PageJob {
             const Rect& r = object.bounds;
             if (r.top < areas.header || r.bottom > areas.detail || r.bottom <= r.top || r.right <= r.left)
                 continue;
-            GrowingText text;
-            text.object = &object;
-            text.top = r.top;
-            text.bottom = r.bottom;
-            text.left = r.left;
-            text.right = r.right;
+            GrowingText text = GrowingAt(object);
             text.field = field;
             growing.push_back(std::move(text));   // laid out per record
+        }
+        // Subforms whose frames grow, showing a table's records or a
+        // subtable's subrecords.
+        for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next()) {
+            FormObject& object = *it.Current();
+            if ((it.Page() != 0 && it.Page() != context.CurrentPage()) || object.kind != FormObjectKind::kSubform
+                || (uint16_t(ObjectWord(object, kSubformOptions)) & kSubformPrintGrows) == 0
+                || (object.flags & kFormObjectHiddenFlag) != 0)
+                continue;
+            auto* subform = dynamic_cast<VFormObject_Subform*>(context.ObjectOf(&object));
+            const Rect& r = object.bounds;
+            if (subform == nullptr || subform->List() == nullptr || r.top < areas.header || r.bottom > areas.detail
+                || r.bottom <= r.top)
+                continue;
+            GrowingText text = GrowingAt(object);
+            text.subform = subform;
+            growing.push_back(std::move(text));
         }
         std::stable_sort(growing.begin(), growing.end(),
             [](const GrowingText& a, const GrowingText& b) { return a.top < b.top; });
@@ -405,8 +534,15 @@ struct FormJob : PageJob {
     {
         int32_t height = DetailHeight();
         for (GrowingText& text : growing) {
-            TakeObjectLook(window->Context(), &text);
-            LayOutGrowingText(table, &text);
+            if (text.subform != nullptr) {
+                sousrec* list = text.subform->List();
+                (void)list->SyncWithField();   // the rows of the record now
+                text.subformNeeded = list->HeaderLine() + list->RowCount() * list->RowHeight()
+                    + std::max(0, list->BreakLine() - list->DetailLine());
+            } else {
+                TakeObjectLook(window->Context(), &text);
+                LayOutGrowingText(table, &text);
+            }
             height += text.Needed() - text.FrameHeight();
         }
         return height;
@@ -434,7 +570,7 @@ struct FormJob : PageJob {
                 PlainPageChange();
                 continue;
             }
-            DrawRows(top, top + piece, position);
+            DrawRows(top, top + piece, position, /*withSubforms=*/true);
             CheckError();
             position += piece;
             top += piece;
@@ -462,7 +598,8 @@ struct FormJob : PageJob {
                 slice = std::min(remaining, std::max(line, limit - position));
             for (int32_t band = 0; band * line < slice; ++band) {
                 const int32_t from = text.top + (band == 0 ? 0 : repeat);
-                DrawRows(from, from + std::min(line, slice - band * line), position + band * line);
+                DrawRows(from, from + std::min(line, slice - band * line), position + band * line,
+                    /*withSubforms=*/false);
             }
             if (slice > 0 && port != nullptr) {
                 const int32_t x = printable.left + text.left;
@@ -480,6 +617,52 @@ struct FormJob : PageJob {
         }
     }
 
+    // A subform whose frame grows: its header, then every row, each on the
+    // page where it fits (at a page's end its break area, then the page's
+    // break area and footer, the next page's header and its header
+    // again, alone), then its break area. The objects beside it are drawn
+    // with each piece: beside its header, beside its first row for every
+    // row, beside its break area. A frame lower than its header and a row
+    // shows the rows cut to it.
+    void PrintGrowingSubform(GrowingText& grown)
+    {
+        sousrec* list = grown.subform->List();
+        if (list == nullptr)
+            return;
+        const int32_t header = list->HeaderLine();
+        const int32_t row = list->RowHeight();
+        const int32_t closing = std::max(0, list->BreakLine() - list->DetailLine());
+        const int32_t count = list->RowCount();
+        auto piece = [&](int32_t first, int32_t limit, int32_t from, int32_t to, bool alone = false) {
+            if (to <= from || Stopped())
+                return;
+            pieceOf = grown.subform;
+            pieceFirst = first;
+            pieceLimit = limit;
+            pieceAlone = alone;
+            DrawRows(from, to, position, /*withSubforms=*/false);
+            pieceOf = nullptr;
+            pieceAlone = false;
+            CheckError();
+            position += to - from;
+        };
+        auto printHeader = [&](bool alone) { piece(0, 0, grown.top, grown.top + header, alone); };
+        auto printBreak = [&](bool alone) { piece(0, 0, grown.bottom - closing, grown.bottom, alone); };
+        printHeader(false);
+        int32_t onPage = 0;
+        for (int32_t r = 0; r < count && !Stopped(); ++r) {
+            if (position + row > pageBottom - DetailReserve() - closing && onPage > 0) {
+                printBreak(true);
+                PageBreak();
+                printHeader(true);
+                onPage = 0;
+            }
+            piece(r, 1, grown.top + header, grown.top + header + row);
+            ++onPage;
+        }
+        printBreak(false);
+    }
+
     // The current record's detail at the position: its event, then its
     // fixed rows and growing texts from the top down.
     void PrintDetail()
@@ -488,7 +671,7 @@ struct FormJob : PageJob {
         if (Stopped())
             return;
         if (growing.empty()) {
-            DrawRows(areas.header, areas.detail, position);
+            DrawRows(areas.header, areas.detail, position, /*withSubforms=*/true);
             CheckError();
             position += DetailHeight();
             return;
@@ -500,7 +683,10 @@ struct FormJob : PageJob {
             DrawFixedSlice(cursor, text.top);
             if (Stopped())
                 return;
-            PrintGrowingText(text);
+            if (text.subform != nullptr)
+                PrintGrowingSubform(text);
+            else
+                PrintGrowingText(text);
             cursor = text.bottom;
         }
         DrawFixedSlice(cursor, areas.detail);
@@ -654,6 +840,7 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
                 // what a window does not hold is loaded on its own.
                 PrefetchPass rows(job.window->Context().FormId(), table);
                 job.ListGrowingObjects();
+                job.ListSubforms();
                 state->selectionPosition = kNoRecordYet;
                 job.PrintHeader();
                 for (int32_t i = 0; i < count && !job.Stopped(); ++i) {
@@ -668,6 +855,7 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
                     } else {
                         state->selectionPosition = saved;
                     }
+                    job.PrepareSubformRecords();
                     // A detail that does not fit under what the page holds goes
                     // to the next page (one that fits no page prints anyway).
                     const int32_t height = job.MeasureDetailHeight();

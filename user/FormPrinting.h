@@ -16,8 +16,13 @@
 // lines a page, in the field's colour and the alignment a method gave it; the objects beside it are stretched with it (their first
 // line drawn once, their second repeated for every further line); a
 // detail whose fixed rows reach the page's bottom goes on at the top of
-// the next page without break area, footer or header between. The records
-// come from the server a window of rows at a time.
+// the next page without break area, footer or header between. A subform
+// of the detail prints in its frame its header, the rows that fit from the
+// first, copies of its row band's static objects in the room left and its
+// break area at the frame's bottom; one whose frame grows prints every
+// row, going on at the next page under its header again. Subforms of the
+// other areas are not printed. The records come from the server a window
+// of rows at a time.
 #pragma once
 
 #include <cstdint>

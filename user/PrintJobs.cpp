@@ -189,7 +189,7 @@ void DriverClosePage(PrintPort* port)
         return;
     }
     if (sState.document != nullptr && sState.error == kPrintNoError
-        && !NativePrintDocumentAddPage(sState.document, port->Bitmap(), &port->Text().Runs()))
+        && !AddPrintPortPage(sState.document, *port))
         sState.error = kPrintErrFile;
     sSparePort.reset(port);
 }
@@ -293,6 +293,8 @@ PrintPort::PrintPort(int32_t width, int32_t height) : fWidth(width), fHeight(hei
     if (fBitmap == nullptr)
         return;
     NativeBitmapFill(fBitmap, 0xFFFFFFu);
+    fPlacedTop = height;
+    fPlacedBottom = 0;
     fDC = NativeDCCreateForBitmap(fBitmap);
     fText = new NativeTextCapture;
     NativeBitmapSetTextCapture(fBitmap, fText);
@@ -304,12 +306,41 @@ bool PrintPort::Reset()
         return false;
     if (fDC != nullptr)
         NativeDCDelete(fDC);
-    NativeBitmapFill(fBitmap, 0xFFFFFFu);
+    Whiten();
     fDC = NativeDCCreateForBitmap(fBitmap);
     fText->Clear();
     fOriginX = 0;
     fOriginY = 0;
     return fDC != nullptr;
+}
+
+void PrintPort::Whiten()
+{
+    if (fDrawnAnywhere) {
+        NativeBitmapFill(fBitmap, 0xFFFFFFu);
+    } else if (fPlacedTop < fPlacedBottom) {
+        uint32_t* pixels = NativeBitmapPixels(fBitmap);
+        std::fill(pixels + size_t(fPlacedTop) * size_t(fWidth), pixels + size_t(fPlacedBottom) * size_t(fWidth),
+            0xFFFFFFu);
+    }
+    fDrawnAnywhere = false;
+    fPlacedTop = fHeight;
+    fPlacedBottom = 0;
+}
+
+NativeBitmap* PrintPort::PageBitmap(int32_t* top, int32_t* bottom) const
+{
+    *top = fDrawnAnywhere ? 0 : fPlacedTop;
+    *bottom = fDrawnAnywhere ? fHeight : fPlacedBottom;
+    return fBitmap;
+}
+
+bool AddPrintPortPage(NativePrintDocument* document, const PrintPort& port)
+{
+    int32_t top = 0;
+    int32_t bottom = 0;
+    NativeBitmap* bitmap = port.PageBitmap(&top, &bottom);
+    return NativePrintDocumentAddPageRows(document, bitmap, &port.Text().Runs(), top, bottom);
 }
 
 PrintPort::~PrintPort()
@@ -354,6 +385,8 @@ void PrintPort::PlacePixels(const uint32_t* pixels, int32_t stride, int32_t colu
         if ((all & 0xFFFFFFu) == 0xFFFFFFu)
             continue;
         uint32_t* to = page + size_t(pageY) * size_t(fWidth);
+        fPlacedTop = std::min(fPlacedTop, pageY);
+        fPlacedBottom = std::max(fPlacedBottom, pageY + 1);
         // A select, not a branch, so that the row is copied many pixels a step.
         for (int32_t column = firstColumn; column < endColumn; ++column) {
             const uint32_t pixel = from[column] & 0xFFFFFFu;

@@ -22,6 +22,7 @@
 struct NativeBitmap;
 struct NativeCapturedRun;
 struct NativeDeviceContext;
+struct NativePrintDocument;
 class NativeTextCapture;
 
 // The driver's errors (GetPrintError).
@@ -88,8 +89,21 @@ public:
     PrintPort& operator=(const PrintPort&) = delete;
 
     bool IsValid() const { return fDC != nullptr; }
-    NativeDeviceContext* DC() const { return fDC; }
-    NativeBitmap* Bitmap() const { return fBitmap; }
+    // Who takes the device context or the bitmap may draw anywhere on the
+    // page.
+    NativeDeviceContext* DC() const
+    {
+        fDrawnAnywhere = true;
+        return fDC;
+    }
+    NativeBitmap* Bitmap() const
+    {
+        fDrawnAnywhere = true;
+        return fBitmap;
+    }
+    // The page's bitmap to read, and the rows outside of which it is still
+    // white (*top to *bottom, excluded).
+    NativeBitmap* PageBitmap(int32_t* top, int32_t* bottom) const;
     int32_t Width() const { return fWidth; }
     int32_t Height() const { return fHeight; }
     // The page origin (the structure's print offsets): added to what callers place.
@@ -120,7 +134,18 @@ private:
     int32_t fHeight = 0;
     int32_t fOriginX = 0;
     int32_t fOriginY = 0;
+    // The rows that placed pixels reached since the page was white, unless
+    // it was drawn on through its context or bitmap.
+    int32_t fPlacedTop = 0;
+    int32_t fPlacedBottom = 0;
+    mutable bool fDrawnAnywhere = false;
+    // Makes the page white again, only where it was drawn on.
+    void Whiten();
 };
+
+// Writes the port's page into the document, reading only its rows that
+// are not known to be white; false when the page could not be written.
+bool AddPrintPortPage(NativePrintDocument* document, const PrintPort& port);
 
 // --- printer ownership ---
 void OpenPrinter();

@@ -301,7 +301,7 @@ bool PrintShownPage()
         = NativePrintDocumentCreate(settings.fileName, format, page->Width(), page->Height(), &reason);
     if (document == nullptr)
         return false;
-    const bool added = NativePrintDocumentAddPage(document, page->Bitmap(), &page->Text().Runs());
+    const bool added = AddPrintPortPage(document, *page);
     return NativePrintDocumentClose(document, &reason) && added;
 }
 

@@ -705,6 +705,10 @@ void sousrec::DrawBand(VPainter& painter, const Rect& area, Band band)
         const int32_t top = o->bounds.top;
         const int32_t bottom = std::max<int32_t>(o->bounds.bottom, top + 1);   // a line at least a pixel thick
         const bool inRow = top >= fHeader && o->bounds.bottom <= fDetail;
+        if (fStaticRowsOnly && inRow
+            && (o->kind == FormObjectKind::kField || o->kind == FormObjectKind::kActive
+                || o->kind == FormObjectKind::kSubform || o->kind == FormObjectKind::kListGrid))
+            continue;
         // The header takes what starts above the detail line outside the
         // row band, the break band what has its top or its bottom in it;
         // what lies below the break line is a footer the subform does not
@@ -758,7 +762,12 @@ void sousrec::DrawSubform(VPainter& painter)
         }
         field->currentSubrecord = kept;
     }
-    if (fBreak > fDetail) {
+    DrawBreakAndBorder(painter, content, rows, /*breakBand=*/true);
+}
+
+void sousrec::DrawBreakAndBorder(VPainter& painter, const Rect& content, const Rect& rows, bool breakBand)
+{
+    if (breakBand && fBreak > fDetail) {
         const Rect breakArea = GetBreakArea();
         DrawBand(painter, Rect{std::max(breakArea.top, rows.bottom), content.left, breakArea.bottom, content.right},
             Band::kBreak);
@@ -769,6 +778,80 @@ void sousrec::DrawSubform(VPainter& painter)
         painter.FrameRectXYWH(content.left, content.top, int32_t(content.right) - content.left,
             int32_t(content.bottom) - content.top);
     }
+}
+
+int32_t sousrec::DrawPrintedRows(VPainter& painter, int32_t first, int32_t limit, bool emptyRows)
+{
+    const Rect content = GetContentRect(false);
+    const int32_t count = RowCount();
+    first = std::clamp(first, 0, count);
+    if (TbEmptyRect(content))
+        return first;
+    const int32_t keptTop = fTopRow;
+    const int32_t keptHighlight = fHighlighted;
+    fTopRow = first;
+    fHighlighted = -1;
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(content.left, content.top, int32_t(content.right) - content.left,
+                           int32_t(content.bottom) - content.top),
+        /*intersect=*/true);
+    DrawBackground(painter, content);
+    const Rect rows = GetRowsArea();
+    // A piece of a frame that grows: its header and break band alone
+    // (limit 0), or rows alone, cut only by the frame.
+    const bool piece = limit >= 0;
+    const bool bands = !piece || limit == 0;
+    if (bands)
+        DrawBand(painter, Rect{content.top, content.left, rows.top, content.right}, Band::kHeader);
+    const int32_t height = RowHeight();
+    // The rows that fit, from the first asked for.
+    int32_t fitting = piece ? std::min(limit, count - first) : 0;
+    while (!piece && first + fitting < count && int32_t(rows.top) + fitting * height < rows.bottom
+        && int32_t(rows.top) + (fitting + 1) * height <= content.bottom)
+        ++fitting;
+    auto rowRect = [&](int32_t row) {
+        const int32_t top = int32_t(rows.top) + (row - first) * height;
+        return Rect{Clamp16(top), rows.left, Clamp16(std::min<int32_t>(top + height, content.bottom)), rows.right};
+    };
+    if (fitting > 0 && fRelated) {
+        TableState* state = GetTableState(TableNumber());
+        if (state != nullptr && !IsTableInEntry(TableNumber())) {
+            const std::unique_ptr<VDrawListFormIterator> iterator = NewDrawIterator(first, fitting, true);
+            for (int32_t row = first; row < first + fitting; ++row) {
+                if (!iterator->BeginRow(row))
+                    continue;
+                DrawRow(painter, rowRect(row), row);
+                iterator->EndRow(row);
+            }
+        }
+    } else if (fitting > 0) {
+        if (FieldContextEntry* field = FieldEntry(); field != nullptr) {
+            RecordBuffer* const kept = field->currentSubrecord;
+            RecordBuffer* node = SubrecordAt(first);
+            for (int32_t row = first; row < first + fitting && node != nullptr;
+                 ++row, node = node->nextInSubselection) {
+                field->currentSubrecord = node;
+                RunRowDisplayEvent();
+                DrawRow(painter, rowRect(row), row);
+            }
+            field->currentSubrecord = kept;
+        }
+    }
+    // The rest of the rows area: the row band's static objects again.
+    fStaticRowsOnly = true;
+    const bool copies = emptyRows && !piece;
+    for (int32_t row = first + fitting; copies && int32_t(rows.top) + (row - first) * height < rows.bottom; ++row) {
+        Rect copy = rowRect(row);
+        copy.bottom = std::min(copy.bottom, rows.bottom);
+        fDrawRow = row;
+        DrawBand(painter, copy, Band::kRow);
+        fDrawRow = -1;
+    }
+    fStaticRowsOnly = false;
+    DrawBreakAndBorder(painter, content, rows, bands);
+    fTopRow = keptTop;
+    fHighlighted = keptHighlight;
+    return first + fitting;
 }
 
 void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
@@ -1012,6 +1095,10 @@ void VFormObject_Subform::DrawObject(VPainter& painter, int32_t)
         return;
     list->PlaceOn(GetLocalRect());
     (void)list->SyncWithField();   // the rows follow; nothing else depends on it
+    if (fPrintFirst >= 0) {
+        (void)list->DrawPrintedRows(painter, fPrintFirst, fPrintLimit, fPrintEmptyRows);   // no list goes on from it
+        return;
+    }
     list->DrawSubform(painter);
     UpdateScroller();
     // The bars draw the same in a window in front or behind, as the form's

@@ -198,6 +198,19 @@ public:
     // passes (the rows would raise it again at every drawing).
     void RunRowDisplayEvent();
 
+    // --- printing in the object's fixed frame ---
+    // Draws the header at the content's top, then the rows from first on
+    // while they start above the break area, each one that ends above the
+    // content's bottom (the first that does not ends them), then fills the
+    // rest of the rows area with copies of the row band's static objects
+    // (no fields, variables, subforms or lists), the last copy cut at the
+    // break area, and the break band at the content's bottom; no highlight,
+    // no scroll; the copies only with emptyRows. With a limit of 0 or more,
+    // a piece of a frame that grows: 0 draws the header and the break band
+    // alone, more draws that many rows alone, from the rows area's top (cut
+    // only by the frame). The first row not drawn (RowCount when all were).
+    int32_t DrawPrintedRows(VPainter& painter, int32_t first, int32_t limit = -1, bool emptyRows = true);
+
     // --- form context ---
     Rect FormToLocal(const Rect& rect) const override;
     // The subform's cell being typed into shows its edit box, in its row.
@@ -265,6 +278,9 @@ private:
     enum class Band { kHeader, kRow, kBreak };
     void DrawBand(VPainter& painter, const Rect& area, Band band);
     void DrawRelatedRows(VPainter& painter, const Rect& rows);
+    // The break band once at the content's bottom (with breakBand), then
+    // the border.
+    void DrawBreakAndBorder(VPainter& painter, const Rect& content, const Rect& rows, bool breakBand);
     // The row's objects, the row loaded; its highlight inverted over them,
     // or shown through their colours in highlight style 1.
     void DrawRow(VPainter& painter, const Rect& rowRect, int32_t row);
@@ -281,6 +297,7 @@ private:
     int32_t fTopRow = 0;
     int32_t fHighlighted = -1;
     int32_t fDrawRow = -1;
+    bool fStaticRowsOnly = false;   // printing the empty copies of the row band
     bool fDrawingHighlighted = false;
     int32_t fStamp = -1;
     int32_t fChanges = -1;
@@ -420,6 +437,14 @@ public:
     // Page Down by a page, Home and End to the first and the last row.
     // False for any other key.
     bool HandleKey(uint8_t character);
+    // While a form prints: the object draws its rows in its frame from the
+    // first given (see sousrec::DrawPrintedRows; -1: as on screen).
+    void SetPrintedRows(int32_t first, int32_t limit = -1, bool emptyRows = true)
+    {
+        fPrintFirst = first;
+        fPrintLimit = limit;
+        fPrintEmptyRows = emptyRows;
+    }
 
 private:
     // The bars follow the rows: placed on the rectangle, valued from them.
@@ -457,6 +482,9 @@ private:
     bool fTried = false;
     bool fRowsChanged = false;
     int32_t fLastClickRow = -1;
+    int32_t fPrintFirst = -1;
+    int32_t fPrintLimit = -1;
+    bool fPrintEmptyRows = true;
     uint32_t fLastClickTicks = 0;
 };
 

@@ -367,6 +367,23 @@ void RealToText(double value, unsigned char* destination, int16_t mode)
     char decimal = mode == 0 ? DecimalChar() : '.';
     bool negative = std::signbit(value) && value != 0.0;
     double magnitude = std::fabs(value);
+    // A whole number below 10^15 is its digits: the nineteen digits the
+    // general way takes hold it exactly, with only zeros after it.
+    if (magnitude < 1e15 && magnitude == std::floor(magnitude)) {
+        char digits[24];
+        int32_t at = int32_t(sizeof digits);
+        auto whole = uint64_t(magnitude);
+        do {
+            digits[--at] = char('0' + whole % 10);
+            whole /= 10;
+        } while (whole != 0);
+        if (negative)
+            digits[--at] = '-';
+        destination[0] = uint8_t(int32_t(sizeof digits) - at);
+        std::memcpy(destination + 1, digits + at, destination[0]);
+        std::memcpy(destination + 1 + destination[0], &value, sizeof value);
+        return;
+    }
     unsigned char converted[256];
     ConvertRealToText(DecimalForm{kDecimalFloating, 19}, magnitude, converted);
     Text text = FromP(converted);

@@ -131,6 +131,14 @@ VFontRecord* VSystem::FindFontRecord(const VString& name, bool create)
 {
     char face[kFontFaceNameMaxChars + 1];
     FaceNameOf(name, face);
+    // The record found last, while it still stands at its place in the list
+    // under the same face name: a drawing asks for the same font again and
+    // again.
+    static int32_t sFoundAt = 0;
+    static VFontRecord* sFound = nullptr;
+    if (gFontRecords != nullptr && sFoundAt >= 1 && sFoundAt <= gFontRecords->GetCount()
+        && gFontRecords->GetAt(sFoundAt) == sFound && std::strcmp(sFound->FaceName(), face) == 0)
+        return sFound;
     if (gFontRecords != nullptr) {
         int32_t low = 1;
         int32_t high = gFontRecords->GetCount();
@@ -138,8 +146,11 @@ VFontRecord* VSystem::FindFontRecord(const VString& name, bool create)
             const int32_t middle = low + (high - low) / 2;
             VFontRecord* record = gFontRecords->GetAt(middle);
             const int32_t order = CompareFaceNames(record->FaceName(), face);
-            if (order == 0)
+            if (order == 0) {
+                sFoundAt = middle;
+                sFound = record;
                 return record;
+            }
             if (order < 0)
                 low = middle + 1;
             else

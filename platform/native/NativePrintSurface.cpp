@@ -109,15 +109,17 @@ struct PageRectangle {
 };
 
 // The rectangles of the page's pixels that are not white; false when there
-// are more than kMostPageRectangles.
-bool PageRectangles(const uint32_t* pixels, int32_t width, int32_t height, std::vector<PageRectangle>* out)
+// are more than kMostPageRectangles. The rows outside firstRow to endRow
+// (excluded) are white and not read.
+bool PageRectangles(const uint32_t* pixels, int32_t width, int32_t height, int32_t firstRow, int32_t endRow,
+    std::vector<PageRectangle>* out)
 {
     std::vector<PageRectangle> open;
     std::vector<PageRectangle> row;
     std::vector<PageRectangle> carried;
     for (int32_t y = 0; y <= height; ++y) {
         row.clear();
-        const uint32_t* line = y < height ? pixels + size_t(y) * size_t(width) : nullptr;
+        const uint32_t* line = y < height && y >= firstRow && y < endRow ? pixels + size_t(y) * size_t(width) : nullptr;
         // White is every colour bit set: a row whose pixels all keep every
         // bit when combined is blank (the common case, checked many pixels
         // a step).
@@ -222,6 +224,13 @@ NativePrintDocument* NativePrintDocumentCreate(const std::string& path, NativePr
 bool NativePrintDocumentAddPage(NativePrintDocument* document, NativeBitmapRef bitmap,
     const std::vector<NativeCapturedRun>* runs)
 {
+    return NativePrintDocumentAddPageRows(
+        document, bitmap, runs, 0, bitmap != nullptr ? NativeBitmapHeight(bitmap) : 0);
+}
+
+bool NativePrintDocumentAddPageRows(NativePrintDocument* document, NativeBitmapRef bitmap,
+    const std::vector<NativeCapturedRun>* runs, int32_t firstRow, int32_t endRow)
+{
     if (document == nullptr || bitmap == nullptr)
         return false;
     const int32_t width = NativeBitmapWidth(bitmap);
@@ -229,7 +238,7 @@ bool NativePrintDocumentAddPage(NativePrintDocument* document, NativeBitmapRef b
     const uint32_t* pixels = NativeBitmapPixels(bitmap);
     cairo_t* cr = cairo_create(document->surface);
     std::vector<PageRectangle> rectangles;
-    if (PageRectangles(pixels, width, height, &rectangles)) {
+    if (PageRectangles(pixels, width, height, std::max(0, firstRow), std::min(height, endRow), &rectangles)) {
         cairo_save(cr);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         FillRectangles(cr, rectangles);

@@ -77,6 +77,10 @@ NativePrintDocument* NativePrintDocumentCreate(const std::string& path, NativePr
 // False when the page could not be written.
 bool NativePrintDocumentAddPage(NativePrintDocument* document, NativeBitmapRef bitmap,
     const std::vector<NativeCapturedRun>* runs);
+// The same for a bitmap known to be white outside its rows firstRow to
+// endRow (excluded): those rows alone are read.
+bool NativePrintDocumentAddPageRows(NativePrintDocument* document, NativeBitmapRef bitmap,
+    const std::vector<NativeCapturedRun>* runs, int32_t firstRow, int32_t endRow);
 // Finishes the file and frees the document; false, with the reason in
 // *error, when the file was not completed. Null does nothing (true).
 bool NativePrintDocumentClose(NativePrintDocument* document, std::string* error);

@@ -114,7 +114,8 @@ const char* const kFormTextHelp =
     "      takes the focus), rows-enterable, deletable (rows deleted by the edit\n"
     "      menu), vertical-bar, horizontal-bar, highlight MODE (0 to 2), border N,\n"
     "      double-click ROW EMPTY (the actions of a double click on a row and on\n"
-    "      the empty area, 0 to 255), rows WHICH (as for OPTIONS).\n"
+    "      the empty area, 0 to 255), rows WHICH (as for OPTIONS), grow (printed,\n"
+    "      the frame grows to hold every row, over the pages).\n"
     "\n"
     "  form-layout TABLE.SUBTABLE FORM   the objects of a subtable's form (the path\n"
     "                                    of subtable fields after the table)\n"
@@ -783,6 +784,8 @@ bool LayoutParser::Subform(const std::vector<std::string>& words, std::string* r
             options |= kSubformEnterable;
         } else if (option == "rows-enterable") {
             options |= kSubformRowsEnterable;
+        } else if (option == "grow") {
+            options |= kSubformPrintGrows;
         } else if (option == "highlight" || option == "border") {
             int32_t value = 0;
             if (!hasValue || !ParseNumber(words[i + 1], 0, option == "highlight" ? 2 : 32767, &value)) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,3 +156,53 @@ TEST(PrintJobsTest, PapersAndPrintFiles)
 }
 
 } // namespace
+
+namespace {
+
+// Whether every pixel of the port's page is white.
+bool PageIsWhite(const PrintPort& port)
+{
+    int32_t top = 0;
+    int32_t bottom = 0;
+    NativeBitmap* bitmap = port.PageBitmap(&top, &bottom);
+    const uint32_t* pixels = NativeBitmapPixels(bitmap);
+    for (int32_t i = 0; i < port.Width() * port.Height(); ++i)
+        if ((pixels[i] & 0xFFFFFFu) != 0xFFFFFFu)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A page made white again is white wherever it was drawn on: in the rows
+// that placed pixels reached, and anywhere through its context; only those
+// rows are then read into the file.
+TEST(PrintJobsTest, APageComesBackWhiteWhereverItWasDrawnOn)
+{
+    PrintPort port(60, 80);
+    ASSERT_TRUE(port.IsValid());
+    int32_t top = -1;
+    int32_t bottom = -1;
+    (void)port.PageBitmap(&top, &bottom);
+    EXPECT_GE(top, bottom) << "a new page is white: no rows to read";
+    // A black rule three rows high placed at row 30.
+    const std::vector<uint32_t> rule(size_t(20 * 3), 0u);
+    port.PlacePixels(rule, 20, 0, 3, 5, 30);
+    (void)port.PageBitmap(&top, &bottom);
+    EXPECT_EQ(top, 30);
+    EXPECT_EQ(bottom, 33);
+    ASSERT_TRUE(port.Reset());
+    EXPECT_TRUE(PageIsWhite(port));
+    // A box filled through the context, anywhere on the page.
+    NativeBrushRef brush = NativeBrushCreateSolid(0);
+    ASSERT_TRUE(NativeDCFillRectangle(port.DC(), 10, 60, 40, 75, brush));
+    NativeBrushDelete(brush);
+    (void)port.PageBitmap(&top, &bottom);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(bottom, 80);
+    EXPECT_FALSE(PageIsWhite(port));
+    ASSERT_TRUE(port.Reset());
+    EXPECT_TRUE(PageIsWhite(port));
+    (void)port.PageBitmap(&top, &bottom);
+    EXPECT_GE(top, bottom);
+}

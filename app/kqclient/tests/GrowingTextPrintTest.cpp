@@ -11,6 +11,12 @@
 // the body when the detail is measured, in red, prints every line of it
 // in red, ending at the field's right edge (the method hears the
 // measuring event before the body is laid out).
+// Two subforms with fixed frames show each letter's parts: the one that
+// holds a row prints the first, the other both and two empty rows, each
+// with its header at its top and its break area at its bottom. A subform
+// whose frame grows prints each letter's tall parts over two pages. A
+// table of writers prints each one's works, the records of a related
+// table, in a frame of three rows.
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -51,14 +57,46 @@ int MeasuringMethod()
 
 std::string Structure()
 {
-    std::string text = "\ntable Letters\n"
+    // Writers and their works: a subform shows a writer's works.
+    std::string text = "\ntable Writers\n"
+                       "    field Name alpha length 20 indexed unique\n"
+                       "    form Printed list-lines 20 120\n"
+                       "end\n"
+                       "table Works\n"
+                       "    field Writer alpha length 20 -> Writers.Name\n"
+                       "    field Title alpha length 20\n"
+                       "    form Rows list-lines 18 36 54\n"
+                       "end\n"
+                       "form-layout Works Rows\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 4 16 150 \"Their works\" font 3 size 12\n"
+                       "        text 19 4 35 50 \"Work\" font 3 size 12\n"
+                       "        field 19 54 35 200 Title font 3 size 12\n"
+                       "        text 37 4 53 150 \"All works\" font 3 size 12\n"
+                       "    end\n"
+                       "end\n"
+                       // The frame holds three rows.
+                       "form-layout Writers Printed\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 8 18 300 \"Writers printed\" font 3 size 12 style 1\n"
+                       "        field 22 8 38 100 Name font 3 size 12\n"
+                       "        subform 22 110 112 400 Rows table Works border 1\n"
+                       "    end\n"
+                       "end\n"
+                       "\ntable Letters\n"
                        "    field Title alpha length 20\n"
                        "    field Body text\n"
                        "    subtable Parts\n"
                        "        field Part alpha length 20\n"
                        "        form Rows list-lines 18 36\n"
+                       "        form Boxed list-lines 18 36 54\n"
+                       "        form Tall list-lines 18 418 436\n"
                        "    end\n"
                        "    form Printed list-lines 20 136\n"
+                       "    form Boxed list-lines 20 200\n"
+                       "    form Grown list-lines 20 470\n"
                        "    form Cut list-lines 20 136\n"
                        "    form Aligned method "
         + std::to_string(MeasuringMethod())
@@ -69,6 +107,43 @@ std::string Structure()
                        "    page\n"
                        "        text 2 4 16 150 \"Parts\" font 3 size 12 style 1\n"
                        "        field 19 4 35 150 Part font 3 size 12\n"
+                       "    end\n"
+                       "end\n"
+                       "form-layout Letters.Parts Boxed\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 4 16 150 \"Boxed parts\" font 3 size 12\n"
+                       "        text 19 4 35 40 \"Row\" font 3 size 12\n"
+                       "        field 19 44 35 200 Part font 3 size 12\n"
+                       "        text 37 4 53 150 \"End of parts\" font 3 size 12\n"
+                       "    end\n"
+                       "end\n"
+                       // A row of 400 pixels: two do not fit a page.
+                       "form-layout Letters.Parts Tall\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 4 16 150 \"Tall parts\" font 3 size 12\n"
+                       "        field 19 4 35 200 Part font 3 size 12\n"
+                       "        text 400 4 416 150 \"Row end\" font 3 size 12\n"
+                       "        text 419 4 435 150 \"Tall end\" font 3 size 12\n"
+                       "    end\n"
+                       "end\n"
+                       "form-layout Letters Grown\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 8 18 300 \"Letters grown\" font 3 size 12 style 1\n"
+                       "        field 22 8 38 100 Title font 3 size 12\n"
+                       "        subform 22 110 462 400 Tall subtable Parts grow border 1\n"
+                       "    end\n"
+                       "end\n"
+                       // Two frames: one holds a row, the other four.
+                       "form-layout Letters Boxed\n"
+                       "    font 3 \"Liberation Sans\"\n"
+                       "    page\n"
+                       "        text 2 8 18 300 \"Letters boxed\" font 3 size 12 style 1\n"
+                       "        subform 22 8 76 300 Boxed subtable Parts border 1\n"
+                       "        subform 80 8 188 300 Boxed subtable Parts border 1\n"
+                       "        line 196 4 196 404 line 1 1\n"
                        "    end\n"
                        "end\n";
     // The body's frame holds two lines; grown, it holds them all.
@@ -109,7 +184,20 @@ std::string Structure()
             + std::string(1, body.prefix) + "-2\"\n"
               "    Save record([Letters])\n";
     }
-    text += "    Select all records([Letters])\n"
+    for (const char* writer : {"Ann:w1 w2 w3 w4", "Bo:x1"}) {
+        const std::string entry(writer);
+        const size_t colon = entry.find(':');
+        text += "    Prepare new record([Writers])\n"
+                "    [Writers]Name:=\""
+            + entry.substr(0, colon) + "\"\n    Save record([Writers])\n";
+        std::istringstream titles(entry.substr(colon + 1));
+        for (std::string title; titles >> title;)
+            text += "    Prepare new record([Works])\n"
+                    "    [Works]Writer:=\""
+                + entry.substr(0, colon) + "\"\n    [Works]Title:=\"" + title + "\"\n    Save record([Works])\n";
+    }
+    text += "    Select all records([Writers])\n"
+            "    Select all records([Letters])\n"
             "end method\n\n"
             "method \"Letters measured\"\n"
             "    If(Call frame flag=1)\n"
@@ -144,16 +232,19 @@ protected:
     }
 
     // Prints the letters with the form; the PDF's text, the pages in *pages.
-    std::string Print(const std::string& form, int32_t* pages)
+    std::string Print(const std::string& form, int32_t* pages, const std::string& table = "Letters",
+        int32_t records = 3)
     {
-        const std::string pdf = fFolder + "/letters-" + form + ".pdf";
+        const std::string pdf = fFolder + "/" + (table == "Letters" ? std::string("letters") : table) + "-" + form
+            + ".pdf";
         NativeChildProcess client;
-        if (StartClient("Pia", "alice-pw", &client, {"--print-form", "Letters;" + form, "--pdf", pdf}) != 0)
+        if (StartClient("Pia", "alice-pw", &client, {"--print-form", table + ";" + form, "--pdf", pdf}) != 0)
             return "<not started>";
         int32_t status = -1;
         const std::string output = ReadToEnd(&client, &status);
         EXPECT_EQ(status, 0) << output;
-        EXPECT_NE(output.find("kqclient: records printed: Letters;" + form + " to " + pdf + " (3 records on "),
+        EXPECT_NE(output.find("kqclient: records printed: " + table + ";" + form + " to " + pdf + " ("
+                      + std::to_string(records) + " records on "),
             std::string::npos)
             << output;
         const std::string check = kqtest::RunCommand("qpdf --check " + pdf);
@@ -167,7 +258,8 @@ protected:
         if (testing::Test::HasFailure()) {
             std::error_code error;
             std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR, error);
-            std::filesystem::copy_file(pdf, std::string(KQ_TEST_OUTPUT_DIR) + "/letters-" + form + ".pdf",
+            std::filesystem::copy_file(pdf,
+                std::string(KQ_TEST_OUTPUT_DIR) + "/" + std::filesystem::path(pdf).filename().string(),
                 std::filesystem::copy_options::overwrite_existing, error);
         }
         return text;
@@ -246,6 +338,97 @@ TEST_F(GrowingTextPrintTest, AFixedFrameKeepsEveryLetterToItsFrame)
         EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << word;
     for (const char* title : {"Letter A", "Letter B", "Letter C"})
         EXPECT_NE(text.find(title), std::string::npos) << title << "\n" << text.substr(0, 600);
+}
+
+// The times a text holds another.
+int32_t Occurrences(const std::string& text, const std::string& what)
+{
+    int32_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// (Each test prints once: every client's start-up method makes the
+// letters again.)
+// A subform's fixed frame holds its header at its top, the rows that fit
+// from the first, copies of its row band's static objects in the room left
+// and its break area at its bottom.
+TEST_F(GrowingTextPrintTest, AFixedFrameSubformPrintsTheRowsThatFitThenEmptyRowsAndItsBreakArea)
+{
+    const auto count = Occurrences;
+    int32_t pages = 0;
+    const std::string text = Print("Boxed", &pages);
+    EXPECT_EQ(pages, 1);
+    // Per letter: the small frame's one row, the large frame's two rows and
+    // two empty ones.
+    EXPECT_EQ(count(text, "Boxed parts"), 6) << text;
+    EXPECT_EQ(count(text, "End of parts"), 6) << text;
+    EXPECT_EQ(count(text, "Row"), 15) << text;
+    size_t from = 0;
+    for (const Body& body : kBodies) {
+        const std::string first = std::string("part ") + body.prefix + "-1";
+        const std::string second = std::string("part ") + body.prefix + "-2";
+        EXPECT_EQ(count(text, first), 2) << first << "\n" << text;
+        EXPECT_EQ(count(text, second), 1) << second << "\n" << text;
+        // The small frame's row, then the large frame's two.
+        const size_t small = text.find(first, from);
+        const size_t large = small == std::string::npos ? small : text.find(first, small + 1);
+        ASSERT_NE(large, std::string::npos) << first;
+        EXPECT_GT(text.find(second, from), large) << second;
+        from = large;
+    }
+}
+
+// A related table's subform shows each record's related records in its
+// frame of three rows: Ann's fourth work is left out, Bo's one work is
+// followed by two empty rows.
+TEST_F(GrowingTextPrintTest, ARelatedTablesSubformPrintsEachRecordsRelatedRecords)
+{
+    const auto count = Occurrences;
+    int32_t pages = 0;
+    const std::string writers = Print("Printed", &pages, "Writers", 2);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(count(writers, "Their works"), 2) << writers;
+    EXPECT_EQ(count(writers, "All works"), 2) << writers;
+    EXPECT_EQ(count(writers, "Work"), 6) << writers;
+    for (const char* title : {"w1", "w2", "w3", "x1"})
+        EXPECT_EQ(count(writers, title), 1) << title << "\n" << writers;
+    EXPECT_EQ(count(writers, "w4"), 0) << writers;
+    EXPECT_LT(writers.find("Ann"), writers.find("w1"));
+    EXPECT_LT(writers.find("w3"), writers.find("Bo"));
+    EXPECT_LT(writers.find("Bo"), writers.find("x1"));
+}
+
+// A subform whose frame grows prints every row, continuing on the next
+// page under its header again, its break area closing each page it
+// reaches and its list; the objects beside it print once.
+TEST_F(GrowingTextPrintTest, AGrowingSubformPrintsEveryRowOnceAcrossThePages)
+{
+    const auto count = Occurrences;
+    int32_t pages = 0;
+    // Each letter's two tall rows take two pages.
+    const std::string grown = Print("Grown", &pages);
+    EXPECT_EQ(pages, 6);
+    std::vector<std::string> pageTexts;
+    std::stringstream split(grown);
+    for (std::string page; std::getline(split, page, '\f');)
+        if (!page.empty() && page != "\n")
+            pageTexts.push_back(page);
+    ASSERT_EQ(int32_t(pageTexts.size()), pages) << grown;
+    for (size_t p = 0; p < pageTexts.size(); ++p) {
+        const Body& body = kBodies[p / 2];
+        const std::string& page = pageTexts[p];
+        EXPECT_EQ(count(page, "Letters grown"), 1) << "page " << p + 1;
+        EXPECT_EQ(count(page, "Tall parts"), 1) << "page " << p + 1;
+        EXPECT_EQ(count(page, "Tall end"), 1) << "page " << p + 1;
+        EXPECT_EQ(count(page, "Row end"), 1) << "page " << p + 1;
+        const std::string part = std::string("part ") + body.prefix + (p % 2 == 0 ? "-1" : "-2");
+        EXPECT_EQ(count(page, part), 1) << part << " on page " << p + 1 << "\n" << page;
+        // The title beside the list, once, on the list's first page.
+        const std::string title = std::string("Letter ") + char(std::toupper(body.prefix));
+        EXPECT_EQ(count(page, title), p % 2 == 0 ? 1 : 0) << title << " on page " << p + 1;
+    }
 }
 
 // The words of the bodies with their boxes, as pdftotext -bbox reads them.
