@@ -11,6 +11,8 @@
 #include "structure/OpenStructure.h"
 
 #include "process/ProcessEvents.h"
+#include "process/ProcessScheduler.h"
+#include "process/WindowTable.h"
 
 #include "net/ConnectionDialog.h"
 
@@ -102,6 +104,22 @@ void DrawPicture(WindowPtr window, Handle picture, bool machineOrder, int32_t wi
         (void)PlayPicture(reinterpret_cast<const uint8_t*>(*picture), uint32_t(TbGetHandleSize(picture)),
             machineOrder, surface, NativeRegionRect{0, 0, width, height});
     TbEndUpdate(window);
+}
+
+// The about window while it is shown, for its updates.
+struct AboutShown {
+    WindowPtr window = nullptr;
+    Handle picture = nullptr;
+    bool machineOrder = false;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+AboutShown sShown;
+
+void UpdateAboutWindow(ShellWindow window, int32_t)
+{
+    if (window == sShown.window && sShown.picture != nullptr)
+        DrawPicture(sShown.window, sShown.picture, sShown.machineOrder, sShown.width, sShown.height);
 }
 
 } // namespace
@@ -227,6 +245,10 @@ bool AboutWindow()
         TbReleaseResource(picture);
         return false;
     }
+    // The main process's window: its updates draw the picture.
+    sShown = AboutShown{window, picture, machineOrder, width, height};
+    RegisterWindow(0, window, CurrentProcessNumber(), /*layerDrawn=*/false);
+    SetWindowUpdateHandler(window, &UpdateAboutWindow, 0, nullptr, nullptr);
     DrawPicture(window, picture, machineOrder, width, height);
     const Rect content = TbGetWindowContentRect(window);
     sDelegate->Shown("about window shown at " + std::to_string(content.left) + " " + std::to_string(content.top));
@@ -252,7 +274,11 @@ bool AboutWindow()
             continue;
         }
         if (event.what == kTbUpdateEvent && TbWindowFromNumber(event.message) == window)
-            DrawPicture(window, picture, machineOrder, width, height);
+            // The main process's window: its updates draw the picture.
+    sShown = AboutShown{window, picture, machineOrder, width, height};
+    RegisterWindow(0, window, CurrentProcessNumber(), /*layerDrawn=*/false);
+    SetWindowUpdateHandler(window, &UpdateAboutWindow, 0, nullptr, nullptr);
+    DrawPicture(window, picture, machineOrder, width, height);
     }
     TbDisposeWindow(window);
     TbReleaseResource(picture);
