@@ -63,3 +63,22 @@ resource 'PICT' 4423 "About"
     hex "6E7404000D000C28004E00181B546865204B6F7276616E6120646174616261736520636C69656E74280070001820436C69636B2C206F722070726573"
     hex "732052657475726E2C20746F20636C6F7365FF"
 end
+
+# The ASCII map dialog: items 1, 2, 9 and 10 the window's titles (the
+# process's export and import maps, the shared ones), 3, 4, 11 and 12 the
+# headings, 6 and 13 the table's captions.
+resource 'STR#' 1031 "ASCII maps"
+    "Export map"
+    "Import map"
+    "Export map of this process"
+    "Import map of this process"
+    ""
+    "Character, code: becomes, code"
+    ""
+    ""
+    "Default export map"
+    "Default import map"
+    "Default export map for every process"
+    "Default import map for every process"
+    "Character, code: becomes, code"
+end

@@ -1,6 +1,7 @@
 #include "app/kqclient/UserEnvironmentWiring.h"
 
 #include "user/AboutCommand.h"
+#include "user/AsciiMapDialog.h"
 #include "user/FormulaEditor.h"
 #include "user/OrderByEditor.h"
 #include "user/QueryByExample.h"
@@ -214,6 +215,18 @@ bool ShowUserEnvironmentDialogFromOption(const std::string& value)
         ReportOutputLine("user environment runs");
         RunUserMode();
         ReportOutputLine("user environment ended");
+        return true;
+    }
+    if (name == kExportAsciiMapForm || name == kImportAsciiMapForm) {
+        // The process's map; what the user changed is said code by code.
+        const bool exportMap = name == kExportAsciiMapForm;
+        const bool accepted = AsciiMapDialog(exportMap, /*shared=*/false);
+        std::string changed;
+        const AsciiMap& map = CurrentAsciiMap(exportMap, false);
+        for (size_t n = 0; n < map.size(); ++n)
+            if (map[n] != n)
+                changed += " " + std::to_string(n) + "=" + std::to_string(map[n]);
+        ReportOutputLine("dialog " + name + ": " + (accepted ? "accepted" : "cancelled") + ";" + changed);
         return true;
     }
     if (name != kSearchFormName && name != kOrderByFormName && name != kFormulaEditorFormName)
