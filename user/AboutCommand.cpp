@@ -25,6 +25,7 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTypes.h"
 #include "platform/toolbox/TbWindows.h"
@@ -43,10 +44,8 @@ constexpr uint32_t kPictureType = FourCC("PICT");
 constexpr uint32_t kShortcutFileType = kFavouriteFileType;
 constexpr uint32_t kProgramCreator = 0x4B51434Cu;   // 'KQCL'
 constexpr const char* kShortcutExtension = ".PTH";
-// The application menu's item, and the menu texts' list whose first item
-// is its text.
+// The application menu's About item.
 constexpr int16_t kAboutItem = 1;
-constexpr int16_t kMenuTextList = 13;
 // The about loop's sleep between idle passes, in ticks.
 constexpr int32_t kAboutSleep = 5;
 
@@ -290,9 +289,10 @@ bool AboutWindow()
 
 void EnableAboutCommand()
 {
-    const std::string text = StringListText(kMenuTextList, kAboutItem, "About...");
-    unsigned char pascal[256] = {};
-    pascal[0] = uint8_t(text.size() > 255 ? 255 : text.size());
-    std::memcpy(pascal + 1, text.data(), pascal[0]);
-    SetAboutItemText(pascal);
+    // The item keeps the text it has (the program's, or one a method gave).
+    VKQMenuBar* bar = StandardMenuBar(kUserEnvironmentBar);
+    if (MenuHandle menu = bar != nullptr ? bar->GetMenuHandle(kApplicationMenu) : nullptr) {
+        TbEnableMenuItem(menu, kAboutItem);
+        TbDrawMenuBar();
+    }
 }
