@@ -3,8 +3,8 @@
 // runs the application's own about method when it declared one, else shows
 // the about picture ('PICT' 4423) in a plain window until a click, Return
 // or Enter. Chosen with the Option key held, it also writes a connection
-// shortcut for the open structure into the program's folder (client folder
-// 0): "<structure>.PTH", the 148-byte record the connection layer reads for
+// shortcut for the open structure into the folder the program gives (the
+// server's client-local folder): "<structure>.PTH", the 148-byte record the connection layer reads for
 // shortcut documents (server address, user name, the password placeholder,
 // the connection value), written only when no such file is there yet. One
 // thread: the main process's fiber.
@@ -23,7 +23,7 @@ public:
     enum class Slot { kShortcut, kAboutMethod, kShown };
     struct Shortcut {
         std::string structurePath;   // the structure's name or path
-        std::string folder;          // client folder 0, ending with "/" (empty: none)
+        std::string folder;          // ending with "/" (empty: none)
         std::string serverAddress;
         std::string userName;
         int16_t connectionValue = 0;

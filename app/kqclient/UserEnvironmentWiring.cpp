@@ -158,7 +158,9 @@ public:
             return false;
         out->structurePath = OpenDatabaseName();
         char folder[1024] = {};
-        GetClientFolderPath(kClientFolderProgram, folder, int32_t(sizeof folder), /*create=*/true);
+        // The client-local folder of the server: the program's own folder
+        // is no place a user may write on this system.
+        GetClientFolderPath(kClientFolderLocal, folder, int32_t(sizeof folder), /*create=*/true);
         out->folder = folder;
         out->serverAddress = options.serverHost + ":" + std::to_string(options.serverPort);
         unsigned char name[256] = {};

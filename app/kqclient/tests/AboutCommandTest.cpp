@@ -1,8 +1,8 @@
 // The real kqclient, headless against kqserver, in the user environment
 // (--show-dialog "User Environment;Customers"): About, the first item of
 // the application menu, chosen with Alt (the Option key) held, writes the
-// connection shortcut "<structure>.PTH" into the program's folder (the
-// server address, the user, fourteen asterisks in place of the password)
+// connection shortcut "<structure>.PTH" into the server's client-local
+// folder (the server address, the user, fourteen asterisks in place of the password)
 // and shows the about picture (the golden image tests/data/about-window.png)
 // until Return, a key other than Return leaving it open; chosen again with
 // Alt held, the shortcut already there is kept as it is.
@@ -51,7 +51,6 @@ const std::string kAboutWithOption =
 TEST_F(AboutCommandTest, AboutWithOptionWritesTheShortcutOnceAndShowsThePictureUntilReturn)
 {
     fQuickStart = true;
-    const std::string program = std::filesystem::path(fProgram).parent_path().string();
     const std::string shot = fFolder + "/about.png";
     const std::string stillShown = fFolder + "/about-still.png";
     NativeChildProcess client;
@@ -60,10 +59,6 @@ TEST_F(AboutCommandTest, AboutWithOptionWritesTheShortcutOnceAndShowsThePictureU
         0);
     std::string output;
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment runs\n", &output)) << output;
-    // A shortcut an earlier run left goes first.
-    for (const auto& entry : std::filesystem::directory_iterator(program))
-        if (entry.path().extension() == ".PTH")
-            std::filesystem::remove(entry.path());
     const std::string marker = "kqclient: about: connection shortcut written: ";
     SendInput(kAboutWithOption + "screenshot " + shot + "\nkeyup 18\n" + kqtest::TypedKeys("x") + kqtest::kIdle
         + "screenshot " + stillShown + "\n" + kqtest::kReturnKey);
@@ -71,7 +66,12 @@ TEST_F(AboutCommandTest, AboutWithOptionWritesTheShortcutOnceAndShowsThePictureU
     const size_t at = output.find(marker);
     ASSERT_NE(at, std::string::npos) << output;
     const std::string name = output.substr(at + marker.size(), output.find('\n', at) - at - marker.size());
-    const std::string path = program + "/" + name;
+    // The client's folders are the test's own.
+    std::string path;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fFolder))
+        if (entry.path().filename() == name)
+            path = entry.path().string();
+    ASSERT_FALSE(path.empty()) << output;
     EXPECT_EQ(name.substr(name.size() > 4 ? name.size() - 4 : 0), ".PTH");
     const std::string record = FileBytes(path);
     EXPECT_EQ(record.size(), 148u);
@@ -93,8 +93,6 @@ TEST_F(AboutCommandTest, AboutWithOptionWritesTheShortcutOnceAndShowsThePictureU
     EXPECT_NE(output.find("kqclient: about: connection shortcut kept: " + name + "\n", second), std::string::npos)
         << output;
     EXPECT_EQ(FileBytes(path), std::string(148, 'K'));
-    std::filesystem::remove(path);
-
     SendInput(kqtest::kQuitWhenIdle);
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
