@@ -431,3 +431,8 @@ void ForgetAboutMethod()
 {
     sAboutMethod[0] = 0;
 }
+
+const unsigned char* AboutMethodName()
+{
+    return sAboutMethod;
+}

@@ -22,3 +22,5 @@ SoundDelegate& ShellSounds();
 HelpFilesDelegate& ShellHelpFiles();
 // Forgets the method the About item runs.
 void ForgetAboutMethod();
+// The method the About item runs (Pascal; empty when none).
+const unsigned char* AboutMethodName();

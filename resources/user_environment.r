@@ -56,3 +56,29 @@ resource 'STR#' 1060 "Query values"
     "True"
     "False"
 end
+
+# The about picture: the program's name on a framed white card.
+resource 'PICT' 4423 "About"
+    hex "008B00000000008C014011010E0000001E3100000000008C01400E0000002130000400040088013C0300030D001404012800300018084B51436C6965"
+    hex "6E7404000D000C28004E00181B546865204B6F7276616E6120646174616261736520636C69656E74280070001820436C69636B2C206F722070726573"
+    hex "732052657475726E2C20746F20636C6F7365FF"
+end
+
+# The ASCII map dialog: items 1, 2, 9 and 10 the window's titles (the
+# process's export and import maps, the shared ones), 3, 4, 11 and 12 the
+# headings, 6 and 13 the table's captions.
+resource 'STR#' 1031 "ASCII maps"
+    "Export map"
+    "Import map"
+    "Export map of this process"
+    "Import map of this process"
+    ""
+    "Character, code: becomes, code"
+    ""
+    ""
+    "Default export map"
+    "Default import map"
+    "Default export map for every process"
+    "Default import map for every process"
+    "Character, code: becomes, code"
+end

@@ -1,5 +1,6 @@
 #include "user/UserMode.h"
 
+#include "user/AboutCommand.h"
 #include "user/EditorDialogSupport.h"
 #include "user/FormPrinting.h"
 #include "user/FormulaEditor.h"
@@ -165,6 +166,8 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
     const int16_t table = sState.table;
     const int16_t menu = int16_t(uint32_t(command) >> 16);
     const int16_t item = int16_t(command & 0xFFFF);
+    if (HandleCommonMenuCommand(command))
+        return true;
     switch (menu) {
     case 181:
         if (item == 2) {
@@ -398,6 +401,7 @@ void RunUserMode()
     if (TableState* state = GetTableState(table); state != nullptr && !state->loaded && state->selectionSize == 0)
         ShowAll(table);
     ShowMenuBarByIndex(kUserEnvironmentBar);
+    EnableAboutCommand();
     (void)UpdateUserModeTitle(true);   // shown, not needed here
     while (!loop.quit && !SessionEnding()) {
         if (!ProcessWaitIdleEvent(kEveryProcessEventMask, &loop.event, kUserModeSleep)) {

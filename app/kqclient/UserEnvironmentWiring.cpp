@@ -1,5 +1,7 @@
 #include "app/kqclient/UserEnvironmentWiring.h"
 
+#include "user/AboutCommand.h"
+#include "user/AsciiMapDialog.h"
 #include "user/FormulaEditor.h"
 #include "user/OrderByEditor.h"
 #include "user/QueryByExample.h"
@@ -7,12 +9,23 @@
 #include "user/UserMode.h"
 
 #include "app/shell/Diagnostics.h"
+#include "app/shell/ShellProgram.h"
 #include "app/shell/StandardMenuBars.h"
 
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
+#include "language/commands/UserNameLookup.h"
+
+#include "plugins/ProgramMenus.h"
+
+#include "db/session/DatabaseOpening.h"
+#include "db/session/StartupMethods.h"
+
+#include "net/ClientFolders.h"
+
+#include "structure/VSecurityManager.h"
 
 #include "process/LanguageProcess.h"
 
@@ -132,7 +145,47 @@ public:
     }
 };
 
+// The About command's reach: the session whose shortcut it writes (the
+// server as the program connected to it, the user logged in), the about
+// method a method declared, and the output for those who follow it.
+class AboutReach final : public AboutDelegate {
+public:
+    bool Fills(Slot) const override { return true; }
+    bool SessionShortcut(Shortcut* out) override
+    {
+        const ShellOptions& options = CurrentShellOptions();
+        if (OpenStructure() == nullptr || options.serverHost.empty())
+            return false;
+        out->structurePath = OpenDatabaseName();
+        char folder[1024] = {};
+        // The client-local folder of the server: the program's own folder
+        // is no place a user may write on this system.
+        GetClientFolderPath(kClientFolderLocal, folder, int32_t(sizeof folder), /*create=*/true);
+        out->folder = folder;
+        out->serverAddress = options.serverHost + ":" + std::to_string(options.serverPort);
+        unsigned char name[256] = {};
+        if (gSecurityManager != nullptr)
+            UserNameOfNumber(gSecurityManager->CurrentUserNumber(), name);
+        out->userName = name[0] != 0 ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : options.user;
+        out->connectionValue = 0;
+        return true;
+    }
+    bool RunAboutMethod() override
+    {
+        const unsigned char* name = AboutMethodName();
+        if (name == nullptr || name[0] == 0)
+            return false;
+        const int16_t id = FindDatabaseMethodId(name);
+        if (id == 0)
+            return false;
+        (void)RunStartupMethod(id, name);   // the method shows its own errors
+        return true;
+    }
+    void Shown(const std::string& what) override { ReportOutputLine("about: " + what); }
+};
+
 UserQueryEditors sQueryEditors;
+AboutReach sAbout;
 UserOrderBy sOrderBy;
 UserModeReach sUserMode;
 
@@ -166,6 +219,18 @@ bool ShowUserEnvironmentDialogFromOption(const std::string& value)
         ReportOutputLine("user environment ended");
         return true;
     }
+    if (name == kExportAsciiMapForm || name == kImportAsciiMapForm) {
+        // The process's map; what the user changed is said code by code.
+        const bool exportMap = name == kExportAsciiMapForm;
+        const bool accepted = AsciiMapDialog(exportMap, /*shared=*/false);
+        std::string changed;
+        const AsciiMap& map = CurrentAsciiMap(exportMap, false);
+        for (size_t n = 0; n < map.size(); ++n)
+            if (map[n] != n)
+                changed += " " + std::to_string(n) + "=" + std::to_string(map[n]);
+        ReportOutputLine("dialog " + name + ": " + (accepted ? "accepted" : "cancelled") + ";" + changed);
+        return true;
+    }
     if (name != kSearchFormName && name != kOrderByFormName && name != kFormulaEditorFormName)
         return false;
     const int16_t table = semicolon == std::string::npos ? int16_t(0) : TableNamed(value.substr(semicolon + 1));
@@ -193,6 +258,7 @@ bool ShowUserEnvironmentDialogFromOption(const std::string& value)
 void RegisterUserEnvironmentWiring()
 {
     SetUserModeDelegate(sUserMode);
+    SetAboutDelegate(sAbout);
     SetQueryEditorDelegate(sQueryEditors);
     SetOrderByDelegate(sOrderBy);
 }
@@ -200,6 +266,7 @@ void RegisterUserEnvironmentWiring()
 void UnregisterUserEnvironmentWiring()
 {
     ResetUserModeDelegate();
+    ResetAboutDelegate();
     ResetOrderByDelegate();
     ResetQueryEditorDelegate();
 }
