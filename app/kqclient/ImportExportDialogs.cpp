@@ -9,6 +9,7 @@
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogPlugInAreas.h"
+#include "app/dialogs/DialogVariables.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/shell/Diagnostics.h"
 
@@ -179,53 +180,124 @@ bool OwnItemHit(const unsigned char* name, bool cancelled, bool* finished, std::
 
 // --- the options of the text formats ---
 
-// The field and record delimiters (v_EndField, v_EndRec) typed as
-// character codes in the display mode that Codes (b_CodeMode) steps
-// through, and the column titles that Titles (b_Titles) turns on and off.
+// The options a user sets for the text formats. The delimiters and pad
+// characters are typed as character codes in the display mode that Codes
+// (b_CodeMode) steps through: the field and record delimiters (v_EndField,
+// v_EndRec), the text ending the document (v_EndFile) and the characters
+// that pad alphanumeric, numeric and date columns (v_PadAlpha, v_PadNum,
+// v_PadDate). Defaults (b_Defaults) puts the three delimiters back to the
+// platform's. Titles (b_Titles) turns the column titles on and off; the
+// title line (ck_Title, its text v_Title, shown only while it is on) and
+// the line numbers (ck_LineNum) are the export's, the first line of data
+// (v_FirstLine) the import's. A form without one of these objects keeps its setting as it is.
 class DelimiterOptions {
 public:
     void Show(DialogRecord* record, const IE_Settings& settings)
     {
         static const char* const kModes[] = {"as characters", "in decimal", "in hexadecimal"};
         const uint8_t mode = Mode(settings);
-        SetDialogText(record, "v_EndField", FormatCharCodes(settings.fieldDelimiter, mode, Separator()));
-        SetDialogText(record, "v_EndRec", FormatCharCodes(settings.recordDelimiter, mode, Separator()));
+        for (size_t slot = 0; slot < kSlotCount; ++slot) {
+            SetDialogText(record, kSlots[slot], FormatCharCodes(Codes(settings, slot), mode, Separator()));
+            fShown[slot] = GetDialogText(record, kSlots[slot]);
+        }
         SetDialogText(record, "v_CodeMode", std::string("codes ") + kModes[mode - 1]);
         SetDialogText(record, "v_Titles", settings.columnTitles != 0 ? "column titles" : "no column titles");
-        fShownField = GetDialogText(record, "v_EndField");
-        fShownRecord = GetDialogText(record, "v_EndRec");
+        if (FindDialogObject(record, "ck_Title") != nullptr) {
+            SetDialogNumber(record, "ck_Title", settings.title != 0 ? 1 : 0);
+            SetDialogText(record, "v_Title", settings.title != 0 ? settings.titleText : std::string());
+            (void)ShowDialogObjects(record, "v_Title", false, settings.title != 0);   // hidden already: nothing to do
+            (void)EnableDialogObject(record, "v_Title", settings.title != 0);   // the state stays when unchanged
+        }
+        SetDialogNumber(record, "ck_LineNum", settings.lineNumbers != 0 ? 1 : 0);
+        fShownFirstLine = std::to_string(settings.firstLine);
+        SetDialogText(record, "v_FirstLine", fShownFirstLine);
     }
-    // Delimiters typed: their codes into the settings; true when one changed.
+    // The texts typed into the settings: true when a code or the first
+    // line changed (the document then reads otherwise). A first line that
+    // is no number above 0 is refused and shown again as it was.
     bool Read(DialogRecord* record, IE_Settings& settings)
     {
-        const std::string field = GetDialogText(record, "v_EndField");
-        const std::string text = GetDialogText(record, "v_EndRec");
         bool changed = false;
-        if (field != fShownField) {
-            ParseCharCodes(field, Mode(settings), Separator(), settings.fieldDelimiter);
+        for (size_t slot = 0; slot < kSlotCount; ++slot) {
+            const std::string typed = GetDialogText(record, kSlots[slot]);
+            std::string& shown = fShown[slot];
+            if (typed == shown)
+                continue;
+            ParseCharCodes(typed, Mode(settings), Separator(), Codes(settings, slot));
+            shown = typed;
             changed = true;
         }
-        if (text != fShownRecord) {
-            ParseCharCodes(text, Mode(settings), Separator(), settings.recordDelimiter);
-            changed = true;
+        if (FindDialogObject(record, "v_FirstLine") != nullptr) {
+            const std::string typed = GetDialogText(record, "v_FirstLine");
+            if (typed != fShownFirstLine) {
+                const int32_t line = FirstLineOf(typed);
+                if (line > 0 && line != settings.firstLine) {
+                    settings.firstLine = line;
+                    changed = true;
+                }
+                fShownFirstLine = std::to_string(settings.firstLine);
+                SetDialogText(record, "v_FirstLine", fShownFirstLine);
+            }
         }
-        fShownField = field;
-        fShownRecord = text;
+        if (settings.title != 0 && FindDialogObject(record, "v_Title") != nullptr)
+            settings.titleText = GetDialogText(record, "v_Title");
         return changed;
     }
-    // The options' buttons; true when the object was one of them.
-    bool Hit(const std::string& object, IE_Settings& settings)
+    // The options' buttons and boxes: what the object changed.
+    enum class Hit { kNone, kShown, kDocument };
+    Hit Take(DialogRecord* record, const std::string& object, IE_Settings& settings)
     {
-        if (object == "b_Titles")
+        if (object == "b_Titles") {
             settings.columnTitles = settings.columnTitles != 0 ? 0 : 1;
-        else if (object == "b_CodeMode")
+            return Hit::kDocument;
+        }
+        if (object == "b_CodeMode") {
             settings.textLayoutChoice = uint8_t(Mode(settings) % 3 + 1);
-        else
-            return false;
-        return true;
+            return Hit::kShown;
+        }
+        if (object == "b_Defaults") {
+            settings.SetDefaultDelimiters();
+            return Hit::kDocument;
+        }
+        if (object == "ck_Title") {
+            settings.title = GetDialogNumber(record, "ck_Title") != 0 ? 1 : 0;
+            return Hit::kShown;
+        }
+        if (object == "ck_LineNum") {
+            settings.lineNumbers = GetDialogNumber(record, "ck_LineNum") != 0 ? 1 : 0;
+            return Hit::kShown;
+        }
+        return Hit::kNone;
+    }
+
+    // The texts typed, then the object: kDocument when a text typed or the
+    // object changed how the document reads.
+    Hit Apply(DialogRecord* record, const std::string& object, IE_Settings& settings)
+    {
+        const bool typed = Read(record, settings);
+        const Hit hit = Take(record, object, settings);
+        return typed ? Hit::kDocument : hit;
     }
 
 private:
+    // The variables showing the slots of character codes, in the order
+    // of Codes.
+    static constexpr size_t kSlotCount = 6;
+    static constexpr const char* kSlots[kSlotCount]
+        = {"v_EndField", "v_EndRec", "v_EndFile", "v_PadAlpha", "v_PadNum", "v_PadDate"};
+    // The settings' slot (constant or not, as the settings are).
+    template <class Settings>
+    static auto Codes(Settings& settings, size_t slot) -> decltype(&settings.fieldDelimiter[0])
+    {
+        switch (slot) {
+        case 0: return settings.fieldDelimiter;
+        case 1: return settings.recordDelimiter;
+        case 2: return settings.endText;
+        case 3: return settings.alphaPad;
+        case 4: return settings.numPad;
+        default: return settings.datePad;
+        }
+    }
     // The display mode of the codes (1 to 3).
     static uint8_t Mode(const IE_Settings& settings)
     {
@@ -234,10 +306,23 @@ private:
             : kCodesDecimal;
     }
     static std::string Separator() { return StringListText(kSeparatorList, kSeparatorItem, ";"); }
+    // The first line typed: its number, 0 when it is none (or too large).
+    static int32_t FirstLineOf(const std::string& text)
+    {
+        if (text.empty() || text.size() > 9)
+            return 0;
+        int32_t line = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9')
+                return 0;
+            line = line * 10 + (c - '0');
+        }
+        return line;
+    }
 
     // The texts as shown: a text left as it is keeps its codes.
-    std::string fShownField;
-    std::string fShownRecord;
+    std::string fShown[kSlotCount];
+    std::string fShownFirstLine;
 };
 
 // --- settings files ---
@@ -641,9 +726,10 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         Split();
     } else if (object == "f_Text" || object == "f_Fixed") {
         FormatChanged(object == "f_Text" ? kFormatText : kFormatFixedText);
-    } else if (const bool typed = fOptions.Read(Record(), fSettings); fOptions.Hit(object, fSettings) || typed) {
+    } else if (const DelimiterOptions::Hit hit = fOptions.Apply(Record(), object, fSettings);
+               hit != DelimiterOptions::Hit::kNone) {
         // The document read again by the options; its columns start over.
-        if (object != "b_CodeMode" || typed)
+        if (hit == DelimiterOptions::Hit::kDocument)
             Reanalyse();
         fOptions.Show(Record(), fSettings);
     } else if (object == "b_Save") {
@@ -720,7 +806,7 @@ protected:
         } else if (object == "b_Load") {
             LoadSettingsFile();
         } else {
-            (void)fOptions.Hit(object, fSettings);   // any other object changes no option
+            (void)fOptions.Take(Record(), object, fSettings);   // any other object changes no option
         }
         ShowOptions();
         RedrawDialog(Record());

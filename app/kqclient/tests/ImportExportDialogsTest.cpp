@@ -276,43 +276,57 @@ TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImpor
     EXPECT_EQ(cities, (std::vector<std::string>{"911|Lakeside", "912|Hillview", "913|Bramwood"})) << loaded;
 }
 
-TEST_F(ImportExportDialogsTest, DelimitersTypedAsCodesAndColumnTitlesShapeTheExport)
+TEST_F(ImportExportDialogsTest, TheTextOptionsSetInTheDialogShapeTheExport)
 {
     const std::string document = fFolder + "/semicolons.txt";
     const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
         {{"kqclient: dialog shown: Export at ", [&](const DialogWindow& w, const std::string&) {
-            // The field delimiter 9 (a tab) becomes 59 (a semicolon).
-            return kqtest::kIdle + Click(w, 740, 81) + kqtest::Repeated(kqtest::kBackspaceKey, 10)
-                + kqtest::TypedKeys("59") + kqtest::kIdle + Click(w, 575, 176) + kqtest::kIdle
-                + Click(w, kExportOkH, kExportOkV);
+            auto typeInto = [&](int32_t h, int32_t v, const std::string& text) {
+                return Click(w, h, v) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys(text)
+                    + kqtest::kIdle;
+            };
+            // The record delimiter 10 alone, which Defaults gives back as
+            // 13 and 10; the field delimiter 9 (a tab) becomes 59 (a
+            // semicolon), the document ends with the code 26; a title
+            // line, line numbers and the column titles.
+            return kqtest::kIdle + typeInto(740, 113, "10") + Click(w, 575, 242) + kqtest::kIdle
+                + typeInto(740, 81, "59") + typeInto(740, 209, "26") + Click(w, 800, 177) + kqtest::kIdle
+                + typeInto(970, 177, "Our customers") + Click(w, 800, 209) + kqtest::kIdle + Click(w, 575, 176)
+                + kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
         }}});
     ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
     std::ifstream in(document, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "Name;City;Since;Notes\r");
     const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY kq_record");
-    ASSERT_EQ(lines.size(), stored.size() + 1);
+    ASSERT_FALSE(stored.empty());
+    ASSERT_EQ(lines.size(), stored.size() + 3) << output;
+    EXPECT_EQ(lines[0], "Our customers\r");
+    EXPECT_EQ(lines[1], "Record;Name;City;Since;Notes\r");
     for (size_t i = 0; i < stored.size(); ++i) {
-        EXPECT_EQ(lines[i + 1].substr(0, lines[i + 1].find(';')), stored[i]) << i;
-        EXPECT_EQ(lines[i + 1].find('\t'), std::string::npos) << lines[i + 1];
+        const std::string& line = lines[i + 2];
+        EXPECT_EQ(line.substr(0, line.find(';', line.find(';') + 1)), std::to_string(i + 1) + ";" + stored[i]) << i;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+        EXPECT_EQ(line.back(), '\r') << line;
     }
+    EXPECT_EQ(lines.back(), "\x1a");
 }
 
-TEST_F(ImportExportDialogsTest, AnImportReadsTheDocumentAgainByTheDelimiterAndTitlesTyped)
+TEST_F(ImportExportDialogsTest, AnImportReadsTheDocumentAgainByTheDelimiterFirstLineAndTitlesTyped)
 {
     const std::string document = fFolder + "/semicolons.txt";
-    std::ofstream(document, std::ios::binary) << "Number;Name\r\n921;Lakeside\r\n922;Hillview\r\n";
+    std::ofstream(document, std::ios::binary) << "Cities of the north\r\nNumber;Name\r\n921;Lakeside\r\n922;Hillview\r\n";
     const std::string columns = "kqclient: import columns at ";
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
         {{columns, [](const DialogWindow& w, const std::string& line) {
              // One column while the fields are taken for tab-delimited.
              if (ParseStrip(line).pixels.size() != 1)
                  return kqtest::kEscapeKey;
+             // The titles on line 2, the data from line 3.
              return Click(w, 860, 77) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("59")
-                 + kqtest::kIdle + Click(w, 695, 172);
+                 + kqtest::kIdle + Click(w, 860, 205) + kqtest::Repeated(kqtest::kBackspaceKey, 10)
+                 + kqtest::TypedKeys("3") + kqtest::kIdle + Click(w, 695, 172);
          }},
             {columns, [](const DialogWindow& w, const std::string& line) {
                  return ParseStrip(line).pixels.size() == 2 ? Click(w, kImportOkH, kImportButtonsV) : kqtest::kEscapeKey;
