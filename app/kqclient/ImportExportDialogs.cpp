@@ -719,6 +719,17 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
     int32_t result = 0;
     if (!OwnItemHit(name, cancelled, finished, &object, &result))
         return result;
+    // What was typed into the options counts before the object: the
+    // document read again by them (or by the other format chosen), its
+    // columns start over.
+    const bool formatChosen = (object == "f_Text" && fSettings.format != kFormatText)
+        || (object == "f_Fixed" && fSettings.format != kFormatFixedText);
+    if (const DelimiterOptions::Hit hit = fOptions.Apply(Record(), object, fSettings);
+        hit != DelimiterOptions::Hit::kNone) {
+        if (hit == DelimiterOptions::Hit::kDocument && !formatChosen)
+            Reanalyse();
+        fOptions.Show(Record(), fSettings);
+    }
     if (object == "l_Fields") {
         if (const int16_t field = SelectedKind(&fFields); field > 0)
             AssignListField(field);
@@ -726,12 +737,6 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         Split();
     } else if (object == "f_Text" || object == "f_Fixed") {
         FormatChanged(object == "f_Text" ? kFormatText : kFormatFixedText);
-    } else if (const DelimiterOptions::Hit hit = fOptions.Apply(Record(), object, fSettings);
-               hit != DelimiterOptions::Hit::kNone) {
-        // The document read again by the options; its columns start over.
-        if (hit == DelimiterOptions::Hit::kDocument)
-            Reanalyse();
-        fOptions.Show(Record(), fSettings);
     } else if (object == "b_Save") {
         (void)SaveSettingsFileOf(fSettings, /*forImport=*/true);   // reported when not written
     } else if (object == "b_Load") {

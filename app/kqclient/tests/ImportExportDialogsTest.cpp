@@ -1,7 +1,8 @@
 // The import and export dialogs in the built kqclient against the built
 // kqserver serving the sample, answered by scripted input on the headless
 // frame. The import (--show-dialog "Import;Cities;DOCUMENT") of a
-// fixed-width document whose number and name run together: its one column
+// fixed-width document whose number and name run together, the names
+// padded with the dots typed as the pad of letters: its one column
 // is split, the boundary dragged to three characters, the two items given
 // the fields Number and Name by clicks; the cities land in the server's
 // store as they were typed. The export (--show-dialog "Export;Customers;
@@ -92,13 +93,17 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
     const std::string document = fFolder + "/cities.txt";
     {
         std::ofstream out(document, std::ios::binary);
-        for (const char* line : {"901Lakeside", "902Hillview", "903Bramwood"})
+        for (const char* line : {"901Lakeside..", "902Hillview..", "903Bramwood.."})
             out << line << "\r\n";
     }
     const std::string shot = fFolder + "/import.png";
     const std::string columns = "kqclient: import columns at ";
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
-        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+        {{columns, [](const DialogWindow& w, const std::string&) {
+             // The names padded with dots (46), read as fixed-width text.
+             return Click(w, 860, 237) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("46")
+                 + kqtest::kIdle + Click(w, kFixedH, kFormatButtonsV);
+         }},
             {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
                 const Strip strip = ParseStrip(line);
