@@ -7,6 +7,7 @@
 #include "user/EditorDialogSupport.h"
 
 #include "app/dialogs/ADialKQ.h"
+#include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogPlugInAreas.h"
 #include "app/dialogs/DialogVariables.h"
@@ -18,6 +19,7 @@
 #include "db/TableState.h"
 
 #include "structure/OpenStructure.h"
+#include "structure/UserAccess.h"
 
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
@@ -66,6 +68,13 @@ constexpr int16_t kFormatNamesList = 435;
 // 19 of list 104).
 constexpr int16_t kSeparatorList = 104;
 constexpr int16_t kSeparatorItem = 19;
+// The alerts of a table to make whose name is taken or not valid (items 3
+// and 4 of list 550).
+constexpr int16_t kNewTableAlerts = 550;
+constexpr int16_t kNewTableNameTaken = 3;
+constexpr int16_t kNewTableNameInvalid = 4;
+// The tables a structure holds at most.
+constexpr int16_t kMaxTables = 255;
 
 constexpr NativeColor kBlack = 0x000000;
 constexpr NativeColor kWhite = 0xFFFFFF;
@@ -418,11 +427,35 @@ protected:
         SetDialogListVariable(Record(), "l_Fields", fFields);
         ShowRecordCount();
         fOptions.Show(Record(), fSettings);
+        SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
+        // Only a user who may change the design makes a table, while the
+        // structure has room for one.
+        const VStructure* structure = OpenStructure();
+        (void)ShowDialogObjects(Record(), "ck_Create", false,   // hidden already: nothing to do
+            CanAccessDesign() && structure != nullptr && structure->CountTables() < kMaxTables);
+        ShowNewTable();
     }
     void AfterOpen() override { UpdateOkButton(); }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
 
 private:
+    // The name of the table to make (v_TableName), shown only while one is
+    // to be made (ck_Create).
+    void ShowNewTable()
+    {
+        SetDialogText(Record(), "v_TableName", fSettings.createTable != 0 ? fSettings.newTableName : std::string());
+        (void)ShowDialogObjects(Record(), "v_TableName", false, fSettings.createTable != 0);   // hidden already: nothing to do
+        (void)EnableDialogObject(Record(), "v_TableName", fSettings.createTable != 0);   // the state stays when unchanged
+    }
+    void ReadNewTableName()
+    {
+        if (fSettings.createTable != 0 && FindDialogObject(Record(), "v_TableName") != nullptr)
+            fSettings.newTableName = GetDialogText(Record(), "v_TableName");
+    }
+    // Whether the table to make can take its name: not empty, without
+    // control characters or brackets, and no other table's (alerts say
+    // why not).
+    bool CanMakeNewTable();
     bool Fixed() const { return fSettings.format == kFormatFixedText; }
     int32_t MWidth();
     int32_t ItemWidth(size_t column) { return Fixed() ? fSettings.importColumns[column].width * MWidth() + kStripItemPadding : kDelimitedItemWidth; }
@@ -434,8 +467,9 @@ private:
     void UpdateOkButton()
     {
         bool targeted = false;
+        // Into a table to make, every column goes (into a field of its own).
         for (const IE_Field& column : fSettings.importColumns)
-            targeted = targeted || column.HasTarget();
+            targeted = targeted || column.HasTarget() || fSettings.createTable != 0;
         // False only when the button's state stays as it was.
         (void)EnableDialogObject(Record(), "b_OK",   // the state stays when unchanged
             TableDefOf(fSettings.table) != nullptr && !fEngine.Document().rows.empty() && targeted);
@@ -713,12 +747,44 @@ void AImportDialog::ReportColumns()
     ReportOutputLine(line);
 }
 
+bool AImportDialog::CanMakeNewTable()
+{
+    std::string trimmed = fSettings.newTableName;
+    trimmed.erase(0, trimmed.find_first_not_of(' '));
+    trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+    trimmed = trimmed.substr(0, 31);
+    bool valid = !trimmed.empty();
+    for (const char c : trimmed)
+        valid = valid && uint8_t(c) >= 32 && c != '[' && c != ']';
+    if (!valid) {
+        ShowAttentionAlert(StringListText(kNewTableAlerts, kNewTableNameInvalid, "That is not a valid table name."));
+        return false;
+    }
+    const VStructure* structure = OpenStructure();
+    for (int16_t t = 1; structure != nullptr && t <= structure->CountTables(); ++t)
+        if (TableNameOf(t) == trimmed) {
+            ShowAttentionAlert(StringListText(kNewTableAlerts, kNewTableNameTaken, "A table already has that name."));
+            return false;
+        }
+    return true;
+}
+
 int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
 {
+    ReadNewTableName();
+    // A table to make under a name it cannot take keeps the dialog open.
+    if (*finished && !cancelled && PascalText(name) != "b_Cancel" && fSettings.createTable != 0 && !CanMakeNewTable()) {
+        *finished = false;
+        return 1;
+    }
     std::string object;
     int32_t result = 0;
     if (!OwnItemHit(name, cancelled, finished, &object, &result))
         return result;
+    if (object == "ck_Create") {
+        fSettings.createTable = GetDialogNumber(Record(), "ck_Create") != 0 ? 1 : 0;
+        ShowNewTable();
+    }
     // What was typed into the options counts before the object: the
     // document read again by them (or by the other format chosen), its
     // columns start over.

@@ -318,29 +318,42 @@ TEST_F(ImportExportDialogsTest, TheTextOptionsSetInTheDialogShapeTheExport)
     EXPECT_EQ(lines.back(), "\x1a");
 }
 
-TEST_F(ImportExportDialogsTest, AnImportReadsTheDocumentAgainByTheDelimiterFirstLineAndTitlesTyped)
+TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedForIt)
 {
     const std::string document = fFolder + "/semicolons.txt";
     std::ofstream(document, std::ios::binary) << "Cities of the north\r\nNumber;Name\r\n921;Lakeside\r\n922;Hillview\r\n";
     const std::string columns = "kqclient: import columns at ";
+    auto typeInto = [](const DialogWindow& w, int32_t h, int32_t v, const std::string& text) {
+        return Click(w, h, v) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys(text) + kqtest::kIdle;
+    };
+    // The designer, who may make tables.
+    fAnsweringPassword = "design-pw";
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
-        {{columns, [](const DialogWindow& w, const std::string& line) {
-             // One column while the fields are taken for tab-delimited.
+        {{columns, [&](const DialogWindow& w, const std::string& line) {
+             // One column while the fields are taken for tab-delimited;
+             // then the titles on line 2, the data from line 3.
              if (ParseStrip(line).pixels.size() != 1)
                  return kqtest::kEscapeKey;
-             // The titles on line 2, the data from line 3.
-             return Click(w, 860, 77) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("59")
-                 + kqtest::kIdle + Click(w, 860, 205) + kqtest::Repeated(kqtest::kBackspaceKey, 10)
-                 + kqtest::TypedKeys("3") + kqtest::kIdle + Click(w, 695, 172);
+             return typeInto(w, 860, 77, "59") + typeInto(w, 860, 205, "3") + Click(w, 695, 172);
          }},
-            {columns, [](const DialogWindow& w, const std::string& line) {
-                 return ParseStrip(line).pixels.size() == 2 ? Click(w, kImportOkH, kImportButtonsV) : kqtest::kEscapeKey;
-             }}});
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 if (ParseStrip(line).pixels.size() != 2)
+                     return kqtest::kEscapeKey;
+                 // A new table named as another is refused; Towns is made.
+                 return Click(w, 705, 335) + kqtest::kIdle + typeInto(w, 860, 335, "Cities")
+                     + Click(w, kImportOkH, kImportButtonsV);
+             }},
+            {"kqclient: dialog shown: attention ", [&](const DialogWindow& w, const std::string&) {
+                 return kqtest::kReturnKey + kqtest::kIdle + typeInto(w, 860, 335, "Towns")
+                     + Click(w, kImportOkH, kImportButtonsV);
+             }}},
+        "Designer");
     EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
         << output;
-    const std::vector<std::string> cities
-        = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" > 920 ORDER BY \"Number\"");
-    EXPECT_EQ(cities, (std::vector<std::string>{"921|Lakeside", "922|Hillview"})) << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Towns\" ORDER BY \"Name\""),
+        (std::vector<std::string>{"922.0|Hillview", "921.0|Lakeside"}))
+        << output;
+    EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" > 920").empty()) << output;
 }
 
 } // namespace import_export_dialogs_test
