@@ -336,6 +336,26 @@ private:
 
 // --- settings files ---
 
+// The options a settings file gives an import besides its format and
+// columns: how its text reads, and the table to make.
+void TakeTextOptions(const IE_Settings& from, IE_Settings* to)
+{
+    to->textLayoutChoice = from.textLayoutChoice;
+    std::memcpy(to->alphaPad, from.alphaPad, sizeof to->alphaPad);
+    std::memcpy(to->numPad, from.numPad, sizeof to->numPad);
+    std::memcpy(to->datePad, from.datePad, sizeof to->datePad);
+    std::memcpy(to->fieldDelimiter, from.fieldDelimiter, sizeof to->fieldDelimiter);
+    std::memcpy(to->recordDelimiter, from.recordDelimiter, sizeof to->recordDelimiter);
+    std::memcpy(to->endText, from.endText, sizeof to->endText);
+    to->platform = from.platform;
+    to->conversionChoice = from.conversionChoice;
+    to->columnTitles = from.columnTitles;
+    to->firstLine = from.firstLine;
+    to->importMode = from.importMode;
+    to->createTable = from.createTable;
+    to->newTableName = from.newTableName;
+}
+
 bool IsSettingsFile(const std::vector<uint8_t>& bytes);
 
 // The settings into a settings file the user names: its path, empty when
@@ -528,7 +548,10 @@ private:
             return;
         if (read.format == kFormatText || read.format == kFormatFixedText)
             FormatChanged(read.format);
+        TakeTextOptions(read, &fSettings);
         const bool sameTable = read.table == fSettings.table;
+        if (!Fixed())
+            Reanalyse();   // by the delimiters and titles of the file
         if (Fixed() && !read.importColumns.empty()) {
             fSettings.importColumns.clear();
             for (IE_Field column : read.importColumns) {
@@ -550,6 +573,8 @@ private:
         fCurrent = 0;
         Recut();
         fOptions.Show(Record(), fSettings);
+        SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
+        ShowNewTable();
         ReportOutputLine("import settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
         fReportAfterDrawing = true;
     }

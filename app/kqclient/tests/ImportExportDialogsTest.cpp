@@ -233,19 +233,23 @@ TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImpor
     const std::string document = fFolder + "/numbered.txt";
     {
         std::ofstream out(document, std::ios::binary);
-        for (const char* line : {"0000000911Lakeside", "0000000912Hillview", "0000000913Bramwood"})
+        for (const char* line : {"0000000911Lakeside..", "0000000912Hillview..", "0000000913Bramwood.."})
             out << line << "\r\n";
     }
     const std::string settings = fFolder + "/cut-settings";
     const std::string columns = "kqclient: import columns at ";
-    // The first import cuts the line at 10, gives the columns Number and
-    // Name, saves its settings and is cancelled.
+    // The first import takes the dots (46) for the pad of letters, cuts
+    // the line at 10, gives the columns Number and Name, saves its settings
+    // and is cancelled.
     const std::string saved = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
-        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+        {{columns, [](const DialogWindow& w, const std::string&) {
+             return Click(w, 860, 237) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("46")
+                 + kqtest::kIdle + Click(w, kFixedH, kFormatButtonsV);
+         }},
             {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
                  const Strip strip = ParseStrip(line);
-                 if (strip.widths != std::vector<int32_t>{10, 8})
+                 if (strip.widths != std::vector<int32_t>{10, 10})
                      return kqtest::kEscapeKey;   // not the split the document gives: cancelled
                  return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
                      + Click(w, kFieldsH, FieldRowV(2)) + kqtest::kIdle + Click(w, kFieldsH, FieldRowV(3)) + kqtest::kIdle
@@ -260,7 +264,7 @@ TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImpor
     ASSERT_NE(saved.find("kqclient: import settings saved to " + settings + "\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << saved;
     // The next one, read as delimited text, loads them: fixed width, cut at
-    // 10, the fields given; the cities come in so.
+    // 10, the fields given, the dots trimmed; the cities come in so.
     const std::string loaded = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
         {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kImportLoadH, kImportButtonsV); }},
             {"kqclient: dialog shown: OpenFile at ",
@@ -268,7 +272,7 @@ TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImpor
             {"kqclient: import settings loaded from ", [](const DialogWindow&, const std::string&) { return std::string(); }},
             {columns, [](const DialogWindow& w, const std::string& line) {
                  const Strip strip = ParseStrip(line);
-                 return strip.widths == std::vector<int32_t>{10, 8} ? Click(w, kImportOkH, kImportButtonsV)
+                 return strip.widths == std::vector<int32_t>{10, 10} ? Click(w, kImportOkH, kImportButtonsV)
                                                                     : kqtest::kEscapeKey;
              }}});
     EXPECT_NE(loaded.find("kqclient: import settings loaded from " + settings + ": Fixed width text\n"),
