@@ -73,6 +73,8 @@ constexpr int16_t kSeparatorItem = 19;
 constexpr int16_t kNewTableAlerts = 550;
 constexpr int16_t kNewTableNameTaken = 3;
 constexpr int16_t kNewTableNameInvalid = 4;
+// The names of the platforms (list 438, item = platform).
+constexpr int16_t kPlatformsList = 438;
 // The tables a structure holds at most.
 constexpr int16_t kMaxTables = 255;
 
@@ -195,7 +197,8 @@ bool OwnItemHit(const unsigned char* name, bool cancelled, bool* finished, std::
 // v_EndRec), the text ending the document (v_EndFile) and the characters
 // that pad alphanumeric, numeric and date columns (v_PadAlpha, v_PadNum,
 // v_PadDate). Defaults (b_Defaults) puts the three delimiters back to the
-// platform's. Titles (b_Titles) turns the column titles on and off; the
+// platform's; Platform (b_Platform) steps between the platforms (shown in
+// v_Platform, not for DBF), whose delimiters it sets. Titles (b_Titles) turns the column titles on and off; the
 // title line (ck_Title, its text v_Title, shown only while it is on) and
 // the line numbers (ck_LineNum) are the export's, the first line of data
 // (v_FirstLine) the import's. A form without one of these objects keeps its setting as it is.
@@ -211,6 +214,11 @@ public:
         }
         SetDialogText(record, "v_CodeMode", std::string("codes ") + kModes[mode - 1]);
         SetDialogText(record, "v_Titles", settings.columnTitles != 0 ? "column titles" : "no column titles");
+        // The platform (DBF has none): its line ends and character set.
+        SetDialogText(record, "v_Platform",
+            StringListText(kPlatformsList, settings.platform, settings.platform == kPlatformMac ? "Mac OS" : "PC"));
+        for (const char* name : {"b_Platform", "v_Platform"})
+            (void)ShowDialogObjects(record, name, false, settings.format != kFormatDBF);   // shown already: nothing to do
         if (FindDialogObject(record, "ck_Title") != nullptr) {
             SetDialogNumber(record, "ck_Title", settings.title != 0 ? 1 : 0);
             SetDialogText(record, "v_Title", settings.title != 0 ? settings.titleText : std::string());
@@ -263,6 +271,11 @@ public:
         if (object == "b_CodeMode") {
             settings.textLayoutChoice = uint8_t(Mode(settings) % 3 + 1);
             return Hit::kShown;
+        }
+        if (object == "b_Platform") {
+            settings.platform = settings.platform == kPlatformMac ? kPlatformPC : kPlatformMac;
+            settings.SetDefaultDelimiters();
+            return Hit::kDocument;
         }
         if (object == "b_Defaults") {
             settings.SetDefaultDelimiters();

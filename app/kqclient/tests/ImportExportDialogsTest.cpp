@@ -294,30 +294,33 @@ TEST_F(ImportExportDialogsTest, TheTextOptionsSetInTheDialogShapeTheExport)
                 return Click(w, h, v) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys(text)
                     + kqtest::kIdle;
             };
-            // The record delimiter 10 alone, which Defaults gives back as
-            // 13 and 10; the field delimiter 9 (a tab) becomes 59 (a
-            // semicolon), the document ends with the code 26; a title
-            // line, line numbers and the column titles.
-            return kqtest::kIdle + typeInto(740, 113, "10") + Click(w, 575, 242) + kqtest::kIdle
-                + typeInto(740, 81, "59") + typeInto(740, 209, "26") + Click(w, 800, 177) + kqtest::kIdle
-                + typeInto(970, 177, "Our customers") + Click(w, 800, 209) + kqtest::kIdle + Click(w, 575, 176)
-                + kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
+            // The Mac OS platform, whose records end with 13 alone; the
+            // record delimiter 10, which Defaults gives back as 13; the
+            // field delimiter 9 (a tab) becomes 59 (a semicolon), the
+            // document ends with the code 26; a title line, line numbers
+            // and the column titles.
+            return kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle + typeInto(740, 113, "10") + Click(w, 575, 242)
+                + kqtest::kIdle + typeInto(740, 81, "59") + typeInto(740, 209, "26") + Click(w, 800, 177)
+                + kqtest::kIdle + typeInto(970, 177, "Our customers") + Click(w, 800, 209) + kqtest::kIdle
+                + Click(w, 575, 176) + kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
         }}});
     ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
     std::ifstream in(document, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find('\n'), std::string::npos);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
+    std::istringstream split(text);
+    for (std::string line; std::getline(split, line, '\r');)
         lines.push_back(line);
     const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY kq_record");
     ASSERT_FALSE(stored.empty());
     ASSERT_EQ(lines.size(), stored.size() + 3) << output;
-    EXPECT_EQ(lines[0], "Our customers\r");
-    EXPECT_EQ(lines[1], "Record;Name;City;Since;Notes\r");
+    EXPECT_EQ(lines[0], "Our customers");
+    EXPECT_EQ(lines[1], "Record;Name;City;Since;Notes");
     for (size_t i = 0; i < stored.size(); ++i) {
         const std::string& line = lines[i + 2];
         EXPECT_EQ(line.substr(0, line.find(';', line.find(';') + 1)), std::to_string(i + 1) + ";" + stored[i]) << i;
         EXPECT_EQ(line.find('\t'), std::string::npos) << line;
-        EXPECT_EQ(line.back(), '\r') << line;
     }
     EXPECT_EQ(lines.back(), "\x1a");
 }
