@@ -41,7 +41,9 @@ constexpr int32_t kFormatButtonsV = 69;
 constexpr int32_t kImportButtonsV = 372;
 constexpr int32_t kImportOkH = 581;
 constexpr int32_t kFieldsH = 60;
+constexpr int32_t kTextH = 129;
 constexpr int32_t kDifH = 281;
+constexpr int32_t kDbfH = 433;
 constexpr int32_t kFormatsV = 107;
 constexpr int32_t kExportOkH = 461;
 constexpr int32_t kExportOkV = 274;
@@ -294,12 +296,14 @@ TEST_F(ImportExportDialogsTest, TheTextOptionsSetInTheDialogShapeTheExport)
                 return Click(w, h, v) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys(text)
                     + kqtest::kIdle;
             };
-            // The Mac OS platform, whose records end with 13 alone; the
+            // DBF has no platform to press; back in text, the Mac OS
+            // platform, whose records end with 13 alone; the
             // record delimiter 10, which Defaults gives back as 13; the
             // field delimiter 9 (a tab) becomes 59 (a semicolon), the
             // document ends with the code 26; a title line, line numbers
             // and the column titles.
-            return kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle + typeInto(740, 113, "10") + Click(w, 575, 242)
+            return kqtest::kIdle + Click(w, kDbfH, kFormatsV) + kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle
+                + Click(w, kTextH, kFormatsV) + kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle + typeInto(740, 113, "10") + Click(w, 575, 242)
                 + kqtest::kIdle + typeInto(740, 81, "59") + typeInto(740, 209, "26") + Click(w, 800, 177)
                 + kqtest::kIdle + typeInto(970, 177, "Our customers") + Click(w, 800, 209) + kqtest::kIdle
                 + Click(w, 575, 176) + kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
