@@ -1259,6 +1259,7 @@ IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* blob, bool 
     if (ImportRun::Run(settings, recognise, blob, dialog)) {
         outcome.ok = 1;
         outcome.document = settings.documentPath;
+        outcome.table = settings.table;
     }
     return outcome;
 }

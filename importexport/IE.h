@@ -59,6 +59,7 @@ bool StoreTextInField(int16_t table, int16_t field, const std::string& text);
 struct IE_Outcome {
     int16_t ok = 0;
     std::string document;   // the full path, when ok
+    int16_t table = 0;      // an import's table, when ok (the one made for it, when one was)
 };
 
 // The engine of one run.

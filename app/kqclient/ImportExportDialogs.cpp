@@ -7,8 +7,10 @@
 #include "user/EditorDialogSupport.h"
 
 #include "app/dialogs/ADialKQ.h"
+#include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogPlugInAreas.h"
+#include "app/dialogs/DialogVariables.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/shell/Diagnostics.h"
 
@@ -17,6 +19,7 @@
 #include "db/TableState.h"
 
 #include "structure/OpenStructure.h"
+#include "structure/UserAccess.h"
 
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
@@ -65,6 +68,15 @@ constexpr int16_t kFormatNamesList = 435;
 // 19 of list 104).
 constexpr int16_t kSeparatorList = 104;
 constexpr int16_t kSeparatorItem = 19;
+// The alerts of a table to make whose name is taken or not valid (items 3
+// and 4 of list 550).
+constexpr int16_t kNewTableAlerts = 550;
+constexpr int16_t kNewTableNameTaken = 3;
+constexpr int16_t kNewTableNameInvalid = 4;
+// The names of the platforms (list 438, item = platform).
+constexpr int16_t kPlatformsList = 438;
+// The tables a structure holds at most.
+constexpr int16_t kMaxTables = 255;
 
 constexpr NativeColor kBlack = 0x000000;
 constexpr NativeColor kWhite = 0xFFFFFF;
@@ -179,53 +191,135 @@ bool OwnItemHit(const unsigned char* name, bool cancelled, bool* finished, std::
 
 // --- the options of the text formats ---
 
-// The field and record delimiters (v_EndField, v_EndRec) typed as
-// character codes in the display mode that Codes (b_CodeMode) steps
-// through, and the column titles that Titles (b_Titles) turns on and off.
+// The options a user sets for the text formats. The delimiters and pad
+// characters are typed as character codes in the display mode that Codes
+// (b_CodeMode) steps through: the field and record delimiters (v_EndField,
+// v_EndRec), the text ending the document (v_EndFile) and the characters
+// that pad alphanumeric, numeric and date columns (v_PadAlpha, v_PadNum,
+// v_PadDate). Defaults (b_Defaults) puts the three delimiters back to the
+// platform's; Platform (b_Platform) steps between the platforms (shown in
+// v_Platform, not for DBF), whose delimiters it sets. Titles (b_Titles) turns the column titles on and off; the
+// title line (ck_Title, its text v_Title, shown only while it is on) and
+// the line numbers (ck_LineNum) are the export's, the first line of data
+// (v_FirstLine) the import's. A form without one of these objects keeps its setting as it is.
 class DelimiterOptions {
 public:
     void Show(DialogRecord* record, const IE_Settings& settings)
     {
         static const char* const kModes[] = {"as characters", "in decimal", "in hexadecimal"};
         const uint8_t mode = Mode(settings);
-        SetDialogText(record, "v_EndField", FormatCharCodes(settings.fieldDelimiter, mode, Separator()));
-        SetDialogText(record, "v_EndRec", FormatCharCodes(settings.recordDelimiter, mode, Separator()));
+        for (size_t slot = 0; slot < kSlotCount; ++slot) {
+            SetDialogText(record, kSlots[slot], FormatCharCodes(Codes(settings, slot), mode, Separator()));
+            fShown[slot] = GetDialogText(record, kSlots[slot]);
+        }
         SetDialogText(record, "v_CodeMode", std::string("codes ") + kModes[mode - 1]);
         SetDialogText(record, "v_Titles", settings.columnTitles != 0 ? "column titles" : "no column titles");
-        fShownField = GetDialogText(record, "v_EndField");
-        fShownRecord = GetDialogText(record, "v_EndRec");
+        // The platform (DBF has none): its line ends and character set.
+        SetDialogText(record, "v_Platform",
+            StringListText(kPlatformsList, settings.platform, settings.platform == kPlatformMac ? "Mac OS" : "PC"));
+        for (const char* name : {"b_Platform", "v_Platform"})
+            (void)ShowDialogObjects(record, name, false, settings.format != kFormatDBF);   // shown already: nothing to do
+        if (FindDialogObject(record, "ck_Title") != nullptr) {
+            SetDialogNumber(record, "ck_Title", settings.title != 0 ? 1 : 0);
+            SetDialogText(record, "v_Title", settings.title != 0 ? settings.titleText : std::string());
+            (void)ShowDialogObjects(record, "v_Title", false, settings.title != 0);   // hidden already: nothing to do
+            (void)EnableDialogObject(record, "v_Title", settings.title != 0);   // the state stays when unchanged
+        }
+        SetDialogNumber(record, "ck_LineNum", settings.lineNumbers != 0 ? 1 : 0);
+        fShownFirstLine = std::to_string(settings.firstLine);
+        SetDialogText(record, "v_FirstLine", fShownFirstLine);
     }
-    // Delimiters typed: their codes into the settings; true when one changed.
+    // The texts typed into the settings: true when a code or the first
+    // line changed (the document then reads otherwise). A first line that
+    // is no number above 0 is refused and shown again as it was.
     bool Read(DialogRecord* record, IE_Settings& settings)
     {
-        const std::string field = GetDialogText(record, "v_EndField");
-        const std::string text = GetDialogText(record, "v_EndRec");
         bool changed = false;
-        if (field != fShownField) {
-            ParseCharCodes(field, Mode(settings), Separator(), settings.fieldDelimiter);
+        for (size_t slot = 0; slot < kSlotCount; ++slot) {
+            const std::string typed = GetDialogText(record, kSlots[slot]);
+            std::string& shown = fShown[slot];
+            if (typed == shown)
+                continue;
+            ParseCharCodes(typed, Mode(settings), Separator(), Codes(settings, slot));
+            shown = typed;
             changed = true;
         }
-        if (text != fShownRecord) {
-            ParseCharCodes(text, Mode(settings), Separator(), settings.recordDelimiter);
-            changed = true;
+        if (FindDialogObject(record, "v_FirstLine") != nullptr) {
+            const std::string typed = GetDialogText(record, "v_FirstLine");
+            if (typed != fShownFirstLine) {
+                const int32_t line = FirstLineOf(typed);
+                if (line > 0 && line != settings.firstLine) {
+                    settings.firstLine = line;
+                    changed = true;
+                }
+                fShownFirstLine = std::to_string(settings.firstLine);
+                SetDialogText(record, "v_FirstLine", fShownFirstLine);
+            }
         }
-        fShownField = field;
-        fShownRecord = text;
+        if (settings.title != 0 && FindDialogObject(record, "v_Title") != nullptr)
+            settings.titleText = GetDialogText(record, "v_Title");
         return changed;
     }
-    // The options' buttons; true when the object was one of them.
-    bool Hit(const std::string& object, IE_Settings& settings)
+    // The options' buttons and boxes: what the object changed.
+    enum class Hit { kNone, kShown, kDocument };
+    Hit Take(DialogRecord* record, const std::string& object, IE_Settings& settings)
     {
-        if (object == "b_Titles")
+        if (object == "b_Titles") {
             settings.columnTitles = settings.columnTitles != 0 ? 0 : 1;
-        else if (object == "b_CodeMode")
+            return Hit::kDocument;
+        }
+        if (object == "b_CodeMode") {
             settings.textLayoutChoice = uint8_t(Mode(settings) % 3 + 1);
-        else
-            return false;
-        return true;
+            return Hit::kShown;
+        }
+        if (object == "b_Platform") {
+            settings.platform = settings.platform == kPlatformMac ? kPlatformPC : kPlatformMac;
+            settings.SetDefaultDelimiters();
+            return Hit::kDocument;
+        }
+        if (object == "b_Defaults") {
+            settings.SetDefaultDelimiters();
+            return Hit::kDocument;
+        }
+        if (object == "ck_Title") {
+            settings.title = GetDialogNumber(record, "ck_Title") != 0 ? 1 : 0;
+            return Hit::kShown;
+        }
+        if (object == "ck_LineNum") {
+            settings.lineNumbers = GetDialogNumber(record, "ck_LineNum") != 0 ? 1 : 0;
+            return Hit::kShown;
+        }
+        return Hit::kNone;
+    }
+
+    // The texts typed, then the object: kDocument when a text typed or the
+    // object changed how the document reads.
+    Hit Apply(DialogRecord* record, const std::string& object, IE_Settings& settings)
+    {
+        const bool typed = Read(record, settings);
+        const Hit hit = Take(record, object, settings);
+        return typed ? Hit::kDocument : hit;
     }
 
 private:
+    // The variables showing the slots of character codes, in the order
+    // of Codes.
+    static constexpr size_t kSlotCount = 6;
+    static constexpr const char* kSlots[kSlotCount]
+        = {"v_EndField", "v_EndRec", "v_EndFile", "v_PadAlpha", "v_PadNum", "v_PadDate"};
+    // The settings' slot (constant or not, as the settings are).
+    template <class Settings>
+    static auto Codes(Settings& settings, size_t slot) -> decltype(&settings.fieldDelimiter[0])
+    {
+        switch (slot) {
+        case 0: return settings.fieldDelimiter;
+        case 1: return settings.recordDelimiter;
+        case 2: return settings.endText;
+        case 3: return settings.alphaPad;
+        case 4: return settings.numPad;
+        default: return settings.datePad;
+        }
+    }
     // The display mode of the codes (1 to 3).
     static uint8_t Mode(const IE_Settings& settings)
     {
@@ -234,13 +328,46 @@ private:
             : kCodesDecimal;
     }
     static std::string Separator() { return StringListText(kSeparatorList, kSeparatorItem, ";"); }
+    // The first line typed: its number, 0 when it is none (or too large).
+    static int32_t FirstLineOf(const std::string& text)
+    {
+        if (text.empty() || text.size() > 9)
+            return 0;
+        int32_t line = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9')
+                return 0;
+            line = line * 10 + (c - '0');
+        }
+        return line;
+    }
 
     // The texts as shown: a text left as it is keeps its codes.
-    std::string fShownField;
-    std::string fShownRecord;
+    std::string fShown[kSlotCount];
+    std::string fShownFirstLine;
 };
 
 // --- settings files ---
+
+// The options a settings file gives an import besides its format and
+// columns: how its text reads, and the table to make.
+void TakeTextOptions(const IE_Settings& from, IE_Settings* to)
+{
+    to->textLayoutChoice = from.textLayoutChoice;
+    std::memcpy(to->alphaPad, from.alphaPad, sizeof to->alphaPad);
+    std::memcpy(to->numPad, from.numPad, sizeof to->numPad);
+    std::memcpy(to->datePad, from.datePad, sizeof to->datePad);
+    std::memcpy(to->fieldDelimiter, from.fieldDelimiter, sizeof to->fieldDelimiter);
+    std::memcpy(to->recordDelimiter, from.recordDelimiter, sizeof to->recordDelimiter);
+    std::memcpy(to->endText, from.endText, sizeof to->endText);
+    to->platform = from.platform;
+    to->conversionChoice = from.conversionChoice;
+    to->columnTitles = from.columnTitles;
+    to->firstLine = from.firstLine;
+    to->importMode = from.importMode;
+    to->createTable = from.createTable;
+    to->newTableName = from.newTableName;
+}
 
 bool IsSettingsFile(const std::vector<uint8_t>& bytes);
 
@@ -333,11 +460,35 @@ protected:
         SetDialogListVariable(Record(), "l_Fields", fFields);
         ShowRecordCount();
         fOptions.Show(Record(), fSettings);
+        SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
+        // Only a user who may change the design makes a table, while the
+        // structure has room for one.
+        const VStructure* structure = OpenStructure();
+        (void)ShowDialogObjects(Record(), "ck_Create", false,   // hidden already: nothing to do
+            CanAccessDesign() && structure != nullptr && structure->CountTables() < kMaxTables);
+        ShowNewTable();
     }
     void AfterOpen() override { UpdateOkButton(); }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
 
 private:
+    // The name of the table to make (v_TableName), shown only while one is
+    // to be made (ck_Create).
+    void ShowNewTable()
+    {
+        SetDialogText(Record(), "v_TableName", fSettings.createTable != 0 ? fSettings.newTableName : std::string());
+        (void)ShowDialogObjects(Record(), "v_TableName", false, fSettings.createTable != 0);   // hidden already: nothing to do
+        (void)EnableDialogObject(Record(), "v_TableName", fSettings.createTable != 0);   // the state stays when unchanged
+    }
+    void ReadNewTableName()
+    {
+        if (fSettings.createTable != 0 && FindDialogObject(Record(), "v_TableName") != nullptr)
+            fSettings.newTableName = GetDialogText(Record(), "v_TableName");
+    }
+    // Whether the table to make can take its name: not empty, without
+    // control characters or brackets, and no other table's (alerts say
+    // why not).
+    bool CanMakeNewTable();
     bool Fixed() const { return fSettings.format == kFormatFixedText; }
     int32_t MWidth();
     int32_t ItemWidth(size_t column) { return Fixed() ? fSettings.importColumns[column].width * MWidth() + kStripItemPadding : kDelimitedItemWidth; }
@@ -349,8 +500,9 @@ private:
     void UpdateOkButton()
     {
         bool targeted = false;
+        // Into a table to make, every column goes (into a field of its own).
         for (const IE_Field& column : fSettings.importColumns)
-            targeted = targeted || column.HasTarget();
+            targeted = targeted || column.HasTarget() || fSettings.createTable != 0;
         // False only when the button's state stays as it was.
         (void)EnableDialogObject(Record(), "b_OK",   // the state stays when unchanged
             TableDefOf(fSettings.table) != nullptr && !fEngine.Document().rows.empty() && targeted);
@@ -409,7 +561,10 @@ private:
             return;
         if (read.format == kFormatText || read.format == kFormatFixedText)
             FormatChanged(read.format);
+        TakeTextOptions(read, &fSettings);
         const bool sameTable = read.table == fSettings.table;
+        if (!Fixed())
+            Reanalyse();   // by the delimiters and titles of the file
         if (Fixed() && !read.importColumns.empty()) {
             fSettings.importColumns.clear();
             for (IE_Field column : read.importColumns) {
@@ -431,6 +586,8 @@ private:
         fCurrent = 0;
         Recut();
         fOptions.Show(Record(), fSettings);
+        SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
+        ShowNewTable();
         ReportOutputLine("import settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
         fReportAfterDrawing = true;
     }
@@ -628,12 +785,55 @@ void AImportDialog::ReportColumns()
     ReportOutputLine(line);
 }
 
+bool AImportDialog::CanMakeNewTable()
+{
+    std::string trimmed = fSettings.newTableName;
+    trimmed.erase(0, trimmed.find_first_not_of(' '));
+    trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+    trimmed = trimmed.substr(0, 31);
+    bool valid = !trimmed.empty();
+    for (const char c : trimmed)
+        valid = valid && uint8_t(c) >= 32 && c != '[' && c != ']';
+    if (!valid) {
+        ShowAttentionAlert(StringListText(kNewTableAlerts, kNewTableNameInvalid, "That is not a valid table name."));
+        return false;
+    }
+    const VStructure* structure = OpenStructure();
+    for (int16_t t = 1; structure != nullptr && t <= structure->CountTables(); ++t)
+        if (TableNameOf(t) == trimmed) {
+            ShowAttentionAlert(StringListText(kNewTableAlerts, kNewTableNameTaken, "A table already has that name."));
+            return false;
+        }
+    return true;
+}
+
 int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
 {
+    ReadNewTableName();
+    // A table to make under a name it cannot take keeps the dialog open.
+    if (*finished && !cancelled && PascalText(name) != "b_Cancel" && fSettings.createTable != 0 && !CanMakeNewTable()) {
+        *finished = false;
+        return 1;
+    }
     std::string object;
     int32_t result = 0;
     if (!OwnItemHit(name, cancelled, finished, &object, &result))
         return result;
+    if (object == "ck_Create") {
+        fSettings.createTable = GetDialogNumber(Record(), "ck_Create") != 0 ? 1 : 0;
+        ShowNewTable();
+    }
+    // What was typed into the options counts before the object: the
+    // document read again by them (or by the other format chosen), its
+    // columns start over.
+    const bool formatChosen = (object == "f_Text" && fSettings.format != kFormatText)
+        || (object == "f_Fixed" && fSettings.format != kFormatFixedText);
+    if (const DelimiterOptions::Hit hit = fOptions.Apply(Record(), object, fSettings);
+        hit != DelimiterOptions::Hit::kNone) {
+        if (hit == DelimiterOptions::Hit::kDocument && !formatChosen)
+            Reanalyse();
+        fOptions.Show(Record(), fSettings);
+    }
     if (object == "l_Fields") {
         if (const int16_t field = SelectedKind(&fFields); field > 0)
             AssignListField(field);
@@ -641,11 +841,6 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         Split();
     } else if (object == "f_Text" || object == "f_Fixed") {
         FormatChanged(object == "f_Text" ? kFormatText : kFormatFixedText);
-    } else if (const bool typed = fOptions.Read(Record(), fSettings); fOptions.Hit(object, fSettings) || typed) {
-        // The document read again by the options; its columns start over.
-        if (object != "b_CodeMode" || typed)
-            Reanalyse();
-        fOptions.Show(Record(), fSettings);
     } else if (object == "b_Save") {
         (void)SaveSettingsFileOf(fSettings, /*forImport=*/true);   // reported when not written
     } else if (object == "b_Load") {
@@ -720,7 +915,7 @@ protected:
         } else if (object == "b_Load") {
             LoadSettingsFile();
         } else {
-            (void)fOptions.Hit(object, fSettings);   // any other object changes no option
+            (void)fOptions.Take(Record(), object, fSettings);   // any other object changes no option
         }
         ShowOptions();
         RedrawDialog(Record());

@@ -129,7 +129,7 @@ bool ShowImportExportDialogFromOption(const std::string& value)
     const bool importing = name == kImportDialogFormName;
     const IE_Outcome outcome = importing ? ::ImportData(document, nullptr, /*dialog=*/true, table)
                                          : ::ExportData(document, nullptr, /*dialog=*/true, table);
-    const TableState* state = GetTableState(table);
+    const TableState* state = GetTableState(importing && outcome.table != 0 ? outcome.table : table);
     std::string said = "dialog " + name + ": ";
     if (outcome.ok == 0)
         said += "nothing " + std::string(importing ? "imported" : "exported");

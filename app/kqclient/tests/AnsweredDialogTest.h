@@ -51,6 +51,9 @@ inline std::vector<std::string> SqliteRows(const std::string& path, const std::s
 
 class AnsweredDialogTest : public ServedSampleTest {
 protected:
+    // The password RunAnswering logs in with.
+    std::string fAnsweringPassword = "alice-pw";
+
     // A step of the answer: once the program printed a line starting with
     // waitFor (after the step before), the input the step gives for the
     // dialog's place and that line.
@@ -76,7 +79,7 @@ protected:
         for (const std::string& entry : extra)
             if (const size_t equals = entry.find('='); equals != std::string::npos)
                 dropped.push_back(entry.substr(0, equals + 1));
-        if (StartClient(user, "alice-pw", &client, options, environment, dropped) != 0)
+        if (StartClient(user, fAnsweringPassword, &client, options, environment, dropped) != 0)
             return "<not started>";
         std::string output;
         const std::string shownMarker = "kqclient: dialog shown: ";

@@ -1,7 +1,8 @@
 // The import and export dialogs in the built kqclient against the built
 // kqserver serving the sample, answered by scripted input on the headless
 // frame. The import (--show-dialog "Import;Cities;DOCUMENT") of a
-// fixed-width document whose number and name run together: its one column
+// fixed-width document whose number and name run together, the names
+// padded with the dots typed as the pad of letters: its one column
 // is split, the boundary dragged to three characters, the two items given
 // the fields Number and Name by clicks; the cities land in the server's
 // store as they were typed. The export (--show-dialog "Export;Customers;
@@ -40,7 +41,9 @@ constexpr int32_t kFormatButtonsV = 69;
 constexpr int32_t kImportButtonsV = 372;
 constexpr int32_t kImportOkH = 581;
 constexpr int32_t kFieldsH = 60;
+constexpr int32_t kTextH = 129;
 constexpr int32_t kDifH = 281;
+constexpr int32_t kDbfH = 433;
 constexpr int32_t kFormatsV = 107;
 constexpr int32_t kExportOkH = 461;
 constexpr int32_t kExportOkV = 274;
@@ -92,13 +95,17 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
     const std::string document = fFolder + "/cities.txt";
     {
         std::ofstream out(document, std::ios::binary);
-        for (const char* line : {"901Lakeside", "902Hillview", "903Bramwood"})
+        for (const char* line : {"901Lakeside..", "902Hillview..", "903Bramwood.."})
             out << line << "\r\n";
     }
     const std::string shot = fFolder + "/import.png";
     const std::string columns = "kqclient: import columns at ";
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
-        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+        {{columns, [](const DialogWindow& w, const std::string&) {
+             // The names padded with dots (46), read as fixed-width text.
+             return Click(w, 860, 237) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("46")
+                 + kqtest::kIdle + Click(w, kFixedH, kFormatButtonsV);
+         }},
             {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
                 const Strip strip = ParseStrip(line);
@@ -228,19 +235,23 @@ TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImpor
     const std::string document = fFolder + "/numbered.txt";
     {
         std::ofstream out(document, std::ios::binary);
-        for (const char* line : {"0000000911Lakeside", "0000000912Hillview", "0000000913Bramwood"})
+        for (const char* line : {"0000000911Lakeside..", "0000000912Hillview..", "0000000913Bramwood.."})
             out << line << "\r\n";
     }
     const std::string settings = fFolder + "/cut-settings";
     const std::string columns = "kqclient: import columns at ";
-    // The first import cuts the line at 10, gives the columns Number and
-    // Name, saves its settings and is cancelled.
+    // The first import takes the dots (46) for the pad of letters, cuts
+    // the line at 10, gives the columns Number and Name, saves its settings
+    // and is cancelled.
     const std::string saved = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
-        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+        {{columns, [](const DialogWindow& w, const std::string&) {
+             return Click(w, 860, 237) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("46")
+                 + kqtest::kIdle + Click(w, kFixedH, kFormatButtonsV);
+         }},
             {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
                  const Strip strip = ParseStrip(line);
-                 if (strip.widths != std::vector<int32_t>{10, 8})
+                 if (strip.widths != std::vector<int32_t>{10, 10})
                      return kqtest::kEscapeKey;   // not the split the document gives: cancelled
                  return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
                      + Click(w, kFieldsH, FieldRowV(2)) + kqtest::kIdle + Click(w, kFieldsH, FieldRowV(3)) + kqtest::kIdle
@@ -255,7 +266,7 @@ TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImpor
     ASSERT_NE(saved.find("kqclient: import settings saved to " + settings + "\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << saved;
     // The next one, read as delimited text, loads them: fixed width, cut at
-    // 10, the fields given; the cities come in so.
+    // 10, the fields given, the dots trimmed; the cities come in so.
     const std::string loaded = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
         {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kImportLoadH, kImportButtonsV); }},
             {"kqclient: dialog shown: OpenFile at ",
@@ -263,7 +274,7 @@ TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImpor
             {"kqclient: import settings loaded from ", [](const DialogWindow&, const std::string&) { return std::string(); }},
             {columns, [](const DialogWindow& w, const std::string& line) {
                  const Strip strip = ParseStrip(line);
-                 return strip.widths == std::vector<int32_t>{10, 8} ? Click(w, kImportOkH, kImportButtonsV)
+                 return strip.widths == std::vector<int32_t>{10, 10} ? Click(w, kImportOkH, kImportButtonsV)
                                                                     : kqtest::kEscapeKey;
              }}});
     EXPECT_NE(loaded.find("kqclient: import settings loaded from " + settings + ": Fixed width text\n"),
@@ -276,52 +287,84 @@ TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImpor
     EXPECT_EQ(cities, (std::vector<std::string>{"911|Lakeside", "912|Hillview", "913|Bramwood"})) << loaded;
 }
 
-TEST_F(ImportExportDialogsTest, DelimitersTypedAsCodesAndColumnTitlesShapeTheExport)
+TEST_F(ImportExportDialogsTest, TheTextOptionsSetInTheDialogShapeTheExport)
 {
     const std::string document = fFolder + "/semicolons.txt";
     const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
         {{"kqclient: dialog shown: Export at ", [&](const DialogWindow& w, const std::string&) {
-            // The field delimiter 9 (a tab) becomes 59 (a semicolon).
-            return kqtest::kIdle + Click(w, 740, 81) + kqtest::Repeated(kqtest::kBackspaceKey, 10)
-                + kqtest::TypedKeys("59") + kqtest::kIdle + Click(w, 575, 176) + kqtest::kIdle
-                + Click(w, kExportOkH, kExportOkV);
+            auto typeInto = [&](int32_t h, int32_t v, const std::string& text) {
+                return Click(w, h, v) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys(text)
+                    + kqtest::kIdle;
+            };
+            // DBF has no platform to press; back in text, the Mac OS
+            // platform, whose records end with 13 alone; the
+            // record delimiter 10, which Defaults gives back as 13; the
+            // field delimiter 9 (a tab) becomes 59 (a semicolon), the
+            // document ends with the code 26; a title line, line numbers
+            // and the column titles.
+            return kqtest::kIdle + Click(w, kDbfH, kFormatsV) + kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle
+                + Click(w, kTextH, kFormatsV) + kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle + typeInto(740, 113, "10") + Click(w, 575, 242)
+                + kqtest::kIdle + typeInto(740, 81, "59") + typeInto(740, 209, "26") + Click(w, 800, 177)
+                + kqtest::kIdle + typeInto(970, 177, "Our customers") + Click(w, 800, 209) + kqtest::kIdle
+                + Click(w, 575, 176) + kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
         }}});
     ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
     std::ifstream in(document, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find('\n'), std::string::npos);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
+    std::istringstream split(text);
+    for (std::string line; std::getline(split, line, '\r');)
         lines.push_back(line);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "Name;City;Since;Notes\r");
     const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY kq_record");
-    ASSERT_EQ(lines.size(), stored.size() + 1);
+    ASSERT_FALSE(stored.empty());
+    ASSERT_EQ(lines.size(), stored.size() + 3) << output;
+    EXPECT_EQ(lines[0], "Our customers");
+    EXPECT_EQ(lines[1], "Record;Name;City;Since;Notes");
     for (size_t i = 0; i < stored.size(); ++i) {
-        EXPECT_EQ(lines[i + 1].substr(0, lines[i + 1].find(';')), stored[i]) << i;
-        EXPECT_EQ(lines[i + 1].find('\t'), std::string::npos) << lines[i + 1];
+        const std::string& line = lines[i + 2];
+        EXPECT_EQ(line.substr(0, line.find(';', line.find(';') + 1)), std::to_string(i + 1) + ";" + stored[i]) << i;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
     }
+    EXPECT_EQ(lines.back(), "\x1a");
 }
 
-TEST_F(ImportExportDialogsTest, AnImportReadsTheDocumentAgainByTheDelimiterAndTitlesTyped)
+TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedForIt)
 {
     const std::string document = fFolder + "/semicolons.txt";
-    std::ofstream(document, std::ios::binary) << "Number;Name\r\n921;Lakeside\r\n922;Hillview\r\n";
+    std::ofstream(document, std::ios::binary) << "Cities of the north\r\nNumber;Name\r\n921;Lakeside\r\n922;Hillview\r\n";
     const std::string columns = "kqclient: import columns at ";
+    auto typeInto = [](const DialogWindow& w, int32_t h, int32_t v, const std::string& text) {
+        return Click(w, h, v) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys(text) + kqtest::kIdle;
+    };
+    // The designer, who may make tables.
+    fAnsweringPassword = "design-pw";
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
-        {{columns, [](const DialogWindow& w, const std::string& line) {
-             // One column while the fields are taken for tab-delimited.
+        {{columns, [&](const DialogWindow& w, const std::string& line) {
+             // One column while the fields are taken for tab-delimited;
+             // then the titles on line 2, the data from line 3.
              if (ParseStrip(line).pixels.size() != 1)
                  return kqtest::kEscapeKey;
-             return Click(w, 860, 77) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("59")
-                 + kqtest::kIdle + Click(w, 695, 172);
+             return typeInto(w, 860, 77, "59") + typeInto(w, 860, 205, "3") + Click(w, 695, 172);
          }},
-            {columns, [](const DialogWindow& w, const std::string& line) {
-                 return ParseStrip(line).pixels.size() == 2 ? Click(w, kImportOkH, kImportButtonsV) : kqtest::kEscapeKey;
-             }}});
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 if (ParseStrip(line).pixels.size() != 2)
+                     return kqtest::kEscapeKey;
+                 // A new table named as another is refused; Towns is made.
+                 return Click(w, 705, 335) + kqtest::kIdle + typeInto(w, 860, 335, "Cities")
+                     + Click(w, kImportOkH, kImportButtonsV);
+             }},
+            {"kqclient: dialog shown: attention ", [&](const DialogWindow& w, const std::string&) {
+                 return kqtest::kReturnKey + kqtest::kIdle + typeInto(w, 860, 335, "Towns")
+                     + Click(w, kImportOkH, kImportButtonsV);
+             }}},
+        "Designer");
     EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
         << output;
-    const std::vector<std::string> cities
-        = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" > 920 ORDER BY \"Number\"");
-    EXPECT_EQ(cities, (std::vector<std::string>{"921|Lakeside", "922|Hillview"})) << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Towns\" ORDER BY \"Name\""),
+        (std::vector<std::string>{"922.0|Hillview", "921.0|Lakeside"}))
+        << output;
+    EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" > 920").empty()) << output;
 }
 
 } // namespace import_export_dialogs_test
