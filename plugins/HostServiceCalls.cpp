@@ -12,6 +12,9 @@
 #include "app/shell/MainToolbar.h"
 
 #include "process/LocalSemaphores.h"
+#include "language/commands/DataSessionCommands.h"
+#include "structure/UserTables.h"
+#include "structure/VSecurityManager.h"
 #include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
 
@@ -211,6 +214,51 @@ void HostToolbarStateCall(HostParamBlock& block)
     const bool shown = IsMainToolbarShown();
     block.param1 = shown ? 1 : 0;
     block.param2 = shown ? kAppToolbarHeight : 0;
+}
+
+void HostShowToolbarCall(HostParamBlock& block)
+{
+    switch (block.param1) {
+    case 0: (void)ShowMainToolbar(false); break;
+    case 1: (void)ShowMainToolbar(true); break;
+    case 2: (void)ShowMainToolbar(!IsMainToolbarShown()); break;
+    default: break;
+    }
+    block.error = 0;
+}
+
+// --- the user and the process ---
+
+namespace {
+
+int16_t CurrentUser()
+{
+    return gSecurityManager != nullptr ? gSecurityManager->CurrentUserNumber() : int16_t(0);
+}
+
+} // namespace
+
+void HostCurrentUserNumberCall(HostParamBlock& block)
+{
+    block.param1 = CurrentUser();
+}
+
+void HostCurrentUserNameCall(HostParamBlock& block)
+{
+    block.name[0] = 0;
+    RefreshUserTables(false);
+    if (const UserRecord* record = GetUserOrGroupRecord(CurrentUser()); record != nullptr)
+        PutPascal(block.name, record->Name() + 1, record->Name()[0], kUserNameMax);
+}
+
+void HostDefaultTableCall(HostParamBlock& block)
+{
+    block.table = ProcessDefaultTable();
+}
+
+void HostNoHandleCall(HostParamBlock& block)
+{
+    block.pointer = nullptr;
 }
 
 // --- dialog contexts ---

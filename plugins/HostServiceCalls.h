@@ -29,6 +29,14 @@ void HostCountProcessesCall(HostParamBlock& block);
 // height (param2, kAppToolbarHeight; both 0 when hidden).
 constexpr int32_t kAppToolbarHeight = 55;
 void HostToolbarStateCall(HostParamBlock& block);
+// The toolbar shown (param1 1), hidden (0) or turned over (2).
+void HostShowToolbarCall(HostParamBlock& block);
+// The current user's number (400) and name (403), the process's default
+// table (523), and the retired record-list handle (129, always 0).
+void HostCurrentUserNumberCall(HostParamBlock& block);
+void HostCurrentUserNameCall(HostParamBlock& block);
+void HostDefaultTableCall(HostParamBlock& block);
+void HostNoHandleCall(HostParamBlock& block);
 
 // Dialog contexts: a context shares the calling process's variables.
 void HostNewDialogContextCall(HostParamBlock& block);

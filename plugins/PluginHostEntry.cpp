@@ -165,8 +165,16 @@ void TableProperties(HostParamBlock& block)
     Structure()->TableName(block.table, name);
     PutPascal(block.name, name, 31);
     const TableDirectoryEntry* entry = Structure()->DirectoryEntry(block.table);
-    block.param1 = definition->CountFields();
-    block.param3 = entry != nullptr && entry->invisible ? 0 : 1;
+    const bool invisible = entry != nullptr && entry->invisible;
+    // A table whose every field is a subtable or invisible shows nothing.
+    bool showsAField = false;
+    for (int16_t field = 1; field <= definition->CountFields() && !showsAField; ++field)
+        showsAField = definition->FieldType(field) != kFieldSubtable
+            && (definition->FieldFlags(field) & kFieldInvisible) == 0;
+    block.param1 = invisible ? 1 : 0;
+    // The structure keeps no second table flag: it is always reported clear.
+    block.param2 = 1;
+    block.param3 = !invisible && showsAField ? 1 : 0;
 }
 
 void FieldProperties(HostParamBlock& block)
@@ -178,6 +186,7 @@ void FieldProperties(HostParamBlock& block)
     definition->FieldName(block.field, name);
     PutPascal(block.name, name, 31);
     block.param1 = definition->FieldType(block.field);
+    block.param2 = definition->FieldType(block.field) == kFieldAlpha ? definition->AlphaLength(block.field) : 0;
     block.param3 = (definition->FieldOptions(block.field) & kFieldOptionIndexed) != 0 ? 1 : 0;
     // The attribute word: bit 8 an invisible field.
     block.param4 = (definition->FieldFlags(block.field) & kFieldInvisible) != 0 ? (1 << 8) : 0;
@@ -301,7 +310,8 @@ void GotoPosition(int16_t table, int32_t position, bool manyToOne, bool oneToMan
 void CreateRecord(HostParamBlock& block)
 {
     if (StateOf(block.table, block) != nullptr)
-        (void)LoadCurrentRecord(kNewRecord, block.table, false, false);   // a new record is always current
+        // A new record is always current; the options load its related records.
+        (void)LoadCurrentRecord(kNewRecord, block.table, block.switch1 != 0, block.switch2 != 0);
 }
 
 // The position past a move, and the record there made current: a position
@@ -326,6 +336,9 @@ void NextRecord(HostParamBlock& block)
     TableState* state = StateOf(block.table, block);
     if (state == nullptr)
         return;
+    // From before the first record the next one is the first: a position
+    // that stayed before the start would leave a plug-in's loop of "first
+    // before-start test, then next" unable to ever reach a record.
     int32_t position = state->selectionPosition == kHostBeforeFirst ? 0 : state->selectionPosition + 1;
     if (position > state->selectionSize)
         position = state->selectionSize;
@@ -450,8 +463,14 @@ void CountSubrecords(HostParamBlock& block)
 {
     const VTableDef* definition = nullptr;
     RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
-    if (record == nullptr)
+    if (record == nullptr) {
+        // Without a record there are no subrecords to count.
+        if (block.error == kHostErrNoCurrentRecord) {
+            block.error = 0;
+            block.param1 = 0;
+        }
         return;
+    }
     FieldValue value;
     GetRecordFieldValue(definition, record, block.field, &value);
     int32_t count = 0;
@@ -472,10 +491,8 @@ void PutFieldValue(HostParamBlock& block, uint8_t type, const FieldValue& value)
         break;
     case kFieldReal: block.realValue = value.real; break;
     case kFieldDate: std::memcpy(block.dateValue, value.date, sizeof block.dateValue); break;
-    case kFieldBoolean:
-    case kFieldInteger:
-        block.wordValue = value.word;
-        break;
+    case kFieldBoolean: block.wordValue = value.word != 0 ? 1 : 0; break;
+    case kFieldInteger: block.wordValue = value.word; break;
     case kFieldLongInteger:
     case kFieldTime:
         block.longValue = value.longValue;
@@ -483,6 +500,8 @@ void PutFieldValue(HostParamBlock& block, uint8_t type, const FieldValue& value)
     case kFieldText:
     case kFieldPicture:
     case kFieldBlob:
+        // Lengths are 32 bits wide in this block: a value of 32768 bytes
+        // or more gives its size, not -1, so the caller reads it whole.
         block.dataHandle = value.block;
         block.dataLength = value.block != nullptr ? TbGetHandleSize(value.block) : 0;
         break;
@@ -511,10 +530,11 @@ void SetFieldValueCall(HostParamBlock& block)
     if (record == nullptr)
         return;
     const uint8_t type = definition->FieldType(block.field);
+    block.param1 = type;
     FieldValue value;
     switch (type) {
     case kFieldAlpha:
-        PutPascal(value.alpha, block.shortText, kMaxAlphaLength);
+        PutPascal(value.alpha, block.shortText, std::min<int32_t>(kMaxAlphaLength, definition->AlphaLength(block.field)));
         break;
     case kFieldReal: value.real = block.realValue; break;
     case kFieldDate: std::memcpy(value.date, block.dateValue, sizeof value.date); break;
@@ -548,8 +568,25 @@ void SetFieldValueCall(HostParamBlock& block)
         value.block = data != nullptr && block.dataLength > 0 ? data : nullptr;
         value.blockLength = value.block != nullptr ? block.dataLength : 0;
         // An empty value takes no block: this side owns it now and drops it.
-        if (data != nullptr && value.block == nullptr)
+        if (data != nullptr && value.block == nullptr) {
             TbDisposeHandle(data);
+            block.dataHandle = nullptr;
+        }
+        // A text is copied: the record keeps the copy, the caller's handle
+        // is disposed and both handle slots name the copy (pictures and
+        // BLOBs are kept as they are given).
+        if (type == kFieldText && value.block != nullptr) {
+            Handle copy = TbNewHandle(value.blockLength);
+            if (copy == nullptr) {
+                block.error = kErrOutOfMemory;
+                return;
+            }
+            std::memcpy(*copy, *data, size_t(value.blockLength));
+            TbDisposeHandle(data);
+            value.block = copy;
+            block.dataHandle = copy;
+            block.pointer = copy;
+        }
         break;
     }
     default:
@@ -601,10 +638,12 @@ void GetSubfieldValueCall(HostParamBlock& block)
     RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
     if (record == nullptr)
         return;
+    // No such subrecord or subfield: the value kind 5, undefined.
+    constexpr int32_t kUndefinedKind = 5;
     const VTableDef* subtable = definition->Subtable(block.field);
     const int16_t subfield = int16_t(block.param1);
     if (subtable == nullptr || !subtable->IsValidField(subfield)) {
-        block.error = kHostErrBadField;
+        block.param1 = kUndefinedKind;
         return;
     }
     FieldValue chain;
@@ -613,7 +652,7 @@ void GetSubfieldValueCall(HostParamBlock& block)
     for (int32_t i = 1; sub != nullptr && i < block.param2; ++i)
         sub = sub->nextSubrecord;
     if (block.param2 < 1 || sub == nullptr) {
-        block.error = kHostErrBadPosition;
+        block.param1 = kUndefinedKind;
         return;
     }
     const uint8_t type = subtable->FieldType(subfield);
@@ -996,6 +1035,7 @@ constexpr Route kRoutes[] = {
     { 82, HostTokenizeFormulaCall },
     { 83, HostRunTokensCall },
     { 84, HostEvaluateFormulaCall },
+    { 85, HostNewProcessCall },
     { 86, HostEndProcessCall },
     { 87, HostPauseProcessCall },
     { 88, HostResumeProcessCall },
@@ -1013,6 +1053,7 @@ constexpr Route kRoutes[] = {
     { 122, HostYieldCall },
     { 125, HostGetInterprocessVariableCall },
     { 126, HostSetInterprocessVariableCall },
+    { 129, HostNoHandleCall },
     { 131, FieldRelation },
     { 146, FetchSelectionStates },
     { 149, HostPrintJobRunsCall },
@@ -1020,6 +1061,7 @@ constexpr Route kRoutes[] = {
     { 158, HostNewProcessCall },
     { 169, HostPluginInfoCall },
     { 178, HostToolbarStateCall },
+    { 179, HostShowToolbarCall },
     { 180, HostStartAreaDragCall },
     { 185, HostTokensToTextCall },
     { 202, HostCloseDialogCall },
@@ -1061,6 +1103,8 @@ constexpr Route kRoutes[] = {
     { 383, Ignored },
     { 384, HostUseResourceFileCall },
     { 392, HostUniqueResourceIdCall },
+    { 400, HostCurrentUserNumberCall },
+    { 403, HostCurrentUserNameCall },
     { 410, HostReleaseResultCall },
     { 412, JoinSelectionCall },
     { 413, RelateSelectionCall },
@@ -1077,6 +1121,7 @@ constexpr Route kRoutes[] = {
     { 510, FieldAggregateCall },
     { 514, HostCreateVariableCall },
     { 518, HostSortArraysCall },
+    { 523, HostDefaultTableCall },
     { 524, HostSetAreaDragPropertiesCall },
     { 525, HostGetAreaDragPropertiesCall },
     { 531, CenturySettings },

@@ -9,6 +9,8 @@
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
 
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
 #include "framework/core/VBlob.h"
@@ -25,6 +27,7 @@
 #include "framework/core/VWord.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -261,6 +264,111 @@ TEST_P(EngineBridgeTest, RecordsOfTheSelectionAreReachedByPosition)
     EXPECT_EQ(HostGotoSelectedRecord(9, 1, false, false), kHostErrBadTable);
     EXPECT_EQ(HostSelectedRecordPosition(9), 0) << "an error reads as position 0";
     EXPECT_EQ(fEngine->GetFieldValue(kCustomers, 40, false), nullptr);
+}
+
+// The record calls a plug-in makes with its own block: what each answers
+// in which slot, checked call by call against the records the server holds.
+TEST_P(EngineBridgeTest, RecordCallsAnswerInTheSlotsOfTheirKinds)
+{
+    const VTableDef* customers = DatabaseStructure()->TableDef(kCustomers);
+    ASSERT_NE(customers, nullptr);
+    const int16_t nameLength = customers->AlphaLength(kCustomerName);
+    ASSERT_GT(nameLength, 3);
+    // The shorter of the two alpha fields shows the cut.
+    const VTableDef* cities = DatabaseStructure()->TableDef(kCities);
+    ASSERT_NE(cities, nullptr);
+    const bool cityShorter = cities->AlphaLength(kCityName) < nameLength;
+    const int16_t cutTable = cityShorter ? kCities : kCustomers;
+    const int16_t cutField = cityShorter ? kCityName : kCustomerName;
+    const int16_t cutLength = cityShorter ? cities->AlphaLength(kCityName) : nameLength;
+    auto call = [](int16_t selector, int16_t table, int16_t field, int32_t param1 = 0, int32_t param2 = 0) {
+        HostParamBlock block = NewClearedHostBlock();
+        block.table = table;
+        block.field = field;
+        block.param1 = param1;
+        block.param2 = param2;
+        CallPluginEntry(selector, &block);
+        return block;
+    };
+    struct Case {
+        const char* what;
+        int16_t selector;
+        int16_t table;
+        int16_t field;
+        int32_t param1;
+        int32_t param2;
+        int16_t error;
+        int32_t answer1;
+        int32_t answer2;
+        int32_t answer3;
+    };
+    SelectAllRecords(kCustomers);
+    UnloadCurrentRecord(kCustomers);
+    const Case withoutRecord[] = {
+        { "subrecords without a record are none", 36, kCustomers, kCustomerOrders, 7, 0, 0, 0, 0, 0 },
+        { "a table outside the structure", 36, 9, kCustomerOrders, 7, 0, 4001, 7, 0, 0 },
+        { "table properties: visible, flags clear", 11, kCustomers, 0, 7, 7, 0, 0, 1, 1 },
+        { "an alpha field's declared length", 12, kCustomers, kCustomerName, 0, 0, 0, kFieldAlpha, nameLength, -1 },
+        { "a field outside the table", 12, kCustomers, 40, 0, 0, 4003, 0, 0, 0 },
+    };
+    for (const Case& c : withoutRecord) {
+        const HostParamBlock block = call(c.selector, c.table, c.field, c.param1, c.param2);
+        EXPECT_EQ(block.error, c.error) << c.what;
+        EXPECT_EQ(block.param1, c.answer1) << c.what;
+        EXPECT_EQ(block.param2, c.answer2) << c.what;
+        if (c.answer3 >= 0)
+            EXPECT_EQ(block.param3, c.answer3) << c.what;
+    }
+
+    ASSERT_EQ(HostGotoSelectedRecord(kCustomers, 1, false, false), 0);
+    SelectAllRecords(kCities);
+    ASSERT_EQ(HostGotoSelectedRecord(kCities, 1, false, false), 0);
+    // Subrecord values: a subrecord or subfield that is not there reads
+    // as kind 5 with no error.
+    const Case subrecords[] = {
+        { "no such subrecord", 559, kCustomers, kCustomerOrders, 1, 999, 0, 5, 999, 0 },
+        { "subrecord 0", 559, kCustomers, kCustomerOrders, 1, 0, 0, 5, 0, 0 },
+        { "no such subfield", 559, kCustomers, kCustomerOrders, 99, 1, 0, 5, 1, 0 },
+        { "not a subtable field", 559, kCustomers, kCustomerName, 1, 1, 0, 5, 1, 0 },
+    };
+    for (const Case& c : subrecords) {
+        const HostParamBlock block = call(c.selector, c.table, c.field, c.param1, c.param2);
+        EXPECT_EQ(block.error, c.error) << c.what;
+        EXPECT_EQ(block.param1, c.answer1) << c.what;
+    }
+
+    // Setting: the field's kind comes back in param1; an alpha is cut to
+    // the field's length; a text is copied and the caller's handle goes.
+    HostParamBlock alpha = NewClearedHostBlock();
+    alpha.table = cutTable;
+    alpha.field = cutField;
+    const std::string longName(80, 'x');
+    alpha.shortText[0] = uint8_t(longName.size());
+    std::memcpy(alpha.shortText + 1, longName.data(), longName.size());
+    CallPluginEntry(18, &alpha);
+    EXPECT_EQ(alpha.error, 0);
+    EXPECT_EQ(alpha.param1, kFieldAlpha);
+    HostParamBlock back = call(17, cutTable, cutField);
+    EXPECT_EQ(back.shortText[0], std::min<int16_t>(cutLength, 80)) << "cut to the declared length";
+
+    Handle caller = TbNewHandle(5);
+    std::memcpy(*caller, "notes", 5);
+    HostParamBlock text = NewClearedHostBlock();
+    text.table = kCustomers;
+    text.field = kCustomerNotes;
+    text.dataHandle = caller;
+    text.dataLength = 5;
+    CallPluginEntry(18, &text);
+    EXPECT_EQ(text.error, 0);
+    EXPECT_EQ(text.param1, kFieldText);
+    EXPECT_FALSE(TbIsLiveHandle(caller)) << "the caller's handle is disposed";
+    ASSERT_NE(text.dataHandle, nullptr);
+    EXPECT_TRUE(TbIsLiveHandle(text.dataHandle));
+    EXPECT_EQ(text.pointer, static_cast<void*>(text.dataHandle)) << "both slots name the host's copy";
+    back = call(17, kCustomers, kCustomerNotes);
+    EXPECT_EQ(back.dataHandle, text.dataHandle) << "the record keeps the copy";
+    ASSERT_EQ(back.dataLength, 5);
+    EXPECT_EQ(std::string(*back.dataHandle, 5), "notes");
 }
 
 TEST_P(EngineBridgeTest, FieldValuesOfEveryKindGoAndComeBack)

@@ -238,6 +238,42 @@ TEST(HostEntryServicesTest, KindCodesAndTheToolbar)
     }
 }
 
+// Outside a session: no user (0, an empty name), no default table, the
+// retired record list is no handle, an unknown toolbar order does nothing;
+// each is answered, none is refused as an unknown selector.
+TEST(HostEntryServicesTest, TheUserTheDefaultTableAndTheToolbarAreAnsweredOutsideASession)
+{
+    int marker = 0;
+    struct Case {
+        int16_t selector;
+        int32_t param1;
+        int32_t answer1;
+        int16_t table;
+        bool pointerCleared;
+    };
+    const Case cases[] = {
+        { 400, 77, 0, 5, false },
+        { 403, 77, 77, 5, false },
+        { 523, 77, 77, 0, false },
+        { 129, 77, 77, 5, true },
+        { 179, 9, 9, 5, false },
+    };
+    for (const Case& c : cases) {
+        HostCall call;
+        call.block.param1 = c.param1;
+        call.block.table = 5;
+        call.block.pointer = &marker;
+        call.block.name[0] = 3;
+        CallPluginEntry(c.selector, &call.block);
+        EXPECT_EQ(call.block.error, 0) << c.selector;
+        EXPECT_EQ(call.block.param1, c.answer1) << c.selector;
+        EXPECT_EQ(call.block.table, c.table) << c.selector;
+        EXPECT_EQ(call.block.pointer == nullptr, c.pointerCleared) << c.selector;
+        if (c.selector == 403)
+            EXPECT_EQ(call.block.name[0], 0) << "no user, no name";
+    }
+}
+
 TEST(HostEntryServicesTest, DialogContextsNeedAProcessAndALiveSlot)
 {
     for (int32_t slot : { 0, -1, 1, 64, 1000000 }) {
