@@ -36,6 +36,7 @@
 #include "db/engine/VEngineWrappers.h"
 #include "db/engine/VSelectionSort.h"
 #include "framework/core/HandleHelpers.h"
+#include "framework/core/TextCompare.h"
 #include "framework/core/VText.h"
 #include "net/RequestChannel.h"
 #include "platform/toolbox/TbMemory.h"
@@ -930,20 +931,25 @@ void CanAccessData(HostParamBlock& block)
     block.param1 = kDataAccessible;
 }
 
+// The texts travel by address in pointer and dataHandle (the 32-bit
+// params hold no address here), their lengths in param3 and param4. A
+// negative first length (its absolute value is the length) asks for the
+// search comparison, in which "@" of the second text is a wildcard.
 void CompareTexts(HostParamBlock& block)
 {
     const auto* a = static_cast<const unsigned char*>(block.pointer);
     const auto* b = reinterpret_cast<const unsigned char*>(block.dataHandle);
-    if (a == nullptr || b == nullptr || block.param3 < 0 || block.param4 < 0) {
+    const bool search = block.param3 < 0;
+    const int64_t lengthA = search ? -int64_t(block.param3) : block.param3;
+    if (a == nullptr || b == nullptr || block.param4 < 0) {
         block.error = kHostErrUnknownSelector;
         return;
     }
-    if (block.param3 > INT16_MAX || block.param4 > INT16_MAX) {
+    if (lengthA > INT16_MAX || block.param4 > INT16_MAX) {
         block.error = kHostErrValueTooLong;
         return;
     }
-    const int16_t c = TbCompareTextOrder(a, b, int16_t(block.param3), int16_t(block.param4));
-    block.param1 = c == 0 ? 0 : (c > 0 ? 1 : 2);
+    block.param1 = CompareText(a, b, int32_t(lengthA), block.param4, search);
 }
 
 void Presentation(HostParamBlock& block)

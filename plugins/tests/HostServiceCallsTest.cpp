@@ -274,6 +274,40 @@ TEST(HostEntryServicesTest, TheUserTheDefaultTableAndTheToolbarAreAnsweredOutsid
     }
 }
 
+// Text comparison: 0 equal, 1 after, 2 before; a negative first length
+// selects the search comparison, where "@" of the second text matches.
+TEST(HostEntryServicesTest, TextsCompareInOrderOrAsASearch)
+{
+    struct Case {
+        const char* first;
+        int32_t firstLength;
+        const char* second;
+        int32_t answer;
+        int16_t error;
+    };
+    const Case cases[] = {
+        { "abcde", 5, "abcde", 0, 0 },
+        { "abd", 3, "abc", 1, 0 },
+        { "abc", 3, "abd", 2, 0 },
+        { "abcde", -5, "ab@", 0, 0 },
+        { "abcde", 5, "ab@", 1, 0 },
+        { "xbcde", -5, "ab@", 1, 0 },
+        { "abcde", -3, "abc", 0, 0 },
+        { "abc", 3, "", 1, 0 },
+    };
+    for (const Case& c : cases) {
+        HostCall call;
+        call.block.pointer = const_cast<char*>(c.first);
+        call.block.dataHandle = reinterpret_cast<Handle>(const_cast<char*>(c.second));
+        call.block.param3 = c.firstLength;
+        call.block.param4 = int32_t(std::strlen(c.second));
+        call.block.param1 = 99;
+        CallPluginEntry(60, &call.block);
+        EXPECT_EQ(call.block.error, c.error) << c.first << " " << c.firstLength << " " << c.second;
+        EXPECT_EQ(call.block.param1, c.answer) << c.first << " " << c.firstLength << " " << c.second;
+    }
+}
+
 TEST(HostEntryServicesTest, DialogContextsNeedAProcessAndALiveSlot)
 {
     for (int32_t slot : { 0, -1, 1, 64, 1000000 }) {
