@@ -11,6 +11,7 @@
 
 #include "app/shell/MainToolbar.h"
 
+#include "process/LanguageProcess.h"
 #include "process/LocalSemaphores.h"
 #include "language/commands/DataSessionCommands.h"
 #include "structure/UserTables.h"
@@ -193,6 +194,9 @@ void HostProcessInfoCall(HostParamBlock& block)
     if (process < 1 || process > CountProcesses() || !IsValidProcess(int16_t(process)))
         return;
     block.param2 = GetProcessState(int16_t(process));
+    block.shortText[0] = 0;
+    if (const taskuser* context = FindContextOfProcess(int16_t(process)); context != nullptr)
+        PutPascal(block.shortText, context->name + 1, context->name[0], kShortTextMax);
     int32_t mode = kProcessTimeTotalOnly;
     block.param3 = int32_t(GetProcessTime(int16_t(process), &mode));
 }

@@ -25,6 +25,7 @@
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
+#include "db/StructureSync.h"
 #include "db/TableState.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/StructureFormat.h"
@@ -1156,6 +1157,11 @@ constexpr int16_t kDesignRefused[] = { 1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 1
 constexpr int16_t kIgnored[] = { 39, 52, 53, 54, 55, 58, 59, 62, 63, 70, 71, 72, 77, 78, 79, 154, 155, 181, 182, 304,
     344, 345, 555, 583 };
 
+// The record, selection and field calls.
+constexpr int16_t kRecordCalls[] = { 1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 17, 18, 26, 27, 28, 29, 36, 40, 41, 42,
+    43, 44, 51, 73, 74, 75, 76, 96, 146, 166, 354, 355, 356, 504, 559 };
+constexpr int16_t kNamedSelectionCalls[] = { 354, 355 };
+
 constexpr int16_t kHighestSelector = 607;
 constexpr int16_t kRunMethodSelector = 118;
 constexpr int16_t kSemaphoreSelectors[] = { 602, 603, 604 };
@@ -1191,12 +1197,22 @@ void RunSelector(int16_t absolute, HostParamBlock& block)
             continue;
         if (Contains(kDesignRefused, absolute) && HostCallerIsDesignProcess())
             return;
+        // The record and selection calls read fresh structure definitions
+        // and answer the database layer's error of their own operation
+        // (the named selections' server errors go to the process instead).
+        const bool recordCall = Contains(kRecordCalls, absolute);
+        if (recordCall) {
+            SyncStructureDefinitions();
+            SetClientErrors(0, GetSecondClientError());
+        }
         // A project method is the process's own code, wherever the
         // plug-in calls it from.
         if (absolute == kRunMethodSelector)
             RunOutOfPluginDialogVariables(route.handler, block);
         else
             route.handler(block);
+        if (recordCall && block.error == 0 && !Contains(kNamedSelectionCalls, absolute))
+            block.error = GetClientError();
         return;
     }
     block.error = kHostErrUnknownSelector;
