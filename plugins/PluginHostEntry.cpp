@@ -450,6 +450,15 @@ void CurrentRecordNumber(HostParamBlock& block)
 // The current record of the table, checked.
 RecordBuffer* CurrentRecord(int16_t table, int16_t field, const VTableDef** definition, HostParamBlock& block)
 {
+    if (table == 0) {
+        // A subtable's field list names fields but holds no record: 4001
+        // without a list, 4003 for a field outside it, else 4004.
+        *definition = FieldOf(block);
+        if (*definition != nullptr)
+            block.error = kHostErrNoCurrentRecord;
+        *definition = nullptr;
+        return nullptr;
+    }
     *definition = FieldDefOf(table, field, block);
     if (*definition == nullptr)
         return nullptr;
@@ -467,7 +476,7 @@ void CountSubrecords(HostParamBlock& block)
     RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
     if (record == nullptr) {
         // Without a record there are no subrecords to count.
-        if (block.error == kHostErrNoCurrentRecord) {
+        if (block.error == kHostErrNoCurrentRecord && block.table != 0) {
             block.error = 0;
             block.param1 = 0;
         }

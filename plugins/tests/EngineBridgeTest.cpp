@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -310,6 +311,7 @@ TEST_P(EngineBridgeTest, RecordCallsAnswerInTheSlotsOfTheirKinds)
         { "table properties: visible, flags clear", 11, kCustomers, 0, 7, 7, 0, 0, 1, 1 },
         { "an alpha field's declared length", 12, kCustomers, kCustomerName, 0, 0, 0, kFieldAlpha, nameLength, -1 },
         { "a field outside the table", 12, kCustomers, 40, 0, 0, 4003, 0, 0, 0 },
+        { "table 0 without a field list", 17, 0, 1, 0, 0, 4001, 0, 0, 0 },
     };
     for (const Case& c : withoutRecord) {
         const HostParamBlock block = call(c.selector, c.table, c.field, c.param1, c.param2);
@@ -318,6 +320,17 @@ TEST_P(EngineBridgeTest, RecordCallsAnswerInTheSlotsOfTheirKinds)
         EXPECT_EQ(block.param2, c.answer2) << c.what;
         if (c.answer3 >= 0)
             EXPECT_EQ(block.param3, c.answer3) << c.what;
+    }
+
+    // Table 0 with a subtable's field list names fields, never a record.
+    const HostParamBlock orders = call(12, kCustomers, kCustomerOrders);
+    ASSERT_NE(orders.pointer, nullptr);
+    for (const auto& [field, error] : { std::pair<int16_t, int16_t>{ 1, 4004 }, { 40, 4003 } }) {
+        HostParamBlock block = NewClearedHostBlock();
+        block.field = field;
+        block.pointer = orders.pointer;
+        CallPluginEntry(17, &block);
+        EXPECT_EQ(block.error, error) << "subtable field " << field;
     }
 
     ASSERT_EQ(HostGotoSelectedRecord(kCustomers, 1, false, false), 0);
