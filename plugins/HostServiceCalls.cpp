@@ -13,6 +13,7 @@
 
 #include "process/LanguageProcess.h"
 #include "process/LocalSemaphores.h"
+#include "process/WindowTable.h"
 #include "language/commands/DataSessionCommands.h"
 #include "structure/UserTables.h"
 #include "structure/VSecurityManager.h"
@@ -229,6 +230,56 @@ void HostShowToolbarCall(HostParamBlock& block)
     default: break;
     }
     block.error = 0;
+}
+
+// --- windows ---
+
+void HostWindowOwnerCall(HostParamBlock& block)
+{
+    ShellWindow window = block.pointer;
+    if (window == nullptr) {
+        if (block.param2 == 0)
+            window = FindFrontVisibleWindow();
+        else if (block.param2 == 1)
+            window = FrontDocumentKindWindow();
+        block.pointer = window;
+    }
+    block.param1 = window != nullptr ? GetWindowProcess(window) : 0;
+}
+
+void HostFrontWindowCall(HostParamBlock& block)
+{
+    block.pointer = FindFrontVisibleWindow();
+}
+
+// --- host values ---
+
+namespace {
+
+void* sSharedValue = nullptr;
+
+} // namespace
+
+void HostSetSharedValueCall(HostParamBlock& block)
+{
+    sSharedValue = block.pointer;
+}
+
+void HostGetSharedValueCall(HostParamBlock& block)
+{
+    block.pointer = sSharedValue;
+}
+
+void HostSettingWordCall(HostParamBlock& block)
+{
+    block.param4 = 0;
+}
+
+// The program runs without a native instance handle on this platform: a
+// plug-in that asks gets 0, which no native call takes for a handle.
+void HostInstanceHandleCall(HostParamBlock& block)
+{
+    block.param1 = 0;
 }
 
 // --- the user and the process ---

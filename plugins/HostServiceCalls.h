@@ -31,6 +31,19 @@ constexpr int32_t kAppToolbarHeight = 55;
 void HostToolbarStateCall(HostParamBlock& block);
 // The toolbar shown (param1 1), hidden (0) or turned over (2).
 void HostShowToolbarCall(HostParamBlock& block);
+// The owner of window `pointer` (90), or of the front visible (param2 0)
+// or front document window (param2 1), which goes into `pointer`; the
+// front visible window alone (420).
+void HostWindowOwnerCall(HostParamBlock& block);
+void HostFrontWindowCall(HostParamBlock& block);
+// The value the framework keeps for the connection code: set (183) from
+// and read (184) into `pointer`.
+void HostSetSharedValueCall(HostParamBlock& block);
+void HostGetSharedValueCall(HostParamBlock& block);
+// The host setting word (426, into param4) and the program's instance
+// handle (432, into param1): both 0 here.
+void HostSettingWordCall(HostParamBlock& block);
+void HostInstanceHandleCall(HostParamBlock& block);
 // The current user's number (400) and name (403), the process's default
 // table (523), and the retired record-list handle (129, always 0).
 void HostCurrentUserNumberCall(HostParamBlock& block);

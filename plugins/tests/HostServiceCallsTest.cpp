@@ -257,6 +257,7 @@ TEST(HostEntryServicesTest, TheUserTheDefaultTableAndTheToolbarAreAnsweredOutsid
         { 523, 77, 77, 0, false },
         { 129, 77, 77, 5, true },
         { 179, 9, 9, 5, false },
+        { 432, 77, 0, 5, false },
     };
     for (const Case& c : cases) {
         HostCall call;
@@ -306,6 +307,37 @@ TEST(HostEntryServicesTest, TextsCompareInOrderOrAsASearch)
         EXPECT_EQ(call.block.error, c.error) << c.first << " " << c.firstLength << " " << c.second;
         EXPECT_EQ(call.block.param1, c.answer) << c.first << " " << c.firstLength << " " << c.second;
     }
+}
+
+// Window owners: no window (param2 2 names no front window) has no owner;
+// the framework's shared value comes back as it was set.
+TEST(HostEntryServicesTest, WindowOwnersAndTheSharedValue)
+{
+    HostCall owner;
+    owner.block.param2 = 2;
+    owner.block.param1 = 77;
+    CallPluginEntry(90, &owner.block);
+    EXPECT_EQ(owner.block.error, 0);
+    EXPECT_EQ(owner.block.pointer, nullptr);
+    EXPECT_EQ(owner.block.param1, 0);
+
+    int value = 0;
+    HostCall set;
+    set.block.pointer = &value;
+    CallPluginEntry(-183, &set.block);
+    EXPECT_EQ(set.block.error, 0);
+    HostCall get;
+    CallPluginEntry(184, &get.block);
+    EXPECT_EQ(get.block.error, 0);
+    EXPECT_EQ(get.block.pointer, &value);
+    set.block.pointer = nullptr;
+    CallPluginEntry(183, &set.block);
+
+    HostCall word;
+    word.block.param4 = 911;
+    CallPluginEntry(-426, &word.block);
+    EXPECT_EQ(word.block.error, 0);
+    EXPECT_EQ(word.block.param4, 0);
 }
 
 TEST(HostEntryServicesTest, DialogContextsNeedAProcessAndALiveSlot)
