@@ -234,19 +234,6 @@ void HostShowToolbarCall(HostParamBlock& block)
 
 // --- windows ---
 
-void HostWindowOwnerCall(HostParamBlock& block)
-{
-    ShellWindow window = block.pointer;
-    if (window == nullptr) {
-        if (block.param2 == 0)
-            window = FindFrontVisibleWindow();
-        else if (block.param2 == 1)
-            window = FrontDocumentKindWindow();
-        block.pointer = window;
-    }
-    block.param1 = window != nullptr ? GetWindowProcess(window) : 0;
-}
-
 void HostFrontWindowCall(HostParamBlock& block)
 {
     block.pointer = FindFrontVisibleWindow();

@@ -31,10 +31,7 @@ constexpr int32_t kAppToolbarHeight = 55;
 void HostToolbarStateCall(HostParamBlock& block);
 // The toolbar shown (param1 1), hidden (0) or turned over (2).
 void HostShowToolbarCall(HostParamBlock& block);
-// The owner of window `pointer` (90), or of the front visible (param2 0)
-// or front document window (param2 1), which goes into `pointer`; the
-// front visible window alone (420).
-void HostWindowOwnerCall(HostParamBlock& block);
+// The front visible window the window table knows (420), into `pointer`.
 void HostFrontWindowCall(HostParamBlock& block);
 // The value the framework keeps for the connection code: set (183) from
 // and read (184) into `pointer`.

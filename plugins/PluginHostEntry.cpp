@@ -1056,7 +1056,6 @@ constexpr Route kRoutes[] = {
     { 87, HostPauseProcessCall },
     { 88, HostResumeProcessCall },
     { 89, HostDelayProcessCall },
-    { 90, HostWindowOwnerCall },
     { 91, HostCurrentProcessCall },
     { 93, HostCheckTimeSliceCall },
     { 94, HostProcessInfoCall },

@@ -309,18 +309,10 @@ TEST(HostEntryServicesTest, TextsCompareInOrderOrAsASearch)
     }
 }
 
-// Window owners: no window (param2 2 names no front window) has no owner;
-// the framework's shared value comes back as it was set.
-TEST(HostEntryServicesTest, WindowOwnersAndTheSharedValue)
+// The framework's shared value comes back as it was set; the setting
+// word is 0.
+TEST(HostEntryServicesTest, TheSharedValueAndTheSettingWord)
 {
-    HostCall owner;
-    owner.block.param2 = 2;
-    owner.block.param1 = 77;
-    CallPluginEntry(90, &owner.block);
-    EXPECT_EQ(owner.block.error, 0);
-    EXPECT_EQ(owner.block.pointer, nullptr);
-    EXPECT_EQ(owner.block.param1, 0);
-
     int value = 0;
     HostCall set;
     set.block.pointer = &value;
