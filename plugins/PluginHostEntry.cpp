@@ -1104,12 +1104,15 @@ constexpr Route kRoutes[] = {
     { 317, HostCountResourcesCall },
     { 318, HostResourceInfoCall },
     { 319, HostSetResourceNameCall },
+    { 315, HostDetachResourceCall },
     { 320, HostCountResourceTypesCall },
     { 321, HostIndexedResourceTypeCall },
+    { 322, HostLockResourceCall },
     { 324, HostResourceIdListCall },
     { 326, HostResourceTypeListCall },
     { 335, HostProgramFolderCall },
     { 336, HostCloseDialogCall },
+    { 343, HostCloseResourceFileCall },
     { 347, HostStructureResourceFileCall },
     { 348, HostUpdateResourceFileCall },
     { 353, FieldRelationWords },
@@ -1131,6 +1134,7 @@ constexpr Route kRoutes[] = {
     { 426, HostSettingWordCall },
     { 432, HostInstanceHandleCall },
     { 434, HostHandleServiceCall },
+    { 439, HostReleaseResourceOnServerCall },
     { 449, HostNewDialogContextCall },
     { 500, HostWatchVariableCall },
     { 501, HostWatchFieldCall },
@@ -1175,6 +1179,8 @@ constexpr int16_t kIgnored[] = { 39, 52, 53, 54, 55, 58, 59, 62, 63, 70, 71, 72,
 constexpr int16_t kRecordCalls[] = { 1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 17, 18, 26, 27, 28, 29, 36, 40, 41, 42,
     43, 44, 51, 73, 74, 75, 76, 96, 146, 166, 354, 355, 356, 504, 559 };
 constexpr int16_t kNamedSelectionCalls[] = { 354, 355 };
+// The structure questions, which read fresh definitions too.
+constexpr int16_t kStructureCalls[] = { 9, 10, 11, 12, 45, 50, 131, 301, 302, 303, 353, 382, 383, 533 };
 
 constexpr int16_t kHighestSelector = 607;
 constexpr int16_t kRunMethodSelector = 118;
@@ -1215,6 +1221,8 @@ void RunSelector(int16_t absolute, HostParamBlock& block)
         // and answer the database layer's error of their own operation
         // (the named selections' server errors go to the process instead).
         const bool recordCall = Contains(kRecordCalls, absolute);
+        if (Contains(kStructureCalls, absolute))
+            SyncStructureDefinitions();
         if (recordCall) {
             SyncStructureDefinitions();
             SetClientErrors(0, GetSecondClientError());

@@ -67,7 +67,7 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         // A resource added to the structure under a fresh id, renamed and
         // found by its name, read, listed and removed again.
         "variable vPlugResources = file=ok;methods=ok;restored=1;unknown=-1;added=0,fresh;size=9;named=found;"
-        "read=plug note;ids=1;type=ok;removed=0,gone;refused=-1",
+        "read=plug note;lock=0,0,refused;ids=1;type=ok;removed=0,gone;refused=-1;close=-1",
         "variable vPlugTable = self=13000/Kq Test Plugin;ole=found/Ole Tools;none=0;kind=8,-9941",
         "variable vPlugConvert = semaphore=0,self,0,-2;utf16=8/00e9;back=same;copy=xyz/0",
         "variable vPlugUtilities = real=2.5;time=45015;handle=1,24,0;md5=900150983cd24fb0d6963f7d28e17f72;"

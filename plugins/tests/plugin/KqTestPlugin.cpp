@@ -429,6 +429,24 @@ std::string ResourceLife(int16_t file)
     b.param2 = id;
     Host(312, b);
     out += ";read=" + (b.pointer != nullptr ? HandleBytes(b.pointer) : std::string("none"));
+    // Locked and unlocked again; a block that is no resource is refused.
+    void* read = b.pointer;
+    Fresh(call);
+    b.table = file;
+    b.pointer = read;
+    b.switch1 = 1;
+    Host(322, b);
+    const int16_t locked = b.error;
+    b.switch1 = 0;
+    Host(322, b);
+    const int16_t unlocked = b.error;
+    void* loose = HostHandleWith(reinterpret_cast<const unsigned char*>("loose"), 5);
+    Fresh(call);
+    b.table = file;
+    b.pointer = loose;
+    Host(322, b);
+    out += ";lock=" + Num(locked) + "," + Num(unlocked) + "," + (b.error != 0 ? "refused" : "taken");
+    DisposeHostHandle(loose);
     Fresh(call);
     b.table = file;
     b.param1 = int32_t(type);
@@ -462,6 +480,11 @@ std::string ResourceLife(int16_t file)
     b.pointer = notHandle;
     Host(310, b);
     out += ";refused=" + Num(b.error);
+    // The structure's own file stays open.
+    Fresh(call);
+    b.table = file;
+    Host(343, b);
+    out += ";close=" + Num(b.error);
     return out;
 }
 
