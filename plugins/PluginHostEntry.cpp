@@ -197,6 +197,9 @@ void FieldProperties(HostParamBlock& block)
     block.pointer = subtable ? static_cast<void*>(definition->Subtable(block.field)) : nullptr;
 }
 
+// A name that is not found answers 4001 (table) or 4003 (field) rather
+// than numbers 0: the framework's name lookups and the chart module tell a
+// miss from a found table by the error.
 void FieldFromName(HostParamBlock& block)
 {
     const VStructure* structure = Structure();
@@ -233,13 +236,16 @@ void FieldFromName(HostParamBlock& block)
 
 void FieldRelation(HostParamBlock& block)
 {
+    block.name[0] = 0;
     const VTableDef* definition = FieldOf(block);
     if (definition == nullptr)
         return;
-    block.param1 = definition->RelatedTable(block.field);
-    block.param2 = definition->RelatedField(block.field);
+    // A subtable field relates to nothing and carries no attributes here.
+    const bool subtable = definition->FieldType(block.field) == kFieldSubtable;
+    block.param1 = subtable ? 0 : definition->RelatedTable(block.field);
+    block.param2 = subtable ? 0 : definition->RelatedField(block.field);
     block.param3 = 0;
-    block.param4 = definition->FieldFlags(block.field);
+    block.param4 = subtable ? 0 : definition->FieldFlags(block.field);
 }
 
 // The relation words alone (the choice list is not looked at).
@@ -1069,6 +1075,7 @@ constexpr Route kRoutes[] = {
     { 122, HostYieldCall },
     { 125, HostGetInterprocessVariableCall },
     { 126, HostSetInterprocessVariableCall },
+    { 128, HostImageFieldTextCall },
     { 129, HostNoHandleCall },
     { 131, FieldRelation },
     { 146, FetchSelectionStates },

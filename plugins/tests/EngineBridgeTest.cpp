@@ -80,6 +80,12 @@ VStr<255> Str(const char* text)
     return s;
 }
 
+void SetPascal(unsigned char* out, const char* text)
+{
+    out[0] = uint8_t(std::strlen(text));
+    std::memcpy(out + 1, text, out[0]);
+}
+
 class EngineBridgeTest : public DbServerTest {
 protected:
     // The automatic relations' searches answer through the server's
@@ -312,6 +318,7 @@ TEST_P(EngineBridgeTest, RecordCallsAnswerInTheSlotsOfTheirKinds)
         { "an alpha field's declared length", 12, kCustomers, kCustomerName, 0, 0, 0, kFieldAlpha, nameLength, -1 },
         { "a field outside the table", 12, kCustomers, 40, 0, 0, 4003, 0, 0, 0 },
         { "table 0 without a field list", 17, 0, 1, 0, 0, 4001, 0, 0, 0 },
+        { "a subtable field relates to nothing", 131, kCustomers, kCustomerOrders, 7, 7, 0, 0, 0, 0 },
     };
     for (const Case& c : withoutRecord) {
         const HostParamBlock block = call(c.selector, c.table, c.field, c.param1, c.param2);
@@ -349,6 +356,30 @@ TEST_P(EngineBridgeTest, RecordCallsAnswerInTheSlotsOfTheirKinds)
         EXPECT_EQ(block.error, c.error) << c.what;
         EXPECT_EQ(block.param1, c.answer1) << c.what;
     }
+
+    // A record image's fields as text; a field outside the table, or no
+    // image, gives an empty text.
+    const HostParamBlock image = call(26, kCustomers, 0);
+    ASSERT_EQ(image.error, 0);
+    ASSERT_NE(image.pointer, nullptr);
+    struct ImageCase {
+        int16_t field;
+        bool withImage;
+        const char* text;
+    };
+    for (const ImageCase& c : { ImageCase{ kCustomerName, true, "C00" }, ImageCase{ kCustomerAge, true, "0" },
+             ImageCase{ 40, true, "" }, ImageCase{ kCustomerName, false, "" } }) {
+        HostParamBlock block = NewClearedHostBlock();
+        block.table = kCustomers;
+        block.param2 = c.field;
+        block.pointer = c.withImage ? image.pointer : nullptr;
+        SetPascal(block.shortText, "old");
+        CallPluginEntry(128, &block);
+        EXPECT_EQ(block.error, 0) << c.field;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.shortText + 1), block.shortText[0]), c.text)
+            << c.field;
+    }
+    TbDisposeHandle(static_cast<Handle>(image.pointer));
 
     // Setting: the field's kind comes back in param1; an alpha is cut to
     // the field's length; a text is copied and the caller's handle goes.
