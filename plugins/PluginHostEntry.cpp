@@ -24,6 +24,7 @@
 #include "db/DatabaseClientHooks.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
+#include "db/OrderBy.h"
 #include "db/SelectionCache.h"
 #include "db/StructureSync.h"
 #include "db/TableState.h"
@@ -678,108 +679,54 @@ void GetSubfieldValueCall(HostParamBlock& block)
     PutFieldValue(block, type, value);
 }
 
-// --- sorting a selection on this side ---
+// --- sorting a selection ---
 
-struct SortKey {
-    int16_t table;
-    int16_t field;
-    uint8_t type;
-    bool ascending;
-};
-
-int32_t CompareValues(uint8_t type, const FieldValue& a, const FieldValue& b)
-{
-    auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    switch (type) {
-    case kFieldAlpha:
-        return TbCompareTextOrder(a.alpha + 1, b.alpha + 1, a.alpha[0], b.alpha[0]);
-    case kFieldReal: return order(a.real, b.real);
-    case kFieldDate:
-        if (a.date[2] != b.date[2])
-            return order(a.date[2], b.date[2]);
-        if (a.date[1] != b.date[1])
-            return order(a.date[1], b.date[1]);
-        return order(a.date[0], b.date[0]);
-    case kFieldBoolean:
-    case kFieldInteger:
-        return order(a.word, b.word);
-    case kFieldLongInteger:
-    case kFieldTime:
-        return order(a.longValue, b.longValue);
-    case kFieldInteger64: return order(a.integer64, b.integer64);
-    default: return 0;
-    }
-}
-
-// One record's keys, copied out of its buffer (the buffer is replaced by
-// the next record's).
-struct SortRow {
-    int32_t number;
-    std::vector<FieldValue> keys;
-};
-
+// The sort lines become the table's sort criteria (lines on text,
+// picture, subtable and BLOB fields are left out) and the database
+// layer's order-by sorts the selection without its dialog. A line naming
+// a table or field outside the structure refuses the whole sort: the
+// order stays as it was.
 void SortSelection(HostParamBlock& block)
 {
-    TableState* state = StateOf(block.table, block);
-    if (state == nullptr)
+    if (StateOf(block.table, block) == nullptr)
         return;
     const VStructure* structure = Structure();
-    std::vector<SortKey> keys;
+    struct Line {
+        int16_t table;
+        int16_t field;
+        bool descending;
+    };
+    std::vector<Line> lines;
     const unsigned char* entries = HostBlockEntries(&block);
     for (int32_t i = 0; i < block.count; ++i) {
         const unsigned char* entry = entries + i * kHostBlockEntrySize;
-        SortKey key;
-        std::memcpy(&key.field, entry + 2, 2);
-        std::memcpy(&key.table, entry + 4, 2);
-        key.ascending = entry[6] != 5;
-        const VTableDef* definition = structure->IsValidTable(key.table) ? structure->TableDef(key.table) : nullptr;
+        Line line{};
+        std::memcpy(&line.field, entry + 2, 2);
+        std::memcpy(&line.table, entry + 4, 2);
+        if (line.table == 0)
+            line.table = block.table;
+        line.descending = entry[6] == 5;
+        const VTableDef* definition = structure->IsValidTable(line.table) ? structure->TableDef(line.table) : nullptr;
         if (definition == nullptr) {
             block.error = kHostErrBadTable;
             return;
         }
-        if (!definition->IsValidField(key.field)) {
+        if (!definition->IsValidField(line.field)) {
             block.error = kHostErrBadField;
             return;
         }
-        key.type = definition->FieldType(key.field);
-        keys.push_back(key);
+        const uint8_t type = definition->FieldType(line.field);
+        if (type == kFieldText || type == kFieldPicture || type == kFieldSubtable || type == kFieldBlob)
+            continue;
+        lines.push_back(line);
     }
-    if (keys.empty())
+    if (lines.empty())
         return;
-    const bool related = block.switch1 != 0;
-    const int32_t size = state->selectionSize;
-    std::vector<SortRow> rows;
-    rows.reserve(size_t(size));
-    for (int32_t position = 0; position < size; ++position) {
-        const int32_t number = GetSelectedRecordNumber(position, block.table);
-        if (number < 0 || !LoadCurrentRecord(number, block.table, related, false)) {
-            block.error = kHostErrBadPosition;
-            return;
-        }
-        SortRow row{ number, {} };
-        for (const SortKey& key : keys) {
-            FieldValue value;
-            TableState* keyState = GetTableState(key.table);
-            if (keyState != nullptr && keyState->record != nullptr)
-                GetRecordFieldValue(structure->TableDef(key.table), keyState->record, key.field, &value);
-            value.block = nullptr;
-            value.subrecords = nullptr;
-            row.keys.push_back(value);
-        }
-        rows.push_back(std::move(row));
-    }
-    std::stable_sort(rows.begin(), rows.end(), [&](const SortRow& a, const SortRow& b) {
-        for (size_t k = 0; k < keys.size(); ++k) {
-            const int32_t c = CompareValues(keys[k].type, a.keys[k], b.keys[k]);
-            if (c != 0)
-                return keys[k].ascending ? c < 0 : c > 0;
-        }
-        return false;
-    });
-    for (int32_t position = 0; position < size; ++position)
-        SetSelectedRecordNumber(position, block.table, rows[size_t(position)].number);
-    if (size > 0)
-        GotoPosition(block.table, 0, related, false, block);
+    ReleaseTableEntryHandles(block.table);
+    for (const Line& line : lines)
+        AddSortCriterion(block.table, /*isField=*/true, line.descending ? kSortDescending : kSortAscending, line.field,
+            line.table == block.table ? int16_t(0) : line.table, nullptr);
+    (void)OrderBy(block.table, /*refuse=*/false, /*forceDialog=*/false);   // the outcome is the layer's error
 }
 
 // --- fields of a range of the selection into arrays ---

@@ -7,6 +7,7 @@
 #include "db/tests/DbServerTestSupport.h"
 
 #include "db/RecordRequests.h"
+#include "db/SelectionCache.h"
 #include "db/TableState.h"
 
 #include "protocol/FieldTypes.h"
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -413,6 +415,32 @@ TEST_P(EngineBridgeTest, RecordCallsAnswerInTheSlotsOfTheirKinds)
     EXPECT_EQ(back.dataHandle, text.dataHandle) << "the record keeps the copy";
     ASSERT_EQ(back.dataLength, 5);
     EXPECT_EQ(std::string(*back.dataHandle, 5), "notes");
+
+    // Sort lines: a line on a text field is left out, so a sort of that
+    // line alone changes nothing; with an age line the selection is sorted
+    // by the database layer, oldest first.
+    struct SortCase {
+        std::vector<std::pair<int16_t, uint8_t>> lines;   // field, order code
+        int32_t firstRecord;                               // -1: as before
+    };
+    const int32_t before = GetSelectedRecordNumber(0, kCustomers);
+    for (const SortCase& c : { SortCase{ { { kCustomerNotes, 5 } }, -1 },
+             SortCase{ { { kCustomerNotes, 5 }, { kCustomerAge, 5 } }, kCustomerCount - 1 },
+             SortCase{ { { kCustomerAge, 0 } }, 0 } }) {
+        std::vector<unsigned char> memory(sizeof(HostParamBlock) + c.lines.size() * kHostBlockEntrySize);
+        auto* sort = new (memory.data()) HostParamBlock(NewClearedHostBlock());
+        sort->table = kCustomers;
+        sort->count = int16_t(c.lines.size());
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            unsigned char* entry = HostBlockEntries(sort) + i * kHostBlockEntrySize;
+            std::memcpy(entry + 2, &c.lines[i].first, 2);
+            entry[6] = c.lines[i].second;
+        }
+        CallPluginEntry(13, sort);
+        EXPECT_EQ(sort->error, 0) << c.lines.size();
+        EXPECT_EQ(GetSelectedRecordNumber(0, kCustomers), c.firstRecord < 0 ? before : c.firstRecord)
+            << c.lines.size();
+    }
 }
 
 TEST_P(EngineBridgeTest, FieldValuesOfEveryKindGoAndComeBack)
