@@ -22,7 +22,9 @@
 
 #include "net/ClientFolders.h"
 
+#include "framework/core/Dates.h"
 #include "framework/core/NumberFormats.h"
+#include "framework/core/VValue.h"
 #include "framework/core/TextCompare.h"
 #include "framework/core/VChecksumMD5.h"
 #include "framework/core/VText.h"
@@ -652,6 +654,17 @@ void HostValueToTextCall(HostParamBlock& block)
     case 1: NumberText(block.realValue, format, block.shortText); break;
     case 8: NumberText(block.wordValue, format, block.shortText); break;
     case 9: NumberText(block.longValue, format, block.shortText); break;
+    case 4: {
+        // The date format of param2; 4 is read as 7, the short form with
+        // the full year.
+        constexpr int32_t kDateFormatTakenAsShort = 4;
+        const VDateRecord date{ block.dateValue[0], block.dateValue[1], block.dateValue[2] };
+        unsigned char text[kNameMax + 1] = {};
+        FormatDate(date, text,
+            block.param2 == kDateFormatTakenAsShort ? kDateShortFullYear : int16_t(std::clamp(block.param2, 0, 255)));
+        PutPascal(block.shortText, text + 1, text[0], kShortTextMax);
+        break;
+    }
     case 11: TimeText(block.longValue, block.shortText); break;
     default: break;   // type 25 and the others: nothing is converted
     }
@@ -669,6 +682,14 @@ void HostTextToValueCall(HostParamBlock& block)
     case 1: block.realValue = value; break;
     case 8: block.wordValue = int16_t(std::clamp(whole, double(INT16_MIN), double(INT16_MAX))); break;
     case 9: block.longValue = int32_t(std::clamp(whole, double(INT32_MIN), double(INT32_MAX))); break;
+    case 4: {
+        VDateRecord date{};
+        TextToDate(text, &date);
+        block.dateValue[0] = date.day;
+        block.dateValue[1] = date.month;
+        block.dateValue[2] = date.year;
+        break;
+    }
     case 11: block.longValue = TextTime(text); break;
     default: break;
     }

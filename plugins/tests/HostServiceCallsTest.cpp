@@ -137,6 +137,32 @@ TEST(HostEntryServicesTest, NumbersAndTimesBecomeTextAndBack)
     EXPECT_GT(call.block.realValue, 1e70);
 }
 
+// Dates to text by the date format of param2 (4 read as 7) and back.
+TEST(HostEntryServicesTest, DatesBecomeTextByTheirFormatAndBack)
+{
+    auto text = [](int32_t format) {
+        HostCall call;
+        call.block.param1 = 4;
+        call.block.param2 = format;
+        call.block.dateValue[0] = 21;
+        call.block.dateValue[1] = 4;
+        call.block.dateValue[2] = 1753;
+        CallPluginEntry(47, &call.block);
+        return PascalOf(call.block.shortText);
+    };
+    const std::string shortFullYear = text(7);
+    EXPECT_NE(shortFullYear.find("1753"), std::string::npos) << shortFullYear;
+    EXPECT_EQ(text(4), shortFullYear) << "format 4 is read as 7";
+    EXPECT_NE(text(8), shortFullYear);
+    HostCall back;
+    back.block.param1 = 4;
+    SetPascalText(back.block.shortText, shortFullYear);
+    CallPluginEntry(61, &back.block);
+    EXPECT_EQ(back.block.dateValue[0], 21);
+    EXPECT_EQ(back.block.dateValue[1], 4);
+    EXPECT_EQ(back.block.dateValue[2], 1753);
+}
+
 TEST(HostEntryServicesTest, HandleServicesRefuseWhatIsNoHandle)
 {
     HostCall call;
