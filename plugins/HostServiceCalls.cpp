@@ -4,7 +4,9 @@
 #include "plugins/PointerRecords.h"
 #include "plugins/VariableBridge.h"
 
+#include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/MethodNameTables.h"
+#include "language/runtime/Tokenizer.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
@@ -24,6 +26,7 @@
 
 #include "framework/core/Dates.h"
 #include "framework/core/NumberFormats.h"
+#include "framework/core/StringLists.h"
 #include "framework/core/VValue.h"
 #include "framework/core/TextCompare.h"
 #include "framework/core/VChecksumMD5.h"
@@ -303,6 +306,21 @@ void HostDefaultTableCall(HostParamBlock& block)
 void HostNoHandleCall(HostParamBlock& block)
 {
     block.pointer = nullptr;
+}
+
+void HostCommandNameCall(HostParamBlock& block)
+{
+    block.shortText[0] = 0;
+    if (block.wordValue <= 0)
+        return;
+    unsigned char name[256] = {};
+    GetListString(name, LanguageNamesListID, block.wordValue);
+    PutPascal(block.shortText, name + 1, name[0], kShortTextMax);
+}
+
+void HostCommandNumberCall(HostParamBlock& block)
+{
+    block.param1 = FindCommandByName(block.name);
 }
 
 // --- dialog contexts ---

@@ -47,6 +47,11 @@ void HostCurrentUserNumberCall(HostParamBlock& block);
 void HostCurrentUserNameCall(HostParamBlock& block);
 void HostDefaultTableCall(HostParamBlock& block);
 void HostNoHandleCall(HostParamBlock& block);
+// The name of language command `wordValue` (507, into the short text;
+// empty for 0 or less) and the number of the command named `name` (506,
+// into param1; 0 when none).
+void HostCommandNameCall(HostParamBlock& block);
+void HostCommandNumberCall(HostParamBlock& block);
 
 // Dialog contexts: a context shares the calling process's variables.
 void HostNewDialogContextCall(HostParamBlock& block);

@@ -1095,6 +1095,8 @@ constexpr Route kRoutes[] = {
     { 502, HostWatchSelectionCall },
     { 503, HostRemoveWatchCall },
     { 504, SelectionToArrays },
+    { 506, HostCommandNumberCall },
+    { 507, HostCommandNameCall },
     { 508, HostFindMethodCall },
     { 509, HostMethodNameCall },
     { 510, FieldAggregateCall },

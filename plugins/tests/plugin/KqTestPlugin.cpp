@@ -277,6 +277,26 @@ std::string Language()
     b.dataHandle = reinterpret_cast<Handle>(second);
     Host(566, b);
     out += ";records=" + Num(equalRecords) + "," + Num(b.param1);
+    // Command names of the vocabulary and back; none for 0 or an unknown
+    // name.
+    Fresh(call);
+    b.wordValue = 41;
+    Host(507, b);
+    const std::string commandName = Pascal(b.shortText);
+    Fresh(call);
+    SetPascal(b.name, commandName.c_str());
+    Host(506, b);
+    const int32_t back = b.param1;
+    Fresh(call);
+    b.wordValue = 0;
+    SetPascal(b.shortText, "old");
+    Host(507, b);
+    const std::string none = Pascal(b.shortText);
+    Fresh(call);
+    SetPascal(b.name, "No such command at all");
+    Host(506, b);
+    out += ";commands=" + std::string(!commandName.empty() && back == 41 ? "same" : commandName + "/" + Num(back)) +
+        "," + (none.empty() ? "empty" : none) + "," + Num(b.param1);
     return out;
 }
 
