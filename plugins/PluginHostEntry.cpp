@@ -614,6 +614,10 @@ void SetFieldValueCall(HostParamBlock& block)
     SetRecordFieldValue(definition, record, block.field, value);
 }
 
+// The query runs as the query command runs it, with the table's own
+// pending lines: the block's query lines are not given to the editor as
+// its preset, because the query editor of the user environment takes no
+// preset lines through the seam this layer reaches it by.
 void QuerySelection(HostParamBlock& block)
 {
     if (StateOf(block.table, block) != nullptr)
