@@ -15,6 +15,7 @@
 
 #include "process/LanguageProcess.h"
 #include "process/LocalSemaphores.h"
+#include "process/WindowActivation.h"
 #include "process/WindowTable.h"
 #include "language/commands/DataSessionCommands.h"
 #include "structure/UserTables.h"
@@ -242,6 +243,25 @@ void HostShowToolbarCall(HostParamBlock& block)
 void HostFrontWindowCall(HostParamBlock& block)
 {
     block.pointer = FindFrontVisibleWindow();
+}
+
+void HostActivateProcessWindowsCall(HostParamBlock& block)
+{
+    const int32_t process = block.param1;
+    if (process < 1 || process > INT16_MAX || !IsValidProcess(int16_t(process)) || !IsProcessInUse(int16_t(process)))
+        return;
+    ActivateProcessWindows(int16_t(process));
+}
+
+void HostActivateWindowCall(HostParamBlock& block)
+{
+    // Only a window the table knows is touched: the pointer comes from
+    // outside.
+    if (FindWindowIndex(block.pointer) == 0) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    SelectProcessWindow(block.pointer);
 }
 
 // --- host values ---

@@ -33,6 +33,11 @@ void HostToolbarStateCall(HostParamBlock& block);
 void HostShowToolbarCall(HostParamBlock& block);
 // The front visible window the window table knows (420), into `pointer`.
 void HostFrontWindowCall(HostParamBlock& block);
+// The windows of process param1 activated (97; nothing for a process that
+// is not running); window `pointer` brought to the front and activated for
+// its process (421; -1 for a window the window table does not know).
+void HostActivateProcessWindowsCall(HostParamBlock& block);
+void HostActivateWindowCall(HostParamBlock& block);
 // The value the framework keeps for the connection code: set (183) from
 // and read (184) into `pointer`.
 void HostSetSharedValueCall(HostParamBlock& block);

@@ -351,6 +351,17 @@ TEST(HostEntryServicesTest, TheSharedValueAndTheSettingWord)
     set.block.pointer = nullptr;
     CallPluginEntry(183, &set.block);
 
+    // A window the table does not know is refused; a process that does
+    // not run has no windows to activate.
+    HostCall activate;
+    activate.block.pointer = &value;
+    CallPluginEntry(421, &activate.block);
+    EXPECT_EQ(activate.block.error, -1);
+    HostCall windows;
+    windows.block.param1 = 999;
+    CallPluginEntry(97, &windows.block);
+    EXPECT_EQ(windows.block.error, 0);
+
     HostCall word;
     word.block.param4 = 911;
     CallPluginEntry(-426, &word.block);
