@@ -191,7 +191,12 @@ void HostUpdateResourceFileCall(HostParamBlock& block)
     InFile(block, [&] { PseudoUpdateResFile(block.table); });
 }
 
-void HostDetachResourceCall(HostParamBlock& block)
+namespace {
+
+// Runs the operation on the resource `pointer` inside file `table`; a
+// handle that is no resource answers the layer's missing-handle error.
+template <typename Operation>
+void OnResource(HostParamBlock& block, Operation operation)
 {
     Handle data = HandleOf(block);
     if (block.error != 0)
@@ -201,21 +206,22 @@ void HostDetachResourceCall(HostParamBlock& block)
             (void)SetPseudoResError(kPseudoErrNoHandle);   // answers only whether the code is 0
             return;
         }
-        PseudoDetachResource(data);
+        operation(data);
     });
+}
+
+} // namespace
+
+void HostDetachResourceCall(HostParamBlock& block)
+{
+    OnResource(block, [](Handle data) { PseudoDetachResource(data); });
 }
 
 void HostLockResourceCall(HostParamBlock& block)
 {
-    Handle data = HandleOf(block);
-    if (block.error != 0)
-        return;
-    InFile(block, [&] {
-        if (data == nullptr || !IsResource(data)) {
-            (void)SetPseudoResError(kPseudoErrNoHandle);   // answers only whether the code is 0
-            return;
-        }
-        if (block.switch1 != 0)
+    const bool lock = block.switch1 != 0;
+    OnResource(block, [lock](Handle data) {
+        if (lock)
             PseudoLockResource(data);
         else
             PseudoUnlockResource(data);
