@@ -343,6 +343,22 @@ void HostCommandNumberCall(HostParamBlock& block)
     block.param1 = FindCommandByName(block.name);
 }
 
+void HostSymbolStringCall(HostParamBlock& block)
+{
+    constexpr int32_t kLastSymbol = 46;
+    constexpr int32_t kFormatCharSymbol = 47;
+    if (block.param1 == kFormatCharSymbol) {
+        block.name[0] = 1;
+        block.name[1] = NumberFormatChars()[0];
+        return;
+    }
+    if (block.param1 < 1 || block.param1 > kLastSymbol) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    GetListString(block.name, kSymbolList, int16_t(block.param1));
+}
+
 // --- dialog contexts ---
 
 namespace {

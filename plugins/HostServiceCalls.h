@@ -57,6 +57,9 @@ void HostNoHandleCall(HostParamBlock& block);
 // into param1; 0 when none).
 void HostCommandNameCall(HostParamBlock& block);
 void HostCommandNumberCall(HostParamBlock& block);
+// The language's symbol string param1 (1 to 46) into `name`, or for 47
+// the first number-format character; -1 for other numbers (505).
+void HostSymbolStringCall(HostParamBlock& block);
 
 // Dialog contexts: a context shares the calling process's variables.
 void HostNewDialogContextCall(HostParamBlock& block);

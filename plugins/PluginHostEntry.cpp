@@ -15,6 +15,7 @@
 #include "plugins/HostResourceCalls.h"
 #include "plugins/HostSelectionCalls.h"
 
+#include "language/commands/DatabaseParameterCommands.h"
 #include "language/commands/FieldAggregateCommands.h"
 #include "plugins/HostServiceCalls.h"
 
@@ -270,6 +271,14 @@ void TableAccessAnswer(HostParamBlock& block)
     if (entry == nullptr || (block.param1 != 1 && block.param1 != 2))
         return;
     block.param1 = DbIsUserInGroup(block.param1 == 1 ? entry->loadGroup : entry->modifyGroup) ? 1 : 0;
+}
+
+// Database parameter 13 of table param1.
+void TableParameterAnswer(HostParamBlock& block)
+{
+    constexpr int32_t kTableParameter = 13;
+    const int16_t table = int16_t(std::clamp(block.param1, int32_t(INT16_MIN), int32_t(INT16_MAX)));
+    block.param1 = AccessDatabaseParameter(table, kTableParameter, /*set=*/false, 0, nullptr);
 }
 
 // The sum, average, minimum or maximum (param1 1 to 4) of a numeric field
@@ -1101,6 +1110,7 @@ constexpr Route kRoutes[] = {
     { 502, HostWatchSelectionCall },
     { 503, HostRemoveWatchCall },
     { 504, SelectionToArrays },
+    { 505, HostSymbolStringCall },
     { 506, HostCommandNumberCall },
     { 507, HostCommandNameCall },
     { 508, HostFindMethodCall },
@@ -1118,6 +1128,7 @@ constexpr Route kRoutes[] = {
     { 536, HostObjectDragPropertiesCall },
     { 539, HostResynchroniseWatchCall },
     { 550, HostDrawingToPrinterCall },
+    { 554, TableParameterAnswer },
     { 559, GetSubfieldValueCall },
     { 566, HostSameVariableCall },
     { 567, HostActiveProcessCall },

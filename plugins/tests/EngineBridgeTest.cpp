@@ -7,6 +7,7 @@
 #include "db/tests/DbServerTestSupport.h"
 
 #include "db/RecordRequests.h"
+#include "language/commands/DatabaseParameterCommands.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
@@ -321,6 +322,8 @@ TEST_P(EngineBridgeTest, RecordCallsAnswerInTheSlotsOfTheirKinds)
         { "a field outside the table", 12, kCustomers, 40, 0, 0, 4003, 0, 0, 0 },
         { "table 0 without a field list", 17, 0, 1, 0, 0, 4001, 0, 0, 0 },
         { "a subtable field relates to nothing", 131, kCustomers, kCustomerOrders, 7, 7, 0, 0, 0, 0 },
+        { "table parameter 13", 554, 0, 0, kCustomers, 0, 0,
+            AccessDatabaseParameter(kCustomers, 13, false, 0, nullptr), 0, -1 },
     };
     for (const Case& c : withoutRecord) {
         const HostParamBlock block = call(c.selector, c.table, c.field, c.param1, c.param2);

@@ -233,6 +233,15 @@ std::string Structure()
     b.param1 = 2;
     Host(533, b);
     out += ";access=" + Num(salaries) + "," + Num(b.param1);
+    // The table brackets of the language, the first number-format
+    // character, and a number outside the symbols.
+    out += ";symbols=";
+    for (int32_t symbol : { 2, 3, 47, 48 }) {
+        Fresh(call);
+        b.param1 = symbol;
+        Host(505, b);
+        out += (b.error != 0 ? Num(b.error) : Pascal(b.name)) + (symbol == 48 ? "" : ",");
+    }
     return out;
 }
 
