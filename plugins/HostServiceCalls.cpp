@@ -125,6 +125,8 @@ void HostSemaphoreCall(int16_t selector, HostParamBlock& block)
         list->Unlock(name, int16_t(wanted));
 }
 
+// Without a current process there is nobody to hold the semaphore: that
+// answers as a missing list does (-1, held).
 void HostSemaphoreValueCall(HostParamBlock& block)
 {
     ASemaList* list = LocalSemaphoreList();
