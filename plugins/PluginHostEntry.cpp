@@ -647,6 +647,9 @@ void RelateMany(HostParamBlock& block)
         (void)LoadCurrentRecord(kRelationsOnly, block.table, /*manyToOne=*/false, /*oneToMany=*/true);
 }
 
+// `field` names a field of `table` whose relation gives the table joined
+// into, not that table's number: the framework's engine bridge, the one
+// caller, asks by field (VEngine::JoinSelection).
 void JoinSelectionCall(HostParamBlock& block)
 {
     const VTableDef* definition = FieldDefOf(block.table, block.field, block);
