@@ -4,6 +4,18 @@
 // each side keeps what it had and owns what it receives. The language's
 // texts hold at most 32,767 characters; a longer text sent to a variable is
 // refused whole with kHostErrValueTooLong, never cut.
+//
+// Where the values travel: the block's pointers are the machine's width, so
+// an address or handle that a 32-bit block would carry in param1 travels in
+// `pointer` or `dataHandle` here (the result variable of 31 and 84, the
+// tokens of 82 and 185, the reference of 585 and 586), and a value crosses
+// as the framework bridge's variable record (HostVariable), never as the
+// interpreter's own 260-byte cell, whose layout is this program's alone.
+// Because reads hand out copies, a variable's old value is never the
+// caller's: a write (20, 126) always releases it, whatever replaceFlag
+// says. Tokens handed out (82) carry no version header: they only ever
+// come back to this program (83, 84, 185), which checks every token of a
+// block it is given instead of trusting a header.
 #pragma once
 
 #include "framework/core/HostParamBlock.h"

@@ -1,7 +1,9 @@
 // Resource operations of the host entry point.
 #include "plugins/HostResourceCalls.h"
 
+#include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
+#include "framework/files/ServerResourceCache.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -187,4 +189,70 @@ void HostUniqueResourceIdCall(HostParamBlock& block)
 void HostUpdateResourceFileCall(HostParamBlock& block)
 {
     InFile(block, [&] { PseudoUpdateResFile(block.table); });
+}
+
+namespace {
+
+// Runs the operation on the resource `pointer` inside file `table`; a
+// handle that is no resource answers the layer's missing-handle error.
+template <typename Operation>
+void OnResource(HostParamBlock& block, Operation operation)
+{
+    Handle data = HandleOf(block);
+    if (block.error != 0)
+        return;
+    InFile(block, [&] {
+        if (data == nullptr || !IsResource(data)) {
+            (void)SetPseudoResError(kPseudoErrNoHandle);   // answers only whether the code is 0
+            return;
+        }
+        operation(data);
+    });
+}
+
+} // namespace
+
+void HostDetachResourceCall(HostParamBlock& block)
+{
+    OnResource(block, [](Handle data) { PseudoDetachResource(data); });
+}
+
+void HostLockResourceCall(HostParamBlock& block)
+{
+    const bool lock = block.switch1 != 0;
+    OnResource(block, [lock](Handle data) {
+        if (lock)
+            PseudoLockResource(data);
+        else
+            PseudoUnlockResource(data);
+    });
+}
+
+void HostReleaseResourceOnServerCall(HostParamBlock& block)
+{
+    Handle data = HandleOf(block);
+    if (block.error != 0)
+        return;
+    InFile(block, [&] {
+        if (data != nullptr)
+            PseudoReleaseOnServer(data);
+        else
+            PseudoReleaseOnServerID(uint32_t(block.param1), int16_t(block.param2));
+    });
+}
+
+void HostCloseResourceFileCall(HostParamBlock& block)
+{
+    const CPseudoResFile* structure = PseudoStructureFile();
+    if (PseudoFindResFile(block.table) == nullptr || (structure != nullptr && structure->RefNum() == block.table)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    (void)SetPseudoResError(kPseudoErrNone);   // answers only whether the code is 0
+    const int16_t current = PseudoCurResFile();
+    PseudoCloseResFile(block.table, /*update=*/true);
+    block.error = PseudoResError;
+    // The file that was current stays so unless it is the one closed.
+    if (current != block.table && PseudoFindResFile(current) != nullptr)
+        PseudoUseResFile(current);
 }

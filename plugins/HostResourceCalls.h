@@ -23,3 +23,12 @@ void HostResourceIdListCall(HostParamBlock& block);
 void HostResourceTypeListCall(HostParamBlock& block);
 void HostUniqueResourceIdCall(HostParamBlock& block);
 void HostUpdateResourceFileCall(HostParamBlock& block);
+// The resource `pointer` detached from its entry (315), locked (`switch1`
+// set) or unlocked (322), released on the server for other users (439;
+// with no handle, resource (param1, param2)).
+void HostDetachResourceCall(HostParamBlock& block);
+void HostLockResourceCall(HostParamBlock& block);
+void HostReleaseResourceOnServerCall(HostParamBlock& block);
+// File `table` closed, its changes written (343). The structure's own file
+// stays open (-1): the program reads its resources for as long as it runs.
+void HostCloseResourceFileCall(HostParamBlock& block);

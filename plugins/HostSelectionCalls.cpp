@@ -6,6 +6,7 @@
 
 #include "db/RecordRequests.h"
 #include "db/RecordKeys.h"
+#include "db/RelatedLookup.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/UserSets.h"
@@ -31,6 +32,8 @@ constexpr int16_t kReqUnprotectTable = 96;    // req_deprotecr
 constexpr int16_t kErrUnknownRequest = -20010;
 // The first word of an image written in the other byte order.
 constexpr uint16_t kOtherOrderMarker = 256;
+// The longest text of an image's field (the block's short text).
+constexpr uint8_t kImageTextMax = 80;
 
 TableState* StateOf(HostParamBlock& block)
 {
@@ -119,16 +122,13 @@ void HostRecordImageCall(HostParamBlock& block)
     block.pointer = image;   // the caller's from now on
 }
 
-void HostReplaceRecordCall(HostParamBlock& block)
+namespace {
+
+// The record an image holds, read from a copy of the live handle (flipped
+// first when it was written in the other byte order); null with the
+// error when it cannot be read.
+RecordBuffer* RecordOfImage(const VTableDef* definition, Handle image, int16_t* err)
 {
-    TableState* state = StateOf(block);
-    if (state == nullptr || block.pointer == nullptr)
-        return;
-    Handle image = static_cast<Handle>(block.pointer);
-    if (!TbIsLiveHandle(image)) {
-        block.error = kHostErrUnknownSelector;   // not a handle of this program
-        return;
-    }
     std::vector<uint8_t> bytes;
     {
         HandleLockGuard lock(image);
@@ -144,10 +144,31 @@ void HostReplaceRecordCall(HostParamBlock& block)
         (void)SwapByTemplate(bytes.data(), int32_t(bytes.size()), /*alreadyLocal=*/false);
     RecordBuffer* fresh = nullptr;
     int32_t position = 0;
-    const int16_t err = ReadRecordImage(state->definition, bytes.data(), int32_t(bytes.size()), &position,
-        /*subrecordList=*/false, &fresh);
-    if (err != 0 || fresh == nullptr) {
-        block.error = err != 0 ? err : kErrBadRecordImage;
+    *err = ReadRecordImage(definition, bytes.data(), int32_t(bytes.size()), &position, /*subrecordList=*/false, &fresh);
+    if (*err != 0 || fresh == nullptr) {
+        if (*err == 0)
+            *err = kErrBadRecordImage;
+        return nullptr;
+    }
+    return fresh;
+}
+
+} // namespace
+
+void HostReplaceRecordCall(HostParamBlock& block)
+{
+    TableState* state = StateOf(block);
+    if (state == nullptr || block.pointer == nullptr)
+        return;
+    Handle image = static_cast<Handle>(block.pointer);
+    if (!TbIsLiveHandle(image)) {
+        block.error = kHostErrUnknownSelector;   // not a handle of this program
+        return;
+    }
+    int16_t err = 0;
+    RecordBuffer* fresh = RecordOfImage(state->definition, image, &err);
+    if (fresh == nullptr) {
+        block.error = err;
         return;
     }
     if (state->record == nullptr && !LoadCurrentRecord(kNewRecord, block.table, false, false)) {
@@ -263,4 +284,30 @@ void HostClearNamedSelectionCall(HostParamBlock& block)
     unsigned char name[kMaxSetNameLength + 1];
     SetName(block, name);
     block.error = ClearNamedSelection(name);
+}
+
+void HostImageFieldTextCall(HostParamBlock& block)
+{
+    block.shortText[0] = 0;
+    TableState* state = StateOf(block);
+    auto image = static_cast<Handle>(block.pointer);
+    if (state == nullptr || image == nullptr || !TbIsLiveHandle(image))
+        return;
+    int16_t err = 0;
+    RecordBuffer* record = RecordOfImage(state->definition, image, &err);
+    if (record == nullptr)
+        return;   // an image that cannot be read gives no text
+    const auto field = int16_t(block.param2);
+    if (block.param2 > 0 && block.param2 <= INT16_MAX && state->definition->IsValidField(field)) {
+        SearchDescriptor descriptor;
+        descriptor.table = block.table;
+        SelectRecordRowContext row;
+        row.buffer = record;
+        row.descriptor = &descriptor;
+        unsigned char text[256] = {};
+        FieldValueText(row, field, text);
+        block.shortText[0] = std::min<uint8_t>(text[0], kImageTextMax);
+        std::memcpy(block.shortText + 1, text + 1, block.shortText[0]);
+    }
+    ReleaseRecordBuffer(state->definition, record);
 }

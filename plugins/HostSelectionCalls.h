@@ -20,3 +20,7 @@ void HostDeleteSetCall(HostParamBlock& block);
 void HostStoreNamedSelectionCall(HostParamBlock& block);
 void HostUseNamedSelectionCall(HostParamBlock& block);
 void HostClearNamedSelectionCall(HostParamBlock& block);
+// The value of field param2 of the record image in `pointer` (of table
+// `table`) as text, at most 80 characters, in the short text (128); empty
+// when the image cannot be read or the field is not the table's.
+void HostImageFieldTextCall(HostParamBlock& block);

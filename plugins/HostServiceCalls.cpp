@@ -4,20 +4,31 @@
 #include "plugins/PointerRecords.h"
 #include "plugins/VariableBridge.h"
 
+#include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/MethodNameTables.h"
+#include "language/runtime/Tokenizer.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
 #include "app/shell/MainToolbar.h"
 
+#include "process/LanguageProcess.h"
 #include "process/LocalSemaphores.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
+#include "language/commands/DataSessionCommands.h"
+#include "structure/UserTables.h"
+#include "structure/VSecurityManager.h"
 #include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
 
 #include "net/ClientFolders.h"
 
+#include "framework/core/Dates.h"
 #include "framework/core/NumberFormats.h"
+#include "framework/core/StringLists.h"
+#include "framework/core/VValue.h"
 #include "framework/core/TextCompare.h"
 #include "framework/core/VChecksumMD5.h"
 #include "framework/core/VText.h"
@@ -114,6 +125,8 @@ void HostSemaphoreCall(int16_t selector, HostParamBlock& block)
         list->Unlock(name, int16_t(wanted));
 }
 
+// Without a current process there is nobody to hold the semaphore: that
+// answers as a missing list does (-1, held).
 void HostSemaphoreValueCall(HostParamBlock& block)
 {
     ASemaList* list = LocalSemaphoreList();
@@ -190,6 +203,9 @@ void HostProcessInfoCall(HostParamBlock& block)
     if (process < 1 || process > CountProcesses() || !IsValidProcess(int16_t(process)))
         return;
     block.param2 = GetProcessState(int16_t(process));
+    block.shortText[0] = 0;
+    if (const taskuser* context = FindContextOfProcess(int16_t(process)); context != nullptr)
+        PutPascal(block.shortText, context->name + 1, context->name[0], kShortTextMax);
     int32_t mode = kProcessTimeTotalOnly;
     block.param3 = int32_t(GetProcessTime(int16_t(process), &mode));
 }
@@ -211,6 +227,138 @@ void HostToolbarStateCall(HostParamBlock& block)
     const bool shown = IsMainToolbarShown();
     block.param1 = shown ? 1 : 0;
     block.param2 = shown ? kAppToolbarHeight : 0;
+}
+
+void HostShowToolbarCall(HostParamBlock& block)
+{
+    switch (block.param1) {
+    case 0: (void)ShowMainToolbar(false); break;
+    case 1: (void)ShowMainToolbar(true); break;
+    case 2: (void)ShowMainToolbar(!IsMainToolbarShown()); break;
+    default: break;
+    }
+    block.error = 0;
+}
+
+// --- windows ---
+
+void HostFrontWindowCall(HostParamBlock& block)
+{
+    block.pointer = FindFrontVisibleWindow();
+}
+
+void HostActivateProcessWindowsCall(HostParamBlock& block)
+{
+    const int32_t process = block.param1;
+    if (process < 1 || process > INT16_MAX || !IsValidProcess(int16_t(process)) || !IsProcessInUse(int16_t(process)))
+        return;
+    ActivateProcessWindows(int16_t(process));
+}
+
+void HostActivateWindowCall(HostParamBlock& block)
+{
+    // Only a window the table knows is touched: the pointer comes from
+    // outside.
+    if (FindWindowIndex(block.pointer) == 0) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    SelectProcessWindow(block.pointer);
+}
+
+// --- host values ---
+
+namespace {
+
+void* sSharedValue = nullptr;
+
+} // namespace
+
+void HostSetSharedValueCall(HostParamBlock& block)
+{
+    sSharedValue = block.pointer;
+}
+
+void HostGetSharedValueCall(HostParamBlock& block)
+{
+    block.pointer = sSharedValue;
+}
+
+void HostSettingWordCall(HostParamBlock& block)
+{
+    block.param4 = 0;
+}
+
+// The program runs without a native instance handle on this platform: a
+// plug-in that asks gets 0, which no native call takes for a handle.
+void HostInstanceHandleCall(HostParamBlock& block)
+{
+    block.param1 = 0;
+}
+
+// --- the user and the process ---
+
+namespace {
+
+int16_t CurrentUser()
+{
+    return gSecurityManager != nullptr ? gSecurityManager->CurrentUserNumber() : int16_t(0);
+}
+
+} // namespace
+
+void HostCurrentUserNumberCall(HostParamBlock& block)
+{
+    block.param1 = CurrentUser();
+}
+
+void HostCurrentUserNameCall(HostParamBlock& block)
+{
+    block.name[0] = 0;
+    RefreshUserTables(false);
+    if (const UserRecord* record = GetUserOrGroupRecord(CurrentUser()); record != nullptr)
+        PutPascal(block.name, record->Name() + 1, record->Name()[0], kUserNameMax);
+}
+
+void HostDefaultTableCall(HostParamBlock& block)
+{
+    block.table = ProcessDefaultTable();
+}
+
+void HostNoHandleCall(HostParamBlock& block)
+{
+    block.pointer = nullptr;
+}
+
+void HostCommandNameCall(HostParamBlock& block)
+{
+    block.shortText[0] = 0;
+    if (block.wordValue <= 0)
+        return;
+    unsigned char name[256] = {};
+    GetListString(name, LanguageNamesListID, block.wordValue);
+    PutPascal(block.shortText, name + 1, name[0], kShortTextMax);
+}
+
+void HostCommandNumberCall(HostParamBlock& block)
+{
+    block.param1 = FindCommandByName(block.name);
+}
+
+void HostSymbolStringCall(HostParamBlock& block)
+{
+    constexpr int32_t kLastSymbol = 46;
+    constexpr int32_t kFormatCharSymbol = 47;
+    if (block.param1 == kFormatCharSymbol) {
+        block.name[0] = 1;
+        block.name[1] = NumberFormatChars()[0];
+        return;
+    }
+    if (block.param1 < 1 || block.param1 > kLastSymbol) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    GetListString(block.name, kSymbolList, int16_t(block.param1));
 }
 
 // --- dialog contexts ---
@@ -562,6 +710,17 @@ void HostValueToTextCall(HostParamBlock& block)
     case 1: NumberText(block.realValue, format, block.shortText); break;
     case 8: NumberText(block.wordValue, format, block.shortText); break;
     case 9: NumberText(block.longValue, format, block.shortText); break;
+    case 4: {
+        // The date format of param2; 4 is read as 7, the short form with
+        // the full year.
+        constexpr int32_t kDateFormatTakenAsShort = 4;
+        const VDateRecord date{ block.dateValue[0], block.dateValue[1], block.dateValue[2] };
+        unsigned char text[kNameMax + 1] = {};
+        FormatDate(date, text,
+            block.param2 == kDateFormatTakenAsShort ? kDateShortFullYear : int16_t(std::clamp(block.param2, 0, 255)));
+        PutPascal(block.shortText, text + 1, text[0], kShortTextMax);
+        break;
+    }
     case 11: TimeText(block.longValue, block.shortText); break;
     default: break;   // type 25 and the others: nothing is converted
     }
@@ -579,6 +738,14 @@ void HostTextToValueCall(HostParamBlock& block)
     case 1: block.realValue = value; break;
     case 8: block.wordValue = int16_t(std::clamp(whole, double(INT16_MIN), double(INT16_MAX))); break;
     case 9: block.longValue = int32_t(std::clamp(whole, double(INT32_MIN), double(INT32_MAX))); break;
+    case 4: {
+        VDateRecord date{};
+        TextToDate(text, &date);
+        block.dateValue[0] = date.day;
+        block.dateValue[1] = date.month;
+        block.dateValue[2] = date.year;
+        break;
+    }
     case 11: block.longValue = TextTime(text); break;
     default: break;
     }

@@ -29,6 +29,37 @@ void HostCountProcessesCall(HostParamBlock& block);
 // height (param2, kAppToolbarHeight; both 0 when hidden).
 constexpr int32_t kAppToolbarHeight = 55;
 void HostToolbarStateCall(HostParamBlock& block);
+// The toolbar shown (param1 1), hidden (0) or turned over (2).
+void HostShowToolbarCall(HostParamBlock& block);
+// The front visible window the window table knows (420), into `pointer`.
+void HostFrontWindowCall(HostParamBlock& block);
+// The windows of process param1 activated (97; nothing for a process that
+// is not running); window `pointer` brought to the front and activated for
+// its process (421; -1 for a window the window table does not know).
+void HostActivateProcessWindowsCall(HostParamBlock& block);
+void HostActivateWindowCall(HostParamBlock& block);
+// The value the framework keeps for the connection code: set (183) from
+// and read (184) into `pointer`.
+void HostSetSharedValueCall(HostParamBlock& block);
+void HostGetSharedValueCall(HostParamBlock& block);
+// The host setting word (426, into param4) and the program's instance
+// handle (432, into param1): both 0 here.
+void HostSettingWordCall(HostParamBlock& block);
+void HostInstanceHandleCall(HostParamBlock& block);
+// The current user's number (400) and name (403), the process's default
+// table (523), and the retired record-list handle (129, always 0).
+void HostCurrentUserNumberCall(HostParamBlock& block);
+void HostCurrentUserNameCall(HostParamBlock& block);
+void HostDefaultTableCall(HostParamBlock& block);
+void HostNoHandleCall(HostParamBlock& block);
+// The name of language command `wordValue` (507, into the short text;
+// empty for 0 or less) and the number of the command named `name` (506,
+// into param1; 0 when none).
+void HostCommandNameCall(HostParamBlock& block);
+void HostCommandNumberCall(HostParamBlock& block);
+// The language's symbol string param1 (1 to 46) into `name`, or for 47
+// the first number-format character; -1 for other numbers (505).
+void HostSymbolStringCall(HostParamBlock& block);
 
 // Dialog contexts: a context shares the calling process's variables.
 void HostNewDialogContextCall(HostParamBlock& block);

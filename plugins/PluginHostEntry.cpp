@@ -15,6 +15,7 @@
 #include "plugins/HostResourceCalls.h"
 #include "plugins/HostSelectionCalls.h"
 
+#include "language/commands/DatabaseParameterCommands.h"
 #include "language/commands/FieldAggregateCommands.h"
 #include "plugins/HostServiceCalls.h"
 
@@ -24,7 +25,9 @@
 #include "db/DatabaseClientHooks.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
+#include "db/OrderBy.h"
 #include "db/SelectionCache.h"
+#include "db/StructureSync.h"
 #include "db/TableState.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/StructureFormat.h"
@@ -36,6 +39,7 @@
 #include "db/engine/VEngineWrappers.h"
 #include "db/engine/VSelectionSort.h"
 #include "framework/core/HandleHelpers.h"
+#include "framework/core/TextCompare.h"
 #include "framework/core/VText.h"
 #include "net/RequestChannel.h"
 #include "platform/toolbox/TbMemory.h"
@@ -165,8 +169,16 @@ void TableProperties(HostParamBlock& block)
     Structure()->TableName(block.table, name);
     PutPascal(block.name, name, 31);
     const TableDirectoryEntry* entry = Structure()->DirectoryEntry(block.table);
-    block.param1 = definition->CountFields();
-    block.param3 = entry != nullptr && entry->invisible ? 0 : 1;
+    const bool invisible = entry != nullptr && entry->invisible;
+    // A table whose every field is a subtable or invisible shows nothing.
+    bool showsAField = false;
+    for (int16_t field = 1; field <= definition->CountFields() && !showsAField; ++field)
+        showsAField = definition->FieldType(field) != kFieldSubtable
+            && (definition->FieldFlags(field) & kFieldInvisible) == 0;
+    block.param1 = invisible ? 1 : 0;
+    // The structure keeps no second table flag: it is always reported clear.
+    block.param2 = 1;
+    block.param3 = !invisible && showsAField ? 1 : 0;
 }
 
 void FieldProperties(HostParamBlock& block)
@@ -178,6 +190,7 @@ void FieldProperties(HostParamBlock& block)
     definition->FieldName(block.field, name);
     PutPascal(block.name, name, 31);
     block.param1 = definition->FieldType(block.field);
+    block.param2 = definition->FieldType(block.field) == kFieldAlpha ? definition->AlphaLength(block.field) : 0;
     block.param3 = (definition->FieldOptions(block.field) & kFieldOptionIndexed) != 0 ? 1 : 0;
     // The attribute word: bit 8 an invisible field.
     block.param4 = (definition->FieldFlags(block.field) & kFieldInvisible) != 0 ? (1 << 8) : 0;
@@ -186,6 +199,9 @@ void FieldProperties(HostParamBlock& block)
     block.pointer = subtable ? static_cast<void*>(definition->Subtable(block.field)) : nullptr;
 }
 
+// A name that is not found answers 4001 (table) or 4003 (field) rather
+// than numbers 0: the framework's name lookups and the chart module tell a
+// miss from a found table by the error.
 void FieldFromName(HostParamBlock& block)
 {
     const VStructure* structure = Structure();
@@ -222,13 +238,16 @@ void FieldFromName(HostParamBlock& block)
 
 void FieldRelation(HostParamBlock& block)
 {
+    block.name[0] = 0;
     const VTableDef* definition = FieldOf(block);
     if (definition == nullptr)
         return;
-    block.param1 = definition->RelatedTable(block.field);
-    block.param2 = definition->RelatedField(block.field);
+    // A subtable field relates to nothing and carries no attributes here.
+    const bool subtable = definition->FieldType(block.field) == kFieldSubtable;
+    block.param1 = subtable ? 0 : definition->RelatedTable(block.field);
+    block.param2 = subtable ? 0 : definition->RelatedField(block.field);
     block.param3 = 0;
-    block.param4 = definition->FieldFlags(block.field);
+    block.param4 = subtable ? 0 : definition->FieldFlags(block.field);
 }
 
 // The relation words alone (the choice list is not looked at).
@@ -252,6 +271,14 @@ void TableAccessAnswer(HostParamBlock& block)
     if (entry == nullptr || (block.param1 != 1 && block.param1 != 2))
         return;
     block.param1 = DbIsUserInGroup(block.param1 == 1 ? entry->loadGroup : entry->modifyGroup) ? 1 : 0;
+}
+
+// Database parameter 13 of table param1.
+void TableParameterAnswer(HostParamBlock& block)
+{
+    constexpr int32_t kTableParameter = 13;
+    const int16_t table = int16_t(std::clamp(block.param1, int32_t(INT16_MIN), int32_t(INT16_MAX)));
+    block.param1 = AccessDatabaseParameter(table, kTableParameter, /*set=*/false, 0, nullptr);
 }
 
 // The sum, average, minimum or maximum (param1 1 to 4) of a numeric field
@@ -301,7 +328,8 @@ void GotoPosition(int16_t table, int32_t position, bool manyToOne, bool oneToMan
 void CreateRecord(HostParamBlock& block)
 {
     if (StateOf(block.table, block) != nullptr)
-        (void)LoadCurrentRecord(kNewRecord, block.table, false, false);   // a new record is always current
+        // A new record is always current; the options load its related records.
+        (void)LoadCurrentRecord(kNewRecord, block.table, block.switch1 != 0, block.switch2 != 0);
 }
 
 // The position past a move, and the record there made current: a position
@@ -326,6 +354,9 @@ void NextRecord(HostParamBlock& block)
     TableState* state = StateOf(block.table, block);
     if (state == nullptr)
         return;
+    // From before the first record the next one is the first: a position
+    // that stayed before the start would leave a plug-in's loop of "first
+    // before-start test, then next" unable to ever reach a record.
     int32_t position = state->selectionPosition == kHostBeforeFirst ? 0 : state->selectionPosition + 1;
     if (position > state->selectionSize)
         position = state->selectionSize;
@@ -435,6 +466,15 @@ void CurrentRecordNumber(HostParamBlock& block)
 // The current record of the table, checked.
 RecordBuffer* CurrentRecord(int16_t table, int16_t field, const VTableDef** definition, HostParamBlock& block)
 {
+    if (table == 0) {
+        // A subtable's field list names fields but holds no record: 4001
+        // without a list, 4003 for a field outside it, else 4004.
+        *definition = FieldOf(block);
+        if (*definition != nullptr)
+            block.error = kHostErrNoCurrentRecord;
+        *definition = nullptr;
+        return nullptr;
+    }
     *definition = FieldDefOf(table, field, block);
     if (*definition == nullptr)
         return nullptr;
@@ -450,8 +490,14 @@ void CountSubrecords(HostParamBlock& block)
 {
     const VTableDef* definition = nullptr;
     RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
-    if (record == nullptr)
+    if (record == nullptr) {
+        // Without a record there are no subrecords to count.
+        if (block.error == kHostErrNoCurrentRecord && block.table != 0) {
+            block.error = 0;
+            block.param1 = 0;
+        }
         return;
+    }
     FieldValue value;
     GetRecordFieldValue(definition, record, block.field, &value);
     int32_t count = 0;
@@ -472,10 +518,8 @@ void PutFieldValue(HostParamBlock& block, uint8_t type, const FieldValue& value)
         break;
     case kFieldReal: block.realValue = value.real; break;
     case kFieldDate: std::memcpy(block.dateValue, value.date, sizeof block.dateValue); break;
-    case kFieldBoolean:
-    case kFieldInteger:
-        block.wordValue = value.word;
-        break;
+    case kFieldBoolean: block.wordValue = value.word != 0 ? 1 : 0; break;
+    case kFieldInteger: block.wordValue = value.word; break;
     case kFieldLongInteger:
     case kFieldTime:
         block.longValue = value.longValue;
@@ -483,6 +527,8 @@ void PutFieldValue(HostParamBlock& block, uint8_t type, const FieldValue& value)
     case kFieldText:
     case kFieldPicture:
     case kFieldBlob:
+        // Lengths are 32 bits wide in this block: a value of 32768 bytes
+        // or more gives its size, not -1, so the caller reads it whole.
         block.dataHandle = value.block;
         block.dataLength = value.block != nullptr ? TbGetHandleSize(value.block) : 0;
         break;
@@ -511,10 +557,11 @@ void SetFieldValueCall(HostParamBlock& block)
     if (record == nullptr)
         return;
     const uint8_t type = definition->FieldType(block.field);
+    block.param1 = type;
     FieldValue value;
     switch (type) {
     case kFieldAlpha:
-        PutPascal(value.alpha, block.shortText, kMaxAlphaLength);
+        PutPascal(value.alpha, block.shortText, std::min<int32_t>(kMaxAlphaLength, definition->AlphaLength(block.field)));
         break;
     case kFieldReal: value.real = block.realValue; break;
     case kFieldDate: std::memcpy(value.date, block.dateValue, sizeof value.date); break;
@@ -548,8 +595,25 @@ void SetFieldValueCall(HostParamBlock& block)
         value.block = data != nullptr && block.dataLength > 0 ? data : nullptr;
         value.blockLength = value.block != nullptr ? block.dataLength : 0;
         // An empty value takes no block: this side owns it now and drops it.
-        if (data != nullptr && value.block == nullptr)
+        if (data != nullptr && value.block == nullptr) {
             TbDisposeHandle(data);
+            block.dataHandle = nullptr;
+        }
+        // A text is copied: the record keeps the copy, the caller's handle
+        // is disposed and both handle slots name the copy (pictures and
+        // BLOBs are kept as they are given).
+        if (type == kFieldText && value.block != nullptr) {
+            Handle copy = TbNewHandle(value.blockLength);
+            if (copy == nullptr) {
+                block.error = kErrOutOfMemory;
+                return;
+            }
+            std::memcpy(*copy, *data, size_t(value.blockLength));
+            TbDisposeHandle(data);
+            value.block = copy;
+            block.dataHandle = copy;
+            block.pointer = copy;
+        }
         break;
     }
     default:
@@ -559,6 +623,10 @@ void SetFieldValueCall(HostParamBlock& block)
     SetRecordFieldValue(definition, record, block.field, value);
 }
 
+// The query runs as the query command runs it, with the table's own
+// pending lines: the block's query lines are not given to the editor as
+// its preset, because the query editor of the user environment takes no
+// preset lines through the seam this layer reaches it by.
 void QuerySelection(HostParamBlock& block)
 {
     if (StateOf(block.table, block) != nullptr)
@@ -579,6 +647,9 @@ void RelateMany(HostParamBlock& block)
         (void)LoadCurrentRecord(kRelationsOnly, block.table, /*manyToOne=*/false, /*oneToMany=*/true);
 }
 
+// `field` names a field of `table` whose relation gives the table joined
+// into, not that table's number: the framework's engine bridge, the one
+// caller, asks by field (VEngine::JoinSelection).
 void JoinSelectionCall(HostParamBlock& block)
 {
     const VTableDef* definition = FieldDefOf(block.table, block.field, block);
@@ -601,10 +672,12 @@ void GetSubfieldValueCall(HostParamBlock& block)
     RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
     if (record == nullptr)
         return;
+    // No such subrecord or subfield: the value kind 5, undefined.
+    constexpr int32_t kUndefinedKind = 5;
     const VTableDef* subtable = definition->Subtable(block.field);
     const int16_t subfield = int16_t(block.param1);
     if (subtable == nullptr || !subtable->IsValidField(subfield)) {
-        block.error = kHostErrBadField;
+        block.param1 = kUndefinedKind;
         return;
     }
     FieldValue chain;
@@ -613,7 +686,7 @@ void GetSubfieldValueCall(HostParamBlock& block)
     for (int32_t i = 1; sub != nullptr && i < block.param2; ++i)
         sub = sub->nextSubrecord;
     if (block.param2 < 1 || sub == nullptr) {
-        block.error = kHostErrBadPosition;
+        block.param1 = kUndefinedKind;
         return;
     }
     const uint8_t type = subtable->FieldType(subfield);
@@ -622,108 +695,54 @@ void GetSubfieldValueCall(HostParamBlock& block)
     PutFieldValue(block, type, value);
 }
 
-// --- sorting a selection on this side ---
+// --- sorting a selection ---
 
-struct SortKey {
-    int16_t table;
-    int16_t field;
-    uint8_t type;
-    bool ascending;
-};
-
-int32_t CompareValues(uint8_t type, const FieldValue& a, const FieldValue& b)
-{
-    auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    switch (type) {
-    case kFieldAlpha:
-        return TbCompareTextOrder(a.alpha + 1, b.alpha + 1, a.alpha[0], b.alpha[0]);
-    case kFieldReal: return order(a.real, b.real);
-    case kFieldDate:
-        if (a.date[2] != b.date[2])
-            return order(a.date[2], b.date[2]);
-        if (a.date[1] != b.date[1])
-            return order(a.date[1], b.date[1]);
-        return order(a.date[0], b.date[0]);
-    case kFieldBoolean:
-    case kFieldInteger:
-        return order(a.word, b.word);
-    case kFieldLongInteger:
-    case kFieldTime:
-        return order(a.longValue, b.longValue);
-    case kFieldInteger64: return order(a.integer64, b.integer64);
-    default: return 0;
-    }
-}
-
-// One record's keys, copied out of its buffer (the buffer is replaced by
-// the next record's).
-struct SortRow {
-    int32_t number;
-    std::vector<FieldValue> keys;
-};
-
+// The sort lines become the table's sort criteria (lines on text,
+// picture, subtable and BLOB fields are left out) and the database
+// layer's order-by sorts the selection without its dialog. A line naming
+// a table or field outside the structure refuses the whole sort: the
+// order stays as it was.
 void SortSelection(HostParamBlock& block)
 {
-    TableState* state = StateOf(block.table, block);
-    if (state == nullptr)
+    if (StateOf(block.table, block) == nullptr)
         return;
     const VStructure* structure = Structure();
-    std::vector<SortKey> keys;
+    struct Line {
+        int16_t table;
+        int16_t field;
+        bool descending;
+    };
+    std::vector<Line> lines;
     const unsigned char* entries = HostBlockEntries(&block);
     for (int32_t i = 0; i < block.count; ++i) {
         const unsigned char* entry = entries + i * kHostBlockEntrySize;
-        SortKey key;
-        std::memcpy(&key.field, entry + 2, 2);
-        std::memcpy(&key.table, entry + 4, 2);
-        key.ascending = entry[6] != 5;
-        const VTableDef* definition = structure->IsValidTable(key.table) ? structure->TableDef(key.table) : nullptr;
+        Line line{};
+        std::memcpy(&line.field, entry + 2, 2);
+        std::memcpy(&line.table, entry + 4, 2);
+        if (line.table == 0)
+            line.table = block.table;
+        line.descending = entry[6] == 5;
+        const VTableDef* definition = structure->IsValidTable(line.table) ? structure->TableDef(line.table) : nullptr;
         if (definition == nullptr) {
             block.error = kHostErrBadTable;
             return;
         }
-        if (!definition->IsValidField(key.field)) {
+        if (!definition->IsValidField(line.field)) {
             block.error = kHostErrBadField;
             return;
         }
-        key.type = definition->FieldType(key.field);
-        keys.push_back(key);
+        const uint8_t type = definition->FieldType(line.field);
+        if (type == kFieldText || type == kFieldPicture || type == kFieldSubtable || type == kFieldBlob)
+            continue;
+        lines.push_back(line);
     }
-    if (keys.empty())
+    if (lines.empty())
         return;
-    const bool related = block.switch1 != 0;
-    const int32_t size = state->selectionSize;
-    std::vector<SortRow> rows;
-    rows.reserve(size_t(size));
-    for (int32_t position = 0; position < size; ++position) {
-        const int32_t number = GetSelectedRecordNumber(position, block.table);
-        if (number < 0 || !LoadCurrentRecord(number, block.table, related, false)) {
-            block.error = kHostErrBadPosition;
-            return;
-        }
-        SortRow row{ number, {} };
-        for (const SortKey& key : keys) {
-            FieldValue value;
-            TableState* keyState = GetTableState(key.table);
-            if (keyState != nullptr && keyState->record != nullptr)
-                GetRecordFieldValue(structure->TableDef(key.table), keyState->record, key.field, &value);
-            value.block = nullptr;
-            value.subrecords = nullptr;
-            row.keys.push_back(value);
-        }
-        rows.push_back(std::move(row));
-    }
-    std::stable_sort(rows.begin(), rows.end(), [&](const SortRow& a, const SortRow& b) {
-        for (size_t k = 0; k < keys.size(); ++k) {
-            const int32_t c = CompareValues(keys[k].type, a.keys[k], b.keys[k]);
-            if (c != 0)
-                return keys[k].ascending ? c < 0 : c > 0;
-        }
-        return false;
-    });
-    for (int32_t position = 0; position < size; ++position)
-        SetSelectedRecordNumber(position, block.table, rows[size_t(position)].number);
-    if (size > 0)
-        GotoPosition(block.table, 0, related, false, block);
+    ReleaseTableEntryHandles(block.table);
+    for (const Line& line : lines)
+        AddSortCriterion(block.table, /*isField=*/true, line.descending ? kSortDescending : kSortAscending, line.field,
+            line.table == block.table ? int16_t(0) : line.table, nullptr);
+    (void)OrderBy(block.table, /*refuse=*/false, /*forceDialog=*/false);   // the outcome is the layer's error
 }
 
 // --- fields of a range of the selection into arrays ---
@@ -891,20 +910,25 @@ void CanAccessData(HostParamBlock& block)
     block.param1 = kDataAccessible;
 }
 
+// The texts travel by address in pointer and dataHandle (the 32-bit
+// params hold no address here), their lengths in param3 and param4. A
+// negative first length (its absolute value is the length) asks for the
+// search comparison, in which "@" of the second text is a wildcard.
 void CompareTexts(HostParamBlock& block)
 {
     const auto* a = static_cast<const unsigned char*>(block.pointer);
     const auto* b = reinterpret_cast<const unsigned char*>(block.dataHandle);
-    if (a == nullptr || b == nullptr || block.param3 < 0 || block.param4 < 0) {
+    const bool search = block.param3 < 0;
+    const int64_t lengthA = search ? -int64_t(block.param3) : block.param3;
+    if (a == nullptr || b == nullptr || block.param4 < 0) {
         block.error = kHostErrUnknownSelector;
         return;
     }
-    if (block.param3 > INT16_MAX || block.param4 > INT16_MAX) {
+    if (lengthA > INT16_MAX || block.param4 > INT16_MAX) {
         block.error = kHostErrValueTooLong;
         return;
     }
-    const int16_t c = TbCompareTextOrder(a, b, int16_t(block.param3), int16_t(block.param4));
-    block.param1 = c == 0 ? 0 : (c > 0 ? 1 : 2);
+    block.param1 = CompareText(a, b, int32_t(lengthA), block.param4, search);
 }
 
 void Presentation(HostParamBlock& block)
@@ -996,6 +1020,7 @@ constexpr Route kRoutes[] = {
     { 82, HostTokenizeFormulaCall },
     { 83, HostRunTokensCall },
     { 84, HostEvaluateFormulaCall },
+    { 85, HostNewProcessCall },
     { 86, HostEndProcessCall },
     { 87, HostPauseProcessCall },
     { 88, HostResumeProcessCall },
@@ -1005,6 +1030,7 @@ constexpr Route kRoutes[] = {
     { 94, HostProcessInfoCall },
     { 95, HostCountProcessesCall },
     { 96, OnlyRecord },
+    { 97, HostActivateProcessWindowsCall },
     { 104, HostTakePrinterCall },
     { 105, HostReleasePrinterCall },
     { 117, HostFindMethodCall },
@@ -1013,6 +1039,8 @@ constexpr Route kRoutes[] = {
     { 122, HostYieldCall },
     { 125, HostGetInterprocessVariableCall },
     { 126, HostSetInterprocessVariableCall },
+    { 128, HostImageFieldTextCall },
+    { 129, HostNoHandleCall },
     { 131, FieldRelation },
     { 146, FetchSelectionStates },
     { 149, HostPrintJobRunsCall },
@@ -1020,7 +1048,10 @@ constexpr Route kRoutes[] = {
     { 158, HostNewProcessCall },
     { 169, HostPluginInfoCall },
     { 178, HostToolbarStateCall },
+    { 179, HostShowToolbarCall },
     { 180, HostStartAreaDragCall },
+    { 183, HostSetSharedValueCall },
+    { 184, HostGetSharedValueCall },
     { 185, HostTokensToTextCall },
     { 202, HostCloseDialogCall },
     { 207, HostDialogGetLongCall },
@@ -1044,12 +1075,15 @@ constexpr Route kRoutes[] = {
     { 317, HostCountResourcesCall },
     { 318, HostResourceInfoCall },
     { 319, HostSetResourceNameCall },
+    { 315, HostDetachResourceCall },
     { 320, HostCountResourceTypesCall },
     { 321, HostIndexedResourceTypeCall },
+    { 322, HostLockResourceCall },
     { 324, HostResourceIdListCall },
     { 326, HostResourceTypeListCall },
     { 335, HostProgramFolderCall },
     { 336, HostCloseDialogCall },
+    { 343, HostCloseResourceFileCall },
     { 347, HostStructureResourceFileCall },
     { 348, HostUpdateResourceFileCall },
     { 353, FieldRelationWords },
@@ -1061,22 +1095,33 @@ constexpr Route kRoutes[] = {
     { 383, Ignored },
     { 384, HostUseResourceFileCall },
     { 392, HostUniqueResourceIdCall },
+    { 400, HostCurrentUserNumberCall },
+    { 403, HostCurrentUserNameCall },
     { 410, HostReleaseResultCall },
     { 412, JoinSelectionCall },
     { 413, RelateSelectionCall },
+    { 420, HostFrontWindowCall },
+    { 421, HostActivateWindowCall },
     { 424, HostConvertTextCall },
+    { 426, HostSettingWordCall },
+    { 432, HostInstanceHandleCall },
     { 434, HostHandleServiceCall },
+    { 439, HostReleaseResourceOnServerCall },
     { 449, HostNewDialogContextCall },
     { 500, HostWatchVariableCall },
     { 501, HostWatchFieldCall },
     { 502, HostWatchSelectionCall },
     { 503, HostRemoveWatchCall },
     { 504, SelectionToArrays },
+    { 505, HostSymbolStringCall },
+    { 506, HostCommandNumberCall },
+    { 507, HostCommandNameCall },
     { 508, HostFindMethodCall },
     { 509, HostMethodNameCall },
     { 510, FieldAggregateCall },
     { 514, HostCreateVariableCall },
     { 518, HostSortArraysCall },
+    { 523, HostDefaultTableCall },
     { 524, HostSetAreaDragPropertiesCall },
     { 525, HostGetAreaDragPropertiesCall },
     { 531, CenturySettings },
@@ -1086,6 +1131,7 @@ constexpr Route kRoutes[] = {
     { 536, HostObjectDragPropertiesCall },
     { 539, HostResynchroniseWatchCall },
     { 550, HostDrawingToPrinterCall },
+    { 554, TableParameterAnswer },
     { 559, GetSubfieldValueCall },
     { 566, HostSameVariableCall },
     { 567, HostActiveProcessCall },
@@ -1104,6 +1150,13 @@ constexpr int16_t kDesignRefused[] = { 1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 1
 // Selectors accepted and ignored: error 0, the block as the caller set it.
 constexpr int16_t kIgnored[] = { 39, 52, 53, 54, 55, 58, 59, 62, 63, 70, 71, 72, 77, 78, 79, 154, 155, 181, 182, 304,
     344, 345, 555, 583 };
+
+// The record, selection and field calls.
+constexpr int16_t kRecordCalls[] = { 1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 17, 18, 26, 27, 28, 29, 36, 40, 41, 42,
+    43, 44, 51, 73, 74, 75, 76, 96, 146, 166, 354, 355, 356, 504, 559 };
+constexpr int16_t kNamedSelectionCalls[] = { 354, 355 };
+// The structure questions, which read fresh definitions too.
+constexpr int16_t kStructureCalls[] = { 9, 10, 11, 12, 45, 50, 131, 301, 302, 303, 353, 382, 383, 533 };
 
 constexpr int16_t kHighestSelector = 607;
 constexpr int16_t kRunMethodSelector = 118;
@@ -1140,12 +1193,24 @@ void RunSelector(int16_t absolute, HostParamBlock& block)
             continue;
         if (Contains(kDesignRefused, absolute) && HostCallerIsDesignProcess())
             return;
+        // The record and selection calls read fresh structure definitions
+        // and answer the database layer's error of their own operation
+        // (the named selections' server errors go to the process instead).
+        const bool recordCall = Contains(kRecordCalls, absolute);
+        if (Contains(kStructureCalls, absolute))
+            SyncStructureDefinitions();
+        if (recordCall) {
+            SyncStructureDefinitions();
+            SetClientErrors(0, GetSecondClientError());
+        }
         // A project method is the process's own code, wherever the
         // plug-in calls it from.
         if (absolute == kRunMethodSelector)
             RunOutOfPluginDialogVariables(route.handler, block);
         else
             route.handler(block);
+        if (recordCall && block.error == 0 && !Contains(kNamedSelectionCalls, absolute))
+            block.error = GetClientError();
         return;
     }
     block.error = kHostErrUnknownSelector;

@@ -7,8 +7,12 @@
 #include "db/tests/DbServerTestSupport.h"
 
 #include "db/RecordRequests.h"
+#include "language/commands/DatabaseParameterCommands.h"
+#include "db/SelectionCache.h"
 #include "db/TableState.h"
 
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
 #include "framework/core/VBlob.h"
@@ -25,10 +29,13 @@
 #include "framework/core/VWord.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,6 +81,12 @@ VStr<255> Str(const char* text)
     VStr<255> s;
     s.FromMacCString(text);
     return s;
+}
+
+void SetPascal(unsigned char* out, const char* text)
+{
+    out[0] = uint8_t(std::strlen(text));
+    std::memcpy(out + 1, text, out[0]);
 }
 
 class EngineBridgeTest : public DbServerTest {
@@ -261,6 +274,176 @@ TEST_P(EngineBridgeTest, RecordsOfTheSelectionAreReachedByPosition)
     EXPECT_EQ(HostGotoSelectedRecord(9, 1, false, false), kHostErrBadTable);
     EXPECT_EQ(HostSelectedRecordPosition(9), 0) << "an error reads as position 0";
     EXPECT_EQ(fEngine->GetFieldValue(kCustomers, 40, false), nullptr);
+}
+
+// The record calls a plug-in makes with its own block: what each answers
+// in which slot, checked call by call against the records the server holds.
+TEST_P(EngineBridgeTest, RecordCallsAnswerInTheSlotsOfTheirKinds)
+{
+    const VTableDef* customers = DatabaseStructure()->TableDef(kCustomers);
+    ASSERT_NE(customers, nullptr);
+    const int16_t nameLength = customers->AlphaLength(kCustomerName);
+    ASSERT_GT(nameLength, 3);
+    // The shorter of the two alpha fields shows the cut.
+    const VTableDef* cities = DatabaseStructure()->TableDef(kCities);
+    ASSERT_NE(cities, nullptr);
+    const bool cityShorter = cities->AlphaLength(kCityName) < nameLength;
+    const int16_t cutTable = cityShorter ? kCities : kCustomers;
+    const int16_t cutField = cityShorter ? kCityName : kCustomerName;
+    const int16_t cutLength = cityShorter ? cities->AlphaLength(kCityName) : nameLength;
+    auto call = [](int16_t selector, int16_t table, int16_t field, int32_t param1 = 0, int32_t param2 = 0) {
+        HostParamBlock block = NewClearedHostBlock();
+        block.table = table;
+        block.field = field;
+        block.param1 = param1;
+        block.param2 = param2;
+        CallPluginEntry(selector, &block);
+        return block;
+    };
+    struct Case {
+        const char* what;
+        int16_t selector;
+        int16_t table;
+        int16_t field;
+        int32_t param1;
+        int32_t param2;
+        int16_t error;
+        int32_t answer1;
+        int32_t answer2;
+        int32_t answer3;
+    };
+    SelectAllRecords(kCustomers);
+    UnloadCurrentRecord(kCustomers);
+    const Case withoutRecord[] = {
+        { "subrecords without a record are none", 36, kCustomers, kCustomerOrders, 7, 0, 0, 0, 0, 0 },
+        { "a table outside the structure", 36, 9, kCustomerOrders, 7, 0, 4001, 7, 0, 0 },
+        { "table properties: visible, flags clear", 11, kCustomers, 0, 7, 7, 0, 0, 1, 1 },
+        { "an alpha field's declared length", 12, kCustomers, kCustomerName, 0, 0, 0, kFieldAlpha, nameLength, -1 },
+        { "a field outside the table", 12, kCustomers, 40, 0, 0, 4003, 0, 0, 0 },
+        { "table 0 without a field list", 17, 0, 1, 0, 0, 4001, 0, 0, 0 },
+        { "a subtable field relates to nothing", 131, kCustomers, kCustomerOrders, 7, 7, 0, 0, 0, 0 },
+        { "table parameter 13", 554, 0, 0, kCustomers, 0, 0,
+            AccessDatabaseParameter(kCustomers, 13, false, 0, nullptr), 0, -1 },
+    };
+    for (const Case& c : withoutRecord) {
+        const HostParamBlock block = call(c.selector, c.table, c.field, c.param1, c.param2);
+        EXPECT_EQ(block.error, c.error) << c.what;
+        EXPECT_EQ(block.param1, c.answer1) << c.what;
+        EXPECT_EQ(block.param2, c.answer2) << c.what;
+        if (c.answer3 >= 0)
+            EXPECT_EQ(block.param3, c.answer3) << c.what;
+    }
+
+    // Table 0 with a subtable's field list names fields, never a record.
+    const HostParamBlock orders = call(12, kCustomers, kCustomerOrders);
+    ASSERT_NE(orders.pointer, nullptr);
+    for (const auto& [field, error] : { std::pair<int16_t, int16_t>{ 1, 4004 }, { 40, 4003 } }) {
+        HostParamBlock block = NewClearedHostBlock();
+        block.field = field;
+        block.pointer = orders.pointer;
+        CallPluginEntry(17, &block);
+        EXPECT_EQ(block.error, error) << "subtable field " << field;
+    }
+
+    ASSERT_EQ(HostGotoSelectedRecord(kCustomers, 1, false, false), 0);
+    SelectAllRecords(kCities);
+    ASSERT_EQ(HostGotoSelectedRecord(kCities, 1, false, false), 0);
+    // Subrecord values: a subrecord or subfield that is not there reads
+    // as kind 5 with no error.
+    const Case subrecords[] = {
+        { "no such subrecord", 559, kCustomers, kCustomerOrders, 1, 999, 0, 5, 999, 0 },
+        { "subrecord 0", 559, kCustomers, kCustomerOrders, 1, 0, 0, 5, 0, 0 },
+        { "no such subfield", 559, kCustomers, kCustomerOrders, 99, 1, 0, 5, 1, 0 },
+        { "not a subtable field", 559, kCustomers, kCustomerName, 1, 1, 0, 5, 1, 0 },
+    };
+    for (const Case& c : subrecords) {
+        const HostParamBlock block = call(c.selector, c.table, c.field, c.param1, c.param2);
+        EXPECT_EQ(block.error, c.error) << c.what;
+        EXPECT_EQ(block.param1, c.answer1) << c.what;
+    }
+
+    // A record image's fields as text; a field outside the table, or no
+    // image, gives an empty text.
+    const HostParamBlock image = call(26, kCustomers, 0);
+    ASSERT_EQ(image.error, 0);
+    ASSERT_NE(image.pointer, nullptr);
+    struct ImageCase {
+        int16_t field;
+        bool withImage;
+        const char* text;
+    };
+    for (const ImageCase& c : { ImageCase{ kCustomerName, true, "C00" }, ImageCase{ kCustomerAge, true, "0" },
+             ImageCase{ 40, true, "" }, ImageCase{ kCustomerName, false, "" } }) {
+        HostParamBlock block = NewClearedHostBlock();
+        block.table = kCustomers;
+        block.param2 = c.field;
+        block.pointer = c.withImage ? image.pointer : nullptr;
+        SetPascal(block.shortText, "old");
+        CallPluginEntry(128, &block);
+        EXPECT_EQ(block.error, 0) << c.field;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.shortText + 1), block.shortText[0]), c.text)
+            << c.field;
+    }
+    TbDisposeHandle(static_cast<Handle>(image.pointer));
+
+    // Setting: the field's kind comes back in param1; an alpha is cut to
+    // the field's length; a text is copied and the caller's handle goes.
+    HostParamBlock alpha = NewClearedHostBlock();
+    alpha.table = cutTable;
+    alpha.field = cutField;
+    const std::string longName(80, 'x');
+    alpha.shortText[0] = uint8_t(longName.size());
+    std::memcpy(alpha.shortText + 1, longName.data(), longName.size());
+    CallPluginEntry(18, &alpha);
+    EXPECT_EQ(alpha.error, 0);
+    EXPECT_EQ(alpha.param1, kFieldAlpha);
+    HostParamBlock back = call(17, cutTable, cutField);
+    EXPECT_EQ(back.shortText[0], std::min<int16_t>(cutLength, 80)) << "cut to the declared length";
+
+    Handle caller = TbNewHandle(5);
+    std::memcpy(*caller, "notes", 5);
+    HostParamBlock text = NewClearedHostBlock();
+    text.table = kCustomers;
+    text.field = kCustomerNotes;
+    text.dataHandle = caller;
+    text.dataLength = 5;
+    CallPluginEntry(18, &text);
+    EXPECT_EQ(text.error, 0);
+    EXPECT_EQ(text.param1, kFieldText);
+    EXPECT_FALSE(TbIsLiveHandle(caller)) << "the caller's handle is disposed";
+    ASSERT_NE(text.dataHandle, nullptr);
+    EXPECT_TRUE(TbIsLiveHandle(text.dataHandle));
+    EXPECT_EQ(text.pointer, static_cast<void*>(text.dataHandle)) << "both slots name the host's copy";
+    back = call(17, kCustomers, kCustomerNotes);
+    EXPECT_EQ(back.dataHandle, text.dataHandle) << "the record keeps the copy";
+    ASSERT_EQ(back.dataLength, 5);
+    EXPECT_EQ(std::string(*back.dataHandle, 5), "notes");
+
+    // Sort lines: a line on a text field is left out, so a sort of that
+    // line alone changes nothing; with an age line the selection is sorted
+    // by the database layer, oldest first.
+    struct SortCase {
+        std::vector<std::pair<int16_t, uint8_t>> lines;   // field, order code
+        int32_t firstRecord;                               // -1: as before
+    };
+    const int32_t before = GetSelectedRecordNumber(0, kCustomers);
+    for (const SortCase& c : { SortCase{ { { kCustomerNotes, 5 } }, -1 },
+             SortCase{ { { kCustomerNotes, 5 }, { kCustomerAge, 5 } }, kCustomerCount - 1 },
+             SortCase{ { { kCustomerAge, 0 } }, 0 } }) {
+        std::vector<unsigned char> memory(sizeof(HostParamBlock) + c.lines.size() * kHostBlockEntrySize);
+        auto* sort = new (memory.data()) HostParamBlock(NewClearedHostBlock());
+        sort->table = kCustomers;
+        sort->count = int16_t(c.lines.size());
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            unsigned char* entry = HostBlockEntries(sort) + i * kHostBlockEntrySize;
+            std::memcpy(entry + 2, &c.lines[i].first, 2);
+            entry[6] = c.lines[i].second;
+        }
+        CallPluginEntry(13, sort);
+        EXPECT_EQ(sort->error, 0) << c.lines.size();
+        EXPECT_EQ(GetSelectedRecordNumber(0, kCustomers), c.firstRecord < 0 ? before : c.firstRecord)
+            << c.lines.size();
+    }
 }
 
 TEST_P(EngineBridgeTest, FieldValuesOfEveryKindGoAndComeBack)

@@ -137,6 +137,32 @@ TEST(HostEntryServicesTest, NumbersAndTimesBecomeTextAndBack)
     EXPECT_GT(call.block.realValue, 1e70);
 }
 
+// Dates to text by the date format of param2 (4 read as 7) and back.
+TEST(HostEntryServicesTest, DatesBecomeTextByTheirFormatAndBack)
+{
+    auto text = [](int32_t format) {
+        HostCall call;
+        call.block.param1 = 4;
+        call.block.param2 = format;
+        call.block.dateValue[0] = 21;
+        call.block.dateValue[1] = 4;
+        call.block.dateValue[2] = 1753;
+        CallPluginEntry(47, &call.block);
+        return PascalOf(call.block.shortText);
+    };
+    const std::string shortFullYear = text(7);
+    EXPECT_NE(shortFullYear.find("1753"), std::string::npos) << shortFullYear;
+    EXPECT_EQ(text(4), shortFullYear) << "format 4 is read as 7";
+    EXPECT_NE(text(8), shortFullYear);
+    HostCall back;
+    back.block.param1 = 4;
+    SetPascalText(back.block.shortText, shortFullYear);
+    CallPluginEntry(61, &back.block);
+    EXPECT_EQ(back.block.dateValue[0], 21);
+    EXPECT_EQ(back.block.dateValue[1], 4);
+    EXPECT_EQ(back.block.dateValue[2], 1753);
+}
+
 TEST(HostEntryServicesTest, HandleServicesRefuseWhatIsNoHandle)
 {
     HostCall call;
@@ -236,6 +262,111 @@ TEST(HostEntryServicesTest, KindCodesAndTheToolbar)
         EXPECT_EQ(call.block.wordValue, c.word) << c.code;
         EXPECT_EQ(call.block.error, c.error) << c.code;
     }
+}
+
+// Outside a session: no user (0, an empty name), no default table, the
+// retired record list is no handle, an unknown toolbar order does nothing;
+// each is answered, none is refused as an unknown selector.
+TEST(HostEntryServicesTest, TheUserTheDefaultTableAndTheToolbarAreAnsweredOutsideASession)
+{
+    int marker = 0;
+    struct Case {
+        int16_t selector;
+        int32_t param1;
+        int32_t answer1;
+        int16_t table;
+        bool pointerCleared;
+    };
+    const Case cases[] = {
+        { 400, 77, 0, 5, false },
+        { 403, 77, 77, 5, false },
+        { 523, 77, 77, 0, false },
+        { 129, 77, 77, 5, true },
+        { 179, 9, 9, 5, false },
+        { 432, 77, 0, 5, false },
+    };
+    for (const Case& c : cases) {
+        HostCall call;
+        call.block.param1 = c.param1;
+        call.block.table = 5;
+        call.block.pointer = &marker;
+        call.block.name[0] = 3;
+        CallPluginEntry(c.selector, &call.block);
+        EXPECT_EQ(call.block.error, 0) << c.selector;
+        EXPECT_EQ(call.block.param1, c.answer1) << c.selector;
+        EXPECT_EQ(call.block.table, c.table) << c.selector;
+        EXPECT_EQ(call.block.pointer == nullptr, c.pointerCleared) << c.selector;
+        if (c.selector == 403)
+            EXPECT_EQ(call.block.name[0], 0) << "no user, no name";
+    }
+}
+
+// Text comparison: 0 equal, 1 after, 2 before; a negative first length
+// selects the search comparison, where "@" of the second text matches.
+TEST(HostEntryServicesTest, TextsCompareInOrderOrAsASearch)
+{
+    struct Case {
+        const char* first;
+        int32_t firstLength;
+        const char* second;
+        int32_t answer;
+        int16_t error;
+    };
+    const Case cases[] = {
+        { "abcde", 5, "abcde", 0, 0 },
+        { "abd", 3, "abc", 1, 0 },
+        { "abc", 3, "abd", 2, 0 },
+        { "abcde", -5, "ab@", 0, 0 },
+        { "abcde", 5, "ab@", 1, 0 },
+        { "xbcde", -5, "ab@", 1, 0 },
+        { "abcde", -3, "abc", 0, 0 },
+        { "abc", 3, "", 1, 0 },
+    };
+    for (const Case& c : cases) {
+        HostCall call;
+        call.block.pointer = const_cast<char*>(c.first);
+        call.block.dataHandle = reinterpret_cast<Handle>(const_cast<char*>(c.second));
+        call.block.param3 = c.firstLength;
+        call.block.param4 = int32_t(std::strlen(c.second));
+        call.block.param1 = 99;
+        CallPluginEntry(60, &call.block);
+        EXPECT_EQ(call.block.error, c.error) << c.first << " " << c.firstLength << " " << c.second;
+        EXPECT_EQ(call.block.param1, c.answer) << c.first << " " << c.firstLength << " " << c.second;
+    }
+}
+
+// The framework's shared value comes back as it was set; the setting
+// word is 0.
+TEST(HostEntryServicesTest, TheSharedValueAndTheSettingWord)
+{
+    int value = 0;
+    HostCall set;
+    set.block.pointer = &value;
+    CallPluginEntry(-183, &set.block);
+    EXPECT_EQ(set.block.error, 0);
+    HostCall get;
+    CallPluginEntry(184, &get.block);
+    EXPECT_EQ(get.block.error, 0);
+    EXPECT_EQ(get.block.pointer, &value);
+    set.block.pointer = nullptr;
+    CallPluginEntry(183, &set.block);
+
+    // A window the table does not know is refused; a process that does
+    // not run has no windows to activate.
+    HostCall activate;
+    activate.block.pointer = &value;
+    CallPluginEntry(421, &activate.block);
+    EXPECT_EQ(activate.block.error, -1);
+    HostCall windows;
+    windows.block.param1 = 999;
+    CallPluginEntry(97, &windows.block);
+    EXPECT_EQ(windows.block.error, 0);
+
+    HostCall word;
+    word.block.param4 = 911;
+    CallPluginEntry(-426, &word.block);
+    EXPECT_EQ(word.block.error, 0);
+    EXPECT_EQ(word.block.param4, 0);
 }
 
 TEST(HostEntryServicesTest, DialogContextsNeedAProcessAndALiveSlot)

@@ -58,8 +58,9 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
     const std::vector<std::string> expected = {
         "variable vPlugMissing = 0",
         "variable vPlugRecords = tables=4;new=0;name=Plugville/0;number=77;past=4002;bad=4001,4003,4001;before=1,0",
-        "variable vPlugStructure = fields=4;table=Customers;field=Name/0;resolved=2,2;one=1;words=2,1,0;access=1,1",
-        "variable vPlugLanguage = method=found/Count cities;same=1,0;records=1,0",
+        "variable vPlugStructure = fields=4;table=Customers;field=Name/0;resolved=2,2;one=1;words=2,1,0;access=1,1;"
+        "symbols=[,],#,-1",
+        "variable vPlugLanguage = method=found/Count cities;same=1,0;records=1,0;commands=same,empty,0",
         "variable vPlugProcesses = plugin=13000;count=ok;state=0;printer=0,me,0,me;job=0,0",
         "variable vPlugDialogs = context=ok;long=41;text=hello;array=-1;switch=1;closed=0",
         "variable vPlugLong = 41",
@@ -67,7 +68,7 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         // A resource added to the structure under a fresh id, renamed and
         // found by its name, read, listed and removed again.
         "variable vPlugResources = file=ok;methods=ok;restored=1;unknown=-1;added=0,fresh;size=9;named=found;"
-        "read=plug note;ids=1;type=ok;removed=0,gone;refused=-1",
+        "read=plug note;lock=0,0,refused;ids=1;type=ok;removed=0,gone;refused=-1;close=-1",
         "variable vPlugTable = self=13000/Kq Test Plugin;ole=found/Ole Tools;none=0;kind=8,-9941",
         "variable vPlugConvert = semaphore=0,self,0,-2;utf16=8/00e9;back=same;copy=xyz/0",
         "variable vPlugUtilities = real=2.5;time=45015;handle=1,24,0;md5=900150983cd24fb0d6963f7d28e17f72;"

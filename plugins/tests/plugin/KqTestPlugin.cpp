@@ -233,6 +233,15 @@ std::string Structure()
     b.param1 = 2;
     Host(533, b);
     out += ";access=" + Num(salaries) + "," + Num(b.param1);
+    // The table brackets of the language, the first number-format
+    // character, and a number outside the symbols.
+    out += ";symbols=";
+    for (int32_t symbol : { 2, 3, 47, 48 }) {
+        Fresh(call);
+        b.param1 = symbol;
+        Host(505, b);
+        out += (b.error != 0 ? Num(b.error) : Pascal(b.name)) + (symbol == 48 ? "" : ",");
+    }
     return out;
 }
 
@@ -277,6 +286,26 @@ std::string Language()
     b.dataHandle = reinterpret_cast<Handle>(second);
     Host(566, b);
     out += ";records=" + Num(equalRecords) + "," + Num(b.param1);
+    // Command names of the vocabulary and back; none for 0 or an unknown
+    // name.
+    Fresh(call);
+    b.wordValue = 41;
+    Host(507, b);
+    const std::string commandName = Pascal(b.shortText);
+    Fresh(call);
+    SetPascal(b.name, commandName.c_str());
+    Host(506, b);
+    const int32_t back = b.param1;
+    Fresh(call);
+    b.wordValue = 0;
+    SetPascal(b.shortText, "old");
+    Host(507, b);
+    const std::string none = Pascal(b.shortText);
+    Fresh(call);
+    SetPascal(b.name, "No such command at all");
+    Host(506, b);
+    out += ";commands=" + std::string(!commandName.empty() && back == 41 ? "same" : commandName + "/" + Num(back)) +
+        "," + (none.empty() ? "empty" : none) + "," + Num(b.param1);
     return out;
 }
 
@@ -429,6 +458,24 @@ std::string ResourceLife(int16_t file)
     b.param2 = id;
     Host(312, b);
     out += ";read=" + (b.pointer != nullptr ? HandleBytes(b.pointer) : std::string("none"));
+    // Locked and unlocked again; a block that is no resource is refused.
+    void* read = b.pointer;
+    Fresh(call);
+    b.table = file;
+    b.pointer = read;
+    b.switch1 = 1;
+    Host(322, b);
+    const int16_t locked = b.error;
+    b.switch1 = 0;
+    Host(322, b);
+    const int16_t unlocked = b.error;
+    void* loose = HostHandleWith(reinterpret_cast<const unsigned char*>("loose"), 5);
+    Fresh(call);
+    b.table = file;
+    b.pointer = loose;
+    Host(322, b);
+    out += ";lock=" + Num(locked) + "," + Num(unlocked) + "," + (b.error != 0 ? "refused" : "taken");
+    DisposeHostHandle(loose);
     Fresh(call);
     b.table = file;
     b.param1 = int32_t(type);
@@ -462,6 +509,11 @@ std::string ResourceLife(int16_t file)
     b.pointer = notHandle;
     Host(310, b);
     out += ";refused=" + Num(b.error);
+    // The structure's own file stays open.
+    Fresh(call);
+    b.table = file;
+    Host(343, b);
+    out += ";close=" + Num(b.error);
     return out;
 }
 
