@@ -5,6 +5,7 @@
 #include "web/WebHelpers.h"
 #include "web/WebServer.h"
 
+#include "app/shell/ApplicationMenuBars.h"
 #include "db/TableState.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
@@ -15,6 +16,7 @@
 #include "protocol/FieldTypes.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
+#include "structure/SecurityHooks.h"
 
 #include <algorithm>
 #include <climits>
@@ -158,6 +160,15 @@ void RunMethodCommand(WebSession& session)
     (void)WebCallMethod(text, caller, /*fromUrl=*/true, nullptr);
 }
 
+// A menu item chosen in the session's menu-bar page: its method, run
+// without arguments.
+void RunMenuItemCommand(WebSession& session)
+{
+    const std::string name = session.commandText;
+    session.commandText.clear();
+    WebRunPlainMethod(name);
+}
+
 // A page of the web folder with its tags done in the session's process
 // and its links rewritten for the session; left as the reply.
 void SendPageCommand(WebSession& session)
@@ -210,6 +221,8 @@ void ContextProcessEntry(void*)
         const int16_t command = WaitForWebCommand(*session);
         if (command == kWebCommandMethod)
             RunMethodCommand(*session);
+        else if (command == kWebCommandMenuItem)
+            RunMenuItemCommand(*session);
         else if (command == kWebCommandSendPage)
             SendPageCommand(*session);
         session->command = 0;
@@ -412,6 +425,33 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
     Wake(session.process);
 }
 
+// The method of the menu item a "bar-menu-item" segment names (decimal
+// numbers, anything else in them skipped); false when there is none.
+bool MenuItemOfSegment(const std::string& segment, std::string* method)
+{
+    int32_t numbers[3] = {0, 0, 0};
+    size_t part = 0;
+    for (const char c : segment) {
+        if (c == '-') {
+            if (++part == 3)
+                return false;
+        } else if (c >= '0' && c <= '9' && numbers[part] < 100000) {
+            numbers[part] = numbers[part] * 10 + (c - '0');
+        }
+    }
+    if (part != 2)
+        return false;
+    for (const int32_t number : numbers)
+        if (number < 1 || number > INT16_MAX)
+            return false;
+    unsigned char name[256] = {};
+    if (!ReadMenuItemMethod(int16_t(numbers[0]), int16_t(numbers[1]), int16_t(numbers[2]),
+            &SecurityStructureResource, name))
+        return false;
+    method->assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    return !method->empty();
+}
+
 int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebContextReply* reply)
 {
     const std::string keyword = Segment(request.path, 0);
@@ -486,6 +526,19 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         const int32_t n = std::atoi(Segment(request.path, 1).c_str());
         if (n - 1 >= 0 && session.limits.rowsPerPage > 0 && n - 1 <= INT32_MAX / session.limits.rowsPerPage)
             session.limits.firstRow = (n - 1) * session.limits.rowsPerPage;
+    } else if (EqualsNoCase(keyword, "KQmenu")) {
+        if (!CheckSequence(session, request.sequence, false)) {
+            reply->errorPage = kWebPageSequence;
+            return 0;
+        }
+        // "bar-menu-item"; an item that does not exist, has no method or
+        // whose method the user may not run posts nothing.
+        std::string method;
+        if (MenuItemOfSegment(Segment(request.path, 1), &method) && WebPlainMethodAllowed(method)) {
+            session.commandText = method;
+            if (!Post(session, kWebCommandMenuItem))
+                return -1;
+        }
     } else if (EqualsNoCase(keyword, "KQRefresh")) {
         // A page's timer asks for the form again, its values as they stand
         // now; the timer's link carries no sequence number to check.

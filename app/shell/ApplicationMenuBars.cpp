@@ -567,6 +567,20 @@ bool InstallProcessMenuBar(int16_t bar, MenuBarResourceReader reader)
     return true;
 }
 
+bool ReadMenuItemMethod(int16_t bar, int16_t menu, int16_t item, MenuBarResourceReader reader, unsigned char* name)
+{
+    std::vector<uint8_t> barBytes;
+    std::vector<uint8_t> bytes;
+    if (menu < 1 || item < 1 || !LoadLibraryMenuBar(bar, reader, &barBytes) || menu > Word(barBytes, 0)
+        || !LoadLibraryMenu(barBytes, int16_t(menu - 1), reader, &bytes))
+        return false;
+    const int16_t count = Word(bytes, 0);
+    if (item > count || bytes.size() < kMenuHeader + kItemBytes * size_t(count))
+        return false;
+    FieldText(bytes.data() + kMenuHeader + kItemBytes * size_t(item - 1) + kMethodOffset, kTextBytes, name);
+    return true;
+}
+
 bool ApplicationMenuItem(int32_t command, CustomMenuItem* item)
 {
     const int16_t id = int16_t(uint32_t(command) >> 16);

@@ -50,6 +50,10 @@ int16_t CustomItemToItemNumber(int32_t number);
 // the current one; false (nothing changed) when the structure has no such
 // bar or its resources are damaged.
 bool InstallProcessMenuBar(int16_t bar, MenuBarResourceReader reader);
+// The method name (a Pascal string of up to 255 bytes) of item (1 up) of
+// menu (1 up) of bar number bar, read from the resources without building
+// a menu; false when the bar, the menu or the item does not exist.
+bool ReadMenuItemMethod(int16_t bar, int16_t menu, int16_t item, MenuBarResourceReader reader, unsigned char* name);
 // The custom item a command names; false when it names none.
 bool ApplicationMenuItem(int32_t command, CustomMenuItem* item);
 // The standard action of the custom item a command names (0: none) and

@@ -332,3 +332,66 @@ TEST_F(WebDatabaseMethodsTest, TheConnectionMethodOpensASessionAndTheAuthenticat
 }
 
 } // namespace webserver
+
+namespace webserver {
+
+// The session's menu keyword runs the method of an item of the
+// structure's menu bars: bar 9's items are "Web visits" (a web method),
+// a line, and a method without the web mark that counts in a variable of
+// its own.
+const char* const kWebMenuBar = R"(
+method "Menu visits"
+    Longint variables(vMenuVisits)
+    vMenuVisits:=vMenuVisits+1
+    Reply with HTML text("<P>menu visits="+Value to text(vMenuVisits)+"</P>")
+end method
+
+menu-bar 9 "Web"
+menu-item "Visits" method "Web visits"
+menu-item "-"
+menu-item "Menu visits" method "Menu visits"
+)";
+
+class WebMenuItemsTest : public WebSessionsTest {
+protected:
+    WebMenuItemsTest() { fStructureOptions = kWebMenuBar; }
+};
+
+TEST_F(WebMenuItemsTest, TheMenuKeywordRunsTheItemsMethodInTheSession)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    std::string path;
+    std::string number;
+    ASSERT_TRUE(OpenVisitsSession(&path, &number));
+    ASSERT_EQ(Curl(path + "%23%23" + number + ".0").body, "<P>visits=1</P>");
+    const auto menu = [&](const std::string& item, int sequence) {
+        return Curl("/KQmenu/" + item + "/%23%23" + number + "." + std::to_string(sequence));
+    };
+    // Bar 9, menu 1, item 3: a method that needs no web mark, as a menu's.
+    Reply reply = menu("9-1-3", 1);
+    ASSERT_EQ(reply.status, 200) << reply.head << reply.body;
+    EXPECT_EQ(reply.body, "<P>menu visits=1</P>");
+    // Item 1: the session's own variables go on.
+    reply = menu("9-1-1", 2);
+    EXPECT_EQ(reply.body, "<P>visits=2</P>") << reply.head;
+    reply = menu("9-1-3", 3);
+    EXPECT_EQ(reply.body, "<P>menu visits=2</P>") << reply.head;
+    // The same link again: its number is passed, nothing runs.
+    reply = menu("9-1-3", 3);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body.find("visits="), std::string::npos) << reply.body;
+    // The menu's method is not a web method: the method keyword refuses it.
+    EXPECT_EQ(Curl("/KQMethod/Menu%20visits/%23%23" + number + ".4").status, 404);
+    // Items that do not exist or run nothing post nothing: the session
+    // has nothing to show and ends.
+    for (const char* item : {"9-1-2", "9-1-4", "9-2-1", "8-1-1", "9-1", "0-1-1", "9-1-3-1", "99999-1-1"}) {
+        std::string other;
+        std::string session;
+        ASSERT_TRUE(OpenVisitsSession(&other, &session));
+        const Reply nothing = Curl("/KQmenu/" + std::string(item) + "/%23%23" + session + ".0");
+        EXPECT_EQ(nothing.status, 200) << item << "\n" << nothing.head;
+        EXPECT_EQ(nothing.body.find("visits="), std::string::npos) << item << "\n" << nothing.body;
+    }
+}
+
+} // namespace webserver
