@@ -1,12 +1,12 @@
 #include "framework/graphics/WBMPWriter.h"
 
+#include "framework/graphics/DrawnPictureWorld.h"
 #include "framework/graphics/PictureDrawHooks.h"
 #include "framework/graphics/PictureHeader.h"
 
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbOffscreen.h"
-#include "platform/toolbox/TbPort.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,23 +67,10 @@ Handle PictureToWBMP(Handle picture)
         return nullptr;
     const Rect bounds{0, 0, int16_t(height), int16_t(width)};
 
-    GrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    TbGetGWorld(&savedPort, &savedDevice);
-    GWorldPtr world = nullptr;
-    if (TbNewGWorld(&world, 32, bounds, 0) != kTbNoErr || world == nullptr) {
-        TbSetGWorld(savedPort, savedDevice);
+    DrawnPictureWorld world(picture, 32, bounds);
+    TbPixMap* map = world.Pixels();
+    if (map == nullptr)
         return nullptr;
-    }
-    TbSetGWorld(TbGWorldPort(world), nullptr);
-    TbPixMap* map = TbGetGWorldPixMap(world);
-    // The pixels of an off-screen world are never purged, so locking them does not fail.
-    (void)TbLockPixels(map);
-    // A new world is white.
-    if (picture != nullptr) {
-        TbClipRect(bounds);
-        DrawPictureInPort(picture, bounds, map);
-    }
     // Black and white: through a one-bit bit map and back.
     const int32_t bitRowBytes = (width + 31) / 32 * 4;
     std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[size_t(bitRowBytes) * size_t(height)]());
@@ -99,8 +86,5 @@ Handle PictureToWBMP(Handle picture)
                 std::memcpy(*result, bytes.data(), bytes.size());
         }
     }
-    TbUnlockPixels(map);
-    TbSetGWorld(savedPort, savedDevice);
-    TbDisposeGWorld(world);
     return result;
 }
