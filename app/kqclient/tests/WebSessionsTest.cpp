@@ -382,6 +382,22 @@ TEST_F(WebMenuItemsTest, TheMenuKeywordRunsTheItemsMethodInTheSession)
     EXPECT_EQ(reply.body.find("visits="), std::string::npos) << reply.body;
     // The menu's method is not a web method: the method keyword refuses it.
     EXPECT_EQ(Curl("/KQMethod/Menu%20visits/%23%23" + number + ".4").status, 404);
+    // The session's own root, with nothing waiting, leads to its home: the
+    // page of menu bar 1, whose items link back to the session.
+    const Reply root = Curl("/%23%23" + number + ".4");
+    ASSERT_EQ(root.status, 302) << root.head << root.body;
+    const std::string home = Field(root, "Location");
+    EXPECT_EQ(home, "/KQHome/%23%23" + number + ".4");
+    const Reply bar = Curl(home);
+    ASSERT_EQ(bar.status, 200) << bar.head << bar.body;
+    for (const std::string part : {std::string("<TITLE>Menu Bar 1</TITLE>"), std::string("<BODY BGCOLOR=\"#EEEEEE\">"),
+             "<BR><A Href=\"/KQmenu/1-1-1/%23%23" + number + ".4\">Customers</A>",
+             "<BR><A Href=\"/KQmenu/1-1-9/%23%23" + number + ".4\">Pie of orders</A>",
+             std::string("<BR><FONT COLOR=\"#777777\">-</FONT>"), std::string("BGCOLOR=\"#000000\">&nbsp;<FONT COLOR=\"#FFFFFF\"><B>")})
+        EXPECT_NE(bar.body.find(part), std::string::npos) << part << "\n" << bar.body;
+    EXPECT_EQ(Lint("menubar.html", bar.body), "") << bar.body;
+    // The session goes on from its page.
+    EXPECT_EQ(menu("9-1-3", 4).body, "<P>menu visits=3</P>");
     // Items that do not exist or run nothing post nothing: the session
     // has nothing to show and ends.
     for (const char* item : {"9-1-2", "9-1-4", "9-2-1", "8-1-1", "9-1", "0-1-1", "9-1-3-1", "99999-1-1"}) {
