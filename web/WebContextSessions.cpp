@@ -364,6 +364,8 @@ bool IsMethodKeyword(const std::string& keyword)
 
 // The reply after a command: a redirect, the page of the form the session
 // shows, or the session's plain page.
+void MenuBarReply(WebSession& session, WebContextReply* reply);
+
 void ContextReply(WebSession& session, WebContextReply* reply, bool home)
 {
     const bool ended = session.ended;
@@ -417,7 +419,12 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
         reply->status = 204;
         return;
     }
-    // Nothing to show: the session's end page.
+    // Nothing to show: the session's home, its menu bar.
+    if (!ended) {
+        MenuBarReply(session, reply);
+        return;
+    }
+    // The context process has ended: the session's end page.
     reply->body = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<HTML>\n<HEAD>\n<TITLE>"
         + WebListItem(401, 3, "Session") + "</TITLE>\n</HEAD>\n<BODY BGCOLOR=\"#EEEEEE\">\n<P>"
         + WebListItem(401, 4, "Nothing more to show.") + "</P>\n</BODY>\n</HTML>\n";

@@ -179,12 +179,15 @@ TEST_F(WebSessionsTest, SelectionAndDataEntryPagesValidateAndSequencesAreChecked
     const Reply relisted = Curl(LinkWith(positioned.body, "/KQdataentry/"), {"--data", "KQVar.bCancel=Cancel"});
     ASSERT_EQ(relisted.status, 200) << relisted.head << relisted.body;
 
-    // The list's own accept button ends the list, the method and the
-    // session.
+    // The list's own accept button ends the list and the method: the
+    // session shows its home, the menu bar, and takes no old link.
     const Reply closed = Curl(LinkWith(relisted.body, "/KQdataentry/"), {"--data", "KQVar-zzzdone=OK"});
     ASSERT_EQ(closed.status, 200) << closed.head << closed.body;
     EXPECT_EQ(closed.body.find("KQdisprec"), std::string::npos) << closed.body;
-    EXPECT_EQ(Curl(LinkWith(paged.body, "/KQDisplaySel/1/")).status, 500);
+    EXPECT_NE(closed.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << closed.body;
+    const Reply stale = Curl(LinkWith(paged.body, "/KQDisplaySel/1/"));
+    EXPECT_EQ(stale.status, 200) << stale.head;
+    EXPECT_EQ(stale.body.find("KQdisprec"), std::string::npos) << stale.body;
 
     // A reference no session holds.
     const Reply stranger = Curl("/KQdisprec/1/%23%23123.1");
@@ -399,7 +402,7 @@ TEST_F(WebMenuItemsTest, TheMenuKeywordRunsTheItemsMethodInTheSession)
     // The session goes on from its page.
     EXPECT_EQ(menu("9-1-3", 4).body, "<P>menu visits=3</P>");
     // Items that do not exist or run nothing post nothing: the session
-    // has nothing to show and ends.
+    // shows its home, the page of menu bar 1.
     for (const char* item : {"9-1-2", "9-1-4", "9-2-1", "8-1-1", "9-1", "0-1-1", "9-1-3-1", "99999-1-1"}) {
         std::string other;
         std::string session;
@@ -407,6 +410,7 @@ TEST_F(WebMenuItemsTest, TheMenuKeywordRunsTheItemsMethodInTheSession)
         const Reply nothing = Curl("/KQmenu/" + std::string(item) + "/%23%23" + session + ".0");
         EXPECT_EQ(nothing.status, 200) << item << "\n" << nothing.head;
         EXPECT_EQ(nothing.body.find("visits="), std::string::npos) << item << "\n" << nothing.body;
+        EXPECT_NE(nothing.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << item << "\n" << nothing.body;
     }
 }
 
