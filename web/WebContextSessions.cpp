@@ -5,6 +5,7 @@
 #include "web/WebHelpers.h"
 #include "web/WebServer.h"
 
+#include "app/shell/ApplicationMenuBars.h"
 #include "db/TableState.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
@@ -15,6 +16,7 @@
 #include "protocol/FieldTypes.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
+#include "structure/SecurityHooks.h"
 
 #include <algorithm>
 #include <climits>
@@ -49,6 +51,7 @@ struct WebSession {
     int16_t busy = 0;
     int16_t command = 0;
     int32_t commandNumber = 0;
+    int16_t menuBar = 0;   // the bar the session shows; 0: bar 1
     std::string commandText;
     std::string body;   // a post's body in; a page out
     std::string redirect;
@@ -158,6 +161,15 @@ void RunMethodCommand(WebSession& session)
     (void)WebCallMethod(text, caller, /*fromUrl=*/true, nullptr);
 }
 
+// A menu item chosen in the session's menu-bar page: its method, run
+// without arguments.
+void RunMenuItemCommand(WebSession& session)
+{
+    const std::string name = session.commandText;
+    session.commandText.clear();
+    WebRunPlainMethod(name);
+}
+
 // A page of the web folder with its tags done in the session's process
 // and its links rewritten for the session; left as the reply.
 void SendPageCommand(WebSession& session)
@@ -210,6 +222,8 @@ void ContextProcessEntry(void*)
         const int16_t command = WaitForWebCommand(*session);
         if (command == kWebCommandMethod)
             RunMethodCommand(*session);
+        else if (command == kWebCommandMenuItem)
+            RunMenuItemCommand(*session);
         else if (command == kWebCommandSendPage)
             SendPageCommand(*session);
         session->command = 0;
@@ -350,6 +364,8 @@ bool IsMethodKeyword(const std::string& keyword)
 
 // The reply after a command: a redirect, the page of the form the session
 // shows, or the session's plain page.
+void MenuBarReply(WebSession& session, WebContextReply* reply);
+
 void ContextReply(WebSession& session, WebContextReply* reply, bool home)
 {
     const bool ended = session.ended;
@@ -403,13 +419,129 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
         reply->status = 204;
         return;
     }
-    // Nothing to show: the session's end page.
+    // Nothing to show: the session's home, its menu bar.
+    if (!ended) {
+        MenuBarReply(session, reply);
+        return;
+    }
+    // The context process has ended: the session's end page.
     reply->body = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<HTML>\n<HEAD>\n<TITLE>"
         + WebListItem(401, 3, "Session") + "</TITLE>\n</HEAD>\n<BODY BGCOLOR=\"#EEEEEE\">\n<P>"
         + WebListItem(401, 4, "Nothing more to show.") + "</P>\n</BODY>\n</HTML>\n";
     session.quit = true;
     session.waiting = 0;
     Wake(session.process);
+}
+
+// The method of the menu item a "bar-menu-item" segment names (decimal
+// numbers, anything else in them skipped); false when there is none.
+bool MenuItemOfSegment(const std::string& segment, std::string* method)
+{
+    int32_t numbers[3] = {0, 0, 0};
+    size_t part = 0;
+    for (const char c : segment) {
+        if (c == '-') {
+            if (++part == 3)
+                return false;
+        } else if (c >= '0' && c <= '9' && numbers[part] < 100000) {
+            numbers[part] = numbers[part] * 10 + (c - '0');
+        }
+    }
+    if (part != 2)
+        return false;
+    for (const int32_t number : numbers)
+        if (number < 1 || number > INT16_MAX)
+            return false;
+    MenuBarListing listing;
+    if (!ReadMenuBarListing(int16_t(numbers[0]), &SecurityStructureResource, &listing)
+        || size_t(numbers[1]) > listing.menus.size() || size_t(numbers[2]) > listing.menus[size_t(numbers[1] - 1)].items.size())
+        return false;
+    *method = listing.menus[size_t(numbers[1] - 1)].items[size_t(numbers[2] - 1)].method;
+    return !method->empty();
+}
+
+std::string Escaped(const std::string& text)
+{
+    return WebEncodeText(text, kEncodeHtml, false, true);
+}
+
+// The page of the session's menu bar: its menus in rows of at most five,
+// a title cell over a cell of items each; an item the user may choose is
+// a link that runs it in the session, the others are grey.
+std::string MenuBarPage(int16_t bar, const MenuBarListing& listing, const WebSession& session)
+{
+    std::string b;
+    const auto line = [&b](const std::string& text) { b += text + "\r\n"; };
+    line(std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML ") + (IsMozillaBrowser(session.userAgent) ? "4.0" : "3.2")
+        + " Final//EN\">");
+    line("<HTML>");
+    line("<HEAD>");
+    line("<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">");
+    line("<TITLE>Menu Bar " + std::to_string(bar) + "</TITLE>");
+    line("</HEAD>");
+    line("<BODY BGCOLOR=\"#EEEEEE\">");
+    constexpr size_t kMenusInRow = 5;
+    for (size_t first = 0; first < listing.menus.size(); first += kMenusInRow) {
+        const size_t count = std::min(kMenusInRow, listing.menus.size() - first);
+        line("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLPADDING=\"0\" CELLSPACING=\"1\" BGCOLOR=\"#CCCCCC\">");
+        line("<TR><TD VALIGN=\"TOP\">");
+        line("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLPADDING=\"0\" CELLSPACING=\"1\">");
+        line("<TR>");
+        const int width = int(100 / count);
+        for (size_t i = 0; i < count; ++i) {
+            const int own = i + 1 == count ? 100 - width * int(count - 1) : width;
+            line("<TD NOWRAP WIDTH=\"" + std::to_string(own) + "%\" HEIGHT=\"20\" VALIGN=\"MIDDLE\" BGCOLOR=\"#000000\">"
+                + "&nbsp;<FONT COLOR=\"#FFFFFF\"><B>" + Escaped(listing.menus[first + i].title)
+                + "</B></FONT>&nbsp;&nbsp;&nbsp;</TD>");
+        }
+        line("</TR>");
+        line("<TR>");
+        for (size_t i = 0; i < count; ++i) {
+            line("<TD VALIGN=\"TOP\" BGCOLOR=\"#FFFFFF\">");
+            const MenuBarListing::Menu& menu = listing.menus[first + i];
+            for (size_t j = 0; j < menu.items.size(); ++j) {
+                const MenuBarListing::Item& item = menu.items[j];
+                const std::string text = Escaped(item.separator ? std::string("-") : item.text);
+                if (item.enabled && !item.separator && WebPlainMethodAllowed(item.method))
+                    line("<BR><A Href=\"/KQmenu/" + std::to_string(bar) + "-" + std::to_string(first + i + 1) + "-"
+                        + std::to_string(j + 1) + "/%23%23" + ReferenceOf(session) + "\">" + text + "</A>");
+                else
+                    line("<BR><FONT COLOR=\"#777777\">" + text + "</FONT>");
+            }
+            line("</TD>");
+        }
+        line("</TR>");
+        line("</TABLE>");
+        line("</TD></TR>");
+        line("</TABLE>");
+    }
+    line("</BODY>");
+    line("</HTML>");
+    return b;
+}
+
+// The session ends after this reply.
+void EndSession(WebSession& session)
+{
+    session.quit = true;
+    session.waiting = 0;
+    Wake(session.process);
+}
+
+// The menu-bar page of the session, or, without the bar, page 49 and the
+// session's end.
+void MenuBarReply(WebSession& session, WebContextReply* reply)
+{
+    const int16_t bar = session.menuBar == 0 ? int16_t(1) : session.menuBar;
+    MenuBarListing listing;
+    if (!ReadMenuBarListing(bar, &SecurityStructureResource, &listing)) {
+        reply->errorPage = kWebPageNoMenuBar;
+        EndSession(session);
+        return;
+    }
+    if (session.nextSequence == -1)
+        session.nextSequence = session.sequence;
+    reply->body = MenuBarPage(bar, listing, session);
 }
 
 int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebContextReply* reply)
@@ -436,7 +568,25 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
                 return -1;
         }
     } else if (request.path == "/" || request.path.empty()) {
-        // The session's page as it stands.
+        // The session's page as it stands; with nothing waiting, its menu
+        // bar, through the home keyword.
+        const bool waiting = !session.redirect.empty() || session.pendingIsData || !session.pendingFile.empty()
+            || session.pendingNotFound || (session.form.kind != 0 && session.form.waiting);
+        if (!waiting) {
+            MenuBarListing listing;
+            if (!ReadMenuBarListing(session.menuBar == 0 ? int16_t(1) : session.menuBar, &SecurityStructureResource,
+                    &listing)) {
+                reply->errorPage = kWebPageNoMenuBar;
+                EndSession(session);
+                return 0;
+            }
+            reply->status = 302;
+            reply->location = "/KQHome/%23%23" + ReferenceOf(session);
+            return 0;
+        }
+    } else if (EqualsNoCase(keyword, "KQHome")) {
+        MenuBarReply(session, reply);
+        return 0;
     } else if (IsMethodKeyword(keyword)) {
         // A refused method changes nothing, not even the sequence.
         if (!WebMethodCallable(request.path, request.caller)) {
@@ -486,6 +636,19 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         const int32_t n = std::atoi(Segment(request.path, 1).c_str());
         if (n - 1 >= 0 && session.limits.rowsPerPage > 0 && n - 1 <= INT32_MAX / session.limits.rowsPerPage)
             session.limits.firstRow = (n - 1) * session.limits.rowsPerPage;
+    } else if (EqualsNoCase(keyword, "KQmenu")) {
+        if (!CheckSequence(session, request.sequence, false)) {
+            reply->errorPage = kWebPageSequence;
+            return 0;
+        }
+        // "bar-menu-item"; an item that does not exist, has no method or
+        // whose method the user may not run posts nothing.
+        std::string method;
+        if (MenuItemOfSegment(Segment(request.path, 1), &method) && WebPlainMethodAllowed(method)) {
+            session.commandText = method;
+            if (!Post(session, kWebCommandMenuItem))
+                return -1;
+        }
     } else if (EqualsNoCase(keyword, "KQRefresh")) {
         // A page's timer asks for the form again, its values as they stand
         // now; the timer's link carries no sequence number to check.

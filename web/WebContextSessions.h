@@ -18,6 +18,7 @@
 #include <string>
 
 // Web command codes.
+constexpr int16_t kWebCommandMenuItem = 1;
 constexpr int16_t kWebCommandMethod = 8;
 constexpr int16_t kWebCommandDataEntry = 3;
 constexpr int16_t kWebCommandShowRecord = 6;

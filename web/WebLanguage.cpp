@@ -432,14 +432,25 @@ bool WebRunStatement(const std::string& statement)
     return RunStatement(statement);
 }
 
-void RunCompilerWebMethod()
+bool WebPlainMethodAllowed(const std::string& name)
 {
     MethodEntry method;
-    if (!FindMethod("COMPILER_WEB", &method))
+    return FindMethod(name.substr(0, kMaxMethodName), &method) && (method.group == 0 || UserInGroup(method.group));
+}
+
+void WebRunPlainMethod(const std::string& name)
+{
+    MethodEntry method;
+    if (!FindMethod(name.substr(0, kMaxMethodName), &method))
         return;
     if (method.group != 0 && !UserInGroup(method.group))
         return;
     (void)RunMethod(method, nullptr, -1);   // its errors are the application's
+}
+
+void RunCompilerWebMethod()
+{
+    WebRunPlainMethod("COMPILER_WEB");
 }
 
 WebLanguageTagHost::WebLanguageTagHost(const WebCaller& caller, Includer includer)

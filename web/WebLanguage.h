@@ -67,6 +67,13 @@ int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fro
 // user is in its group.
 bool WebMethodCallable(const std::string& url, const WebCaller& caller);
 
+// True when the project method exists and the user is in its group; a
+// method run without arguments (a menu item's) needs no web mark.
+bool WebPlainMethodAllowed(const std::string& name);
+// Runs it without arguments when it is allowed; its errors are the
+// application's.
+void WebRunPlainMethod(const std::string& name);
+
 // Assigns a posted value to the process variable of that name ("." read
 // as "_"), converted to the variable's type; names that are not plain
 // variable names are ignored.

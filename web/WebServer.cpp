@@ -18,6 +18,7 @@
 #include "process/ProcessScheduler.h"
 #include "process/ShellSession.h"
 #include "platform/native/NativeSocket.h"
+#include "platform/native/NativeSpawn.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
@@ -1582,6 +1583,20 @@ bool IsWebServerRunning()
 uint16_t WebServerPort()
 {
     return sServer.boundPort;
+}
+
+std::string WebServerTestPageUrl(uint16_t port)
+{
+    return "http://127.0.0.1" + (port == 80 ? std::string() : ":" + std::to_string(port)) + "/";
+}
+
+bool OpenWebServerTestPage()
+{
+    // The port the listener is bound to: the setting's, or the one the
+    // system chose for a start that asked for any.
+    if (!IsWebServerRunning() || sServer.boundPort == 0)
+        return false;
+    return NativeOpenWithDesktop(WebServerTestPageUrl(sServer.boundPort), "KQ_WEB_BROWSER");
 }
 
 const std::string& WebFolderPath()

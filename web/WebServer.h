@@ -88,6 +88,12 @@ std::string WebProcessTagsOfText(const std::string& text);
 bool WebReadFolderFile(const std::string& path, std::string* bytes);
 // The port the listener is bound to, 0 when none.
 uint16_t WebServerPort();
+// The URL of the server's own root page on the loopback host: the port
+// follows the host after ":" when it is not 80.
+std::string WebServerTestPageUrl(uint16_t port);
+// Opens the running server's root page in the default browser; false when
+// the server does not run or the browser could not be started.
+bool OpenWebServerTestPage();
 // The web folder's canonical path (no trailing "/"), empty before a start.
 const std::string& WebFolderPath();
 // The listener error of the last start (0: none).

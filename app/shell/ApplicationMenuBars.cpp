@@ -567,6 +567,47 @@ bool InstallProcessMenuBar(int16_t bar, MenuBarResourceReader reader)
     return true;
 }
 
+bool ReadMenuBarListing(int16_t bar, MenuBarResourceReader reader, MenuBarListing* listing)
+{
+    listing->menus.clear();
+    std::vector<uint8_t> barBytes;
+    if (!LoadLibraryMenuBar(bar, reader, &barBytes))
+        return false;
+    const auto text = [](const unsigned char* pascal) {
+        return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+    };
+    const int16_t menuCount = Word(barBytes, 0);
+    for (int16_t i = 0; i < menuCount; ++i) {
+        std::vector<uint8_t> bytes;
+        if (!LoadLibraryMenu(barBytes, i, reader, &bytes))
+            return false;
+        const int16_t count = Word(bytes, 0);
+        if (count < 0 || bytes.size() < kMenuHeader + kItemBytes * size_t(count))
+            return false;
+        MenuBarListing::Menu menu;
+        unsigned char field[256];
+        FieldText(bytes.data() + 2, kTitleBytes, field);
+        StructureText(field);
+        menu.title = text(field);
+        for (int16_t j = 0; j < count; ++j) {
+            const uint8_t* item = bytes.data() + kMenuHeader + kItemBytes * size_t(j);
+            uint16_t flags;
+            std::memcpy(&flags, item + kFlagsOffset, 2);
+            MenuBarListing::Item entry;
+            FieldText(item, kTextBytes, field);
+            StructureText(field);
+            entry.text = text(field);
+            FieldText(item + kMethodOffset, kTextBytes, field);
+            entry.method = text(field);
+            entry.enabled = (flags & kEnabledFlag) != 0;
+            entry.separator = (flags & kSeparatorFlag) != 0;
+            menu.items.push_back(std::move(entry));
+        }
+        listing->menus.push_back(std::move(menu));
+    }
+    return true;
+}
+
 bool ApplicationMenuItem(int32_t command, CustomMenuItem* item)
 {
     const int16_t id = int16_t(uint32_t(command) >> 16);

@@ -26,6 +26,7 @@
 #include "platform/toolbox/TbMenus.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Reads a structure resource; false when it is missing.
@@ -50,6 +51,25 @@ int16_t CustomItemToItemNumber(int32_t number);
 // the current one; false (nothing changed) when the structure has no such
 // bar or its resources are damaged.
 bool InstallProcessMenuBar(int16_t bar, MenuBarResourceReader reader);
+// A bar as the resources hold it, for a page that lists it: each menu's
+// title and its items' texts (references resolved, empty texts the
+// default one), methods and states.
+struct MenuBarListing {
+    struct Item {
+        std::string text;
+        std::string method;   // empty: none
+        bool enabled = false;
+        bool separator = false;
+    };
+    struct Menu {
+        std::string title;
+        std::vector<Item> items;
+    };
+    std::vector<Menu> menus;
+};
+// Bar number bar (1 up); false when the structure has no such bar or its
+// resources are damaged.
+bool ReadMenuBarListing(int16_t bar, MenuBarResourceReader reader, MenuBarListing* listing);
 // The custom item a command names; false when it names none.
 bool ApplicationMenuItem(int32_t command, CustomMenuItem* item);
 // The standard action of the custom item a command names (0: none) and

@@ -6,6 +6,8 @@
 // 254 bytes, each written as a sub-block behind its length byte.
 #include "framework/graphics/GIFWriter.h"
 
+#include "framework/graphics/DrawnPictureWorld.h"
+
 #include "framework/graphics/PictureDrawHooks.h"
 #include "framework/graphics/PictureHeader.h"
 
@@ -335,31 +337,18 @@ Handle WriteGIF(Handle picture)
         return nullptr;
     const Rect bounds{0, 0, int16_t(height), int16_t(width)};
 
-    GrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    TbGetGWorld(&savedPort, &savedDevice);
-    GWorldPtr world = nullptr;
-    if (TbNewGWorld(&world, 8, bounds, 0) != kTbNoErr || world == nullptr) {
-        TbSetGWorld(savedPort, savedDevice);
+    // Drawn on the white of index 0 of the default table.
+    DrawnPictureWorld world(picture, 8, bounds);
+    TbPixMap* map = world.Pixels();
+    if (map == nullptr)
         return nullptr;
-    }
     Handle result = nullptr;
     VHandleStream output(&result);
     if (output.OpenWriting() != 0) {
-        TbDisposeGWorld(world);
-        TbSetGWorld(savedPort, savedDevice);
         if (result != nullptr)
             TbDisposeHandle(result);
         return nullptr;
     }
-    TbSetGWorld(TbGWorldPort(world), nullptr);
-    TbPixMap* map = TbGetGWorldPixMap(world);
-    // The pixels of an off-screen world are never purged, so locking them does not fail.
-    (void)TbLockPixels(map);
-    // Erased to index 0, the white of the default table, then drawn.
-    std::memset(map->baseAddr, 0, size_t(map->rowBytes & kTbRowBytesMask) * size_t(height));
-    TbClipRect(bounds);
-    DrawPictureInPort(picture, bounds, map);
 
     uint32_t table[256];
     int32_t tableCount = 0;
@@ -374,9 +363,6 @@ Handle WriteGIF(Handle picture)
     const int16_t closeErr = output.CloseWriting(/*setSize=*/true);
     if (err == 0)
         err = closeErr;
-    TbUnlockPixels(map);
-    TbSetGWorld(savedPort, savedDevice);
-    TbDisposeGWorld(world);
     if (err != 0 && result != nullptr) {
         TbDisposeHandle(result);
         result = nullptr;

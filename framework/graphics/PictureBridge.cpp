@@ -7,6 +7,7 @@
 #include "framework/graphics/PictureBridge.h"
 
 #include "framework/graphics/GIFWriter.h"
+#include "framework/graphics/WBMPWriter.h"
 #include "framework/graphics/PictureDrawHooks.h"
 #include "framework/graphics/PictureHeader.h"
 #include "framework/graphics/VImageData.h"
@@ -161,18 +162,19 @@ Handle HandleOfBytes(const std::vector<uint8_t>& bytes)
 // The exported file's bytes; 0 or a bridge error.
 int16_t ExportBytes(Handle picture, uint32_t subtype, int32_t quality, std::vector<uint8_t>* out)
 {
-    if (subtype == kExportSubtypeGif) {
+    // GIF and WBMP have writers of their own, which draw the picture.
+    if (subtype == kExportSubtypeGif || subtype == kExportSubtypeWbmp) {
         if (!CanDrawPictures())
             return kBridgeErrNoPlayer;
-        Handle gif = WriteGIF(picture);
-        if (gif == nullptr)
+        Handle written = subtype == kExportSubtypeGif ? WriteGIF(picture) : PictureToWBMP(picture);
+        if (written == nullptr)
             return kBridgeErrBadPicture;
         {
-            HandleLockGuard lock(gif);
+            HandleLockGuard lock(written);
             const auto* data = reinterpret_cast<const uint8_t*>(lock.Data());
-            out->assign(data, data + TbGetHandleSize(gif));
+            out->assign(data, data + TbGetHandleSize(written));
         }
-        TbDisposeHandle(gif);
+        TbDisposeHandle(written);
         return 0;
     }
     NativeImageFormat format = NativeImageFormat::kUnknown;

@@ -33,6 +33,7 @@ constexpr uint32_t kGraphicsImporterType = 0x67726970;   // 'grip'
 constexpr uint32_t kExportSubtypePng = 0x504E4766;       // 'PNGf'
 constexpr uint32_t kExportSubtypeJpeg = 0x4A504547;      // 'JPEG'
 constexpr uint32_t kExportSubtypeGif = 0x47494666;       // 'GIFf'
+constexpr uint32_t kExportSubtypeWbmp = 0x57424D50;      // 'WBMP'
 constexpr uint32_t kExportSubtypeTiff = 0x54494646;      // 'TIFF'
 constexpr uint32_t kCodecTypeJpeg = 0x6A706567;          // 'jpeg'
 

@@ -2,6 +2,7 @@
 // contextual reference, %-decoding, Basic authorization, dates and types.
 #include "web/VWebContext.h"
 #include "web/WebHelpers.h"
+#include "web/WebServer.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,19 @@ TEST(WebRequestTest, HtmlAndUrlEscaping)
     EXPECT_EQ(WebEncodeText("a b:c", kEncodeUrl, false, false), "a%20b:c");
     EXPECT_EQ(WebEncodeText("a b:c", kEncodeUrl, true, false), "a%20b%3Ac");
     EXPECT_EQ(WebEncodeText("\x8e", kEncodeHtml, false, true), "\x8e");
+}
+
+} // namespace
+
+namespace {
+
+TEST(WebRequestTest, TheTestPageIsTheLoopbackRootWithThePortUnlessItIs80)
+{
+    EXPECT_EQ(WebServerTestPageUrl(80), "http://127.0.0.1/");
+    EXPECT_EQ(WebServerTestPageUrl(8080), "http://127.0.0.1:8080/");
+    EXPECT_EQ(WebServerTestPageUrl(65535), "http://127.0.0.1:65535/");
+    // Not running: nothing opens.
+    EXPECT_FALSE(OpenWebServerTestPage());
 }
 
 } // namespace

@@ -64,6 +64,11 @@ TEST_F(ResourceCommandsSampleTest, ResourcesPicturesAndValuesComeBackAsTheyWereW
         "variable vPngMade = True",
         "variable vPngBack = 1",
         "variable vGifHeader = GIF",
+        // The red logo of 20 by 10 in black: the wireless bitmap's type,
+        // header, width and height (the bytes 0 0 20 10, read in the
+        // order 0 names: 0x0A140000), then ten rows of three zero bytes.
+        "variable vWbmpSize = 34",
+        "variable vWbmpHeader = 169082880",
         "variable vPngWritten = 1",
         "variable vPngRead = 1",
         "variable vThumbFits = True",

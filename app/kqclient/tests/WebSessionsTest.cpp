@@ -179,12 +179,15 @@ TEST_F(WebSessionsTest, SelectionAndDataEntryPagesValidateAndSequencesAreChecked
     const Reply relisted = Curl(LinkWith(positioned.body, "/KQdataentry/"), {"--data", "KQVar.bCancel=Cancel"});
     ASSERT_EQ(relisted.status, 200) << relisted.head << relisted.body;
 
-    // The list's own accept button ends the list, the method and the
-    // session.
+    // The list's own accept button ends the list and the method: the
+    // session shows its home, the menu bar, and takes no old link.
     const Reply closed = Curl(LinkWith(relisted.body, "/KQdataentry/"), {"--data", "KQVar-zzzdone=OK"});
     ASSERT_EQ(closed.status, 200) << closed.head << closed.body;
     EXPECT_EQ(closed.body.find("KQdisprec"), std::string::npos) << closed.body;
-    EXPECT_EQ(Curl(LinkWith(paged.body, "/KQDisplaySel/1/")).status, 500);
+    EXPECT_NE(closed.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << closed.body;
+    const Reply stale = Curl(LinkWith(paged.body, "/KQDisplaySel/1/"));
+    EXPECT_EQ(stale.status, 200) << stale.head;
+    EXPECT_EQ(stale.body.find("KQdisprec"), std::string::npos) << stale.body;
 
     // A reference no session holds.
     const Reply stranger = Curl("/KQdisprec/1/%23%23123.1");
@@ -328,6 +331,86 @@ TEST_F(WebDatabaseMethodsTest, TheConnectionMethodOpensASessionAndTheAuthenticat
         } else {
             EXPECT_EQ(reply.body.find("visits="), std::string::npos) << reply.head << reply.body;
         }
+    }
+}
+
+} // namespace webserver
+
+namespace webserver {
+
+// The session's menu keyword runs the method of an item of the
+// structure's menu bars: bar 9's items are "Web visits" (a web method),
+// a line, and a method without the web mark that counts in a variable of
+// its own.
+const char* const kWebMenuBar = R"(
+method "Menu visits"
+    Longint variables(vMenuVisits)
+    vMenuVisits:=vMenuVisits+1
+    Reply with HTML text("<P>menu visits="+Value to text(vMenuVisits)+"</P>")
+end method
+
+menu-bar 9 "Web"
+menu-item "Visits" method "Web visits"
+menu-item "-"
+menu-item "Menu visits" method "Menu visits"
+)";
+
+class WebMenuItemsTest : public WebSessionsTest {
+protected:
+    WebMenuItemsTest() { fStructureOptions = kWebMenuBar; }
+};
+
+TEST_F(WebMenuItemsTest, TheMenuKeywordRunsTheItemsMethodInTheSession)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    std::string path;
+    std::string number;
+    ASSERT_TRUE(OpenVisitsSession(&path, &number));
+    ASSERT_EQ(Curl(path + "%23%23" + number + ".0").body, "<P>visits=1</P>");
+    const auto menu = [&](const std::string& item, int sequence) {
+        return Curl("/KQmenu/" + item + "/%23%23" + number + "." + std::to_string(sequence));
+    };
+    // Bar 9, menu 1, item 3: a method that needs no web mark, as a menu's.
+    Reply reply = menu("9-1-3", 1);
+    ASSERT_EQ(reply.status, 200) << reply.head << reply.body;
+    EXPECT_EQ(reply.body, "<P>menu visits=1</P>");
+    // Item 1: the session's own variables go on.
+    reply = menu("9-1-1", 2);
+    EXPECT_EQ(reply.body, "<P>visits=2</P>") << reply.head;
+    reply = menu("9-1-3", 3);
+    EXPECT_EQ(reply.body, "<P>menu visits=2</P>") << reply.head;
+    // The same link again: its number is passed, nothing runs.
+    reply = menu("9-1-3", 3);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body.find("visits="), std::string::npos) << reply.body;
+    // The menu's method is not a web method: the method keyword refuses it.
+    EXPECT_EQ(Curl("/KQMethod/Menu%20visits/%23%23" + number + ".4").status, 404);
+    // The session's own root, with nothing waiting, leads to its home: the
+    // page of menu bar 1, whose items link back to the session.
+    const Reply root = Curl("/%23%23" + number + ".4");
+    ASSERT_EQ(root.status, 302) << root.head << root.body;
+    const std::string home = Field(root, "Location");
+    EXPECT_EQ(home, "/KQHome/%23%23" + number + ".4");
+    const Reply bar = Curl(home);
+    ASSERT_EQ(bar.status, 200) << bar.head << bar.body;
+    for (const std::string part : {std::string("<TITLE>Menu Bar 1</TITLE>"), std::string("<BODY BGCOLOR=\"#EEEEEE\">"),
+             "<BR><A Href=\"/KQmenu/1-1-1/%23%23" + number + ".4\">Customers</A>",
+             "<BR><A Href=\"/KQmenu/1-1-9/%23%23" + number + ".4\">Pie of orders</A>",
+             std::string("<BR><FONT COLOR=\"#777777\">-</FONT>"), std::string("BGCOLOR=\"#000000\">&nbsp;<FONT COLOR=\"#FFFFFF\"><B>")})
+        EXPECT_NE(bar.body.find(part), std::string::npos) << part << "\n" << bar.body;
+    EXPECT_EQ(Lint("menubar.html", bar.body), "") << bar.body;
+    // The session goes on from its page.
+    EXPECT_EQ(menu("9-1-3", 4).body, "<P>menu visits=3</P>");
+    // Items that do not exist or run nothing post nothing: the session
+    // shows its home, the page of menu bar 1.
+    for (const char* item : {"9-1-2", "9-1-4", "9-2-1", "8-1-1", "9-1", "0-1-1", "9-1-3-1", "99999-1-1"}) {
+        std::string other;
+        std::string session;
+        ASSERT_TRUE(OpenVisitsSession(&other, &session));
+        const Reply nothing = Curl("/KQmenu/" + std::string(item) + "/%23%23" + session + ".0");
+        EXPECT_EQ(nothing.status, 200) << item << "\n" << nothing.head;
+        EXPECT_EQ(nothing.body.find("visits="), std::string::npos) << item << "\n" << nothing.body;
+        EXPECT_NE(nothing.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << item << "\n" << nothing.body;
     }
 }
 
