@@ -898,12 +898,13 @@ void SortKeyedPositions(std::vector<KeyedPosition>* keyed)
     const size_t count = keyed->size();
     if (count < 2)
         return;
-    std::vector<std::array<uint32_t, 256>> counts(8);
-    for (auto& bytes : counts)
-        bytes.fill(0);
+    // The counts of every byte at once, on the stack: one pass over the
+    // keys, no allocation but the other half of the buffer.
+    std::array<std::array<uint32_t, 256>, 8> counts{};
     for (const KeyedPosition& k : *keyed) {
-        for (int b = 0; b < 8; ++b)
-            ++counts[size_t(b)][(k.key >> (8 * b)) & 0xff];
+        const uint64_t key = k.key;
+        for (size_t b = 0; b < 8; ++b)
+            ++counts[b][(key >> (8 * b)) & 0xff];
     }
     std::vector<KeyedPosition> other(count);
     std::vector<KeyedPosition>* from = keyed;
@@ -1005,11 +1006,13 @@ void ReplySorted(RequestDispatcher& dispatcher, const RequestCall& call, ServedR
     SetReply(result, writer);
     result->progress = ProgressOf(int32_t(sorted.size()));
     const int16_t client = call.client;
-    result->finish = [records, client, table, sorted = std::move(sorted)](bool completed, std::vector<uint8_t>*) {
+    // The order moves into the selection: the exchange completes once.
+    result->finish = [records, client, table, sorted = std::move(sorted)](
+                         bool completed, std::vector<uint8_t>*) mutable {
         if (!completed)
             return;
         LinkRecordState::Selection& selection = records->Link(client).selections[table];
-        selection.records = sorted;
+        selection.records = std::move(sorted);
         selection.stamp = records->NextStamp();
     };
 }
@@ -1025,7 +1028,9 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
     if (records == nullptr || !ReadQueryBlock(*records, call, /*sortLines=*/true, &table, &lines, result))
         return;
     StoreReadingGuard reading(records->store);
-    const std::vector<int32_t> selection = records->Link(call.client).selections[table].records;
+    // Read in place: nothing the sort runs changes the link's selections
+    // (the order replaces the selection only once the exchange completes).
+    const std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
     const size_t count = selection.size();
     std::vector<int32_t> sorted;
     int16_t passErr = 0;
