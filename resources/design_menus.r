@@ -308,6 +308,8 @@ resource 'MENU' 1501
 end
 
 # Run: item 1 is enabled only while the open database runs compiled code.
+# Items 6 and 7: start or stop the web server, and open its root page
+# in the browser (enabled only while the server runs).
 resource 'MENU' 1502
     word 1502
     word 0
@@ -333,6 +335,21 @@ resource 'MENU' 1502
     pstring "Method..."
     byte 0
     byte 82
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Start Web Server"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Test Web Server"
+    byte 0
+    byte 0
     byte 0
     byte 0
     byte 0

@@ -342,6 +342,8 @@ resource 'MENU' 1702
 end
 
 # Records; item 1 starts disabled.
+# Items 6 and 7: start or stop the web server, and open its root page
+# in the browser (enabled only while the server runs).
 resource 'MENU' 1703
     word 1703
     word 0
@@ -365,6 +367,21 @@ resource 'MENU' 1703
     byte 0
     byte 0
     pstring "Delete Record"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Start Web Server"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Test Web Server"
     byte 0
     byte 0
     byte 0

@@ -9,6 +9,7 @@
 #include "app/shell/Diagnostics.h"
 #include "framework/files/PseudoResHooks.h"
 #include "app/shell/ShellProgram.h"
+#include "app/shell/StandardMenuBars.h"
 #include "app/shell/WebServerSettings.h"
 #include "db/session/DatabaseOpening.h"
 #include "language/commands/CommandFrame.h"
@@ -138,11 +139,29 @@ void ReportListening()
     ReportLine("web server listens on port " + std::to_string(WebServerPort()) + ", web folder " + WebFolderPath());
 }
 
+// The two menus that hold the web server's items: item 6 says what it
+// will do (start or stop), item 7 opens the test page only while the
+// server runs.
+void UpdateWebServerMenu()
+{
+    const bool running = IsWebServerRunning();
+    const std::string text = running ? WebListItem(401, 32, "Stop Web Server") : WebListItem(401, 31, "Start Web Server");
+    unsigned char title[256];
+    ToPascal(text, title);
+    for (const int16_t menu : {kWebServerUserMenu, kWebServerDesignMenu}) {
+        SetMenuCommandText(MakeMenuCommand(menu, kWebServerToggleItem), title);
+        EnableMenuCommand(MakeMenuCommand(menu, kWebServerToggleItem), true);
+        EnableMenuCommand(MakeMenuCommand(menu, kWebServerTestItem), running);
+    }
+}
+
 // Start web server: OK 1 when the server runs (already running counts).
 void CmdStartWebServer(CommandFrame*)
 {
     if (!IsWebServerRunning()) {
-        if (WebServerStart(ReadWebServerSettings(), StartOptions(), /*atConnection=*/false))
+        const bool started = WebServerStart(ReadWebServerSettings(), StartOptions(), /*atConnection=*/false);
+        UpdateWebServerMenu();
+        if (started)
             ReportListening();
     }
     SetOKStatus(IsWebServerRunning() ? 1 : 0);
@@ -157,8 +176,24 @@ void CmdStopWebServer(CommandFrame*)
     if (IsWebProcessRunning() || IsContextProcessRunning())
         return;
     StopWebServer();
+    UpdateWebServerMenu();
     if (!IsWebServerRunning())
         ReportLine("web server stopped");
+}
+
+// The menu items: the toggle starts a stopped server (as the start
+// command does) or stops a running one; the test item opens the root page.
+void WebServerMenuItem(int16_t item)
+{
+    if (item == kWebServerTestItem) {
+        if (!OpenWebServerTestPage())
+            ReportLine("the web server's test page could not be opened");
+        return;
+    }
+    if (IsWebServerRunning())
+        CmdStopWebServer(nullptr);
+    else
+        CmdStartWebServer(nullptr);
 }
 
 } // namespace
@@ -170,6 +205,7 @@ void RegisterWebWiring()
     RegisterWebReplyCommands();
     RegisterCommand(kCommandStartWebServer, &CmdStartWebServer);
     RegisterCommand(kCommandStopWebServer, &CmdStopWebServer);
+    SetWebServerMenuHandler(&WebServerMenuItem);
     // A request's language errors go into its page, never into an alert.
     LanguageErrorHooks errors = ProgramLanguageErrorHooks();
     errors.servingWebRequest = [](void*) { return IsWebProcessRunning() || IsContextProcessRunning(); };
@@ -181,6 +217,7 @@ void RegisterWebWiring()
 
 void UnregisterWebWiring()
 {
+    SetWebServerMenuHandler(nullptr);
     AbandonWebServer();
     if (sEntryForms.screen != nullptr)
         SetEntryFormDelegate(*sEntryForms.screen);
@@ -195,11 +232,13 @@ void StartWebServerAtOpening()
     const WebServerSettings settings = ReadWebServerSettings();
     const WebServerStartOptions options = StartOptions();
     CreatePublishedMethodRegistry();
+    UpdateWebServerMenu();
     if (!settings.startAtOpening && options.portOverride < 0)
         return;
     if (!WebServerStart(settings, options, /*atConnection=*/true)) {
         ReportLine("the web server could not listen (error " + std::to_string(WebListenerError()) + ")");
         return;
     }
+    UpdateWebServerMenu();
     ReportListening();
 }

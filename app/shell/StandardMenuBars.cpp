@@ -357,6 +357,7 @@ namespace {
 // Record, Import, Export, Print and Print Form, and About until a database
 // gives it its text.
 FileTransferMenuHandler sFileTransfer = nullptr;
+WebServerMenuHandler sWebServerMenu = nullptr;
 
 void DimItemsNotBuilt(MenuHandle file, MenuHandle application)
 {
@@ -756,8 +757,19 @@ void SetFileTransferMenuHandler(FileTransferMenuHandler handler)
     sFileTransfer = handler;
 }
 
+void SetWebServerMenuHandler(WebServerMenuHandler handler)
+{
+    sWebServerMenu = handler;
+}
+
 bool PerformShellMenuCommand(int32_t command)
 {
+    if (const int16_t menu = int16_t(uint32_t(command) >> 16), item = int16_t(command & 0xFFFF);
+        sWebServerMenu != nullptr && (menu == kWebServerUserMenu || menu == kWebServerDesignMenu)
+        && (item == kWebServerToggleItem || item == kWebServerTestItem)) {
+        sWebServerMenu(item);
+        return true;
+    }
     if (const int16_t menu = int16_t(uint32_t(command) >> 16); sFileTransfer != nullptr && (menu == 173 || menu == 174)) {
         sFileTransfer(menu, int16_t(command & 0xFFFF));
         return true;

@@ -161,3 +161,13 @@ bool PerformShellMenuCommand(int32_t command);
 // two File items show dimmed.
 using FileTransferMenuHandler = void (*)(int16_t menu, int16_t item);
 void SetFileTransferMenuHandler(FileTransferMenuHandler handler);
+// Items 6 and 7 of the User environment's menu 1703 and the Design
+// environment's menu 1502 start or stop the web server and open its root
+// page in the browser; they go to the handler once one is given (null:
+// none answers them).
+constexpr int16_t kWebServerUserMenu = 1703;
+constexpr int16_t kWebServerDesignMenu = 1502;
+constexpr int16_t kWebServerToggleItem = 6;
+constexpr int16_t kWebServerTestItem = 7;
+using WebServerMenuHandler = void (*)(int16_t item);
+void SetWebServerMenuHandler(WebServerMenuHandler handler);

@@ -131,6 +131,31 @@ TEST_F(StandardMenuBarsTest, MenuCommandsAreFoundOnlyInsideTheirMenus)
     EXPECT_EQ(TbGetItemMark(FindMenuItem(MakeMenuCommand(1801, 2), nullptr), 2), kTbCheckMark);
 }
 
+// The web server's items of both environments reach the handler, and
+// only they; without a handler nobody answers them.
+std::vector<int16_t> sWebItems;
+
+TEST_F(StandardMenuBarsTest, TheWebServerItemsOfBothMenusGoToTheirHandler)
+{
+    for (const int16_t id : {kWebServerUserMenu, kWebServerDesignMenu}) {
+        MenuHandle menu = FindMenuItem(MakeMenuCommand(id, kWebServerTestItem), nullptr);
+        ASSERT_NE(menu, nullptr) << id;
+        EXPECT_EQ(TbCountMenuItems(menu), kWebServerTestItem) << id;
+        EXPECT_EQ(ItemText(menu, kWebServerToggleItem), "Start Web Server") << id;
+        EXPECT_EQ(ItemText(menu, kWebServerTestItem), "Test Web Server") << id;
+    }
+    EXPECT_FALSE(PerformShellMenuCommand(MakeMenuCommand(kWebServerUserMenu, kWebServerTestItem)));
+    SetWebServerMenuHandler([](int16_t item) { sWebItems.push_back(item); });
+    for (const int16_t id : {kWebServerUserMenu, kWebServerDesignMenu}) {
+        EXPECT_TRUE(PerformShellMenuCommand(MakeMenuCommand(id, kWebServerToggleItem))) << id;
+        EXPECT_TRUE(PerformShellMenuCommand(MakeMenuCommand(id, kWebServerTestItem))) << id;
+        EXPECT_FALSE(PerformShellMenuCommand(MakeMenuCommand(id, 3))) << id;
+    }
+    EXPECT_FALSE(PerformShellMenuCommand(MakeMenuCommand(1800, kWebServerTestItem)));
+    SetWebServerMenuHandler(nullptr);
+    EXPECT_EQ(sWebItems, (std::vector<int16_t>{6, 7, 6, 7}));
+}
+
 // Anti-aliased text may move a channel by 48 and 1 % of the pixels.
 constexpr ImageTolerance kTolerance = {48, 0.01};
 
