@@ -190,10 +190,13 @@ void WebServerMenuItem(int16_t item)
             ReportLine("the web server's test page could not be opened");
         return;
     }
-    if (IsWebServerRunning())
+    if (IsWebServerRunning()) {
         CmdStopWebServer(nullptr);
-    else
-        CmdStartWebServer(nullptr);
+        return;
+    }
+    CmdStartWebServer(nullptr);
+    if (!IsWebServerRunning())
+        ReportLine("the web server could not listen (error " + std::to_string(WebListenerError()) + ")");
 }
 
 } // namespace
