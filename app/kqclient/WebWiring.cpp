@@ -145,7 +145,8 @@ void ReportListening()
 void UpdateWebServerMenu()
 {
     const bool running = IsWebServerRunning();
-    const std::string text = running ? WebListItem(401, 32, "Stop Web Server") : WebListItem(401, 31, "Start Web Server");
+    const std::string text =
+        running ? WebListItem(401, 32, "Stop Web Server") : WebListItem(401, 31, "Start Web Server");
     unsigned char title[256];
     ToPascal(text, title);
     for (const int16_t menu : {kWebServerUserMenu, kWebServerDesignMenu}) {
