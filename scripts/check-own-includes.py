@@ -4,7 +4,7 @@
 The build compiles its sources in batches (a unity build) over precompiled
 headers, where a source may lean on what an earlier source of its batch, or
 the precompiled header, included. Each source changed by the last commits
-(--commits, default 50) is compiled here alone, with its target's flags but
+(--commits, default 50; merges not counted) is compiled here alone, with its target's flags but
 without the precompiled header, and -fsyntax-only; each changed header is
 compiled alone the same way, with the flags of a source of its folder. A
 missing include then fails the test command rather than the next build
@@ -28,12 +28,10 @@ SKIPPED = ("build/", "cmake/")
 
 
 def changed_files(root, commits):
-    count = subprocess.run(["git", "-C", root, "rev-list", "--count", "HEAD"],
-                           capture_output=True, text=True, check=True).stdout.strip()
-    depth = min(commits, int(count) - 1)
-    if depth <= 0:
-        return []
-    names = subprocess.run(["git", "-C", root, "diff", "--name-only", f"HEAD~{depth}", "HEAD"],
+    # The commits themselves, not the merges: "HEAD~N" of a history of
+    # merged branches reaches back over every commit of each branch.
+    names = subprocess.run(["git", "-C", root, "log", "--no-merges", f"-n{commits}", "--name-only",
+                            "--format="],
                            capture_output=True, text=True, check=True).stdout.split()
     return sorted({os.path.join(root, n) for n in names
                    if n.endswith((".cpp", ".h")) and not n.startswith(SKIPPED)
