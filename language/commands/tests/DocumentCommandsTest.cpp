@@ -184,6 +184,7 @@ TEST_F(DocumentCommandsTest, FoldersAreMadeListedTestedAndDeleted)
         "vTemporary:=Temporary folder",
         "Get volume space(\"" + fFolder + "\";vSize;vUsed;vFree)",
         "vSpace:=(vSize>0) & (vFree<=vSize)",
+        "vUsedIsTheRest:=(vUsed=(vSize-vFree))",
     }), 0);
     const struct {
         const char* variable;
@@ -191,6 +192,7 @@ TEST_F(DocumentCommandsTest, FoldersAreMadeListedTestedAndDeleted)
     } cases[] = {
         {"vMade", "1"}, {"vFolders", "1"}, {"vFolder", "sub"}, {"vDocuments", "1"}, {"vDocument", "a.txt"},
         {"vIsFolder", "0"}, {"vIsDocument", "1"}, {"vMissing", "-43"}, {"vSpace", "True"},
+        {"vUsedIsTheRest", "True"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Text(c.variable), c.want) << c.variable;
@@ -200,6 +202,9 @@ TEST_F(DocumentCommandsTest, FoldersAreMadeListedTestedAndDeleted)
     ASSERT_EQ(Run({"Delete document(" + Quoted("sub/b.txt") + ")", "Delete folder(" + folder + ")", "v:=OK"}), 0);
     EXPECT_EQ(Text("v"), "1");
     EXPECT_EQ(Run({"Document list(" + Quoted("sub") + ";aDocuments)"}), -43);
+    // No such volume is reported, and its space is 0.
+    EXPECT_EQ(Run({"vSize:=1", "vUsed:=1", "vFree:=1", "Get volume space(" + Quoted("none") + ";vSize;vUsed;vFree)"}), -35);
+    EXPECT_EQ(Text("vSize") + Text("vUsed") + Text("vFree"), "000");
 }
 
 TEST_F(DocumentCommandsTest, VolumesSystemFoldersAndTheFileBrowser)
