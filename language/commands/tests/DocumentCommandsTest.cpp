@@ -300,6 +300,13 @@ TEST_F(DocumentCommandsTest, SizesPositionsTypesCopiesAndMoves)
     EXPECT_EQ(Contents("moved.TXT") + Contents("moved.TEX"), "0123");
     // A copy onto an existing document needs the star.
     EXPECT_EQ(Run({"Copy document(" + page + ";" + Quoted("page.html") + ")"}), -43);
+    { std::ofstream(fFolder + "/other.html") << "other"; }
+    ASSERT_EQ(Run({"Copy document(" + page + ";" + Quoted("other.html") + ";*)", "v:=OK"}), 0);
+    EXPECT_EQ(Text("v"), "1");
+    EXPECT_EQ(Contents("other.html"), "0123");
+    // A missing document's size reports the system's own error number.
+    EXPECT_EQ(Run({"vSize:=Document size(" + Quoted("none.html") + ")"}), 2);
+    EXPECT_EQ(Run({"Get document properties(" + Quoted("none.html") + ";vL;vI;vD1;vT1;vD2;vT2)"}), -43);
 }
 
 } // namespace
