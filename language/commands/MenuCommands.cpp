@@ -9,6 +9,8 @@
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbWindows.h"
@@ -180,6 +182,16 @@ bool IsStarArgument(const CommandFrame* frame, int16_t n)
         return true;
     const ValueCell* cell = ArgValue(frame, n);
     return cell != nullptr && CellType(cell) == kCellLongint && CellLong(cell, kCellValueOffset) == kStarOperatorCode;
+}
+
+// An items text argument whole (a text, not a string of 255): its items
+// are cut at 255 characters each, not the text.
+std::string ArgItemsText(const CommandFrame* frame, int16_t n)
+{
+    OwnedHandle text(GetArgTextHandle(frame, n));
+    if (!text || *text.Get() == nullptr)
+        return std::string();
+    return std::string(*text.Get(), size_t(TbGetHandleSize(text.Get())));
 }
 
 taskuser* LivingProcess(int32_t process)
@@ -447,7 +459,7 @@ void CmdAppendMenuItems(CommandFrame* frame)
     MenuHandle menu = MenuArgument(frame, &position);
     if (menu == nullptr)
         return;
-    const std::string text = ArgPStringText(frame, 2);
+    const std::string text = ArgItemsText(frame, 2);
     if (LastLanguageError != 0)
         return;
     const int16_t before = TbCountMenuItems(menu);
@@ -548,7 +560,7 @@ void CmdMenuItemStyle(CommandFrame* frame)
 
 void CmdPopUpMenu(CommandFrame* frame)
 {
-    const std::string text = ArgPStringText(frame, 1);
+    const std::string text = ArgItemsText(frame, 1);
     if (LastLanguageError != 0)
         return;
     Point where{0, 0};

@@ -167,6 +167,8 @@ void CmdMilliseconds(CommandFrame* frame)
 
 // --- fonts ---
 
+// The toolbox's font families in its own order: the same names a menu of
+// the font resources would list, without making and disposing one.
 void CmdFontList(CommandFrame* frame)
 {
     const std::vector<int16_t> numbers = TbFontFamilyNumbers();

@@ -66,6 +66,11 @@ TEST_F(MenuCommandsTest, MethodsChangeTheMenusAndTheFrameShowsThem)
         {"vBarScreen", "1"},
         {"vItemsAfterStar", "7"},   // a bar installed already, with "*": untouched
         {"vNoBarError", "31"},
+        // "A;;B;" and 300 characters: A, an empty item, B, then 255 and 45.
+        {"vItemsFromLong", "5"},
+        {"vLongHead", "255"},
+        {"vLongTail", "45"},
+        {"vItemsBackAgain", "7"},
     };
     ExpectVariables(output, cases);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
