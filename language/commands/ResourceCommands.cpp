@@ -50,6 +50,7 @@ constexpr int32_t kMinStoredPicture = 7;
 struct LanguageResFile {
     int16_t refNum = 0;
     bool alreadyOpen = false;   // the program had it open before: never closed here
+    bool readOnly = false;      // the method may only read it: never written
 };
 
 std::vector<LanguageResFile>& LanguageFiles()
@@ -71,7 +72,18 @@ LanguageResFile* FindLanguageFile(int16_t refNum)
 bool IsWritableLanguageFile(int16_t refNum)
 {
     const LanguageResFile* file = FindLanguageFile(refNum);
-    return file != nullptr && !file->alreadyOpen;
+    return file != nullptr && !file->alreadyOpen && !file->readOnly;
+}
+
+// Writes a listed file's changes and closes it when this list opened it. A
+// file the program had open already is the program's to write.
+void CloseListedFile(const LanguageResFile& file)
+{
+    if (file.alreadyOpen)
+        return;
+    if (!file.readOnly)
+        TbUpdateResFile(file.refNum);
+    TbCloseResFile(file.refNum);
 }
 
 // The resource file of the language a command works in, for its length:
@@ -252,7 +264,7 @@ void OpenResourceFile(CommandFrame* frame, bool create)
             TbUseResFile(saved);
             if (err == 0) {
                 if (FindLanguageFile(ref) == nullptr)
-                    LanguageFiles().push_back({ref, alreadyOpen || !writable});
+                    LanguageFiles().push_back({ref, alreadyOpen, !writable});
                 reference = ref;
                 SetOKStatus(1);
             } else {
@@ -286,10 +298,7 @@ void CmdCloseResourceFile(CommandFrame* frame)
     for (auto it = files.begin(); it != files.end(); ++it) {
         if (it->refNum != reference)
             continue;
-        if (!it->alreadyOpen) {
-            TbUpdateResFile(it->refNum);
-            TbCloseResFile(it->refNum);
-        }
+        CloseListedFile(*it);
         files.erase(it);
         return;
     }
@@ -890,12 +899,8 @@ int16_t LastLanguageResFile()
 
 void CloseLanguageResourceFiles()
 {
-    for (const LanguageResFile& file : LanguageFiles()) {
-        if (file.alreadyOpen)
-            continue;
-        TbUpdateResFile(file.refNum);
-        TbCloseResFile(file.refNum);
-    }
+    for (const LanguageResFile& file : LanguageFiles())
+        CloseListedFile(file);
     LanguageFiles().clear();
 }
 

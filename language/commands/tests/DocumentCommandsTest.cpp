@@ -3,6 +3,8 @@
 // and deleted, with the errors a missing document gives.
 #include "language/commands/tests/MethodTextFixture.h"
 
+#include "platform/toolbox/TbResources.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -307,6 +309,22 @@ TEST_F(DocumentCommandsTest, SizesPositionsTypesCopiesAndMoves)
     // A missing document's size reports the system's own error number.
     EXPECT_EQ(Run({"vSize:=Document size(" + Quoted("none.html") + ")"}), 2);
     EXPECT_EQ(Run({"Get document properties(" + Quoted("none.html") + ";vL;vI;vD1;vT1;vD2;vT2)"}), -43);
+}
+
+TEST_F(DocumentCommandsTest, ResourceFilesTheMethodOpenedAreClosedReadOnlyToo)
+{
+    const std::string path = fFolder + "/mine.rsrc";
+    ASSERT_EQ(Run({"$res:=Create resource file(" + Quoted("mine.rsrc") + ")", "vMade:=OK", "Close resource file($res)"}), 0);
+    EXPECT_EQ(Text("vMade"), "1");
+    EXPECT_FALSE(TbIsResFileOpen(path.c_str()));
+    // A file the method may only read opens read only, and closes all the same.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    ASSERT_EQ(Run({"$res:=Open resource file(" + Quoted("mine.rsrc") + ")", "vOpened:=OK", "vRef:=$res"}), 0);
+    EXPECT_EQ(Text("vOpened"), "1");
+    EXPECT_TRUE(TbIsResFileOpen(path.c_str()));
+    ASSERT_EQ(Run({"Close resource file(vRef)"}), 0);
+    EXPECT_FALSE(TbIsResFileOpen(path.c_str()));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
 } // namespace
