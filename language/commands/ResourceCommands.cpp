@@ -14,6 +14,7 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/core/TextCompare.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
@@ -228,7 +229,10 @@ void WriteResourceBytes(const ResFileSelection& selection, uint32_t type, int16_
 void OpenResourceFile(CommandFrame* frame, bool create)
 {
     SetOKStatus(0);
+    LastToolboxError = 0;
     LastLanguageError = 0;
+    // The file type argument is not read: files here have no type to
+    // filter or set, only their names.
     const std::string name = ArgPStringText(frame, 1);
     int16_t reference = 0;
     // No name: the file dialogs choose one; there is none to show here, so
