@@ -304,6 +304,8 @@ int16_t VolumeQueryError(int error)
     }
 }
 
+// The volume is any path on it: a file system is named by where it is
+// mounted, not by a drive letter.
 void CmdVolumeAttributes(CommandFrame* frame)
 {
     SetOKStatus(0);
@@ -423,7 +425,7 @@ void CmdDeleteFolder(CommandFrame* frame)
     int16_t err = 0;
     if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         err = kErrFileNotFound;
-    else if (rmdir(path.c_str()) != 0)
+    else if (rmdir(path.c_str()) != 0)   // no layer option to set: an empty folder simply goes
         err = kErrFileBusy;
     if (err != 0) {
         ReportDocumentError(kMessageDocumentDelete, err, path);

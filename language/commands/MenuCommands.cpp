@@ -582,6 +582,8 @@ void CmdPopUpMenu(CommandFrame* frame)
     int32_t proposed = 1;
     (void)GetOptionalArgLong(frame, 2, &proposed);   // absent: the default stays
     proposed = std::clamp<int32_t>(proposed, 1, int32_t(items.size()));
+    // The first id of the pop-up range no menu holds: the same free id the
+    // toolbox's unique-id search would give, within a known range.
     int16_t id = kFirstPopUpMenuId;
     while (id < kLastPopUpMenuId && TbGetMenuHandle(id) != nullptr)
         ++id;

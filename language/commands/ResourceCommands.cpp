@@ -238,6 +238,10 @@ void OpenResourceFile(CommandFrame* frame, bool create)
     // No name: the file dialogs choose one; there is none to show here, so
     // the choice is cancelled.
     if (!name.empty()) {
+        // The file named is the one chosen: DOCUMENT names it.
+        unsigned char chosen[256];
+        PString(name, chosen);
+        SetDocumentVariable(chosen);
         OSErr err = 0;
         if (create) {
             TbCreateResFile(name.c_str());

@@ -322,6 +322,7 @@ TEST_F(DocumentCommandsTest, ResourceFilesTheMethodOpenedAreClosedReadOnlyToo)
     ASSERT_EQ(Run({"$res:=Open resource file(" + Quoted("mine.rsrc") + ")", "vOpened:=OK", "vRef:=$res"}), 0);
     EXPECT_EQ(Text("vOpened"), "1");
     EXPECT_TRUE(TbIsResFileOpen(path.c_str()));
+    EXPECT_EQ(Text("DOCUMENT"), path);
     ASSERT_EQ(Run({"Close resource file(vRef)"}), 0);
     EXPECT_FALSE(TbIsResFileOpen(path.c_str()));
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
