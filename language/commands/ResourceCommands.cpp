@@ -877,6 +877,9 @@ void CmdRemovePictureFromLibrary(CommandFrame* frame)
         return;
     PseudoRemoveResourceID(kPictType, id, true);
     entries.erase(it);
+    // An index the server did not take is reported and leaves OK at 0: the
+    // picture would otherwise count as removed while the library still
+    // names it.
     if (const OSErr err = StoreLibraryIndex(entries); err != 0) {
         ReportRuntimeError(kMessageLibraryPicture, err);
         return;
