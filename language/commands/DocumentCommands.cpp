@@ -10,6 +10,7 @@
 
 #include "language/runtime/LanguageErrors.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/files/FileTypeTable.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "framework/util/ValueCell.h"
@@ -355,9 +356,12 @@ bool ArgFlag(const CommandFrame* frame, int16_t n)
     return value != nullptr && value->bytes[kCellValueOffset] != 0;
 }
 
+// The invisible argument changes nothing: a document is invisible here by
+// its name (a leading dot), and renaming it is no property change.
 void CmdSetDocumentProperties(CommandFrame* frame)
 {
     SetOKStatus(0);
+    LastToolboxError = 0;
     const std::string path = ArgPStringText(frame, 1);
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0) {
@@ -370,6 +374,8 @@ void CmdSetDocumentProperties(CommandFrame* frame)
         ReportDocumentError(kMessageDocumentOpen, TbOSErrorToMacError(errno), path);
         return;
     }
+    // The creation date and time (arguments 4 and 5) are not set: the
+    // file system keeps a birth time no call may change.
     if (frame->argumentCount >= 7) {
         DateTimeRecord modified;
         if (GetOptionalArgDate(frame, 6, &modified))
@@ -430,8 +436,10 @@ void CmdDocumentSize(CommandFrame* frame)
     } else {
         const std::string path = ArgPStringText(frame, 1);
         struct stat info {};
+        // The attribute query by path answers the system's own error
+        // number (2 for a document that does not exist).
         if (path.empty() || stat(path.c_str(), &info) != 0) {
-            ReportDocumentError(kMessageDocumentOpen, kTbFileNotFoundErr, path);
+            ReportDocumentError(kMessageDocumentOpen, path.empty() ? int16_t(ENOENT) : int16_t(errno), path);
             return;
         }
         size = double(info.st_size);
@@ -443,6 +451,7 @@ void CmdDocumentSize(CommandFrame* frame)
 void CmdSetDocumentSize(CommandFrame* frame)
 {
     const OSErr err = TbSetEOF(int16_t(GetArgLong(frame, 1)), GetArgLong(frame, 2));
+    LastToolboxError = err;
     if (err != 0)
         LastLanguageError = err;
     SetOKStatus(err == 0 ? 1 : 0);
@@ -451,7 +460,9 @@ void CmdSetDocumentSize(CommandFrame* frame)
 void CmdDocumentPosition(CommandFrame* frame)
 {
     int32_t position = 0;
-    if (TbGetFPos(int16_t(GetArgLong(frame, 1)), &position) != 0)
+    const OSErr err = TbGetFPos(int16_t(GetArgLong(frame, 1)), &position);
+    LastToolboxError = err;
+    if (err != 0)
         position = -1;
     SetResultNumber(frame, position);
 }
@@ -471,7 +482,7 @@ void CmdSetDocumentPosition(CommandFrame* frame)
     default: return;   // other modes change nothing
     }
     const int64_t target = std::max<int64_t>(0, int64_t(base) + offset);
-    (void)TbSetFPos(document, kTbFromStart, int32_t(std::min<int64_t>(target, INT32_MAX)));   // past the end: at the end
+    LastToolboxError = TbSetFPos(document, kTbFromStart, int32_t(std::min<int64_t>(target, INT32_MAX)));   // past the end: at the end
 }
 
 // --- types ---
@@ -576,7 +587,7 @@ void CmdCopyDocument(CommandFrame* frame)
     SetOKStatus(0);
     const std::string source = ArgPStringText(frame, 1);
     const std::string destination = ArgPStringText(frame, 2);
-    const bool replace = frame->argumentCount >= 3;
+    const bool replace = frame->argumentCount >= 3 && IsArgOmitted(frame, 3);   // the star
     std::error_code error;
     const auto options = replace ? std::filesystem::copy_options::overwrite_existing
                                  : std::filesystem::copy_options::none;

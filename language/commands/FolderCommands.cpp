@@ -55,6 +55,8 @@ constexpr int16_t kErrFileBusy = -47;
 constexpr int16_t kErrDuplicate = -48;
 constexpr int16_t kErrPermission = -54;
 constexpr int16_t kErrIO = -36;
+constexpr int16_t kErrNoSuchVolume = -35;
+constexpr int16_t kErrVolumeNotReady = -60;
 
 constexpr int32_t kNameLimit = 255;
 
@@ -280,23 +282,61 @@ void CmdVolumeList(CommandFrame* frame)
 }
 
 
+// What a failed space query means: 0 for a drive without a medium (its
+// space is 0), -60 for a volume that is not ready (denied, not answering,
+// a network mount gone), -35 for no such volume.
+int16_t VolumeQueryError(int error)
+{
+    switch (error) {
+    case ENOMEDIUM:
+        return 0;
+    case EACCES:
+    case EPERM:
+    case EIO:
+    case ENOTCONN:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ETIMEDOUT:
+    case ESTALE:
+        return kErrVolumeNotReady;
+    default:
+        return kErrNoSuchVolume;
+    }
+}
+
+// The volume is any path on it: a file system is named by where it is
+// mounted, not by a drive letter.
 void CmdVolumeAttributes(CommandFrame* frame)
 {
     SetOKStatus(0);
     const std::string volume = ArgPStringText(frame, 1);
     struct statvfs info {};
+    double size = 0;
+    double free = 0;
     if (volume.empty() || statvfs(volume.c_str(), &info) != 0) {
-        // Nothing there to ask: the volume is not ready, which is not
-        // reported.
-        SetVarArgReal(frame, 2, -1);
-        SetVarArgReal(frame, 3, -1);
-        SetVarArgReal(frame, 4, -1);
-        return;
+        const int16_t err = volume.empty() ? kErrNoSuchVolume : VolumeQueryError(errno);
+        if (err == kErrVolumeNotReady) {
+            // Not ready: -1 three times, OK 0, and no report.
+            SetVarArgReal(frame, 2, -1);
+            SetVarArgReal(frame, 3, -1);
+            SetVarArgReal(frame, 4, -1);
+            return;
+        }
+        if (err != 0) {
+            // The variables get 0 before the report, which a pending error
+            // would keep them from.
+            SetVarArgReal(frame, 2, 0);
+            SetVarArgReal(frame, 3, 0);
+            SetVarArgReal(frame, 4, 0);
+            ReportDocumentError(kMessageFolderList, err, volume);
+            return;
+        }
+    } else {
+        size = double(info.f_blocks) * double(info.f_frsize);
+        free = double(info.f_bavail) * double(info.f_frsize);   // free for the calling user
     }
-    const double size = double(info.f_blocks) * double(info.f_frsize);
-    const double free = double(info.f_bavail) * double(info.f_frsize);
     SetVarArgReal(frame, 2, size);
-    SetVarArgReal(frame, 3, size - double(info.f_bfree) * double(info.f_frsize));
+    SetVarArgReal(frame, 3, size - free);
     SetVarArgReal(frame, 4, free);
     SetOKStatus(1);
 }
@@ -364,6 +404,8 @@ void CmdCreateFolder(CommandFrame* frame)
     SetOKStatus(1);
 }
 
+// The catalog query alone: this file system has no network share roots
+// that a path names without being a folder, so no share rule follows.
 void CmdTestPathName(CommandFrame* frame)
 {
     const std::string path = ArgPStringText(frame, 1);
@@ -383,7 +425,7 @@ void CmdDeleteFolder(CommandFrame* frame)
     int16_t err = 0;
     if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         err = kErrFileNotFound;
-    else if (rmdir(path.c_str()) != 0)
+    else if (rmdir(path.c_str()) != 0)   // no layer option to set: an empty folder simply goes
         err = kErrFileBusy;
     if (err != 0) {
         ReportDocumentError(kMessageDocumentDelete, err, path);

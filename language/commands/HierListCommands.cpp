@@ -245,8 +245,11 @@ void CmdGetListItem(CommandFrame* frame)
     HListUpdateIfDirty(list);
     int32_t position = 0;
     if (IsStarArgument(frame, 2))
-        position = list->multiSelectionAllowed && list->multiSelecting ? HListFirstMarkedPosition(list)
-                                                                        : list->selected;
+        // Selecting several, the selected row counts only while some row
+        // is marked.
+        position = list->multiSelectionAllowed && list->multiSelecting && HListFirstMarkedPosition(list) == 0
+            ? 0
+            : list->selected;
     else
         position = GetArgLong(frame, 2);
     HListItem* item = HListGetItemAt(list, position);

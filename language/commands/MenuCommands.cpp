@@ -9,6 +9,8 @@
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbWindows.h"
@@ -180,6 +182,16 @@ bool IsStarArgument(const CommandFrame* frame, int16_t n)
         return true;
     const ValueCell* cell = ArgValue(frame, n);
     return cell != nullptr && CellType(cell) == kCellLongint && CellLong(cell, kCellValueOffset) == kStarOperatorCode;
+}
+
+// An items text argument whole (a text, not a string of 255): its items
+// are cut at 255 characters each, not the text.
+std::string ArgItemsText(const CommandFrame* frame, int16_t n)
+{
+    OwnedHandle text(GetArgTextHandle(frame, n));
+    if (!text || *text.Get() == nullptr)
+        return std::string();
+    return std::string(*text.Get(), size_t(TbGetHandleSize(text.Get())));
 }
 
 taskuser* LivingProcess(int32_t process)
@@ -447,7 +459,7 @@ void CmdAppendMenuItems(CommandFrame* frame)
     MenuHandle menu = MenuArgument(frame, &position);
     if (menu == nullptr)
         return;
-    const std::string text = ArgPStringText(frame, 2);
+    const std::string text = ArgItemsText(frame, 2);
     if (LastLanguageError != 0)
         return;
     const int16_t before = TbCountMenuItems(menu);
@@ -548,7 +560,7 @@ void CmdMenuItemStyle(CommandFrame* frame)
 
 void CmdPopUpMenu(CommandFrame* frame)
 {
-    const std::string text = ArgPStringText(frame, 1);
+    const std::string text = ArgItemsText(frame, 1);
     if (LastLanguageError != 0)
         return;
     Point where{0, 0};
@@ -570,6 +582,8 @@ void CmdPopUpMenu(CommandFrame* frame)
     int32_t proposed = 1;
     (void)GetOptionalArgLong(frame, 2, &proposed);   // absent: the default stays
     proposed = std::clamp<int32_t>(proposed, 1, int32_t(items.size()));
+    // The first id of the pop-up range no menu holds: the same free id the
+    // toolbox's unique-id search would give, within a known range.
     int16_t id = kFirstPopUpMenuId;
     while (id < kLastPopUpMenuId && TbGetMenuHandle(id) != nullptr)
         ++id;

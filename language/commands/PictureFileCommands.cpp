@@ -9,6 +9,7 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/PictureValues.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbFiles.h"
@@ -125,6 +126,9 @@ Handle ReadPictureDocument(int16_t document)
     return data.Release();
 }
 
+// This client has no codecs: only a recompression needs them, so a
+// document read as it stands is read without them, and a codec asked for
+// answers the missing-codecs error.
 void CmdReadPictureDocument(CommandFrame* frame)
 {
     const uint32_t codec = CodecArg(frame, 2);
@@ -189,6 +193,7 @@ void CmdCompressPictureDocument(CommandFrame* frame)
 {
     // Only the check matters: the command keeps no setting.
     (void)NormaliseCodecType(CodecArg(frame, 2));
+    LastToolboxError = kErrNoCodecs;
     ReportRuntimeError(kMessageCodec, kErrNoCodecs);
 }
 

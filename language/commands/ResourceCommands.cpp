@@ -14,6 +14,7 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/core/TextCompare.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
@@ -50,6 +51,7 @@ constexpr int32_t kMinStoredPicture = 7;
 struct LanguageResFile {
     int16_t refNum = 0;
     bool alreadyOpen = false;   // the program had it open before: never closed here
+    bool readOnly = false;      // the method may only read it: never written
 };
 
 std::vector<LanguageResFile>& LanguageFiles()
@@ -71,7 +73,18 @@ LanguageResFile* FindLanguageFile(int16_t refNum)
 bool IsWritableLanguageFile(int16_t refNum)
 {
     const LanguageResFile* file = FindLanguageFile(refNum);
-    return file != nullptr && !file->alreadyOpen;
+    return file != nullptr && !file->alreadyOpen && !file->readOnly;
+}
+
+// Writes a listed file's changes and closes it when this list opened it. A
+// file the program had open already is the program's to write.
+void CloseListedFile(const LanguageResFile& file)
+{
+    if (file.alreadyOpen)
+        return;
+    if (!file.readOnly)
+        TbUpdateResFile(file.refNum);
+    TbCloseResFile(file.refNum);
 }
 
 // The resource file of the language a command works in, for its length:
@@ -216,12 +229,19 @@ void WriteResourceBytes(const ResFileSelection& selection, uint32_t type, int16_
 void OpenResourceFile(CommandFrame* frame, bool create)
 {
     SetOKStatus(0);
+    LastToolboxError = 0;
     LastLanguageError = 0;
+    // The file type argument is not read: files here have no type to
+    // filter or set, only their names.
     const std::string name = ArgPStringText(frame, 1);
     int16_t reference = 0;
     // No name: the file dialogs choose one; there is none to show here, so
     // the choice is cancelled.
     if (!name.empty()) {
+        // The file named is the one chosen: DOCUMENT names it.
+        unsigned char chosen[256];
+        PString(name, chosen);
+        SetDocumentVariable(chosen);
         OSErr err = 0;
         if (create) {
             TbCreateResFile(name.c_str());
@@ -252,7 +272,7 @@ void OpenResourceFile(CommandFrame* frame, bool create)
             TbUseResFile(saved);
             if (err == 0) {
                 if (FindLanguageFile(ref) == nullptr)
-                    LanguageFiles().push_back({ref, alreadyOpen || !writable});
+                    LanguageFiles().push_back({ref, alreadyOpen, !writable});
                 reference = ref;
                 SetOKStatus(1);
             } else {
@@ -286,10 +306,7 @@ void CmdCloseResourceFile(CommandFrame* frame)
     for (auto it = files.begin(); it != files.end(); ++it) {
         if (it->refNum != reference)
             continue;
-        if (!it->alreadyOpen) {
-            TbUpdateResFile(it->refNum);
-            TbCloseResFile(it->refNum);
-        }
+        CloseListedFile(*it);
         files.erase(it);
         return;
     }
@@ -860,6 +877,9 @@ void CmdRemovePictureFromLibrary(CommandFrame* frame)
         return;
     PseudoRemoveResourceID(kPictType, id, true);
     entries.erase(it);
+    // An index the server did not take is reported and leaves OK at 0: the
+    // picture would otherwise count as removed while the library still
+    // names it.
     if (const OSErr err = StoreLibraryIndex(entries); err != 0) {
         ReportRuntimeError(kMessageLibraryPicture, err);
         return;
@@ -890,12 +910,8 @@ int16_t LastLanguageResFile()
 
 void CloseLanguageResourceFiles()
 {
-    for (const LanguageResFile& file : LanguageFiles()) {
-        if (file.alreadyOpen)
-            continue;
-        TbUpdateResFile(file.refNum);
-        TbCloseResFile(file.refNum);
-    }
+    for (const LanguageResFile& file : LanguageFiles())
+        CloseListedFile(file);
     LanguageFiles().clear();
 }
 

@@ -167,6 +167,8 @@ void CmdMilliseconds(CommandFrame* frame)
 
 // --- fonts ---
 
+// The toolbox's font families in its own order: the same names a menu of
+// the font resources would list, without making and disposing one.
 void CmdFontList(CommandFrame* frame)
 {
     const std::vector<int16_t> numbers = TbFontFamilyNumbers();
@@ -377,6 +379,7 @@ void CmdLogEvent(CommandFrame* frame)
     int32_t kind = 0;
     (void)GetOptionalArgLong(frame, 2, &kind);   // absent: the default stays
     const uint32_t code = kind == 1 ? 0x80000006u : kind == 2 ? 0xC0000007u : 0x40000008u;
+    // The system's log takes UTF-8, not the Windows set.
     // A log that cannot be written loses the event, as syslog does.
     (void)NativeEventLogWrite(code, MacTextToUtf8(ArgPStringText(frame, 1)));
 }

@@ -46,6 +46,8 @@ TEST_F(MenuCommandsTest, MethodsChangeTheMenusAndTheFrameShowsThem)
     // Where the bar shows the Checks title (after the application, File
     // and Edit menus, as the sample's Cities in its bar 1).
     const std::string output = RunMenusScript("click 145 10\nscreenshot " + shot + "\nkey 27 27\n" + kControlQ);
+    const std::string kLongHead(255, 'x');
+    const std::string kLongTail(45, 'x');
     const std::vector<VariableValue> cases = {
         {"vMenuCount", "1"},
         {"vMenuTitle", "Checks"},
@@ -66,6 +68,11 @@ TEST_F(MenuCommandsTest, MethodsChangeTheMenusAndTheFrameShowsThem)
         {"vBarScreen", "1"},
         {"vItemsAfterStar", "7"},   // a bar installed already, with "*": untouched
         {"vNoBarError", "31"},
+        // "A;;B;" and 300 characters: A, an empty item, B, then 255 and 45.
+        {"vItemsFromLong", "5"},
+        {"vLongHead", kLongHead.c_str()},
+        {"vLongTail", kLongTail.c_str()},
+        {"vItemsBackAgain", "7"},
     };
     ExpectVariables(output, cases);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;

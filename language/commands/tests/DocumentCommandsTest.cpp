@@ -3,6 +3,8 @@
 // and deleted, with the errors a missing document gives.
 #include "language/commands/tests/MethodTextFixture.h"
 
+#include "platform/toolbox/TbResources.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -184,6 +186,7 @@ TEST_F(DocumentCommandsTest, FoldersAreMadeListedTestedAndDeleted)
         "vTemporary:=Temporary folder",
         "Get volume space(\"" + fFolder + "\";vSize;vUsed;vFree)",
         "vSpace:=(vSize>0) & (vFree<=vSize)",
+        "vUsedIsTheRest:=(vUsed=(vSize-vFree))",
     }), 0);
     const struct {
         const char* variable;
@@ -191,6 +194,7 @@ TEST_F(DocumentCommandsTest, FoldersAreMadeListedTestedAndDeleted)
     } cases[] = {
         {"vMade", "1"}, {"vFolders", "1"}, {"vFolder", "sub"}, {"vDocuments", "1"}, {"vDocument", "a.txt"},
         {"vIsFolder", "0"}, {"vIsDocument", "1"}, {"vMissing", "-43"}, {"vSpace", "True"},
+        {"vUsedIsTheRest", "True"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Text(c.variable), c.want) << c.variable;
@@ -200,6 +204,9 @@ TEST_F(DocumentCommandsTest, FoldersAreMadeListedTestedAndDeleted)
     ASSERT_EQ(Run({"Delete document(" + Quoted("sub/b.txt") + ")", "Delete folder(" + folder + ")", "v:=OK"}), 0);
     EXPECT_EQ(Text("v"), "1");
     EXPECT_EQ(Run({"Document list(" + Quoted("sub") + ";aDocuments)"}), -43);
+    // No such volume is reported, and its space is 0.
+    EXPECT_EQ(Run({"vSize:=1", "vUsed:=1", "vFree:=1", "Get volume space(" + Quoted("none") + ";vSize;vUsed;vFree)"}), -35);
+    EXPECT_EQ(Text("vSize") + Text("vUsed") + Text("vFree"), "000");
 }
 
 TEST_F(DocumentCommandsTest, VolumesSystemFoldersAndTheFileBrowser)
@@ -295,6 +302,30 @@ TEST_F(DocumentCommandsTest, SizesPositionsTypesCopiesAndMoves)
     EXPECT_EQ(Contents("moved.TXT") + Contents("moved.TEX"), "0123");
     // A copy onto an existing document needs the star.
     EXPECT_EQ(Run({"Copy document(" + page + ";" + Quoted("page.html") + ")"}), -43);
+    { std::ofstream(fFolder + "/other.html") << "other"; }
+    ASSERT_EQ(Run({"Copy document(" + page + ";" + Quoted("other.html") + ";*)", "v:=OK"}), 0);
+    EXPECT_EQ(Text("v"), "1");
+    EXPECT_EQ(Contents("other.html"), "0123");
+    // A missing document's size reports the system's own error number.
+    EXPECT_EQ(Run({"vSize:=Document size(" + Quoted("none.html") + ")"}), 2);
+    EXPECT_EQ(Run({"Get document properties(" + Quoted("none.html") + ";vL;vI;vD1;vT1;vD2;vT2)"}), -43);
+}
+
+TEST_F(DocumentCommandsTest, ResourceFilesTheMethodOpenedAreClosedReadOnlyToo)
+{
+    const std::string path = fFolder + "/mine.rsrc";
+    ASSERT_EQ(Run({"$res:=Create resource file(" + Quoted("mine.rsrc") + ")", "vMade:=OK", "Close resource file($res)"}), 0);
+    EXPECT_EQ(Text("vMade"), "1");
+    EXPECT_FALSE(TbIsResFileOpen(path.c_str()));
+    // A file the method may only read opens read only, and closes all the same.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    ASSERT_EQ(Run({"$res:=Open resource file(" + Quoted("mine.rsrc") + ")", "vOpened:=OK", "vRef:=$res"}), 0);
+    EXPECT_EQ(Text("vOpened"), "1");
+    EXPECT_TRUE(TbIsResFileOpen(path.c_str()));
+    EXPECT_EQ(Text("DOCUMENT"), path);
+    ASSERT_EQ(Run({"Close resource file(vRef)"}), 0);
+    EXPECT_FALSE(TbIsResFileOpen(path.c_str()));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
 } // namespace
