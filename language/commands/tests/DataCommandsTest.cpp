@@ -9,6 +9,7 @@
 #include "language/commands/EntryCommands.h"
 #include "language/commands/FieldAggregateCommands.h"
 #include "language/commands/QueryCommands.h"
+#include "language/commands/RecordCommands.h"
 #include "language/commands/RecordFormCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/SearchSettingCommands.h"
@@ -623,6 +624,19 @@ TEST_P(DataCommandsTest, RecordsAndPositionsOfTheSelectionFollowTheirCommands)
     EXPECT_EQ(Run(CmdEditRecordInForm, kCommandEditRecordInForm, table()), 0);
     EXPECT_EQ(forms.inputs.size(), 1u);
     ResetEntryFormDelegate();
+
+    // Without a table the commands take the process's default table.
+    std::vector<TestArgument> cities;
+    cities.push_back(TestArgument::Field(kCities, 0));
+    ASSERT_EQ(Run(CmdSetDefaultTable, kCommandSetDefaultTable, std::move(cities)), 0);
+    EXPECT_EQ(Run(CmdSelectAllRecords, kCommandSelectAllRecords, {}), 0);
+    EXPECT_EQ(GetTableState(kCities)->selectionSize, 3);
+    EXPECT_EQ(Run(CmdMoveInSelection, kCommandLastRecord, {}), 0);
+    EXPECT_EQ(GetTableState(kCities)->recordNumber, 2);
+    EXPECT_EQ(Run(CmdPrepareNewRecord, kCommandPrepareNewRecord, {}), 0);
+    EXPECT_EQ(GetTableState(kCities)->recordNumber, kNewRecord);
+    EXPECT_EQ(GetTableState(kCustomers)->recordNumber, 7);
+    CurrentCommandProcess()->defaultTable = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DataCommandsTest, testing::Values(false, true),
