@@ -14,6 +14,7 @@
 #include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/SearchSettingCommands.h"
 #include "language/commands/SortCommands.h"
+#include "language/commands/SubrecordCommands.h"
 #include "language/commands/PointerCommands.h"
 #include "language/commands/TableQueryCommands.h"
 
@@ -624,6 +625,36 @@ TEST_P(DataCommandsTest, RecordsAndPositionsOfTheSelectionFollowTheirCommands)
     EXPECT_EQ(Run(CmdEditRecordInForm, kCommandEditRecordInForm, table()), 0);
     EXPECT_EQ(forms.inputs.size(), 1u);
     ResetEntryFormDelegate();
+
+    // A subrecord in the subtable's form: not in a web process, and the
+    // form looked up by the first 80 characters of its name.
+    class SubrecordForms final : public SubrecordFormDelegate {
+    public:
+        int16_t EnterSubrecord(int16_t, int16_t, const unsigned char* formName, bool, bool* accepted) override
+        {
+            names.push_back(formName[0]);
+            *accepted = true;
+            return 0;
+        }
+        std::vector<int> names;
+    } subrecordForms;
+    SetSubrecordFormDelegate(subrecordForms);
+    auto orders = [] {
+        std::vector<TestArgument> a;
+        a.push_back(TestArgument::Field(kCustomers, kCustomerOrders));
+        a.push_back(TestArgument::Text(std::string(90, 'f')));
+        return a;
+    };
+    SetCurrentLanguageContext(&web);
+    fVariables.okVariable = 7;
+    EXPECT_EQ(Run(CmdEnterSubrecord, kCommandAddSubrecordInForm, orders()), 0);
+    SetCurrentLanguageContext(before);
+    EXPECT_EQ(fVariables.okVariable, 0);
+    EXPECT_TRUE(subrecordForms.names.empty());
+    EXPECT_EQ(Run(CmdEnterSubrecord, kCommandAddSubrecordInForm, orders()), 0);
+    EXPECT_EQ(fVariables.okVariable, 1);
+    EXPECT_EQ(subrecordForms.names, std::vector<int>{80});
+    ResetSubrecordFormDelegate();
 
     // Without a table the commands take the process's default table.
     std::vector<TestArgument> cities;
