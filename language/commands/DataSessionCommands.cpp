@@ -178,6 +178,8 @@ void CmdGetLockOwner(CommandFrame* frame)
                 UserNameOfNumber(number, user);
         }
     }
+    // The server's -1 says nobody holds the record: the method sees the 0
+    // of an unlocked record rather than a number no process has.
     if (next <= frame->argumentCount)
         SetVarArgLong(frame, next, holder == kNobodyLocked ? 0 : holder);
     if (next + 1 <= frame->argumentCount)
