@@ -614,7 +614,7 @@ TEST_P(DataCommandsTest, RecordsAndPositionsOfTheSelectionFollowTheirCommands)
         std::vector<int16_t> inputs;
     } forms;
     SetEntryFormDelegate(forms);
-    ASSERT_EQ(Run(CmdMakeRecordNumberCurrent, kCommandGoToRecord, tableAnd(7)), 0);
+    EXPECT_EQ(Run(CmdMakeRecordNumberCurrent, kCommandGoToRecord, tableAnd(7)), 0);
     taskuser* before = CurrentLanguageContext();
     taskuser web;
     web.processKind = kWebProcessKind;
