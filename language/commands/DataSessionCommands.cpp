@@ -99,7 +99,8 @@ void CmdDuplicateRecord(CommandFrame* frame)
         return;
     }
     // A stored record the process did not create in its transaction is
-    // let go on the server: the copy is a record of its own.
+    // let go on the server: the copy is a record of its own. A record loaded
+    // read-only holds no lock, so nothing is let go for it.
     if (state->recordNumber >= 0 && state->recordNumber < kFirstTransactionRecord && state->readOnly == 0)
         UnlockRecord(state->recordNumber, table);
     ReleaseRecordBuffer(state->definition, state->record);
@@ -177,6 +178,8 @@ void CmdGetLockOwner(CommandFrame* frame)
                 UserNameOfNumber(number, user);
         }
     }
+    // The server's -1 says nobody holds the record: the method sees the 0
+    // of an unlocked record rather than a number no process has.
     if (next <= frame->argumentCount)
         SetVarArgLong(frame, next, holder == kNobodyLocked ? 0 : holder);
     if (next + 1 <= frame->argumentCount)

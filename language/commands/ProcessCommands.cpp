@@ -179,6 +179,9 @@ void CmdNewProcess(CommandFrame* frame)
         else
             GetArgPString(frame, 3, name);
     }
+    // A process keeps a name of at most 31 characters (its table entry):
+    // the longer names a method may give are cut there, so that the unique
+    // search compares what the process table holds.
     unsigned char processName[32] = {};
     CopyLimited(processName, name, 31);
     int16_t count = 0;

@@ -16,14 +16,14 @@
 namespace {
 
 // The table of an optional first argument (a table reference), else the
-// running method's default table; 0 when neither gives one.
+// process's default table, else the running method's table; 0 when none
+// gives one.
 int16_t TableArgument(const CommandFrame* frame)
 {
     FieldReference reference;
     if (FieldReferenceFromToken(ArgRecord(frame, 1), &reference) && reference.table > 0)
         return reference.table;
-    const MethodFrame* method = CurrentMethodFrame;
-    return method != nullptr && method->tableNumber > 0 ? method->tableNumber : int16_t(0);
+    return OptionalTableArgument(frame);
 }
 
 } // namespace

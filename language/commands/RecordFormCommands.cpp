@@ -7,6 +7,7 @@
 #include "language/commands/TableQueryCommands.h"
 
 #include "db/TableState.h"
+#include "process/LanguageProcess.h"
 #include "structure/UserAccess.h"
 
 #include "protocol/VFormList.h"
@@ -30,6 +31,10 @@ bool MayUseInputForm(const TableState& state)
 
 void CmdEditRecordInForm(CommandFrame* frame)
 {
+    // A web process has no window to show the form in.
+    const taskuser* context = CurrentLanguageContext();
+    if (context != nullptr && context->processKind == kWebProcessKind)
+        return;
     const int16_t table = RequireTableArgument(frame);
     if (table == 0)
         return;

@@ -220,6 +220,8 @@ void CmdMakeRecordNumberCurrent(CommandFrame* frame)
     }
     SyncSelectionStates(table);
     state->selectionPosition = 0;
+    // The load reduces the selection to the record; a record it cannot make
+    // current (the table context's refusal) empties the selection instead.
     (void)MakeRecordCurrent(record, table, true);   // a record that does not load is reported by the load
     state->selectionPosition = 0;
 }
@@ -250,6 +252,9 @@ void CmdTruncateSelection(CommandFrame* frame)
         return;
     const int32_t count = GetArgLong(frame, next);
     TableState* state = GetTableState(table);
+    // Only a shorter count goes to the server: the reduction can keep no more
+    // records than the selection has, and a negative count names none, so
+    // both leave the selection as it is without the exchange.
     if (count >= 0 && count < state->selectionSize)
         TruncateSelection(table, count);
     SyncSelectionStates(table);
@@ -288,6 +293,8 @@ void CmdSelectFirstByIndex(CommandFrame* frame)
     const std::vector<uint8_t> payload
         = EncodeScanIndex({count, highest ? int16_t(-table) : table, field}, ServerOrderDiffers());
     const int16_t error = SendServerRequest(kReqScanIndex, payload.data(), int32_t(payload.size()), 0, 0).Error();
+    // A refused scan is reported and OK stays 0, so that a method can tell
+    // the unchanged selection from the one it asked for.
     if (error != 0)
         ReportErrorWithDetail(kMessageScanFailed, error, table, -1);
     SyncSelectionStates(table);

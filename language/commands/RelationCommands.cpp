@@ -47,14 +47,11 @@ bool FieldValueOf(int16_t table, int16_t field, bool old, FieldValue* value)
 
 // Without a field: the default table's record reloaded with its automatic
 // relations; language error 5 without a default table.
-void ReloadDefaultWithRelations()
+void ReloadDefaultWithRelations(const CommandFrame* frame)
 {
-    const MethodFrame* method = CurrentMethodFrame;
-    const int16_t table = method != nullptr ? method->tableNumber : int16_t(0);
-    if (table <= 0 || GetTableState(table) == nullptr) {
-        RaiseCommandError(kErrNoTable);
+    const int16_t table = RequireTableArgument(frame);
+    if (table == 0)
         return;
-    }
     // Only the relations run; errors are reported by the load.
     (void)LoadCurrentRecord(kRelationsOnly, table, true, false);
 }
@@ -107,7 +104,7 @@ bool RelationArgument(const CommandFrame* frame, int16_t* table, int16_t* field,
 void CmdLoadRelatedOne(CommandFrame* frame)
 {
     if (frame->argumentCount < 1 || IsArgOmitted(frame, 1)) {
-        ReloadDefaultWithRelations();
+        ReloadDefaultWithRelations(frame);
         return;
     }
     int16_t table = 0, field = 0, relatedTable = 0, relatedField = 0;
@@ -225,7 +222,7 @@ void CmdSaveRelatedOneRecord(CommandFrame* frame)
 void CmdSelectRelatedMany(CommandFrame* frame)
 {
     if (frame->argumentCount < 1 || IsArgOmitted(frame, 1)) {
-        ReloadDefaultWithRelations();
+        ReloadDefaultWithRelations(frame);
         return;
     }
     int16_t table = 0;

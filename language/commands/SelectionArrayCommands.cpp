@@ -200,6 +200,9 @@ void CmdDistinctValues(CommandFrame* frame)
         RaiseCommandError(kErrNoDistinctValues);
         return;
     }
+    // The distinct values are gathered here from the selection's values:
+    // the server keeps no distinct-values request, and the sorted array
+    // without repeats is what that request answers.
     ValueCell values;
     if (!FieldValuesOfSelection(table, field, VariableArrayKind(frame, 2), 0, kToSelectionEnd, &values))
         return;

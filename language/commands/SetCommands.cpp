@@ -8,6 +8,7 @@
 #include "language/commands/DocumentCommands.h"
 #include "language/commands/TableQueryCommands.h"
 
+#include "language/runtime/ArrayValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
@@ -84,14 +85,16 @@ void LoadRecordAtPosition(int16_t table)
     state->selectionPosition = position;
 }
 
+int32_t CurrentRecordCount(int16_t table);
+
 // The mode of a record-number list that becomes a named selection.
 constexpr int16_t kNumbersToNamedSelection = 1;
 
 // Whether a record number names a record of the table: below its record
 // count or, in a transaction, one of the records the process created.
-bool IsRecordOfTable(int16_t table, int32_t number)
+bool IsRecordOfTable(int16_t table, int32_t number, int32_t recordCount)
 {
-    if (number >= 0 && number < TableRecordCount(table))
+    if (number >= 0 && number < recordCount)
         return true;
     const TableState* state = GetTableState(table);
     return CurrentDatabaseProcess().inTransaction && state != nullptr && number >= kFirstTransactionRecord
@@ -116,18 +119,35 @@ void RecordNumbersFromArray(CommandFrame* frame, bool toSet)
     ResetCell(&array);
     const int32_t last = GetNumericArrayArgCount(frame, next, &array);
     const uint8_t kind = CellType(&array);
-    if (last < 0 || (kind != kCellLongintArray && kind != kCellRealArray)) {
+    std::vector<int32_t> numbers;
+    if (kind == kCellBooleanArray) {
+        // A boolean array marks records by position: element n stands for
+        // record n, as far as the table has records. The set is built from
+        // the marked numbers, which gives it the same bits as copying them.
+        const int32_t marked = std::min(ArrayLastIndex(&array) + 1, CurrentRecordCount(table));
+        for (int32_t n = 0; n < marked; ++n) {
+            ValueCell element;
+            ResetCell(&element);
+            GetArrayElementValue(&array, n, -1, /*copy=*/true, &element);
+            if (CellType(&element) == kCellBoolean && element.bytes[kCellValueOffset] != 0)
+                numbers.push_back(n);
+            ClearValue(&element);
+        }
+        ReleaseReadArray(&array);
+    } else if (last < 0 || (kind != kCellLongintArray && kind != kCellRealArray)) {
         ReleaseReadArray(&array);
         RaiseCommandError(kErrArgElementType);
         return;
+    } else {
+        numbers.reserve(size_t(last));
+        for (int32_t i = 1; i <= last; ++i)
+            numbers.push_back(GetNumericArrayElement(&array, i));
+        ReleaseReadArray(&array);
     }
-    std::vector<int32_t> numbers;
-    numbers.reserve(size_t(last));
-    for (int32_t i = 1; i <= last; ++i)
-        numbers.push_back(GetNumericArrayElement(&array, i));
-    ReleaseReadArray(&array);
+    // The count as the server has it now, not as this client last saw it.
+    const int32_t recordCount = CurrentRecordCount(table);
     for (int32_t number : numbers) {
-        if (!IsRecordOfTable(table, number)) {
+        if (!IsRecordOfTable(table, number, recordCount)) {
             ReportErrorWithDetail(kMessageArrayConversionFailed, kErrSetRecordOutside, table, number);
             return;
         }

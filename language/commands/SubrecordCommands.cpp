@@ -25,6 +25,8 @@
 #include "db/TableContext.h"
 #include "db/TableState.h"
 
+#include "process/LanguageProcess.h"
+
 #include "protocol/RecordBuffer.h"
 #include "protocol/VTableDef.h"
 
@@ -38,6 +40,9 @@
 #include <vector>
 
 namespace {
+
+// The characters of a form name the lookup compares.
+constexpr uint8_t kFormNameLookupLength = 80;
 
 NullSubrecordFormDelegate sNullFormDelegate;
 SubrecordFormDelegate* sFormDelegate = &sNullFormDelegate;
@@ -490,15 +495,21 @@ void CmdEnterSubrecord(CommandFrame* frame)
     SubtableField f;
     if (!SubtableFieldArgument(frame, 1, &f) || f.ownerRecord == nullptr)
         return;
+    // A web process has no window to show the form in: OK stays 0.
+    const taskuser* context = CurrentLanguageContext();
+    if (context != nullptr && context->processKind == kWebProcessKind)
+        return;
     unsigned char formName[256] = {};
     if (frame->argumentCount >= 2)
         GetArgPString(frame, 2, formName);
+    // A form's name is looked up on its first 80 characters.
+    formName[0] = std::min<uint8_t>(formName[0], kFormNameLookupLength);
     const bool adding = frame->commandNumber == kCommandAddSubrecordInForm;
     // The form runtime enters subrecords of a field of the table's own
     // record; a field below a subrecord ends as a cancelled entry.
     const TableState* state = GetTableState(f.table);
     bool accepted = false;
-    if (state != nullptr && f.ownerDefinition == state->definition && formName[0] <= 31)
+    if (state != nullptr && f.ownerDefinition == state->definition)
         // OK is set from what the entry answered.
         (void)sFormDelegate->EnterSubrecord(f.table, f.field, formName, adding, &accepted);
     if (accepted) {

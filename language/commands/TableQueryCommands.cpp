@@ -5,6 +5,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/DataSessionCommands.h"
 #include "language/commands/VariableArguments.h"
 
 #include "language/runtime/CodeBlock.h"
@@ -81,7 +82,11 @@ int16_t OptionalTableArgument(const CommandFrame* frame, int16_t* next)
     const int16_t table = TableReferenceArgument(frame, 1);
     if (next != nullptr)
         *next = table != 0 ? int16_t(2) : int16_t(1);
-    return table != 0 ? table : MethodTable();
+    if (table != 0)
+        return table;
+    // The process's default table, else the running method's own table.
+    const int16_t chosen = ProcessDefaultTable();
+    return chosen > 0 ? chosen : MethodTable();
 }
 
 int16_t RequireTableArgument(const CommandFrame* frame, int16_t* next)

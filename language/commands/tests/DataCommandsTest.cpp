@@ -5,12 +5,16 @@
 // sort key), a query that finds nothing and the empty selection it leaves,
 // walking past both ends of a selection, and a refused count request.
 #include "language/commands/CommandProcess.h"
+#include "language/commands/DataSessionCommands.h"
 #include "language/commands/EntryCommands.h"
 #include "language/commands/FieldAggregateCommands.h"
 #include "language/commands/QueryCommands.h"
+#include "language/commands/RecordCommands.h"
+#include "language/commands/RecordFormCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/SearchSettingCommands.h"
 #include "language/commands/SortCommands.h"
+#include "language/commands/SubrecordCommands.h"
 #include "language/commands/PointerCommands.h"
 #include "language/commands/TableQueryCommands.h"
 
@@ -24,6 +28,8 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/tests/DbServerTestSupport.h"
+
+#include "process/LanguageProcess.h"
 
 #include "protocol/RecordBuffer.h"
 
@@ -496,6 +502,172 @@ TEST_P(DataCommandsTest, ARecordIsModifiedOnlyAtAPositionOfTheSelection)
     EXPECT_EQ(Run(CmdShowSelectionInListForm, kCommandDisplaySelection, table()), 0);
     EXPECT_EQ(forms.lists.size(), 1u);
     ResetEntryFormDelegate();
+}
+
+// The record and selection commands on the whole selection of customers
+// (record n aged n): going to a record number (refused outside the table),
+// to a position (0 unloads, a position past the end leaves the position),
+// truncating, the current record as the only one, the record stack, a
+// clone, read-only tables and the input form refused to a web process.
+TEST_P(DataCommandsTest, RecordsAndPositionsOfTheSelectionFollowTheirCommands)
+{
+    auto table = [] {
+        std::vector<TestArgument> a;
+        a.push_back(TestArgument::Field(kCustomers, 0));
+        return a;
+    };
+    auto tableAnd = [](int32_t value) {
+        std::vector<TestArgument> a;
+        a.push_back(TestArgument::Field(kCustomers, 0));
+        a.push_back(TestArgument::Longint(value));
+        return a;
+    };
+    TableState* state = GetTableState(kCustomers);
+    ASSERT_EQ(Run(CmdSelectAllRecords, kCommandSelectAllRecords, table()), 0);
+    ASSERT_EQ(state->selectionSize, kCustomerCount);
+
+    struct Case {
+        const char* what;
+        void (*handler)(CommandFrame*);
+        int16_t command;
+        int32_t argument;   // after the table; INT32_MIN: none
+        int16_t error;
+        int32_t selection;  // the selection's size afterwards
+        int32_t position;   // the position afterwards
+        int32_t age;        // the current record's age, -1 none
+    };
+    const Case cases[] = {
+        {"a position", CmdMoveToSelectionPosition, kCommandGoToSelectedRecord, 4, 0, kCustomerCount, 3, 3},
+        {"a position past the end", CmdMoveToSelectionPosition, kCommandGoToSelectedRecord, kCustomerCount + 1, 0,
+            kCustomerCount, 3, 3},
+        {"position 0", CmdMoveToSelectionPosition, kCommandGoToSelectedRecord, 0, 0, kCustomerCount, -1, -1},
+        {"a negative record number", CmdMakeRecordNumberCurrent, kCommandGoToRecord, -1, kErrRecordNumberOutside,
+            kCustomerCount, -1, -1},
+        {"the record count as number", CmdMakeRecordNumberCurrent, kCommandGoToRecord, kCustomerCount,
+            kErrRecordNumberOutside, kCustomerCount, -1, -1},
+        {"a record number", CmdMakeRecordNumberCurrent, kCommandGoToRecord, 12, 0, 1, 0, 12},
+        {"all again", CmdSelectAllRecords, kCommandSelectAllRecords, INT32_MIN, 0, kCustomerCount, 0, 0},
+        {"a truncation", CmdTruncateSelection, kCommandReduceSelection, 5, 0, 5, 0, 0},
+        {"a truncation to more", CmdTruncateSelection, kCommandReduceSelection, 50, 0, 5, 0, 0},
+        {"the last", CmdMoveInSelection, kCommandLastRecord, INT32_MIN, 0, 5, 4, 4},
+        {"the current record only", CmdSelectCurrentRecordOnly, kCommandSelectCurrentRecordOnly, INT32_MIN, 0, 1,
+            0, 4},
+        {"no record", CmdUnloadRecord, kCommandUnloadRecord, INT32_MIN, 0, 1, 0, -1},
+        {"no record only", CmdSelectCurrentRecordOnly, kCommandSelectCurrentRecordOnly, INT32_MIN, 0, 0, 0, -1},
+        {"a truncation to none", CmdTruncateSelection, kCommandReduceSelection, 0, 0, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run(c.handler, c.command, c.argument == INT32_MIN ? table() : tableAnd(c.argument)), c.error);
+        EXPECT_EQ(state->selectionSize, c.selection);
+        EXPECT_EQ(state->selectionPosition, c.position);
+        EXPECT_EQ(CurrentAge(), c.age);
+    }
+
+    // The record stack: the pushed record comes back over another one.
+    ASSERT_EQ(Run(CmdMakeRecordNumberCurrent, kCommandGoToRecord, tableAnd(20)), 0);
+    EXPECT_EQ(Run(CmdPushRecord, kCommandPushRecord, table()), 0);
+    ASSERT_EQ(Run(CmdMakeRecordNumberCurrent, kCommandGoToRecord, tableAnd(30)), 0);
+    EXPECT_EQ(CurrentAge(), 30);
+    EXPECT_EQ(Run(CmdPopRecord, kCommandPopRecord, table()), 0);
+    EXPECT_EQ(CurrentAge(), 20);
+    EXPECT_EQ(state->recordNumber, 20);
+    // An empty stack leaves the record.
+    EXPECT_EQ(Run(CmdPopRecord, kCommandPopRecord, table()), 0);
+    EXPECT_EQ(state->recordNumber, 20);
+
+    // A clone is a new, changed record with the same values.
+    EXPECT_EQ(Run(CmdDuplicateRecord, kCommandDuplicateRecord, table()), 0);
+    EXPECT_EQ(state->recordNumber, kNewRecord);
+    EXPECT_EQ(state->modified, 1);
+    EXPECT_EQ(CurrentAge(), 20);
+    // Deleting a new record only unloads it.
+    EXPECT_EQ(Run(CmdDeleteRecord, kCommandDeleteRecord, table()), 0);
+    EXPECT_EQ(CurrentAge(), -1);
+    EXPECT_TRUE(fReports.empty());
+
+    // The star marks every table read-only, and read-write again.
+    std::vector<TestArgument> star;
+    star.push_back(TestArgument::Star());
+    EXPECT_EQ(Run(CmdMakeTableReadOnly, kCommandMakeTableReadOnly, std::move(star)), 0);
+    EXPECT_EQ(GetTableState(kCustomers)->tableReadOnly, 1);
+    EXPECT_EQ(GetTableState(kCities)->tableReadOnly, 1);
+    star.clear();
+    star.push_back(TestArgument::Star());
+    EXPECT_EQ(Run(CmdMakeTableReadOnly, kCommandMakeTableReadWrite, std::move(star)), 0);
+    EXPECT_EQ(GetTableState(kCustomers)->tableReadOnly, 0);
+    EXPECT_EQ(GetTableState(kCities)->tableReadOnly, 0);
+
+    // The current record in the input form, but not in a web process.
+    class Forms final : public EntryFormDelegate {
+    public:
+        int16_t RunInputForm(int16_t table, bool, bool, bool* accepted) override
+        {
+            inputs.push_back(table);
+            *accepted = true;
+            return 0;
+        }
+        bool EndEntry(bool) override { return false; }
+        int16_t RunListForm(int16_t, bool, bool, bool, bool* accepted) override { *accepted = false; return 0; }
+        int16_t FormPosition(int16_t, const unsigned char*) override { return 0; }
+        int16_t RunDialogForm(int16_t, int16_t, bool* accepted) override { *accepted = false; return 0; }
+        std::vector<int16_t> inputs;
+    } forms;
+    SetEntryFormDelegate(forms);
+    EXPECT_EQ(Run(CmdMakeRecordNumberCurrent, kCommandGoToRecord, tableAnd(7)), 0);
+    taskuser* before = CurrentLanguageContext();
+    taskuser web;
+    web.processKind = kWebProcessKind;
+    SetCurrentLanguageContext(&web);
+    EXPECT_EQ(Run(CmdEditRecordInForm, kCommandEditRecordInForm, table()), 0);
+    SetCurrentLanguageContext(before);
+    EXPECT_TRUE(forms.inputs.empty());
+    EXPECT_EQ(Run(CmdEditRecordInForm, kCommandEditRecordInForm, table()), 0);
+    EXPECT_EQ(forms.inputs.size(), 1u);
+    ResetEntryFormDelegate();
+
+    // A subrecord in the subtable's form: not in a web process, and the
+    // form looked up by the first 80 characters of its name.
+    class SubrecordForms final : public SubrecordFormDelegate {
+    public:
+        int16_t EnterSubrecord(int16_t, int16_t, const unsigned char* formName, bool, bool* accepted) override
+        {
+            names.push_back(formName[0]);
+            *accepted = true;
+            return 0;
+        }
+        std::vector<int> names;
+    } subrecordForms;
+    SetSubrecordFormDelegate(subrecordForms);
+    auto orders = [] {
+        std::vector<TestArgument> a;
+        a.push_back(TestArgument::Field(kCustomers, kCustomerOrders));
+        a.push_back(TestArgument::Text(std::string(90, 'f')));
+        return a;
+    };
+    SetCurrentLanguageContext(&web);
+    fVariables.okVariable = 7;
+    EXPECT_EQ(Run(CmdEnterSubrecord, kCommandAddSubrecordInForm, orders()), 0);
+    SetCurrentLanguageContext(before);
+    EXPECT_EQ(fVariables.okVariable, 0);
+    EXPECT_TRUE(subrecordForms.names.empty());
+    EXPECT_EQ(Run(CmdEnterSubrecord, kCommandAddSubrecordInForm, orders()), 0);
+    EXPECT_EQ(fVariables.okVariable, 1);
+    EXPECT_EQ(subrecordForms.names, std::vector<int>{80});
+    ResetSubrecordFormDelegate();
+
+    // Without a table the commands take the process's default table.
+    std::vector<TestArgument> cities;
+    cities.push_back(TestArgument::Field(kCities, 0));
+    ASSERT_EQ(Run(CmdSetDefaultTable, kCommandSetDefaultTable, std::move(cities)), 0);
+    EXPECT_EQ(Run(CmdSelectAllRecords, kCommandSelectAllRecords, {}), 0);
+    EXPECT_EQ(GetTableState(kCities)->selectionSize, 3);
+    EXPECT_EQ(Run(CmdMoveInSelection, kCommandLastRecord, {}), 0);
+    EXPECT_EQ(GetTableState(kCities)->recordNumber, 2);
+    EXPECT_EQ(Run(CmdPrepareNewRecord, kCommandPrepareNewRecord, {}), 0);
+    EXPECT_EQ(GetTableState(kCities)->recordNumber, kNewRecord);
+    EXPECT_EQ(GetTableState(kCustomers)->recordNumber, 7);
+    CurrentCommandProcess()->defaultTable = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DataCommandsTest, testing::Values(false, true),

@@ -8,6 +8,7 @@
 #include "language/commands/QueryCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/RelationCommands.h"
+#include "language/commands/SelectionArrayCommands.h"
 #include "language/commands/SetCommands.h"
 #include "language/commands/TableQueryCommands.h"
 
@@ -175,6 +176,48 @@ TEST_P(SetCommandsTest, RefusesMissingSetsSetsOfTwoTablesAndRecordsOutsideTheTab
     fVariables.SetLongintArray("aNumbers", {-1, 3, 5, kCustomerCount - 1});
     EXPECT_EQ(Run(CmdSetFromArray, kCommandArrayToSet, arrayToSet()), 0);
     EXPECT_EQ(Count("$numbers"), 3);
+}
+
+// A boolean array marks records by position: the array a set gives back
+// builds the same set, client or server, and the same selection.
+TEST_P(SetCommandsTest, ABooleanArrayBuildsTheSetsAndTheSelectionItMarks)
+{
+    fVariables.SetLongintArray("aNumbers", {-1, 3, 5, 7});
+    ASSERT_EQ(Run(CmdSetFromArray, kCommandArrayToSet, Args([](auto& a) {
+        a.push_back(TestArgument::Field(kCustomers, 0));
+        a.push_back(TestArgument::Variable("aNumbers"));
+        a.push_back(TestArgument::Text("$numbers"));
+    })), 0);
+    ASSERT_EQ(Run(CmdSetToBooleanArray, kCommandSetToBooleanArray, Args([](auto& a) {
+        a.push_back(TestArgument::Variable("aMarks"));
+        a.push_back(TestArgument::Text("$numbers"));
+    })), 0);
+    ASSERT_EQ(fVariables.TypeOf("aMarks"), kCellBooleanArray);
+    auto fromMarks = [](const char* name) {
+        return Args([name](auto& a) {
+            a.push_back(TestArgument::Field(kCustomers, 0));
+            a.push_back(TestArgument::Variable("aMarks"));
+            if (name != nullptr)
+                a.push_back(TestArgument::Text(name));
+        });
+    };
+    for (const char* name : {"$marks", "ServerMarks"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Run(CmdSetFromArray, kCommandArrayToSet, fromMarks(name)), 0);
+        EXPECT_EQ(Count(name), 3);
+    }
+    // The client set holds the very records marked.
+    EXPECT_EQ(Run(CmdCombineSets, kCommandDifference, Names({"$marks", "$numbers", "$left"})), 0);
+    EXPECT_EQ(Count("$left"), 0);
+    SelectAll(kCustomers);
+    EXPECT_EQ(Run(CmdSelectionFromArray, kCommandArrayToSelection, fromMarks(nullptr)), 0);
+    EXPECT_EQ(GetTableState(kCustomers)->selectionSize, 3);
+    // Any other kind of array is refused.
+    fVariables.SetTextArray("aTexts", {"", "3"});
+    EXPECT_EQ(Run(CmdSelectionFromArray, kCommandArrayToSelection, Args([](auto& a) {
+        a.push_back(TestArgument::Field(kCustomers, 0));
+        a.push_back(TestArgument::Variable("aTexts"));
+    })), kErrArgElementType);
 }
 
 TEST_P(SetCommandsTest, CombinesClientAndServerSetsAndUsesThemAsTheSelection)
