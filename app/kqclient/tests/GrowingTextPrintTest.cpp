@@ -284,7 +284,7 @@ TEST_F(GrowingTextPrintTest, AGrowingBodyPrintsEveryLineOnceAcrossThePages)
             pageTexts.push_back(page);
     EXPECT_EQ(int32_t(pageTexts.size()), pages);
     for (size_t p = 0; p < pageTexts.size(); ++p)
-        EXPECT_NE(pageTexts[p].find("Letters printed"), std::string::npos) << "page " << p + 1;
+        EXPECT_NE(pageTexts[p].find("Letters printed"), std::string::npos) << "page " << p + 1 << "\n" << pageTexts[p].substr(0, 300);
     // The title beside a body stands once on each page the body reaches,
     // on its first line there.
     auto count = [](const std::string& page, const std::string& what) {

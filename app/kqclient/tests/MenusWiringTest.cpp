@@ -160,10 +160,14 @@ TEST_F(MenusWiringTest, TheFillColourPaletteOpensFromTheApplicationMenuAndAClick
     ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
     {
         // Onto the item (the palette opens), over cell 3 to cell 19, the
-        // picture, a click on cell 19; then Cities > Leave.
-        std::ofstream(script + ".part") << "click 141 10\nmove 135 112\nmove " << kPaletteLeft + 30 << " 107\nmove "
-                                        << kPaletteLeft + 24 << " 117\nscreenshot " << shot << "\nclick "
-                                        << kPaletteLeft + 24 << " 117\nclick 141 10\nmove 135 62\nclick 135 62\n";
+        // picture, a click on cell 19; then Cities > Leave. The menu follows
+        // the mouse from where it is when the menu opens: the moves wait
+        // until it waits for them (else the program's step may take them
+        // all before the menu opens, and the mouse never passes the item).
+        std::ofstream(script + ".part") << "click 141 10\nidle\nmove 135 112\nmove " << kPaletteLeft + 30
+                                        << " 107\nmove " << kPaletteLeft + 24 << " 117\nscreenshot " << shot
+                                        << "\nclick " << kPaletteLeft + 24 << " 117\nclick 141 10\nidle\nmove 135 62\n"
+                                        << "click 135 62\n";
     }
     std::filesystem::rename(script + ".part", script);
     int32_t status = -1;
