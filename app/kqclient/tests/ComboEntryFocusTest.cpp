@@ -129,15 +129,9 @@ TEST_F(ComboEntryFocusTest, TabEntersAComboBoxOnlyOverAnArray)
         };
         setFlag("kq-combo-plain", c.plain);
         setFlag("kq-combo-read-only", c.readOnly);
-        NativeChildProcess client;
-        std::string output;
-        ASSERT_TRUE(StartScripted(&client, &output, {}, "Cora", "alice-pw"));
-        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Combos\n", &output)) << output;
-        SendInput(TypedKeys("a") + kTabKey + TypedKeys("b") + kTabKey + TypedKeys("c") + kEscapeKey + kQuitWhenIdle);
-        FinishScripted(&client, &output);
-        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+        const std::string output = RunInReadyForm("Cora", "Combos",
+            TypedKeys("a") + kTabKey + TypedKeys("b") + kTabKey + TypedKeys("c") + kEscapeKey + kQuitWhenIdle);
+        ExpectLinesAndNoError(output, {std::string("alert: ") + c.alert});
     }
 }
 

@@ -100,15 +100,8 @@ TEST_F(ControlEditFramesTest, EachObjectTypesIntoItsOwnFrame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NativeChildProcess client;
-        std::string output;
-        ASSERT_TRUE(StartScripted(&client, &output, {}, "Kip", "alice-pw"));
-        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Framed\n", &output)) << output;
-        SendInput(c.keys + kQuitKeys);
-        FinishScripted(&client, &output);
-        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+        const std::string output = RunInReadyForm("Kip", "Framed", c.keys + kQuitKeys);
+        ExpectLinesAndNoError(output, {std::string("alert: ") + c.alert});
     }
 }
 

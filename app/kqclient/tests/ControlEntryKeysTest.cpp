@@ -180,15 +180,9 @@ TEST_F(ControlEntryKeysTest, KeystrokesEditsArrowsAndShortcutsReachTheObjects)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NativeChildProcess client;
-        std::string output;
-        ASSERT_TRUE(StartScripted(&client, &output, {}, "Kip", "alice-pw"));
-        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Keyed\n", &output)) << output;
-        SendInput(PlaceMoves(c.keys, output) + kQuitKeys);
-        FinishScripted(&client, &output);
-        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+        const std::string output = RunInReadyForm(
+            "Kip", "Keyed", [&c](const std::string& shown) { return PlaceMoves(c.keys, shown) + kQuitKeys; });
+        ExpectLinesAndNoError(output, {std::string("alert: ") + c.alert});
     }
 }
 

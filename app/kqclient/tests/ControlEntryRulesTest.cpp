@@ -100,15 +100,8 @@ protected:
         fQuickStart = true;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            NativeChildProcess client;
-            std::string output;
-            ASSERT_TRUE(StartScripted(&client, &output, {}, "Rex", "alice-pw"));
-            ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Ruled\n", &output)) << output;
-            SendInput(c.keys + kQuitKeys);
-            FinishScripted(&client, &output);
-            EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
-            EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-            EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+            const std::string output = RunInReadyForm("Rex", "Ruled", c.keys + kQuitKeys);
+            ExpectLinesAndNoError(output, {std::string("alert: ") + c.alert});
         }
     }
 };

@@ -291,16 +291,15 @@ TEST_F(EnteredVariablesTest, TheNextRecordStartsTheArrayListWithNothingChosen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NativeChildProcess client;
-        std::string output;
-        ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}, "Lena", "alice-pw"));
-        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Typing\n", &output)) << output;
-        WindowOrigin origin;
-        ASSERT_TRUE(ReportedOrigin(output, &origin)) << output;
-        SendInput(PlaceClicks(c.keys, origin) + kQuitKeys);
-        FinishScripted(&client, &output);
-        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        const std::string output = RunInReadyForm(
+            "Lena", "Typing",
+            [&c](const std::string& shown) {
+                WindowOrigin origin;
+                EXPECT_TRUE(ReportedOrigin(shown, &origin)) << shown;
+                return PlaceClicks(c.keys, origin) + kQuitKeys;
+            },
+            {"TMPDIR=" + fFolder});
+        ExpectLinesAndNoError(output, {std::string("alert: ") + c.alert});
     }
 }
 

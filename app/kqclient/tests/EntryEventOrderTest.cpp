@@ -102,15 +102,8 @@ TEST_F(EntryEventOrderTest, EditsLeavingAndRefusalsAreHeardInTheirOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NativeChildProcess client;
-        std::string output;
-        ASSERT_TRUE(StartScripted(&client, &output, {}, "Kip", "alice-pw"));
-        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Ordered\n", &output)) << output;
-        SendInput(c.keys + kQuitKeys);
-        FinishScripted(&client, &output);
-        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+        const std::string output = RunInReadyForm("Kip", "Ordered", c.keys + kQuitKeys);
+        ExpectLinesAndNoError(output, {std::string("alert: ") + c.alert});
     }
 }
 

@@ -122,19 +122,14 @@ TEST_F(EntryFocusTest, TheFocusAMethodAsksForAndTheUpkeepOfAnUnenterableOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NativeChildProcess client;
-        std::string output;
-        ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
-        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Focus\n", &output)) << output;
-        int32_t left = 0;
-        int32_t top = 0;
-        ASSERT_TRUE(ReportedOrigin(output, &left, &top)) << output;
-        const std::string lock = PointerLine("click", left + 40, top + 112);
-        SendInput(TypedKeys("two") + (c.lock ? lock : kTabKey) + TypedKeys("three") + kReturnKey + kQuitKeys);
-        FinishScripted(&client, &output);
-        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+        const std::string output = RunInReadyForm("Kim", "Focus", [&c](const std::string& shown) {
+            int32_t left = 0;
+            int32_t top = 0;
+            EXPECT_TRUE(ReportedOrigin(shown, &left, &top)) << shown;
+            const std::string lock = PointerLine("click", left + 40, top + 112);
+            return TypedKeys("two") + (c.lock ? lock : kTabKey) + TypedKeys("three") + kReturnKey + kQuitKeys;
+        });
+        ExpectLinesAndNoError(output, {std::string("alert: ") + c.alert});
     }
 }
 

@@ -87,15 +87,8 @@ TEST_F(FormKeyClickTest, TheAcceptAndCancelKeysClickTheFormWhichMayKeepTheEntry)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NativeChildProcess client;
-        std::string output;
-        ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
-        ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: KeyClick\n", &output)) << output;
-        SendInput(c.keys + kQuitKeys);
-        FinishScripted(&client, &output);
-        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+        const std::string output = RunInReadyForm("Kim", "KeyClick", c.keys + kQuitKeys);
+        ExpectLinesAndNoError(output, {std::string("alert: ") + c.alert});
     }
 }
 

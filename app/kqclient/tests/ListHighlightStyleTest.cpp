@@ -168,16 +168,11 @@ void ListHighlightStyleTest::ClickSecondRows(const std::string& name)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
-        NativeChildProcess client;
-        std::string output;
-        ASSERT_TRUE(StartScripted(&client, &output, {}, c.user, "alice-pw"));
-        ASSERT_TRUE(ReadUntil(&client, std::string("kqclient: form ready: ") + c.table + "\n", &output)) << output;
         const std::string shot = fFolder + "/" + c.golden + ".png";
-        SendInput(PointerLine("click", c.clickH, c.clickV) + PointerLine("move", 900, 700) + kIdle + "screenshot "
-            + shot + "\n" + kEscapeKey + kQuitKeys);
-        FinishScripted(&client, &output);
-        EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        const std::string output = RunInReadyForm(c.user, c.table,
+            PointerLine("click", c.clickH, c.clickV) + PointerLine("move", 900, 700) + kIdle + "screenshot " + shot
+                + "\n" + kEscapeKey + kQuitKeys);
+        ExpectLinesAndNoError(output, {std::string("alert: ") + c.alert});
         ExpectGolden(shot, c.golden);
     }
 }

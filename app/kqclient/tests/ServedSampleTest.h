@@ -409,6 +409,31 @@ protected:
         return output;
     }
 
+    // Runs kqclient as the user with the extra environment entries until
+    // the form says it waits for input, then hands it the input made from
+    // the output so far (which tells where the form's window is) and reads
+    // it to its end; its whole output. The input must end the program.
+    std::string RunInReadyForm(const std::string& user, const std::string& form,
+        const std::function<std::string(const std::string& output)>& input, const std::vector<std::string>& extra = {})
+    {
+        NativeChildProcess client;
+        std::string output;
+        if (!StartScripted(&client, &output, extra, user))
+            return output;
+        if (!ReadUntil(&client, "kqclient: form ready: " + form + "\n", &output)) {
+            ADD_FAILURE() << "the form " << form << " did not wait for input\n" << output;
+            return output;
+        }
+        SendInput(input(output));
+        FinishScripted(&client, &output);
+        return output;
+    }
+    std::string RunInReadyForm(const std::string& user, const std::string& form, const std::string& input,
+        const std::vector<std::string>& extra = {})
+    {
+        return RunInReadyForm(user, form, [&input](const std::string&) { return input; }, extra);
+    }
+
     // The same in two steps: the opening input (the menu keys that open a
     // form of the table), then, once that form says it waits for input, the
     // rest, so that no click arrives before the form's window is there.
