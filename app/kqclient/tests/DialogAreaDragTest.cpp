@@ -143,24 +143,34 @@ protected:
     }
 };
 
+// What the drag test's alert told ("Dialog drags: EVENTS;hit=NAME"): the
+// whole answer, and the events before ";hit=" one by one; false when the
+// output has no such alert or its answer no ";hit=".
+bool DragAnswer(const std::string& output, std::string* answer, std::vector<std::string>* events)
+{
+    const std::string alert = "kqclient: alert: Dialog drags: ";
+    const size_t at = output.find(alert);
+    if (at == std::string::npos)
+        return false;
+    *answer = output.substr(at + alert.size(), output.find('\n', at) - at - alert.size());
+    const size_t semicolon = answer->find(";hit=");
+    if (semicolon == std::string::npos)
+        return false;
+    std::stringstream list(answer->substr(0, semicolon));
+    for (std::string item; std::getline(list, item, ',');)
+        events->push_back(item);
+    return true;
+}
+
 TEST_F(DialogAreaDragTest, ADialogsPlugInAreaIsAskedAboutADragAndHearsItsDrop)
 {
-    fQuickStart = true;
-    OfferPluginArchives();
-    int32_t status = -1;
-    std::string output = RunClient("Alice", "alice-pw", &status);
-    ASSERT_EQ(status, 0) << output;
-    InstallTestPlugin();
-    AddPluginForm();
-
     // Dialogs wait for the scripted input: the start-up's alerts get
     // Return, the plug-in's dialog the drag, and the alert that tells what
     // the area heard Return, then the program quits.
     NativeChildProcess client;
-    ASSERT_EQ(StartClient("Kim", "alice-pw", &client, {},
-                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"}),
-        0);
-    output.clear();
+    StartWithPluginForm(kDialogDragsForm, 26001, &client);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string output;
     AnswerShownDialogs(
         &client,
         [&](const std::string& name, int32_t left, int32_t top) {
@@ -179,19 +189,13 @@ TEST_F(DialogAreaDragTest, ADialogsPlugInAreaIsAskedAboutADragAndHearsItsDrop)
             return std::string(kqtest::kReturnKey);
         },
         &output);
+    int32_t status = -1;
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
-    const std::string alert = "kqclient: alert: Dialog drags: ";
-    const size_t at = output.find(alert);
-    ASSERT_NE(at, std::string::npos) << output;
-    const std::string answer = output.substr(at + alert.size(), output.find('\n', at) - at - alert.size());
-    const size_t semicolon = answer.find(";hit=");
-    ASSERT_NE(semicolon, std::string::npos) << answer;
-    EXPECT_EQ(answer.substr(semicolon), ";hit=vDropArea") << output;
+    std::string answer;
     std::vector<std::string> events;
-    std::stringstream list(answer.substr(0, semicolon));
-    for (std::string item; std::getline(list, item, ',');)
-        events.push_back(item);
+    ASSERT_TRUE(DragAnswer(output, &answer, &events)) << output;
+    EXPECT_EQ(answer.substr(answer.find(";hit=")), ";hit=vDropArea") << output;
     // Asked as the drag came over it, tracked with its own feedback, the
     // drop once; then the dialog's owner heard of the drop, and the dialog
     // named its source.
@@ -217,19 +221,10 @@ protected:
 
 TEST_F(DialogAreaOtherProcessTest, ADropFromAnotherProcessReachesTheDialogsOwnerInItsProcess)
 {
-    fQuickStart = true;
-    OfferPluginArchives();
-    int32_t status = -1;
-    std::string output = RunClient("Alice", "alice-pw", &status);
-    ASSERT_EQ(status, 0) << output;
-    InstallTestPlugin();
-    AddPluginForm();
-
     NativeChildProcess client;
-    ASSERT_EQ(StartClient("Kim", "alice-pw", &client, {},
-                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"}),
-        0);
-    output.clear();
+    StartWithPluginForm(kDialogDragsForm, 26001, &client);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string output;
     bool dragged = false;
     AnswerShownDialogs(
         &client,
@@ -263,17 +258,13 @@ TEST_F(DialogAreaOtherProcessTest, ADropFromAnotherProcessReachesTheDialogsOwner
             return std::string(kqtest::kReturnKey);
         },
         &output);
+    int32_t status = -1;
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
-    const std::string alert = "kqclient: alert: Dialog drags: ";
-    const size_t at = output.find(alert);
-    ASSERT_NE(at, std::string::npos) << output;
-    const std::string answer = output.substr(at + alert.size(), output.find('\n', at) - at - alert.size());
-    EXPECT_NE(answer.find(";hit=vDropArea"), std::string::npos) << output;
+    std::string answer;
     std::vector<std::string> events;
-    std::stringstream list(answer.substr(0, answer.find(";hit=")));
-    for (std::string item; std::getline(list, item, ',');)
-        events.push_back(item);
+    ASSERT_TRUE(DragAnswer(output, &answer, &events)) << output;
+    EXPECT_NE(answer.find(";hit=vDropArea"), std::string::npos) << output;
     // The area asked and told of the drop; then the owner, whose question
     // about the drop the dialog answers with the list's name.
     ASSERT_GE(events.size(), 3U) << answer;
