@@ -1,6 +1,7 @@
 #include "server/SqliteRecordStore.h"
 
 #include "server/RecordStore.h"
+#include "server/StoreValues.h"
 
 #include "protocol/RecordBuffer.h"
 #include "protocol/FieldTypes.h"
@@ -21,6 +22,14 @@
 #include <set>
 #include <vector>
 
+using store_values::EscapedName;
+using store_values::FitsDefinition;
+using store_values::FoldInto;
+using store_values::HasColumn;
+using store_values::IsEmptyValue;
+using store_values::Lower;
+using store_values::PascalToString;
+
 namespace {
 
 constexpr const char* kRecordColumn = "kq_record";
@@ -28,16 +37,6 @@ constexpr const char* kImageColumn = "kq_image";
 constexpr const char* kFoldFunction = "kq_fold";
 // Integers of at most this magnitude convert to double and back exactly.
 constexpr double kExactIntegerLimit = 9007199254740992.0;   // 2^53
-
-// The queries' folding of alpha values: a-z as A-Z, other bytes as they are.
-void FoldInto(const uint8_t* bytes, int32_t size, std::string* out)
-{
-    out->assign(reinterpret_cast<const char*>(bytes), size_t(size));
-    for (char& c : *out) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-}
 
 // kq_fold(blob): the folded bytes, for filling a folded column in SQL.
 void FoldFunction(sqlite3_context* context, int, sqlite3_value** arguments)
@@ -50,35 +49,6 @@ void FoldFunction(sqlite3_context* context, int, sqlite3_value** arguments)
     std::string folded;
     FoldInto(bytes, sqlite3_value_bytes(arguments[0]), &folded);
     sqlite3_result_blob(context, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
-}
-
-std::string PascalToString(const unsigned char* p)
-{
-    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
-}
-
-// Bytes outside printable ASCII become %HH, so that every identifier is
-// valid UTF-8 and two different names never meet.
-std::string EscapedName(const std::string& name)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : name) {
-        if (c >= 0x20 && c < 0x7F && c != '%') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
 }
 
 // A field's value as its column holds it: alpha texts as their bytes, dates
@@ -111,17 +81,6 @@ void BindColumnValue(sqlite3_stmt* statement, int parameter, uint8_t type, const
     default:
         sqlite3_bind_null(statement, parameter);
         break;
-    }
-}
-
-bool HasColumn(uint8_t type)
-{
-    switch (type) {
-    case kFieldAlpha: case kFieldReal: case kFieldDate: case kFieldBoolean: case kFieldInteger:
-    case kFieldLongInteger: case kFieldTime: case kFieldInteger64:
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -524,48 +483,6 @@ int16_t SqliteRecordStore::Prepare()
 // Binds the image (parameter first) and the values of the field columns
 // (the parameters after it), read from the image with the table's definition.
 namespace {
-
-// Whether the record's fields are the table's: no more of them, each of
-// the type the table gives it, and so for its subrecords.
-bool FitsDefinition(const VTableDef* definition, const RecordBuffer* record)
-{
-    if (definition == nullptr || record->fieldCount > definition->CountFields())
-        return false;
-    for (int16_t i = 0; i < record->fieldCount; ++i) {
-        const FieldSlot& slot = record->fieldTable[size_t(i)];
-        const int16_t field = int16_t(i + 1);
-        if (slot.type != definition->FieldType(field))
-            return false;
-        for (const RecordBuffer* node = slot.subrecords; node != nullptr; node = node->nextSubrecord) {
-            if (!FitsDefinition(definition->Subtable(field), node))
-                return false;
-        }
-    }
-    return true;
-}
-
-// Whether a value of the type is its type's empty value (an empty alpha, a
-// zero number, a null date): a record that leaves a unique field empty has
-// no value there, and several may do so.
-bool IsEmptyValue(uint8_t type, const FieldValue& value)
-{
-    switch (type) {
-    case kFieldAlpha:
-        return value.alpha[0] == 0;
-    case kFieldReal:
-        return value.real == 0;
-    case kFieldDate:
-        return value.date[0] == 0 && value.date[1] == 0 && value.date[2] == 0;
-    case kFieldBoolean:
-    case kFieldInteger:
-        return value.word == 0;
-    case kFieldLongInteger:
-    case kFieldTime:
-        return value.longValue == 0;
-    default:
-        return value.integer64 == 0;
-    }
-}
 
 } // namespace
 
