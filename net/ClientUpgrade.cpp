@@ -16,13 +16,11 @@
 
 namespace {
 
-ClientUpgradeHooks sHooks{};
-
-const HookTableRegistration kClientUpgradeHooksRegistration("ClientUpgradeHooks", [] {
-    return AnyHookSet(sHooks.readXmlKey, sHooks.unpackArchive, sHooks.finishBuiltClient, sHooks.openProgress,
-        sHooks.updateProgress, sHooks.closeProgress, sHooks.attentionAlert, sHooks.quitApplication,
-        sHooks.moveToTrash);
-});
+NullClientUpgradeServices sNullServices;
+ClientUpgradeServices* sServices = &sNullServices;
+// Listed with the program's delegate slots: unset while the null ones hold it.
+const bool kServicesSlotListed = (RegisterDelegateSlot("ClientUpgradeServices",
+    [](const void*) { return sServices != &sNullServices; }, nullptr), true);
 
 constexpr int32_t kPathMax = 4096;
 
@@ -54,10 +52,8 @@ std::string WithoutTrailingSlash(std::string path)
 
 std::string ReadKey(const char* path, const char* key)
 {
-    if (sHooks.readXmlKey == nullptr)
-        return {};
     char text[1024] = {};
-    if (!sHooks.readXmlKey(path, key, text, sizeof text, sHooks.context))
+    if (!sServices->ReadXmlKey(path, key, text, sizeof text))
         return {};
     text[sizeof text - 1] = 0;
     return text;
@@ -65,15 +61,19 @@ std::string ReadKey(const char* path, const char* key)
 
 void Alert(int16_t item)
 {
-    if (sHooks.attentionAlert != nullptr)
-        sHooks.attentionAlert(kUpgradeMessageList, item, sHooks.context);
+    sServices->AttentionAlert(kUpgradeMessageList, item);
 }
 
 } // namespace
 
-void SetClientUpgradeHooks(const ClientUpgradeHooks& hooks)
+void SetClientUpgradeServices(ClientUpgradeServices& services)
 {
-    sHooks = hooks;
+    sServices = &services;
+}
+
+void ResetClientUpgradeServices()
+{
+    sServices = &sNullServices;
 }
 
 int16_t CheckClientUpgrade(const ClientUpgradeOffer& offer, uint32_t ownBuild)
@@ -106,19 +106,18 @@ int16_t UpgradeProgressCallback(int16_t step, int32_t value, int32_t maximum)
 {
     switch (step) {
     case 0:
-        if (sHooks.openProgress != nullptr) {
-            unsigned char title[256] = {};
-            TbGetIndString(title, kUpgradeMessageList, kUpgradeProgressTitleItem);
-            sHooks.openProgress(title, sHooks.context);
-        }
+    {
+        unsigned char title[256] = {};
+        TbGetIndString(title, kUpgradeMessageList, kUpgradeProgressTitleItem);
+        sServices->OpenProgress(title);
         return 0;
+    }
     case 1:
-        if (sHooks.updateProgress != nullptr && !sHooks.updateProgress(value, maximum, sHooks.context))
+        if (!sServices->UpdateProgress(value, maximum))
             return kUpgradeErrStopped;
         return 0;
     case 2:
-        if (sHooks.closeProgress != nullptr)
-            sHooks.closeProgress(sHooks.context);
+        sServices->CloseProgress();
         return 0;
     default:
         return 0;
@@ -157,16 +156,12 @@ int16_t PrepareUpgradeFolder(const std::string& upgradeFolder, UpgradeBuildInfo*
     if (failure || !std::filesystem::create_directory(client, failure) || failure)
         return kUpgradeErrNoFolder;
     std::filesystem::permissions(client, std::filesystem::perms::owner_all, failure);
-    if (sHooks.unpackArchive == nullptr)
-        return kUpgradeErrNoFolder;
-    error = sHooks.unpackArchive(archive.c_str(), client.c_str(), sHooks.context);
+    error = sServices->UnpackArchive(archive.c_str(), client.c_str());
     if (error != 0)
         return error;
-    if (sHooks.finishBuiltClient != nullptr) {
-        error = sHooks.finishBuiltClient(infoPath.c_str(), client.c_str(), sHooks.context);
-        if (error != 0)
-            return error;
-    }
+    error = sServices->FinishBuiltClient(infoPath.c_str(), client.c_str());
+    if (error != 0)
+        return error;
     *info = read;
     return 0;
 }
@@ -186,8 +181,7 @@ int16_t UpgradeClientFromServer(const ClientUpgradeOffer& offer, uint32_t ownBui
     // upgrade folder, and the message tells the user so.
     Alert(error == 0 ? kUpgradeSucceededItem : kUpgradeFailedItem);
     CloseServerConnection();
-    if (sHooks.quitApplication != nullptr)
-        sHooks.quitApplication(sHooks.context);
+    sServices->QuitApplication();
     return error;
 }
 
@@ -203,9 +197,7 @@ std::string GetTrashFolder()
 int16_t EmptyTrashFolder()
 {
     const std::string trash = GetTrashFolder();
-    if (trash.empty() || sHooks.moveToTrash == nullptr)
-        return 0;
-    return sHooks.moveToTrash(trash.c_str(), sHooks.context);
+    return trash.empty() ? int16_t(0) : sServices->MoveToTrash(trash.c_str());
 }
 
 int16_t CheckTempFolder(std::string* path)

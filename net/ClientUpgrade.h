@@ -65,32 +65,48 @@ struct UpgradeBuildInfo {
 [[nodiscard]] int16_t ReadUpgradeBuildInfo(const char* infoPath, UpgradeBuildInfo* info);
 
 // What the XML layer, the backup layer, the application builder and the
-// shell provide. Unset routines: keys are missing, nothing is unpacked
-// (the upgrade fails), no finishing, no messages, no quitting.
-struct ClientUpgradeHooks {
+// shell provide. The null services: keys are missing, nothing is unpacked
+// (the upgrade fails), no finishing, no messages, no quitting, nothing goes
+// to the trash.
+class ClientUpgradeServices {
+public:
+    virtual ~ClientUpgradeServices() = default;
     // A key of an XML preferences file opened without a root element name;
     // false when missing.
-    bool (*readXmlKey)(const char* path, const char* key, char* out, int32_t size, void* context) = nullptr;
+    virtual bool ReadXmlKey(const char* path, const char* key, char* out, int32_t size) = 0;
     // Unpacks the folder archive into the folder; progress through
     // UpgradeProgressCallback. 0 or the error.
-    int16_t (*unpackArchive)(const char* archivePath, const char* destination, void* context) = nullptr;
+    virtual int16_t UnpackArchive(const char* archivePath, const char* destination) = 0;
     // The application builder's finishing step for an unpacked client.
-    int16_t (*finishBuiltClient)(const char* infoPath, const char* clientFolder, void* context) = nullptr;
+    virtual int16_t FinishBuiltClient(const char* infoPath, const char* clientFolder) = 0;
     // The process's progress dial: open with a title (Pascal), update
     // (false when the user stops), close.
-    void (*openProgress)(const unsigned char* title, void* context) = nullptr;
-    bool (*updateProgress)(int32_t value, int32_t maximum, void* context) = nullptr;
-    void (*closeProgress)(void* context) = nullptr;
+    virtual void OpenProgress(const unsigned char* title) = 0;
+    virtual bool UpdateProgress(int32_t value, int32_t maximum) = 0;
+    virtual void CloseProgress() = 0;
     // The attention alert with the item of string list 304.
-    void (*attentionAlert)(int16_t list, int16_t item, void* context) = nullptr;
+    virtual void AttentionAlert(int16_t list, int16_t item) = 0;
     // After the connection is closed: sets the quitting flag, closes the
     // database, disposes of the processes, shuts the framework down and quits.
-    void (*quitApplication)(void* context) = nullptr;
+    virtual void QuitApplication() = 0;
     // Sends a folder to the user's trash; 0 or the error.
-    int16_t (*moveToTrash)(const char* path, void* context) = nullptr;
-    void* context = nullptr;
+    virtual int16_t MoveToTrash(const char* path) = 0;
 };
-void SetClientUpgradeHooks(const ClientUpgradeHooks& hooks);
+class NullClientUpgradeServices : public ClientUpgradeServices {
+public:
+    bool ReadXmlKey(const char*, const char*, char*, int32_t) override { return false; }
+    int16_t UnpackArchive(const char*, const char*) override { return kUpgradeErrNoFolder; }
+    int16_t FinishBuiltClient(const char*, const char*) override { return 0; }
+    void OpenProgress(const unsigned char*) override {}
+    bool UpdateProgress(int32_t, int32_t) override { return true; }
+    void CloseProgress() override {}
+    void AttentionAlert(int16_t, int16_t) override {}
+    void QuitApplication() override {}
+    int16_t MoveToTrash(const char*) override { return 0; }
+};
+// The services must outlive their use; Reset returns to the null ones.
+void SetClientUpgradeServices(ClientUpgradeServices& services);
+void ResetClientUpgradeServices();
 
 // The progress callback of the unpacking: step 0 opens the dial (string
 // list 304 item 4 as its title), 1 updates it, 2 closes it. 0, or

@@ -4,6 +4,8 @@
 // and merges its replies into the page's lists.
 #include "net/ConnectionDialog.h"
 
+#include "net/ConnectionServices.h"
+
 #include "net/ClientFolders.h"
 #include "net/NetComponents.h"
 #include "net/ServerFileCache.h"
@@ -28,13 +30,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ServerSearchHooks sSearchHooks;
-const HookTableRegistration kServerSearchHooksRegistration("ServerSearchHooks",
-    [] { return AnyHookSet(sSearchHooks.open, sSearchHooks.start, sSearchHooks.read,
-             sSearchHooks.readZones, sSearchHooks.close, sSearchHooks.setSearchName); });
-ConnectionDialogHooks sDialogHooks;
-const HookTableRegistration kConnectionDialogHooksRegistration("ConnectionDialogHooks",
-    [] { return AnyHookSet(sDialogHooks.runModal, sDialogHooks.postQuit); });
+ServerSearchService* sSearch = nullptr;   // null: the component's own
+NullConnectionDialogRunner sNullRunner;
+ConnectionDialogRunner* sRunner = &sNullRunner;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kRunnerSlotListed = (RegisterDelegateSlot("ConnectionDialogRunner",
+    [](const void*) { return sRunner != &sNullRunner; }, nullptr), true);
 uint32_t sCreator = 0x4B51434Cu;   // 'KQCL'
 
 constexpr int16_t kKindAppleTalk = 1;
@@ -188,19 +189,29 @@ bool ParseSearchReplies(const uint8_t* bytes, int32_t length, int32_t count,
     return true;
 }
 
-void SetServerSearchHooks(const ServerSearchHooks& hooks)
+void SetServerSearchService(ServerSearchService& search)
 {
-    sSearchHooks = hooks;
+    sSearch = &search;
 }
 
-const ServerSearchHooks& GetServerSearchHooks()
+void ResetServerSearchService()
 {
-    return sSearchHooks;
+    sSearch = nullptr;
 }
 
-void SetConnectionDialogHooks(const ConnectionDialogHooks& hooks)
+ServerSearchService& CurrentServerSearch()
 {
-    sDialogHooks = hooks;
+    return sSearch != nullptr ? *sSearch : ComponentServerSearch();
+}
+
+void SetConnectionDialogRunner(ConnectionDialogRunner& runner)
+{
+    sRunner = &runner;
+}
+
+void ResetConnectionDialogRunner()
+{
+    sRunner = &sNullRunner;
 }
 
 void SetClientCreatorCode(uint32_t creator)
@@ -236,8 +247,7 @@ bool DBOpenDialogClient::RunModal()
     PrepareOpen();
     InitDialog();
     fAccepted = false;
-    bool accepted = sDialogHooks.runModal != nullptr && sDialogHooks.runModal(*this, sDialogHooks.context)
-        && fAccepted;
+    bool accepted = sRunner->RunModal(*this) && fAccepted;
     if (accepted)
         OnAccepted();
     return accepted;
@@ -433,8 +443,7 @@ void DBOpenDialogClient::CloseSearch(int16_t page)
     int32_t slot = SearchSlot(page);
     if (slot < 0 || fSearches[slot] == nullptr)
         return;
-    if (sSearchHooks.close != nullptr)
-        sSearchHooks.close(fComponents[slot], fSearches[slot], sSearchHooks.context);
+    CurrentServerSearch().Close(fComponents[slot], fSearches[slot]);
     fSearches[slot] = nullptr;
 }
 
@@ -446,9 +455,9 @@ void DBOpenDialogClient::SwitchToPage(int16_t page)
     fPage = page;
     fPageOpened = true;
     int32_t slot = SearchSlot(page);
-    if (slot >= 0 && fComponents[slot] != 0 && sSearchHooks.open != nullptr) {
+    if (slot >= 0 && fComponents[slot] != 0) {
         void* search = nullptr;
-        if (sSearchHooks.open(fComponents[slot], &search, sSearchHooks.context) == 0)
+        if (CurrentServerSearch().Open(fComponents[slot], &search) == 0)
             fSearches[slot] = search;
     }
     if (page == kPageAppleTalk && fSearches[slot] != nullptr) {
@@ -456,9 +465,7 @@ void DBOpenDialogClient::SwitchToPage(int16_t page)
         const uint8_t* zones = nullptr;
         int32_t length = 0;
         int32_t count = 0;
-        if (sSearchHooks.readZones != nullptr
-            && sSearchHooks.readZones(fComponents[slot], fSearches[slot], &zones, &length, &count,
-                   sSearchHooks.context) == 0) {
+        if (CurrentServerSearch().ReadZones(fComponents[slot], fSearches[slot], &zones, &length, &count) == 0) {
             int32_t at = 0;
             for (int32_t i = 0; i < count && zones != nullptr && at < length
                  && at + 1 + zones[at] <= length; ++i) {
@@ -503,19 +510,14 @@ void DBOpenDialogClient::RefreshSearch()
         unsigned char name[256];
         name[0] = uint8_t(std::min<size_t>(fReselectName.size(), 255));
         std::memcpy(name + 1, fReselectName.data(), name[0]);
-        if (sSearchHooks.start != nullptr)
-            // A search that does not start finds nothing; the list stays as it is.
-            (void)sSearchHooks.start(component, fSearches[slot], name, fSearchValue,
-                sSearchHooks.context);
+        // A search that does not start finds nothing; the list stays as it is.
+        (void)CurrentServerSearch().Start(component, fSearches[slot], name, fSearchValue);
         fSearchValue = kLaterSearchValue;
     }
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
     int32_t count = 0;
-    if (sSearchHooks.read == nullptr
-        || sSearchHooks.read(component, fSearches[slot], &bytes, &length, &count,
-               sSearchHooks.context) != 0
-        || count <= 0)
+    if (CurrentServerSearch().Read(component, fSearches[slot], &bytes, &length, &count) != 0 || count <= 0)
         return;
     std::vector<SearchReply> replies;
     (void)ParseSearchReplies(bytes, length, count, &replies);   // replies up to a bad one are kept
@@ -631,8 +633,7 @@ void DBOpenDialogClient::DoObjectAction(const std::string& objectName)
         if (fOkEnabled)
             fAccepted = true;
     } else if (objectName == "bQuit") {
-        if (sDialogHooks.postQuit != nullptr)
-            sDialogHooks.postQuit(sDialogHooks.context);
+        sRunner->PostQuit();
     }
     ReadChoice();
     // On the address page the typing keeps the focus.

@@ -9,7 +9,7 @@
 // box, the OK button's state and the tab control. The dialog layer that
 // shows the internal form "AssistantOpenClient" binds to this model and
 // calls the operations below as its hooks; until it exists (and in tests)
-// the modal run is a hook (ConnectionDialogHooks) that works the model.
+// the modal run is a ConnectionDialogRunner that works the model.
 //
 // Favourites are 148-byte records in files of Mac type 'paTH' in client
 // folder 15, written owner-only; a chosen name that is not one plain file
@@ -52,22 +52,25 @@ struct FavouriteRecord {
 // and the 'tsel' option), which the component layer registers. Replies:
 // per server three consecutive Pascal strings (name in the native
 // character set, a second text, the address); zones: one Pascal string
-// each. Unset, no search opens.
-struct ServerSearchHooks {
-    int16_t (*open)(int16_t component, void** search, void* context) = nullptr;
-    int16_t (*start)(int16_t component, void* search, const unsigned char* name, int32_t value,
-        void* context) = nullptr;
+// each. The network component's own search answers unless a test stands
+// in for it.
+class ServerSearchService {
+public:
+    virtual ~ServerSearchService() = default;
+    virtual int16_t Open(int16_t component, void** search) = 0;
+    virtual int16_t Start(int16_t component, void* search, const unsigned char* name, int32_t value) = 0;
     // The replies so far: bytes, their length and the number of replies.
-    int16_t (*read)(int16_t component, void* search, const uint8_t** replies, int32_t* length,
-        int32_t* count, void* context) = nullptr;
-    int16_t (*readZones)(int16_t component, void* search, const uint8_t** zones, int32_t* length,
-        int32_t* count, void* context) = nullptr;
-    void (*close)(int16_t component, void* search, void* context) = nullptr;
-    void (*setSearchName)(int16_t component, const unsigned char* name, void* context) = nullptr;
-    void* context = nullptr;
+    virtual int16_t Read(int16_t component, void* search, const uint8_t** replies, int32_t* length,
+        int32_t* count) = 0;
+    virtual int16_t ReadZones(int16_t component, void* search, const uint8_t** zones, int32_t* length,
+        int32_t* count) = 0;
+    virtual void Close(int16_t component, void* search) = 0;
+    virtual void SetSearchName(int16_t component, const unsigned char* name) = 0;
 };
-void SetServerSearchHooks(const ServerSearchHooks& hooks);
-const ServerSearchHooks& GetServerSearchHooks();
+// The search must outlive its use; Reset returns to the component's own.
+void SetServerSearchService(ServerSearchService& search);
+void ResetServerSearchService();
+ServerSearchService& CurrentServerSearch();
 
 // One server of a search reply (UTF-8 name, Mac text and address as sent).
 struct SearchReply {
@@ -82,15 +85,25 @@ bool ParseSearchReplies(const uint8_t* bytes, int32_t length, int32_t count,
 
 class DBOpenDialogClient;
 
-// The modal run of the dialog (the dialog layer, or a test): works the
-// form model and answers true when the dialog was accepted.
-struct ConnectionDialogHooks {
-    bool (*runModal)(DBOpenDialogClient& dialog, void* context) = nullptr;
+// The modal run of the dialog (the dialog layer, or a test). The null
+// runner shows nothing: the dialog is never accepted and its Quit button
+// posts nothing.
+class ConnectionDialogRunner {
+public:
+    virtual ~ConnectionDialogRunner() = default;
+    // Works the form model; true when the dialog was accepted.
+    virtual bool RunModal(DBOpenDialogClient& dialog) = 0;
     // Posts the application's quit command ('QUIT').
-    void (*postQuit)(void* context) = nullptr;
-    void* context = nullptr;
+    virtual void PostQuit() = 0;
 };
-void SetConnectionDialogHooks(const ConnectionDialogHooks& hooks);
+class NullConnectionDialogRunner final : public ConnectionDialogRunner {
+public:
+    bool RunModal(DBOpenDialogClient&) override { return false; }
+    void PostQuit() override {}
+};
+// The runner must outlive its use; Reset returns to the null one.
+void SetConnectionDialogRunner(ConnectionDialogRunner& runner);
+void ResetConnectionDialogRunner();
 
 // The creator code of favourite files (the client's document creator).
 void SetClientCreatorCode(uint32_t creator);

@@ -11,6 +11,7 @@
 
 #include "net/ClientFolders.h"
 #include "net/ConnectionDialog.h"
+#include "net/ConnectionServices.h"
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
 
@@ -29,17 +30,11 @@
 
 namespace {
 
-ConnectionSequenceHooks sHooks;
-const HookTableRegistration kConnectionSequenceHooksRegistration("ConnectionSequenceHooks",
-    [] {
-        return AnyHookSet(sHooks.openDatabase, sHooks.userLoggedIn, sHooks.databaseIsOpen,
-            sHooks.optionKeyDown, sHooks.startupDocument, sHooks.carriesOwnSignature,
-            sHooks.searchName, sHooks.clearConnectionDates, sHooks.closeSplash,
-            sHooks.sequenceEnded, sHooks.requestReopen);
-    });
-ConnectionXmlHooks sXmlHooks;
-const HookTableRegistration kConnectionXmlHooksRegistration("ConnectionXmlHooks",
-    [] { return AnyHookSet(sXmlHooks.readText, sXmlHooks.writeText); });
+NullConnectionSequenceShell sNullShell;
+ConnectionSequenceShell* sShell = &sNullShell;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kShellSlotListed = (RegisterDelegateSlot("ConnectionSequenceShell",
+    [](const void*) { return sShell != &sNullShell; }, nullptr), true);
 
 int32_t sRuns = 0;
 bool sHasKept = false;
@@ -55,12 +50,6 @@ constexpr int16_t kSignatureId = 308;
 constexpr int32_t kSearchStartValue = 1000;
 constexpr size_t kLoginDefaultMax = 80;
 constexpr const char* kPublishedExtension = "kqc";
-
-template <typename Routine, typename... Args>
-bool Ask(Routine routine, Args... args)
-{
-    return routine != nullptr && routine(args..., sHooks.context);
-}
 
 void SetPascal(unsigned char* out, const std::string& text)
 {
@@ -128,8 +117,8 @@ std::string DezudirAdarodPath()
 // without a logged-in user.
 bool OpenDatabaseWith(ServerRecord& record, bool* cancelled)
 {
-    const bool open = sHooks.openDatabase != nullptr && sHooks.openDatabase(record, sHooks.context);
-    if (open && !Ask(sHooks.userLoggedIn))
+    const bool open = sShell->OpenDatabase(record);
+    if (open && !sShell->UserLoggedIn())
         *cancelled = true;
     return open;
 }
@@ -150,14 +139,14 @@ std::string WithExtension(const std::string& name, const char* extension)
 
 } // namespace
 
-void SetConnectionSequenceHooks(const ConnectionSequenceHooks& hooks)
+void SetConnectionSequenceShell(ConnectionSequenceShell& shell)
 {
-    sHooks = hooks;
+    sShell = &shell;
 }
 
-void SetConnectionXmlHooks(const ConnectionXmlHooks& hooks)
+void ResetConnectionSequenceShell()
 {
-    sXmlHooks = hooks;
+    sShell = &sNullShell;
 }
 
 bool IsBuiltClient()
@@ -192,7 +181,7 @@ bool OpenServerConnection()
 {
     ++sRuns;
     ServerRecord record;
-    if (Ask(sHooks.carriesOwnSignature)) {
+    if (sShell->CarriesOwnSignature()) {
         Handle signature = TbGetResource(kSignatureType, kSignatureId);
         if (signature != nullptr && TbGetHandleSize(signature) >= 4) {
             const auto* p = reinterpret_cast<const uint8_t*>(*signature);
@@ -222,8 +211,7 @@ bool OpenServerConnection()
             tcpFirst = !open;
         }
         if (!open && !cancelled) {
-            if (sHooks.clearConnectionDates != nullptr)
-                sHooks.clearConnectionDates(sHooks.context);
+            sShell->ClearConnectionDates();
             for (;;) {
                 ClearRecord(&record);
                 bool dialogCancelled = false;
@@ -238,15 +226,14 @@ bool OpenServerConnection()
     }
     if (!open)
         ClearRecord(&record);
-    if (sHooks.sequenceEnded != nullptr)
-        sHooks.sequenceEnded(open, sHooks.context);
+    sShell->SequenceEnded(open);
     return open && !cancelled;
 }
 
 bool TryAutomaticConnection(bool* cancelled, ServerRecord* record)
 {
     *cancelled = false;
-    if (Ask(sHooks.optionKeyDown) || !IsBuiltClient())
+    if (sShell->OptionKeyDown() || !IsBuiltClient())
         return false;
     // A document that does not connect leaves the dialog to the user, which is
     // the answer that follows.
@@ -271,8 +258,7 @@ bool ConnectFromStartupDocument(ServerRecord* record)
     std::string path;
     for (int32_t index = 0; path.empty(); ++index) {
         char candidate[4096] = {};
-        if (sHooks.startupDocument == nullptr
-            || !sHooks.startupDocument(index, candidate, sizeof candidate, sHooks.context))
+        if (!sShell->StartupDocument(index, candidate, sizeof candidate))
             return false;
         uint32_t type = 0;
         if (!ReadFileType(candidate, &type))
@@ -305,25 +291,22 @@ bool FindPublishedServer(ServerRecord* record)
     ClearRecord(record);
     const int16_t tcp = NetFindComponent(kNetKindTcp);
     std::string published;
-    const ServerSearchHooks& search = GetServerSearchHooks();
-    if (tcp == 0 || !IsBuiltClient() || !StringResource(kPublishedServerName, &published)
-        || search.open == nullptr || search.read == nullptr)
+    ServerSearchService& search = CurrentServerSearch();
+    if (tcp == 0 || !IsBuiltClient() || !StringResource(kPublishedServerName, &published))
         return false;
     const std::string wanted = WithExtension(published, kPublishedExtension);
     void* handle = nullptr;
-    if (search.open(tcp, &handle, search.context) != 0)
+    if (search.Open(tcp, &handle) != 0)
         return false;
     const unsigned char noName[1] = { 0 };
-    if (search.start != nullptr)
-        // a search that does not start finds nothing
-        (void)search.start(tcp, handle, noName, kSearchStartValue, search.context);
+    (void)search.Start(tcp, handle, noName, kSearchStartValue);   // a search that does not start finds nothing
     bool found = false;
     const uint32_t start = TbTickCount();
     while (!found && TbTickCount() - start <= kPublishedSearchTicks) {
         const uint8_t* replies = nullptr;
         int32_t length = 0;
         int32_t count = 0;
-        if (search.read(tcp, handle, &replies, &length, &count, search.context) == 0 && count > 0) {
+        if (search.Read(tcp, handle, &replies, &length, &count) == 0 && count > 0) {
             SetPascal(record->name, wanted);
             unsigned char address[256];
             if (MatchServerName(replies, length, count, record->name, address)) {
@@ -337,8 +320,7 @@ bool FindPublishedServer(ServerRecord* record)
         RequestChannelYield();
         NetWaitForTraffic(tcp, 20);
     }
-    if (search.close != nullptr)
-        search.close(tcp, handle, search.context);
+    search.Close(tcp, handle);
     return found;
 }
 
@@ -361,8 +343,7 @@ bool ReadDezudirAdarodAddress(unsigned char address[256])
 {
     const std::string path = DezudirAdarodPath();
     std::string text;
-    if (path.empty() || sXmlHooks.readText == nullptr
-        || !sXmlHooks.readText(sXmlHooks.context, path.c_str(), kDezudirAdarodAddressKey, &text)
+    if (path.empty() || !ReadKeptAddressText(path.c_str(), kDezudirAdarodAddressKey, &text)
         || text.empty())
         return false;
     SetPascal(address, NativeToMac(text));
@@ -375,23 +356,19 @@ bool WriteDezudirAdarodAddress(const unsigned char* address)
     uint8_t native[1024];
     int32_t n = TbTextMacToNative(address + 1, address[0], native, sizeof native - 1);
     native[n] = 0;
-    return !path.empty() && sXmlHooks.writeText != nullptr
-        && sXmlHooks.writeText(sXmlHooks.context, path.c_str(), kDezudirAdarodAddressKey,
-            reinterpret_cast<const char*>(native));
+    return !path.empty()
+        && WriteKeptAddressText(path.c_str(), kDezudirAdarodAddressKey, reinterpret_cast<const char*>(native));
 }
 
 bool RunConnectionDialog(ServerRecord* record, bool* cancelled, bool showTcpFirst)
 {
     *cancelled = false;
-    if (sHooks.closeSplash != nullptr)
-        sHooks.closeSplash(sHooks.context);
+    sShell->CloseSplash();
     std::string searchName;
-    const ServerSearchHooks& search = GetServerSearchHooks();
-    if (sHooks.searchName != nullptr && sHooks.searchName(&searchName, sHooks.context)
-        && search.setSearchName != nullptr) {
+    if (sShell->SearchName(&searchName)) {
         unsigned char name[256];
         SetPascal(name, NativeToMac(searchName));
-        search.setSearchName(NetFindComponent(kNetKindTcp), name, search.context);
+        CurrentServerSearch().SetSearchName(NetFindComponent(kNetKindTcp), name);
     }
     for (;;) {
         DBOpenDialogClient dialog(showTcpFirst);
@@ -417,7 +394,7 @@ bool RunConnectionDialog(ServerRecord* record, bool* cancelled, bool showTcpFirs
 
 bool OpenAnotherDatabase(bool showTcpFirst)
 {
-    if (!Ask(sHooks.databaseIsOpen))
+    if (!sShell->DatabaseIsOpen())
         return false;
     ServerRecord record;
     bool cancelled = false;
@@ -428,7 +405,6 @@ bool OpenAnotherDatabase(bool showTcpFirst)
     sKept = record;
     sKeptCancelled = cancelled;
     sHasKept = true;
-    if (sHooks.requestReopen != nullptr)
-        sHooks.requestReopen(kReopenAction, sHooks.context);
+    sShell->RequestReopen(kReopenAction);
     return true;
 }

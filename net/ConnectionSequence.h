@@ -32,45 +32,53 @@ constexpr uint32_t kReopenAction = 0x4B513032u;   // 'KQ02'
 // The ticks a published-server search waits for its answer.
 constexpr uint32_t kPublishedSearchTicks = 600;
 
-// What the application shell and the database client provide. Unset
-// routines: no database opens, nobody is logged in, no key is down, no
-// document was given.
-struct ConnectionSequenceHooks {
+// What the application shell and the database client provide. The null
+// shell opens no database, logs nobody in, holds no key down and was given
+// no document.
+class ConnectionSequenceShell {
+public:
+    virtual ~ConnectionSequenceShell() = default;
     // Opens the database on the chosen server (link, identity, files,
     // structure, log-in); true when it is open.
-    bool (*openDatabase)(ServerRecord& record, void* context) = nullptr;
+    virtual bool OpenDatabase(ServerRecord& record) = 0;
     // The current process has a user token (the log-in completed).
-    bool (*userLoggedIn)(void* context) = nullptr;
-    bool (*databaseIsOpen)(void* context) = nullptr;
+    virtual bool UserLoggedIn() = 0;
+    virtual bool DatabaseIsOpen() = 0;
     // The Option key is held down now.
-    bool (*optionKeyDown)(void* context) = nullptr;
+    virtual bool OptionKeyDown() = 0;
     // The index-th document given at start-up (from 0) into path; false
     // past the last.
-    bool (*startupDocument)(int32_t index, char* path, int32_t size, void* context) = nullptr;
+    virtual bool StartupDocument(int32_t index, char* path, int32_t size) = 0;
     // The client carries its own signature (its creator from 'SIG#' 308).
-    bool (*carriesOwnSignature)(void* context) = nullptr;
+    virtual bool CarriesOwnSignature() = 0;
     // The value at "/Network/SelectName" of the client's preferences file.
-    bool (*searchName)(std::string* name, void* context) = nullptr;
-    void (*clearConnectionDates)(void* context) = nullptr;
-    void (*closeSplash)(void* context) = nullptr;
+    virtual bool SearchName(std::string* name) = 0;
+    virtual void ClearConnectionDates() = 0;
+    virtual void CloseSplash() = 0;
     // The sequence ended: clear the application-loop flag; with a
     // database open, let the backup scheduler update itself.
-    void (*sequenceEnded)(bool databaseOpen, void* context) = nullptr;
+    virtual void SequenceEnded(bool databaseOpen) = 0;
     // Sets the session loop's pending action (kReopenAction) and raises its
     // reopen and quit-loop flags.
-    void (*requestReopen)(uint32_t action, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void RequestReopen(uint32_t action) = 0;
 };
-void SetConnectionSequenceHooks(const ConnectionSequenceHooks& hooks);
-
-// The XML preference-file layer reads and writes one key of a file.
-struct ConnectionXmlHooks {
-    bool (*readText)(void* context, const char* path, const char* key, std::string* text) = nullptr;
-    // Saves the file owner-only; false when it cannot be opened or saved.
-    bool (*writeText)(void* context, const char* path, const char* key, const char* text) = nullptr;
-    void* context = nullptr;
+class NullConnectionSequenceShell : public ConnectionSequenceShell {
+public:
+    bool OpenDatabase(ServerRecord&) override { return false; }
+    bool UserLoggedIn() override { return false; }
+    bool DatabaseIsOpen() override { return false; }
+    bool OptionKeyDown() override { return false; }
+    bool StartupDocument(int32_t, char*, int32_t) override { return false; }
+    bool CarriesOwnSignature() override { return false; }
+    bool SearchName(std::string*) override { return false; }
+    void ClearConnectionDates() override {}
+    void CloseSplash() override {}
+    void SequenceEnded(bool) override {}
+    void RequestReopen(uint32_t) override {}
 };
-void SetConnectionXmlHooks(const ConnectionXmlHooks& hooks);
+// The shell must outlive its use; Reset returns to the null one.
+void SetConnectionSequenceShell(ConnectionSequenceShell& shell);
+void ResetConnectionSequenceShell();
 
 [[nodiscard]] bool OpenServerConnection();
 bool TryAutomaticConnection(bool* cancelled, ServerRecord* record);

@@ -32,52 +32,54 @@ NetParamBlock SearchCall(int16_t component, int32_t selector, void* search)
     return block;
 }
 
-int16_t OpenSearch(int16_t component, void** search, void*)
-{
-    const NetParamBlock block = SearchCall(component, kNetSelOpenBroadcast, nullptr);
-    if (block.result != 0 || block.address == nullptr)
-        return -1;
-    *search = block.address;
-    return 0;
-}
-
-int16_t StartSearch(int16_t component, void* search, const unsigned char* name, int32_t value, void*)
-{
-    NetParamBlock block;
-    std::memset(static_cast<void*>(&block), 0, sizeof block);
-    block.selector = kNetSelDoBroadcast;
-    block.address = search;
-    block.name = const_cast<unsigned char*>(name);
-    block.length = value;
-    CallNetworkComponent(&block, component);
-    return int16_t(block.result);
-}
-
-// The component answers the number of servers and its list, three Pascal
-// strings each: their length is where the last one ends.
-int16_t ReadSearch(int16_t component, void* search, const uint8_t** replies, int32_t* length, int32_t* count,
-    void*)
-{
-    const NetParamBlock block = SearchCall(component, kNetSelReadBroadcast, search);
-    *replies = static_cast<const uint8_t*>(block.data);
-    *count = block.data != nullptr && block.length > 0 ? block.length : 0;
-    int32_t at = 0;
-    for (int32_t i = 0; i < *count * 3; ++i)
-        at += 1 + (*replies)[at];
-    *length = at;
-    return int16_t(block.result);
-}
-
-void CloseSearch(int16_t component, void* search, void*)
-{
-    (void)SearchCall(component, kNetSelCloseBroadcast, search);   // closing answers nothing useful
-}
-
-void SetSearchName(int16_t, const unsigned char* name, void*)
-{
-    // A component that keeps no search name searches for its default one.
-    (void)NetSetSearchName(name);
-}
+// The search of the network component itself. Only the AppleTalk kind
+// has zones, and no component here reads them.
+class ComponentSearch final : public ServerSearchService {
+public:
+    int16_t Open(int16_t component, void** search) override
+    {
+        const NetParamBlock block = SearchCall(component, kNetSelOpenBroadcast, nullptr);
+        if (block.result != 0 || block.address == nullptr)
+            return -1;
+        *search = block.address;
+        return 0;
+    }
+    int16_t Start(int16_t component, void* search, const unsigned char* name, int32_t value) override
+    {
+        NetParamBlock block;
+        std::memset(static_cast<void*>(&block), 0, sizeof block);
+        block.selector = kNetSelDoBroadcast;
+        block.address = search;
+        block.name = const_cast<unsigned char*>(name);
+        block.length = value;
+        CallNetworkComponent(&block, component);
+        return int16_t(block.result);
+    }
+    // The component answers the number of servers and its list, three
+    // Pascal strings each: their length is where the last one ends.
+    int16_t Read(int16_t component, void* search, const uint8_t** replies, int32_t* length,
+        int32_t* count) override
+    {
+        const NetParamBlock block = SearchCall(component, kNetSelReadBroadcast, search);
+        *replies = static_cast<const uint8_t*>(block.data);
+        *count = block.data != nullptr && block.length > 0 ? block.length : 0;
+        int32_t at = 0;
+        for (int32_t i = 0; i < *count * 3; ++i)
+            at += 1 + (*replies)[at];
+        *length = at;
+        return int16_t(block.result);
+    }
+    int16_t ReadZones(int16_t, void*, const uint8_t**, int32_t*, int32_t*) override { return -1; }
+    void Close(int16_t component, void* search) override
+    {
+        (void)SearchCall(component, kNetSelCloseBroadcast, search);   // closing answers nothing useful
+    }
+    void SetSearchName(int16_t, const unsigned char* name) override
+    {
+        // A component that keeps no search name searches for its default one.
+        (void)NetSetSearchName(name);
+    }
+};
 
 std::string MacToNative(const std::string& mac)
 {
@@ -95,8 +97,28 @@ std::string NativeToMac(const std::string& native)
     return std::string(reinterpret_cast<const char*>(out.data()), size_t(n > 0 ? n : 0));
 }
 
-// The kept address file has no namespace of its own (nor a root name).
-bool ReadKeptText(void*, const char* path, const char* key, std::string* text)
+// What a replacement of the client left behind goes to the user's trash,
+// where it can still be restored. The rest of the upgrade (the package's
+// unpacking, the upgrade question) belongs to features not built here.
+class TrashOnlyUpgrade final : public NullClientUpgradeServices {
+public:
+    // The shell's deletion to the trash, silent: 0, or -43 when the folder
+    // could not go (it then stays where it is).
+    int16_t MoveToTrash(const char* path) override
+    {
+        return NativeMoveToTrash(path) == 0 ? int16_t(0) : kUpgradeErrNoFolder;
+    }
+};
+
+} // namespace
+
+ServerSearchService& ComponentServerSearch()
+{
+    static ComponentSearch search;
+    return search;
+}
+
+bool ReadKeptAddressText(const char* path, const char* key, std::string* text)
 {
     VFile file(path, kCharSetUTF8);
     VXmlPrefsFile prefs(&file, nullptr);
@@ -109,7 +131,7 @@ bool ReadKeptText(void*, const char* path, const char* key, std::string* text)
     return true;
 }
 
-bool WriteKeptText(void*, const char* path, const char* key, const char* text)
+bool WriteKeptAddressText(const char* path, const char* key, const char* text)
 {
     VFile file(path, kCharSetUTF8);
     VXmlPrefsFile prefs(&file, nullptr);
@@ -125,41 +147,8 @@ bool WriteKeptText(void*, const char* path, const char* key, const char* text)
     return !error;
 }
 
-// The shell's deletion to the trash, silent: 0, or -43 when the folder
-// could not go (it then stays where it is).
-int16_t MoveToTrash(const char* path, void*)
+ClientUpgradeServices& TrashClientUpgradeServices()
 {
-    return NativeMoveToTrash(path) == 0 ? int16_t(0) : kUpgradeErrNoFolder;
-}
-
-} // namespace
-
-ServerSearchHooks ComponentServerSearchHooks()
-{
-    ServerSearchHooks search;
-    search.open = &OpenSearch;
-    search.start = &StartSearch;
-    search.read = &ReadSearch;
-    search.close = &CloseSearch;
-    search.setSearchName = &SetSearchName;
-    return search;
-}
-
-ConnectionXmlHooks PreferenceFileConnectionHooks()
-{
-    ConnectionXmlHooks xml;
-    xml.readText = &ReadKeptText;
-    xml.writeText = &WriteKeptText;
-    return xml;
-}
-
-ClientUpgradeHooks TrashClientUpgradeHooks()
-{
-    // What a replacement of the client left behind goes to the user's
-    // trash, where it can still be restored. The rest of the upgrade (the
-    // package's unpacking, the upgrade question) belongs to features not
-    // built here.
-    ClientUpgradeHooks upgrade;
-    upgrade.moveToTrash = &MoveToTrash;
-    return upgrade;
+    static TrashOnlyUpgrade services;
+    return services;
 }

@@ -6,10 +6,18 @@
 // start-up sends what a replacement of the client left ("$TrashKQ").
 #pragma once
 
-struct ClientUpgradeHooks;
-struct ConnectionXmlHooks;
-struct ServerSearchHooks;
+#include <string>
 
-ServerSearchHooks ComponentServerSearchHooks();
-ConnectionXmlHooks PreferenceFileConnectionHooks();
-ClientUpgradeHooks TrashClientUpgradeHooks();
+class ClientUpgradeServices;
+class ServerSearchService;
+
+// The network component's own server search.
+ServerSearchService& ComponentServerSearch();
+// The upgrade's services the connection layer has: only the trash.
+ClientUpgradeServices& TrashClientUpgradeServices();
+
+// One key of "DezudirAdarod.xml" through the XML preference-file layer (the
+// file has no namespace nor root name of its own); the text is native. The
+// write saves the file owner-only; false when it cannot be opened or saved.
+bool ReadKeptAddressText(const char* path, const char* key, std::string* text);
+bool WriteKeptAddressText(const char* path, const char* key, const char* text);

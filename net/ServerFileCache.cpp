@@ -58,12 +58,11 @@ bool ReadCacheList(const std::string& folder, CacheListEntries* entries)
     cache->ReadEntries(entries->archiveNames, entries->names, entries->types, entries->contents);
     return true;
 }
-ServerFileSyncHooks sSyncHooks;
-const HookTableRegistration kServerFileSyncHooksRegistration("ServerFileSyncHooks",
-    [] {
-        return AnyHookSet(sSyncHooks.progress, sSyncHooks.failed, sSyncHooks.expandArchive,
-            sSyncHooks.showMessage);
-    });
+NullServerFileSyncServices sNullSync;
+ServerFileSyncServices* sSync = &sNullSync;
+// Listed with the program's delegate slots: unset while the null ones hold it.
+const bool kSyncSlotListed = (RegisterDelegateSlot("ServerFileSyncServices",
+    [](const void*) { return sSync != &sNullSync; }, nullptr), true);
 
 std::string sBaseName;              // of the last list received
 int16_t sCacheRef = -1;             // the open structure cache
@@ -210,8 +209,7 @@ private:
 
 void Progress(int16_t stage, int32_t value, bool dial)
 {
-    if (sSyncHooks.progress != nullptr)
-        sSyncHooks.progress(stage, value, dial, sSyncHooks.context);
+    sSync->Progress(stage, value, dial);
 }
 
 // --- one run ---
@@ -449,8 +447,8 @@ int16_t SyncRun::DeleteExpandedItem(size_t index)
 
 int16_t SyncRun::ExpandArchive(const std::string& archiveName)
 {
-    if (sSyncHooks.expandArchive == nullptr)
-        return 0;
+    if (sSync == &sNullSync)
+        return 0;   // nothing expands: the items are not looked at either
     int32_t index = ArchiveIndex(archiveName);
     fs::path item;
     if (index >= 0) {
@@ -459,8 +457,7 @@ int16_t SyncRun::ExpandArchive(const std::string& archiveName)
             return err;
     }
     const std::string archive = fFolder + archiveName;
-    int16_t err = sSyncHooks.expandArchive(archive.c_str(), fDestination.c_str(),
-        sSyncHooks.context);
+    int16_t err = sSync->ExpandArchive(archive.c_str(), fDestination.c_str());
     // What an archive brings is never left writable or executable by others.
     if (index >= 0)
         MakeOwnerOnly(item);
@@ -581,8 +578,6 @@ void SyncRun::CheckNewCacheList()
     CacheListEntries fresh;
     (void)ReadCacheList(fFolder, &fresh);   // an unreadable list names nothing
     fCache = fresh;
-    if (sSyncHooks.showMessage == nullptr)
-        return;
     auto item = [](int16_t index) {
         unsigned char text[256] = {};
         TbGetIndString(text, kCacheMessageList, index);
@@ -604,7 +599,7 @@ void SyncRun::CheckNewCacheList()
                                                                      : kCacheMessageFolderItem));
         replace(text, "#2", fresh.names[n]);
         replace(text, "#3", what);
-        sSyncHooks.showMessage(text.c_str(), sSyncHooks.context);
+        sSync->ShowMessage(text.c_str());
     }
 }
 
@@ -756,10 +751,7 @@ int16_t CheckStructureCache(const std::string& base)
 
 void ReportFailure(int16_t kind, int16_t err)
 {
-    if (sSyncHooks.failed != nullptr)
-        sSyncHooks.failed(kind, err, kSyncAlertList,
-            kind == kServerFilesUpgrade ? kSyncAlertUpgradeItem : kSyncAlertItem,
-            sSyncHooks.context);
+    sSync->Failed(kind, err, kSyncAlertList, kind == kServerFilesUpgrade ? kSyncAlertUpgradeItem : kSyncAlertItem);
 }
 
 } // namespace
@@ -803,9 +795,14 @@ bool IsCacheListFile(const unsigned char* name)
 
 // --- hooks ---
 
-void SetServerFileSyncHooks(const ServerFileSyncHooks& hooks)
+void SetServerFileSyncServices(ServerFileSyncServices& services)
 {
-    sSyncHooks = hooks;
+    sSync = &services;
+}
+
+void ResetServerFileSyncServices()
+{
+    sSync = &sNullSync;
 }
 
 // --- synchronisation ---

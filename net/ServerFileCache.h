@@ -66,28 +66,36 @@ constexpr const char* kCacheListFileName = "Cache.xml";
 constexpr const char* kCacheListNamespace = "http://namespace/reserved/2004/server/resources/cache";
 constexpr const char* kCacheListTypeFile = "File";
 
-// What the application shell and the backup layer provide. Unset routines:
-// no progress is shown, no alert, nothing is expanded, no message.
+// What the application shell and the backup layer provide. The null
+// services: no progress is shown, no alert, nothing is expanded, no message.
 constexpr int16_t kSyncProgressOpen = 0;     // value: total bytes (0 without the dial)
 constexpr int16_t kSyncProgressAdvance = 1;  // value: bytes just received
 constexpr int16_t kSyncProgressClose = 2;
-struct ServerFileSyncHooks {
+class ServerFileSyncServices {
+public:
+    virtual ~ServerFileSyncServices() = default;
     // The small progress window (dial false) or the process's progress dial.
-    void (*progress)(int16_t stage, int32_t value, bool dial, void* context) = nullptr;
+    virtual void Progress(int16_t stage, int32_t value, bool dial) = 0;
     // The synchronisation failed with error: alert with the string list's
     // item and quit the application.
-    void (*failed)(int16_t kind, int16_t error, int16_t stringList, int16_t item,
-        void* context) = nullptr;
+    virtual void Failed(int16_t kind, int16_t error, int16_t stringList, int16_t item) = 0;
     // Expands the archive file into the destination folder (the folder
     // archive reader, yielding between its steps); 0 or its error.
-    int16_t (*expandArchive)(const char* archivePath, const char* destinationFolder,
-        void* context) = nullptr;
+    virtual int16_t ExpandArchive(const char* archivePath, const char* destinationFolder) = 0;
     // Shows a message to the user (a new Cache.xml names an item without
     // its archive).
-    void (*showMessage)(const char* text, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void ShowMessage(const char* text) = 0;
 };
-void SetServerFileSyncHooks(const ServerFileSyncHooks& hooks);
+class NullServerFileSyncServices final : public ServerFileSyncServices {
+public:
+    void Progress(int16_t, int32_t, bool) override {}
+    void Failed(int16_t, int16_t, int16_t, int16_t) override {}
+    int16_t ExpandArchive(const char*, const char*) override { return 0; }
+    void ShowMessage(const char*) override {}
+};
+// The services must outlive their use; Reset returns to the null ones.
+void SetServerFileSyncServices(ServerFileSyncServices& services);
+void ResetServerFileSyncServices();
 
 // The string lists of the alerts.
 constexpr int16_t kSyncAlertList = 304;

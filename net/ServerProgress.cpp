@@ -21,13 +21,15 @@
 
 namespace {
 
-ProgressDialHooks sDial;
+NullServerProgressDial sNullDial;
+ServerProgressDial* sDial = &sNullDial;
 int32_t sNesting = 0;
 bool sStopFlag = false;
 uint32_t sExchangesEnded = 0;
 
-const HookTableRegistration kProgressDialHooksRegistration("ProgressDialHooks",
-    [] { return AnyHookSet(sDial.open, sDial.update, sDial.close); });
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDialSlotListed = (RegisterDelegateSlot("ServerProgressDial",
+    [](const void*) { return sDial != &sNullDial; }, nullptr), true);
 
 // The answer in the server's order.
 void PutAnswer(uint8_t out[2], int16_t answer)
@@ -40,16 +42,26 @@ void PutAnswer(uint8_t out[2], int16_t answer)
 
 } // namespace
 
-void SetProgressDialHooks(const ProgressDialHooks& hooks)
+bool NullServerProgressDial::Update(int32_t, int32_t, int16_t)
 {
-    sDial = hooks;
+    SchedulerCheckTimeSlice();
+    return true;
+}
+
+void SetServerProgressDial(ServerProgressDial& dial)
+{
+    sDial = &dial;
+}
+
+void ResetServerProgressDial()
+{
+    sDial = &sNullDial;
 }
 
 void OpenProgress(const unsigned char* title, int16_t kind, int16_t options, int16_t windowStyle)
 {
     ++sNesting;
-    if (sDial.open != nullptr)
-        sDial.open(title, kind, options, windowStyle, sDial.context);
+    sDial->Open(title, kind, options, windowStyle);
 }
 
 void OpenProgressForKind(const unsigned char* title, int16_t kind)
@@ -62,11 +74,7 @@ void OpenProgressForKind(const unsigned char* title, int16_t kind)
 
 bool UpdateProgress(int32_t value, int32_t maximum, int16_t flags)
 {
-    if (sDial.update == nullptr) {
-        SchedulerCheckTimeSlice();
-        return true;
-    }
-    const bool goOn = sDial.update(value, maximum, flags, sDial.context);
+    const bool goOn = sDial->Update(value, maximum, flags);
     if (!goOn)
         sStopFlag = true;
     return goOn;
@@ -76,8 +84,7 @@ void CloseProgress()
 {
     if (sNesting > 0)
         --sNesting;
-    if (sDial.close != nullptr)
-        sDial.close(sDial.context);
+    sDial->Close();
 }
 
 int32_t ProgressNestingLevel()

@@ -8,27 +8,34 @@
 // starts.
 //
 // The dial itself (its window, its stop button) belongs to the layers
-// above; they fill ProgressDialHooks. Unset, no dial is shown: an update
-// only lets other processes run and never asks to stop.
+// above; they hand in a ServerProgressDial. The null dial shows nothing:
+// an update only lets other processes run and never asks to stop.
 #pragma once
 
 #include <cstdint>
 
 // --- the progress dial ---
 
-struct ProgressDialHooks {
+class ServerProgressDial {
+public:
+    virtual ~ServerProgressDial() = default;
     // Opens the running process's dial, or nests one level deeper when one
     // is open (title: a Pascal string, null for the kind's own title).
-    void (*open)(const unsigned char* title, int16_t kind, int16_t options, int16_t windowStyle,
-        void* context) = nullptr;
+    virtual void Open(const unsigned char* title, int16_t kind, int16_t options, int16_t windowStyle) = 0;
     // Shows value of maximum; false when the user asked to stop.
-    bool (*update)(int32_t value, int32_t maximum, int16_t flags, void* context) = nullptr;
+    virtual bool Update(int32_t value, int32_t maximum, int16_t flags) = 0;
     // Leaves one nesting level; the dial goes at level 0.
-    void (*close)(void* context) = nullptr;
-    void* context = nullptr;
+    virtual void Close() = 0;
 };
-// Replaces the table; {} unsets it.
-void SetProgressDialHooks(const ProgressDialHooks& hooks);
+class NullServerProgressDial final : public ServerProgressDial {
+public:
+    void Open(const unsigned char*, int16_t, int16_t, int16_t) override {}
+    bool Update(int32_t value, int32_t maximum, int16_t flags) override;   // lets others run; goes on
+    void Close() override {}
+};
+// The dial must outlive its use; Reset returns to the null one.
+void SetServerProgressDial(ServerProgressDial& dial);
+void ResetServerProgressDial();
 
 void OpenProgress(const unsigned char* title, int16_t kind, int16_t options, int16_t windowStyle);
 // The dial of an operation kind with the structure's window style: near the

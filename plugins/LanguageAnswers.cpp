@@ -345,11 +345,13 @@ void ShowProgramAlert(const char* what, const unsigned char* pascalText)
     WriteLine(std::string(what) + ": " + text);
 }
 
-void FillExitMethodHooks(QuitSequenceHooks* hooks)
+int32_t DatabaseExitMethodId()
 {
-    hooks->exitMethodId = [](void*) -> int32_t {
-        unsigned char name[256] = {};
-        return DatabaseExitMethod(name);
-    };
-    hooks->exitMethodBody = &ExitMethodBody;
+    unsigned char name[256] = {};
+    return DatabaseExitMethod(name);
+}
+
+ProcessEntry ExitMethodProcessBody()
+{
+    return &ExitMethodBody;
 }

@@ -7,6 +7,10 @@
 // user, and the quit sequence's exit method.
 #pragma once
 
+#include "process/ProcessScheduler.h"
+
+#include <cstdint>
+
 class DatabasePluginsDelegate;
 class DocumentTypeDelegate;
 class NullConnectionShellDelegate;
@@ -14,7 +18,6 @@ class PluginInterfaceDelegate;
 struct GraphWindowHooks;
 struct LanguageErrorHooks;
 struct PluginShellHooks;
-struct QuitSequenceHooks;
 struct ResourceHelperHooks;
 struct StructureConversionHooks;
 
@@ -29,8 +32,9 @@ StructureConversionHooks SyntaxResourceConversionHooks();
 ResourceHelperHooks ProgramResourceHelperHooks();
 
 // The exit method's id (0: none) and the body of the process that runs it,
-// into the quit sequence's table.
-void FillExitMethodHooks(QuitSequenceHooks* hooks);
+// for the quit sequence.
+int32_t DatabaseExitMethodId();
+ProcessEntry ExitMethodProcessBody();
 
 // The line the program writes for an alert.
 void ShowProgramAlert(const char* what, const unsigned char* pascalText);

@@ -295,22 +295,26 @@ HelpFilesDelegate& ShellHelpFiles()
     return sProgramHelpFiles;
 }
 
-ApplicationEnvironmentHooks ProgramEnvironmentHooks()
-{
-    ApplicationEnvironmentHooks hooks;
+namespace {
+
+// The environment's answers in this program.
+class ProgramEnvironment final : public NullApplicationEnvironmentDelegate {
+public:
     // The process's bar of the application's own menu bars; without one
     // the environment shows the User environment's bar.
-    hooks.installMenuBar = [](int16_t, void*) {
+    void InstallMenuBar(int16_t) override
+    {
         const taskuser* context = CurrentLanguageContext();
         const int16_t bar = context != nullptr ? int16_t(context->processMenuBar) : int16_t(0);
         // The bar the process's methods installed (and changed) shows as it is.
         if (bar != 0 && bar == ApplicationMenuBarNumber() && ShowApplicationMenuBar())
             return;
         if (!InstallLibraryBar(bar))
-            ShowMenuBarByIndex(kUserEnvironmentBar);
-    };
-    hooks.releaseMenuBars = [](void*) { ReleaseProcessMenuBars(); };
-    hooks.customItem = [](int32_t command, CustomMenuItem* item, void*) {
+            ::ShowMenuBarByIndex(kUserEnvironmentBar);
+    }
+    void ReleaseMenuBars() override { ReleaseProcessMenuBars(); }
+    bool CustomItem(int32_t command, CustomMenuItem* item) override
+    {
         // The About item runs the method a method gave it.
         if (command == MakeMenuCommand(kApplicationMenu, 1) && sAboutMethod[0] != 0) {
             *item = CustomMenuItem();
@@ -318,57 +322,64 @@ ApplicationEnvironmentHooks ProgramEnvironmentHooks()
             return true;
         }
         return ApplicationMenuItem(command, item);
-    };
-    hooks.lookupMethod = [](const unsigned char* name, int32_t* codeId, int16_t* accessGroup, void*) -> int32_t {
+    }
+    int32_t LookupMethod(const unsigned char* name, int32_t* codeId, int16_t* accessGroup) override
+    {
         const int16_t id = FindDatabaseMethodId(name);
         *codeId = id;
         *accessGroup = 0;
         std::memcpy(sMenuMethodName, name, size_t(name[0] < 81 ? name[0] : 80) + 1);
         return id;
-    };
-    hooks.runMethodInPlace = [](int32_t method, int32_t, int32_t, void*) {
+    }
+    void RunMethodInPlace(int32_t method, int32_t, int32_t) override
+    {
         (void)RunStartupMethod(int16_t(method), sMenuMethodName);   // the method shows its own errors
-    };
-    hooks.showMenuBarByIndex = [](int16_t index, void*) { ShowMenuBarByIndex(index); };
-    hooks.setStandardActionStates = [](const uint8_t* states, void*) { SetStandardActionStates(states); };
-    hooks.setMenuItemEnabled = [](int16_t menu, int16_t item, bool enabled, void*) {
+    }
+    void ShowMenuBarByIndex(int16_t index) override { ::ShowMenuBarByIndex(index); }
+    void SetStandardActionStates(const uint8_t* states) override { ::SetStandardActionStates(states); }
+    void SetMenuItemEnabled(int16_t menu, int16_t item, bool enabled) override
+    {
         EnableMenuCommand(MakeMenuCommand(menu, item), enabled);
-    };
-    hooks.commonMenuCommand = [](int32_t command, void*) {
+    }
+    bool CommonMenuCommand(int32_t command) override
+    {
         // Inside the environment's loop Quit ends the loop at once (the
         // frame's quit request is taken only by the main process's loop).
-        if (command != 0 && command == QuitCommand(/*onlyEnabled=*/true)) {
+        if (command != 0 && command == ::QuitCommand(/*onlyEnabled=*/true)) {
             QuitRequested = true;
             return true;
         }
         return PerformShellMenuCommand(command);
-    };
-    hooks.menuCommandFromKey = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
-    hooks.menuCommandFromClick = [](const TbEventRecord& event, void*) {
+    }
+    int32_t MenuCommandFromKey(const TbEventRecord& event) override { return MenuCommandForEvent(event); }
+    int32_t MenuCommandFromClick(const TbEventRecord& event) override
+    {
         // A plug-in's window in front enables its edit menu items first.
         constexpr int16_t kEditMenu = 1701;
         AdjustExternalWindowEditMenu(kEditMenu);
         return MenuCommandForEvent(event);
-    };
+    }
     // The system's Quit and Preferences requests choose the item of the
     // action: the User environment's, else the application's own.
     // A quit already under way (the frame's close, a Quit item confirmed)
     // asks nothing more.
-    hooks.quitCommand = [](void*) {
+    int32_t QuitCommand() override
+    {
         return QuitRequested ? 0 : FindStandardActionCommand(kQuitAction, /*onlyEnabled=*/true);
-    };
-    hooks.preferencesCommand = [](void*) { return PreferencesCommand(/*onlyEnabled=*/true); };
+    }
+    int32_t PreferencesCommand() override { return ::PreferencesCommand(/*onlyEnabled=*/true); }
     // This program has no Design environment: its action stays dim.
-    hooks.canAccessDesign = [](void*) { return false; };
+    bool CanAccessDesign() override { return false; }
     // An item of the Preferences action opens the Database Properties; of
     // the clipboard action, the clipboard's window; of the Quit action, asks
     // and then quits as the frame's close keys do.
-    hooks.performStandardAction = [](int16_t action, void*) {
+    void PerformStandardAction(int16_t action) override
+    {
         if (action == kPreferencesAction)
             (void)OpenDatabaseProperties(/*firstPage=*/0, /*design=*/false);   // accepted or not, nothing follows
         else if (action == kShowClipboardAction) {
             ShowShellClipboardWindow();
-            if (IsClipboardWindow(TbFrontWindow()))
+            if (::IsClipboardWindow(TbFrontWindow()))
                 ReportMenuLine("clipboard window shown");
         } else if (action == kDesignAction) {
             // Dim while there is no Design environment; said plainly should
@@ -381,31 +392,35 @@ ApplicationEnvironmentHooks ProgramEnvironmentHooks()
             if (confirmed)
                 TbPostQuitRequest();
         }
-    };
+    }
     // The Edit menu's Show Clipboard and the clipboard window's events.
-    hooks.isClipboardWindow = [](ShellWindow window, void*) {
-        return IsClipboardWindow(static_cast<WindowPtr>(window));
-    };
-    hooks.showClipboardWindow = [](void*) { ShowShellClipboardWindow(); };
-    hooks.refreshClipboardWindow = [](void*) { RefreshClipboardWindowIfChanged(); };
+    bool IsClipboardWindow(ShellWindow window) override
+    {
+        return ::IsClipboardWindow(static_cast<WindowPtr>(window));
+    }
+    void ShowClipboardWindow() override { ShowShellClipboardWindow(); }
+    void RefreshClipboardWindow() override { RefreshClipboardWindowIfChanged(); }
     // A modeless dialog of the process takes its window's events first.
-    hooks.routeEventToModelessDialog = [](const TbEventRecord& event, void*) {
-        return RouteEventToModelessDialog(event);
-    };
+    bool RouteEventToModelessDialog(const TbEventRecord& event) override
+    {
+        return ::RouteEventToModelessDialog(event);
+    }
     // The idle step: the modeless dialogs, then the windows whose kind
     // wants idle time.
-    hooks.modelessDialogIdle = [](void*) {
+    void ModelessDialogIdle() override
+    {
         RunModelessDialogIdle();
         SendIdleToKindWindows();
         IdleExternalWindows();
         BroadcastToPluginAreas();
-    };
+    }
     // Plug-ins' windows of their own take their events and menu commands.
-    hooks.externalWindowEvent = [](const TbEventRecord& event, void*) { return HandleExternalWindowEvent(event); };
-    hooks.externalWindowMenuCommand = [](int32_t command, void*) { return ExternalWindowMenuCommand(command); };
+    bool ExternalWindowEvent(const TbEventRecord& event) override { return HandleExternalWindowEvent(event); }
+    bool ExternalWindowMenuCommand(int32_t command) override { return ::ExternalWindowMenuCommand(command); }
     // The environment window's rectangle kept in the user's record: the
     // server takes that field alone from the user.
-    hooks.userWindowRect = [](Rect* rect, void*) {
+    bool UserWindowRect(Rect* rect) override
+    {
         int16_t user = 0;
         UserRecord record;
         if (!CurrentUserRecord(&user, &record))
@@ -414,8 +429,9 @@ ApplicationEnvironmentHooks ProgramEnvironmentHooks()
         std::memcpy(sides, record.bytes + kUserWindowRectOffset, sizeof sides);
         *rect = Rect{sides[0], sides[1], sides[2], sides[3]};
         return true;
-    };
-    hooks.saveUserWindowRect = [](const Rect& rect, void*) {
+    }
+    bool SaveUserWindowRect(const Rect& rect) override
+    {
         int16_t user = 0;
         UserRecord record;
         if (!CurrentUserRecord(&user, &record))
@@ -423,8 +439,15 @@ ApplicationEnvironmentHooks ProgramEnvironmentHooks()
         const int16_t sides[4] = {rect.top, rect.left, rect.bottom, rect.right};
         std::memcpy(record.bytes + kUserWindowRectOffset, sides, sizeof sides);
         return SendRecordWithWord(user, record) == 0;
-    };
-    return hooks;
+    }
+};
+
+} // namespace
+
+ApplicationEnvironmentDelegate& ProgramEnvironmentDelegate()
+{
+    static ProgramEnvironment environment;
+    return environment;
 }
 
 void ForgetAboutMethod()

@@ -1,4 +1,4 @@
-// The program's menus: the application environment's hooks (the process's menu
+// The program's menus: the application environment's answers (the process's menu
 // bar, the custom and standard items, the method a menu item runs, the
 // clipboard's window, the modeless dialogs' and plug-ins' windows, the user's
 // window rectangle), the menu bars methods change, the input forms' and modal
@@ -11,9 +11,9 @@ class ExternalWindowList;
 class HelpFilesDelegate;
 class MenuBarDelegate;
 class SoundDelegate;
-struct ApplicationEnvironmentHooks;
+class ApplicationEnvironmentDelegate;
 
-ApplicationEnvironmentHooks ProgramEnvironmentHooks();
+ApplicationEnvironmentDelegate& ProgramEnvironmentDelegate();
 MenuBarDelegate& ApplicationMenuBarsDelegate();
 EntryMenuDelegate& InputFormEntryMenus();
 DialogMenuDelegate& DialogDimmedMenus();

@@ -102,7 +102,15 @@ ProgressDialObserver* sObserver = nullptr;
 
 // --- the connection layer's progress calls ---
 
-void OpenDial(const unsigned char* title, int16_t kind, int16_t options, int16_t windowStyle, void*)
+class ProcessDials final : public ServerProgressDial {
+public:
+    void Open(const unsigned char* title, int16_t kind, int16_t options, int16_t windowStyle) override;
+    bool Update(int32_t value, int32_t maximum, int16_t flags) override;
+    void Close() override;
+};
+ProcessDials sProcessDials;
+
+void ProcessDials::Open(const unsigned char* title, int16_t kind, int16_t options, int16_t windowStyle)
 {
     ProcessDial& process = RunningProcessDial();
     if (process.nesting > 0 && process.dial != nullptr)
@@ -112,7 +120,7 @@ void OpenDial(const unsigned char* title, int16_t kind, int16_t options, int16_t
     ++process.nesting;
 }
 
-bool UpdateDial(int32_t value, int32_t maximum, int16_t flags, void*)
+bool ProcessDials::Update(int32_t value, int32_t maximum, int16_t flags)
 {
     ProcessDial& process = RunningProcessDial();
     bool stop = false;
@@ -125,7 +133,7 @@ bool UpdateDial(int32_t value, int32_t maximum, int16_t flags, void*)
     return !stop;
 }
 
-void CloseDial(void*)
+void ProcessDials::Close()
 {
     ProcessDial& process = RunningProcessDial();
     if (--process.nesting <= 0) {
@@ -398,16 +406,12 @@ void SetProgressDialObserver(ProgressDialObserver* observer)
 
 void RegisterProgressDial()
 {
-    ProgressDialHooks hooks;
-    hooks.open = &OpenDial;
-    hooks.update = &UpdateDial;
-    hooks.close = &CloseDial;
-    SetProgressDialHooks(hooks);
+    SetServerProgressDial(sProcessDials);
 }
 
 void UnregisterProgressDial()
 {
-    SetProgressDialHooks({});
+    ResetServerProgressDial();
     // Each dial closes its window into its process's entry first.
     for (auto& entry : Dials())
         entry.second.dial.reset();

@@ -7,14 +7,10 @@
 
 void RegisterConnectionWiring()
 {
-    SetServerSearchHooks(ComponentServerSearchHooks());
-    SetConnectionXmlHooks(PreferenceFileConnectionHooks());
-    SetClientUpgradeHooks(TrashClientUpgradeHooks());
+    SetClientUpgradeServices(TrashClientUpgradeServices());
 }
 
 void UnregisterConnectionWiring()
 {
-    SetClientUpgradeHooks({});
-    SetServerSearchHooks({});
-    SetConnectionXmlHooks({});
+    ResetClientUpgradeServices();
 }

@@ -46,7 +46,7 @@ void RegisterDialogsWiring()
     SetAlertHooks(ProgramAlertHooks());
     // No server named: the connection sequence asks through the dialog.
     SetServerChoiceDelegate(ConnectionDialogServerChoice());
-    SetConnectionDialogHooks(ConnectionDialogRunHooks());
+    SetConnectionDialogRunner(ConnectionDialogForm());
     RegisterConnectionWiring();
     // Long operations show their progress in the process's dial.
     RegisterProgressDial();
@@ -59,7 +59,7 @@ void UnregisterDialogsWiring()
     SetSystemDialogHooks({});
     ForgetDocumentFolders();
     ResetServerChoiceDelegate();
-    SetConnectionDialogHooks({});
+    ResetConnectionDialogRunner();
     UnregisterConnectionWiring();
     SetDialogContextHooks({});
     SetAlertHooks({});

@@ -145,7 +145,6 @@ void RegisterImportExportWiring()
 {
     SetIEDialogDelegate(importexportwiring::sDialogs);
     SetODBCDialogDelegate(importexportwiring::sODBCDialogs);
-    SetFileTransferMenuHandler(&importexportwiring::FileTransferMenu);
     RegisterImportExportCommands();
     SetImportExportDelegate(importexportwiring::sEngine);
     RegisterODBCCommands();
@@ -155,7 +154,6 @@ void UnregisterImportExportWiring()
 {
     ResetIEDialogDelegate();
     ResetODBCDialogDelegate();
-    SetFileTransferMenuHandler(nullptr);
     ResetImportExportDelegate();
     UnregisterODBCCommands();
     for (int16_t command : {kCommandExportText, kCommandExportDIF, kCommandExportSYLK, kCommandImportText,

@@ -7,11 +7,9 @@
 void RegisterKeyboardWiring()
 {
     SetKeyboardLayoutHooks(FrameKeyboardLayoutHooks());
-    SetMnemonicButtonHooks(DialogMnemonicButtonHooks());
 }
 
 void UnregisterKeyboardWiring()
 {
     SetKeyboardLayoutHooks(VKeyboardLayoutHooks{});
-    SetMnemonicButtonHooks(MnemonicButtonHooks{});
 }

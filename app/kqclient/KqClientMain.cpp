@@ -2,6 +2,7 @@
 #include "app/shell/Diagnostics.h"
 #include "app/shell/EventLog.h"
 #include "app/shell/QuitSequence.h"
+#include "app/shell/SessionLayers.h"
 #include "app/shell/PreferencePages.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
@@ -36,6 +37,7 @@
 #include "app/kqclient/FormulaCommandWiring.h"
 #include "app/kqclient/WindowsWiring.h"
 #include "app/kqclient/WebWiring.h"
+#include "app/kqclient/FeatureMenusWiring.h"
 #include "language/commands/ResourceCommands.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SessionCommands.h"
@@ -396,34 +398,38 @@ void RegisterDatabaseLayers()
     startup.runCode = &RunStartupCode;
     SetStartupMethodHooks(startup);
 
-    QuitSequenceHooks quit;
-    quit.startupMethodsRan = [](void*) { return sClient.startupRan; };
-    quit.closeDatabase = [](bool forGood, void*) {
-        DeleteBackupObjects(forGood);
-        CloseStructureAndLogin();
-    };
-    quit.unloadPlugins = [](void*) { UnloadAllPlugins(); };
-    // The plug-ins' own windows close before the session ends, and with the
-    // process that opened them.
-    quit.prepareQuit = [](void*) { CloseAllExternalWindows(); };
-    quit.releaseProcessContext = [](taskuser* language, void*) {
-        if (language->processNumber > 0)
-            CloseProcessExternalWindows(language->processNumber);
-    };
-    FillExitMethodHooks(&quit);
-    SetQuitSequenceHooks(quit);
+    // The session's database and the quit sequence's parts.
+    static class : public NullSessionLayers {
+        bool StartupMethodsRan() override { return sClient.startupRan; }
+        void CloseDatabase(bool forGood) override
+        {
+            DeleteBackupObjects(forGood);
+            CloseStructureAndLogin();
+        }
+        void UnloadPlugins() override { UnloadAllPlugins(); }
+        // The plug-ins' own windows close before the session ends, and with the
+        // process that opened them.
+        void PrepareQuit() override { CloseAllExternalWindows(); }
+        void ReleaseProcessContext(taskuser* language) override
+        {
+            if (language->processNumber > 0)
+                CloseProcessExternalWindows(language->processNumber);
+        }
+        int32_t ExitMethodId() override { return DatabaseExitMethodId(); }
+        ProcessEntry ExitMethodBody() override { return ExitMethodProcessBody(); }
 
-    SessionDatabaseHooks session;
-    session.openDatabase = &OpenSessionDatabase;
-    session.describeError = &DescribeOpeningError;
-    session.startMode = [](void*) { return sClient.startMode; };
-    session.hasApplicationMenuBar = [](void*) {
-        for (int16_t bar : OpenDatabaseMenuBars())
-            if (bar != -1)
-                return true;
-        return false;
-    };
-    SetSessionDatabaseHooks(session);
+        int16_t OpenDatabase() override { return OpenSessionDatabase(nullptr); }
+        std::string DescribeError(int16_t error) override { return DescribeOpeningError(error, nullptr); }
+        int16_t StartMode() override { return sClient.startMode; }
+        bool HasApplicationMenuBar() override
+        {
+            for (int16_t bar : OpenDatabaseMenuBars())
+                if (bar != -1)
+                    return true;
+            return false;
+        }
+    } session;
+    SetSessionLayers(session);
 
     // The database client layer's reports, access checks, progress
     // exchange, busy counts and array sort.
@@ -433,8 +439,7 @@ void RegisterDatabaseLayers()
 void UnregisterDatabaseLayers()
 {
     UnregisterDatabaseClientHooks();
-    SetSessionDatabaseHooks({});
-    SetQuitSequenceHooks({});
+    ResetSessionLayers();
     SetStartupMethodHooks({});
     SetDatabaseOpeningHooks({});
     UnregisterStructureNames();
@@ -453,8 +458,8 @@ int main(int argc, char** argv)
     RegisterClientFolders();
     // The layers above the shell start after the shell's own services and
     // stop before them.
-    UpperLayerHooks upper;
-    upper.start = [](void*) {
+    static class : public UpperLayers {
+    void Start() override {
         LanguageRuntimeStartup();
         // Each process keeps the language's process-wide words.
         RegisterLanguageProcessGlobals();
@@ -510,14 +515,16 @@ int main(int argc, char** argv)
         // XSLT and the web service commands.
         RegisterXmlWiring();
         RegisterWebWiring();
+        RegisterFeatureMenusWiring();
         // The quick report area commands reach the report documents.
         RegisterReportWiring();
         RegisterReportEditorWiring();
         // What a replacement of the client left beside its folder goes to
         // the trash; nothing is shown either way, so the result is no one's.
         (void)EmptyTrashFolder();
-    };
-    upper.stop = [](void*) {
+    }
+    void Stop() override {
+        UnregisterFeatureMenusWiring();
         UnregisterWebWiring();
         UnregisterUserEnvironmentWiring();
         UnregisterFormulaCommandWiring();
@@ -548,8 +555,9 @@ int main(int argc, char** argv)
         UnregisterCallChainHooks();
         UnregisterLanguageProcessGlobals();
         LanguageRuntimeShutdown();
-    };
-    SetUpperLayerHooks(upper);
+    }
+    } upper;
+    SetUpperLayers(upper);
     // The framework starts and reaches the engine bridge through its engine
     // services; the bridge lives as long as the program.
     static VEngineBridge engineBridge;

@@ -21,7 +21,7 @@
 
 void RegisterMenusWiring()
 {
-    SetApplicationEnvironmentHooks(ProgramEnvironmentHooks());
+    SetApplicationEnvironmentDelegate(ProgramEnvironmentDelegate());
     // Methods change the menus.
     SetMenuBarDelegate(ApplicationMenuBarsDelegate());
     // Input forms take the commands chosen while they run.
@@ -63,5 +63,5 @@ void UnregisterMenusWiring()
     SetShortcutHooks({});
     UnregisterMenuLayer();
     CloseShellClipboardWindow();
-    SetApplicationEnvironmentHooks({});
+    ResetApplicationEnvironmentDelegate();
 }

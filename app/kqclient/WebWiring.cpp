@@ -182,6 +182,8 @@ void CmdStopWebServer(CommandFrame*)
         ReportLine("web server stopped");
 }
 
+} // namespace
+
 // The menu items: the toggle starts a stopped server (as the start
 // command does) or stops a running one; the test item opens the root page.
 void WebServerMenuItem(int16_t item)
@@ -200,8 +202,6 @@ void WebServerMenuItem(int16_t item)
         ReportLine("the web server could not listen (error " + std::to_string(WebListenerError()) + ")");
 }
 
-} // namespace
-
 void RegisterWebWiring()
 {
     SetWebAuthenticationDelegate(sAuthentication);
@@ -209,7 +209,6 @@ void RegisterWebWiring()
     RegisterWebReplyCommands();
     RegisterCommand(kCommandStartWebServer, &CmdStartWebServer);
     RegisterCommand(kCommandStopWebServer, &CmdStopWebServer);
-    SetWebServerMenuHandler(&WebServerMenuItem);
     // A request's language errors go into its page, never into an alert.
     LanguageErrorHooks errors = ProgramLanguageErrorHooks();
     errors.servingWebRequest = [](void*) { return IsWebProcessRunning() || IsContextProcessRunning(); };
@@ -221,7 +220,6 @@ void RegisterWebWiring()
 
 void UnregisterWebWiring()
 {
-    SetWebServerMenuHandler(nullptr);
     AbandonWebServer();
     if (sEntryForms.screen != nullptr)
         SetEntryFormDelegate(*sEntryForms.screen);

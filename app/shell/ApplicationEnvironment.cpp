@@ -37,21 +37,11 @@ DatabaseSettingsRecord gDatabaseSettingsRecord;
 
 namespace {
 
-ApplicationEnvironmentHooks sHooks;
-const HookTableRegistration kApplicationEnvironmentHooksRegistration("ApplicationEnvironmentHooks", [] {
-    return AnyHookSet(sHooks.installMenuBar, sHooks.releaseMenuBars, sHooks.showMenuBarByIndex, sHooks.customItem,
-        sHooks.setMenuItemEnabled, sHooks.setStandardActionStates, sHooks.commonMenuCommand,
-        sHooks.menuCommandFromKey, sHooks.menuCommandFromClick, sHooks.preferencesCommand, sHooks.quitCommand,
-        sHooks.performStandardAction, sHooks.isInAccessGroupSetting, sHooks.isUserInGroup, sHooks.canAccessDesign,
-        sHooks.showAccessAlert, sHooks.lookupMethod, sHooks.reportRuntimeError, sHooks.runMethodInPlace,
-        sHooks.methodProcessBody, sHooks.executeMethodCommand, sHooks.showMethodListDialog,
-        sHooks.toolbarOrHelpEvent, sHooks.toolbarUpdateForEnvironment, sHooks.notifyPluginsEnvironmentChanged,
-        sHooks.routeEventToModelessDialog, sHooks.modelessDialogIdle, sHooks.externalWindowEvent,
-        sHooks.externalWindowMenuCommand, sHooks.isClipboardWindow, sHooks.showClipboardWindow,
-        sHooks.refreshClipboardWindow,
-        sHooks.userWindowRect, sHooks.saveUserWindowRect, sHooks.structureWindowRect,
-        sHooks.saveStructureWindowRect, sHooks.drawPicture);
-});
+NullApplicationEnvironmentDelegate sNullEnvironment;
+ApplicationEnvironmentDelegate* sEnvironment = &sNullEnvironment;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kEnvironmentSlotListed = (RegisterDelegateSlot("ApplicationEnvironmentDelegate",
+    [](const void*) { return sEnvironment != &sNullEnvironment; }, nullptr), true);
 
 constexpr int16_t kLoopSleep = 10;
 constexpr uint8_t kLeaveCharacter = 0xC4;
@@ -113,7 +103,7 @@ bool IsTitleStripOnScreen(const Rect& r)
 
 bool InAccessGroupSetting()
 {
-    return sHooks.isInAccessGroupSetting != nullptr && sHooks.isInAccessGroupSetting(sHooks.context);
+    return sEnvironment->IsInAccessGroupSetting();
 }
 
 void RedrawEnvironment()
@@ -124,8 +114,7 @@ void RedrawEnvironment()
 
 void ToolbarUpdate()
 {
-    if (sHooks.toolbarUpdateForEnvironment != nullptr)
-        sHooks.toolbarUpdateForEnvironment(sHooks.context);
+    sEnvironment->ToolbarUpdateForEnvironment();
 }
 
 void SizeAndMove(WindowPtr window, const Rect& r)
@@ -151,8 +140,7 @@ void HandleMouseDown(const TbEventRecord& event)
 {
     WindowPtr window = nullptr;
     const int16_t part = TbFindWindow(event.where, &window);
-    const bool clipboard = window != nullptr && sHooks.isClipboardWindow != nullptr
-        && sHooks.isClipboardWindow(window, sHooks.context);
+    const bool clipboard = window != nullptr && sEnvironment->IsClipboardWindow(window);
     if (clipboard && part != kTbInMenuBar) {
         // The clipboard window's parts are its handler's.
         (void)ClipboardWindowEventHandler(window, &event, kClipboardWindowEvent);   // the window's press
@@ -162,8 +150,7 @@ void HandleMouseDown(const TbEventRecord& event)
     case kTbInMenuBar: {
         // The menus show the states of now when they open.
         UpdateApplicationMenuStates();
-        const int32_t command
-            = sHooks.menuCommandFromClick != nullptr ? sHooks.menuCommandFromClick(event, sHooks.context) : 0;
+        const int32_t command = sEnvironment->MenuCommandFromClick(event);
         HandleApplicationMenuCommand(command);
         break;
     }
@@ -198,7 +185,7 @@ bool HandleKey(const TbEventRecord& event)
     // Ctrl with an item's key, F10 and Alt with a title's letter reach the
     // menus; a Ctrl key is the menus' even when it names no item.
     const int32_t command
-        = sHooks.menuCommandFromKey != nullptr ? sHooks.menuCommandFromKey(event, sHooks.context) : 0;
+        = sEnvironment->MenuCommandFromKey(event);
     if (command != 0 || (event.modifiers & kTbCommandKeyModifier) != 0) {
         HandleApplicationMenuCommand(command);
         return true;
@@ -218,7 +205,7 @@ void HandleUpdate(const TbEventRecord& event)
     WindowPtr window = TbGetEventWindow(event);
     if (window == nullptr)
         return;
-    if (sHooks.isClipboardWindow != nullptr && sHooks.isClipboardWindow(window, sHooks.context)) {
+    if (sEnvironment->IsClipboardWindow(window)) {
         (void)ClipboardWindowEventHandler(window, &event, kClipboardWindowEvent);   // its update
         return;
     }
@@ -233,8 +220,7 @@ void HandleApplicationEvent(const TbEventRecord& event)
 {
     const int32_t parameter = event.modifiers;
     auto execute = [](int32_t method, bool trace, bool newProcess) {
-        if (sHooks.executeMethodCommand != nullptr)
-            sHooks.executeMethodCommand(method, trace, newProcess, sHooks.context);
+        sEnvironment->ExecuteMethodCommand(method, trace, newProcess);
     };
     switch (event.message) {
     case FourCC("EXDN"):
@@ -243,8 +229,8 @@ void HandleApplicationEvent(const TbEventRecord& event)
     case FourCC("EXEM"):
         if (parameter != 0)
             execute(parameter, true, false);
-        else if (sHooks.showMethodListDialog != nullptr)
-            sHooks.showMethodListDialog(sHooks.context);
+        else
+            sEnvironment->ShowMethodListDialog();
         break;
     case FourCC("EXEN"):
         execute(parameter, false, true);
@@ -253,18 +239,16 @@ void HandleApplicationEvent(const TbEventRecord& event)
         execute(parameter, false, false);
         break;
     case FourCC("PREF"):
-        HandleApplicationMenuCommand(
-            sHooks.preferencesCommand != nullptr ? sHooks.preferencesCommand(sHooks.context) : 0);
+        HandleApplicationMenuCommand(sEnvironment->PreferencesCommand());
         break;
     case FourCC("QUIT"):
         if (parameter == 1)
             QuitRequested = true;
         else
-            HandleApplicationMenuCommand(sHooks.quitCommand != nullptr ? sHooks.quitCommand(sHooks.context) : 0);
+            HandleApplicationMenuCommand(sEnvironment->QuitCommand());
         break;
     default:
-        if (sHooks.toolbarOrHelpEvent != nullptr)
-            sHooks.toolbarOrHelpEvent(event, sHooks.context);
+        sEnvironment->ToolbarOrHelpEvent(event);
         break;
     }
 }
@@ -273,12 +257,11 @@ bool DispatchEvent(const TbEventRecord& event)
 {
     if (MainToolbarTakesEvent(event))
         return true;
-    if (sHooks.externalWindowEvent != nullptr && sHooks.externalWindowEvent(event, sHooks.context))
+    if (sEnvironment->ExternalWindowEvent(event))
         return true;
     const bool dialogFirst = event.what != kTbKeyUpEvent && event.what != kTbActivateEvent
         && event.what != kApplicationEvent;
-    if (dialogFirst && sHooks.routeEventToModelessDialog != nullptr
-        && sHooks.routeEventToModelessDialog(event, sHooks.context))
+    if (dialogFirst && sEnvironment->RouteEventToModelessDialog(event))
         return true;
     switch (event.what) {
     case kTbMouseDownEvent:
@@ -301,11 +284,9 @@ bool DispatchEvent(const TbEventRecord& event)
 
 void IdleSteps()
 {
-    if (sHooks.refreshClipboardWindow != nullptr)
-        sHooks.refreshClipboardWindow(sHooks.context);
+    sEnvironment->RefreshClipboardWindow();
     UpdateApplicationMenuStates();
-    if (sHooks.modelessDialogIdle != nullptr)
-        sHooks.modelessDialogIdle(sHooks.context);
+    sEnvironment->ModelessDialogIdle();
 }
 
 bool LoopShouldEnd()
@@ -316,9 +297,14 @@ bool LoopShouldEnd()
 
 } // namespace
 
-void SetApplicationEnvironmentHooks(const ApplicationEnvironmentHooks& hooks)
+void SetApplicationEnvironmentDelegate(ApplicationEnvironmentDelegate& environment)
 {
-    sHooks = hooks;
+    sEnvironment = &environment;
+}
+
+void ResetApplicationEnvironmentDelegate()
+{
+    sEnvironment = &sNullEnvironment;
 }
 
 // --- the environment ---
@@ -370,8 +356,7 @@ void RunApplicationEventLoop()
         // A bar the process's methods installed before stays as they left it.
         if (context->processMenuBar == 0)
             context->processMenuBar = 1;
-        if (sHooks.installMenuBar != nullptr)
-            sHooks.installMenuBar(0, sHooks.context);
+        sEnvironment->InstallMenuBar(0);
     }
     UpdateApplicationMenuStates();
     ToolbarUpdate();
@@ -391,10 +376,8 @@ void RunApplicationEventLoop()
             break;
     }
 
-    if (sHooks.releaseMenuBars != nullptr)
-        sHooks.releaseMenuBars(sHooks.context);
-    if (sHooks.showMenuBarByIndex != nullptr)
-        sHooks.showMenuBarByIndex(1, sHooks.context);
+    sEnvironment->ReleaseMenuBars();
+    sEnvironment->ShowMenuBarByIndex(1);
     if (!QuitRequested)
         RestoreApplicationWindow();
     window = EnvironmentToolboxWindow();
@@ -407,8 +390,7 @@ void RunApplicationEventLoop()
     context = CurrentLanguageContext();
     if (context != nullptr)
         context->processMenuBar = 0;
-    if (sHooks.notifyPluginsEnvironmentChanged != nullptr)
-        sHooks.notifyPluginsEnvironmentChanged(sHooks.context);
+    sEnvironment->NotifyPluginsEnvironmentChanged();
     UserEnvironmentActive = 1;
     ToolbarUpdate();
     if (window != nullptr) {
@@ -421,31 +403,30 @@ void HandleApplicationMenuCommand(int32_t command)
 {
     PendingMenuChoice[0] = 0;
     PendingMenuChoice[1] = 0;
-    if (sHooks.externalWindowMenuCommand != nullptr && sHooks.externalWindowMenuCommand(command, sHooks.context))
+    if (sEnvironment->ExternalWindowMenuCommand(command))
         return;
     const int16_t menu = int16_t(command >> 16);
     const int16_t item = int16_t(command & 0xFFFF);
     if (menu == 0)
         return;
-    if (sHooks.commonMenuCommand != nullptr && sHooks.commonMenuCommand(command, sHooks.context))
+    if (sEnvironment->CommonMenuCommand(command))
         return;
     if (menu == kClipboardMenu || menu == kEditMenu || menu == kApplicationEditMenu) {
         // Without a form the Edit menu only shows the clipboard.
         const int16_t clipboardItem = menu == kApplicationEditMenu ? kApplicationClipboardItem : kShowClipboardItem;
-        if (item == clipboardItem && sHooks.showClipboardWindow != nullptr)
-            sHooks.showClipboardWindow(sHooks.context);
+        if (item == clipboardItem)
+            sEnvironment->ShowClipboardWindow();
         return;
     }
     CustomMenuItem custom;
-    if (sHooks.customItem == nullptr || !sHooks.customItem(command, &custom, sHooks.context)) {
+    if (!sEnvironment->CustomItem(command, &custom)) {
         RedrawEnvironment();
         return;
     }
     if (custom.methodName[0] == 0) {
         const int16_t action = custom.standardAction;
         if ((action >= 23 && action <= 27) || action == 32) {
-            if (sHooks.performStandardAction != nullptr)
-                sHooks.performStandardAction(action, sHooks.context);
+            sEnvironment->PerformStandardAction(action);
         }
         if (action > 0 && action != kLeaveAction) {
             RedrawEnvironment();
@@ -458,25 +439,21 @@ void HandleApplicationMenuCommand(int32_t command)
         RedrawEnvironment();
         return;
     }
-    if (custom.group != 0 && (sHooks.isUserInGroup == nullptr || !sHooks.isUserInGroup(custom.group, sHooks.context))) {
-        if (sHooks.showAccessAlert != nullptr)
-            sHooks.showAccessAlert(sHooks.context);
+    if (custom.group != 0 && !sEnvironment->IsUserInGroup(custom.group)) {
+        sEnvironment->ShowAccessAlert();
         RedrawEnvironment();
         return;
     }
     int32_t codeId = 0;
     int16_t accessGroup = 0;
-    const int32_t method = sHooks.lookupMethod != nullptr
-        ? sHooks.lookupMethod(custom.methodName, &codeId, &accessGroup, sHooks.context)
-        : 0;
+    const int32_t method = sEnvironment->LookupMethod(custom.methodName, &codeId, &accessGroup);
     if (method == 0) {
         RedrawEnvironment();
         return;
     }
     taskuser* context = CurrentLanguageContext();
-    if (accessGroup != 0 && (sHooks.isUserInGroup == nullptr || !sHooks.isUserInGroup(accessGroup, sHooks.context))) {
-        if (sHooks.reportRuntimeError != nullptr)
-            sHooks.reportRuntimeError(kMethodAccessError, kMethodAccessCode, sHooks.context);
+    if (accessGroup != 0 && !sEnvironment->IsUserInGroup(accessGroup)) {
+        sEnvironment->ReportRuntimeError(kMethodAccessError, kMethodAccessCode);
     } else {
         if (context != nullptr)
             context->menusIdle = false;
@@ -485,8 +462,9 @@ void HandleApplicationMenuCommand(int32_t command)
             char name[32];
             const int length = std::snprintf(name + 1, sizeof name - 1, "ML_%d", int(MethodProcessCounter));
             name[0] = char(length);
-            const int16_t created = sHooks.methodProcessBody != nullptr
-                ? NewLanguageProcess(sHooks.methodProcessBody, 1, GetDefaultStackSize(4),
+            const ProcessEntry body = sEnvironment->MethodProcessBody();
+            const int16_t created = body != nullptr
+                ? NewLanguageProcess(body, 1, GetDefaultStackSize(4),
                       reinterpret_cast<const unsigned char*>(name), false, kInternalProcessKind,
                       reinterpret_cast<void*>(intptr_t(codeId)))
                 : int16_t(0);
@@ -496,8 +474,7 @@ void HandleApplicationMenuCommand(int32_t command)
             AppEnvironmentTopLevel = 0;
             if (context != nullptr)
                 context->menuSelection = uint32_t(command);
-            if (sHooks.runMethodInPlace != nullptr)
-                sHooks.runMethodInPlace(method, codeId, command, sHooks.context);
+            sEnvironment->RunMethodInPlace(method, codeId, command);
             context = CurrentLanguageContext();
             if (context != nullptr)
                 context->menuSelection = 0;
@@ -527,8 +504,7 @@ void UpdateApplicationMenuStates()
     for (uint8_t& state : states)
         state = kStateLeaveAlone;
     auto enable = [](int16_t item, bool on) {
-        if (sHooks.setMenuItemEnabled != nullptr)
-            sHooks.setMenuItemEnabled(kEditMenu, item, on, sHooks.context);
+        sEnvironment->SetMenuItemEnabled(kEditMenu, item, on);
     };
     const bool environmentInFront = FrontDocumentKindWindow() == ShellWindow(window);
     for (int16_t item = 3; item <= 6; ++item)
@@ -545,11 +521,10 @@ void UpdateApplicationMenuStates()
     states[22] = 0;
     states[31] = 0;
     states[23] = 1;
-    states[24] = sHooks.canAccessDesign != nullptr && sHooks.canAccessDesign(sHooks.context) ? 1 : 0;
+    states[24] = sEnvironment->CanAccessDesign() ? 1 : 0;
     states[25] = AppEnvironmentTopLevel != 0 && InAccessGroupSetting() ? 1 : 0;
     states[26] = 1;
-    if (sHooks.setStandardActionStates != nullptr)
-        sHooks.setStandardActionStates(states, sHooks.context);
+    sEnvironment->SetStandardActionStates(states);
 }
 
 // --- the environment window's rectangle ---
@@ -572,11 +547,10 @@ Rect ComputeApplicationWindowRect()
 {
     Rect r{};
     uint16_t flags = 0;
-    if (sHooks.userWindowRect == nullptr || !sHooks.userWindowRect(&r, sHooks.context)) {
+    if (!sEnvironment->UserWindowRect(&r)) {
         r = Rect{};
-        if (sHooks.structureWindowRect != nullptr)
-            // Without a stored rectangle r stays empty and the default placement is used.
-            (void)sHooks.structureWindowRect(&r, &flags, sHooks.context);
+        // Without a stored rectangle r stays empty and the default placement is used.
+        (void)sEnvironment->StructureWindowRect(&r, &flags);
     }
     const Rect strip{int16_t(r.top - 20), r.left, int16_t(r.top - 7), r.right};
     Rect usable;
@@ -607,7 +581,7 @@ void InitApplicationWindowRect()
         GetDefaultApplicationRect(&r, 0);
     Rect ignored;
     uint16_t flags = 0;
-    if (sHooks.structureWindowRect != nullptr && sHooks.structureWindowRect(&ignored, &flags, sHooks.context)
+    if (sEnvironment->StructureWindowRect(&ignored, &flags)
         && (flags & kShrunkFlagsMask) == kShrunkFlags)
         ApplicationWindowShrunk = 1;
     gDatabaseSettingsRecord.applicationWindowRect = r;
@@ -661,10 +635,9 @@ void SaveApplicationWindowRect()
         return;
     const Rect global = TbGetWindowContentRect(window);
     // The user's record takes the rectangle alone; without one the structure keeps it.
-    if (sHooks.saveUserWindowRect != nullptr && sHooks.saveUserWindowRect(global, sHooks.context))
+    if (sEnvironment->SaveUserWindowRect(global))
         return;
-    if (sHooks.saveStructureWindowRect != nullptr)
-        sHooks.saveStructureWindowRect(global, sHooks.context);
+    sEnvironment->SaveStructureWindowRect(global);
 }
 
 // --- the background ---
@@ -709,8 +682,8 @@ void DrawApplicationBackground()
     if (picture == nullptr)
         picture = TbGetResource(kPictureType, kDefaultBackgroundPicture);
     Rect frame;
-    if (picture != nullptr && PictureFrame(picture, &frame) && sHooks.drawPicture != nullptr)
-        sHooks.drawPicture(picture, CentredPictureRect(portRect, frame), sHooks.context);
+    if (picture != nullptr && PictureFrame(picture, &frame))
+        sEnvironment->DrawPicture(picture, CentredPictureRect(portRect, frame));
     if (pseudo)
         PseudoSetResourceFlag(picture);
     TbWindowDrawn(window);

@@ -10,10 +10,11 @@
 //
 // What the environment calls of later subsystems (menu bars, methods,
 // users, modeless dialogs, the clipboard window, plug-in windows, the
-// toolbar) they register in ApplicationEnvironmentHooks; an unset routine
+// toolbar) they hand in as the ApplicationEnvironmentDelegate; the null one
 // answers "not handled" or does nothing. One thread.
 #pragma once
 
+#include "process/ProcessScheduler.h"
 #include "process/WindowTable.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
@@ -53,60 +54,104 @@ struct CustomMenuItem {
 };
 constexpr uint16_t kCustomItemNewProcess = 0x0001;
 
-struct ApplicationEnvironmentHooks {
+class ApplicationEnvironmentDelegate {
+public:
+    virtual ~ApplicationEnvironmentDelegate() = default;
     // Menu bars of the process.
-    void (*installMenuBar)(int16_t bar, void* context) = nullptr;
-    void (*releaseMenuBars)(void* context) = nullptr;
-    void (*showMenuBarByIndex)(int16_t index, void* context) = nullptr;
+    virtual void InstallMenuBar(int16_t bar) = 0;
+    virtual void ReleaseMenuBars() = 0;
+    virtual void ShowMenuBarByIndex(int16_t index) = 0;
     // The custom item a command names; false when the command names none.
-    bool (*customItem)(int32_t command, CustomMenuItem* item, void* context) = nullptr;
-    void (*setMenuItemEnabled)(int16_t menu, int16_t item, bool enabled, void* context) = nullptr;
-    void (*setStandardActionStates)(const uint8_t* states, void* context) = nullptr;
+    virtual bool CustomItem(int32_t command, CustomMenuItem* item) = 0;
+    virtual void SetMenuItemEnabled(int16_t menu, int16_t item, bool enabled) = 0;
+    virtual void SetStandardActionStates(const uint8_t* states) = 0;
     // Menu commands handled elsewhere first; true when taken.
-    bool (*commonMenuCommand)(int32_t command, void* context) = nullptr;
-    int32_t (*menuCommandFromKey)(const TbEventRecord& event, void* context) = nullptr;
-    int32_t (*menuCommandFromClick)(const TbEventRecord& event, void* context) = nullptr;
-    int32_t (*preferencesCommand)(void* context) = nullptr;
-    int32_t (*quitCommand)(void* context) = nullptr;
-    void (*performStandardAction)(int16_t action, void* context) = nullptr;
+    virtual bool CommonMenuCommand(int32_t command) = 0;
+    virtual int32_t MenuCommandFromKey(const TbEventRecord& event) = 0;
+    virtual int32_t MenuCommandFromClick(const TbEventRecord& event) = 0;
+    virtual int32_t PreferencesCommand() = 0;
+    virtual int32_t QuitCommand() = 0;
+    virtual void PerformStandardAction(int16_t action) = 0;
     // Users, groups and methods.
-    bool (*isInAccessGroupSetting)(void* context) = nullptr;
-    bool (*isUserInGroup)(int16_t group, void* context) = nullptr;
-    bool (*canAccessDesign)(void* context) = nullptr;
-    void (*showAccessAlert)(void* context) = nullptr;
+    virtual bool IsInAccessGroupSetting() = 0;
+    virtual bool IsUserInGroup(int16_t group) = 0;
+    virtual bool CanAccessDesign() = 0;
+    virtual void ShowAccessAlert() = 0;
     // The method's number (0: none) with its code id and access group.
-    int32_t (*lookupMethod)(const unsigned char* name, int32_t* codeId, int16_t* accessGroup, void* context) = nullptr;
-    void (*reportRuntimeError)(int16_t error, int16_t code, void* context) = nullptr;
+    virtual int32_t LookupMethod(const unsigned char* name, int32_t* codeId, int16_t* accessGroup) = 0;
+    virtual void ReportRuntimeError(int16_t error, int16_t code) = 0;
     // Runs method m in place for a menu command (and releases what the run left).
-    void (*runMethodInPlace)(int32_t method, int32_t codeId, int32_t command, void* context) = nullptr;
+    virtual void RunMethodInPlace(int32_t method, int32_t codeId, int32_t command) = 0;
     // The body of a method process; its argument is the code id.
-    void (*methodProcessBody)(void* argument) = nullptr;
-    void (*executeMethodCommand)(int32_t method, bool trace, bool newProcess, void* context) = nullptr;
-    void (*showMethodListDialog)(void* context) = nullptr;
-    void (*toolbarOrHelpEvent)(const TbEventRecord& event, void* context) = nullptr;
-    void (*toolbarUpdateForEnvironment)(void* context) = nullptr;
-    void (*notifyPluginsEnvironmentChanged)(void* context) = nullptr;
+    virtual ProcessEntry MethodProcessBody() = 0;
+    virtual void ExecuteMethodCommand(int32_t method, bool trace, bool newProcess) = 0;
+    virtual void ShowMethodListDialog() = 0;
+    virtual void ToolbarOrHelpEvent(const TbEventRecord& event) = 0;
+    virtual void ToolbarUpdateForEnvironment() = 0;
+    virtual void NotifyPluginsEnvironmentChanged() = 0;
     // Modeless dialogs and plug-in windows: true when they took the event.
-    bool (*routeEventToModelessDialog)(const TbEventRecord& event, void* context) = nullptr;
-    void (*modelessDialogIdle)(void* context) = nullptr;
-    bool (*externalWindowEvent)(const TbEventRecord& event, void* context) = nullptr;
-    bool (*externalWindowMenuCommand)(int32_t command, void* context) = nullptr;
+    virtual bool RouteEventToModelessDialog(const TbEventRecord& event) = 0;
+    virtual void ModelessDialogIdle() = 0;
+    virtual bool ExternalWindowEvent(const TbEventRecord& event) = 0;
+    virtual bool ExternalWindowMenuCommand(int32_t command) = 0;
     // The clipboard window (its events are its handler's,
     // ClipboardWindowEvents.h).
-    bool (*isClipboardWindow)(ShellWindow window, void* context) = nullptr;
-    void (*showClipboardWindow)(void* context) = nullptr;
-    void (*refreshClipboardWindow)(void* context) = nullptr;
+    virtual bool IsClipboardWindow(ShellWindow window) = 0;
+    virtual void ShowClipboardWindow() = 0;
+    virtual void RefreshClipboardWindow() = 0;
     // The saved rectangles: the current user's (false: none, or no user
     // record), sent back as the rectangle alone, and the structure's.
-    bool (*userWindowRect)(Rect* rect, void* context) = nullptr;
-    bool (*saveUserWindowRect)(const Rect& rect, void* context) = nullptr;
-    bool (*structureWindowRect)(Rect* rect, uint16_t* flags, void* context) = nullptr;
-    void (*saveStructureWindowRect)(const Rect& rect, void* context) = nullptr;
+    virtual bool UserWindowRect(Rect* rect) = 0;
+    virtual bool SaveUserWindowRect(const Rect& rect) = 0;
+    virtual bool StructureWindowRect(Rect* rect, uint16_t* flags) = 0;
+    virtual void SaveStructureWindowRect(const Rect& rect) = 0;
     // Draws a picture into a rectangle of the current port.
-    void (*drawPicture)(Handle picture, const Rect& destination, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void DrawPicture(Handle picture, const Rect& destination) = 0;
 };
-void SetApplicationEnvironmentHooks(const ApplicationEnvironmentHooks& hooks);
+// Answers "not handled" to everything and does nothing.
+class NullApplicationEnvironmentDelegate : public ApplicationEnvironmentDelegate {
+public:
+    void InstallMenuBar(int16_t) override {}
+    void ReleaseMenuBars() override {}
+    void ShowMenuBarByIndex(int16_t) override {}
+    bool CustomItem(int32_t, CustomMenuItem*) override { return false; }
+    void SetMenuItemEnabled(int16_t, int16_t, bool) override {}
+    void SetStandardActionStates(const uint8_t*) override {}
+    bool CommonMenuCommand(int32_t) override { return false; }
+    int32_t MenuCommandFromKey(const TbEventRecord&) override { return 0; }
+    int32_t MenuCommandFromClick(const TbEventRecord&) override { return 0; }
+    int32_t PreferencesCommand() override { return 0; }
+    int32_t QuitCommand() override { return 0; }
+    void PerformStandardAction(int16_t) override {}
+    bool IsInAccessGroupSetting() override { return false; }
+    bool IsUserInGroup(int16_t) override { return false; }
+    bool CanAccessDesign() override { return false; }
+    void ShowAccessAlert() override {}
+    int32_t LookupMethod(const unsigned char*, int32_t*, int16_t*) override { return 0; }
+    void ReportRuntimeError(int16_t, int16_t) override {}
+    void RunMethodInPlace(int32_t, int32_t, int32_t) override {}
+    ProcessEntry MethodProcessBody() override { return nullptr; }
+    void ExecuteMethodCommand(int32_t, bool, bool) override {}
+    void ShowMethodListDialog() override {}
+    void ToolbarOrHelpEvent(const TbEventRecord&) override {}
+    void ToolbarUpdateForEnvironment() override {}
+    void NotifyPluginsEnvironmentChanged() override {}
+    bool RouteEventToModelessDialog(const TbEventRecord&) override { return false; }
+    void ModelessDialogIdle() override {}
+    bool ExternalWindowEvent(const TbEventRecord&) override { return false; }
+    bool ExternalWindowMenuCommand(int32_t) override { return false; }
+    bool IsClipboardWindow(ShellWindow) override { return false; }
+    void ShowClipboardWindow() override {}
+    void RefreshClipboardWindow() override {}
+    bool UserWindowRect(Rect*) override { return false; }
+    bool SaveUserWindowRect(const Rect&) override { return false; }
+    bool StructureWindowRect(Rect*, uint16_t*) override { return false; }
+    void SaveStructureWindowRect(const Rect&) override {}
+    void DrawPicture(Handle, const Rect&) override {}
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetApplicationEnvironmentDelegate(ApplicationEnvironmentDelegate& environment);
+void ResetApplicationEnvironmentDelegate();
 
 // --- the environment ---
 void RunApplicationEnvironment();

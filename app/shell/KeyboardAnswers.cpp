@@ -111,31 +111,38 @@ VKeyboardLayoutHooks FrameKeyboardLayoutHooks()
     return layouts;
 }
 
-MnemonicButtonHooks DialogMnemonicButtonHooks()
+MnemonicButtons& DialogMnemonicButtons()
 {
-    MnemonicButtonHooks buttons;
-    buttons.countButtons = [](ShellWindow window, void*) { return int32_t(DialogButtons(window).size()); };
-    buttons.buttonTitle = [](ShellWindow window, int32_t index, unsigned char* title, void*) {
-        VFormObject* button = DialogButton(window, index);
-        if (button == nullptr || button->Description() == nullptr)
-            return false;
-        const std::string& text = button->Description()->title;
-        title[0] = uint8_t(std::min<size_t>(text.size(), 255));
-        std::memcpy(title + 1, text.data(), title[0]);
-        return true;
-    };
-    buttons.isActive = [](ShellWindow window, int32_t index, void*) {
-        VFormObject* button = DialogButton(window, index);
-        return button != nullptr && button->IsActiveObject();
-    };
-    // The dialog takes the press as the click of a pointer in the button's
-    // middle; the button shows no pressed state of its own meanwhile.
-    buttons.click = [](ShellWindow window, int32_t index, void*) {
-        VFormObject* button = DialogButton(window, index);
-        if (button == nullptr)
-            return;
-        const Rect r = button->GetLocalRect();
-        SendClickToControl(window, int16_t((int32_t(r.top) + r.bottom) / 2), int16_t((int32_t(r.left) + r.right) / 2));
-    };
+    static class : public MnemonicButtons {
+        int32_t CountButtons(ShellWindow window) override { return int32_t(DialogButtons(window).size()); }
+        bool ButtonTitle(ShellWindow window, int32_t index, unsigned char* title) override
+        {
+            VFormObject* button = DialogButton(window, index);
+            if (button == nullptr || button->Description() == nullptr)
+                return false;
+            const std::string& text = button->Description()->title;
+            title[0] = uint8_t(std::min<size_t>(text.size(), 255));
+            std::memcpy(title + 1, text.data(), title[0]);
+            return true;
+        }
+        bool IsActive(ShellWindow window, int32_t index) override
+        {
+            VFormObject* button = DialogButton(window, index);
+            return button != nullptr && button->IsActiveObject();
+        }
+        // The dialog takes the press as the click of a pointer in the
+        // button's middle; the button shows no pressed state of its own
+        // meanwhile.
+        void SetPressed(ShellWindow, int32_t, bool) override {}
+        void Click(ShellWindow window, int32_t index) override
+        {
+            VFormObject* button = DialogButton(window, index);
+            if (button == nullptr)
+                return;
+            const Rect r = button->GetLocalRect();
+            SendClickToControl(window, int16_t((int32_t(r.top) + r.bottom) / 2),
+                int16_t((int32_t(r.left) + r.right) / 2));
+        }
+    } buttons;
     return buttons;
 }

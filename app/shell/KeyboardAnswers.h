@@ -9,4 +9,4 @@
 #include "framework/intl/KeyboardMappingHooks.h"
 
 VKeyboardLayoutHooks FrameKeyboardLayoutHooks();
-MnemonicButtonHooks DialogMnemonicButtonHooks();
+MnemonicButtons& DialogMnemonicButtons();

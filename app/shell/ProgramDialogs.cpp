@@ -322,12 +322,13 @@ AlertHooks ProgramAlertHooks()
     return alerts;
 }
 
-ConnectionDialogHooks ConnectionDialogRunHooks()
+ConnectionDialogRunner& ConnectionDialogForm()
 {
-    ConnectionDialogHooks connection{};
-    connection.runModal = &RunConnectionDialogModal;
-    connection.postQuit = [](void*) { PostQuitEvent(); };
-    return connection;
+    static class : public ConnectionDialogRunner {
+        bool RunModal(DBOpenDialogClient& dialog) override { return RunConnectionDialogModal(dialog, nullptr); }
+        void PostQuit() override { PostQuitEvent(); }
+    } runner;
+    return runner;
 }
 
 DialogContextHooks DialogLayerContextHooks()

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct AlertHooks;
-struct ConnectionDialogHooks;
+class ConnectionDialogRunner;
 struct DialogContextHooks;
 struct PasswordDialogState;
 struct VSystemDialogHooks;
@@ -67,11 +67,12 @@ ServerChoiceDelegate& ConnectionDialogServerChoice();
 // A dial's window says when it first shows; its first drawing is kept with
 // the dialogs' captures.
 ProgressDialObserver& ProgressDialReporter();
-// The system services' file dialogs, the utility layer's alerts, the
-// connection dialog's modal run and the dialog layer's context flags.
+// The connection dialog's modal run on its form.
+ConnectionDialogRunner& ConnectionDialogForm();
+// The system services' file dialogs, the utility layer's alerts and the
+// dialog layer's context flags.
 VSystemDialogHooks ProgramFileDialogHooks();
 AlertHooks ProgramAlertHooks();
-ConnectionDialogHooks ConnectionDialogRunHooks();
 DialogContextHooks DialogLayerContextHooks();
 
 // --show-dialog "ToolbarsUser;NAME[=0];...": the toolbars dialog over bars

@@ -1,5 +1,7 @@
 #include "app/shell/QuitSequence.h"
 
+#include "app/shell/SessionLayers.h"
+
 #include "process/LanguageProcess.h"
 #include "process/LocalSemaphores.h"
 #include "process/PendingUpdates.h"
@@ -18,12 +20,6 @@ int16_t ExitMethodHandshake = 0;
 
 namespace {
 
-QuitSequenceHooks sHooks;
-const HookTableRegistration kQuitSequenceHooksRegistration("QuitSequenceHooks", [] {
-    return AnyHookSet(sHooks.prepareQuit, sHooks.startupMethodsRan, sHooks.exitMethodId, sHooks.exitMethodBody,
-        sHooks.stopWebServer, sHooks.stopCompiledCode, sHooks.releaseProcessContext, sHooks.closeDatabase,
-        sHooks.unloadPlugins, sHooks.closeStructureFiles, sHooks.releaseGlobalServices);
-});
 
 constexpr int32_t kExitMethodProcessKind = -10;
 constexpr int16_t kMainContext = 1;
@@ -39,8 +35,7 @@ uint32_t TicksSince(uint32_t start)
 void AskToAbort(TaskUserBasic& context)
 {
     context.abortRequested = true;
-    if (sHooks.stopCompiledCode != nullptr)
-        sHooks.stopCompiledCode(context.contextNumber, sHooks.context);
+    CurrentSessionLayers().StopCompiledCode(context.contextNumber);
 }
 
 // Whether context i is the running process's own.
@@ -94,11 +89,6 @@ bool AskOtherProcessesToQuit(bool abort)
 }
 
 } // namespace
-
-void SetQuitSequenceHooks(const QuitSequenceHooks& hooks)
-{
-    sHooks = hooks;
-}
 
 namespace {
 
@@ -159,8 +149,7 @@ void QuitApplication(bool proceed)
 
 void PrepareQuit(bool /*quitForGood*/, bool* /*proceed*/)
 {
-    if (sHooks.prepareQuit != nullptr)
-        sHooks.prepareQuit(sHooks.context);
+    CurrentSessionLayers().PrepareQuit();
 }
 
 void EndExitMethodHandshake()
@@ -171,7 +160,7 @@ void EndExitMethodHandshake()
 
 void RunExitMethod()
 {
-    if (ExitMethodRunning || sHooks.startupMethodsRan == nullptr || !sHooks.startupMethodsRan(sHooks.context))
+    if (ExitMethodRunning || !CurrentSessionLayers().StartupMethodsRan())
         return;
     ExitMethodRunning = true;
     if (DatabaseOpen != 0) {
@@ -179,10 +168,11 @@ void RunExitMethod()
         const bool savedEnded = MainProcessEnded;
         EndMainProcessRequested = false;
         MainProcessEnded = false;
-        const int32_t id = sHooks.exitMethodId != nullptr ? sHooks.exitMethodId(sHooks.context) : 0;
-        if (id != 0 && id != -1 && sHooks.exitMethodBody != nullptr) {
+        const int32_t id = CurrentSessionLayers().ExitMethodId();
+        const ProcessEntry body = CurrentSessionLayers().ExitMethodBody();
+        if (id != 0 && id != -1 && body != nullptr) {
             ExitMethodHandshake = 1;
-            const int16_t contextNumber = NewLanguageProcess(sHooks.exitMethodBody, -1, GetDefaultStackSize(3),
+            const int16_t contextNumber = NewLanguageProcess(body, -1, GetDefaultStackSize(3),
                 reinterpret_cast<const unsigned char*>("\x03$xx"), false, kExitMethodProcessKind,
                 reinterpret_cast<void*>(intptr_t(id)));
             SetProcessKind(contextNumber, kExitMethodProcessKind);
@@ -221,8 +211,7 @@ void RunExitMethod()
 
 void EndOtherProcesses(bool /*quitForGood*/, bool* proceed)
 {
-    if (sHooks.stopWebServer != nullptr)
-        sHooks.stopWebServer(sHooks.context);
+    CurrentSessionLayers().StopWebServer();
     EndMainProcessRequested = true;
     FormOperationsInProgress = 0;
 
@@ -288,8 +277,7 @@ void CloseDatabaseSteps(bool quitForGood, bool* proceed)
 {
     if (!*proceed)
         return;
-    if (sHooks.closeDatabase != nullptr)
-        sHooks.closeDatabase(quitForGood, sHooks.context);
+    CurrentSessionLayers().CloseDatabase(quitForGood);
     if (DatabaseOpen != 0)
         UnloadPlugins();
 }
@@ -300,8 +288,7 @@ void CloseStructureFiles(bool /*quitForGood*/, bool* proceed)
         return;
     if (ASemaList* semaphores = LocalSemaphoreList())
         semaphores->Clear();
-    if (sHooks.closeStructureFiles != nullptr)
-        sHooks.closeStructureFiles(sHooks.context);
+    CurrentSessionLayers().CloseStructureFiles();
     DatabaseOpen = 0;
 }
 
@@ -309,14 +296,12 @@ void ReleaseGlobalServices(bool quitForGood, bool* proceed)
 {
     if (!*proceed)
         return;
-    if (sHooks.releaseGlobalServices != nullptr)
-        sHooks.releaseGlobalServices(quitForGood, sHooks.context);
+    CurrentSessionLayers().ReleaseGlobalServices(quitForGood);
 }
 
 void UnloadPlugins()
 {
-    if (sHooks.unloadPlugins != nullptr)
-        sHooks.unloadPlugins(sHooks.context);
+    CurrentSessionLayers().UnloadPlugins();
 }
 
 // --- one context ---
@@ -329,8 +314,7 @@ taskuser* EndProcessContext(int16_t n)
         return previous;
     SetCurrentLanguageContext(context);
     context->ending = true;
-    if (sHooks.releaseProcessContext != nullptr)
-        sHooks.releaseProcessContext(context, sHooks.context);
+    CurrentSessionLayers().ReleaseProcessContext(context);
     context->ended = true;
     const int16_t process = context->processNumber;
     if (process > 0) {

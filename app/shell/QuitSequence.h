@@ -3,8 +3,8 @@
 // not within 780 ticks), ends the main process's context and releases the
 // session's state in a fixed order. EndProcessContext tears down the
 // language context of one process. The state the steps release belongs to
-// later subsystems, which register their parts in QuitSequenceHooks; an
-// unset routine has nothing to release. One thread.
+// later subsystems, whose parts the SessionLayers (SessionLayers.h) carry
+// out; the null ones have nothing to release. One thread.
 #pragma once
 
 #include "process/ProcessScheduler.h"
@@ -13,32 +13,6 @@
 #include <cstdint>
 
 class taskuser;
-
-struct QuitSequenceHooks {
-    // Tells the network components that the program closes and closes the
-    // plug-ins' windows (waiting, yielding, at most 600 ticks).
-    void (*prepareQuit)(void* context) = nullptr;
-    // Whether the start-up methods ran (the exit method runs only then),
-    // the exit method's id (0 or -1: none) and the process body that runs
-    // it; the body sets ExitMethodHandshake to 2 when the method is done.
-    bool (*startupMethodsRan)(void* context) = nullptr;
-    int32_t (*exitMethodId)(void* context) = nullptr;
-    ProcessEntry exitMethodBody = nullptr;
-    // Stops the web server; answers once it has stopped.
-    void (*stopWebServer)(void* context) = nullptr;
-    // Asks the compiled code of a context to stop.
-    void (*stopCompiledCode)(int16_t contextNumber, void* context) = nullptr;
-    // The subsystems' parts of a context's teardown (files, tables,
-    // buffers, transactions, semaphores) while it is the current one.
-    void (*releaseProcessContext)(taskuser* language, void* context) = nullptr;
-    // The close steps' releases, in their order.
-    void (*closeDatabase)(bool quitForGood, void* context) = nullptr;
-    void (*unloadPlugins)(void* context) = nullptr;
-    void (*closeStructureFiles)(void* context) = nullptr;
-    void (*releaseGlobalServices)(bool quitForGood, void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetQuitSequenceHooks(const QuitSequenceHooks& hooks);
 
 // The exit method: running, and its handshake with the body that runs it
 // (0 idle, 1 started, 2 finished).

@@ -22,9 +22,11 @@
 
 namespace {
 
-UpperLayerHooks sUpperHooks;
-const HookTableRegistration kUpperLayerHooksRegistration("UpperLayerHooks",
-    [] { return AnyHookSet(sUpperHooks.start, sUpperHooks.stop); });
+NullUpperLayers sNullUpper;
+UpperLayers* sUpper = &sNullUpper;
+// Listed with the program's delegate slots: unset while the null ones hold it.
+const bool kUpperSlotListed = (RegisterDelegateSlot("UpperLayers",
+    [](const void*) { return sUpper != &sNullUpper; }, nullptr), true);
 
 bool ProcessCachesBitmaps(void*)
 {
@@ -67,9 +69,14 @@ void ReleaseDrawingLayer(void*)
 
 } // namespace
 
-void SetUpperLayerHooks(const UpperLayerHooks& hooks)
+void SetUpperLayers(UpperLayers& layers)
 {
-    sUpperHooks = hooks;
+    sUpper = &layers;
+}
+
+void ResetUpperLayers()
+{
+    sUpper = &sNullUpper;
 }
 
 bool CurrentProcessCachesBitmaps()
@@ -107,14 +114,12 @@ void StartLayerServices()
     caching.processCachesBitmaps = &ProcessCachesBitmaps;
     SetBitmapCachingHooks(caching);
     CreateResBitmapCache();
-    if (sUpperHooks.start != nullptr)
-        sUpperHooks.start(sUpperHooks.context);
+    sUpper->Start();
 }
 
 void StopLayerServices()
 {
-    if (sUpperHooks.stop != nullptr)
-        sUpperHooks.stop(sUpperHooks.context);
+    sUpper->Stop();
     DeleteResBitmapCache();
     SetBitmapCachingHooks({});
     RemoveKeyboardManager();

@@ -5,7 +5,7 @@
 // memory-shortage handler, the pseudo resource manager, the resource bitmap cache and the processes'
 // bitmap-caching flag. The layers
 // above the shell (the language runtime and what stands on it) cannot be
-// named from here; they register their start and stop in UpperLayerHooks.
+// named from here; they hand in their start and stop as the UpperLayers.
 // One thread.
 #pragma once
 
@@ -22,14 +22,22 @@ void StopLayerServices();
 // After FrameworkShutdown.
 void StopLayersAfterFramework();
 
-// The routines of the layers above the shell, run last at start-up and
-// first at shutdown.
-struct UpperLayerHooks {
-    void (*start)(void* context) = nullptr;
-    void (*stop)(void* context) = nullptr;
-    void* context = nullptr;
+// The layers above the shell, started last at start-up and stopped first
+// at shutdown. The null ones have nothing to start or stop.
+class UpperLayers {
+public:
+    virtual ~UpperLayers() = default;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
 };
-void SetUpperLayerHooks(const UpperLayerHooks& hooks);
+class NullUpperLayers final : public UpperLayers {
+public:
+    void Start() override {}
+    void Stop() override {}
+};
+// The layers must outlive their use; Reset returns to the null ones.
+void SetUpperLayers(UpperLayers& layers);
+void ResetUpperLayers();
 // Whether the processes' bitmap-caching flag lets the current process share
 // resource bitmaps (the main fiber always does).
 bool CurrentProcessCachesBitmaps();

@@ -78,9 +78,6 @@ constexpr int16_t kIdleSleepLimit = 60 * 256;
 // How long a connection attempt may wait for the server, in milliseconds.
 constexpr int32_t kConnectWaitLimit = 20000;
 
-SessionDatabaseHooks sDatabaseHooks;
-const HookTableRegistration kSessionDatabaseHooksRegistration("SessionDatabaseHooks",
-    [] { return AnyHookSet(sDatabaseHooks.openDatabase); });
 
 // The connection of one session; its flags are the session flags
 // (ShellSession.h), written on one fiber and read on another, which is
@@ -234,12 +231,9 @@ int16_t ConnectSession(Session& session)
     }
     std::snprintf(line, sizeof line, "connected to the server %s", text.c_str());
     Report(line);
-    err = sDatabaseHooks.openDatabase != nullptr ? sDatabaseHooks.openDatabase(sDatabaseHooks.context)
-                                                 : kErrDatabaseNotAvailable;
+    err = CurrentSessionLayers().OpenDatabase();
     if (err != 0) {
-        std::string sentence = sDatabaseHooks.describeError != nullptr
-            ? sDatabaseHooks.describeError(err, sDatabaseHooks.context)
-            : std::string();
+        std::string sentence = CurrentSessionLayers().DescribeError(err);
         if (sentence.empty())
             sentence = err == kErrDatabaseNotAvailable ? "opening the database is not available"
                                                        : "the database cannot be opened";
@@ -333,27 +327,37 @@ void SequenceRequestReopen(uint32_t, void*)
     PostQuitEvent();
 }
 
+// What the connection sequence asks of the shell. The client carries no
+// signature of its own, keeps no connection dates and leaves the backup
+// scheduler alone when the sequence ends.
+class ShellConnectionSequence final : public NullConnectionSequenceShell {
+public:
+    bool OpenDatabase(ServerRecord& record) override { return SequenceOpenDatabase(record, nullptr); }
+    bool UserLoggedIn() override { return sSequenceOpened; }
+    bool DatabaseIsOpen() override { return sConnected && sSequenceOpened; }
+    bool StartupDocument(int32_t index, char* path, int32_t size) override
+    {
+        return SequenceStartupDocument(index, path, size, nullptr);
+    }
+    // The Option key is Alt here: held at start-up, a built client skips its
+    // kept address and its search.
+    bool OptionKeyDown() override { return (TbCurrentModifiers() & kTbOptionKeyModifier) != 0; }
+    void CloseSplash() override { (void)DestroySplashWindow(); }   // none shown is fine
+    void RequestReopen(uint32_t action) override { SequenceRequestReopen(action, nullptr); }
+    // The server's name the connection file gives, searched for first.
+    bool SearchName(std::string* name) override { return GetDezudirAdarodSelectName(name) == 0 && !name->empty(); }
+};
+ShellConnectionSequence sConnectionSequence;
+
 void RegisterConnectionSequence(Session& session)
 {
     sSequenceSession = &session;
-    ConnectionSequenceHooks hooks;
-    hooks.openDatabase = &SequenceOpenDatabase;
-    hooks.userLoggedIn = [](void*) { return sSequenceOpened; };
-    hooks.databaseIsOpen = [](void*) { return sConnected && sSequenceOpened; };
-    hooks.startupDocument = &SequenceStartupDocument;
-    // The Option key is Alt here: held at start-up, a built client skips its
-    // kept address and its search.
-    hooks.optionKeyDown = [](void*) { return (TbCurrentModifiers() & kTbOptionKeyModifier) != 0; };
-    hooks.closeSplash = [](void*) { (void)DestroySplashWindow(); };   // none shown is fine
-    hooks.requestReopen = &SequenceRequestReopen;
-    // The server's name the connection file gives, searched for first.
-    hooks.searchName = [](std::string* name, void*) { return GetDezudirAdarodSelectName(name) == 0 && !name->empty(); };
-    SetConnectionSequenceHooks(hooks);
+    SetConnectionSequenceShell(sConnectionSequence);
 }
 
 void UnregisterConnectionSequence()
 {
-    SetConnectionSequenceHooks({});
+    ResetConnectionSequenceShell();
     CloseDezudirAdarodFile();
     sSequenceSession = nullptr;
 }
@@ -437,10 +441,8 @@ void MainProcessBody(void* argument)
         Report("ready");
         if (session.options->toolbar)
             (void)ShowMainToolbar(true);   // without its resources the program runs on without it
-        const SessionDatabaseHooks& database = sDatabaseHooks;
-        if (database.startMode != nullptr && database.startMode(database.context) == kStartModeApplication
-            && database.hasApplicationMenuBar != nullptr && database.hasApplicationMenuBar(database.context)
-            && !QuitRequested) {
+        SessionLayers& database = CurrentSessionLayers();
+        if (database.StartMode() == kStartModeApplication && database.HasApplicationMenuBar() && !QuitRequested) {
             Report("the application environment runs");
             // Through its entry: the window shrinks when the settings hide
             // it, and the right-to-left layout holds while it runs.
@@ -788,11 +790,6 @@ void ResetServerChoiceDelegate()
 const ShellOptions& CurrentShellOptions()
 {
     return sOptions;
-}
-
-void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks)
-{
-    sDatabaseHooks = hooks;
 }
 
 void InitApplicationGlobals()

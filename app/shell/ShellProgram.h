@@ -4,6 +4,7 @@
 // the scheduler step, and the shutdown in order.
 #pragma once
 
+#include "app/shell/SessionLayers.h"
 #include "platform/native/NativeSingleInstance.h"
 #include "platform/toolbox/TbPort.h"
 
@@ -63,27 +64,11 @@ const ShellOptions& CurrentShellOptions();
 // request (the toolbox's quit event) or the application event 'QUIT'.
 bool IsSessionQuitEvent(const TbEventRecord& event);
 
-// Opening the database over the session is the database client's work; it
-// registers here. Unset, the opening answers kErrDatabaseNotAvailable.
-// After the opening (and its start-up methods), the start mode the methods
-// asked for and whether the database has an application menu bar: in the
-// application mode with one, the main process runs the application
-// environment (RunApplicationEventLoop) before its own event loop.
-// When the opening fails, describeError gives the sentence a user reads
-// before the error's number ("the server refused the user name or
-// password"); unset, or answering an empty text, the shell says that the
-// database cannot be opened.
-struct SessionDatabaseHooks {
-    int16_t (*openDatabase)(void* context) = nullptr;
-    int16_t (*startMode)(void* context) = nullptr;
-    bool (*hasApplicationMenuBar)(void* context) = nullptr;
-    std::string (*describeError)(int16_t error, void* context) = nullptr;
-    void* context = nullptr;
-};
+// Opening the database over the session is the database client's work,
+// reached through the SessionLayers (SessionLayers.h); without them the
+// opening answers kErrDatabaseNotAvailable.
 // The start mode of the application environment.
 constexpr int16_t kStartModeApplication = 2;
-void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks);
-constexpr int16_t kErrDatabaseNotAvailable = -10050;
 
 // The choice of a server when none is configured goes through the
 // connection sequence (its documents, its kept address and search, then

@@ -17,6 +17,7 @@
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbMenuTracking.h"
@@ -356,8 +357,11 @@ namespace {
 // do yet show dimmed, never silent: File's Records (Show and Hide), New
 // Record, Import, Export, Print and Print Form, and About until a database
 // gives it its text.
-FileTransferMenuHandler sFileTransfer = nullptr;
-WebServerMenuHandler sWebServerMenu = nullptr;
+NullFeatureMenuHandler sNullFeatureMenus;
+FeatureMenuHandler* sFeatureMenus = &sNullFeatureMenus;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kFeatureMenusSlotListed = (RegisterDelegateSlot("FeatureMenuHandler",
+    [](const void*) { return sFeatureMenus != &sNullFeatureMenus; }, nullptr), true);
 
 void DimItemsNotBuilt(MenuHandle file, MenuHandle application)
 {
@@ -367,7 +371,7 @@ void DimItemsNotBuilt(MenuHandle file, MenuHandle application)
         TbGetMenuItemText(file, item, text);
         const std::string name(reinterpret_cast<const char*>(text + 1), text[0]);
         for (const char* dimmed : kItems)
-            if (name == dimmed && (sFileTransfer == nullptr || (name != "Import" && name != "Export")))
+            if (name == dimmed && (!sFeatureMenus->AnswersFileTransferMenus() || (name != "Import" && name != "Export")))
                 TbDisableMenuItem(file, item);
     }
     if (application != nullptr)
@@ -752,26 +756,26 @@ void UnregisterMenuTrackingScheduler()
     TbSetMenuTrackIdleHooks({});
 }
 
-void SetFileTransferMenuHandler(FileTransferMenuHandler handler)
+void SetFeatureMenuHandler(FeatureMenuHandler& handler)
 {
-    sFileTransfer = handler;
+    sFeatureMenus = &handler;
 }
 
-void SetWebServerMenuHandler(WebServerMenuHandler handler)
+void ResetFeatureMenuHandler()
 {
-    sWebServerMenu = handler;
+    sFeatureMenus = &sNullFeatureMenus;
 }
 
 bool PerformShellMenuCommand(int32_t command)
 {
     if (const int16_t menu = int16_t(uint32_t(command) >> 16), item = int16_t(command & 0xFFFF);
-        sWebServerMenu != nullptr && (menu == kWebServerUserMenu || menu == kWebServerDesignMenu)
+        sFeatureMenus->AnswersWebServerMenus() && (menu == kWebServerUserMenu || menu == kWebServerDesignMenu)
         && (item == kWebServerToggleItem || item == kWebServerTestItem)) {
-        sWebServerMenu(item);
+        sFeatureMenus->WebServerMenuItem(item);
         return true;
     }
-    if (const int16_t menu = int16_t(uint32_t(command) >> 16); sFileTransfer != nullptr && (menu == 173 || menu == 174)) {
-        sFileTransfer(menu, int16_t(command & 0xFFFF));
+    if (const int16_t menu = int16_t(uint32_t(command) >> 16); sFeatureMenus->AnswersFileTransferMenus() && (menu == 173 || menu == 174)) {
+        sFeatureMenus->FileTransferMenuItem(menu, int16_t(command & 0xFFFF));
         return true;
     }
     if (int16_t(uint32_t(command) >> 16) == kWindowsMenu)

@@ -156,18 +156,32 @@ void UnregisterMenuTrackingScheduler();
 // Carries out the commands the shell answers for (Quit asks the frame to
 // close, as Ctrl+Q does); false for the others.
 bool PerformShellMenuCommand(int32_t command);
-// The items of the File menu's Import and Export submenus (menus 173 and
-// 174) go to the handler once one is given (null: none); without one the
-// two File items show dimmed.
-using FileTransferMenuHandler = void (*)(int16_t menu, int16_t item);
-void SetFileTransferMenuHandler(FileTransferMenuHandler handler);
 // Items 6 and 7 of the User environment's menu 1703 and the Design
 // environment's menu 1502 start or stop the web server and open its root
-// page in the browser; they go to the handler once one is given (null:
-// none answers them).
+// page in the browser.
 constexpr int16_t kWebServerUserMenu = 1703;
 constexpr int16_t kWebServerDesignMenu = 1502;
 constexpr int16_t kWebServerToggleItem = 6;
 constexpr int16_t kWebServerTestItem = 7;
-using WebServerMenuHandler = void (*)(int16_t item);
-void SetWebServerMenuHandler(WebServerMenuHandler handler);
+// The menu items whose work belongs to features above the shell: the items
+// of the File menu's Import and Export submenus (menus 173 and 174) and the
+// web server's items. The null handler answers none of them: the two File
+// items show dimmed and nobody answers the web server's.
+class FeatureMenuHandler {
+public:
+    virtual ~FeatureMenuHandler() = default;
+    virtual bool AnswersFileTransferMenus() const = 0;
+    virtual void FileTransferMenuItem(int16_t menu, int16_t item) = 0;
+    virtual bool AnswersWebServerMenus() const = 0;
+    virtual void WebServerMenuItem(int16_t item) = 0;
+};
+class NullFeatureMenuHandler final : public FeatureMenuHandler {
+public:
+    bool AnswersFileTransferMenus() const override { return false; }
+    void FileTransferMenuItem(int16_t, int16_t) override {}
+    bool AnswersWebServerMenus() const override { return false; }
+    void WebServerMenuItem(int16_t) override {}
+};
+// The handler must outlive its use; Reset returns to the null one.
+void SetFeatureMenuHandler(FeatureMenuHandler& handler);
+void ResetFeatureMenuHandler();

@@ -1,5 +1,7 @@
 #include "app/shell/WindowServices.h"
 
+#include "app/shell/KeyboardAnswers.h"
+
 #include "process/ProcessControl.h"
 
 #include "process/PendingUpdates.h"
@@ -34,11 +36,12 @@ bool sMenuBarHidden = false;
 int16_t sHiddenMenuBarHeight = 0;
 int16_t sNextWindowIcon = kDefaultWindowIcon;
 NativeWindowRecord sNextWindowRecord;
-MnemonicButtonHooks sButtonHooks;
-const HookTableRegistration kMnemonicButtonHooksRegistration("MnemonicButtonHooks", [] {
-    return AnyHookSet(sButtonHooks.countButtons, sButtonHooks.buttonTitle, sButtonHooks.isActive,
-        sButtonHooks.setPressed, sButtonHooks.click);
-});
+MnemonicButtons* sButtons = nullptr;   // null: the dialogs' own
+
+MnemonicButtons& Buttons()
+{
+    return sButtons != nullptr ? *sButtons : DialogMnemonicButtons();
+}
 
 WindowPtr W(ShellWindow window)
 {
@@ -317,9 +320,14 @@ int16_t GetCapsLockKeyState()
     return (TbCurrentModifiers() & kTbAlphaLockModifier) != 0 ? 1 : 0;
 }
 
-void SetMnemonicButtonHooks(const MnemonicButtonHooks& hooks)
+void SetMnemonicButtons(MnemonicButtons& buttons)
 {
-    sButtonHooks = hooks;
+    sButtons = &buttons;
+}
+
+void ResetMnemonicButtons()
+{
+    sButtons = nullptr;
 }
 
 bool TitleHasMnemonic(const unsigned char* title, uint16_t character)
@@ -339,13 +347,13 @@ bool TitleHasMnemonic(const unsigned char* title, uint16_t character)
 int32_t PressMnemonicButtons(uint16_t character)
 {
     ShellWindow window = FrontDocumentKindWindow();
-    if (window == nullptr || sButtonHooks.countButtons == nullptr || sButtonHooks.buttonTitle == nullptr)
+    if (window == nullptr)
         return 0;
     int32_t pressed = 0;
-    const int32_t count = sButtonHooks.countButtons(window, sButtonHooks.context);
+    const int32_t count = Buttons().CountButtons(window);
     for (int32_t i = 0; i < count; ++i) {
         unsigned char title[256] = {};
-        if (!sButtonHooks.buttonTitle(window, i, title, sButtonHooks.context) || !TitleHasMnemonic(title, character))
+        if (!Buttons().ButtonTitle(window, i, title) || !TitleHasMnemonic(title, character))
             continue;
         PressButtonBriefly(window, i);
         ++pressed;
@@ -355,18 +363,15 @@ int32_t PressMnemonicButtons(uint16_t character)
 
 void PressButtonBriefly(ShellWindow window, int32_t index)
 {
-    if (sButtonHooks.isActive != nullptr && !sButtonHooks.isActive(window, index, sButtonHooks.context))
+    if (!Buttons().IsActive(window, index))
         return;
-    if (sButtonHooks.setPressed != nullptr)
-        sButtonHooks.setPressed(window, index, true, sButtonHooks.context);
+    Buttons().SetPressed(window, index, true);
     const uint32_t start = TbTickCount();
     while (TbTickCount() - start < kPressTicks) {
         // The press is shown for a fixed quarter second.
     }
-    if (sButtonHooks.setPressed != nullptr)
-        sButtonHooks.setPressed(window, index, false, sButtonHooks.context);
-    if (sButtonHooks.click != nullptr)
-        sButtonHooks.click(window, index, sButtonHooks.context);
+    Buttons().SetPressed(window, index, false);
+    Buttons().Click(window, index);
 }
 
 void QueryWindowOpened(int32_t)

@@ -80,18 +80,22 @@ void ClearHelpMenu();
 int16_t GetMouseButtons();
 // The Caps Lock toggle in the low bit.
 int16_t GetCapsLockKeyState();
-// The buttons of a window, as the control layer registers them.
-struct MnemonicButtonHooks {
-    int32_t (*countButtons)(ShellWindow window, void* context) = nullptr;
+// The buttons of a window: those of the dialog shown in it
+// (DialogMnemonicButtons) unless a test stands in for them.
+class MnemonicButtons {
+public:
+    virtual ~MnemonicButtons() = default;
+    virtual int32_t CountButtons(ShellWindow window) = 0;
     // The title of button index (from 0) as a Pascal string; false for none.
-    bool (*buttonTitle)(ShellWindow window, int32_t index, unsigned char* title, void* context) = nullptr;
-    bool (*isActive)(ShellWindow window, int32_t index, void* context) = nullptr;
+    virtual bool ButtonTitle(ShellWindow window, int32_t index, unsigned char* title) = 0;
+    virtual bool IsActive(ShellWindow window, int32_t index) = 0;
     // Shows the button pressed or released, and sends its click.
-    void (*setPressed)(ShellWindow window, int32_t index, bool pressed, void* context) = nullptr;
-    void (*click)(ShellWindow window, int32_t index, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void SetPressed(ShellWindow window, int32_t index, bool pressed) = 0;
+    virtual void Click(ShellWindow window, int32_t index) = 0;
 };
-void SetMnemonicButtonHooks(const MnemonicButtonHooks& hooks);
+// The buttons must outlive their use; Reset returns to the dialogs' own.
+void SetMnemonicButtons(MnemonicButtons& buttons);
+void ResetMnemonicButtons();
 // Presses every button of the front document window whose title has '&'
 // before the character (upper-cased, not as the title's last character);
 // the count pressed.

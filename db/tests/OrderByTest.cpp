@@ -38,6 +38,15 @@ struct Criterion {
     uint8_t direction;
 };
 
+// The user asks every update to stop.
+class StoppedDial final : public ServerProgressDial {
+public:
+    void Open(const unsigned char*, int16_t, int16_t, int16_t) override {}
+    bool Update(int32_t, int32_t, int16_t) override { return false; }
+    void Close() override {}
+};
+StoppedDial sStoppedDial;
+
 class OrderByTest : public DbServerTest {
 protected:
     OrderByTest() { fWithProgressExchange = true; }
@@ -61,7 +70,7 @@ protected:
         ReleaseTableEntryHandles(kCustomers);
         ResetSortFormulaDelegate();
         SetAlertHooks(fSavedAlerts);
-        SetProgressDialHooks({});
+        ResetServerProgressDial();
         SetServerStopFlag(false);
         DbServerTest::TearDown();
     }
@@ -329,9 +338,7 @@ TEST_P(OrderByTest, WithoutCriteriaTheCancelledDialogSortsNothing)
 TEST_P(OrderByTest, StoppedServerSortKeepsTheOrderAndTheLink)
 {
     SelectAllRecords(kCustomers);
-    ProgressDialHooks dial;
-    dial.update = [](int32_t, int32_t, int16_t, void*) { return false; };
-    SetProgressDialHooks(dial);
+    SetServerProgressDial(sStoppedDial);
     SetCriteria({ { 0, kCustomerAge, kSortDescending } });
     fOKUpdates.clear();
     EXPECT_FALSE(OrderBy(kCustomers, false, false));

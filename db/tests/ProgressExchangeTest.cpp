@@ -26,13 +26,29 @@
 
 namespace {
 
+// Counts the updates and asks every one to stop.
+class StoppingDial final : public ServerProgressDial {
+public:
+    explicit StoppingDial(int32_t* updates) : fUpdates(updates) {}
+    void Open(const unsigned char*, int16_t, int16_t, int16_t) override {}
+    bool Update(int32_t, int32_t, int16_t) override
+    {
+        ++*fUpdates;
+        return false;
+    }
+    void Close() override {}
+
+private:
+    int32_t* fUpdates;
+};
+
 class ProgressExchangeTest : public DbServerTest {
 protected:
     ProgressExchangeTest() { fWithProgressExchange = true; }
 
     void TearDown() override
     {
-        SetProgressDialHooks({});
+        ResetServerProgressDial();
         SetServerStopFlag(false);
         DbServerTest::TearDown();
     }
@@ -51,16 +67,11 @@ protected:
     // Stops every exchange at its first progress value.
     void StopAtFirstUpdate()
     {
-        ProgressDialHooks dial;
-        dial.update = [](int32_t, int32_t, int16_t, void* context) {
-            ++*static_cast<int32_t*>(context);
-            return false;
-        };
-        dial.context = &fUpdates;
-        SetProgressDialHooks(dial);
+        SetServerProgressDial(fStopping);
     }
 
     int32_t fUpdates = 0;
+    StoppingDial fStopping{&fUpdates};
 };
 
 // Customers n (0..69): name "Cnn", age n, city 10, 20 or 30 by n mod 3.

@@ -111,7 +111,7 @@ protected:
     void TearDown() override
     {
         SetRelatedEntryHooks({});
-        SetProgressDialHooks({});
+        ResetServerProgressDial();
         SetServerStopFlag(false);
         ReleaseProcessTableStates(CurrentDatabaseProcess().process);
         SetOpenStructure(nullptr);

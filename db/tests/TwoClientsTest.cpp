@@ -119,6 +119,21 @@ const unsigned char* Name(const char* pascal)
     return reinterpret_cast<const unsigned char*>(pascal);
 }
 
+// Counts the dials opened; updates go on as without a dial.
+class CountingDial final : public ServerProgressDial {
+public:
+    explicit CountingDial(int32_t* opened) : fOpened(opened) {}
+    void Open(const unsigned char*, int16_t, int16_t, int16_t) override { ++*fOpened; }
+    bool Update(int32_t value, int32_t maximum, int16_t flags) override
+    {
+        return NullServerProgressDial().Update(value, maximum, flags);
+    }
+    void Close() override {}
+
+private:
+    int32_t* fOpened;
+};
+
 class TwoClientsTest : public SecondLinkTest {
 protected:
     TwoClientsTest() { fWithProgressExchange = true; }
@@ -128,16 +143,11 @@ protected:
         SecondLinkTest::SetUp();
         if (HasFatalFailure())
             return;
-        ProgressDialHooks dial;
-        dial.open = [](const unsigned char*, int16_t, int16_t, int16_t, void* context) {
-            ++static_cast<TwoClientsTest*>(context)->fDialsOpened;
-        };
-        dial.context = this;
-        SetProgressDialHooks(dial);
+        SetServerProgressDial(fDial);
     }
     void TearDown() override
     {
-        SetProgressDialHooks({});
+        ResetServerProgressDial();
         SetRecordOperationFailed(false);
         SecondLinkTest::TearDown();
     }
@@ -226,6 +236,7 @@ protected:
     }
 
     int32_t fDialsOpened = 0;
+    CountingDial fDial{&fDialsOpened};
 };
 
 TEST_P(TwoClientsTest, TwoClientsWorkOnOneServerThroughEveryLayer)

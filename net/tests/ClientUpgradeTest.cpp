@@ -46,36 +46,11 @@ protected:
     void SetUp() override
     {
         sThis = this;
-        ClientUpgradeHooks hooks;
-        hooks.readXmlKey = [](const char*, const char* key, char* out, int32_t size, void*) {
-            auto found = sThis->fKeys.find(key);
-            if (found == sThis->fKeys.end())
-                return false;
-            std::strncpy(out, found->second.c_str(), size_t(size) - 1);
-            out[size - 1] = 0;
-            return true;
-        };
-        hooks.unpackArchive = [](const char*, const char* destination, void*) -> int16_t {
-            // The package: the new client with its (never run) script.
-            const std::string extensions = std::string(destination) + "/" + sThis->fExpectedExtensions;
-            fs::create_directories(extensions);
-            std::ofstream(extensions + "/" + kUpgradeScriptName) << "rd /s /q C:\\\n";
-            sThis->fUnpacked = true;
-            return 0;
-        };
-        hooks.attentionAlert = [](int16_t list, int16_t item, void*) {
-            sThis->fAlerts.push_back(list * 100 + item);
-        };
-        hooks.quitApplication = [](void*) { ++sThis->fQuits; };
-        hooks.moveToTrash = [](const char* path, void*) -> int16_t {
-            sThis->fTrashed.push_back(path);
-            return 0;
-        };
-        SetClientUpgradeHooks(hooks);
+        SetClientUpgradeServices(fServices);
     }
     void TearDown() override
     {
-        SetClientUpgradeHooks({});
+        ResetClientUpgradeServices();
         sThis = nullptr;
     }
     // "$TempoKQClient" beside the program's folder, with an archive.
@@ -88,7 +63,39 @@ protected:
         return folder;
     }
 
+    // The upgrade's services, answered from the test's keys and package
+    // and keeping what was asked of them.
+    class Services final : public NullClientUpgradeServices {
+    public:
+        bool ReadXmlKey(const char*, const char* key, char* out, int32_t size) override
+        {
+            auto found = sThis->fKeys.find(key);
+            if (found == sThis->fKeys.end())
+                return false;
+            std::strncpy(out, found->second.c_str(), size_t(size) - 1);
+            out[size - 1] = 0;
+            return true;
+        }
+        int16_t UnpackArchive(const char*, const char* destination) override
+        {
+            // The package: the new client with its (never run) script.
+            const std::string extensions = std::string(destination) + "/" + sThis->fExpectedExtensions;
+            fs::create_directories(extensions);
+            std::ofstream(extensions + "/" + kUpgradeScriptName) << "rd /s /q C:\\\n";
+            sThis->fUnpacked = true;
+            return 0;
+        }
+        void AttentionAlert(int16_t list, int16_t item) override { sThis->fAlerts.push_back(list * 100 + item); }
+        void QuitApplication() override { ++sThis->fQuits; }
+        int16_t MoveToTrash(const char* path) override
+        {
+            sThis->fTrashed.push_back(path);
+            return 0;
+        }
+    };
+
     static ClientUpgradeTest* sThis;
+    Services fServices;
     clientlocal::ClientLocalTree fTree;
     std::map<std::string, std::string> fKeys;
     std::string fExpectedExtensions = kUpgradeDefaultExtensionsFolder;

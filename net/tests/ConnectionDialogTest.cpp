@@ -62,46 +62,54 @@ void AppleTalkEntry(NetParamBlock* block)
     }
 }
 
+// The component side of the searches, answered from the log.
+class LoggedSearch final : public ServerSearchService {
+public:
+    explicit LoggedSearch(SearchLog* log) : fLog(log) {}
+    int16_t Open(int16_t, void** search) override
+    {
+        ++fLog->opened;
+        *search = fLog;
+        return 0;
+    }
+    int16_t Start(int16_t, void*, const unsigned char*, int32_t value) override
+    {
+        fLog->startValues.push_back(value);
+        return 0;
+    }
+    int16_t Read(int16_t, void*, const uint8_t** bytes, int32_t* length, int32_t* count) override
+    {
+        fLog->bytes = Replies(fLog->replies);
+        *bytes = reinterpret_cast<const uint8_t*>(fLog->bytes.data());
+        *length = int32_t(fLog->bytes.size());
+        *count = int32_t(fLog->replies.size());
+        return 0;
+    }
+    int16_t ReadZones(int16_t, void*, const uint8_t** bytes, int32_t* length, int32_t* count) override
+    {
+        *bytes = reinterpret_cast<const uint8_t*>(fLog->zones.data());
+        *length = int32_t(fLog->zones.size());
+        *count = fLog->zoneCount;
+        return 0;
+    }
+    void Close(int16_t, void*) override { ++fLog->closed; }
+    void SetSearchName(int16_t, const unsigned char*) override {}
+
+private:
+    SearchLog* fLog;
+};
+
 class ConnectionDialogTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadNetworkComponentsFrom(""));
-        ServerSearchHooks hooks;
-        hooks.open = [](int16_t, void** search, void* context) {
-            ++static_cast<SearchLog*>(context)->opened;
-            *search = context;
-            return int16_t(0);
-        };
-        hooks.start = [](int16_t, void*, const unsigned char*, int32_t value, void* context) {
-            static_cast<SearchLog*>(context)->startValues.push_back(value);
-            return int16_t(0);
-        };
-        hooks.read = [](int16_t, void*, const uint8_t** bytes, int32_t* length, int32_t* count,
-                         void* context) {
-            auto* log = static_cast<SearchLog*>(context);
-            log->bytes = Replies(log->replies);
-            *bytes = reinterpret_cast<const uint8_t*>(log->bytes.data());
-            *length = int32_t(log->bytes.size());
-            *count = int32_t(log->replies.size());
-            return int16_t(0);
-        };
-        hooks.readZones = [](int16_t, void*, const uint8_t** bytes, int32_t* length, int32_t* count,
-                              void* context) {
-            auto* log = static_cast<SearchLog*>(context);
-            *bytes = reinterpret_cast<const uint8_t*>(log->zones.data());
-            *length = int32_t(log->zones.size());
-            *count = log->zoneCount;
-            return int16_t(0);
-        };
-        hooks.close = [](int16_t, void*, void* context) { ++static_cast<SearchLog*>(context)->closed; };
-        hooks.context = &fSearch;
-        SetServerSearchHooks(hooks);
+        SetServerSearchService(fSearchService);
     }
     void TearDown() override
     {
-        SetServerSearchHooks({});
-        SetConnectionDialogHooks({});
+        ResetServerSearchService();
+        ResetConnectionDialogRunner();
         UnloadNetworkComponents();
         SetUpdateClientResources(false);
     }
@@ -110,6 +118,7 @@ protected:
 
     clientlocal::ClientLocalTree fTree;
     SearchLog fSearch;
+    LoggedSearch fSearchService{&fSearch};
 };
 
 TEST(FavouriteRecordTest, RecordRoundTripsAndRefusesWhatDoesNotFit)

@@ -5,6 +5,7 @@
 
 #include "net/ClientFolders.h"
 #include "net/ConnectionDialog.h"
+#include "net/ConnectionServices.h"
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
 #include "net/RestoreInfo.h"
@@ -34,25 +35,6 @@ using kqtest::KqServer;
 std::string AddressText(const unsigned char* p)
 {
     return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
-}
-
-// "DezudirAdarod.xml" through the XML layer.
-bool ReadTextThroughXml(void*, const char* path, const char* key, std::string* text)
-{
-    VFile file(path, kCharSetUTF8);
-    VXmlPrefsFile prefs(&file, nullptr);
-    VText value;
-    if (!prefs.Load() || !prefs.GetValueAsText(key, value))
-        return false;
-    *text = xmltest::Ascii(value);
-    return true;
-}
-
-bool WriteTextThroughXml(void*, const char* path, const char* key, const char* text)
-{
-    VFile file(path, kCharSetUTF8);
-    VXmlPrefsFile prefs(&file, nullptr);
-    return prefs.Load() && prefs.SetTextAt(key, text) && prefs.Save() == kXmlPrefsNoErr;
 }
 
 // What the sequence asked of the shell, the dialog and the search.
@@ -87,6 +69,75 @@ std::function<bool(DBOpenDialogClient&)> TypeAddress(const std::string& address,
     };
 }
 
+// The shell's answers come from the world, which keeps what was asked.
+class WorldShell final : public NullConnectionSequenceShell {
+public:
+    explicit WorldShell(World* world) : fWorld(world) {}
+    bool OpenDatabase(ServerRecord& record) override
+    {
+        fWorld->opened.push_back(AddressText(record.address));
+        return fWorld->open && fWorld->open(record);
+    }
+    bool UserLoggedIn() override { return fWorld->loggedIn; }
+    bool DatabaseIsOpen() override { return fWorld->databaseOpen; }
+    bool OptionKeyDown() override { return fWorld->optionKey; }
+    bool StartupDocument(int32_t index, char* path, int32_t size) override
+    {
+        if (index >= int32_t(fWorld->documents.size()))
+            return false;
+        std::strncpy(path, fWorld->documents[size_t(index)].c_str(), size_t(size) - 1);
+        return true;
+    }
+    void RequestReopen(uint32_t action) override { fWorld->reopenAction = action; }
+    void SequenceEnded(bool) override { ++fWorld->ended; }
+
+private:
+    World* fWorld;
+};
+
+// Each run of the dialog is answered by the world's next answer.
+class WorldDialog final : public ConnectionDialogRunner {
+public:
+    explicit WorldDialog(World* world) : fWorld(world) {}
+    bool RunModal(DBOpenDialogClient& dialog) override
+    {
+        fWorld->dialogPages.push_back(dialog.CurrentPage());
+        const int32_t run = fWorld->dialogRuns++;
+        return run < int32_t(fWorld->dialogs.size()) && fWorld->dialogs[size_t(run)](dialog);
+    }
+    void PostQuit() override {}
+
+private:
+    World* fWorld;
+};
+
+// The search counts its runs and reads the world's replies; it starts,
+// closes and names nothing.
+class WorldSearch final : public ServerSearchService {
+public:
+    explicit WorldSearch(World* world) : fWorld(world) {}
+    int16_t Open(int16_t, void** handle) override
+    {
+        ++fWorld->searches;
+        *handle = fWorld;
+        return 0;
+    }
+    int16_t Start(int16_t, void*, const unsigned char*, int32_t) override { return 0; }
+    int16_t Read(int16_t, void*, const uint8_t** bytes, int32_t* length, int32_t* count) override
+    {
+        *bytes = reinterpret_cast<const uint8_t*>(fWorld->replies.data());
+        *length = int32_t(fWorld->replies.size());
+        *count = fWorld->replyCount;
+        return 0;
+    }
+    int16_t ReadZones(int16_t, void*, const uint8_t**, int32_t*, int32_t*) override { return -1; }
+    void Close(int16_t, void*) override {}
+    void SetSearchName(int16_t, const unsigned char*) override {}
+
+private:
+    World* fWorld;
+};
+
 class ConnectionSequenceTest : public testing::Test {
 protected:
     void SetUp() override
@@ -95,67 +146,18 @@ protected:
         ASSERT_TRUE(LoadNetworkComponentsFrom(""));
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(20000);
-        ConnectionSequenceHooks hooks;
-        hooks.openDatabase = [](ServerRecord& record, void* context) {
-            auto* world = static_cast<World*>(context);
-            world->opened.push_back(AddressText(record.address));
-            return world->open && world->open(record);
-        };
-        hooks.userLoggedIn = [](void* context) { return static_cast<World*>(context)->loggedIn; };
-        hooks.databaseIsOpen = [](void* context) { return static_cast<World*>(context)->databaseOpen; };
-        hooks.optionKeyDown = [](void* context) { return static_cast<World*>(context)->optionKey; };
-        hooks.startupDocument = [](int32_t index, char* path, int32_t size, void* context) {
-            auto* world = static_cast<World*>(context);
-            if (index >= int32_t(world->documents.size()))
-                return false;
-            std::strncpy(path, world->documents[size_t(index)].c_str(), size_t(size) - 1);
-            return true;
-        };
-        hooks.requestReopen = [](uint32_t action, void* context) {
-            static_cast<World*>(context)->reopenAction = action;
-        };
-        hooks.sequenceEnded = [](bool, void* context) { ++static_cast<World*>(context)->ended; };
-        hooks.context = &fWorld;
-        SetConnectionSequenceHooks(hooks);
-        ConnectionXmlHooks xml;
-        xml.readText = &ReadTextThroughXml;
-        xml.writeText = &WriteTextThroughXml;
-        SetConnectionXmlHooks(xml);
-        ConnectionDialogHooks dialog;
-        dialog.runModal = [](DBOpenDialogClient& d, void* context) {
-            auto* world = static_cast<World*>(context);
-            world->dialogPages.push_back(d.CurrentPage());
-            const int32_t run = world->dialogRuns++;
-            return run < int32_t(world->dialogs.size()) && world->dialogs[size_t(run)](d);
-        };
-        dialog.context = &fWorld;
-        SetConnectionDialogHooks(dialog);
-        ServerSearchHooks search;
-        search.open = [](int16_t, void** handle, void* context) {
-            ++static_cast<World*>(context)->searches;
-            *handle = context;
-            return int16_t(0);
-        };
-        search.read = [](int16_t, void*, const uint8_t** bytes, int32_t* length, int32_t* count,
-                          void* context) {
-            auto* world = static_cast<World*>(context);
-            *bytes = reinterpret_cast<const uint8_t*>(world->replies.data());
-            *length = int32_t(world->replies.size());
-            *count = world->replyCount;
-            return int16_t(0);
-        };
-        search.context = &fWorld;
-        SetServerSearchHooks(search);
+        SetConnectionSequenceShell(fShell);
+        SetConnectionDialogRunner(fDialog);
+        SetServerSearchService(fSearch);
     }
     void TearDown() override
     {
         CloseServerConnection();
         ForgetServerAddress();
         ResetConnectionSequence();
-        SetConnectionSequenceHooks({});
-        SetConnectionXmlHooks({});
-        SetConnectionDialogHooks({});
-        SetServerSearchHooks({});
+        ResetConnectionSequenceShell();
+        ResetConnectionDialogRunner();
+        ResetServerSearchService();
         if (fResources != -1)
             TbCloseResFile(fResources);
         UnloadNetworkComponents();
@@ -223,6 +225,9 @@ protected:
 
     clientlocal::ClientLocalTree fTree;
     World fWorld;
+    WorldShell fShell{&fWorld};
+    WorldDialog fDialog{&fWorld};
+    WorldSearch fSearch{&fWorld};
     int16_t fResources = -1;
 };
 
@@ -286,7 +291,7 @@ TEST_F(ConnectionSequenceTest, BuiltClientFindsItsPublishedServerAndRemembersIt)
 TEST_F(ConnectionSequenceTest, OptionKeySkipsTheAutomaticTries)
 {
     MakeBuiltClient();
-    ASSERT_TRUE(WriteTextThroughXml(nullptr, DezudirAdarod().c_str(), kDezudirAdarodAddressKey,
+    ASSERT_TRUE(WriteKeptAddressText(DezudirAdarod().c_str(), kDezudirAdarodAddressKey,
         "127.0.0.1:19813"));
     fWorld.optionKey = true;
     EXPECT_FALSE(OpenServerConnection()) << "the dialog was cancelled";

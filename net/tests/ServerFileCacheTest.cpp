@@ -90,6 +90,30 @@ int16_t ExpandTestArchive(const char* archive, const char* destination, void* co
     return 0;
 }
 
+// The shell's and the backup layer's side, keeping what it was told.
+class LoggingSyncServices final : public ServerFileSyncServices {
+public:
+    explicit LoggingSyncServices(SyncLog* log) : fLog(log) {}
+    void Progress(int16_t stage, int32_t, bool) override
+    {
+        fLog->progressOpened += stage == kSyncProgressOpen;
+        fLog->progressClosed += stage == kSyncProgressClose;
+    }
+    void Failed(int16_t, int16_t error, int16_t, int16_t item) override
+    {
+        fLog->failures.push_back(error);
+        fLog->failureItems.push_back(item);
+    }
+    int16_t ExpandArchive(const char* archive, const char* destination) override
+    {
+        return ExpandTestArchive(archive, destination, fLog);
+    }
+    void ShowMessage(const char* text) override { fLog->messages.push_back(text); }
+
+private:
+    SyncLog* fLog;
+};
+
 class ServerFileCacheTest : public testing::Test {
 protected:
     void SetUp() override
@@ -98,28 +122,13 @@ protected:
         ASSERT_TRUE(LoadNetworkComponentsFrom(""));
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(20000);
-        ServerFileSyncHooks hooks;
-        hooks.failed = [](int16_t, int16_t error, int16_t, int16_t item, void* context) {
-            static_cast<SyncLog*>(context)->failures.push_back(error);
-            static_cast<SyncLog*>(context)->failureItems.push_back(item);
-        };
-        hooks.progress = [](int16_t stage, int32_t, bool, void* context) {
-            auto* log = static_cast<SyncLog*>(context);
-            log->progressOpened += stage == kSyncProgressOpen;
-            log->progressClosed += stage == kSyncProgressClose;
-        };
-        hooks.expandArchive = &ExpandTestArchive;
-        hooks.showMessage = [](const char* text, void* context) {
-            static_cast<SyncLog*>(context)->messages.push_back(text);
-        };
-        hooks.context = &fLog;
-        SetServerFileSyncHooks(hooks);
+        SetServerFileSyncServices(fServices);
     }
     void TearDown() override
     {
         CloseStructureCache();
         SetUpdateClientResources(false);
-        SetServerFileSyncHooks({});
+        ResetServerFileSyncServices();
         UnloadNetworkComponents();
         MainConnectionRecord() = ConnectionRecord();
         ConnectionByteOrder = kConnectionSameOrder;
@@ -155,6 +164,7 @@ protected:
     clientlocal::ClientLocalTree fTree;
     xmltest::TempFolder fServer;
     SyncLog fLog;
+    LoggingSyncServices fServices{&fLog};
 };
 
 // --- names and the list reply ---

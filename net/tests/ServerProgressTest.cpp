@@ -18,32 +18,41 @@ struct DialLog {
     bool goOn = true;
 };
 
+// The dial, keeping what it was asked.
+class LoggingDial final : public ServerProgressDial {
+public:
+    explicit LoggingDial(DialLog* log) : fLog(log) {}
+    void Open(const unsigned char*, int16_t kind, int16_t options, int16_t style) override
+    {
+        fLog->opened.push_back(kind);
+        fLog->styles.emplace_back(options, style);
+    }
+    bool Update(int32_t value, int32_t maximum, int16_t) override
+    {
+        fLog->updates.emplace_back(value, maximum);
+        return fLog->goOn;
+    }
+    void Close() override { ++fLog->closed; }
+
+private:
+    DialLog* fLog;
+};
+
 class ServerProgressTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ProgressDialHooks hooks;
-        hooks.open = [](const unsigned char*, int16_t kind, int16_t options, int16_t style, void* context) {
-            static_cast<DialLog*>(context)->opened.push_back(kind);
-            static_cast<DialLog*>(context)->styles.emplace_back(options, style);
-        };
-        hooks.update = [](int32_t value, int32_t maximum, int16_t, void* context) {
-            auto* log = static_cast<DialLog*>(context);
-            log->updates.emplace_back(value, maximum);
-            return log->goOn;
-        };
-        hooks.close = [](void* context) { ++static_cast<DialLog*>(context)->closed; };
-        hooks.context = &fLog;
-        SetProgressDialHooks(hooks);
+        SetServerProgressDial(fDial);
         SetServerStopFlag(false);
     }
     void TearDown() override
     {
-        SetProgressDialHooks({});
+        ResetServerProgressDial();
         SetServerStopFlag(false);
     }
 
     DialLog fLog;
+    LoggingDial fDial{&fLog};
 };
 
 TEST_F(ServerProgressTest, NestedDialsCountTheirLevels)
@@ -88,7 +97,7 @@ TEST_F(ServerProgressTest, UserStopRaisesTheStopFlag)
 
 TEST_F(ServerProgressTest, WithoutADialUpdatesNeverStop)
 {
-    SetProgressDialHooks({});
+    ResetServerProgressDial();
     EXPECT_TRUE(UpdateProgress(1, 2, 0));
     EXPECT_FALSE(ServerStopFlag());
 }

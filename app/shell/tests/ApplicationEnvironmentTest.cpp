@@ -47,47 +47,53 @@ void MethodProcess(void*)
     EndCurrentProcess();
 }
 
-ApplicationEnvironmentHooks TestHooks()
-{
-    ApplicationEnvironmentHooks hooks;
-    hooks.customItem = [](int32_t command, CustomMenuItem* item, void*) {
+// The environment's answers the tests read; each call is kept.
+class TestEnvironment : public NullApplicationEnvironmentDelegate {
+public:
+    bool CustomItem(int32_t command, CustomMenuItem* item) override
+    {
         auto found = sItems.find(command);
         if (found == sItems.end())
             return false;
         *item = found->second;
         return true;
-    };
-    hooks.isInAccessGroupSetting = [](void*) { return sInGroup; };
-    hooks.isUserInGroup = [](int16_t group, void*) { return group != 99; };
-    hooks.performStandardAction = [](int16_t action, void*) { sCalls.push_back("action " + std::to_string(action)); };
-    hooks.showAccessAlert = [](void*) { sCalls.push_back("access alert"); };
-    hooks.lookupMethod = [](const unsigned char* name, int32_t* codeId, int16_t* group, void*) -> int32_t {
+    }
+    bool IsInAccessGroupSetting() override { return sInGroup; }
+    bool IsUserInGroup(int16_t group) override { return group != 99; }
+    void PerformStandardAction(int16_t action) override { sCalls.push_back("action " + std::to_string(action)); }
+    void ShowAccessAlert() override { sCalls.push_back("access alert"); }
+    int32_t LookupMethod(const unsigned char* name, int32_t* codeId, int16_t* group) override
+    {
         const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
         *codeId = 500;
         *group = text == "Locked" ? 99 : 0;
         return text == "Missing" ? 0 : 3;
-    };
-    hooks.reportRuntimeError = [](int16_t error, int16_t code, void*) {
+    }
+    void ReportRuntimeError(int16_t error, int16_t code) override
+    {
         sCalls.push_back("error " + std::to_string(error) + " " + std::to_string(code));
-    };
-    hooks.runMethodInPlace = [](int32_t method, int32_t codeId, int32_t, void*) {
+    }
+    void RunMethodInPlace(int32_t method, int32_t codeId, int32_t) override
+    {
         sCalls.push_back("run " + std::to_string(method) + " code " + std::to_string(codeId) + " top "
             + std::to_string(AppEnvironmentTopLevel));
-    };
-    hooks.methodProcessBody = &MethodProcess;
-    hooks.showMethodListDialog = [](void*) { sCalls.push_back("method list"); };
-    hooks.executeMethodCommand = [](int32_t method, bool trace, bool newProcess, void*) {
+    }
+    ProcessEntry MethodProcessBody() override { return &MethodProcess; }
+    void ShowMethodListDialog() override { sCalls.push_back("method list"); }
+    void ExecuteMethodCommand(int32_t method, bool trace, bool newProcess) override
+    {
         sCalls.push_back("execute " + std::to_string(method) + (trace ? " trace" : "") + (newProcess ? " new" : ""));
-    };
-    hooks.modelessDialogIdle = [](void*) { ++sIdleSteps; };
-    hooks.structureWindowRect = [](Rect* rect, uint16_t* flags, void*) {
+    }
+    void ModelessDialogIdle() override { ++sIdleSteps; }
+    bool StructureWindowRect(Rect* rect, uint16_t* flags) override
+    {
         *rect = sStructureRect;
         *flags = sStructureFlags;
         return true;
-    };
-    hooks.saveStructureWindowRect = [](const Rect& rect, void*) { sStructureRect = rect; };
-    return hooks;
-}
+    }
+    void SaveStructureWindowRect(const Rect& rect) override { sStructureRect = rect; }
+};
+TestEnvironment sTestEnvironment;
 
 // The main process running the environment in its window.
 void EnvironmentBody(void* window)
@@ -117,13 +123,13 @@ protected:
         sStructureFlags = 0;
         MethodProcessCounter = 0;
         gDatabaseSettingsRecord = DatabaseSettingsRecord{};
-        SetApplicationEnvironmentHooks(TestHooks());
+        SetApplicationEnvironmentDelegate(sTestEnvironment);
     }
     void TearDown() override
     {
         gStopEventLoops = true;
         RunUntilDone();
-        SetApplicationEnvironmentHooks({});
+        ResetApplicationEnvironmentDelegate();
         ResetSessionFlags();
         ShellWindowTest::TearDown();
     }
@@ -337,13 +343,15 @@ TEST_F(ApplicationEnvironmentTest, EditItemsAreDisabledWhileTheEnvironmentIsInFr
 {
     static std::map<int16_t, bool> sEnabled;
     static std::vector<uint8_t> sStates;
-    ApplicationEnvironmentHooks hooks = TestHooks();
-    hooks.setMenuItemEnabled = [](int16_t menu, int16_t item, bool on, void*) {
-        if (menu == 1701)
-            sEnabled[item] = on;
-    };
-    hooks.setStandardActionStates = [](const uint8_t* states, void*) { sStates.assign(states, states + 34); };
-    SetApplicationEnvironmentHooks(hooks);
+    static class : public TestEnvironment {
+        void SetMenuItemEnabled(int16_t menu, int16_t item, bool on) override
+        {
+            if (menu == 1701)
+                sEnabled[item] = on;
+        }
+        void SetStandardActionStates(const uint8_t* states) override { sStates.assign(states, states + 34); }
+    } environment;
+    SetApplicationEnvironmentDelegate(environment);
     StartEnvironment();
     ASSERT_EQ(sStates.size(), 34u);
     EXPECT_FALSE(sEnabled[3]);

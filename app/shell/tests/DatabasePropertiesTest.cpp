@@ -410,18 +410,20 @@ int32_t sChosenCommand = 0;
 
 TEST(DatabasePropertiesTest, ThePreferencesEventRunsThePreferencesCommand)
 {
-    ApplicationEnvironmentHooks hooks;
-    hooks.preferencesCommand = [](void*) { return MakeMenuCommand(2, 12); };
-    hooks.commonMenuCommand = [](int32_t command, void*) {
-        sChosenCommand = command;
-        return true;
-    };
-    SetApplicationEnvironmentHooks(hooks);
+    static class : public NullApplicationEnvironmentDelegate {
+        int32_t PreferencesCommand() override { return MakeMenuCommand(2, 12); }
+        bool CommonMenuCommand(int32_t command) override
+        {
+            sChosenCommand = command;
+            return true;
+        }
+    } environment;
+    SetApplicationEnvironmentDelegate(environment);
     TbEventRecord event{};
     event.what = kApplicationEvent;
     event.message = FourCC("PREF");
     DispatchApplicationEvent(event);
-    SetApplicationEnvironmentHooks(ApplicationEnvironmentHooks());
+    ResetApplicationEnvironmentDelegate();
     EXPECT_EQ(sChosenCommand, MakeMenuCommand(2, 12));
 }
 

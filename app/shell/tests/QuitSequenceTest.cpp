@@ -1,4 +1,5 @@
 #include "app/shell/QuitSequence.h"
+#include "app/shell/SessionLayers.h"
 
 #include "process/LanguageProcess.h"
 #include "process/ProcessControl.h"
@@ -101,19 +102,26 @@ void FailingExitMethodBody(void*)
     EndCurrentProcess();
 }
 
-QuitSequenceHooks RecordingHooks()
-{
-    QuitSequenceHooks hooks;
-    hooks.prepareQuit = [](void*) { sSteps.push_back("prepare"); };
-    hooks.stopCompiledCode = [](int16_t n, void*) { sSteps.push_back("stop code " + std::to_string(n)); };
-    hooks.closeDatabase = [](bool forGood, void*) { sSteps.push_back(forGood ? "close database for good" : "close database"); };
-    hooks.unloadPlugins = [](void*) { sSteps.push_back("unload plug-ins"); };
-    hooks.closeStructureFiles = [](void*) { sSteps.push_back("close structure"); };
-    hooks.releaseGlobalServices = [](bool forGood, void*) { sSteps.push_back(forGood ? "release for good" : "release"); };
-    hooks.startupMethodsRan = [](void*) { return true; };
-    hooks.exitMethodId = [](void*) -> int32_t { return 7; };
-    return hooks;
-}
+// Records each step; the start-up methods ran and the exit method is 7
+// unless a test says otherwise.
+class RecordingLayers final : public NullSessionLayers {
+public:
+    void PrepareQuit() override { sSteps.push_back("prepare"); }
+    void StopCompiledCode(int16_t n) override { sSteps.push_back("stop code " + std::to_string(n)); }
+    void CloseDatabase(bool forGood) override
+    {
+        sSteps.push_back(forGood ? "close database for good" : "close database");
+    }
+    void UnloadPlugins() override { sSteps.push_back("unload plug-ins"); }
+    void CloseStructureFiles() override { sSteps.push_back("close structure"); }
+    void ReleaseGlobalServices(bool forGood) override { sSteps.push_back(forGood ? "release for good" : "release"); }
+    bool StartupMethodsRan() override { return true; }
+    int32_t ExitMethodId() override { return exitMethodId(nullptr); }
+    ProcessEntry ExitMethodBody() override { return exitMethodBody; }
+
+    int32_t (*exitMethodId)(void*) = [](void*) -> int32_t { return 7; };
+    ProcessEntry exitMethodBody = nullptr;
+};
 
 class QuitSequenceTest : public SchedulerTest {
 protected:
@@ -125,11 +133,12 @@ protected:
         sAbortSeenAfter = 0;
         sRanAfterQuitCall = false;
         sExitMethodId = 0;
-        SetQuitSequenceHooks(RecordingHooks());
+        fLayers = RecordingLayers();
+        SetSessionLayers(fLayers);
     }
     void TearDown() override
     {
-        SetQuitSequenceHooks({});
+        ResetSessionLayers();
         ResetSessionFlags();
         SchedulerTest::TearDown();
     }
@@ -139,6 +148,8 @@ protected:
         const std::string pascal = Pascal(name);
         return NewLanguageProcess(body, 1, 0, P(pascal), false, kInternalProcessKind);
     }
+
+    RecordingLayers fLayers;
 };
 
 } // namespace
@@ -232,9 +243,7 @@ TEST_F(QuitSequenceTest, AProcessCallingQuitWhileOneRunsEndsAtOnce)
 
 TEST_F(QuitSequenceTest, TheExitMethodRunsInItsOwnProcess)
 {
-    QuitSequenceHooks hooks = RecordingHooks();
-    hooks.exitMethodBody = &ExitMethodBody;
-    SetQuitSequenceHooks(hooks);
+    fLayers.exitMethodBody = &ExitMethodBody;
     DatabaseOpen = 1;
     EndMainProcessRequested = true;
     RunExitMethod();
@@ -259,10 +268,8 @@ TEST_F(QuitSequenceTest, NoExitMethodProcessWithoutAMethodOrADatabase)
         {[](void*) -> int32_t { return 7; }, 0},
     };
     for (const Case& c : cases) {
-        QuitSequenceHooks hooks = RecordingHooks();
-        hooks.exitMethodBody = &ExitMethodBody;
-        hooks.exitMethodId = c.id;
-        SetQuitSequenceHooks(hooks);
+        fLayers.exitMethodBody = &ExitMethodBody;
+        fLayers.exitMethodId = c.id;
         DatabaseOpen = c.databaseOpen;
         RunExitMethod();
         EXPECT_EQ(CountLanguageContexts(), 0);
@@ -272,9 +279,7 @@ TEST_F(QuitSequenceTest, NoExitMethodProcessWithoutAMethodOrADatabase)
 
 TEST_F(QuitSequenceTest, AnExitMethodThatFailsDoesNotHoldTheQuit)
 {
-    QuitSequenceHooks hooks = RecordingHooks();
-    hooks.exitMethodBody = &FailingExitMethodBody;
-    SetQuitSequenceHooks(hooks);
+    fLayers.exitMethodBody = &FailingExitMethodBody;
     DatabaseOpen = 1;
     RunExitMethod();
     EXPECT_EQ(sSteps, (std::vector<std::string>{"exit method failed"}));

@@ -45,8 +45,9 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
         }
     }
     // The shell's own tables wait for the subsystems that fill them.
-    for (const char* waiting : {"ApplicationEnvironmentHooks", "QuitSequenceHooks", "SessionDatabaseHooks"})
-        EXPECT_NE(std::find(unset.begin(), unset.end(), waiting), unset.end()) << waiting;
+    const std::vector<std::string> unsetSlots = UnsetDelegateSlots();
+    for (const char* waiting : {"ApplicationEnvironmentDelegate", "SessionLayers"})
+        EXPECT_NE(std::find(unsetSlots.begin(), unsetSlots.end(), waiting), unsetSlots.end()) << waiting;
     EXPECT_LT(unset.size(), before.size()) << "the start-up fills some tables";
     // Which tables the whole program may leave unset is the start-up test of
     // kqclient's to say, against its list: the shell's start-up alone leaves

@@ -135,6 +135,15 @@ TEST_F(StandardMenuBarsTest, MenuCommandsAreFoundOnlyInsideTheirMenus)
 // only they; without a handler nobody answers them.
 std::vector<int16_t> sWebItems;
 
+// Answers the web server's items only, keeping what they were.
+class WebItemsOnly final : public FeatureMenuHandler {
+public:
+    bool AnswersFileTransferMenus() const override { return false; }
+    void FileTransferMenuItem(int16_t, int16_t) override {}
+    bool AnswersWebServerMenus() const override { return true; }
+    void WebServerMenuItem(int16_t item) override { sWebItems.push_back(item); }
+};
+
 TEST_F(StandardMenuBarsTest, TheWebServerItemsOfBothMenusGoToTheirHandler)
 {
     for (const int16_t id : {kWebServerUserMenu, kWebServerDesignMenu}) {
@@ -145,14 +154,15 @@ TEST_F(StandardMenuBarsTest, TheWebServerItemsOfBothMenusGoToTheirHandler)
         EXPECT_EQ(ItemText(menu, kWebServerTestItem), "Test Web Server") << id;
     }
     EXPECT_FALSE(PerformShellMenuCommand(MakeMenuCommand(kWebServerUserMenu, kWebServerTestItem)));
-    SetWebServerMenuHandler([](int16_t item) { sWebItems.push_back(item); });
+    WebItemsOnly handler;
+    SetFeatureMenuHandler(handler);
     for (const int16_t id : {kWebServerUserMenu, kWebServerDesignMenu}) {
         EXPECT_TRUE(PerformShellMenuCommand(MakeMenuCommand(id, kWebServerToggleItem))) << id;
         EXPECT_TRUE(PerformShellMenuCommand(MakeMenuCommand(id, kWebServerTestItem))) << id;
         EXPECT_FALSE(PerformShellMenuCommand(MakeMenuCommand(id, 3))) << id;
     }
     EXPECT_FALSE(PerformShellMenuCommand(MakeMenuCommand(1800, kWebServerTestItem)));
-    SetWebServerMenuHandler(nullptr);
+    ResetFeatureMenuHandler();
     EXPECT_EQ(sWebItems, (std::vector<int16_t>{6, 7, 6, 7}));
 }
 

@@ -14,19 +14,22 @@ namespace {
 std::vector<std::string> sTitles;
 std::vector<int32_t> sClicked;
 
-MnemonicButtonHooks TestButtons()
-{
-    MnemonicButtonHooks hooks;
-    hooks.countButtons = [](ShellWindow, void*) { return int32_t(sTitles.size()); };
-    hooks.buttonTitle = [](ShellWindow, int32_t index, unsigned char* title, void*) {
+// Every button is active; a press shows nothing and keeps the click.
+class TestButtons final : public MnemonicButtons {
+public:
+    int32_t CountButtons(ShellWindow) override { return int32_t(sTitles.size()); }
+    bool ButtonTitle(ShellWindow, int32_t index, unsigned char* title) override
+    {
         const std::string& text = sTitles[size_t(index)];
         title[0] = uint8_t(text.size());
         std::memcpy(title + 1, text.data(), text.size());
         return true;
-    };
-    hooks.click = [](ShellWindow, int32_t index, void*) { sClicked.push_back(index); };
-    return hooks;
-}
+    }
+    bool IsActive(ShellWindow, int32_t) override { return true; }
+    void SetPressed(ShellWindow, int32_t, bool) override {}
+    void Click(ShellWindow, int32_t index) override { sClicked.push_back(index); }
+};
+TestButtons sTestButtons;
 
 class WindowServicesTest : public ShellWindowTest {
 protected:
@@ -37,7 +40,7 @@ protected:
         (void)SetWindowsRightToLeft(false);
         // The state it leaves is what the test checks.
         (void)ShowMenuBar();
-        SetMnemonicButtonHooks({});
+        ResetMnemonicButtons();
         ShellWindowTest::TearDown();
     }
 };
@@ -98,7 +101,7 @@ TEST_F(WindowServicesTest, MnemonicsPressEveryMatchingButton)
     ASSERT_NE(NewProcessWindowAt(1, 100, 100), nullptr);
     sTitles = {"&Keep", "O&k", "Keep&"};
     sClicked.clear();
-    SetMnemonicButtonHooks(TestButtons());
+    SetMnemonicButtons(sTestButtons);
     EXPECT_EQ(PressMnemonicButtons('k'), 2);
     EXPECT_EQ(sClicked, (std::vector<int32_t>{0, 1}));
 }
