@@ -437,16 +437,21 @@ struct FormJob : PageJob {
             PrinterLookScope printerLook;
             DirectDrawingScope direct;
             WindowTextCapture capture(*window);
-            // Only the rows asked for are drawn again, and only they are placed.
+            // The objects take the record's values first: that may wait for
+            // the server, and while other processes run the scheduler takes
+            // a window's update region into its own pending updates.
+            context.UpdateForm();
+            // Only the rows asked for are drawn again, and only they are
+            // placed: they are marked with nothing between that and the
+            // drawing that could let the region go.
             const GrafPtr saved = TbGetPort();
             TbSetPort(TbGetWindowPort(window->Window()));
             TbInvalRect(Rect{int16_t(std::clamp(top, 0, 32767)), 0, int16_t(std::clamp(bottom, 0, 32767)),
                 int16_t(std::min(window->Width(), 32767))});
             TbSetPort(saved);
-            context.UpdateForm();
             // Only the objects that meet the rows are drawn: the rest of the
             // form stays as it was and is not placed.
-            (void)context.DrawPendingUpdate();   // nothing pending is nothing to draw
+            (void)context.DrawPendingUpdate();   // the rows are pending: they are drawn
             TbWindowDrawn(window->Window());
             NativeDCRef dc = TbGetPortDC(TbGetWindowPort(window->Window()));
             NativeBitmapRef bitmap = dc != nullptr ? NativeDCGetBitmap(dc) : nullptr;
