@@ -433,14 +433,16 @@ struct FormJob : PageJob {
                     beside.emplace_back(object, object->flags);
                     object->flags = uint8_t(object->flags | kFormObjectHiddenFlag);
                 }
+        // The objects take the record's values first, before the drawing
+        // changes anything shared: a subform waits for the server for its
+        // rows, and meanwhile other processes draw their windows and the
+        // scheduler takes a window's update region into its own pending
+        // updates.
+        context.UpdateForm();
         {
             PrinterLookScope printerLook;
             DirectDrawingScope direct;
             WindowTextCapture capture(*window);
-            // The objects take the record's values first: that may wait for
-            // the server, and while other processes run the scheduler takes
-            // a window's update region into its own pending updates.
-            context.UpdateForm();
             // Only the rows asked for are drawn again, and only they are
             // placed: they are marked with nothing between that and the
             // drawing that could let the region go.
