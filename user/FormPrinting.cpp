@@ -433,20 +433,27 @@ struct FormJob : PageJob {
                     beside.emplace_back(object, object->flags);
                     object->flags = uint8_t(object->flags | kFormObjectHiddenFlag);
                 }
+        // The objects take the record's values first, before the drawing
+        // changes anything shared: a subform waits for the server for its
+        // rows, and meanwhile other processes draw their windows and the
+        // scheduler takes a window's update region into its own pending
+        // updates.
+        context.UpdateForm();
         {
             PrinterLookScope printerLook;
             DirectDrawingScope direct;
             WindowTextCapture capture(*window);
-            // Only the rows asked for are drawn again, and only they are placed.
+            // Only the rows asked for are drawn again, and only they are
+            // placed: they are marked with nothing between that and the
+            // drawing that could let the region go.
             const GrafPtr saved = TbGetPort();
             TbSetPort(TbGetWindowPort(window->Window()));
             TbInvalRect(Rect{int16_t(std::clamp(top, 0, 32767)), 0, int16_t(std::clamp(bottom, 0, 32767)),
                 int16_t(std::min(window->Width(), 32767))});
             TbSetPort(saved);
-            context.UpdateForm();
             // Only the objects that meet the rows are drawn: the rest of the
             // form stays as it was and is not placed.
-            (void)context.DrawPendingUpdate();   // nothing pending is nothing to draw
+            (void)context.DrawPendingUpdate();   // the rows are pending: they are drawn
             TbWindowDrawn(window->Window());
             NativeDCRef dc = TbGetPortDC(TbGetWindowPort(window->Window()));
             NativeBitmapRef bitmap = dc != nullptr ? NativeDCGetBitmap(dc) : nullptr;
