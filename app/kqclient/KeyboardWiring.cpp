@@ -4,14 +4,18 @@
 #include "app/shell/WindowServices.h"
 #include "framework/intl/KeyboardMappingHooks.h"
 
+namespace {
+FrameKeyboardLayouts sLayouts;
+} // namespace
+
 void RegisterKeyboardWiring()
 {
-    SetKeyboardLayoutHooks(FrameKeyboardLayoutHooks());
+    SetKeyboardLayouts(sLayouts);
     SetMnemonicButtonHooks(DialogMnemonicButtonHooks());
 }
 
 void UnregisterKeyboardWiring()
 {
-    SetKeyboardLayoutHooks(VKeyboardLayoutHooks{});
+    ResetKeyboardLayouts();
     SetMnemonicButtonHooks(MnemonicButtonHooks{});
 }
