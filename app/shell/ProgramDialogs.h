@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+class VSystemDialogs;
 struct AlertHooks;
 struct ConnectionDialogHooks;
 struct DialogContextHooks;
 struct PasswordDialogState;
-struct VSystemDialogHooks;
 struct TbWindowRecord;
 
 // A window's content as a PNG file (the dialog and tool-window captures);
@@ -67,9 +67,9 @@ ServerChoiceDelegate& ConnectionDialogServerChoice();
 // A dial's window says when it first shows; its first drawing is kept with
 // the dialogs' captures.
 ProgressDialObserver& ProgressDialReporter();
-// The system services' file dialogs, the utility layer's alerts, the
-// connection dialog's modal run and the dialog layer's context flags.
-VSystemDialogHooks ProgramFileDialogHooks();
+// The system services' file dialogs, the utility layer's alerts, the connection dialog's modal run and the
+// dialog layer's context flags.
+VSystemDialogs& ProgramFileDialogs();
 AlertHooks ProgramAlertHooks();
 ConnectionDialogHooks ConnectionDialogRunHooks();
 DialogContextHooks DialogLayerContextHooks();
