@@ -22,9 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool kReady = [] {
         FuzzInitFramework();
-        NumberFormatHooks hooks{};
-        hooks.namedFormats = [](void*) { return sFormats; };
-        SetNumberFormatHooks(hooks);
+        static struct Source final : NumberFormatSource {
+            Handle NamedFormats() override { return sFormats; }
+            void ResolveStringRef(unsigned char*) override {}
+            int16_t LanguageNamesListId() override { return 8; }
+        } source;
+        SetNumberFormatSource(source);
         return true;
     }();
     (void)kReady;

@@ -7,21 +7,25 @@
 
 namespace {
 
-int16_t ReadHook(VFile& file, UnicodeProjectVisitor visit, void* visitContext, void*)
-{
-    std::vector<UnicodeProject> projects;
-    const int16_t result = ReadUnicodeProjectFile(file, projects);
-    if (result == kUnicodeProjectNoErr) {
-        for (const UnicodeProject& project : projects)
-            visit(project, visitContext);
+// The international layer's project host over the XML files.
+class XmlUnicodeProjectHost final : public VUnicodeProjectHost {
+public:
+    int16_t ReadProject(VFile& file, UnicodeProjectVisitor visit, void* visitContext) override
+    {
+        std::vector<UnicodeProject> projects;
+        const int16_t result = ReadUnicodeProjectFile(file, projects);
+        if (result == kUnicodeProjectNoErr) {
+            for (const UnicodeProject& project : projects)
+                visit(project, visitContext);
+        }
+        return result;
     }
-    return result;
-}
-
-int16_t WriteHook(VFile& file, const UnicodeProject* const* projects, int32_t count, void*)
-{
-    return WriteUnicodeProjectFile(file, projects, count);
-}
+    int16_t WriteProject(VFile& file, const UnicodeProject* const* projects, int32_t count) override
+    {
+        return WriteUnicodeProjectFile(file, projects, count);
+    }
+};
+XmlUnicodeProjectHost gXmlProjectHost;
 
 } // namespace
 
@@ -65,13 +69,10 @@ int16_t WriteUnicodeProjectFile(VFile& file, const UnicodeProject* const* projec
 
 void RegisterXmlUnicodeProjectFile()
 {
-    VUnicodeProjectHooks hooks;
-    hooks.readProject = ReadHook;
-    hooks.writeProject = WriteHook;
-    SetUnicodeProjectHooks(hooks);
+    SetUnicodeProjectHost(gXmlProjectHost);
 }
 
 void UnregisterXmlUnicodeProjectFile()
 {
-    SetUnicodeProjectHooks(VUnicodeProjectHooks());
+    ResetUnicodeProjectHost();
 }

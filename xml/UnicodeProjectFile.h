@@ -16,6 +16,6 @@
 // The settings as the whole file (a root without settings when count is 0).
 [[nodiscard]] int16_t WriteUnicodeProjectFile(VFile& file, const UnicodeProject* const* projects, int32_t count);
 
-// Sets and unsets the international layer's project hooks.
+// Hands in and takes back the international layer's project host.
 void RegisterXmlUnicodeProjectFile();
 void UnregisterXmlUnicodeProjectFile();

@@ -55,7 +55,7 @@ void ReadEntries(VXmlPrefs& prefs, VArrayListPtrOf<VXmlComplexNode*>& list)
 
 // --- the mapping handle ---
 
-int16_t ReadMappingHandle(Handle* mapping, void*)
+int16_t ReadMappingHandle(Handle* mapping)
 {
     Handle result = NewKeyboardMappingHandle();
     if (result == nullptr)
@@ -89,14 +89,14 @@ int16_t ReadMappingHandle(Handle* mapping, void*)
     return 0;
 }
 
-void DisposeMappingHandle(Handle mapping, void*)
+void DisposeMappingHandle(Handle mapping)
 {
     DisposeKeyboardMappingHandle(mapping);
 }
 
 // --- the older settings object ---
 
-VKeyboardSettings* ReadSettingsObject(void*)
+VKeyboardSettings* ReadSettingsObject()
 {
     std::unique_ptr<VFile> file = NewMappingFile(/*createFolder=*/false);
     if (file == nullptr)
@@ -122,7 +122,7 @@ VKeyboardSettings* ReadSettingsObject(void*)
 
 // --- writing the settings ---
 
-void SaveSettings(const VKeyboardSettingsV2& settings, void*)
+void SaveSettings(const VKeyboardSettingsV2& settings)
 {
     std::unique_ptr<VFile> file = NewMappingFile(/*createFolder=*/true);
     if (file == nullptr)
@@ -192,7 +192,7 @@ int32_t NumberOfXmlText(const XMLCh* text)
     return int32_t(uint32_t(uint64_t(negative ? -value : value)));
 }
 
-int32_t ReadForceDialectFromFile(void*)
+int32_t ReadForceDialectFromFile()
 {
     const std::string path = ForceDialectFilePath();
     std::vector<uint8_t> bytes;
@@ -233,22 +233,27 @@ int32_t ReadForceDialectFromFile(void*)
     }
 }
 
+// The keyboard manager's host over the file.
+class XmlKeyboardHost final : public VKeyboardHost {
+public:
+    VKeyboardSettings* ReadSettingsObject() override { return ::ReadSettingsObject(); }
+    void SaveSettings(const VKeyboardSettingsV2& settings) override { ::SaveSettings(settings); }
+    int16_t ReadMappingHandle(Handle* mapping) override { return ::ReadMappingHandle(mapping); }
+    void DisposeMappingHandle(Handle mapping) override { ::DisposeMappingHandle(mapping); }
+    int32_t ReadForceDialect() override { return ReadForceDialectFromFile(); }
+};
+XmlKeyboardHost gXmlHost;
+
 } // namespace
 
 void RegisterXmlKeyboardMapping(const char* filePath)
 {
     gFilePath = filePath != nullptr ? filePath : "";
-    VKeyboardHostHooks hooks;
-    hooks.readSettingsObject = ReadSettingsObject;
-    hooks.saveSettings = SaveSettings;
-    hooks.readMappingHandle = ReadMappingHandle;
-    hooks.disposeMappingHandle = DisposeMappingHandle;
-    hooks.readForceDialect = ReadForceDialectFromFile;
-    SetKeyboardHostHooks(hooks);
+    SetKeyboardHost(gXmlHost);
 }
 
 void UnregisterXmlKeyboardMapping()
 {
-    SetKeyboardHostHooks(VKeyboardHostHooks());
+    ResetKeyboardHost();
     gFilePath.clear();
 }

@@ -7,9 +7,9 @@
 
 #include "framework/intl/KeyboardMappingHooks.h"
 
-// Registers the hooks (SetKeyboardHostHooks). filePath (a native path, kept)
+// Hands the host in (SetKeyboardHost). filePath (a native path, kept)
 // names the file to use; null means the file in the client's extensions
 // folder (ReadForceDialect: in "KQ Extensions" beside the program).
 void RegisterXmlKeyboardMapping(const char* filePath = nullptr);
-// Unsets the hooks.
+// Takes the host back.
 void UnregisterXmlKeyboardMapping();

@@ -10,10 +10,14 @@
 #include "language/runtime/LanguageVocabulary.h"
 #include "platform/toolbox/TbResources.h"
 
+namespace {
+OpenStructureQueryLines sQueryLines;
+} // namespace
+
 void RegisterDatabaseClientHooks()
 {
     SetDatabaseClientHooks(LanguageDatabaseClientHooks());
-    SetQueryLineStructureHooks(OpenStructureQueryLineHooks());
+    SetQueryLineStructure(sQueryLines);
     SetStructureSyncHooks(ProcessStructureSyncHooks());
     SetRuntimeServiceHooks(LanguageRuntimeServiceHooks());
     SetMemoryShortageHooks(PseudoResourceShortageHooks());
@@ -30,6 +34,6 @@ void UnregisterDatabaseClientHooks()
     SetMemoryShortageHooks({});
     SetRuntimeServiceHooks({});
     SetStructureSyncHooks({});
-    SetQueryLineStructureHooks({});
+    ResetQueryLineStructure();
     SetDatabaseClientHooks({});
 }

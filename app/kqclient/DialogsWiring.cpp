@@ -42,7 +42,7 @@ void RegisterDialogsWiring()
     SetWindowLayerDelegate(KindWindowLayer());
     SetProcessDisposalDelegate(sDisposal);
     SetCommandDialogs(ProgramCommandDialogs());
-    SetSystemDialogHooks(ProgramFileDialogHooks());
+    SetSystemDialogs(ProgramFileDialogs());
     SetAlertHooks(ProgramAlertHooks());
     // No server named: the connection sequence asks through the dialog.
     SetServerChoiceDelegate(ConnectionDialogServerChoice());
@@ -56,7 +56,7 @@ void RegisterDialogsWiring()
 
 void UnregisterDialogsWiring()
 {
-    SetSystemDialogHooks({});
+    ResetSystemDialogs();
     ForgetDocumentFolders();
     ResetServerChoiceDelegate();
     ResetConnectionDialogRunner();

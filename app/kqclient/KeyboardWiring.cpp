@@ -4,12 +4,16 @@
 #include "app/shell/WindowServices.h"
 #include "framework/intl/KeyboardMappingHooks.h"
 
+namespace {
+FrameKeyboardLayouts sLayouts;
+} // namespace
+
 void RegisterKeyboardWiring()
 {
-    SetKeyboardLayoutHooks(FrameKeyboardLayoutHooks());
+    SetKeyboardLayouts(sLayouts);
 }
 
 void UnregisterKeyboardWiring()
 {
-    SetKeyboardLayoutHooks(VKeyboardLayoutHooks{});
+    ResetKeyboardLayouts();
 }

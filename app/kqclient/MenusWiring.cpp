@@ -60,7 +60,7 @@ void UnregisterMenusWiring()
     ResetMenuBarDelegate();
     ForgetAboutMethod();
     ReleaseAllApplicationMenuBars();
-    SetShortcutHooks({});
+    ResetShortcutMaker();
     UnregisterMenuLayer();
     CloseShellClipboardWindow();
     ResetApplicationEnvironmentDelegate();

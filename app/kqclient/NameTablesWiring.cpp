@@ -102,16 +102,14 @@ void RegisterStructureNames()
     // Named number formats are the structure's, a format that refers to a
     // string list takes the structure's item, and the Boolean words come
     // from the command-name list in use.
-    NumberFormatHooks formats{};
-    FillStructureFormats(&formats);
-    formats.languageNamesListId = [](void*) { return LanguageNamesListID; };
-    SetNumberFormatHooks(formats);
+    static StructureNumberFormats formats;
+    SetNumberFormatSource(formats);
 }
 
 void UnregisterStructureNames()
 {
     SetModuleHooks({});
-    SetNumberFormatHooks({});
+    ResetNumberFormatSource();
     SetCodeDescHooks({});
     SetTokenizerHooks({});
 }

@@ -70,45 +70,47 @@ uint16_t LanguageOfLayoutName(const char* name)
 
 } // namespace
 
-VKeyboardLayoutHooks FrameKeyboardLayoutHooks()
+// The keyboard manager's layouts are the frame's: the layouts the
+// keyboard offers (the X keyboard map's groups, the headless script's),
+// each known by its language id. A layout the keyboard does not offer
+// cannot be loaded: the keys keep typing in the active one.
+uint32_t FrameKeyboardLayouts::LoadLayout(const char* name, uint32_t flags)
 {
-    // The keyboard manager's layouts are the frame's: the layouts the
-    // keyboard offers (the X keyboard map's groups, the headless script's),
-    // each known by its language id. A layout the keyboard does not offer
-    // cannot be loaded: the keys keep typing in the active one.
-    VKeyboardLayoutHooks layouts;
-    layouts.loadLayout = [](const char* name, uint32_t flags, void*) -> uint32_t {
-        DisplayFrame* frame = InstalledDisplayFrame();
-        const uint16_t language = LanguageOfLayoutName(name);
-        if (frame == nullptr || language == 0)
-            return 0;
-        const std::vector<uint16_t> offered = frame->KeyboardLayouts();
-        if (std::find(offered.begin(), offered.end(), language) == offered.end())
-            return 0;
-        if ((flags & kKeyboardLayoutActivate) != 0 && !frame->ActivateKeyboardLayout(language))
-            return 0;
-        return language;
-    };
-    layouts.activateLayout = [](uint32_t layout, void*) {
-        if (DisplayFrame* frame = InstalledDisplayFrame(); frame != nullptr && layout <= 0xFFFF)
-            (void)frame->ActivateKeyboardLayout(uint16_t(layout));   // a layout the keyboard lacks stays unused
-    };
-    layouts.activeLayout = [](void*) -> uint32_t {
-        DisplayFrame* frame = InstalledDisplayFrame();
-        return frame != nullptr ? frame->ActiveKeyboardLayout() : KeyboardLayoutState().activeLayout;
-    };
-    // The frames type what an input method composes; its open state is kept
-    // for the layers above, the method itself opens and closes on the
-    // desktop's own keys.
-    layouts.setInputMethod = [](uint32_t, uint32_t, bool open, bool setOpen, void*) {
-        DisplayFrame* frame = InstalledDisplayFrame();
-        if (frame == nullptr)
-            return false;
-        if (setOpen)
-            frame->SetInputMethodOpen(open);
-        return true;
-    };
-    return layouts;
+    DisplayFrame* frame = InstalledDisplayFrame();
+    const uint16_t language = LanguageOfLayoutName(name);
+    if (frame == nullptr || language == 0)
+        return 0;
+    const std::vector<uint16_t> offered = frame->KeyboardLayouts();
+    if (std::find(offered.begin(), offered.end(), language) == offered.end())
+        return 0;
+    if ((flags & kKeyboardLayoutActivate) != 0 && !frame->ActivateKeyboardLayout(language))
+        return 0;
+    return language;
+}
+
+void FrameKeyboardLayouts::ActivateLayout(uint32_t layout)
+{
+    if (DisplayFrame* frame = InstalledDisplayFrame(); frame != nullptr && layout <= 0xFFFF)
+        (void)frame->ActivateKeyboardLayout(uint16_t(layout));   // a layout the keyboard lacks stays unused
+}
+
+uint32_t FrameKeyboardLayouts::ActiveLayout()
+{
+    DisplayFrame* frame = InstalledDisplayFrame();
+    return frame != nullptr ? frame->ActiveKeyboardLayout() : KeyboardLayoutState().activeLayout;
+}
+
+// The frames type what an input method composes; its open state is kept
+// for the layers above, the method itself opens and closes on the
+// desktop's own keys.
+bool FrameKeyboardLayouts::SetInputMethod(uint32_t, uint32_t, bool open, bool setOpen)
+{
+    DisplayFrame* frame = InstalledDisplayFrame();
+    if (frame == nullptr)
+        return false;
+    if (setOpen)
+        frame->SetInputMethodOpen(open);
+    return true;
 }
 
 MnemonicButtons& DialogMnemonicButtons()

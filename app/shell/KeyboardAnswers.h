@@ -8,5 +8,11 @@
 #include "app/shell/WindowServices.h"
 #include "framework/intl/KeyboardMappingHooks.h"
 
-VKeyboardLayoutHooks FrameKeyboardLayoutHooks();
+class FrameKeyboardLayouts final : public VKeyboardLayouts {
+public:
+    uint32_t LoadLayout(const char* name, uint32_t flags) override;
+    void ActivateLayout(uint32_t layout) override;
+    uint32_t ActiveLayout() override;
+    bool SetInputMethod(uint32_t conversion, uint32_t sentence, bool open, bool setOpen) override;
+};
 MnemonicButtons& DialogMnemonicButtons();

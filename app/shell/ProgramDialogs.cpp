@@ -279,31 +279,43 @@ ProgressDialObserver& ProgressDialReporter()
     return sDialReport;
 }
 
-VSystemDialogHooks ProgramFileDialogHooks()
-{
-    // The system services' file dialogs are the program's own.
-    VSystemDialogHooks files{};
-    files.openFile = [](VFileDialogFilter* filter, VListOf<VFile*>* list, void*) {
+// The system services' file dialogs are the program's own; the colour and
+// filtered file dialogs are the native ones (none here).
+class ProgramFileDialogSet final : public VSystemDialogs {
+public:
+    bool Fills(Slot slot) const override
+    {
+        return slot == Slot::kOpenFile || slot == Slot::kSaveFile || slot == Slot::kSelectFolder;
+    }
+    VFile* OpenFile(VFileDialogFilter* filter, VListOf<VFile*>* list) override
+    {
         WriteLine("open dialog");
         VFile* chosen = RunOpenFileDialog(filter, list);
         WriteLine(chosen != nullptr ? "chosen: " + NativePathOf(*chosen) : std::string("dialog cancelled"));
         return chosen;
-    };
-    files.saveFile = [](const VString* defaultName, VFileDialogFilter* filter, void*) {
+    }
+    VFile* SaveFile(const VString* defaultName, VFileDialogFilter* filter) override
+    {
         WriteLine("save dialog");
         VFile* chosen = RunSaveFileDialog(defaultName, filter);
         WriteLine(chosen != nullptr ? "chosen: " + NativePathOf(*chosen) : std::string("dialog cancelled"));
         return chosen;
-    };
-    files.selectFolder = [](const VString* prompt, void*) -> VFolder* {
+    }
+    VFolder* SelectFolder(const VString* prompt) override
+    {
         WriteLine("folder dialog");
         char text[1024];
         prompt->ToCString(text, int32_t(sizeof text), kCharSetMacRoman);
         const std::string path = RunSelectFolderDialog(text);
         WriteLine(!path.empty() ? "chosen: " + path : std::string("dialog cancelled"));
         return path.empty() ? nullptr : new VFolder(path.c_str(), kCharSetUTF8);
-    };
-    return files;
+    }
+};
+
+VSystemDialogs& ProgramFileDialogs()
+{
+    static ProgramFileDialogSet sFileDialogs;
+    return sFileDialogs;
 }
 
 AlertHooks ProgramAlertHooks()

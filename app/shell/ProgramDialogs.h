@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+class VSystemDialogs;
 struct AlertHooks;
 class ConnectionDialogRunner;
 struct DialogContextHooks;
 struct PasswordDialogState;
-struct VSystemDialogHooks;
 struct TbWindowRecord;
 
 // A window's content as a PNG file (the dialog and tool-window captures);
@@ -71,7 +71,7 @@ ProgressDialObserver& ProgressDialReporter();
 ConnectionDialogRunner& ConnectionDialogForm();
 // The system services' file dialogs, the utility layer's alerts and the
 // dialog layer's context flags.
-VSystemDialogHooks ProgramFileDialogHooks();
+VSystemDialogs& ProgramFileDialogs();
 AlertHooks ProgramAlertHooks();
 DialogContextHooks DialogLayerContextHooks();
 

@@ -35,37 +35,39 @@ bool ProcessCachesBitmaps(void*)
 
 // --- the framework's steps for the layers above it ---
 
-void InitDrawingLayer(void*)
-{
-    RegisterLookTableWithPaintingLayer();
-    InitPaintingLayer();   // the look table, the resolution, picture drawing
-    InstallPainterIconHooks();
-}
-
-int32_t InitPictureModule(void*)
-{
-    PictureModuleStartup();
-    return int32_t(GetQuickTimeVersion());
-}
-
-void ReleasePictureModule(void*)
-{
-    PictureModuleShutdown();
-}
-
-// The offscreen bitmap the text editors over toolbox records share.
-void FreeTextEditorBitmap(void*)
-{
-    FreeTextEditOffscreen();
-}
-
-void ReleaseDrawingLayer(void*)
-{
-    ReleaseLookHandlers();
-    SetIconHooks({});
-    SetPictureDrawHooks({});
-    SetPaintingLayerHooks({});
-}
+// The drawing layer, the movies and the text editors' offscreen; the menu
+// layer's shared objects, the main window procedure and rich edit are the
+// native framework's (none on this platform).
+class ShellFrameworkLayers final : public VFrameworkLayers {
+public:
+    bool Fills(Slot slot) const override
+    {
+        return slot == Slot::kInitDrawingLayer || slot == Slot::kInitQuickTime || slot == Slot::kReleaseQuickTime
+            || slot == Slot::kFreeTextEditorOffscreen || slot == Slot::kReleaseLooks;
+    }
+    void InitDrawingLayer() override
+    {
+        RegisterLookTableWithPaintingLayer();
+        InitPaintingLayer();   // the look table, the resolution, picture drawing
+        InstallPainterIconHooks();
+    }
+    int32_t InitQuickTime() override
+    {
+        PictureModuleStartup();
+        return int32_t(GetQuickTimeVersion());
+    }
+    void ReleaseQuickTime() override { PictureModuleShutdown(); }
+    // The offscreen bitmap the text editors over toolbox records share.
+    void FreeTextEditorOffscreen() override { FreeTextEditOffscreen(); }
+    void ReleaseLooks() override
+    {
+        ReleaseLookHandlers();
+        SetIconHooks({});
+        SetPictureDrawHooks({});
+        SetPaintingLayerHooks({});
+    }
+};
+ShellFrameworkLayers sFrameworkLayers;
 
 } // namespace
 
@@ -91,13 +93,7 @@ int32_t StartLayersBeforeFramework()
     InstallNativeFontService();
     // The styled text-edit records measure their characters in their fonts.
     InstallTextEditMeasuring();
-    VFrameworkLayerHooks layers;
-    layers.initDrawingLayer = &InitDrawingLayer;
-    layers.initQuickTime = &InitPictureModule;
-    layers.releaseQuickTime = &ReleasePictureModule;
-    layers.freeTextEditorOffscreen = &FreeTextEditorBitmap;
-    layers.releaseLooks = &ReleaseDrawingLayer;
-    SetFrameworkLayerHooks(layers);
+    SetFrameworkLayers(sFrameworkLayers);
     // The keyboard-mapping file, and the dialect it forces on the framework.
     RegisterXmlKeyboardMapping();
     return ReadForceDialect();
@@ -130,7 +126,7 @@ void StopLayerServices()
 void StopLayersAfterFramework()
 {
     UnregisterXmlKeyboardMapping();
-    SetFrameworkLayerHooks({});
-    SetFontServiceHooks({});
+    ResetFrameworkLayers();
+    ResetFontService();
     RemoveTextEditMeasuring();
 }

@@ -4,6 +4,7 @@
 #include "db/engine/VEngineTasks.h"
 #include "db/engine/VEngineWrappers.h"
 #include "framework/core/VChainListOf.h"
+#include "framework/core/VWindowLayerServices.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbPort.h"
@@ -215,13 +216,11 @@ void VTask::Quit()
 
 void VTask::ShowWindows(bool show)
 {
-    const VTaskWindowHooks& hooks = TaskWindowHooks();
-    if (hooks.isVisible == nullptr || hooks.show == nullptr)
-        return;
+    VWindowLayerServices& windows = WindowLayerServices();
     for (int32_t i = 1; i <= Windows().GetCount(); ++i) {
         VObject* window = Windows().GetAt(i);
-        if (hooks.isVisible(window, hooks.context))
-            hooks.show(window, show, hooks.context);
+        if (windows.TaskWindowVisible(window))
+            windows.ShowTaskWindow(window, show);
     }
 }
 
@@ -230,9 +229,7 @@ void VTask::AddWindow(VObject* window)
     VTask_Root::AddWindow(window);
     if (window == nullptr || gEngine == nullptr)
         return;
-    const VTaskWindowHooks& hooks = TaskWindowHooks();
-    void* toolboxWindow = hooks.toolboxWindow != nullptr ? hooks.toolboxWindow(window, hooks.context) : nullptr;
-    gEngine->SetWindowProcess(toolboxWindow, GetProcess());
+    gEngine->SetWindowProcess(WindowLayerServices().TaskToolboxWindow(window), GetProcess());
 }
 
 void VTask::ActivateTaskWindows()
@@ -246,12 +243,9 @@ void VTask::ActivateTaskWindows()
 VFloaterTask::VFloaterTask(VObject* owner)
     : VTask(owner, static_cast<const VString*>(nullptr), kFloaterStackSize, /*hidden=*/true)
 {
-    const VTaskWindowHooks& hooks = TaskWindowHooks();
-    if (owner != nullptr && hooks.title != nullptr) {
-        VStr<255> title;
-        hooks.title(owner, title, hooks.context);
+    VStr<255> title;
+    if (owner != nullptr && WindowLayerServices().TaskWindowTitle(owner, title))
         SetName(title);
-    }
     SetSleepTicks(kFloaterSleepTicks);
     SetEventLoop(true);
 }

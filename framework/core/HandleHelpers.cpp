@@ -23,7 +23,11 @@ uint8_t MemAlertEnabled = 1;
 
 namespace {
 
-HandleArrayWatchHooks sHandleArrayWatch{};
+NullHandleArrayWatch sNullHandleArrayWatch;
+HandleArrayWatch* sHandleArrayWatch = &sNullHandleArrayWatch;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kHandleArrayWatchSlotListed = (RegisterDelegateSlot("HandleArrayWatch",
+    [](const void*) { return sHandleArrayWatch != &sNullHandleArrayWatch; }, nullptr), true);
 bool sShortageHandlerRunning = false;
 
 // Turns the out-of-memory alert off for a scope. The previous value returns
@@ -434,21 +438,20 @@ void PStrToNewHandle(const unsigned char* string, Handle* out, int16_t* length)
 
 // --- arrays ---
 
-void SetHandleArrayWatchHooks(const HandleArrayWatchHooks& hooks)
+void SetHandleArrayWatch(HandleArrayWatch& watch)
 {
-    sHandleArrayWatch = hooks;
+    sHandleArrayWatch = &watch;
 }
 
-namespace {
-const HookTableRegistration kHandleArrayWatchHooksRegistration("HandleArrayWatchHooks",
-    [] { return AnyHookSet(sHandleArrayWatch.forgetHandleArray); });
-} // namespace
+void ResetHandleArrayWatch()
+{
+    sHandleArrayWatch = &sNullHandleArrayWatch;
+}
 
 void DisposeHandleArray(Handle* arrayVariable, int16_t* countVariable)
 {
     Handle array = arrayVariable != nullptr ? *arrayVariable : nullptr;
-    if (sHandleArrayWatch.forgetHandleArray != nullptr)
-        sHandleArrayWatch.forgetHandleArray(array, sHandleArrayWatch.context);
+    sHandleArrayWatch->ForgetHandleArray(array);
     if (array != nullptr) {
         int32_t count = countVariable != nullptr ? std::abs(int32_t(*countVariable)) : 0;
         int32_t slots = *array != nullptr ? TbGetHandleSize(array) / int32_t(sizeof(Handle)) : 0;

@@ -78,11 +78,19 @@ void PStrToNewHandle(const unsigned char* string, Handle* out, int16_t* length);
 void DisposeHandleArray(Handle* arrayVariable, int16_t* countVariable);
 
 // The debugger's watch of handle arrays, told before an array goes away.
-struct HandleArrayWatchHooks {
-    void (*forgetHandleArray)(Handle array, void* context);
-    void* context;
+// The null watch, a program without the debugger, forgets nothing.
+class HandleArrayWatch {
+public:
+    virtual ~HandleArrayWatch() = default;
+    virtual void ForgetHandleArray(Handle array) = 0;
 };
-void SetHandleArrayWatchHooks(const HandleArrayWatchHooks& hooks);
+class NullHandleArrayWatch final : public HandleArrayWatch {
+public:
+    void ForgetHandleArray(Handle) override {}
+};
+// The watch must outlive its use; Reset returns to the null one.
+void SetHandleArrayWatch(HandleArrayWatch& watch);
+void ResetHandleArrayWatch();
 
 // A counted array is one block: { int16 count, int16 element size } followed
 // by count packed elements; after each successful change its size is

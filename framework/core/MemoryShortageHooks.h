@@ -4,6 +4,10 @@
 // (started marker, emergency reserve, memory-was-short flag, minimum amount).
 // An unset routine frees nothing; an unset question answers "no". Whether
 // the scheduler is busy comes from its table (framework/core/SchedulerHooks.h).
+//
+// It stays a table of routines rather than a delegate: the handler runs
+// inside a failing allocation of the toolbox layer, as a free routine with
+// no service object at hand.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"

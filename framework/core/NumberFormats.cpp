@@ -28,7 +28,11 @@ constexpr uint8_t kDefaultFormatChars[kFormatCharCount] = {'#', '^', '0', '*', '
 
 uint8_t sFormatChars[kFormatCharCount] = {'#', '^', '0', '*', '.', ';', ' ', '&', '!', '-'};
 int16_t sNoiseDigits = 5;
-NumberFormatHooks sHooks{};
+NullNumberFormatSource sNullSource;
+NumberFormatSource* sSource = &sNullSource;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kSourceSlotListed = (RegisterDelegateSlot("NumberFormatSource",
+    [](const void*) { return sSource != &sNullSource; }, nullptr), true);
 
 using Text = std::string;
 
@@ -317,15 +321,15 @@ int16_t NoiseDigitCount()
     return sNoiseDigits < 1 ? int16_t(5) : sNoiseDigits;
 }
 
-void SetNumberFormatHooks(const NumberFormatHooks& hooks)
+void SetNumberFormatSource(NumberFormatSource& source)
 {
-    sHooks = hooks;
+    sSource = &source;
 }
 
-namespace {
-const HookTableRegistration kNumberFormatHooksRegistration("NumberFormatHooks",
-    [] { return AnyHookSet(sHooks.namedFormats, sHooks.resolveStringRef, sHooks.languageNamesListId); });
-} // namespace
+void ResetNumberFormatSource()
+{
+    sSource = &sNullSource;
+}
 
 // --- reals and text ---
 
@@ -499,14 +503,14 @@ void LookupNamedFormat(unsigned char* destination, const unsigned char* format)
     if (destination == nullptr)
         return;
     destination[0] = 0;
-    if (format == nullptr || sHooks.namedFormats == nullptr)
+    if (format == nullptr)
         return;
     Text name = FromP(format);
     if (!name.empty() && name[0] == '|')
         name.erase(0, 1);
     unsigned char wanted[256];
     ToP(name, wanted, 255);
-    Handle formats = sHooks.namedFormats(sHooks.context);
+    Handle formats = sSource->NamedFormats();
     if (formats == nullptr || *formats == nullptr)
         return;
     HandleLockGuard lock(formats);
@@ -530,8 +534,7 @@ void LookupNamedFormat(unsigned char* destination, const unsigned char* format)
         if (destination[0] > 0 && destination[1] == ':') {
             if (destination[0] > 40)
                 destination[0] = 40;
-            if (sHooks.resolveStringRef != nullptr)
-                sHooks.resolveStringRef(destination, sHooks.context);
+            sSource->ResolveStringRef(destination);
         }
         return;
     }
@@ -665,7 +668,7 @@ void GetBooleanText(bool value, unsigned char* destination)
 {
     if (destination == nullptr)
         return;
-    int16_t list = sHooks.languageNamesListId != nullptr ? sHooks.languageNamesListId(sHooks.context) : 8;
+    int16_t list = sSource->LanguageNamesListId();
     GetListString(destination, list, value ? kBooleanTrueItem : kBooleanFalseItem);
     if (destination[0] == 0 && TbGetResource(FourCC("STR#"), list) == nullptr)
         ToP(value ? "True" : "False", destination);   // the program's words while the list is missing

@@ -31,20 +31,30 @@ const uint8_t* NumberFormatChars();
 void SetNoiseDigitCount(int16_t count);
 int16_t NoiseDigitCount();
 
-// What the formats need of the structure and the command library. Unset:
-// no named formats, string references left as they are, command list 8.
-struct NumberFormatHooks {
+// What the formats need of the structure and the command library. The
+// null source has no named formats, leaves string references as they are
+// and names command list 8.
+class NumberFormatSource {
+public:
+    virtual ~NumberFormatSource() = default;
     // The structure's 'STKQ' 0 (a 16-bit count, then 114-byte entries: a
     // 32-byte Pascal name and an 82-byte Pascal format); null when none.
     // The block stays the structure's.
-    Handle (*namedFormats)(void* context);
+    virtual Handle NamedFormats() = 0;
     // Turns ":list,item" into that string-list item of the structure.
-    void (*resolveStringRef)(unsigned char* text, void* context);
+    virtual void ResolveStringRef(unsigned char* text) = 0;
     // The command-name string list (8, or 1008 for the alternative list).
-    int16_t (*languageNamesListId)(void* context);
-    void* context;
+    virtual int16_t LanguageNamesListId() = 0;
 };
-void SetNumberFormatHooks(const NumberFormatHooks& hooks);
+class NullNumberFormatSource final : public NumberFormatSource {
+public:
+    Handle NamedFormats() override { return nullptr; }
+    void ResolveStringRef(unsigned char*) override {}
+    int16_t LanguageNamesListId() override { return 8; }
+};
+// The source must outlive its use; Reset returns to the null one.
+void SetNumberFormatSource(NumberFormatSource& source);
+void ResetNumberFormatSource();
 
 constexpr int16_t kNamedFormatEntrySize = 114;
 constexpr int16_t kBooleanTrueItem = 214;

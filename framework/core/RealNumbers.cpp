@@ -21,7 +21,11 @@ namespace {
 
 constexpr int32_t kDoubleSize = 8;
 
-QueryLineStructureHooks sStructureHooks = {};
+NullQueryLineStructure sNullStructure;
+QueryLineStructure* sStructure = &sNullStructure;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kStructureSlotListed = (RegisterDelegateSlot("QueryLineStructure",
+    [](const void*) { return sStructure != &sNullStructure; }, nullptr), true);
 
 template <typename T>
 T ReadAt(const char* bytes, int32_t offset)
@@ -94,21 +98,15 @@ bool LineIsConverted(int16_t field, int16_t table, int16_t defaultTable, int16_t
     int16_t number = table != 0 ? table : defaultTable;
     if (number < 1 || number > tableCount)
         return false;
-    int16_t fields = sStructureHooks.fieldCount != nullptr
-        ? sStructureHooks.fieldCount(number, sStructureHooks.context)
-        : 0;
-    return field <= fields;
+    return field <= sStructure->FieldCount(number);
 }
 
 void ConvertLines(void* lines, int32_t count, int16_t defaultTable, bool toStored, bool swap)
 {
-    if (sStructureHooks.syncStructure != nullptr)
-        sStructureHooks.syncStructure(sStructureHooks.context);
+    sStructure->SyncStructure();
     if (lines == nullptr || count <= 0)
         return;
-    int16_t tableCount = sStructureHooks.tableCount != nullptr
-        ? sStructureHooks.tableCount(sStructureHooks.context)
-        : 0;
+    int16_t tableCount = sStructure->TableCount();
     for (int32_t i = 0; i < count; ++i) {
         uint8_t* line = static_cast<uint8_t*>(lines) + int64_t(i) * kQueryLineSize;
         if (swap && !toStored) {
@@ -463,18 +461,15 @@ OSErr Convert2DRealArrayToExtended(Handle* variable)
 
 // --- query lines ---
 
-void SetQueryLineStructureHooks(const QueryLineStructureHooks& hooks)
+void SetQueryLineStructure(QueryLineStructure& structure)
 {
-    sStructureHooks = hooks;
+    sStructure = &structure;
 }
 
-namespace {
-const HookTableRegistration kQueryLineStructureHooksRegistration("QueryLineStructureHooks",
-    [] {
-        return AnyHookSet(
-            sStructureHooks.syncStructure, sStructureHooks.tableCount, sStructureHooks.fieldCount);
-    });
-} // namespace
+void ResetQueryLineStructure()
+{
+    sStructure = &sNullStructure;
+}
 
 void ConvertQueryLineReals(void* lines, int32_t count, int16_t defaultTable, bool toStored)
 {

@@ -113,16 +113,25 @@ constexpr uint8_t kQueryValueShortB = 8;
 constexpr uint8_t kQueryValueLong = 9;
 constexpr uint8_t kQueryValueLongB = 11;
 
-// What the query-line conversion needs of the structure, registered by the
-// layer that keeps the table definitions. Unset: synchronising does
-// nothing and there are no tables.
-struct QueryLineStructureHooks {
-    void (*syncStructure)(void* context);
-    int16_t (*tableCount)(void* context);
-    int16_t (*fieldCount)(int16_t table, void* context);   // of an existing table
-    void* context;
+// What the query-line conversion needs of the structure, handed in by the
+// layer that keeps the table definitions. The null structure's
+// synchronising does nothing and it has no tables.
+class QueryLineStructure {
+public:
+    virtual ~QueryLineStructure() = default;
+    virtual void SyncStructure() = 0;
+    virtual int16_t TableCount() = 0;
+    virtual int16_t FieldCount(int16_t table) = 0;   // of an existing table
 };
-void SetQueryLineStructureHooks(const QueryLineStructureHooks& hooks);
+class NullQueryLineStructure final : public QueryLineStructure {
+public:
+    void SyncStructure() override {}
+    int16_t TableCount() override { return 0; }
+    int16_t FieldCount(int16_t) override { return 0; }
+};
+// The structure must outlive its use; Reset returns to the null one.
+void SetQueryLineStructure(QueryLineStructure& structure);
+void ResetQueryLineStructure();
 
 // Synchronises the structure, then converts the real value of each line
 // whose field number is negative, or whose table exists and whose field

@@ -6,6 +6,10 @@
 // defaults: no plug-in list, date order 0 (month, day, year) with "/", user
 // 1, digit zero '0' with the other settings 0, no preference values and an
 // empty rectangle.
+//
+// It stays a table of routines rather than a delegate: its callers are the
+// foundation's free string-list, settings and resource helpers, which hold
+// no service object the composition root could hand a delegate to.
 #pragma once
 
 #include <cstdint>

@@ -13,19 +13,23 @@ namespace {
 
 constexpr int32_t kCountSize = 2;
 
-VShortcutHooks sHooks = {};
+NullShortcutMaker sNullMaker;
+VShortcutMaker* sMaker = &sNullMaker;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kMakerSlotListed = (RegisterDelegateSlot("VShortcutMaker",
+    [](const void*) { return sMaker != &sNullMaker; }, nullptr), true);
 
 }
 
-void SetShortcutHooks(const VShortcutHooks& hooks)
+void SetShortcutMaker(VShortcutMaker& maker)
 {
-    sHooks = hooks;
+    sMaker = &maker;
 }
 
-namespace {
-const HookTableRegistration kVShortcutHooksRegistration("VShortcutHooks",
-    [] { return AnyHookSet(sHooks.newShortcut, sHooks.deleteShortcut); });
-} // namespace
+void ResetShortcutMaker()
+{
+    sMaker = &sNullMaker;
+}
 
 uint8_t ShortcutOptionBits(uint8_t flags)
 {
@@ -41,7 +45,8 @@ uint8_t ShortcutOptionBits(uint8_t flags)
 
 bool LoadShortcutsFromXKEY(VListOf<VShortcut*>& list, VResourceSource& file, int16_t id)
 {
-    if (sHooks.newShortcut == nullptr)
+    // Without a maker the list is left alone.
+    if (sMaker == &sNullMaker)
         return false;
     Handle resource = file.GetResource(kShortcutResourceType, id, nullptr);
     if (resource == nullptr)
@@ -62,11 +67,9 @@ bool LoadShortcutsFromXKEY(VListOf<VShortcut*>& list, VResourceSource& file, int
             uint8_t flags = entry[5];
             const bool modifiers[4] = {(flags & 0x80) != 0, (flags & 0x40) != 0,
                 (flags & 0x20) != 0, (flags & 0x10) != 0};
-            VShortcut* shortcut = sHooks.newShortcut(command, key, modifiers,
-                ShortcutOptionBits(flags), sHooks.context);
-            if (shortcut != nullptr && list.AddTail(shortcut) == 0
-                && sHooks.deleteShortcut != nullptr)
-                sHooks.deleteShortcut(shortcut, sHooks.context);
+            VShortcut* shortcut = sMaker->NewShortcut(command, key, modifiers, ShortcutOptionBits(flags));
+            if (shortcut != nullptr && list.AddTail(shortcut) == 0)
+                sMaker->DeleteShortcut(shortcut);
         }
     }
     file.UnlockResource(resource);

@@ -15,17 +15,27 @@ class VListOf;
 constexpr uint32_t kShortcutResourceType = FourCC("XKEY");
 constexpr int32_t kShortcutEntrySize = 6;
 
-struct VShortcutHooks {
+// The shortcuts' maker, handed in by the window layer that defines them.
+// While the null maker holds the place no shortcut is made and loading
+// leaves every list as it is.
+class VShortcutMaker {
+public:
+    virtual ~VShortcutMaker() = default;
     // A new shortcut for the command number and framework key code, with
     // the four modifier requirements (in the flags' order, bit 7 first) and
     // its option bits already set; null when it cannot be made.
-    VShortcut* (*newShortcut)(int32_t command, uint8_t key, const bool modifiers[4],
-        uint8_t optionBits, void* context);
+    virtual VShortcut* NewShortcut(int32_t command, uint8_t key, const bool modifiers[4], uint8_t optionBits) = 0;
     // Deletes a shortcut that could not be added to the list.
-    void (*deleteShortcut)(VShortcut* shortcut, void* context);
-    void* context;
+    virtual void DeleteShortcut(VShortcut* shortcut) = 0;
 };
-void SetShortcutHooks(const VShortcutHooks& hooks);
+class NullShortcutMaker final : public VShortcutMaker {
+public:
+    VShortcut* NewShortcut(int32_t, uint8_t, const bool[4], uint8_t) override { return nullptr; }
+    void DeleteShortcut(VShortcut*) override {}
+};
+// The maker must outlive its use; Reset returns to the null one.
+void SetShortcutMaker(VShortcutMaker& maker);
+void ResetShortcutMaker();
 
 // The option bits that the flags byte of an entry gives: flag bits 3, 2 and
 // 1 become option bits 1, 3 and 5 (flag bits 7 to 4 are the four modifier

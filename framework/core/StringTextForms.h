@@ -38,6 +38,10 @@ const VSystemTextLocale& SystemTextLocale();
 // Unset: "True"/"False"; the utility layer's TextToTime; the utility layer's
 // RealToText with the format laid in by ApplyNumberFormat; the toolbox
 // clock's century window (pivot 30, century 19).
+//
+// It stays a table of routines rather than a delegate: its callers are the
+// value and string conversions at the bottom of the foundation, which run
+// in free routines and value objects with no service object at hand.
 struct VTextFormHooks {
     // VSystem::GetBooleanText.
     void (*booleanText)(bool value, VString& out, void* context);

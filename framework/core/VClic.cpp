@@ -1,24 +1,8 @@
 #include "framework/core/VClic.h"
 
 #include "framework/core/VSystem.h"
-#include "platform/toolbox/HookRegistry.h"
+#include "framework/core/VWindowLayerServices.h"
 #include "platform/toolbox/TbEventQueue.h"
-
-namespace {
-
-VClicWindowHooks gClicWindowHooks = {};
-
-} // namespace
-
-void SetClicWindowHooks(const VClicWindowHooks& hooks)
-{
-    gClicWindowHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kVClicWindowHooksRegistration("VClicWindowHooks",
-    [] { return AnyHookSet(gClicWindowHooks.globalToLocal); });
-} // namespace
 
 VClic::VClic()
 {
@@ -107,8 +91,8 @@ void VClic::SetFromEvent(const TbEventRecord& event, void* window)
 {
     fHorizontal = event.where.h;
     fVertical = event.where.v;
-    if (window != nullptr && gClicWindowHooks.globalToLocal != nullptr)
-        gClicWindowHooks.globalToLocal(window, &fHorizontal, &fVertical, gClicWindowHooks.context);
+    if (window != nullptr)
+        WindowLayerServices().GlobalToLocal(window, &fHorizontal, &fVertical);
     fStartHorizontal = fHorizontal;
     fStartVertical = fVertical;
     fTicks = event.when;

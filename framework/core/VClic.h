@@ -17,13 +17,9 @@ constexpr int16_t kClicWheelEvent = 39;
 // Toolbox modifier bit of the Windows Ctrl key (the command key).
 constexpr uint16_t kClicCommandModifier = 0x0100;
 
-// Converts a global position into the local coordinates of a window (the
-// window layer registers it); without it the global position is kept.
-struct VClicWindowHooks {
-    void (*globalToLocal)(void* window, int32_t* horizontal, int32_t* vertical, void* context);
-    void* context;
-};
-void SetClicWindowHooks(const VClicWindowHooks& hooks);
+// A global position becomes local to its window through the window layer's
+// services (framework/core/VWindowLayerServices.h); without them the global
+// position is kept.
 
 class VClic : public VObject {
 public:

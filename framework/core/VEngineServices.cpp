@@ -10,8 +10,9 @@ namespace {
 VEngineServices sNullServices;
 VEngineServices* sServices = nullptr;
 
-const HookTableRegistration kEngineServicesRegistration("VEngineServices",
-    [] { return sServices != nullptr; });
+// Listed with the program's delegate slots: unset while nothing is installed.
+const bool kServicesSlotListed = (RegisterDelegateSlot("VEngineServices",
+    [](const void*) { return sServices != nullptr; }, nullptr), true);
 
 } // namespace
 

@@ -16,7 +16,11 @@ std::unique_ptr<VIntlManagerRoot> sProgramRoot;
 // A counted reference to the manager of dialect 0, for code without a string.
 VIntlMgr* gDefaultIntlMgr = nullptr;
 
-VIntlKeyboardHooks gKeyboardHooks;
+NullIntlKeyboard gNullKeyboard;
+VIntlKeyboard* gKeyboard = &gNullKeyboard;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kKeyboardSlotListed = (RegisterDelegateSlot("VIntlKeyboard",
+    [](const void*) { return gKeyboard != &gNullKeyboard; }, nullptr), true);
 
 int32_t MapKey(int32_t dialect)
 {
@@ -25,15 +29,15 @@ int32_t MapKey(int32_t dialect)
 
 } // namespace
 
-void SetIntlKeyboardHooks(const VIntlKeyboardHooks& hooks)
+void SetIntlKeyboard(VIntlKeyboard& keyboard)
 {
-    gKeyboardHooks = hooks;
+    gKeyboard = &keyboard;
 }
 
-namespace {
-const HookTableRegistration kVIntlKeyboardHooksRegistration("VIntlKeyboardHooks",
-    [] { return AnyHookSet(gKeyboardHooks.switchLayout, gKeyboardHooks.loadSettings); });
-} // namespace
+void ResetIntlKeyboard()
+{
+    gKeyboard = &gNullKeyboard;
+}
 
 // --- life ---
 
@@ -110,9 +114,7 @@ bool VIntlManagerRoot::SetCurrentDialect(int32_t dialect, int32_t ignored)
     if (fCurrent != nullptr)
         fCurrent->Release();
     fCurrent = manager;
-    if (gKeyboardHooks.switchLayout == nullptr)
-        return true;
-    return gKeyboardHooks.switchLayout(manager->Dialect(), gKeyboardHooks.context);
+    return gKeyboard->SwitchLayout(manager->Dialect());
 }
 
 // --- converters ---
@@ -178,8 +180,7 @@ bool VIntlManagerRoot::GetRightToLeftFlag(int32_t dialect)
 
 void VIntlManagerRoot::StartKeyboard()
 {
-    if (gKeyboardHooks.loadSettings != nullptr)
-        gKeyboardHooks.loadSettings(gKeyboardHooks.context);
+    gKeyboard->LoadSettings();
     SetCurrentDialect(kDialectStartup, 0);
 }
 

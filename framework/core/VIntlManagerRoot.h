@@ -15,14 +15,22 @@ class VString;
 struct VConverterDescriptor;
 
 // What the root asks of the keyboard layer: switching the layout for a
-// dialect and loading the keyboard settings. Unset, switching answers true
-// and loading does nothing.
-struct VIntlKeyboardHooks {
-    bool (*switchLayout)(int32_t dialect, void* context) = nullptr;
-    void (*loadSettings)(void* context) = nullptr;
-    void* context = nullptr;
+// dialect and loading the keyboard settings. Without a keyboard layer,
+// switching answers true and loading does nothing.
+class VIntlKeyboard {
+public:
+    virtual ~VIntlKeyboard() = default;
+    virtual bool SwitchLayout(int32_t dialect) = 0;
+    virtual void LoadSettings() = 0;
 };
-void SetIntlKeyboardHooks(const VIntlKeyboardHooks& hooks);
+class NullIntlKeyboard final : public VIntlKeyboard {
+public:
+    bool SwitchLayout(int32_t) override { return true; }
+    void LoadSettings() override {}
+};
+// The keyboard must outlive its use; Reset returns to the null one.
+void SetIntlKeyboard(VIntlKeyboard& keyboard);
+void ResetIntlKeyboard();
 
 class VIntlManagerRoot : public VObject {
 public:

@@ -7,7 +7,11 @@
 VMemoryMgr* gMemoryMgr = nullptr;
 
 namespace {
-VSegmentLoaderHooks sSegmentLoader;
+NullSegmentSource sNullSegments;
+VSegmentSource* sSegments = &sNullSegments;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kSegmentsSlotListed = (RegisterDelegateSlot("VSegmentSource",
+    [](const void*) { return sSegments != &sNullSegments; }, nullptr), true);
 
 int32_t ToToolboxSize(uint32_t size)
 {
@@ -16,24 +20,24 @@ int32_t ToToolboxSize(uint32_t size)
 }
 } // namespace
 
-void SetSegmentLoaderHooks(const VSegmentLoaderHooks& hooks)
+void SetSegmentSource(VSegmentSource& source)
 {
-    sSegmentLoader = hooks;
+    sSegments = &source;
 }
 
-namespace {
-const HookTableRegistration kVSegmentLoaderHooksRegistration("VSegmentLoaderHooks",
-    [] { return AnyHookSet(sSegmentLoader.loadSegment); });
-} // namespace
+void ResetSegmentSource()
+{
+    sSegments = &sNullSegments;
+}
 
 // --- base class ---
 
 Handle VMemoryMgr::LoadHandleFromSegment(const char* name)
 {
     SetLastError(kMemErrNoSegment);
-    if (sSegmentLoader.loadSegment == nullptr || name == nullptr)
+    if (name == nullptr)
         return nullptr;
-    Handle h = sSegmentLoader.loadSegment(*this, name);
+    Handle h = sSegments->LoadSegment(*this, name);
     if (h != nullptr)
         SetLastError(0);
     return h;

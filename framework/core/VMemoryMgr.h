@@ -86,11 +86,19 @@ public:
 // shutdown bracket.
 extern VMemoryMgr* gMemoryMgr;
 
-// Reads a named shared memory segment: answers a new manager handle with its
-// bytes, or null when there is no such segment. The shared-memory layer
-// registers it; until then no segment exists.
-using VSegmentLoader = Handle (*)(VMemoryMgr& manager, const char* name);
-struct VSegmentLoaderHooks {
-    VSegmentLoader loadSegment = nullptr;
+// The named shared memory segments, handed in by the shared-memory layer;
+// while the null source holds the place no segment exists.
+class VSegmentSource {
+public:
+    virtual ~VSegmentSource() = default;
+    // A new manager handle with the segment's bytes, or null when there is
+    // no such segment.
+    virtual Handle LoadSegment(VMemoryMgr& manager, const char* name) = 0;
 };
-void SetSegmentLoaderHooks(const VSegmentLoaderHooks& hooks);
+class NullSegmentSource final : public VSegmentSource {
+public:
+    Handle LoadSegment(VMemoryMgr&, const char*) override { return nullptr; }
+};
+// The source must outlive its use; Reset returns to the null one.
+void SetSegmentSource(VSegmentSource& source);
+void ResetSegmentSource();

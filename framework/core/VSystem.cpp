@@ -10,6 +10,7 @@
 #include "framework/core/VIntlManagerRoot.h"
 #include "framework/core/VResourceSource.h"
 #include "framework/core/VText.h"
+#include "framework/core/VWindowLayerServices.h"
 #include "framework/core/ValueTextForms.h"
 #include "platform/native/NativeSerialPorts.h"
 #include "platform/native/NativeSystem.h"
@@ -23,6 +24,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 int32_t gOSVersionCode = kOSVersionUnknown;
 int32_t gQuickTimeVersion = 0;
@@ -33,7 +35,6 @@ namespace {
 // The headless frame's screen, used while no display layer tells its own.
 constexpr int32_t kHeadlessScreenWidth = 1024;
 constexpr int32_t kHeadlessScreenHeight = 768;
-constexpr int32_t kDefaultMenuBarHeight = 20;
 constexpr int32_t kDocumentAreaMargin = 5;
 // How far a click may move and still belong to the click before it.
 constexpr int32_t kClickSlop = 2;
@@ -46,8 +47,23 @@ constexpr uint32_t kDefaultCustomColours[16] = {
     0x888888, 0x000088, 0x008800, 0x880000, 0x008888, 0x888800, 0x880088, 0xCCCCCC,
 };
 
-VSystemDisplayHooks sDisplay;
-VSystemDialogHooks sDialogs;
+NullSystemDialogs sNullDialogs;
+VSystemDialogs* sDialogs = &sNullDialogs;
+// Each dialog is listed with the program's delegate slots.
+using DialogSlot = VSystemDialogs::Slot;
+constexpr DialogSlot kDialogSlots[] = {DialogSlot::kChooseColor, DialogSlot::kSaveFile, DialogSlot::kOpenFile,
+    DialogSlot::kSelectFolder, DialogSlot::kPutFileWithFilter, DialogSlot::kGetFileWithFilter};
+constexpr const char* kDialogSlotNames[] = {"VSystemDialogs.chooseColor", "VSystemDialogs.saveFile",
+    "VSystemDialogs.openFile", "VSystemDialogs.selectFolder", "VSystemDialogs.putFileWithFilter",
+    "VSystemDialogs.getFileWithFilter"};
+static_assert(std::size(kDialogSlots) == std::size(kDialogSlotNames));
+const bool kDialogSlotsListed = [] {
+    for (size_t i = 0; i < std::size(kDialogSlots); ++i)
+        RegisterDelegateSlot(kDialogSlotNames[i],
+            [](const void* slot) { return sDialogs->Fills(*static_cast<const DialogSlot*>(slot)); },
+            &kDialogSlots[i]);
+    return true;
+}();
 
 struct KeyRange {
     int16_t first;
@@ -98,8 +114,7 @@ void ScreenSize(int32_t* width, int32_t* height)
 {
     *width = kHeadlessScreenWidth;
     *height = kHeadlessScreenHeight;
-    if (sDisplay.screenSize != nullptr)
-        sDisplay.screenSize(width, height, sDisplay.context);
+    WindowLayerServices().ScreenSize(width, height);
 }
 
 // A designator as the system object keeps it: a blank in front when the
@@ -121,33 +136,15 @@ void CopyDesignator(const VString& text, uint16_t (&out)[16])
 
 } // namespace
 
-void SetSystemDisplayHooks(const VSystemDisplayHooks& hooks)
+void SetSystemDialogs(VSystemDialogs& dialogs)
 {
-    sDisplay = hooks;
+    sDialogs = &dialogs;
 }
 
-namespace {
-const HookTableRegistration kVSystemDisplayHooksRegistration("VSystemDisplayHooks",
-    [] {
-        return AnyHookSet(
-            sDisplay.screenSize, sDisplay.menuBarHeight, sDisplay.mainWindowRecord,
-            sDisplay.foregroundTopWindow, sDisplay.clientRect, sDisplay.dockedBarExtents);
-    });
-} // namespace
-
-void SetSystemDialogHooks(const VSystemDialogHooks& hooks)
+void ResetSystemDialogs()
 {
-    sDialogs = hooks;
+    sDialogs = &sNullDialogs;
 }
-
-namespace {
-const HookTableRegistration kVSystemDialogHooksRegistration("VSystemDialogHooks",
-    [] {
-        return AnyHookSet(
-            sDialogs.chooseColor, sDialogs.saveFile, sDialogs.openFile, sDialogs.selectFolder,
-            sDialogs.putFileWithFilter, sDialogs.getFileWithFilter);
-    });
-} // namespace
 
 void VFontRecord::SetFaceName(const char* name)
 {
@@ -359,23 +356,23 @@ void VSystem::SetToNow(VValueSingle& date, VValueSingle& time)
 
 int32_t VSystem::GetMenuBarHeight() const
 {
-    return sDisplay.menuBarHeight != nullptr ? sDisplay.menuBarHeight(sDisplay.context) : kDefaultMenuBarHeight;
+    return WindowLayerServices().MenuBarHeight();
 }
 
 void* VSystem::GetMainWindow() const
 {
     void* window = nullptr;
     void* data = nullptr;
-    if (sDisplay.mainWindowRecord != nullptr && sDisplay.mainWindowRecord(&window, &data, sDisplay.context))
+    if (WindowLayerServices().MainWindowRecord(&window, &data))
         return window;
-    return sDisplay.foregroundTopWindow != nullptr ? sDisplay.foregroundTopWindow(sDisplay.context) : nullptr;
+    return WindowLayerServices().ForegroundTopWindow();
 }
 
 void* VSystem::GetMainWindowData() const
 {
     void* window = nullptr;
     void* data = nullptr;
-    if (sDisplay.mainWindowRecord != nullptr && sDisplay.mainWindowRecord(&window, &data, sDisplay.context))
+    if (WindowLayerServices().MainWindowRecord(&window, &data))
         return data;
     return nullptr;
 }
@@ -385,7 +382,7 @@ void VSystem::GetMainClientRect(VSystemRect* out) const
     if (out == nullptr)
         return;
     void* window = GetMainWindow();
-    if (window != nullptr && sDisplay.clientRect != nullptr && sDisplay.clientRect(window, out, sDisplay.context))
+    if (window != nullptr && WindowLayerServices().ClientRect(window, out))
         return;
     // The headless frame fills the screen.
     out->left = 0;
@@ -405,8 +402,7 @@ void VSystem::GetDocumentArea(VSystemRect* out) const
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
-    if (sDisplay.dockedBarExtents != nullptr)
-        sDisplay.dockedBarExtents(&left, &top, &right, &bottom, sDisplay.context);
+    WindowLayerServices().DockedBarExtents(&left, &top, &right, &bottom);
     out->left += left + kDocumentAreaMargin;
     out->top += top + kDocumentAreaMargin;
     out->width -= left + right + 2 * kDocumentAreaMargin;
@@ -540,10 +536,10 @@ void* VSystem::EngineCall(int32_t value) const
 
 bool VSystem::ChooseColor(uint32_t* colour)
 {
-    if (colour == nullptr || sDialogs.chooseColor == nullptr)
+    if (colour == nullptr)
         return false;
     uint32_t chosen = *colour;
-    if (!sDialogs.chooseColor(&chosen, fCustomColours, sDialogs.context) || chosen == *colour)
+    if (!sDialogs->ChooseColor(&chosen, fCustomColours) || chosen == *colour)
         return false;
     *colour = chosen;
     return true;
@@ -551,35 +547,31 @@ bool VSystem::ChooseColor(uint32_t* colour)
 
 VFile* VSystem::PutFileDialog(const VString* defaultName, VFileDialogFilter* filter)
 {
-    return sDialogs.saveFile != nullptr ? sDialogs.saveFile(defaultName, filter, sDialogs.context) : nullptr;
+    return sDialogs->SaveFile(defaultName, filter);
 }
 
 VFile* VSystem::GetFileDialog(VFileDialogFilter* filter, VListOf<VFile*>* list)
 {
-    return sDialogs.openFile != nullptr ? sDialogs.openFile(filter, list, sDialogs.context) : nullptr;
+    return sDialogs->OpenFile(filter, list);
 }
 
 VFolder* VSystem::SelectFolderDialog(const VString* prompt)
 {
-    if (prompt == nullptr || sDialogs.selectFolder == nullptr)
+    if (prompt == nullptr)
         return nullptr;
-    return sDialogs.selectFolder(prompt, sDialogs.context);
+    return sDialogs->SelectFolder(prompt);
 }
 
 VFile* VSystem::PutFileWithFilter(VResourceSource* file, int16_t filterId, int32_t* filterIndex,
     const VFile* defaultFile)
 {
-    if (sDialogs.putFileWithFilter == nullptr)
-        return nullptr;
-    return sDialogs.putFileWithFilter(file, filterId, filterIndex, defaultFile, sDialogs.context);
+    return sDialogs->PutFileWithFilter(file, filterId, filterIndex, defaultFile);
 }
 
 VFile* VSystem::GetFileWithFilter(VResourceSource* file, int16_t filterId, int32_t* filterIndex,
     const VFile* defaultFile)
 {
-    if (sDialogs.getFileWithFilter == nullptr)
-        return nullptr;
-    return sDialogs.getFileWithFilter(file, filterId, filterIndex, defaultFile, sDialogs.context);
+    return sDialogs->GetFileWithFilter(file, filterId, filterIndex, defaultFile);
 }
 
 VFile* VSystem::NamedFilterDialog(bool put, VResourceSource* file, const VString& filterName,

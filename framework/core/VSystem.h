@@ -79,49 +79,60 @@ struct VSystemRect {
 };
 
 // --- the hooks of the layers above ---
-struct VSystemDisplayHooks {
-    void (*screenSize)(int32_t* width, int32_t* height, void* context) = nullptr;
-    int32_t (*menuBarHeight)(void* context) = nullptr;
-    // The toolbox layer's main window record: its window and data pointer;
-    // false when there is none.
-    bool (*mainWindowRecord)(void** window, void** data, void* context) = nullptr;
-    // The top-level ancestor of the foreground window, or null.
-    void* (*foregroundTopWindow)(void* context) = nullptr;
-    // A window's client area in screen coordinates; false when unknown.
-    bool (*clientRect)(void* window, VSystemRect* out, void* context) = nullptr;
-    // The room docked bars take on each side of the main window.
-    void (*dockedBarExtents)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom,
-        void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetSystemDisplayHooks(const VSystemDisplayHooks& hooks);
-
-struct VSystemDialogHooks {
+// The dialogs the system object runs, handed in by the program's dialog
+// layer. The null dialogs show nothing: every dialog is cancelled.
+class VSystemDialogs {
+public:
+    // Each routine, as the start-up check lists it.
+    enum class Slot { kChooseColor, kSaveFile, kOpenFile, kSelectFolder, kPutFileWithFilter, kGetFileWithFilter };
+    virtual ~VSystemDialogs() = default;
+    // Whether the dialogs run the slot's dialog themselves (rather than
+    // cancelling it as the null dialogs do).
+    virtual bool Fills(Slot slot) const = 0;
     // Runs the colour dialog from *colour with the 16 custom colours (which
     // it may change); true when confirmed, with the chosen colour in *colour.
-    bool (*chooseColor)(uint32_t* colour, uint32_t* customColours, void* context) = nullptr;
-    VFile* (*saveFile)(const VString* defaultName, VFileDialogFilter* filter, void* context) = nullptr;
-    VFile* (*openFile)(VFileDialogFilter* filter, VListOf<VFile*>* list, void* context) = nullptr;
-    VFolder* (*selectFolder)(const VString* prompt, void* context) = nullptr;
+    virtual bool ChooseColor(uint32_t* colour, uint32_t* customColours) { return false; }
+    virtual VFile* SaveFile(const VString* defaultName, VFileDialogFilter* filter) { return nullptr; }
+    virtual VFile* OpenFile(VFileDialogFilter* filter, VListOf<VFile*>* list) { return nullptr; }
+    virtual VFolder* SelectFolder(const VString* prompt) { return nullptr; }
     // Build the filter from the file's 'FPUT' or 'FGET' resource, run the
     // dialog and report the chosen filter's index.
-    VFile* (*putFileWithFilter)(VResourceSource* file, int16_t filterId, int32_t* filterIndex,
-        const VFile* defaultFile, void* context) = nullptr;
-    VFile* (*getFileWithFilter)(VResourceSource* file, int16_t filterId, int32_t* filterIndex,
-        const VFile* defaultFile, void* context) = nullptr;
-    void* context = nullptr;
+    virtual VFile* PutFileWithFilter(VResourceSource* file, int16_t filterId, int32_t* filterIndex,
+        const VFile* defaultFile)
+    {
+        return nullptr;
+    }
+    virtual VFile* GetFileWithFilter(VResourceSource* file, int16_t filterId, int32_t* filterIndex,
+        const VFile* defaultFile)
+    {
+        return nullptr;
+    }
 };
-void SetSystemDialogHooks(const VSystemDialogHooks& hooks);
+class NullSystemDialogs final : public VSystemDialogs {
+public:
+    bool Fills(Slot) const override { return false; }
+};
+// The dialogs must outlive their use; Reset returns to the null ones.
+void SetSystemDialogs(VSystemDialogs& dialogs);
+void ResetSystemDialogs();
 
 using VFontFamilyVisitor = void (*)(const VFontRecord& record, void* visitorContext);
-struct VFontServiceHooks {
+// The font families the font lists come from, handed in by the graphics
+// layer. The null service knows no device, so the lists stay empty.
+class VFontService {
+public:
+    virtual ~VFontService() = default;
     // Visits every font family of the screen (printer false) or of the
     // default printer (true); false when there is no such device.
-    bool (*enumerateFamilies)(bool printer, VFontFamilyVisitor visit, void* visitorContext,
-        void* context) = nullptr;
-    void* context = nullptr;
+    virtual bool EnumerateFamilies(bool printer, VFontFamilyVisitor visit, void* visitorContext) = 0;
 };
-void SetFontServiceHooks(const VFontServiceHooks& hooks);
+class NullFontService final : public VFontService {
+public:
+    bool EnumerateFamilies(bool, VFontFamilyVisitor, void*) override { return false; }
+};
+// The service must outlive its use; Reset returns to the null one.
+void SetFontService(VFontService& service);
+void ResetFontService();
 
 // The platform's text-services document of the method editor: attaching,
 // activating and deactivating do nothing on this platform.

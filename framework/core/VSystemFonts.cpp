@@ -16,7 +16,11 @@ VArrayListOf<VFontRecord*>* gFontRecords = nullptr;
 
 namespace {
 
-VFontServiceHooks sFontService;
+NullFontService sNullFontService;
+VFontService* sFontService = &sNullFontService;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kFontServiceSlotListed = (RegisterDelegateSlot("VFontService",
+    [](const void*) { return sFontService != &sNullFontService; }, nullptr), true);
 
 // A face name (ANSI) as zero-terminated UTF-16.
 void FaceNameUnits(const char* face, UniChar (&out)[kFontFaceNameMaxChars + 1])
@@ -68,15 +72,15 @@ void FaceNameOf(const VString& name, char (&out)[kFontFaceNameMaxChars + 1])
 
 } // namespace
 
-void SetFontServiceHooks(const VFontServiceHooks& hooks)
+void SetFontService(VFontService& service)
 {
-    sFontService = hooks;
+    sFontService = &service;
 }
 
-namespace {
-const HookTableRegistration kVFontServiceHooksRegistration("VFontServiceHooks",
-    [] { return AnyHookSet(sFontService.enumerateFamilies); });
-} // namespace
+void ResetFontService()
+{
+    sFontService = &sNullFontService;
+}
 
 void VSystem::VisitFontFamily(const VFontRecord& record, void* visitorContext)
 {
@@ -110,12 +114,10 @@ void VSystem::FillFontLists()
             delete gFontRecords->GetAt(i);
         gFontRecords->RemoveAll(/*keep=*/true);
     }
-    if (sFontService.enumerateFamilies != nullptr) {
-        std::pair<VSystem*, bool> screen(this, false);
-        sFontService.enumerateFamilies(/*printer=*/false, VisitFontFamily, &screen, sFontService.context);
-        std::pair<VSystem*, bool> printer(this, true);
-        sFontService.enumerateFamilies(/*printer=*/true, VisitFontFamily, &printer, sFontService.context);
-    }
+    std::pair<VSystem*, bool> screen(this, false);
+    sFontService->EnumerateFamilies(/*printer=*/false, VisitFontFamily, &screen);
+    std::pair<VSystem*, bool> printer(this, true);
+    sFontService->EnumerateFamilies(/*printer=*/true, VisitFontFamily, &printer);
     fAllFonts->Sort(/*descending=*/false);
     fScalableFonts->Sort(/*descending=*/false);
     if (gFontRecords != nullptr)

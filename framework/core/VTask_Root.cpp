@@ -3,39 +3,18 @@
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VMessage.h"
 #include "framework/core/VSystem.h"
-#include "platform/toolbox/HookRegistry.h"
+#include "framework/core/VWindowLayerServices.h"
 
 #include <vector>
 
 namespace {
 
-VTaskWindowHooks sWindowHooks;
-
 bool IsVisibleWindow(VObject* window)
 {
-    return window != nullptr && sWindowHooks.isVisible != nullptr
-        && sWindowHooks.isVisible(window, sWindowHooks.context);
+    return window != nullptr && WindowLayerServices().TaskWindowVisible(window);
 }
 
 } // namespace
-
-void SetTaskWindowHooks(const VTaskWindowHooks& hooks)
-{
-    sWindowHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kVTaskWindowHooksRegistration("VTaskWindowHooks",
-    [] {
-        return AnyHookSet(
-            sWindowHooks.isVisible, sWindowHooks.idle, sWindowHooks.show, sWindowHooks.toolboxWindow);
-    });
-} // namespace
-
-const VTaskWindowHooks& TaskWindowHooks()
-{
-    return sWindowHooks;
-}
 
 // --- life ---
 
@@ -143,15 +122,13 @@ void VTask_Root::RemoveWindow(VObject* window)
 
 void VTask_Root::Idle()
 {
-    if (sWindowHooks.idle == nullptr)
-        return;
     // A window's idle call may remove it from the task: walk a snapshot.
     std::vector<VObject*> snapshot;
     for (int32_t i = 1; i <= fWindows->GetCount(); ++i)
         snapshot.push_back(fWindows->GetAt(i));
     for (VObject* window : snapshot) {
         if (fWindows->IndexOf(window) > 0 && IsVisibleWindow(window))
-            sWindowHooks.idle(window, 0, sWindowHooks.context);
+            WindowLayerServices().TaskWindowIdle(window, 0);
     }
 }
 

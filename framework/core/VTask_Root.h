@@ -7,8 +7,9 @@
 //
 // The windows are the window layer's objects, known here as VObject
 // pointers; what the task asks of them (visible?, idle, show or hide, the
-// toolbox window) goes through the hooks the window layer registers. Unset,
-// no window counts as visible, so idling and showing touch none.
+// toolbox window) goes through the window layer's services
+// (framework/core/VWindowLayerServices.h). Without them no window counts as
+// visible, so idling and showing touch none.
 #pragma once
 
 #include "framework/core/VObject.h"
@@ -20,20 +21,6 @@ class VChainListPtrOf;
 class VMessage;
 class VString;
 
-struct VTaskWindowHooks {
-    bool (*isVisible)(VObject* window, void* context) = nullptr;
-    // The window's idle call (its argument is 0 for the task's idle pass).
-    void (*idle)(VObject* window, int32_t argument, void* context) = nullptr;
-    void (*show)(VObject* window, bool show, void* context) = nullptr;
-    // The toolbox window behind the window object, or null.
-    void* (*toolboxWindow)(VObject* window, void* context) = nullptr;
-    // The window's title into out (a floating window's task is named
-    // after it); unset, the name stays empty.
-    void (*title)(VObject* window, VString& out, void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetTaskWindowHooks(const VTaskWindowHooks& hooks);
-const VTaskWindowHooks& TaskWindowHooks();
 
 // Task states.
 constexpr int32_t kTaskStateCreated = 0;

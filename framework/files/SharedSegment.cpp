@@ -304,7 +304,15 @@ void UnregisterSharedSegment(const VString& name)
         NativeSegmentIndexRemove(systemName.c_str());
 }
 
+namespace {
+class SharedSegmentSource final : public VSegmentSource {
+public:
+    Handle LoadSegment(VMemoryMgr& manager, const char* name) override { return LoadSegmentIntoHandle(manager, name); }
+};
+SharedSegmentSource sSharedSegments;
+} // namespace
+
 void InstallSharedSegmentLoader()
 {
-    SetSegmentLoaderHooks({&LoadSegmentIntoHandle});
+    SetSegmentSource(sSharedSegments);
 }

@@ -45,14 +45,19 @@ void VisitFamily(const NativeFontFamilyInfo& family, void* context)
     visit->visit(record, visit->context);
 }
 
-bool EnumerateFamilies(bool printer, VFontFamilyVisitor visit, void* visitorContext, void* context)
-{
-    if (visit == nullptr)
-        return false;
-    Visit state = {visit, visitorContext};
-    NativeFontEnumerateFamilies(VisitFamily, &state);
-    return true;
-}
+// The printer's families are the screen's.
+class NativeFontService final : public VFontService {
+public:
+    bool EnumerateFamilies(bool, VFontFamilyVisitor visit, void* visitorContext) override
+    {
+        if (visit == nullptr)
+            return false;
+        Visit state = {visit, visitorContext};
+        NativeFontEnumerateFamilies(VisitFamily, &state);
+        return true;
+    }
+};
+NativeFontService sNativeFontService;
 
 // The toolbox's font numbers: every installed family whose name the Mac
 // character set holds as it stands (plain ASCII), numbered in name order
@@ -91,7 +96,5 @@ void NumberInstalledFontFamilies()
 void InstallNativeFontService()
 {
     NumberInstalledFontFamilies();
-    VFontServiceHooks hooks;
-    hooks.enumerateFamilies = EnumerateFamilies;
-    SetFontServiceHooks(hooks);
+    SetFontService(sNativeFontService);
 }

@@ -5,7 +5,7 @@
 // lists; the printer's families are the screen's.
 #pragma once
 
-// Registers the service with the system object (SetFontServiceHooks), and
+// Registers the service with the system object (SetFontService), and
 // numbers the installed families for the toolbox's font calls.
 void InstallNativeFontService();
 // Fills the toolbox's font-number table with the installed families.

@@ -9,8 +9,6 @@
 
 namespace {
 
-VKeyboardHostHooks gHostHooks;
-VKeyboardLayoutHooks gLayoutHooks;
 VKeyboardLayoutState gLayoutState;
 
 // A layout name is eight hexadecimal digits; its identity is their value.
@@ -40,31 +38,41 @@ uint32_t OwnLoadLayout(const char* name, uint32_t flags)
 
 // --- host ---
 
-void SetKeyboardHostHooks(const VKeyboardHostHooks& hooks)
+namespace {
+NullKeyboardHost gNullHost;
+VKeyboardHost* gHost = &gNullHost;
+NullKeyboardLayouts gNullLayouts;
+VKeyboardLayouts* gLayouts = &gNullLayouts;
+// Listed with the program's delegate slots: unset while the null ones hold them.
+const bool kHostSlotListed = (RegisterDelegateSlot("VKeyboardHost",
+    [](const void*) { return gHost != &gNullHost; }, nullptr), true);
+const bool kLayoutsSlotListed = (RegisterDelegateSlot("VKeyboardLayouts",
+    [](const void*) { return gLayouts != &gNullLayouts; }, nullptr), true);
+} // namespace
+
+void NullKeyboardHost::DisposeMappingHandle(Handle mapping)
 {
-    gHostHooks = hooks;
+    DisposeKeyboardMappingHandle(mapping);
 }
 
-namespace {
-const HookTableRegistration kVKeyboardHostHooksRegistration("VKeyboardHostHooks",
-    [] {
-        return AnyHookSet(
-            gHostHooks.readSettingsObject, gHostHooks.saveSettings, gHostHooks.readMappingHandle,
-            gHostHooks.disposeMappingHandle, gHostHooks.readForceDialect);
-    });
-} // namespace
+void SetKeyboardHost(VKeyboardHost& host)
+{
+    gHost = &host;
+}
+
+void ResetKeyboardHost()
+{
+    gHost = &gNullHost;
+}
 
 std::unique_ptr<VKeyboardSettings> HostReadKeyboardSettingsObject()
 {
-    if (gHostHooks.readSettingsObject == nullptr)
-        return nullptr;
-    return std::unique_ptr<VKeyboardSettings>(gHostHooks.readSettingsObject(gHostHooks.context));
+    return std::unique_ptr<VKeyboardSettings>(gHost->ReadSettingsObject());
 }
 
 void HostSaveKeyboardSettings(const VKeyboardSettingsV2& settings)
 {
-    if (gHostHooks.saveSettings != nullptr)
-        gHostHooks.saveSettings(settings, gHostHooks.context);
+    gHost->SaveSettings(settings);
 }
 
 int16_t HostReadKeyboardMappingHandle(Handle* mapping)
@@ -72,55 +80,38 @@ int16_t HostReadKeyboardMappingHandle(Handle* mapping)
     if (mapping == nullptr)
         return kKeyboardHostUnhandled;
     *mapping = nullptr;
-    if (gHostHooks.readMappingHandle == nullptr)
-        return kKeyboardHostUnhandled;
-    return gHostHooks.readMappingHandle(mapping, gHostHooks.context);
+    return gHost->ReadMappingHandle(mapping);
 }
 
 void HostDisposeKeyboardMappingHandle(Handle mapping)
 {
-    if (gHostHooks.disposeMappingHandle != nullptr)
-        gHostHooks.disposeMappingHandle(mapping, gHostHooks.context);
-    else
-        DisposeKeyboardMappingHandle(mapping);
+    gHost->DisposeMappingHandle(mapping);
 }
 
 int32_t ReadForceDialect()
 {
-    if (gHostHooks.readForceDialect == nullptr)
-        return kKeyboardDefaultDialect;
-    return gHostHooks.readForceDialect(gHostHooks.context);
+    return gHost->ReadForceDialect();
 }
 
 // --- layouts ---
 
-void SetKeyboardLayoutHooks(const VKeyboardLayoutHooks& hooks)
+void SetKeyboardLayouts(VKeyboardLayouts& layouts)
 {
-    gLayoutHooks = hooks;
+    gLayouts = &layouts;
 }
 
-namespace {
-const HookTableRegistration kVKeyboardLayoutHooksRegistration("VKeyboardLayoutHooks",
-    [] {
-        return AnyHookSet(
-            gLayoutHooks.loadLayout, gLayoutHooks.activateLayout, gLayoutHooks.activeLayout,
-            gLayoutHooks.setInputMethod);
-    });
-} // namespace
-
-uint32_t KeyboardLoadLayout(const char* name, uint32_t flags)
+void ResetKeyboardLayouts()
 {
-    if (gLayoutHooks.loadLayout != nullptr)
-        return gLayoutHooks.loadLayout(name, flags, gLayoutHooks.context);
+    gLayouts = &gNullLayouts;
+}
+
+uint32_t NullKeyboardLayouts::LoadLayout(const char* name, uint32_t flags)
+{
     return OwnLoadLayout(name, flags);
 }
 
-void KeyboardActivateLayout(uint32_t layout)
+void NullKeyboardLayouts::ActivateLayout(uint32_t layout)
 {
-    if (gLayoutHooks.activateLayout != nullptr) {
-        gLayoutHooks.activateLayout(layout, gLayoutHooks.context);
-        return;
-    }
     if (layout == 0)
         return;
     gLayoutState.activeLayout = layout;
@@ -130,22 +121,38 @@ void KeyboardActivateLayout(uint32_t layout)
     gLayoutState.activeLayoutName[8] = 0;
 }
 
-uint32_t KeyboardActiveLayout()
+uint32_t NullKeyboardLayouts::ActiveLayout()
 {
-    if (gLayoutHooks.activeLayout != nullptr)
-        return gLayoutHooks.activeLayout(gLayoutHooks.context);
     return gLayoutState.activeLayout;
 }
 
-bool KeyboardSetInputMethod(uint32_t conversion, uint32_t sentence, bool open, bool setOpen)
+bool NullKeyboardLayouts::SetInputMethod(uint32_t conversion, uint32_t sentence, bool open, bool setOpen)
 {
-    if (gLayoutHooks.setInputMethod != nullptr)
-        return gLayoutHooks.setInputMethod(conversion, sentence, open, setOpen, gLayoutHooks.context);
     gLayoutState.conversion = conversion;
     gLayoutState.sentence = sentence;
     if (setOpen)
         gLayoutState.inputMethodOpen = open;
     return true;
+}
+
+uint32_t KeyboardLoadLayout(const char* name, uint32_t flags)
+{
+    return gLayouts->LoadLayout(name, flags);
+}
+
+void KeyboardActivateLayout(uint32_t layout)
+{
+    gLayouts->ActivateLayout(layout);
+}
+
+uint32_t KeyboardActiveLayout()
+{
+    return gLayouts->ActiveLayout();
+}
+
+bool KeyboardSetInputMethod(uint32_t conversion, uint32_t sentence, bool open, bool setOpen)
+{
+    return gLayouts->SetInputMethod(conversion, sentence, open, setOpen);
 }
 
 const VKeyboardLayoutState& KeyboardLayoutState()

@@ -4,30 +4,32 @@
 
 namespace {
 
-VUnicodeProjectHooks gHooks;
+NullUnicodeProjectHost gNullHost;
+VUnicodeProjectHost* gHost = &gNullHost;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kHostSlotListed = (RegisterDelegateSlot("VUnicodeProjectHost",
+    [](const void*) { return gHost != &gNullHost; }, nullptr), true);
 
 } // namespace
 
-void SetUnicodeProjectHooks(const VUnicodeProjectHooks& hooks)
+void SetUnicodeProjectHost(VUnicodeProjectHost& host)
 {
-    gHooks = hooks;
+    gHost = &host;
 }
 
-namespace {
-const HookTableRegistration kVUnicodeProjectHooksRegistration("VUnicodeProjectHooks",
-    [] { return AnyHookSet(gHooks.readProject, gHooks.writeProject); });
-} // namespace
+void ResetUnicodeProjectHost()
+{
+    gHost = &gNullHost;
+}
 
 int16_t HostReadUnicodeProject(VFile& file, UnicodeProjectVisitor visit, void* visitContext)
 {
-    if (gHooks.readProject == nullptr || visit == nullptr)
+    if (visit == nullptr)
         return kUnicodeProjectErrNoHost;
-    return gHooks.readProject(file, visit, visitContext, gHooks.context);
+    return gHost->ReadProject(file, visit, visitContext);
 }
 
 int16_t HostWriteUnicodeProject(VFile& file, const UnicodeProject* const* projects, int32_t count)
 {
-    if (gHooks.writeProject == nullptr)
-        return kUnicodeProjectErrNoHost;
-    return gHooks.writeProject(file, projects, count, gHooks.context);
+    return gHost->WriteProject(file, projects, count);
 }

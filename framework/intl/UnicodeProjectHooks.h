@@ -1,7 +1,7 @@
 // What the table-building tool asks of the XML layer, which sits above the
 // framework: reading and writing project files ("unicode.xml"). The XML
-// layer registers the hooks at start-up (xml/UnicodeProjectFile.h); while
-// they are unset, reading and writing answer kUnicodeProjectErrNoHost and
+// layer hands its host in (xml/UnicodeProjectFile.h); while the null host
+// holds the place, reading and writing answer kUnicodeProjectErrNoHost and
 // touch no file.
 #pragma once
 
@@ -19,15 +19,22 @@ constexpr int16_t kUnicodeProjectErrWrite = -3;      // the file could not be wr
 // Receives each setting of a project file, in file order.
 using UnicodeProjectVisitor = void (*)(const UnicodeProject& project, void* context);
 
-struct VUnicodeProjectHooks {
-    // Reads the file and hands every "UNICODE_SETTING" to visit.
-    int16_t (*readProject)(VFile& file, UnicodeProjectVisitor visit, void* visitContext, void* context) = nullptr;
+class VUnicodeProjectHost {
+public:
+    virtual ~VUnicodeProjectHost() = default;
+    // Reads the file and hands every "UNICODE_SETTING" to visit (never null).
+    virtual int16_t ReadProject(VFile& file, UnicodeProjectVisitor visit, void* visitContext) = 0;
     // Writes the settings as the whole file, replacing what it held.
-    int16_t (*writeProject)(VFile& file, const UnicodeProject* const* projects, int32_t count,
-        void* context) = nullptr;
-    void* context = nullptr;
+    virtual int16_t WriteProject(VFile& file, const UnicodeProject* const* projects, int32_t count) = 0;
 };
-void SetUnicodeProjectHooks(const VUnicodeProjectHooks& hooks);
+class NullUnicodeProjectHost final : public VUnicodeProjectHost {
+public:
+    int16_t ReadProject(VFile&, UnicodeProjectVisitor, void*) override { return kUnicodeProjectErrNoHost; }
+    int16_t WriteProject(VFile&, const UnicodeProject* const*, int32_t) override { return kUnicodeProjectErrNoHost; }
+};
+// The host must outlive its use; Reset returns to the null one.
+void SetUnicodeProjectHost(VUnicodeProjectHost& host);
+void ResetUnicodeProjectHost();
 
 [[nodiscard]] int16_t HostReadUnicodeProject(VFile& file, UnicodeProjectVisitor visit, void* visitContext);
 [[nodiscard]] int16_t HostWriteUnicodeProject(VFile& file, const UnicodeProject* const* projects, int32_t count);

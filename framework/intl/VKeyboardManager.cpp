@@ -103,27 +103,29 @@ int32_t VKeyboardManager::PluginValue(int32_t index) const
 
 // --- the program's manager ---
 
+namespace {
+// The international root's keyboard: the program's manager.
+class ManagerKeyboard final : public VIntlKeyboard {
+public:
+    bool SwitchLayout(int32_t dialect) override { return sKeyboardManager->SwitchKeyboard(dialect, 0); }
+    void LoadSettings() override { sKeyboardManager->LoadKeyboardSettings(); }
+};
+ManagerKeyboard sManagerKeyboard;
+} // namespace
+
 void InstallKeyboardManager()
 {
     if (sKeyboardManager != nullptr)
         return;
     sKeyboardManager = std::make_unique<VKeyboardManager>();
-    VIntlKeyboardHooks hooks;
-    hooks.switchLayout = [](int32_t dialect, void* context) {
-        return static_cast<VKeyboardManager*>(context)->SwitchKeyboard(dialect, 0);
-    };
-    hooks.loadSettings = [](void* context) {
-        static_cast<VKeyboardManager*>(context)->LoadKeyboardSettings();
-    };
-    hooks.context = sKeyboardManager.get();
-    SetIntlKeyboardHooks(hooks);
+    SetIntlKeyboard(sManagerKeyboard);
 }
 
 void RemoveKeyboardManager()
 {
     if (sKeyboardManager == nullptr)
         return;
-    SetIntlKeyboardHooks(VIntlKeyboardHooks());
+    ResetIntlKeyboard();
     sKeyboardManager.reset();
 }
 

@@ -52,7 +52,7 @@ private:
 };
 
 // Makes the program's keyboard manager and registers it with the
-// international root (SetIntlKeyboardHooks); a second call does nothing.
+// international root (SetIntlKeyboard); a second call does nothing.
 void InstallKeyboardManager();
 // Unregisters and deletes it.
 void RemoveKeyboardManager();

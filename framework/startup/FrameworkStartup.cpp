@@ -19,12 +19,36 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbResources.h"
 
+#include <iterator>
 #include <memory>
 #include <new>
 
 namespace {
 
-VFrameworkLayerHooks sLayers;
+NullFrameworkLayers sNullLayers;
+VFrameworkLayers* sLayers = &sNullLayers;
+// Each step of the layers is listed with the program's delegate slots.
+using LayerSlot = VFrameworkLayers::Slot;
+constexpr LayerSlot kLayerSlots[] = {LayerSlot::kInitDrawingLayer, LayerSlot::kCreateMenuObjectArray,
+    LayerSlot::kInstallMainWindowProc, LayerSlot::kInitOleAndRichEdit, LayerSlot::kInitQuickTime,
+    LayerSlot::kCreateSharedFrameTextEdit, LayerSlot::kReleaseQuickTime, LayerSlot::kFreeTextEditorOffscreen,
+    LayerSlot::kUnloadRichEdit, LayerSlot::kRestoreMainWindowProc, LayerSlot::kDeleteMenuObjects,
+    LayerSlot::kReleaseLooks, LayerSlot::kDeleteSharedFrameTextEdit};
+constexpr const char* kLayerSlotNames[] = {"VFrameworkLayers.initDrawingLayer",
+    "VFrameworkLayers.createMenuObjectArray", "VFrameworkLayers.installMainWindowProc",
+    "VFrameworkLayers.initOleAndRichEdit", "VFrameworkLayers.initQuickTime",
+    "VFrameworkLayers.createSharedFrameTextEdit", "VFrameworkLayers.releaseQuickTime",
+    "VFrameworkLayers.freeTextEditorOffscreen", "VFrameworkLayers.unloadRichEdit",
+    "VFrameworkLayers.restoreMainWindowProc", "VFrameworkLayers.deleteMenuObjects",
+    "VFrameworkLayers.releaseLooks", "VFrameworkLayers.deleteSharedFrameTextEdit"};
+static_assert(std::size(kLayerSlots) == std::size(kLayerSlotNames));
+const bool kLayerSlotsListed = [] {
+    for (size_t i = 0; i < std::size(kLayerSlots); ++i)
+        RegisterDelegateSlot(kLayerSlotNames[i],
+            [](const void* slot) { return sLayers->Fills(*static_cast<const LayerSlot*>(slot)); },
+            &kLayerSlots[i]);
+    return true;
+}();
 bool sStarted = false;
 // What the start-up made itself and the shutdown therefore undoes. The
 // globals are the services' public names; these are their owners, each
@@ -63,12 +87,6 @@ void RunStep(Step step)
         step();
     } catch (const std::bad_alloc&) {
     }
-}
-
-void CallLayer(void (*hook)(void*))
-{
-    if (hook != nullptr)
-        hook(sLayers.context);
 }
 
 // --- the hooks the foundation's lower units read ---
@@ -161,22 +179,15 @@ void UnregisterServiceHooks()
 
 } // namespace
 
-void SetFrameworkLayerHooks(const VFrameworkLayerHooks& hooks)
+void SetFrameworkLayers(VFrameworkLayers& layers)
 {
-    sLayers = hooks;
+    sLayers = &layers;
 }
 
-namespace {
-const HookTableRegistration kVFrameworkLayerHooksRegistration("VFrameworkLayerHooks",
-    [] {
-        return AnyHookSet(
-            sLayers.initDrawingLayer, sLayers.createMenuObjectArray, sLayers.installMainWindowProc,
-            sLayers.initOleAndRichEdit, sLayers.initQuickTime, sLayers.createSharedFrameTextEdit,
-            sLayers.releaseQuickTime, sLayers.freeTextEditorOffscreen, sLayers.unloadRichEdit,
-            sLayers.restoreMainWindowProc, sLayers.deleteMenuObjects, sLayers.releaseLooks,
-            sLayers.deleteSharedFrameTextEdit);
-    });
-} // namespace
+void ResetFrameworkLayers()
+{
+    sLayers = &sNullLayers;
+}
 
 bool IsFrameworkStarted()
 {
@@ -236,14 +247,12 @@ void FrameworkStartup(VHostEntryPoint hostEntryPoint, int32_t startupDialect)
     RunStep([] { Create(sClipScrap, gClipScrap); });
     RunStep(RegisterServiceHooks);
     // 11 to 16. The layers above: drawing, menus, text editing, movies.
-    RunStep([] { CallLayer(sLayers.initDrawingLayer); });
-    RunStep([] { CallLayer(sLayers.createMenuObjectArray); });
-    RunStep([] { CallLayer(sLayers.installMainWindowProc); });
-    RunStep([] { CallLayer(sLayers.initOleAndRichEdit); });
-    RunStep([] {
-        gQuickTimeVersion = sLayers.initQuickTime != nullptr ? sLayers.initQuickTime(sLayers.context) : 0;
-    });
-    RunStep([] { CallLayer(sLayers.createSharedFrameTextEdit); });
+    RunStep([] { sLayers->InitDrawingLayer(); });
+    RunStep([] { sLayers->CreateMenuObjectArray(); });
+    RunStep([] { sLayers->InstallMainWindowProc(); });
+    RunStep([] { sLayers->InitOleAndRichEdit(); });
+    RunStep([] { gQuickTimeVersion = sLayers->InitQuickTime(); });
+    RunStep([] { sLayers->CreateSharedFrameTextEdit(); });
 
     gFrameworkStartedMarker = kFrameworkStartedMarker;
 }
@@ -255,14 +264,14 @@ void FrameworkShutdown()
     gFrameworkStartedMarker = 0;
 
     // 1 to 7. The layers above.
-    RunStep([] { CallLayer(sLayers.releaseQuickTime); });
+    RunStep([] { sLayers->ReleaseQuickTime(); });
     gQuickTimeVersion = 0;
-    RunStep([] { CallLayer(sLayers.freeTextEditorOffscreen); });
-    RunStep([] { CallLayer(sLayers.unloadRichEdit); });
-    RunStep([] { CallLayer(sLayers.restoreMainWindowProc); });
-    RunStep([] { CallLayer(sLayers.deleteMenuObjects); });
-    RunStep([] { CallLayer(sLayers.releaseLooks); });
-    RunStep([] { CallLayer(sLayers.deleteSharedFrameTextEdit); });
+    RunStep([] { sLayers->FreeTextEditorOffscreen(); });
+    RunStep([] { sLayers->UnloadRichEdit(); });
+    RunStep([] { sLayers->RestoreMainWindowProc(); });
+    RunStep([] { sLayers->DeleteMenuObjects(); });
+    RunStep([] { sLayers->ReleaseLooks(); });
+    RunStep([] { sLayers->DeleteSharedFrameTextEdit(); });
 
     // 8. Clipboard, tip, cursor, the engine bridge, the system object.
     UnregisterServiceHooks();

@@ -14,31 +14,57 @@
 #include "framework/core/HostParamBlock.h"
 
 // What the start-up and the shutdown ask of the layers above the framework
-// (drawing, menus, text editing). Each entry may be left unset: the step
-// then does nothing.
-struct VFrameworkLayerHooks {
+// (drawing, menus, text editing). A step the layers leave to the null
+// implementation does nothing.
+class VFrameworkLayers {
+public:
+    // Each step, as the start-up check lists it.
+    enum class Slot {
+        kInitDrawingLayer,
+        kCreateMenuObjectArray,
+        kInstallMainWindowProc,
+        kInitOleAndRichEdit,
+        kInitQuickTime,
+        kCreateSharedFrameTextEdit,
+        kReleaseQuickTime,
+        kFreeTextEditorOffscreen,
+        kUnloadRichEdit,
+        kRestoreMainWindowProc,
+        kDeleteMenuObjects,
+        kReleaseLooks,
+        kDeleteSharedFrameTextEdit,
+    };
+    virtual ~VFrameworkLayers() = default;
+    // Whether the layers take the slot's step themselves.
+    virtual bool Fills(Slot slot) const = 0;
+
     // --- start-up, after the clipboard object ---
     // Look handlers, screen resolution, the blending routines.
-    void (*initDrawingLayer)(void* context) = nullptr;
+    virtual void InitDrawingLayer() {}
     // The empty value array of the menu layer's shared objects.
-    void (*createMenuObjectArray)(void* context) = nullptr;
-    void (*installMainWindowProc)(void* context) = nullptr;
-    void (*initOleAndRichEdit)(void* context) = nullptr;
+    virtual void CreateMenuObjectArray() {}
+    virtual void InstallMainWindowProc() {}
+    virtual void InitOleAndRichEdit() {}
     // The picture layer's movie support; answers its version, 0 when none.
-    int32_t (*initQuickTime)(void* context) = nullptr;
-    void (*createSharedFrameTextEdit)(void* context) = nullptr;
+    virtual int32_t InitQuickTime() { return 0; }
+    virtual void CreateSharedFrameTextEdit() {}
     // --- shutdown, before the framework's own objects go ---
-    void (*releaseQuickTime)(void* context) = nullptr;
-    void (*freeTextEditorOffscreen)(void* context) = nullptr;
-    void (*unloadRichEdit)(void* context) = nullptr;
-    void (*restoreMainWindowProc)(void* context) = nullptr;
-    void (*deleteMenuObjects)(void* context) = nullptr;
+    virtual void ReleaseQuickTime() {}
+    virtual void FreeTextEditorOffscreen() {}
+    virtual void UnloadRichEdit() {}
+    virtual void RestoreMainWindowProc() {}
+    virtual void DeleteMenuObjects() {}
     // Looks, shared icon, palette entries, blending routines, registry list.
-    void (*releaseLooks)(void* context) = nullptr;
-    void (*deleteSharedFrameTextEdit)(void* context) = nullptr;
-    void* context = nullptr;
+    virtual void ReleaseLooks() {}
+    virtual void DeleteSharedFrameTextEdit() {}
 };
-void SetFrameworkLayerHooks(const VFrameworkLayerHooks& hooks);
+class NullFrameworkLayers final : public VFrameworkLayers {
+public:
+    bool Fills(Slot) const override { return false; }
+};
+// The layers must outlive their use; Reset returns to the null ones.
+void SetFrameworkLayers(VFrameworkLayers& layers);
+void ResetFrameworkLayers();
 
 // startupDialect: the "ForceDialect" of the keyboard-mapping file, -2 when
 // it sets none. A second call while the framework runs does nothing.

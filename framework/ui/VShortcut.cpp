@@ -23,17 +23,23 @@ void AppendPlus(VString& out)
     out.CopyChars(plus);
 }
 
-VShortcut* NewShortcutFromResource(int32_t command, uint8_t key, const bool modifiers[4], uint8_t optionBits, void*)
+VShortcut* NewShortcutFromResource(int32_t command, uint8_t key, const bool modifiers[4], uint8_t optionBits)
 {
     auto* shortcut = new VShortcut(nullptr, key, modifiers[0], modifiers[1], modifiers[2], command);
     shortcut->SetModifierFlags(uint8_t(shortcut->GetModifierFlags() | optionBits));
     return shortcut;
 }
 
-void DeleteShortcut(VShortcut* shortcut, void*)
-{
-    delete shortcut;
-}
+// The shortcuts of 'XKEY' resources are this layer's.
+class ResourceShortcutMaker final : public VShortcutMaker {
+public:
+    VShortcut* NewShortcut(int32_t command, uint8_t key, const bool modifiers[4], uint8_t optionBits) override
+    {
+        return NewShortcutFromResource(command, key, modifiers, optionBits);
+    }
+    void DeleteShortcut(VShortcut* shortcut) override { delete shortcut; }
+};
+ResourceShortcutMaker sResourceShortcutMaker;
 
 } // namespace
 
@@ -97,5 +103,5 @@ void VShortcut::GetText(VString& out) const
 
 void RegisterShortcutMaker()
 {
-    SetShortcutHooks({NewShortcutFromResource, DeleteShortcut, nullptr});
+    SetShortcutMaker(sResourceShortcutMaker);
 }

@@ -9,9 +9,8 @@
 
 #include "framework/graphics/VScreenPainter.h"
 
-#include "framework/core/VClic.h"
 #include "framework/core/VSystem.h"
-#include "framework/core/VTask_Root.h"
+#include "framework/core/VWindowLayerServices.h"
 #include "platform/display/DisplayFrame.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -65,43 +64,9 @@ TbPortRecord* FocusWindowPort(void*, VFrame& frame)
     return TbIsWindow(window) ? TbGetWindowPort(window) : nullptr;
 }
 
-void ClicGlobalToLocal(void* window, int32_t* horizontal, int32_t* vertical, void*)
-{
-    auto* record = static_cast<WindowPtr>(window);
-    if (!TbIsWindow(record))
-        return;
-    const Rect content = TbGetWindowContentRect(record);
-    *horizontal -= content.left;
-    *vertical -= content.top;
-}
-
 VWindow* AsWindow(VObject* object)
 {
     return dynamic_cast<VWindow*>(object);
-}
-
-bool TaskWindowVisible(VObject* object, void*)
-{
-    VWindow* window = AsWindow(object);
-    return window != nullptr && window->IsVisible();
-}
-
-void TaskWindowIdle(VObject* object, int32_t, void*)
-{
-    if (VWindow* window = AsWindow(object))
-        window->Idle();
-}
-
-void TaskWindowShow(VObject* object, bool show, void*)
-{
-    if (VWindow* window = AsWindow(object))
-        window->SetVisible(show);
-}
-
-void* TaskToolboxWindow(VObject* object, void*)
-{
-    VWindow* window = AsWindow(object);
-    return window != nullptr ? window->GetWindowRecord() : nullptr;
 }
 
 bool ScrollOffsets(void*, const VFrame& frame, int32_t* x, int32_t* y)
@@ -112,30 +77,69 @@ bool ScrollOffsets(void*, const VFrame& frame, int32_t* x, int32_t* y)
     return true;
 }
 
-void ScreenSize(int32_t* width, int32_t* height, void*)
-{
-    const Rect screen = TbGetWindowManagerPort()->portRect;
-    *width = int32_t(screen.right) - screen.left;
-    *height = int32_t(screen.bottom) - screen.top;
-}
+// The core's clicks, tasks' windows and display over the window layer and
+// the toolbox's windows. The main window record, the foreground window and
+// docked bars are the native main window's: the headless frame has none.
+class WindowLayerAnswers final : public VWindowLayerServices {
+public:
+    bool Fills(Slot slot) const override
+    {
+        return slot != Slot::kTaskWindowTitle && slot != Slot::kMainWindowRecord
+            && slot != Slot::kForegroundTopWindow && slot != Slot::kDockedBarExtents;
+    }
 
-int32_t MenuBarHeight(void*)
-{
-    return TbGetMenuBarHeight();
-}
+    void GlobalToLocal(void* window, int32_t* horizontal, int32_t* vertical) override
+    {
+        auto* record = static_cast<WindowPtr>(window);
+        if (!TbIsWindow(record))
+            return;
+        const Rect content = TbGetWindowContentRect(record);
+        *horizontal -= content.left;
+        *vertical -= content.top;
+    }
 
-bool ClientRect(void* nativeWindow, VSystemRect* out, void*)
-{
-    WindowPtr window = RecordOfNative(nativeWindow);
-    if (window == nullptr)
-        return false;
-    const Rect content = TbGetWindowContentRect(window);
-    out->left = content.left;
-    out->top = content.top;
-    out->width = int32_t(content.right) - content.left;
-    out->height = int32_t(content.bottom) - content.top;
-    return true;
-}
+    bool TaskWindowVisible(VObject* object) override
+    {
+        VWindow* window = AsWindow(object);
+        return window != nullptr && window->IsVisible();
+    }
+    void TaskWindowIdle(VObject* object, int32_t) override
+    {
+        if (VWindow* window = AsWindow(object))
+            window->Idle();
+    }
+    void ShowTaskWindow(VObject* object, bool show) override
+    {
+        if (VWindow* window = AsWindow(object))
+            window->SetVisible(show);
+    }
+    void* TaskToolboxWindow(VObject* object) override
+    {
+        VWindow* window = AsWindow(object);
+        return window != nullptr ? window->GetWindowRecord() : nullptr;
+    }
+
+    void ScreenSize(int32_t* width, int32_t* height) override
+    {
+        const Rect screen = TbGetWindowManagerPort()->portRect;
+        *width = int32_t(screen.right) - screen.left;
+        *height = int32_t(screen.bottom) - screen.top;
+    }
+    int32_t MenuBarHeight() override { return TbGetMenuBarHeight(); }
+    bool ClientRect(void* nativeWindow, VSystemRect* out) override
+    {
+        WindowPtr window = RecordOfNative(nativeWindow);
+        if (window == nullptr)
+            return false;
+        const Rect content = TbGetWindowContentRect(window);
+        out->left = content.left;
+        out->top = content.top;
+        out->width = int32_t(content.right) - content.left;
+        out->height = int32_t(content.bottom) - content.top;
+        return true;
+    }
+};
+WindowLayerAnswers sWindowLayerAnswers;
 
 // A key that typed no character (the arrows, Home, End, the page keys,
 // Delete, the function keys: the native keyboard sends no character message
@@ -170,24 +174,11 @@ void RegisterWindowLayerHooks()
     focus.windowPort = FocusWindowPort;
     SetFocusPortHooks(focus);
 
-    SetClicWindowHooks(VClicWindowHooks{ClicGlobalToLocal, nullptr});
-
-    VTaskWindowHooks tasks;
-    tasks.isVisible = TaskWindowVisible;
-    tasks.idle = TaskWindowIdle;
-    tasks.show = TaskWindowShow;
-    tasks.toolboxWindow = TaskToolboxWindow;
-    SetTaskWindowHooks(tasks);
+    SetWindowLayerServices(sWindowLayerAnswers);
 
     VScreenPainterScrollHooks scroll;
     scroll.getScrollOffsets = ScrollOffsets;
     SetScreenPainterScrollHooks(scroll);
-
-    VSystemDisplayHooks display;
-    display.screenSize = ScreenSize;
-    display.menuBarHeight = MenuBarHeight;
-    display.clientRect = ClientRect;
-    SetSystemDisplayHooks(display);
 
     DisplayKeyHooks keys;
     keys.translate = TranslateKey;
@@ -201,9 +192,7 @@ void UnregisterWindowLayerHooks()
 {
     SetFrameWindowHooks(VFrameWindowHooks{});
     SetFocusPortHooks(VFocusPortHooks{});
-    SetClicWindowHooks(VClicWindowHooks{nullptr, nullptr});
-    SetTaskWindowHooks(VTaskWindowHooks{});
+    ResetWindowLayerServices();
     SetScreenPainterScrollHooks(VScreenPainterScrollHooks{});
-    SetSystemDisplayHooks(VSystemDisplayHooks{});
     SetDisplayKeyHooks(DisplayKeyHooks{});
 }

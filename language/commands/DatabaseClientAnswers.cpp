@@ -133,15 +133,21 @@ DatabaseClientHooks LanguageDatabaseClientHooks()
     return hooks;
 }
 
-QueryLineStructureHooks OpenStructureQueryLineHooks()
+// Query lines are converted against the open structure, brought up to
+// date first.
+void OpenStructureQueryLines::SyncStructure()
 {
-    // Query lines are converted against the open structure, brought up to
-    // date first.
-    QueryLineStructureHooks lines{};
-    lines.syncStructure = &SyncStructure;
-    lines.tableCount = &OpenTableCount;
-    lines.fieldCount = &OpenFieldCount;
-    return lines;
+    SyncStructureDefinitions();
+}
+
+int16_t OpenStructureQueryLines::TableCount()
+{
+    return OpenTableCount(nullptr);
+}
+
+int16_t OpenStructureQueryLines::FieldCount(int16_t table)
+{
+    return OpenFieldCount(table, nullptr);
 }
 
 StructureSyncHooks ProcessStructureSyncHooks()

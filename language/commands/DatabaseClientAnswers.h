@@ -19,7 +19,12 @@
 #include "framework/util/RuntimeServiceHooks.h"
 
 DatabaseClientHooks LanguageDatabaseClientHooks();
-QueryLineStructureHooks OpenStructureQueryLineHooks();
+class OpenStructureQueryLines final : public QueryLineStructure {
+public:
+    void SyncStructure() override;
+    int16_t TableCount() override;
+    int16_t FieldCount(int16_t table) override;
+};
 StructureSyncHooks ProcessStructureSyncHooks();
 RuntimeServiceHooks LanguageRuntimeServiceHooks();
 MemoryShortageHooks PseudoResourceShortageHooks();

@@ -3,6 +3,7 @@
 #include "language/runtime/StructureDefinitions.h"
 
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/Tokenizer.h"
 
 #include "structure/FormLoader.h"
@@ -94,13 +95,20 @@ void FillStructureNames(TokenizerHooks* hooks)
     };
 }
 
-void FillStructureFormats(NumberFormatHooks* hooks)
+Handle StructureNumberFormats::NamedFormats()
 {
-    hooks->namedFormats = [](void*) -> Handle {
-        CPseudoResFile* file = PseudoStructureFile();
-        return file != nullptr ? file->GetResource(FourCC("STKQ"), 0, false) : nullptr;
-    };
-    hooks->resolveStringRef = [](unsigned char* text, void*) { ResolveStringRef(text); };
+    CPseudoResFile* file = PseudoStructureFile();
+    return file != nullptr ? file->GetResource(FourCC("STKQ"), 0, false) : nullptr;
+}
+
+void StructureNumberFormats::ResolveStringRef(unsigned char* text)
+{
+    ::ResolveStringRef(text);
+}
+
+int16_t StructureNumberFormats::LanguageNamesListId()
+{
+    return LanguageNamesListID;
 }
 
 void FillStructureDefinitions(CodeStructureHooks* hooks)

@@ -4,8 +4,9 @@
 // back to the structure routines filled in here and compares them.
 #pragma once
 
+#include "framework/core/NumberFormats.h"
+
 struct CodeStructureHooks;
-struct NumberFormatHooks;
 struct TokenizerHooks;
 
 // Fills the table, field and subtable routines of the structure hooks.
@@ -20,6 +21,12 @@ void ReleaseStructureDefinitions();
 // Fills the table and field names and the table number of a definition of
 // the tokenizer's hooks.
 void FillStructureNames(TokenizerHooks* hooks);
-// Fills the structure's named formats ('STKQ' 0, kept by the structure
-// file) and its string-list references of the number formats' hooks.
-void FillStructureFormats(NumberFormatHooks* hooks);
+// The number formats' source over the structure: its named formats ('STKQ'
+// 0, kept by the structure file), its string-list references, and the
+// Boolean words of the command-name list in use.
+class StructureNumberFormats final : public NumberFormatSource {
+public:
+    Handle NamedFormats() override;
+    void ResolveStringRef(unsigned char* text) override;
+    int16_t LanguageNamesListId() override;
+};

@@ -202,7 +202,7 @@ struct DialogAnswer {
 };
 DialogAnswer gAnswer;
 
-VFile* Answer(VFileDialogFilter* filter, VListOf<VFile*>* list, void*)
+VFile* Answer(VFileDialogFilter* filter, VListOf<VFile*>* list)
 {
     ++gAnswer.shown;
     gAnswer.initialFolder = filter->GetInitialFolder();
@@ -224,18 +224,21 @@ protected:
         fSaved = gSystem;
         gSystem = &fSystem;
         fSystem.AddFileType(FourCC("TEXT"), FourCC("TXT "), FourCC("TEXT"));
-        VSystemDialogHooks hooks;
-        hooks.openFile = &Answer;
-        SetSystemDialogHooks(hooks);
+        SetSystemDialogs(fDialogs);
     }
     void TearDown() override
     {
-        SetSystemDialogHooks(VSystemDialogHooks());
+        ResetSystemDialogs();
         ForgetDocumentFolders();
         gSystem = fSaved;
         FileDialogsTest::TearDown();
     }
 
+    // The open dialog answers as the test set it.
+    struct AnsweringDialogs final : VSystemDialogs {
+        bool Fills(Slot slot) const override { return slot == Slot::kOpenFile; }
+        VFile* OpenFile(VFileDialogFilter* filter, VListOf<VFile*>* list) override { return Answer(filter, list); }
+    } fDialogs;
     VSystem fSystem{"C"};
     VSystem* fSaved = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "db/engine/VEngine.h"
 #include "db/engine/VEngineTasks.h"
 #include "framework/core/VText.h"
+#include "framework/core/VWindowLayerServices.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,28 @@ std::map<VObject*, int32_t> sIdled;
 std::map<VObject*, bool> sShown;
 VTask_Root* sRemoveOnIdle = nullptr;
 
-VTaskWindowHooks TestWindowHooks()
-{
-    VTaskWindowHooks hooks;
-    hooks.isVisible = [](VObject* window, void*) { return sVisible.count(window) != 0; };
-    hooks.idle = [](VObject* window, int32_t argument, void*) {
+struct TestWindowLayer final : VWindowLayerServices {
+    bool Fills(Slot) const override { return true; }
+    bool TaskWindowVisible(VObject* window) override { return sVisible.count(window) != 0; }
+    void TaskWindowIdle(VObject* window, int32_t argument) override
+    {
         EXPECT_EQ(argument, 0);
         ++sIdled[window];
         if (sRemoveOnIdle != nullptr)
             sRemoveOnIdle->RemoveWindow(window);
-    };
-    hooks.show = [](VObject* window, bool show, void*) { sShown[window] = show; };
-    hooks.toolboxWindow = [](VObject* window, void*) -> void* { return window; };
-    return hooks;
-}
+    }
+    void ShowTaskWindow(VObject* window, bool show) override { sShown[window] = show; }
+    void* TaskToolboxWindow(VObject* window) override { return window; }
+    bool TaskWindowTitle(VObject*, VString& out) override
+    {
+        if (title == nullptr)
+            return false;
+        out.FromAnsiCString(title);
+        return true;
+    }
+    const char* title = nullptr;
+};
+TestWindowLayer sTestWindowLayer;
 
 class VTaskWindowsTest : public testing::Test {
 protected:
@@ -43,9 +52,10 @@ protected:
         sIdled.clear();
         sShown.clear();
         sRemoveOnIdle = nullptr;
-        SetTaskWindowHooks(TestWindowHooks());
+        sTestWindowLayer.title = nullptr;
+        SetWindowLayerServices(sTestWindowLayer);
     }
-    void TearDown() override { SetTaskWindowHooks(VTaskWindowHooks()); }
+    void TearDown() override { ResetWindowLayerServices(); }
 };
 
 // --- the engine bridge's task ---
@@ -186,9 +196,7 @@ TEST_F(VTaskTest, SleepingAndDeletionWatch)
 
 TEST_F(VTaskTest, AFloaterTaskIsNamedAfterItsOwnersTitle)
 {
-    VTaskWindowHooks hooks = TaskWindowHooks();
-    hooks.title = [](VObject*, VString& out, void*) { out.FromAnsiCString("Toolbox"); };
-    SetTaskWindowHooks(hooks);
+    sTestWindowLayer.title = "Toolbox";
     VObject owner;
     VFloaterTask floater(&owner);
     char text[40];

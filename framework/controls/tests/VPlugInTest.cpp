@@ -249,7 +249,7 @@ TEST_F(VPlugInTest, KeysGoToTheFocusedFrameThenToTheShortcutsAndTabLeavesTheArea
         ASSERT_TRUE(file.IsOpen());
         ASSERT_TRUE(fPlugIn->LoadShortcuts(file, 550));
     }
-    SetShortcutHooks({});
+    ResetShortcutMaker();
     std::remove(path.c_str());
     rmdir(folder);
     ASSERT_EQ(fPlugIn->CountShortcuts(), 1);

@@ -62,7 +62,7 @@ protected:
         TbSetHeapLimit(0);
         TbSetShortageHooks({});
         SetMemoryShortageHooks(MemoryShortageHooks{});
-        SetHandleArrayWatchHooks(HandleArrayWatchHooks{});
+        ResetHandleArrayWatch();
         gFrameworkStartedMarker = 0;
         gMemoryWasShort = false;
         gMemoryShortageMinimum = kDefaultMemoryShortageMinimum;
@@ -407,12 +407,18 @@ struct WatchLog {
     bool arrayStillValid = false;
 };
 
-void RecordForgottenArray(Handle array, void* context)
-{
-    auto* log = static_cast<WatchLog*>(context);
-    log->forgotten.push_back(array);
-    log->arrayStillValid = array == nullptr || TbIsHandleValid(array);
-}
+class RecordingWatch final : public HandleArrayWatch {
+public:
+    explicit RecordingWatch(WatchLog* log) : fLog(log) {}
+    void ForgetHandleArray(Handle array) override
+    {
+        fLog->forgotten.push_back(array);
+        fLog->arrayStillValid = array == nullptr || TbIsHandleValid(array);
+    }
+
+private:
+    WatchLog* fLog;
+};
 
 Handle MakeHandleArray(const std::vector<Handle>& elements)
 {
@@ -446,7 +452,8 @@ TEST_F(HandleHelpersTest, DisposeHandleArrayDisposesEveryElementAndTheArray)
         Handle array = MakeHandleArray(elements);
         int16_t count = c.count;
         WatchLog log;
-        SetHandleArrayWatchHooks({RecordForgottenArray, &log});
+        RecordingWatch watch(&log);
+        SetHandleArrayWatch(watch);
         LastToolboxError = kSentinelError;
 
         DisposeHandleArray(&array, &count);
@@ -466,7 +473,8 @@ TEST_F(HandleHelpersTest, DisposeHandleArrayOfNullOnlyClearsTheVariables)
     Handle array = nullptr;
     int16_t count = 5;
     WatchLog log;
-    SetHandleArrayWatchHooks({RecordForgottenArray, &log});
+    RecordingWatch watch(&log);
+    SetHandleArrayWatch(watch);
     LastToolboxError = kSentinelError;
     DisposeHandleArray(&array, &count);
     EXPECT_EQ(array, nullptr);

@@ -33,7 +33,7 @@ protected:
     {
         SetNumberFormatChars(nullptr);
         SetNoiseDigitCount(5);
-        SetNumberFormatHooks(NumberFormatHooks{});
+        ResetNumberFormatSource();
         TbSetIntlResource(nullptr);
     }
     static void UseDecimalComma()
@@ -185,14 +185,14 @@ TEST_F(NumberFormatsTest, NamedFormatsComeFromTheStructure)
     };
     entry(0, "Money", "###,##0.00");
     entry(1, "ref", ":1,2");
-    struct Context {
+    struct Source final : NumberFormatSource {
+        explicit Source(Handle named) : formats(named) {}
+        Handle NamedFormats() override { return formats; }
+        void ResolveStringRef(unsigned char* text) override { SetP("#,##0.0", text); }
+        int16_t LanguageNamesListId() override { return 8; }
         Handle formats;
-    } context{formats};
-    NumberFormatHooks hooks{};
-    hooks.namedFormats = [](void* c) { return static_cast<Context*>(c)->formats; };
-    hooks.resolveStringRef = [](unsigned char* text, void*) { SetP("#,##0.0", text); };
-    hooks.context = &context;
-    SetNumberFormatHooks(hooks);
+    } source(formats);
+    SetNumberFormatSource(source);
     EXPECT_EQ(Formatted(1234.5, "|money"), "1,234.50") << "names compare without regard to case";
     EXPECT_EQ(Formatted(1234.5, "|ref"), "1,234.5");
     unsigned char found[256];

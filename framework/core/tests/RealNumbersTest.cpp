@@ -32,7 +32,7 @@ protected:
     {
         ComparisonTolerance = kDefaultComparisonTolerance;
         SetNumericEnv(kTbRoundToNearest);
-        SetQueryLineStructureHooks(QueryLineStructureHooks{});
+        ResetQueryLineStructure();
         TbSetHeapLimit(0);
     }
 };
@@ -390,24 +390,13 @@ TEST_F(RealNumbersTest, TwoDimensionalToStoredCleansUpOnShortage)
 
 // --- query lines ---
 
-struct FakeStructure {
+struct FakeStructure final : QueryLineStructure {
     int syncCalls = 0;
     std::vector<int16_t> fieldCounts;   // per table from 1
+    void SyncStructure() override { ++syncCalls; }
+    int16_t TableCount() override { return int16_t(fieldCounts.size()); }
+    int16_t FieldCount(int16_t table) override { return fieldCounts.at(size_t(table - 1)); }
 };
-
-QueryLineStructureHooks HooksFor(FakeStructure& structure)
-{
-    QueryLineStructureHooks hooks = {};
-    hooks.syncStructure = [](void* context) { ++static_cast<FakeStructure*>(context)->syncCalls; };
-    hooks.tableCount = [](void* context) {
-        return int16_t(static_cast<FakeStructure*>(context)->fieldCounts.size());
-    };
-    hooks.fieldCount = [](int16_t table, void* context) {
-        return static_cast<FakeStructure*>(context)->fieldCounts.at(size_t(table - 1));
-    };
-    hooks.context = &structure;
-    return hooks;
-}
 
 struct QueryLine {
     uint8_t bytes[kQueryLineSize] = {};
@@ -434,7 +423,7 @@ TEST_F(RealNumbersTest, QueryLinesConvertOnlyKnownFields)
 {
     FakeStructure structure;
     structure.fieldCounts = {5, 3};
-    SetQueryLineStructureHooks(HooksFor(structure));
+    SetQueryLineStructure(structure);
     struct Case {
         const char* what;
         int16_t field;
@@ -485,7 +474,7 @@ TEST_F(RealNumbersTest, SwappedQueryLinesReverseNumbersAndValues)
 {
     FakeStructure structure;
     structure.fieldCounts = {2};
-    SetQueryLineStructureHooks(HooksFor(structure));
+    SetQueryLineStructure(structure);
 
     // Lines as the other byte order sends them: field 1 (or 9, unknown) of
     // table 1, with a 16-bit, a 32-bit, a date and a real value.

@@ -52,8 +52,7 @@ std::string ShortcutResource(int16_t count,
     return data;
 }
 
-VShortcut* NewTestShortcut(int32_t command, uint8_t key, const bool modifiers[4],
-    uint8_t optionBits, void*)
+VShortcut* NewTestShortcut(int32_t command, uint8_t key, const bool modifiers[4], uint8_t optionBits)
 {
     auto* shortcut = new VShortcut;
     shortcut->command = command;
@@ -64,10 +63,14 @@ VShortcut* NewTestShortcut(int32_t command, uint8_t key, const bool modifiers[4]
     return shortcut;
 }
 
-void DeleteTestShortcut(VShortcut* shortcut, void*)
-{
-    delete shortcut;
-}
+struct TestShortcutMaker final : VShortcutMaker {
+    VShortcut* NewShortcut(int32_t command, uint8_t key, const bool modifiers[4], uint8_t optionBits) override
+    {
+        return NewTestShortcut(command, key, modifiers, optionBits);
+    }
+    void DeleteShortcut(VShortcut* shortcut) override { delete shortcut; }
+};
+TestShortcutMaker sTestMaker;
 
 // Resources: 'XKEY' 550 with three entries, 551 empty, 552 claiming four
 // entries but holding one and a half, 553 shorter than its count field, 554
@@ -93,12 +96,12 @@ protected:
         path.FromChars(name.data(), 0, int32_t(name.size()), kCharSetUTF8);
         fFile = std::make_unique<VMacResFile>(&path, /*create=*/false);
         ASSERT_TRUE(fFile->IsOpen());
-        SetShortcutHooks({NewTestShortcut, DeleteTestShortcut, nullptr});
+        SetShortcutMaker(sTestMaker);
         fList.AddTail(new VShortcut);   // a shortcut installed before
     }
     void TearDown() override
     {
-        SetShortcutHooks({});
+        ResetShortcutMaker();
         fList.RemoveAll(/*keep=*/false);
         fFile.reset();
         std::remove((fFolder + "/Keys.RSR").c_str());
@@ -168,7 +171,7 @@ TEST_F(ShortcutResourcesTest, AMissingResourceLeavesTheList)
 
 TEST_F(ShortcutResourcesTest, WithoutAShortcutMakerNothingChanges)
 {
-    SetShortcutHooks({});
+    ResetShortcutMaker();
     EXPECT_FALSE(LoadShortcutsFromXKEY(fList, *fFile, 550));
     EXPECT_EQ(fList.GetCount(), 1);
 }

@@ -2,6 +2,7 @@
 // building it from toolbox events; counting clicks through the program's
 // click counter.
 #include "framework/core/VClic.h"
+#include "framework/core/VWindowLayerServices.h"
 
 #include "framework/core/VSystem.h"
 #include "platform/toolbox/TbEvents.h"
@@ -102,12 +103,15 @@ TEST(VClicTest, EventKindsAndModifiersFillTheClick)
     }
 }
 
-void ShiftToWindow(void* window, int32_t* h, int32_t* v, void*)
-{
-    const int32_t* origin = static_cast<const int32_t*>(window);
-    *h -= origin[0];
-    *v -= origin[1];
-}
+struct ShiftToWindow final : VWindowLayerServices {
+    bool Fills(Slot slot) const override { return slot == Slot::kGlobalToLocal; }
+    void GlobalToLocal(void* window, int32_t* h, int32_t* v) override
+    {
+        const int32_t* origin = static_cast<const int32_t*>(window);
+        *h -= origin[0];
+        *v -= origin[1];
+    }
+};
 
 TEST(VClicTest, AWindowMakesThePositionLocalAndDoubleSetsTheCount)
 {
@@ -120,9 +124,10 @@ TEST(VClicTest, AWindowMakesThePositionLocalAndDoubleSetsTheCount)
     VClic unconverted(event, origin);
     EXPECT_EQ(unconverted.X(), 300) << "without a converter the position stays global";
 
-    SetClicWindowHooks({ShiftToWindow, nullptr});
+    ShiftToWindow shift;
+    SetWindowLayerServices(shift);
     VClic local(event, origin, /*isDouble=*/true);
-    SetClicWindowHooks({});
+    ResetWindowLayerServices();
     EXPECT_EQ(local.X(), 200);
     EXPECT_EQ(local.Y(), 150);
     int32_t x = 0, y = 0;

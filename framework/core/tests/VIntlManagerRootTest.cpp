@@ -19,7 +19,7 @@ protected:
     void TearDown() override
     {
         ShutdownIntlManager();
-        SetIntlKeyboardHooks(VIntlKeyboardHooks());
+        ResetIntlKeyboard();
         SetConverterFolder("");
     }
 };
@@ -86,13 +86,15 @@ TEST_F(ManagerRoot, CurrentDialectAndKeyboard)
 
     static int32_t sSwitched = 0;
     static int32_t sLoaded = 0;
-    VIntlKeyboardHooks hooks;
-    hooks.switchLayout = [](int32_t dialect, void*) {
-        sSwitched = dialect;
-        return dialect != 1049;
-    };
-    hooks.loadSettings = [](void*) { ++sLoaded; };
-    SetIntlKeyboardHooks(hooks);
+    struct Keyboard final : VIntlKeyboard {
+        bool SwitchLayout(int32_t dialect) override
+        {
+            sSwitched = dialect;
+            return dialect != 1049;
+        }
+        void LoadSettings() override { ++sLoaded; }
+    } keyboard;
+    SetIntlKeyboard(keyboard);
 
     gIntlManagerRoot->StartKeyboard();
     EXPECT_EQ(sLoaded, 1);

@@ -2,6 +2,7 @@
 // the file-type table, font lists, dialogs through their hooks, the screen
 // and serial ports.
 #include "framework/core/VSystem.h"
+#include "framework/core/VWindowLayerServices.h"
 
 #include "SystemTestSupport.h"
 #include "framework/core/StringTextForms.h"
@@ -66,9 +67,9 @@ protected:
     void TearDown() override
     {
         TbResetInputState();
-        SetSystemDisplayHooks(VSystemDisplayHooks());
-        SetSystemDialogHooks(VSystemDialogHooks());
-        SetFontServiceHooks(VFontServiceHooks());
+        ResetWindowLayerServices();
+        ResetSystemDialogs();
+        ResetFontService();
         TbResetFontFamilies();
     }
 
@@ -511,17 +512,24 @@ TEST_F(FileTypeMapTest, NamedFilterResourcesResolveToTheirIds)
     Load({{FourCC("FPUT"), 200, "Export", {0, 0}}, {FourCC("FGET"), 300, "Import", {0, 0}}});
     static int16_t sPutId = 0;
     static int16_t sGetId = 0;
-    VSystemDialogHooks hooks;
-    hooks.putFileWithFilter = [](VResourceSource*, int16_t id, int32_t* index, const VFile*, void*) -> VFile* {
-        sPutId = id;
-        *index = 2;
-        return nullptr;
-    };
-    hooks.getFileWithFilter = [](VResourceSource*, int16_t id, int32_t*, const VFile*, void*) -> VFile* {
-        sGetId = id;
-        return nullptr;
-    };
-    SetSystemDialogHooks(hooks);
+    struct Dialogs final : VSystemDialogs {
+        bool Fills(Slot slot) const override
+        {
+            return slot == Slot::kPutFileWithFilter || slot == Slot::kGetFileWithFilter;
+        }
+        VFile* PutFileWithFilter(VResourceSource*, int16_t id, int32_t* index, const VFile*) override
+        {
+            sPutId = id;
+            *index = 2;
+            return nullptr;
+        }
+        VFile* GetFileWithFilter(VResourceSource*, int16_t id, int32_t*, const VFile*) override
+        {
+            sGetId = id;
+            return nullptr;
+        }
+    } dialogs;
+    SetSystemDialogs(dialogs);
     VMacResFile file(fRefNum);
     int32_t index = 0;
     EXPECT_EQ(fSystem.PutFileWithFilterNamed(&file, Name("Export"), &index, nullptr), nullptr);
@@ -545,13 +553,16 @@ TEST_F(VSystemTest, ColourChooserAnswersTrueOnlyForAConfirmedNewColour)
 
     static bool sConfirm = false;
     static uint32_t sChoice = 0;
-    VSystemDialogHooks hooks;
-    hooks.chooseColor = [](uint32_t* c, uint32_t* customColours, void*) {
-        *c = sChoice;
-        customColours[15] = 0x010203;
-        return sConfirm;
-    };
-    SetSystemDialogHooks(hooks);
+    struct Dialogs final : VSystemDialogs {
+        bool Fills(Slot slot) const override { return slot == Slot::kChooseColor; }
+        bool ChooseColor(uint32_t* c, uint32_t* customColours) override
+        {
+            *c = sChoice;
+            customColours[15] = 0x010203;
+            return sConfirm;
+        }
+    } dialogs;
+    SetSystemDialogs(dialogs);
     const struct {
         bool confirm;
         uint32_t choice;
@@ -615,28 +626,34 @@ TEST_F(VSystemTest, TheDocumentAreaLeavesRoomForTheMenuBarAndDockedBars)
 {
     static int sWindow = 0;
     static int sData = 0;
-    VSystemDisplayHooks hooks;
-    hooks.screenSize = [](int32_t* w, int32_t* h, void*) {
-        *w = 800;
-        *h = 600;
-    };
-    hooks.menuBarHeight = [](void*) { return int32_t(19); };
-    hooks.mainWindowRecord = [](void** window, void** data, void*) {
-        *window = &sWindow;
-        *data = &sData;
-        return true;
-    };
-    hooks.clientRect = [](void* window, VSystemRect* out, void*) {
-        *out = VSystemRect{10, 20, 300, 200};
-        return window == &sWindow;
-    };
-    hooks.dockedBarExtents = [](int32_t* l, int32_t* t, int32_t* r, int32_t* b, void*) {
-        *l = 1;
-        *t = 2;
-        *r = 3;
-        *b = 4;
-    };
-    SetSystemDisplayHooks(hooks);
+    struct Display final : VWindowLayerServices {
+        bool Fills(Slot) const override { return true; }
+        void ScreenSize(int32_t* w, int32_t* h) override
+        {
+            *w = 800;
+            *h = 600;
+        }
+        int32_t MenuBarHeight() override { return 19; }
+        bool MainWindowRecord(void** window, void** data) override
+        {
+            *window = &sWindow;
+            *data = &sData;
+            return true;
+        }
+        bool ClientRect(void* window, VSystemRect* out) override
+        {
+            *out = VSystemRect{10, 20, 300, 200};
+            return window == &sWindow;
+        }
+        void DockedBarExtents(int32_t* l, int32_t* t, int32_t* r, int32_t* b) override
+        {
+            *l = 1;
+            *t = 2;
+            *r = 3;
+            *b = 4;
+        }
+    } display;
+    SetWindowLayerServices(display);
     EXPECT_EQ(fSystem.GetMainWindow(), &sWindow);
     EXPECT_EQ(fSystem.GetMainWindowData(), &sData);
     EXPECT_EQ(fSystem.GetScreenHeight(), 599);
@@ -661,19 +678,21 @@ VFontRecord Family(const char* face, uint8_t precision)
 
 TEST_F(VSystemTest, FontListsMergeScreenAndPrinterFamilies)
 {
-    VFontServiceHooks hooks;
-    hooks.enumerateFamilies = [](bool printer, VFontFamilyVisitor visit, void* visitorContext, void*) {
-        if (printer) {
-            visit(Family("Beta", 3), visitorContext);     // on the screen already
-            visit(Family("Gamma", 3), visitorContext);
-        } else {
-            visit(Family("Zeta", 3), visitorContext);
-            visit(Family("alpha", 1), visitorContext);
-            visit(Family("Beta", 4), visitorContext);
+    struct Fonts final : VFontService {
+        bool EnumerateFamilies(bool printer, VFontFamilyVisitor visit, void* visitorContext) override
+        {
+            if (printer) {
+                visit(Family("Beta", 3), visitorContext);     // on the screen already
+                visit(Family("Gamma", 3), visitorContext);
+            } else {
+                visit(Family("Zeta", 3), visitorContext);
+                visit(Family("alpha", 1), visitorContext);
+                visit(Family("Beta", 4), visitorContext);
+            }
+            return true;
         }
-        return true;
-    };
-    SetFontServiceHooks(hooks);
+    } fonts;
+    SetFontService(fonts);
     fSystem.FillFontLists();
     const char* all[] = {"alpha", "Beta", "Gamma", "Zeta"};
     VArrayString* allList = fSystem.GetFontNameList(/*all=*/true);

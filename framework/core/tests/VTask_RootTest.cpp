@@ -1,6 +1,7 @@
 // Tasks and their messages: the lists of windows and messages, and idling
 // at the caret's pace.
 #include "framework/core/VTask_Root.h"
+#include "framework/core/VWindowLayerServices.h"
 
 #include "framework/core/VMessage.h"
 #include "framework/core/VText.h"
@@ -39,20 +40,28 @@ std::map<VObject*, int32_t> sIdled;
 std::map<VObject*, bool> sShown;
 VTask_Root* sRemoveOnIdle = nullptr;
 
-VTaskWindowHooks TestWindowHooks()
-{
-    VTaskWindowHooks hooks;
-    hooks.isVisible = [](VObject* window, void*) { return sVisible.count(window) != 0; };
-    hooks.idle = [](VObject* window, int32_t argument, void*) {
+struct TestWindowLayer final : VWindowLayerServices {
+    bool Fills(Slot) const override { return true; }
+    bool TaskWindowVisible(VObject* window) override { return sVisible.count(window) != 0; }
+    void TaskWindowIdle(VObject* window, int32_t argument) override
+    {
         EXPECT_EQ(argument, 0);
         ++sIdled[window];
         if (sRemoveOnIdle != nullptr)
             sRemoveOnIdle->RemoveWindow(window);
-    };
-    hooks.show = [](VObject* window, bool show, void*) { sShown[window] = show; };
-    hooks.toolboxWindow = [](VObject* window, void*) -> void* { return window; };
-    return hooks;
-}
+    }
+    void ShowTaskWindow(VObject* window, bool show) override { sShown[window] = show; }
+    void* TaskToolboxWindow(VObject* window) override { return window; }
+    bool TaskWindowTitle(VObject*, VString& out) override
+    {
+        if (title == nullptr)
+            return false;
+        out.FromAnsiCString(title);
+        return true;
+    }
+    const char* title = nullptr;
+};
+TestWindowLayer sTestWindowLayer;
 
 class VTaskRootTest : public testing::Test {
 protected:
@@ -62,9 +71,10 @@ protected:
         sIdled.clear();
         sShown.clear();
         sRemoveOnIdle = nullptr;
-        SetTaskWindowHooks(TestWindowHooks());
+        sTestWindowLayer.title = nullptr;
+        SetWindowLayerServices(sTestWindowLayer);
     }
-    void TearDown() override { SetTaskWindowHooks(VTaskWindowHooks()); }
+    void TearDown() override { ResetWindowLayerServices(); }
 };
 
 TEST_F(VTaskRootTest, ConstructionSetsStateStackAndFlag)

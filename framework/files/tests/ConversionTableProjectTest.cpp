@@ -265,7 +265,7 @@ TEST(ConversionTableProject, ProjectSettingsTickTheirRows)
 
 TEST(ConversionTableProject, ProjectFilesNeedTheXmlLayer)
 {
-    SetUnicodeProjectHooks(VUnicodeProjectHooks());
+    ResetUnicodeProjectHost();
     ConversionTableProject tool;
     VFile file("/tmp/unicode.xml", kCharSetUTF8);
     int32_t applied = -1;

@@ -268,7 +268,7 @@ TEST_F(SharedSegmentTest, TheMemoryManagerLoadsASegmentIntoAHandle)
 
     EXPECT_EQ(gMemoryMgr->LoadHandleFromSegment(Name("not there").c_str()), nullptr);
     EXPECT_EQ(gMemoryMgr->GetLastError(), kMemErrNoSegment);
-    SetSegmentLoaderHooks({});
+    ResetSegmentSource();
 }
 
 TEST_F(SharedSegmentTest, AHeaderClaimingMoreThanTheMappingIsRefused)

@@ -34,7 +34,7 @@ TEST(NativeFontServiceTest, InstalledFamiliesBecomeFontRecords)
         mono.FromAnsiCString("Liberation Mono");
         EXPECT_EQ(system.FindFontRecord(mono, false)->bytes[27], 1) << "fixed pitch";
     }
-    SetFontServiceHooks({});
+    ResetFontService();
     gSystem = saved;
 }
 

@@ -21,7 +21,7 @@ using namespace intltest;
 namespace {
 
 // What the layout service was asked.
-struct LayoutRecorder {
+struct LayoutRecorder final : VKeyboardLayouts {
     std::vector<std::string> loaded;
     std::vector<uint32_t> flags;
     uint32_t active = 0x0409;
@@ -31,36 +31,29 @@ struct LayoutRecorder {
     bool opened = false;
     bool failLoads = false;
 
-    void Install()
+    uint32_t LoadLayout(const char* name, uint32_t layoutFlags) override
     {
-        VKeyboardLayoutHooks hooks;
-        hooks.loadLayout = [](const char* name, uint32_t flags, void* context) -> uint32_t {
-            auto* self = static_cast<LayoutRecorder*>(context);
-            self->loaded.push_back(name);
-            self->flags.push_back(flags);
-            return self->failLoads ? 0 : 1;
-        };
-        hooks.activateLayout = [](uint32_t layout, void* context) {
-            static_cast<LayoutRecorder*>(context)->active = layout;
-        };
-        hooks.activeLayout = [](void* context) { return static_cast<LayoutRecorder*>(context)->active; };
-        hooks.setInputMethod = [](uint32_t conversion, uint32_t, bool open, bool setOpen, void* context) {
-            auto* self = static_cast<LayoutRecorder*>(context);
-            if (!self->hasInputMethod)
-                return false;
-            ++self->inputMethodCalls;
-            self->conversion = conversion;
-            if (setOpen)
-                self->opened = open;
-            return true;
-        };
-        hooks.context = this;
-        SetKeyboardLayoutHooks(hooks);
+        loaded.push_back(name);
+        flags.push_back(layoutFlags);
+        return failLoads ? 0 : 1;
     }
+    void ActivateLayout(uint32_t layout) override { active = layout; }
+    uint32_t ActiveLayout() override { return active; }
+    bool SetInputMethod(uint32_t mode, uint32_t, bool open, bool setOpen) override
+    {
+        if (!hasInputMethod)
+            return false;
+        ++inputMethodCalls;
+        conversion = mode;
+        if (setOpen)
+            opened = open;
+        return true;
+    }
+    void Install() { SetKeyboardLayouts(*this); }
 };
 
 // A host that answers from fields and counts what it was asked.
-struct FakeHost {
+struct FakeHost final : VKeyboardHost {
     int16_t handleResult = 0;
     int32_t version = -1;
     int32_t switching = 1;
@@ -72,44 +65,41 @@ struct FakeHost {
     int32_t disposals = 0;
     int32_t savedEntries = -1;
 
-    void Install()
+    int16_t ReadMappingHandle(Handle* mapping) override
     {
-        VKeyboardHostHooks hooks;
-        hooks.readMappingHandle = [](Handle* mapping, void* context) -> int16_t {
-            auto* self = static_cast<FakeHost*>(context);
-            if (self->handleResult != 0)
-                return self->handleResult;
-            *mapping = NewKeyboardMappingHandle();
-            SetKeyboardMappingValues(*mapping, self->version, self->switching, self->sync);
-            for (int32_t i = 0; i < self->entries; ++i) {
-                VKeyboardInfo entry;
-                entry.SetDialectCode(1031 + i);
-                AppendKeyboardMappingEntry(*mapping, entry);
-            }
-            return 0;
-        };
-        hooks.disposeMappingHandle = [](Handle mapping, void* context) {
-            ++static_cast<FakeHost*>(context)->disposals;
-            DisposeKeyboardMappingHandle(mapping);
-        };
-        hooks.readSettingsObject = [](void* context) -> VKeyboardSettings* {
-            auto* self = static_cast<FakeHost*>(context);
-            if (!self->offerSettingsObject)
-                return nullptr;
-            auto* settings = new VKeyboardSettings();
-            settings->SetVersion(4);
-            for (int32_t i = 0; i < self->objectEntries; ++i)
-                settings->Entries().AddTail(new VKeyboardInfo_old());
-            return settings;
-        };
-        hooks.saveSettings = [](const VKeyboardSettingsV2& settings, void* context) {
-            auto* self = static_cast<FakeHost*>(context);
-            ++self->saves;
-            self->savedEntries = settings.Entries().GetCount();
-        };
-        hooks.context = this;
-        SetKeyboardHostHooks(hooks);
+        if (handleResult != 0)
+            return handleResult;
+        *mapping = NewKeyboardMappingHandle();
+        SetKeyboardMappingValues(*mapping, version, switching, sync);
+        for (int32_t i = 0; i < entries; ++i) {
+            VKeyboardInfo entry;
+            entry.SetDialectCode(1031 + i);
+            AppendKeyboardMappingEntry(*mapping, entry);
+        }
+        return 0;
     }
+    void DisposeMappingHandle(Handle mapping) override
+    {
+        ++disposals;
+        DisposeKeyboardMappingHandle(mapping);
+    }
+    VKeyboardSettings* ReadSettingsObject() override
+    {
+        if (!offerSettingsObject)
+            return nullptr;
+        auto* settings = new VKeyboardSettings();
+        settings->SetVersion(4);
+        for (int32_t i = 0; i < objectEntries; ++i)
+            settings->Entries().AddTail(new VKeyboardInfo_old());
+        return settings;
+    }
+    void SaveSettings(const VKeyboardSettingsV2& settings) override
+    {
+        ++saves;
+        savedEntries = settings.Entries().GetCount();
+    }
+    int32_t ReadForceDialect() override { return kKeyboardDefaultDialect; }
+    void Install() { SetKeyboardHost(*this); }
 };
 
 class KeyboardManager : public ::testing::Test {
@@ -118,9 +108,9 @@ protected:
     {
         RemoveKeyboardManager();
         ShutdownIntlManager();
-        SetIntlKeyboardHooks(VIntlKeyboardHooks());
-        SetKeyboardLayoutHooks(VKeyboardLayoutHooks());
-        SetKeyboardHostHooks(VKeyboardHostHooks());
+        ResetIntlKeyboard();
+        ResetKeyboardLayouts();
+        ResetKeyboardHost();
         ResetKeyboardLayoutState();
         SetConverterFolder("");
     }

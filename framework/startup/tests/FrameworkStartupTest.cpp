@@ -49,27 +49,27 @@ void Record(const char* step)
     sSteps.push_back(entry);
 }
 
-VFrameworkLayerHooks RecordingLayers()
-{
-    VFrameworkLayerHooks hooks;
-    hooks.initDrawingLayer = [](void*) { Record("drawing"); };
-    hooks.createMenuObjectArray = [](void*) { Record("menu objects"); };
-    hooks.installMainWindowProc = [](void*) { Record("window procedure"); };
-    hooks.initOleAndRichEdit = [](void*) { Record("rich text"); };
-    hooks.initQuickTime = [](void*) {
+struct RecordingLayers final : VFrameworkLayers {
+    bool Fills(Slot) const override { return true; }
+    void InitDrawingLayer() override { Record("drawing"); }
+    void CreateMenuObjectArray() override { Record("menu objects"); }
+    void InstallMainWindowProc() override { Record("window procedure"); }
+    void InitOleAndRichEdit() override { Record("rich text"); }
+    int32_t InitQuickTime() override
+    {
         Record("movies");
-        return int32_t(0);
-    };
-    hooks.createSharedFrameTextEdit = [](void*) { Record("text editor"); };
-    hooks.releaseQuickTime = [](void*) { Record("release movies"); };
-    hooks.freeTextEditorOffscreen = [](void*) { Record("free offscreen"); };
-    hooks.unloadRichEdit = [](void*) { Record("unload rich text"); };
-    hooks.restoreMainWindowProc = [](void*) { Record("restore window procedure"); };
-    hooks.deleteMenuObjects = [](void*) { Record("delete menu objects"); };
-    hooks.releaseLooks = [](void*) { Record("release looks"); };
-    hooks.deleteSharedFrameTextEdit = [](void*) { Record("delete text editor"); };
-    return hooks;
-}
+        return 0;
+    }
+    void CreateSharedFrameTextEdit() override { Record("text editor"); }
+    void ReleaseQuickTime() override { Record("release movies"); }
+    void FreeTextEditorOffscreen() override { Record("free offscreen"); }
+    void UnloadRichEdit() override { Record("unload rich text"); }
+    void RestoreMainWindowProc() override { Record("restore window procedure"); }
+    void DeleteMenuObjects() override { Record("delete menu objects"); }
+    void ReleaseLooks() override { Record("release looks"); }
+    void DeleteSharedFrameTextEdit() override { Record("delete text editor"); }
+};
+RecordingLayers sRecordingLayers;
 
 // The program's resource file of the tests: the boolean texts and one
 // file type, stored as the resource compiler stores them (big-endian).
@@ -90,7 +90,7 @@ protected:
     void TearDown() override
     {
         FrameworkShutdown();
-        SetFrameworkLayerHooks(VFrameworkLayerHooks());
+        ResetFrameworkLayers();
         SetProgramResourceFile(nullptr);
         gMemoryMgr = fMemoryMgr;
         SetEngineServices(nullptr);
@@ -111,7 +111,7 @@ TEST_F(FrameworkStartupTest, ShutdownWithoutStartupDoesNothing)
 
 TEST_F(FrameworkStartupTest, StartupMakesEveryServiceAndShutdownReleasesThem)
 {
-    SetFrameworkLayerHooks(RecordingLayers());
+    SetFrameworkLayers(sRecordingLayers);
     FrameworkStartup(nullptr, -2);
     ASSERT_TRUE(IsFrameworkStarted());
     EXPECT_NE(gBlockHeap, nullptr);
@@ -188,9 +188,11 @@ TEST_F(FrameworkStartupTest, AMemoryManagerIsMadeWhenNoneExists)
 
 TEST_F(FrameworkStartupTest, MoviesCountWhenTheirLayerGivesAVersion)
 {
-    VFrameworkLayerHooks hooks;
-    hooks.initQuickTime = [](void*) { return int32_t(7); };
-    SetFrameworkLayerHooks(hooks);
+    struct Movies final : VFrameworkLayers {
+        bool Fills(Slot slot) const override { return slot == Slot::kInitQuickTime; }
+        int32_t InitQuickTime() override { return 7; }
+    } movies;
+    SetFrameworkLayers(movies);
     FrameworkStartup(nullptr, -2);
     ASSERT_NE(gSystem, nullptr);
     EXPECT_TRUE(gSystem->IsQuickTimeAvailable());

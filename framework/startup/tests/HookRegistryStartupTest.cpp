@@ -67,11 +67,13 @@ TEST_F(HookRegistryStartupTest, StartupSetsItsOwnTablesAndListsTheRest)
     const char* const startupTables[] = {
         "FrameworkShutdownHooks",
         "VFileTypeHooks",
-        "VSegmentLoaderHooks",
         "VTextFormHooks",
     };
     for (const char* name : startupTables)
         EXPECT_FALSE(IsUnset(name)) << name;
+    // And the shared segments of the memory manager.
+    const std::vector<std::string> unsetSlots = UnsetDelegateSlots();
+    EXPECT_EQ(std::find(unsetSlots.begin(), unsetSlots.end(), "VSegmentSource"), unsetSlots.end());
 
     // The tables the start-up made for its services are withdrawn with them.
     FrameworkShutdown();

@@ -147,7 +147,7 @@ TEST_F(VShortcutTest, TheResourceLoaderMakesShortcutsOfThisClass)
         ASSERT_TRUE(file.IsOpen());
         ASSERT_TRUE(LoadShortcutsFromXKEY(list, file, 550));
     }
-    SetShortcutHooks({});
+    ResetShortcutMaker();
     std::remove(path.c_str());
     ASSERT_EQ(list.GetCount(), 2);
     VShortcut* save = list.GetAt(1);

@@ -18,6 +18,7 @@
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
 #include "framework/core/VTask_Root.h"
+#include "framework/core/VWindowLayerServices.h"
 #include "platform/display/HeadlessFrame.h"
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeMessage.h"
@@ -518,11 +519,11 @@ TEST_F(VWindowTest, TheWindowLayerAnswersTheLowerLibrariesQuestions)
     EXPECT_EQ(click.X(), 10);
     EXPECT_EQ(click.Y(), 20);
 
-    const VTaskWindowHooks& tasks = TaskWindowHooks();
-    ASSERT_NE(tasks.toolboxWindow, nullptr);
-    EXPECT_EQ(tasks.toolboxWindow(window.get(), tasks.context), record);
-    EXPECT_TRUE(tasks.isVisible(window.get(), tasks.context));
-    tasks.show(window.get(), false, tasks.context);
+    VWindowLayerServices& tasks = WindowLayerServices();
+    ASSERT_TRUE(tasks.Fills(VWindowLayerServices::Slot::kTaskToolboxWindow));
+    EXPECT_EQ(tasks.TaskToolboxWindow(window.get()), record);
+    EXPECT_TRUE(tasks.TaskWindowVisible(window.get()));
+    tasks.ShowTaskWindow(window.get(), false);
     EXPECT_FALSE(TbIsWindowVisible(record));
 }
 
