@@ -55,6 +55,31 @@ struct Shown {
 };
 Shown* sShown = nullptr;
 
+// The compiled-code messages and notices, recorded instead of drawn.
+class RecordedNotices final : public NoticeWindowDelegate {
+public:
+    void ShowCompiledMessage(const unsigned char* a, const unsigned char* b, const unsigned char* c) override
+    {
+        sShown->compiled.push_back({Text(a), Text(b), Text(c)});
+    }
+    bool CompiledPosition(unsigned char* name, int16_t* line) override
+    {
+        if (!sShown->known)
+            return false;
+        // As the structure stores it: bit 7 of the length set.
+        std::string stored = "Method";
+        name[0] = uint8_t(0x80 | stored.size());
+        std::memcpy(name + 1, stored.data(), stored.size());
+        *line = 33;
+        return true;
+    }
+    void* OpenNotice(const unsigned char* text) override
+    {
+        sShown->notices.push_back(Text(text));
+        return sShown;
+    }
+};
+
 // The web server's list of start notices.
 constexpr int16_t kWebNoticeList = 90;
 
@@ -92,24 +117,7 @@ protected:
             return true;
         };
         SetLanguageErrorHooks(errors);
-        NoticeWindowHooks notices;
-        notices.showCompiledMessage = [](const unsigned char* a, const unsigned char* b, const unsigned char* c,
-                                          void*) { sShown->compiled.push_back({Text(a), Text(b), Text(c)}); };
-        notices.compiledPosition = [](unsigned char* name, int16_t* line, void*) {
-            if (!sShown->known)
-                return false;
-            // As the structure stores it: bit 7 of the length set.
-            std::string stored = "Method";
-            name[0] = uint8_t(0x80 | stored.size());
-            std::memcpy(name + 1, stored.data(), stored.size());
-            *line = 33;
-            return true;
-        };
-        notices.openNotice = [](const unsigned char* text, void*) -> void* {
-            sShown->notices.push_back(Text(text));
-            return sShown;
-        };
-        SetNoticeWindowHooks(notices);
+        SetNoticeWindowDelegate(fNotices);
         StartErrorReporting();
         LastLanguageError = 0;
         TbResetBeepCount();
@@ -117,7 +125,7 @@ protected:
     void TearDown() override
     {
         StopErrorReporting();
-        SetNoticeWindowHooks({});
+        ResetNoticeWindowDelegate();
         SetLanguageErrorHooks({});
         TbCloseResFile(fFile);
         if (fSaved != -1)
@@ -133,6 +141,7 @@ protected:
     int16_t fSaved = -1;
     int16_t fFile = -1;
     Shown fShown;
+    RecordedNotices fNotices;
 };
 
 TEST_F(ServiceErrorReportersTest, OdbcDriverErrorShowsTheDriverTexts)
