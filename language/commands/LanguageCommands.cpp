@@ -218,7 +218,7 @@ void StartLanguageCommands()
 
 void StopLanguageCommands()
 {
-    SetCommandDispatchHooks({});
+    ResetCommandDispatcher();
     SetCommandVariableHooks({});
     SetCommandProcessHooks({});
     ResetCommandDialogs();

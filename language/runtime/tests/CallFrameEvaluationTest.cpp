@@ -102,6 +102,16 @@ std::string LocalText(void* set, const char* name)
     return Text(&cell);
 }
 
+// Every command call is only observed.
+class ObservedCommands final : public CommandDispatcher {
+public:
+    void Dispatch(int16_t, ValueCell*, MethodFrame*, void* const*, int16_t) override
+    {
+        if (sObserve)
+            sObserve();
+    }
+};
+
 class CallFrameEvaluationTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -156,12 +166,7 @@ protected:
         code.methodCodeChangeCount = [](void*) -> uint64_t { return sKeepCode ? sCodeChanges : 0; };
         SetCodeStructureHooks(code);
 
-        CommandDispatchHooks commands;
-        commands.dispatchCommand = [](int16_t, ValueCell*, MethodFrame*, void* const*, int16_t, void*) {
-            if (sObserve)
-                sObserve();
-        };
-        SetCommandDispatchHooks(commands);
+        SetCommandDispatcher(fCommands);
 
         ValueCellHooks cells = CurrentValueCellHooks();
         fSavedCells = cells;
@@ -176,7 +181,7 @@ protected:
         sKeepCode = false;
         sObserve = nullptr;
         sMethods.clear();
-        SetCommandDispatchHooks({});
+        ResetCommandDispatcher();
         SetMethodExecutionHooks({});
         SetCallChainHooks({});
         ReleaseProcessVariables(CurrentProcessVariables());
@@ -230,6 +235,7 @@ protected:
     Method fOuter;
     Method fInner;
     ValueCellHooks fSavedCells{};
+    ObservedCommands fCommands;
 };
 
 TEST_F(CallFrameEvaluationTest, ACallStandsOnTheChainWhileItRuns)

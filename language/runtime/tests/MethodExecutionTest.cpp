@@ -101,7 +101,7 @@ protected:
     {
         SetMethodExecutionHooks({});
         SetCodeStructureHooks({});
-        SetDeveloperToolsHooks({});
+        ResetDeveloperToolsDelegate();
         LastLanguageError = 0;
         StackReserve = 0;
         EXPECT_EQ(CurrentMethodFrame, nullptr);
@@ -336,12 +336,15 @@ TEST_F(MethodExecutionTest, TheDebugLogFramesEveryBody)
 {
     static std::vector<std::string> log;
     log.clear();
-    DeveloperToolsHooks tools;
-    tools.logMethodEntry = [](int16_t id, void*) { log.push_back("meth " + std::to_string(id)); };
-    tools.logMethodExit = [](int16_t id, void*) { log.push_back("end " + std::to_string(id)); };
-    tools.logErrorCallStart = [](void*) { log.push_back("onErrCall"); };
-    tools.logErrorCallEnd = [](void*) { log.push_back("end onErrCall"); };
-    SetDeveloperToolsHooks(tools);
+    struct Log final : NullDeveloperToolsDelegate {
+        bool LogsMethods() override { return true; }
+        void LogMethodEntry(int16_t id) override { log.push_back("meth " + std::to_string(id)); }
+        void LogMethodExit(int16_t id) override { log.push_back("end " + std::to_string(id)); }
+        void LogErrorCallStart() override { log.push_back("onErrCall"); }
+        void LogErrorCallEnd() override { log.push_back("end onErrCall"); }
+    };
+    static Log tools;
+    SetDeveloperToolsDelegate(tools);
     RunMethodOrFormula(fCode.Get(), -1, 0, nullptr, 4);
     RunErrorHandlerMethod();
     const std::vector<std::string> expected = {"meth 4", "end 4", "onErrCall", "end onErrCall"};
