@@ -396,6 +396,12 @@ private:
     OwnedHandle fCells;
 };
 
+// The world decides whether conditions are checked.
+class WorldConditions final : public NullInterpreterDelegate {
+public:
+    bool ConditionCheck() override { return sWorld->conditionCheck; }
+};
+
 class InterpreterTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -411,9 +417,7 @@ protected:
         SetEvaluatorHooks(WorldOperands());
         SetMethodExecutionHooks(WorldMethods());
         SetCodeStructureHooks(WorldCode());
-        InterpreterHooks interpreter;
-        interpreter.conditionCheck = [](void*) { return sWorld->conditionCheck; };
-        SetInterpreterHooks(interpreter);
+        SetInterpreterDelegate(fConditions);
         SchedulerHooks scheduler;
         scheduler.checkTimeSlice = [](void*) { ++sWorld->slices; };
         SetSchedulerHooks(scheduler);
@@ -428,7 +432,7 @@ protected:
         SetEvaluatorHooks({});
         SetMethodExecutionHooks({});
         SetCodeStructureHooks({});
-        SetInterpreterHooks({});
+        ResetInterpreterDelegate();
         SetCommandCallHooks({});
         SetSchedulerHooks({});
         LastLanguageError = 0;
@@ -475,6 +479,7 @@ protected:
 
     World fWorld;
     size_t fHeapAtStart = 0;
+    WorldConditions fConditions;
 };
 
 } // namespace
