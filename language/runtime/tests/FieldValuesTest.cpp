@@ -188,7 +188,7 @@ protected:
         LastLanguageError = 0;
         SetEvaluatorHooks({});
         SetMethodExecutionHooks({});
-        SetVariableHooks({});
+        ResetVariableDelegate();
         *CurrentProcessState() = ProcessLanguageState{};
         sHandles = &fHandles;
         fHandles.definitions[fHandles.people.Get()] = Definition(kPeople);
@@ -205,7 +205,7 @@ protected:
         SetCodeStructureHooks({});
         sHandles = nullptr;
         FieldReadKeepsType = false;
-        SetVariableHooks({});
+        ResetVariableDelegate();
         ReleaseProcessVariables(CurrentProcessVariables());
         *CurrentProcessVariables() = ProcessVariables{};
         SetEvaluatorHooks({});

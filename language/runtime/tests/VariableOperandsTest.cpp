@@ -402,9 +402,11 @@ TEST_F(VariableOperandsTest, EachProcessRunsWithItsOwnVariables)
 {
     static ProcessVariables processes[2];
     static int running = 0;
-    VariableHooks hooks;
-    hooks.processVariables = [](void*) { return &processes[running]; };
-    SetVariableHooks(hooks);
+    struct Running final : NullVariableDelegate {
+        ProcessVariables* RunningProcessVariables() override { return &processes[running]; }
+    };
+    static Running hooks;
+    SetVariableDelegate(hooks);
     ValueCell zero = LongCell(0);
     ASSERT_TRUE(SetVariableByName(nullptr, kInterprocessVariableKind, PName("<>count"), &zero));
     for (running = 0; running < 2; ++running)
@@ -415,7 +417,7 @@ TEST_F(VariableOperandsTest, EachProcessRunsWithItsOwnVariables)
         EXPECT_EQ(Number("mine"), running + 1);
     EXPECT_EQ(Number("<>count", kInterprocessVariableKind), 2);
     running = 0;
-    SetVariableHooks({});
+    ResetVariableDelegate();
     for (ProcessVariables& process : processes) {
         ReleaseProcessVariables(&process);
         process = ProcessVariables{};

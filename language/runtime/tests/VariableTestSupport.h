@@ -113,7 +113,7 @@ protected:
         ElementNameCompatibility = true;
         SetEvaluatorHooks({});
         SetMethodExecutionHooks({});
-        SetVariableHooks({});
+        ResetVariableDelegate();
         *CurrentProcessState() = ProcessLanguageState{};
         // Variables an earlier test of the program left go now, so that the
         // release at the end frees only this test's.
@@ -124,7 +124,7 @@ protected:
     }
     void TearDown() override
     {
-        SetVariableHooks({});
+        ResetVariableDelegate();
         ReleaseProcessVariables(CurrentProcessVariables());
         *CurrentProcessVariables() = ProcessVariables{};
         ReleaseInterprocessVariables();
