@@ -294,18 +294,21 @@ TEST_F(ExpressionEvaluatorTest, MalformedExpressionsRaiseTheirErrors)
 TEST_F(ExpressionEvaluatorTest, TheErrorPositionIsTheOffendingToken)
 {
     int16_t position = -1;
-    LanguageErrorHooks hooks;
-    hooks.processInteractive = [](void*) { return true; };
-    hooks.showLanguageErrorAlert = [](const unsigned char*, Handle, int16_t at, int16_t result, void* context) {
-        *static_cast<int16_t*>(context) = at;
-        return result;
-    };
-    hooks.context = &position;
-    SetLanguageErrorHooks(hooks);
+    struct Alerts final : NullLanguageErrorDelegate {
+        int16_t* position = nullptr;
+        bool ProcessInteractive() override { return true; }
+        int16_t ShowLanguageErrorAlert(const unsigned char*, Handle, int16_t at, int16_t result) override
+        {
+            *position = at;
+            return result;
+        }
+    } alerts;
+    alerts.position = &position;
+    SetLanguageErrorDelegate(alerts);
     StartErrorReporting();
     EXPECT_EQ(Evaluate({Long(1), Op(kOpAdd), Simple(TokAssign)}), kErrAssignInExpression);
     StopErrorReporting();
-    SetLanguageErrorHooks({});
+    ResetLanguageErrorDelegate();
     EXPECT_EQ(position, 8 + 4);
 }
 

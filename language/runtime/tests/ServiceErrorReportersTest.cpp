@@ -55,6 +55,21 @@ struct Shown {
 };
 Shown* sShown = nullptr;
 
+// The error dialogs, recorded instead of shown, and the handler.
+class RecordedErrors final : public NullLanguageErrorDelegate {
+public:
+    bool ErrorHandlerInstalled() override { return sShown->handler; }
+    void SetHandlerErrorCode(int16_t code) override { sShown->handlerCode = code; }
+    bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, const unsigned char* third,
+        const unsigned char*) override
+    {
+        sShown->dialogs.push_back({Text(message), Text(second), Text(third)});
+        if (sShown->duringDialog != nullptr)
+            sShown->duringDialog();
+        return true;
+    }
+};
+
 // The compiled-code messages and notices, recorded instead of drawn.
 class RecordedNotices final : public NoticeWindowDelegate {
 public:
@@ -106,17 +121,7 @@ protected:
         ASSERT_NE(fFile, -1);
         ForgetStringListCache();
         sShown = &fShown;
-        LanguageErrorHooks errors;
-        errors.errorHandlerInstalled = [](void*) { return sShown->handler; };
-        errors.setHandlerErrorCode = [](int16_t code, void*) { sShown->handlerCode = code; };
-        errors.showErrorDialog = [](const unsigned char* message, const unsigned char* second,
-                                     const unsigned char* third, const unsigned char*, void*) {
-            sShown->dialogs.push_back({Text(message), Text(second), Text(third)});
-            if (sShown->duringDialog != nullptr)
-                sShown->duringDialog();
-            return true;
-        };
-        SetLanguageErrorHooks(errors);
+        SetLanguageErrorDelegate(fErrors);
         SetNoticeWindowDelegate(fNotices);
         StartErrorReporting();
         LastLanguageError = 0;
@@ -126,7 +131,7 @@ protected:
     {
         StopErrorReporting();
         ResetNoticeWindowDelegate();
-        SetLanguageErrorHooks({});
+        ResetLanguageErrorDelegate();
         TbCloseResFile(fFile);
         if (fSaved != -1)
             TbUseResFile(fSaved);
@@ -142,6 +147,7 @@ protected:
     int16_t fFile = -1;
     Shown fShown;
     RecordedNotices fNotices;
+    RecordedErrors fErrors;
 };
 
 TEST_F(ServiceErrorReportersTest, OdbcDriverErrorShowsTheDriverTexts)
