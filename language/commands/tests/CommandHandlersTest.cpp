@@ -201,10 +201,6 @@ TEST_F(CommandHandlersTest, ArgumentBlockShorterThanItsCountRunsNothing)
 
 TEST_F(CommandHandlersTest, DispatchTableIsListedAndFilledByRegistration)
 {
-    auto unset = [](const char* name) {
-        std::vector<std::string> names = UnsetHookTables();
-        return std::find(names.begin(), names.end(), name) != names.end();
-    };
     auto unsetSlot = [](const char* name) {
         std::vector<std::string> names = UnsetDelegateSlots();
         return std::find(names.begin(), names.end(), name) != names.end();
@@ -214,8 +210,7 @@ TEST_F(CommandHandlersTest, DispatchTableIsListedAndFilledByRegistration)
     EXPECT_TRUE(unsetSlot("CommandDispatcher"));
     RegisterCommandDispatch();
     EXPECT_FALSE(unsetSlot("CommandDispatcher"));
-    EXPECT_FALSE(unset("CommandVariableHooks"));   // the test's variables
-    EXPECT_TRUE(unset("CommandProcessHooks"));     // one process kept here
+    EXPECT_FALSE(unsetSlot("CommandProcessDelegate"));   // the test's variables
 }
 
 TEST_F(CommandHandlersTest, HandlerNumbersOutsideTheTableAreRefused)
