@@ -102,6 +102,27 @@ std::string LocalText(void* set, const char* name)
     return Text(&cell);
 }
 
+// The two methods by name; a compiled run is only observed.
+class TwoMethods final : public NullMethodExecutionDelegate {
+public:
+    bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+    {
+        *group = 0;
+        if (SameName(name, "Outer"))
+            *codeId = kOuterId;
+        else if (SameName(name, "Compute total"))
+            *codeId = kInnerId;
+        else
+            return false;
+        return true;
+    }
+    void RunCompiled(int16_t, int16_t, int16_t, ValueCell*) override
+    {
+        if (sObserve)
+            sObserve();
+    }
+};
+
 // Every command call is only observed.
 class ObservedCommands final : public CommandDispatcher {
 public:
@@ -133,22 +154,7 @@ protected:
         chain.eventContextWord = [](void* owner, void*) { return static_cast<Process*>(owner)->eventContext; };
         SetCallChainHooks(chain);
 
-        MethodExecutionHooks methods;
-        methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-            *group = 0;
-            if (SameName(name, "Outer"))
-                *codeId = kOuterId;
-            else if (SameName(name, "Compute total"))
-                *codeId = kInnerId;
-            else
-                return false;
-            return true;
-        };
-        methods.runCompiled = [](int16_t, int16_t, int16_t, ValueCell*, void*) {
-            if (sObserve)
-                sObserve();
-        };
-        SetMethodExecutionHooks(methods);
+        SetMethodExecutionDelegate(fMethods);
 
         CodeStructureHooks code;
         code.commandCount = [](void*) -> int16_t { return 971; };
@@ -182,7 +188,7 @@ protected:
         sObserve = nullptr;
         sMethods.clear();
         ResetCommandDispatcher();
-        SetMethodExecutionHooks({});
+        ResetMethodExecutionDelegate();
         SetCallChainHooks({});
         ReleaseProcessVariables(CurrentProcessVariables());
         *CurrentProcessState() = ProcessLanguageState{};
@@ -236,6 +242,7 @@ protected:
     Method fInner;
     ValueCellHooks fSavedCells{};
     ObservedCommands fCommands;
+    TwoMethods fMethods;
 };
 
 TEST_F(CallFrameEvaluationTest, ACallStandsOnTheChainWhileItRuns)

@@ -170,7 +170,7 @@ protected:
         SetNumericEnv(0);
         LastLanguageError = 0;
         SetEvaluatorHooks({});
-        SetMethodExecutionHooks({});
+        ResetMethodExecutionDelegate();
         *CurrentProcessState() = ProcessLanguageState{};
         ResetCell(&fResult);
         fHeapAtStart = TbHeapUsed();
@@ -179,7 +179,7 @@ protected:
     {
         ClearValue(&fResult);
         SetEvaluatorHooks({});
-        SetMethodExecutionHooks({});
+        ResetMethodExecutionDelegate();
         LastLanguageError = 0;
         EXPECT_EQ(CurrentMethodFrame, nullptr);
         EXPECT_EQ(TbHeapUsed(), fHeapAtStart);
@@ -474,9 +474,12 @@ TEST_F(ExpressionEvaluatorTest, TheFormulaRunsInItsOwnFrame)
 TEST_F(ExpressionEvaluatorTest, EachLevelChecksTheStack)
 {
     static int32_t left = 0;
-    MethodExecutionHooks hooks;
-    hooks.stackLeft = [](void*) { return left; };
-    SetMethodExecutionHooks(hooks);
+    struct ShortStack final : NullMethodExecutionDelegate {
+        bool MeasuresStack() override { return true; }
+        int32_t StackLeft() override { return left; }
+    };
+    static ShortStack methods;
+    SetMethodExecutionDelegate(methods);
     left = kEvaluatorStackNeed - 1;
     EXPECT_EQ(Evaluate({Long(5)}), kLanguageStackExhausted);
     EXPECT_EQ(CellType(&fResult), kCellUndefined);

@@ -187,7 +187,7 @@ protected:
         SetNumericEnv(0);
         LastLanguageError = 0;
         SetEvaluatorHooks({});
-        SetMethodExecutionHooks({});
+        ResetMethodExecutionDelegate();
         ResetVariableDelegate();
         *CurrentProcessState() = ProcessLanguageState{};
         sHandles = &fHandles;

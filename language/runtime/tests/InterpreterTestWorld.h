@@ -342,21 +342,22 @@ inline EvaluatorHooks WorldOperands()
     return hooks;
 }
 
-inline MethodExecutionHooks WorldMethods()
-{
-    MethodExecutionHooks hooks;
-    hooks.storeErrorVariable = [](int16_t code, void*) { sWorld->errorVariable.push_back(code); };
-    hooks.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+// The world's methods, its ERROR and its count of calls.
+class WorldMethods : public NullMethodExecutionDelegate {
+public:
+    void StoreErrorVariable(int16_t code) override { sWorld->errorVariable.push_back(code); }
+    bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+    {
         auto found = sWorld->methods.find(NameOf(name));
         if (found == sWorld->methods.end())
             return false;
         *codeId = found->second.first;
         *group = 0;
         return true;
-    };
-    hooks.pushCall = [](int16_t, void*) { ++sWorld->calls; };
-    return hooks;
-}
+    }
+    bool PushesCalls() override { return true; }
+    void PushCall(int16_t) override { ++sWorld->calls; }
+};
 
 inline CodeStructureHooks WorldCode()
 {
@@ -415,7 +416,7 @@ protected:
         *CurrentProcessState() = ProcessLanguageState{};
         SetVariableAccessHooks(WorldVariables());
         SetEvaluatorHooks(WorldOperands());
-        SetMethodExecutionHooks(WorldMethods());
+        SetMethodExecutionDelegate(fMethods);
         SetCodeStructureHooks(WorldCode());
         SetInterpreterDelegate(fConditions);
         SchedulerHooks scheduler;
@@ -430,7 +431,7 @@ protected:
         fWorld.variables.clear();
         SetVariableAccessHooks({});
         SetEvaluatorHooks({});
-        SetMethodExecutionHooks({});
+        ResetMethodExecutionDelegate();
         SetCodeStructureHooks({});
         ResetInterpreterDelegate();
         SetCommandCallHooks({});
@@ -480,6 +481,7 @@ protected:
     World fWorld;
     size_t fHeapAtStart = 0;
     WorldConditions fConditions;
+    WorldMethods fMethods;
 };
 
 } // namespace

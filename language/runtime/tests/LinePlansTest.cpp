@@ -69,19 +69,18 @@ private:
     int16_t fCount = 0;
 };
 
-// The method hooks that find "Compute total" by its name, in the access
+// The method list that finds "Compute total" by its name, in the access
 // group sComputeTotalGroup (0: none).
 int16_t sComputeTotalGroup = 0;
-MethodExecutionHooks FindingComputeTotal()
-{
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+class FindingComputeTotal : public NullMethodExecutionDelegate {
+public:
+    bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+    {
         *group = sComputeTotalGroup;
         *codeId = 1;
         return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
-    };
-    return methods;
-}
+    }
+};
 
 // The code hooks that load "Compute total" (sComputeTotal), the code
 // counted: the method is kept, its call lines keep what they found.
@@ -468,7 +467,7 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             {"a:=Compute total(1)", "after:=1"}, "error ", true, false, 0},
         {"a parameter over zero", {"$0:=$1/0"}, {"a:=Compute total(1)", "after:=1"}, "error ", true, false, -1},
     };
-    const MethodExecutionHooks methods = FindingComputeTotal();
+    static FindingComputeTotal methods;
     // Each case without a call chain and on one, with the runtime's chain
     // routines as the program installs them: the chain's counter moves as
     // far whichever way the calls take.
@@ -488,7 +487,7 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             CodeStructureHooks code = CountedComputeTotal();
             code.methodCodeChangeCount = nullptr;
             SetCodeStructureHooks(code);
-            SetMethodExecutionHooks(methods);
+            SetMethodExecutionDelegate(methods);
             const std::string ordinary = RunWay(lines, /*quick=*/false);
             EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
             const int64_t runs = PlannedStatementRuns();
@@ -515,7 +514,7 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             EXPECT_EQ(RunWay(lines, /*quick=*/false), ordinary) << c.what << " (kept, ordinary)";
             EXPECT_EQ(ProjectMethodsRunInPlace(), inPlaceBefore) << c.what << " (the ordinary way)";
             EXPECT_EQ(ParameterLineMethodsRun(), oneLineBefore) << c.what << " (the ordinary way)";
-            SetMethodExecutionHooks({});
+            ResetMethodExecutionDelegate();
             SetCodeStructureHooks({});
             sComputeTotal = nullptr;
             EXPECT_EQ(processChain.Count(), 0) << c.what;
@@ -550,13 +549,16 @@ TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
     sComputeTotal = &body;
     const TextLines lines({"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"});
     sComputeTotalGroup = 7;
-    MethodExecutionHooks methods = FindingComputeTotal();
-    methods.userInGroup = [](int16_t group, void*) {
-        ++sRights.asks;
-        return group == 7 && (sRights.refuseFrom == 0 || sRights.asks < sRights.refuseFrom);
+    struct Rights final : FindingComputeTotal {
+        bool UserInGroup(int16_t group) override
+        {
+            ++sRights.asks;
+            return group == 7 && (sRights.refuseFrom == 0 || sRights.asks < sRights.refuseFrom);
+        }
     };
+    static Rights methods;
     SetCodeStructureHooks(CountedComputeTotal());
-    SetMethodExecutionHooks(methods);
+    SetMethodExecutionDelegate(methods);
     for (const Case& c : cases) {
         auto run = [&](bool quick) {
             sRights = RightsSeen{0, c.refuseFrom};
@@ -569,7 +571,7 @@ TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
         EXPECT_EQ(run(/*quick=*/true), ordinary) << c.what << " (again)";
     }
     sComputeTotalGroup = 0;
-    SetMethodExecutionHooks({});
+    ResetMethodExecutionDelegate();
     SetCodeStructureHooks({});
     sComputeTotal = nullptr;
 }
@@ -586,10 +588,13 @@ TEST_F(LinePlansTest, CallsNearTheStackLimitLeaveWhatTheOrdinaryWayLeaves)
     const TextLines body({"$0:=$1+1"});
     sComputeTotal = &body;
     const TextLines lines({"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"});
-    MethodExecutionHooks methods = FindingComputeTotal();
-    methods.stackLeft = [](void*) { return sStackLeft; };
+    struct ShortStack final : FindingComputeTotal {
+        bool MeasuresStack() override { return true; }
+        int32_t StackLeft() override { return sStackLeft; }
+    };
+    static ShortStack methods;
     SetCodeStructureHooks(CountedComputeTotal());
-    SetMethodExecutionHooks(methods);
+    SetMethodExecutionDelegate(methods);
     for (const int32_t left : {12000, 31000, kContextMethodStackNeed, 34000,
              kContextMethodStackNeed + kCallLineFramesStack, 60000}) {
         sStackLeft = left;
@@ -603,7 +608,7 @@ TEST_F(LinePlansTest, CallsNearTheStackLimitLeaveWhatTheOrdinaryWayLeaves)
     EXPECT_NE(RunWay(lines, /*quick=*/true).find("s 1 6 0 5"), std::string::npos);
     sStackLeft = 12000;
     EXPECT_NE(RunWay(lines, /*quick=*/true).find("error -9996"), std::string::npos);
-    SetMethodExecutionHooks({});
+    ResetMethodExecutionDelegate();
     SetCodeStructureHooks({});
     sComputeTotal = nullptr;
 }
@@ -651,14 +656,17 @@ TEST_F(LinePlansTest, KeptMethodsAreLoadedOnceAndAgainWhenTheirCodeOrTheListChan
     code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) { ++sKept.releases; };
     code.methodCodeChangeCount = [](void*) { return sKept.changes; };
     SetCodeStructureHooks(code);
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-        ++sKept.lookups;
-        *group = 0;
-        *codeId = 1;
-        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    struct Counted final : NullMethodExecutionDelegate {
+        bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+        {
+            ++sKept.lookups;
+            *group = 0;
+            *codeId = 1;
+            return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+        }
     };
-    SetMethodExecutionHooks(methods);
+    static Counted methods;
+    SetMethodExecutionDelegate(methods);
 
     // The ordinary way first, then with the decoded lines: the same code.
     EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/false)), "5");
@@ -717,7 +725,7 @@ TEST_F(LinePlansTest, KeptMethodsAreLoadedOnceAndAgainWhenTheirCodeOrTheListChan
     const int32_t loads = sKept.loads;
     EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "5");
     EXPECT_EQ(sKept.loads, loads + 5);
-    SetMethodExecutionHooks({});
+    ResetMethodExecutionDelegate();
     SetCodeStructureHooks({});
 }
 
@@ -757,14 +765,17 @@ TEST_F(LinePlansTest, UnderAGateTheChangeCountIsAskedOnlyWhenTheGateMoves)
     code.methodCodeChangeGate = &sGate.gate;
     code.methodCodeChangesCounted = [](void*) { return sGate.counted; };
     SetCodeStructureHooks(code);
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-        ++sKept.lookups;
-        *group = 0;
-        *codeId = 1;
-        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    struct Counted final : NullMethodExecutionDelegate {
+        bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+        {
+            ++sKept.lookups;
+            *group = 0;
+            *codeId = 1;
+            return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+        }
     };
-    SetMethodExecutionHooks(methods);
+    static Counted methods;
+    SetMethodExecutionDelegate(methods);
 
     for (const bool quick : {false, true}) {
         SCOPED_TRACE(quick ? "decoded lines" : "the ordinary way");
@@ -811,7 +822,7 @@ TEST_F(LinePlansTest, UnderAGateTheChangeCountIsAskedOnlyWhenTheGateMoves)
     ++sKept.changes;
     EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "0");
     sKept.current = 0;
-    SetMethodExecutionHooks({});
+    ResetMethodExecutionDelegate();
     SetCodeStructureHooks({});
 }
 
@@ -1054,12 +1065,15 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         {"a stop requested before a call", {"$0:=$1+1"}, {}, 0, 24,
             {"s:=0", "For($i;1;40)", "s:=Compute total(s)", "t:=s", "End for", "after:=1"}, "error -1000", 1},
     };
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-        *group = 0;
-        *codeId = 2;
-        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    struct Second final : NullMethodExecutionDelegate {
+        bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+        {
+            *group = 0;
+            *codeId = 2;
+            return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+        }
     };
+    static Second methods;
     CodeStructureHooks code;
     code.commandCount = [](void*) -> int16_t { return 971; };
     code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
@@ -1085,7 +1099,7 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         const TextLines body(c.body);
         const TextLines changed(c.changed.empty() ? c.body : c.changed);
         const TextLines lines(c.lines);
-        SetMethodExecutionHooks(methods);
+        SetMethodExecutionDelegate(methods);
         SetCodeStructureHooks(code);
         SetSchedulerHooks(scheduler);
         // Each way from the same start; the caller's time-slice checks
@@ -1113,7 +1127,7 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         EXPECT_EQ(run(/*quick=*/false, /*counted=*/true), ordinary) << c.what << " (again, ordinary)";
         EXPECT_EQ(LoopTurnCallsRun(), turnCallsBefore) << c.what << " (the ordinary way)";
         SetSchedulerHooks({});
-        SetMethodExecutionHooks({});
+        ResetMethodExecutionDelegate();
         SetCodeStructureHooks({});
     }
 }

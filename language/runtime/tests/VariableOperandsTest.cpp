@@ -159,9 +159,15 @@ protected:
         RegisterVariableEvaluatorHooks();
         RegisterVariableEvaluatorHooks();   // a second registration changes nothing
         RegisterVariableStatementHooks();
-        MethodExecutionHooks methods;
-        methods.runStatements = RunLines;
-        SetMethodExecutionHooks(methods);
+        struct Lines final : NullMethodExecutionDelegate {
+            bool RunsStatements() override { return true; }
+            void RunStatements(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount) override
+            {
+                RunLines(frame, methodId, code, lineCount, nullptr);
+            }
+        };
+        static Lines methods;
+        SetMethodExecutionDelegate(methods);
     }
     void TearDown() override
     {

@@ -112,7 +112,7 @@ protected:
         LastLanguageError = 0;
         ElementNameCompatibility = true;
         SetEvaluatorHooks({});
-        SetMethodExecutionHooks({});
+        ResetMethodExecutionDelegate();
         ResetVariableDelegate();
         *CurrentProcessState() = ProcessLanguageState{};
         // Variables an earlier test of the program left go now, so that the
