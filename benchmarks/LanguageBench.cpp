@@ -130,15 +130,18 @@ void StartRuntime()
         FillStructureDefinitions(&structure);
         FillMethodCode(&structure);
         SetCodeStructureHooks(structure);
-        TokenizerHooks names;
-        FillStructureNames(&names);
-        names.findMethod = [](const unsigned char* name, unsigned char* stored, void*) {
-            if (ProjectMethods().count(NameOf(name)) == 0)
-                return false;
-            std::memcpy(stored, name, size_t(name[0]) + 1);
-            return true;
+        // The open structure's names and the benchmarks' project methods.
+        struct Names final : OpenStructureNames {
+            bool FindMethod(const unsigned char* name, unsigned char* stored) override
+            {
+                if (ProjectMethods().count(NameOf(name)) == 0)
+                    return false;
+                std::memcpy(stored, name, size_t(name[0]) + 1);
+                return true;
+            }
         };
-        SetTokenizerHooks(names);
+        static Names names;
+        SetTokenizerDelegate(names);
         LanguageRuntimeStartup();
         StartLanguageCommands();
         return true;

@@ -39,6 +39,27 @@ void SetName(unsigned char* out, char prefix, int16_t number)
     out[2] = static_cast<unsigned char>('0' + number);
 }
 
+// The names of the two tables and their fields; table 1 is the default.
+class TwoTables final : public NullTokenizerDelegate {
+public:
+    bool TableName(int16_t table, bool, unsigned char* name) override
+    {
+        SetName(name, 'T', table);
+        return true;
+    }
+    bool FieldName(Handle definition, int16_t field, bool, unsigned char* name) override
+    {
+        SetName(name, *reinterpret_cast<char*>(definition) == 3 ? 'S' : 'F', field);
+        return true;
+    }
+    int16_t TableNumberOf(Handle definition) override
+    {
+        const char tag = *reinterpret_cast<char*>(definition);
+        return tag <= 2 ? tag : 0;
+    }
+    int16_t DefaultTable() override { return 1; }
+};
+
 void InstallStructure()
 {
     CodeStructureHooks structure;
@@ -54,21 +75,8 @@ void InstallStructure()
     structure.subtableDefinition = [](Handle, int16_t, void*) { return reinterpret_cast<Handle>(&sTables[2]); };
     SetCodeStructureHooks(structure);
 
-    TokenizerHooks names;
-    names.tableName = [](int16_t table, bool, unsigned char* name, void*) {
-        SetName(name, 'T', table);
-        return true;
-    };
-    names.fieldName = [](Handle definition, int16_t field, bool, unsigned char* name, void*) {
-        SetName(name, *reinterpret_cast<char*>(definition) == 3 ? 'S' : 'F', field);
-        return true;
-    };
-    names.tableNumberOf = [](Handle definition, void*) -> int16_t {
-        const char tag = *reinterpret_cast<char*>(definition);
-        return tag <= 2 ? tag : 0;
-    };
-    names.defaultTable = [](void*) -> int16_t { return 1; };
-    SetTokenizerHooks(names);
+    static TwoTables names;
+    SetTokenizerDelegate(names);
 }
 
 void Check(Handle definition, Handle code)

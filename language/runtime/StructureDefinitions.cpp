@@ -84,14 +84,20 @@ bool FieldNameOf(Handle definition, int16_t field, bool, unsigned char* name, vo
 
 } // namespace
 
-void FillStructureNames(TokenizerHooks* hooks)
+bool OpenStructureNames::TableName(int16_t table, bool display, unsigned char* name)
 {
-    hooks->tableName = &TableNameOf;
-    hooks->fieldName = &FieldNameOf;
-    hooks->tableNumberOf = [](Handle definition, void*) -> int16_t {
-        const VTableDef* found = DefinitionOf(definition);
-        return found != nullptr ? found->TableNumber() : int16_t(0);
-    };
+    return TableNameOf(table, display, name, nullptr);
+}
+
+bool OpenStructureNames::FieldName(Handle definition, int16_t field, bool display, unsigned char* name)
+{
+    return FieldNameOf(definition, field, display, name, nullptr);
+}
+
+int16_t OpenStructureNames::TableNumberOf(Handle definition)
+{
+    const VTableDef* found = DefinitionOf(definition);
+    return found != nullptr ? found->TableNumber() : int16_t(0);
 }
 
 void FillStructureFormats(NumberFormatHooks* hooks)

@@ -4,9 +4,10 @@
 // back to the structure routines filled in here and compares them.
 #pragma once
 
+#include "language/runtime/Tokenizer.h"
+
 struct CodeStructureHooks;
 struct NumberFormatHooks;
-struct TokenizerHooks;
 
 // Fills the table, field and subtable routines of the structure hooks.
 void FillStructureDefinitions(CodeStructureHooks* hooks);
@@ -17,9 +18,14 @@ void FillMethodCode(CodeStructureHooks* hooks);
 // Gives back every handle made for the structure (at its closing).
 void ReleaseStructureDefinitions();
 
-// Fills the table and field names and the table number of a definition of
-// the tokenizer's hooks.
-void FillStructureNames(TokenizerHooks* hooks);
+// The table and field names and the table number of a definition, for the
+// tokenizer. Not final: the program adds its methods and plug-in commands.
+class OpenStructureNames : public NullTokenizerDelegate {
+public:
+    bool TableName(int16_t table, bool display, unsigned char* name) override;
+    bool FieldName(Handle definition, int16_t field, bool display, unsigned char* name) override;
+    int16_t TableNumberOf(Handle definition) override;
+};
 // Fills the structure's named formats ('STKQ' 0, kept by the structure
 // file) and its string-list references of the number formats' hooks.
 void FillStructureFormats(NumberFormatHooks* hooks);

@@ -88,6 +88,69 @@ bool SameNameIgnoringCase(const unsigned char* a, const std::string& b)
     return true;
 }
 
+// The names of the tables, fields, methods and plug-in commands the
+// description gives.
+class ToolNames final : public NullTokenizerDelegate {
+public:
+    bool TableName(int16_t table, bool, unsigned char* name) override
+    {
+        if (table < 1 || size_t(table) > sTool->tableNames.size())
+            return false;
+        SetPascal(name, sTool->tableNames[size_t(table - 1)]);
+        return true;
+    }
+    bool FieldName(Handle definition, int16_t field, bool, unsigned char* name) override
+    {
+        const uint8_t* entry = FieldEntry(definition, field);
+        if (entry == nullptr)
+            return false;
+        std::memcpy(name, entry + kFieldName, size_t(kFieldNameSize));
+        if (name[0] > kFieldNameSize - 1)
+            name[0] = kFieldNameSize - 1;
+        return true;
+    }
+    int16_t TableNumberOf(Handle definition) override
+    {
+        auto found = sTool->tableOf.find(definition);
+        return found != sTool->tableOf.end() ? found->second : int16_t(0);
+    }
+    // The commands of the plug-ins the description names, numbered from 1
+    // in the order given.
+    int16_t FindPluginCommand(const unsigned char* name) override
+    {
+        int16_t index = 0;
+        for (const PluginCommandsDescription& plugin : sTool->methods->plugins)
+            for (const std::string& command : plugin.commands) {
+                ++index;
+                if (SameNameIgnoringCase(name, command))
+                    return index;
+            }
+        return 0;
+    }
+    bool PluginCommandAt(int16_t index, unsigned char* name, int16_t* pluginId, int16_t* command) override
+    {
+        int16_t at = 0;
+        for (const PluginCommandsDescription& plugin : sTool->methods->plugins)
+            for (size_t i = 0; i < plugin.commands.size(); ++i)
+                if (++at == index) {
+                    SetPascal(name, plugin.commands[i]);
+                    *pluginId = plugin.id;
+                    *command = int16_t(i + 1);
+                    return true;
+                }
+        return false;
+    }
+    bool FindMethod(const unsigned char* name, unsigned char* storedName) override
+    {
+        for (const MethodDescription& method : sTool->methods->methods)
+            if (SameNameIgnoringCase(name, method.name)) {
+                SetPascal(storedName, method.name);
+                return true;
+            }
+        return false;
+    }
+};
+
 void InstallToolHooks()
 {
     CodeStructureHooks structure;
@@ -120,65 +183,14 @@ void InstallToolHooks()
     };
     SetCodeStructureHooks(structure);
 
-    TokenizerHooks names;
-    names.tableName = [](int16_t table, bool, unsigned char* name, void*) {
-        if (table < 1 || size_t(table) > sTool->tableNames.size())
-            return false;
-        SetPascal(name, sTool->tableNames[size_t(table - 1)]);
-        return true;
-    };
-    names.fieldName = [](Handle definition, int16_t field, bool, unsigned char* name, void*) {
-        const uint8_t* entry = FieldEntry(definition, field);
-        if (entry == nullptr)
-            return false;
-        std::memcpy(name, entry + kFieldName, size_t(kFieldNameSize));
-        if (name[0] > kFieldNameSize - 1)
-            name[0] = kFieldNameSize - 1;
-        return true;
-    };
-    names.tableNumberOf = [](Handle definition, void*) -> int16_t {
-        auto found = sTool->tableOf.find(definition);
-        return found != sTool->tableOf.end() ? found->second : int16_t(0);
-    };
-    // The commands of the plug-ins the description names, numbered from 1
-    // in the order given.
-    names.findPluginCommand = [](const unsigned char* name, void*) -> int16_t {
-        int16_t index = 0;
-        for (const PluginCommandsDescription& plugin : sTool->methods->plugins)
-            for (const std::string& command : plugin.commands) {
-                ++index;
-                if (SameNameIgnoringCase(name, command))
-                    return index;
-            }
-        return 0;
-    };
-    names.pluginCommandAt = [](int16_t index, unsigned char* name, int16_t* pluginId, int16_t* command, void*) {
-        int16_t at = 0;
-        for (const PluginCommandsDescription& plugin : sTool->methods->plugins)
-            for (size_t i = 0; i < plugin.commands.size(); ++i)
-                if (++at == index) {
-                    SetPascal(name, plugin.commands[i]);
-                    *pluginId = plugin.id;
-                    *command = int16_t(i + 1);
-                    return true;
-                }
-        return false;
-    };
-    names.findMethod = [](const unsigned char* name, unsigned char* storedName, void*) {
-        for (const MethodDescription& method : sTool->methods->methods)
-            if (SameNameIgnoringCase(name, method.name)) {
-                SetPascal(storedName, method.name);
-                return true;
-            }
-        return false;
-    };
-    SetTokenizerHooks(names);
+    static ToolNames names;
+    SetTokenizerDelegate(names);
 }
 
 void RemoveHooks()
 {
     SetCodeStructureHooks({});
-    SetTokenizerHooks({});
+    ResetTokenizerDelegate();
 }
 
 // The group number of a group's name: k for the k-th group of the first
