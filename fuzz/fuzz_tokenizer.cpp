@@ -62,18 +62,22 @@ public:
 
 void InstallStructure()
 {
-    CodeStructureHooks structure;
-    structure.commandCount = [](void*) -> int16_t { return 971; };
-    structure.tableCount = [](void*) -> int16_t { return 2; };
-    structure.tableDefinition = [](int16_t table, void*) { return reinterpret_cast<Handle>(&sTables[table - 1]); };
-    structure.fieldCount = [](Handle definition, void*) -> int16_t {
-        return *reinterpret_cast<char*>(definition) == 3 ? 2 : 3;
+    struct TwoTableStructure final : NullCodeStructureDelegate {
+        int16_t CommandCount() override { return 971; }
+        int16_t TableCount() override { return 2; }
+        Handle TableDefinition(int16_t table) override { return reinterpret_cast<Handle>(&sTables[table - 1]); }
+        int16_t FieldCount(Handle definition) override
+        {
+            return *reinterpret_cast<char*>(definition) == 3 ? 2 : 3;
+        }
+        int16_t FieldType(Handle definition, int16_t field) override
+        {
+            return *reinterpret_cast<char*>(definition) == 1 && field == 3 ? 7 : 0;
+        }
+        Handle SubtableDefinition(Handle, int16_t) override { return reinterpret_cast<Handle>(&sTables[2]); }
     };
-    structure.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
-        return *reinterpret_cast<char*>(definition) == 1 && field == 3 ? 7 : 0;
-    };
-    structure.subtableDefinition = [](Handle, int16_t, void*) { return reinterpret_cast<Handle>(&sTables[2]); };
-    SetCodeStructureHooks(structure);
+    static TwoTableStructure structure;
+    SetCodeStructureDelegate(structure);
 
     static TwoTables names;
     SetTokenizerDelegate(names);

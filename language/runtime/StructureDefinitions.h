@@ -4,17 +4,33 @@
 // back to the structure routines filled in here and compares them.
 #pragma once
 
+#include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/Tokenizer.h"
 
-struct CodeStructureHooks;
 struct NumberFormatHooks;
 
-// Fills the table, field and subtable routines of the structure hooks.
-void FillStructureDefinitions(CodeStructureHooks* hooks);
-// Fills the project methods' code routines of the structure hooks: code
-// loaded by code id from the structure file and kept between calls while
-// the structure's count of method code changes holds (structure/MethodCode.h).
-void FillMethodCode(CodeStructureHooks* hooks);
+// The open structure's tables, fields and subtables, for the runtime (no
+// commands and no tables counted: the program adds those). Not final.
+class OpenStructureDefinitions : public NullCodeStructureDelegate {
+public:
+    Handle TableDefinition(int16_t table) override;
+    int16_t FieldCount(Handle definition) override;
+    int16_t FieldType(Handle definition, int16_t field) override;
+    Handle SubtableDefinition(Handle definition, int16_t field) override;
+};
+// And the project methods' code: code loaded by code id from the structure
+// file and kept between calls while the structure's count of method code
+// changes holds (structure/MethodCode.h). Not final.
+class OpenStructureCode : public OpenStructureDefinitions {
+public:
+    Handle LoadMethodCode(int16_t codeId, int16_t* lineCount) override;
+    void ReleaseMethodCode(int16_t codeId, Handle lines, int16_t lineCount) override;
+    // Counted only while the structure keeps code for the running process;
+    // asked again only when something that may change it moved.
+    uint64_t MethodCodeChangeCount() override;
+    const uint64_t* MethodCodeChangeGate() override;
+    bool MethodCodeChangesCounted() override;
+};
 // Gives back every handle made for the structure (at its closing).
 void ReleaseStructureDefinitions();
 

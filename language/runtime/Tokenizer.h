@@ -21,7 +21,7 @@
 // What the tokenizer and the detokenizer need of names the layers above
 // hold: table and field names, project methods, plug-in commands and the
 // process's default table. The table and field names themselves are read
-// through the structure's CodeStructureHooks for counts and types.
+// through the structure's CodeStructureDelegate for counts and types.
 class TokenizerDelegate {
 public:
     virtual ~TokenizerDelegate() = default;

@@ -153,11 +153,19 @@ public:
         ForgetLanguageGlobals();
         ForgetCommandNameIndex();
         LanguageRuntimeStartup();
-        CodeStructureHooks structure;
-        structure.commandCount = [](void*) -> int16_t { return 971; };
-        structure.loadMethodCode = &LoadCode;
-        structure.releaseMethodCode = &ReleaseCode;
-        SetCodeStructureHooks(structure);
+        struct TestStructure final : NullCodeStructureDelegate {
+            int16_t CommandCount() override { return 971; }
+            Handle LoadMethodCode(int16_t codeId, int16_t* lineCount) override
+            {
+                return LoadCode(codeId, lineCount, nullptr);
+            }
+            void ReleaseMethodCode(int16_t codeId, Handle lines, int16_t lineCount) override
+            {
+                ReleaseCode(codeId, lines, lineCount, nullptr);
+            }
+        };
+        static TestStructure structure;
+        SetCodeStructureDelegate(structure);
         SetMethodExecutionDelegate(fMethods);
         sCalls.clear();
         fEngine = std::make_unique<VEngine>(&CountingEntry);
@@ -172,7 +180,7 @@ public:
         ReleaseProcessVariables(CurrentProcessVariables());
         ReleaseInterprocessVariables();
         ResetMethodExecutionDelegate();
-        SetCodeStructureHooks({});
+        ResetCodeStructureDelegate();
         LanguageRuntimeShutdown();
         LastLanguageError = 0;
         if (fResourceFile != -1)

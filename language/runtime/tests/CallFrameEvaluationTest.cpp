@@ -156,21 +156,24 @@ protected:
 
         SetMethodExecutionDelegate(fMethods);
 
-        CodeStructureHooks code;
-        code.commandCount = [](void*) -> int16_t { return 971; };
-        code.tableCount = [](void*) -> int16_t { return 2; };
-        code.loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) -> Handle {
-            for (auto& [id, method] : sMethods) {
-                if (id == codeId) {
-                    *lineCount = method->count;
-                    return method->block.Get();
+        struct TestCode final : NullCodeStructureDelegate {
+            int16_t CommandCount() override { return 971; }
+            int16_t TableCount() override { return 2; }
+            Handle LoadMethodCode(int16_t codeId, int16_t* lineCount) override
+            {
+                for (auto& [id, method] : sMethods) {
+                    if (id == codeId) {
+                        *lineCount = method->count;
+                        return method->block.Get();
+                    }
                 }
+                return nullptr;
             }
-            return nullptr;
+            void ReleaseMethodCode(int16_t, Handle, int16_t) override {}
+            uint64_t MethodCodeChangeCount() override { return sKeepCode ? sCodeChanges : 0; }
         };
-        code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-        code.methodCodeChangeCount = [](void*) -> uint64_t { return sKeepCode ? sCodeChanges : 0; };
-        SetCodeStructureHooks(code);
+        static TestCode code;
+        SetCodeStructureDelegate(code);
 
         SetCommandDispatcher(fCommands);
 

@@ -359,10 +359,11 @@ public:
     void PushCall(int16_t) override { ++sWorld->calls; }
 };
 
-inline CodeStructureHooks WorldCode()
-{
-    CodeStructureHooks hooks;
-    hooks.loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) -> Handle {
+// The world's commands and method code.
+class WorldCode final : public NullCodeStructureDelegate {
+public:
+    Handle LoadMethodCode(int16_t codeId, int16_t* lineCount) override
+    {
         for (auto& [name, method] : sWorld->methods) {
             if (method.first == codeId) {
                 *lineCount = method.second->Count();
@@ -370,11 +371,10 @@ inline CodeStructureHooks WorldCode()
             }
         }
         return nullptr;
-    };
+    }
     // The test owns the code.
-    hooks.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-    return hooks;
-}
+    void ReleaseMethodCode(int16_t, Handle, int16_t) override {}
+};
 
 // The parameter cells of a call with one argument (a text).
 class Parameters {
@@ -417,7 +417,7 @@ protected:
         SetVariableAccessHooks(WorldVariables());
         SetEvaluatorHooks(WorldOperands());
         SetMethodExecutionDelegate(fMethods);
-        SetCodeStructureHooks(WorldCode());
+        SetCodeStructureDelegate(fCode);
         SetInterpreterDelegate(fConditions);
         SchedulerHooks scheduler;
         scheduler.checkTimeSlice = [](void*) { ++sWorld->slices; };
@@ -432,7 +432,7 @@ protected:
         SetVariableAccessHooks({});
         SetEvaluatorHooks({});
         ResetMethodExecutionDelegate();
-        SetCodeStructureHooks({});
+        ResetCodeStructureDelegate();
         ResetInterpreterDelegate();
         SetCommandCallHooks({});
         SetSchedulerHooks({});
@@ -482,6 +482,7 @@ protected:
     size_t fHeapAtStart = 0;
     WorldConditions fConditions;
     WorldMethods fMethods;
+    WorldCode fCode;
 };
 
 } // namespace

@@ -139,29 +139,34 @@ LanguageTestStructure::LanguageTestStructure()
     ForgetLanguageGlobals();
     ForgetCommandNameIndex();
 
-    CodeStructureHooks structure;
-    structure.commandCount = [](void*) -> int16_t { return 971; };
-    structure.tableCount = [](void*) -> int16_t { return 2; };
-    structure.tableDefinition = [](int16_t table, void*) { return table == 1 ? Customers() : Invoices(); };
-    structure.fieldCount = [](Handle definition, void*) -> int16_t {
-        int16_t count = 0;
-        for (const FieldEntry& f : kFields)
-            if (f.owner == TagOf(definition))
-                ++count;
-        return count;
+    struct TestStructure final : NullCodeStructureDelegate {
+        int16_t CommandCount() override { return 971; }
+        int16_t TableCount() override { return 2; }
+        Handle TableDefinition(int16_t table) override { return table == 1 ? Customers() : Invoices(); }
+        int16_t FieldCount(Handle definition) override
+        {
+            int16_t count = 0;
+            for (const FieldEntry& f : kFields)
+                if (f.owner == TagOf(definition))
+                    ++count;
+            return count;
+        }
+        int16_t FieldType(Handle definition, int16_t field) override
+        {
+            const FieldEntry* f = FindField(definition, field);
+            return f != nullptr ? f->type : -1;
+        }
+        Handle SubtableDefinition(Handle definition, int16_t field) override
+        {
+            if (TagOf(definition) == 1 && field == 3)
+                return Orders();
+            if (TagOf(definition) == 3 && field == 3)
+                return Notes();
+            return nullptr;
+        }
     };
-    structure.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
-        const FieldEntry* f = FindField(definition, field);
-        return f != nullptr ? f->type : -1;
-    };
-    structure.subtableDefinition = [](Handle definition, int16_t field, void*) -> Handle {
-        if (TagOf(definition) == 1 && field == 3)
-            return Orders();
-        if (TagOf(definition) == 3 && field == 3)
-            return Notes();
-        return nullptr;
-    };
-    SetCodeStructureHooks(structure);
+    static TestStructure structure;
+    SetCodeStructureDelegate(structure);
 
     static TestNames names;
     SetTokenizerDelegate(names);
@@ -170,7 +175,7 @@ LanguageTestStructure::LanguageTestStructure()
 LanguageTestStructure::~LanguageTestStructure()
 {
     ResetTokenizerDelegate();
-    SetCodeStructureHooks({});
+    ResetCodeStructureDelegate();
     if (fResourceFile != -1)
         TbCloseResFile(fResourceFile);
     if (fSavedCurrent != -1)

@@ -82,20 +82,19 @@ public:
     }
 };
 
-// The code hooks that load "Compute total" (sComputeTotal), the code
+// The structure that loads "Compute total" (sComputeTotal), the code
 // counted: the method is kept, its call lines keep what they found.
-CodeStructureHooks CountedComputeTotal()
-{
-    CodeStructureHooks code;
-    code.commandCount = [](void*) -> int16_t { return 971; };
-    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+class CountedComputeTotal : public NullCodeStructureDelegate {
+public:
+    int16_t CommandCount() override { return 971; }
+    Handle LoadMethodCode(int16_t, int16_t* lineCount) override
+    {
         *lineCount = sComputeTotal->Count();
         return sComputeTotal->Code();
-    };
-    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-    code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
-    return code;
-}
+    }
+    void ReleaseMethodCode(int16_t, Handle, int16_t) override {}
+    uint64_t MethodCodeChangeCount() override { return 1; }
+};
 
 class LinePlansTest : public ::testing::Test {
 protected:
@@ -484,9 +483,13 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             const TextLines lines(c.lines);
             sComputeTotal = &body;
             // First with the code not counted: nothing is kept.
-            CodeStructureHooks code = CountedComputeTotal();
-            code.methodCodeChangeCount = nullptr;
-            SetCodeStructureHooks(code);
+            struct Switched final : CountedComputeTotal {
+                bool counted = false;
+                uint64_t MethodCodeChangeCount() override { return counted ? 1 : 0; }
+            };
+            static Switched code;
+            code.counted = false;
+            SetCodeStructureDelegate(code);
             SetMethodExecutionDelegate(methods);
             const std::string ordinary = RunWay(lines, /*quick=*/false);
             EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
@@ -496,8 +499,8 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
             // With the code counted, the method's code, its lookup and its
             // checked lines are kept from call to call: the same again.
-            code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
-            SetCodeStructureHooks(code);
+            code.counted = true;
+            SetCodeStructureDelegate(code);
             const int64_t inPlace = ProjectMethodsRunInPlace();
             const int64_t epochsKept = CallEpochsKept;
             const int64_t oneLine = ParameterLineMethodsRun();
@@ -515,7 +518,7 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             EXPECT_EQ(ProjectMethodsRunInPlace(), inPlaceBefore) << c.what << " (the ordinary way)";
             EXPECT_EQ(ParameterLineMethodsRun(), oneLineBefore) << c.what << " (the ordinary way)";
             ResetMethodExecutionDelegate();
-            SetCodeStructureHooks({});
+            ResetCodeStructureDelegate();
             sComputeTotal = nullptr;
             EXPECT_EQ(processChain.Count(), 0) << c.what;
         }
@@ -557,7 +560,8 @@ TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
         }
     };
     static Rights methods;
-    SetCodeStructureHooks(CountedComputeTotal());
+    static CountedComputeTotal counted;
+    SetCodeStructureDelegate(counted);
     SetMethodExecutionDelegate(methods);
     for (const Case& c : cases) {
         auto run = [&](bool quick) {
@@ -572,7 +576,7 @@ TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
     }
     sComputeTotalGroup = 0;
     ResetMethodExecutionDelegate();
-    SetCodeStructureHooks({});
+    ResetCodeStructureDelegate();
     sComputeTotal = nullptr;
 }
 
@@ -593,7 +597,8 @@ TEST_F(LinePlansTest, CallsNearTheStackLimitLeaveWhatTheOrdinaryWayLeaves)
         int32_t StackLeft() override { return sStackLeft; }
     };
     static ShortStack methods;
-    SetCodeStructureHooks(CountedComputeTotal());
+    static CountedComputeTotal counted;
+    SetCodeStructureDelegate(counted);
     SetMethodExecutionDelegate(methods);
     for (const int32_t left : {12000, 31000, kContextMethodStackNeed, 34000,
              kContextMethodStackNeed + kCallLineFramesStack, 60000}) {
@@ -609,7 +614,7 @@ TEST_F(LinePlansTest, CallsNearTheStackLimitLeaveWhatTheOrdinaryWayLeaves)
     sStackLeft = 12000;
     EXPECT_NE(RunWay(lines, /*quick=*/true).find("error -9996"), std::string::npos);
     ResetMethodExecutionDelegate();
-    SetCodeStructureHooks({});
+    ResetCodeStructureDelegate();
     sComputeTotal = nullptr;
 }
 
@@ -646,16 +651,21 @@ TEST_F(LinePlansTest, KeptMethodsAreLoadedOnceAndAgainWhenTheirCodeOrTheListChan
     sKept.bodies[1] = &second;
     const TextLines recursive({"If($1>0)", "$0:=Compute total($1-1)+1", "Else", "$0:=0", "End if"});
     sKept.bodies[2] = &recursive;
-    CodeStructureHooks code;
-    code.commandCount = [](void*) -> int16_t { return 971; };
-    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
-        ++sKept.loads;
-        *lineCount = sKept.bodies[sKept.current]->Count();
-        return sKept.bodies[sKept.current]->Code();
+    struct KeptCode final : NullCodeStructureDelegate {
+        int16_t CommandCount() override { return 971; }
+        Handle LoadMethodCode(int16_t, int16_t* lineCount) override
+        {
+            ++sKept.loads;
+            *lineCount = sKept.bodies[sKept.current]->Count();
+            return sKept.bodies[sKept.current]->Code();
+        }
+        void ReleaseMethodCode(int16_t, Handle, int16_t) override { ++sKept.releases; }
+        uint64_t MethodCodeChangeCount() override { return counted ? sKept.changes : 0; }
+        bool counted = true;
     };
-    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) { ++sKept.releases; };
-    code.methodCodeChangeCount = [](void*) { return sKept.changes; };
-    SetCodeStructureHooks(code);
+    static KeptCode code;
+    code.counted = true;
+    SetCodeStructureDelegate(code);
     struct Counted final : NullMethodExecutionDelegate {
         bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
         {
@@ -720,13 +730,13 @@ TEST_F(LinePlansTest, KeptMethodsAreLoadedOnceAndAgainWhenTheirCodeOrTheListChan
     sKept.current = 0;
 
     // Not counted: every call loads and gives back.
-    code.methodCodeChangeCount = [](void*) -> uint64_t { return 0; };
-    SetCodeStructureHooks(code);
+    code.counted = false;
+    SetCodeStructureDelegate(code);
     const int32_t loads = sKept.loads;
     EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "5");
     EXPECT_EQ(sKept.loads, loads + 5);
     ResetMethodExecutionDelegate();
-    SetCodeStructureHooks({});
+    ResetCodeStructureDelegate();
 }
 
 // Under a gate (a count that moves whenever the change count may), the
@@ -750,21 +760,27 @@ TEST_F(LinePlansTest, UnderAGateTheChangeCountIsAskedOnlyWhenTheGateMoves)
     sKept.bodies[0] = &first;
     sKept.bodies[1] = &second;
     sGate = GateSeen{};
-    CodeStructureHooks code;
-    code.commandCount = [](void*) -> int16_t { return 971; };
-    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
-        ++sKept.loads;
-        *lineCount = sKept.bodies[sKept.current]->Count();
-        return sKept.bodies[sKept.current]->Code();
+    struct GatedCode final : NullCodeStructureDelegate {
+        int16_t CommandCount() override { return 971; }
+        Handle LoadMethodCode(int16_t, int16_t* lineCount) override
+        {
+            ++sKept.loads;
+            *lineCount = sKept.bodies[sKept.current]->Count();
+            return sKept.bodies[sKept.current]->Code();
+        }
+        void ReleaseMethodCode(int16_t, Handle, int16_t) override { ++sKept.releases; }
+        uint64_t MethodCodeChangeCount() override
+        {
+            ++sGate.asks;
+            return sKept.changes;
+        }
+        const uint64_t* MethodCodeChangeGate() override { return gate; }
+        bool MethodCodeChangesCounted() override { return sGate.counted; }
+        const uint64_t* gate = &sGate.gate;
     };
-    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) { ++sKept.releases; };
-    code.methodCodeChangeCount = [](void*) {
-        ++sGate.asks;
-        return sKept.changes;
-    };
-    code.methodCodeChangeGate = &sGate.gate;
-    code.methodCodeChangesCounted = [](void*) { return sGate.counted; };
-    SetCodeStructureHooks(code);
+    static GatedCode code;
+    code.gate = &sGate.gate;
+    SetCodeStructureDelegate(code);
     struct Counted final : NullMethodExecutionDelegate {
         bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
         {
@@ -811,19 +827,19 @@ TEST_F(LinePlansTest, UnderAGateTheChangeCountIsAskedOnlyWhenTheGateMoves)
 
     // The hooks set again: the kept answer goes with them.
     const int32_t asks = sGate.asks;
-    SetCodeStructureHooks(code);
+    SetCodeStructureDelegate(code);
     EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "5");
     EXPECT_GT(sGate.asks, asks);
 
     // The same results without a gate.
-    code.methodCodeChangeGate = nullptr;
-    SetCodeStructureHooks(code);
+    code.gate = nullptr;
+    SetCodeStructureDelegate(code);
     sKept.current = 1;
     ++sKept.changes;
     EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "0");
     sKept.current = 0;
     ResetMethodExecutionDelegate();
-    SetCodeStructureHooks({});
+    ResetCodeStructureDelegate();
 }
 
 // The line that another process (the hook, between two lines, as the
@@ -1074,14 +1090,17 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         }
     };
     static Second methods;
-    CodeStructureHooks code;
-    code.commandCount = [](void*) -> int16_t { return 971; };
-    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
-        *lineCount = sTurns.bodies[sTurns.current]->Count();
-        return sTurns.bodies[sTurns.current]->Code();
+    struct TurnsCode final : NullCodeStructureDelegate {
+        int16_t CommandCount() override { return 971; }
+        Handle LoadMethodCode(int16_t, int16_t* lineCount) override
+        {
+            *lineCount = sTurns.bodies[sTurns.current]->Count();
+            return sTurns.bodies[sTurns.current]->Code();
+        }
+        void ReleaseMethodCode(int16_t, Handle, int16_t) override {}
+        uint64_t MethodCodeChangeCount() override { return sTurns.counted ? sTurns.changes : 0; }
     };
-    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-    code.methodCodeChangeCount = [](void*) -> uint64_t { return sTurns.counted ? sTurns.changes : 0; };
+    static TurnsCode code;
     SchedulerHooks scheduler;
     scheduler.checkTimeSlice = [](void*) {
         // The caller's lines only (the entry's method, code id 1).
@@ -1100,7 +1119,7 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         const TextLines changed(c.changed.empty() ? c.body : c.changed);
         const TextLines lines(c.lines);
         SetMethodExecutionDelegate(methods);
-        SetCodeStructureHooks(code);
+        SetCodeStructureDelegate(code);
         SetSchedulerHooks(scheduler);
         // Each way from the same start; the caller's time-slice checks
         // follow the variables.
@@ -1128,7 +1147,7 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         EXPECT_EQ(LoopTurnCallsRun(), turnCallsBefore) << c.what << " (the ordinary way)";
         SetSchedulerHooks({});
         ResetMethodExecutionDelegate();
-        SetCodeStructureHooks({});
+        ResetCodeStructureDelegate();
     }
 }
 

@@ -107,7 +107,7 @@ protected:
     void TearDown() override
     {
         ResetMethodExecutionDelegate();
-        SetCodeStructureHooks({});
+        ResetCodeStructureDelegate();
         ResetDeveloperToolsDelegate();
         LastLanguageError = 0;
         StackReserve = 0;
@@ -271,17 +271,21 @@ TEST_F(MethodExecutionTest, TheErrorHandlerSeesTheCodeInErrorAndIsInstalledAgain
         state->handlerErrorCode = 15;
         const unsigned char name[] = "\x07OnError";
         std::memcpy(state->errorHandlerName, name, sizeof name);
-        CodeStructureHooks structure;
-        structure.loadMethodCode = [](int16_t codeId, int16_t* count, void*) {
-            ++sSeen.loads;
-            *count = -2;
-            return codeId == 33 ? TbNewHandleClear(2 * int32_t(sizeof(Handle))) : nullptr;
+        struct TestStructure final : NullCodeStructureDelegate {
+            Handle LoadMethodCode(int16_t codeId, int16_t* count) override
+            {
+                ++sSeen.loads;
+                *count = -2;
+                return codeId == 33 ? TbNewHandleClear(2 * int32_t(sizeof(Handle))) : nullptr;
+            }
+            void ReleaseMethodCode(int16_t, Handle lines, int16_t) override
+            {
+                ++sSeen.releases;
+                TbDisposeHandle(lines);
+            }
         };
-        structure.releaseMethodCode = [](int16_t, Handle lines, int16_t, void*) {
-            ++sSeen.releases;
-            TbDisposeHandle(lines);
-        };
-        SetCodeStructureHooks(structure);
+        static TestStructure structure;
+        SetCodeStructureDelegate(structure);
 
         LastLanguageError = 15;
         RunErrorHandlerMethod();
@@ -321,13 +325,16 @@ TEST_F(MethodExecutionTest, AMethodByNameThatIsUnknownOrForbiddenDoesNotRun)
         sSeen.group = c.group;
         sSeen.inGroup = c.inGroup;
         sSeen.foundCodeId = 40;
-        CodeStructureHooks structure;
-        structure.loadMethodCode = [](int16_t, int16_t* count, void*) {
-            *count = -1;
-            return TbNewHandleClear(int32_t(sizeof(Handle)));
+        struct TestStructure final : NullCodeStructureDelegate {
+            Handle LoadMethodCode(int16_t, int16_t* count) override
+            {
+                *count = -1;
+                return TbNewHandleClear(int32_t(sizeof(Handle)));
+            }
+            void ReleaseMethodCode(int16_t, Handle lines, int16_t) override { TbDisposeHandle(lines); }
         };
-        structure.releaseMethodCode = [](int16_t, Handle lines, int16_t, void*) { TbDisposeHandle(lines); };
-        SetCodeStructureHooks(structure);
+        static TestStructure structure;
+        SetCodeStructureDelegate(structure);
         state->handlerErrorCode = 21;
         LastLanguageError = 21;
         uint8_t running = 0;

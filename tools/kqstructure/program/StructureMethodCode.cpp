@@ -153,35 +153,42 @@ public:
 
 void InstallToolHooks()
 {
-    CodeStructureHooks structure;
-    structure.commandCount = [](void*) -> int16_t {
-        Handle list = TbGetResource(FourCC("STR#"), LanguageNamesListID);
-        if (list == nullptr || *list == nullptr || TbGetHandleSize(list) < 2)
-            return 0;
-        const int16_t count = Word(reinterpret_cast<const uint8_t*>(*list));
-        return count > 0 ? count : int16_t(0);
+    struct ToolStructure final : NullCodeStructureDelegate {
+        int16_t CommandCount() override
+        {
+            Handle list = TbGetResource(FourCC("STR#"), LanguageNamesListID);
+            if (list == nullptr || *list == nullptr || TbGetHandleSize(list) < 2)
+                return 0;
+            const int16_t count = Word(reinterpret_cast<const uint8_t*>(*list));
+            return count > 0 ? count : int16_t(0);
+        }
+        int16_t TableCount() override { return int16_t(sTool->tables.size()); }
+        Handle TableDefinition(int16_t table) override
+        {
+            return table >= 1 && size_t(table) <= sTool->tables.size() ? sTool->tables[size_t(table - 1)] : nullptr;
+        }
+        int16_t FieldCount(Handle definition) override
+        {
+            if (definition == nullptr || *definition == nullptr || TbGetHandleSize(definition) < 2)
+                return 0;
+            return Word(reinterpret_cast<const uint8_t*>(*definition));
+        }
+        int16_t FieldType(Handle definition, int16_t field) override
+        {
+            const uint8_t* entry = FieldEntry(definition, field);
+            return entry != nullptr ? int16_t(entry[kFieldType]) : int16_t(-1);
+        }
+        Handle SubtableDefinition(Handle definition, int16_t field) override
+        {
+            const uint8_t* entry = FieldEntry(definition, field);
+            if (entry == nullptr || entry[kFieldType] != kSubtableFieldType)
+                return nullptr;
+            auto found = sTool->definitions.find(Word(entry + kFieldSubtableDefId));
+            return found != sTool->definitions.end() ? found->second.Get() : nullptr;
+        }
     };
-    structure.tableCount = [](void*) { return int16_t(sTool->tables.size()); };
-    structure.tableDefinition = [](int16_t table, void*) -> Handle {
-        return table >= 1 && size_t(table) <= sTool->tables.size() ? sTool->tables[size_t(table - 1)] : nullptr;
-    };
-    structure.fieldCount = [](Handle definition, void*) -> int16_t {
-        if (definition == nullptr || *definition == nullptr || TbGetHandleSize(definition) < 2)
-            return 0;
-        return Word(reinterpret_cast<const uint8_t*>(*definition));
-    };
-    structure.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
-        const uint8_t* entry = FieldEntry(definition, field);
-        return entry != nullptr ? int16_t(entry[kFieldType]) : int16_t(-1);
-    };
-    structure.subtableDefinition = [](Handle definition, int16_t field, void*) -> Handle {
-        const uint8_t* entry = FieldEntry(definition, field);
-        if (entry == nullptr || entry[kFieldType] != kSubtableFieldType)
-            return nullptr;
-        auto found = sTool->definitions.find(Word(entry + kFieldSubtableDefId));
-        return found != sTool->definitions.end() ? found->second.Get() : nullptr;
-    };
-    SetCodeStructureHooks(structure);
+    static ToolStructure structure;
+    SetCodeStructureDelegate(structure);
 
     static ToolNames names;
     SetTokenizerDelegate(names);
@@ -189,7 +196,7 @@ void InstallToolHooks()
 
 void RemoveHooks()
 {
-    SetCodeStructureHooks({});
+    ResetCodeStructureDelegate();
     ResetTokenizerDelegate();
 }
 
