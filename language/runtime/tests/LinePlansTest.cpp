@@ -630,6 +630,31 @@ struct KeptLoader {
 };
 KeptLoader sKept;
 
+// The loader's current body, its loads and releases counted.
+class KeptBodies : public NullCodeStructureDelegate {
+public:
+    int16_t CommandCount() override { return 971; }
+    Handle LoadMethodCode(int16_t, int16_t* lineCount) override
+    {
+        ++sKept.loads;
+        *lineCount = sKept.bodies[sKept.current]->Count();
+        return sKept.bodies[sKept.current]->Code();
+    }
+    void ReleaseMethodCode(int16_t, Handle, int16_t) override { ++sKept.releases; }
+};
+
+// "Compute total" found by its name, each lookup counted.
+class CountedLookups final : public NullMethodExecutionDelegate {
+public:
+    bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+    {
+        ++sKept.lookups;
+        *group = 0;
+        *codeId = 1;
+        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    }
+};
+
 // The value of the process variable s as RunWay lists it.
 std::string ValueOfS(const std::string& listed)
 {
@@ -651,31 +676,14 @@ TEST_F(LinePlansTest, KeptMethodsAreLoadedOnceAndAgainWhenTheirCodeOrTheListChan
     sKept.bodies[1] = &second;
     const TextLines recursive({"If($1>0)", "$0:=Compute total($1-1)+1", "Else", "$0:=0", "End if"});
     sKept.bodies[2] = &recursive;
-    struct KeptCode final : NullCodeStructureDelegate {
-        int16_t CommandCount() override { return 971; }
-        Handle LoadMethodCode(int16_t, int16_t* lineCount) override
-        {
-            ++sKept.loads;
-            *lineCount = sKept.bodies[sKept.current]->Count();
-            return sKept.bodies[sKept.current]->Code();
-        }
-        void ReleaseMethodCode(int16_t, Handle, int16_t) override { ++sKept.releases; }
+    struct KeptCode final : KeptBodies {
         uint64_t MethodCodeChangeCount() override { return counted ? sKept.changes : 0; }
         bool counted = true;
     };
     static KeptCode code;
     code.counted = true;
     SetCodeStructureDelegate(code);
-    struct Counted final : NullMethodExecutionDelegate {
-        bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
-        {
-            ++sKept.lookups;
-            *group = 0;
-            *codeId = 1;
-            return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
-        }
-    };
-    static Counted methods;
+    static CountedLookups methods;
     SetMethodExecutionDelegate(methods);
 
     // The ordinary way first, then with the decoded lines: the same code.
@@ -760,15 +768,7 @@ TEST_F(LinePlansTest, UnderAGateTheChangeCountIsAskedOnlyWhenTheGateMoves)
     sKept.bodies[0] = &first;
     sKept.bodies[1] = &second;
     sGate = GateSeen{};
-    struct GatedCode final : NullCodeStructureDelegate {
-        int16_t CommandCount() override { return 971; }
-        Handle LoadMethodCode(int16_t, int16_t* lineCount) override
-        {
-            ++sKept.loads;
-            *lineCount = sKept.bodies[sKept.current]->Count();
-            return sKept.bodies[sKept.current]->Code();
-        }
-        void ReleaseMethodCode(int16_t, Handle, int16_t) override { ++sKept.releases; }
+    struct GatedCode final : KeptBodies {
         uint64_t MethodCodeChangeCount() override
         {
             ++sGate.asks;
@@ -781,16 +781,7 @@ TEST_F(LinePlansTest, UnderAGateTheChangeCountIsAskedOnlyWhenTheGateMoves)
     static GatedCode code;
     code.gate = &sGate.gate;
     SetCodeStructureDelegate(code);
-    struct Counted final : NullMethodExecutionDelegate {
-        bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
-        {
-            ++sKept.lookups;
-            *group = 0;
-            *codeId = 1;
-            return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
-        }
-    };
-    static Counted methods;
+    static CountedLookups methods;
     SetMethodExecutionDelegate(methods);
 
     for (const bool quick : {false, true}) {
