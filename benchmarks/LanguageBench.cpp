@@ -120,25 +120,29 @@ void StartRuntime()
         ForgetStringListCache();
         ForgetLanguageGlobals();
         ForgetCommandNameIndex();
-        CodeStructureHooks structure;
-        structure.commandCount = [](void*) -> int16_t { return 971; };
-        // Tables and fields are those of the open structure (none for the
-        // language's own benchmarks).
-        structure.tableCount = [](void*) -> int16_t {
-            return OpenStructure() != nullptr ? OpenStructure()->CountTables() : int16_t(0);
+        struct BenchStructure final : OpenStructureCode {
+            int16_t CommandCount() override { return 971; }
+            // Tables and fields are those of the open structure (none for the
+            // language's own benchmarks).
+            int16_t TableCount() override
+            {
+                return OpenStructure() != nullptr ? OpenStructure()->CountTables() : int16_t(0);
+            }
         };
-        FillStructureDefinitions(&structure);
-        FillMethodCode(&structure);
-        SetCodeStructureHooks(structure);
-        TokenizerHooks names;
-        FillStructureNames(&names);
-        names.findMethod = [](const unsigned char* name, unsigned char* stored, void*) {
-            if (ProjectMethods().count(NameOf(name)) == 0)
-                return false;
-            std::memcpy(stored, name, size_t(name[0]) + 1);
-            return true;
+        static BenchStructure structure;
+        SetCodeStructureDelegate(structure);
+        // The open structure's names and the benchmarks' project methods.
+        struct Names final : OpenStructureNames {
+            bool FindMethod(const unsigned char* name, unsigned char* stored) override
+            {
+                if (ProjectMethods().count(NameOf(name)) == 0)
+                    return false;
+                std::memcpy(stored, name, size_t(name[0]) + 1);
+                return true;
+            }
         };
-        SetTokenizerHooks(names);
+        static Names names;
+        SetTokenizerDelegate(names);
         LanguageRuntimeStartup();
         StartLanguageCommands();
         return true;

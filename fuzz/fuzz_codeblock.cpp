@@ -24,14 +24,16 @@ char sTables[4] = {1, 2, 3, 4};
 
 void InstallStructure()
 {
-    CodeStructureHooks hooks;
-    hooks.commandCount = [](void*) -> int16_t { return 300; };
-    hooks.tableCount = [](void*) -> int16_t { return 2; };
-    hooks.tableDefinition = [](int16_t table, void*) { return reinterpret_cast<Handle>(&sTables[table - 1]); };
-    hooks.fieldCount = [](Handle, void*) -> int16_t { return 4; };
-    hooks.fieldType = [](Handle, int16_t field, void*) -> int16_t { return field <= 2 ? 7 : 0; };
-    hooks.subtableDefinition = [](Handle, int16_t, void*) { return reinterpret_cast<Handle>(&sTables[2]); };
-    SetCodeStructureHooks(hooks);
+    struct TestStructure final : NullCodeStructureDelegate {
+        int16_t CommandCount() override { return 300; }
+        int16_t TableCount() override { return 2; }
+        Handle TableDefinition(int16_t table) override { return reinterpret_cast<Handle>(&sTables[table - 1]); }
+        int16_t FieldCount(Handle) override { return 4; }
+        int16_t FieldType(Handle, int16_t field) override { return field <= 2 ? 7 : 0; }
+        Handle SubtableDefinition(Handle, int16_t) override { return reinterpret_cast<Handle>(&sTables[2]); }
+    };
+    static TestStructure hooks;
+    SetCodeStructureDelegate(hooks);
 }
 
 // Walks the block with the in-place reader to its first end token; aborts

@@ -39,20 +39,22 @@ void TextValue(const char* text, ValueCell* value)
     SetCellHandle(value, kCellTextHandleOffset, h);
 }
 
-void Install()
-{
-    TextReferenceHooks hooks;
-    hooks.databaseOpen = [](void*) { return sOpen; };
-    hooks.tableCount = [](void*) -> int16_t { return 1; };
-    hooks.tableName = [](int16_t, unsigned char* name, void*) { Name("T", name); };
-    hooks.tableDisplayName = [](int16_t, unsigned char* name, void*) { Name("Table", name); };
-    hooks.tableOfPath = [](void*, void*) -> int16_t { return 1; };
-    hooks.fieldCount = [](int16_t, void*) -> int16_t { return 3; };
-    hooks.fieldName = [](int16_t, int16_t field, unsigned char* name, void*) {
+// One table "T" of three fields, and three variables.
+class Structure final : public NullTextReferenceDelegate {
+public:
+    bool DatabaseOpen() override { return sOpen; }
+    int16_t TableCount() override { return 1; }
+    void TableName(int16_t, unsigned char* name) override { Name("T", name); }
+    void TableDisplayName(int16_t, unsigned char* name) override { Name("Table", name); }
+    int16_t TableOfPath(void*) override { return 1; }
+    int16_t FieldCount(int16_t) override { return 3; }
+    void FieldName(int16_t, int16_t field, unsigned char* name) override
+    {
         Name(field == 1 ? "A" : (field == 2 ? "R" : "X"), name);
-    };
-    hooks.fieldDisplayName = [](int16_t, int16_t, unsigned char* name, void*) { Name("Field", name); };
-    hooks.readField = [](int16_t, int16_t field, void*, ValueCell* value, void*) {
+    }
+    void FieldDisplayName(int16_t, int16_t, unsigned char* name) override { Name("Field", name); }
+    bool ReadField(int16_t, int16_t field, void*, ValueCell* value) override
+    {
         if (field == 2) {
             SetCellType(value, kCellReal);
             SetCellReal(value, kCellValueOffset, -1234.5678);
@@ -60,8 +62,9 @@ void Install()
             TextValue(field == 1 ? "<v>" : "field", value);
         }
         return true;
-    };
-    hooks.readVariable = [](const unsigned char* name, uint8_t, ValueCell* value, void*) {
+    }
+    bool ReadVariable(const unsigned char* name, uint8_t, ValueCell* value) override
+    {
         if (name[0] == 1 && name[1] == 'v')
             TextValue("<v><w>", value);
         else if (name[0] == 1 && name[1] == 'w')
@@ -74,8 +77,13 @@ void Install()
         } else
             return false;
         return true;
-    };
-    SetTextReferenceHooks(hooks);
+    }
+};
+
+void Install()
+{
+    static Structure structure;
+    SetTextReferenceDelegate(structure);
 }
 
 } // namespace

@@ -39,36 +39,48 @@ void SetName(unsigned char* out, char prefix, int16_t number)
     out[2] = static_cast<unsigned char>('0' + number);
 }
 
-void InstallStructure()
-{
-    CodeStructureHooks structure;
-    structure.commandCount = [](void*) -> int16_t { return 971; };
-    structure.tableCount = [](void*) -> int16_t { return 2; };
-    structure.tableDefinition = [](int16_t table, void*) { return reinterpret_cast<Handle>(&sTables[table - 1]); };
-    structure.fieldCount = [](Handle definition, void*) -> int16_t {
-        return *reinterpret_cast<char*>(definition) == 3 ? 2 : 3;
-    };
-    structure.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
-        return *reinterpret_cast<char*>(definition) == 1 && field == 3 ? 7 : 0;
-    };
-    structure.subtableDefinition = [](Handle, int16_t, void*) { return reinterpret_cast<Handle>(&sTables[2]); };
-    SetCodeStructureHooks(structure);
-
-    TokenizerHooks names;
-    names.tableName = [](int16_t table, bool, unsigned char* name, void*) {
+// The names of the two tables and their fields; table 1 is the default.
+class TwoTables final : public NullTokenizerDelegate {
+public:
+    bool TableName(int16_t table, bool, unsigned char* name) override
+    {
         SetName(name, 'T', table);
         return true;
-    };
-    names.fieldName = [](Handle definition, int16_t field, bool, unsigned char* name, void*) {
+    }
+    bool FieldName(Handle definition, int16_t field, bool, unsigned char* name) override
+    {
         SetName(name, *reinterpret_cast<char*>(definition) == 3 ? 'S' : 'F', field);
         return true;
-    };
-    names.tableNumberOf = [](Handle definition, void*) -> int16_t {
+    }
+    int16_t TableNumberOf(Handle definition) override
+    {
         const char tag = *reinterpret_cast<char*>(definition);
         return tag <= 2 ? tag : 0;
+    }
+    int16_t DefaultTable() override { return 1; }
+};
+
+void InstallStructure()
+{
+    struct TwoTableStructure final : NullCodeStructureDelegate {
+        int16_t CommandCount() override { return 971; }
+        int16_t TableCount() override { return 2; }
+        Handle TableDefinition(int16_t table) override { return reinterpret_cast<Handle>(&sTables[table - 1]); }
+        int16_t FieldCount(Handle definition) override
+        {
+            return *reinterpret_cast<char*>(definition) == 3 ? 2 : 3;
+        }
+        int16_t FieldType(Handle definition, int16_t field) override
+        {
+            return *reinterpret_cast<char*>(definition) == 1 && field == 3 ? 7 : 0;
+        }
+        Handle SubtableDefinition(Handle, int16_t) override { return reinterpret_cast<Handle>(&sTables[2]); }
     };
-    names.defaultTable = [](void*) -> int16_t { return 1; };
-    SetTokenizerHooks(names);
+    static TwoTableStructure structure;
+    SetCodeStructureDelegate(structure);
+
+    static TwoTables names;
+    SetTokenizerDelegate(names);
 }
 
 void Check(Handle definition, Handle code)

@@ -56,29 +56,6 @@ void WriteLine(const std::string& text)
 
 std::string PascalText(const unsigned char* text);
 
-// The language-error alert, the program's attention dialog: the method
-// stops with the error it started with once the user closed it.
-int16_t ShowLanguageErrorAlert(const unsigned char* message, Handle, int16_t, int16_t result, void*)
-{
-    ShowProgramAlertDialog("language error", PascalText(message));
-    return result;
-}
-
-// The run-time error alert: its texts, one after the other, reported and
-// shown in the program's attention alert (never an empty alert: without
-// any text it says that the operation failed).
-bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, const unsigned char* third,
-    const unsigned char* codeText, void*)
-{
-    std::string shown = PascalText(message);
-    for (const unsigned char* text : {second, third, codeText}) {
-        if (text != nullptr && text[0] != 0)
-            shown += (shown.empty() ? "" : " ") + PascalText(text);
-    }
-    ShowProgramAlertDialog("error", shown.empty() ? std::string("The operation failed.") : shown.substr(0, 255));
-    return true;
-}
-
 // The request channel's shell. A send or receive of the connection failed:
 // the program's alert; the process is to stop what it was doing. Every process uses the main
 // connection record, and there is no progress window yet.
@@ -248,19 +225,40 @@ PluginInterfaceDelegate& LoadedPluginPackages()
     return sPackages;
 }
 
-LanguageErrorHooks ProgramLanguageErrorHooks()
+// The language-error alert, the program's attention dialog: the method
+// stops with the error it started with once the user closed it.
+int16_t ProgramLanguageErrors::ShowLanguageErrorAlert(const unsigned char* message, Handle, int16_t, int16_t result)
 {
-    LanguageErrorHooks errors;
-    // Every process of this program may show the alert.
-    errors.processInteractive = [](void*) { return true; };
-    errors.showLanguageErrorAlert = &ShowLanguageErrorAlert;
-    errors.showErrorDialog = &ShowErrorDialog;
-    // The run-time error alert names the table of its detail.
-    errors.tableName = [](int16_t table, unsigned char* name, void*) {
-        name[0] = 0;
-        if (const VStructure* structure = OpenStructure(); structure != nullptr && structure->IsValidTable(table))
-            structure->TableName(table, name);
-    };
+    ShowProgramAlertDialog("language error", PascalText(message));
+    return result;
+}
+
+// The run-time error alert: its texts, one after the other, reported and
+// shown in the program's attention alert (never an empty alert: without
+// any text it says that the operation failed).
+bool ProgramLanguageErrors::ShowErrorDialog(const unsigned char* message, const unsigned char* second,
+    const unsigned char* third, const unsigned char* codeText)
+{
+    std::string shown = PascalText(message);
+    for (const unsigned char* text : {second, third, codeText}) {
+        if (text != nullptr && text[0] != 0)
+            shown += (shown.empty() ? "" : " ") + PascalText(text);
+    }
+    ShowProgramAlertDialog("error", shown.empty() ? std::string("The operation failed.") : shown.substr(0, 255));
+    return true;
+}
+
+// The run-time error alert names the table of its detail.
+void ProgramLanguageErrors::TableName(int16_t table, unsigned char* name)
+{
+    name[0] = 0;
+    if (const VStructure* structure = OpenStructure(); structure != nullptr && structure->IsValidTable(table))
+        structure->TableName(table, name);
+}
+
+ProgramLanguageErrors& ProgramLanguageErrorsOfProcesses()
+{
+    static ProgramLanguageErrors errors;
     return errors;
 }
 

@@ -7,6 +7,7 @@
 // user, and the quit sequence's exit method.
 #pragma once
 
+#include "language/runtime/LanguageErrors.h"
 #include "process/ProcessScheduler.h"
 
 #include <cstdint>
@@ -16,7 +17,6 @@ class DocumentTypeDelegate;
 class NullConnectionShellDelegate;
 class PluginInterfaceDelegate;
 struct GraphWindowHooks;
-struct LanguageErrorHooks;
 struct PluginShellHooks;
 struct ResourceHelperHooks;
 struct StructureConversionHooks;
@@ -25,7 +25,20 @@ NullConnectionShellDelegate& ConnectionShellOfProgram();
 DocumentTypeDelegate& ShellDocumentTypes();
 DatabasePluginsDelegate& LoadedDatabasePlugins();
 PluginInterfaceDelegate& LoadedPluginPackages();
-LanguageErrorHooks ProgramLanguageErrorHooks();
+// The language errors as the program shows them: every process may show
+// the alert, the alerts are the program's attention dialogs and the
+// run-time error alert names the table of its detail. Not final: the web
+// server's wiring adds the requests it serves.
+class ProgramLanguageErrors : public NullLanguageErrorDelegate {
+public:
+    bool ProcessInteractive() override { return true; }
+    int16_t ShowLanguageErrorAlert(const unsigned char* message, Handle code, int16_t position,
+        int16_t result) override;
+    bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, const unsigned char* third,
+        const unsigned char* codeText) override;
+    void TableName(int16_t table, unsigned char* name) override;
+};
+ProgramLanguageErrors& ProgramLanguageErrorsOfProcesses();
 PluginShellHooks ProgramPluginShellHooks();
 GraphWindowHooks ChartGraphWindowHooks();
 StructureConversionHooks SyntaxResourceConversionHooks();

@@ -233,17 +233,18 @@ RecordSaveHooks FormRecordSaveHooks()
     return save;
 }
 
-ProcessWindowHooks LanguageProcessWindowHooks()
+ProcessWindowDelegate& LanguageProcessWindows()
 {
     // The language's view of the windows: the window list, and the window of
     // the input form the process runs (the commands that post clicks to the
     // form reach it there).
-    ProcessWindowHooks windows;
-    windows.frontWindow = [](void*) -> void* { return TbFrontWindow(); };
-    windows.nextWindow = [](void* window, void*) -> void* {
-        return TbGetNextWindow(static_cast<WindowPtr>(window));
+    class Windows final : public NullProcessWindowDelegate {
+    public:
+        void* FrontWindow() override { return TbFrontWindow(); }
+        void* NextWindow(void* window) override { return TbGetNextWindow(static_cast<WindowPtr>(window)); }
+        void* CurrentFormWindow() override { return GetProcessFormWindow(); }
     };
-    windows.currentFormWindow = [](void*) -> void* { return GetProcessFormWindow(); };
+    static Windows windows;
     return windows;
 }
 

@@ -10,9 +10,9 @@
 
 class EntryFormDelegate;
 class InputFormDelegate;
+class ProcessWindowDelegate;
 class SpellingFormDelegate;
 class SubrecordFormDelegate;
-struct ProcessWindowHooks;
 struct RecordSaveHooks;
 struct TipWindowObserver;
 struct VFormRuntimeHooks;
@@ -23,7 +23,7 @@ InputFormDelegate& InputFormsOfProcesses();
 SpellingFormDelegate& SpellingFormsOfProcesses();
 VFormRuntimeHooks PlatformFormRuntimeHooks();
 RecordSaveHooks FormRecordSaveHooks();
-ProcessWindowHooks LanguageProcessWindowHooks();
+ProcessWindowDelegate& LanguageProcessWindows();
 TipWindowObserver ReportedTipWindowObserver();
 
 // Shows the form named "TABLE;FORM" and reports "form drawn: TABLE;FORM

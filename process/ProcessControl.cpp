@@ -14,9 +14,11 @@ namespace {
 int16_t sActiveProcess = 0;
 int16_t sDefaultProcess = 0;
 bool sDefaultChangeGuard = false;
-DefaultProcessListener sDefaultListener = nullptr;
-const HookTableRegistration kDefaultListenerRegistration("DefaultProcessListener",
-    [] { return AnyHookSet(sDefaultListener); });
+NullDefaultProcessListener sNullDefaultListener;
+DefaultProcessListener* sDefaultListener = &sNullDefaultListener;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDefaultListenerSlotListed = (RegisterDelegateSlot("DefaultProcessListener",
+    [](const void*) { return sDefaultListener != &sNullDefaultListener; }, nullptr), true);
 
 ProcessRecord* InUse(int16_t n)
 {
@@ -311,21 +313,24 @@ void SetDefaultProcess(int16_t n)
         // Only a notice to process 1; nothing waits on its delivery.
         (void)QueueProcessEvent(record, 1);
         sDefaultProcess = n;
-        if (sDefaultListener != nullptr)
-            sDefaultListener(n);
+        sDefaultListener->DefaultProcessChanged(n);
     }
     sDefaultChangeGuard = false;
 }
 
-void SetDefaultProcessListener(DefaultProcessListener listener)
+void SetDefaultProcessListener(DefaultProcessListener& listener)
 {
-    sDefaultListener = listener;
+    sDefaultListener = &listener;
+}
+
+void ResetDefaultProcessListener()
+{
+    sDefaultListener = &sNullDefaultListener;
 }
 
 void NoteDefaultProcessAfterDisposal()
 {
-    if (sDefaultListener != nullptr)
-        sDefaultListener(sDefaultProcess);
+    sDefaultListener->DefaultProcessChanged(sDefaultProcess);
 }
 
 int16_t RecomputeDefaultProcess()

@@ -89,9 +89,19 @@ void SetActiveProcess(int16_t n);
 void SetDefaultProcess(int16_t n);
 int16_t RecomputeDefaultProcess();
 // Told after the default (front) process changed, with its number: the
-// shell shows that process's menu bar. Null: nobody is told.
-using DefaultProcessListener = void (*)(int16_t process);
-void SetDefaultProcessListener(DefaultProcessListener listener);
+// shell shows that process's menu bar. The null listener tells nobody.
+class DefaultProcessListener {
+public:
+    virtual ~DefaultProcessListener() = default;
+    virtual void DefaultProcessChanged(int16_t process) = 0;
+};
+class NullDefaultProcessListener final : public DefaultProcessListener {
+public:
+    void DefaultProcessChanged(int16_t) override {}
+};
+// The listener must outlive its use; Reset returns to the null one.
+void SetDefaultProcessListener(DefaultProcessListener& listener);
+void ResetDefaultProcessListener();
 // A process was disposed of: the listener hears of the default process
 // as it is now (its bar may have to go).
 void NoteDefaultProcessAfterDisposal();

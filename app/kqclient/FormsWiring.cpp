@@ -49,7 +49,7 @@ void RegisterFormsWiring()
     SetSpellingFormDelegate(SpellingFormsOfProcesses());
     SpellSetDialogDelegate(&sSpellingDialog);
     SetRecordSaveHooks(FormRecordSaveHooks());
-    SetProcessWindowHooks(LanguageProcessWindowHooks());
+    SetProcessWindowDelegate(LanguageProcessWindows());
     // Static texts show the values their references name.
     InstallFormTextReferences();
     SetTipWindowObserver(ReportedTipWindowObserver());
@@ -59,8 +59,8 @@ void UnregisterFormsWiring()
 {
     HideTipWindow(/*suppress=*/false);
     SetTipWindowObserver({});
-    SetTextReferenceHooks({});
-    SetProcessWindowHooks({});
+    ResetTextReferenceDelegate();
+    ResetProcessWindowDelegate();
     CloseShownForm();
     UnregisterGridWiring();
     SetRecordSaveHooks({});

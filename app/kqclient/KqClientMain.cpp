@@ -218,21 +218,24 @@ void ReleaseMethodTable()
 
 void RegisterCodeStructure()
 {
-    CodeStructureHooks structure;
-    structure.commandCount = [](void*) -> int16_t {
-        Handle list = TbGetResource(FourCC("STR#"), LanguageNamesListID);
-        if (list == nullptr || *list == nullptr || TbGetHandleSize(list) < 2)
-            return 0;
-        int16_t count = 0;
-        std::memcpy(&count, *list, 2);
-        return count > 0 ? count : int16_t(0);
+    // The open structure's commands, tables and method code.
+    struct ProgramStructure final : OpenStructureCode {
+        int16_t CommandCount() override
+        {
+            Handle list = TbGetResource(FourCC("STR#"), LanguageNamesListID);
+            if (list == nullptr || *list == nullptr || TbGetHandleSize(list) < 2)
+                return 0;
+            int16_t count = 0;
+            std::memcpy(&count, *list, 2);
+            return count > 0 ? count : int16_t(0);
+        }
+        int16_t TableCount() override
+        {
+            return OpenStructure() != nullptr ? OpenStructure()->CountTables() : int16_t(0);
+        }
     };
-    structure.tableCount = [](void*) -> int16_t {
-        return OpenStructure() != nullptr ? OpenStructure()->CountTables() : int16_t(0);
-    };
-    FillMethodCode(&structure);
-    FillStructureDefinitions(&structure);
-    SetCodeStructureHooks(structure);
+    static ProgramStructure structure;
+    SetCodeStructureDelegate(structure);
     RegisterStructureNames();
 }
 
@@ -443,7 +446,7 @@ void UnregisterDatabaseLayers()
     SetStartupMethodHooks({});
     SetDatabaseOpeningHooks({});
     UnregisterStructureNames();
-    SetCodeStructureHooks({});
+    ResetCodeStructureDelegate();
     ReleaseStructureDefinitions();
     SetSecurityDialogHooks({});
     ReleaseMethodTable();

@@ -25,7 +25,7 @@ LoadedPluginCommands sPluginCommands;
 
 void RegisterLanguageWiring()
 {
-    SetLanguageErrorHooks(ProgramLanguageErrorHooks());
+    SetLanguageErrorDelegate(ProgramLanguageErrorsOfProcesses());
     SetConnectionShellDelegate(ConnectionShellOfProgram());
     SetDocumentTypeDelegate(ShellDocumentTypes());
     SetPluginShellHooks(ProgramPluginShellHooks());
@@ -60,5 +60,5 @@ void UnregisterLanguageWiring()
     SetPluginShellHooks({});
     ReleasePluginCommandTable();
     ResetConnectionShellDelegate();
-    SetLanguageErrorHooks({});
+    ResetLanguageErrorDelegate();
 }

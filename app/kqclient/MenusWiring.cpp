@@ -19,6 +19,17 @@
 #include "plugins/ProgramMenus.h"
 #include "process/ProcessControl.h"
 
+namespace {
+
+// The frame shows the front process's own bar.
+class FrontProcessMenuBar final : public DefaultProcessListener {
+public:
+    void DefaultProcessChanged(int16_t) override { (void)ShowFrontProcessMenuBar(); }
+};
+FrontProcessMenuBar sFrontProcessMenuBar;
+
+} // namespace
+
 void RegisterMenusWiring()
 {
     SetApplicationEnvironmentDelegate(ProgramEnvironmentDelegate());
@@ -42,12 +53,12 @@ void RegisterMenusWiring()
     // The other processes run while a menu is open.
     RegisterMenuTrackingScheduler();
     // The frame shows the front process's own bar.
-    SetDefaultProcessListener([](int16_t) { (void)ShowFrontProcessMenuBar(); });
+    SetDefaultProcessListener(sFrontProcessMenuBar);
 }
 
 void UnregisterMenusWiring()
 {
-    SetDefaultProcessListener(nullptr);
+    ResetDefaultProcessListener();
     ResetDatabasePropertiesDelegate();
     ResetSoundDelegate();
     ResetHelpFilesDelegate();

@@ -28,7 +28,7 @@ namespace {
 
 // A project method of the method table whose code the structure holds; the
 // name as the table stores it.
-bool FindProjectMethod(const unsigned char* name, unsigned char* storedName, void*)
+bool FindProjectMethod(const unsigned char* name, unsigned char* storedName)
 {
     const int16_t entry = LookupMethodNumber(MethodTable, MethodTableCount, name, /*compiledOnly=*/true);
     if (entry <= 0 || entry > MethodTableCount || MethodTable == nullptr || *MethodTable == nullptr)
@@ -42,7 +42,7 @@ bool FindProjectMethod(const unsigned char* name, unsigned char* storedName, voi
 
 // An entry of the language's copy of the plug-in command table: its name,
 // the id of its plug-in and its number inside that plug-in.
-bool PluginCommandAt(int16_t index, unsigned char* name, int16_t* pluginId, int16_t* command, void*)
+bool PluginCommandAt(int16_t index, unsigned char* name, int16_t* pluginId, int16_t* command)
 {
     if (PluginCommandTable == nullptr || *PluginCommandTable == nullptr || index < 1 || index > PluginCommandCount
         || TbGetHandleSize(PluginCommandTable) < int32_t(index) * kPluginCommandEntrySize)
@@ -70,17 +70,28 @@ uint8_t* MethodEntries(int32_t* count)
     return reinterpret_cast<uint8_t*>(*MethodTable);
 }
 
+// The open structure's names, the method table's project methods and the
+// loaded plug-ins' commands. No process has a default table of its own
+// yet: the tokenizer's 0.
+class ProgramNames final : public OpenStructureNames {
+public:
+    bool FindMethod(const unsigned char* name, unsigned char* storedName) override
+    {
+        return FindProjectMethod(name, storedName);
+    }
+    int16_t FindPluginCommand(const unsigned char* name) override { return FindNameInSortedTable(name, false); }
+    bool PluginCommandAt(int16_t index, unsigned char* name, int16_t* pluginId, int16_t* command) override
+    {
+        return ::PluginCommandAt(index, name, pluginId, command);
+    }
+};
+ProgramNames sStructureNames;
+
 } // namespace
 
 void RegisterStructureNames()
 {
-    TokenizerHooks names;
-    FillStructureNames(&names);
-    names.findMethod = &FindProjectMethod;
-    names.findPluginCommand = [](const unsigned char* name, void*) { return FindNameInSortedTable(name, false); };
-    names.pluginCommandAt = &PluginCommandAt;
-    // No process has a default table of its own yet: the tokenizer's 0.
-    SetTokenizerHooks(names);
+    SetTokenizerDelegate(sStructureNames);
 
     // The code descriptors name project methods through the method table,
     // whose entries are laid out as their list's; a table's display name
@@ -111,6 +122,6 @@ void UnregisterStructureNames()
     SetModuleHooks({});
     ResetNumberFormatSource();
     SetCodeDescHooks({});
-    SetTokenizerHooks({});
+    ResetTokenizerDelegate();
 }
 

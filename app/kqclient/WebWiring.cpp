@@ -118,6 +118,13 @@ public:
 
 WebEntryForms sEntryForms;
 
+// The program's language errors, told which processes serve a web request.
+class WebLanguageErrors final : public ProgramLanguageErrors {
+public:
+    bool ServingWebRequest() override { return IsWebProcessRunning() || IsContextProcessRunning(); }
+};
+WebLanguageErrors sWebLanguageErrors;
+
 constexpr int16_t kCommandStartWebServer = 617;
 constexpr int16_t kCommandStopWebServer = 618;
 
@@ -210,9 +217,7 @@ void RegisterWebWiring()
     RegisterCommand(kCommandStartWebServer, &CmdStartWebServer);
     RegisterCommand(kCommandStopWebServer, &CmdStopWebServer);
     // A request's language errors go into its page, never into an alert.
-    LanguageErrorHooks errors = ProgramLanguageErrorHooks();
-    errors.servingWebRequest = [](void*) { return IsWebProcessRunning() || IsContextProcessRunning(); };
-    SetLanguageErrorHooks(errors);
+    SetLanguageErrorDelegate(sWebLanguageErrors);
     SetPseudoResHooks({&NotifyResourceListeners, nullptr});
     sEntryForms.screen = &CurrentEntryFormDelegate();
     SetEntryFormDelegate(sEntryForms);

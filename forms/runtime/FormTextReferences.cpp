@@ -32,41 +32,48 @@ VTableDef* TableOf(int16_t table)
     return structure != nullptr && structure->IsValidTable(table) ? structure->TableDef(table) : nullptr;
 }
 
-} // namespace
-
-void InstallFormTextReferences()
-{
-    TextReferenceHooks hooks;
-    hooks.databaseOpen = [](void*) { return OpenStructure() != nullptr; };
-    hooks.tableCount = [](void*) -> int16_t {
+// The open structure's names, the tables' current records, the process's
+// variables and the server's sequence numbers; no display titles and no
+// string lists.
+class FormReferences final : public NullTextReferenceDelegate {
+public:
+    bool DatabaseOpen() override { return OpenStructure() != nullptr; }
+    int16_t TableCount() override
+    {
         VStructure* structure = OpenStructure();
         return structure != nullptr ? structure->CountTables() : int16_t(0);
-    };
-    hooks.tableName = [](int16_t table, unsigned char* name, void*) {
+    }
+    void TableName(int16_t table, unsigned char* name) override
+    {
         name[0] = 0;
         if (VStructure* structure = OpenStructure(); structure != nullptr && structure->IsValidTable(table))
             structure->TableName(table, name);
-    };
-    hooks.tableOfPath = [](void* tablePath, void*) -> int16_t {
+    }
+    int16_t TableOfPath(void* tablePath) override
+    {
         return tablePath != nullptr ? *static_cast<const int16_t*>(tablePath) : int16_t(0);
-    };
-    hooks.fieldCount = [](int16_t table, void*) -> int16_t {
+    }
+    int16_t FieldCount(int16_t table) override
+    {
         const VTableDef* definition = TableOf(table);
         return definition != nullptr ? definition->CountFields() : int16_t(0);
-    };
-    hooks.fieldName = [](int16_t table, int16_t field, unsigned char* name, void*) {
+    }
+    void FieldName(int16_t table, int16_t field, unsigned char* name) override
+    {
         name[0] = 0;
         if (const VTableDef* definition = TableOf(table))
             definition->FieldName(field, name);
-    };
-    hooks.readField = [](int16_t table, int16_t field, void*, ValueCell* value, void*) {
+    }
+    bool ReadField(int16_t table, int16_t field, void*, ValueCell* value) override
+    {
         Handle definition = StructureTableDefinition(table);
         if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
             return false;
         const TableRecordContext context = GetTableContext(definition);
         return context.record != nullptr && ReadFieldIntoValue(definition, context.record, field, value, true) == 0;
-    };
-    hooks.readVariable = [](const unsigned char* name, uint8_t kind, ValueCell* value, void*) {
+    }
+    bool ReadVariable(const unsigned char* name, uint8_t kind, ValueCell* value) override
+    {
         // The variable's own value stays with it: the caller gets a copy.
         ValueCell shared;
         if (kind == 2) {
@@ -82,8 +89,9 @@ void InstallFormTextReferences()
         }
         DuplicateValue(&shared, value);
         return true;
-    };
-    hooks.sequenceNumber = [](int16_t table, void*, int32_t* number, void*) {
+    }
+    bool SequenceNumber(int16_t table, void*, int32_t* number) override
+    {
         // The server's last sequence number of the table (req_autosequence).
         constexpr int16_t kSwapLong = 66;
         RequestResult answer = SendTableNumberRequest(req_autosequence, table, kSwapLong);
@@ -92,8 +100,15 @@ void InstallFormTextReferences()
             return false;
         std::memcpy(number, reply, 4);
         return true;
-    };
-    SetTextReferenceHooks(hooks);
+    }
+};
+FormReferences sFormReferences;
+
+} // namespace
+
+void InstallFormTextReferences()
+{
+    SetTextReferenceDelegate(sFormReferences);
 }
 
 bool ExpandFormText(const std::string& text, int16_t table, std::string* expanded)

@@ -51,11 +51,16 @@ bool IsInternalOperation(int16_t command)
     return command >= kFirstInternalOperation && command <= kLastInternalOperation;
 }
 
-void DispatchToHandler(int16_t command, ValueCell* result, MethodFrame* frame, void* const* arguments,
-    int16_t count, void*)
-{
-    RunCommandHandler(command, result, frame, arguments, count);
-}
+// Calls from code reach the handlers.
+class HandlerDispatcher final : public CommandDispatcher {
+public:
+    void Dispatch(int16_t command, ValueCell* result, MethodFrame* frame, void* const* arguments,
+        int16_t count) override
+    {
+        RunCommandHandler(command, result, frame, arguments, count);
+    }
+};
+HandlerDispatcher sHandlerDispatcher;
 
 } // namespace
 
@@ -141,7 +146,5 @@ void RunCommandHandler(int16_t command, ValueCell* result, MethodFrame* callFram
 
 void RegisterCommandDispatch()
 {
-    CommandDispatchHooks hooks;
-    hooks.dispatchCommand = DispatchToHandler;
-    SetCommandDispatchHooks(hooks);
+    SetCommandDispatcher(sHandlerDispatcher);
 }

@@ -1,7 +1,7 @@
 // The command library's side of command dispatch: handlers registered by
 // command number, and the routine that builds a CommandFrame for a call
 // and runs the handler. RegisterCommandDispatch hands that routine to the
-// runtime (CommandDispatchHooks), through which calls from code and
+// runtime (as its CommandDispatcher), through which calls from code and
 // compiled code reach the handlers. An unused number of the command
 // table (and 0, and 972 to 2047) is logged and runs nothing; a command of
 // the table without a handler runs nothing and raises
@@ -36,5 +36,5 @@ CommandHandler CommandHandlerFor(int16_t command);
 void RunCommandHandler(int16_t command, ValueCell* result, MethodFrame* callFrame, void* const* arguments,
     int16_t count);
 
-// Fills the runtime's CommandDispatchHooks with RunCommandHandler.
+// Hands the runtime a CommandDispatcher that runs RunCommandHandler.
 void RegisterCommandDispatch();

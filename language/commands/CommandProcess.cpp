@@ -1,18 +1,15 @@
-// The per-process state of the parameter access and the variable hooks.
+// The per-process state of the parameter access and its variables.
 #include "language/commands/CommandProcess.h"
 
 #include "platform/toolbox/HookRegistry.h"
 
 namespace {
 
-CommandProcessHooks sProcessHooks{};
-CommandVariableHooks sVariableHooks{};
-
-const HookTableRegistration kCommandProcessHooksRegistration("CommandProcessHooks",
-    [] { return AnyHookSet(sProcessHooks.processState); });
-const HookTableRegistration kCommandVariableHooksRegistration("CommandVariableHooks", [] {
-    return AnyHookSet(sVariableHooks.readVariable, sVariableHooks.writeVariable, sVariableHooks.updateOKVariable);
-});
+NullCommandProcessDelegate sNullDelegate;
+CommandProcessDelegate* sDelegate = &sNullDelegate;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("CommandProcessDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 CommandProcessState& SingleProcessState()
 {
@@ -34,24 +31,20 @@ CommandProcessState::~CommandProcessState()
     ClearValue(&variableValueCell);
 }
 
-void SetCommandProcessHooks(const CommandProcessHooks& hooks)
+void SetCommandProcessDelegate(CommandProcessDelegate& delegate)
 {
-    sProcessHooks = hooks;
+    sDelegate = &delegate;
 }
 
-void SetCommandVariableHooks(const CommandVariableHooks& hooks)
+void ResetCommandProcessDelegate()
 {
-    sVariableHooks = hooks;
+    sDelegate = &sNullDelegate;
 }
 
 CommandProcessState* CurrentCommandProcess()
 {
-    if (sProcessHooks.processState != nullptr) {
-        CommandProcessState* state = sProcessHooks.processState(sProcessHooks.context);
-        if (state != nullptr)
-            return state;
-    }
-    return &SingleProcessState();
+    CommandProcessState* state = sDelegate->ProcessState();
+    return state != nullptr ? state : &SingleProcessState();
 }
 
 ValueCell* ScratchCell()
@@ -67,20 +60,15 @@ ValueCell* VariableValueCell()
 void ReadVariableOfArg(const VariableAccess& access, ValueCell* cell)
 {
     ResetCell(cell);
-    if (sVariableHooks.readVariable != nullptr)
-        sVariableHooks.readVariable(access, cell, sVariableHooks.context);
+    sDelegate->ReadVariable(access, cell);
 }
 
 void WriteVariableOfArg(const VariableAccess& access, ValueCell* cell)
 {
-    if (sVariableHooks.writeVariable != nullptr)
-        sVariableHooks.writeVariable(access, cell, sVariableHooks.context);
-    else
-        ClearValue(cell);
+    sDelegate->WriteVariable(access, cell);
 }
 
 void CopyOKStatusToVariable(int16_t ok)
 {
-    if (sVariableHooks.updateOKVariable != nullptr)
-        sVariableHooks.updateOKVariable(ok, sVariableHooks.context);
+    sDelegate->UpdateOKVariable(ok);
 }

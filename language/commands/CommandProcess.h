@@ -6,8 +6,8 @@
 // argument's current value), and the flag by which the form runtime
 // forbids some commands. Both cells are undefined between commands: a
 // setter leaves ScratchCell's storage to the variable it wrote and clears
-// VariableValueCell. The variables themselves are reached through
-// CommandVariableHooks, which the variable layer fills. One thread.
+// VariableValueCell. The variables themselves are reached through the
+// CommandProcessDelegate the command library's start hands in. One thread.
 #pragma once
 
 #include "framework/util/ValueCell.h"
@@ -49,42 +49,50 @@ struct VariableAccess {
     int32_t element = -1;
 };
 
-struct CommandProcessHooks {
-    // The running process's state; unset, one state kept here serves.
-    CommandProcessState* (*processState)(void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetCommandProcessHooks(const CommandProcessHooks& hooks);
-
-// What the parameter access needs of the variables. Errors (52 an index
-// on a variable that is not an array, 53 an index out of range, 54 an
-// element of another type) are raised by the variable layer and left in
-// the last language-error word; after an error the cell given to read is
-// left undefined and a cell given to write keeps its storage.
-struct CommandVariableHooks {
+// What the parameter access needs of the processes and their variables.
+// Errors (52 an index on a variable that is not an array, 53 an index out
+// of range, 54 an element of another type) are raised by the variable
+// layer and left in the last language-error word; after an error the cell
+// given to read is left undefined and a cell given to write keeps its
+// storage.
+class CommandProcessDelegate {
+public:
+    virtual ~CommandProcessDelegate() = default;
+    // The running process's state; null: one state kept here serves.
+    virtual CommandProcessState* ProcessState() = 0;
     // Reads the variable into cell (which holds nothing): a whole variable
     // as a shallow copy of its own value, an element as a deep copy, a row
     // of an array of arrays as a shallow copy of the row. An unknown
     // variable reads as undefined.
-    void (*readVariable)(const VariableAccess& access, ValueCell* cell, void* context) = nullptr;
+    virtual void ReadVariable(const VariableAccess& access, ValueCell* cell) = 0;
     // Assigns cell to the variable, which takes over its storage (the cell
     // is left undefined). A whole variable's old value is not released
     // here: the caller holds it in VariableValueCell and clears it.
-    void (*writeVariable)(const VariableAccess& access, ValueCell* cell, void* context) = nullptr;
+    virtual void WriteVariable(const VariableAccess& access, ValueCell* cell) = 0;
     // Copies the process's OK status into the language variable OK.
-    void (*updateOKVariable)(int16_t ok, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void UpdateOKVariable(int16_t ok) = 0;
 };
-void SetCommandVariableHooks(const CommandVariableHooks& hooks);
+// Without processes and variables: one state kept here serves, a read
+// gives an undefined cell and a write releases the cell, so that nothing
+// is lost track of. Not final: a store of variables alone overrides the
+// variable routines.
+class NullCommandProcessDelegate : public CommandProcessDelegate {
+public:
+    CommandProcessState* ProcessState() override { return nullptr; }
+    void ReadVariable(const VariableAccess&, ValueCell*) override {}
+    void WriteVariable(const VariableAccess&, ValueCell* cell) override { ClearValue(cell); }
+    void UpdateOKVariable(int16_t) override {}
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetCommandProcessDelegate(CommandProcessDelegate& delegate);
+void ResetCommandProcessDelegate();
 
 CommandProcessState* CurrentCommandProcess();
 ValueCell* ScratchCell();
 ValueCell* VariableValueCell();
 
 // The variable layer's reads and writes (its ReadVarRefEx, WriteVarRefEx
-// and UpdateOKVariable) through the hooks; unset, a read gives an
-// undefined cell and a write releases the cell, so that nothing is lost
-// track of.
+// and UpdateOKVariable) through the delegate.
 void ReadVariableOfArg(const VariableAccess& access, ValueCell* cell);
 void WriteVariableOfArg(const VariableAccess& access, ValueCell* cell);
 void CopyOKStatusToVariable(int16_t ok);

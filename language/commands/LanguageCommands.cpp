@@ -96,14 +96,14 @@ VarRef ReferenceOf(const VariableAccess& access)
     return reference;
 }
 
-void ReadVariable(const VariableAccess& access, ValueCell* cell, void*)
+void ReadVariable(const VariableAccess& access, ValueCell* cell)
 {
     VarRef reference = ReferenceOf(access);
     SetVariableAccessState(reference.kind, reference.index, reference.element);
     ReadVarRefEx(&reference, cell, reference.localsOwner);
 }
 
-void WriteVariable(const VariableAccess& access, ValueCell* cell, void*)
+void WriteVariable(const VariableAccess& access, ValueCell* cell)
 {
     VarRef reference = ReferenceOf(access);
     SetVariableAccessState(reference.kind, reference.index, reference.element);
@@ -117,7 +117,7 @@ void WriteVariable(const VariableAccess& access, ValueCell* cell, void*)
     ResetCell(cell);
 }
 
-void UpdateOK(int16_t ok, void*)
+void UpdateOK(int16_t ok)
 {
     CurrentProcessVariables()->okStatus = ok;
     UpdateOKVariable();
@@ -129,7 +129,7 @@ void ReleaseCommandState(void* state)
 }
 
 // The running process's command state, made with its variables.
-CommandProcessState* ProcessCommandState(void*)
+CommandProcessState* ProcessCommandState()
 {
     ProcessVariables* variables = CurrentProcessVariables();
     if (variables->layerState == nullptr) {
@@ -139,19 +139,22 @@ CommandProcessState* ProcessCommandState(void*)
     return static_cast<CommandProcessState*>(variables->layerState);
 }
 
+// The processes' command states and the language's variables.
+class LanguageProcesses final : public CommandProcessDelegate {
+public:
+    CommandProcessState* ProcessState() override { return ProcessCommandState(); }
+    void ReadVariable(const VariableAccess& access, ValueCell* cell) override { ::ReadVariable(access, cell); }
+    void WriteVariable(const VariableAccess& access, ValueCell* cell) override { ::WriteVariable(access, cell); }
+    void UpdateOKVariable(int16_t ok) override { UpdateOK(ok); }
+};
+LanguageProcesses sLanguageProcesses;
+
 } // namespace
 
 void StartLanguageCommands()
 {
     RegisterCommandDispatch();
-    CommandVariableHooks variables;
-    variables.readVariable = ReadVariable;
-    variables.writeVariable = WriteVariable;
-    variables.updateOKVariable = UpdateOK;
-    SetCommandVariableHooks(variables);
-    CommandProcessHooks process;
-    process.processState = ProcessCommandState;
-    SetCommandProcessHooks(process);
+    SetCommandProcessDelegate(sLanguageProcesses);
     RegisterArrayCommands();
     RegisterErrorHandlerCommands();
     RegisterSessionCommands();
@@ -218,9 +221,8 @@ void StartLanguageCommands()
 
 void StopLanguageCommands()
 {
-    SetCommandDispatchHooks({});
-    SetCommandVariableHooks({});
-    SetCommandProcessHooks({});
+    ResetCommandDispatcher();
+    ResetCommandProcessDelegate();
     ResetCommandDialogs();
     ResetEntryFormDelegate();
     StopSortCommands();

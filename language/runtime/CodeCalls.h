@@ -5,7 +5,7 @@
 // its declared kinds ask for, by-reference variables written back). The
 // syntax tables, the dispatcher, the plug-in table and the internal dialogs'
 // named methods come from the layers above through CommandCallHooks; the
-// method list and the call chain through MethodExecutionHooks. Any language
+// method list and the call chain through the MethodExecutionDelegate. Any language
 // error stops a call before anything runs, and every argument built is
 // released whatever happens. One thread; a call may yield inside what it
 // calls, and CurrentMethodFrame is the caller's again after it.

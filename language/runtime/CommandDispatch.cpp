@@ -1,4 +1,4 @@
-// The command dispatch hook and the checks made before a handler runs.
+// The command dispatcher and the checks made before a handler runs.
 #include "language/runtime/CommandDispatch.h"
 
 #include "language/runtime/LanguageErrors.h"
@@ -13,32 +13,48 @@
 
 namespace {
 
-CommandDispatchHooks sHooks{};
-
-const HookTableRegistration kCommandDispatchHooksRegistration("CommandDispatchHooks",
-    [] { return AnyHookSet(sHooks.dispatchCommand); });
-
 void RaiseNotAvailable()
 {
     Handle statement = CurrentMethodFrame != nullptr ? CurrentMethodFrame->currentStatement : nullptr;
     (void)ShowRuntimeErrorAlert(kErrCommandNotAvailable, 0, statement, -1, nullptr, 0);   // left in the word
 }
 
-} // namespace
+NullCommandDispatcher sNullDispatcher;
+CommandDispatcher* sDispatcher = &sNullDispatcher;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDispatcherSlotListed = (RegisterDelegateSlot("CommandDispatcher",
+    [](const void*) { return sDispatcher != &sNullDispatcher; }, nullptr), true);
 
-void SetCommandDispatchHooks(const CommandDispatchHooks& hooks)
+void UseDispatcher(CommandDispatcher* dispatcher)
 {
     // The functions decoded lines compute belong to the handlers that were
     // dispatched to when they were registered.
     ForgetRealFunctions();
-    sHooks = hooks;
+    sDispatcher = dispatcher;
+}
+
+} // namespace
+
+void NullCommandDispatcher::Dispatch(int16_t, ValueCell*, MethodFrame*, void* const*, int16_t)
+{
+    RaiseNotAvailable();
+}
+
+void SetCommandDispatcher(CommandDispatcher& dispatcher)
+{
+    UseDispatcher(&dispatcher);
+}
+
+void ResetCommandDispatcher()
+{
+    UseDispatcher(&sNullDispatcher);
 }
 
 void DispatchCommand(int16_t command, ValueCell* result, Handle arguments, int16_t count)
 {
     if (count == -1)
         return;   // the caller's mark for no call: nothing runs, nothing is logged
-    if (sHooks.dispatchCommand == nullptr || count < 0) {
+    if (count < 0) {
         RaiseNotAvailable();
         return;
     }
@@ -60,16 +76,16 @@ void DispatchCommand(int16_t command, ValueCell* result, Handle arguments, int16
         // Copied out of the block: a handler may allocate and move it.
         std::memcpy(pointers, *arguments, sizeof(void*) * size_t(count));
     }
-    sHooks.dispatchCommand(command, result, CurrentMethodFrame, pointers, count, sHooks.context);
+    sDispatcher->Dispatch(command, result, CurrentMethodFrame, pointers, count);
 }
 
 void DispatchCommandAt(int16_t command, ValueCell* result, void* const* arguments, int16_t count)
 {
     if (count == -1)
         return;   // the caller's mark for no call
-    if (sHooks.dispatchCommand == nullptr || count < 0 || (count > 0 && arguments == nullptr)) {
+    if (count < 0 || (count > 0 && arguments == nullptr)) {
         RaiseNotAvailable();
         return;
     }
-    sHooks.dispatchCommand(command, result, CurrentMethodFrame, count > 0 ? arguments : nullptr, count, sHooks.context);
+    sDispatcher->Dispatch(command, result, CurrentMethodFrame, count > 0 ? arguments : nullptr, count);
 }

@@ -80,14 +80,14 @@ bool StartsRefused(const std::string& typed)
 std::vector<std::string> MatchingFields(Handle definition, const std::string& pattern, const std::string& prefix)
 {
     std::vector<std::string> names;
-    const TokenizerHooks& hooks = GetTokenizerHooks();
-    if (definition == nullptr || hooks.fieldName == nullptr)
+    TokenizerDelegate& structureNames = CurrentTokenizerDelegate();
+    if (definition == nullptr)
         return names;
     const int16_t count = StructureFieldCount(definition);
     unsigned char name[256];
     for (int16_t f = 1; f <= count; ++f) {
         name[0] = 0;
-        if (hooks.fieldName(definition, f, false, name, hooks.context) && name[0] != 0
+        if (structureNames.FieldName(definition, f, false, name) && name[0] != 0
             && CompletionNameMatches(CompletionText(name), pattern))
             names.push_back(prefix + CompletionText(name));
     }
@@ -199,11 +199,11 @@ void CParser::BuildTips(const std::string& text, Handle tableDefinition, CTipInf
         AddTipGroup(tips, names, kTipClassKeyword, &indexes);
     }
     // Tables ("[" names up to "]") and fields.
-    const TokenizerHooks& hooks = GetTokenizerHooks();
+    TokenizerDelegate& structureNames = CurrentTokenizerDelegate();
     const size_t open = text.find('[');
     if (open == std::string::npos) {
         AddTipGroup(tips, MatchingFields(tableDefinition, text, std::string()), kTipClassField);
-    } else if (hooks.tableName != nullptr) {
+    } else {
         const size_t close = text.find(']', open);
         const std::string tablePattern = text.substr(open + 1, close == std::string::npos ? std::string::npos
                                                                                       : close - open - 1);
@@ -214,7 +214,7 @@ void CParser::BuildTips(const std::string& text, Handle tableDefinition, CTipInf
         unsigned char name[256];
         for (int16_t t = 1; t <= count; ++t) {
             name[0] = 0;
-            if (hooks.tableName(t, false, name, hooks.context) && name[0] != 0
+            if (structureNames.TableName(t, false, name) && name[0] != 0
                 && CompletionNameMatches(CompletionText(name), tablePattern)) {
                 tables.push_back("[" + CompletionText(name) + "]");
                 numbers.push_back(t);
@@ -258,12 +258,12 @@ void CParser::BuildTips(const std::string& text, Handle tableDefinition, CTipInf
         AddTipGroup(tips, names, kTipClassMethod);
     }
     // Plug-in commands.
-    if (hooks.pluginCommandAt != nullptr) {
+    {
         std::vector<std::string> names;
         int16_t plugin = 0, command = 0;
         for (int16_t i = 1; i > 0; ++i) {
             item[0] = 0;
-            if (!hooks.pluginCommandAt(i, item, &plugin, &command, hooks.context))
+            if (!structureNames.PluginCommandAt(i, item, &plugin, &command))
                 break;
             if (item[0] != 0 && CompletionNameMatches(CompletionText(item), text))
                 names.push_back(CompletionText(item));

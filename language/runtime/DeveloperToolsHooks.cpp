@@ -1,78 +1,74 @@
-// The developer-tools hook table and its guarded callers.
+// The developer tools' delegate and its callers.
 #include "language/runtime/DeveloperToolsHooks.h"
 
 #include "platform/toolbox/HookRegistry.h"
 
 namespace {
 
-DeveloperToolsHooks sHooks{};
-
-const HookTableRegistration kDeveloperToolsHooksRegistration("DeveloperToolsHooks", [] {
-    return AnyHookSet(sHooks.logMethodEntry, sHooks.logMethodExit, sHooks.logErrorCallStart, sHooks.logErrorCallEnd,
-        sHooks.logCommandCall, sHooks.logCommandReturn, sHooks.recordStackLowWater, sHooks.serviceDebugWindow);
-});
+NullDeveloperToolsDelegate sNullDelegate;
+DeveloperToolsDelegate* sDelegate = &sNullDelegate;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("DeveloperToolsDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 } // namespace
 
-void SetDeveloperToolsHooks(const DeveloperToolsHooks& hooks)
+void SetDeveloperToolsDelegate(DeveloperToolsDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+}
+
+void ResetDeveloperToolsDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 bool MethodEntriesLogged()
 {
-    return sHooks.logMethodEntry != nullptr || sHooks.logMethodExit != nullptr;
+    return sDelegate->LogsMethods();
 }
 
 void DebugLogMethodEntry(int16_t methodId)
 {
-    if (sHooks.logMethodEntry != nullptr)
-        sHooks.logMethodEntry(methodId, sHooks.context);
+    sDelegate->LogMethodEntry(methodId);
 }
 
 void DebugLogMethodExit(int16_t methodId)
 {
-    if (sHooks.logMethodExit != nullptr)
-        sHooks.logMethodExit(methodId, sHooks.context);
+    sDelegate->LogMethodExit(methodId);
 }
 
 void DebugLogErrorCallStart()
 {
-    if (sHooks.logErrorCallStart != nullptr)
-        sHooks.logErrorCallStart(sHooks.context);
+    sDelegate->LogErrorCallStart();
 }
 
 void DebugLogErrorCallEnd()
 {
-    if (sHooks.logErrorCallEnd != nullptr)
-        sHooks.logErrorCallEnd(sHooks.context);
+    sDelegate->LogErrorCallEnd();
 }
 
 void LogCommandCall(int16_t command)
 {
-    if (sHooks.logCommandCall != nullptr)
-        sHooks.logCommandCall(command, sHooks.context);
+    sDelegate->LogCommandCall(command);
 }
 
 void LogCommandReturn()
 {
-    if (sHooks.logCommandReturn != nullptr)
-        sHooks.logCommandReturn(sHooks.context);
+    sDelegate->LogCommandReturn();
 }
 
 void RecordStackLowWater(int32_t bytesLeft)
 {
-    if (sHooks.recordStackLowWater != nullptr)
-        sHooks.recordStackLowWater(bytesLeft, sHooks.context);
+    sDelegate->RecordStackLowWater(bytesLeft);
 }
 
 bool DebugWindowServiceInstalled()
 {
-    return sHooks.serviceDebugWindow != nullptr;
+    return sDelegate->ServicesDebugWindow();
 }
 
 void ServiceDebugWindowIfOpen()
 {
-    if (sHooks.serviceDebugWindow != nullptr)
-        sHooks.serviceDebugWindow(sHooks.context);
+    sDelegate->ServiceDebugWindow();
 }

@@ -1,32 +1,54 @@
 // What method execution and evaluation need of the developer tools (the
-// debug log, the debug window, the stack watch), registered by the
-// developer-tools layer at start-up. Unset, nothing is logged, no debug
-// window is serviced and no low-water mark is kept. One thread.
+// debug log, the debug window, the stack watch), handed in by the
+// developer-tools layer at start-up. The null delegate logs nothing,
+// services no debug window and keeps no low-water mark. One thread.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
 
-struct DeveloperToolsHooks {
+class DeveloperToolsDelegate {
+public:
+    virtual ~DeveloperToolsDelegate() = default;
+    // Whether the methods' entries and exits are logged.
+    virtual bool LogsMethods() = 0;
     // Debug log lines: a method's entry and exit, and the error handler's
     // call and end.
-    void (*logMethodEntry)(int16_t methodId, void* context) = nullptr;
-    void (*logMethodExit)(int16_t methodId, void* context) = nullptr;
-    void (*logErrorCallStart)(void* context) = nullptr;
-    void (*logErrorCallEnd)(void* context) = nullptr;
+    virtual void LogMethodEntry(int16_t methodId) = 0;
+    virtual void LogMethodExit(int16_t methodId) = 0;
+    virtual void LogErrorCallStart() = 0;
+    virtual void LogErrorCallEnd() = 0;
     // A built-in command's entry ("cmd:" and its name) and the end of its
     // line, around its handler.
-    void (*logCommandCall)(int16_t command, void* context) = nullptr;
-    void (*logCommandReturn)(void* context) = nullptr;
+    virtual void LogCommandCall(int16_t command) = 0;
+    virtual void LogCommandReturn() = 0;
     // Keeps the smallest stack margin seen while the process is watched.
-    void (*recordStackLowWater)(int32_t bytesLeft, void* context) = nullptr;
-    // Services the debug window of the current process when one is open and
-    // due; records the service time.
-    void (*serviceDebugWindow)(void* context) = nullptr;
-    void* context = nullptr;
+    virtual void RecordStackLowWater(int32_t bytesLeft) = 0;
+    // Whether it services a debug window; then services the debug window
+    // of the current process when one is open and due, and records the
+    // service time.
+    virtual bool ServicesDebugWindow() = 0;
+    virtual void ServiceDebugWindow() = 0;
 };
-void SetDeveloperToolsHooks(const DeveloperToolsHooks& hooks);
+// Without developer tools. Not final: a tool that needs a few of the
+// routines overrides those.
+class NullDeveloperToolsDelegate : public DeveloperToolsDelegate {
+public:
+    bool LogsMethods() override { return false; }
+    void LogMethodEntry(int16_t) override {}
+    void LogMethodExit(int16_t) override {}
+    void LogErrorCallStart() override {}
+    void LogErrorCallEnd() override {}
+    void LogCommandCall(int16_t) override {}
+    void LogCommandReturn() override {}
+    void RecordStackLowWater(int32_t) override {}
+    bool ServicesDebugWindow() override { return false; }
+    void ServiceDebugWindow() override {}
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetDeveloperToolsDelegate(DeveloperToolsDelegate& delegate);
+void ResetDeveloperToolsDelegate();
 
-// Whether the methods' entries or exits are logged (their hooks are set).
+// Whether the methods' entries or exits are logged.
 bool MethodEntriesLogged();
 void DebugLogMethodEntry(int16_t methodId);
 void DebugLogMethodExit(int16_t methodId);

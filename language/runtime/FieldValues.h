@@ -4,7 +4,7 @@
 // field's type; storing a cell into a field with the conversions the
 // language allows; the import and export delimiter variables; and the
 // lookups that place a subtable under its main table. Table definitions
-// come from the structure (CodeStructureHooks); the process's table states,
+// come from the structure (CodeStructureDelegate); the process's table states,
 // record buffers and field access from the database client (db), called
 // directly; the table of a form context from the form runtime above,
 // through FieldFormDelegate. The statement interpreter's field assignments

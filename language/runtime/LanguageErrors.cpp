@@ -30,7 +30,8 @@ int16_t MessageSubstitutionFlag = 0;
 
 namespace {
 
-LanguageErrorHooks sHooks{};
+NullLanguageErrorDelegate sNullDelegate;
+LanguageErrorDelegate* sDelegate = &sNullDelegate;
 Handle sMemoryReserve = nullptr;
 
 // The showing words of the reporters that have one.
@@ -58,38 +59,23 @@ constexpr int16_t kComponentCodeItem = 3;
 // The record error that the detail reporter stores negated.
 constexpr int16_t kRecordDetailCode = 9999;
 
-const HookTableRegistration kLanguageErrorHooksRegistration("LanguageErrorHooks", [] {
-    return AnyHookSet(sHooks.errorHandlerInstalled, sHooks.setHandlerErrorCode, sHooks.processAborted,
-        sHooks.processInteractive, sHooks.servingWebRequest, sHooks.runningInternalDialogCode,
-        sHooks.showLanguageErrorAlert, sHooks.showErrorDialog, sHooks.tableName);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("LanguageErrorDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
-bool Ask(bool (*question)(void*))
-{
-    return question != nullptr && question(sHooks.context);
-}
-
-// The running process's own state answers unless a table stands in for it.
 bool HandlerInstalled()
 {
-    if (sHooks.errorHandlerInstalled != nullptr)
-        return sHooks.errorHandlerInstalled(sHooks.context);
-    return CurrentProcessState()->errorHandlerInstalled != 0;
+    return sDelegate->ErrorHandlerInstalled();
 }
 
 void StoreHandlerCode(int16_t code)
 {
-    if (sHooks.setHandlerErrorCode != nullptr)
-        sHooks.setHandlerErrorCode(code, sHooks.context);
-    else
-        CurrentProcessState()->handlerErrorCode = code;
+    sDelegate->SetHandlerErrorCode(code);
 }
 
 bool ProcessWasAborted()
 {
-    if (sHooks.processAborted != nullptr)
-        return sHooks.processAborted(sHooks.context);
-    return CurrentProcessState()->aborted != 0;
+    return sDelegate->ProcessAborted();
 }
 
 int16_t StoredForm(int16_t code)
@@ -123,8 +109,7 @@ void AppendNumber(unsigned char* out, int32_t number, int32_t limit = 255)
 void TableName(int16_t table, unsigned char* name)
 {
     name[0] = 0;
-    if (sHooks.tableName != nullptr)
-        sHooks.tableName(table, name, sHooks.context);
+    sDelegate->TableName(table, name);
 }
 
 void Message(int16_t list, int16_t item, unsigned char* out)
@@ -257,9 +242,30 @@ const CodeRange kDescendingRanges[] = {
 
 } // namespace
 
-void SetLanguageErrorHooks(const LanguageErrorHooks& hooks)
+// The running process's own state answers unless a delegate stands in for it.
+bool NullLanguageErrorDelegate::ErrorHandlerInstalled()
 {
-    sHooks = hooks;
+    return CurrentProcessState()->errorHandlerInstalled != 0;
+}
+
+void NullLanguageErrorDelegate::SetHandlerErrorCode(int16_t code)
+{
+    CurrentProcessState()->handlerErrorCode = code;
+}
+
+bool NullLanguageErrorDelegate::ProcessAborted()
+{
+    return CurrentProcessState()->aborted != 0;
+}
+
+void SetLanguageErrorDelegate(LanguageErrorDelegate& delegate)
+{
+    sDelegate = &delegate;
+}
+
+void ResetLanguageErrorDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 void StartErrorReporting()
@@ -362,14 +368,14 @@ int16_t ShowRuntimeErrorAlert(int16_t code, int16_t table, Handle statement, int
         return LastLanguageError;
     }
     int16_t result = StoredForm(code);
-    if (HandlerInstalled() || !Ask(sHooks.processInteractive) || Ask(sHooks.servingWebRequest)
-        || ErrorDialogsAllowed == 0 || sHooks.showLanguageErrorAlert == nullptr) {
+    if (HandlerInstalled() || !sDelegate->ProcessInteractive() || sDelegate->ServingWebRequest()
+        || ErrorDialogsAllowed == 0) {
         LastLanguageError = result;
         return result;
     }
     unsigned char message[256];
     LanguageErrorMessage(code, table, expected, count, message);
-    result = sHooks.showLanguageErrorAlert(message, statement, position, result, sHooks.context);
+    result = sDelegate->ShowLanguageErrorAlert(message, statement, position, result);
     LastLanguageError = result;
     return result;
 }
@@ -379,8 +385,7 @@ int16_t ShowRuntimeErrorAlert(int16_t code, int16_t table, Handle statement, int
 bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, const unsigned char* third,
     int16_t code)
 {
-    if (Ask(sHooks.runningInternalDialogCode) || ProcessWasAborted() || Ask(sHooks.servingWebRequest)
-        || sHooks.showErrorDialog == nullptr)
+    if (sDelegate->RunningInternalDialogCode() || ProcessWasAborted() || sDelegate->ServingWebRequest())
         return false;
     unsigned char texts[3][256];
     const unsigned char* given[3] = {message, second, third};
@@ -392,7 +397,7 @@ bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, 
     }
     unsigned char codeText[256];
     ErrorCodeText(code, codeText);
-    bool closed = sHooks.showErrorDialog(texts[0], texts[1], texts[2], codeText, sHooks.context);
+    bool closed = sDelegate->ShowErrorDialog(texts[0], texts[1], texts[2], codeText);
     if (sMemoryReserve == nullptr && ErrorDialogsAllowed != 0)
         sMemoryReserve = NewHandleQuiet(kErrorReserveSize);
     return closed;

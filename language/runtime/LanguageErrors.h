@@ -3,8 +3,9 @@
 // and the command reporters that fill it, and the texts of error codes.
 // The windows (the alert, the error dialog) and the state of the running
 // process (its error handler, whether it may show anything) come from the
-// layers above through LanguageErrorHooks; unset, nothing is shown and no
-// handler is installed, and every code is still stored. Process-wide words,
+// layers above through the LanguageErrorDelegate; with the null one
+// nothing is shown and no handler is installed, and every code is still
+// stored. Process-wide words,
 // one thread; every reporter keeps to 255-character texts.
 #pragma once
 
@@ -48,30 +49,52 @@ constexpr int16_t kRecordLoadSubstitute = 78;
 constexpr int32_t kErrorReserveSize = 10000;
 
 // What the reporters need of the running process and of the window layer.
-struct LanguageErrorHooks {
-    // The current process's state; unset, the running process's own state
-    // (MethodExecution.h) answers.
-    bool (*errorHandlerInstalled)(void* context) = nullptr;
-    void (*setHandlerErrorCode)(int16_t code, void* context) = nullptr;
-    bool (*processAborted)(void* context) = nullptr;
-    bool (*processInteractive)(void* context) = nullptr;
-    bool (*servingWebRequest)(void* context) = nullptr;
+class LanguageErrorDelegate {
+public:
+    virtual ~LanguageErrorDelegate() = default;
+    // The current process's state.
+    virtual bool ErrorHandlerInstalled() = 0;
+    virtual void SetHandlerErrorCode(int16_t code) = 0;
+    virtual bool ProcessAborted() = 0;
+    virtual bool ProcessInteractive() = 0;
+    virtual bool ServingWebRequest() = 0;
     // The process runs the code of one of the program's internal dialogs.
-    bool (*runningInternalDialogCode)(void* context) = nullptr;
+    virtual bool RunningInternalDialogCode() = 0;
     // The language-error alert with its message, the statement (code and
     // token position, or null) and the result it starts with; answers the
     // result (0 after Trace or Continue) and sets EditRequestFlag for Edit.
-    int16_t (*showLanguageErrorAlert)(const unsigned char* message, Handle code, int16_t position, int16_t result,
-        void* context) = nullptr;
+    virtual int16_t ShowLanguageErrorAlert(const unsigned char* message, Handle code, int16_t position,
+        int16_t result) = 0;
     // The runtime error dialog ("ErrorRuntime" with a third text, else
     // "ErrorAction"); true when closed without cancelling.
-    bool (*showErrorDialog)(const unsigned char* message, const unsigned char* second, const unsigned char* third,
-        const unsigned char* codeText, void* context) = nullptr;
+    virtual bool ShowErrorDialog(const unsigned char* message, const unsigned char* second,
+        const unsigned char* third, const unsigned char* codeText) = 0;
     // The name of a table (a Pascal string), empty when there is none.
-    void (*tableName)(int16_t table, unsigned char* name, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void TableName(int16_t table, unsigned char* name) = 0;
 };
-void SetLanguageErrorHooks(const LanguageErrorHooks& hooks);
+// Without windows: the running process's own state (MethodExecution.h)
+// answers, no process is interactive or serves a web request, nothing is
+// shown and no table has a name. Not final: a layer that gives a few of
+// the answers overrides those.
+class NullLanguageErrorDelegate : public LanguageErrorDelegate {
+public:
+    bool ErrorHandlerInstalled() override;
+    void SetHandlerErrorCode(int16_t code) override;
+    bool ProcessAborted() override;
+    bool ProcessInteractive() override { return false; }
+    bool ServingWebRequest() override { return false; }
+    bool RunningInternalDialogCode() override { return false; }
+    int16_t ShowLanguageErrorAlert(const unsigned char*, Handle, int16_t, int16_t result) override { return result; }
+    bool ShowErrorDialog(const unsigned char*, const unsigned char*, const unsigned char*,
+        const unsigned char*) override
+    {
+        return false;
+    }
+    void TableName(int16_t, unsigned char*) override {}
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetLanguageErrorDelegate(LanguageErrorDelegate& delegate);
+void ResetLanguageErrorDelegate();
 
 // The runtime's start-up of error reporting: dialogs allowed, the memory
 // reserve made. StopErrorReporting releases the reserve.

@@ -39,17 +39,15 @@ int16_t MethodByNameDepth = 0;
 
 namespace {
 
-MethodExecutionHooks sHooks{};
+NullMethodExecutionDelegate sNullDelegate;
+MethodExecutionDelegate* sDelegate = &sNullDelegate;
 
-const HookTableRegistration kMethodExecutionHooksRegistration("MethodExecutionHooks", [] {
-    return AnyHookSet(sHooks.stackLeft, sHooks.showStackAlert, sHooks.storeErrorVariable,
-        sHooks.formTableNumber, sHooks.formTablePath, sHooks.formRecordContext, sHooks.entryContext,
-        sHooks.formOfObject, sHooks.runCompiled, sHooks.runStatements, sHooks.findMethod, sHooks.userInGroup,
-        sHooks.pushCall, sHooks.popCall);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("MethodExecutionDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 int64_t sRunInPlace = 0;
-// A hook pushes calls or runs method bodies: no call runs in place.
+// The delegate pushes calls or runs method bodies: no call runs in place.
 bool sCallsOwnWay = false;
 
 
@@ -109,10 +107,7 @@ bool EnterMethodBody(int16_t methodId)
         return false;
     state->runningErrorHandler = 0;
     state->errorHandlerInstalled = 0;
-    if (sHooks.storeErrorVariable != nullptr)
-        sHooks.storeErrorVariable(LastLanguageError, sHooks.context);
-    else
-        SetErrorVariable(LastLanguageError);
+    sDelegate->StoreErrorVariable(LastLanguageError);
     LastLanguageError = 0;
     return true;
 }
@@ -129,33 +124,52 @@ void LeaveMethodBody(int16_t methodId, bool wasErrorHandler)
 
 StackMeasureWords gStackMeasure;
 
-void SetMethodExecutionHooks(const MethodExecutionHooks& hooks)
+void SetMethodExecutionDelegate(MethodExecutionDelegate& delegate)
 {
-    sHooks = hooks;
-    gStackMeasure.hooked = sHooks.stackLeft != nullptr;
-    sCallsOwnWay = sHooks.pushCall != nullptr || sHooks.runStatements != nullptr;
+    sDelegate = &delegate;
+    gStackMeasure.hooked = delegate.MeasuresStack();
+    sCallsOwnWay = delegate.PushesCalls() || delegate.RunsStatements();
+}
+
+void ResetMethodExecutionDelegate()
+{
+    SetMethodExecutionDelegate(sNullDelegate);
+}
+
+void NullMethodExecutionDelegate::StoreErrorVariable(int16_t code)
+{
+    SetErrorVariable(code);
+}
+
+void NullMethodExecutionDelegate::RunStatements(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount)
+{
+    RunInterpretedLines(frame, methodId, code, lineCount);
 }
 
 void* FormContextOf(void* object)
 {
-    if (object == nullptr || sHooks.formOfObject == nullptr)
+    if (object == nullptr)
         return nullptr;
-    return sHooks.formOfObject(object, sHooks.context);
+    return sDelegate->FormOfObject(object);
 }
 
 void* EntryContextOf(void* formContext)
 {
-    if (formContext == nullptr || sHooks.entryContext == nullptr)
+    if (formContext == nullptr)
         return nullptr;
-    return sHooks.entryContext(formContext, sHooks.context);
+    return sDelegate->EntryContext(formContext);
 }
 
 bool FindMethodByName(const unsigned char* name, int16_t* codeId, int16_t* group)
 {
     if (name == nullptr)
         return false;
-    if (sHooks.findMethod != nullptr)
-        return sHooks.findMethod(name, codeId, group, sHooks.context);
+    return sDelegate->FindMethod(name, codeId, group);
+}
+
+// The method table the open database loaded.
+bool NullMethodExecutionDelegate::FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group)
+{
     const int16_t entry = name[0] != 0 ? LookupMethodNumber(MethodTable, MethodTableCount, name, false) : 0;
     if (entry <= 0 || MethodTable == nullptr)
         return false;
@@ -167,13 +181,13 @@ bool FindMethodByName(const unsigned char* name, int16_t* codeId, int16_t* group
 
 bool UserInGroup(int16_t group)
 {
-    return sHooks.userInGroup != nullptr && sHooks.userInGroup(group, sHooks.context);
+    return sDelegate->UserInGroup(group);
 }
 
 int16_t PushMethodCall(int16_t codeId)
 {
-    if (sHooks.pushCall != nullptr) {
-        sHooks.pushCall(codeId, sHooks.context);
+    if (sDelegate->PushesCalls()) {
+        sDelegate->PushCall(codeId);
         NoteCallAwaitingFrame();
         return kCallPushedByHook;
     }
@@ -186,8 +200,8 @@ int16_t PushMethodCall(int16_t codeId)
 void PopMethodCall(int16_t pushed)
 {
     CurrentProcessState()->callAwaitingFrame = 0;
-    if (pushed == kCallPushedByHook && sHooks.popCall != nullptr)
-        sHooks.popCall(sHooks.context);
+    if (pushed == kCallPushedByHook)
+        sDelegate->PopCall();
     else if (pushed == kCallPushedOnChain)
         // Removes the entry pushed for the call; the entry itself is not needed.
         (void)PopCallChainEntry();
@@ -218,8 +232,13 @@ void SetOutermostStackPosition(uintptr_t position)
 
 int32_t MeasureProcessStackLeft()
 {
-    if (sHooks.stackLeft != nullptr)
-        return sHooks.stackLeft(sHooks.context);
+    if (sDelegate->MeasuresStack())
+        return sDelegate->StackLeft();
+    return sNullDelegate.StackLeft();
+}
+
+int32_t NullMethodExecutionDelegate::StackLeft()
+{
     // A process's fiber knows its own limit.
     if (CurrentProcessNumber() != MainFiber)
         return CheckProcessStackDepth();
@@ -235,8 +254,7 @@ bool ShortStackRefused()
 
 int16_t ShowAbortAlert()
 {
-    if (sHooks.showStackAlert != nullptr)
-        sHooks.showStackAlert(sHooks.context);
+    sDelegate->ShowStackAlert();
     LastLanguageError = kLanguageStackExhausted;
     LastToolboxError = kLanguageStackExhausted;
     return kLanguageStackExhausted;
@@ -256,12 +274,9 @@ void RunFormEventMethod(Handle code, int16_t lineCount, void* formContext, uint8
     void* tablePath = nullptr;
     void* recordContext = nullptr;
     if (formContext != nullptr) {
-        if (sHooks.formTableNumber != nullptr)
-            table = sHooks.formTableNumber(formContext, sHooks.context);
-        if (sHooks.formTablePath != nullptr)
-            tablePath = sHooks.formTablePath(formContext, sHooks.context);
-        if (sHooks.formRecordContext != nullptr)
-            recordContext = sHooks.formRecordContext(formContext, sHooks.context);
+        table = sDelegate->FormTableNumber(formContext);
+        tablePath = sDelegate->FormTablePath(formContext);
+        recordContext = sDelegate->FormRecordContext(formContext);
     }
     if (table == 0)
         table = 1;
@@ -329,14 +344,12 @@ void RunMethodFrame(int16_t tableNumber, int16_t methodId, void* formContext, Ha
 void RunCompiledMethod(MethodFrame* frame, int16_t methodId)
 {
     const bool errorHandler = EnterMethodBody(methodId);
-    if (sHooks.runCompiled != nullptr) {
-        if (frame->parameterCells == nullptr) {
-            sHooks.runCompiled(methodId, kCompiledRunWithoutParameters, 0, nullptr, sHooks.context);
-        } else {
-            HandleLockGuard lock(frame->parameterCells);
-            sHooks.runCompiled(methodId, kCompiledRunWithParameters, frame->parameterCount,
-                reinterpret_cast<ValueCell*>(*frame->parameterCells), sHooks.context);
-        }
+    if (frame->parameterCells == nullptr) {
+        sDelegate->RunCompiled(methodId, kCompiledRunWithoutParameters, 0, nullptr);
+    } else {
+        HandleLockGuard lock(frame->parameterCells);
+        sDelegate->RunCompiled(methodId, kCompiledRunWithParameters, frame->parameterCount,
+            reinterpret_cast<ValueCell*>(*frame->parameterCells));
     }
     LeaveMethodBody(methodId, errorHandler);
 }
@@ -344,8 +357,8 @@ void RunCompiledMethod(MethodFrame* frame, int16_t methodId)
 void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount)
 {
     const bool errorHandler = EnterMethodBody(methodId);
-    if (sHooks.runStatements != nullptr)
-        sHooks.runStatements(frame, methodId, code, lineCount, sHooks.context);
+    if (sDelegate->RunsStatements())
+        sDelegate->RunStatements(frame, methodId, code, lineCount);
     else
         RunInterpretedLines(frame, methodId, code, lineCount);
     LeaveMethodBody(methodId, errorHandler);

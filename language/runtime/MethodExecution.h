@@ -7,7 +7,7 @@
 // compiled code or to the statement loop. The outcome of a call is the last
 // language-error word it leaves (LanguageErrors.h). What this needs of the
 // process, the forms, the compiled code and the statement loop comes from
-// the layers above through MethodExecutionHooks. One thread; the words
+// the layers above through the MethodExecutionDelegate. One thread; the words
 // below belong to the running process between two yields.
 #pragma once
 
@@ -61,50 +61,79 @@ constexpr int16_t kProcessAbortedError = 4448;
 constexpr int16_t kCompiledRunWithoutParameters = 3;
 constexpr int16_t kCompiledRunWithParameters = 8;
 
-// What method execution needs of the layers above. Unset: the stack
+// What method execution needs of the layers above. The null one: the stack
 // measured by the scheduler in a process and against kDefaultStackBudget
 // on the main fiber, no alert window, the code stored into the process
 // variable ERROR, no forms, no compiled code, the statement interpreter of
 // this library (StatementInterpreter.h), the method table of this library
 // (MethodNameTables.h) with no access groups. The process's state is its
 // language context's (CurrentProcessState).
-struct MethodExecutionHooks {
-    // Bytes of stack left to the running process, in place of the
-    // scheduler's measure (tools that simulate a short stack).
-    int32_t (*stackLeft)(void* context) = nullptr;
+class MethodExecutionDelegate {
+public:
+    virtual ~MethodExecutionDelegate() = default;
+    // Whether it measures the bytes of stack left to the running process
+    // in place of the scheduler (tools that simulate a short stack), and
+    // its measure.
+    virtual bool MeasuresStack() = 0;
+    virtual int32_t StackLeft() = 0;
     // The stack-exhausted alert (dialog 999), shown until dismissed.
-    void (*showStackAlert)(void* context) = nullptr;
-    // Stores a code for the error handler in place of the process
-    // variable ERROR (tools that watch the handler).
-    void (*storeErrorVariable)(int16_t code, void* context) = nullptr;
+    virtual void ShowStackAlert() = 0;
+    // Stores a code for the error handler in the process variable ERROR
+    // (or elsewhere, for tools that watch the handler).
+    virtual void StoreErrorVariable(int16_t code) = 0;
     // A form context's table number (0 without a table descriptor), table
     // path, record context and entry context; the form context an object
     // has as its base (null when none).
-    int16_t (*formTableNumber)(void* form, void* context) = nullptr;
-    void* (*formTablePath)(void* form, void* context) = nullptr;
-    void* (*formRecordContext)(void* form, void* context) = nullptr;
-    void* (*entryContext)(void* form, void* context) = nullptr;
-    void* (*formOfObject)(void* object, void* context) = nullptr;
+    virtual int16_t FormTableNumber(void* form) = 0;
+    virtual void* FormTablePath(void* form) = 0;
+    virtual void* FormRecordContext(void* form) = 0;
+    virtual void* EntryContext(void* form) = 0;
+    virtual void* FormOfObject(void* object) = 0;
     // Runs a method through the compiled-code entry with the operation and
     // the locked parameter cells (null for operation 3).
-    void (*runCompiled)(int16_t methodId, int16_t operation, int16_t parameterCount, ValueCell* cells,
-        void* context) = nullptr;
-    // Replaces the statement interpreter for a method body (tools that
-    // watch or script method bodies); the frame is installed.
-    void (*runStatements)(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount,
-        void* context) = nullptr;
+    virtual void RunCompiled(int16_t methodId, int16_t operation, int16_t parameterCount, ValueCell* cells) = 0;
+    // Whether it replaces the statement interpreter for method bodies
+    // (tools that watch or script method bodies), and the run of a body;
+    // the frame is installed.
+    virtual bool RunsStatements() = 0;
+    virtual void RunStatements(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount) = 0;
     // The method list: finds a method by name (its code id and the access
-    // group of its entry, 0 for none; unset, the method table the open
-    // database loaded is searched); whether the user is in a group.
-    bool (*findMethod)(const unsigned char* name, int16_t* codeId, int16_t* group, void* context) = nullptr;
-    bool (*userInGroup)(int16_t group, void* context) = nullptr;
-    // Replace the process's call chain (structure/CallChain.h) for the
-    // entries of methods called by code id.
-    void (*pushCall)(int16_t codeId, void* context) = nullptr;
-    void (*popCall)(void* context) = nullptr;
-    void* context = nullptr;
+    // group of its entry, 0 for none); whether the user is in a group.
+    virtual bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) = 0;
+    virtual bool UserInGroup(int16_t group) = 0;
+    // Whether it replaces the process's call chain (structure/CallChain.h)
+    // for the entries of methods called by code id, and the entries.
+    virtual bool PushesCalls() = 0;
+    virtual void PushCall(int16_t codeId) = 0;
+    virtual void PopCall() = 0;
 };
-void SetMethodExecutionHooks(const MethodExecutionHooks& hooks);
+// As described above: the scheduler's measure, no alert, ERROR, no forms,
+// no compiled code, the statement interpreter, the loaded method table
+// and the process's call chain. Not final: a tool that needs a few of the
+// routines overrides those.
+class NullMethodExecutionDelegate : public MethodExecutionDelegate {
+public:
+    bool MeasuresStack() override { return false; }
+    int32_t StackLeft() override;
+    void ShowStackAlert() override {}
+    void StoreErrorVariable(int16_t code) override;
+    int16_t FormTableNumber(void*) override { return 0; }
+    void* FormTablePath(void*) override { return nullptr; }
+    void* FormRecordContext(void*) override { return nullptr; }
+    void* EntryContext(void*) override { return nullptr; }
+    void* FormOfObject(void*) override { return nullptr; }
+    void RunCompiled(int16_t, int16_t, int16_t, ValueCell*) override {}
+    bool RunsStatements() override { return false; }
+    void RunStatements(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount) override;
+    bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override;
+    bool UserInGroup(int16_t) override { return false; }
+    bool PushesCalls() override { return false; }
+    void PushCall(int16_t) override {}
+    void PopCall() override {}
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetMethodExecutionDelegate(MethodExecutionDelegate& delegate);
+void ResetMethodExecutionDelegate();
 
 // The running process's state: its language context's, or the process
 // layer's own for code that runs outside any language process.
@@ -113,7 +142,7 @@ inline ProcessLanguageState* CurrentProcessState() { return gCurrentProcessState
 // under way); the scheduler keeps it per process.
 uintptr_t OutermostStackPosition();
 void SetOutermostStackPosition(uintptr_t position);
-// What ProcessStackLeft reads without a call: whether a hook measures the
+// What ProcessStackLeft reads without a call: whether the delegate measures the
 // stack, and the stack position of the outermost entry under way on the
 // main fiber (OutermostStackPosition).
 struct StackMeasureWords {
@@ -121,7 +150,7 @@ struct StackMeasureWords {
     uintptr_t outermost = 0;
 };
 extern StackMeasureWords gStackMeasure;
-// ProcessStackLeft's measure through the hook or in a process's fiber.
+// ProcessStackLeft's measure through the delegate or in a process's fiber.
 int32_t MeasureProcessStackLeft();
 // Bytes of stack left to the running process: on the main fiber without a
 // hook, the budget less what the entries under way use (the stack grows

@@ -24,14 +24,13 @@ int16_t SystemVersionClass = 0;
 
 namespace {
 
-ProcessWindowHooks sHooks{};
+NullProcessWindowDelegate sNullDelegate;
+ProcessWindowDelegate* sDelegate = &sNullDelegate;
 ProcessWindowStack sOwnStack;
 
-const HookTableRegistration kProcessWindowHooksRegistration("ProcessWindowHooks", [] {
-    return AnyHookSet(sHooks.windowStack, sHooks.applySavedState, sHooks.activateWindow, sHooks.frontWindow,
-        sHooks.nextWindow, sHooks.internalDialogMode, sHooks.currentFormWindow, sHooks.compiledStatement,
-        sHooks.compiledVariableName, sHooks.compiledBase, sHooks.cursorsLocked);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("ProcessWindowDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 constexpr int32_t kCursorListHeader = 8;
 constexpr int32_t kStoredCursorFrameSize = 4;
@@ -56,12 +55,12 @@ int32_t HeldEntries(const ProcessWindowStack* stack)
 
 void* NextWindow(void* window)
 {
-    return sHooks.nextWindow != nullptr ? sHooks.nextWindow(window, sHooks.context) : nullptr;
+    return sDelegate->NextWindow(window);
 }
 
 void* FrontWindow()
 {
-    return sHooks.frontWindow != nullptr ? sHooks.frontWindow(sHooks.context) : nullptr;
+    return sDelegate->FrontWindow();
 }
 
 void Append(unsigned char* text, const unsigned char* part)
@@ -98,16 +97,21 @@ bool SetDialogText(VariableOwner* dialog, Handle text)
 
 } // namespace
 
-void SetProcessWindowHooks(const ProcessWindowHooks& hooks)
+void SetProcessWindowDelegate(ProcessWindowDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+}
+
+void ResetProcessWindowDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 // --- the window stack ---
 
 ProcessWindowStack* CurrentProcessWindowStack()
 {
-    ProcessWindowStack* stack = sHooks.windowStack != nullptr ? sHooks.windowStack(sHooks.context) : nullptr;
+    ProcessWindowStack* stack = sDelegate->WindowStack();
     return stack != nullptr ? stack : &sOwnStack;
 }
 
@@ -150,8 +154,7 @@ void RestoreProcessWindowStack(int16_t level)
             std::memcpy(&stack->savedValue, top + kWindowStackSavedValueOffset, sizeof stack->savedValue);
             int16_t state;
             std::memcpy(&state, top + kWindowStackStateOffset, sizeof state);
-            if (sHooks.applySavedState != nullptr)
-                sHooks.applySavedState(stack->currentWindow, state, sHooks.context);
+            sDelegate->ApplySavedState(stack->currentWindow, state);
         } else {
             stack->savedValue = 0;
             stack->currentWindow = stack->mainWindow;
@@ -159,8 +162,7 @@ void RestoreProcessWindowStack(int16_t level)
             stack->entries = nullptr;
         }
     }
-    if (sHooks.activateWindow != nullptr)
-        sHooks.activateWindow(stack->currentWindow, sHooks.context);
+    sDelegate->ActivateWindow(stack->currentWindow);
 }
 
 int16_t IndexOfProcessWindow(void* window)
@@ -182,12 +184,12 @@ bool IsFirstProcessWindow(void* window)
 
 void* CurrentFormWindow()
 {
-    return sHooks.currentFormWindow != nullptr ? sHooks.currentFormWindow(sHooks.context) : nullptr;
+    return sDelegate->CurrentFormWindow();
 }
 
 bool IsOtherWindowInFront()
 {
-    if (sHooks.internalDialogMode != nullptr && sHooks.internalDialogMode(sHooks.context))
+    if (sDelegate->InternalDialogMode())
         return false;
     const ProcessWindowStack* stack = CurrentProcessWindowStack();
     void* form = CurrentFormWindow();
@@ -223,11 +225,11 @@ bool ShowStatementInAlert(VariableOwner* dialog, const CodeTextRecord* record, i
         *selectionEnd = end;
         return true;
     }
-    if (!CompiledCodeActive() || sHooks.compiledStatement == nullptr)
+    if (!CompiledCodeActive())
         return false;
     unsigned char method[256] = {0};
     int32_t statement = 0;
-    if (!sHooks.compiledStatement(method, &statement, sHooks.context))
+    if (!sDelegate->CompiledStatement(method, &statement))
         return false;
     unsigned char text[256] = {0};
     unsigned char part[256];
@@ -256,13 +258,12 @@ void VariableDisplayName(const unsigned char* name, unsigned char* out)
 {
     EncodedVariableName encoded;
     if (CompiledCodeActive() && DecodeVariableName(name, &encoded) && (encoded.kindCode & 1) != 0
-        && encoded.kindCode <= 7 && sHooks.compiledVariableName != nullptr) {
+        && encoded.kindCode <= 7) {
         int32_t address = encoded.number;
-        if ((encoded.kindCode == kEncodedInterprocessOffset || encoded.kindCode == kEncodedProcessOffset)
-            && sHooks.compiledBase != nullptr)
-            address = int32_t(uint32_t(address) + uint32_t(sHooks.compiledBase(encoded.kindCode, sHooks.context)));
+        if (encoded.kindCode == kEncodedInterprocessOffset || encoded.kindCode == kEncodedProcessOffset)
+            address = int32_t(uint32_t(address) + uint32_t(sDelegate->CompiledBase(encoded.kindCode)));
         unsigned char resolved[256] = {0};
-        if (sHooks.compiledVariableName(address, resolved, sHooks.context)) {
+        if (sDelegate->CompiledVariableName(address, resolved)) {
             const uint8_t length = resolved[0] > kMaxDisplayName ? kMaxDisplayName : resolved[0];
             out[0] = length;
             std::memcpy(out + 1, resolved + 1, length);
@@ -285,7 +286,7 @@ void ReleaseAnimatedCursors()
 
 void LoadAnimatedCursors()
 {
-    if (sHooks.cursorsLocked != nullptr && sHooks.cursorsLocked(sHooks.context))
+    if (sDelegate->CursorsLocked())
         return;
     ReleaseAnimatedCursors();
     Handle stored = TbGetResource(kAnimatedCursorType, 0);

@@ -4,8 +4,8 @@
 // names of variables as the user sees them; the animated cursor list; and
 // a small keyed list of 4-byte entries. The process's stack, its windows
 // and compiled code's answers come from the layers above through
-// ProcessWindowHooks; unset, one stack is kept here and no window list
-// exists. One thread.
+// the ProcessWindowDelegate; with the null one, one stack is kept here and
+// no window list exists. One thread.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -29,28 +29,48 @@ struct ProcessWindowStack {
     void* mainWindow = nullptr;
 };
 
-struct ProcessWindowHooks {
-    // The running process's stack (one kept here when unset or null).
-    ProcessWindowStack* (*windowStack)(void* context) = nullptr;
+class ProcessWindowDelegate {
+public:
+    virtual ~ProcessWindowDelegate() = default;
+    // The running process's stack (one kept here when null).
+    virtual ProcessWindowStack* WindowStack() = 0;
     // Re-applies a window's saved state; makes a window the current port
     // and activates it.
-    void (*applySavedState)(void* window, int16_t state, void* context) = nullptr;
-    void (*activateWindow)(void* window, void* context) = nullptr;
-    // The window list, from the front.
-    void* (*frontWindow)(void* context) = nullptr;
-    void* (*nextWindow)(void* window, void* context) = nullptr;
-    bool (*internalDialogMode)(void* context) = nullptr;
-    void* (*currentFormWindow)(void* context) = nullptr;
+    virtual void ApplySavedState(void* window, int16_t state) = 0;
+    virtual void ActivateWindow(void* window) = 0;
+    // The window list, from the front (null at its end).
+    virtual void* FrontWindow() = 0;
+    virtual void* NextWindow(void* window) = 0;
+    virtual bool InternalDialogMode() = 0;
+    virtual void* CurrentFormWindow() = 0;
     // Compiled code: the failing method's name and statement number, and
-    // the name of the variable at an address.
-    bool (*compiledStatement)(unsigned char* method, int32_t* statement, void* context) = nullptr;
-    bool (*compiledVariableName)(int32_t address, unsigned char* name, void* context) = nullptr;
-    int32_t (*compiledBase)(uint8_t kindCode, void* context) = nullptr;
+    // the name of the variable at an address (false when unknown), and the
+    // base of a kind's variable block (0 when none).
+    virtual bool CompiledStatement(unsigned char* method, int32_t* statement) = 0;
+    virtual bool CompiledVariableName(int32_t address, unsigned char* name) = 0;
+    virtual int32_t CompiledBase(uint8_t kindCode) = 0;
     // Whether a process has locked the cursors.
-    bool (*cursorsLocked)(void* context) = nullptr;
-    void* context = nullptr;
+    virtual bool CursorsLocked() = 0;
 };
-void SetProcessWindowHooks(const ProcessWindowHooks& hooks);
+// Without windows and compiled code. Not final: a layer that gives a few
+// of the answers overrides those.
+class NullProcessWindowDelegate : public ProcessWindowDelegate {
+public:
+    ProcessWindowStack* WindowStack() override { return nullptr; }
+    void ApplySavedState(void*, int16_t) override {}
+    void ActivateWindow(void*) override {}
+    void* FrontWindow() override { return nullptr; }
+    void* NextWindow(void*) override { return nullptr; }
+    bool InternalDialogMode() override { return false; }
+    void* CurrentFormWindow() override { return nullptr; }
+    bool CompiledStatement(unsigned char*, int32_t*) override { return false; }
+    bool CompiledVariableName(int32_t, unsigned char*) override { return false; }
+    int32_t CompiledBase(uint8_t) override { return 0; }
+    bool CursorsLocked() override { return false; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetProcessWindowDelegate(ProcessWindowDelegate& delegate);
+void ResetProcessWindowDelegate();
 
 ProcessWindowStack* CurrentProcessWindowStack();
 // Pushes a window with its saved value and state (the form layer's side).

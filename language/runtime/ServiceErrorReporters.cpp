@@ -15,7 +15,8 @@
 
 namespace {
 
-NoticeWindowHooks sHooks{};
+NullNoticeWindowDelegate sNullDelegate;
+NoticeWindowDelegate* sDelegate = &sNullDelegate;
 
 int16_t sShowingOdbcError = 0;
 int16_t sShowingXsltError = 0;
@@ -24,9 +25,9 @@ int16_t sShowingSoapError = 0;
 constexpr int16_t kCompiledNoNameItem = 1;
 constexpr uint8_t kStoredNameFlag = 0x80;
 
-const HookTableRegistration kNoticeWindowHooksRegistration("NoticeWindowHooks", [] {
-    return AnyHookSet(sHooks.showCompiledMessage, sHooks.compiledPosition, sHooks.openNotice);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("NoticeWindowDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 // Appends length characters, cut to limit characters in all.
 void AppendChars(unsigned char* out, const void* characters, int32_t length, int32_t limit = 255)
@@ -66,9 +67,14 @@ void SetText(unsigned char* out, const char* text)
 
 } // namespace
 
-void SetNoticeWindowHooks(const NoticeWindowHooks& hooks)
+void SetNoticeWindowDelegate(NoticeWindowDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+}
+
+void ResetNoticeWindowDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 // --- the reporters ---
@@ -155,7 +161,7 @@ void ShowCompiledCodeError(int16_t code, const unsigned char* methodName, int16_
         int32_t stored = kCompiledErrorBase - code;
         LastLanguageError = int16_t(stored < -32768 ? -32768 : stored);
     }
-    if (CurrentProcessState()->aborted != 0 || sHooks.showCompiledMessage == nullptr)
+    if (CurrentProcessState()->aborted != 0)
         return;
     unsigned char mess0[256];
     unsigned char mess1[256];
@@ -168,14 +174,14 @@ void ShowCompiledCodeError(int16_t code, const unsigned char* methodName, int16_
         GetListString(mess0, kCompiledNoNameList, kCompiledNoNameItem);
         GetListString(mess1, kCompiledMessageList, messageNumber);
     }
-    sHooks.showCompiledMessage(mess0, mess1, mess2, sHooks.context);
+    sDelegate->ShowCompiledMessage(mess0, mess1, mess2);
 }
 
 void ReportCompiledErrorHere(int16_t code)
 {
     unsigned char name[256] = {0};
     int16_t line = 0;
-    bool known = sHooks.compiledPosition != nullptr && sHooks.compiledPosition(name, &line, sHooks.context);
+    bool known = sDelegate->CompiledPosition(name, &line);
     if (!known) {
         ShowCompiledCodeError(code, nullptr, 0);
         return;
@@ -188,9 +194,7 @@ void ReportCompiledErrorHere(int16_t code)
 
 void* OpenNoticeWindow(const unsigned char* text, bool beep)
 {
-    if (sHooks.openNotice == nullptr)
-        return nullptr;
-    void* dialog = sHooks.openNotice(text, sHooks.context);
+    void* dialog = sDelegate->OpenNotice(text);
     if (dialog != nullptr && beep)
         TbSysBeep(kNoticeBeepTicks);
     return dialog;

@@ -7,8 +7,8 @@
 // compiled-code message is shown whatever those say, unless the process
 // is being aborted. The windows (the "MessageComp" dialog, the notice
 // dialog) and the running compiled method's position come from the layers
-// above through NoticeWindowHooks; unset, nothing is shown and every word
-// is still set. Texts are Pascal strings of at most 255 characters.
+// above through the NoticeWindowDelegate; the null one shows nothing and
+// every word is still set. Texts are Pascal strings of at most 255 characters.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -35,22 +35,34 @@ constexpr int16_t kNoticeSecondItem = 67;
 // The longest second and third texts of the XSLT reporter.
 constexpr int32_t kMaxXsltText = 80;
 
-struct NoticeWindowHooks {
+// What the reporters ask of the windows of compiled code and of the notice
+// window. The null delegate answers as a program without them: no compiled
+// method ran, no message dialog is shown and no notice opens.
+class NoticeWindowDelegate {
+public:
+    virtual ~NoticeWindowDelegate() = default;
     // The modal "MessageComp" dialog with its variables mess0, mess1 and
     // mess2, run until it ends; the caller's drawing port is restored.
-    void (*showCompiledMessage)(const unsigned char* mess0, const unsigned char* mess1, const unsigned char* mess2,
-        void* context) = nullptr;
+    virtual void ShowCompiledMessage(const unsigned char* mess0, const unsigned char* mess1,
+        const unsigned char* mess2) = 0;
     // The running compiled method's name (as stored, bit 7 of its length
     // set) and line; false before any compiled method ran.
-    bool (*compiledPosition)(unsigned char* name, int16_t* line, void* context) = nullptr;
+    virtual bool CompiledPosition(unsigned char* name, int16_t* line) = 0;
     // Opens the notice dialog (toolbox dialog 301) in front of every
     // window with the text in its item 2 and in the first of the four
     // substitution texts (the others empty), of kind kNoticeWindowKind,
     // shown and selected; answers it, or null when it cannot be made.
-    void* (*openNotice)(const unsigned char* text, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void* OpenNotice(const unsigned char* text) = 0;
 };
-void SetNoticeWindowHooks(const NoticeWindowHooks& hooks);
+class NullNoticeWindowDelegate final : public NoticeWindowDelegate {
+public:
+    void ShowCompiledMessage(const unsigned char*, const unsigned char*, const unsigned char*) override {}
+    bool CompiledPosition(unsigned char*, int16_t*) override { return false; }
+    void* OpenNotice(const unsigned char*) override { return nullptr; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetNoticeWindowDelegate(NoticeWindowDelegate& delegate);
+void ResetNoticeWindowDelegate();
 
 // code 9900: "ODBC error" with the driver's message from message and the
 // SQL state and native error as third text; 9902 to 9911: "KQ ODBC error"

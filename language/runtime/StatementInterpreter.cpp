@@ -45,18 +45,11 @@ int16_t EditRequestPending = 0;
 
 namespace {
 
-InterpreterHooks sHooks{};
-
-const HookTableRegistration kInterpreterHooksRegistration("InterpreterHooks", [] {
-    return AnyHookSet(sHooks.conditionCheck, sHooks.mayStopInDebugger, sHooks.stopInDebugger, sHooks.checkBreakPoint,
-        sHooks.registerMethodEndMark, sHooks.releaseMethodEndMark, sHooks.enterCall, sHooks.leaveCall,
-        sHooks.designProcessExists, sHooks.canAccessDesign, sHooks.openDesignProcess);
-});
-
-bool Ask(bool (*question)(void*))
-{
-    return question != nullptr && question(sHooks.context);
-}
+NullInterpreterDelegate sNullDelegate;
+InterpreterDelegate* sDelegate = &sNullDelegate;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("InterpreterDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 int16_t Word(Handle block, int32_t offset)
 {
@@ -181,8 +174,8 @@ Condition EvaluateCondition(InterpreterContext* context, Handle line)
     if (CellType(&context->value) == kCellBoolean)
         result = context->value.bytes[kCellValueOffset] != 0 ? Condition::True : Condition::False;
     ClearValue(&context->value);
-    // The structure's strict-checks switch decides, unless the hook does.
-    const bool check = sHooks.conditionCheck != nullptr ? Ask(sHooks.conditionCheck) : StructureChecksConditions();
+    // The structure's strict-checks switch decides, unless the debugger does.
+    const bool check = sDelegate->ConditionCheck();
     if (result == Condition::NotBoolean && check)
         ShowRuntimeErrorAlert(kErrConditionNotBoolean, 0, line, -1, nullptr, 0);
     return result;
@@ -326,7 +319,7 @@ namespace {
 Handle sOfferedCode = nullptr;
 KeptLineChecks* sOfferedChecks = nullptr;
 int64_t sParameterLineMethods = 0;
-// No hook sees a call's start, its end or its end mark (SetInterpreterHooks).
+// No hook sees a call's start, its end or its end mark (SetInterpreterDelegate).
 bool sCallUnseen = true;
 
 // A line that evaluates no plain statement: a loop's, a choice's or a
@@ -786,7 +779,7 @@ int16_t CheckMark(int16_t mark)
         CurrentProcessState()->traceMode = 1;
         return 0;
     }
-    if (mark > 0 && (sHooks.checkBreakPoint == nullptr || !sHooks.checkBreakPoint(mark, sHooks.context)))
+    if (mark > 0 && !sDelegate->CheckBreakPoint(mark))
         return 0;
     return mark;
 }
@@ -801,13 +794,12 @@ void ApplyResumeTrace(InterpreterContext* context)
 
 bool MayStop()
 {
-    return CurrentProcessState()->traceMode != 0 && Ask(sHooks.mayStopInDebugger);
+    return CurrentProcessState()->traceMode != 0 && sDelegate->MayStopInDebugger();
 }
 
 void StopInDebugger(InterpreterContext* context, bool flowchart)
 {
-    if (sHooks.stopInDebugger != nullptr)
-        sHooks.stopInDebugger(context, flowchart, sHooks.context);
+    sDelegate->StopInDebugger(context, flowchart);
     // The debugger may have changed lines, variables or the call's words.
     MoveStatementEpoch();
     MoveVariableSetEpoch();
@@ -967,8 +959,7 @@ void RunStructured(InterpreterContext* context, KeptLineChecks* kept)
 {
     const int16_t count = context->lineCount;
     context->currentLine = 1;
-    if (sHooks.registerMethodEndMark != nullptr)
-        context->methodEndMark = sHooks.registerMethodEndMark(context, sHooks.context);
+    context->methodEndMark = sDelegate->RegisterMethodEndMark(context);
     bool afterEndStop = false;
     bool running = count > 0 && LastLanguageError == 0 && !ProcessAborted();
     CallChecks checks(count, kept);
@@ -1052,8 +1043,7 @@ void RunStructured(InterpreterContext* context, KeptLineChecks* kept)
             }
         }
     }
-    if (sHooks.releaseMethodEndMark != nullptr)
-        sHooks.releaseMethodEndMark(context->methodEndMark, sHooks.context);
+    sDelegate->ReleaseMethodEndMark(context->methodEndMark);
 }
 
 void RunFlowchart(InterpreterContext* context)
@@ -1084,11 +1074,25 @@ void RunFlowchart(InterpreterContext* context)
 
 } // namespace
 
-void SetInterpreterHooks(const InterpreterHooks& hooks)
+bool NullInterpreterDelegate::ConditionCheck()
 {
-    sHooks = hooks;
-    sCallUnseen = sHooks.enterCall == nullptr && sHooks.leaveCall == nullptr
-        && sHooks.registerMethodEndMark == nullptr && sHooks.releaseMethodEndMark == nullptr;
+    return StructureChecksConditions();
+}
+
+int16_t NullInterpreterDelegate::RegisterMethodEndMark(InterpreterContext* interpreter)
+{
+    return interpreter->methodEndMark;
+}
+
+void SetInterpreterDelegate(InterpreterDelegate& delegate)
+{
+    sDelegate = &delegate;
+    sCallUnseen = !delegate.WatchesCalls();
+}
+
+void ResetInterpreterDelegate()
+{
+    SetInterpreterDelegate(sNullDelegate);
 }
 
 uint8_t ReadStatementKind(Handle line)
@@ -1150,10 +1154,10 @@ void CheckStatementInterrupts(InterpreterContext* context)
     EditRequestPending = 1;
     LastLanguageError = kLanguageEditRequested;
     EditRequestFlag = 0;
-    if (Ask(sHooks.designProcessExists))
+    if (sDelegate->DesignProcessExists())
         return;
-    if (Ask(sHooks.canAccessDesign) && !CompiledCodeActive() && sHooks.openDesignProcess != nullptr)
-        sHooks.openDesignProcess(sHooks.context);
+    if (sDelegate->CanAccessDesign() && !CompiledCodeActive())
+        sDelegate->OpenDesignProcess();
     else
         EditRequestPending = 0;
 }
@@ -1198,8 +1202,7 @@ void RunInterpretedLinesWith(MethodFrame* frame, int16_t methodId, Handle code, 
     void* previousLocals = OpenLocalVariableSet();
     // The call's own sets are current from here.
     MoveStatementEpochForCall();
-    if (sHooks.enterCall != nullptr)
-        sHooks.enterCall(&context, sHooks.context);
+    sDelegate->EnterCall(&context);
     if (lineCount < 0)
         RunStructured(&context, kept);
     else if (lineCount > 0)
@@ -1207,8 +1210,7 @@ void RunInterpretedLinesWith(MethodFrame* frame, int16_t methodId, Handle code, 
     ClearValue(&context.value);
     if (context.loops != nullptr)
         TbDisposeHandle(context.loops);
-    if (sHooks.leaveCall != nullptr)
-        sHooks.leaveCall(&context, sHooks.context);
+    sDelegate->LeaveCall(&context);
     CloseLocalVariableSet(previousLocals);
     MoveStatementEpochForCall();
 }

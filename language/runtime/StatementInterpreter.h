@@ -5,8 +5,9 @@
 // scheduler may switch processes (the time-slice check of SchedulerHooks);
 // a pending language error ends the method and, when the process has one,
 // runs its error handler method. The debugger, the design environment and the
-// call chain come from the layers above through InterpreterHooks; unset, the
-// method never stops in the debugger and no edit request opens anything.
+// call chain come from the layers above through the InterpreterDelegate;
+// with the null one the method never stops in the debugger and no edit
+// request opens anything.
 // One thread; the loop stack and the context live for one call only.
 #pragma once
 
@@ -71,36 +72,61 @@ extern int16_t EditRequestLine;
 extern int16_t EditRequestPending;
 
 // What the interpreter needs of the structure, the debugger and the design
-// environment. Every entry has a harmless answer when unset.
-struct InterpreterHooks {
-    // The structure's condition-check setting. Unset: the open structure's
-    // strict-checks switch (StructureChecks.h).
-    bool (*conditionCheck)(void* context) = nullptr;
+// environment. The null delegate gives every harmless answer.
+class InterpreterDelegate {
+public:
+    virtual ~InterpreterDelegate() = default;
+    // The structure's condition-check setting.
+    virtual bool ConditionCheck() = 0;
     // Whether the debugger may stop the process now: the user may access
     // the design environment, the process is not inside a modal dialog and
-    // is interactive. Unset: never.
-    bool (*mayStopInDebugger)(void* context) = nullptr;
+    // is interactive.
+    virtual bool MayStopInDebugger() = 0;
     // Stops in the debugger at the current line (flowchart: the debugger
     // ignores the stop). It may change the current line, the trace mode,
     // the resume-trace flag and the last language-error word.
-    void (*stopInDebugger)(InterpreterContext* interpreter, bool flowchart, void* context) = nullptr;
+    virtual void StopInDebugger(InterpreterContext* interpreter, bool flowchart) = 0;
     // The break-point service for a positive mark: may switch trace mode
-    // on; answers whether the break point still exists. Unset: it does not.
-    bool (*checkBreakPoint)(int16_t mark, void* context) = nullptr;
+    // on; answers whether the break point still exists.
+    virtual bool CheckBreakPoint(int16_t mark) = 0;
+    // Whether it sees the calls (the four routines below); while not, the
+    // interpreter may keep a call's checks of its lines between calls.
+    virtual bool WatchesCalls() = 0;
     // The mark of the virtual line after the last one, and its release.
-    int16_t (*registerMethodEndMark)(InterpreterContext* interpreter, void* context) = nullptr;
-    void (*releaseMethodEndMark)(int16_t mark, void* context) = nullptr;
+    virtual int16_t RegisterMethodEndMark(InterpreterContext* interpreter) = 0;
+    virtual void ReleaseMethodEndMark(int16_t mark) = 0;
     // The call chain the debugger reads: one entry per interpreted call.
-    void (*enterCall)(InterpreterContext* interpreter, void* context) = nullptr;
-    void (*leaveCall)(InterpreterContext* interpreter, void* context) = nullptr;
+    virtual void EnterCall(InterpreterContext* interpreter) = 0;
+    virtual void LeaveCall(InterpreterContext* interpreter) = 0;
     // The design environment, opened at EditRequestMethod and
     // EditRequestLine after an edit request.
-    bool (*designProcessExists)(void* context) = nullptr;
-    bool (*canAccessDesign)(void* context) = nullptr;
-    void (*openDesignProcess)(void* context) = nullptr;
-    void* context = nullptr;
+    virtual bool DesignProcessExists() = 0;
+    virtual bool CanAccessDesign() = 0;
+    virtual void OpenDesignProcess() = 0;
 };
-void SetInterpreterHooks(const InterpreterHooks& hooks);
+// Without debugger and design environment: the open structure's
+// strict-checks switch (StructureChecks.h) decides conditions, the process
+// never stops, no break point exists, no call is seen and no design
+// environment opens. Not final: a tool that needs a few of the routines
+// overrides those.
+class NullInterpreterDelegate : public InterpreterDelegate {
+public:
+    bool ConditionCheck() override;
+    bool MayStopInDebugger() override { return false; }
+    void StopInDebugger(InterpreterContext*, bool) override {}
+    bool CheckBreakPoint(int16_t) override { return false; }
+    bool WatchesCalls() override { return false; }
+    int16_t RegisterMethodEndMark(InterpreterContext* interpreter) override;
+    void ReleaseMethodEndMark(int16_t) override {}
+    void EnterCall(InterpreterContext*) override {}
+    void LeaveCall(InterpreterContext*) override {}
+    bool DesignProcessExists() override { return false; }
+    bool CanAccessDesign() override { return false; }
+    void OpenDesignProcess() override {}
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetInterpreterDelegate(InterpreterDelegate& delegate);
+void ResetInterpreterDelegate();
 
 // The statement loop of InterpretMethod over the method's lines: line count
 // negative for the structured form, positive for the flowchart form. The

@@ -85,14 +85,20 @@ bool FieldNameOf(Handle definition, int16_t field, bool, unsigned char* name, vo
 
 } // namespace
 
-void FillStructureNames(TokenizerHooks* hooks)
+bool OpenStructureNames::TableName(int16_t table, bool display, unsigned char* name)
 {
-    hooks->tableName = &TableNameOf;
-    hooks->fieldName = &FieldNameOf;
-    hooks->tableNumberOf = [](Handle definition, void*) -> int16_t {
-        const VTableDef* found = DefinitionOf(definition);
-        return found != nullptr ? found->TableNumber() : int16_t(0);
-    };
+    return TableNameOf(table, display, name, nullptr);
+}
+
+bool OpenStructureNames::FieldName(Handle definition, int16_t field, bool display, unsigned char* name)
+{
+    return FieldNameOf(definition, field, display, name, nullptr);
+}
+
+int16_t OpenStructureNames::TableNumberOf(Handle definition)
+{
+    const VTableDef* found = DefinitionOf(definition);
+    return found != nullptr ? found->TableNumber() : int16_t(0);
 }
 
 Handle StructureNumberFormats::NamedFormats()
@@ -111,40 +117,53 @@ int16_t StructureNumberFormats::LanguageNamesListId()
     return LanguageNamesListID;
 }
 
-void FillStructureDefinitions(CodeStructureHooks* hooks)
+Handle OpenStructureDefinitions::TableDefinition(int16_t table)
 {
-    hooks->tableDefinition = [](int16_t table, void*) -> Handle {
-        const VStructure* structure = OpenStructure();
-        return structure != nullptr && structure->IsValidTable(table) ? HandleOf(structure->TableDef(table))
-                                                                      : nullptr;
-    };
-    hooks->fieldCount = [](Handle definition, void*) -> int16_t {
-        const VTableDef* found = DefinitionOf(definition);
-        return found != nullptr ? found->CountFields() : int16_t(0);
-    };
-    hooks->fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
-        const VTableDef* found = DefinitionOf(definition);
-        return found != nullptr && found->IsValidField(field) ? int16_t(found->FieldType(field)) : int16_t(-1);
-    };
-    hooks->subtableDefinition = [](Handle definition, int16_t field, void*) -> Handle {
-        const VTableDef* found = DefinitionOf(definition);
-        return found != nullptr ? HandleOf(found->Subtable(field)) : nullptr;
-    };
+    const VStructure* structure = OpenStructure();
+    return structure != nullptr && structure->IsValidTable(table) ? HandleOf(structure->TableDef(table)) : nullptr;
 }
 
-void FillMethodCode(CodeStructureHooks* hooks)
+int16_t OpenStructureDefinitions::FieldCount(Handle definition)
 {
-    hooks->loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) {
-        return HoldMethodCode(codeId, lineCount);
-    };
-    hooks->releaseMethodCode = [](int16_t codeId, Handle lines, int16_t lineCount, void*) {
-        ReleaseHeldMethodCode(codeId, lines, lineCount);
-    };
-    // Counted only while the structure keeps code for the running process.
-    hooks->methodCodeChangeCount = [](void*) { return KeptMethodCodeChangeCount(); };
-    // Asked again only when something that may change it moved.
-    hooks->methodCodeChangeGate = &gCodeLookupChanges;
-    hooks->methodCodeChangesCounted = [](void*) { return MethodCodeChangesCounted(); };
+    const VTableDef* found = DefinitionOf(definition);
+    return found != nullptr ? found->CountFields() : int16_t(0);
+}
+
+int16_t OpenStructureDefinitions::FieldType(Handle definition, int16_t field)
+{
+    const VTableDef* found = DefinitionOf(definition);
+    return found != nullptr && found->IsValidField(field) ? int16_t(found->FieldType(field)) : int16_t(-1);
+}
+
+Handle OpenStructureDefinitions::SubtableDefinition(Handle definition, int16_t field)
+{
+    const VTableDef* found = DefinitionOf(definition);
+    return found != nullptr ? HandleOf(found->Subtable(field)) : nullptr;
+}
+
+Handle OpenStructureCode::LoadMethodCode(int16_t codeId, int16_t* lineCount)
+{
+    return HoldMethodCode(codeId, lineCount);
+}
+
+void OpenStructureCode::ReleaseMethodCode(int16_t codeId, Handle lines, int16_t lineCount)
+{
+    ReleaseHeldMethodCode(codeId, lines, lineCount);
+}
+
+uint64_t OpenStructureCode::MethodCodeChangeCount()
+{
+    return KeptMethodCodeChangeCount();
+}
+
+const uint64_t* OpenStructureCode::MethodCodeChangeGate()
+{
+    return &gCodeLookupChanges;
+}
+
+bool OpenStructureCode::MethodCodeChangesCounted()
+{
+    return ::MethodCodeChangesCounted();
 }
 
 void ReleaseStructureDefinitions()

@@ -32,13 +32,12 @@
 
 namespace {
 
-TextReferenceHooks sHooks{};
+NullTextReferenceDelegate sNullDelegate;
+TextReferenceDelegate* sDelegate = &sNullDelegate;
 
-const HookTableRegistration kTextReferenceHooksRegistration("TextReferenceHooks", [] {
-    return AnyHookSet(sHooks.databaseOpen, sHooks.tableCount, sHooks.tableName, sHooks.tableDisplayName,
-        sHooks.tableOfPath, sHooks.fieldCount, sHooks.fieldName, sHooks.fieldDisplayName, sHooks.readField,
-        sHooks.readVariable, sHooks.resolveStringRef, sHooks.sequenceNumber);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("TextReferenceDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 // The list whose items 2 and 3 are the brackets of a written table name.
 constexpr int16_t kPunctuationList = 104;
@@ -139,7 +138,7 @@ bool InsertAt(Handle text, int32_t offset, const void* source, int32_t count)
 
 bool DatabaseOpen()
 {
-    return sHooks.databaseOpen != nullptr && sHooks.databaseOpen(sHooks.context);
+    return sDelegate->DatabaseOpen();
 }
 
 void Bracket(int16_t item, unsigned char fallback, unsigned char* out)
@@ -163,14 +162,12 @@ int32_t NameAsNumber(const unsigned char* name)
 
 int16_t FindTable(const unsigned char* name)
 {
-    int16_t count = sHooks.tableCount != nullptr ? sHooks.tableCount(sHooks.context) : 0;
-    if (sHooks.tableName != nullptr) {
-        for (int16_t table = 1; table <= count; ++table) {
-            unsigned char candidate[256] = {0};
-            sHooks.tableName(table, candidate, sHooks.context);
-            if (CompareNameOrRef(candidate, name) == 0)
-                return table;
-        }
+    int16_t count = sDelegate->TableCount();
+    for (int16_t table = 1; table <= count; ++table) {
+        unsigned char candidate[256] = {0};
+        sDelegate->TableName(table, candidate);
+        if (CompareNameOrRef(candidate, name) == 0)
+            return table;
     }
     int32_t n = NameAsNumber(name);
     return n >= 1 && n <= count ? int16_t(n) : 0;
@@ -180,14 +177,12 @@ int16_t FindField(int16_t table, const unsigned char* name)
 {
     if (table <= 0)
         return 0;
-    int16_t count = sHooks.fieldCount != nullptr ? sHooks.fieldCount(table, sHooks.context) : 0;
-    if (sHooks.fieldName != nullptr) {
-        for (int16_t field = 1; field <= count; ++field) {
-            unsigned char candidate[256] = {0};
-            sHooks.fieldName(table, field, candidate, sHooks.context);
-            if (CompareNameOrRef(candidate, name) == 0)
-                return field;
-        }
+    int16_t count = sDelegate->FieldCount(table);
+    for (int16_t field = 1; field <= count; ++field) {
+        unsigned char candidate[256] = {0};
+        sDelegate->FieldName(table, field, candidate);
+        if (CompareNameOrRef(candidate, name) == 0)
+            return field;
     }
     int32_t n = NameAsNumber(name);
     return n >= 1 && n <= count ? int16_t(n) : 0;
@@ -329,11 +324,9 @@ Bytes VariableReferenceText(const unsigned char* name, const unsigned char* form
     uint8_t kind = variable[0] >= 2 && variable[1] == '<' && variable[2] == '>' ? 2 : 1;
     if (variable[0] > kMaxReferenceVariableName)
         variable[0] = kMaxReferenceVariableName;
-    if (sHooks.readVariable == nullptr)
-        return Bytes();
     ValueCell value;
     ResetCell(&value);
-    if (!sHooks.readVariable(variable, kind, &value, sHooks.context))
+    if (!sDelegate->ReadVariable(variable, kind, &value))
         return Bytes();
     Bytes text = VariableValueText(&value, format);
     ClearValue(&value);
@@ -369,7 +362,7 @@ Bytes ReferenceValue(const unsigned char* reference, void* tablePath, void* reco
     unsigned char close;
     Bracket(kOpenTableItem, '[', &open);
     Bracket(kCloseTableItem, ']', &close);
-    int16_t table = sHooks.tableOfPath != nullptr ? sHooks.tableOfPath(tablePath, sHooks.context) : 0;
+    int16_t table = sDelegate->TableOfPath(tablePath);
     unsigned char fieldName[256];
     std::memcpy(fieldName, designation, size_t(designation[0]) + 1);
     if (designation[0] > 0 && designation[1] == open) {
@@ -386,19 +379,19 @@ Bytes ReferenceValue(const unsigned char* reference, void* tablePath, void* reco
     int16_t field = FindField(table, fieldName);
     unsigned char text[256] = {0};
     if (displayName) {
-        if (field != 0 && sHooks.fieldDisplayName != nullptr)
-            sHooks.fieldDisplayName(table, field, text, sHooks.context);
-        else if (field == 0 && table > 0 && sHooks.tableDisplayName != nullptr)
-            sHooks.tableDisplayName(table, text, sHooks.context);
+        if (field != 0)
+            sDelegate->FieldDisplayName(table, field, text);
+        else if (table > 0)
+            sDelegate->TableDisplayName(table, text);
         return FromPString(text);
     }
     if (field == 0)
         return VariableReferenceText(designation, format);
-    if (recordContext == nullptr || sHooks.readField == nullptr)
+    if (recordContext == nullptr)
         return Bytes();
     ValueCell value;
     ResetCell(&value);
-    if (!sHooks.readField(table, field, recordContext, &value, sHooks.context))
+    if (!sDelegate->ReadField(table, field, recordContext, &value))
         return Bytes();
     Bytes result = FieldValueText(&value, format);
     ClearValue(&value);
@@ -407,9 +400,14 @@ Bytes ReferenceValue(const unsigned char* reference, void* tablePath, void* reco
 
 } // namespace
 
-void SetTextReferenceHooks(const TextReferenceHooks& hooks)
+void SetTextReferenceDelegate(TextReferenceDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+}
+
+void ResetTextReferenceDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 int32_t CountTextReferences(Handle text)
@@ -473,8 +471,8 @@ void ExpandTextReferences(Handle text, void* tablePath, void* recordContext)
 void ExpandPStringReferences(unsigned char* string, int16_t maximumLength, void* tablePath, void* recordContext,
     uint8_t resolveListReference)
 {
-    if (resolveListReference != 0 && string[0] > 0 && string[1] == ':' && sHooks.resolveStringRef != nullptr)
-        sHooks.resolveStringRef(string, sHooks.context);
+    if (resolveListReference != 0 && string[0] > 0 && string[1] == ':')
+        sDelegate->ResolveStringRef(string);
     OwnedHandle text(NewHandleKeepErr(string[0]));
     if (!text)
         return;
@@ -552,8 +550,7 @@ uint8_t FillDefaultPlaceholder(unsigned char* string, int16_t table, void* table
     case 'N':
     case 'n': {
         int32_t number = 0;
-        bool known = sHooks.sequenceNumber != nullptr
-            && sHooks.sequenceNumber(table, tableDefinition, &number, sHooks.context);
+        bool known = sDelegate->SequenceNumber(table, tableDefinition, &number);
         PStrFromLong(value, known ? int32_t(uint32_t(number) + 1u) : kSequenceUnavailable);
         kind = kPlaceholderOther;
         break;

@@ -9,8 +9,8 @@
 // process variable, or an interprocess one when it starts with "<>" (a
 // leading lozenge is first made "<>"). Local variables cannot be named.
 // The structure, records, variables and the server are reached through
-// TextReferenceHooks; unset, no database is open and every name gives
-// nothing. Unknown names and values of other types insert nothing and
+// the TextReferenceDelegate; with the null one no database is open and
+// every name gives nothing. Unknown names and values of other types insert nothing and
 // raise no error. One thread.
 #pragma once
 
@@ -40,35 +40,57 @@ constexpr uint8_t kPlaceholderDate = 4;
 constexpr uint8_t kPlaceholderTime = 11;
 constexpr uint8_t kPlaceholderOther = 2;
 
-struct TextReferenceHooks {
+class TextReferenceDelegate {
+public:
+    virtual ~TextReferenceDelegate() = default;
     // Whether a database is open; while not, every name is a variable.
-    bool (*databaseOpen)(void* context) = nullptr;
-    // The structure's tables (1..count) and their names.
-    int16_t (*tableCount)(void* context) = nullptr;
-    void (*tableName)(int16_t table, unsigned char* name, void* context) = nullptr;
-    void (*tableDisplayName)(int16_t table, unsigned char* name, void* context) = nullptr;
+    virtual bool DatabaseOpen() = 0;
+    // The structure's tables (1..count) and their names (left empty when
+    // unknown).
+    virtual int16_t TableCount() = 0;
+    virtual void TableName(int16_t table, unsigned char* name) = 0;
+    virtual void TableDisplayName(int16_t table, unsigned char* name) = 0;
     // The table a table path designates (0 for none).
-    int16_t (*tableOfPath)(void* tablePath, void* context) = nullptr;
-    // A table's fields (1..count) and their names.
-    int16_t (*fieldCount)(int16_t table, void* context) = nullptr;
-    void (*fieldName)(int16_t table, int16_t field, unsigned char* name, void* context) = nullptr;
-    void (*fieldDisplayName)(int16_t table, int16_t field, unsigned char* name, void* context) = nullptr;
+    virtual int16_t TableOfPath(void* tablePath) = 0;
+    // A table's fields (1..count) and their names (left empty when unknown).
+    virtual int16_t FieldCount(int16_t table) = 0;
+    virtual void FieldName(int16_t table, int16_t field, unsigned char* name) = 0;
+    virtual void FieldDisplayName(int16_t table, int16_t field, unsigned char* name) = 0;
     // The field's value in the record: an alpha field as a String, a real
     // as a Real, a text as a Text, a date, an integer, a longint or a time
     // as those types; false for other fields. The caller owns the cell.
-    bool (*readField)(int16_t table, int16_t field, void* recordContext, ValueCell* value, void* context) = nullptr;
+    virtual bool ReadField(int16_t table, int16_t field, void* recordContext, ValueCell* value) = 0;
     // The current value of a process (kind 1) or interprocess (kind 2)
     // variable; false when there is none. The caller owns the cell.
-    bool (*readVariable)(const unsigned char* name, uint8_t kind, ValueCell* value, void* context) = nullptr;
-    // Replaces a string-list reference (":list,item") by its text.
-    void (*resolveStringRef)(unsigned char* text, void* context) = nullptr;
+    virtual bool ReadVariable(const unsigned char* name, uint8_t kind, ValueCell* value) = 0;
+    // Replaces a string-list reference (":list,item") by its text; leaves
+    // it as it is when the list is unknown.
+    virtual void ResolveStringRef(unsigned char* text) = 0;
     // The table's last sequence number: the server's answer to request 88
     // (req_autosequence, kAutoSequenceRequest) with the table number;
     // false when the request fails.
-    bool (*sequenceNumber)(int16_t table, void* tableDefinition, int32_t* number, void* context) = nullptr;
-    void* context = nullptr;
+    virtual bool SequenceNumber(int16_t table, void* tableDefinition, int32_t* number) = 0;
 };
-void SetTextReferenceHooks(const TextReferenceHooks& hooks);
+// No database, no variables, no server. Not final: a layer that gives a
+// few of the answers overrides those.
+class NullTextReferenceDelegate : public TextReferenceDelegate {
+public:
+    bool DatabaseOpen() override { return false; }
+    int16_t TableCount() override { return 0; }
+    void TableName(int16_t, unsigned char*) override {}
+    void TableDisplayName(int16_t, unsigned char*) override {}
+    int16_t TableOfPath(void*) override { return 0; }
+    int16_t FieldCount(int16_t) override { return 0; }
+    void FieldName(int16_t, int16_t, unsigned char*) override {}
+    void FieldDisplayName(int16_t, int16_t, unsigned char*) override {}
+    bool ReadField(int16_t, int16_t, void*, ValueCell*) override { return false; }
+    bool ReadVariable(const unsigned char*, uint8_t, ValueCell*) override { return false; }
+    void ResolveStringRef(unsigned char*) override {}
+    bool SequenceNumber(int16_t, void*, int32_t*) override { return false; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetTextReferenceDelegate(TextReferenceDelegate& delegate);
+void ResetTextReferenceDelegate();
 
 // Replaces every reference of the text in place (the block is resized).
 // The table path names the default table, the record context its current

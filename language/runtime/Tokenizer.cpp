@@ -33,12 +33,12 @@
 
 namespace {
 
-TokenizerHooks sHooks{};
+NullTokenizerDelegate sNullDelegate;
+TokenizerDelegate* sDelegate = &sNullDelegate;
 
-const HookTableRegistration kTokenizerHooksRegistration("TokenizerHooks", [] {
-    return AnyHookSet(sHooks.tableName, sHooks.fieldName, sHooks.tableNumberOf, sHooks.findMethod,
-        sHooks.findPluginCommand, sHooks.pluginCommandAt, sHooks.defaultTable);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("TokenizerDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 constexpr unsigned char kGrave = '`';
 constexpr unsigned char kDagger = 0xA0;
@@ -180,26 +180,24 @@ int16_t DefaultTableNumber()
 {
     if (sDefaultTableOverride >= 0)
         return sDefaultTableOverride;
-    return sHooks.defaultTable != nullptr ? sHooks.defaultTable(sHooks.context) : 0;
+    return sDelegate->DefaultTable();
 }
 
 bool TableNameOf(int16_t table, bool display, unsigned char* name)
 {
     name[0] = 0;
-    return sHooks.tableName != nullptr && sHooks.tableName(table, display, name, sHooks.context);
+    return sDelegate->TableName(table, display, name);
 }
 
 bool FieldNameOf(Handle definition, int16_t field, bool display, unsigned char* name)
 {
     name[0] = 0;
-    return definition != nullptr && sHooks.fieldName != nullptr
-        && sHooks.fieldName(definition, field, display, name, sHooks.context);
+    return definition != nullptr && sDelegate->FieldName(definition, field, display, name);
 }
 
 int16_t TableNumberOf(Handle definition)
 {
-    return sHooks.tableNumberOf != nullptr && definition != nullptr ? sHooks.tableNumberOf(definition, sHooks.context)
-                                                                    : 0;
+    return definition != nullptr ? sDelegate->TableNumberOf(definition) : 0;
 }
 
 // The items of a string list in the chain; 0 when it is missing.
@@ -913,7 +911,7 @@ void ResolveWord(Scanner& s, const std::string& word)
         return;
     }
     unsigned char stored[256] = {0};
-    if (sHooks.findMethod != nullptr && sHooks.findMethod(name, stored, sHooks.context)) {
+    if (sDelegate->FindMethod(name, stored)) {
         if (static_cast<int32_t>(word.size()) > kMaxTokenizedName)
             RefuseName(s, word, kEditorErrName);
         else if (s.editor != nullptr && s.editor->methodAllowed != nullptr
@@ -923,18 +921,16 @@ void ResolveWord(Scanner& s, const std::string& word)
             AppendName(s, TokMethodCall, stored, kMaxTokenName);
         return;
     }
-    if (sHooks.findPluginCommand != nullptr) {
-        if (const int16_t index = sHooks.findPluginCommand(name, sHooks.context); index > 0) {
-            // A restricted editor never takes a plug-in command.
-            if (s.editor != nullptr && s.editor->restricted) {
-                AppendUnknown(s, word);
-                return;
-            }
-            unsigned char tokenName[256];
-            PluginCommandTokenName(tokenName, index);
-            AppendName(s, TokPluginCommand, tokenName, kMaxTokenName);
+    if (const int16_t index = sDelegate->FindPluginCommand(name); index > 0) {
+        // A restricted editor never takes a plug-in command.
+        if (s.editor != nullptr && s.editor->restricted) {
+            AppendUnknown(s, word);
             return;
         }
+        unsigned char tokenName[256];
+        PluginCommandTokenName(tokenName, index);
+        AppendName(s, TokPluginCommand, tokenName, kMaxTokenName);
+        return;
     }
     if (const int16_t keyword = FindKeywordByName(name); keyword != 0) {
         AppendSimple(s, KeywordTokenKind(keyword));
@@ -1099,14 +1095,19 @@ Handle FindSubtableOwnerRecursive(Handle definition, Handle target, int32_t dept
 
 } // namespace
 
-void SetTokenizerHooks(const TokenizerHooks& hooks)
+void SetTokenizerDelegate(TokenizerDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
 }
 
-const TokenizerHooks& GetTokenizerHooks()
+void ResetTokenizerDelegate()
 {
-    return sHooks;
+    sDelegate = &sNullDelegate;
+}
+
+TokenizerDelegate& CurrentTokenizerDelegate()
+{
+    return *sDelegate;
 }
 
 // --- tokenizing ---
@@ -1402,8 +1403,7 @@ void PluginCommandTokenName(unsigned char* name, int16_t index)
     unsigned char commandName[256] = {0};
     int16_t plugin = 0;
     int16_t command = 0;
-    if (sHooks.pluginCommandAt == nullptr
-        || !sHooks.pluginCommandAt(index, commandName, &plugin, &command, sHooks.context))
+    if (!sDelegate->PluginCommandAt(index, commandName, &plugin, &command))
         return;
     if (plugin >= kFirstPackedPluginID && plugin <= kLastPackedPluginID)
         MakePackedReference(name, plugin, command);
@@ -1414,14 +1414,12 @@ void PluginCommandTokenName(unsigned char* name, int16_t index)
 bool PluginCommandNameByReference(int16_t plugin, int16_t command, unsigned char* name)
 {
     name[0] = 0;
-    if (sHooks.pluginCommandAt == nullptr)
-        return false;
     unsigned char commandName[256];
     for (int16_t index = 1; index < 32767; ++index) {
         int16_t p = 0;
         int16_t c = 0;
         commandName[0] = 0;
-        if (!sHooks.pluginCommandAt(index, commandName, &p, &c, sHooks.context))
+        if (!sDelegate->PluginCommandAt(index, commandName, &p, &c))
             return false;
         if (p == plugin && c == command) {
             std::memcpy(name, commandName, static_cast<size_t>(commandName[0]) + 1);

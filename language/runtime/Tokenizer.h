@@ -20,34 +20,47 @@
 
 // What the tokenizer and the detokenizer need of names the layers above
 // hold: table and field names, project methods, plug-in commands and the
-// process's default table. Unset, no name resolves and the default table is
-// 0. The table and field names themselves are read through the structure's
-// CodeStructureHooks for counts and types.
-struct TokenizerHooks {
+// process's default table. The table and field names themselves are read
+// through the structure's CodeStructureDelegate for counts and types.
+class TokenizerDelegate {
+public:
+    virtual ~TokenizerDelegate() = default;
     // The name (display false) or the display name (true) of table 1 ..
     // StructureTableCount into a Pascal string; false when none.
-    bool (*tableName)(int16_t table, bool display, unsigned char* name, void* context) = nullptr;
+    virtual bool TableName(int16_t table, bool display, unsigned char* name) = 0;
     // The name or display name of field 1 .. count of a table or subtable
     // definition; false when none.
-    bool (*fieldName)(Handle definition, int16_t field, bool display, unsigned char* name, void* context) = nullptr;
+    virtual bool FieldName(Handle definition, int16_t field, bool display, unsigned char* name) = 0;
     // The number of the table a definition describes, 0 for a subtable.
-    int16_t (*tableNumberOf)(Handle definition, void* context) = nullptr;
+    virtual int16_t TableNumberOf(Handle definition) = 0;
     // A project method of that name whose code exists (and that the running
     // process may call): true with the name as the method list stores it.
-    bool (*findMethod)(const unsigned char* name, unsigned char* storedName, void* context) = nullptr;
+    virtual bool FindMethod(const unsigned char* name, unsigned char* storedName) = 0;
     // The index (from 1) of a plug-in command in the plug-in command table,
     // 0 when none.
-    int16_t (*findPluginCommand)(const unsigned char* name, void* context) = nullptr;
+    virtual int16_t FindPluginCommand(const unsigned char* name) = 0;
     // The entry of the plug-in command table: its name, its plug-in's id
     // and its number inside that plug-in; false outside the table.
-    bool (*pluginCommandAt)(int16_t index, unsigned char* name, int16_t* pluginId, int16_t* command,
-        void* context) = nullptr;
+    virtual bool PluginCommandAt(int16_t index, unsigned char* name, int16_t* pluginId, int16_t* command) = 0;
     // The process's default table number.
-    int16_t (*defaultTable)(void* context) = nullptr;
-    void* context = nullptr;
+    virtual int16_t DefaultTable() = 0;
 };
-void SetTokenizerHooks(const TokenizerHooks& hooks);
-const TokenizerHooks& GetTokenizerHooks();
+// No name resolves and the default table is 0. Not final: a layer that
+// knows some of the names overrides those.
+class NullTokenizerDelegate : public TokenizerDelegate {
+public:
+    bool TableName(int16_t, bool, unsigned char*) override { return false; }
+    bool FieldName(Handle, int16_t, bool, unsigned char*) override { return false; }
+    int16_t TableNumberOf(Handle) override { return 0; }
+    bool FindMethod(const unsigned char*, unsigned char*) override { return false; }
+    int16_t FindPluginCommand(const unsigned char*) override { return 0; }
+    bool PluginCommandAt(int16_t, unsigned char*, int16_t*, int16_t*) override { return false; }
+    int16_t DefaultTable() override { return 0; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetTokenizerDelegate(TokenizerDelegate& delegate);
+void ResetTokenizerDelegate();
+TokenizerDelegate& CurrentTokenizerDelegate();
 
 // Results of CheckTokenizedText.
 constexpr int16_t kTokenizeNoErr = 0;

@@ -42,7 +42,7 @@ constexpr int32_t kByteSizeKilo = 10240;
 constexpr int16_t kMaxTypeNameText = 63;
 
 // The names of tables and fields of the open structure. A field is named
-// by its table's (or subtable's) definition, as CodeStructureHooks gives
+// by its table's (or subtable's) definition, as the CodeStructureDelegate gives
 // them.
 struct ValueCellTextHooks {
     void (*tableName)(int16_t table, unsigned char* name, void* context) = nullptr;

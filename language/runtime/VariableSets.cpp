@@ -26,14 +26,14 @@ const unsigned char kErrorVariableName[] = "\x05" "ERROR";
 
 namespace {
 
-VariableHooks sHooks{};
+NullVariableDelegate sNullDelegate;
+VariableDelegate* sDelegate = &sNullDelegate;
 ProcessVariables sOwnVariables;
 VKQVariables* sInterprocess = nullptr;
 
-const HookTableRegistration kVariableHooksRegistration("VariableHooks", [] {
-    return AnyHookSet(sHooks.processVariables, sHooks.compiledGet, sHooks.compiledSet, sHooks.compiledAssign,
-        sHooks.compiledAddress, sHooks.compiledBase);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("VariableDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 constexpr uint8_t kEncodedNameLength = 5;
 constexpr uint8_t kFirstPlainNameCharacter = 10;
@@ -65,8 +65,7 @@ void ReadProcessVariable(const unsigned char* name, ValueCell* cell)
 
 void WriteProcessVariable(const unsigned char* name, const ValueCell* cell)
 {
-    if (CompiledCodeActive() && sHooks.compiledSet != nullptr
-        && sHooks.compiledSet(name, kProcessVariableKind, cell, sHooks.context))
+    if (CompiledCodeActive() && sDelegate->CompiledSet(name, kProcessVariableKind, cell))
         return;
     VKQVariables* set = GetVariableSet(nullptr, kProcessVariableKind);
     if (set != nullptr)
@@ -83,9 +82,14 @@ void StoreNumberInProcessVariable(const unsigned char* name, int32_t value)
 
 } // namespace
 
-void SetVariableHooks(const VariableHooks& hooks)
+void SetVariableDelegate(VariableDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+}
+
+void ResetVariableDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 // --- encoded names ---
@@ -110,8 +114,7 @@ void EncodeVariableName(const EncodedVariableName& encoded, unsigned char* name)
 
 ProcessVariables* CurrentProcessVariables()
 {
-    ProcessVariables* variables =
-        sHooks.processVariables != nullptr ? sHooks.processVariables(sHooks.context) : nullptr;
+    ProcessVariables* variables = sDelegate->RunningProcessVariables();
     if (variables != nullptr)
         return variables;
     // A language process keeps its set in its context, made on first use
@@ -314,8 +317,7 @@ bool GetVariableByName(VariableOwner* owner, uint8_t kind, const unsigned char* 
         *marker = 0;
     if (name == nullptr || name[0] == 0)
         return false;
-    if (AsksCompiledTable(owner, kind) && sHooks.compiledGet != nullptr
-        && sHooks.compiledGet(name, kind, cell, sHooks.context)) {
+    if (AsksCompiledTable(owner, kind) && sDelegate->CompiledGet(name, kind, cell)) {
         if (fixedType != nullptr)
             *fixedType = 1;
         return true;
@@ -329,8 +331,7 @@ bool SetVariableByName(VariableOwner* owner, uint8_t kind, const unsigned char* 
 {
     if (name == nullptr || name[0] == 0)
         return false;
-    if (AsksCompiledTable(owner, kind) && sHooks.compiledSet != nullptr
-        && sHooks.compiledSet(name, kind, cell, sHooks.context))
+    if (AsksCompiledTable(owner, kind) && sDelegate->CompiledSet(name, kind, cell))
         return true;
     VKQVariables* set = GetVariableSet(owner, kind);
     return set != nullptr && set->SetValue(name, cell, marker, counter);
@@ -341,8 +342,7 @@ bool AssignVariableByRef(VariableOwner* owner, uint8_t kind, const VarRef& refer
 {
     if (reference.name[0] == 0)
         return false;
-    if (AsksCompiledTable(owner, kind) && sHooks.compiledAssign != nullptr
-        && sHooks.compiledAssign(reference.name, kind, cell, lenient, sHooks.context))
+    if (AsksCompiledTable(owner, kind) && sDelegate->CompiledAssign(reference.name, kind, cell, lenient))
         return true;
     VKQVariables* set = nullptr;
     if (kind == kLocalVariableKind && reference.localsOwner != 0 && owner == nullptr)
@@ -414,16 +414,14 @@ void MakePointerToVariable(const unsigned char* name, unsigned char* out, bool f
     EncodedVariableName encoded;
     if (name[0] > 0 && name[1] > 7) {
         encoded.kindCode = kEncodedAbsoluteAddress;
-        encoded.number = sHooks.compiledAddress != nullptr
-            ? sHooks.compiledAddress(name, flag ? kCompiledAddressSelectorFlagged : kCompiledAddressSelector,
-                  sHooks.context)
-            : 0;
+        encoded.number =
+            sDelegate->CompiledAddress(name, flag ? kCompiledAddressSelectorFlagged : kCompiledAddressSelector);
         EncodeVariableName(encoded, out);
         return;
     }
     if (DecodeVariableName(name, &encoded)
         && (encoded.kindCode == kEncodedInterprocessOffset || encoded.kindCode == kEncodedProcessOffset)) {
-        const int32_t base = sHooks.compiledBase != nullptr ? sHooks.compiledBase(encoded.kindCode, sHooks.context) : 0;
+        const int32_t base = sDelegate->CompiledBase(encoded.kindCode);
         encoded.number = int32_t(uint32_t(encoded.number) + uint32_t(base));
         encoded.kindCode = kEncodedAbsoluteAddress;
         EncodeVariableName(encoded, out);
@@ -440,7 +438,7 @@ void RelativizeCompiledRef(VarRef* reference)
         return;
     encoded.kindCode =
         reference->kind == kInterprocessVariableKind ? kEncodedInterprocessOffset : kEncodedProcessOffset;
-    const int32_t base = sHooks.compiledBase != nullptr ? sHooks.compiledBase(encoded.kindCode, sHooks.context) : 0;
+    const int32_t base = sDelegate->CompiledBase(encoded.kindCode);
     encoded.number = int32_t(uint32_t(encoded.number) - uint32_t(base));
     EncodeVariableName(encoded, reference->name);
 }

@@ -7,8 +7,8 @@
 // language variables that commands maintain, OK and ERROR, and the helpers
 // that turn compiled-code variable names into addresses and back. The
 // running process's variables and the compiled table come from the layers
-// above through VariableHooks; unset, one process's variables are kept
-// here. One thread; nothing here yields.
+// above through the VariableDelegate; with the null one, one process's
+// variables are kept here. One thread; nothing here yields.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -48,23 +48,38 @@ struct ProcessVariables {
 };
 
 // What the variable layer needs of the process and of compiled code.
-struct VariableHooks {
-    // The running process's variables (kept here when unset or null).
-    ProcessVariables* (*processVariables)(void* context) = nullptr;
+class VariableDelegate {
+public:
+    virtual ~VariableDelegate() = default;
+    // The running process's variables (kept here when null).
+    virtual ProcessVariables* RunningProcessVariables() = 0;
     // The compiled code's variable table: read, store, store with
     // conversion; each answers whether it knows the name.
-    bool (*compiledGet)(const unsigned char* name, uint8_t kind, ValueCell* cell, void* context) = nullptr;
-    bool (*compiledSet)(const unsigned char* name, uint8_t kind, const ValueCell* cell, void* context) = nullptr;
-    bool (*compiledAssign)(const unsigned char* name, uint8_t kind, const ValueCell* cell, bool lenient,
-        void* context) = nullptr;
+    virtual bool CompiledGet(const unsigned char* name, uint8_t kind, ValueCell* cell) = 0;
+    virtual bool CompiledSet(const unsigned char* name, uint8_t kind, const ValueCell* cell) = 0;
+    virtual bool CompiledAssign(const unsigned char* name, uint8_t kind, const ValueCell* cell, bool lenient) = 0;
     // Resolves a variable name to its absolute address (selector 13 or 4).
-    int32_t (*compiledAddress)(const unsigned char* name, int16_t selector, void* context) = nullptr;
+    virtual int32_t CompiledAddress(const unsigned char* name, int16_t selector) = 0;
     // The base of the interprocess variable block (kind code 1) and of the
     // process's (kind code 7).
-    int32_t (*compiledBase)(uint8_t kindCode, void* context) = nullptr;
-    void* context = nullptr;
+    virtual int32_t CompiledBase(uint8_t kindCode) = 0;
 };
-void SetVariableHooks(const VariableHooks& hooks);
+// Without processes of their own and without compiled code: the variables
+// are kept here, the compiled table knows no name and every address and
+// base is 0. Not final: a tool that needs a few of the routines overrides
+// those.
+class NullVariableDelegate : public VariableDelegate {
+public:
+    ProcessVariables* RunningProcessVariables() override { return nullptr; }
+    bool CompiledGet(const unsigned char*, uint8_t, ValueCell*) override { return false; }
+    bool CompiledSet(const unsigned char*, uint8_t, const ValueCell*) override { return false; }
+    bool CompiledAssign(const unsigned char*, uint8_t, const ValueCell*, bool) override { return false; }
+    int32_t CompiledAddress(const unsigned char*, int16_t) override { return 0; }
+    int32_t CompiledBase(uint8_t) override { return 0; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetVariableDelegate(VariableDelegate& delegate);
+void ResetVariableDelegate();
 
 // --- encoded names of compiled code ---
 // Length 5 and a first character below 10: a kind code, then a 32-bit

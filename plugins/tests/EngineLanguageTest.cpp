@@ -124,18 +124,22 @@ void ReleaseCode(int16_t, Handle lines, int16_t lineCount, void*)
     TbDisposeHandle(lines);
 }
 
-bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group, void*)
-{
-    *group = 0;
-    for (size_t i = 0; i < std::size(kMethods); ++i) {
-        if (std::strlen(kMethods[i].name) == name[0]
-            && std::memcmp(kMethods[i].name, name + 1, name[0]) == 0) {
-            *codeId = int16_t(i + 1);
-            return true;
+// The test methods by name.
+class TestMethods final : public NullMethodExecutionDelegate {
+public:
+    bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+    {
+        *group = 0;
+        for (size_t i = 0; i < std::size(kMethods); ++i) {
+            if (std::strlen(kMethods[i].name) == name[0]
+                && std::memcmp(kMethods[i].name, name + 1, name[0]) == 0) {
+                *codeId = int16_t(i + 1);
+                return true;
+            }
         }
+        return false;
     }
-    return false;
-}
+};
 
 // The program's vocabulary, the runtime started, the test methods behind
 // its hooks and the bridge on the real entry point.
@@ -149,14 +153,20 @@ public:
         ForgetLanguageGlobals();
         ForgetCommandNameIndex();
         LanguageRuntimeStartup();
-        CodeStructureHooks structure;
-        structure.commandCount = [](void*) -> int16_t { return 971; };
-        structure.loadMethodCode = &LoadCode;
-        structure.releaseMethodCode = &ReleaseCode;
-        SetCodeStructureHooks(structure);
-        MethodExecutionHooks methods;
-        methods.findMethod = &FindMethod;
-        SetMethodExecutionHooks(methods);
+        struct TestStructure final : NullCodeStructureDelegate {
+            int16_t CommandCount() override { return 971; }
+            Handle LoadMethodCode(int16_t codeId, int16_t* lineCount) override
+            {
+                return LoadCode(codeId, lineCount, nullptr);
+            }
+            void ReleaseMethodCode(int16_t codeId, Handle lines, int16_t lineCount) override
+            {
+                ReleaseCode(codeId, lines, lineCount, nullptr);
+            }
+        };
+        static TestStructure structure;
+        SetCodeStructureDelegate(structure);
+        SetMethodExecutionDelegate(fMethods);
         sCalls.clear();
         fEngine = std::make_unique<VEngine>(&CountingEntry);
         gEngine = fEngine.get();
@@ -169,8 +179,8 @@ public:
         gHostEntryPoint = nullptr;
         ReleaseProcessVariables(CurrentProcessVariables());
         ReleaseInterprocessVariables();
-        SetMethodExecutionHooks({});
-        SetCodeStructureHooks({});
+        ResetMethodExecutionDelegate();
+        ResetCodeStructureDelegate();
         LanguageRuntimeShutdown();
         LastLanguageError = 0;
         if (fResourceFile != -1)
@@ -189,6 +199,7 @@ private:
     int16_t fResourceFile = -1;
     int16_t fSavedCurrent = -1;
     std::unique_ptr<VEngine> fEngine;
+    TestMethods fMethods;
 };
 
 class EngineLanguageTest : public ::testing::Test {

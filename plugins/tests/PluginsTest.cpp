@@ -296,12 +296,14 @@ TEST_F(PluginsTest, ACommandIsCalledByItsName)
     // The method's error handler hears of the refusal.
     static std::vector<int16_t> handled;
     handled.clear();
-    LanguageErrorHooks hooks;
-    hooks.errorHandlerInstalled = [](void*) { return true; };
-    hooks.setHandlerErrorCode = [](int16_t code, void*) { handled.push_back(code); };
-    SetLanguageErrorHooks(hooks);
+    struct Handler final : NullLanguageErrorDelegate {
+        bool ErrorHandlerInstalled() override { return true; }
+        void SetHandlerErrorCode(int16_t code) override { handled.push_back(code); }
+    };
+    static Handler handler;
+    SetLanguageErrorDelegate(handler);
     struct Reset {
-        ~Reset() { SetLanguageErrorHooks({}); }
+        ~Reset() { ResetLanguageErrorDelegate(); }
     } reset;
     EXPECT_EQ(CallPluginCommandByName(reinterpret_cast<const unsigned char*>("\x03" "Add"), nullptr, 0, nullptr), 0);
     EXPECT_EQ(CallPluginCommandByName(reinterpret_cast<const unsigned char*>("\x07" "Nothing"), nullptr, 0, nullptr),

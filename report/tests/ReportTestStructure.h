@@ -13,21 +13,25 @@ public:
     {
         sTables[0] = TbNewHandle(4);
         sTables[1] = TbNewHandle(4);
-        CodeStructureHooks hooks;
-        hooks.tableCount = [](void*) -> int16_t { return 2; };
-        hooks.tableDefinition = [](int16_t table, void*) -> Handle {
-            return table >= 1 && table <= 2 ? sTables[table - 1] : nullptr;
+        struct TestStructure final : NullCodeStructureDelegate {
+            int16_t TableCount() override { return 2; }
+            Handle TableDefinition(int16_t table) override
+            {
+                return table >= 1 && table <= 2 ? sTables[table - 1] : nullptr;
+            }
+            int16_t FieldCount(Handle) override { return 4; }
+            int16_t FieldType(Handle, int16_t field) override
+            {
+                static const int16_t kTypes[] = {0, 1, 2, 9};
+                return field >= 1 && field <= 4 ? kTypes[field - 1] : int16_t(-1);
+            }
         };
-        hooks.fieldCount = [](Handle, void*) -> int16_t { return 4; };
-        hooks.fieldType = [](Handle, int16_t field, void*) -> int16_t {
-            static const int16_t kTypes[] = {0, 1, 2, 9};
-            return field >= 1 && field <= 4 ? kTypes[field - 1] : int16_t(-1);
-        };
-        SetCodeStructureHooks(hooks);
+        static TestStructure hooks;
+        SetCodeStructureDelegate(hooks);
     }
     ~ReportTestStructure()
     {
-        SetCodeStructureHooks({});
+        ResetCodeStructureDelegate();
         TbDisposeHandle(sTables[0]);
         TbDisposeHandle(sTables[1]);
     }

@@ -1134,10 +1134,11 @@ TEST_F(DialogLayerTest, ADialogFormsMethodHearsAClickOnItsObjects)
             ForgetStringListCache();
             ForgetLanguageGlobals();
             ForgetCommandNameIndex();
-            CodeStructureHooks structure;
-            structure.commandCount = [](void*) -> int16_t { return 971; };
-            FillMethodCode(&structure);
-            SetCodeStructureHooks(structure);
+            struct ProgramCode final : OpenStructureCode {
+                int16_t CommandCount() override { return 971; }
+            };
+            static ProgramCode structure;
+            SetCodeStructureDelegate(structure);
             LanguageRuntimeStartup();
             StartLanguageCommands();
         }
@@ -1145,7 +1146,7 @@ TEST_F(DialogLayerTest, ADialogFormsMethodHearsAClickOnItsObjects)
         {
             StopLanguageCommands();
             LanguageRuntimeShutdown();
-            SetCodeStructureHooks({});
+            ResetCodeStructureDelegate();
             ForgetStringListCache();
             ForgetLanguageGlobals();
             ForgetCommandNameIndex();

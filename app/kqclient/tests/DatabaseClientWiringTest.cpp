@@ -339,10 +339,11 @@ TEST_F(DatabaseClientWiringTest, CompiledCodesFieldOperationsReadAndWriteTheCurr
     ASSERT_EQ(Open("Alice", "alice-pw"), 0);
     // The structure the program shares with the language at its opening.
     SetOpenStructure(const_cast<VStructure*>(DatabaseStructure()));
-    CodeStructureHooks structure;
-    FillStructureDefinitions(&structure);
-    structure.tableCount = [](void*) { return DatabaseStructure()->CountTables(); };
-    SetCodeStructureHooks(structure);
+    struct SharedStructure final : OpenStructureDefinitions {
+        int16_t TableCount() override { return DatabaseStructure()->CountTables(); }
+    };
+    static SharedStructure structure;
+    SetCodeStructureDelegate(structure);
     RegisterValueCellServices();
     RegisterInternalOperations();
     ASSERT_TRUE(LoadCurrentRecord(kNewRecord, kOrders, false, false));
@@ -408,7 +409,7 @@ TEST_F(DatabaseClientWiringTest, CompiledCodesFieldOperationsReadAndWriteTheCurr
     for (int16_t n = kInternalOperationFirst; n <= kInternalOperationLast; ++n)
         (void)RegisterCommandHandler(n, nullptr);   // the table as it was
     UnloadCurrentRecord(kOrders);
-    SetCodeStructureHooks({});
+    ResetCodeStructureDelegate();
     ReleaseStructureDefinitions();
     SetOpenStructure(nullptr);
     Close();

@@ -96,18 +96,21 @@ public:
     {
         for (Handle& table : sTables)
             table = TbNewHandle(4);
-        CodeStructureHooks hooks;
-        hooks.tableCount = [](void*) -> int16_t { return 4; };
-        hooks.tableDefinition = [](int16_t table, void*) -> Handle {
-            return table >= 1 && table <= 4 ? sTables[table - 1] : nullptr;
+        struct TestStructure final : NullCodeStructureDelegate {
+            int16_t TableCount() override { return 4; }
+            Handle TableDefinition(int16_t table) override
+            {
+                return table >= 1 && table <= 4 ? sTables[table - 1] : nullptr;
+            }
+            int16_t FieldCount(Handle) override { return 6; }
+            int16_t FieldType(Handle, int16_t) override { return 0; }
         };
-        hooks.fieldCount = [](Handle, void*) -> int16_t { return 6; };
-        hooks.fieldType = [](Handle, int16_t, void*) -> int16_t { return 0; };
-        SetCodeStructureHooks(hooks);
+        static TestStructure hooks;
+        SetCodeStructureDelegate(hooks);
     }
     ~OrderBookTables()
     {
-        SetCodeStructureHooks({});
+        ResetCodeStructureDelegate();
         for (Handle table : sTables)
             TbDisposeHandle(table);
     }

@@ -387,7 +387,7 @@ TEST_F(FormDrawingTest, AGroupBoxShowsTheValuesItsTitleRefersTo)
         o->fontSize = 12;
     }
     Show(form, 320, 140);
-    SetTextReferenceHooks({});
+    ResetTextReferenceDelegate();
     const NativeBitmapRef bitmap = Pixels();
     const uint32_t* pixels = NativeBitmapPixels(bitmap);
     const int32_t width = NativeBitmapWidth(bitmap);

@@ -128,16 +128,18 @@ TEST_F(ArrayArgumentsTest, PreparedTextArrayReleasesTheOldTexts)
 TEST_F(ArrayArgumentsTest, ArrayThatCannotBeMadeKeepsTheOldValue)
 {
     static int16_t sCode = 0;
-    LanguageErrorHooks hooks;
-    hooks.errorHandlerInstalled = [](void*) { return true; };
-    hooks.setHandlerErrorCode = [](int16_t code, void*) { sCode = code; };
-    SetLanguageErrorHooks(hooks);
+    struct Handler final : NullLanguageErrorDelegate {
+        bool ErrorHandlerInstalled() override { return true; }
+        void SetHandlerErrorCode(int16_t code) override { sCode = code; }
+    };
+    static Handler handler;
+    SetLanguageErrorDelegate(handler);
     fVariables.SetText("t", "keep me");
     TestFrame frame = VariableFrame("t");
     PrepareStringArrayArg(frame.Frame(), 1, 0x7FFFFFF0);
     EXPECT_EQ(LastLanguageError, 0);
     StoreScratchArrayToVarArg(frame.Frame(), 1);
-    SetLanguageErrorHooks({});
+    ResetLanguageErrorDelegate();
     EXPECT_EQ(LastLanguageError, kTbMemFullErr);
     EXPECT_EQ(sCode, kTbMemFullErr);
     EXPECT_EQ(fVariables.TextValue("t"), "keep me");

@@ -265,21 +265,24 @@ TEST_F(CommandFrameTest, ErrorInARunningMethodGoesThroughTheAlert)
     static int sAlerts = 0;
     static int16_t sPosition = 0;
     sAlerts = 0;
-    LanguageErrorHooks hooks;
-    hooks.processInteractive = [](void*) { return true; };
-    hooks.showLanguageErrorAlert = [](const unsigned char*, Handle, int16_t position, int16_t result, void*) {
-        ++sAlerts;
-        sPosition = position;
-        return result;
+    struct Alerts final : NullLanguageErrorDelegate {
+        bool ProcessInteractive() override { return true; }
+        int16_t ShowLanguageErrorAlert(const unsigned char*, Handle, int16_t position, int16_t result) override
+        {
+            ++sAlerts;
+            sPosition = position;
+            return result;
+        }
     };
-    SetLanguageErrorHooks(hooks);
+    static Alerts alerts;
+    SetLanguageErrorDelegate(alerts);
     StartErrorReporting();
     MethodFrame method;
     CurrentMethodFrame = &method;
     RaiseCommandError(kErrCommandForbidden);
     CurrentMethodFrame = nullptr;
     StopErrorReporting();
-    SetLanguageErrorHooks({});
+    ResetLanguageErrorDelegate();
     EXPECT_EQ(sAlerts, 1);
     EXPECT_EQ(sPosition, -1);
     EXPECT_EQ(LastLanguageError, kErrCommandForbidden);

@@ -39,7 +39,7 @@ protected:
     {
         // The state it leaves is what the test checks.
         (void)RegisterCommandHandler(kTestCommand, nullptr);
-        SetCommandDispatchHooks({});
+        ResetCommandDispatcher();
         LastLanguageError = 0;
     }
     // Runs the command through the runtime's dispatch, as a call from code.
@@ -123,16 +123,18 @@ TEST_F(CommandHandlersTest, DebugLogFramesEveryHandlerCall)
 {
     static std::string sLog;
     sLog.clear();
-    DeveloperToolsHooks hooks;
-    hooks.logCommandCall = [](int16_t command, void*) { sLog += "call " + std::to_string(command) + ";"; };
-    hooks.logCommandReturn = [](void*) { sLog += "return;"; };
-    SetDeveloperToolsHooks(hooks);
+    struct Log final : NullDeveloperToolsDelegate {
+        void LogCommandCall(int16_t command) override { sLog += "call " + std::to_string(command) + ";"; }
+        void LogCommandReturn() override { sLog += "return;"; }
+    };
+    static Log tools;
+    SetDeveloperToolsDelegate(tools);
     ASSERT_TRUE(RegisterCommandHandler(kTestCommand, [](CommandFrame*) { sLog += "run;"; }));
     std::vector<TestArgument> none;
     ValueCell result;
     ResetCell(&result);
     Call(int16_t(-kTestCommand), none, &result);
-    SetDeveloperToolsHooks({});
+    ResetDeveloperToolsDelegate();
     EXPECT_EQ(sLog, "call 770;run;return;");
 }
 
@@ -178,7 +180,7 @@ TEST_F(CommandHandlersTest, UnknownCommandsAndMissingDispatcherRaise60)
     EXPECT_EQ(LastLanguageError, kErrCommandNotAvailable);
 
     LastLanguageError = 0;
-    SetCommandDispatchHooks({});
+    ResetCommandDispatcher();
     ASSERT_TRUE(RegisterCommandHandler(kTestCommand, SummaryCommand));
     Call(kTestCommand, none, &result);
     EXPECT_EQ(LastLanguageError, kErrCommandNotAvailable);
@@ -199,17 +201,16 @@ TEST_F(CommandHandlersTest, ArgumentBlockShorterThanItsCountRunsNothing)
 
 TEST_F(CommandHandlersTest, DispatchTableIsListedAndFilledByRegistration)
 {
-    auto unset = [](const char* name) {
-        std::vector<std::string> names = UnsetHookTables();
+    auto unsetSlot = [](const char* name) {
+        std::vector<std::string> names = UnsetDelegateSlots();
         return std::find(names.begin(), names.end(), name) != names.end();
     };
-    EXPECT_FALSE(unset("CommandDispatchHooks"));
-    SetCommandDispatchHooks({});
-    EXPECT_TRUE(unset("CommandDispatchHooks"));
+    EXPECT_FALSE(unsetSlot("CommandDispatcher"));
+    ResetCommandDispatcher();
+    EXPECT_TRUE(unsetSlot("CommandDispatcher"));
     RegisterCommandDispatch();
-    EXPECT_FALSE(unset("CommandDispatchHooks"));
-    EXPECT_FALSE(unset("CommandVariableHooks"));   // the test's variables
-    EXPECT_TRUE(unset("CommandProcessHooks"));     // one process kept here
+    EXPECT_FALSE(unsetSlot("CommandDispatcher"));
+    EXPECT_FALSE(unsetSlot("CommandProcessDelegate"));   // the test's variables
 }
 
 TEST_F(CommandHandlersTest, HandlerNumbersOutsideTheTableAreRefused)
@@ -227,10 +228,12 @@ TEST_F(CommandHandlersTest, HandlerNumbersOutsideTheTableAreRefused)
 TEST_F(CommandHandlersTest, UnusedNumbersAndInternalOperationsAsTheTableSays)
 {
     static std::string sLog;
-    DeveloperToolsHooks hooks;
-    hooks.logCommandCall = [](int16_t command, void*) { sLog += "call " + std::to_string(command) + ";"; };
-    hooks.logCommandReturn = [](void*) { sLog += "return;"; };
-    SetDeveloperToolsHooks(hooks);
+    struct Log final : NullDeveloperToolsDelegate {
+        void LogCommandCall(int16_t command) override { sLog += "call " + std::to_string(command) + ";"; }
+        void LogCommandReturn() override { sLog += "return;"; }
+    };
+    static Log tools;
+    SetDeveloperToolsDelegate(tools);
     constexpr int16_t kQuietOperation = 2063;
     const CommandHandler saved = CommandHandlerFor(kQuietOperation);
     ASSERT_TRUE(RegisterCommandHandler(kQuietOperation, [](CommandFrame*) { sLog += "operation;"; }));
@@ -260,7 +263,7 @@ TEST_F(CommandHandlersTest, UnusedNumbersAndInternalOperationsAsTheTableSays)
         EXPECT_EQ(CellLong(&result, kCellValueOffset), 7) << c.number;
     }
     (void)RegisterCommandHandler(kQuietOperation, saved);
-    SetDeveloperToolsHooks({});
+    ResetDeveloperToolsDelegate();
 }
 
 // A command that opens a form for data entry does not run in an aborting

@@ -252,24 +252,19 @@ TestVariables::TestVariables()
 
 void TestVariables::Install()
 {
-    CommandVariableHooks hooks;
-    hooks.readVariable = Read;
-    hooks.writeVariable = Write;
-    hooks.updateOKVariable = [](int16_t ok, void* context) { static_cast<TestVariables*>(context)->okVariable = ok; };
-    hooks.context = this;
-    SetCommandVariableHooks(hooks);
+    SetCommandProcessDelegate(*this);
 }
 
 TestVariables::~TestVariables()
 {
-    SetCommandVariableHooks({});
+    ResetCommandProcessDelegate();
     for (auto& [name, cell] : fVariables)
         ClearValue(cell.get());
 }
 
-void TestVariables::Read(const VariableAccess& access, ValueCell* cell, void* context)
+void TestVariables::ReadVariable(const VariableAccess& access, ValueCell* cell)
 {
-    auto* self = static_cast<TestVariables*>(context);
+    TestVariables* self = this;
     ++self->reads;
     auto it = self->fVariables.find(NameOf(access.reference));
     if (it == self->fVariables.end())
@@ -285,9 +280,9 @@ void TestVariables::Read(const VariableAccess& access, ValueCell* cell, void* co
     }
 }
 
-void TestVariables::Write(const VariableAccess& access, ValueCell* cell, void* context)
+void TestVariables::WriteVariable(const VariableAccess& access, ValueCell* cell)
 {
-    auto* self = static_cast<TestVariables*>(context);
+    TestVariables* self = this;
     ++self->writes;
     std::string name = NameOf(access.reference);
     auto it = self->fVariables.find(name);

@@ -64,15 +64,15 @@ private:
     CommandFrame fFrame;
 };
 
-// Process variables by name, registered into the variable hooks for its
+// Process variables by name, handed in as the commands' variables for its
 // lifetime; the OK variable is kept apart.
-class TestVariables {
+class TestVariables final : public NullCommandProcessDelegate {
 public:
     TestVariables();
-    ~TestVariables();
+    ~TestVariables() override;
     TestVariables(const TestVariables&) = delete;
     TestVariables& operator=(const TestVariables&) = delete;
-    // Registers this store into the variable hooks (done on construction).
+    // Hands this store in as the commands' variables (done on construction).
     void Install();
 
     // The variable takes over the cell's storage.
@@ -97,7 +97,8 @@ public:
     int writes = 0;
 
 private:
-    static void Read(const VariableAccess& access, ValueCell* cell, void* context);
-    static void Write(const VariableAccess& access, ValueCell* cell, void* context);
+    void ReadVariable(const VariableAccess& access, ValueCell* cell) override;
+    void WriteVariable(const VariableAccess& access, ValueCell* cell) override;
+    void UpdateOKVariable(int16_t ok) override { okVariable = ok; }
     std::map<std::string, std::unique_ptr<ValueCell>> fVariables;
 };

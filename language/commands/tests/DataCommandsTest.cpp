@@ -310,9 +310,12 @@ TEST_P(DataCommandsTest, ASelectionIsNotShownWhenCommandsAreForbiddenOrTheStackI
     } lists;
     SetEntryFormDelegate(lists);
     static int32_t sStackLeft = 0;
-    MethodExecutionHooks hooks;
-    hooks.stackLeft = [](void*) { return sStackLeft; };
-    SetMethodExecutionHooks(hooks);
+    struct ShortStack final : NullMethodExecutionDelegate {
+        bool MeasuresStack() override { return true; }
+        int32_t StackLeft() override { return sStackLeft; }
+    };
+    static ShortStack methods;
+    SetMethodExecutionDelegate(methods);
     struct Case {
         const char* what;
         bool forbidden;
@@ -338,7 +341,7 @@ TEST_P(DataCommandsTest, ASelectionIsNotShownWhenCommandsAreForbiddenOrTheStackI
         EXPECT_EQ(lists.shown.size(), 2 * c.shown);
     }
     CurrentCommandProcess()->commandForbidden = 0;
-    SetMethodExecutionHooks({});
+    ResetMethodExecutionDelegate();
     ResetEntryFormDelegate();
 }
 

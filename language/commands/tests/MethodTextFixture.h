@@ -40,9 +40,11 @@ protected:
         ForgetStringListCache();
         ForgetLanguageGlobals();
         ForgetCommandNameIndex();
-        CodeStructureHooks structure;
-        structure.commandCount = [](void*) -> int16_t { return 971; };
-        SetCodeStructureHooks(structure);
+        struct TestStructure final : NullCodeStructureDelegate {
+            int16_t CommandCount() override { return 971; }
+        };
+        static TestStructure structure;
+        SetCodeStructureDelegate(structure);
         LanguageRuntimeStartup();
         StartLanguageCommands();
     }
@@ -51,7 +53,7 @@ protected:
         ReleaseProcessVariables(CurrentProcessVariables());
         StopLanguageCommands();
         LanguageRuntimeShutdown();
-        SetCodeStructureHooks({});
+        ResetCodeStructureDelegate();
         TbCloseResFile(fResourceFile);
         TbUseResFile(fSavedResourceFile);
         ForgetStringListCache();

@@ -102,6 +102,37 @@ std::string LocalText(void* set, const char* name)
     return Text(&cell);
 }
 
+// The two methods by name; a compiled run is only observed.
+class TwoMethods final : public NullMethodExecutionDelegate {
+public:
+    bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+    {
+        *group = 0;
+        if (SameName(name, "Outer"))
+            *codeId = kOuterId;
+        else if (SameName(name, "Compute total"))
+            *codeId = kInnerId;
+        else
+            return false;
+        return true;
+    }
+    void RunCompiled(int16_t, int16_t, int16_t, ValueCell*) override
+    {
+        if (sObserve)
+            sObserve();
+    }
+};
+
+// Every command call is only observed.
+class ObservedCommands final : public CommandDispatcher {
+public:
+    void Dispatch(int16_t, ValueCell*, MethodFrame*, void* const*, int16_t) override
+    {
+        if (sObserve)
+            sObserve();
+    }
+};
+
 class CallFrameEvaluationTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -123,45 +154,28 @@ protected:
         chain.eventContextWord = [](void* owner, void*) { return static_cast<Process*>(owner)->eventContext; };
         SetCallChainHooks(chain);
 
-        MethodExecutionHooks methods;
-        methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-            *group = 0;
-            if (SameName(name, "Outer"))
-                *codeId = kOuterId;
-            else if (SameName(name, "Compute total"))
-                *codeId = kInnerId;
-            else
-                return false;
-            return true;
-        };
-        methods.runCompiled = [](int16_t, int16_t, int16_t, ValueCell*, void*) {
-            if (sObserve)
-                sObserve();
-        };
-        SetMethodExecutionHooks(methods);
+        SetMethodExecutionDelegate(fMethods);
 
-        CodeStructureHooks code;
-        code.commandCount = [](void*) -> int16_t { return 971; };
-        code.tableCount = [](void*) -> int16_t { return 2; };
-        code.loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) -> Handle {
-            for (auto& [id, method] : sMethods) {
-                if (id == codeId) {
-                    *lineCount = method->count;
-                    return method->block.Get();
+        struct TestCode final : NullCodeStructureDelegate {
+            int16_t CommandCount() override { return 971; }
+            int16_t TableCount() override { return 2; }
+            Handle LoadMethodCode(int16_t codeId, int16_t* lineCount) override
+            {
+                for (auto& [id, method] : sMethods) {
+                    if (id == codeId) {
+                        *lineCount = method->count;
+                        return method->block.Get();
+                    }
                 }
+                return nullptr;
             }
-            return nullptr;
+            void ReleaseMethodCode(int16_t, Handle, int16_t) override {}
+            uint64_t MethodCodeChangeCount() override { return sKeepCode ? sCodeChanges : 0; }
         };
-        code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-        code.methodCodeChangeCount = [](void*) -> uint64_t { return sKeepCode ? sCodeChanges : 0; };
-        SetCodeStructureHooks(code);
+        static TestCode code;
+        SetCodeStructureDelegate(code);
 
-        CommandDispatchHooks commands;
-        commands.dispatchCommand = [](int16_t, ValueCell*, MethodFrame*, void* const*, int16_t, void*) {
-            if (sObserve)
-                sObserve();
-        };
-        SetCommandDispatchHooks(commands);
+        SetCommandDispatcher(fCommands);
 
         ValueCellHooks cells = CurrentValueCellHooks();
         fSavedCells = cells;
@@ -176,8 +190,8 @@ protected:
         sKeepCode = false;
         sObserve = nullptr;
         sMethods.clear();
-        SetCommandDispatchHooks({});
-        SetMethodExecutionHooks({});
+        ResetCommandDispatcher();
+        ResetMethodExecutionDelegate();
         SetCallChainHooks({});
         ReleaseProcessVariables(CurrentProcessVariables());
         *CurrentProcessState() = ProcessLanguageState{};
@@ -230,6 +244,8 @@ protected:
     Method fOuter;
     Method fInner;
     ValueCellHooks fSavedCells{};
+    ObservedCommands fCommands;
+    TwoMethods fMethods;
 };
 
 TEST_F(CallFrameEvaluationTest, ACallStandsOnTheChainWhileItRuns)

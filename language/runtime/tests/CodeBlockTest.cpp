@@ -489,42 +489,50 @@ int sReleased = 0;
 
 void InstallSmallStructure()
 {
-    CodeStructureHooks hooks;
-    hooks.commandCount = [](void*) -> int16_t { return 100; };
-    hooks.tableCount = [](void*) -> int16_t { return 2; };
-    hooks.tableDefinition = [](int16_t table, void*) {
-        return table == 1 ? sStructure.Definition(sStructure.table1) : sStructure.Definition(sStructure.table2);
-    };
-    hooks.fieldCount = [](Handle definition, void*) -> int16_t {
-        char tag = *reinterpret_cast<char*>(definition);
-        return tag == 1 ? 3 : (tag == 3 ? 2 : 1);
-    };
-    hooks.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
-        char tag = *reinterpret_cast<char*>(definition);
-        return (tag == 1 && field == 2) || (tag == 3 && field == 1) ? kSubtableFieldType : 0;
-    };
-    hooks.subtableDefinition = [](Handle definition, int16_t, void*) {
-        char tag = *reinterpret_cast<char*>(definition);
-        return tag == 1 ? sStructure.Definition(sStructure.sub) : sStructure.Definition(sStructure.subsub);
-    };
-    hooks.loadMethodCode = [](int16_t, int16_t* count, void*) -> Handle {
-        if (sOverrun)
-            gSwapOverrun = 1;
-        if (sLines == nullptr)
-            return nullptr;
-        *count = int16_t(-int16_t(sLines->size()));
-        Handle lines = TbNewHandleClear(int32_t(sLines->size() * sizeof(Handle)));
-        for (size_t i = 0; i < sLines->size(); ++i) {
-            Handle line = (*sLines)[i].Get();
-            std::memcpy(*lines + i * sizeof(Handle), &line, sizeof line);
+    struct TestStructure final : NullCodeStructureDelegate {
+        int16_t CommandCount() override { return 100; }
+        int16_t TableCount() override { return 2; }
+        Handle TableDefinition(int16_t table) override
+        {
+            return table == 1 ? sStructure.Definition(sStructure.table1) : sStructure.Definition(sStructure.table2);
         }
-        return lines;
+        int16_t FieldCount(Handle definition) override
+        {
+            char tag = *reinterpret_cast<char*>(definition);
+            return tag == 1 ? 3 : (tag == 3 ? 2 : 1);
+        }
+        int16_t FieldType(Handle definition, int16_t field) override
+        {
+            char tag = *reinterpret_cast<char*>(definition);
+            return (tag == 1 && field == 2) || (tag == 3 && field == 1) ? kSubtableFieldType : 0;
+        }
+        Handle SubtableDefinition(Handle definition, int16_t) override
+        {
+            char tag = *reinterpret_cast<char*>(definition);
+            return tag == 1 ? sStructure.Definition(sStructure.sub) : sStructure.Definition(sStructure.subsub);
+        }
+        Handle LoadMethodCode(int16_t, int16_t* count) override
+        {
+            if (sOverrun)
+                gSwapOverrun = 1;
+            if (sLines == nullptr)
+                return nullptr;
+            *count = int16_t(-int16_t(sLines->size()));
+            Handle lines = TbNewHandleClear(int32_t(sLines->size() * sizeof(Handle)));
+            for (size_t i = 0; i < sLines->size(); ++i) {
+                Handle line = (*sLines)[i].Get();
+                std::memcpy(*lines + i * sizeof(Handle), &line, sizeof line);
+            }
+            return lines;
+        }
+        void ReleaseMethodCode(int16_t, Handle lines, int16_t) override
+        {
+            ++sReleased;
+            TbDisposeHandle(lines);
+        }
     };
-    hooks.releaseMethodCode = [](int16_t, Handle lines, int16_t, void*) {
-        ++sReleased;
-        TbDisposeHandle(lines);
-    };
-    SetCodeStructureHooks(hooks);
+    static TestStructure hooks;
+    SetCodeStructureDelegate(hooks);
 }
 
 class CodeCheckTest : public ::testing::Test {
@@ -532,7 +540,7 @@ protected:
     void SetUp() override { InstallSmallStructure(); }
     void TearDown() override
     {
-        SetCodeStructureHooks({});
+        ResetCodeStructureDelegate();
         sLines = nullptr;
         sOverrun = false;
         gSwapOverrun = 0;
@@ -620,7 +628,7 @@ TEST_F(CodeCheckTest, MethodCodeIsCheckedLineByLineAndReleased)
     sOverrun = false;
     sLines = nullptr;
     EXPECT_EQ(CheckMethodCode(nullptr, 5), kCodeNotLoaded);
-    SetCodeStructureHooks({});
+    ResetCodeStructureDelegate();
     EXPECT_EQ(CheckMethodCode(nullptr, 5), kCodeNotLoaded);
 }
 

@@ -170,7 +170,7 @@ protected:
         SetNumericEnv(0);
         LastLanguageError = 0;
         SetEvaluatorHooks({});
-        SetMethodExecutionHooks({});
+        ResetMethodExecutionDelegate();
         *CurrentProcessState() = ProcessLanguageState{};
         ResetCell(&fResult);
         fHeapAtStart = TbHeapUsed();
@@ -179,7 +179,7 @@ protected:
     {
         ClearValue(&fResult);
         SetEvaluatorHooks({});
-        SetMethodExecutionHooks({});
+        ResetMethodExecutionDelegate();
         LastLanguageError = 0;
         EXPECT_EQ(CurrentMethodFrame, nullptr);
         EXPECT_EQ(TbHeapUsed(), fHeapAtStart);
@@ -294,18 +294,21 @@ TEST_F(ExpressionEvaluatorTest, MalformedExpressionsRaiseTheirErrors)
 TEST_F(ExpressionEvaluatorTest, TheErrorPositionIsTheOffendingToken)
 {
     int16_t position = -1;
-    LanguageErrorHooks hooks;
-    hooks.processInteractive = [](void*) { return true; };
-    hooks.showLanguageErrorAlert = [](const unsigned char*, Handle, int16_t at, int16_t result, void* context) {
-        *static_cast<int16_t*>(context) = at;
-        return result;
-    };
-    hooks.context = &position;
-    SetLanguageErrorHooks(hooks);
+    struct Alerts final : NullLanguageErrorDelegate {
+        int16_t* position = nullptr;
+        bool ProcessInteractive() override { return true; }
+        int16_t ShowLanguageErrorAlert(const unsigned char*, Handle, int16_t at, int16_t result) override
+        {
+            *position = at;
+            return result;
+        }
+    } alerts;
+    alerts.position = &position;
+    SetLanguageErrorDelegate(alerts);
     StartErrorReporting();
     EXPECT_EQ(Evaluate({Long(1), Op(kOpAdd), Simple(TokAssign)}), kErrAssignInExpression);
     StopErrorReporting();
-    SetLanguageErrorHooks({});
+    ResetLanguageErrorDelegate();
     EXPECT_EQ(position, 8 + 4);
 }
 
@@ -471,9 +474,12 @@ TEST_F(ExpressionEvaluatorTest, TheFormulaRunsInItsOwnFrame)
 TEST_F(ExpressionEvaluatorTest, EachLevelChecksTheStack)
 {
     static int32_t left = 0;
-    MethodExecutionHooks hooks;
-    hooks.stackLeft = [](void*) { return left; };
-    SetMethodExecutionHooks(hooks);
+    struct ShortStack final : NullMethodExecutionDelegate {
+        bool MeasuresStack() override { return true; }
+        int32_t StackLeft() override { return left; }
+    };
+    static ShortStack methods;
+    SetMethodExecutionDelegate(methods);
     left = kEvaluatorStackNeed - 1;
     EXPECT_EQ(Evaluate({Long(5)}), kLanguageStackExhausted);
     EXPECT_EQ(CellType(&fResult), kCellUndefined);

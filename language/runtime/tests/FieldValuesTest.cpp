@@ -72,24 +72,26 @@ const VTableDef* DefinitionOf(Handle handle)
     return found != sHandles->definitions.end() ? found->second : nullptr;
 }
 
-CodeStructureHooks StructureHooks()
-{
-    CodeStructureHooks hooks;
-    hooks.tableCount = [](void*) -> int16_t { return 1; };
-    hooks.tableDefinition = [](int16_t table, void*) { return table == kPeople ? sHandles->people.Get() : nullptr; };
-    hooks.fieldCount = [](Handle definition, void*) -> int16_t {
+// The test's table of people with its subtable of children.
+class StructureHooks final : public NullCodeStructureDelegate {
+public:
+    int16_t TableCount() override { return 1; }
+    Handle TableDefinition(int16_t table) override { return table == kPeople ? sHandles->people.Get() : nullptr; }
+    int16_t FieldCount(Handle definition) override
+    {
         const VTableDef* found = DefinitionOf(definition);
         return found != nullptr ? found->CountFields() : int16_t(0);
-    };
-    hooks.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
+    }
+    int16_t FieldType(Handle definition, int16_t field) override
+    {
         const VTableDef* found = DefinitionOf(definition);
         return found != nullptr && found->IsValidField(field) ? int16_t(found->FieldType(field)) : int16_t(-1);
-    };
-    hooks.subtableDefinition = [](Handle definition, int16_t field, void*) {
+    }
+    Handle SubtableDefinition(Handle definition, int16_t field) override
+    {
         return definition == sHandles->people.Get() && field == kChildren ? sHandles->children.Get() : nullptr;
-    };
-    return hooks;
-}
+    }
+};
 
 std::vector<uint8_t> FieldToken(int16_t field, int16_t table, std::vector<int16_t> path = {})
 {
@@ -187,13 +189,14 @@ protected:
         SetNumericEnv(0);
         LastLanguageError = 0;
         SetEvaluatorHooks({});
-        SetMethodExecutionHooks({});
-        SetVariableHooks({});
+        ResetMethodExecutionDelegate();
+        ResetVariableDelegate();
         *CurrentProcessState() = ProcessLanguageState{};
         sHandles = &fHandles;
         fHandles.definitions[fHandles.people.Get()] = Definition(kPeople);
         fHandles.definitions[fHandles.children.Get()] = Definition(kPeople)->Subtable(kChildren);
-        SetCodeStructureHooks(StructureHooks());
+        static StructureHooks structure;
+        SetCodeStructureDelegate(structure);
         ASSERT_TRUE(LoadCurrentRecord(kNewRecord, kPeople, false, false));
     }
     void TearDown() override
@@ -202,10 +205,10 @@ protected:
             ClearValue(&cell);
         if (GetTableState(kPeople) != nullptr)
             UnloadCurrentRecord(kPeople);
-        SetCodeStructureHooks({});
+        ResetCodeStructureDelegate();
         sHandles = nullptr;
         FieldReadKeepsType = false;
-        SetVariableHooks({});
+        ResetVariableDelegate();
         ReleaseProcessVariables(CurrentProcessVariables());
         *CurrentProcessVariables() = ProcessVariables{};
         SetEvaluatorHooks({});

@@ -342,26 +342,28 @@ inline EvaluatorHooks WorldOperands()
     return hooks;
 }
 
-inline MethodExecutionHooks WorldMethods()
-{
-    MethodExecutionHooks hooks;
-    hooks.storeErrorVariable = [](int16_t code, void*) { sWorld->errorVariable.push_back(code); };
-    hooks.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+// The world's methods, its ERROR and its count of calls.
+class WorldMethods : public NullMethodExecutionDelegate {
+public:
+    void StoreErrorVariable(int16_t code) override { sWorld->errorVariable.push_back(code); }
+    bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+    {
         auto found = sWorld->methods.find(NameOf(name));
         if (found == sWorld->methods.end())
             return false;
         *codeId = found->second.first;
         *group = 0;
         return true;
-    };
-    hooks.pushCall = [](int16_t, void*) { ++sWorld->calls; };
-    return hooks;
-}
+    }
+    bool PushesCalls() override { return true; }
+    void PushCall(int16_t) override { ++sWorld->calls; }
+};
 
-inline CodeStructureHooks WorldCode()
-{
-    CodeStructureHooks hooks;
-    hooks.loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) -> Handle {
+// The world's commands and method code.
+class WorldCode final : public NullCodeStructureDelegate {
+public:
+    Handle LoadMethodCode(int16_t codeId, int16_t* lineCount) override
+    {
         for (auto& [name, method] : sWorld->methods) {
             if (method.first == codeId) {
                 *lineCount = method.second->Count();
@@ -369,11 +371,10 @@ inline CodeStructureHooks WorldCode()
             }
         }
         return nullptr;
-    };
+    }
     // The test owns the code.
-    hooks.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-    return hooks;
-}
+    void ReleaseMethodCode(int16_t, Handle, int16_t) override {}
+};
 
 // The parameter cells of a call with one argument (a text).
 class Parameters {
@@ -396,6 +397,12 @@ private:
     OwnedHandle fCells;
 };
 
+// The world decides whether conditions are checked.
+class WorldConditions final : public NullInterpreterDelegate {
+public:
+    bool ConditionCheck() override { return sWorld->conditionCheck; }
+};
+
 class InterpreterTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -409,11 +416,9 @@ protected:
         *CurrentProcessState() = ProcessLanguageState{};
         SetVariableAccessHooks(WorldVariables());
         SetEvaluatorHooks(WorldOperands());
-        SetMethodExecutionHooks(WorldMethods());
-        SetCodeStructureHooks(WorldCode());
-        InterpreterHooks interpreter;
-        interpreter.conditionCheck = [](void*) { return sWorld->conditionCheck; };
-        SetInterpreterHooks(interpreter);
+        SetMethodExecutionDelegate(fMethods);
+        SetCodeStructureDelegate(fCode);
+        SetInterpreterDelegate(fConditions);
         SchedulerHooks scheduler;
         scheduler.checkTimeSlice = [](void*) { ++sWorld->slices; };
         SetSchedulerHooks(scheduler);
@@ -426,9 +431,9 @@ protected:
         fWorld.variables.clear();
         SetVariableAccessHooks({});
         SetEvaluatorHooks({});
-        SetMethodExecutionHooks({});
-        SetCodeStructureHooks({});
-        SetInterpreterHooks({});
+        ResetMethodExecutionDelegate();
+        ResetCodeStructureDelegate();
+        ResetInterpreterDelegate();
         SetCommandCallHooks({});
         SetSchedulerHooks({});
         LastLanguageError = 0;
@@ -475,6 +480,9 @@ protected:
 
     World fWorld;
     size_t fHeapAtStart = 0;
+    WorldConditions fConditions;
+    WorldMethods fMethods;
+    WorldCode fCode;
 };
 
 } // namespace

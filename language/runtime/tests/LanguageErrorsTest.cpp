@@ -41,38 +41,46 @@ std::string Text(const unsigned char* p)
     return std::string(reinterpret_cast<const char*>(p) + 1, p[0]);
 }
 
-void Install()
-{
-    LanguageErrorHooks hooks;
-    hooks.errorHandlerInstalled = [](void*) { return sProcess->handler; };
-    hooks.setHandlerErrorCode = [](int16_t code, void*) { sProcess->handlerCode = code; };
-    hooks.processAborted = [](void*) { return sProcess->aborted; };
-    hooks.processInteractive = [](void*) { return sProcess->interactive; };
-    hooks.servingWebRequest = [](void*) { return sProcess->web; };
-    hooks.runningInternalDialogCode = [](void*) { return sProcess->internalDialog; };
-    hooks.showLanguageErrorAlert = [](const unsigned char*, Handle, int16_t, int16_t result, void*) -> int16_t {
+// The test's process and what it was shown.
+class TestProcessErrors final : public LanguageErrorDelegate {
+public:
+    bool ErrorHandlerInstalled() override { return sProcess->handler; }
+    void SetHandlerErrorCode(int16_t code) override { sProcess->handlerCode = code; }
+    bool ProcessAborted() override { return sProcess->aborted; }
+    bool ProcessInteractive() override { return sProcess->interactive; }
+    bool ServingWebRequest() override { return sProcess->web; }
+    bool RunningInternalDialogCode() override { return sProcess->internalDialog; }
+    int16_t ShowLanguageErrorAlert(const unsigned char*, Handle, int16_t, int16_t result) override
+    {
         ++sProcess->alerts;
         if (sProcess->pressEdit) {
             EditRequestFlag = 1;
             return result;
         }
         return sProcess->alertResult < 0 ? result : sProcess->alertResult;
-    };
-    hooks.showErrorDialog = [](const unsigned char*, const unsigned char* second, const unsigned char* third,
-                                const unsigned char*, void*) {
+    }
+    bool ShowErrorDialog(const unsigned char*, const unsigned char* second, const unsigned char* third,
+        const unsigned char*) override
+    {
         sProcess->dialogs.push_back(Text(second));
         sProcess->thirds.push_back(Text(third));
         sProcess->heapDuringDialog = TbHeapUsed();
         if (sProcess->duringDialog != nullptr)
             sProcess->duringDialog();
         return true;
-    };
-    hooks.tableName = [](int16_t table, unsigned char* name, void*) {
+    }
+    void TableName(int16_t table, unsigned char* name) override
+    {
         std::string text = table == 3 ? "Invoices" : "";
         name[0] = uint8_t(text.size());
         std::copy(text.begin(), text.end(), name + 1);
-    };
-    SetLanguageErrorHooks(hooks);
+    }
+};
+
+void Install()
+{
+    static TestProcessErrors errors;
+    SetLanguageErrorDelegate(errors);
 }
 
 class LanguageErrorsTest : public ::testing::Test {
@@ -89,7 +97,7 @@ protected:
     void TearDown() override
     {
         StopErrorReporting();
-        SetLanguageErrorHooks({});
+        ResetLanguageErrorDelegate();
         LastLanguageError = 0;
         EditRequestFlag = 0;
         sProcess = nullptr;

@@ -79,13 +79,16 @@ protected:
             YieldNow();
         };
         SetSchedulerHooks(scheduler);
-        MethodExecutionHooks methods = WorldMethods();
-        methods.storeErrorVariable = [](int16_t code, void*) {
-            const unsigned char* name = CurrentProcessState()->errorHandlerName;
-            gRuns.push_back({CurrentProcessNumber(), std::string(reinterpret_cast<const char*>(name + 1), name[0]),
-                code});
+        struct Handlers final : WorldMethods {
+            void StoreErrorVariable(int16_t code) override
+            {
+                const unsigned char* name = CurrentProcessState()->errorHandlerName;
+                gRuns.push_back({CurrentProcessNumber(),
+                    std::string(reinterpret_cast<const char*>(name + 1), name[0]), code});
+            }
         };
-        SetMethodExecutionHooks(methods);
+        static Handlers methods;
+        SetMethodExecutionDelegate(methods);
     }
     void TearDown() override
     {

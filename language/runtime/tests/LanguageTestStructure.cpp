@@ -59,6 +59,66 @@ bool SameText(const unsigned char* pascal, const char* name)
     return pascal[0] == std::strlen(name) && std::memcmp(pascal + 1, name, pascal[0]) == 0;
 }
 
+// The names of the test structure, its method and two plug-in commands;
+// table 2 is the default.
+class TestNames final : public NullTokenizerDelegate {
+public:
+    bool TableName(int16_t table, bool display, unsigned char* name) override
+    {
+        if (table == 1)
+            SetName(name, display ? "All customers" : "Customers");
+        else if (table == 2)
+            SetName(name, "Invoices");
+        else
+            return false;
+        return true;
+    }
+    bool FieldName(Handle definition, int16_t field, bool, unsigned char* name) override
+    {
+        const FieldEntry* f = FindField(definition, field);
+        if (f == nullptr)
+            return false;
+        SetName(name, f->name);
+        return true;
+    }
+    int16_t TableNumberOf(Handle definition) override
+    {
+        const char tag = TagOf(definition);
+        return tag <= 2 ? tag : 0;
+    }
+    bool FindMethod(const unsigned char* name, unsigned char* stored) override
+    {
+        if (!SameText(name, "Compute total") && !SameText(name, "compute total"))
+            return false;
+        SetName(stored, "Compute total");
+        return true;
+    }
+    int16_t FindPluginCommand(const unsigned char* name) override
+    {
+        if (SameText(name, "Draw chart"))
+            return 1;
+        if (SameText(name, "Plain tool"))
+            return 2;
+        return 0;
+    }
+    bool PluginCommandAt(int16_t index, unsigned char* name, int16_t* plugin, int16_t* command) override
+    {
+        if (index == 1) {
+            SetName(name, "Draw chart");
+            *plugin = 12000;
+            *command = 3;
+        } else if (index == 2) {
+            SetName(name, "Plain tool");
+            *plugin = 5;
+            *command = 1;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    int16_t DefaultTable() override { return 2; }
+};
+
 } // namespace
 
 std::string PascalText(const unsigned char* pascal)
@@ -79,86 +139,43 @@ LanguageTestStructure::LanguageTestStructure()
     ForgetLanguageGlobals();
     ForgetCommandNameIndex();
 
-    CodeStructureHooks structure;
-    structure.commandCount = [](void*) -> int16_t { return 971; };
-    structure.tableCount = [](void*) -> int16_t { return 2; };
-    structure.tableDefinition = [](int16_t table, void*) { return table == 1 ? Customers() : Invoices(); };
-    structure.fieldCount = [](Handle definition, void*) -> int16_t {
-        int16_t count = 0;
-        for (const FieldEntry& f : kFields)
-            if (f.owner == TagOf(definition))
-                ++count;
-        return count;
-    };
-    structure.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
-        const FieldEntry* f = FindField(definition, field);
-        return f != nullptr ? f->type : -1;
-    };
-    structure.subtableDefinition = [](Handle definition, int16_t field, void*) -> Handle {
-        if (TagOf(definition) == 1 && field == 3)
-            return Orders();
-        if (TagOf(definition) == 3 && field == 3)
-            return Notes();
-        return nullptr;
-    };
-    SetCodeStructureHooks(structure);
-
-    TokenizerHooks names;
-    names.tableName = [](int16_t table, bool display, unsigned char* name, void*) {
-        if (table == 1)
-            SetName(name, display ? "All customers" : "Customers");
-        else if (table == 2)
-            SetName(name, "Invoices");
-        else
-            return false;
-        return true;
-    };
-    names.fieldName = [](Handle definition, int16_t field, bool, unsigned char* name, void*) {
-        const FieldEntry* f = FindField(definition, field);
-        if (f == nullptr)
-            return false;
-        SetName(name, f->name);
-        return true;
-    };
-    names.tableNumberOf = [](Handle definition, void*) -> int16_t {
-        const char tag = TagOf(definition);
-        return tag <= 2 ? tag : 0;
-    };
-    names.findMethod = [](const unsigned char* name, unsigned char* stored, void*) {
-        if (!SameText(name, "Compute total") && !SameText(name, "compute total"))
-            return false;
-        SetName(stored, "Compute total");
-        return true;
-    };
-    names.findPluginCommand = [](const unsigned char* name, void*) -> int16_t {
-        if (SameText(name, "Draw chart"))
-            return 1;
-        if (SameText(name, "Plain tool"))
-            return 2;
-        return 0;
-    };
-    names.pluginCommandAt = [](int16_t index, unsigned char* name, int16_t* plugin, int16_t* command, void*) {
-        if (index == 1) {
-            SetName(name, "Draw chart");
-            *plugin = 12000;
-            *command = 3;
-        } else if (index == 2) {
-            SetName(name, "Plain tool");
-            *plugin = 5;
-            *command = 1;
-        } else {
-            return false;
+    struct TestStructure final : NullCodeStructureDelegate {
+        int16_t CommandCount() override { return 971; }
+        int16_t TableCount() override { return 2; }
+        Handle TableDefinition(int16_t table) override { return table == 1 ? Customers() : Invoices(); }
+        int16_t FieldCount(Handle definition) override
+        {
+            int16_t count = 0;
+            for (const FieldEntry& f : kFields)
+                if (f.owner == TagOf(definition))
+                    ++count;
+            return count;
         }
-        return true;
+        int16_t FieldType(Handle definition, int16_t field) override
+        {
+            const FieldEntry* f = FindField(definition, field);
+            return f != nullptr ? f->type : -1;
+        }
+        Handle SubtableDefinition(Handle definition, int16_t field) override
+        {
+            if (TagOf(definition) == 1 && field == 3)
+                return Orders();
+            if (TagOf(definition) == 3 && field == 3)
+                return Notes();
+            return nullptr;
+        }
     };
-    names.defaultTable = [](void*) -> int16_t { return 2; };
-    SetTokenizerHooks(names);
+    static TestStructure structure;
+    SetCodeStructureDelegate(structure);
+
+    static TestNames names;
+    SetTokenizerDelegate(names);
 }
 
 LanguageTestStructure::~LanguageTestStructure()
 {
-    SetTokenizerHooks({});
-    SetCodeStructureHooks({});
+    ResetTokenizerDelegate();
+    ResetCodeStructureDelegate();
     if (fResourceFile != -1)
         TbCloseResFile(fResourceFile);
     if (fSavedCurrent != -1)

@@ -69,34 +69,32 @@ private:
     int16_t fCount = 0;
 };
 
-// The method hooks that find "Compute total" by its name, in the access
+// The method list that finds "Compute total" by its name, in the access
 // group sComputeTotalGroup (0: none).
 int16_t sComputeTotalGroup = 0;
-MethodExecutionHooks FindingComputeTotal()
-{
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+class FindingComputeTotal : public NullMethodExecutionDelegate {
+public:
+    bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+    {
         *group = sComputeTotalGroup;
         *codeId = 1;
         return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
-    };
-    return methods;
-}
+    }
+};
 
-// The code hooks that load "Compute total" (sComputeTotal), the code
+// The structure that loads "Compute total" (sComputeTotal), the code
 // counted: the method is kept, its call lines keep what they found.
-CodeStructureHooks CountedComputeTotal()
-{
-    CodeStructureHooks code;
-    code.commandCount = [](void*) -> int16_t { return 971; };
-    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+class CountedComputeTotal : public NullCodeStructureDelegate {
+public:
+    int16_t CommandCount() override { return 971; }
+    Handle LoadMethodCode(int16_t, int16_t* lineCount) override
+    {
         *lineCount = sComputeTotal->Count();
         return sComputeTotal->Code();
-    };
-    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-    code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
-    return code;
-}
+    }
+    void ReleaseMethodCode(int16_t, Handle, int16_t) override {}
+    uint64_t MethodCodeChangeCount() override { return 1; }
+};
 
 class LinePlansTest : public ::testing::Test {
 protected:
@@ -468,7 +466,7 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             {"a:=Compute total(1)", "after:=1"}, "error ", true, false, 0},
         {"a parameter over zero", {"$0:=$1/0"}, {"a:=Compute total(1)", "after:=1"}, "error ", true, false, -1},
     };
-    const MethodExecutionHooks methods = FindingComputeTotal();
+    static FindingComputeTotal methods;
     // Each case without a call chain and on one, with the runtime's chain
     // routines as the program installs them: the chain's counter moves as
     // far whichever way the calls take.
@@ -485,10 +483,14 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             const TextLines lines(c.lines);
             sComputeTotal = &body;
             // First with the code not counted: nothing is kept.
-            CodeStructureHooks code = CountedComputeTotal();
-            code.methodCodeChangeCount = nullptr;
-            SetCodeStructureHooks(code);
-            SetMethodExecutionHooks(methods);
+            struct Switched final : CountedComputeTotal {
+                bool counted = false;
+                uint64_t MethodCodeChangeCount() override { return counted ? 1 : 0; }
+            };
+            static Switched code;
+            code.counted = false;
+            SetCodeStructureDelegate(code);
+            SetMethodExecutionDelegate(methods);
             const std::string ordinary = RunWay(lines, /*quick=*/false);
             EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
             const int64_t runs = PlannedStatementRuns();
@@ -497,8 +499,8 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
             // With the code counted, the method's code, its lookup and its
             // checked lines are kept from call to call: the same again.
-            code.methodCodeChangeCount = [](void*) -> uint64_t { return 1; };
-            SetCodeStructureHooks(code);
+            code.counted = true;
+            SetCodeStructureDelegate(code);
             const int64_t inPlace = ProjectMethodsRunInPlace();
             const int64_t epochsKept = CallEpochsKept;
             const int64_t oneLine = ParameterLineMethodsRun();
@@ -515,8 +517,8 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             EXPECT_EQ(RunWay(lines, /*quick=*/false), ordinary) << c.what << " (kept, ordinary)";
             EXPECT_EQ(ProjectMethodsRunInPlace(), inPlaceBefore) << c.what << " (the ordinary way)";
             EXPECT_EQ(ParameterLineMethodsRun(), oneLineBefore) << c.what << " (the ordinary way)";
-            SetMethodExecutionHooks({});
-            SetCodeStructureHooks({});
+            ResetMethodExecutionDelegate();
+            ResetCodeStructureDelegate();
             sComputeTotal = nullptr;
             EXPECT_EQ(processChain.Count(), 0) << c.what;
         }
@@ -550,13 +552,17 @@ TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
     sComputeTotal = &body;
     const TextLines lines({"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"});
     sComputeTotalGroup = 7;
-    MethodExecutionHooks methods = FindingComputeTotal();
-    methods.userInGroup = [](int16_t group, void*) {
-        ++sRights.asks;
-        return group == 7 && (sRights.refuseFrom == 0 || sRights.asks < sRights.refuseFrom);
+    struct Rights final : FindingComputeTotal {
+        bool UserInGroup(int16_t group) override
+        {
+            ++sRights.asks;
+            return group == 7 && (sRights.refuseFrom == 0 || sRights.asks < sRights.refuseFrom);
+        }
     };
-    SetCodeStructureHooks(CountedComputeTotal());
-    SetMethodExecutionHooks(methods);
+    static Rights methods;
+    static CountedComputeTotal counted;
+    SetCodeStructureDelegate(counted);
+    SetMethodExecutionDelegate(methods);
     for (const Case& c : cases) {
         auto run = [&](bool quick) {
             sRights = RightsSeen{0, c.refuseFrom};
@@ -569,8 +575,8 @@ TEST_F(LinePlansTest, RightsAreAskedAtEveryCallOfAMethodThatAsksForAGroup)
         EXPECT_EQ(run(/*quick=*/true), ordinary) << c.what << " (again)";
     }
     sComputeTotalGroup = 0;
-    SetMethodExecutionHooks({});
-    SetCodeStructureHooks({});
+    ResetMethodExecutionDelegate();
+    ResetCodeStructureDelegate();
     sComputeTotal = nullptr;
 }
 
@@ -586,10 +592,14 @@ TEST_F(LinePlansTest, CallsNearTheStackLimitLeaveWhatTheOrdinaryWayLeaves)
     const TextLines body({"$0:=$1+1"});
     sComputeTotal = &body;
     const TextLines lines({"s:=0", "For($i;1;5)", "s:=Compute total(s)", "End for"});
-    MethodExecutionHooks methods = FindingComputeTotal();
-    methods.stackLeft = [](void*) { return sStackLeft; };
-    SetCodeStructureHooks(CountedComputeTotal());
-    SetMethodExecutionHooks(methods);
+    struct ShortStack final : FindingComputeTotal {
+        bool MeasuresStack() override { return true; }
+        int32_t StackLeft() override { return sStackLeft; }
+    };
+    static ShortStack methods;
+    static CountedComputeTotal counted;
+    SetCodeStructureDelegate(counted);
+    SetMethodExecutionDelegate(methods);
     for (const int32_t left : {12000, 31000, kContextMethodStackNeed, 34000,
              kContextMethodStackNeed + kCallLineFramesStack, 60000}) {
         sStackLeft = left;
@@ -603,8 +613,8 @@ TEST_F(LinePlansTest, CallsNearTheStackLimitLeaveWhatTheOrdinaryWayLeaves)
     EXPECT_NE(RunWay(lines, /*quick=*/true).find("s 1 6 0 5"), std::string::npos);
     sStackLeft = 12000;
     EXPECT_NE(RunWay(lines, /*quick=*/true).find("error -9996"), std::string::npos);
-    SetMethodExecutionHooks({});
-    SetCodeStructureHooks({});
+    ResetMethodExecutionDelegate();
+    ResetCodeStructureDelegate();
     sComputeTotal = nullptr;
 }
 
@@ -619,6 +629,31 @@ struct KeptLoader {
     int32_t lookups = 0;
 };
 KeptLoader sKept;
+
+// The loader's current body, its loads and releases counted.
+class KeptBodies : public NullCodeStructureDelegate {
+public:
+    int16_t CommandCount() override { return 971; }
+    Handle LoadMethodCode(int16_t, int16_t* lineCount) override
+    {
+        ++sKept.loads;
+        *lineCount = sKept.bodies[sKept.current]->Count();
+        return sKept.bodies[sKept.current]->Code();
+    }
+    void ReleaseMethodCode(int16_t, Handle, int16_t) override { ++sKept.releases; }
+};
+
+// "Compute total" found by its name, each lookup counted.
+class CountedLookups final : public NullMethodExecutionDelegate {
+public:
+    bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+    {
+        ++sKept.lookups;
+        *group = 0;
+        *codeId = 1;
+        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    }
+};
 
 // The value of the process variable s as RunWay lists it.
 std::string ValueOfS(const std::string& listed)
@@ -641,24 +676,15 @@ TEST_F(LinePlansTest, KeptMethodsAreLoadedOnceAndAgainWhenTheirCodeOrTheListChan
     sKept.bodies[1] = &second;
     const TextLines recursive({"If($1>0)", "$0:=Compute total($1-1)+1", "Else", "$0:=0", "End if"});
     sKept.bodies[2] = &recursive;
-    CodeStructureHooks code;
-    code.commandCount = [](void*) -> int16_t { return 971; };
-    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
-        ++sKept.loads;
-        *lineCount = sKept.bodies[sKept.current]->Count();
-        return sKept.bodies[sKept.current]->Code();
+    struct KeptCode final : KeptBodies {
+        uint64_t MethodCodeChangeCount() override { return counted ? sKept.changes : 0; }
+        bool counted = true;
     };
-    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) { ++sKept.releases; };
-    code.methodCodeChangeCount = [](void*) { return sKept.changes; };
-    SetCodeStructureHooks(code);
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-        ++sKept.lookups;
-        *group = 0;
-        *codeId = 1;
-        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
-    };
-    SetMethodExecutionHooks(methods);
+    static KeptCode code;
+    code.counted = true;
+    SetCodeStructureDelegate(code);
+    static CountedLookups methods;
+    SetMethodExecutionDelegate(methods);
 
     // The ordinary way first, then with the decoded lines: the same code.
     EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/false)), "5");
@@ -712,13 +738,13 @@ TEST_F(LinePlansTest, KeptMethodsAreLoadedOnceAndAgainWhenTheirCodeOrTheListChan
     sKept.current = 0;
 
     // Not counted: every call loads and gives back.
-    code.methodCodeChangeCount = [](void*) -> uint64_t { return 0; };
-    SetCodeStructureHooks(code);
+    code.counted = false;
+    SetCodeStructureDelegate(code);
     const int32_t loads = sKept.loads;
     EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "5");
     EXPECT_EQ(sKept.loads, loads + 5);
-    SetMethodExecutionHooks({});
-    SetCodeStructureHooks({});
+    ResetMethodExecutionDelegate();
+    ResetCodeStructureDelegate();
 }
 
 // Under a gate (a count that moves whenever the change count may), the
@@ -742,29 +768,21 @@ TEST_F(LinePlansTest, UnderAGateTheChangeCountIsAskedOnlyWhenTheGateMoves)
     sKept.bodies[0] = &first;
     sKept.bodies[1] = &second;
     sGate = GateSeen{};
-    CodeStructureHooks code;
-    code.commandCount = [](void*) -> int16_t { return 971; };
-    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
-        ++sKept.loads;
-        *lineCount = sKept.bodies[sKept.current]->Count();
-        return sKept.bodies[sKept.current]->Code();
+    struct GatedCode final : KeptBodies {
+        uint64_t MethodCodeChangeCount() override
+        {
+            ++sGate.asks;
+            return sKept.changes;
+        }
+        const uint64_t* MethodCodeChangeGate() override { return gate; }
+        bool MethodCodeChangesCounted() override { return sGate.counted; }
+        const uint64_t* gate = &sGate.gate;
     };
-    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) { ++sKept.releases; };
-    code.methodCodeChangeCount = [](void*) {
-        ++sGate.asks;
-        return sKept.changes;
-    };
-    code.methodCodeChangeGate = &sGate.gate;
-    code.methodCodeChangesCounted = [](void*) { return sGate.counted; };
-    SetCodeStructureHooks(code);
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-        ++sKept.lookups;
-        *group = 0;
-        *codeId = 1;
-        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
-    };
-    SetMethodExecutionHooks(methods);
+    static GatedCode code;
+    code.gate = &sGate.gate;
+    SetCodeStructureDelegate(code);
+    static CountedLookups methods;
+    SetMethodExecutionDelegate(methods);
 
     for (const bool quick : {false, true}) {
         SCOPED_TRACE(quick ? "decoded lines" : "the ordinary way");
@@ -800,19 +818,19 @@ TEST_F(LinePlansTest, UnderAGateTheChangeCountIsAskedOnlyWhenTheGateMoves)
 
     // The hooks set again: the kept answer goes with them.
     const int32_t asks = sGate.asks;
-    SetCodeStructureHooks(code);
+    SetCodeStructureDelegate(code);
     EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "5");
     EXPECT_GT(sGate.asks, asks);
 
     // The same results without a gate.
-    code.methodCodeChangeGate = nullptr;
-    SetCodeStructureHooks(code);
+    code.gate = nullptr;
+    SetCodeStructureDelegate(code);
     sKept.current = 1;
     ++sKept.changes;
     EXPECT_EQ(ValueOfS(RunWay(lines, /*quick=*/true)), "0");
     sKept.current = 0;
-    SetMethodExecutionHooks({});
-    SetCodeStructureHooks({});
+    ResetMethodExecutionDelegate();
+    ResetCodeStructureDelegate();
 }
 
 // The line that another process (the hook, between two lines, as the
@@ -1054,20 +1072,26 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         {"a stop requested before a call", {"$0:=$1+1"}, {}, 0, 24,
             {"s:=0", "For($i;1;40)", "s:=Compute total(s)", "t:=s", "End for", "after:=1"}, "error -1000", 1},
     };
-    MethodExecutionHooks methods;
-    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
-        *group = 0;
-        *codeId = 2;
-        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    struct Second final : NullMethodExecutionDelegate {
+        bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+        {
+            *group = 0;
+            *codeId = 2;
+            return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+        }
     };
-    CodeStructureHooks code;
-    code.commandCount = [](void*) -> int16_t { return 971; };
-    code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
-        *lineCount = sTurns.bodies[sTurns.current]->Count();
-        return sTurns.bodies[sTurns.current]->Code();
+    static Second methods;
+    struct TurnsCode final : NullCodeStructureDelegate {
+        int16_t CommandCount() override { return 971; }
+        Handle LoadMethodCode(int16_t, int16_t* lineCount) override
+        {
+            *lineCount = sTurns.bodies[sTurns.current]->Count();
+            return sTurns.bodies[sTurns.current]->Code();
+        }
+        void ReleaseMethodCode(int16_t, Handle, int16_t) override {}
+        uint64_t MethodCodeChangeCount() override { return sTurns.counted ? sTurns.changes : 0; }
     };
-    code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
-    code.methodCodeChangeCount = [](void*) -> uint64_t { return sTurns.counted ? sTurns.changes : 0; };
+    static TurnsCode code;
     SchedulerHooks scheduler;
     scheduler.checkTimeSlice = [](void*) {
         // The caller's lines only (the entry's method, code id 1).
@@ -1085,8 +1109,8 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         const TextLines body(c.body);
         const TextLines changed(c.changed.empty() ? c.body : c.changed);
         const TextLines lines(c.lines);
-        SetMethodExecutionHooks(methods);
-        SetCodeStructureHooks(code);
+        SetMethodExecutionDelegate(methods);
+        SetCodeStructureDelegate(code);
         SetSchedulerHooks(scheduler);
         // Each way from the same start; the caller's time-slice checks
         // follow the variables.
@@ -1113,8 +1137,8 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         EXPECT_EQ(run(/*quick=*/false, /*counted=*/true), ordinary) << c.what << " (again, ordinary)";
         EXPECT_EQ(LoopTurnCallsRun(), turnCallsBefore) << c.what << " (the ordinary way)";
         SetSchedulerHooks({});
-        SetMethodExecutionHooks({});
-        SetCodeStructureHooks({});
+        ResetMethodExecutionDelegate();
+        ResetCodeStructureDelegate();
     }
 }
 

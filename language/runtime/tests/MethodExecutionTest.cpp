@@ -47,7 +47,7 @@ int gForm = 0;
 int gEntry = 0;
 int gObject = 0;
 
-void RunBody(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount, void*)
+void RunBody(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount)
 {
     sSeen.frames.push_back(*frame);
     sSeen.current.push_back(CurrentMethodFrame);
@@ -61,28 +61,35 @@ void RunBody(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCoun
         LastLanguageError = sSeen.leaveError;
 }
 
-MethodExecutionHooks TestHooks()
-{
-    MethodExecutionHooks hooks;
-    hooks.stackLeft = [](void*) { return sSeen.stackLeft; };
-    hooks.showStackAlert = [](void*) { ++sSeen.alerts; };
-    hooks.storeErrorVariable = [](int16_t code, void*) { sSeen.errorVariable.push_back(code); };
-    hooks.formTableNumber = [](void*, void*) { return sSeen.tableOfForm; };
-    hooks.entryContext = [](void*, void*) -> void* { return &gEntry; };
-    hooks.formOfObject = [](void* object, void*) -> void* { return object == &gObject ? &gForm : nullptr; };
-    hooks.runStatements = RunBody;
-    hooks.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+// What the test sees of the runs, and how it answers them.
+class TestMethods : public NullMethodExecutionDelegate {
+public:
+    bool MeasuresStack() override { return true; }
+    int32_t StackLeft() override { return sSeen.stackLeft; }
+    void ShowStackAlert() override { ++sSeen.alerts; }
+    void StoreErrorVariable(int16_t code) override { sSeen.errorVariable.push_back(code); }
+    int16_t FormTableNumber(void*) override { return sSeen.tableOfForm; }
+    void* EntryContext(void*) override { return &gEntry; }
+    void* FormOfObject(void* object) override { return object == &gObject ? &gForm : nullptr; }
+    bool RunsStatements() override { return true; }
+    void RunStatements(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount) override
+    {
+        RunBody(frame, methodId, code, lineCount);
+    }
+    bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+    {
         if (std::string(reinterpret_cast<const char*>(name + 1), name[0]) != "OnError")
             return false;
         *codeId = sSeen.foundCodeId;
         *group = sSeen.group;
         return true;
-    };
-    hooks.userInGroup = [](int16_t, void*) { return sSeen.inGroup; };
-    hooks.pushCall = [](int16_t codeId, void*) { sSeen.log.push_back("push " + std::to_string(codeId)); };
-    hooks.popCall = [](void*) { sSeen.log.push_back("pop"); };
-    return hooks;
-}
+    }
+    bool UserInGroup(int16_t) override { return sSeen.inGroup; }
+    bool PushesCalls() override { return true; }
+    void PushCall(int16_t codeId) override { sSeen.log.push_back("push " + std::to_string(codeId)); }
+    void PopCall() override { sSeen.log.push_back("pop"); }
+};
+TestMethods sTestMethods;
 
 class MethodExecutionTest : public ::testing::Test {
 protected:
@@ -93,15 +100,15 @@ protected:
         LastLanguageError = 0;
         StackReserve = 0;
         *CurrentProcessState() = ProcessLanguageState{};
-        SetMethodExecutionHooks(TestHooks());
+        SetMethodExecutionDelegate(sTestMethods);
         fCode.Reset(NewCodeBlock());
         sSeen.code = fCode.Get();
     }
     void TearDown() override
     {
-        SetMethodExecutionHooks({});
-        SetCodeStructureHooks({});
-        SetDeveloperToolsHooks({});
+        ResetMethodExecutionDelegate();
+        ResetCodeStructureDelegate();
+        ResetDeveloperToolsDelegate();
         LastLanguageError = 0;
         StackReserve = 0;
         EXPECT_EQ(CurrentMethodFrame, nullptr);
@@ -264,17 +271,21 @@ TEST_F(MethodExecutionTest, TheErrorHandlerSeesTheCodeInErrorAndIsInstalledAgain
         state->handlerErrorCode = 15;
         const unsigned char name[] = "\x07OnError";
         std::memcpy(state->errorHandlerName, name, sizeof name);
-        CodeStructureHooks structure;
-        structure.loadMethodCode = [](int16_t codeId, int16_t* count, void*) {
-            ++sSeen.loads;
-            *count = -2;
-            return codeId == 33 ? TbNewHandleClear(2 * int32_t(sizeof(Handle))) : nullptr;
+        struct TestStructure final : NullCodeStructureDelegate {
+            Handle LoadMethodCode(int16_t codeId, int16_t* count) override
+            {
+                ++sSeen.loads;
+                *count = -2;
+                return codeId == 33 ? TbNewHandleClear(2 * int32_t(sizeof(Handle))) : nullptr;
+            }
+            void ReleaseMethodCode(int16_t, Handle lines, int16_t) override
+            {
+                ++sSeen.releases;
+                TbDisposeHandle(lines);
+            }
         };
-        structure.releaseMethodCode = [](int16_t, Handle lines, int16_t, void*) {
-            ++sSeen.releases;
-            TbDisposeHandle(lines);
-        };
-        SetCodeStructureHooks(structure);
+        static TestStructure structure;
+        SetCodeStructureDelegate(structure);
 
         LastLanguageError = 15;
         RunErrorHandlerMethod();
@@ -314,13 +325,16 @@ TEST_F(MethodExecutionTest, AMethodByNameThatIsUnknownOrForbiddenDoesNotRun)
         sSeen.group = c.group;
         sSeen.inGroup = c.inGroup;
         sSeen.foundCodeId = 40;
-        CodeStructureHooks structure;
-        structure.loadMethodCode = [](int16_t, int16_t* count, void*) {
-            *count = -1;
-            return TbNewHandleClear(int32_t(sizeof(Handle)));
+        struct TestStructure final : NullCodeStructureDelegate {
+            Handle LoadMethodCode(int16_t, int16_t* count) override
+            {
+                *count = -1;
+                return TbNewHandleClear(int32_t(sizeof(Handle)));
+            }
+            void ReleaseMethodCode(int16_t, Handle lines, int16_t) override { TbDisposeHandle(lines); }
         };
-        structure.releaseMethodCode = [](int16_t, Handle lines, int16_t, void*) { TbDisposeHandle(lines); };
-        SetCodeStructureHooks(structure);
+        static TestStructure structure;
+        SetCodeStructureDelegate(structure);
         state->handlerErrorCode = 21;
         LastLanguageError = 21;
         uint8_t running = 0;
@@ -336,12 +350,15 @@ TEST_F(MethodExecutionTest, TheDebugLogFramesEveryBody)
 {
     static std::vector<std::string> log;
     log.clear();
-    DeveloperToolsHooks tools;
-    tools.logMethodEntry = [](int16_t id, void*) { log.push_back("meth " + std::to_string(id)); };
-    tools.logMethodExit = [](int16_t id, void*) { log.push_back("end " + std::to_string(id)); };
-    tools.logErrorCallStart = [](void*) { log.push_back("onErrCall"); };
-    tools.logErrorCallEnd = [](void*) { log.push_back("end onErrCall"); };
-    SetDeveloperToolsHooks(tools);
+    struct Log final : NullDeveloperToolsDelegate {
+        bool LogsMethods() override { return true; }
+        void LogMethodEntry(int16_t id) override { log.push_back("meth " + std::to_string(id)); }
+        void LogMethodExit(int16_t id) override { log.push_back("end " + std::to_string(id)); }
+        void LogErrorCallStart() override { log.push_back("onErrCall"); }
+        void LogErrorCallEnd() override { log.push_back("end onErrCall"); }
+    };
+    static Log tools;
+    SetDeveloperToolsDelegate(tools);
     RunMethodOrFormula(fCode.Get(), -1, 0, nullptr, 4);
     RunErrorHandlerMethod();
     const std::vector<std::string> expected = {"meth 4", "end 4", "onErrCall", "end onErrCall"};
@@ -351,9 +368,11 @@ TEST_F(MethodExecutionTest, TheDebugLogFramesEveryBody)
 TEST_F(MethodExecutionTest, RunawayRecursionEndsWithStackExhaustedNotAnOverflow)
 {
     // Without a stack hook the stack is measured from the outermost entry.
-    MethodExecutionHooks hooks = TestHooks();
-    hooks.stackLeft = nullptr;
-    SetMethodExecutionHooks(hooks);
+    struct Unmeasured final : TestMethods {
+        bool MeasuresStack() override { return false; }
+    };
+    static Unmeasured methods;
+    SetMethodExecutionDelegate(methods);
     sSeen.recurse = true;
     RunMethodOrFormula(fCode.Get(), -1, 0, nullptr, 4);
     EXPECT_EQ(LastLanguageError, kLanguageStackExhausted);
@@ -368,7 +387,7 @@ TEST_F(MethodExecutionTest, TheStackLeftIsTheHooksOrTheBudgetLessWhatIsUsed)
 {
     sSeen.stackLeft = 1234;
     EXPECT_EQ(ProcessStackLeft(), 1234) << "the hook measures";
-    SetMethodExecutionHooks({});
+    ResetMethodExecutionDelegate();
     ASSERT_EQ(OutermostStackPosition(), 0u);
     EXPECT_EQ(ProcessStackLeft(), kDefaultStackBudget) << "outside any entry";
     {
@@ -410,7 +429,7 @@ TEST_F(MethodExecutionTest, TheStackLeftIsTheHooksOrTheBudgetLessWhatIsUsed)
     }
     EXPECT_EQ(OutermostStackPosition(), 0u) << "the outermost entry takes its mark back";
     sSeen.stackLeft = 77;
-    SetMethodExecutionHooks(TestHooks());
+    SetMethodExecutionDelegate(sTestMethods);
     EXPECT_EQ(ProcessStackLeft(), 77) << "a hook set again measures again";
 }
 
@@ -428,11 +447,14 @@ TEST_F(MethodExecutionTest, CompiledCodeGetsTheParameterCells)
     ValueCellHooks compiled = cellHooks;
     compiled.compiledCodeActive = [](void*) { return true; };
     SetValueCellHooks(compiled);
-    MethodExecutionHooks hooks = TestHooks();
-    hooks.runCompiled = [](int16_t id, int16_t operation, int16_t count, ValueCell* cells, void*) {
-        calls.push_back({id, operation, count, cells != nullptr});
+    struct Compiled final : TestMethods {
+        void RunCompiled(int16_t id, int16_t operation, int16_t count, ValueCell* cells) override
+        {
+            calls.push_back({id, operation, count, cells != nullptr});
+        }
     };
-    SetMethodExecutionHooks(hooks);
+    static Compiled methods;
+    SetMethodExecutionDelegate(methods);
     OwnedHandle cells(TbNewHandleClear(2 * int32_t(sizeof(ValueCell))));
 
     RunMethodOrFormula(nullptr, -1, 0, nullptr, 11);

@@ -63,7 +63,7 @@ protected:
         MethodTableCount = 0;
         ReleasePluginCommandTable();
         ResetPluginCommandDelegate();
-        SetCodeStructureHooks({});
+        ResetCodeStructureDelegate();
         TbCloseResFile(fFile);
         TbUseResFile(fSavedFile);
         std::remove((fFolder + "/Structure.rsrc").c_str());
@@ -113,17 +113,21 @@ TEST_F(MethodNameTablesTest, TheNamedMethodListLoadsCodeOnFirstUse)
     static int loads = 0;
     static int releases = 0;
     loads = releases = 0;
-    CodeStructureHooks hooks;
-    hooks.loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) -> Handle {
-        ++loads;
-        *lineCount = codeId;
-        return TbNewHandleClear(8);
+    struct TestStructure final : NullCodeStructureDelegate {
+        Handle LoadMethodCode(int16_t codeId, int16_t* lineCount) override
+        {
+            ++loads;
+            *lineCount = codeId;
+            return TbNewHandleClear(8);
+        }
+        void ReleaseMethodCode(int16_t, Handle lines, int16_t) override
+        {
+            ++releases;
+            TbDisposeHandle(lines);
+        }
     };
-    hooks.releaseMethodCode = [](int16_t, Handle lines, int16_t, void*) {
-        ++releases;
-        TbDisposeHandle(lines);
-    };
-    SetCodeStructureHooks(hooks);
+    static TestStructure hooks;
+    SetCodeStructureDelegate(hooks);
     Handle stored = MethodEntries({{"Second", 2}, {"first", 1}, {"Third", 3}}, 44);
     TbAddResource(stored, kNamedMethodResourceType, 0, nullptr);
 

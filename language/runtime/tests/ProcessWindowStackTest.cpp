@@ -34,24 +34,29 @@ struct Windows {
 };
 Windows* sWindows = nullptr;
 
+// The test's window list and the states and activations it is asked for.
+class TestWindows : public NullProcessWindowDelegate {
+public:
+    void ApplySavedState(void*, int16_t state) override { sWindows->applied.push_back(state); }
+    void ActivateWindow(void* window) override { sWindows->activated.push_back(window); }
+    void* FrontWindow() override { return sWindows->order.empty() ? nullptr : sWindows->order[0]; }
+    void* NextWindow(void* window) override
+    {
+        for (size_t i = 0; i + 1 < sWindows->order.size(); ++i)
+            if (sWindows->order[i] == window)
+                return sWindows->order[i + 1];
+        return nullptr;
+    }
+    void* CurrentFormWindow() override { return sWindows->formWindow; }
+};
+
 class ProcessWindowStackTest : public RuntimeStateTest {
 protected:
     void SetUp() override
     {
         RuntimeStateTest::SetUp();
         sWindows = &fWindows;
-        ProcessWindowHooks hooks;
-        hooks.applySavedState = [](void*, int16_t state, void*) { sWindows->applied.push_back(state); };
-        hooks.activateWindow = [](void* window, void*) { sWindows->activated.push_back(window); };
-        hooks.frontWindow = [](void*) -> void* { return sWindows->order.empty() ? nullptr : sWindows->order[0]; };
-        hooks.nextWindow = [](void* window, void*) -> void* {
-            for (size_t i = 0; i + 1 < sWindows->order.size(); ++i)
-                if (sWindows->order[i] == window)
-                    return sWindows->order[i + 1];
-            return nullptr;
-        };
-        hooks.currentFormWindow = [](void*) { return sWindows->formWindow; };
-        SetProcessWindowHooks(hooks);
+        SetProcessWindowDelegate(fDelegate);
         ProcessWindowStack* stack = CurrentProcessWindowStack();
         stack->enabling = &fWindows;
         stack->mainWindow = &fWindows.main;
@@ -62,12 +67,13 @@ protected:
         if (stack->entries != nullptr)
             TbDisposeHandle(stack->entries);
         *stack = ProcessWindowStack{};
-        SetProcessWindowHooks({});
+        ResetProcessWindowDelegate();
         ReleaseAnimatedCursors();
         RuntimeStateTest::TearDown();
     }
 
     Windows fWindows;
+    TestWindows fDelegate;
 };
 
 TEST_F(ProcessWindowStackTest, RestoringToLevelOneEmptiesTheStack)
@@ -203,9 +209,11 @@ TEST_F(ProcessWindowStackTest, AnimatedCursorsComeFromTheSecondListWhenTheFirstI
     TbAddResource(list, kAnimatedCursorType, 2, nullptr);
 
     static bool locked = false;
-    ProcessWindowHooks hooks;
-    hooks.cursorsLocked = [](void*) { return locked; };
-    SetProcessWindowHooks(hooks);
+    struct Locking final : NullProcessWindowDelegate {
+        bool CursorsLocked() override { return locked; }
+    };
+    static Locking hooks;
+    SetProcessWindowDelegate(hooks);
     locked = true;
     LoadAnimatedCursors();
     EXPECT_EQ(AnimatedCursors, nullptr);

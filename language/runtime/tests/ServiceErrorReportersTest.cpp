@@ -55,6 +55,46 @@ struct Shown {
 };
 Shown* sShown = nullptr;
 
+// The error dialogs, recorded instead of shown, and the handler.
+class RecordedErrors final : public NullLanguageErrorDelegate {
+public:
+    bool ErrorHandlerInstalled() override { return sShown->handler; }
+    void SetHandlerErrorCode(int16_t code) override { sShown->handlerCode = code; }
+    bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, const unsigned char* third,
+        const unsigned char*) override
+    {
+        sShown->dialogs.push_back({Text(message), Text(second), Text(third)});
+        if (sShown->duringDialog != nullptr)
+            sShown->duringDialog();
+        return true;
+    }
+};
+
+// The compiled-code messages and notices, recorded instead of drawn.
+class RecordedNotices final : public NoticeWindowDelegate {
+public:
+    void ShowCompiledMessage(const unsigned char* a, const unsigned char* b, const unsigned char* c) override
+    {
+        sShown->compiled.push_back({Text(a), Text(b), Text(c)});
+    }
+    bool CompiledPosition(unsigned char* name, int16_t* line) override
+    {
+        if (!sShown->known)
+            return false;
+        // As the structure stores it: bit 7 of the length set.
+        std::string stored = "Method";
+        name[0] = uint8_t(0x80 | stored.size());
+        std::memcpy(name + 1, stored.data(), stored.size());
+        *line = 33;
+        return true;
+    }
+    void* OpenNotice(const unsigned char* text) override
+    {
+        sShown->notices.push_back(Text(text));
+        return sShown;
+    }
+};
+
 // The web server's list of start notices.
 constexpr int16_t kWebNoticeList = 90;
 
@@ -81,35 +121,8 @@ protected:
         ASSERT_NE(fFile, -1);
         ForgetStringListCache();
         sShown = &fShown;
-        LanguageErrorHooks errors;
-        errors.errorHandlerInstalled = [](void*) { return sShown->handler; };
-        errors.setHandlerErrorCode = [](int16_t code, void*) { sShown->handlerCode = code; };
-        errors.showErrorDialog = [](const unsigned char* message, const unsigned char* second,
-                                     const unsigned char* third, const unsigned char*, void*) {
-            sShown->dialogs.push_back({Text(message), Text(second), Text(third)});
-            if (sShown->duringDialog != nullptr)
-                sShown->duringDialog();
-            return true;
-        };
-        SetLanguageErrorHooks(errors);
-        NoticeWindowHooks notices;
-        notices.showCompiledMessage = [](const unsigned char* a, const unsigned char* b, const unsigned char* c,
-                                          void*) { sShown->compiled.push_back({Text(a), Text(b), Text(c)}); };
-        notices.compiledPosition = [](unsigned char* name, int16_t* line, void*) {
-            if (!sShown->known)
-                return false;
-            // As the structure stores it: bit 7 of the length set.
-            std::string stored = "Method";
-            name[0] = uint8_t(0x80 | stored.size());
-            std::memcpy(name + 1, stored.data(), stored.size());
-            *line = 33;
-            return true;
-        };
-        notices.openNotice = [](const unsigned char* text, void*) -> void* {
-            sShown->notices.push_back(Text(text));
-            return sShown;
-        };
-        SetNoticeWindowHooks(notices);
+        SetLanguageErrorDelegate(fErrors);
+        SetNoticeWindowDelegate(fNotices);
         StartErrorReporting();
         LastLanguageError = 0;
         TbResetBeepCount();
@@ -117,8 +130,8 @@ protected:
     void TearDown() override
     {
         StopErrorReporting();
-        SetNoticeWindowHooks({});
-        SetLanguageErrorHooks({});
+        ResetNoticeWindowDelegate();
+        ResetLanguageErrorDelegate();
         TbCloseResFile(fFile);
         if (fSaved != -1)
             TbUseResFile(fSaved);
@@ -133,6 +146,8 @@ protected:
     int16_t fSaved = -1;
     int16_t fFile = -1;
     Shown fShown;
+    RecordedNotices fNotices;
+    RecordedErrors fErrors;
 };
 
 TEST_F(ServiceErrorReportersTest, OdbcDriverErrorShowsTheDriverTexts)

@@ -330,12 +330,15 @@ TEST_F(StatementInterpreterTest, AnEditRequestStopsTheMethodAtItsLine)
 
 TEST_F(StatementInterpreterTest, AOneShotBreakPointSwitchesTracingOn)
 {
-    InterpreterHooks hooks;
-    hooks.mayStopInDebugger = [](void*) { return true; };
-    hooks.stopInDebugger = [](InterpreterContext* interpreter, bool, void*) {
-        sWorld->stops.push_back(interpreter->currentLine);
+    struct Debugger final : NullInterpreterDelegate {
+        bool MayStopInDebugger() override { return true; }
+        void StopInDebugger(InterpreterContext* interpreter, bool) override
+        {
+            sWorld->stops.push_back(interpreter->currentLine);
+        }
     };
-    SetInterpreterHooks(hooks);
+    static Debugger debugger;
+    SetInterpreterDelegate(debugger);
     const Method method({Assign(Var("t"), {String("")}), Trace("a"), Keyword(TokComment), Trace("b")});
     const int16_t oneShot = kOneShotBreakMark;
     std::memcpy(*method.LineAt(2) + kCodeLineWordOffset, &oneShot, sizeof oneShot);

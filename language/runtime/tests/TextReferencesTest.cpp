@@ -98,7 +98,7 @@ ValueCell StringCell(const std::string& text)
 }
 
 // A structure of two tables, one record, and process and interprocess
-// variables, as the hooks hand them out (copies the caller releases).
+// variables, as the delegate hands them out (copies the caller releases).
 struct World {
     bool open = true;
     int32_t sequence = 41;
@@ -121,22 +121,22 @@ void Copy(const std::string& text, unsigned char* out)
     SetText(out, text);
 }
 
-void Install()
-{
-    TextReferenceHooks hooks;
-    hooks.databaseOpen = [](void*) { return sWorld->open; };
-    hooks.tableCount = [](void*) -> int16_t { return 2; };
-    hooks.tableName = [](int16_t t, unsigned char* name, void*) { Copy(kTables[t], name); };
-    hooks.tableDisplayName = [](int16_t t, unsigned char* name, void*) {
-        Copy(std::string("All ") + kTables[t], name);
-    };
-    hooks.tableOfPath = [](void* path, void*) -> int16_t { return path != nullptr ? 1 : 0; };
-    hooks.fieldCount = [](int16_t t, void*) -> int16_t { return t == 1 ? 7 : 2; };
-    hooks.fieldName = [](int16_t t, int16_t f, unsigned char* name, void*) { Copy(kFields[t][f], name); };
-    hooks.fieldDisplayName = [](int16_t t, int16_t f, unsigned char* name, void*) {
+// The world's structure, records, variables and server.
+class WorldReferences final : public TextReferenceDelegate {
+public:
+    bool DatabaseOpen() override { return sWorld->open; }
+    int16_t TableCount() override { return 2; }
+    void TableName(int16_t t, unsigned char* name) override { Copy(kTables[t], name); }
+    void TableDisplayName(int16_t t, unsigned char* name) override { Copy(std::string("All ") + kTables[t], name); }
+    int16_t TableOfPath(void* path) override { return path != nullptr ? 1 : 0; }
+    int16_t FieldCount(int16_t t) override { return t == 1 ? 7 : 2; }
+    void FieldName(int16_t t, int16_t f, unsigned char* name) override { Copy(kFields[t][f], name); }
+    void FieldDisplayName(int16_t t, int16_t f, unsigned char* name) override
+    {
         Copy(std::string("The ") + kFields[t][f], name);
-    };
-    hooks.readField = [](int16_t t, int16_t f, void*, ValueCell* value, void*) {
+    }
+    bool ReadField(int16_t t, int16_t f, void*, ValueCell* value) override
+    {
         if (t == 2) {
             *value = NumberCell(kCellLongint, 700 + f);
             return true;
@@ -150,8 +150,9 @@ void Install()
         case 6: *value = NumberCell(kCellTime, 3661); return true;
         default: return false;
         }
-    };
-    hooks.readVariable = [](const unsigned char* name, uint8_t kind, ValueCell* value, void*) {
+    }
+    bool ReadVariable(const unsigned char* name, uint8_t kind, ValueCell* value) override
+    {
         auto text = sWorld->texts.find({kind, Text(name)});
         if (text != sWorld->texts.end()) {
             *value = TextCell(text->second);
@@ -162,13 +163,19 @@ void Install()
             return false;
         *value = other->second;
         return true;
-    };
-    hooks.resolveStringRef = [](unsigned char* text, void*) { SetText(text, "resolved <n>"); };
-    hooks.sequenceNumber = [](int16_t, void*, int32_t* n, void*) {
+    }
+    void ResolveStringRef(unsigned char* text) override { SetText(text, "resolved <n>"); }
+    bool SequenceNumber(int16_t, void*, int32_t* n) override
+    {
         *n = sWorld->sequence;
         return !sWorld->sequenceFails;
-    };
-    SetTextReferenceHooks(hooks);
+    }
+};
+
+void Install()
+{
+    static WorldReferences references;
+    SetTextReferenceDelegate(references);
 }
 
 class TextReferencesTest : public ::testing::Test {
@@ -195,7 +202,7 @@ protected:
     }
     void TearDown() override
     {
-        SetTextReferenceHooks({});
+        ResetTextReferenceDelegate();
         sWorld = nullptr;
     }
     std::string Expand(const std::string& text, bool withRecord = true)

@@ -291,9 +291,11 @@ TEST_F(VariableSetsTest, EachProcessKeepsItsOwnProcessVariables)
 {
     static ProcessVariables processes[2];
     static int running = 0;
-    VariableHooks hooks;
-    hooks.processVariables = [](void*) { return &processes[running]; };
-    SetVariableHooks(hooks);
+    struct Running final : NullVariableDelegate {
+        ProcessVariables* RunningProcessVariables() override { return &processes[running]; }
+    };
+    static Running hooks;
+    SetVariableDelegate(hooks);
 
     for (running = 0; running < 2; ++running) {
         ValueCell value = RealCell(10 + running);
@@ -311,7 +313,7 @@ TEST_F(VariableSetsTest, EachProcessKeepsItsOwnProcessVariables)
         EXPECT_EQ(TextOf(&cell), "both");
     }
     running = 0;
-    SetVariableHooks({});
+    ResetVariableDelegate();
     for (ProcessVariables& process : processes) {
         ReleaseProcessVariables(&process);
         process = ProcessVariables{};
@@ -428,15 +430,18 @@ TEST_F(VariableSetsTest, CompiledCodesTableIsAskedFirstForProcessKinds)
     ValueCellHooks saved = cellHooks;
     cellHooks.compiledCodeActive = [](void*) { return compiled; };
     SetValueCellHooks(cellHooks);
-    VariableHooks hooks;
-    hooks.compiledGet = [](const unsigned char* name, uint8_t, ValueCell* cell, void*) {
-        if (PString(name) != "known")
-            return false;
-        SetCellType(cell, kCellLongint);
-        SetCellLong(cell, kCellValueOffset, 99);
-        return true;
+    struct Compiled : NullVariableDelegate {
+        bool CompiledGet(const unsigned char* name, uint8_t, ValueCell* cell) override
+        {
+            if (PString(name) != "known")
+                return false;
+            SetCellType(cell, kCellLongint);
+            SetCellLong(cell, kCellValueOffset, 99);
+            return true;
+        }
     };
-    SetVariableHooks(hooks);
+    static Compiled hooks;
+    SetVariableDelegate(hooks);
     ValueCell cell;
     uint8_t fixedType = 0;
     ASSERT_TRUE(GetVariableByName(nullptr, kProcessVariableKind, PName("known"), &cell, &fixedType));
@@ -445,9 +450,11 @@ TEST_F(VariableSetsTest, CompiledCodesTableIsAskedFirstForProcessKinds)
     // Locals never go to the compiled table.
     EXPECT_FALSE(GetVariableByName(nullptr, kLocalVariableKind, PName("known"), &cell));
     // Names become absolute addresses.
-    VariableHooks withBase = hooks;
-    withBase.compiledBase = [](uint8_t kindCode, void*) { return kindCode == 1 ? 1000 : 5000; };
-    SetVariableHooks(withBase);
+    struct WithBase final : Compiled {
+        int32_t CompiledBase(uint8_t kindCode) override { return kindCode == 1 ? 1000 : 5000; }
+    };
+    static WithBase withBase;
+    SetVariableDelegate(withBase);
     unsigned char encoded[256];
     EncodeVariableName({kEncodedInterprocessOffset, 24}, encoded);
     unsigned char absolute[256];

@@ -67,21 +67,27 @@ protected:
         fOrders = TbNewHandle(1);
         fLines = TbNewHandle(1);
         RuntimeStateTest::SetUp();
-        CodeStructureHooks structure;
-        structure.tableCount = [](void*) -> int16_t { return 2; };
-        structure.fieldCount = [](Handle definition, void*) -> int16_t {
-            return definition == sTest->fOrders ? 3 : 1;
+        struct TestStructure final : NullCodeStructureDelegate {
+            int16_t TableCount() override { return 2; }
+            int16_t FieldCount(Handle definition) override
+            {
+                return definition == sTest->fOrders ? 3 : 1;
+            }
+            int16_t FieldType(Handle definition, int16_t field) override
+            {
+                return definition == sTest->fOrders && field == 3 ? kSubtableFieldType : 0;
+            }
+            Handle TableDefinition(int16_t table) override
+            {
+                return table == 2 ? sTest->fOrders : nullptr;
+            }
+            Handle SubtableDefinition(Handle definition, int16_t field) override
+            {
+                return definition == sTest->fOrders && field == 3 ? sTest->fLines : nullptr;
+            }
         };
-        structure.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
-            return definition == sTest->fOrders && field == 3 ? kSubtableFieldType : 0;
-        };
-        structure.tableDefinition = [](int16_t table, void*) -> Handle {
-            return table == 2 ? sTest->fOrders : nullptr;
-        };
-        structure.subtableDefinition = [](Handle definition, int16_t field, void*) -> Handle {
-            return definition == sTest->fOrders && field == 3 ? sTest->fLines : nullptr;
-        };
-        SetCodeStructureHooks(structure);
+        static TestStructure structure;
+        SetCodeStructureDelegate(structure);
         ValueCellTextHooks names;
         names.tableName = [](int16_t table, unsigned char* name, void*) {
             if (table == 2)
@@ -101,7 +107,7 @@ protected:
     {
         ClearValue(&fCell);
         SetValueCellTextHooks({});
-        SetCodeStructureHooks({});
+        ResetCodeStructureDelegate();
         RuntimeStateTest::TearDown();
         TbDisposeHandle(fOrders);
         TbDisposeHandle(fLines);

@@ -159,9 +159,15 @@ protected:
         RegisterVariableEvaluatorHooks();
         RegisterVariableEvaluatorHooks();   // a second registration changes nothing
         RegisterVariableStatementHooks();
-        MethodExecutionHooks methods;
-        methods.runStatements = RunLines;
-        SetMethodExecutionHooks(methods);
+        struct Lines final : NullMethodExecutionDelegate {
+            bool RunsStatements() override { return true; }
+            void RunStatements(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount) override
+            {
+                RunLines(frame, methodId, code, lineCount, nullptr);
+            }
+        };
+        static Lines methods;
+        SetMethodExecutionDelegate(methods);
     }
     void TearDown() override
     {
@@ -402,9 +408,11 @@ TEST_F(VariableOperandsTest, EachProcessRunsWithItsOwnVariables)
 {
     static ProcessVariables processes[2];
     static int running = 0;
-    VariableHooks hooks;
-    hooks.processVariables = [](void*) { return &processes[running]; };
-    SetVariableHooks(hooks);
+    struct Running final : NullVariableDelegate {
+        ProcessVariables* RunningProcessVariables() override { return &processes[running]; }
+    };
+    static Running hooks;
+    SetVariableDelegate(hooks);
     ValueCell zero = LongCell(0);
     ASSERT_TRUE(SetVariableByName(nullptr, kInterprocessVariableKind, PName("<>count"), &zero));
     for (running = 0; running < 2; ++running)
@@ -415,7 +423,7 @@ TEST_F(VariableOperandsTest, EachProcessRunsWithItsOwnVariables)
         EXPECT_EQ(Number("mine"), running + 1);
     EXPECT_EQ(Number("<>count", kInterprocessVariableKind), 2);
     running = 0;
-    SetVariableHooks({});
+    ResetVariableDelegate();
     for (ProcessVariables& process : processes) {
         ReleaseProcessVariables(&process);
         process = ProcessVariables{};

@@ -112,8 +112,8 @@ protected:
         LastLanguageError = 0;
         ElementNameCompatibility = true;
         SetEvaluatorHooks({});
-        SetMethodExecutionHooks({});
-        SetVariableHooks({});
+        ResetMethodExecutionDelegate();
+        ResetVariableDelegate();
         *CurrentProcessState() = ProcessLanguageState{};
         // Variables an earlier test of the program left go now, so that the
         // release at the end frees only this test's.
@@ -124,7 +124,7 @@ protected:
     }
     void TearDown() override
     {
-        SetVariableHooks({});
+        ResetVariableDelegate();
         ReleaseProcessVariables(CurrentProcessVariables());
         *CurrentProcessVariables() = ProcessVariables{};
         ReleaseInterprocessVariables();

@@ -88,46 +88,19 @@ bool SameNameIgnoringCase(const unsigned char* a, const std::string& b)
     return true;
 }
 
-void InstallToolHooks()
-{
-    CodeStructureHooks structure;
-    structure.commandCount = [](void*) -> int16_t {
-        Handle list = TbGetResource(FourCC("STR#"), LanguageNamesListID);
-        if (list == nullptr || *list == nullptr || TbGetHandleSize(list) < 2)
-            return 0;
-        const int16_t count = Word(reinterpret_cast<const uint8_t*>(*list));
-        return count > 0 ? count : int16_t(0);
-    };
-    structure.tableCount = [](void*) { return int16_t(sTool->tables.size()); };
-    structure.tableDefinition = [](int16_t table, void*) -> Handle {
-        return table >= 1 && size_t(table) <= sTool->tables.size() ? sTool->tables[size_t(table - 1)] : nullptr;
-    };
-    structure.fieldCount = [](Handle definition, void*) -> int16_t {
-        if (definition == nullptr || *definition == nullptr || TbGetHandleSize(definition) < 2)
-            return 0;
-        return Word(reinterpret_cast<const uint8_t*>(*definition));
-    };
-    structure.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
-        const uint8_t* entry = FieldEntry(definition, field);
-        return entry != nullptr ? int16_t(entry[kFieldType]) : int16_t(-1);
-    };
-    structure.subtableDefinition = [](Handle definition, int16_t field, void*) -> Handle {
-        const uint8_t* entry = FieldEntry(definition, field);
-        if (entry == nullptr || entry[kFieldType] != kSubtableFieldType)
-            return nullptr;
-        auto found = sTool->definitions.find(Word(entry + kFieldSubtableDefId));
-        return found != sTool->definitions.end() ? found->second.Get() : nullptr;
-    };
-    SetCodeStructureHooks(structure);
-
-    TokenizerHooks names;
-    names.tableName = [](int16_t table, bool, unsigned char* name, void*) {
+// The names of the tables, fields, methods and plug-in commands the
+// description gives.
+class ToolNames final : public NullTokenizerDelegate {
+public:
+    bool TableName(int16_t table, bool, unsigned char* name) override
+    {
         if (table < 1 || size_t(table) > sTool->tableNames.size())
             return false;
         SetPascal(name, sTool->tableNames[size_t(table - 1)]);
         return true;
-    };
-    names.fieldName = [](Handle definition, int16_t field, bool, unsigned char* name, void*) {
+    }
+    bool FieldName(Handle definition, int16_t field, bool, unsigned char* name) override
+    {
         const uint8_t* entry = FieldEntry(definition, field);
         if (entry == nullptr)
             return false;
@@ -135,14 +108,16 @@ void InstallToolHooks()
         if (name[0] > kFieldNameSize - 1)
             name[0] = kFieldNameSize - 1;
         return true;
-    };
-    names.tableNumberOf = [](Handle definition, void*) -> int16_t {
+    }
+    int16_t TableNumberOf(Handle definition) override
+    {
         auto found = sTool->tableOf.find(definition);
         return found != sTool->tableOf.end() ? found->second : int16_t(0);
-    };
+    }
     // The commands of the plug-ins the description names, numbered from 1
     // in the order given.
-    names.findPluginCommand = [](const unsigned char* name, void*) -> int16_t {
+    int16_t FindPluginCommand(const unsigned char* name) override
+    {
         int16_t index = 0;
         for (const PluginCommandsDescription& plugin : sTool->methods->plugins)
             for (const std::string& command : plugin.commands) {
@@ -151,8 +126,9 @@ void InstallToolHooks()
                     return index;
             }
         return 0;
-    };
-    names.pluginCommandAt = [](int16_t index, unsigned char* name, int16_t* pluginId, int16_t* command, void*) {
+    }
+    bool PluginCommandAt(int16_t index, unsigned char* name, int16_t* pluginId, int16_t* command) override
+    {
         int16_t at = 0;
         for (const PluginCommandsDescription& plugin : sTool->methods->plugins)
             for (size_t i = 0; i < plugin.commands.size(); ++i)
@@ -163,22 +139,65 @@ void InstallToolHooks()
                     return true;
                 }
         return false;
-    };
-    names.findMethod = [](const unsigned char* name, unsigned char* storedName, void*) {
+    }
+    bool FindMethod(const unsigned char* name, unsigned char* storedName) override
+    {
         for (const MethodDescription& method : sTool->methods->methods)
             if (SameNameIgnoringCase(name, method.name)) {
                 SetPascal(storedName, method.name);
                 return true;
             }
         return false;
+    }
+};
+
+void InstallToolHooks()
+{
+    struct ToolStructure final : NullCodeStructureDelegate {
+        int16_t CommandCount() override
+        {
+            Handle list = TbGetResource(FourCC("STR#"), LanguageNamesListID);
+            if (list == nullptr || *list == nullptr || TbGetHandleSize(list) < 2)
+                return 0;
+            const int16_t count = Word(reinterpret_cast<const uint8_t*>(*list));
+            return count > 0 ? count : int16_t(0);
+        }
+        int16_t TableCount() override { return int16_t(sTool->tables.size()); }
+        Handle TableDefinition(int16_t table) override
+        {
+            return table >= 1 && size_t(table) <= sTool->tables.size() ? sTool->tables[size_t(table - 1)] : nullptr;
+        }
+        int16_t FieldCount(Handle definition) override
+        {
+            if (definition == nullptr || *definition == nullptr || TbGetHandleSize(definition) < 2)
+                return 0;
+            return Word(reinterpret_cast<const uint8_t*>(*definition));
+        }
+        int16_t FieldType(Handle definition, int16_t field) override
+        {
+            const uint8_t* entry = FieldEntry(definition, field);
+            return entry != nullptr ? int16_t(entry[kFieldType]) : int16_t(-1);
+        }
+        Handle SubtableDefinition(Handle definition, int16_t field) override
+        {
+            const uint8_t* entry = FieldEntry(definition, field);
+            if (entry == nullptr || entry[kFieldType] != kSubtableFieldType)
+                return nullptr;
+            auto found = sTool->definitions.find(Word(entry + kFieldSubtableDefId));
+            return found != sTool->definitions.end() ? found->second.Get() : nullptr;
+        }
     };
-    SetTokenizerHooks(names);
+    static ToolStructure structure;
+    SetCodeStructureDelegate(structure);
+
+    static ToolNames names;
+    SetTokenizerDelegate(names);
 }
 
 void RemoveHooks()
 {
-    SetCodeStructureHooks({});
-    SetTokenizerHooks({});
+    ResetCodeStructureDelegate();
+    ResetTokenizerDelegate();
 }
 
 // The group number of a group's name: k for the k-th group of the first
