@@ -1,10 +1,10 @@
 #include "db/engine/VTask.h"
 
 #include "db/engine/VEngine.h"
+#include "db/engine/VEngineDelegate.h"
 #include "db/engine/VEngineTasks.h"
 #include "db/engine/VEngineWrappers.h"
 #include "framework/core/VChainListOf.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
@@ -12,11 +12,6 @@
 #include <cstring>
 
 namespace {
-
-VTaskEventHooks sEventHooks;
-
-const HookTableRegistration kTaskEventHooksRegistration("VTaskEventHooks",
-    [] { return AnyHookSet(sEventHooks.handleEvent, sEventHooks.hideTip); });
 
 // The starter's current resource file, made current in the task's process.
 int16_t sStarterResourceFile = -1;
@@ -30,16 +25,10 @@ bool HasHost()
 
 void HideTip()
 {
-    if (sEventHooks.hideTip != nullptr)
-        sEventHooks.hideTip(sEventHooks.context);
+    EngineDelegate().HideTip();
 }
 
 } // namespace
-
-void SetTaskEventHooks(const VTaskEventHooks& hooks)
-{
-    sEventHooks = hooks;
-}
 
 VTask::VTask(VObject* owner, const VString* name, int32_t stackSize, bool hidden)
     : VTask_Root(owner, stackSize != 0 ? stackSize : kDefaultTaskStackSize, /*flag=*/1)
@@ -182,8 +171,7 @@ void VTask::HandleEvent(const TbEventRecord& event)
     default:
         break;
     }
-    if (sEventHooks.handleEvent != nullptr)
-        sEventHooks.handleEvent(this, event, sEventHooks.context);
+    EngineDelegate().TaskEvent(this, event);
 }
 
 void VTask::StepLoop()
