@@ -1,8 +1,8 @@
 // The language's ties to the running program: the command library's, the
 // runtime's, the request channel's and the plug-ins' alerts shown the way the
 // program shows every alert (headless: one line on the standard output), the
-// plug-ins loaded at the database's opening, the documents' types, the chart
-// package's graph windows, the command syntax resource converted with the
+// plug-ins loaded at the database's opening, the documents' types, the
+// command syntax resource converted with the
 // structure's other resources, the resource helpers' plug-in theme lists and
 // user, and the quit sequence's exit method.
 #pragma once
@@ -11,7 +11,6 @@ class DatabasePluginsDelegate;
 class DocumentTypeDelegate;
 class NullConnectionShellDelegate;
 class PluginInterfaceDelegate;
-struct GraphWindowHooks;
 struct LanguageErrorHooks;
 struct PluginShellHooks;
 struct QuitSequenceHooks;
@@ -24,7 +23,6 @@ DatabasePluginsDelegate& LoadedDatabasePlugins();
 PluginInterfaceDelegate& LoadedPluginPackages();
 LanguageErrorHooks ProgramLanguageErrorHooks();
 PluginShellHooks ProgramPluginShellHooks();
-GraphWindowHooks ChartGraphWindowHooks();
 StructureConversionHooks SyntaxResourceConversionHooks();
 ResourceHelperHooks ProgramResourceHelperHooks();
 

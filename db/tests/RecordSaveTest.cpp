@@ -7,6 +7,7 @@
 #include "db/RecordSave.h"
 
 #include "db/DatabaseClientHooks.h"
+#include "db/DatabaseHostDelegate.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
@@ -32,6 +33,22 @@ struct SaveHookState {
 };
 SaveHookState sHook;
 
+// The form and the language standing in: the save event counted (and its
+// handler run), the language error kept in sHook.
+class SaveHost final : public NullDatabaseHostDelegate {
+public:
+    void BroadcastFormEvent(void*, int16_t event) override
+    {
+        if (event == kFormEventRecordSave)
+            ++sHook.events;
+        if (sHook.onEvent)
+            sHook.onEvent();
+    }
+    int16_t LanguageError() override { return sHook.languageError; }
+    void ClearLanguageError() override { sHook.languageError = 0; }
+};
+SaveHost sSaveHost;
+
 class RecordSaveTest : public SecondLinkTest {
 protected:
     void SetUp() override
@@ -45,20 +62,11 @@ protected:
         };
         db.isUserInGroup = [](int16_t, void*) { return sHook.allowed; };
         SetDatabaseClientHooks(db);
-        RecordSaveHooks save;
-        save.broadcastFormEvent = [](void*, int16_t event, void*) {
-            if (event == kFormEventRecordSave)
-                ++sHook.events;
-            if (sHook.onEvent)
-                sHook.onEvent();
-        };
-        save.languageError = [](void*) { return sHook.languageError; };
-        save.clearLanguageError = [](void*) { sHook.languageError = 0; };
-        SetRecordSaveHooks(save);
+        SetDatabaseHostDelegate(sSaveHost);
     }
     void TearDown() override
     {
-        SetRecordSaveHooks({});
+        ResetDatabaseHostDelegate();
         SetRecordOperationFailed(false);
         sHook = SaveHookState();
         SecondLinkTest::TearDown();
