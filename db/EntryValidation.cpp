@@ -24,15 +24,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
 
-EntryValidationHooks sHooks;
+NullEntryValidationDelegate sNullDelegate;
+EntryValidationDelegate* sDelegate = &sNullDelegate;
 
-const HookTableRegistration kEntryValidationHooksRegistration("EntryValidationHooks", [] {
-    return AnyHookSet(sHooks.describe, sHooks.editedText, sHooks.store, sHooks.showAlert);
-});
+using Slot = EntryValidationDelegate::Slot;
+constexpr Slot kSlots[] = {Slot::kDescribe, Slot::kEditedText, Slot::kStore, Slot::kShowAlert};
+constexpr const char* kSlotNames[] = {"EntryValidationDelegate.describe", "EntryValidationDelegate.editedText",
+    "EntryValidationDelegate.store", "EntryValidationDelegate.showAlert"};
+static_assert(std::size(kSlots) == std::size(kSlotNames));
+const bool kSlotsListed = [] {
+    for (size_t i = 0; i < std::size(kSlots); ++i)
+        RegisterDelegateSlot(kSlotNames[i],
+            [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); }, &kSlots[i]);
+    return true;
+}();
 
 // The text of a number range item: "low..high".
 constexpr char kRangeSeparator[] = "..";
@@ -57,18 +67,7 @@ std::string FromPascal(const unsigned char* text)
 
 void ShowEntryAlert(int16_t list, int16_t item, const std::string& parameter = std::string())
 {
-    if (sHooks.showAlert != nullptr) {
-        sHooks.showAlert(list, item, parameter, sHooks.context);
-        return;
-    }
-    unsigned char message[256] = {};
-    TbGetIndString(message, list, item);
-    std::string text = FromPascal(message);
-    const size_t caret = text.find('^');
-    if (caret != std::string::npos)
-        text.replace(caret, 1, parameter);
-    ToPascal(text, message);
-    ShowAttentionAlert(message);
+    sDelegate->ShowAlert(list, item, parameter);
 }
 
 std::string NumberText(double value)
@@ -219,9 +218,26 @@ bool ToFieldValue(const EntryValue& value, FieldValue* out)
 
 } // namespace
 
-void SetEntryValidationHooks(const EntryValidationHooks& hooks)
+void NullEntryValidationDelegate::ShowAlert(int16_t list, int16_t item, const std::string& parameter)
 {
-    sHooks = hooks;
+    unsigned char message[256] = {};
+    TbGetIndString(message, list, item);
+    std::string text = FromPascal(message);
+    const size_t caret = text.find('^');
+    if (caret != std::string::npos)
+        text.replace(caret, 1, parameter);
+    ToPascal(text, message);
+    ShowAttentionAlert(message);
+}
+
+void SetEntryValidationDelegate(EntryValidationDelegate& delegate)
+{
+    sDelegate = &delegate;
+}
+
+void ResetEntryValidationDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 // --- the object's entry ---
@@ -229,7 +245,7 @@ void SetEntryValidationHooks(const EntryValidationHooks& hooks)
 bool AcceptControlEntry(void* control, bool quiet, int32_t currentRecord, const std::string& typedText)
 {
     EntryTarget target;
-    if (sHooks.describe == nullptr || !sHooks.describe(control, &target, sHooks.context))
+    if (!sDelegate->Describe(control, &target))
         return true;
     if (target.kind == kObjectKindHierarchicalList) {
         (void)GetObjectHList(target.object);   // loading is all a list needs; one that fails shows empty
@@ -254,8 +270,8 @@ bool AcceptControlEntry(void* control, bool quiet, int32_t currentRecord, const 
     bool accepted = ValidateEntryText(text, &value, quiet, target.constraints);
     if (accepted && target.isField && !quiet)
         accepted = CheckUniqueEntry(target, value, currentRecord);
-    if (accepted && sHooks.store != nullptr)
-        sHooks.store(control, target, value, sHooks.context);
+    if (accepted)
+        sDelegate->Store(control, target, value);
     return accepted;
 }
 
@@ -522,9 +538,9 @@ bool ListHasTime(const std::string& item, const void* argument)
 
 uint8_t ReadEditedText(void* control, std::string* text)
 {
-    if (text == nullptr || sHooks.editedText == nullptr)
+    if (text == nullptr)
         return 0;
-    return sHooks.editedText(control, text, sHooks.context) ? 1 : 0;
+    return sDelegate->EditedText(control, text) ? 1 : 0;
 }
 
 bool IsEnterableReal(double value)
