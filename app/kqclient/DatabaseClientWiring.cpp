@@ -12,9 +12,8 @@
 
 void RegisterDatabaseClientHooks()
 {
-    SetDatabaseClientHooks(LanguageDatabaseClientHooks());
+    SetDatabaseClientDelegate(LanguageDatabaseClient());
     SetQueryLineStructureHooks(OpenStructureQueryLineHooks());
-    SetStructureSyncHooks(ProcessStructureSyncHooks());
     SetRuntimeServiceHooks(LanguageRuntimeServiceHooks());
     SetMemoryShortageHooks(PseudoResourceShortageHooks());
     // The wildcard of searches: the first character of the language
@@ -29,7 +28,6 @@ void UnregisterDatabaseClientHooks()
 {
     SetMemoryShortageHooks({});
     SetRuntimeServiceHooks({});
-    SetStructureSyncHooks({});
     SetQueryLineStructureHooks({});
-    SetDatabaseClientHooks({});
+    ResetDatabaseClientDelegate();
 }

@@ -49,6 +49,17 @@ public:
 };
 SaveHost sSaveHost;
 
+// The reports kept, the access groups answered by sHook.
+class SaveClient final : public NullDatabaseClientDelegate {
+public:
+    void ReportErrorWithDetail(int16_t message, int16_t error, int16_t, int32_t) override
+    {
+        sHook.reports->emplace_back(message, error);
+    }
+    bool IsUserInGroup(int16_t) override { return sHook.allowed; }
+};
+SaveClient sSaveClient;
+
 class RecordSaveTest : public SecondLinkTest {
 protected:
     void SetUp() override
@@ -56,12 +67,7 @@ protected:
         SecondLinkTest::SetUp();
         sHook = SaveHookState();
         sHook.reports = &fReports;
-        DatabaseClientHooks db;
-        db.reportErrorWithDetail = [](int16_t message, int16_t error, int16_t, int32_t, void*) {
-            sHook.reports->emplace_back(message, error);
-        };
-        db.isUserInGroup = [](int16_t, void*) { return sHook.allowed; };
-        SetDatabaseClientHooks(db);
+        SetDatabaseClientDelegate(sSaveClient);
         SetDatabaseHostDelegate(sSaveHost);
     }
     void TearDown() override

@@ -1,4 +1,4 @@
-// The database client layer's hooks over the language and the process
+// The database client layer's delegate over the language and the process
 // layer: its error reports, language error word and OK variable go through
 // the language runtime's error reporting and variables, the access checks
 // ask the logged-in user's membership of the security manager's current
@@ -18,8 +18,7 @@
 #include "framework/core/RealNumbers.h"
 #include "framework/util/RuntimeServiceHooks.h"
 
-DatabaseClientHooks LanguageDatabaseClientHooks();
+DatabaseClientDelegate& LanguageDatabaseClient();
 QueryLineStructureHooks OpenStructureQueryLineHooks();
-StructureSyncHooks ProcessStructureSyncHooks();
 RuntimeServiceHooks LanguageRuntimeServiceHooks();
 MemoryShortageHooks PseudoResourceShortageHooks();
