@@ -1,10 +1,8 @@
 #include "db/DatabaseClientHooks.h"
 
+#include "db/DelegateSlots.h"
 #include "db/StructureSync.h"
 
-#include "platform/toolbox/HookRegistry.h"
-
-#include <iterator>
 #include <map>
 
 namespace {
@@ -26,13 +24,8 @@ constexpr const char* kSlotNames[] = {"DatabaseClientDelegate.reportErrorWithDet
     "DatabaseClientDelegate.adjustBusyCount", "DatabaseClientDelegate.sortArrayAscending",
     "DatabaseClientDelegate.syncSuspended", "DatabaseClientDelegate.lockStructure",
     "DatabaseClientDelegate.unlockStructure", "DatabaseClientDelegate.holdScheduler"};
-static_assert(std::size(kSlots) == std::size(kSlotNames));
-const bool kSlotsListed = [] {
-    for (size_t i = 0; i < std::size(kSlots); ++i)
-        RegisterDelegateSlot(kSlotNames[i],
-            [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); }, &kSlots[i]);
-    return true;
-}();
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); });
 
 } // namespace
 

@@ -1,9 +1,7 @@
 // The database layer's host delegate and its slots.
 #include "db/DatabaseHostDelegate.h"
 
-#include "platform/toolbox/HookRegistry.h"
-
-#include <iterator>
+#include "db/DelegateSlots.h"
 
 namespace {
 
@@ -23,13 +21,8 @@ constexpr const char* kSlotNames[] = {"DatabaseHostDelegate.chartEntryPoint",
     "DatabaseHostDelegate.prepareWizard", "DatabaseHostDelegate.runWizard",
     "DatabaseHostDelegate.broadcastFormEvent", "DatabaseHostDelegate.languageError",
     "DatabaseHostDelegate.clearLanguageError", "DatabaseHostDelegate.saveRejected"};
-static_assert(std::size(kSlots) == std::size(kSlotNames));
-const bool kSlotsListed = [] {
-    for (size_t i = 0; i < std::size(kSlots); ++i)
-        RegisterDelegateSlot(kSlotNames[i],
-            [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); }, &kSlots[i]);
-    return true;
-}();
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); });
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "db/EntryValidation.h"
 
+#include "db/DelegateSlots.h"
 #include "db/EntryFilters.h"
 #include "db/FormObjectServices.h"
 #include "db/RecordRequests.h"
@@ -18,13 +19,11 @@
 #include "framework/core/TextCompare.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/AlertHooks.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <memory>
 
 namespace {
@@ -36,13 +35,8 @@ using Slot = EntryValidationDelegate::Slot;
 constexpr Slot kSlots[] = {Slot::kDescribe, Slot::kEditedText, Slot::kStore, Slot::kShowAlert};
 constexpr const char* kSlotNames[] = {"EntryValidationDelegate.describe", "EntryValidationDelegate.editedText",
     "EntryValidationDelegate.store", "EntryValidationDelegate.showAlert"};
-static_assert(std::size(kSlots) == std::size(kSlotNames));
-const bool kSlotsListed = [] {
-    for (size_t i = 0; i < std::size(kSlots); ++i)
-        RegisterDelegateSlot(kSlotNames[i],
-            [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); }, &kSlots[i]);
-    return true;
-}();
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); });
 
 // The text of a number range item: "low..high".
 constexpr char kRangeSeparator[] = "..";

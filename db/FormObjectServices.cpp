@@ -1,17 +1,17 @@
 #include "db/FormObjectServices.h"
 
+#include "db/DelegateSlots.h"
+
 #include "structure/StructureArrays.h"
 #include "structure/StructureLists.h"
 
 #include "framework/util/PortSaver.h"
 #include "platform/toolbox/HandleLockGuard.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbControls.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <new>
 
@@ -36,13 +36,8 @@ constexpr const char* kSlotNames[] = {"FormObjectServicesDelegate.getValue", "Fo
     "FormObjectServicesDelegate.objectEventSet", "FormObjectServicesDelegate.sendPlugInAreaEvent",
     "FormObjectServicesDelegate.areaCallState", "FormObjectServicesDelegate.redrawContext",
     "FormObjectServicesDelegate.scrollToObject", "FormObjectServicesDelegate.printNativeControlToPort"};
-static_assert(std::size(kSlots) == std::size(kSlotNames));
-const bool kSlotsListed = [] {
-    for (size_t i = 0; i < std::size(kSlots); ++i)
-        RegisterDelegateSlot(kSlotNames[i],
-            [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); }, &kSlots[i]);
-    return true;
-}();
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); });
 
 // The element grow step of the control array.
 constexpr int16_t kControlArrayStep = 4;

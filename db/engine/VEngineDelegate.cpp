@@ -1,9 +1,7 @@
 // The engine bridge's delegate and its slots.
 #include "db/engine/VEngineDelegate.h"
 
-#include "platform/toolbox/HookRegistry.h"
-
-#include <iterator>
+#include "db/DelegateSlots.h"
 
 namespace {
 
@@ -15,14 +13,8 @@ constexpr VEngineDelegate::Slot kSlots[] = {VEngineDelegate::Slot::kEditObject, 
     VEngineDelegate::Slot::kTableFieldMenu};
 constexpr const char* kSlotNames[] = {"VEngineDelegate.editObject", "VEngineDelegate.taskEvent",
     "VEngineDelegate.hideTip", "VEngineDelegate.metafileToPicture", "VEngineDelegate.tableFieldMenu"};
-static_assert(std::size(kSlots) == std::size(kSlotNames));
-const bool kSlotsListed = [] {
-    for (size_t i = 0; i < std::size(kSlots); ++i)
-        RegisterDelegateSlot(kSlotNames[i],
-            [](const void* slot) { return sDelegate->Fills(*static_cast<const VEngineDelegate::Slot*>(slot)); },
-            &kSlots[i]);
-    return true;
-}();
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sDelegate->Fills(*static_cast<const VEngineDelegate::Slot*>(slot)); });
 
 } // namespace
 

@@ -1,9 +1,7 @@
 // The database session's delegate and its slots.
 #include "db/session/DatabaseSessionDelegate.h"
 
-#include "platform/toolbox/HookRegistry.h"
-
-#include <iterator>
+#include "db/DelegateSlots.h"
 
 namespace {
 
@@ -25,13 +23,8 @@ constexpr const char* kSlotNames[] = {"DatabaseSessionDelegate.alert", "Database
     "DatabaseSessionDelegate.compiledStartupMethod", "DatabaseSessionDelegate.afterMethod",
     "DatabaseSessionDelegate.startupDone", "DatabaseSessionDelegate.updateMainWindow",
     "DatabaseSessionDelegate.applyPendingMenuBar"};
-static_assert(std::size(kSlots) == std::size(kSlotNames));
-const bool kSlotsListed = [] {
-    for (size_t i = 0; i < std::size(kSlots); ++i)
-        RegisterDelegateSlot(kSlotNames[i],
-            [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); }, &kSlots[i]);
-    return true;
-}();
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); });
 
 } // namespace
 
