@@ -380,6 +380,16 @@ bool AnswerProgress(int16_t, int32_t, void*)
     }
 }
 
+// The layer's progress exchanges answered as the server asks.
+class ProgressAnswers final : public NullDatabaseClientDelegate {
+public:
+    bool RunServerProgressExchange(int16_t titleItem, int32_t maximum) override
+    {
+        return AnswerProgress(titleItem, maximum, nullptr);
+    }
+};
+ProgressAnswers sProgressAnswers;
+
 bool Exec(sqlite3* db, const char* sql)
 {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -483,9 +493,7 @@ BenchDatabase& Database()
     SetDatabaseStructure(database.served.structure.get());
     // Method text names the served tables and fields.
     SetOpenStructure(database.served.structure.get());
-    DatabaseClientHooks hooks;
-    hooks.runServerProgressExchange = &AnswerProgress;
-    SetDatabaseClientHooks(hooks);
+    SetDatabaseClientDelegate(sProgressAnswers);
 
     // The peer writes as the store does: write-ahead log, every commit
     // synced.

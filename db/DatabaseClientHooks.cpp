@@ -1,105 +1,112 @@
 #include "db/DatabaseClientHooks.h"
 
+#include "db/DelegateSlots.h"
 #include "db/StructureSync.h"
-
-#include "platform/toolbox/HookRegistry.h"
 
 #include <map>
 
 namespace {
 
-DatabaseClientHooks sHooks;
+NullDatabaseClientDelegate sNullDelegate;
+DatabaseClientDelegate* sDelegate = &sNullDelegate;
 std::map<int16_t, int32_t> sBusyCounts;
 
-const HookTableRegistration kDatabaseClientHooksRegistration("DatabaseClientHooks", [] {
-    return AnyHookSet(sHooks.reportErrorWithDetail, sHooks.reportTableError, sHooks.reportRuntimeError,
-        sHooks.setLanguageError, sHooks.updateOKVariable, sHooks.assignQueryDestination, sHooks.isUserInGroup,
-        sHooks.syncStructureDefinitions, sHooks.findRecordByFieldValue, sHooks.runServerProgressExchange,
-        sHooks.adjustBusyCount, sHooks.sortArrayAscending);
-});
+using Slot = DatabaseClientDelegate::Slot;
+constexpr Slot kSlots[] = {Slot::kReportErrorWithDetail, Slot::kReportTableError, Slot::kReportRuntimeError,
+    Slot::kSetLanguageError, Slot::kUpdateOKVariable, Slot::kAssignQueryDestination, Slot::kIsUserInGroup,
+    Slot::kFindRecordByFieldValue, Slot::kRunServerProgressExchange, Slot::kAdjustBusyCount, Slot::kSortArrayAscending,
+    Slot::kSyncSuspended, Slot::kLockStructure, Slot::kUnlockStructure, Slot::kHoldScheduler};
+constexpr const char* kSlotNames[] = {"DatabaseClientDelegate.reportErrorWithDetail",
+    "DatabaseClientDelegate.reportTableError", "DatabaseClientDelegate.reportRuntimeError",
+    "DatabaseClientDelegate.setLanguageError", "DatabaseClientDelegate.updateOKVariable",
+    "DatabaseClientDelegate.assignQueryDestination", "DatabaseClientDelegate.isUserInGroup",
+    "DatabaseClientDelegate.findRecordByFieldValue", "DatabaseClientDelegate.runServerProgressExchange",
+    "DatabaseClientDelegate.adjustBusyCount", "DatabaseClientDelegate.sortArrayAscending",
+    "DatabaseClientDelegate.syncSuspended", "DatabaseClientDelegate.lockStructure",
+    "DatabaseClientDelegate.unlockStructure", "DatabaseClientDelegate.holdScheduler"};
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); });
 
 } // namespace
 
-void SetDatabaseClientHooks(const DatabaseClientHooks& hooks)
+void NullDatabaseClientDelegate::AdjustBusyCount(int16_t process, bool decrement)
 {
-    sHooks = hooks;
+    sBusyCounts[process] += decrement ? -1 : 1;
+}
+
+void SetDatabaseClientDelegate(DatabaseClientDelegate& delegate)
+{
+    sDelegate = &delegate;
+}
+
+void ResetDatabaseClientDelegate()
+{
+    sDelegate = &sNullDelegate;
+}
+
+DatabaseClientDelegate& DatabaseClient()
+{
+    return *sDelegate;
 }
 
 void DbReportErrorWithDetail(int16_t message, int16_t error, int16_t table, int32_t record)
 {
-    if (sHooks.reportErrorWithDetail != nullptr)
-        sHooks.reportErrorWithDetail(message, error, table, record, sHooks.context);
+    sDelegate->ReportErrorWithDetail(message, error, table, record);
 }
 
 void DbReportTableError(int16_t message, int16_t error, int16_t table, int32_t record)
 {
-    if (sHooks.reportTableError != nullptr)
-        sHooks.reportTableError(message, error, table, record, sHooks.context);
+    sDelegate->ReportTableError(message, error, table, record);
 }
 
 void DbReportRuntimeError(int16_t message, int16_t error)
 {
-    if (sHooks.reportRuntimeError != nullptr)
-        sHooks.reportRuntimeError(message, error, sHooks.context);
+    sDelegate->ReportRuntimeError(message, error);
 }
 
 void DbSetLanguageError(int16_t error)
 {
-    if (sHooks.setLanguageError != nullptr)
-        sHooks.setLanguageError(error, sHooks.context);
+    sDelegate->SetLanguageError(error);
 }
 
 void DbUpdateOKVariable(int16_t ok)
 {
-    if (sHooks.updateOKVariable != nullptr)
-        sHooks.updateOKVariable(ok, sHooks.context);
+    sDelegate->UpdateOKVariable(ok);
 }
 
 void DbAssignQueryDestination(int32_t value)
 {
-    if (sHooks.assignQueryDestination != nullptr)
-        sHooks.assignQueryDestination(value, sHooks.context);
+    sDelegate->AssignQueryDestination(value);
 }
 
 bool DbIsUserInGroup(int16_t group)
 {
-    return sHooks.isUserInGroup == nullptr || sHooks.isUserInGroup(group, sHooks.context);
+    return sDelegate->IsUserInGroup(group);
 }
 
 void DbSyncStructureDefinitions()
 {
-    if (sHooks.syncStructureDefinitions != nullptr)
-        sHooks.syncStructureDefinitions(sHooks.context);
-    else
-        SyncStructureDefinitions();
+    SyncStructureDefinitions();
 }
 
 int32_t DbFindRecordByFieldValue(int16_t table, int16_t field, const FieldValue& value, int16_t option)
 {
-    if (sHooks.findRecordByFieldValue == nullptr)
-        return -2;
-    return sHooks.findRecordByFieldValue(table, field, value, option, sHooks.context);
+    return sDelegate->FindRecordByFieldValue(table, field, value, option);
 }
 
 bool DbRunServerProgressExchange(int16_t titleItem, int32_t maximum)
 {
-    return sHooks.runServerProgressExchange != nullptr
-        && sHooks.runServerProgressExchange(titleItem, maximum, sHooks.context);
+    return sDelegate->RunServerProgressExchange(titleItem, maximum);
 }
 
 void DbAdjustBusyCount(int16_t process, bool decrement)
 {
-    if (sHooks.adjustBusyCount != nullptr) {
-        sHooks.adjustBusyCount(process, decrement, sHooks.context);
-        return;
-    }
-    sBusyCounts[process] += decrement ? -1 : 1;
+    sDelegate->AdjustBusyCount(process, decrement);
 }
 
 void DbSortArrayAscending(ValueCell* array)
 {
-    if (sHooks.sortArrayAscending != nullptr)
-        sHooks.sortArrayAscending(array, sHooks.context);
+    sDelegate->SortArrayAscending(array);
 }
 
 int32_t DatabaseBusyCount(int16_t process)

@@ -1,10 +1,11 @@
 // What the database client layer needs of the layers above it: the
 // language's error reports, OK variable and error flag, the access groups
-// of the logged-in user, the structure's refresh, the related-record search
-// of data entry, the server progress exchange of long operations and the
-// busy counts of processes. The language, security and shell layers fill
-// the table at start-up (SetDatabaseClientHooks); unset routines give the
-// answers written beside each, so the layer works without them.
+// of the logged-in user, the related-record search of data entry, the
+// server progress exchange of long operations, the busy counts of
+// processes, the sorting of arrays and the structure lock and scheduler
+// hold of the structure's synchronisation (StructureSync.h). The
+// composition root hands in the language's delegate; the null one gives
+// the answers written beside each, so the layer works without it.
 #pragma once
 
 #include <cstdint>
@@ -12,57 +13,96 @@
 struct FieldValue;
 struct ValueCell;
 
-struct DatabaseClientHooks {
+class DatabaseClientDelegate {
+public:
+    // The routines the delegate fills, each listed with the program's
+    // delegate slots.
+    enum class Slot {
+        kReportErrorWithDetail, kReportTableError, kReportRuntimeError, kSetLanguageError, kUpdateOKVariable,
+        kAssignQueryDestination, kIsUserInGroup, kFindRecordByFieldValue, kRunServerProgressExchange,
+        kAdjustBusyCount, kSortArrayAscending, kSyncSuspended, kLockStructure, kUnlockStructure, kHoldScheduler
+    };
+    virtual ~DatabaseClientDelegate() = default;
+    virtual bool Fills(Slot slot) const = 0;
     // Reports a record error (message of the record-error list, error,
-    // table, record number). Unset: nothing is shown.
-    void (*reportErrorWithDetail)(int16_t message, int16_t error, int16_t table, int32_t record,
-        void* context) = nullptr;
-    // Reports a failed load and raises the language error flag. Unset:
+    // table, record number). Null: nothing is shown.
+    virtual void ReportErrorWithDetail(int16_t message, int16_t error, int16_t table, int32_t record) = 0;
+    // Reports a failed load and raises the language error flag. Null:
     // nothing is shown.
-    void (*reportTableError)(int16_t message, int16_t error, int16_t table, int32_t record,
-        void* context) = nullptr;
-    // Reports a run-time error with a message of the run-time list. Unset:
+    virtual void ReportTableError(int16_t message, int16_t error, int16_t table, int32_t record) = 0;
+    // Reports a run-time error with a message of the run-time list. Null:
     // nothing is shown.
-    void (*reportRuntimeError)(int16_t message, int16_t error, void* context) = nullptr;
-    // Sets the language error flag and the error word. Unset: nothing.
-    void (*setLanguageError)(int16_t error, void* context) = nullptr;
-    // Copies the process's OK status into the language variable OK. Unset:
+    virtual void ReportRuntimeError(int16_t message, int16_t error) = 0;
+    // Sets the language error flag and the error word. Null: nothing.
+    virtual void SetLanguageError(int16_t error) = 0;
+    // Copies the process's OK status into the language variable OK. Null:
     // nothing.
-    void (*updateOKVariable)(int16_t ok, void* context) = nullptr;
+    virtual void UpdateOKVariable(int16_t ok) = 0;
     // Assigns the number found by a query to the process's destination
-    // variable. Unset: nothing.
-    void (*assignQueryDestination)(int32_t value, void* context) = nullptr;
-    // Whether the logged-in user belongs to the group. Unset: true (no
+    // variable. Null: nothing.
+    virtual void AssignQueryDestination(int32_t value) = 0;
+    // Whether the logged-in user belongs to the group. Null: true (no
     // access control is in place).
-    bool (*isUserInGroup)(int16_t group, void* context) = nullptr;
-    // Brings the structure's definitions up to date with the server's.
-    // Unset: the layer's own synchronisation (StructureSync.h).
-    void (*syncStructureDefinitions)(void* context) = nullptr;
+    virtual bool IsUserInGroup(int16_t group) = 0;
     // Searches table for a record whose field holds the value; option is the
     // field entry's relation option word or -1. Answers the record number,
-    // -1 when none, -2 to leave it to the layer's own search. Unset: the
-    // layer's own search (FindRelatedRecordForLoad, RelatedLookup.h), which
-    // the program also sets.
-    int32_t (*findRecordByFieldValue)(int16_t table, int16_t field, const FieldValue& value, int16_t option,
-        void* context) = nullptr;
+    // -1 when none, -2 to leave it to the layer's own search. Null: -2; the
+    // program answers with the layer's related-record search
+    // (FindRelatedRecordForLoad, RelatedLookup.h).
+    virtual int32_t FindRecordByFieldValue(int16_t table, int16_t field, const FieldValue& value, int16_t option) = 0;
     // Carries out the server progress exchange that follows requests 35,
     // 93, 97 and 122 (title: an item of the progress titles); true when the
-    // operation ran to its end. Unset: false, the operation counts as stopped.
-    bool (*runServerProgressExchange)(int16_t titleItem, int32_t maximum, void* context) = nullptr;
+    // operation ran to its end. Null: false, the operation counts as
+    // stopped; the program runs the layer's own (ProgressExchange.h).
+    virtual bool RunServerProgressExchange(int16_t titleItem, int32_t maximum) = 0;
     // Raises (decrement false) or lowers the busy count of a process;
     // process 0 is the program-wide count of pending server operations.
-    // Unset: the layer keeps the counts itself (DatabaseBusyCount).
-    void (*adjustBusyCount)(int16_t process, bool decrement, void* context) = nullptr;
-    // Sorts an array value ascending in place. Unset: the array is sent as
+    // Null: the layer keeps the counts itself (DatabaseBusyCount).
+    virtual void AdjustBusyCount(int16_t process, bool decrement) = 0;
+    // Sorts an array value ascending in place. Null: the array is sent as
     // it stands.
-    void (*sortArrayAscending)(ValueCell* array, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void SortArrayAscending(ValueCell* array) = 0;
+    // --- the structure's synchronisation ---
+    // Whether the synchronisation must not run now (natively compiled code
+    // runs, or the running process's language context forbids it). Null:
+    // false.
+    virtual bool SyncSuspended() = 0;
+    // Takes the structure lock, waiting for it; false when it cannot be
+    // had. Null: true.
+    virtual bool LockStructure() = 0;
+    // Releases the structure lock. Null: nothing.
+    virtual void UnlockStructure() = 0;
+    // Holds the scheduler on the running process (true) while the states
+    // change, and lets it go again (false). Null: nothing.
+    virtual void HoldScheduler(bool hold) = 0;
+};
+class NullDatabaseClientDelegate : public DatabaseClientDelegate {
+public:
+    bool Fills(Slot) const override { return false; }
+    void ReportErrorWithDetail(int16_t, int16_t, int16_t, int32_t) override {}
+    void ReportTableError(int16_t, int16_t, int16_t, int32_t) override {}
+    void ReportRuntimeError(int16_t, int16_t) override {}
+    void SetLanguageError(int16_t) override {}
+    void UpdateOKVariable(int16_t) override {}
+    void AssignQueryDestination(int32_t) override {}
+    bool IsUserInGroup(int16_t) override { return true; }
+    int32_t FindRecordByFieldValue(int16_t, int16_t, const FieldValue&, int16_t) override { return -2; }
+    bool RunServerProgressExchange(int16_t, int32_t) override { return false; }
+    // The layer's own counts.
+    void AdjustBusyCount(int16_t process, bool decrement) override;
+    void SortArrayAscending(ValueCell*) override {}
+    bool SyncSuspended() override { return false; }
+    bool LockStructure() override { return true; }
+    void UnlockStructure() override {}
+    void HoldScheduler(bool) override {}
 };
 
-// Replaces the table; {} unsets it.
-void SetDatabaseClientHooks(const DatabaseClientHooks& hooks);
+// The delegate must outlive its use; Reset returns to the null one.
+void SetDatabaseClientDelegate(DatabaseClientDelegate& delegate);
+void ResetDatabaseClientDelegate();
+DatabaseClientDelegate& DatabaseClient();
 
-// --- the table's entries as calls, with the defaults above ---
+// --- the delegate's entries as calls ---
 void DbReportErrorWithDetail(int16_t message, int16_t error, int16_t table, int32_t record);
 void DbReportTableError(int16_t message, int16_t error, int16_t table, int32_t record);
 void DbReportRuntimeError(int16_t message, int16_t error);
@@ -71,13 +111,13 @@ void DbUpdateOKVariable(int16_t ok);
 void DbAssignQueryDestination(int32_t value);
 bool DbIsUserInGroup(int16_t group);
 void DbSyncStructureDefinitions();
-// Answers -2 when the hook is unset (the caller falls back to its own search).
+// Answers -2 for the null delegate (the caller falls back to its own search).
 int32_t DbFindRecordByFieldValue(int16_t table, int16_t field, const FieldValue& value, int16_t option);
 bool DbRunServerProgressExchange(int16_t titleItem, int32_t maximum);
 void DbAdjustBusyCount(int16_t process, bool decrement);
 void DbSortArrayAscending(ValueCell* array);
-// The busy count the layer keeps for a process while adjustBusyCount is
-// unset.
+// The busy count the layer keeps for a process while the null delegate
+// holds the slot.
 int32_t DatabaseBusyCount(int16_t process);
 
 // Messages of the record-error and run-time lists the layer reports with.

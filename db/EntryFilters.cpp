@@ -1,17 +1,12 @@
 // Entry filters.
 #include "db/EntryFilters.h"
 
+#include "framework/core/NumberFormats.h"
+
 #include <cstring>
 #include <new>
 
-#include "platform/toolbox/HookRegistry.h"
-
 namespace {
-
-NamedFormatHooks sHooks = {};
-
-const HookTableRegistration kNamedFormatHooksRegistration(
-    "NamedFormatHooks", [] { return AnyHookSet(sHooks.lookUp); });
 
 constexpr uint8_t kDefaultPlaceholder = '_';
 constexpr int16_t kRefusedKeyBeepTicks = 8;
@@ -148,11 +143,6 @@ int32_t LastInput(const EntryFilter& filter)
 
 } // namespace
 
-void SetNamedFormatHooks(const NamedFormatHooks& hooks)
-{
-    sHooks = hooks;
-}
-
 bool FilterAllows(const EntryFilterEntry& entry, uint16_t character)
 {
     if (character >= 256)
@@ -173,11 +163,10 @@ EntryFilter* CompileEntryFilter(const unsigned char* filterText, unsigned char* 
 
     unsigned char named[256];
     const unsigned char* text = filterText;
-    if (text[0] > 0 && text[1] == '|' && sHooks.lookUp != nullptr) {
-        unsigned char name[256];
-        name[0] = uint8_t(text[0] - 1);
-        std::memcpy(name + 1, text + 2, name[0]);
-        if (sHooks.lookUp(name, named, sHooks.context))
+    if (text[0] > 0 && text[1] == '|') {
+        // A named format of the structure ("|name") stands for its filter.
+        LookupNamedFormat(named, text);
+        if (named[0] != 0)
             text = named;
     }
     const int32_t n = text[0];

@@ -44,16 +44,9 @@ constexpr uint16_t kKeyDown = 31;
 // The most characters a text without a maximum takes.
 constexpr int32_t kFilteredTextLimit = 32699;
 
-// Filters named in the structure's list of named formats ("|name").
-struct NamedFormatHooks {
-    // The filter text of the named format (Pascal); false when none.
-    bool (*lookUp)(const unsigned char* name, unsigned char* filterText, void* context);
-    void* context;
-};
-void SetNamedFormatHooks(const NamedFormatHooks& hooks);
-
 // Compiles a filter text (Pascal; null for none) into a new filter (never
 // null; DisposeEntryFilter) and the mask (Pascal, empty without positions).
+// A text "|name" stands for the filter of the structure's named format.
 EntryFilter* CompileEntryFilter(const unsigned char* filterText, unsigned char* mask);
 void DisposeEntryFilter(EntryFilter* filter);
 bool FilterAllows(const EntryFilterEntry& entry, uint16_t character);

@@ -1,5 +1,6 @@
 #include "db/EntryValidation.h"
 
+#include "db/DelegateSlots.h"
 #include "db/EntryFilters.h"
 #include "db/FormObjectServices.h"
 #include "db/RecordRequests.h"
@@ -18,7 +19,6 @@
 #include "framework/core/TextCompare.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/AlertHooks.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
@@ -28,11 +28,15 @@
 
 namespace {
 
-EntryValidationHooks sHooks;
+NullEntryValidationDelegate sNullDelegate;
+EntryValidationDelegate* sDelegate = &sNullDelegate;
 
-const HookTableRegistration kEntryValidationHooksRegistration("EntryValidationHooks", [] {
-    return AnyHookSet(sHooks.describe, sHooks.editedText, sHooks.store, sHooks.showAlert);
-});
+using Slot = EntryValidationDelegate::Slot;
+constexpr Slot kSlots[] = {Slot::kDescribe, Slot::kEditedText, Slot::kStore, Slot::kShowAlert};
+constexpr const char* kSlotNames[] = {"EntryValidationDelegate.describe", "EntryValidationDelegate.editedText",
+    "EntryValidationDelegate.store", "EntryValidationDelegate.showAlert"};
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); });
 
 // The text of a number range item: "low..high".
 constexpr char kRangeSeparator[] = "..";
@@ -57,18 +61,7 @@ std::string FromPascal(const unsigned char* text)
 
 void ShowEntryAlert(int16_t list, int16_t item, const std::string& parameter = std::string())
 {
-    if (sHooks.showAlert != nullptr) {
-        sHooks.showAlert(list, item, parameter, sHooks.context);
-        return;
-    }
-    unsigned char message[256] = {};
-    TbGetIndString(message, list, item);
-    std::string text = FromPascal(message);
-    const size_t caret = text.find('^');
-    if (caret != std::string::npos)
-        text.replace(caret, 1, parameter);
-    ToPascal(text, message);
-    ShowAttentionAlert(message);
+    sDelegate->ShowAlert(list, item, parameter);
 }
 
 std::string NumberText(double value)
@@ -219,9 +212,26 @@ bool ToFieldValue(const EntryValue& value, FieldValue* out)
 
 } // namespace
 
-void SetEntryValidationHooks(const EntryValidationHooks& hooks)
+void NullEntryValidationDelegate::ShowAlert(int16_t list, int16_t item, const std::string& parameter)
 {
-    sHooks = hooks;
+    unsigned char message[256] = {};
+    TbGetIndString(message, list, item);
+    std::string text = FromPascal(message);
+    const size_t caret = text.find('^');
+    if (caret != std::string::npos)
+        text.replace(caret, 1, parameter);
+    ToPascal(text, message);
+    ShowAttentionAlert(message);
+}
+
+void SetEntryValidationDelegate(EntryValidationDelegate& delegate)
+{
+    sDelegate = &delegate;
+}
+
+void ResetEntryValidationDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 // --- the object's entry ---
@@ -229,7 +239,7 @@ void SetEntryValidationHooks(const EntryValidationHooks& hooks)
 bool AcceptControlEntry(void* control, bool quiet, int32_t currentRecord, const std::string& typedText)
 {
     EntryTarget target;
-    if (sHooks.describe == nullptr || !sHooks.describe(control, &target, sHooks.context))
+    if (!sDelegate->Describe(control, &target))
         return true;
     if (target.kind == kObjectKindHierarchicalList) {
         (void)GetObjectHList(target.object);   // loading is all a list needs; one that fails shows empty
@@ -254,8 +264,8 @@ bool AcceptControlEntry(void* control, bool quiet, int32_t currentRecord, const 
     bool accepted = ValidateEntryText(text, &value, quiet, target.constraints);
     if (accepted && target.isField && !quiet)
         accepted = CheckUniqueEntry(target, value, currentRecord);
-    if (accepted && sHooks.store != nullptr)
-        sHooks.store(control, target, value, sHooks.context);
+    if (accepted)
+        sDelegate->Store(control, target, value);
     return accepted;
 }
 
@@ -522,9 +532,9 @@ bool ListHasTime(const std::string& item, const void* argument)
 
 uint8_t ReadEditedText(void* control, std::string* text)
 {
-    if (text == nullptr || sHooks.editedText == nullptr)
+    if (text == nullptr)
         return 0;
-    return sHooks.editedText(control, text, sHooks.context) ? 1 : 0;
+    return sDelegate->EditedText(control, text) ? 1 : 0;
 }
 
 bool IsEnterableReal(double value)

@@ -7,7 +7,8 @@
 // stored only when everything passed. Typed text is outside input: any
 // text converts or is refused, never read past its end. The form runtime
 // (which objects are fields, their edits, storing values) comes through
-// EntryValidationHooks; unset routines refuse nothing and store nothing.
+// the EntryValidationDelegate; the null one refuses nothing and stores
+// nothing.
 #pragma once
 
 #include "framework/core/VValue.h"
@@ -108,20 +109,39 @@ struct EntryTarget {
     ActiveObjectRecord* object = nullptr;
 };
 
-struct EntryValidationHooks {
+// What the checks ask of the form runtime, handed in by the composition
+// root. The null delegate answers as a program without one: no control is
+// enterable, nothing is typed or stored, and alerts show as written beside
+// ShowAlert.
+class EntryValidationDelegate {
+public:
+    // The routines the delegate fills, each listed with the program's
+    // delegate slots.
+    enum class Slot { kDescribe, kEditedText, kStore, kShowAlert };
+    virtual ~EntryValidationDelegate() = default;
+    virtual bool Fills(Slot slot) const = 0;
     // Describes the control's object; false when it is not enterable.
-    bool (*describe)(void* control, EntryTarget* target, void* context) = nullptr;
+    virtual bool Describe(void* control, EntryTarget* target) = 0;
     // The text typed into the control's edit; false when it has none.
-    bool (*editedText)(void* control, std::string* text, void* context) = nullptr;
+    virtual bool EditedText(void* control, std::string* text) = 0;
     // Stores the value into the field or variable.
-    void (*store)(void* control, const EntryTarget& target, const EntryValue& value, void* context) = nullptr;
+    virtual void Store(void* control, const EntryTarget& target, const EntryValue& value) = 0;
     // Shows an attention alert: the list's item with "^" replaced by the
-    // parameter. Unset: the item from the resource chain, in the attention
-    // alert.
-    void (*showAlert)(int16_t list, int16_t item, const std::string& parameter, void* context) = nullptr;
-    void* context = nullptr;
+    // parameter.
+    virtual void ShowAlert(int16_t list, int16_t item, const std::string& parameter) = 0;
 };
-void SetEntryValidationHooks(const EntryValidationHooks& hooks);
+class NullEntryValidationDelegate : public EntryValidationDelegate {
+public:
+    bool Fills(Slot) const override { return false; }
+    bool Describe(void*, EntryTarget*) override { return false; }
+    bool EditedText(void*, std::string*) override { return false; }
+    void Store(void*, const EntryTarget&, const EntryValue&) override {}
+    // The item from the resource chain, in the attention alert.
+    void ShowAlert(int16_t list, int16_t item, const std::string& parameter) override;
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetEntryValidationDelegate(EntryValidationDelegate& delegate);
+void ResetEntryValidationDelegate();
 
 // Checks the typed value of the control (with quiet: conversion only,
 // without messages) and stores it when it passes.

@@ -17,12 +17,11 @@
 
 namespace {
 
-FilteredTextHooks sHooks = {};
-
-const HookTableRegistration kFilteredTextHooksRegistration("FilteredTextHooks", [] {
-    return AnyHookSet(sHooks.controlFilter, sHooks.setObjectChanged, sHooks.objectFilterText, sHooks.valueText,
-        sHooks.objectText, sHooks.fieldText);
-});
+NullFilteredTextDelegate sNullDelegate;
+FilteredTextDelegate* sDelegate = &sNullDelegate;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("FilteredTextDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 // A record's bytes stand for character codes 0-255 unchanged; a code above
 // 255 has no byte and becomes a question mark.
@@ -134,17 +133,21 @@ EntryFilterRecord CompileObjectFilter(const FormObject* object)
 {
     EntryFilterRecord record;
     unsigned char filterText[256] = {};
-    const bool hasText = sHooks.objectFilterText != nullptr
-        && sHooks.objectFilterText(object, filterText, sHooks.context) && filterText[0] > 0;
+    const bool hasText = sDelegate->ObjectFilterText(object, filterText) && filterText[0] > 0;
     record.filter = CompileEntryFilter(hasText ? filterText : nullptr, record.mask);
     return record;
 }
 
 } // namespace
 
-void SetFilteredTextHooks(const FilteredTextHooks& hooks)
+void SetFilteredTextDelegate(FilteredTextDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+}
+
+void ResetFilteredTextDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 int16_t DateFormatForFilter(const EntryFilter* filter)
@@ -280,8 +283,8 @@ void VFilteredTextEdit::SetFilter(EntryFilter* filter)
 void VFilteredTextEdit::SetModified(int16_t flag)
 {
     SetModifiedMark(flag != 0);
-    if (fControl != nullptr && sHooks.setObjectChanged != nullptr)
-        sHooks.setObjectChanged(fControl, flag != 0, sHooks.context);
+    if (fControl != nullptr)
+        sDelegate->SetObjectChanged(fControl, flag != 0);
 }
 
 int32_t VFilteredTextEdit::GetFilteredValue(VString& value) const
@@ -294,8 +297,8 @@ int32_t VFilteredTextEdit::GetFilteredValue(VString& value) const
 
 EntryFilter* VFilteredTextEdit::ActiveFilter() const
 {
-    if (fControl != nullptr && sHooks.controlFilter != nullptr) {
-        if (EntryFilter* filter = sHooks.controlFilter(fControl, sHooks.context); filter != nullptr)
+    if (fControl != nullptr) {
+        if (EntryFilter* filter = sDelegate->ControlFilter(fControl); filter != nullptr)
             return filter;
     }
     return fFilter;
@@ -380,21 +383,21 @@ void ExtractFilteredValue(const TbTextEditRecord* te, std::u16string* value, con
 
 void ShowValueInFilteredText(const void* valueCell, const EntryFilterRecord& filter, TbTextEditRecord* te)
 {
-    if (te == nullptr || sHooks.valueText == nullptr)
+    if (te == nullptr)
         return;
     std::u16string text;
-    if (!sHooks.valueText(valueCell, DateFormatForFilter(filter.filter), &text, sHooks.context))
+    if (!sDelegate->ValueText(valueCell, DateFormatForFilter(filter.filter), &text))
         return;
     ShowTextInRecord(text, filter, te);
 }
 
 void ShowObjectValueInFilteredText(const FormObject* object, TbTextEditRecord* te)
 {
-    if (te == nullptr || sHooks.objectText == nullptr)
+    if (te == nullptr)
         return;
     EntryFilterRecord filter = CompileObjectFilter(object);
     std::u16string text;
-    if (sHooks.objectText(object, DateFormatForFilter(filter.filter), &text, sHooks.context))
+    if (sDelegate->ObjectText(object, DateFormatForFilter(filter.filter), &text))
         ShowTextInRecord(text, filter, te);
     DisposeEntryFilter(filter.filter);
 }
@@ -402,11 +405,11 @@ void ShowObjectValueInFilteredText(const FormObject* object, TbTextEditRecord* t
 void ShowFieldInFilteredText(const TableState* table, const RecordBuffer* record, const FormObject* object,
     TbTextEditRecord* te)
 {
-    if (te == nullptr || sHooks.fieldText == nullptr)
+    if (te == nullptr)
         return;
     EntryFilterRecord filter = CompileObjectFilter(object);
     std::u16string text;
-    if (sHooks.fieldText(table, record, object, DateFormatForFilter(filter.filter), &text, sHooks.context))
+    if (sDelegate->FieldText(table, record, object, DateFormatForFilter(filter.filter), &text))
         ShowTextInRecord(text, filter, te);
     DisposeEntryFilter(filter.filter);
 }

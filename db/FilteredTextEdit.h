@@ -5,7 +5,8 @@
 // Both editors reach the one filter logic of EntryFilters.h through its
 // EntryTextEditor interface. Form objects, their controls and value cells
 // belong to the form runtime and the language: they are reached through
-// FilteredTextHooks; an unset routine shows nothing and changes nothing.
+// the FilteredTextDelegate the composition root hands in; the null one
+// shows nothing and changes nothing.
 #pragma once
 
 #include "framework/controls/VFrameTextEdit.h"
@@ -23,27 +24,42 @@ struct TableState;
 class VFormObject_Control;
 
 // What the form runtime and the language lend the filtered editors.
-struct FilteredTextHooks {
+class FilteredTextDelegate {
+public:
+    virtual ~FilteredTextDelegate() = default;
     // The compiled filter of the control's form object (not owned by the
     // caller); null when it has none.
-    EntryFilter* (*controlFilter)(VFormObject_Control* control, void* context);
+    virtual EntryFilter* ControlFilter(VFormObject_Control* control) = 0;
     // Sets the changed flag of the control's form object.
-    void (*setObjectChanged)(VFormObject_Control* control, bool changed, void* context);
+    virtual void SetObjectChanged(VFormObject_Control* control, bool changed) = 0;
     // The entry filter text (Pascal) of a form object; false when none.
-    bool (*objectFilterText)(const FormObject* object, unsigned char* filterText, void* context);
+    virtual bool ObjectFilterText(const FormObject* object, unsigned char* filterText) = 0;
     // A value cell as text (reals with the system decimal separator, dates
     // in the date format given, booleans by their texts, numbers in
     // decimal, times by format 1, texts as they are; an array by its
     // selected element); false when it has no text.
-    bool (*valueText)(const void* valueCell, int16_t dateFormat, std::u16string* text, void* context);
+    virtual bool ValueText(const void* valueCell, int16_t dateFormat, std::u16string* text) = 0;
     // The same for the value a form object shows.
-    bool (*objectText)(const FormObject* object, int16_t dateFormat, std::u16string* text, void* context);
+    virtual bool ObjectText(const FormObject* object, int16_t dateFormat, std::u16string* text) = 0;
     // The same for the field a form object shows, in a record of a table.
-    bool (*fieldText)(const TableState* table, const RecordBuffer* record, const FormObject* object,
-        int16_t dateFormat, std::u16string* text, void* context);
-    void* context;
+    virtual bool FieldText(const TableState* table, const RecordBuffer* record, const FormObject* object,
+        int16_t dateFormat, std::u16string* text) = 0;
 };
-void SetFilteredTextHooks(const FilteredTextHooks& hooks);
+class NullFilteredTextDelegate : public FilteredTextDelegate {
+public:
+    EntryFilter* ControlFilter(VFormObject_Control*) override { return nullptr; }
+    void SetObjectChanged(VFormObject_Control*, bool) override {}
+    bool ObjectFilterText(const FormObject*, unsigned char*) override { return false; }
+    bool ValueText(const void*, int16_t, std::u16string*) override { return false; }
+    bool ObjectText(const FormObject*, int16_t, std::u16string*) override { return false; }
+    bool FieldText(const TableState*, const RecordBuffer*, const FormObject*, int16_t, std::u16string*) override
+    {
+        return false;
+    }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetFilteredTextDelegate(FilteredTextDelegate& delegate);
+void ResetFilteredTextDelegate();
 
 // Date formats of values shown through a filter: a filter of exactly
 // kDateFilterPositions input positions shows dates without separators' room

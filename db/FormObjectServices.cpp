@@ -1,11 +1,12 @@
 #include "db/FormObjectServices.h"
 
+#include "db/DelegateSlots.h"
+
 #include "structure/StructureArrays.h"
 #include "structure/StructureLists.h"
 
 #include "framework/util/PortSaver.h"
 #include "platform/toolbox/HandleLockGuard.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbControls.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
@@ -16,16 +17,27 @@
 
 namespace {
 
-FormObjectHooks sHooks;
+NullFormObjectServicesDelegate sNullDelegate;
+FormObjectServicesDelegate* sDelegate = &sNullDelegate;
 AreaCallState sAreaCallState;
 
-const HookTableRegistration kFormObjectHooksRegistration("FormObjectHooks", [] {
-    return AnyHookSet(sHooks.getValue, sHooks.writeVarRef, sHooks.inSecondDialogStateOnly, sHooks.runsCompiledCode,
-        sHooks.loadChoiceList, sHooks.isHListRef, sHooks.registerHList, sHooks.hListOfReference,
-        sHooks.getValueAsLong, sHooks.setValueAsLong, sHooks.hListDetachFormObject, sHooks.hListAttachFormObject,
-        sHooks.objectEventSet, sHooks.sendPlugInAreaEvent, sHooks.areaCallState, sHooks.redrawContext,
-        sHooks.scrollToObject, sHooks.printNativeControlToPort);
-});
+using Slot = FormObjectServicesDelegate::Slot;
+constexpr Slot kSlots[] = {Slot::kGetValue, Slot::kWriteVarRef, Slot::kInSecondDialogStateOnly, Slot::kRunsCompiledCode,
+    Slot::kLoadChoiceList, Slot::kIsHListRef, Slot::kRegisterHList, Slot::kHListOfReference, Slot::kGetValueAsLong,
+    Slot::kSetValueAsLong, Slot::kHListDetachFormObject, Slot::kHListAttachFormObject, Slot::kObjectEventSet,
+    Slot::kSendPlugInAreaEvent, Slot::kAreaCallState, Slot::kRedrawContext, Slot::kScrollToObject,
+    Slot::kPrintNativeControlToPort};
+constexpr const char* kSlotNames[] = {"FormObjectServicesDelegate.getValue", "FormObjectServicesDelegate.writeVarRef",
+    "FormObjectServicesDelegate.inSecondDialogStateOnly", "FormObjectServicesDelegate.runsCompiledCode",
+    "FormObjectServicesDelegate.loadChoiceList", "FormObjectServicesDelegate.isHListRef",
+    "FormObjectServicesDelegate.registerHList", "FormObjectServicesDelegate.hListOfReference",
+    "FormObjectServicesDelegate.getValueAsLong", "FormObjectServicesDelegate.setValueAsLong",
+    "FormObjectServicesDelegate.hListDetachFormObject", "FormObjectServicesDelegate.hListAttachFormObject",
+    "FormObjectServicesDelegate.objectEventSet", "FormObjectServicesDelegate.sendPlugInAreaEvent",
+    "FormObjectServicesDelegate.areaCallState", "FormObjectServicesDelegate.redrawContext",
+    "FormObjectServicesDelegate.scrollToObject", "FormObjectServicesDelegate.printNativeControlToPort"};
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sDelegate->Fills(*static_cast<const Slot*>(slot)); });
 
 // The element grow step of the control array.
 constexpr int16_t kControlArrayStep = 4;
@@ -35,26 +47,26 @@ constexpr int32_t kFirstItemOffset = 6;
 
 bool InSecondDialogStateOnly()
 {
-    return sHooks.inSecondDialogStateOnly != nullptr && sHooks.inSecondDialogStateOnly(sHooks.context);
+    return sDelegate->InSecondDialogStateOnly();
 }
 
 bool RunsCompiledCode()
 {
-    return sHooks.runsCompiledCode != nullptr && sHooks.runsCompiledCode(sHooks.context);
+    return sDelegate->RunsCompiledCode();
 }
 
 // VFormObject::GetValue: an undefined value when the runtime gives none.
 ObjectValue GetValue(ActiveObjectRecord* object)
 {
     ObjectValue value;
-    if (sHooks.getValue == nullptr || !sHooks.getValue(object, &value, sHooks.context))
+    if (!sDelegate->GetValue(object, &value))
         value = ObjectValue{};
     return value;
 }
 
 AreaCallState& CurrentAreaCallState()
 {
-    AreaCallState* state = sHooks.areaCallState != nullptr ? sHooks.areaCallState(sHooks.context) : nullptr;
+    AreaCallState* state = sDelegate->CurrentAreaCallState();
     return state != nullptr ? *state : sAreaCallState;
 }
 
@@ -123,14 +135,19 @@ bool IsHListRef(const HListRecord* list)
 {
     if (list == nullptr)
         return false;
-    return sHooks.isHListRef != nullptr && sHooks.isHListRef(list, sHooks.context);
+    return sDelegate->IsHListRef(list);
 }
 
 } // namespace
 
-void SetFormObjectHooks(const FormObjectHooks& hooks)
+void SetFormObjectServicesDelegate(FormObjectServicesDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+}
+
+void ResetFormObjectServicesDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 // --- external controls ---
@@ -197,8 +214,7 @@ void DrawExternalControls(FormContext* form, int16_t page)
         if (entry.hidden != 0 || entry.page != page || entry.control == nullptr)
             continue;
         if (std::memcmp(entry.control->title, kNativeControlMarker, sizeof kNativeControlMarker) == 0) {
-            if (sHooks.printNativeControlToPort != nullptr)
-                sHooks.printNativeControlToPort(entry.control, controls->Port(), sHooks.context);
+            sDelegate->PrintNativeControlToPort(entry.control, controls->Port());
         } else {
             TbDrawControl(entry.control);
         }
@@ -255,9 +271,9 @@ void AppendTextArrayElement(ObjectValue* value, const std::string& text)
 
 bool LoadChoiceListIntoHList(int16_t id, HListRecord* list)
 {
-    if (list == nullptr || sHooks.loadChoiceList == nullptr)
+    if (list == nullptr)
         return false;
-    return sHooks.loadChoiceList(id, list, sHooks.context);
+    return sDelegate->LoadChoiceList(id, list);
 }
 
 void FillChoiceListObjects(ActiveObjectRecord* first)
@@ -340,18 +356,16 @@ void AttachChoiceListToObject(ActiveObjectRecord* object)
         // Choice lists show their levels indented.
         list->indentByLevel = !list->indentByLevel;
         (void)LoadChoiceListIntoHList(id, list);   // a missing list leaves the list empty
-        const int32_t reference = sHooks.registerHList != nullptr ? sHooks.registerHList(list, sHooks.context) : 0;
+        const int32_t reference = sDelegate->RegisterHList(list);
         if (reference == 0) {
             delete list;
             return;
         }
         object->attachedList = list;
     }
-    if (sHooks.setValueAsLong == nullptr || sHooks.registerHList == nullptr)
-        return;
-    const int32_t reference = sHooks.registerHList(object->attachedList, sHooks.context);
+    const int32_t reference = sDelegate->RegisterHList(object->attachedList);
     if (reference != 0)
-        sHooks.setValueAsLong(object, reference, sHooks.context);
+        sDelegate->SetValueAsLong(object, reference);
 }
 
 int16_t WriteObjectVariable(ActiveObjectRecord* object, const ObjectValue& value)
@@ -363,25 +377,22 @@ int16_t WriteObjectVariable(ActiveObjectRecord* object, const ObjectValue& value
     if (reference.name[0] > sizeof reference.name - 1)
         reference.name[0] = sizeof reference.name - 1;
     reference.kind = object->interprocess ? kVarRefInterprocess : kVarRefProcess;
-    if (sHooks.writeVarRef == nullptr)
-        return kTbParamErr;
-    return sHooks.writeVarRef(reference, value, sHooks.context);
+    return sDelegate->WriteVarRef(reference, value);
 }
 
 HListRecord* GetObjectHList(ActiveObjectRecord* object)
 {
-    if (object == nullptr || object->kind != kObjectKindActive || sHooks.getValueAsLong == nullptr
-        || sHooks.hListOfReference == nullptr)
+    if (object == nullptr || object->kind != kObjectKindActive)
         return nullptr;
-    const int32_t reference = sHooks.getValueAsLong(object, sHooks.context);
+    const int32_t reference = sDelegate->GetValueAsLong(object);
     if (reference == 0)
         return nullptr;
-    HListRecord* list = sHooks.hListOfReference(reference, sHooks.context);
+    HListRecord* list = sDelegate->HListOfReference(reference);
     if (list == nullptr)
         return nullptr;
-    if (list != object->attachedList && object->attachedList != nullptr && sHooks.hListDetachFormObject != nullptr)
-        sHooks.hListDetachFormObject(object->attachedList, sHooks.context);
-    if (sHooks.hListAttachFormObject == nullptr || !sHooks.hListAttachFormObject(list, object, sHooks.context))
+    if (list != object->attachedList && object->attachedList != nullptr)
+        sDelegate->HListDetachFormObject(object->attachedList);
+    if (!sDelegate->HListAttachFormObject(list, object))
         return nullptr;
     object->attachedList = list;
     return list;
@@ -401,7 +412,7 @@ bool FormEventEnabled(const ActiveObjectRecord* target, uint8_t code, uint8_t* e
     if (target->kind == kObjectKindForm) {
         words[0] = target->eventSet[0];
         words[1] = target->eventSet[1];
-    } else if (sHooks.objectEventSet == nullptr || !sHooks.objectEventSet(target, words, sHooks.context)) {
+    } else if (!sDelegate->ObjectEventSet(target, words)) {
         return false;
     }
     bool enabled = (words[code / 32] & (uint32_t(1) << (code % 32))) != 0;
@@ -420,11 +431,10 @@ void* RunAreaModal(FormContext* form, void* area, uint8_t code)
     const uint8_t previousInAreaCall = state.inAreaCall;
     state.currentAreaObject = area;
     state.inAreaCall = 1;
-    if (sHooks.sendPlugInAreaEvent != nullptr)
-        sHooks.sendPlugInAreaEvent(area, code, sHooks.context);
+    sDelegate->SendPlugInAreaEvent(area, code);
     if (form != nullptr) {
-        if (state.redrawRequested != 0 && sHooks.redrawContext != nullptr)
-            sHooks.redrawContext(form, sHooks.context);
+        if (state.redrawRequested != 0)
+            sDelegate->RedrawContext(form);
         state.redrawRequested = 0;
     }
     state.currentAreaObject = previous;
@@ -440,8 +450,8 @@ void FlushPendingScrolls(std::vector<PendingScroll>* scrolls)
         return;
     while (!scrolls->empty()) {
         const PendingScroll scroll = scrolls->back();
-        if (scroll.value != 0 && scroll.object != nullptr && sHooks.scrollToObject != nullptr)
-            sHooks.scrollToObject(scroll.object->control, scroll.object->flag, scroll.value, sHooks.context);
+        if (scroll.value != 0 && scroll.object != nullptr)
+            sDelegate->ScrollToObject(scroll.object->control, scroll.object->flag, scroll.value);
         scrolls->pop_back();
     }
 }

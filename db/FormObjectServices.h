@@ -6,11 +6,12 @@
 // of input-form bookkeeping. The form runtime and the language sit above
 // this layer: what these services need of them (values and variables, live
 // hierarchical lists, stored choice lists, event sets, area events, redraws,
-// scrolls) comes through FormObjectHooks; unset routines answer "nothing",
-// so every service is safe to call before they are registered.
+// scrolls) comes through the FormObjectServicesDelegate; the null one answers
+// "nothing", so every service is safe to call before one is handed in.
 #pragma once
 
 #include "framework/core/VArray.h"
+#include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -100,47 +101,84 @@ struct PendingScroll {
     int16_t value;
 };
 
-struct FormObjectHooks {
+// What these services ask of the form runtime and the language above them,
+// handed in by the composition root. The null delegate answers as a
+// program without them: no values, no live lists, no events, one area
+// call state of this layer.
+class FormObjectServicesDelegate {
+public:
+    // The routines the delegate fills, each listed with the program's
+    // delegate slots.
+    enum class Slot {
+        kGetValue, kWriteVarRef, kInSecondDialogStateOnly, kRunsCompiledCode, kLoadChoiceList, kIsHListRef,
+        kRegisterHList, kHListOfReference, kGetValueAsLong, kSetValueAsLong, kHListDetachFormObject,
+        kHListAttachFormObject, kObjectEventSet, kSendPlugInAreaEvent, kAreaCallState, kRedrawContext,
+        kScrollToObject, kPrintNativeControlToPort
+    };
+    virtual ~FormObjectServicesDelegate() = default;
+    virtual bool Fills(Slot slot) const = 0;
     // The object's variable value (VFormObject::GetValue); false when none.
-    bool (*getValue)(ActiveObjectRecord* object, ObjectValue* value, void* context) = nullptr;
+    virtual bool GetValue(ActiveObjectRecord* object, ObjectValue* value) = 0;
     // Assigns a value to a variable (WriteVarRef); the language's error code.
-    int16_t (*writeVarRef)(const VariableReference& reference, const ObjectValue& value, void* context) = nullptr;
+    virtual int16_t WriteVarRef(const VariableReference& reference, const ObjectValue& value) = 0;
     // The process is in the dialog state (InSecondDialogStateOnly).
-    bool (*inSecondDialogStateOnly)(void* context) = nullptr;
+    virtual bool InSecondDialogStateOnly() = 0;
     // The structure runs compiled code.
-    bool (*runsCompiledCode)(void* context) = nullptr;
+    virtual bool RunsCompiledCode() = 0;
     // Loads the stored choice list into the list (LoadChoiceListIntoHList).
-    bool (*loadChoiceList)(int16_t id, HListRecord* list, void* context) = nullptr;
+    virtual bool LoadChoiceList(int16_t id, HListRecord* list) = 0;
     // The list is in the chain of live lists (IsHListRef).
-    bool (*isHListRef)(const HListRecord* list, void* context) = nullptr;
+    virtual bool IsHListRef(const HListRecord* list) = 0;
     // The reference number of a list, making it live first (the language's
     // chain of live lists then owns it); 0 on failure.
-    int32_t (*registerHList)(HListRecord* list, void* context) = nullptr;
+    virtual int32_t RegisterHList(HListRecord* list) = 0;
     // The live list of a reference number; null when none.
-    HListRecord* (*hListOfReference)(int32_t reference, void* context) = nullptr;
+    virtual HListRecord* HListOfReference(int32_t reference) = 0;
     // The object's value as a long integer and its setting
     // (VFormObject_Control::GetValueAsLong, SetValueAsLong).
-    int32_t (*getValueAsLong)(ActiveObjectRecord* object, void* context) = nullptr;
-    void (*setValueAsLong)(ActiveObjectRecord* object, int32_t value, void* context) = nullptr;
+    virtual int32_t GetValueAsLong(ActiveObjectRecord* object) = 0;
+    virtual void SetValueAsLong(ActiveObjectRecord* object, int32_t value) = 0;
     // Detaches the list from the form object holding it (HListDetachFormObject).
-    void (*hListDetachFormObject)(HListRecord* list, void* context) = nullptr;
+    virtual void HListDetachFormObject(HListRecord* list) = 0;
     // Attaches a live list to the object; false when it belongs to another.
-    bool (*hListAttachFormObject)(HListRecord* list, ActiveObjectRecord* object, void* context) = nullptr;
+    virtual bool HListAttachFormObject(HListRecord* list, ActiveObjectRecord* object) = 0;
     // The object's event set from its form object class; false when it has none.
-    bool (*objectEventSet)(const ActiveObjectRecord* object, uint32_t words[2], void* context) = nullptr;
+    virtual bool ObjectEventSet(const ActiveObjectRecord* object, uint32_t words[2]) = 0;
     // Sends a plug-in area event (SendPlugInAreaEvent).
-    void (*sendPlugInAreaEvent)(void* area, uint8_t code, void* context) = nullptr;
-    // The running process's area call state; unset: one state of this layer.
-    AreaCallState* (*areaCallState)(void* context) = nullptr;
-    void (*redrawContext)(FormContext* form, void* context) = nullptr;
+    virtual void SendPlugInAreaEvent(void* area, uint8_t code) = 0;
+    // The running process's area call state; null: one state of this layer.
+    virtual AreaCallState* CurrentAreaCallState() = 0;
+    virtual void RedrawContext(FormContext* form) = 0;
     // The form's scroll-to-object routine.
-    void (*scrollToObject)(TbControlRecord* control, uint8_t flag, int16_t value, void* context) = nullptr;
+    virtual void ScrollToObject(TbControlRecord* control, uint8_t flag, int16_t value) = 0;
     // Prints a native window control into the port (PrintNativeControlToPort).
-    void (*printNativeControlToPort)(TbControlRecord* control, TbPortRecord* port, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void PrintNativeControlToPort(TbControlRecord* control, TbPortRecord* port) = 0;
 };
-// Replaces the table; {} unsets it.
-void SetFormObjectHooks(const FormObjectHooks& hooks);
+class NullFormObjectServicesDelegate : public FormObjectServicesDelegate {
+public:
+    bool Fills(Slot) const override { return false; }
+    bool GetValue(ActiveObjectRecord*, ObjectValue*) override { return false; }
+    int16_t WriteVarRef(const VariableReference&, const ObjectValue&) override { return kTbParamErr; }
+    bool InSecondDialogStateOnly() override { return false; }
+    bool RunsCompiledCode() override { return false; }
+    bool LoadChoiceList(int16_t, HListRecord*) override { return false; }
+    bool IsHListRef(const HListRecord*) override { return false; }
+    int32_t RegisterHList(HListRecord*) override { return 0; }
+    HListRecord* HListOfReference(int32_t) override { return nullptr; }
+    int32_t GetValueAsLong(ActiveObjectRecord*) override { return 0; }
+    void SetValueAsLong(ActiveObjectRecord*, int32_t) override {}
+    void HListDetachFormObject(HListRecord*) override {}
+    bool HListAttachFormObject(HListRecord*, ActiveObjectRecord*) override { return false; }
+    bool ObjectEventSet(const ActiveObjectRecord*, uint32_t[2]) override { return false; }
+    void SendPlugInAreaEvent(void*, uint8_t) override {}
+    AreaCallState* CurrentAreaCallState() override { return nullptr; }
+    void RedrawContext(FormContext*) override {}
+    void ScrollToObject(TbControlRecord*, uint8_t, int16_t) override {}
+    void PrintNativeControlToPort(TbControlRecord*, TbPortRecord*) override {}
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetFormObjectServicesDelegate(FormObjectServicesDelegate& delegate);
+void ResetFormObjectServicesDelegate();
 
 // --- external controls ---
 

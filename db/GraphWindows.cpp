@@ -1,9 +1,9 @@
 #include "db/GraphWindows.h"
 
+#include "db/DatabaseHostDelegate.h"
 #include "db/FormObjectServices.h"
 
 #include "framework/util/PortSaver.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -12,14 +12,7 @@
 
 namespace {
 
-GraphWindowHooks sHooks;
 int32_t sWindowCount = 0;
-
-const HookTableRegistration kGraphWindowHooksRegistration("GraphWindowHooks", [] {
-    return AnyHookSet(sHooks.chartEntryPoint, sHooks.openExternalWindow, sHooks.findExternalWindowIndex,
-        sHooks.closeExternalWindow, sHooks.moveExternalWindow, sHooks.screenBounds, sHooks.tableWindowSize,
-        sHooks.windowStagger, sHooks.isTableVisible, sHooks.prepareWizard, sHooks.runWizard);
-});
 
 constexpr Rect kDefaultScreen = { 0, 0, 768, 1024 };
 // Margin of a window without its own size, and the stagger steps.
@@ -40,8 +33,6 @@ constexpr GraphTypeMapping kGraphTypes[] = {
 // One chart-module call; the result word comes back in *result.
 void CallChart(int16_t command, std::initializer_list<void*> values, int32_t* result)
 {
-    if (sHooks.chartEntryPoint == nullptr)
-        return;
     void* parameters[8] = {};
     int16_t count = 0;
     for (void* value : values) {
@@ -49,7 +40,7 @@ void CallChart(int16_t command, std::initializer_list<void*> values, int32_t* re
             break;
         parameters[count++] = value;
     }
-    sHooks.chartEntryPoint(command, parameters, count, sHooks.chartGlobals, result, sHooks.context);
+    DatabaseHost().CallChart(command, parameters, count, result);
 }
 
 void SendRefresh(void*& area)
@@ -81,8 +72,7 @@ void SendGraphOptions(void*& area, int32_t graph, int16_t chartType, int16_t var
 Rect ScreenBounds()
 {
     Rect screen = kDefaultScreen;
-    if (sHooks.screenBounds != nullptr)
-        sHooks.screenBounds(&screen, sHooks.context);
+    DatabaseHost().ScreenBounds(&screen);
     return screen;
 }
 
@@ -90,27 +80,19 @@ Rect ScreenBounds()
 // not be opened.
 int32_t OpenGraphWindow(Rect frame, bool hidden, void** area)
 {
-    if (sHooks.openExternalWindow == nullptr)
-        return 0;
     if (hidden) {
         frame.left = int16_t(frame.left - kHiddenWindowOffset);
         frame.right = int16_t(frame.right - kHiddenWindowOffset);
     }
-    const int32_t window = sHooks.openExternalWindow(frame, sHooks.context);
+    const int32_t window = DatabaseHost().OpenExternalWindow(frame);
     if (window == 0)
         return 0;
     ++sWindowCount;
-    *area = sHooks.findExternalWindowIndex != nullptr ? sHooks.findExternalWindowIndex(window, sHooks.context)
-                                                      : nullptr;
+    *area = DatabaseHost().FindExternalWindowIndex(window);
     return window;
 }
 
 } // namespace
-
-void SetGraphWindowHooks(const GraphWindowHooks& hooks)
-{
-    sHooks = hooks;
-}
 
 int32_t GraphWindowCount()
 {
@@ -147,8 +129,8 @@ Rect GraphWindowFrame()
     int16_t width = 0;
     int16_t height = 0;
     Rect frame;
-    if (sHooks.tableWindowSize != nullptr && sHooks.tableWindowSize(&width, &height, sHooks.context)) {
-        const int16_t n = sHooks.windowStagger != nullptr ? sHooks.windowStagger(sHooks.context) : 0;
+    if (DatabaseHost().TableWindowSize(&width, &height)) {
+        const int16_t n = DatabaseHost().WindowStagger();
         frame.left = int16_t(kStaggerLeft + kStaggerLeft * n);
         frame.top = int16_t(bars + kStaggerDown * n + kStaggerTop);
         frame.right = int16_t(frame.left + width);
@@ -172,8 +154,7 @@ Rect GraphWindowFrame()
 
 void GraphTable(const GraphRequest& request)
 {
-    if (!request.skipVisibilityCheck && sHooks.isTableVisible != nullptr
-        && !sHooks.isTableVisible(request.table, sHooks.context))
+    if (!request.skipVisibilityCheck && !DatabaseHost().IsTableVisible(request.table))
         return;
     PortSaver port(TbGetPort());
     const bool direct = request.graphType != 0 && request.xField != 0 && !request.yFields.empty();
@@ -186,20 +167,15 @@ void GraphTable(const GraphRequest& request)
         int32_t result = kChartWizardPending;
         const GraphRequest* requestPointer = &request;
         CallChart(kChartWizard, { &area, &requestPointer }, &result);
-        if (sHooks.prepareWizard != nullptr)
-            sHooks.prepareWizard(area, sHooks.context);
-        if (sHooks.runWizard != nullptr)
-            sHooks.runWizard(window, area, sHooks.context);
-        else
+        DatabaseHost().PrepareWizard(area);
+        if (!DatabaseHost().RunWizard(window, area))
             // the area keeps what the user did; the answer is the button
             (void)RunAreaModal(/*form=*/nullptr, area, /*code=*/0);
         if (result != 0) {
-            if (sHooks.closeExternalWindow != nullptr)
-                sHooks.closeExternalWindow(window, sHooks.context);
+            DatabaseHost().CloseExternalWindow(window);
             return;
         }
-        if (sHooks.moveExternalWindow != nullptr)
-            sHooks.moveExternalWindow(window, kHiddenWindowOffset, 0, sHooks.context);
+        DatabaseHost().MoveExternalWindow(window, kHiddenWindowOffset, 0);
         SendRefresh(area);
         return;
     }

@@ -4,8 +4,9 @@
 // module's types and variants, and calls the chart module's single entry
 // point in the order it expects; the graphs themselves are the chart
 // module's. The chart module, the external windows, the screen and the
-// table's window size come through GraphWindowHooks; with the entry point
-// or the window opening unset nothing is drawn and nothing fails.
+// table's window size come through the host delegate
+// (DatabaseHostDelegate.h); with the null one nothing is drawn and nothing
+// fails.
 #pragma once
 
 #include <cstdint>
@@ -32,40 +33,6 @@ constexpr int16_t kChartTypePie = 6;
 constexpr int32_t kChartWizardPending = 11;
 // How far left of the screen a window for the wizard opens.
 constexpr int16_t kHiddenWindowOffset = 3000;
-
-// Calls the chart module: parameters points to count pointers to the
-// command's values (the chart area's pointer first).
-using ChartEntryPoint = void (*)(int16_t command, void** parameters, int16_t count, void* globals, int32_t* result,
-    void* context);
-
-struct GraphWindowHooks {
-    ChartEntryPoint chartEntryPoint = nullptr;
-    void* chartGlobals = nullptr;
-    // Opens an external window for the chart plug-in area (OpenExternalWindow);
-    // its reference, 0 when it could not be opened.
-    int32_t (*openExternalWindow)(const Rect& frame, void* context) = nullptr;
-    // The chart area of the window (FindExternalWindowIndex); null when none.
-    void* (*findExternalWindowIndex)(int32_t window, void* context) = nullptr;
-    // Closes the window (CloseExternalWindow).
-    void (*closeExternalWindow)(int32_t window, void* context) = nullptr;
-    void (*moveExternalWindow)(int32_t window, int16_t dh, int16_t dv, void* context) = nullptr;
-    // The usable screen (GetScreenBounds). Unset: 1024 x 768.
-    void (*screenBounds)(Rect* bounds, void* context) = nullptr;
-    // The size of the window resource the current table's entry names;
-    // false when none.
-    bool (*tableWindowSize)(int16_t* width, int16_t* height, void* context) = nullptr;
-    // The program's window stagger count. Unset: 0.
-    int16_t (*windowStagger)(void* context) = nullptr;
-    // Whether the table may be shown (IsTableVisible). Unset: true.
-    bool (*isTableVisible)(int16_t table, void* context) = nullptr;
-    // Sets up the wizard's program-wide state for the area.
-    void (*prepareWizard)(void* area, void* context) = nullptr;
-    // Runs the area's window until the wizard ends. Unset: one modal call of
-    // the area (RunAreaModal).
-    void (*runWizard)(int32_t window, void* area, void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetGraphWindowHooks(const GraphWindowHooks& hooks);
 
 struct GraphRequest {
     int16_t table = 0;

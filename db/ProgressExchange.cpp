@@ -8,21 +8,6 @@
 
 #include "platform/toolbox/TbResources.h"
 
-namespace {
-
-bool ExchangeHook(int16_t titleItem, int32_t maximum, void*)
-{
-    return RunDatabaseProgressExchange(titleItem, maximum);
-}
-
-} // namespace
-
-void InstallServerProgressExchange(DatabaseClientHooks* hooks)
-{
-    if (hooks != nullptr)
-        hooks->runServerProgressExchange = &ExchangeHook;
-}
-
 bool RunDatabaseProgressExchange(int16_t titleItem, int32_t maximum)
 {
     unsigned char title[256] = {};

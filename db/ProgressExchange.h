@@ -1,20 +1,28 @@
 // The database layer's server progress exchange: the request channel's
 // exchange (net/ServerProgress.h) under the dial kind and title the layer's
 // callers name, with the running process's busy count raised around it.
-// The start-up that fills DatabaseClientHooks puts it into the table with
-// InstallServerProgressExchange, so that queries (35, 97), relations (93)
-// and joins (122) carry out the exchange their server expects.
+// The delegate the start-up hands in derives from
+// ProgressExchangingDatabaseClient, so that queries (35, 97), relations
+// (93) and joins (122) carry out the exchange their server expects.
 #pragma once
 
-#include <cstdint>
+#include "db/DatabaseClientHooks.h"
 
-struct DatabaseClientHooks;
+#include <cstdint>
 
 // The list of the progress dial's titles.
 constexpr int16_t kProgressTitleList = 25;
 
-// Sets the table's progress-exchange entry (the other entries are left).
-void InstallServerProgressExchange(DatabaseClientHooks* hooks);
 // The exchange itself: the dial kind is the title item; the title is that
 // item of the progress titles (empty when the list lacks it).
 bool RunDatabaseProgressExchange(int16_t titleItem, int32_t maximum);
+
+// A database client delegate whose progress exchange is the layer's own
+// (its other answers the null delegate's).
+class ProgressExchangingDatabaseClient : public NullDatabaseClientDelegate {
+public:
+    bool RunServerProgressExchange(int16_t titleItem, int32_t maximum) override
+    {
+        return RunDatabaseProgressExchange(titleItem, maximum);
+    }
+};

@@ -1,6 +1,7 @@
 #include "db/RecordSave.h"
 
 #include "db/DatabaseClientHooks.h"
+#include "db/DatabaseHostDelegate.h"
 #include "db/RecordPlaceholders.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
@@ -18,7 +19,6 @@
 #include "framework/core/SchedulerHooks.h"
 #include "framework/util/BitFields.h"
 #include "platform/toolbox/HandleLockGuard.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
@@ -28,23 +28,16 @@
 
 namespace {
 
-RecordSaveHooks sHooks;
-
-const HookTableRegistration kRecordSaveHooksRegistration("RecordSaveHooks", [] {
-    return AnyHookSet(sHooks.broadcastFormEvent, sHooks.languageError, sHooks.clearLanguageError, sHooks.saveRejected);
-});
-
 constexpr int32_t kTableBits = kBitField256Size;
 
 bool LanguageErrorPending()
 {
-    return sHooks.languageError != nullptr && sHooks.languageError(sHooks.context) != 0;
+    return DatabaseHost().LanguageError() != 0;
 }
 
 void ClearLanguageError()
 {
-    if (sHooks.clearLanguageError != nullptr)
-        sHooks.clearLanguageError(sHooks.context);
+    DatabaseHost().ClearLanguageError();
 }
 
 bool UserInGroup(int16_t table, int16_t TableDirectoryEntry::*group)
@@ -154,11 +147,6 @@ void UpdateCursors(const VTableDef* definition, RecordBuffer* record, FieldConte
 
 } // namespace
 
-void SetRecordSaveHooks(const RecordSaveHooks& hooks)
-{
-    sHooks = hooks;
-}
-
 int16_t AppendRequestBytes(RequestBuffer& buffer, int32_t count, const void* source)
 {
     if (count < 0 || buffer.position < 0 || buffer.capacity - buffer.position < count)
@@ -183,12 +171,11 @@ bool SaveCurrentRecord(int16_t table, void* formContext, bool withRelated)
     UpdateOutcome outcome = UpdateOutcome::kNotLoaded;
     if (state->loaded) {
         const int32_t number = state->recordNumber;
-        if (formContext != nullptr && sHooks.broadcastFormEvent != nullptr)
-            sHooks.broadcastFormEvent(formContext, kFormEventRecordSave, sHooks.context);
+        if (formContext != nullptr)
+            DatabaseHost().BroadcastFormEvent(formContext, kFormEventRecordSave);
         // A record the form rejected, or whose save event ended in an error,
         // stays as it is, unsaved and modified.
-        if (formContext != nullptr && sHooks.saveRejected != nullptr
-            && sHooks.saveRejected(formContext, sHooks.context))
+        if (formContext != nullptr && DatabaseHost().SaveRejected(formContext))
             return false;
         if (formContext != nullptr && LanguageErrorPending())
             return false;

@@ -35,24 +35,9 @@ constexpr int16_t kMessageSaveFailed = 23;
 constexpr int16_t kMessageCreateNotAllowed = 64;
 constexpr int16_t kMessageModifyNotAllowed = 67;
 
-// What a save needs of the language and form layers. Unset routines give
-// the answers written beside them.
-struct RecordSaveHooks {
-    // Sends the form event to every object of the form whose context this
-    // is, and of its subforms; the handlers may change or unload the
-    // current record. Unset: nothing.
-    void (*broadcastFormEvent)(void* formContext, int16_t event, void* context) = nullptr;
-    // The running process's language error code. Unset: 0.
-    int16_t (*languageError)(void* context) = nullptr;
-    // Clears the language error code. Unset: nothing.
-    void (*clearLanguageError)(void* context) = nullptr;
-    // Whether the form's methods rejected the record during its record-save
-    // event: then it is not saved. Unset: false.
-    bool (*saveRejected)(void* formContext, void* context) = nullptr;
-    void* context = nullptr;
-};
-// Replaces the table; {} unsets it.
-void SetRecordSaveHooks(const RecordSaveHooks& hooks);
+// What a save needs of the language and form layers (the form's
+// record-save event, the language's error code) comes through the host
+// delegate (DatabaseHostDelegate.h).
 
 // A request buffer being filled: the image is written at the write
 // position; the buffer never grows.

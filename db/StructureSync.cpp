@@ -1,5 +1,6 @@
 #include "db/StructureSync.h"
 
+#include "db/DatabaseClientHooks.h"
 #include "db/TableState.h"
 
 #include "net/RequestChannel.h"
@@ -9,7 +10,6 @@
 #include "protocol/VTableDef.h"
 
 #include "framework/util/BitFields.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbTime.h"
 
 #include <memory>
@@ -19,7 +19,6 @@ namespace {
 
 constexpr int32_t kTableBits = kBitField256Size;
 
-StructureSyncHooks sHooks;
 VStructure* sStructure = nullptr;
 VStructureSource* sSource = nullptr;
 // Definitions' contents a synchronisation replaced, kept for whatever may
@@ -29,10 +28,6 @@ uint32_t sLastSync = 0;
 bool sSynced = false;
 bool sRunning = false;
 int32_t sSyncCount = 0;
-
-const HookTableRegistration kStructureSyncHooksRegistration("StructureSyncHooks", [] {
-    return AnyHookSet(sHooks.suspended, sHooks.lockStructure, sHooks.unlockStructure, sHooks.holdScheduler);
-});
 
 bool IntervalPassed()
 {
@@ -44,13 +39,11 @@ class SchedulerHold {
 public:
     SchedulerHold()
     {
-        if (sHooks.holdScheduler != nullptr)
-            sHooks.holdScheduler(true, sHooks.context);
+        DatabaseClient().HoldScheduler(true);
     }
     ~SchedulerHold()
     {
-        if (sHooks.holdScheduler != nullptr)
-            sHooks.holdScheduler(false, sHooks.context);
+        DatabaseClient().HoldScheduler(false);
     }
     SchedulerHold(const SchedulerHold&) = delete;
     SchedulerHold& operator=(const SchedulerHold&) = delete;
@@ -62,11 +55,6 @@ bool Contains(const VTableDef* definition, const VTableDef* target, int depth)
 }
 
 } // namespace
-
-void SetStructureSyncHooks(const StructureSyncHooks& hooks)
-{
-    sHooks = hooks;
-}
 
 void SetStructureSyncSource(VStructure* structure, VStructureSource* source)
 {
@@ -111,11 +99,11 @@ void SyncStructureDefinitionsCore()
 {
     if (sStructure == nullptr || sSource == nullptr || sRunning || DatabaseStructure() != sStructure)
         return;
-    if (sHooks.suspended != nullptr && sHooks.suspended(sHooks.context))
+    if (DatabaseClient().SyncSuspended())
         return;
     if (!IntervalPassed())
         return;
-    if (sHooks.lockStructure != nullptr && !sHooks.lockStructure(sHooks.context))
+    if (!DatabaseClient().LockStructure())
         return;
     // Another process may have synchronised while this one waited for the lock.
     if (IntervalPassed()) {
@@ -138,8 +126,7 @@ void SyncStructureDefinitionsCore()
         ++sSyncCount;
         sRunning = false;
     }
-    if (sHooks.unlockStructure != nullptr)
-        sHooks.unlockStructure(sHooks.context);
+    DatabaseClient().UnlockStructure();
 }
 
 bool ReloadTableList()

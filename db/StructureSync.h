@@ -24,24 +24,9 @@ struct TableState;
 // Ticks between two synchronisations.
 constexpr uint32_t kStructureSyncInterval = 600;
 
-// What the synchronisation needs of the layers above. Unset routines give
-// the answers beside them.
-struct StructureSyncHooks {
-    // Whether the synchronisation must not run now (natively compiled code
-    // runs, or the running process's language context forbids it). Unset:
-    // false.
-    bool (*suspended)(void* context) = nullptr;
-    // Takes the structure lock, waiting for it; false when it cannot be
-    // had. Unset: true.
-    bool (*lockStructure)(void* context) = nullptr;
-    // Releases the structure lock. Unset: nothing.
-    void (*unlockStructure)(void* context) = nullptr;
-    // Holds the scheduler on the running process (true) while the states
-    // change, and lets it go again (false). Unset: nothing.
-    void (*holdScheduler)(bool hold, void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetStructureSyncHooks(const StructureSyncHooks& hooks);
+// What the synchronisation needs of the layers above (whether it is
+// suspended, the structure lock, the scheduler hold) comes through the
+// database client delegate (DatabaseClientHooks.h).
 
 // The structure to keep up to date (the one the layer's states describe,
 // DatabaseStructure) and where the server's resources are read from. Null

@@ -12,10 +12,11 @@
 
 namespace {
 
-WebTimeoutHooks sHooks = {};
-
-const HookTableRegistration kWebTimeoutHooksRegistration(
-    "WebTimeoutHooks", [] { return AnyHookSet(sHooks.processWebTimeout); });
+NullWebTimeoutDelegate sNullDelegate;
+WebTimeoutDelegate* sDelegate = &sNullDelegate;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("WebTimeoutDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 constexpr const char* kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct",
@@ -132,7 +133,7 @@ void FormatHttpDateFromNow(unsigned char* out, int32_t mode)
 {
     out[0] = 0;
     int64_t t = int64_t(std::time(nullptr));
-    int32_t timeout = sHooks.processWebTimeout != nullptr ? sHooks.processWebTimeout(sHooks.context) : kNoWebTimeout;
+    int32_t timeout = sDelegate->ProcessWebTimeout();
     switch (mode) {
     case -1:
         t -= kSecondsPerDay;
@@ -170,7 +171,12 @@ int32_t LocalUtcOffset()
     return int32_t(now - asLocal);
 }
 
-void SetWebTimeoutHooks(const WebTimeoutHooks& hooks)
+void SetWebTimeoutDelegate(WebTimeoutDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+}
+
+void ResetWebTimeoutDelegate()
+{
+    sDelegate = &sNullDelegate;
 }

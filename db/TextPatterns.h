@@ -39,11 +39,19 @@ void FormatHttpDateFromNow(unsigned char* out, int32_t mode);
 // The local offset from UTC in seconds, positive east of Greenwich.
 int32_t LocalUtcOffset();
 
-// The current process's web time-out in ticks (0x7FFFFFFE: none), from the
-// web server; none while it does not answer.
-struct WebTimeoutHooks {
-    int32_t (*processWebTimeout)(void* context);
-    void* context;
-};
-void SetWebTimeoutHooks(const WebTimeoutHooks& hooks);
 constexpr int32_t kNoWebTimeout = 0x7FFFFFFE;
+// The current process's web time-out in ticks (kNoWebTimeout: none), from
+// the web server above, which the composition root hands in; the null one
+// answers none.
+class WebTimeoutDelegate {
+public:
+    virtual ~WebTimeoutDelegate() = default;
+    virtual int32_t ProcessWebTimeout() = 0;
+};
+class NullWebTimeoutDelegate final : public WebTimeoutDelegate {
+public:
+    int32_t ProcessWebTimeout() override { return kNoWebTimeout; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetWebTimeoutDelegate(WebTimeoutDelegate& delegate);
+void ResetWebTimeoutDelegate();

@@ -23,7 +23,7 @@ namespace {
 constexpr uint8_t kTypes[] = { kEntryAlpha, kEntryReal, kEntryText, kEntryDate, kEntryTextB, kEntryBoolean,
     kEntryInteger, kEntryLongint, kEntryTime, kEntryFixedString, kEntryInteger64, 30 };
 
-bool LoadList(int16_t id, HListRecord* list, void*)
+bool LoadList(int16_t id, HListRecord* list)
 {
     static const char* const kItems[] = { "10..20", "b..d", "..", "...", "a..", "..z", "01/01/2020..12/31/2020",
         "08:00:00..12:00:00", "1e308..-1e308", "nan", "31/02/2020", "99:99:99" };
@@ -86,6 +86,29 @@ void CheckAccepted(const EntryValue& value)
     }
 }
 
+// The stored choice lists the constraints name.
+class ListsDelegate final : public NullFormObjectServicesDelegate {
+public:
+    bool LoadChoiceList(int16_t id, HListRecord* list) override { return LoadList(id, list); }
+};
+
+// The control is the entry itself; alerts show nothing.
+class EntryDelegate final : public NullEntryValidationDelegate {
+public:
+    bool Describe(void* control, EntryTarget* target) override
+    {
+        *target = static_cast<Entry*>(control)->target;
+        return true;
+    }
+    void Store(void* control, const EntryTarget&, const EntryValue& value) override
+    {
+        auto* stored = static_cast<Entry*>(control);
+        stored->stored = true;
+        stored->value = value;
+    }
+    void ShowAlert(int16_t, int16_t, const std::string&) override {}
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -96,9 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         unsigned char mask[256];
         return CompileEntryFilter(text, mask);
     }();
-    FormObjectHooks forms;
-    forms.loadChoiceList = &LoadList;
-    SetFormObjectHooks(forms);
+    static ListsDelegate lists;
+    SetFormObjectServicesDelegate(lists);
     // Text lists are checked only while the resource layer reports no error.
     PseudoResError = kPseudoErrNone;
 
@@ -111,18 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Entry entry;
     Describe(&entry.target, type, flags, length, filter);
-    EntryValidationHooks hooks;
-    hooks.describe = [](void* control, EntryTarget* target, void*) {
-        *target = static_cast<Entry*>(control)->target;
-        return true;
-    };
-    hooks.store = [](void* control, const EntryTarget&, const EntryValue& value, void*) {
-        auto* stored = static_cast<Entry*>(control);
-        stored->stored = true;
-        stored->value = value;
-    };
-    hooks.showAlert = [](int16_t, int16_t, const std::string&, void*) {};
-    SetEntryValidationHooks(hooks);
+    static EntryDelegate entries;
+    SetEntryValidationDelegate(entries);
 
     // Directly: a refused text leaves the value as it was.
     EntryValue value;
@@ -145,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (entry.stored && type != 30)
         CheckAccepted(entry.value);
 
-    SetEntryValidationHooks({});
-    SetFormObjectHooks({});
+    ResetEntryValidationDelegate();
+    ResetFormObjectServicesDelegate();
     return 0;
 }

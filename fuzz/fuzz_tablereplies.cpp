@@ -103,9 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = false;
     if (!ready) {
         SetRequestInterceptor(&sInterceptor);
-        DatabaseClientHooks db;
-        db.runServerProgressExchange = [](int16_t, int32_t, void*) { return true; };
-        SetDatabaseClientHooks(db);
+        // Every progress exchange runs to its end.
+        static class : public NullDatabaseClientDelegate {
+            bool RunServerProgressExchange(int16_t, int32_t) override { return true; }
+        } completing;
+        SetDatabaseClientDelegate(completing);
         ready = true;
     }
     FuzzReader input(data, size);

@@ -58,7 +58,9 @@ bool StoreSettings(const EngineObjectSettings& settings, VEngineObject* object)
     return ok;
 }
 
-int32_t EditEngineObject(VEngineObject* object, void*)
+} // namespace
+
+int32_t EditEngineObject(VEngineObject* object)
 {
     EngineObjectSettings settings;
     settings.table = object->Table();
@@ -74,13 +76,4 @@ int32_t EditEngineObject(VEngineObject* object, void*)
     if (dialog.RunModal() == 0 || dialog.Record()->cancelled)
         return 0;
     return StoreSettings(settings, object) ? 1 : 0;
-}
-
-} // namespace
-
-VEngineObjectDialogHooks EngineObjectDialogHooks()
-{
-    VEngineObjectDialogHooks hooks;
-    hooks.edit = &EditEngineObject;
-    return hooks;
 }

@@ -4,6 +4,10 @@
 // form.
 #pragma once
 
-struct VEngineObjectDialogHooks;
+#include <cstdint>
 
-VEngineObjectDialogHooks EngineObjectDialogHooks();
+class VEngineObject;
+
+// Runs the dialog modally over the object: 1 when its settings were
+// accepted and stored, else 0.
+int32_t EditEngineObject(VEngineObject* object);

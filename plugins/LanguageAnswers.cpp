@@ -1,5 +1,5 @@
-// The language's dialogs, alerts, plug-ins, document types, graph windows and
-// exit method over the running program.
+// The language's dialogs, alerts, plug-ins, document types and exit method
+// over the running program.
 #include "plugins/LanguageAnswers.h"
 
 #include "app/shell/Diagnostics.h"
@@ -9,7 +9,6 @@
 #include "app/shell/PreferencePages.h"
 #include "app/shell/QuitSequence.h"
 #include "app/shell/ShellProgram.h"
-#include "db/GraphWindows.h"
 #include "db/session/DatabaseOpening.h"
 #include "db/session/StartupMethods.h"
 #include "framework/core/ResourceHelperHooks.h"
@@ -271,32 +270,6 @@ PluginShellHooks ProgramPluginShellHooks()
     // Plug-in packages' help documents join the Help menu.
     pluginShell.addHelpFolder = [](const char* path, void*) { AddHelpFolder(path); };
     return pluginShell;
-}
-
-GraphWindowHooks ChartGraphWindowHooks()
-{
-    // Graph windows open the chart package's area in a window of its own.
-    GraphWindowHooks graphs;
-    graphs.openExternalWindow = [](const Rect& frame, void*) -> int32_t {
-        WindowPtr window = OpenExternalWindowOfRoutine(PackageAreaRoutine(kChartPackageId), frame, nullptr,
-            kTbZoomDocumentProc, /*keepOnScreen=*/false);
-        return window != nullptr ? ReferenceOfWindow(window) : 0;
-    };
-    graphs.findExternalWindowIndex = [](int32_t window, void*) -> void* {
-        const int16_t index = FindExternalWindowIndex(WindowOfReference(window));
-        return index != 0 ? reinterpret_cast<void*>(intptr_t(ExternalWindowPrivateData(index))) : nullptr;
-    };
-    graphs.closeExternalWindow = [](int32_t window, void*) {
-        (void)CloseExternalWindow(WindowOfReference(window), /*byProgram=*/true);   // a refusal keeps it open
-    };
-    graphs.moveExternalWindow = [](int32_t window, int16_t dh, int16_t dv, void*) {
-        WindowPtr target = WindowOfReference(window);
-        if (!IsExternalWindow(target))
-            return;
-        const Rect content = TbGetWindowContentRect(target);
-        TbMoveWindow(target, int16_t(content.left + dh), int16_t(content.top + dv), /*front=*/false);
-    };
-    return graphs;
 }
 
 StructureConversionHooks SyntaxResourceConversionHooks()

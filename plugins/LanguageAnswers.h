@@ -1,8 +1,8 @@
 // The language's ties to the running program: the command library's, the
 // runtime's, the request channel's and the plug-ins' alerts shown the way the
 // program shows every alert (headless: one line on the standard output), the
-// plug-ins loaded at the database's opening, the documents' types, the chart
-// package's graph windows, the command syntax resource converted with the
+// plug-ins loaded at the database's opening, the documents' types, the
+// command syntax resource converted with the
 // structure's other resources, the resource helpers' plug-in theme lists and
 // user, and the quit sequence's exit method.
 #pragma once
@@ -16,7 +16,6 @@ class DatabasePluginsDelegate;
 class DocumentTypeDelegate;
 class NullConnectionShellDelegate;
 class PluginInterfaceDelegate;
-struct GraphWindowHooks;
 struct PluginShellHooks;
 struct ResourceHelperHooks;
 struct StructureConversionHooks;
@@ -40,7 +39,6 @@ public:
 };
 ProgramLanguageErrors& ProgramLanguageErrorsOfProcesses();
 PluginShellHooks ProgramPluginShellHooks();
-GraphWindowHooks ChartGraphWindowHooks();
 StructureConversionHooks SyntaxResourceConversionHooks();
 ResourceHelperHooks ProgramResourceHelperHooks();
 

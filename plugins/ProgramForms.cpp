@@ -215,24 +215,6 @@ VFormRuntimeHooks PlatformFormRuntimeHooks()
     return runtime;
 }
 
-RecordSaveHooks FormRecordSaveHooks()
-{
-    // A record saved from a form sends the form its record-save event first.
-    RecordSaveHooks save;
-    save.broadcastFormEvent = [](void* formContext, int16_t event, void*) {
-        if (formContext != nullptr)
-            static_cast<VFormContext*>(formContext)->BroadcastEvent(uint8_t(event), false);
-    };
-    save.languageError = [](void*) { return LastLanguageError; };
-    save.clearLanguageError = [](void*) { LastLanguageError = 0; };
-    // An entry whose record the form's methods rejected is not saved.
-    save.saveRejected = [](void* formContext, void*) {
-        const auto* entry = dynamic_cast<const saisierec*>(static_cast<VFormContext*>(formContext));
-        return entry != nullptr && entry->Rejected();
-    };
-    return save;
-}
-
 ProcessWindowDelegate& LanguageProcessWindows()
 {
     // The language's view of the windows: the window list, and the window of

@@ -1,8 +1,7 @@
 // The form runtime's answers to the language as the program gives them: the
 // entry, subrecord, input and spelling forms of the processes, the drawing
-// library's form-runtime hooks (the system family), a record saved from a form,
-// the language's view of the windows and the tips' reports. And the --show-form
-// path: once the start-up methods ran, the table's form opens in a window of
+// library's form-runtime hooks (the system family), the language's view of
+// the windows and the tips' reports. And the --show-form path: once the start-up methods ran, the table's form opens in a window of
 // its own and is drawn.
 #pragma once
 
@@ -13,7 +12,6 @@ class InputFormDelegate;
 class ProcessWindowDelegate;
 class SpellingFormDelegate;
 class SubrecordFormDelegate;
-struct RecordSaveHooks;
 struct TipWindowObserver;
 struct VFormRuntimeHooks;
 
@@ -22,7 +20,6 @@ SubrecordFormDelegate& SubrecordFormsOfProcesses();
 InputFormDelegate& InputFormsOfProcesses();
 SpellingFormDelegate& SpellingFormsOfProcesses();
 VFormRuntimeHooks PlatformFormRuntimeHooks();
-RecordSaveHooks FormRecordSaveHooks();
 ProcessWindowDelegate& LanguageProcessWindows();
 TipWindowObserver ReportedTipWindowObserver();
 

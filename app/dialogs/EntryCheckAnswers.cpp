@@ -1,7 +1,6 @@
 // The entry checks of the input forms over the form runtime and the language:
 // the form objects' stored choice lists loaded through the language and their
-// native controls printed, and the structure's named formats found for the
-// entry filters.
+// native controls printed.
 #include "app/dialogs/EntryCheckAnswers.h"
 
 #include "app/dialogs/WindowUtilities.h"
@@ -9,7 +8,6 @@
 #include "db/EntryValidation.h"
 #include "db/FormObjectServices.h"
 #include "forms/runtime/EntryChecks.h"
-#include "framework/core/NumberFormats.h"
 #include "language/runtime/ChoiceLists.h"
 #include "language/runtime/HierList.h"
 #include "structure/StructureLists.h"
@@ -38,7 +36,7 @@ bool CopyItems(const hier::HListItem* item, HListRecord* list, HListItem* parent
 
 // The structure's stored choice list, as the language loads it, copied
 // into the list the checks search.
-bool LoadChoiceList(int16_t id, HListRecord* list, void*)
+bool LoadStoredChoiceList(int16_t id, HListRecord* list)
 {
     auto record = std::make_unique<hier::HListRecord>();
     hier::HListInit(record.get(), 0, 255);
@@ -49,34 +47,26 @@ bool LoadChoiceList(int16_t id, HListRecord* list, void*)
     return loaded;
 }
 
-// The filter stored under a named format of the structure.
-bool LookUpNamedFormat(const unsigned char* name, unsigned char* filterText, void*)
-{
-    unsigned char reference[256] = {};
-    const uint8_t length = name[0] < 255 ? name[0] : 254;
-    reference[0] = uint8_t(length + 1);
-    reference[1] = '|';
-    std::memcpy(reference + 2, name + 1, length);
-    filterText[0] = 0;
-    LookupNamedFormat(filterText, reference);
-    return filterText[0] != 0;
-}
+// The rest of the form object services' calls stay unanswered: the built
+// form runtime reaches its objects directly.
+class EntryFormObjectDelegate final : public NullFormObjectServicesDelegate {
+public:
+    bool Fills(Slot slot) const override
+    {
+        return slot == Slot::kLoadChoiceList || slot == Slot::kPrintNativeControlToPort;
+    }
+    bool LoadChoiceList(int16_t id, HListRecord* list) override { return LoadStoredChoiceList(id, list); }
+    void PrintNativeControlToPort(TbControlRecord* control, TbPortRecord* port) override
+    {
+        ::PrintNativeControlToPort(control, port);
+    }
+};
+
+EntryFormObjectDelegate sFormObjects;
 
 } // namespace
 
-FormObjectHooks EntryFormObjectHooks()
+FormObjectServicesDelegate& EntryFormObjects()
 {
-    FormObjectHooks objects;
-    objects.loadChoiceList = LoadChoiceList;
-    objects.printNativeControlToPort = [](TbControlRecord* control, TbPortRecord* port, void*) {
-        PrintNativeControlToPort(control, port);
-    };
-    return objects;
-}
-
-NamedFormatHooks EntryNamedFormatHooks()
-{
-    NamedFormatHooks formats = {};
-    formats.lookUp = LookUpNamedFormat;
-    return formats;
+    return sFormObjects;
 }

@@ -16,9 +16,8 @@ OpenStructureQueryLines sQueryLines;
 
 void RegisterDatabaseClientHooks()
 {
-    SetDatabaseClientHooks(LanguageDatabaseClientHooks());
+    SetDatabaseClientDelegate(LanguageDatabaseClient());
     SetQueryLineStructure(sQueryLines);
-    SetStructureSyncHooks(ProcessStructureSyncHooks());
     SetRuntimeServiceHooks(LanguageRuntimeServiceHooks());
     SetMemoryShortageHooks(PseudoResourceShortageHooks());
     // The wildcard of searches: the first character of the language
@@ -33,7 +32,6 @@ void UnregisterDatabaseClientHooks()
 {
     SetMemoryShortageHooks({});
     SetRuntimeServiceHooks({});
-    SetStructureSyncHooks({});
     ResetQueryLineStructure();
-    SetDatabaseClientHooks({});
+    ResetDatabaseClientDelegate();
 }

@@ -15,7 +15,7 @@
 // search of data entry.
 #pragma once
 
-// Fills the table (SetDatabaseClientHooks); safe to call again.
+// Hands in the delegate (SetDatabaseClientDelegate); safe to call again.
 void RegisterDatabaseClientHooks();
 // Empties it again.
 void UnregisterDatabaseClientHooks();

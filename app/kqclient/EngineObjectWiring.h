@@ -1,7 +1,8 @@
-// The engine bridge's expression-object dialog: an expression object (a
-// field reference or a formula with its display format) edited in the
-// program's form "EditEngineObject". The bridge's tasks come with the
-// floating toolbars, and the dialog with them.
+// The engine bridge's delegate: the expression-object dialog (an expression
+// object, a field reference or a formula with its display format, edited in
+// the program's form "EditEngineObject") and the events of the bridge's
+// floater tasks. The tasks come with the floating toolbars, and the
+// delegate with them.
 #pragma once
 
 void RegisterEngineObjectWiring();

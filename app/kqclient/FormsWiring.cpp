@@ -8,7 +8,7 @@
 #include "app/kqclient/GridWiring.h"
 #include "app/kqclient/ListBoxWiring.h"
 #include "app/kqclient/RelatedEntryWiring.h"
-#include "db/RecordSave.h"
+#include "db/DatabaseHostDelegate.h"
 #include "forms/runtime/FormFieldDelegate.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormTextReferences.h"
@@ -21,6 +21,7 @@
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/ProcessWindowStack.h"
 #include "language/runtime/TextReferences.h"
+#include "plugins/DatabaseHostAnswers.h"
 #include "plugins/ProgramForms.h"
 #include "process/TipWindow.h"
 
@@ -48,7 +49,8 @@ void RegisterFormsWiring()
     RegisterRelatedEntryWiring();
     SetSpellingFormDelegate(SpellingFormsOfProcesses());
     SpellSetDialogDelegate(&sSpellingDialog);
-    SetRecordSaveHooks(FormRecordSaveHooks());
+    // Graph windows and records saved from forms answered by the host.
+    SetDatabaseHostDelegate(ProgramDatabaseHost());
     SetProcessWindowDelegate(LanguageProcessWindows());
     // Static texts show the values their references name.
     InstallFormTextReferences();
@@ -63,7 +65,7 @@ void UnregisterFormsWiring()
     ResetProcessWindowDelegate();
     CloseShownForm();
     UnregisterGridWiring();
-    SetRecordSaveHooks({});
+    ResetDatabaseHostDelegate();
     SpellSetDialogDelegate(nullptr);
     ResetSpellingFormDelegate();
     ResetInputFormDelegate();

@@ -57,6 +57,7 @@
 #include "language/runtime/VariableSets.h"
 #include "db/session/DatabaseListing.h"
 #include "db/session/DatabaseOpening.h"
+#include "db/session/DatabaseSessionDelegate.h"
 #include "db/session/StartupMethods.h"
 #include "forms/runtime/FormControlClicks.h"
 #include "forms/runtime/SelectionReset.h"
@@ -196,7 +197,7 @@ void RegisterLogInDialog()
 
 // --- the language's side of the open database ---
 
-void MethodTableLoaded(const uint8_t* entries, int32_t count, void*)
+void MethodTableLoaded(const uint8_t* entries, int32_t count)
 {
     if (MethodTable != nullptr)
         TbDisposeHandle(MethodTable);
@@ -239,7 +240,7 @@ void RegisterCodeStructure()
     RegisterStructureNames();
 }
 
-void RunStartupCode(Handle code, int16_t count, int16_t methodId, const unsigned char* name, void*)
+void RunStartupCode(Handle code, int16_t count, int16_t methodId, const unsigned char* name)
 {
     LastLanguageError = 0;
     // The opening layer pushed the method's call-chain entry; the frame the
@@ -361,45 +362,58 @@ void RegisterDatabaseLayers()
     RegisterDatabaseOpening();
     RegisterLogInDialog();
     RegisterCodeStructure();
-    DatabaseOpeningHooks opening;
-    opening.alert = [](int16_t list, int16_t item, void*) {
-        ReportError("alert " + std::to_string(list) + "/" + std::to_string(item) + ": " + ListItem(list, item));
-    };
-    opening.runtimeError = [](int16_t item, int16_t code, void*) {
-        ReportError("the database cannot be opened (step " + std::to_string(item) + ", error "
-            + std::to_string(code) + ")");
-    };
-    opening.methodTableLoaded = &MethodTableLoaded;
-    opening.databaseClosed = [](void*) {
-        // The resource files the methods left open are written and closed.
-        CloseLanguageResourceFiles();
-        ReleaseMethodTable();
-        ReleaseStructureDefinitions();
-    };
-    opening.databaseOpened = [](void*) {
-        // The scheduler runs with the structure's time slices.
-        ApplyDatabaseSchedulerSettings();
-        // The Help menu lists the help files found for this database.
-        RebuildHelpMenu(OpenDatabaseName());
-        // The forms group their radio buttons as the structure says.
-        SetNumberedRadioGroups(OpenDatabasePreferences().numberedRadioGroups);
-        // The stored settings the shell applies, read as the Database Properties read them.
-        LoadStoredSettingsAtOpening();
-        // The frame takes the structure's right-to-left layout, or leaves it.
-        (void)SetWindowsRightToLeft(true);   // the state before does not matter here
-    };
-    opening.quitApplication = [](void*) { PostQuitEvent(); };
-    SetDatabaseOpeningHooks(opening);
+    // The session's messages, the language's method table, the shell's
+    // reactions to the opening and closing, and the start-up methods' code.
+    static class : public NullDatabaseSessionDelegate {
+        bool Fills(Slot slot) const override
+        {
+            return slot == Slot::kAlert || slot == Slot::kRuntimeError || slot == Slot::kMethodTableLoaded
+                || slot == Slot::kDatabaseOpened || slot == Slot::kDatabaseClosed
+                || slot == Slot::kQuitApplication || slot == Slot::kRunCode;
+        }
+        void Alert(int16_t list, int16_t item) override
+        {
+            ReportError("alert " + std::to_string(list) + "/" + std::to_string(item) + ": " + ListItem(list, item));
+        }
+        void RuntimeError(int16_t item, int16_t code) override
+        {
+            ReportError("the database cannot be opened (step " + std::to_string(item) + ", error "
+                + std::to_string(code) + ")");
+        }
+        void MethodTableLoaded(const uint8_t* entries, int32_t count) override { ::MethodTableLoaded(entries, count); }
+        void DatabaseClosed() override
+        {
+            // The resource files the methods left open are written and closed.
+            CloseLanguageResourceFiles();
+            ReleaseMethodTable();
+            ReleaseStructureDefinitions();
+        }
+        void DatabaseOpened() override
+        {
+            // The scheduler runs with the structure's time slices.
+            ApplyDatabaseSchedulerSettings();
+            // The Help menu lists the help files found for this database.
+            RebuildHelpMenu(OpenDatabaseName());
+            // The forms group their radio buttons as the structure says.
+            SetNumberedRadioGroups(OpenDatabasePreferences().numberedRadioGroups);
+            // The stored settings the shell applies, read as the Database Properties read them.
+            LoadStoredSettingsAtOpening();
+            // The frame takes the structure's right-to-left layout, or leaves it.
+            (void)SetWindowsRightToLeft(true);   // the state before does not matter here
+        }
+        void QuitApplication() override { PostQuitEvent(); }
+        void RunCode(Handle code, int16_t count, int16_t methodId, const unsigned char* name) override
+        {
+            RunStartupCode(code, count, methodId, name);
+        }
+    } sessionDelegate;
+    SetDatabaseSessionDelegate(sessionDelegate);
     // A method's Quit ends the session as the window's close box does.
     static class : public SessionQuitDelegate {
         bool QuitRequested() override { return ::QuitRequested; }
         void RequestQuit() override { PostQuitEvent(); }
     } sessionQuit;
     SetSessionQuitDelegate(&sessionQuit);
-
-    StartupMethodHooks startup;
-    startup.runCode = &RunStartupCode;
-    SetStartupMethodHooks(startup);
 
     // The session's database and the quit sequence's parts.
     static class : public NullSessionLayers {
@@ -443,8 +457,7 @@ void UnregisterDatabaseLayers()
 {
     UnregisterDatabaseClientHooks();
     ResetSessionLayers();
-    SetStartupMethodHooks({});
-    SetDatabaseOpeningHooks({});
+    ResetDatabaseSessionDelegate();
     UnregisterStructureNames();
     ResetCodeStructureDelegate();
     ReleaseStructureDefinitions();

@@ -1,6 +1,5 @@
 #include "app/kqclient/LanguageWiring.h"
 
-#include "db/GraphWindows.h"
 #include "db/session/DatabaseOpening.h"
 #include "framework/core/ResourceHelperHooks.h"
 #include "framework/files/StructureResourceConversion.h"
@@ -43,7 +42,6 @@ void RegisterLanguageWiring()
     RegisterPluginAccessCommands();
     // Methods open plug-in areas in windows of their own.
     RegisterAreaWindowCommands();
-    SetGraphWindowHooks(ChartGraphWindowHooks());
     SetStructureConversionHooks(SyntaxResourceConversionHooks());
     SetResourceHelperHooks(ProgramResourceHelperHooks());
 }

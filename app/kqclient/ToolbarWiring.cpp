@@ -41,12 +41,6 @@ VTask_Root* MakeFloaterTask(VObject* owner)
     return new VFloaterTask(owner);
 }
 
-void FloaterTaskEvent(VTask*, const TbEventRecord& event, void*)
-{
-    // An event of no floating window is left.
-    (void)MainToolbarTakesEvent(event);
-}
-
 ShellMainToolbar sMainToolbar;
 ProgramToolbarsDialog sToolbarsDialog;
 
@@ -57,10 +51,8 @@ void RegisterToolbarWiring()
     SetMainToolbarDelegate(sMainToolbar);
     SetToolbarsDialogDelegate(sToolbarsDialog);
     SetMainToolbarFloaterTasks(&MakeFloaterTask);
-    VTaskEventHooks events;
-    events.handleEvent = &FloaterTaskEvent;
-    SetTaskEventHooks(events);
-    // The engine bridge's tasks bring its expression-object dialog along.
+    // The engine bridge's tasks bring their window events and the
+    // expression-object dialog along.
     RegisterEngineObjectWiring();
 }
 
@@ -70,6 +62,5 @@ void UnregisterToolbarWiring()
     ResetMainToolbarDelegate();
     ReleaseMainToolbar();
     SetMainToolbarFloaterTasks(nullptr);
-    SetTaskEventHooks(VTaskEventHooks{});
     UnregisterEngineObjectWiring();
 }

@@ -5,17 +5,15 @@
 #include "db/engine/VEngineConversions.h"
 
 #include "db/engine/VEngine.h"
+#include "db/engine/VEngineDelegate.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VString.h"
 #include "platform/toolbox/HandleLockGuard.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/OwnedHandle.h"
 
 #include <cstring>
 
 namespace {
-
-VPictureConversionHooks sHooks;
 
 HostParamBlock ClearedBlock()
 {
@@ -39,16 +37,6 @@ bool AppendSpareBytes(Handle picture)
     return true;
 }
 
-} // namespace
-
-void SetPictureConversionHooks(const VPictureConversionHooks& hooks)
-{
-    sHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kVPictureConversionHooksRegistration("VPictureConversionHooks",
-    [] { return AnyHookSet(sHooks.metafileToPicture); });
 } // namespace
 
 NativeMetafile* VEngine::ConvertPictToEmf(Handle picture) const
@@ -80,8 +68,8 @@ Handle VEngine::ConvertPictureData(int32_t dataKind, void* data) const
     OwnedHandle picture;
     if (dataKind == kConvertDataPict)
         picture.Reset(gMemoryMgr->CloneHandle(static_cast<Handle>(data)));
-    else if (dataKind == kConvertDataEmf && sHooks.metafileToPicture != nullptr)
-        picture.Reset(sHooks.metafileToPicture(sHooks.context, static_cast<NativeMetafile*>(data)));
+    else if (dataKind == kConvertDataEmf)
+        picture.Reset(EngineDelegate().MetafileToPicture(static_cast<NativeMetafile*>(data)));
     if (!picture)
         return nullptr;
     if (gMemoryMgr->GetHandleSize(picture.Get()) < sizeof(uint16_t) || !AppendSpareBytes(picture.Get()))

@@ -1,8 +1,9 @@
 // The engine bridge's picture conversions (VEngine::ConvertPictToEmf,
 // VEngine::ConvertPictToWmf, VEngine::ConvertPictureData) and the hook
 // through which the drawing layer plays an enhanced metafile into a new
-// QuickDraw picture for ConvertPictureData. Until the drawing layer
-// registers it, metafiles convert to nothing.
+// QuickDraw picture for ConvertPictureData, through the engine delegate
+// (VEngineDelegate.h). Until the drawing layer fills it, metafiles convert
+// to nothing.
 //
 // The host call of the metafile conversions (selector 254): a cleared block
 // with the picture's toolbox handle in dataHandle and the code 'EMF ' or
@@ -28,13 +29,3 @@ constexpr int32_t kConvertDataEmf = 2;
 // word): room the host's picture variables expect.
 constexpr uint32_t kConvertedPictureSpareBytes = 6;
 
-struct VPictureConversionHooks {
-    // The metafile played into a new QuickDraw picture recording of its
-    // frame: a toolbox handle with the header words in machine order (the
-    // caller's), or null.
-    Handle (*metafileToPicture)(void* context, NativeMetafile* metafile) = nullptr;
-    void* context = nullptr;
-};
-
-// Copies the table; the empty table restores the unset hook.
-void SetPictureConversionHooks(const VPictureConversionHooks& hooks);

@@ -4,16 +4,10 @@
 #include "db/engine/VEngine.h"
 #include "db/engine/VEngineWrappers.h"
 #include "framework/core/VStr.h"
-#include "platform/toolbox/HookRegistry.h"
 
 #include <cstring>
 
 namespace {
-
-VTableFieldMenuHooks sHooks;
-
-const HookTableRegistration kVTableFieldMenuHooksRegistration("VTableFieldMenuHooks",
-    [] { return AnyHookSet(sHooks.newRootMenu, sHooks.addTableSubmenu, sHooks.addFieldItem); });
 
 // Excluded types are written as field type + 1, so type 0 is character 1.
 bool IsExcluded(const char* excludedTypes, int16_t type)
@@ -25,15 +19,11 @@ bool IsExcluded(const char* excludedTypes, int16_t type)
 
 } // namespace
 
-void SetTableFieldMenuHooks(const VTableFieldMenuHooks& hooks)
-{
-    sHooks = hooks;
-}
-
 VMenu* VEngine::BuildTableFieldMenu(VFrame* parent, const VString& title, VFrame* owner, const char* excludedTypes,
     bool virtualNumbers) const
 {
-    if (sHooks.newRootMenu == nullptr || sHooks.addTableSubmenu == nullptr || sHooks.addFieldItem == nullptr)
+    VEngineDelegate& menus = EngineDelegate();
+    if (!menus.Fills(VEngineDelegate::Slot::kTableFieldMenu))
         return nullptr;
     VMenu* root = nullptr;
     const int16_t tables = HostCountTables(virtualNumbers);
@@ -51,13 +41,13 @@ VMenu* VEngine::BuildTableFieldMenu(VFrame* parent, const VString& title, VFrame
         if (remaining <= 0)
             continue;
         if (root == nullptr) {
-            root = sHooks.newRootMenu(sHooks.context, parent, title, owner);
+            root = menus.NewRootMenu(parent, title, owner);
             if (root == nullptr)
                 return nullptr;
         }
         VStr<255> name;
         GetTableName(name, table, virtualNumbers);
-        VMenu* submenu = sHooks.addTableSubmenu(sHooks.context, root, name);
+        VMenu* submenu = menus.AddTableSubmenu(root, name);
         if (submenu == nullptr)
             continue;
         for (int16_t field = 1; field <= fields; ++field) {
@@ -66,7 +56,7 @@ VMenu* VEngine::BuildTableFieldMenu(VFrame* parent, const VString& title, VFrame
                 continue;
             VStr<255> fieldName;
             GetFieldName(fieldName, table, field, virtualNumbers);
-            sHooks.addFieldItem(sHooks.context, submenu, fieldName, int32_t(table) * 65536 + field);
+            menus.AddFieldItem(submenu, fieldName, int32_t(table) * 65536 + field);
         }
     }
     return root;

@@ -1,12 +1,12 @@
 #include "db/engine/VEngineTasks.h"
 
 #include "db/engine/VEngine.h"
+#include "db/engine/VEngineDelegate.h"
 #include "db/engine/VEngineValues.h"
 #include "db/engine/VEngineWrappers.h"
 #include "framework/core/VStream.h"
 #include "framework/core/VText.h"
 #include "framework/core/VValue.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstdarg>
@@ -16,10 +16,6 @@
 namespace {
 
 VEngineTaskRunner* sRunner = nullptr;
-VEngineObjectDialogHooks sObjectDialogHooks;
-
-const HookTableRegistration kObjectDialogHooksRegistration("VEngineObjectDialogHooks",
-    [] { return AnyHookSet(sObjectDialogHooks.edit); });
 
 constexpr int32_t kMethodNameMax = 80;
 constexpr int32_t kOldFormatDateBase = 100;
@@ -569,14 +565,9 @@ void VEngineReport::SetAreaReport(void* dialog, bool flag)
 
 // --- the expression object's dialog ---
 
-void SetEngineObjectDialogHooks(const VEngineObjectDialogHooks& hooks)
-{
-    sObjectDialogHooks = hooks;
-}
-
 int32_t HostEditEngineObject(VEngineObject* object)
 {
-    if (object == nullptr || sObjectDialogHooks.edit == nullptr)
+    if (object == nullptr)
         return 0;
-    return sObjectDialogHooks.edit(object, sObjectDialogHooks.context);
+    return EngineDelegate().EditObject(object);
 }

@@ -118,14 +118,9 @@ private:
     uint8_t dateFormat = 0;
 };
 
-// The expression object's dialog, which the dialogs layer runs modally.
-// Unset, nothing is shown and the result is 0 (cancelled).
-struct VEngineObjectDialogHooks {
-    int32_t (*edit)(VEngineObject* object, void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetEngineObjectDialogHooks(const VEngineObjectDialogHooks& hooks);
-// Runs the dialog over the object; its result (0 for none or no object).
+// Runs the expression object's dialog (the engine delegate's, which the
+// dialogs layer runs modally) over the object; its result (0 for none or
+// no object).
 int32_t HostEditEngineObject(VEngineObject* object);
 
 // The engine's quick report over a table.

@@ -1,11 +1,11 @@
 #include "db/engine/VTask.h"
 
 #include "db/engine/VEngine.h"
+#include "db/engine/VEngineDelegate.h"
 #include "db/engine/VEngineTasks.h"
 #include "db/engine/VEngineWrappers.h"
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VWindowLayerServices.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
@@ -13,11 +13,6 @@
 #include <cstring>
 
 namespace {
-
-VTaskEventHooks sEventHooks;
-
-const HookTableRegistration kTaskEventHooksRegistration("VTaskEventHooks",
-    [] { return AnyHookSet(sEventHooks.handleEvent, sEventHooks.hideTip); });
 
 // The starter's current resource file, made current in the task's process.
 int16_t sStarterResourceFile = -1;
@@ -31,16 +26,10 @@ bool HasHost()
 
 void HideTip()
 {
-    if (sEventHooks.hideTip != nullptr)
-        sEventHooks.hideTip(sEventHooks.context);
+    EngineDelegate().HideTip();
 }
 
 } // namespace
-
-void SetTaskEventHooks(const VTaskEventHooks& hooks)
-{
-    sEventHooks = hooks;
-}
 
 VTask::VTask(VObject* owner, const VString* name, int32_t stackSize, bool hidden)
     : VTask_Root(owner, stackSize != 0 ? stackSize : kDefaultTaskStackSize, /*flag=*/1)
@@ -183,8 +172,7 @@ void VTask::HandleEvent(const TbEventRecord& event)
     default:
         break;
     }
-    if (sEventHooks.handleEvent != nullptr)
-        sEventHooks.handleEvent(this, event, sEventHooks.context);
+    EngineDelegate().TaskEvent(this, event);
 }
 
 void VTask::StepLoop()

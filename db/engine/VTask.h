@@ -8,9 +8,9 @@
 // is known while it runs and cleared when it ends.
 //
 // What the event loop asks of the window layer (which window an event
-// belongs to, clicks, keys, drawing, the tip window) goes through
-// VTaskEventHooks; unset, events other than the null event and the quit
-// event are let go.
+// belongs to, clicks, keys, drawing, the tip window) goes through the
+// engine delegate (VEngineDelegate.h); the null one lets events other than
+// the null event and the quit event go.
 #pragma once
 
 #include "framework/core/VStr.h"
@@ -25,15 +25,6 @@ constexpr int32_t kFloaterStackSize = 16000;
 constexpr int32_t kFloaterSleepTicks = 10;
 
 class VTask;
-
-struct VTaskEventHooks {
-    // An event for the task's windows (null, mouse, key, update): the
-    // window layer finds the window and acts on it.
-    void (*handleEvent)(VTask* task, const TbEventRecord& event, void* context) = nullptr;
-    void (*hideTip)(void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetTaskEventHooks(const VTaskEventHooks& hooks);
 
 class VTask : public VTask_Root {
 public:

@@ -1,6 +1,7 @@
 #include "db/session/DatabaseOpening.h"
 #include "db/session/StructureChecks.h"
 
+#include "db/session/DatabaseSessionDelegate.h"
 #include "db/session/DatabaseTables.h"
 
 #include "db/QuerySettings.h"
@@ -41,12 +42,6 @@
 
 namespace {
 
-DatabaseOpeningHooks sHooks;
-const HookTableRegistration kDatabaseOpeningHooksRegistration("DatabaseOpeningHooks",
-    [] { return AnyHookSet(sHooks.alert, sHooks.runtimeError, sHooks.methodTableLoaded, sHooks.databaseOpened); });
-BackupSegmentHooks sBackupHooks;
-const HookTableRegistration kBackupSegmentHooksRegistration("BackupSegmentHooks",
-    [] { return AnyHookSet(sBackupHooks.closeAll); });
 NullDatabasePluginsDelegate sNullPlugins;
 DatabasePluginsDelegate* sPlugins = &sNullPlugins;
 // Listed with the program's delegate slots: unset while the null one holds it.
@@ -86,14 +81,12 @@ OpenDatabase sOpen;
 
 void Alert(int16_t list, int16_t item)
 {
-    if (sHooks.alert != nullptr)
-        sHooks.alert(list, item, sHooks.context);
+    SessionDelegate().Alert(list, item);
 }
 
 void RuntimeError(int16_t item, int16_t code)
 {
-    if (sHooks.runtimeError != nullptr)
-        sHooks.runtimeError(item, code, sHooks.context);
+    SessionDelegate().RuntimeError(item, code);
 }
 
 CPseudoResFile* StructureFile()
@@ -323,7 +316,7 @@ int16_t OpenSteps(ServerRecord& record)
         RuntimeError(kTextOpenError, err);
         return Fail(err, false);
     }
-    const bool compiled = sHooks.useCompiledCode != nullptr && sHooks.useCompiledCode(sHooks.context);
+    const bool compiled = SessionDelegate().UseCompiledCode();
     sOpen.compiled = compiled;
 
     // The users, the database settings.
@@ -419,10 +412,9 @@ int16_t OpenSteps(ServerRecord& record)
     // application window shown, the printing progress off.
     InitCustomisationFromPrefs();
     sOpen.preferences.look = EnsureLook(kLookCreatedLater);
-    if (sHooks.applyLook != nullptr)
-        sHooks.applyLook(sOpen.preferences.look, sHooks.context);
-    if (compiled && sHooks.startCompiledCode != nullptr) {
-        err = sHooks.startCompiledCode(sHooks.context);
+    SessionDelegate().ApplyLook(sOpen.preferences.look);
+    if (compiled) {
+        err = SessionDelegate().StartCompiledCode();
         if (err != 0)
             return Fail(err, true);
     }
@@ -430,8 +422,7 @@ int16_t OpenSteps(ServerRecord& record)
     if (!sPlugins->LoadPlugins()) {
         CloseServerConnection();
         sOpen.error = kOpeningRefused;
-        if (sHooks.quitApplication != nullptr)
-            sHooks.quitApplication(sHooks.context);
+        SessionDelegate().QuitApplication();
         return Fail(kOpeningRefused, true);
     }
     sPlugins->StartPlugins();
@@ -441,11 +432,6 @@ int16_t OpenSteps(ServerRecord& record)
 
 } // namespace
 
-void SetDatabaseOpeningHooks(const DatabaseOpeningHooks& hooks)
-{
-    sHooks = hooks;
-}
-
 void SetDatabasePluginsDelegate(DatabasePluginsDelegate& delegate)
 {
     sPlugins = &delegate;
@@ -454,11 +440,6 @@ void SetDatabasePluginsDelegate(DatabasePluginsDelegate& delegate)
 void ResetDatabasePluginsDelegate()
 {
     sPlugins = &sNullPlugins;
-}
-
-void SetBackupSegmentHooks(const BackupSegmentHooks& hooks)
-{
-    sBackupHooks = hooks;
 }
 
 void RegisterDatabaseOpening()
@@ -567,8 +548,8 @@ int16_t OpenServerDatabase(ServerRecord& record)
     // find the settings gone at the next opening.
     if (err == 0 && sOpen.writeError != 0)
         RuntimeError(kTextOpenError, sOpen.writeError);
-    if (err == 0 && sHooks.databaseOpened != nullptr)
-        sHooks.databaseOpened(sHooks.context);
+    if (err == 0)
+        SessionDelegate().DatabaseOpened();
     return err;
 }
 
@@ -697,8 +678,7 @@ int16_t LoadMethodTable()
         RuntimeError(kTextMethodTable, err);
         return err;
     }
-    if (sHooks.methodTableLoaded != nullptr)
-        sHooks.methodTableLoaded(table.data(), int32_t(sOpen.methods.size()), sHooks.context);
+    SessionDelegate().MethodTableLoaded(table.data(), int32_t(sOpen.methods.size()));
     return 0;
 }
 
@@ -844,8 +824,8 @@ void CloseStructureFiles()
         PseudoCloseResFile(sOpen.structureRef, /*update=*/true);
         sOpen.structureRef = 0;
     }
-    if (wasOpen && sHooks.databaseClosed != nullptr)
-        sHooks.databaseClosed(sHooks.context);
+    if (wasOpen)
+        SessionDelegate().DatabaseClosed();
 }
 
 void CloseStructureAndLogin()
@@ -859,6 +839,5 @@ void CloseStructureAndLogin()
 
 void CloseBackupSegmentFiles()
 {
-    if (sBackupHooks.closeAll != nullptr)
-        sBackupHooks.closeAll(sBackupHooks.context);
+    SessionDelegate().CloseBackupSegments();
 }

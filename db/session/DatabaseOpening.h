@@ -9,8 +9,9 @@
 //
 // What the layers above provide (messages, the language's method table,
 // the compiled-code runtime, the look and the window layer's settings)
-// comes through DatabaseOpeningHooks; unset, messages go unshown, no
-// compiled code is used and the method table is kept here only.
+// comes through the session's delegate (DatabaseSessionDelegate.h); the
+// null one shows no message, uses no compiled code and leaves the method
+// table kept here only.
 // Layer: db/session (above db).
 #pragma once
 
@@ -108,30 +109,6 @@ struct DatabaseMethod {
     int16_t id = 0;
     int16_t group = 0;
 };
-
-struct DatabaseOpeningHooks {
-    // An alert with item of a string list (attention alerts).
-    void (*alert)(int16_t list, int16_t item, void* context) = nullptr;
-    // Runtime error text item of list 91 with the code.
-    void (*runtimeError)(int16_t item, int16_t code, void* context) = nullptr;
-    // Whether compiled code is to be used (the compiled-code decision).
-    bool (*useCompiledCode)(void* context) = nullptr;
-    // Starts the compiled-code runtime and its variables (the language's
-    // InitCompiledVariables); 0 or its error.
-    int16_t (*startCompiledCode)(void* context) = nullptr;
-    // The method table was read: the language builds its name indexes from
-    // the raw entries (count entries of 44 bytes, this machine's order).
-    void (*methodTableLoaded)(const uint8_t* entries, int32_t count, void* context) = nullptr;
-    // Applies the interface look of 'Look' 128.
-    void (*applyLook)(uint8_t look, void* context) = nullptr;
-    // The database opened (after every step) or closed.
-    void (*databaseOpened)(void* context) = nullptr;
-    void (*databaseClosed)(void* context) = nullptr;
-    // Quits the application (the plug-in loading stopped).
-    void (*quitApplication)(void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetDatabaseOpeningHooks(const DatabaseOpeningHooks& hooks);
 
 // The plug-ins, which the plug-in layer above loads once the modules are
 // read; the composition root hands its loader. The null one is a client
@@ -243,11 +220,6 @@ void CloseStructureFiles();
 // The same after releasing the current process's user token and the
 // security manager's providers.
 void CloseStructureAndLogin();
-// Closes the backup's open data-segment files (the backup layer registers
-// them; nothing is open without it).
+// Closes the backup's open data-segment files (through the session's
+// delegate: the backup layer keeps them; nothing is open without it).
 void CloseBackupSegmentFiles();
-struct BackupSegmentHooks {
-    void (*closeAll)(void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetBackupSegmentHooks(const BackupSegmentHooks& hooks);

@@ -1,6 +1,7 @@
 #include "db/session/StartupMethods.h"
 
 #include "db/session/DatabaseOpening.h"
+#include "db/session/DatabaseSessionDelegate.h"
 
 #include "db/RecordRequests.h"
 
@@ -13,16 +14,12 @@
 #include "structure/VSecurityToken.h"
 
 #include "framework/core/HandleHelpers.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <cstring>
 
 namespace {
 
-StartupMethodHooks sHooks;
-const HookTableRegistration kStartupMethodHooksRegistration("StartupMethodHooks",
-    [] { return AnyHookSet(sHooks.runCode, sHooks.startupDone); });
 bool sRunning = false;
 
 unsigned char Upper(unsigned char c)
@@ -55,16 +52,10 @@ void UserStartupName(int16_t user, unsigned char name[32])
 void RunAndUpdate(int16_t methodId, const unsigned char* name)
 {
     (void)RunStartupMethod(methodId, name);   // the method shows its own errors
-    if (sHooks.updateMainWindow != nullptr)
-        sHooks.updateMainWindow(sHooks.context);
+    SessionDelegate().UpdateMainWindow();
 }
 
 } // namespace
-
-void SetStartupMethodHooks(const StartupMethodHooks& hooks)
-{
-    sHooks = hooks;
-}
 
 bool StartupMethodRunning()
 {
@@ -92,9 +83,8 @@ int16_t DatabaseMethodId(int16_t kind, unsigned char* name)
         TbGetIndString(name, kDatabaseMethodNames, int16_t(kind + 1));
         return OpenDatabaseMethodOfKind(kind);
     }
-    if (sHooks.compiled != nullptr && sHooks.compiled(sHooks.context)) {
-        const int16_t entry = sHooks.compiledStartupMethod != nullptr
-            ? sHooks.compiledStartupMethod(sHooks.context) : int16_t(-1);
+    if (SessionDelegate().Compiled()) {
+        const int16_t entry = SessionDelegate().CompiledStartupMethod();
         return entry == -1 ? int16_t(0) : entry;
     }
     TbGetIndString(name, kStartupNameList, kStartupNameItem);
@@ -112,16 +102,15 @@ bool RunStartupMethod(int16_t methodId, const unsigned char* name)
     sRunning = true;
     int16_t count = 0;
     Handle code = LoadMethodCode(methodId, &count, nullptr);
-    const bool compiled = sHooks.compiled != nullptr && sHooks.compiled(sHooks.context);
+    const bool compiled = SessionDelegate().Compiled();
     // A push that failed (memory) leaves the chain as it was: nothing of
     // this call is popped then, or a caller's entry would go.
     const bool pushed = (compiled ? PushDBProcCall(1) : PushProcCall(methodId, /*byCodeId=*/true)) >= 0;
-    if (sHooks.runCode != nullptr && (code != nullptr || compiled))
-        sHooks.runCode(code, count, methodId, name, sHooks.context);
+    if (code != nullptr || compiled)
+        SessionDelegate().RunCode(code, count, methodId, name);
     if (pushed)
         (void)PopCallChainEntry();   // the entry pushed above; nothing else to pop
-    if (sHooks.afterMethod != nullptr)
-        sHooks.afterMethod(sHooks.context);
+    SessionDelegate().AfterMethod();
     const bool ran = code != nullptr;
     if (code != nullptr)
         DisposeHandleArray(&code, &count);
@@ -137,8 +126,7 @@ int16_t RunStartupMethods()
     const int16_t structureMethod = DatabaseMethodId(kStartupMethodKind, structureName);
     if (structureMethod != 0)
         (void)RunStartupMethod(structureMethod, structureName);   // the method shows its own errors
-    if (sHooks.startupDone != nullptr)
-        sHooks.startupDone(sHooks.context);
+    SessionDelegate().StartupDone();
 
     VSecurityToken* token = CurrentSecurityToken();
     const bool designer = token != nullptr && token->IsDesigner();
@@ -158,7 +146,6 @@ int16_t RunStartupMethods()
         if (method != 0)
             RunAndUpdate(method, name);
     }
-    if (sHooks.applyPendingMenuBar != nullptr)
-        sHooks.applyPendingMenuBar(sHooks.context);
+    SessionDelegate().ApplyPendingMenuBar();
     return kStartupDone;
 }

@@ -2,8 +2,8 @@
 // method (the project method named by item 10 of string list 100, or with
 // compiled code the first entry of the compiled database-method table),
 // then the one named in the logged-in user's record. The language runs the
-// code: the program's entry registers StartupMethodHooks; unset, the code is
-// loaded and released but nothing runs.
+// code through the session's delegate (DatabaseSessionDelegate.h); the null
+// one loads and releases the code but runs nothing.
 // Layer: db/session.
 #pragma once
 
@@ -24,28 +24,6 @@ constexpr int32_t kUserStartupMethodSize = 32;
 // RunStartupMethods's answers.
 constexpr int16_t kStartupDone = 1;
 constexpr int16_t kStartupUserMethodNamed = 2;
-
-struct StartupMethodHooks {
-    // Runs the method's code (a chunk array of count lines, negative for a
-    // structured method) as the language's entry does, with no value;
-    // clears the language's last error before and after.
-    void (*runCode)(Handle code, int16_t count, int16_t methodId, const unsigned char* name, void* context) = nullptr;
-    // Whether the structure runs compiled code, and then the first entry of
-    // its compiled database-method table (-1: none).
-    bool (*compiled)(void* context) = nullptr;
-    int16_t (*compiledStartupMethod)(void* context) = nullptr;
-    // After a method: a pending debug window, the printer, the process's
-    // window stack back to level 1.
-    void (*afterMethod)(void* context) = nullptr;
-    // The start-up ran (the shell's mark); the main window is brought up to
-    // date; a pending menu-bar change of the current process is applied
-    // unless the structure's header forbids it.
-    void (*startupDone)(void* context) = nullptr;
-    void (*updateMainWindow)(void* context) = nullptr;
-    void (*applyPendingMenuBar)(void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetStartupMethodHooks(const StartupMethodHooks& hooks);
 
 // 2 when the logged-in user is not the designer and has a start-up method
 // name (whether or not that method exists); 1 otherwise.

@@ -24,54 +24,29 @@ namespace {
 constexpr int16_t kSwapTable = 39;
 constexpr int16_t kSwapLong = 66;
 
-UserRecordWindowHooks sHooks;
+NullUserRecordWindowDelegate sNullDelegate;
+UserRecordWindowDelegate* sDelegate = &sNullDelegate;
 int32_t sCachedCount = -1;
 int16_t sCachedTable = 0;
 int32_t sActiveGuards = 0;
 
-const HookTableRegistration kUserRecordWindowHooksRegistration("UserRecordWindowHooks", [] {
-    return AnyHookSet(sHooks.currentTable, sHooks.userContext, sHooks.listMode, sHooks.selectionCount,
-        sHooks.hasCurrentRow, sHooks.ownsUserWindow, sHooks.userWindowInFront, sHooks.setUserWindowTitle,
-        sHooks.hasDataEntryRecord, sHooks.recordBusy, sHooks.leaveCheck, sHooks.sendFormEvent,
-        sHooks.recordModified, sHooks.savingForbidden, sHooks.frameValue, sHooks.adjustNesting,
-        sHooks.acceptRecord, sHooks.dropRecord, sHooks.mayLeave, sHooks.endDataEntry, sHooks.moveInList,
-        sHooks.validateListRow, sHooks.closeListWindow, sHooks.redrawRecordList, sHooks.pluginDataChanged,
-        sHooks.runDialog, sHooks.runQueryEditor, sHooks.tableSet, sHooks.setTableSet, sHooks.notifyUser,
-        sHooks.compiledCodeRunning, sHooks.designLockFree, sHooks.refreshMethodListCount, sHooks.setMenuCommand,
-        sHooks.processMenuBar, sHooks.hasCurrentForm, sHooks.queryHistoryCount, sHooks.updateWebServerItem,
-        sHooks.hasCurrentUserTable, sHooks.refreshTableMenu);
-});
-
-// A yes/no question of the hooks: the answer, or fallback when unset.
-bool Ask(bool (*hook)(void*), bool fallback)
-{
-    return hook != nullptr ? hook(sHooks.context) : fallback;
-}
-
-bool Ask(bool (*hook)(UserRecordContext*, void*), bool fallback, UserRecordContext* record)
-{
-    return hook != nullptr ? hook(record, sHooks.context) : fallback;
-}
-
-void Tell(void (*hook)(void*))
-{
-    if (hook != nullptr)
-        hook(sHooks.context);
-}
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("UserRecordWindowDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 UserRecordContext* CurrentUserContext()
 {
-    return sHooks.userContext != nullptr ? sHooks.userContext(sHooks.context) : nullptr;
+    return sDelegate->UserContext();
 }
 
 int16_t CurrentTable()
 {
-    return sHooks.currentTable != nullptr ? sHooks.currentTable(sHooks.context) : int16_t(0);
+    return sDelegate->CurrentTable();
 }
 
 bool InListMode(UserRecordContext* record)
 {
-    return record != nullptr && Ask(sHooks.listMode, false, record);
+    return record != nullptr && sDelegate->ListMode(record);
 }
 
 void Append(std::string& text, const unsigned char* part)
@@ -88,8 +63,7 @@ void AppendListItem(std::string& text, int16_t list, int16_t item)
 
 void SetMenu(int32_t menu, int32_t item, MenuCommandState state)
 {
-    if (sHooks.setMenuCommand != nullptr)
-        sHooks.setMenuCommand(MenuCommand(menu, item), state, sHooks.context);
+    sDelegate->SetMenuCommand(MenuCommand(menu, item), state);
 }
 
 void Enable(int32_t menu, int32_t item, bool enabled)
@@ -99,9 +73,14 @@ void Enable(int32_t menu, int32_t item, bool enabled)
 
 } // namespace
 
-void SetUserRecordWindowHooks(const UserRecordWindowHooks& hooks)
+void SetUserRecordWindowDelegate(UserRecordWindowDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+}
+
+void ResetUserRecordWindowDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 int32_t CachedRecordCount()
@@ -142,7 +121,7 @@ void BuildRecordWindowTitle(bool refresh, unsigned char* title)
     if (record != nullptr && !InListMode(record)) {
         AppendListItem(text, kTableWindowList, kTableWindowItem);
     } else if (record != nullptr) {
-        const int32_t n = sHooks.selectionCount != nullptr ? sHooks.selectionCount(record, sHooks.context) : 0;
+        const int32_t n = sDelegate->SelectionCount(record);
         // The count is cached for the current table: another table's count
         // is unknown here.
         if (sCachedTable != table)
@@ -168,19 +147,17 @@ void UpdateRecordWindowTitle(bool refresh)
 {
     unsigned char title[256];
     BuildRecordWindowTitle(refresh, title);
-    if (Ask(sHooks.ownsUserWindow, false) && sHooks.setUserWindowTitle != nullptr)
-        sHooks.setUserWindowTitle(title, sHooks.context);
+    if (sDelegate->OwnsUserWindow())
+        sDelegate->SetUserWindowTitle(title);
 }
 
 // --- saving and leaving the record ---
 
 int16_t AskSaveRecord(int32_t frameValue)
 {
-    if (sHooks.runDialog == nullptr)
-        return 0;
     char endedBy[64] = {};
-    if (!sHooks.runDialog(kSaveRecordForm, kSaveRecordWindowKind, frameValue, "bDontSave", endedBy,
-            int32_t(sizeof endedBy), sHooks.context))
+    if (!sDelegate->RunDialog(kSaveRecordForm, kSaveRecordWindowKind, frameValue, "bDontSave", endedBy,
+            int32_t(sizeof endedBy)))
         return 0;
     endedBy[sizeof endedBy - 1] = 0;
     if (std::strcmp(endedBy, "bSave") == 0)
@@ -194,39 +171,31 @@ int16_t AskSaveRecord(int32_t frameValue)
 
 bool LeaveUserRecord(UserRecordContext* record, bool validate, bool ask, bool listMode)
 {
-    if (record == nullptr || !Ask(sHooks.hasDataEntryRecord, false, record))
+    if (record == nullptr || !sDelegate->HasDataEntryRecord(record))
         return true;
-    if (Ask(sHooks.recordBusy, false, record) ||
-        !Ask(sHooks.leaveCheck, true, record))
+    if (sDelegate->RecordBusy(record) || !sDelegate->LeaveCheck(record))
         return false;
-    if (sHooks.sendFormEvent != nullptr)
-        sHooks.sendFormEvent(record, kFormEventLeavingRecord, sHooks.context);
-    const bool modified = Ask(sHooks.recordModified, false, record);
+    sDelegate->SendFormEvent(record, kFormEventLeavingRecord);
+    const bool modified = sDelegate->RecordModified(record);
     int16_t answer = kAskSaveDontSave;
     if (ask) {
-        answer = modified && !Ask(sHooks.savingForbidden, false, record) ? kAskSaveSave
-                                                                                               : kAskSaveDontSave;
+        answer = modified && !sDelegate->SavingForbidden(record) ? kAskSaveSave : kAskSaveDontSave;
     } else if (modified) {
-        const int32_t frame = sHooks.frameValue != nullptr ? sHooks.frameValue(record, sHooks.context) : 0;
-        if (sHooks.adjustNesting != nullptr)
-            sHooks.adjustNesting(record, 1, sHooks.context);
+        const int32_t frame = sDelegate->FrameValue(record);
+        sDelegate->AdjustNesting(record, 1);
         answer = AskSaveRecord(frame);
-        if (sHooks.adjustNesting != nullptr)
-            sHooks.adjustNesting(record, -1, sHooks.context);
+        sDelegate->AdjustNesting(record, -1);
         if (answer != kAskSaveSave && answer != kAskSaveDontSave)
             return false;   // cancelled: the record stays current
     }
-    const bool done = answer == kAskSaveSave ? Ask(sHooks.acceptRecord, false, record)
-                                             : Ask(sHooks.dropRecord, false, record);
+    const bool done = answer == kAskSaveSave ? sDelegate->AcceptRecord(record) : sDelegate->DropRecord(record);
     if (!done)
         return false;
-    if (Ask(sHooks.mayLeave, true, record)) {
-        if (validate) {
-            if (sHooks.endDataEntry != nullptr)
-                sHooks.endDataEntry(record, sHooks.context);
-        } else if (sHooks.moveInList != nullptr) {
-            sHooks.moveInList(record, listMode, sHooks.context);
-        }
+    if (sDelegate->MayLeave(record)) {
+        if (validate)
+            sDelegate->EndDataEntry(record);
+        else
+            sDelegate->MoveInList(record, listMode);
     }
     if (validate) {
         if (const VStructure* structure = DatabaseStructure()) {
@@ -247,9 +216,9 @@ bool LeaveOrValidateList(bool validating, bool ask)
     bool result = true;
     if (!InListMode(record))
         result = LeaveUserRecord(record, validating, ask, false);
-    else if (sHooks.validateListRow != nullptr)
-        sHooks.validateListRow(record, sHooks.context);
-    Tell(sHooks.pluginDataChanged);
+    else
+        sDelegate->ValidateListRow(record);
+    sDelegate->PluginDataChanged();
     return result;
 }
 
@@ -270,16 +239,16 @@ bool CloseUserRecordWindow(bool close)
     UserRecordContext* record = CurrentUserContext();
     const bool listMode = InListMode(record);
     const bool result = LeaveOrValidateList(false, false);
-    if (close && listMode && sHooks.closeListWindow != nullptr)
-        sHooks.closeListWindow(record, sHooks.context);
+    if (close && listMode)
+        sDelegate->CloseListWindow(record);
     return result;
 }
 
 int16_t RefreshUserRecordList()
 {
-    Tell(sHooks.pluginDataChanged);
-    if (UserRecordContext* record = CurrentUserContext(); record != nullptr && sHooks.redrawRecordList != nullptr)
-        sHooks.redrawRecordList(record, sHooks.context);
+    sDelegate->PluginDataChanged();
+    if (UserRecordContext* record = CurrentUserContext(); record != nullptr)
+        sDelegate->RedrawRecordList(record);
     return 0;
 }
 
@@ -287,7 +256,7 @@ int32_t RunUserQuery()
 {
     const int16_t table = CurrentTable();
     TableState* state = GetTableState(table);
-    if (state == nullptr || sHooks.runQueryEditor == nullptr)
+    if (state == nullptr || !sDelegate->HasQueryEditor())
         return 0;
     if (state->queryLineCount > 0) {
         state->queryLines.Reset();
@@ -297,7 +266,7 @@ int32_t RunUserQuery()
     void* lines = nullptr;
     void* extension = nullptr;
     int16_t count = 0;
-    const int32_t result = sHooks.runQueryEditor(table, &lines, &extension, &count, sHooks.context);
+    const int32_t result = sDelegate->RunQueryEditor(table, &lines, &extension, &count);
     state->queryLines.Reset(static_cast<Handle>(lines));
     state->queryExtension.Reset(static_cast<Handle>(extension));
     state->queryLineCount = count;
@@ -310,19 +279,14 @@ UserTableGuard::UserTableGuard(int32_t value) : fValue(value)
 {
     if (sActiveGuards == 0) {
         fOutermost = true;
-        if (sHooks.tableSet != nullptr)
-            sHooks.tableSet(fSaved, sHooks.context);
+        sDelegate->TableSet(fSaved);
         const uint8_t cleared[32] = {};
-        if (sHooks.setTableSet != nullptr)
-            sHooks.setTableSet(cleared, sHooks.context);
-        Tell(sHooks.notifyUser);
+        sDelegate->SetTableSet(cleared);
+        sDelegate->NotifyUser();
         if (UserRecordContext* record = CurrentUserContext()) {
-            if (sHooks.redrawRecordList != nullptr)
-                sHooks.redrawRecordList(record, sHooks.context);
-            if (sHooks.adjustNesting != nullptr) {
-                sHooks.adjustNesting(record, 1, sHooks.context);
-                fNested = true;
-            }
+            sDelegate->RedrawRecordList(record);
+            sDelegate->AdjustNesting(record, 1);
+            fNested = true;
         }
     }
     ++sActiveGuards;
@@ -335,11 +299,10 @@ UserTableGuard::~UserTableGuard()
         return;
     if (fNested) {
         if (UserRecordContext* record = CurrentUserContext())
-            sHooks.adjustNesting(record, -1, sHooks.context);
+            sDelegate->AdjustNesting(record, -1);
     }
-    if (sHooks.setTableSet != nullptr)
-        sHooks.setTableSet(fSaved, sHooks.context);
-    Tell(sHooks.notifyUser);
+    sDelegate->SetTableSet(fSaved);
+    sDelegate->NotifyUser();
 }
 
 int32_t UserTableGuard::ActiveGuards()
@@ -353,21 +316,21 @@ bool CanEnterDesign()
 {
     if (!CanAccessDesign())
         return false;
-    if (Ask(sHooks.compiledCodeRunning, false))
+    if (sDelegate->CompiledCodeRunning())
         return true;
-    return Ask(sHooks.designLockFree, false);
+    return sDelegate->DesignLockFree();
 }
 
 bool UpdateUserModeMenus()
 {
-    if (!Ask(sHooks.userWindowInFront, false))
+    if (!sDelegate->UserWindowInFront())
         return false;
-    Tell(sHooks.refreshMethodListCount);
+    sDelegate->RefreshMethodListCount();
     UpdateRecordWindowTitle(false);
     UserRecordContext* record = CurrentUserContext();
     const bool listMode = InListMode(record);
-    const bool currentRow = listMode && Ask(sHooks.hasCurrentRow, false, record);
-    const bool compiled = Ask(sHooks.compiledCodeRunning, false);
+    const bool currentRow = listMode && sDelegate->HasCurrentRow(record);
+    const bool compiled = sDelegate->CompiledCodeRunning();
 
     Enable(151, 1, false);
     Enable(172, 1, true);
@@ -381,13 +344,13 @@ bool UpdateUserModeMenus()
     // The process's menu bar, the first one when it has none chosen.
     const std::vector<int16_t>& bars = OpenDatabaseMenuBars();
     const bool hasBars = !bars.empty() && bars.front() != -1;
-    const int16_t chosen = sHooks.processMenuBar != nullptr ? sHooks.processMenuBar(sHooks.context) : int16_t(0);
+    const int16_t chosen = sDelegate->ProcessMenuBar();
     const int16_t bar = chosen != 0 ? chosen : int16_t(1);
     Enable(1702, 3, hasBars && bar >= 1 && size_t(bar) <= bars.size());
     Enable(1701, 10, true);
     Enable(181, 1, true);
     Enable(181, 4, true);
-    const bool currentForm = Ask(sHooks.hasCurrentForm, false);
+    const bool currentForm = sDelegate->HasCurrentForm();
     Enable(1800, 2, currentForm);
     Enable(1800, 3, currentForm && currentRow);
     Enable(181, 2, currentForm);
@@ -395,18 +358,17 @@ bool UpdateUserModeMenus()
     Enable(1800, 1, listMode);
     Enable(1800, 5, listMode);
     Enable(1800, 6, currentRow);
-    const int16_t history = sHooks.queryHistoryCount != nullptr ? sHooks.queryHistoryCount(sHooks.context) : 0;
+    const int16_t history = sDelegate->QueryHistoryCount();
     Enable(1703, 3, history > 0);
     Enable(1703, 4, gSecurityManager != nullptr && gSecurityManager->IsPrivilegedUser());
-    const bool records = listMode && sHooks.selectionCount != nullptr &&
-        sHooks.selectionCount(record, sHooks.context) > 0;
+    const bool records = listMode && sDelegate->SelectionCount(record) > 0;
     Enable(1801, 2, records);
     Enable(1801, 3, records);
     Enable(1800, 13, records);
     if (!records)
         Enable(1800, 9, false);
-    Tell(sHooks.updateWebServerItem);
-    if (Ask(sHooks.hasCurrentUserTable, false))
-        Tell(sHooks.refreshTableMenu);
+    sDelegate->UpdateWebServerItem();
+    if (sDelegate->HasCurrentUserTable())
+        sDelegate->RefreshTableMenu();
     return true;
 }

@@ -7,8 +7,8 @@
 //
 // The process layer, the user environment, the form runtime, the list
 // layer, the internal dialog runner, the design lock and the menus are
-// reached through UserRecordWindowHooks. Unset, there is no user
-// environment context: the operations do nothing or succeed, the save
+// reached through the UserRecordWindowDelegate. With the null one there
+// is no user environment context: the operations do nothing or succeed, the save
 // dialog does not open (answer 0) and the menus are left as they are.
 // Layer: db/session.
 #pragma once
@@ -44,66 +44,122 @@ constexpr int32_t MenuCommand(int32_t menu, int32_t item)
 }
 enum class MenuCommandState : uint8_t { kDisabled, kEnabled, kUnchecked, kChecked };
 
-struct UserRecordWindowHooks {
+// What the record window asks of the layers above it (the process layer,
+// the user environment, the form runtime, the list layer, the internal
+// dialog runner, the design lock and the menus), handed in by the
+// composition root. The null delegate answers as a program without a user
+// environment, as written in the head of this file.
+class UserRecordWindowDelegate {
+public:
+    virtual ~UserRecordWindowDelegate() = default;
     // --- the process and the user environment ---
-    int16_t (*currentTable)(void* context) = nullptr;
+    virtual int16_t CurrentTable() = 0;
     // The current process's user-environment context (null: none).
-    UserRecordContext* (*userContext)(void* context) = nullptr;
-    bool (*listMode)(UserRecordContext* record, void* context) = nullptr;
+    virtual UserRecordContext* UserContext() = 0;
+    virtual bool ListMode(UserRecordContext* record) = 0;
     // The records of the list's selection; the records of its record list.
-    int32_t (*selectionCount)(UserRecordContext* record, void* context) = nullptr;
-    bool (*hasCurrentRow)(UserRecordContext* record, void* context) = nullptr;
+    virtual int32_t SelectionCount(UserRecordContext* record) = 0;
+    virtual bool HasCurrentRow(UserRecordContext* record) = 0;
     // Whether the current process owns the user environment's window, and
     // whether that window is the process's front-most.
-    bool (*ownsUserWindow)(void* context) = nullptr;
-    bool (*userWindowInFront)(void* context) = nullptr;
-    void (*setUserWindowTitle)(const unsigned char* title, void* context) = nullptr;
+    virtual bool OwnsUserWindow() = 0;
+    virtual bool UserWindowInFront() = 0;
+    virtual void SetUserWindowTitle(const unsigned char* title) = 0;
     // --- the form runtime and the list ---
-    bool (*hasDataEntryRecord)(UserRecordContext* record, void* context) = nullptr;
-    bool (*recordBusy)(UserRecordContext* record, void* context) = nullptr;
-    bool (*leaveCheck)(UserRecordContext* record, void* context) = nullptr;
-    void (*sendFormEvent)(UserRecordContext* record, int16_t event, void* context) = nullptr;
-    bool (*recordModified)(UserRecordContext* record, void* context) = nullptr;
-    bool (*savingForbidden)(UserRecordContext* record, void* context) = nullptr;
-    int32_t (*frameValue)(UserRecordContext* record, void* context) = nullptr;
+    virtual bool HasDataEntryRecord(UserRecordContext* record) = 0;
+    virtual bool RecordBusy(UserRecordContext* record) = 0;
+    virtual bool LeaveCheck(UserRecordContext* record) = 0;
+    virtual void SendFormEvent(UserRecordContext* record, int16_t event) = 0;
+    virtual bool RecordModified(UserRecordContext* record) = 0;
+    virtual bool SavingForbidden(UserRecordContext* record) = 0;
+    virtual int32_t FrameValue(UserRecordContext* record) = 0;
     // Counts one more (delta 1) or one fewer (-1) nesting level of the frame.
-    void (*adjustNesting)(UserRecordContext* record, int32_t delta, void* context) = nullptr;
+    virtual void AdjustNesting(UserRecordContext* record, int32_t delta) = 0;
     // Accepts or drops the record; false when it failed.
-    bool (*acceptRecord)(UserRecordContext* record, void* context) = nullptr;
-    bool (*dropRecord)(UserRecordContext* record, void* context) = nullptr;
-    bool (*mayLeave)(UserRecordContext* record, void* context) = nullptr;
-    void (*endDataEntry)(UserRecordContext* record, void* context) = nullptr;
-    void (*moveInList)(UserRecordContext* record, bool listMode, void* context) = nullptr;
-    void (*validateListRow)(UserRecordContext* record, void* context) = nullptr;
-    void (*closeListWindow)(UserRecordContext* record, void* context) = nullptr;
-    void (*redrawRecordList)(UserRecordContext* record, void* context) = nullptr;
-    void (*pluginDataChanged)(void* context) = nullptr;
+    virtual bool AcceptRecord(UserRecordContext* record) = 0;
+    virtual bool DropRecord(UserRecordContext* record) = 0;
+    virtual bool MayLeave(UserRecordContext* record) = 0;
+    virtual void EndDataEntry(UserRecordContext* record) = 0;
+    virtual void MoveInList(UserRecordContext* record, bool listMode) = 0;
+    virtual void ValidateListRow(UserRecordContext* record) = 0;
+    virtual void CloseListWindow(UserRecordContext* record) = 0;
+    virtual void RedrawRecordList(UserRecordContext* record) = 0;
+    virtual void PluginDataChanged() = 0;
     // --- the internal dialog runner: runs the form with a frame holding the
     // value until stopObject is hit or it ends; the object that ended it
     // (empty: none) ---
-    bool (*runDialog)(const char* form, int16_t windowKind, int32_t frameValue, const char* stopObject,
-        char* endedBy, int32_t endedBySize, void* context) = nullptr;
+    virtual bool RunDialog(const char* form, int16_t windowKind, int32_t frameValue, const char* stopObject,
+        char* endedBy, int32_t endedBySize) = 0;
     // --- the query editor: the new query lines and their count ---
-    int32_t (*runQueryEditor)(int16_t table, void** lines, void** extension, int16_t* count, void* context) = nullptr;
+    virtual int32_t RunQueryEditor(int16_t table, void** lines, void** extension, int16_t* count) = 0;
     // --- the process's table set and the environment's notices ---
-    void (*tableSet)(uint8_t set[32], void* context) = nullptr;
-    void (*setTableSet)(const uint8_t set[32], void* context) = nullptr;
-    void (*notifyUser)(void* context) = nullptr;
+    virtual void TableSet(uint8_t set[32]) = 0;
+    virtual void SetTableSet(const uint8_t set[32]) = 0;
+    virtual void NotifyUser() = 0;
     // --- design, menus ---
-    bool (*compiledCodeRunning)(void* context) = nullptr;
-    bool (*designLockFree)(void* context) = nullptr;
-    void (*refreshMethodListCount)(void* context) = nullptr;
-    void (*setMenuCommand)(int32_t command, MenuCommandState state, void* context) = nullptr;
+    virtual bool CompiledCodeRunning() = 0;
+    virtual bool DesignLockFree() = 0;
+    virtual void RefreshMethodListCount() = 0;
+    virtual void SetMenuCommand(int32_t command, MenuCommandState state) = 0;
     // The process's chosen menu bar (0: none chosen).
-    int16_t (*processMenuBar)(void* context) = nullptr;
-    bool (*hasCurrentForm)(void* context) = nullptr;
-    int16_t (*queryHistoryCount)(void* context) = nullptr;
-    void (*updateWebServerItem)(void* context) = nullptr;
-    bool (*hasCurrentUserTable)(void* context) = nullptr;
-    void (*refreshTableMenu)(void* context) = nullptr;
-    void* context = nullptr;
+    virtual int16_t ProcessMenuBar() = 0;
+    virtual bool HasCurrentForm() = 0;
+    virtual int16_t QueryHistoryCount() = 0;
+    virtual void UpdateWebServerItem() = 0;
+    virtual bool HasCurrentUserTable() = 0;
+    virtual void RefreshTableMenu() = 0;
+
+    // Whether RunQueryEditor runs an editor (the table's query lines are
+    // kept otherwise).
+    virtual bool HasQueryEditor() = 0;
 };
-void SetUserRecordWindowHooks(const UserRecordWindowHooks& hooks);
+class NullUserRecordWindowDelegate : public UserRecordWindowDelegate {
+public:
+    int16_t CurrentTable() override { return 0; }
+    UserRecordContext* UserContext() override { return nullptr; }
+    bool ListMode(UserRecordContext*) override { return false; }
+    int32_t SelectionCount(UserRecordContext*) override { return 0; }
+    bool HasCurrentRow(UserRecordContext*) override { return false; }
+    bool OwnsUserWindow() override { return false; }
+    bool UserWindowInFront() override { return false; }
+    void SetUserWindowTitle(const unsigned char*) override {}
+    bool HasDataEntryRecord(UserRecordContext*) override { return false; }
+    bool RecordBusy(UserRecordContext*) override { return false; }
+    bool LeaveCheck(UserRecordContext*) override { return true; }
+    void SendFormEvent(UserRecordContext*, int16_t) override {}
+    bool RecordModified(UserRecordContext*) override { return false; }
+    bool SavingForbidden(UserRecordContext*) override { return false; }
+    int32_t FrameValue(UserRecordContext*) override { return 0; }
+    void AdjustNesting(UserRecordContext*, int32_t) override {}
+    bool AcceptRecord(UserRecordContext*) override { return false; }
+    bool DropRecord(UserRecordContext*) override { return false; }
+    bool MayLeave(UserRecordContext*) override { return true; }
+    void EndDataEntry(UserRecordContext*) override {}
+    void MoveInList(UserRecordContext*, bool) override {}
+    void ValidateListRow(UserRecordContext*) override {}
+    void CloseListWindow(UserRecordContext*) override {}
+    void RedrawRecordList(UserRecordContext*) override {}
+    void PluginDataChanged() override {}
+    bool RunDialog(const char*, int16_t, int32_t, const char*, char*, int32_t) override { return false; }
+    int32_t RunQueryEditor(int16_t, void**, void**, int16_t*) override { return 0; }
+    void TableSet(uint8_t[32]) override {}
+    void SetTableSet(const uint8_t[32]) override {}
+    void NotifyUser() override {}
+    bool CompiledCodeRunning() override { return false; }
+    bool DesignLockFree() override { return false; }
+    void RefreshMethodListCount() override {}
+    void SetMenuCommand(int32_t, MenuCommandState) override {}
+    int16_t ProcessMenuBar() override { return 0; }
+    bool HasCurrentForm() override { return false; }
+    int16_t QueryHistoryCount() override { return 0; }
+    void UpdateWebServerItem() override {}
+    bool HasCurrentUserTable() override { return false; }
+    void RefreshTableMenu() override {}
+    bool HasQueryEditor() override { return false; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetUserRecordWindowDelegate(UserRecordWindowDelegate& delegate);
+void ResetUserRecordWindowDelegate();
 
 // The cached record count of the current table (-1: unknown).
 int32_t CachedRecordCount();

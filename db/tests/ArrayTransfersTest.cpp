@@ -386,21 +386,27 @@ TEST_P(ArrayTransfersTest, RightsAreCheckedBeforeAnythingIsSent)
     };
     for (const Case& c : cases) {
         std::vector<int16_t> asked;
-        DatabaseClientHooks hooks;
-        struct Context {
-            std::vector<int16_t>* asked;
-            bool allowed;
-            std::vector<std::pair<int16_t, int16_t>>* reports;
-        } context{ &asked, c.allowed, &fReports };
-        hooks.isUserInGroup = [](int16_t group, void* p) {
-            static_cast<Context*>(p)->asked->push_back(group);
-            return static_cast<Context*>(p)->allowed;
-        };
-        hooks.reportErrorWithDetail = [](int16_t message, int16_t error, int16_t, int32_t, void* p) {
-            static_cast<Context*>(p)->reports->emplace_back(message, error);
-        };
-        hooks.context = &context;
-        SetDatabaseClientHooks(hooks);
+        // The access groups asked and the reports made; it stays handed in
+        // until the case ends, so it outlives the case.
+        static class Rights final : public NullDatabaseClientDelegate {
+        public:
+            bool IsUserInGroup(int16_t group) override
+            {
+                asked->push_back(group);
+                return allowed;
+            }
+            void ReportErrorWithDetail(int16_t message, int16_t error, int16_t, int32_t) override
+            {
+                reports->emplace_back(message, error);
+            }
+            std::vector<int16_t>* asked = nullptr;
+            bool allowed = false;
+            std::vector<std::pair<int16_t, int16_t>>* reports = nullptr;
+        } rights;
+        rights.asked = &asked;
+        rights.allowed = c.allowed;
+        rights.reports = &fReports;
+        SetDatabaseClientDelegate(rights);
         fReports.clear();
         std::vector<int32_t> values(size_t(c.elements), 7);
         ValueCell totals = NumberArray<int32_t>(kCellLongintArray, values);
@@ -415,7 +421,7 @@ TEST_P(ArrayTransfersTest, RightsAreCheckedBeforeAnythingIsSent)
             EXPECT_EQ(fReports[0], std::make_pair(kMessageTransferRights, kErrNotAllowed)) << c.name;
         }
         ClearValue(&totals);
-        SetDatabaseClientHooks({});
+        ResetDatabaseClientDelegate();
     }
     EXPECT_EQ(GetTableState(kItems)->selectionSize, 5);
 }

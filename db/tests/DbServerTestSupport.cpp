@@ -160,28 +160,16 @@ void DbServerTest::SetUp()
     sScripting.scripts = &fScripts;
     SetRequestInterceptor(&sScripting);
 
-    DatabaseClientHooks db;
-    db.reportErrorWithDetail = [](int16_t message, int16_t error, int16_t, int32_t, void* context) {
-        static_cast<DbServerTest*>(context)->fReports.emplace_back(message, error);
-    };
-    db.reportTableError = db.reportErrorWithDetail;
-    db.reportRuntimeError = [](int16_t message, int16_t error, void* context) {
-        static_cast<DbServerTest*>(context)->fReports.emplace_back(message, error);
-    };
-    db.updateOKVariable = [](int16_t ok, void* context) {
-        static_cast<DbServerTest*>(context)->fOKUpdates.push_back(ok);
-    };
-    db.context = this;
-    if (fWithProgressExchange)
-        InstallServerProgressExchange(&db);
-    SetDatabaseClientHooks(db);
+    fClient = std::make_unique<RecordingClient>(this);
+    SetDatabaseClientDelegate(*fClient);
     SetDatabaseStructure(fDatabase.structure.get());
 }
 
 void DbServerTest::TearDown()
 {
     SetDatabaseStructure(nullptr);
-    SetDatabaseClientHooks({});
+    ResetDatabaseClientDelegate();
+    fClient.reset();
     SetRequestInterceptor(nullptr);
     RegisterRequestChannel();
     CloseServerConnection();

@@ -6,6 +6,8 @@
 // the reply of a request code in place of the server's.
 #pragma once
 
+#include "db/ProgressExchange.h"
+
 #include "server/ServerRecordRequests.h"
 
 #include "net/tests/KqServerProcess.h"
@@ -54,6 +56,34 @@ FieldValue LongValue(int32_t value);
 // The parameter: the server writes its numbers in the other byte order.
 class DbServerTest : public testing::TestWithParam<bool> {
 protected:
+    // What the layer tells the layers above, kept in the test's fields;
+    // with fWithProgressExchange it carries out the exchange as well.
+    class RecordingClient final : public ProgressExchangingDatabaseClient {
+    public:
+        explicit RecordingClient(DbServerTest* test) : fTest(test) {}
+        void ReportErrorWithDetail(int16_t message, int16_t error, int16_t, int32_t) override
+        {
+            fTest->fReports.emplace_back(message, error);
+        }
+        void ReportTableError(int16_t message, int16_t error, int16_t, int32_t) override
+        {
+            fTest->fReports.emplace_back(message, error);
+        }
+        void ReportRuntimeError(int16_t message, int16_t error) override
+        {
+            fTest->fReports.emplace_back(message, error);
+        }
+        void UpdateOKVariable(int16_t ok) override { fTest->fOKUpdates.push_back(ok); }
+        bool RunServerProgressExchange(int16_t titleItem, int32_t maximum) override
+        {
+            return fTest->fWithProgressExchange
+                && ProgressExchangingDatabaseClient::RunServerProgressExchange(titleItem, maximum);
+        }
+
+    private:
+        DbServerTest* fTest;
+    };
+
     void SetUp() override;
     void TearDown() override;
 
@@ -86,4 +116,5 @@ protected:
     // Set before SetUp: the layer's hooks carry out the server progress
     // exchange (ProgressExchange.h), as the program's start-up installs it.
     bool fWithProgressExchange = false;
+    std::unique_ptr<RecordingClient> fClient;
 };

@@ -54,13 +54,14 @@ struct EntryRuntime {
     int16_t levelWhileStoring = 0;
 };
 
-void InstallRuntime(EntryRuntime* runtime)
-{
-    FormObjectHooks forms;
-    forms.loadChoiceList = [](int16_t id, HListRecord* list, void* context) {
-        auto& lists = static_cast<EntryRuntime*>(context)->lists;
-        auto it = lists.find(id);
-        if (it == lists.end())
+// The runtime's stored choice lists, handed to the form object services.
+class EntryListsDelegate final : public NullFormObjectServicesDelegate {
+public:
+    explicit EntryListsDelegate(EntryRuntime* runtime) : fRuntime(runtime) {}
+    bool LoadChoiceList(int16_t id, HListRecord* list) override
+    {
+        auto it = fRuntime->lists.find(id);
+        if (it == fRuntime->lists.end())
             return false;
         for (const ChoiceItem& item : it->second) {
             HListItem* parent = HListAppendItem(list, nullptr, item.text, 0, nullptr, 0);
@@ -68,31 +69,39 @@ void InstallRuntime(EntryRuntime* runtime)
                 HListAppendItem(list, parent, sub, 0, nullptr, 0);
         }
         return true;
-    };
-    forms.context = runtime;
-    SetFormObjectHooks(forms);
+    }
 
-    EntryValidationHooks hooks;
-    hooks.describe = [](void*, EntryTarget* target, void* context) {
-        *target = static_cast<EntryRuntime*>(context)->target;
+private:
+    EntryRuntime* fRuntime;
+};
+
+// The runtime's object, edit, stored values and alerts, handed to the checks.
+class EntryRuntimeDelegate final : public NullEntryValidationDelegate {
+public:
+    explicit EntryRuntimeDelegate(EntryRuntime* runtime) : fRuntime(runtime) {}
+    bool Describe(void*, EntryTarget* target) override
+    {
+        *target = fRuntime->target;
         return true;
-    };
-    hooks.editedText = [](void*, std::string* text, void* context) {
-        auto* runtime = static_cast<EntryRuntime*>(context);
-        *text = runtime->editText;
-        return runtime->hasEdit;
-    };
-    hooks.store = [](void*, const EntryTarget& target, const EntryValue& value, void* context) {
-        auto* runtime = static_cast<EntryRuntime*>(context);
-        runtime->stored.push_back(value);
-        runtime->levelWhileStoring = target.form != nullptr ? target.form->checkingLevel : -1;
-    };
-    hooks.showAlert = [](int16_t list, int16_t item, const std::string& parameter, void* context) {
-        static_cast<EntryRuntime*>(context)->alerts.push_back({ list, item, parameter });
-    };
-    hooks.context = runtime;
-    SetEntryValidationHooks(hooks);
-}
+    }
+    bool EditedText(void*, std::string* text) override
+    {
+        *text = fRuntime->editText;
+        return fRuntime->hasEdit;
+    }
+    void Store(void*, const EntryTarget& target, const EntryValue& value) override
+    {
+        fRuntime->stored.push_back(value);
+        fRuntime->levelWhileStoring = target.form != nullptr ? target.form->checkingLevel : -1;
+    }
+    void ShowAlert(int16_t list, int16_t item, const std::string& parameter) override
+    {
+        fRuntime->alerts.push_back({ list, item, parameter });
+    }
+
+private:
+    EntryRuntime* fRuntime;
+};
 
 constexpr int16_t kRequired = 1;
 constexpr int16_t kExcluded = 2;
@@ -111,19 +120,22 @@ protected:
         fRuntime.lists[kDates] = { { "01/01/2020..12/31/2020", {} } };
         fRuntime.lists[kTimes] = { { "08:00:00..12:00:00", {} }, { "18:30:00", {} } };
         fRuntime.lists[kNames] = { { "Oslo", {} }, { "Rome", {} } };
-        InstallRuntime(&fRuntime);
+        SetFormObjectServicesDelegate(fLists);
+        SetEntryValidationDelegate(fChecks);
         // Text lists are read only while the resource layer reports no error.
         fSavedResError = PseudoResError;
         PseudoResError = kPseudoErrNone;
     }
     void TearDown() override
     {
-        SetEntryValidationHooks({});
-        SetFormObjectHooks({});
+        ResetEntryValidationDelegate();
+        ResetFormObjectServicesDelegate();
         PseudoResError = fSavedResError;
     }
 
     EntryRuntime fRuntime;
+    EntryListsDelegate fLists{&fRuntime};
+    EntryRuntimeDelegate fChecks{&fRuntime};
     int16_t fSavedResError = kPseudoErrNone;
 };
 
@@ -392,8 +404,8 @@ TEST_F(EntryValidationTest, AlphaEntriesAreReadFromTheEditUnlessQuiet)
 
 TEST(EntryValidationUnsetTest, NoFormRuntimeAcceptsAndStoresNothing)
 {
-    SetEntryValidationHooks({});
-    SetFormObjectHooks({});
+    ResetEntryValidationDelegate();
+    ResetFormObjectServicesDelegate();
     EXPECT_TRUE(AcceptControlEntry(nullptr, false, 0, "x"));
     std::string text;
     EXPECT_EQ(ReadEditedText(nullptr, &text), 0);
@@ -410,7 +422,8 @@ protected:
         DbServerTest::SetUp();
         if (HasFatalFailure())
             return;
-        InstallRuntime(&fRuntime);
+        SetFormObjectServicesDelegate(fLists);
+        SetEntryValidationDelegate(fChecks);
         fRuntime.target.type = kEntryAlpha;
         fRuntime.target.isField = true;
         fRuntime.target.table = kCustomers;
@@ -421,13 +434,15 @@ protected:
     }
     void TearDown() override
     {
-        SetEntryValidationHooks({});
-        SetFormObjectHooks({});
+        ResetEntryValidationDelegate();
+        ResetFormObjectServicesDelegate();
         ReleaseProcessTableStates(CurrentDatabaseProcess().process);
         DbServerTest::TearDown();
     }
 
     EntryRuntime fRuntime;
+    EntryListsDelegate fLists{&fRuntime};
+    EntryRuntimeDelegate fChecks{&fRuntime};
 };
 
 TEST_P(UniqueEntryTest, AnotherRecordsValueIsRefusedAndTheOwnAccepted)

@@ -76,7 +76,7 @@ protected:
     {
         gClipScrap = nullptr;
         TbClosePort(&fPort);
-        SetFilteredTextHooks({});
+        ResetFilteredTextDelegate();
     }
 
     TbPortRecord fPort{};
@@ -266,23 +266,21 @@ struct ControlStandIn {
     std::vector<bool> changes;
 };
 
-FilteredTextHooks ControlHooks(ControlStandIn* control)
-{
-    FilteredTextHooks hooks{};
-    hooks.controlFilter = [](VFormObject_Control*, void* context) {
-        return static_cast<ControlStandIn*>(context)->filter;
-    };
-    hooks.setObjectChanged = [](VFormObject_Control*, bool changed, void* context) {
-        static_cast<ControlStandIn*>(context)->changes.push_back(changed);
-    };
-    hooks.context = control;
-    return hooks;
-}
+class ControlDelegate final : public NullFilteredTextDelegate {
+public:
+    explicit ControlDelegate(ControlStandIn* control) : fControl(control) {}
+    EntryFilter* ControlFilter(VFormObject_Control*) override { return fControl->filter; }
+    void SetObjectChanged(VFormObject_Control*, bool changed) override { fControl->changes.push_back(changed); }
+
+private:
+    ControlStandIn* fControl;
+};
 
 TEST_F(FilteredEditTest, ModifiedReachesTheBoundObjectsChangedFlag)
 {
     ControlStandIn control;
-    SetFilteredTextHooks(ControlHooks(&control));
+    ControlDelegate delegate(&control);
+    SetFilteredTextDelegate(delegate);
     auto* handle = reinterpret_cast<VFormObject_Control*>(&control);
 
     VFilteredTextEdit bound(nullptr, 0, &fBounds, nullptr, handle);
@@ -305,7 +303,7 @@ TEST_F(FilteredEditTest, ModifiedReachesTheBoundObjectsChangedFlag)
     EXPECT_TRUE(unbound.IsModifiedMark());
     EXPECT_EQ(control.changes.size(), 3u) << "no object: nothing reported";
 
-    SetFilteredTextHooks({});
+    ResetFilteredTextDelegate();
     bound.SetModified(1);
     EXPECT_EQ(control.changes.size(), 3u) << "unset hooks change nothing";
 }
@@ -373,34 +371,39 @@ struct ValueStandIn {
     std::string filterText;
 };
 
-FilteredTextHooks ValueHooks(ValueStandIn* values)
-{
-    FilteredTextHooks hooks{};
-    hooks.valueText = [](const void*, int16_t format, std::u16string* text, void* context) {
-        static_cast<ValueStandIn*>(context)->dateFormats.push_back(format);
+class ValueDelegate final : public NullFilteredTextDelegate {
+public:
+    explicit ValueDelegate(ValueStandIn* values) : fValues(values) {}
+    bool ValueText(const void*, int16_t format, std::u16string* text) override
+    {
+        fValues->dateFormats.push_back(format);
         *text = u"31122026";
         return true;
-    };
-    hooks.objectText = [](const FormObject*, int16_t format, std::u16string* text, void* context) {
-        static_cast<ValueStandIn*>(context)->dateFormats.push_back(format);
+    }
+    bool ObjectText(const FormObject*, int16_t format, std::u16string* text) override
+    {
+        fValues->dateFormats.push_back(format);
         *text = u"4567";
         return true;
-    };
-    hooks.fieldText = [](const TableState*, const RecordBuffer*, const FormObject*, int16_t format,
-                          std::u16string* text, void* context) {
-        static_cast<ValueStandIn*>(context)->dateFormats.push_back(format);
+    }
+    bool FieldText(const TableState*, const RecordBuffer*, const FormObject*, int16_t format,
+        std::u16string* text) override
+    {
+        fValues->dateFormats.push_back(format);
         *text = u"x9";
         return true;
-    };
-    hooks.objectFilterText = [](const FormObject*, unsigned char* filterText, void* context) {
-        const std::string& text = static_cast<ValueStandIn*>(context)->filterText;
+    }
+    bool ObjectFilterText(const FormObject*, unsigned char* filterText) override
+    {
+        const std::string& text = fValues->filterText;
         filterText[0] = uint8_t(text.size());
         std::memcpy(filterText + 1, text.data(), text.size());
         return !text.empty();
-    };
-    hooks.context = values;
-    return hooks;
-}
+    }
+
+private:
+    ValueStandIn* fValues;
+};
 
 TEST_F(FilteredEditTest, ValuesAreShownThroughTheirFilters)
 {
@@ -415,7 +418,8 @@ TEST_F(FilteredEditTest, ValuesAreShownThroughTheirFilters)
     ShowValueInFilteredText(nullptr, date, te.get());
     EXPECT_EQ(RecordText(te.get()), "");
 
-    SetFilteredTextHooks(ValueHooks(&values));
+    ValueDelegate delegate(&values);
+    SetFilteredTextDelegate(delegate);
     ShowValueInFilteredText(nullptr, date, te.get());
     EXPECT_EQ(RecordText(te.get()), "31/12/2026");
     EXPECT_EQ(values.dateFormats.back(), kDateFormatFilled) << "8 input positions: format 7";

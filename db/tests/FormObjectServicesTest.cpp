@@ -53,103 +53,99 @@ struct Runtime {
 
 Runtime* sRuntime = nullptr;
 
-FormObjectHooks RuntimeHooks(Runtime* runtime)
-{
-    FormObjectHooks hooks;
-    hooks.getValue = [](ActiveObjectRecord* object, ObjectValue* value, void* context) {
-        auto& values = static_cast<Runtime*>(context)->values;
-        auto it = values.find(object);
-        if (it == values.end())
+class RuntimeDelegate final : public NullFormObjectServicesDelegate {
+public:
+    explicit RuntimeDelegate(Runtime* runtime) : fRuntime(runtime) {}
+    bool GetValue(ActiveObjectRecord* object, ObjectValue* value) override
+    {
+        auto it = fRuntime->values.find(object);
+        if (it == fRuntime->values.end())
             return false;
         *value = it->second;
         return true;
-    };
-    hooks.writeVarRef = [](const VariableReference& reference, const ObjectValue& value, void* context) {
-        static_cast<Runtime*>(context)->writes.emplace_back(reference, value);
-        return int16_t(0);
-    };
-    hooks.inSecondDialogStateOnly = [](void* context) { return static_cast<Runtime*>(context)->dialogState; };
-    hooks.runsCompiledCode = [](void* context) { return static_cast<Runtime*>(context)->compiled; };
-    hooks.loadChoiceList = [](int16_t id, HListRecord* list, void* context) {
-        auto& lists = static_cast<Runtime*>(context)->storedLists;
-        auto it = lists.find(id);
-        if (it == lists.end())
+    }
+    int16_t WriteVarRef(const VariableReference& reference, const ObjectValue& value) override
+    {
+        fRuntime->writes.emplace_back(reference, value);
+        return 0;
+    }
+    bool InSecondDialogStateOnly() override { return fRuntime->dialogState; }
+    bool RunsCompiledCode() override { return fRuntime->compiled; }
+    bool LoadChoiceList(int16_t id, HListRecord* list) override
+    {
+        auto it = fRuntime->storedLists.find(id);
+        if (it == fRuntime->storedLists.end())
             return false;
         for (const std::string& text : it->second)
             HListAppendItem(list, nullptr, text, 0, nullptr, 0);
         return true;
-    };
-    hooks.isHListRef = [](const HListRecord* list, void* context) {
-        return static_cast<Runtime*>(context)->ReferenceOf(list) != 0;
-    };
-    hooks.registerHList = [](HListRecord* list, void* context) {
-        auto* runtime = static_cast<Runtime*>(context);
-        if (runtime->ReferenceOf(list) == 0)
-            runtime->liveLists.emplace_back(list);
-        return runtime->ReferenceOf(list);
-    };
-    hooks.hListOfReference = [](int32_t reference, void* context) -> HListRecord* {
-        auto& lists = static_cast<Runtime*>(context)->liveLists;
+    }
+    bool IsHListRef(const HListRecord* list) override { return fRuntime->ReferenceOf(list) != 0; }
+    int32_t RegisterHList(HListRecord* list) override
+    {
+        if (fRuntime->ReferenceOf(list) == 0)
+            fRuntime->liveLists.emplace_back(list);
+        return fRuntime->ReferenceOf(list);
+    }
+    HListRecord* HListOfReference(int32_t reference) override
+    {
+        auto& lists = fRuntime->liveLists;
         return reference >= 1 && reference <= int32_t(lists.size()) ? lists[size_t(reference - 1)].get() : nullptr;
-    };
-    hooks.getValueAsLong = [](ActiveObjectRecord* object, void* context) {
-        return static_cast<Runtime*>(context)->longValues[object];
-    };
-    hooks.setValueAsLong = [](ActiveObjectRecord* object, int32_t value, void* context) {
-        static_cast<Runtime*>(context)->longValues[object] = value;
-    };
-    hooks.hListDetachFormObject = [](HListRecord* list, void* context) {
-        auto* runtime = static_cast<Runtime*>(context);
-        runtime->detached.push_back(list);
-        runtime->holders.erase(list);
-    };
-    hooks.hListAttachFormObject = [](HListRecord* list, ActiveObjectRecord* object, void* context) {
-        auto* runtime = static_cast<Runtime*>(context);
-        auto it = runtime->holders.find(list);
-        if (it != runtime->holders.end() && it->second != object)
+    }
+    int32_t GetValueAsLong(ActiveObjectRecord* object) override { return fRuntime->longValues[object]; }
+    void SetValueAsLong(ActiveObjectRecord* object, int32_t value) override { fRuntime->longValues[object] = value; }
+    void HListDetachFormObject(HListRecord* list) override
+    {
+        fRuntime->detached.push_back(list);
+        fRuntime->holders.erase(list);
+    }
+    bool HListAttachFormObject(HListRecord* list, ActiveObjectRecord* object) override
+    {
+        auto it = fRuntime->holders.find(list);
+        if (it != fRuntime->holders.end() && it->second != object)
             return false;
-        runtime->holders[list] = object;
+        fRuntime->holders[list] = object;
         return true;
-    };
-    hooks.objectEventSet = [](const ActiveObjectRecord* object, uint32_t words[2], void* context) {
-        auto& sets = static_cast<Runtime*>(context)->eventSets;
-        auto it = sets.find(object);
-        if (it == sets.end())
+    }
+    bool ObjectEventSet(const ActiveObjectRecord* object, uint32_t words[2]) override
+    {
+        auto it = fRuntime->eventSets.find(object);
+        if (it == fRuntime->eventSets.end())
             return false;
         words[0] = it->second[0];
         words[1] = it->second[1];
         return true;
-    };
-    hooks.sendPlugInAreaEvent = [](void* area, uint8_t code, void* context) {
-        auto* runtime = static_cast<Runtime*>(context);
-        EXPECT_EQ(runtime->areaState.currentAreaObject, area) << "the area is current during its event";
-        EXPECT_EQ(runtime->areaState.inAreaCall, 1);
-        runtime->areaEvents.emplace_back(area, code);
-        if (runtime->requestRedraw)
-            runtime->areaState.redrawRequested = 1;
-    };
-    hooks.areaCallState = [](void* context) { return &static_cast<Runtime*>(context)->areaState; };
-    hooks.redrawContext = [](FormContext*, void* context) { ++static_cast<Runtime*>(context)->redraws; };
-    hooks.scrollToObject = [](TbControlRecord*, uint8_t, int16_t value, void* context) {
-        static_cast<Runtime*>(context)->scrolls.push_back(value);
-    };
-    hooks.printNativeControlToPort = [](TbControlRecord* control, TbPortRecord*, void* context) {
-        static_cast<Runtime*>(context)->printed.push_back(control);
-    };
-    hooks.context = runtime;
-    return hooks;
-}
+    }
+    void SendPlugInAreaEvent(void* area, uint8_t code) override
+    {
+        EXPECT_EQ(fRuntime->areaState.currentAreaObject, area) << "the area is current during its event";
+        EXPECT_EQ(fRuntime->areaState.inAreaCall, 1);
+        fRuntime->areaEvents.emplace_back(area, code);
+        if (fRuntime->requestRedraw)
+            fRuntime->areaState.redrawRequested = 1;
+    }
+    AreaCallState* CurrentAreaCallState() override { return &fRuntime->areaState; }
+    void RedrawContext(FormContext*) override { ++fRuntime->redraws; }
+    void ScrollToObject(TbControlRecord*, uint8_t, int16_t value) override { fRuntime->scrolls.push_back(value); }
+    void PrintNativeControlToPort(TbControlRecord* control, TbPortRecord*) override
+    {
+        fRuntime->printed.push_back(control);
+    }
+
+private:
+    Runtime* fRuntime;
+};
 
 class FormObjectServicesTest : public testing::Test {
 protected:
     void SetUp() override
     {
         sRuntime = &fRuntime;
-        SetFormObjectHooks(RuntimeHooks(&fRuntime));
+        SetFormObjectServicesDelegate(fDelegate);
     }
     void TearDown() override
     {
-        SetFormObjectHooks({});
+        ResetFormObjectServicesDelegate();
         for (TbControlRecord* control : fControls)
             TbDisposeControl(control);
         DisposeExternalControls(&fForm);
@@ -193,6 +189,7 @@ protected:
     }
 
     Runtime fRuntime;
+    RuntimeDelegate fDelegate{&fRuntime};
     FormContext fForm;
     std::vector<TbControlRecord*> fControls;
     std::vector<TbControlRecord*> fDrawn;
@@ -529,7 +526,7 @@ TEST_F(FormObjectServicesTest, HandleIsRegisteredAgainUnderTheNewId)
 
 TEST(FormObjectServicesUnsetTest, UnsetHooksGiveNoActionAndNoCrash)
 {
-    SetFormObjectHooks({});
+    ResetFormObjectServicesDelegate();
     ActiveObjectRecord object;
     object.kind = kObjectKindActive;
     object.type = 23;

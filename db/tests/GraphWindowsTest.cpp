@@ -1,5 +1,6 @@
 #include "db/GraphWindows.h"
 
+#include "db/DatabaseHostDelegate.h"
 #include "db/FormObjectServices.h"
 
 #include "platform/toolbox/TbPort.h"
@@ -47,9 +48,8 @@ struct ChartStandIn {
     int areaToken = 0;
 };
 
-void RecordChartCall(int16_t command, void** parameters, int16_t count, void*, int32_t* result, void* context)
+void RecordChartCall(int16_t command, void** parameters, int16_t count, int32_t* result, ChartStandIn* chart)
 {
-    auto* chart = static_cast<ChartStandIn*>(context);
     ChartCall call{ command, count > 0 ? *static_cast<void**>(parameters[0]) : nullptr, {} };
     switch (command) {
     case kChartGraphTable:
@@ -84,50 +84,50 @@ void RecordChartCall(int16_t command, void** parameters, int16_t count, void*, i
     chart->calls.push_back(call);
 }
 
-GraphWindowHooks StandInHooks(ChartStandIn* chart)
-{
-    GraphWindowHooks hooks;
-    hooks.chartEntryPoint = &RecordChartCall;
-    hooks.openExternalWindow = [](const Rect& frame, void* context) {
-        auto* chart = static_cast<ChartStandIn*>(context);
-        chart->opened.push_back(frame);
-        return chart->nextWindow++;
-    };
-    hooks.findExternalWindowIndex = [](int32_t, void* context) -> void* {
-        return &static_cast<ChartStandIn*>(context)->areaToken;
-    };
-    hooks.closeExternalWindow = [](int32_t window, void* context) {
-        static_cast<ChartStandIn*>(context)->closed.push_back(window);
-    };
-    hooks.moveExternalWindow = [](int32_t window, int16_t dh, int16_t, void* context) {
-        static_cast<ChartStandIn*>(context)->moved.emplace_back(window, dh);
-    };
-    hooks.screenBounds = [](Rect* bounds, void*) { *bounds = Rect{ 0, 0, 600, 800 }; };
-    hooks.tableWindowSize = [](int16_t* width, int16_t* height, void* context) {
+class StandInHost final : public NullDatabaseHostDelegate {
+public:
+    explicit StandInHost(ChartStandIn* chart) : fChart(chart) {}
+    void CallChart(int16_t command, void** parameters, int16_t count, int32_t* result) override
+    {
+        RecordChartCall(command, parameters, count, result, fChart);
+    }
+    int32_t OpenExternalWindow(const Rect& frame) override
+    {
+        fChart->opened.push_back(frame);
+        return fChart->nextWindow++;
+    }
+    void* FindExternalWindowIndex(int32_t) override { return &fChart->areaToken; }
+    void CloseExternalWindow(int32_t window) override { fChart->closed.push_back(window); }
+    void MoveExternalWindow(int32_t window, int16_t dh, int16_t) override { fChart->moved.emplace_back(window, dh); }
+    void ScreenBounds(Rect* bounds) override { *bounds = Rect{ 0, 0, 600, 800 }; }
+    bool TableWindowSize(int16_t* width, int16_t* height) override
+    {
         *width = 300;
         *height = 200;
-        return static_cast<ChartStandIn*>(context)->hasWindowSize;
-    };
-    hooks.windowStagger = [](void*) { return int16_t(2); };
-    hooks.isTableVisible = [](int16_t, void* context) { return static_cast<ChartStandIn*>(context)->tableVisible; };
-    hooks.runWizard = [](int32_t, void*, void* context) {
-        auto* chart = static_cast<ChartStandIn*>(context);
-        ++chart->wizardRuns;
-        if (chart->wizardResultWord != nullptr)
-            *chart->wizardResultWord = chart->wizardResult;
-    };
-    hooks.context = chart;
-    return hooks;
-}
+        return fChart->hasWindowSize;
+    }
+    int16_t WindowStagger() override { return 2; }
+    bool IsTableVisible(int16_t) override { return fChart->tableVisible; }
+    bool RunWizard(int32_t, void*) override
+    {
+        ++fChart->wizardRuns;
+        if (fChart->wizardResultWord != nullptr)
+            *fChart->wizardResultWord = fChart->wizardResult;
+        return true;
+    }
+
+private:
+    ChartStandIn* fChart;
+};
 
 class GraphWindowsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        SetGraphWindowHooks(StandInHooks(&fChart));
+        SetDatabaseHostDelegate(fHost);
         TbSetMenuBarHeight(20);
     }
-    void TearDown() override { SetGraphWindowHooks({}); }
+    void TearDown() override { ResetDatabaseHostDelegate(); }
 
     std::vector<int16_t> Commands() const
     {
@@ -138,6 +138,7 @@ protected:
     }
 
     ChartStandIn fChart;
+    StandInHost fHost{&fChart};
 };
 
 TEST(GraphTypeMappingTest, LanguageTypesBecomeChartTypesAndVariants)
@@ -238,7 +239,7 @@ TEST_F(GraphWindowsTest, FailedGraphOrHiddenTableEndSilently)
     GraphTable(request);
     EXPECT_EQ(fChart.opened.size(), 1u);
 
-    SetGraphWindowHooks({});
+    ResetDatabaseHostDelegate();
     GraphTable(request);
     GraphValues(nullptr, nullptr, nullptr, kGraphValuesDefault);
     InitChartArea(nullptr);

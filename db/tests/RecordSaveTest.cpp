@@ -7,6 +7,7 @@
 #include "db/RecordSave.h"
 
 #include "db/DatabaseClientHooks.h"
+#include "db/DatabaseHostDelegate.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
@@ -32,6 +33,33 @@ struct SaveHookState {
 };
 SaveHookState sHook;
 
+// The form and the language standing in: the save event counted (and its
+// handler run), the language error kept in sHook.
+class SaveHost final : public NullDatabaseHostDelegate {
+public:
+    void BroadcastFormEvent(void*, int16_t event) override
+    {
+        if (event == kFormEventRecordSave)
+            ++sHook.events;
+        if (sHook.onEvent)
+            sHook.onEvent();
+    }
+    int16_t LanguageError() override { return sHook.languageError; }
+    void ClearLanguageError() override { sHook.languageError = 0; }
+};
+SaveHost sSaveHost;
+
+// The reports kept, the access groups answered by sHook.
+class SaveClient final : public NullDatabaseClientDelegate {
+public:
+    void ReportErrorWithDetail(int16_t message, int16_t error, int16_t, int32_t) override
+    {
+        sHook.reports->emplace_back(message, error);
+    }
+    bool IsUserInGroup(int16_t) override { return sHook.allowed; }
+};
+SaveClient sSaveClient;
+
 class RecordSaveTest : public SecondLinkTest {
 protected:
     void SetUp() override
@@ -39,26 +67,12 @@ protected:
         SecondLinkTest::SetUp();
         sHook = SaveHookState();
         sHook.reports = &fReports;
-        DatabaseClientHooks db;
-        db.reportErrorWithDetail = [](int16_t message, int16_t error, int16_t, int32_t, void*) {
-            sHook.reports->emplace_back(message, error);
-        };
-        db.isUserInGroup = [](int16_t, void*) { return sHook.allowed; };
-        SetDatabaseClientHooks(db);
-        RecordSaveHooks save;
-        save.broadcastFormEvent = [](void*, int16_t event, void*) {
-            if (event == kFormEventRecordSave)
-                ++sHook.events;
-            if (sHook.onEvent)
-                sHook.onEvent();
-        };
-        save.languageError = [](void*) { return sHook.languageError; };
-        save.clearLanguageError = [](void*) { sHook.languageError = 0; };
-        SetRecordSaveHooks(save);
+        SetDatabaseClientDelegate(sSaveClient);
+        SetDatabaseHostDelegate(sSaveHost);
     }
     void TearDown() override
     {
-        SetRecordSaveHooks({});
+        ResetDatabaseHostDelegate();
         SetRecordOperationFailed(false);
         sHook = SaveHookState();
         SecondLinkTest::TearDown();

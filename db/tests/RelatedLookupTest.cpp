@@ -39,6 +39,19 @@
 
 namespace {
 
+// The program's answers as far as these tests need them: the progress
+// exchange of the layer, and with it (as the program registers it) the
+// layer's own related-record search.
+class SearchingClient final : public ProgressExchangingDatabaseClient {
+public:
+    int32_t FindRecordByFieldValue(int16_t table, int16_t field, const FieldValue& value, int16_t option) override
+    {
+        return FindRelatedRecordForLoad(table, field, value, option, nullptr);
+    }
+};
+SearchingClient sSearchingClient;
+ProgressExchangingDatabaseClient sExchangingClient;
+
 constexpr int16_t kTowns = 1;
 constexpr int16_t kPeople = 2;
 // Fields of Towns.
@@ -173,10 +186,7 @@ protected:
         SetRelatedEntryHooks(hooks);
         // The automatic relations search with this layer's search, as the
         // program registers it.
-        DatabaseClientHooks db;
-        InstallServerProgressExchange(&db);
-        db.findRecordByFieldValue = &FindRelatedRecordForLoad;
-        SetDatabaseClientHooks(db);
+        SetDatabaseClientDelegate(sSearchingClient);
     }
 
     int32_t AddTown(const char* code, const char* name, const char* region)
@@ -643,11 +653,10 @@ TEST_P(RelatedLookupTest, AutomaticRelationLoadsOnlyThroughAMarkedField)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DatabaseClientHooks db;
-        InstallServerProgressExchange(&db);
         if (c.withSearchHook)
-            db.findRecordByFieldValue = &FindRelatedRecordForLoad;
-        SetDatabaseClientHooks(db);
+            SetDatabaseClientDelegate(sSearchingClient);
+        else
+            SetDatabaseClientDelegate(sExchangingClient);
         ASSERT_TRUE(LoadCurrentRecord(kNewRecord, kPeople, false, false));
         TableState* people = GetTableState(kPeople);
         SetRecordFieldValue(people->definition, people->record, kPersonTown, AlphaValue(c.town));
@@ -790,10 +799,11 @@ TEST_P(RelatedLookupTest, CreationStartsTheTransactionTheStructureAsksFor)
 
 TEST_P(RelatedLookupTest, NoLoadAccessEmptiesTheEntryAndAcceptsIt)
 {
-    DatabaseClientHooks db;
-    InstallServerProgressExchange(&db);
-    db.isUserInGroup = [](int16_t, void*) { return false; };
-    SetDatabaseClientHooks(db);
+    static class NoAccess final : public ProgressExchangingDatabaseClient {
+    public:
+        bool IsUserInGroup(int16_t) override { return false; }
+    } noAccess;
+    SetDatabaseClientDelegate(noAccess);
     fAcceptCreation = true;
     EntryObject object = EnterPerson("NEW");
     unsigned char typed[] = { 3, 'N', 'E', 'W' };

@@ -31,6 +31,13 @@ struct ContextHookState {
 };
 ContextHookState sState;
 
+// The access groups answer as sState says.
+class ContextClient final : public ProgressExchangingDatabaseClient {
+public:
+    bool IsUserInGroup(int16_t) override { return sState.allowed; }
+};
+ContextClient sContextClient;
+
 // Releases the context's one reference at the end of the scope.
 struct ContextRef {
     explicit ContextRef(VDBTableContext* c) : context(c) {}
@@ -51,12 +58,9 @@ protected:
     {
         SecondLinkTest::SetUp();
         sState = ContextHookState();
-        DatabaseClientHooks db;
-        db.isUserInGroup = [](int16_t, void*) { return sState.allowed; };
         // The automatic relations' searches answer through the server's
         // progress exchange.
-        InstallServerProgressExchange(&db);
-        SetDatabaseClientHooks(db);
+        SetDatabaseClientDelegate(sContextClient);
         AlertHooks alerts = {};
         alerts.showAttention = [](const unsigned char*, void*) { ++sState.alerts; };
         SetAlertHooks(alerts);

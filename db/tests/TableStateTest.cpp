@@ -100,9 +100,8 @@ TEST_P(TableStateTest, ServerRunsTheManyToOneRelationWithRequest89)
 TEST_P(TableStateTest, ClientRunsTheManyToOneRelationThroughTheRelatedRecordSearch)
 {
     // The search's query answers through the server's progress exchange.
-    DatabaseClientHooks db;
-    InstallServerProgressExchange(&db);
-    SetDatabaseClientHooks(db);
+    static ProgressExchangingDatabaseClient exchanging;
+    SetDatabaseClientDelegate(exchanging);
     ASSERT_TRUE(LoadCurrentRecord(3, kCustomers, false, false));   // city 10
     ClearSent();
     EXPECT_TRUE(LoadCurrentRecord(kRelationsOnly, kCustomers, true, false));

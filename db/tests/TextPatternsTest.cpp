@@ -78,11 +78,14 @@ TEST(TextPatterns, HttpDates)
     EXPECT_EQ(Text(out), "") << "no time-out";
     FormatHttpDateFromNow(out, -1);
     EXPECT_EQ(out[0], 29);
-    static int32_t timeout = 60 * 3600;
-    SetWebTimeoutHooks({[](void*) { return timeout; }, nullptr});
+    class HourlyTimeout final : public WebTimeoutDelegate {
+    public:
+        int32_t ProcessWebTimeout() override { return 60 * 3600; }
+    } timeout;
+    SetWebTimeoutDelegate(timeout);
     FormatHttpDateFromNow(out, 1);
     EXPECT_EQ(out[0], 29);
-    SetWebTimeoutHooks({});
+    ResetWebTimeoutDelegate();
     int32_t offset = LocalUtcOffset();
     EXPECT_GE(offset, -14 * 3600);
     EXPECT_LE(offset, 14 * 3600);

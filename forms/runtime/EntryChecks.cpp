@@ -48,7 +48,7 @@ void SetLimit(const FormEntryLimit& stored, int16_t* kind, EntryLimit* limit)
     limit->date = {stored.day, stored.month, stored.year};
 }
 
-bool Describe(void* control, EntryTarget* target, void*)
+bool Describe(void* control, EntryTarget* target)
 {
     auto* typed = static_cast<TypedField*>(control);
     if (typed == nullptr || typed->context == nullptr || typed->object == nullptr)
@@ -92,7 +92,7 @@ bool Describe(void* control, EntryTarget* target, void*)
     return true;
 }
 
-bool EditedText(void* control, std::string* text, void*)
+bool EditedText(void* control, std::string* text)
 {
     auto* typed = static_cast<TypedField*>(control);
     if (typed == nullptr || typed->text == nullptr)
@@ -101,7 +101,7 @@ bool EditedText(void* control, std::string* text, void*)
     return true;
 }
 
-void Store(void* control, const EntryTarget&, const EntryValue& value, void*)
+void Store(void* control, const EntryTarget&, const EntryValue& value)
 {
     auto* typed = static_cast<TypedField*>(control);
     // Texts as the checks cut them; other values from the text typed, which
@@ -243,13 +243,27 @@ TypedEntryResult AcceptTypedFieldText(const VFormContext& context, const FormObj
     return typed.stored ? TypedEntryResult::kStored : TypedEntryResult::kNotStored;
 }
 
-EntryValidationHooks FormEntryValidationHooks()
+namespace {
+
+// The checks' alerts keep the attention alert of the database layer.
+class FormEntryValidationDelegate final : public NullEntryValidationDelegate {
+public:
+    bool Fills(Slot slot) const override { return slot != Slot::kShowAlert; }
+    bool Describe(void* control, EntryTarget* target) override { return entry_checks::Describe(control, target); }
+    bool EditedText(void* control, std::string* text) override { return entry_checks::EditedText(control, text); }
+    void Store(void* control, const EntryTarget& target, const EntryValue& value) override
+    {
+        entry_checks::Store(control, target, value);
+    }
+};
+
+FormEntryValidationDelegate sFormEntryValidation;
+
+} // namespace
+
+EntryValidationDelegate& FormEntryValidation()
 {
-    EntryValidationHooks hooks;
-    hooks.describe = entry_checks::Describe;
-    hooks.editedText = entry_checks::EditedText;
-    hooks.store = entry_checks::Store;
-    return hooks;
+    return sFormEntryValidation;
 }
 
 TypedEntryResult AcceptTypedCellText(const VFormContext& list, const FormObject& cell, const std::string& text)

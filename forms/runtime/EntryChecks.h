@@ -4,7 +4,7 @@
 // take a value another record holds) before it is stored; a refused text
 // shows its alert and leaves the field as it was, and the object keeps the
 // focus. The checks themselves are the database layer's (EntryValidation);
-// the composition root installs FormEntryValidationHooks so that they reach
+// the composition root hands them FormEntryValidation so that they reach
 // the form's objects and fields.
 #pragma once
 
@@ -36,7 +36,7 @@ TypedEntryResult AcceptTypedCellText(const VFormContext& list, const FormObject&
 
 // The routines through which the checks read the object and store its
 // value.
-EntryValidationHooks FormEntryValidationHooks();
+EntryValidationDelegate& FormEntryValidation();
 
 // Once the text typed into a field object is stored: a field that starts
 // a relation loads its related record at once (an alphanumeric prefix

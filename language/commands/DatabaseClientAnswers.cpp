@@ -1,4 +1,4 @@
-// The database client layer's hooks over the language and the process layer.
+// The database client layer's delegate and hooks over the language and the process layer.
 #include "language/commands/DatabaseClientAnswers.h"
 
 #include "db/DatabaseClientHooks.h"
@@ -32,7 +32,7 @@ namespace {
 // given back in turn when it lets go.
 std::vector<bool> sSchedulerHolds;
 
-void HoldScheduler(bool hold, void*)
+void HoldRunningProcess(bool hold)
 {
     if (hold) {
         sSchedulerHolds.push_back(NoSwitchFlag);
@@ -43,22 +43,22 @@ void HoldScheduler(bool hold, void*)
     }
 }
 
-void ReportWithDetail(int16_t message, int16_t error, int16_t table, int32_t record, void*)
+void ReportWithDetail(int16_t message, int16_t error, int16_t table, int32_t record)
 {
     ReportErrorWithDetail(message, error, table, record);
 }
 
-void ReportRuntime(int16_t message, int16_t error, void*)
+void ReportRuntime(int16_t message, int16_t error)
 {
     ReportRuntimeError(message, error);
 }
 
-void SetLanguageError(int16_t error, void*)
+void SetLanguageErrorWord(int16_t error)
 {
     LastLanguageError = error;
 }
 
-void UpdateOK(int16_t ok, void*)
+void UpdateOK(int16_t ok)
 {
     CurrentProcessVariables()->okStatus = ok;
     UpdateOKVariable();
@@ -67,7 +67,7 @@ void UpdateOK(int16_t ok, void*)
 // The security manager's answer for the current process's token. Group 0
 // is no group: every check passes, even for a process without a token
 // (which belongs to no group).
-bool UserInGroup(int16_t group, void*)
+bool UserInGroup(int16_t group)
 {
     return group == 0 || IsUserInGroup(group, nullptr);
 }
@@ -92,12 +92,12 @@ int16_t OpenFieldCount(int16_t table, void*)
     return structure->TableDef(table)->CountFields();
 }
 
-void AdjustBusyCount(int16_t process, bool decrement, void*)
+void AdjustBusyCountOf(int16_t process, bool decrement)
 {
     AdjustProcessBusyCount(process, decrement);
 }
 
-void SortAscending(ValueCell* array, void*)
+void SortAscending(ValueCell* array)
 {
     SortedArray key;
     key.cell = array;
@@ -106,31 +106,51 @@ void SortAscending(ValueCell* array, void*)
     (void)SortMultipleArrays(&key, 1);
 }
 
-} // namespace
-
-DatabaseClientHooks LanguageDatabaseClientHooks()
-{
-    DatabaseClientHooks hooks;
-    hooks.reportErrorWithDetail = &ReportWithDetail;
+// The language's answers to the database client layer; its server
+// progress exchange of queries, relations, joins and sorts is the layer's
+// own. The structure's synchronisation takes the processes' structure lock
+// and holds the scheduler on the running process while the table states
+// change. Nothing suspends it: no natively compiled code runs.
+class LanguageDatabaseClientDelegate final : public ProgressExchangingDatabaseClient {
+public:
+    bool Fills(Slot slot) const override { return slot != Slot::kSyncSuspended; }
+    void ReportErrorWithDetail(int16_t message, int16_t error, int16_t table, int32_t record) override
+    {
+        ReportWithDetail(message, error, table, record);
+    }
     // A failed load names the table and the record, like any detailed
     // report, and leaves its error in the language error word.
-    hooks.reportTableError = &ReportWithDetail;
-    hooks.reportRuntimeError = &ReportRuntime;
-    hooks.setLanguageError = &SetLanguageError;
-    hooks.updateOKVariable = &UpdateOK;
-    hooks.isUserInGroup = &UserInGroup;
-    hooks.syncStructureDefinitions = &SyncStructure;
-    hooks.adjustBusyCount = &AdjustBusyCount;
-    hooks.sortArrayAscending = &SortAscending;
+    void ReportTableError(int16_t message, int16_t error, int16_t table, int32_t record) override
+    {
+        ReportWithDetail(message, error, table, record);
+    }
+    void ReportRuntimeError(int16_t message, int16_t error) override { ReportRuntime(message, error); }
+    void SetLanguageError(int16_t error) override { SetLanguageErrorWord(error); }
+    void UpdateOKVariable(int16_t ok) override { UpdateOK(ok); }
     // A query into a variable writes its count where the destination
     // command named it.
-    hooks.assignQueryDestination = [](int32_t value, void*) { AssignQueryDestinationVariable(value); };
+    void AssignQueryDestination(int32_t value) override { AssignQueryDestinationVariable(value); }
+    bool IsUserInGroup(int16_t group) override { return UserInGroup(group); }
     // Automatic relations search their related record with the layer's
     // related-record search (the choice among several included).
-    hooks.findRecordByFieldValue = &FindRelatedRecordForLoad;
-    // The server progress exchange of queries, relations, joins and sorts.
-    InstallServerProgressExchange(&hooks);
-    return hooks;
+    int32_t FindRecordByFieldValue(int16_t table, int16_t field, const FieldValue& value, int16_t option) override
+    {
+        return FindRelatedRecordForLoad(table, field, value, option, nullptr);
+    }
+    void AdjustBusyCount(int16_t process, bool decrement) override { AdjustBusyCountOf(process, decrement); }
+    void SortArrayAscending(ValueCell* array) override { SortAscending(array); }
+    bool LockStructure() override { return WaitStructureLock(); }
+    void UnlockStructure() override { ReleaseStructureLock(); }
+    void HoldScheduler(bool hold) override { HoldRunningProcess(hold); }
+};
+
+LanguageDatabaseClientDelegate sDatabaseClient;
+
+} // namespace
+
+DatabaseClientDelegate& LanguageDatabaseClient()
+{
+    return sDatabaseClient;
 }
 
 // Query lines are converted against the open structure, brought up to
@@ -148,18 +168,6 @@ int16_t OpenStructureQueryLines::TableCount()
 int16_t OpenStructureQueryLines::FieldCount(int16_t table)
 {
     return OpenFieldCount(table, nullptr);
-}
-
-StructureSyncHooks ProcessStructureSyncHooks()
-{
-    // The structure's synchronisation takes the processes' structure lock
-    // and holds the scheduler on the running process while the table
-    // states change. Nothing suspends it: no natively compiled code runs.
-    StructureSyncHooks sync;
-    sync.lockStructure = [](void*) { return WaitStructureLock(); };
-    sync.unlockStructure = [](void*) { ReleaseStructureLock(); };
-    sync.holdScheduler = &HoldScheduler;
-    return sync;
 }
 
 RuntimeServiceHooks LanguageRuntimeServiceHooks()

@@ -1,4 +1,4 @@
-// The database client layer's hooks over the language and the process
+// The database client layer's delegate over the language and the process
 // layer: its error reports, language error word and OK variable go through
 // the language runtime's error reporting and variables, the access checks
 // ask the logged-in user's membership of the security manager's current
@@ -18,13 +18,12 @@
 #include "framework/core/RealNumbers.h"
 #include "framework/util/RuntimeServiceHooks.h"
 
-DatabaseClientHooks LanguageDatabaseClientHooks();
+DatabaseClientDelegate& LanguageDatabaseClient();
 class OpenStructureQueryLines final : public QueryLineStructure {
 public:
     void SyncStructure() override;
     int16_t TableCount() override;
     int16_t FieldCount(int16_t table) override;
 };
-StructureSyncHooks ProcessStructureSyncHooks();
 RuntimeServiceHooks LanguageRuntimeServiceHooks();
 MemoryShortageHooks PseudoResourceShortageHooks();

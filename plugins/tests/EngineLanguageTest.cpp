@@ -19,6 +19,7 @@
 #include "process/tests/ShellTestSupport.h"
 
 #include "db/engine/VEngine.h"
+#include "db/engine/VEngineDelegate.h"
 #include "db/engine/VEngineTasks.h"
 #include "db/engine/VEngineValues.h"
 #include "db/engine/VEngineWrappers.h"
@@ -738,12 +739,15 @@ public:
 TEST_F(VTaskSchedulerTest, AFloaterTaskRunsTheEventLoopUntilItIsAskedToEnd)
 {
     sNullEvents = 0;
-    VTaskEventHooks events;
-    events.handleEvent = [](VTask* task, const TbEventRecord& event, void*) {
-        if (event.what == kTbNullEvent && ++sNullEvents == 3)
-            task->Quit();
-    };
-    SetTaskEventHooks(events);
+    class QuittingDelegate final : public NullVEngineDelegate {
+    public:
+        void TaskEvent(VTask* task, const TbEventRecord& event) override
+        {
+            if (event.what == kTbNullEvent && ++sNullEvents == 3)
+                task->Quit();
+        }
+    } events;
+    SetVEngineDelegate(events);
     VObject owner;
     Floater floater(&owner);
     sFloater = &floater;
@@ -759,7 +763,7 @@ TEST_F(VTaskSchedulerTest, AFloaterTaskRunsTheEventLoopUntilItIsAskedToEnd)
         }
         RunUntilDone(10);
     }
-    SetTaskEventHooks({});
+    ResetVEngineDelegate();
     const std::vector<std::string> expected = {"floater start", "floater running", "floater finish"};
     EXPECT_EQ(sTaskLog, expected);
     EXPECT_EQ(sNullEvents, 3);

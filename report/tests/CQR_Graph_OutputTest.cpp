@@ -14,6 +14,7 @@
 #include "language/commands/CommandProcess.h"
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/ValueCells.h"
+#include "db/DatabaseHostDelegate.h"
 #include "db/GraphWindows.h"
 #include "framework/core/VReal.h"
 #include "framework/util/ValueCell.h"
@@ -68,7 +69,7 @@ std::vector<double> Reals(const ValueCell* array)
     return numbers;
 }
 
-void RecordChart(int16_t command, void** parameters, int16_t count, void*, int32_t* result, void*)
+void RecordChart(int16_t command, void** parameters, int16_t count, int32_t* result)
 {
     *result = 1;
     if (command != kChartGraphValues || count < 6)
@@ -93,12 +94,19 @@ protected:
     void SetUp() override
     {
         sChart = ChartCall{};
-        GraphWindowHooks hooks;
-        hooks.chartEntryPoint = &RecordChart;
-        hooks.openExternalWindow = [](const Rect&, void*) -> int32_t { return 7; };
-        SetGraphWindowHooks(hooks);
+        SetDatabaseHostDelegate(fHost);
     }
-    void TearDown() override { SetGraphWindowHooks({}); }
+    void TearDown() override { ResetDatabaseHostDelegate(); }
+
+    // The chart module recorded; its graph windows open as window 7.
+    class RecordingHost final : public NullDatabaseHostDelegate {
+    public:
+        void CallChart(int16_t command, void** parameters, int16_t count, int32_t* result) override
+        {
+            RecordChart(command, parameters, count, result);
+        }
+        int32_t OpenExternalWindow(const Rect&) override { return 7; }
+    } fHost;
 
     // A list report of the table's columns by field (1 alpha, 2 real),
     // sorted on the first, the given columns summed on the subtotal line.

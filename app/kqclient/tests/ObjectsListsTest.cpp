@@ -14,6 +14,7 @@
 #include "language/runtime/MethodNameTables.h"
 #include "language/runtime/ObjectsLists.h"
 #include "db/session/DatabaseOpening.h"
+#include "db/session/DatabaseSessionDelegate.h"
 
 #include "structure/SecurityHooks.h"
 #include "structure/VSecurityManager.h"
@@ -112,16 +113,20 @@ struct Session {
 Session* sSession = nullptr;
 
 // The method table as the program keeps it once the structure is open.
-void MethodTableLoaded(const uint8_t* entries, int32_t count, void*)
-{
-    if (MethodTable != nullptr)
-        TbDisposeHandle(MethodTable);
-    MethodTable = TbNewHandle(count * kMethodEntrySize);
-    MethodTableCount = MethodTable != nullptr ? int16_t(count) : int16_t(0);
-    if (MethodTable != nullptr && count > 0)
-        std::memcpy(*MethodTable, entries, size_t(count) * kMethodEntrySize);
-    RebuildMethodNameIndex(true);
-}
+class MethodTableKeeper final : public NullDatabaseSessionDelegate {
+public:
+    void MethodTableLoaded(const uint8_t* entries, int32_t count) override
+    {
+        if (MethodTable != nullptr)
+            TbDisposeHandle(MethodTable);
+        MethodTable = TbNewHandle(count * kMethodEntrySize);
+        MethodTableCount = MethodTable != nullptr ? int16_t(count) : int16_t(0);
+        if (MethodTable != nullptr && count > 0)
+            std::memcpy(*MethodTable, entries, size_t(count) * kMethodEntrySize);
+        RebuildMethodNameIndex(true);
+    }
+};
+MethodTableKeeper sMethodTableKeeper;
 
 // Renames the method of the table in place, as the method editor does.
 int16_t RenameMethod(const std::string& from, const std::string& to)
@@ -179,9 +184,7 @@ protected:
         };
         SetSecurityDialogHooks(dialogs);
         RegisterDatabaseClientHooks();
-        DatabaseOpeningHooks opening;
-        opening.methodTableLoaded = &MethodTableLoaded;
-        SetDatabaseOpeningHooks(opening);
+        SetDatabaseSessionDelegate(sMethodTableKeeper);
 
         fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
             "--files", fFolder + "/served/files", "--files-base", "Sample"});
@@ -203,7 +206,7 @@ protected:
     void TearDown() override
     {
         DisposeObjectsLists();
-        SetDatabaseOpeningHooks({});
+        ResetDatabaseSessionDelegate();
         UnregisterDatabaseClientHooks();
         CloseStructureAndLogin();
         if (fAddress != nullptr)

@@ -3,6 +3,7 @@
 #include "db/engine/VEngineConversions.h"
 
 #include "db/engine/VEngine.h"
+#include "db/engine/VEngineDelegate.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VText.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -88,15 +89,17 @@ TEST(VEngineConversionsTest, PictureDataGetsSixSpareBytesCountedInItsSizeWord)
     EXPECT_EQ(Bytes(picture), std::string(source, 12)) << "the source stays as it was";
     gMemoryMgr->DisposeHandle(copy);
 
-    VPictureConversionHooks hooks;
-    hooks.context = picture;
-    hooks.metafileToPicture = [](void* context, NativeMetafile*) {
-        return gMemoryMgr->CloneHandle(static_cast<Handle>(context));
-    };
-    SetPictureConversionHooks(hooks);
+    class PlayingDelegate final : public NullVEngineDelegate {
+    public:
+        explicit PlayingDelegate(Handle picture) : fPicture(picture) {}
+        Handle MetafileToPicture(NativeMetafile*) override { return gMemoryMgr->CloneHandle(fPicture); }
+    private:
+        Handle fPicture;
+    } playing(picture);
+    SetVEngineDelegate(playing);
     int metafile = 0;
     Handle played = engine.ConvertPictureData(kConvertDataEmf, &metafile);
-    SetPictureConversionHooks({});
+    ResetVEngineDelegate();
     ASSERT_NE(played, nullptr);
     EXPECT_EQ(gMemoryMgr->GetHandleSize(played), 18u);
     gMemoryMgr->DisposeHandle(played);

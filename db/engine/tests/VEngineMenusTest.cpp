@@ -74,35 +74,36 @@ std::string Text(const VString& s)
 std::vector<std::string> sMade;
 int sMenuToken[8];
 
-VMenu* NewRoot(void*, VFrame*, const VString& title, VFrame*)
-{
-    sMade.push_back("root:" + Text(title));
-    return reinterpret_cast<VMenu*>(&sMenuToken[0]);
-}
-VMenu* AddSub(void*, VMenu*, const VString& name)
-{
-    sMade.push_back("sub:" + Text(name));
-    return reinterpret_cast<VMenu*>(&sMenuToken[sMade.size() % 8]);
-}
-void AddItem(void*, VMenu*, const VString& name, int32_t reference)
-{
-    sMade.push_back("item:" + Text(name) + "=" + std::to_string(reference));
-}
+class RecordingMenus final : public NullVEngineDelegate {
+public:
+    bool Fills(Slot slot) const override { return slot == Slot::kTableFieldMenu; }
+    VMenu* NewRootMenu(VFrame*, const VString& title, VFrame*) override
+    {
+        sMade.push_back("root:" + Text(title));
+        return reinterpret_cast<VMenu*>(&sMenuToken[0]);
+    }
+    VMenu* AddTableSubmenu(VMenu*, const VString& name) override
+    {
+        sMade.push_back("sub:" + Text(name));
+        return reinterpret_cast<VMenu*>(&sMenuToken[sMade.size() % 8]);
+    }
+    void AddFieldItem(VMenu*, const VString& name, int32_t reference) override
+    {
+        sMade.push_back("item:" + Text(name) + "=" + std::to_string(reference));
+    }
+};
+RecordingMenus sMenus;
 
 class VEngineMenusTest : public testing::Test {
 protected:
     void SetUp() override
     {
         sMade.clear();
-        VTableFieldMenuHooks hooks;
-        hooks.newRootMenu = NewRoot;
-        hooks.addTableSubmenu = AddSub;
-        hooks.addFieldItem = AddItem;
-        SetTableFieldMenuHooks(hooks);
+        SetVEngineDelegate(sMenus);
     }
     void TearDown() override
     {
-        SetTableFieldMenuHooks({});
+        ResetVEngineDelegate();
         gHostEntryPoint = nullptr;
     }
 };
@@ -137,7 +138,7 @@ TEST_F(VEngineMenusTest, ExcludedTypesDropFieldsAndTablesLeftEmpty)
 
 TEST_F(VEngineMenusTest, WithoutMenusNothingIsMade)
 {
-    SetTableFieldMenuHooks({});
+    ResetVEngineDelegate();
     VEngine engine(StructureHost);
     VStr<31> title;
     title.FromCString("Fields", 1);

@@ -1,5 +1,6 @@
 // Expression objects in their stored form, read and written without an
 // engine: both tags, both byte orders and the old form's format numbers.
+#include "db/engine/VEngineDelegate.h"
 #include "db/engine/VEngineTasks.h"
 
 #include "framework/core/VHandleStream.h"
@@ -127,16 +128,19 @@ TEST(VEngineTasksTest, TheObjectDialogRunsThroughItsHook)
     VEngineObject object;
     EXPECT_EQ(HostEditEngineObject(&object), 0) << "no dialog: cancelled";
     static VEngineObject* sEdited = nullptr;
-    VEngineObjectDialogHooks hooks;
-    hooks.edit = [](VEngineObject* edited, void*) {
-        sEdited = edited;
-        return int32_t(1);
-    };
-    SetEngineObjectDialogHooks(hooks);
+    class EditingDelegate final : public NullVEngineDelegate {
+    public:
+        int32_t EditObject(VEngineObject* edited) override
+        {
+            sEdited = edited;
+            return 1;
+        }
+    } editing;
+    SetVEngineDelegate(editing);
     EXPECT_EQ(HostEditEngineObject(&object), 1);
     EXPECT_EQ(sEdited, &object);
     EXPECT_EQ(HostEditEngineObject(nullptr), 0);
-    SetEngineObjectDialogHooks({});
+    ResetVEngineDelegate();
 }
 
 } // namespace

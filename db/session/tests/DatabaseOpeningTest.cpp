@@ -8,6 +8,7 @@
 // needs another structure.
 #include "db/session/DatabaseListing.h"
 #include "db/session/DatabaseOpening.h"
+#include "db/session/DatabaseSessionDelegate.h"
 #include "db/session/MenuBarLibraryLock.h"
 #include "db/session/StructureChecks.h"
 #include "db/session/StartupMethods.h"
@@ -89,6 +90,20 @@ std::string Text(const unsigned char* pascal)
     return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
 }
 
+// What the session tells the layers above, kept for the test to read.
+class Recorder final : public NullDatabaseSessionDelegate {
+public:
+    void Alert(int16_t list, int16_t item) override { sSeen->alerts.emplace_back(list, item); }
+    void RuntimeError(int16_t item, int16_t code) override { sSeen->runtimeErrors.emplace_back(item, code); }
+    void DatabaseOpened() override { ++sSeen->opened; }
+    void DatabaseClosed() override { ++sSeen->closed; }
+    void RunCode(Handle, int16_t count, int16_t methodId, const unsigned char* name) override
+    {
+        sSeen->runs.push_back({methodId, Text(name), count});
+    }
+};
+Recorder sRecorder;
+
 class DatabaseOpeningTest : public testing::Test {
 protected:
     void SetUp() override
@@ -132,20 +147,7 @@ protected:
         dialogs.beep = [](int32_t, void*) { ++sSeen->refused; };
         SetSecurityDialogHooks(dialogs);
 
-        DatabaseOpeningHooks opening;
-        opening.alert = [](int16_t list, int16_t item, void*) { sSeen->alerts.emplace_back(list, item); };
-        opening.runtimeError = [](int16_t item, int16_t code, void*) {
-            sSeen->runtimeErrors.emplace_back(item, code);
-        };
-        opening.databaseOpened = [](void*) { ++sSeen->opened; };
-        opening.databaseClosed = [](void*) { ++sSeen->closed; };
-        SetDatabaseOpeningHooks(opening);
-
-        StartupMethodHooks startup;
-        startup.runCode = [](Handle, int16_t count, int16_t methodId, const unsigned char* name, void*) {
-            sSeen->runs.push_back({methodId, Text(name), count});
-        };
-        SetStartupMethodHooks(startup);
+        SetDatabaseSessionDelegate(sRecorder);
     }
 
     void TearDown() override
@@ -158,8 +160,7 @@ protected:
         MainConnectionRecord() = ConnectionRecord();
         UnloadNetworkComponents();
         SetNetWaitLimit(5 * 60 * 1000);
-        SetStartupMethodHooks({});
-        SetDatabaseOpeningHooks({});
+        ResetDatabaseSessionDelegate();
         SetSecurityDialogHooks({});
         SetSecuritySettingsHooks({});
         SetDefaultUserNumber(0);

@@ -43,15 +43,18 @@ TEST(UserRecordDesign, DesignNeedsAccessThenCompiledCodeOrTheLock)
 {
     DesignState state;
     sState = &state;
-    UserRecordWindowHooks hooks;
-    hooks.compiledCodeRunning = [](void*) { return sState->compiled; };
-    hooks.designLockFree = [](void*) {
-        ++sState->lockAsked;
-        return sState->lockFree;
-    };
-    hooks.userWindowInFront = [](void*) { return true; };
-    hooks.setMenuCommand = [](int32_t command, MenuCommandState s, void*) { sState->menus[command] = s; };
-    SetUserRecordWindowHooks(hooks);
+    static class DesignDelegate final : public NullUserRecordWindowDelegate {
+    public:
+        bool CompiledCodeRunning() override { return sState->compiled; }
+        bool DesignLockFree() override
+        {
+            ++sState->lockAsked;
+            return sState->lockFree;
+        }
+        bool UserWindowInFront() override { return true; }
+        void SetMenuCommand(int32_t command, MenuCommandState s) override { sState->menus[command] = s; }
+    } design;
+    SetUserRecordWindowDelegate(design);
 
     kqtest::TestProcessTable processes;
     processes.header.assign(64, 0);   // a structure is open, with a design group
@@ -90,7 +93,7 @@ TEST(UserRecordDesign, DesignNeedsAccessThenCompiledCodeOrTheLock)
     }
     processes.ReleaseTokens();
     DisposeSecurityManager();
-    SetUserRecordWindowHooks({});
+    ResetUserRecordWindowDelegate();
     sState = nullptr;
 }
 

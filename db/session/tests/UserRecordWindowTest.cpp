@@ -98,69 +98,75 @@ CountingInterceptor sCounting;
 
 UserRecordContext* const kContext = reinterpret_cast<UserRecordContext*>(0x1000);
 
-UserRecordWindowHooks EnvironmentHooks()
-{
-    UserRecordWindowHooks h;
-    h.currentTable = [](void*) { return sEnv->table; };
-    h.userContext = [](void*) { return sEnv->hasContext ? kContext : nullptr; };
-    h.listMode = [](UserRecordContext*, void*) { return sEnv->listMode; };
-    h.selectionCount = [](UserRecordContext*, void*) { return sEnv->selection; };
-    h.hasCurrentRow = [](UserRecordContext*, void*) { return sEnv->currentRow; };
-    h.ownsUserWindow = [](void*) { return sEnv->ownsWindow; };
-    h.userWindowInFront = [](void*) { return sEnv->inFront; };
-    h.setUserWindowTitle = [](const unsigned char* title, void*) { sEnv->titles.push_back(Text(title)); };
-    h.hasDataEntryRecord = [](UserRecordContext*, void*) { return sEnv->hasRecord; };
-    h.recordBusy = [](UserRecordContext*, void*) { return sEnv->busy; };
-    h.leaveCheck = [](UserRecordContext*, void*) { return sEnv->leaveCheck; };
-    h.sendFormEvent = [](UserRecordContext*, int16_t event, void*) {
+// The user environment standing in, as sEnv says.
+class EnvironmentDelegate : public NullUserRecordWindowDelegate {
+public:
+    int16_t CurrentTable() override { return sEnv->table; }
+    UserRecordContext* UserContext() override { return sEnv->hasContext ? kContext : nullptr; }
+    bool ListMode(UserRecordContext*) override { return sEnv->listMode; }
+    int32_t SelectionCount(UserRecordContext*) override { return sEnv->selection; }
+    bool HasCurrentRow(UserRecordContext*) override { return sEnv->currentRow; }
+    bool OwnsUserWindow() override { return sEnv->ownsWindow; }
+    bool UserWindowInFront() override { return sEnv->inFront; }
+    void SetUserWindowTitle(const unsigned char* title) override { sEnv->titles.push_back(Text(title)); }
+    bool HasDataEntryRecord(UserRecordContext*) override { return sEnv->hasRecord; }
+    bool RecordBusy(UserRecordContext*) override { return sEnv->busy; }
+    bool LeaveCheck(UserRecordContext*) override { return sEnv->leaveCheck; }
+    void SendFormEvent(UserRecordContext*, int16_t event) override
+    {
         sEnv->calls.push_back("event " + std::to_string(event));
-    };
-    h.recordModified = [](UserRecordContext*, void*) { return sEnv->modified; };
-    h.savingForbidden = [](UserRecordContext*, void*) { return sEnv->savingForbidden; };
-    h.frameValue = [](UserRecordContext*, void*) { return int32_t(77); };
-    h.adjustNesting = [](UserRecordContext*, int32_t delta, void*) {
+    }
+    bool RecordModified(UserRecordContext*) override { return sEnv->modified; }
+    bool SavingForbidden(UserRecordContext*) override { return sEnv->savingForbidden; }
+    int32_t FrameValue(UserRecordContext*) override { return int32_t(77); }
+    void AdjustNesting(UserRecordContext*, int32_t delta) override
+    {
         sEnv->nesting += delta;
         sEnv->maxNesting = std::max(sEnv->maxNesting, sEnv->nesting);
-    };
-    h.acceptRecord = [](UserRecordContext*, void*) {
+    }
+    bool AcceptRecord(UserRecordContext*) override
+    {
         sEnv->calls.push_back("accept");
         return sEnv->acceptWorks;
-    };
-    h.dropRecord = [](UserRecordContext*, void*) {
+    }
+    bool DropRecord(UserRecordContext*) override
+    {
         sEnv->calls.push_back("drop");
         return true;
-    };
-    h.mayLeave = [](UserRecordContext*, void*) { return sEnv->mayLeave; };
-    h.endDataEntry = [](UserRecordContext*, void*) { sEnv->calls.push_back("end entry"); };
-    h.moveInList = [](UserRecordContext*, bool, void*) { sEnv->calls.push_back("move"); };
-    h.validateListRow = [](UserRecordContext*, void*) { sEnv->calls.push_back("validate row"); };
-    h.closeListWindow = [](UserRecordContext*, void*) { sEnv->calls.push_back("close list"); };
-    h.redrawRecordList = [](UserRecordContext*, void*) { sEnv->calls.push_back("redraw"); };
-    h.pluginDataChanged = [](void*) { sEnv->calls.push_back("plug-ins"); };
-    h.runDialog = [](const char* form, int16_t kind, int32_t frame, const char* stop, char* endedBy, int32_t size,
-                      void*) {
+    }
+    bool MayLeave(UserRecordContext*) override { return sEnv->mayLeave; }
+    void EndDataEntry(UserRecordContext*) override { sEnv->calls.push_back("end entry"); }
+    void MoveInList(UserRecordContext*, bool) override { sEnv->calls.push_back("move"); }
+    void ValidateListRow(UserRecordContext*) override { sEnv->calls.push_back("validate row"); }
+    void CloseListWindow(UserRecordContext*) override { sEnv->calls.push_back("close list"); }
+    void RedrawRecordList(UserRecordContext*) override { sEnv->calls.push_back("redraw"); }
+    void PluginDataChanged() override { sEnv->calls.push_back("plug-ins"); }
+    bool RunDialog(const char* form, int16_t kind, int32_t frame, const char* stop, char* endedBy,
+        int32_t size) override
+    {
         sEnv->calls.push_back(std::string("dialog ") + form + " kind " + std::to_string(kind) + " frame " +
             std::to_string(frame) + " until " + stop + " nesting " + std::to_string(sEnv->nesting));
         std::strncpy(endedBy, sEnv->dialogEndedBy.c_str(), size_t(size - 1));
         return true;
-    };
-    h.tableSet = [](uint8_t set[32], void*) { std::memcpy(set, sEnv->tableSet, 32); };
-    h.setTableSet = [](const uint8_t set[32], void*) { std::memcpy(sEnv->tableSet, set, 32); };
-    h.notifyUser = [](void*) { sEnv->calls.push_back("notify"); };
-    h.compiledCodeRunning = [](void*) { return sEnv->compiled; };
-    h.designLockFree = [](void*) { return sEnv->lockFree; };
-    h.refreshMethodListCount = [](void*) { sEnv->calls.push_back("methods"); };
-    h.setMenuCommand = [](int32_t command, MenuCommandState state, void*) {
+    }
+    void TableSet(uint8_t set[32]) override { std::memcpy(set, sEnv->tableSet, 32); }
+    void SetTableSet(const uint8_t set[32]) override { std::memcpy(sEnv->tableSet, set, 32); }
+    void NotifyUser() override { sEnv->calls.push_back("notify"); }
+    bool CompiledCodeRunning() override { return sEnv->compiled; }
+    bool DesignLockFree() override { return sEnv->lockFree; }
+    void RefreshMethodListCount() override { sEnv->calls.push_back("methods"); }
+    void SetMenuCommand(int32_t command, MenuCommandState state) override
+    {
         sEnv->menus[command] = state;
         sEnv->menuOrder.push_back(command);
-    };
-    h.hasCurrentForm = [](void*) { return sEnv->currentForm; };
-    h.queryHistoryCount = [](void*) { return sEnv->history; };
-    h.updateWebServerItem = [](void*) { sEnv->calls.push_back("web"); };
-    h.hasCurrentUserTable = [](void*) { return true; };
-    h.refreshTableMenu = [](void*) { sEnv->calls.push_back("table menu"); };
-    return h;
-}
+    }
+    bool HasCurrentForm() override { return sEnv->currentForm; }
+    int16_t QueryHistoryCount() override { return sEnv->history; }
+    void UpdateWebServerItem() override { sEnv->calls.push_back("web"); }
+    bool HasCurrentUserTable() override { return true; }
+    void RefreshTableMenu() override { sEnv->calls.push_back("table menu"); }
+};
+EnvironmentDelegate sEnvironment;
 
 // A string list as the toolbox reads it from a file without a converter.
 std::vector<uint8_t> HostStringList(const std::vector<std::string>& items)
@@ -237,12 +243,12 @@ protected:
         AddResource(FourCC("STR#"), kTableWindowList, HostStringList(window));
 
         ForgetCachedRecordCount();
-        SetUserRecordWindowHooks(EnvironmentHooks());
+        SetUserRecordWindowDelegate(sEnvironment);
     }
 
     void TearDown() override
     {
-        SetUserRecordWindowHooks({});
+        ResetUserRecordWindowDelegate();
         ForgetCachedRecordCount();
         if (fStrings != -1)
             TbCloseResFile(fStrings);
@@ -351,7 +357,7 @@ TEST_F(UserRecordWindowTest, TheSaveQuestion)
         EXPECT_EQ(AskSaveRecord(5), answer) << ended;
     }
     EXPECT_EQ(fEnv.calls.front(), "dialog SaveRecord kind 5 frame 5 until bDontSave nesting 0");
-    SetUserRecordWindowHooks({});
+    ResetUserRecordWindowDelegate();
     EXPECT_EQ(AskSaveRecord(5), 0) << "no dialog runner, no answer";
 }
 
@@ -531,15 +537,19 @@ TEST_F(UserRecordWindowTest, MenusFollowTheTableOfStates)
 TEST_F(UserRecordWindowTest, TheQueryEditorReplacesTheTablesQueryLines)
 {
     EXPECT_EQ(RunUserQuery(), 0) << "no query editor";
-    UserRecordWindowHooks hooks = EnvironmentHooks();
-    hooks.runQueryEditor = [](int16_t table, void** lines, void** extension, int16_t* count, void*) {
-        sEnv->calls.push_back("query editor " + std::to_string(table));
-        *lines = TbNewHandleClear(12);
-        *extension = TbNewHandleClear(4);
-        *count = 2;
-        return int32_t(1);
-    };
-    SetUserRecordWindowHooks(hooks);
+    static class QueryEditing final : public EnvironmentDelegate {
+    public:
+        bool HasQueryEditor() override { return true; }
+        int32_t RunQueryEditor(int16_t table, void** lines, void** extension, int16_t* count) override
+        {
+            sEnv->calls.push_back("query editor " + std::to_string(table));
+            *lines = TbNewHandleClear(12);
+            *extension = TbNewHandleClear(4);
+            *count = 2;
+            return 1;
+        }
+    } editing;
+    SetUserRecordWindowDelegate(editing);
     TableState* state = GetTableState(kCustomers);
     ASSERT_NE(state, nullptr);
     state->queryLines.Reset(TbNewHandleClear(6));
