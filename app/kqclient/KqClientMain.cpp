@@ -17,7 +17,7 @@
 #include "app/kqclient/LooksWiring.h"
 #include "app/kqclient/MenusWiring.h"
 #include "app/kqclient/NameTablesWiring.h"
-#include "app/kqclient/BackupWiring.h"
+#include "app/kqclient/BackupServicesWiring.h"
 #include "app/kqclient/PrintWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/SchedulerDatabaseWiring.h"
