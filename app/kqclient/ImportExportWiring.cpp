@@ -1,6 +1,6 @@
 #include "app/kqclient/ImportExportWiring.h"
 
-#include "app/kqclient/ImportExportDialogs.h"
+#include "user/ImportExportDialogs.h"
 #include "app/shell/Diagnostics.h"
 #include "app/shell/StandardMenuBars.h"
 #include "app/dialogs/FileDialogs.h"
