@@ -3,7 +3,7 @@
 // (KQ_PRINT_SPOOL, else the user's runtime folder, else /tmp) in a file
 // of its own, as the other printing roads do. The virtual printer writes one
 // file a job: the module's print documents of a job are its pages.
-#include "app/kqclient/ChartWiring.h"
+#include "user/ChartPrinter.h"
 
 #include "chart/dialogs/ChartPrinting.h"
 
@@ -96,12 +96,7 @@ PrintJobsChartPrinter sPrinter;
 
 } // namespace
 
-void RegisterChartPrinter()
+plotwell::ChartPrinter& PrintJobsChartPrinting()
 {
-    plotwell::SetChartPrinter(&sPrinter);
-}
-
-void UnregisterChartPrinter()
-{
-    plotwell::SetChartPrinter(nullptr);
+    return sPrinter;
 }
