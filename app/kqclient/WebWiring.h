@@ -3,8 +3,7 @@
 // opens (when its settings ask for it, or on --web-port).
 #pragma once
 
+#include "web/WebProgram.h"
+
 void RegisterWebWiring();
 void UnregisterWebWiring();
-// After the database opened, in the main process: reads the web settings
-// and starts the server when they or the options ask for it.
-void StartWebServerAtOpening();
