@@ -1,19 +1,31 @@
 #include "user/UserEnvironmentReach.h"
 
+#include "user/AboutCommand.h"
 #include "user/AsciiMapDialog.h"
 #include "user/FormulaEditor.h"
+#include "user/FormulaFiles.h"
 #include "user/OrderByEditor.h"
 #include "user/QueryByExample.h"
 #include "user/QueryEditor.h"
 #include "user/UserMode.h"
 
 #include "app/shell/Diagnostics.h"
+#include "app/shell/ShellProgram.h"
 #include "app/shell/StandardMenuBars.h"
 
+#include "language/commands/DataSessionCommands.h"
+#include "language/commands/FormulaEditCommand.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
+#include "language/commands/UserNameLookup.h"
+
+#include "db/session/StartupMethods.h"
+
+#include "net/ClientFolders.h"
+
+#include "structure/VSecurityManager.h"
 
 #include "db/session/DatabaseOpening.h"
 
@@ -28,6 +40,8 @@
 #include "protocol/VStructure.h"
 
 #include "report/editor/ReportEditorWindow.h"
+
+#include "platform/toolbox/OwnedHandle.h"
 
 #include <cstdint>
 #include <cstring>
@@ -135,6 +149,60 @@ public:
     }
 };
 
+// The About command's reach: the session whose shortcut it writes (the
+// server as the program connected to it, the user logged in), the about
+// method a method declared, and the output for those who follow it.
+class AboutReach final : public AboutDelegate {
+public:
+    const unsigned char* (*aboutMethodName)() = nullptr;
+
+    bool Fills(Slot) const override { return true; }
+    bool SessionShortcut(Shortcut* out) override
+    {
+        const ShellOptions& options = CurrentShellOptions();
+        if (OpenStructure() == nullptr || options.serverHost.empty())
+            return false;
+        out->structurePath = OpenDatabaseName();
+        char folder[1024] = {};
+        // The client-local folder of the server: the program's own folder
+        // is no place a user may write on this system.
+        GetClientFolderPath(kClientFolderLocal, folder, int32_t(sizeof folder), /*create=*/true);
+        out->folder = folder;
+        out->serverAddress = options.serverHost + ":" + std::to_string(options.serverPort);
+        unsigned char name[256] = {};
+        if (gSecurityManager != nullptr)
+            UserNameOfNumber(gSecurityManager->CurrentUserNumber(), name);
+        out->userName = name[0] != 0 ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : options.user;
+        out->connectionValue = 0;
+        return true;
+    }
+    bool RunAboutMethod() override
+    {
+        const unsigned char* name = aboutMethodName != nullptr ? aboutMethodName() : nullptr;
+        if (name == nullptr || name[0] == 0)
+            return false;
+        const int16_t id = FindDatabaseMethodId(name);
+        if (id == 0)
+            return false;
+        (void)RunStartupMethod(id, name);   // the method shows its own errors
+        return true;
+    }
+    void Shown(const std::string& what) override { ReportOutputLine("about: " + what); }
+};
+
+// The formula editor on the text, for the table or the process's default
+// one; its formula files are query formulas.
+class UserFormulaTextEditor final : public FormulaTextEditor {
+public:
+    bool EditFormulaText(int16_t table, std::string* text) override
+    {
+        OwnedHandle code;
+        return RunFormulaEditor(table != 0 ? table : ProcessDefaultTable(), text, kQueryFormulaFileType, &code);
+    }
+};
+
+UserFormulaTextEditor sFormulaEditor;
+AboutReach sAbout;
 UserQueryEditors sQueryEditors;
 UserOrderBy sOrderBy;
 UserModeReach sUserMode;
@@ -218,4 +286,15 @@ OrderByDelegate& UserOrderByDelegate()
 UserModeDelegate& UserModeReachDelegate()
 {
     return sUserMode;
+}
+
+AboutDelegate& SessionAboutDelegate(const unsigned char* (*aboutMethodName)())
+{
+    sAbout.aboutMethodName = aboutMethodName;
+    return sAbout;
+}
+
+FormulaTextEditor& UserFormulaTextEditorDelegate()
+{
+    return sFormulaEditor;
 }

@@ -15,6 +15,8 @@
 
 #include <string>
 
+class AboutDelegate;
+class FormulaTextEditor;
 class OrderByDelegate;
 class QueryEditorDelegate;
 class UserModeDelegate;
@@ -24,6 +26,13 @@ inline constexpr const char* kUserEnvironmentOption = "User Environment";
 QueryEditorDelegate& UserQueryEditorsDelegate();
 OrderByDelegate& UserOrderByDelegate();
 UserModeDelegate& UserModeReachDelegate();
+// The About command's reach into the session: the shortcut of the server
+// and the user logged in, and the about method, which aboutMethodName
+// names (the one a method declared).
+AboutDelegate& SessionAboutDelegate(const unsigned char* (*aboutMethodName)());
+// The formula editor on a text, for the table or the process's default
+// one; its formula files are query formulas.
+FormulaTextEditor& UserFormulaTextEditorDelegate();
 
 // The --show-dialog value when it names one of the editors: true once that
 // editor ran (its outcome on the output), else false and nothing done.
