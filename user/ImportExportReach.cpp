@@ -1,6 +1,7 @@
 #include "user/ImportExportReach.h"
 
 #include "user/ImportExportDialogs.h"
+#include "user/UserEnvironmentReach.h"
 #include "app/shell/Diagnostics.h"
 #include "app/shell/StandardMenuBars.h"
 #include "app/dialogs/FileDialogs.h"
@@ -67,19 +68,6 @@ public:
 
 ProgramODBCDialogs sODBCDialogs;
 
-// The table of that name, 0 when the structure has none.
-int16_t TableNamed(const std::string& name)
-{
-    const VStructure* structure = OpenStructure();
-    for (int16_t t = 1; structure != nullptr && t <= structure->CountTables(); ++t) {
-        unsigned char text[32] = {};
-        structure->TableName(t, text);
-        if (name == std::string(reinterpret_cast<const char*>(text + 1), text[0]))
-            return t;
-    }
-    return 0;
-}
-
 } // namespace importexportwiring
 
 namespace importexportwiring {
@@ -119,7 +107,7 @@ bool ShowImportExportDialogFromOption(const std::string& value)
         return false;
     const size_t second = first == std::string::npos ? std::string::npos : value.find(';', first + 1);
     const int16_t table = first == std::string::npos ? int16_t(0)
-                                                     : importexportwiring::TableNamed(value.substr(first + 1, second - first - 1));
+                                                     : TableNamed(value.substr(first + 1, second - first - 1));
     const std::string document = second == std::string::npos ? std::string() : value.substr(second + 1);
     if (table == 0 || GetTableState(table) == nullptr) {
         ReportLine(name + " needs a table of the structure");

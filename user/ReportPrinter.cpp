@@ -3,11 +3,10 @@
 #include "report/ReportPrintHost.h"
 
 #include "user/PrintJobs.h"
+#include "user/PrintSpool.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -80,12 +79,7 @@ private:
     static std::string SpoolFile()
     {
         static int serial = 0;
-        std::string folder = "/tmp";
-        if (const char* spool = std::getenv("KQ_PRINT_SPOOL"); spool != nullptr && spool[0] != 0)
-            folder = spool;
-        else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] != 0)
-            folder = runtime;
-        return folder + "/kqclient-report-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".pdf";
+        return PrintSpoolFile("report", &serial);
     }
 
     PrintPort* fPort = nullptr;

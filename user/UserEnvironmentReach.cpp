@@ -207,7 +207,8 @@ UserQueryEditors sQueryEditors;
 UserOrderBy sOrderBy;
 UserModeReach sUserMode;
 
-// The table of that name, 0 when the structure has none.
+} // namespace
+
 int16_t TableNamed(const std::string& name)
 {
     const VStructure* structure = OpenStructure();
@@ -219,8 +220,6 @@ int16_t TableNamed(const std::string& name)
     }
     return 0;
 }
-
-} // namespace
 
 bool ShowUserEnvironmentDialogFromOption(const std::string& value)
 {

@@ -13,6 +13,7 @@
 // window on the output.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class AboutDelegate;
@@ -20,6 +21,10 @@ class FormulaTextEditor;
 class OrderByDelegate;
 class QueryEditorDelegate;
 class UserModeDelegate;
+
+// The table of that name (as the structure writes it), 0 when the
+// structure has none.
+int16_t TableNamed(const std::string& name);
 
 inline constexpr const char* kUserEnvironmentOption = "User Environment";
 
