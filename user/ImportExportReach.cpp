@@ -142,8 +142,3 @@ ODBC_DialogDelegate& ProgramODBCDialogsDelegate()
 {
     return importexportwiring::sODBCDialogs;
 }
-
-void ChooseFileTransferMenuItem(int16_t menu, int16_t item)
-{
-    importexportwiring::FileTransferMenu(menu, item);
-}

@@ -13,8 +13,11 @@ class ODBC_DialogDelegate;
 ImportExportDelegate& EngineImportExportDelegate();
 IE_DialogDelegate& ProgramImportExportDialogsDelegate();
 ODBC_DialogDelegate& ProgramODBCDialogsDelegate();
-// File > Import > Text... (or XML...) and File > Export.
-void ChooseFileTransferMenuItem(int16_t menu, int16_t item);
+namespace importexportwiring {
+// File > Import > Text... (or XML...) and File > Export: the records of the
+// process's default table through the dialogs.
+void FileTransferMenu(int16_t menu, int16_t item);
+} // namespace importexportwiring
 
 // --show-dialog "Import;TABLE;DOCUMENT" and "Export;TABLE;DOCUMENT": the
 // import or export of the table through its dialog, which says as it ends

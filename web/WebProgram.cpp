@@ -177,6 +177,8 @@ void CmdStopWebServer(CommandFrame*)
         ReportLine("web server stopped");
 }
 
+} // namespace
+
 // The menu items: the toggle starts a stopped server (as the start
 // command does) or stops a running one; the test item opens the root page.
 void WebServerMenuItem(int16_t item)
@@ -194,8 +196,6 @@ void WebServerMenuItem(int16_t item)
     if (!IsWebServerRunning())
         ReportLine("the web server could not listen (error " + std::to_string(WebListenerError()) + ")");
 }
-
-} // namespace
 
 WebAuthenticationDelegate& StructureUsersWebAuthentication()
 {
@@ -221,11 +221,6 @@ void StartWebServerCommand(CommandFrame* frame)
 void StopWebServerCommand(CommandFrame* frame)
 {
     CmdStopWebServer(frame);
-}
-
-void ChooseWebServerMenuItem(int16_t item)
-{
-    WebServerMenuItem(item);
 }
 
 void StartWebServerAtOpening()

@@ -23,8 +23,10 @@ void NotifyWebResourceListeners(uint32_t type, int16_t id, int16_t kind, void* c
 // Start web server (OK 1 when the server runs) and Stop web server.
 void StartWebServerCommand(CommandFrame* frame);
 void StopWebServerCommand(CommandFrame* frame);
-// The web server's items of the menus: the toggle and the test page.
-void ChooseWebServerMenuItem(int16_t item);
+// The web server's menu items: the toggle starts a stopped server (as the
+// start command does) or stops a running one; the test item opens the root
+// page.
+void WebServerMenuItem(int16_t item);
 // After the database opened, in the main process: reads the web settings
 // and starts the server when they or the options ask for it.
 void StartWebServerAtOpening();

@@ -11,7 +11,7 @@ void RegisterImportExportWiring()
 {
     SetIEDialogDelegate(ProgramImportExportDialogsDelegate());
     SetODBCDialogDelegate(ProgramODBCDialogsDelegate());
-    SetFileTransferMenuHandler(&ChooseFileTransferMenuItem);
+    SetFileTransferMenuHandler(&importexportwiring::FileTransferMenu);
     RegisterImportExportCommands();
     SetImportExportDelegate(EngineImportExportDelegate());
     RegisterODBCCommands();

@@ -27,7 +27,7 @@ void RegisterWebWiring()
     RegisterWebReplyCommands();
     RegisterCommand(kCommandStartWebServer, &StartWebServerCommand);
     RegisterCommand(kCommandStopWebServer, &StopWebServerCommand);
-    SetWebServerMenuHandler(&ChooseWebServerMenuItem);
+    SetWebServerMenuHandler(&WebServerMenuItem);
     // A request's language errors go into its page, never into an alert.
     LanguageErrorHooks errors = ProgramLanguageErrorHooks();
     errors.servingWebRequest = [](void*) { return IsWebProcessRunning() || IsContextProcessRunning(); };
