@@ -8,6 +8,6 @@
 // packages) and releases the module again.
 void RegisterChartWiring();
 void UnregisterChartWiring();
-// The module's printer, the program's printing layer (ChartPrintWiring).
+// The module's printer, the program's printing layer.
 void RegisterChartPrinter();
 void UnregisterChartPrinter();

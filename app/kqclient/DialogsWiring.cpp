@@ -11,28 +11,10 @@
 #include "framework/util/AlertHooks.h"
 #include "language/commands/CommandDialogs.h"
 #include "net/ConnectionDialog.h"
-#include "plugins/ExternalWindows.h"
+#include "plugins/ProcessDisposal.h"
 #include "process/ProcessScheduler.h"
 #include "process/WindowLayerDelegate.h"
 #include "structure/SharedServices.h"
-
-namespace {
-
-// A process disposed of while its dialog waits: its records go with it,
-// and so do the plug-in windows it opened.
-class DialogProcessDisposal : public ProcessDisposalDelegate {
-public:
-    // How many closed is of no interest.
-    void ProcessDisposing(int16_t n) override
-    {
-        (void)CloseDialogsOfProcess(n); // how many closed is of no interest
-        // The plug-ins' windows it opened close with it.
-        CloseProcessExternalWindows(n);
-    }
-};
-DialogProcessDisposal sDisposal;
-
-} // namespace
 
 void RegisterDialogsWiring()
 {
@@ -40,7 +22,7 @@ void RegisterDialogsWiring()
     // Modeless dialogs take their windows' events through the windows' kind.
     RegisterDialogKindHandler();
     SetWindowLayerDelegate(KindWindowLayer());
-    SetProcessDisposalDelegate(sDisposal);
+    SetProcessDisposalDelegate(DialogAndWindowDisposal());
     SetCommandDialogs(ProgramCommandDialogs());
     SetSystemDialogs(ProgramFileDialogs());
     SetAlertHooks(ProgramAlertHooks());

@@ -18,7 +18,7 @@
 #include "app/kqclient/LooksWiring.h"
 #include "app/kqclient/MenusWiring.h"
 #include "app/kqclient/NameTablesWiring.h"
-#include "app/kqclient/BackupWiring.h"
+#include "app/kqclient/BackupServicesWiring.h"
 #include "app/kqclient/PrintWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/SchedulerDatabaseWiring.h"
@@ -32,7 +32,8 @@
 #include "app/kqclient/XmlWiring.h"
 #include "app/kqclient/ReportWiring.h"
 #include "app/kqclient/ReportEditorWiring.h"
-#include "app/kqclient/UnsetSeamsReport.h"
+#include "language/commands/UnsetSeamsReport.h"
+#include "app/shell/ProcessVariablesReport.h"
 #include "app/kqclient/UserEnvironmentWiring.h"
 #include "app/kqclient/FormulaCommandWiring.h"
 #include "app/kqclient/WindowsWiring.h"
@@ -253,27 +254,6 @@ void RunStartupCode(Handle code, int16_t count, int16_t methodId, const unsigned
     Report(std::string(kind) + Text(name) + " ran (error "
         + std::to_string(LastLanguageError) + ")");
     LastLanguageError = 0;
-}
-
-// The process variables the start-up methods left, by name (--verbose).
-void ReportProcessVariables()
-{
-    if (!VerboseReports())
-        return;
-    ProcessVariables* variables = CurrentProcessVariables();
-    VKQVariables* set = variables != nullptr ? variables->processSet : nullptr;
-    for (int32_t i = 1; set != nullptr && i <= set->CountVariables(); ++i) {
-        Handle record = set->RecordAt(i);
-        if (record == nullptr)
-            continue;
-        unsigned char name[256] = {};
-        VariableRecordName(record, name);
-        ValueCell cell;
-        LoadVariableRecordValue(record, &cell);
-        unsigned char text[256] = {};
-        ValueToText(&cell, -1, text, sizeof text, 0);
-        Report("variable " + Text(name) + " = " + Text(text));
-    }
 }
 
 // The database opening over the session's connection; its error.

@@ -1,23 +1,10 @@
 // The user environment's editors, handed to the layers that open them: the
 // query editor to the query commands, the Order By editor to the database
-// client layer's sort, the formula editor to the query by formula.
-// --show-dialog opens each on a table:
-// "Search Form;TABLE" runs the query the user makes over the table and
-// says how many records it found; "Order By;TABLE" sorts all its records
-// by the criteria the user chooses and says in which order; "Calc
-// Editor;TABLE" selects the records the formula the user writes holds for
-// and says how many. "User Environment[;TABLE]" runs the user environment
-// (on that table, else the first) until the user quits, each title of its
-// window on the output.
+// client layer's sort, the formula editor to the query by formula; the
+// About command's reach into the session.
 #pragma once
 
-#include <string>
-
-inline constexpr const char* kUserEnvironmentOption = "User Environment";
+#include "user/UserEnvironmentReach.h"
 
 void RegisterUserEnvironmentWiring();
 void UnregisterUserEnvironmentWiring();
-
-// The --show-dialog value when it names one of the editors: true once that
-// editor ran (its outcome on the output), else false and nothing done.
-bool ShowUserEnvironmentDialogFromOption(const std::string& value);

@@ -1,6 +1,6 @@
 // The unset-seams report: read from the hook registry, written to the file
 // the environment names.
-#include "app/kqclient/UnsetSeamsReport.h"
+#include "language/commands/UnsetSeamsReport.h"
 
 #include "language/commands/CommandHandlers.h"
 #include "language/runtime/LanguageVocabulary.h"

@@ -1,5 +1,5 @@
 // The import and export dialogs.
-#include "app/kqclient/ImportExportDialogs.h"
+#include "user/ImportExportDialogs.h"
 
 #include "importexport/IE.h"
 #include "importexport/odbc/ODBCCommands.h"

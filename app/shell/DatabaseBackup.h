@@ -1,4 +1,4 @@
-// The backup subsystem's place in kqclient: the backup information the
+// The backup subsystem in the shell: the backup information the
 // server gives (requests 197 and 198) read into the open database's backup
 // settings, the backup state, the scheduler's skipped dates and the last
 // restore, and the two commands that read them from a method (888 and 889).
@@ -11,8 +11,31 @@
 
 class VBackupScheduler;
 class VDialKQ;
+struct CommandFrame;
 
-void RegisterBackupWiring();
+constexpr int16_t kCommandBackupInfo = 888;
+constexpr int16_t kCommandRestoreInfo = 889;
+// The two commands' handlers: the backup settings and state, and the last
+// restore, read into the method's variables.
+void RunBackupInfoCommand(CommandFrame* frame);
+void RunRestoreInfoCommand(CommandFrame* frame);
+// The Database Properties' backup page on the open database's settings.
+BackupPagesDelegate& OpenDatabaseBackupPages();
+
+// What a backup run's process leaves of its methods when the run ends:
+// the printing it owns, which the printing layer above cancels; nothing by
+// default.
+class BackupRunDelegate {
+public:
+    virtual ~BackupRunDelegate() = default;
+    virtual void CancelPrintingOfProcess() = 0;
+};
+class NullBackupRunDelegate final : public BackupRunDelegate {
+public:
+    void CancelPrintingOfProcess() override {}
+};
+void SetBackupRunDelegate(BackupRunDelegate& delegate);
+BackupRunDelegate& CurrentBackupRunDelegate();
 
 BackupSettings& CurrentBackupSettings();
 VBackupScheduler& CurrentBackupScheduler();

@@ -3,15 +3,14 @@
 // (KQ_PRINT_SPOOL, else the user's runtime folder, else /tmp) in a file
 // of its own, as the other printing roads do. The virtual printer writes one
 // file a job: the module's print documents of a job are its pages.
-#include "app/kqclient/ChartWiring.h"
+#include "user/ChartPrinter.h"
 
 #include "chart/dialogs/ChartPrinting.h"
 
 #include "user/PrintJobs.h"
+#include "user/PrintSpool.h"
 
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -80,12 +79,7 @@ private:
     static std::string SpoolFile()
     {
         static int serial = 0;
-        std::string folder = "/tmp";
-        if (const char* spool = std::getenv("KQ_PRINT_SPOOL"); spool != nullptr && spool[0] != 0)
-            folder = spool;
-        else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] != 0)
-            folder = runtime;
-        return folder + "/kqclient-chart-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".pdf";
+        return PrintSpoolFile("chart", &serial);
     }
 
     PrintPort* fPort = nullptr;
@@ -96,12 +90,7 @@ PrintJobsChartPrinter sPrinter;
 
 } // namespace
 
-void RegisterChartPrinter()
+plotwell::ChartPrinter& PrintJobsChartPrinting()
 {
-    plotwell::SetChartPrinter(&sPrinter);
-}
-
-void UnregisterChartPrinter()
-{
-    plotwell::SetChartPrinter(nullptr);
+    return sPrinter;
 }

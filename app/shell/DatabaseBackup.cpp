@@ -1,4 +1,4 @@
-#include "app/kqclient/BackupWiring.h"
+#include "app/shell/DatabaseBackup.h"
 
 #include "backup/ArchivePathList.h"
 #include "backup/BackupRun.h"
@@ -39,10 +39,10 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ProcessWindowStack.h"
 #include "process/LanguageProcess.h"
-#include "user/PrintJobs.h"
 #include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
 #include "process/ShellSession.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <algorithm>
 #include <climits>
@@ -57,10 +57,8 @@
 
 namespace {
 
-constexpr int16_t kCommandBackupInfo = 888;
 // The last-error word's value while an error is pending.
 constexpr int16_t kPendingLanguageError = -1;
-constexpr int16_t kCommandRestoreInfo = 889;
 
 BackupSettings gSettings;
 VBackupScheduler gScheduler;
@@ -934,7 +932,7 @@ void BackupProcessBody(void*)
     if (RunBackups()) {
         // What the run's methods left of the process: its printing, its
         // windows and its records.
-        CancelPrintingOfProcess();
+        CurrentBackupRunDelegate().CancelPrintingOfProcess();
         RestoreProcessWindowStack(1);
         ReleaseAllRecordBuffers();
     }
@@ -1830,11 +1828,38 @@ int16_t FetchRestoreInfo()
     });
 }
 
-void RegisterBackupWiring()
+void RunBackupInfoCommand(CommandFrame* frame)
 {
-    RegisterCommand(kCommandBackupInfo, BackupInfoCommand);
-    SetBackupPagesDelegate(gBackupPages);
-    RegisterCommand(kCommandRestoreInfo, RestoreInfoCommand);
+    BackupInfoCommand(frame);
+}
+
+void RunRestoreInfoCommand(CommandFrame* frame)
+{
+    RestoreInfoCommand(frame);
+}
+
+BackupPagesDelegate& OpenDatabaseBackupPages()
+{
+    return gBackupPages;
+}
+
+namespace {
+
+NullBackupRunDelegate sNullRunDelegate;
+BackupRunDelegate* sRunDelegate = &sNullRunDelegate;
+const bool kRunSlotListed = (RegisterDelegateSlot("BackupRunDelegate",
+    [](const void*) { return sRunDelegate != &sNullRunDelegate; }, nullptr), true);
+
+}  // namespace
+
+void SetBackupRunDelegate(BackupRunDelegate& delegate)
+{
+    sRunDelegate = &delegate;
+}
+
+BackupRunDelegate& CurrentBackupRunDelegate()
+{
+    return *sRunDelegate;
 }
 
 void LoadBackupSettingsAtOpen()

@@ -1,0 +1,6 @@
+// The Database Properties' web services page on the HTTP client's proxy.
+#pragma once
+
+class SoapProxySettingsDelegate;
+
+SoapProxySettingsDelegate& HttpClientProxySettings();

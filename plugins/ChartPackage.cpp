@@ -1,0 +1,245 @@
+#include "plugins/ChartPackage.h"
+
+#include "chart/commands/ChartCommandSupport.h"
+#include "chart/module/ChartEntry.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
+#include "language/commands/VariableArguments.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ValueCells.h"
+
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include "plugins/LanguageAnswers.h"
+#include "plugins/PluginEntry.h"
+#include "plugins/Plugins.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using plotwell::ChartEntryPoint;
+using plotwell::kChartAreaEvent;
+using plotwell::kChartFirstCommand;
+using plotwell::kChartLastCommand;
+using plotwell::kChartInitialise;
+using plotwell::kChartRelease;
+
+// The module's globals cell; the plug-in record keeps a copy of it as the
+// package's data word, which the entry hands back on every call.
+void* sGlobalsCell = nullptr;
+
+// The plug-in table calls a package as it calls a library: a command gets
+// its argument addresses and its result; the area event (item 1) gets the
+// event's parameters.
+void PlotwellEntry(int32_t selector, void* parameters, void** dataWord)
+{
+    if (selector == kChartAreaEvent) {
+        // The area's four addresses come as the call's arguments.
+        auto* call = static_cast<PluginCommandParameters*>(parameters);
+        (void)ChartEntryPoint(selector, call != nullptr ? call->arguments : nullptr, dataWord, nullptr);   // the answer word is the start-up's only
+        return;
+    }
+    if (selector < kChartFirstCommand || selector > kChartLastCommand)
+        return;
+    auto* call = static_cast<PluginCommandParameters*>(parameters);
+    void** arguments = call != nullptr ? call->arguments : nullptr;
+    auto* result = call != nullptr ? static_cast<int32_t*>(call->result) : nullptr;
+    (void)ChartEntryPoint(selector, arguments, dataWord, result);   // commands answer in their result
+}
+
+
+// --- the language's command that sets a chart area's scales ---
+
+constexpr int16_t kSelSetValueScale = 41;
+constexpr int16_t kSelSetGridShown = 32;
+constexpr int16_t kSelObjectAt = 64;
+constexpr int16_t kSelGetOptions = 86;
+constexpr int16_t kSelSetOptions = 87;
+constexpr int16_t kSelGetType = 92;
+constexpr int16_t kSelSetType = 93;
+constexpr int16_t kSelSetLegendText = 95;
+constexpr int16_t kSelSetXScale = 113;
+
+// One call of the module: the area reference first, then the selector's
+// arguments; the module is started on first use.
+int32_t CallChart(int16_t selector, int32_t area, std::vector<void*> arguments)
+{
+    if (sGlobalsCell == nullptr) {
+        int32_t started = -1;
+        (void)ChartEntryPoint(kChartInitialise, nullptr, &sGlobalsCell, &started);   // an early stop leaves none
+    }
+    int32_t result = 0;
+    if (sGlobalsCell == nullptr)
+        return result;
+    arguments.insert(arguments.begin(), &area);
+    (void)ChartEntryPoint(selector, arguments.data(), &sGlobalsCell, &result);   // the module keeps its own error
+    return result;
+}
+
+// A command whose answer is in its arguments; the module keeps its error
+// for the language (ChartLastError).
+void RunChart(int16_t selector, int32_t area, std::vector<void*> arguments)
+{
+    (void)CallChart(selector, area, std::move(arguments));   // the error is the module's to keep
+}
+
+// A number array cell of the module's kinds, owning its block.
+class NumberArray {
+public:
+    NumberArray(uint8_t type, int32_t elementSize, int32_t count)
+    {
+        ResetCell(&fCell);
+        Handle block = TbNewHandleClear(elementSize * (count + 1));
+        SetCellType(&fCell, type);
+        SetCellLong(&fCell, kCellArrayLastOffset, block != nullptr ? count : 0);
+        SetCellHandle(&fCell, kCellArrayBlockOffset, block);
+    }
+    ~NumberArray()
+    {
+        if (Handle block = CellHandle(&fCell, kCellArrayBlockOffset))
+            TbDisposeHandle(block);
+    }
+    NumberArray(const NumberArray&) = delete;
+    NumberArray& operator=(const NumberArray&) = delete;
+    void Put(int32_t i, const void* bytes, size_t size)
+    {
+        Handle block = CellHandle(&fCell, kCellArrayBlockOffset);
+        if (block != nullptr && int64_t(size) * (i + 1) <= TbGetHandleSize(block))
+            std::memcpy(*block + size * size_t(i), bytes, size);
+    }
+    ValueCell* Cell() { return &fCell; }
+
+private:
+    ValueCell fCell;
+};
+
+double NumberOfCell(const ValueCell* cell)
+{
+    switch (CellType(cell)) {
+    case kCellReal: return CellReal(cell, kCellValueOffset);
+    case kCellLongint:
+    case kCellTime: return double(CellLong(cell, kCellValueOffset));
+    case kCellInteger: {
+        int16_t value = 0;
+        std::memcpy(&value, cell->bytes + kCellValueOffset, sizeof value);
+        return value;
+    }
+    default: return 0.0;
+    }
+}
+
+double RealArgument(const CommandFrame* frame, int16_t n)
+{
+    const ValueCell* value = ArgValue(frame, n);
+    return value != nullptr ? NumberOfCell(value) : 0.0;
+}
+
+int32_t ArrayCountOf(const ValueCell* cell)
+{
+    return CellLong(cell, kCellArrayLastOffset);
+}
+
+} // namespace
+
+// Set chart scales: the value and X scales, the grid lines and the legend
+// texts of the area's first chart.
+void CmdSetChartScales(CommandFrame* frame)
+{
+    int32_t area = 0;
+    if (!GetVarArgLong(frame, 1, &area) || area == 0)
+        return;
+    int32_t container = -1;
+    int32_t index = 1;
+    int32_t id = 0;
+    RunChart(kSelObjectAt, area, { &container, &index, &id });
+    if (id <= 0)
+        return;
+    const double xLow = RealArgument(frame, 2);
+    const double xHigh = RealArgument(frame, 3);
+    const double yLow = RealArgument(frame, 4);
+    const double yHigh = RealArgument(frame, 5);
+    const bool xy = frame->argumentCount >= 6 && GetArgBoolean(frame, 6);
+    const bool grid = frame->argumentCount >= 7 && GetArgBoolean(frame, 7);
+    const int16_t option = frame->argumentCount >= 8 ? int16_t(GetArgLong(frame, 8) & 0xFF) : int16_t(0);
+    const int32_t kind = CallChart(kSelGetType, area, { &id });
+    if ((kind == 4 || kind == 5) && xy) {
+        int16_t to = 80;
+        RunChart(kSelSetType, area, { &id, &to });
+        if (kind == 4 && CallChart(kSelGetType, area, { &id }) == 8) {
+            NumberArray options(kCellIntegerArray, 2, 3);
+            const int16_t list[] = { 1, 1, 0 };
+            for (int32_t i = 0; i < 3; ++i)
+                options.Put(i + 1, &list[i], sizeof list[i]);
+            RunChart(kSelSetOptions, area, { &id, options.Cell() });
+        }
+    } else if (kind == 8 && !xy) {
+        NumberArray options(kCellIntegerArray, 2, 0);
+        RunChart(kSelGetOptions, area, { &id, options.Cell() });
+        int16_t to = ArrayCountOf(options.Cell()) >= 2 && plotwell::NumberArrayElement(options.Cell(), 2) != 0 ? 4 : 5;
+        RunChart(kSelSetType, area, { &id, &to });
+    }
+    const auto setScale = [&](int16_t selector, double low, double high) {
+        int16_t automatic = low == 0 && high == 0 ? 1 : 0;
+        int16_t automaticSteps = 1;
+        double steps = 1.0;
+        RunChart(selector, area,
+            { &id, &automatic, &automatic, &automaticSteps, &automaticSteps, &low, &high, &steps, &steps });
+    };
+    setScale(kSelSetValueScale, yLow, yHigh);
+    if (xy)
+        setScale(kSelSetXScale, xLow, xHigh);
+    int16_t categoryAxis = 0;
+    int16_t valueAxis = 2;
+    int16_t major = 1;
+    int16_t both = xy && grid ? 1 : 0;
+    int16_t byOption = option != 0 ? 1 : 0;
+    RunChart(kSelSetGridShown, area, { &id, &categoryAxis, &major, &both });
+    RunChart(kSelSetGridShown, area, { &id, &valueAxis, &major, &byOption });
+    for (int16_t n = 9; n <= frame->argumentCount && LastLanguageError == 0; ++n) {
+        struct {
+            Handle handle;
+            int32_t length;
+        } text = { GetArgTextHandle(frame, n), 0 };
+        text.length = text.handle != nullptr ? TbGetHandleSize(text.handle) : 0;
+        int16_t entry = int16_t(n - 8);
+        RunChart(kSelSetLegendText, area, { &id, &entry, &text });
+        if (text.handle != nullptr)
+            TbDisposeHandle(text.handle);
+    }
+}
+
+PluginEntryProc PackagesWithCharts::PackageEntry(int16_t packageId, void** globals)
+{
+    if (packageId != kChartPackageId)
+        return fOthers.PackageEntry(packageId, globals);
+    if (sGlobalsCell == nullptr) {
+        int32_t result = -1;
+        // A start-up that stops early (an old host, too little memory)
+        // leaves the module registered and refusing its commands.
+        (void)ChartEntryPoint(kChartInitialise, nullptr, &sGlobalsCell, &result);
+    }
+    if (sGlobalsCell == nullptr)
+        return nullptr;   // no global record: the package is not offered
+    *globals = sGlobalsCell;
+    return &PlotwellEntry;
+}
+
+void PackagesWithCharts::RegisterExternalWindow(uint32_t key, uint32_t value, const unsigned char* name)
+{
+    fOthers.RegisterExternalWindow(key, value, name);
+}
+
+void ReleaseChartModule()
+{
+    if (sGlobalsCell != nullptr)
+        (void)ChartEntryPoint(kChartRelease, nullptr, &sGlobalsCell, nullptr);   // release never fails
+}

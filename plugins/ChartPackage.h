@@ -1,0 +1,31 @@
+// The chart module as the built-in plug-in "Plotwell", whose one entry the
+// plug-in table calls with the module's command numbers and its area
+// events, and the language's command that sets a chart area's scales. The
+// module reaches the client only through the plug-in interface's host
+// entry.
+#pragma once
+
+#include "plugins/Plugins.h"
+
+#include <cstdint>
+
+struct CommandFrame;
+
+// The program's packages with the chart module among them: the module is
+// started the first time its package is asked for.
+class PackagesWithCharts : public PluginInterfaceDelegate {
+public:
+    explicit PackagesWithCharts(PluginInterfaceDelegate& others) : fOthers(others) {}
+    PluginEntryProc PackageEntry(int16_t packageId, void** globals) override;
+    void RegisterExternalWindow(uint32_t key, uint32_t value, const unsigned char* name) override;
+
+private:
+    PluginInterfaceDelegate& fOthers;
+};
+
+constexpr int16_t kCommandSetChartScales = 298;
+// Set chart scales: the value and X scales, the grid lines and the legend
+// texts of the area's first chart.
+void CmdSetChartScales(CommandFrame* frame);
+// Releases the module once it was started.
+void ReleaseChartModule();

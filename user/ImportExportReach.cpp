@@ -1,0 +1,144 @@
+#include "user/ImportExportReach.h"
+
+#include "user/ImportExportDialogs.h"
+#include "user/UserEnvironmentReach.h"
+#include "app/shell/Diagnostics.h"
+#include "app/shell/StandardMenuBars.h"
+#include "app/dialogs/FileDialogs.h"
+
+#include "importexport/IE.h"
+#include "importexport/odbc/ODBCCommands.h"
+#include "language/commands/DataSessionCommands.h"
+#include "language/commands/ImportExportCommands.h"
+
+#include "framework/core/VFileDialogFilter.h"
+#include "framework/files/VFile.h"
+
+#include "db/TableState.h"
+
+#include "structure/OpenStructure.h"
+
+#include "protocol/VStructure.h"
+
+namespace importexportwiring {
+
+class EngineImportExport final : public ImportExportDelegate {
+public:
+    int16_t ExportRecords(const std::string& name, int16_t table, uint8_t format, std::string* document) override
+    {
+        return Take(ExportRecordsCommand(name, table, format), document);
+    }
+    int16_t ImportRecords(const std::string& name, int16_t table, uint8_t format, std::string* document) override
+    {
+        return Take(ImportRecordsCommand(name, table, format), document);
+    }
+    int16_t ImportData(const std::string& path, std::vector<uint8_t>* settings, bool dialog, int16_t defaultTable,
+        std::string* document) override
+    {
+        return Take(::ImportData(path, settings, dialog, defaultTable), document);
+    }
+    int16_t ExportData(const std::string& path, std::vector<uint8_t>* settings, bool dialog, int16_t defaultTable,
+        std::string* document) override
+    {
+        return Take(::ExportData(path, settings, dialog, defaultTable), document);
+    }
+
+private:
+    static int16_t Take(const IE_Outcome& outcome, std::string* document)
+    {
+        *document = outcome.document;
+        return outcome.ok;
+    }
+};
+
+EngineImportExport sEngine;
+
+class ProgramImportExportDialogs final : public IE_DialogDelegate {
+public:
+    bool RunImportDialog(IE_Settings& settings, IE& engine) override { return ::RunImportDialog(settings, engine); }
+    bool RunExportDialog(IE_Settings& settings, IE& engine) override { return ::RunExportDialog(settings, engine); }
+};
+
+ProgramImportExportDialogs sDialogs;
+
+class ProgramODBCDialogs final : public ODBC_DialogDelegate {
+public:
+    bool RunODBCDialog(ODBCDialogRun& run) override { return ::RunODBCTransferDialog(run); }
+};
+
+ProgramODBCDialogs sODBCDialogs;
+
+} // namespace importexportwiring
+
+namespace importexportwiring {
+
+// File > Import > Text... (or XML...) and File > Export: the records of
+// the process's default table, the first table when none is set, through
+// the dialogs; the import asks for its document first.
+void FileTransferMenu(int16_t menu, int16_t item)
+{
+    const VStructure* structure = OpenStructure();
+    int16_t table = ProcessDefaultTable();
+    if (table == 0 && structure != nullptr && structure->CountTables() > 0)
+        table = 1;
+    if (table == 0)
+        return;
+    if (menu == 174) {
+        (void)::ExportData(std::string(), nullptr, /*dialog=*/true, table);   // the run reports its own problems
+        return;
+    }
+    VFileDialogFilter filter;
+    filter.SetPrompt(item == 2 ? "Import an XML document" : "Import a document");
+    VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+    if (chosen == nullptr)
+        return;   // nothing chosen: nothing imported
+    const std::string path = NativePathOf(*chosen);
+    delete chosen;
+    (void)::ImportData(path, nullptr, /*dialog=*/true, table);   // the run reports its own problems
+}
+
+} // namespace importexportwiring
+
+bool ShowImportExportDialogFromOption(const std::string& value)
+{
+    const size_t first = value.find(';');
+    const std::string name = value.substr(0, first);
+    if (name != kImportDialogFormName && name != kExportDialogFormName)
+        return false;
+    const size_t second = first == std::string::npos ? std::string::npos : value.find(';', first + 1);
+    const int16_t table = first == std::string::npos ? int16_t(0)
+                                                     : TableNamed(value.substr(first + 1, second - first - 1));
+    const std::string document = second == std::string::npos ? std::string() : value.substr(second + 1);
+    if (table == 0 || GetTableState(table) == nullptr) {
+        ReportLine(name + " needs a table of the structure");
+        return true;
+    }
+    const bool importing = name == kImportDialogFormName;
+    const IE_Outcome outcome = importing ? ::ImportData(document, nullptr, /*dialog=*/true, table)
+                                         : ::ExportData(document, nullptr, /*dialog=*/true, table);
+    const TableState* state = GetTableState(importing && outcome.table != 0 ? outcome.table : table);
+    std::string said = "dialog " + name + ": ";
+    if (outcome.ok == 0)
+        said += "nothing " + std::string(importing ? "imported" : "exported");
+    else if (importing)
+        said += std::to_string(state != nullptr ? state->selectionSize : 0) + " records imported from " + outcome.document;
+    else
+        said += "exported to " + outcome.document;
+    ReportOutputLine(said);
+    return true;
+}
+
+ImportExportDelegate& EngineImportExportDelegate()
+{
+    return importexportwiring::sEngine;
+}
+
+IE_DialogDelegate& ProgramImportExportDialogsDelegate()
+{
+    return importexportwiring::sDialogs;
+}
+
+ODBC_DialogDelegate& ProgramODBCDialogsDelegate()
+{
+    return importexportwiring::sODBCDialogs;
+}

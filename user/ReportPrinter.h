@@ -1,0 +1,6 @@
+// The quick report's printed runs on the program's printing layer.
+#pragma once
+
+class ReportPrintHost;
+
+ReportPrintHost& PrintJobsReportPrinting();
