@@ -36,6 +36,12 @@ protected:
         fPort = std::stoi(line);
         const std::string folderMark = ", web folder ";
         fWebFolder = line.substr(line.find(folderMark) + folderMark.size());
+        // The menus take keys (the quit's among them) once the session is
+        // ready, which follows the server's start.
+        if (!ReadUntil(&fClient, "kqclient: ready\n", &fOutput, end)) {
+            ADD_FAILURE() << "the session did not get ready\n" << fOutput;
+            return false;
+        }
         return fPort > 0 && std::filesystem::is_directory(fWebFolder);
     }
 
