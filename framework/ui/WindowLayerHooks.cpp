@@ -142,18 +142,27 @@ bool ClientRect(void* nativeWindow, VSystemRect* out, void*)
 // for them) takes the character its virtual key gives, as a key-down read
 // without a character message does: the toolbox's control character of the
 // key (28 Left, 1 Home, 127 Delete, ...), which the editors read.
-void TranslateKey(uint16_t virtualKey, uint16_t character, uint16_t* modifiers, uint8_t* outChar,
-    uint8_t* outKeyCode, void*)
-{
-    if (character == 0) {
-        // Only a control character: a key of the typing area that typed
-        // nothing (a dead key waiting for the next one) types nothing.
-        const uint16_t control = NativeKeyToChar(*modifiers, virtualKey);
-        if (control < 0x20 || control == 0x7F)
-            character = control;
+// The composition goes to the native window with the focus.
+class FrameworkKeyboard final : public DisplayKeyboardHandler {
+public:
+    void Translate(uint16_t virtualKey, uint16_t character, uint16_t* modifiers, uint8_t* outChar,
+        uint8_t* outKeyCode) override
+    {
+        if (character == 0) {
+            // Only a control character: a key of the typing area that typed
+            // nothing (a dead key waiting for the next one) types nothing.
+            const uint16_t control = NativeKeyToChar(*modifiers, virtualKey);
+            if (control < 0x20 || control == 0x7F)
+                character = control;
+        }
+        TranslateNativeChar(virtualKey, character, modifiers, outChar, outKeyCode);
     }
-    TranslateNativeChar(virtualKey, character, modifiers, outChar, outKeyCode);
-}
+    void Compose(const std::u16string& text, int32_t cursor) override
+    {
+        DispatchCompositionToNativeFocusWindow(text, cursor);
+    }
+};
+FrameworkKeyboard sKeyboard;
 
 } // namespace
 
@@ -189,12 +198,7 @@ void RegisterWindowLayerHooks()
     display.clientRect = ClientRect;
     SetSystemDisplayHooks(display);
 
-    DisplayKeyHooks keys;
-    keys.translate = TranslateKey;
-    keys.compose = [](const std::u16string& text, int32_t cursor, void*) {
-        DispatchCompositionToNativeFocusWindow(text, cursor);
-    };
-    SetDisplayKeyHooks(keys);
+    SetDisplayKeyboardHandler(sKeyboard);
 }
 
 void UnregisterWindowLayerHooks()
@@ -205,5 +209,5 @@ void UnregisterWindowLayerHooks()
     SetTaskWindowHooks(VTaskWindowHooks{});
     SetScreenPainterScrollHooks(VScreenPainterScrollHooks{});
     SetSystemDisplayHooks(VSystemDisplayHooks{});
-    SetDisplayKeyHooks(DisplayKeyHooks{});
+    ResetDisplayKeyboardHandler();
 }

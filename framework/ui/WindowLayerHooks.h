@@ -4,10 +4,10 @@
 // manager's window port, clicks made local to a toolbox window, the tasks'
 // window calls, scrolling frames' offsets for the screen painter, the
 // screen and menu bar of the system object, and the framework's keyboard
-// translation applied to the display's key events (DisplayKeyHooks).
+// translation applied to the display's key events (DisplayKeyboardHandler).
 // Whatever starts the window layer calls it once, after
 // RegisterFrameLayerHooks; calling it again changes nothing.
-// UnregisterWindowLayerHooks removes every table it filled.
+// UnregisterWindowLayerHooks removes every table and delegate it filled.
 #pragma once
 
 void RegisterWindowLayerHooks();

@@ -234,13 +234,16 @@ TEST_F(VFrameLayoutTest, PointsConvertBetweenFramesThroughTheirOrigins)
 
 // The client area at (100, 50) on the screen, its port's corner at (4, 2),
 // inside a top-level window 30 pixels down with a 20-pixel menu bar.
-struct ScreenPlace {
-    static bool ClientOrigin(void*, int32_t* h, int32_t* v, void*)
+struct ScreenOrigins final : NativeWindowOrigins {
+    bool ClientOrigin(void*, int32_t* h, int32_t* v) override
     {
         *h = 100;
         *v = 50;
         return true;
     }
+};
+
+struct ScreenPlace {
     static bool PortCorner(void*, void*, int32_t* x, int32_t* y)
     {
         *x = 4;
@@ -259,9 +262,8 @@ TEST_F(VFrameLayoutTest, GlobalAndTopWindowOriginsGoThroughTheNativeWindow)
 {
     TestRoot root(40, 40, &fLog);
     VFrame frame(&root, Bounds(VRect(6, 7, 4, 4)));
-    NativeWindowOriginHooks origin;
-    origin.clientOrigin = ScreenPlace::ClientOrigin;
-    SetNativeWindowOriginHooks(origin);
+    ScreenOrigins origins;
+    SetNativeWindowOrigins(origins);
     VFrameWindowHooks hooks = GetFrameWindowHooks();
     hooks.portCorner = ScreenPlace::PortCorner;
     hooks.originInTopWindow = ScreenPlace::InTopWindow;
@@ -280,7 +282,7 @@ TEST_F(VFrameLayoutTest, GlobalAndTopWindowOriginsGoThroughTheNativeWindow)
     EXPECT_EQ(x, 6) << "no native window: the window origin";
     frame.GetOriginInTopWindow(&x, &y);
     EXPECT_EQ(y, 7);
-    SetNativeWindowOriginHooks({});
+    ResetNativeWindowOrigins();
 }
 
 bool gMirrored = false;
