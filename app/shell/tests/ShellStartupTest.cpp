@@ -36,7 +36,7 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
 
     // The tables the shell fills itself or through the layers' own
     // registration at start-up.
-    for (const char* filled : {"SchedulerHooks", "VShellProcessHooks", "TbDebugHooks", "VFileTypeHooks",
+    for (const char* filled : {"SchedulerHooks", "TbDebugHooks", "VFileTypeHooks",
              "VFontServiceHooks", "VFrameworkLayerHooks", "VPaintingLayerHooks", "VPictureDrawHooks", "VIconHooks",
              "VLookObjectHooks", "VLookLabelHooks", "VPainterLookFontHooks", "VIntlKeyboardHooks",
              "VKeyboardHostHooks", "TbShortageHooks", "VBitmapCachingHooks", "VPictureImportHooks"}) {
