@@ -4,7 +4,7 @@
 // the visible region, scrolling pixels, painters and text pop-up menus.
 #include "framework/ui/tests/FrameTestSupport.h"
 
-#include "framework/ui/TextMenuHooks.h"
+#include "framework/ui/ControlsLayer.h"
 
 namespace frametest {
 
@@ -394,29 +394,30 @@ TEST_F(VFrameDrawTest, APopUpMenuShowsAtTheFramesGlobalOriginPlusTheOffset)
 
     MenuRecorder recorder;
     recorder.root = &root;
-    VTextMenuHooks hooks;
-    hooks.context = &recorder;
-    hooks.newTextMenu = [](void* context, VFrame& frame, VPainter& painter, void* data, int32_t extra,
-                            int16_t look) -> void* {
-        auto* self = static_cast<MenuRecorder*>(context);
-        self->frame = &frame;
-        self->data = data;
-        self->extra = extra;
-        self->look = look;
-        EXPECT_EQ(painter.GetOriginX(), 3);
-        return &self->menu;
-    };
-    hooks.trackPopup = [](void* context, void* menu, int32_t item, int32_t x, int32_t y) -> int32_t {
-        auto* self = static_cast<MenuRecorder*>(context);
-        EXPECT_EQ(menu, &self->menu);
-        self->item = item;
-        self->x = x;
-        self->y = y;
-        self->painterOutWhileTracking = self->root->fPainterOut;
-        return 3;
-    };
-    hooks.deleteTextMenu = [](void* context, void*) { ++static_cast<MenuRecorder*>(context)->deleted; };
-    SetTextMenuHooks(hooks);
+    struct Menus final : NullControlsLayer {
+        MenuRecorder* self = nullptr;
+        void* NewTextMenu(VFrame& frame, VPainter& painter, void* data, int32_t extra, int16_t look) override
+        {
+            self->frame = &frame;
+            self->data = data;
+            self->extra = extra;
+            self->look = look;
+            EXPECT_EQ(painter.GetOriginX(), 3);
+            return &self->menu;
+        }
+        int32_t TrackTextMenu(void* menu, int32_t item, int32_t x, int32_t y) override
+        {
+            EXPECT_EQ(menu, &self->menu);
+            self->item = item;
+            self->x = x;
+            self->y = y;
+            self->painterOutWhileTracking = self->root->fPainterOut;
+            return 3;
+        }
+        void DeleteTextMenu(void*) override { ++self->deleted; }
+    } menus;
+    menus.self = &recorder;
+    SetControlsLayer(menus);
 
     EXPECT_EQ(frame.PopUpTextMenu(&recorder, 9, 0, 0, 2), 0) << "no painter, no menu";
     root.fPainter = fPainter.get();
@@ -431,7 +432,7 @@ TEST_F(VFrameDrawTest, APopUpMenuShowsAtTheFramesGlobalOriginPlusTheOffset)
     EXPECT_EQ(recorder.y, 24);
     EXPECT_FALSE(recorder.painterOutWhileTracking) << "the painter goes back before the menu shows";
     EXPECT_EQ(recorder.deleted, 1);
-    SetTextMenuHooks({});
+    ResetControlsLayer();
 }
 
 } // namespace
