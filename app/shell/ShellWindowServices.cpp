@@ -13,11 +13,15 @@ namespace {
 // The framework windows invalidate through the shell's pending updates like
 // every other window: only the part inside the port rectangle counts, and
 // the owning process gets one update event for it.
-void InvalidateInWindow(TbWindowRecord* window, const Rect& rect, void*)
-{
-    if (TbIsWindow(window))
-        InvalWindowRect(static_cast<ShellWindow>(window), rect);
-}
+class PendingUpdateHost final : public ShellWindowHost {
+public:
+    void InvalWindowRect(TbWindowRecord* window, const Rect& rect) override
+    {
+        if (TbIsWindow(window))
+            ::InvalWindowRect(static_cast<ShellWindow>(window), rect);
+    }
+};
+PendingUpdateHost sShellWindowHost;
 
 // The right-to-left layout as the window layer answers it: a window marked
 // laid out right to left (SetWindowRightToLeft), and the frame (no window)
@@ -39,13 +43,11 @@ void RegisterShellWindowServices()
     VFrameWindowHooks frames = GetFrameWindowHooks();
     frames.isRightToLeft = IsLaidOutRightToLeft;
     SetFrameWindowHooks(frames);
-    VShellWindowHooks hooks;
-    hooks.invalWindowRect = InvalidateInWindow;
-    SetShellWindowHooks(hooks);
+    SetShellWindowHost(sShellWindowHost);
 }
 
 void UnregisterShellWindowServices()
 {
-    SetShellWindowHooks(VShellWindowHooks{});
+    ResetShellWindowHost();
     UnregisterWindowLayerHooks();
 }

@@ -24,10 +24,16 @@ bool Unset(const char* table)
     return std::find(unset.begin(), unset.end(), table) != unset.end();
 }
 
+bool DelegateUnset(const char* slot)
+{
+    const std::vector<std::string> unset = UnsetDelegateSlots();
+    return std::find(unset.begin(), unset.end(), slot) != unset.end();
+}
+
 TEST(ShellWindowServicesTest, InvalidatingKeepsToThePortRectangle)
 {
     RegisterShellWindowServices();
-    EXPECT_FALSE(Unset("VShellWindowHooks"));
+    EXPECT_FALSE(DelegateUnset("ShellWindowHost"));
     EXPECT_FALSE(Unset("VFrameWindowHooks"));
     const Rect bounds{40, 40, 100, 120};
     WindowPtr window = TbNewColorWindow(nullptr, bounds, reinterpret_cast<const unsigned char*>("\x01W"), true,
@@ -49,7 +55,7 @@ TEST(ShellWindowServicesTest, InvalidatingKeepsToThePortRectangle)
     TbDisposeWindow(window);
 
     UnregisterShellWindowServices();
-    EXPECT_TRUE(Unset("VShellWindowHooks"));
+    EXPECT_TRUE(DelegateUnset("ShellWindowHost"));
     EXPECT_TRUE(Unset("VFrameWindowHooks"));
 }
 

@@ -447,17 +447,19 @@ TEST_F(VWindowTest, InvalidatingTheWindowPortGoesThroughTheShell)
         TbWindowRecord* window = nullptr;
         Rect rect{};
     } seen;
-    VShellWindowHooks hooks;
-    hooks.invalWindowRect = [](TbWindowRecord* w, const Rect& r, void* context) {
-        auto* s = static_cast<Seen*>(context);
-        s->window = w;
-        s->rect = r;
-    };
-    hooks.context = &seen;
-    SetShellWindowHooks(hooks);
+    struct Host final : ShellWindowHost {
+        Seen* seen = nullptr;
+        void InvalWindowRect(TbWindowRecord* w, const Rect& r) override
+        {
+            seen->window = w;
+            seen->rect = r;
+        }
+    } host;
+    host.seen = &seen;
+    SetShellWindowHost(host);
     auto* record = static_cast<WindowPtr>(window->GetWindowRecord());
     InvalidateWindowPort(record);
-    SetShellWindowHooks(VShellWindowHooks{});
+    ResetShellWindowHost();
     EXPECT_EQ(seen.window, record);
     EXPECT_EQ(seen.rect.right, 60);
     EXPECT_EQ(seen.rect.bottom, 40);
