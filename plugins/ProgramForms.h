@@ -15,13 +15,13 @@ class SubrecordFormDelegate;
 struct ProcessWindowHooks;
 struct RecordSaveHooks;
 struct TipWindowObserver;
-struct VFormRuntimeHooks;
+class FormRuntimeSystem;
 
 EntryFormDelegate& EntryFormsOfProcesses();
 SubrecordFormDelegate& SubrecordFormsOfProcesses();
 InputFormDelegate& InputFormsOfProcesses();
 SpellingFormDelegate& SpellingFormsOfProcesses();
-VFormRuntimeHooks PlatformFormRuntimeHooks();
+FormRuntimeSystem& PlatformFormRuntimeSystem();
 RecordSaveHooks FormRecordSaveHooks();
 ProcessWindowHooks LanguageProcessWindowHooks();
 TipWindowObserver ReportedTipWindowObserver();

@@ -26,10 +26,12 @@ UpperLayerHooks sUpperHooks;
 const HookTableRegistration kUpperLayerHooksRegistration("UpperLayerHooks",
     [] { return AnyHookSet(sUpperHooks.start, sUpperHooks.stop); });
 
-bool ProcessCachesBitmaps(void*)
-{
-    return CurrentProcessCachesBitmaps();
-}
+// The cached bitmaps follow the current language process's setting.
+class ProcessBitmapCaching final : public BitmapCachingPolicy {
+public:
+    bool ProcessCachesBitmaps() override { return CurrentProcessCachesBitmaps(); }
+};
+ProcessBitmapCaching sBitmapCaching;
 
 // --- the framework's steps for the layers above it ---
 
@@ -62,7 +64,7 @@ void ReleaseDrawingLayer(void*)
     ReleaseLookHandlers();
     SetIconHooks({});
     SetPictureDrawHooks({});
-    SetPaintingLayerHooks({});
+    UnregisterLookTableWithPaintingLayer();
 }
 
 } // namespace
@@ -103,9 +105,7 @@ void StartLayerServices()
     if (gPseudoResManager == nullptr)
         CreatePseudoResManager();
     InstallKeyboardManager();
-    VBitmapCachingHooks caching;
-    caching.processCachesBitmaps = &ProcessCachesBitmaps;
-    SetBitmapCachingHooks(caching);
+    SetBitmapCachingPolicy(sBitmapCaching);
     CreateResBitmapCache();
     if (sUpperHooks.start != nullptr)
         sUpperHooks.start(sUpperHooks.context);
@@ -116,7 +116,7 @@ void StopLayerServices()
     if (sUpperHooks.stop != nullptr)
         sUpperHooks.stop(sUpperHooks.context);
     DeleteResBitmapCache();
-    SetBitmapCachingHooks({});
+    ResetBitmapCachingPolicy();
     RemoveKeyboardManager();
     DisposePseudoResManager();
     TbSetShortageHooks({});

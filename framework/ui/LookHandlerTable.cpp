@@ -7,9 +7,9 @@
 #include "framework/ui/VWinLookHandler.h"
 #include "framework/ui/VXPLookHandler.h"
 
+#include "framework/ui/GraphicsLayerAnswers.h"
 #include "framework/ui/LookElementHooks.h"
 
-#include "framework/graphics/PainterTextHooks.h"
 #include "framework/graphics/PaintingLayer.h"
 #include "framework/graphics/VPainter.h"
 
@@ -55,14 +55,6 @@ bool HandlerFont(VObject* look, VObject* owner, int16_t element, VString* name, 
     if (face != nullptr)
         *face = gSystem != nullptr ? gSystem->GetFontId(fontName) : 0;
     return true;
-}
-
-// The painter's question for a look handler's interface font.
-bool PainterLookFont(void*, VObject* look, NativeDCRef dc, int16_t kind, VString* name, int16_t* size,
-    uint8_t* bold, uint8_t* italic)
-{
-    VLookHandler* handler = LookHandlerOf(look);
-    return handler != nullptr && handler->GetFont(dc, kind, name, size, bold, italic);
 }
 
 // A label in the box, centred vertically, in the handler's font of the kind
@@ -132,9 +124,7 @@ void LookTable::Create()
             SetLookObject(kind, NewHandlerOfKind(kind));
     }
     SetLookObjectHooks(VLookObjectHooks{HandlerColor, HandlerFont, nullptr});
-    VPainterLookFontHooks fonts;
-    fonts.getFont = PainterLookFont;
-    SetPainterLookFontHooks(fonts);
+    SetGraphicsLayerPartOn(GraphicsLayerPart::kLookFonts, true);
     VLookLabelHooks labels;
     labels.drawLabel = DrawLabel;
     SetLookLabelHooks(labels);
@@ -157,16 +147,19 @@ VLookHandler* GetCurrentLookHandler()
 
 void RegisterLookTableWithPaintingLayer()
 {
-    VPaintingLayerHooks hooks;
-    hooks.createLookTable = [](void*) { LookTable::Create(); };
-    SetPaintingLayerHooks(hooks);
+    SetGraphicsLayerPartOn(GraphicsLayerPart::kLookTable, true);
+}
+
+void UnregisterLookTableWithPaintingLayer()
+{
+    SetGraphicsLayerPartOn(GraphicsLayerPart::kLookTable, false);
 }
 
 void ReleaseLookHandlers()
 {
     if (CurrentLookObjectHooks().standardColor == HandlerColor) {
         SetLookObjectHooks(VLookObjectHooks{});
-        SetPainterLookFontHooks(VPainterLookFontHooks{});
+        SetGraphicsLayerPartOn(GraphicsLayerPart::kLookFonts, false);
         SetLookLabelHooks(VLookLabelHooks{});
     }
     ReleaseLooks();

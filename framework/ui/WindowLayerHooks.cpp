@@ -2,12 +2,11 @@
 #include "framework/ui/WindowLayerHooks.h"
 
 #include "framework/ui/FrameWindowHooks.h"
+#include "framework/ui/GraphicsLayerAnswers.h"
 #include "framework/ui/NativeFocusWindow.h"
 #include "framework/ui/NativeMessageConversion.h"
 #include "framework/ui/VFocusMgr.h"
 #include "framework/ui/VWindow.h"
-
-#include "framework/graphics/VScreenPainter.h"
 
 #include "framework/core/VClic.h"
 #include "framework/core/VSystem.h"
@@ -104,14 +103,6 @@ void* TaskToolboxWindow(VObject* object, void*)
     return window != nullptr ? window->GetWindowRecord() : nullptr;
 }
 
-bool ScrollOffsets(void*, const VFrame& frame, int32_t* x, int32_t* y)
-{
-    if (!frame.IsScroller())
-        return false;
-    frame.GetScrollPosition(x, y);
-    return true;
-}
-
 void ScreenSize(int32_t* width, int32_t* height, void*)
 {
     const Rect screen = TbGetWindowManagerPort()->portRect;
@@ -188,9 +179,7 @@ void RegisterWindowLayerHooks()
     tasks.toolboxWindow = TaskToolboxWindow;
     SetTaskWindowHooks(tasks);
 
-    VScreenPainterScrollHooks scroll;
-    scroll.getScrollOffsets = ScrollOffsets;
-    SetScreenPainterScrollHooks(scroll);
+    SetGraphicsLayerPartOn(GraphicsLayerPart::kScrollOffsets, true);
 
     VSystemDisplayHooks display;
     display.screenSize = ScreenSize;
@@ -207,7 +196,7 @@ void UnregisterWindowLayerHooks()
     SetFocusPortHooks(VFocusPortHooks{});
     SetClicWindowHooks(VClicWindowHooks{nullptr, nullptr});
     SetTaskWindowHooks(VTaskWindowHooks{});
-    SetScreenPainterScrollHooks(VScreenPainterScrollHooks{});
+    SetGraphicsLayerPartOn(GraphicsLayerPart::kScrollOffsets, false);
     SetSystemDisplayHooks(VSystemDisplayHooks{});
     ResetDisplayKeyboardHandler();
 }

@@ -25,8 +25,10 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     const std::vector<std::string> before = UnsetHookTables();
     StartShellServices(frame.get());
     const std::vector<std::string> unset = UnsetHookTables();
+    const std::vector<std::string> unsetDelegates = UnsetDelegateSlots();
     StopShellServices();
     const std::vector<std::string> after = UnsetHookTables();
+    const std::vector<std::string> afterDelegates = UnsetDelegateSlots();
     frame.reset();
 
     std::printf("hook tables left unset after the start-up (%zu of %zu):\n", unset.size(),
@@ -37,9 +39,9 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     // The tables the shell fills itself or through the layers' own
     // registration at start-up.
     for (const char* filled : {"SchedulerHooks", "TbDebugHooks", "VFileTypeHooks",
-             "VFontServiceHooks", "VFrameworkLayerHooks", "VPaintingLayerHooks", "VPictureDrawHooks", "VIconHooks",
-             "VLookObjectHooks", "VLookLabelHooks", "VPainterLookFontHooks", "VIntlKeyboardHooks",
-             "VKeyboardHostHooks", "TbShortageHooks", "VBitmapCachingHooks", "VPictureImportHooks"}) {
+             "VFontServiceHooks", "VFrameworkLayerHooks", "VPictureDrawHooks", "VIconHooks",
+             "VLookObjectHooks", "VLookLabelHooks", "VIntlKeyboardHooks",
+             "VKeyboardHostHooks", "TbShortageHooks", "VPictureImportHooks"}) {
         if (std::find(before.begin(), before.end(), filled) != before.end()) {
             EXPECT_EQ(std::find(unset.begin(), unset.end(), filled), unset.end()) << filled;
         }
@@ -52,8 +54,13 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     // kqclient's to say, against its list: the shell's start-up alone leaves
     // those the layers above fill.
     // What the start-up filled is unset again after the stop.
-    for (const char* stopped : {"VFileTypeHooks", "VFrameworkLayerHooks", "VBitmapCachingHooks", "TbShortageHooks"})
+    for (const char* stopped : {"VFileTypeHooks", "VFrameworkLayerHooks", "TbShortageHooks"})
         EXPECT_NE(std::find(after.begin(), after.end(), stopped), after.end()) << stopped;
+    // The delegates the start-up hands in, and those it takes back at the stop.
+    for (const char* handed : {"ShellProcesses", "GraphicsWindowLayer", "BitmapCachingPolicy"})
+        EXPECT_EQ(std::find(unsetDelegates.begin(), unsetDelegates.end(), handed), unsetDelegates.end()) << handed;
+    for (const char* stopped : {"BitmapCachingPolicy"})
+        EXPECT_NE(std::find(afterDelegates.begin(), afterDelegates.end(), stopped), afterDelegates.end()) << stopped;
 }
 
 // One copy runs per program folder: the folder is that of the executable.
