@@ -7,7 +7,7 @@
 #include "framework/graphics/NativeFontService.h"
 #include "framework/graphics/PaintingLayer.h"
 #include "framework/graphics/PictureBridge.h"
-#include "framework/graphics/PictureDrawHooks.h"
+#include "framework/graphics/PictureDrawing.h"
 #include "framework/graphics/VCachedBitmap.h"
 #include "framework/graphics/VIcon.h"
 #include "framework/graphics/VPainter.h"
@@ -62,8 +62,8 @@ void FreeTextEditorBitmap(void*)
 void ReleaseDrawingLayer(void*)
 {
     ReleaseLookHandlers();
-    SetIconHooks({});
-    SetPictureDrawHooks({});
+    ResetIconBitmaps();
+    UnregisterPictureDrawing();
     UnregisterLookTableWithPaintingLayer();
 }
 

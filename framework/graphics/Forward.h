@@ -18,5 +18,4 @@ class VRegion;
 class VPicture;
 class VPainter;
 struct WinRect;
-struct VIconHooks;
 struct ColorIconRecords;
