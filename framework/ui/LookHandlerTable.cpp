@@ -60,8 +60,15 @@ bool HandlerFont(VObject* look, VObject* owner, int16_t element, VString* name, 
 // A label in the box, centred vertically, in the handler's font of the kind
 // (or the painter's current one) and the colour; the painter's font and
 // text colour come back afterwards.
-void DrawLabel(void*, VPainter& painter, const VLookHandler& handler, const VString& text, int32_t x, int32_t y,
-    int32_t width, int32_t height, int32_t alignment, int32_t fontKind, uint32_t colour)
+class TextLabelDrawer final : public LookLabelDrawer {
+public:
+    void DrawLabel(VPainter& painter, const VLookHandler& handler, const VString& text, int32_t x, int32_t y,
+        int32_t width, int32_t height, int32_t alignment, int32_t fontKind, uint32_t colour) override;
+};
+TextLabelDrawer sLabelDrawer;
+
+void TextLabelDrawer::DrawLabel(VPainter& painter, const VLookHandler& handler, const VString& text, int32_t x,
+    int32_t y, int32_t width, int32_t height, int32_t alignment, int32_t fontKind, uint32_t colour)
 {
     VStr<63> savedName;
     painter.GetFontName(savedName);
@@ -125,9 +132,7 @@ void LookTable::Create()
     }
     SetLookObjectHooks(VLookObjectHooks{HandlerColor, HandlerFont, nullptr});
     SetGraphicsLayerPartOn(GraphicsLayerPart::kLookFonts, true);
-    VLookLabelHooks labels;
-    labels.drawLabel = DrawLabel;
-    SetLookLabelHooks(labels);
+    SetLookLabelDrawer(sLabelDrawer);
 }
 
 VLookHandler* LookTable::Entry(int32_t kind)
@@ -160,7 +165,7 @@ void ReleaseLookHandlers()
     if (CurrentLookObjectHooks().standardColor == HandlerColor) {
         SetLookObjectHooks(VLookObjectHooks{});
         SetGraphicsLayerPartOn(GraphicsLayerPart::kLookFonts, false);
-        SetLookLabelHooks(VLookLabelHooks{});
+        ResetLookLabelDrawer();
     }
     ReleaseLooks();
 }

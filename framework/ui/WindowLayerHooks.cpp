@@ -58,11 +58,16 @@ bool IsResizable(void*, void* nativeWindow)
     return window != nullptr && TbHasWindowGrowBox(window);
 }
 
-TbPortRecord* FocusWindowPort(void*, VFrame& frame)
-{
-    auto* window = static_cast<WindowPtr>(frame.GetWindowRecord());
-    return TbIsWindow(window) ? TbGetWindowPort(window) : nullptr;
-}
+// The port of the frame's toolbox window.
+class ToolboxFocusPorts final : public FocusWindowPorts {
+public:
+    TbPortRecord* WindowPort(VFrame& frame) override
+    {
+        auto* window = static_cast<WindowPtr>(frame.GetWindowRecord());
+        return TbIsWindow(window) ? TbGetWindowPort(window) : nullptr;
+    }
+};
+ToolboxFocusPorts sFocusPorts;
 
 void ClicGlobalToLocal(void* window, int32_t* horizontal, int32_t* vertical, void*)
 {
@@ -166,9 +171,7 @@ void RegisterWindowLayerHooks()
     frames.isResizable = IsResizable;
     SetFrameWindowHooks(frames);
 
-    VFocusPortHooks focus;
-    focus.windowPort = FocusWindowPort;
-    SetFocusPortHooks(focus);
+    SetFocusWindowPorts(sFocusPorts);
 
     SetClicWindowHooks(VClicWindowHooks{ClicGlobalToLocal, nullptr});
 
@@ -193,7 +196,7 @@ void RegisterWindowLayerHooks()
 void UnregisterWindowLayerHooks()
 {
     SetFrameWindowHooks(VFrameWindowHooks{});
-    SetFocusPortHooks(VFocusPortHooks{});
+    ResetFocusWindowPorts();
     SetClicWindowHooks(VClicWindowHooks{nullptr, nullptr});
     SetTaskWindowHooks(VTaskWindowHooks{});
     SetGraphicsLayerPartOn(GraphicsLayerPart::kScrollOffsets, false);

@@ -39,9 +39,9 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     // The tables the shell fills itself or through the layers' own
     // registration at start-up.
     for (const char* filled : {"SchedulerHooks", "TbDebugHooks", "VFileTypeHooks",
-             "VFontServiceHooks", "VFrameworkLayerHooks", "VPictureDrawHooks", "VIconHooks",
-             "VLookObjectHooks", "VLookLabelHooks", "VIntlKeyboardHooks",
-             "VKeyboardHostHooks", "TbShortageHooks", "VPictureImportHooks"}) {
+             "VFontServiceHooks", "VFrameworkLayerHooks",
+             "VLookObjectHooks", "VIntlKeyboardHooks",
+             "VKeyboardHostHooks", "TbShortageHooks"}) {
         if (std::find(before.begin(), before.end(), filled) != before.end()) {
             EXPECT_EQ(std::find(unset.begin(), unset.end(), filled), unset.end()) << filled;
         }
@@ -57,7 +57,7 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     for (const char* stopped : {"VFileTypeHooks", "VFrameworkLayerHooks", "TbShortageHooks"})
         EXPECT_NE(std::find(after.begin(), after.end(), stopped), after.end()) << stopped;
     // The delegates the start-up hands in, and those it takes back at the stop.
-    for (const char* handed : {"ShellProcesses", "GraphicsWindowLayer", "BitmapCachingPolicy"})
+    for (const char* handed : {"ShellProcesses", "GraphicsWindowLayer", "BitmapCachingPolicy", "PictureFileImporter", "IconBitmaps", "LookLabelDrawer"})
         EXPECT_EQ(std::find(unsetDelegates.begin(), unsetDelegates.end(), handed), unsetDelegates.end()) << handed;
     for (const char* stopped : {"BitmapCachingPolicy"})
         EXPECT_NE(std::find(afterDelegates.begin(), afterDelegates.end(), stopped), afterDelegates.end()) << stopped;

@@ -21,12 +21,16 @@
 #include "platform/display/HeadlessFrame.h"
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeMessage.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace VWindowTest_local {
 
@@ -508,9 +512,9 @@ TEST_F(VWindowTest, TheWindowLayerAnswersTheLowerLibrariesQuestions)
     EXPECT_EQ(x, 47);
     EXPECT_EQ(y, 59);
 
-    const VFocusPortHooks& focus = GetFocusPortHooks();
-    ASSERT_NE(focus.windowPort, nullptr);
-    EXPECT_EQ(focus.windowPort(focus.context, *child), TbGetWindowPort(record));
+    const std::vector<std::string> unsetSlots = UnsetDelegateSlots();
+    ASSERT_EQ(std::find(unsetSlots.begin(), unsetSlots.end(), "FocusWindowPorts"), unsetSlots.end());
+    EXPECT_EQ(CurrentFocusWindowPorts().WindowPort(*child), TbGetWindowPort(record));
 
     TbEventRecord event{};
     event.what = kTbMouseDownEvent;
