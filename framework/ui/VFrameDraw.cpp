@@ -131,9 +131,9 @@ void VFrame::InvalidateInWindow(void* nativeWindow, const VShape& rect, bool val
         fParent->InvalidateInWindow(nativeWindow, rect, validate);
         return;
     }
-    const VFrameWindowHooks& hooks = GetFrameWindowHooks();
-    if (nativeWindow != nullptr && hooks.invalidateRect != nullptr)
-        hooks.invalidateRect(hooks.context, nativeWindow, rect.X(), rect.Y(), rect.Width(), rect.Height(), validate);
+    if (nativeWindow != nullptr)
+        CurrentFrameNativeWindow().InvalidateRect(nativeWindow, rect.X(), rect.Y(), rect.Width(), rect.Height(),
+            validate);
 }
 
 // --- the visible region ---
@@ -157,16 +157,16 @@ void VFrame::ScrollContent(int32_t dx, int32_t dy, VRegion& region)
 {
     const int64_t distanceX = dx < 0 ? -int64_t(dx) : int64_t(dx);
     const int64_t distanceY = dy < 0 ? -int64_t(dy) : int64_t(dy);
-    const VFrameWindowHooks& hooks = GetFrameWindowHooks();
     void* native = GetNativeWindow();
-    if (distanceX >= fWidth || distanceY >= fHeight || native == nullptr || hooks.scrollPixels == nullptr) {
+    if (distanceX >= fWidth || distanceY >= fHeight || native == nullptr) {
         region.CopyFromRect(0, 0, fWidth, fHeight);
         return;
     }
     VRegion visible;
     GetVisibleRegion(visible);
     VRegion uncovered;
-    if (!hooks.scrollPixels(hooks.context, native, fWindowX, fWindowY, fWidth, fHeight, dx, dy, visible, uncovered)) {
+    if (!CurrentFrameNativeWindow().ScrollPixels(native, fWindowX, fWindowY, fWidth, fHeight, dx, dy, visible,
+            uncovered)) {
         region.CopyFromRect(0, 0, fWidth, fHeight);
         return;
     }

@@ -21,42 +21,46 @@ WindowPtr RecordOfNative(void* nativeWindow)
     return TbWindowFromNative(nativeWindow);
 }
 
-void InvalidateRect(void*, void* nativeWindow, int32_t x, int32_t y, int32_t width, int32_t height, bool validate)
-{
-    auto clamp = [](int64_t v) { return int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); };
-    const Rect rect{clamp(y), clamp(x), clamp(int64_t(y) + height), clamp(int64_t(x) + width)};
-    InvalidateNativeRect(nativeWindow, &rect, validate);
-}
-
-bool PortCorner(void*, void* nativeWindow, int32_t* x, int32_t* y)
-{
-    WindowPtr window = RecordOfNative(nativeWindow);
-    if (window == nullptr)
-        return false;
-    const Rect port = TbGetWindowPort(window)->portRect;
-    *x = port.left;
-    *y = port.top;
-    return true;
-}
-
-// The top-level native window is the display's frame, whose client area is
-// the screen: the content's global corner (the menu bar lies above it).
-bool OriginInTopWindow(void*, void* nativeWindow, int32_t* x, int32_t* y)
-{
-    WindowPtr window = RecordOfNative(nativeWindow);
-    if (window == nullptr)
-        return false;
-    const Rect content = TbGetWindowContentRect(window);
-    *x = content.left;
-    *y = content.top;
-    return true;
-}
-
-bool IsResizable(void*, void* nativeWindow)
-{
-    WindowPtr window = RecordOfNative(nativeWindow);
-    return window != nullptr && TbHasWindowGrowBox(window);
-}
+// The toolbox windows' invalidation, place and grow box; no right-to-left
+// layout and no pixel scroll of their own.
+class ToolboxFrameWindows final : public NullFrameNativeWindow {
+public:
+    void InvalidateRect(void* nativeWindow, int32_t x, int32_t y, int32_t width, int32_t height,
+        bool validate) override
+    {
+        auto clamp = [](int64_t v) { return int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); };
+        const Rect rect{clamp(y), clamp(x), clamp(int64_t(y) + height), clamp(int64_t(x) + width)};
+        InvalidateNativeRect(nativeWindow, &rect, validate);
+    }
+    bool PortCorner(void* nativeWindow, int32_t* x, int32_t* y) override
+    {
+        WindowPtr window = RecordOfNative(nativeWindow);
+        if (window == nullptr)
+            return false;
+        const Rect port = TbGetWindowPort(window)->portRect;
+        *x = port.left;
+        *y = port.top;
+        return true;
+    }
+    // The top-level native window is the display's frame, whose client area
+    // is the screen: the content's global corner (the menu bar lies above it).
+    bool OriginInTopWindow(void* nativeWindow, int32_t* x, int32_t* y) override
+    {
+        WindowPtr window = RecordOfNative(nativeWindow);
+        if (window == nullptr)
+            return false;
+        const Rect content = TbGetWindowContentRect(window);
+        *x = content.left;
+        *y = content.top;
+        return true;
+    }
+    bool IsResizable(void* nativeWindow) override
+    {
+        WindowPtr window = RecordOfNative(nativeWindow);
+        return window != nullptr && TbHasWindowGrowBox(window);
+    }
+};
+ToolboxFrameWindows sFrameWindows;
 
 // The port of the frame's toolbox window.
 class ToolboxFocusPorts final : public FocusWindowPorts {
@@ -164,12 +168,7 @@ FrameworkKeyboard sKeyboard;
 
 void RegisterWindowLayerHooks()
 {
-    VFrameWindowHooks frames;
-    frames.invalidateRect = InvalidateRect;
-    frames.portCorner = PortCorner;
-    frames.originInTopWindow = OriginInTopWindow;
-    frames.isResizable = IsResizable;
-    SetFrameWindowHooks(frames);
+    SetFrameNativeWindow(sFrameWindows);
 
     SetFocusWindowPorts(sFocusPorts);
 
@@ -195,7 +194,7 @@ void RegisterWindowLayerHooks()
 
 void UnregisterWindowLayerHooks()
 {
-    SetFrameWindowHooks(VFrameWindowHooks{});
+    ResetFrameNativeWindow();
     ResetFocusWindowPorts();
     SetClicWindowHooks(VClicWindowHooks{nullptr, nullptr});
     SetTaskWindowHooks(VTaskWindowHooks{});

@@ -18,12 +18,6 @@ namespace ShellWindowServicesTest_local {
 
 namespace {
 
-bool Unset(const char* table)
-{
-    const std::vector<std::string> unset = UnsetHookTables();
-    return std::find(unset.begin(), unset.end(), table) != unset.end();
-}
-
 bool DelegateUnset(const char* slot)
 {
     const std::vector<std::string> unset = UnsetDelegateSlots();
@@ -34,7 +28,7 @@ TEST(ShellWindowServicesTest, InvalidatingKeepsToThePortRectangle)
 {
     RegisterShellWindowServices();
     EXPECT_FALSE(DelegateUnset("ShellWindowHost"));
-    EXPECT_FALSE(Unset("VFrameWindowHooks"));
+    EXPECT_FALSE(DelegateUnset("FrameNativeWindow"));
     const Rect bounds{40, 40, 100, 120};
     WindowPtr window = TbNewColorWindow(nullptr, bounds, reinterpret_cast<const unsigned char*>("\x01W"), true,
         kTbPlainBoxProc, TbInFront(), false, 0);
@@ -56,7 +50,7 @@ TEST(ShellWindowServicesTest, InvalidatingKeepsToThePortRectangle)
 
     UnregisterShellWindowServices();
     EXPECT_TRUE(DelegateUnset("ShellWindowHost"));
-    EXPECT_TRUE(Unset("VFrameWindowHooks"));
+    EXPECT_TRUE(DelegateUnset("FrameNativeWindow"));
 }
 
 } // namespace

@@ -305,37 +305,35 @@ TEST_F(VFrameDrawTest, TheFrameIsDrawnInItsVisibleRegionOnly)
                              }));
 }
 
-struct ScrollRecorder {
+struct ScrollRecorder final : FrameNativeWindowOverlay {
+    using FrameNativeWindowOverlay::FrameNativeWindowOverlay;
     int32_t x = 0, y = 0, width = 0, height = 0, dx = 0, dy = 0;
     int32_t calls = 0;
     bool succeed = true;
 
-    static bool Scroll(void* context, void*, int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx,
-        int32_t dy, const VRegion&, VRegion& uncovered)
+    bool ScrollPixels(void*, int32_t px, int32_t py, int32_t pwidth, int32_t pheight, int32_t pdx, int32_t pdy,
+        const VRegion&, VRegion& uncovered) override
     {
-        auto* self = static_cast<ScrollRecorder*>(context);
-        ++self->calls;
-        self->x = x;
-        self->y = y;
-        self->width = width;
-        self->height = height;
-        self->dx = dx;
-        self->dy = dy;
+        ++calls;
+        x = px;
+        y = py;
+        width = pwidth;
+        height = pheight;
+        dx = pdx;
+        dy = pdy;
         // The strip uncovered at the right when the pixels move left.
-        uncovered.CopyFromRect(x + width + dx, y, -dx, height);
-        return self->succeed;
+        uncovered.CopyFromRect(px + pwidth + pdx, py, -pdx, pheight);
+        return succeed;
     }
 };
 
 TEST_F(VFrameDrawTest, ScrollingReturnsTheUncoveredAreaInLocalCoordinates)
 {
+    // Made before the frames, which may invalidate through it as they go.
+    ScrollRecorder recorder(CurrentFrameNativeWindow());
+    SetFrameNativeWindow(recorder);
     TestRoot root(16, 12, &fLog);
     VFrame frame(&root, Bounds(VRect(3, 2, 10, 6)));
-    ScrollRecorder recorder;
-    VFrameWindowHooks hooks = GetFrameWindowHooks();
-    hooks.scrollPixels = ScrollRecorder::Scroll;
-    hooks.context = &recorder;
-    SetFrameWindowHooks(hooks);
 
     VRegion region;
     frame.ScrollContent(-3, 0, region);

@@ -243,14 +243,15 @@ struct ScreenOrigins final : NativeWindowOrigins {
     }
 };
 
-struct ScreenPlace {
-    static bool PortCorner(void*, void*, int32_t* x, int32_t* y)
+struct ScreenPlace final : FrameNativeWindowOverlay {
+    using FrameNativeWindowOverlay::FrameNativeWindowOverlay;
+    bool PortCorner(void*, int32_t* x, int32_t* y) override
     {
         *x = 4;
         *y = 2;
         return true;
     }
-    static bool InTopWindow(void*, void*, int32_t* x, int32_t* y)
+    bool OriginInTopWindow(void*, int32_t* x, int32_t* y) override
     {
         *x = 0;
         *y = 30 + 20;
@@ -260,14 +261,13 @@ struct ScreenPlace {
 
 TEST_F(VFrameLayoutTest, GlobalAndTopWindowOriginsGoThroughTheNativeWindow)
 {
+    // Made before the frames, which may invalidate through it as they go.
+    ScreenPlace place(CurrentFrameNativeWindow());
+    SetFrameNativeWindow(place);
     TestRoot root(40, 40, &fLog);
     VFrame frame(&root, Bounds(VRect(6, 7, 4, 4)));
     ScreenOrigins origins;
     SetNativeWindowOrigins(origins);
-    VFrameWindowHooks hooks = GetFrameWindowHooks();
-    hooks.portCorner = ScreenPlace::PortCorner;
-    hooks.originInTopWindow = ScreenPlace::InTopWindow;
-    SetFrameWindowHooks(hooks);
 
     int32_t x = 0, y = 0;
     frame.GetGlobalOrigin(&x, &y);
@@ -289,11 +289,13 @@ bool gMirrored = false;
 
 TEST_F(VFrameLayoutTest, TheMouseIsMirroredInARightToLeftWindow)
 {
+    struct Mirror final : FrameNativeWindowOverlay {
+        using FrameNativeWindowOverlay::FrameNativeWindowOverlay;
+        bool IsRightToLeft(void*) override { return gMirrored; }
+    } mirror(CurrentFrameNativeWindow());
+    SetFrameNativeWindow(mirror);
     TestRoot root(40, 40, &fLog);
     VFrame frame(&root, Bounds(VRect(6, 7, 4, 4)));
-    VFrameWindowHooks hooks = GetFrameWindowHooks();
-    hooks.isRightToLeft = [](void*, void*) { return gMirrored; };
-    SetFrameWindowHooks(hooks);
     TbSetMouseLocation(Point{20, 10});
 
     for (bool mirrored : {false, true}) {
@@ -310,6 +312,11 @@ bool gResizable = true;
 
 TEST_F(VFrameLayoutTest, AFrameInTheWindowsCornerTouchesTheGrowBox)
 {
+    struct GrowBox final : FrameNativeWindowOverlay {
+        using FrameNativeWindowOverlay::FrameNativeWindowOverlay;
+        bool IsResizable(void*) override { return gResizable; }
+    } growBox(CurrentFrameNativeWindow());
+    SetFrameNativeWindow(growBox);
     TestRoot root(40, 30, &fLog);
     struct Row {
         VRect bounds;
@@ -322,9 +329,6 @@ TEST_F(VFrameLayoutTest, AFrameInTheWindowsCornerTouchesTheGrowBox)
         {VRect(32, 22, 10, 10), true},    // 2 beyond
         {VRect(30, 17, 10, 10), false},
     };
-    VFrameWindowHooks hooks = GetFrameWindowHooks();
-    hooks.isResizable = [](void*, void*) { return gResizable; };
-    SetFrameWindowHooks(hooks);
     // The window layer's window: the root of the tree.
     struct Window : TestRoot {
         using TestRoot::TestRoot;

@@ -501,9 +501,9 @@ TEST_F(VWindowTest, TheWindowLayerAnswersTheLowerLibrariesQuestions)
     auto* record = static_cast<WindowPtr>(window->GetWindowRecord());
     void* native = window->GetNativeWindow();
 
-    const VFrameWindowHooks& frames = GetFrameWindowHooks();
-    ASSERT_NE(frames.isResizable, nullptr);
-    EXPECT_TRUE(frames.isResizable(frames.context, native));
+    const std::vector<std::string> unsetSlots = UnsetDelegateSlots();
+    ASSERT_EQ(std::find(unsetSlots.begin(), unsetSlots.end(), "FrameNativeWindow"), unsetSlots.end());
+    EXPECT_TRUE(CurrentFrameNativeWindow().IsResizable(native));
     int32_t x = 0, y = 0;
     child->GetGlobalOrigin(&x, &y);
     EXPECT_EQ(x, 47) << "the content's corner plus the child's place";
@@ -512,7 +512,6 @@ TEST_F(VWindowTest, TheWindowLayerAnswersTheLowerLibrariesQuestions)
     EXPECT_EQ(x, 47);
     EXPECT_EQ(y, 59);
 
-    const std::vector<std::string> unsetSlots = UnsetDelegateSlots();
     ASSERT_EQ(std::find(unsetSlots.begin(), unsetSlots.end(), "FocusWindowPorts"), unsetSlots.end());
     EXPECT_EQ(CurrentFocusWindowPorts().WindowPort(*child), TbGetWindowPort(record));
 
