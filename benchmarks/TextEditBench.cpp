@@ -114,11 +114,15 @@ BENCHMARK(BM_TextEditKeystroke)->Arg(80)->Arg(kTextUnits)->Unit(benchmark::kMicr
 
 VKQEvent* gCurrentEvent = nullptr;
 
+// The one process, handling gCurrentEvent.
+struct HandlingProcess final : DefaultShellProcesses {
+    VKQEvent* CurrentEvent() override { return gCurrentEvent; }
+};
+
 void BM_NativeEditKeystroke(benchmark::State& state)
 {
-    VShellProcessHooks hooks;
-    hooks.currentEvent = [](void*) { return gCurrentEvent; };
-    SetShellProcessHooks(hooks);
+    HandlingProcess process;
+    SetShellProcesses(process);
     VKQEventQueue* queue = GetProcessEventQueue(kSchedulerDefaultProcess);
     NativeFontDescription description;
     std::strcpy(description.faceName, "DejaVu Sans");
@@ -162,7 +166,7 @@ void BM_NativeEditKeystroke(benchmark::State& state)
     if (!typed || edit.GetTextLength() != kTextUnits) {
         state.SkipWithError("the keystrokes did not change the text as typed");
         NativeFontDelete(font);
-        SetShellProcessHooks({});
+        ResetShellProcesses();
         return;
     }
     bool type = true;
@@ -179,7 +183,7 @@ void BM_NativeEditKeystroke(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     edit.SetTextFont(nullptr);
     NativeFontDelete(font);
-    SetShellProcessHooks({});
+    ResetShellProcesses();
 }
 BENCHMARK(BM_NativeEditKeystroke)->Arg(80)->Arg(kTextUnits)->Unit(benchmark::kMicrosecond);
 

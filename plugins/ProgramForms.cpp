@@ -208,11 +208,14 @@ SpellingFormDelegate& SpellingFormsOfProcesses()
     return sSpellingForms;
 }
 
-VFormRuntimeHooks PlatformFormRuntimeHooks()
+FormRuntimeSystem& PlatformFormRuntimeSystem()
 {
-    VFormRuntimeHooks runtime;
-    runtime.isWindowsNT = [](void*) { return FormRuntimeIsWindowsNT(); };
-    return runtime;
+    // The system family as the form runtime tells it.
+    struct PlatformSystem final : FormRuntimeSystem {
+        bool IsWindowsNT() override { return FormRuntimeIsWindowsNT(); }
+    };
+    static PlatformSystem sSystem;
+    return sSystem;
 }
 
 ProcessWindowDelegate& LanguageProcessWindows()

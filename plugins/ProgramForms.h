@@ -13,13 +13,13 @@ class ProcessWindowDelegate;
 class SpellingFormDelegate;
 class SubrecordFormDelegate;
 struct TipWindowObserver;
-struct VFormRuntimeHooks;
+class FormRuntimeSystem;
 
 EntryFormDelegate& EntryFormsOfProcesses();
 SubrecordFormDelegate& SubrecordFormsOfProcesses();
 InputFormDelegate& InputFormsOfProcesses();
 SpellingFormDelegate& SpellingFormsOfProcesses();
-VFormRuntimeHooks PlatformFormRuntimeHooks();
+FormRuntimeSystem& PlatformFormRuntimeSystem();
 ProcessWindowDelegate& LanguageProcessWindows();
 TipWindowObserver ReportedTipWindowObserver();
 

@@ -19,11 +19,18 @@ bool ProcessStateHook(int16_t process, bool* ended, bool* activeMark, void*)
     return true;
 }
 
-VKQEventQueue* ProcessQueueHook(int16_t process, void*)
-{
-    const ProcessRecord* record = GetProcessRecord(process);
-    return record != nullptr ? record->eventQueue : nullptr;
-}
+// The scheduler's processes as the window framework asks for them.
+class SchedulerShellProcesses final : public ShellProcesses {
+public:
+    VKQEventQueue* ProcessEventQueue(int16_t process) override
+    {
+        const ProcessRecord* record = GetProcessRecord(process);
+        return record != nullptr ? record->eventQueue : nullptr;
+    }
+    bool PostEvent(VKQEvent* event, int16_t process) override { return QueueEventObject(event, process); }
+    VKQEvent* CurrentEvent() override { return GetCurrentProcessEvent(); }
+};
+SchedulerShellProcesses sShellProcesses;
 
 } // namespace
 
@@ -42,15 +49,11 @@ void RegisterSchedulerHooks()
     hooks.isBusy = [](void*) { return NoSwitchFlag || CallInBlockCount != 0; };
     SetSchedulerHooks(hooks);
 
-    VShellProcessHooks shell;
-    shell.processEventQueue = &ProcessQueueHook;
-    shell.postEvent = [](VKQEvent* event, int16_t process, void*) { return QueueEventObject(event, process); };
-    shell.currentEvent = [](void*) { return GetCurrentProcessEvent(); };
-    SetShellProcessHooks(shell);
+    SetShellProcesses(sShellProcesses);
 }
 
 void UnregisterSchedulerHooks()
 {
     SetSchedulerHooks({});
-    SetShellProcessHooks({});
+    ResetShellProcesses();
 }

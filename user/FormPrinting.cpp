@@ -67,18 +67,17 @@ constexpr int32_t kRecordWindow = 200;
 // bitmap, where the capture keeps it.
 class DirectDrawingScope {
 public:
-    DirectDrawingScope()
-    {
-        VOffscreenWorldHooks hooks = FormOffscreenWorldHooks();
-        hooks.modeSetting = [](void*) { return kNoBuffering; };
-        SetOffscreenWorldHooks(hooks);
-    }
-    ~DirectDrawingScope() { SetOffscreenWorldHooks(FormOffscreenWorldHooks()); }
+    DirectDrawingScope() { SetOffscreenWorlds(fDirect); }
+    ~DirectDrawingScope() { SetOffscreenWorlds(FormsOffscreenWorlds()); }
     DirectDrawingScope(const DirectDrawingScope&) = delete;
     DirectDrawingScope& operator=(const DirectDrawingScope&) = delete;
 
 private:
     static constexpr int16_t kNoBuffering = -3;
+    struct DirectWorlds final : FormOffscreenWorlds {
+        int16_t ModeSetting() override { return kNoBuffering; }
+    };
+    DirectWorlds fDirect;
 };
 
 // The text drawn into a window's bitmap captured for the time of a scope.

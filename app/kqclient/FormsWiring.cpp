@@ -36,8 +36,8 @@ void RegisterFormsWiring()
 {
     SetFieldFormDelegate(sFieldDelegate);
     RegisterGridWiring();
-    SetFormRuntimeHooks(PlatformFormRuntimeHooks());
-    SetOffscreenWorldHooks(FormOffscreenWorldHooks());
+    SetFormRuntimeSystem(PlatformFormRuntimeSystem());
+    SetOffscreenWorlds(FormsOffscreenWorlds());
     SetEntryFormDelegate(EntryFormsOfProcesses());
     SetSubrecordFormDelegate(SubrecordFormsOfProcesses());
     RegisterFormObjectsWiring();
@@ -78,7 +78,7 @@ void UnregisterFormsWiring()
     UnregisterFormObjectsWiring();
     UnregisterFormContextWiring();
     ResetOffscreenDrawing();
-    SetOffscreenWorldHooks({});
-    SetFormRuntimeHooks({});
+    ResetOffscreenWorlds();
+    ResetFormRuntimeSystem();
     ResetFieldFormDelegate();
 }

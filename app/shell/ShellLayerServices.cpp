@@ -7,7 +7,7 @@
 #include "framework/graphics/NativeFontService.h"
 #include "framework/graphics/PaintingLayer.h"
 #include "framework/graphics/PictureBridge.h"
-#include "framework/graphics/PictureDrawHooks.h"
+#include "framework/graphics/PictureDrawing.h"
 #include "framework/graphics/VCachedBitmap.h"
 #include "framework/graphics/VIcon.h"
 #include "framework/graphics/VPainter.h"
@@ -28,10 +28,12 @@ UpperLayers* sUpper = &sNullUpper;
 const bool kUpperSlotListed = (RegisterDelegateSlot("UpperLayers",
     [](const void*) { return sUpper != &sNullUpper; }, nullptr), true);
 
-bool ProcessCachesBitmaps(void*)
-{
-    return CurrentProcessCachesBitmaps();
-}
+// The cached bitmaps follow the current language process's setting.
+class ProcessBitmapCaching final : public BitmapCachingPolicy {
+public:
+    bool ProcessCachesBitmaps() override { return CurrentProcessCachesBitmaps(); }
+};
+ProcessBitmapCaching sBitmapCaching;
 
 // --- the framework's steps for the layers above it ---
 
@@ -62,9 +64,9 @@ public:
     void ReleaseLooks() override
     {
         ReleaseLookHandlers();
-        SetIconHooks({});
-        SetPictureDrawHooks({});
-        SetPaintingLayerHooks({});
+        ResetIconBitmaps();
+        UnregisterPictureDrawing();
+        UnregisterLookTableWithPaintingLayer();
     }
 };
 ShellFrameworkLayers sFrameworkLayers;
@@ -106,9 +108,7 @@ void StartLayerServices()
     if (gPseudoResManager == nullptr)
         CreatePseudoResManager();
     InstallKeyboardManager();
-    VBitmapCachingHooks caching;
-    caching.processCachesBitmaps = &ProcessCachesBitmaps;
-    SetBitmapCachingHooks(caching);
+    SetBitmapCachingPolicy(sBitmapCaching);
     CreateResBitmapCache();
     sUpper->Start();
 }
@@ -117,7 +117,7 @@ void StopLayerServices()
 {
     sUpper->Stop();
     DeleteResBitmapCache();
-    SetBitmapCachingHooks({});
+    ResetBitmapCachingPolicy();
     RemoveKeyboardManager();
     DisposePseudoResManager();
     TbSetShortageHooks({});

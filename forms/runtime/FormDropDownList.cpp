@@ -320,11 +320,11 @@ private:
 
 bool DropDownList::IsMirroredPlacement() const
 {
-    const VFrameWindowHooks& hooks = GetFrameWindowHooks();
-    if (hooks.isRightToLeft == nullptr || !hooks.isRightToLeft(hooks.context, nullptr))
+    FrameNativeWindow& native = CurrentFrameNativeWindow();
+    if (!native.IsRightToLeft(nullptr))
         return false;
     WindowPtr window = fObject.Context() != nullptr ? fObject.Context()->FindFrame() : nullptr;
-    return window == nullptr || !hooks.isRightToLeft(hooks.context, TbGetNativeWindow(window));
+    return window == nullptr || !native.IsRightToLeft(TbGetNativeWindow(window));
 }
 
 // The scroll bar lies wholly inside the list: one pixel beyond it, as

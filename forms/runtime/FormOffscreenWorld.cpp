@@ -27,7 +27,9 @@ FormWorld* sCurrent = nullptr;
 int32_t Width(const Rect& r) { return int32_t(r.right) - r.left; }
 int32_t Height(const Rect& r) { return int32_t(r.bottom) - r.top; }
 
-void* NewWorld(void*, const Rect& rect)
+} // namespace
+
+void* FormOffscreenWorlds::NewWorld(const Rect& rect)
 {
     if (Width(rect) <= 0 || Height(rect) <= 0)
         return nullptr;
@@ -39,12 +41,12 @@ void* NewWorld(void*, const Rect& rect)
     return world.release();
 }
 
-void SetWorld(void*, void* world)
+void FormOffscreenWorlds::SetWorld(void* world)
 {
     sCurrent = static_cast<FormWorld*>(world);
 }
 
-void CopyToPort(void*, void* world, GrafPtr port, const Rect& rect)
+void FormOffscreenWorlds::CopyToPort(void* world, GrafPtr port, const Rect& rect)
 {
     auto* w = static_cast<FormWorld*>(world);
     NativeDeviceContext* dc = TbGetPortDC(port);
@@ -57,7 +59,7 @@ void CopyToPort(void*, void* world, GrafPtr port, const Rect& rect)
         sCurrent = nullptr;
 }
 
-void DisposeWorld(void*, void* world)
+void FormOffscreenWorlds::DisposeWorld(void* world)
 {
     auto* w = static_cast<FormWorld*>(world);
     if (sCurrent == w)
@@ -65,12 +67,12 @@ void DisposeWorld(void*, void* world)
     delete w;
 }
 
-int16_t ModeSetting(void*)
+int16_t FormOffscreenWorlds::ModeSetting()
 {
     return kWorldPerDrawing;
 }
 
-bool WindowArea(void*, Rect* rect, GrafPtr* port)
+bool FormOffscreenWorlds::WindowArea(Rect* rect, GrafPtr* port)
 {
     GrafPtr current = TbGetPort();
     if (current == nullptr || TbGetPortWindow(current) == nullptr)
@@ -80,18 +82,10 @@ bool WindowArea(void*, Rect* rect, GrafPtr* port)
     return true;
 }
 
-} // namespace
-
-VOffscreenWorldHooks FormOffscreenWorldHooks()
+FormOffscreenWorlds& FormsOffscreenWorlds()
 {
-    VOffscreenWorldHooks hooks;
-    hooks.newWorld = &NewWorld;
-    hooks.setWorld = &SetWorld;
-    hooks.copyToPort = &CopyToPort;
-    hooks.disposeWorld = &DisposeWorld;
-    hooks.modeSetting = &ModeSetting;
-    hooks.windowArea = &WindowArea;
-    return hooks;
+    static FormOffscreenWorlds sWorlds;
+    return sWorlds;
 }
 
 VPainter* CurrentFormWorldPainter()

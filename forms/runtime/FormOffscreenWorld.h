@@ -10,8 +10,20 @@
 
 class VPainter;
 
-// The hooks the composition root hands the painting layer.
-VOffscreenWorldHooks FormOffscreenWorldHooks();
+// The worlds the composition root hands the painting layer. A drawing that
+// wants another mode derives from them and answers its own setting.
+class FormOffscreenWorlds : public OffscreenWorlds {
+public:
+    void* NewWorld(const Rect& rect) override;
+    void SetWorld(void* world) override;
+    void CopyToPort(void* world, GrafPtr port, const Rect& rect) override;
+    void DisposeWorld(void* world) override;
+    // A world per drawing, disposed by the copy.
+    int16_t ModeSetting() override;
+    bool WindowArea(Rect* rect, GrafPtr* port) override;
+};
+// The one the program hands in.
+FormOffscreenWorlds& FormsOffscreenWorlds();
 // The painter of the world being drawn into, or null when drawing goes
 // straight to the port.
 VPainter* CurrentFormWorldPainter();

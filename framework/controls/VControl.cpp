@@ -287,16 +287,3 @@ bool VControl::MouseInside(bool inclusive) const
     return ContainsLocalPoint(VPoint(x, y));
 }
 
-// --- the command hooks ---
-
-void FillControlCommandHooks(VCommandHooks& hooks)
-{
-    hooks.controlValueChanged = [](VControl* control, int16_t flag, void*) { control->ValueChanged(flag); };
-    hooks.controlSetEnabled = [](VControl* control, bool enabled, void*) {
-        control->SetCommandEnabled(enabled, kInvalidateNone);
-    };
-    hooks.setControlCommandLink = [](VControl* control, VCommand* command, void*) {
-        if (command == nullptr)
-            control->ForgetCommand();
-    };
-}

@@ -118,7 +118,3 @@ private:
     uint8_t fDrawMode = kControlDrawLive;
 };
 
-// Connects the commands to their controls: a command's value and enabled
-// changes reach its controls, and a command going away unbinds them.
-// The menu layer's registration calls it.
-void FillControlCommandHooks(struct VCommandHooks& hooks);

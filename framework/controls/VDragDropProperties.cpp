@@ -1,7 +1,7 @@
 #include "framework/controls/VDragDropProperties.h"
 
+#include "framework/controls/MenuLayer.h"
 #include "framework/controls/VDragDropDragger.h"
-#include "framework/ui/FrameDragHooks.h"
 #include "framework/ui/VFrame.h"
 
 #include "framework/core/VStr.h"
@@ -326,20 +326,10 @@ bool VDragDropProperties::AcceptsDrag(VDragDropDragger* drag) const
 
 void RegisterDragDropHooks()
 {
-    VFrameDragHooks hooks;
-    hooks.dropMargins = [](void*, const VDragDropProperties& properties, int32_t margins[4]) {
-        if (properties.GetDragFlags() == 0)
-            return false;
-        properties.GetParameters(&margins[0], &margins[1], &margins[2], &margins[3]);
-        return true;
-    };
-    hooks.acceptsDrag = [](void*, const VDragDropProperties& properties, VDragDropDragger* drag) {
-        return properties.AcceptsDrag(drag);
-    };
-    SetFrameDragHooks(hooks);
+    SetControlsDropTargetsOn(true);
 }
 
 void UnregisterDragDropHooks()
 {
-    SetFrameDragHooks({});
+    SetControlsDropTargetsOn(false);
 }

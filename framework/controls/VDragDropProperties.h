@@ -90,7 +90,7 @@ private:
     uint8_t* fBlock = nullptr;
 };
 
-// Lets frames ask their properties for the drop test (FrameDragHooks.h):
+// Lets frames ask their properties for the drop test (ControlsLayer.h):
 // the margins are the four parameters, and properties without a drag kind
 // are switched off. The program calls it at start-up; calling it again
 // changes nothing.

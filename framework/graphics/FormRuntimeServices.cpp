@@ -1,5 +1,5 @@
-// The form runtime's services for the drawing library: the registered hook,
-// or the rule on the operating-system code when none is registered.
+// The form runtime's services for the drawing library: the delegate handed
+// in, or the rule on the operating-system code while the null one holds it.
 #include "framework/graphics/FormRuntimeServices.h"
 
 #include "framework/core/VSystem.h"
@@ -7,24 +7,16 @@
 
 namespace {
 
-VFormRuntimeHooks sHooks;
+NullFormRuntimeSystem sNullSystem;
+FormRuntimeSystem* sSystem = &sNullSystem;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kSystemSlotListed = (RegisterDelegateSlot("FormRuntimeSystem",
+    [](const void*) { return sSystem != &sNullSystem; }, nullptr), true);
 
 } // namespace
 
-void SetFormRuntimeHooks(const VFormRuntimeHooks& hooks)
+bool NullFormRuntimeSystem::IsWindowsNT()
 {
-    sHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kVFormRuntimeHooksRegistration("VFormRuntimeHooks",
-    [] { return AnyHookSet(sHooks.isWindowsNT); });
-} // namespace
-
-bool IsWindowsNT()
-{
-    if (sHooks.isWindowsNT != nullptr)
-        return sHooks.isWindowsNT(sHooks.context);
     switch (VSystem::GetOSVersionCode()) {
     case kOSVersionNT3:
     case kOSVersionNT4:
@@ -34,4 +26,19 @@ bool IsWindowsNT()
     default:
         return false;
     }
+}
+
+void SetFormRuntimeSystem(FormRuntimeSystem& system)
+{
+    sSystem = &system;
+}
+
+void ResetFormRuntimeSystem()
+{
+    sSystem = &sNullSystem;
+}
+
+bool IsWindowsNT()
+{
+    return sSystem->IsWindowsNT();
 }

@@ -18,6 +18,4 @@ class VRegion;
 class VPicture;
 class VPainter;
 struct WinRect;
-struct VFrameGeometryHooks;
-struct VIconHooks;
 struct ColorIconRecords;

@@ -1,29 +1,13 @@
-// The registered text hooks of the painter and their harmless defaults:
-// nothing registered answers "no font".
+// The painter's look-handler fonts through the window layer, whose null
+// answer is "no font".
 #include "framework/graphics/PainterTextHooks.h"
 
-#include "platform/toolbox/HookRegistry.h"
-
-namespace {
-
-VPainterLookFontHooks sLookFontHooks;
-
-} // namespace
-
-void SetPainterLookFontHooks(const VPainterLookFontHooks& hooks)
-{
-    sLookFontHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kVPainterLookFontHooksRegistration("VPainterLookFontHooks",
-    [] { return AnyHookSet(sLookFontHooks.getFont); });
-} // namespace
+#include "framework/graphics/GraphicsWindowLayer.h"
 
 bool GetLookHandlerFont(VObject* lookHandler, NativeDCRef dc, int16_t kind, VString* name, int16_t* size,
     uint8_t* bold, uint8_t* italic)
 {
-    if (lookHandler == nullptr || sLookFontHooks.getFont == nullptr)
+    if (lookHandler == nullptr)
         return false;
-    return sLookFontHooks.getFont(sLookFontHooks.context, lookHandler, dc, kind, name, size, bold, italic);
+    return CurrentGraphicsWindowLayer().LookHandlerFont(lookHandler, dc, kind, name, size, bold, italic);
 }

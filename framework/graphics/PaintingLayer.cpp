@@ -5,6 +5,7 @@
 
 #include "framework/core/SchedulerHooks.h"
 #include "framework/core/VChainListOf.h"
+#include "framework/graphics/GraphicsWindowLayer.h"
 #include "framework/graphics/PictureDrawing.h"
 #include "framework/util/LookTable.h"
 #include "platform/native/NativeDisplayMetrics.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-VPaintingLayerHooks gHooks;
+const char* gBlendLibraryPath = nullptr;
 int32_t gLogPixelsX = 96;
 int32_t gLogPixelsY = 96;
 
@@ -30,7 +31,7 @@ void BindBlendLibrary()
     VLookLibrary record = {};
     {
         auto library = std::make_unique<NativeLibrary>();
-        const char* path = gHooks.blendLibraryPath != nullptr ? gHooks.blendLibraryPath : "msimg32.dll";
+        const char* path = gBlendLibraryPath != nullptr ? gBlendLibraryPath : "msimg32.dll";
         if (library->Load(path)) {
             record.release = ReleaseBlendLibrary;
             record.routines[0] = library->Symbol("TransparentBlt");
@@ -43,20 +44,14 @@ void BindBlendLibrary()
 
 } // namespace
 
-void SetPaintingLayerHooks(const VPaintingLayerHooks& hooks)
+void SetBlendLibraryPath(const char* path)
 {
-    gHooks = hooks;
+    gBlendLibraryPath = path;
 }
-
-namespace {
-const HookTableRegistration kVPaintingLayerHooksRegistration("VPaintingLayerHooks",
-    [] { return AnyHookSet(gHooks.createLookTable); });
-} // namespace
 
 void InitPaintingLayer()
 {
-    if (gHooks.createLookTable != nullptr)
-        gHooks.createLookTable(gHooks.context);
+    CurrentGraphicsWindowLayer().CreateLookTable();
     SetRegistryList(new VChainListPtrOf<VObject*>());
     const NativeDisplayMetrics metrics = NativeGetDisplayMetrics();
     gLogPixelsX = metrics.logPixelsX;
@@ -98,7 +93,11 @@ constexpr int16_t kModeOff = -3;
 constexpr int16_t kModeKeep = -4;
 constexpr int16_t kModeKeepToo = -5;
 
-VOffscreenWorldHooks gWorldHooks;
+NullOffscreenWorlds gNullWorlds;
+OffscreenWorlds* gWorlds = &gNullWorlds;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kWorldsSlotListed = (RegisterDelegateSlot("OffscreenWorlds",
+    [](const void*) { return gWorlds != &gNullWorlds; }, nullptr), true);
 
 struct OffscreenState {
     int32_t owner = 0;
@@ -129,15 +128,14 @@ int32_t CurrentProcess()
 // saved port stay as they are.
 void DisposeSharedOffscreen()
 {
-    if (gOffscreen.world != nullptr && gWorldHooks.disposeWorld != nullptr)
-        gWorldHooks.disposeWorld(gWorldHooks.context, gOffscreen.world);
+    if (gOffscreen.world != nullptr)
+        gWorlds->DisposeWorld(gOffscreen.world);
     gOffscreen.world = nullptr;
 }
 
 void SetWorld()
 {
-    if (gWorldHooks.setWorld != nullptr)
-        gWorldHooks.setWorld(gWorldHooks.context, gOffscreen.world);
+    gWorlds->SetWorld(gOffscreen.world);
 }
 
 bool SameSize(const Rect& a, const Rect& b)
@@ -147,20 +145,15 @@ bool SameSize(const Rect& a, const Rect& b)
 
 } // namespace
 
-void SetOffscreenWorldHooks(const VOffscreenWorldHooks& hooks)
+void SetOffscreenWorlds(OffscreenWorlds& worlds)
 {
-    gWorldHooks = hooks;
+    gWorlds = &worlds;
 }
 
-namespace {
-const HookTableRegistration kVOffscreenWorldHooksRegistration("VOffscreenWorldHooks",
-    [] {
-        return AnyHookSet(
-            gWorldHooks.newWorld, gWorldHooks.setWorld, gWorldHooks.copyToPort,
-            gWorldHooks.disposeWorld, gWorldHooks.modeSetting,
-            gWorldHooks.windowArea);
-    });
-} // namespace
+void ResetOffscreenWorlds()
+{
+    gWorlds = &gNullWorlds;
+}
 
 void BeginOffscreenDrawing(const Rect& rect, GrafPtr port)
 {
@@ -168,8 +161,7 @@ void BeginOffscreenDrawing(const Rect& rect, GrafPtr port)
     if (gOffscreen.owner != 0 && gOffscreen.owner != process)
         return;
     if (gOffscreen.nesting == 0) {
-        const int16_t setting =
-            gWorldHooks.modeSetting != nullptr ? gWorldHooks.modeSetting(gWorldHooks.context) : 0;
+        const int16_t setting = gWorlds->ModeSetting();
         if (!(gOffscreen.mode == kModeKeep && setting == kModeKeepToo)) {
             if (gOffscreen.mode == kModeKeep && setting != kModeKeep)
                 DisposeSharedOffscreen();
@@ -192,8 +184,8 @@ void BeginOffscreenDrawing(const Rect& rect, GrafPtr port)
     }
     if (gOffscreen.world != nullptr && !(Keeps(gOffscreen.mode) && SameSize(gOffscreen.worldRect, rect)))
         DisposeSharedOffscreen();
-    if (gOffscreen.world == nullptr && gWorldHooks.newWorld != nullptr) {
-        gOffscreen.world = gWorldHooks.newWorld(gWorldHooks.context, rect);
+    if (gOffscreen.world == nullptr) {
+        gOffscreen.world = gWorlds->NewWorld(rect);
         gOffscreen.worldRect = rect;
     }
     if (gOffscreen.world == nullptr) {
@@ -211,7 +203,7 @@ void BeginOffscreenWindowDrawing()
 {
     Rect rect = {};
     GrafPtr port = nullptr;
-    if (gWorldHooks.windowArea != nullptr && gWorldHooks.windowArea(gWorldHooks.context, &rect, &port))
+    if (gWorlds->WindowArea(&rect, &port))
         BeginOffscreenDrawing(rect, port);
 }
 
@@ -224,8 +216,7 @@ void RefreshOffscreenDrawing(const Rect& rect, GrafPtr port)
 {
     if (gOffscreen.owner != CurrentProcess() || gOffscreen.active == 0 || gOffscreen.world == nullptr)
         return;
-    if (gWorldHooks.copyToPort != nullptr)
-        gWorldHooks.copyToPort(gWorldHooks.context, gOffscreen.world, port, rect);
+    gWorlds->CopyToPort(gOffscreen.world, port, rect);
     SetWorld();
 }
 
@@ -246,8 +237,7 @@ void CopyOffscreenToPort()
     if (gOffscreen.world == nullptr)
         return;
     TbSetPort(gOffscreen.port);
-    if (gWorldHooks.copyToPort != nullptr)
-        gWorldHooks.copyToPort(gWorldHooks.context, gOffscreen.world, gOffscreen.port, gOffscreen.rect);
+    gWorlds->CopyToPort(gOffscreen.world, gOffscreen.port, gOffscreen.rect);
     if (!Keeps(gOffscreen.mode))
         DisposeSharedOffscreen();
     TbSetPort(gOffscreen.port);

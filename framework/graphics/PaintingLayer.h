@@ -1,7 +1,7 @@
 // The painting layer's start-up, run once by the framework start-up, and
 // the port-level offscreen drawing the forms use. The start-up builds the
-// look table (through a hook the window layer registers, since the look
-// handlers live above this library), the registry list, the screen's
+// look table (through the window layer, GraphicsWindowLayer.h, since the
+// look handlers live above this library), the registry list, the screen's
 // logical resolution and the blending library's two routines. The
 // shutdown's counterpart is ReleaseLookHandlers of the window layer, which
 // deletes the handlers and frees the library.
@@ -11,18 +11,12 @@
 
 #include <cstdint>
 
-struct VPaintingLayerHooks {
-    // Builds the table of the seven look handlers; unset, the table stays
-    // as it is (empty until someone fills it).
-    void (*createLookTable)(void* context) = nullptr;
-    void* context = nullptr;
-    // Where the blending library is; null means "msimg32.dll".
-    const char* blendLibraryPath = nullptr;
-};
+// Where the blending library is; null (the default) means "msimg32.dll".
+// The path must outlive its use.
+void SetBlendLibraryPath(const char* path);
 
-void SetPaintingLayerHooks(const VPaintingLayerHooks& hooks);
-
-// Creates the look table (hook), a new empty registry list (replacing any
+// Creates the look table (the window layer's; without one the table stays
+// as it is, empty until someone fills it), a new empty registry list (replacing any
 // earlier one), stores the screen's LOGPIXELSX and LOGPIXELSY, and binds
 // "TransparentBlt" and "AlphaBlend" of the blending library into the look
 // table's library record; both stay null when the library cannot be loaded.
@@ -42,24 +36,37 @@ void* PainterAlphaBlendRoutine();
 // outermost Begin): -3 no buffering (Begin and End only count nesting),
 // -4 and -5 the world is kept between drawings and reused, anything else a
 // world per outermost Begin, disposed by the copy at the end.
-struct VOffscreenWorldHooks {
+class OffscreenWorlds {
+public:
+    virtual ~OffscreenWorlds() = default;
     // A new offscreen world covering the rectangle; null when none can be made.
-    void* (*newWorld)(void* context, const Rect& rect) = nullptr;
+    virtual void* NewWorld(const Rect& rect) = 0;
     // Makes the world the current drawing port.
-    void (*setWorld)(void* context, void* world) = nullptr;
+    virtual void SetWorld(void* world) = 0;
     // Copies the rectangle of the world to the port (colours black on
     // white, copy mode).
-    void (*copyToPort)(void* context, void* world, GrafPtr port, const Rect& rect) = nullptr;
-    void (*disposeWorld)(void* context, void* world) = nullptr;
+    virtual void CopyToPort(void* world, GrafPtr port, const Rect& rect) = 0;
+    virtual void DisposeWorld(void* world) = 0;
     // The mode setting. The owner is the current process of the
     // scheduler's table (framework/core/SchedulerHooks.h).
-    int16_t (*modeSetting)(void* context) = nullptr;
+    virtual int16_t ModeSetting() = 0;
     // The current process's window area and port; false without one.
-    bool (*windowArea)(void* context, Rect* rect, GrafPtr* port) = nullptr;
-    void* context = nullptr;
+    virtual bool WindowArea(Rect* rect, GrafPtr* port) = 0;
 };
-// Unset hooks: no world can be made, so nothing is buffered.
-void SetOffscreenWorldHooks(const VOffscreenWorldHooks& hooks);
+// No world can be made, so nothing is buffered; mode 0. A stand-in may
+// derive from it to give some answers only.
+class NullOffscreenWorlds : public OffscreenWorlds {
+public:
+    void* NewWorld(const Rect&) override { return nullptr; }
+    void SetWorld(void*) override {}
+    void CopyToPort(void*, GrafPtr, const Rect&) override {}
+    void DisposeWorld(void*) override {}
+    int16_t ModeSetting() override { return 0; }
+    bool WindowArea(Rect*, GrafPtr*) override { return false; }
+};
+// The worlds must outlive their use; Reset returns to the null ones.
+void SetOffscreenWorlds(OffscreenWorlds& worlds);
+void ResetOffscreenWorlds();
 
 void BeginOffscreenDrawing(const Rect& rect, GrafPtr port);
 void BeginOffscreenWindowDrawing();

@@ -220,10 +220,12 @@ Handle PictureOfPictFile(const uint8_t* bytes, size_t size)
     return picture;
 }
 
-Handle ImportPictureFileHook(void*, VFile& file, int16_t* error)
-{
-    return ImportPictureFile(file, error);
-}
+// The bridge's import as the picture values ask for it.
+class BridgeImporter final : public PictureFileImporter {
+public:
+    Handle ImportPictureFile(VFile& file, int16_t* error) override { return ::ImportPictureFile(file, error); }
+};
+BridgeImporter sImporter;
 
 struct ExporterEntry {
     uint32_t subtype;
@@ -260,15 +262,13 @@ void PictureModuleStartup()
     sVersion = QuickTimeStartup();
     if (sVersion == 0)
         return;
-    VPictureImportHooks hooks;
-    hooks.importPictureFile = ImportPictureFileHook;
-    SetPictureImportHooks(hooks);
+    SetPictureFileImporter(sImporter);
 }
 
 void PictureModuleShutdown()
 {
     if (sVersion != 0)
-        SetPictureImportHooks({});
+        ResetPictureFileImporter();
     sVersion = 0;
 }
 

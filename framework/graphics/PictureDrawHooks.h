@@ -1,7 +1,8 @@
 // The drawing of a QuickDraw picture into the toolbox layer's current port,
-// as the picture player registers it at start-up. The GIF writer, the
-// picture bridge's exports and the cached bitmaps render pictures through
-// it. Unset, nothing is drawn: the port keeps its erased pixels.
+// by the picture player once the painting layer's start-up registered it
+// (PictureDrawing.h). The GIF writer, the picture bridge's exports and the
+// cached bitmaps render pictures through it. Unregistered, nothing is
+// drawn: the port keeps its erased pixels.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -9,24 +10,14 @@
 struct Rect;
 struct TbPixMap;
 
-struct VPictureDrawHooks {
-    // Draws the picture (a toolbox handle, header words in the machine's
-    // order) scaled to the destination rectangle of the current port,
-    // within the port's clip; the port is an offscreen world whose pixel
-    // map is given.
-    void (*drawPicture)(void* context, Handle picture, const Rect& destination, TbPixMap* pixels) = nullptr;
-    void* context = nullptr;
-};
-
 // The most pixels a picture is rendered at (the frame of a damaged
 // picture may claim up to 32,767 squared): larger renderings are refused.
 constexpr int64_t kMaxRenderedPixels = int64_t(64) << 20;
 
-// Copies the table; the empty table restores the unset hook.
-void SetPictureDrawHooks(const VPictureDrawHooks& hooks);
-
-// Draws through the registered routine; nothing when it is unset or the
-// picture is null.
+// Draws the picture (a toolbox handle, header words in the machine's
+// order) scaled to the destination rectangle of the current port, within
+// the port's clip; the port is an offscreen world whose pixel map is given.
+// Nothing when the player is not registered or the picture is null.
 void DrawPictureInPort(Handle picture, const Rect& destination, TbPixMap* pixels);
 
 // Whether a picture player is registered.

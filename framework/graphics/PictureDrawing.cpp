@@ -10,6 +10,8 @@
 
 namespace {
 
+bool sRegistered = false;
+
 // The widest band of 32-bit pixels one pixel map describes (its row bytes
 // hold 14 bits).
 constexpr int32_t kBandWidth = kTbRowBytesMask / 4;
@@ -17,7 +19,7 @@ constexpr int32_t kBandWidth = kTbRowBytesMask / 4;
 // Plays the picture into the port's pixel map: each band of the destination
 // is copied out into a 32-bit bitmap, the picture is played onto it, and
 // the band is copied back through the port, within its clip.
-void DrawPictureIntoPixMap(void*, Handle picture, const Rect& destination, TbPixMap* pixels)
+void DrawPictureIntoPixMap(Handle picture, const Rect& destination, TbPixMap* pixels)
 {
     const int32_t width = destination.right - destination.left;
     const int32_t height = destination.bottom - destination.top;
@@ -55,7 +57,21 @@ void DrawPictureIntoPixMap(void*, Handle picture, const Rect& destination, TbPix
 
 void RegisterPictureDrawing()
 {
-    VPictureDrawHooks hooks;
-    hooks.drawPicture = &DrawPictureIntoPixMap;
-    SetPictureDrawHooks(hooks);
+    sRegistered = true;
+}
+
+void UnregisterPictureDrawing()
+{
+    sRegistered = false;
+}
+
+void DrawPictureInPort(Handle picture, const Rect& destination, TbPixMap* pixels)
+{
+    if (picture != nullptr && pixels != nullptr && sRegistered)
+        DrawPictureIntoPixMap(picture, destination, pixels);
+}
+
+bool CanDrawPictures()
+{
+    return sRegistered;
 }

@@ -39,14 +39,15 @@ constexpr NativeColor kWhiteColor = 0x00FFFFFF;
 constexpr NativeColor kBlackColor = 0x00000000;
 
 VResBitmapCache* sResBitmapCache = nullptr;
-VBitmapCachingHooks sCachingHooks;
-
-const HookTableRegistration kVBitmapCachingHooksRegistration("VBitmapCachingHooks",
-    [] { return AnyHookSet(sCachingHooks.processCachesBitmaps); });
+NullBitmapCachingPolicy sNullCaching;
+BitmapCachingPolicy* sCaching = &sNullCaching;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kCachingSlotListed = (RegisterDelegateSlot("BitmapCachingPolicy",
+    [](const void*) { return sCaching != &sNullCaching; }, nullptr), true);
 
 bool ProcessCachesBitmaps()
 {
-    return sCachingHooks.processCachesBitmaps == nullptr || sCachingHooks.processCachesBitmaps(sCachingHooks.context);
+    return sCaching->ProcessCachesBitmaps();
 }
 
 // The Windows colour of a 48-bit colour: the high byte of each component.
@@ -552,9 +553,14 @@ void VCachedBitmap::DrawTransparentInPort(const Rect& rect, const RGBColor& colo
 
 // --- the resource cache ---
 
-void SetBitmapCachingHooks(const VBitmapCachingHooks& hooks)
+void SetBitmapCachingPolicy(BitmapCachingPolicy& policy)
 {
-    sCachingHooks = hooks;
+    sCaching = &policy;
+}
+
+void ResetBitmapCachingPolicy()
+{
+    sCaching = &sNullCaching;
 }
 
 VResBitmapCache::~VResBitmapCache()

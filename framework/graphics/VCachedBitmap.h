@@ -125,12 +125,19 @@ private:
 };
 
 // Whether the current process shares bitmaps through the cache, as the
-// application shell registers it. Unset, bitmaps are shared.
-struct VBitmapCachingHooks {
-    bool (*processCachesBitmaps)(void* context) = nullptr;
-    void* context = nullptr;
+// application shell hands it in. The null policy shares them.
+class BitmapCachingPolicy {
+public:
+    virtual ~BitmapCachingPolicy() = default;
+    virtual bool ProcessCachesBitmaps() = 0;
 };
-void SetBitmapCachingHooks(const VBitmapCachingHooks& hooks);
+class NullBitmapCachingPolicy final : public BitmapCachingPolicy {
+public:
+    bool ProcessCachesBitmaps() override { return true; }
+};
+// The policy must outlive its use; Reset returns to the null one.
+void SetBitmapCachingPolicy(BitmapCachingPolicy& policy);
+void ResetBitmapCachingPolicy();
 
 class VResBitmapCache : public VObject {
 public:

@@ -12,23 +12,23 @@
 
 namespace {
 
-VIconHooks sHooks;
+NullIconBitmaps sNullBitmaps;
+IconBitmaps* sBitmaps = &sNullBitmaps;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kBitmapsSlotListed = (RegisterDelegateSlot("IconBitmaps",
+    [](const void*) { return sBitmaps != &sNullBitmaps; }, nullptr), true);
 
 } // namespace
 
-void SetIconHooks(const VIconHooks& hooks)
+void SetIconBitmaps(IconBitmaps& bitmaps)
 {
-    sHooks = hooks;
+    sBitmaps = &bitmaps;
 }
 
-namespace {
-const HookTableRegistration kVIconHooksRegistration("VIconHooks",
-    [] {
-        return AnyHookSet(
-            sHooks.makeMaskBitmap, sHooks.makeBitmapFromPixMap, sHooks.deleteBitmap,
-            sHooks.recordPicture);
-    });
-} // namespace
+void ResetIconBitmaps()
+{
+    sBitmaps = &sNullBitmaps;
+}
 
 // --- construction ---
 
@@ -132,32 +132,30 @@ void VIcon::PrepareBitmaps(VPainter* painter, Handle iconData)
     ColorIconRecords records;
     if (!ParseColorIcon(lock.Data(), gMemoryMgr->GetHandleSize(iconData), &records))
         return;
-    if (sHooks.makeMaskBitmap != nullptr) {
-        if (fMaskBitmap == nullptr)
-            fMaskBitmap = sHooks.makeMaskBitmap(sHooks.context, painter, records.mask);
-        if (fOneBitBitmap == nullptr)
-            fOneBitBitmap = sHooks.makeMaskBitmap(sHooks.context, painter, records.bitMap);
-    }
-    if (sHooks.makeBitmapFromPixMap != nullptr && fColorBitmap == nullptr)
-        fColorBitmap = sHooks.makeBitmapFromPixMap(sHooks.context, painter, records.pixMap);
+    if (fMaskBitmap == nullptr)
+        fMaskBitmap = sBitmaps->MakeMaskBitmap(painter, records.mask);
+    if (fOneBitBitmap == nullptr)
+        fOneBitBitmap = sBitmaps->MakeMaskBitmap(painter, records.bitMap);
+    if (fColorBitmap == nullptr)
+        fColorBitmap = sBitmaps->MakeBitmapFromPixMap(painter, records.pixMap);
 }
 
 void VIcon::ReleaseBitmaps()
 {
     for (VIconBitmap* bitmap : {&fOneBitBitmap, &fMaskBitmap, &fColorBitmap}) {
-        if (*bitmap != nullptr && sHooks.deleteBitmap != nullptr)
-            sHooks.deleteBitmap(sHooks.context, *bitmap);
+        if (*bitmap != nullptr)
+            sBitmaps->DeleteBitmap(*bitmap);
         *bitmap = nullptr;
     }
 }
 
 VPicture* VIcon::MakePicture(uint32_t backColor)
 {
-    if (sHooks.recordPicture == nullptr)
+    if (sBitmaps == &sNullBitmaps)
         return nullptr;
     const int32_t x = X(), y = Y();
     SetPosition(0, 0);
-    VPicture* picture = sHooks.recordPicture(sHooks.context, *this, backColor);
+    VPicture* picture = sBitmaps->RecordPicture(*this, backColor);
     SetPosition(x, y);
     return picture;
 }

@@ -6,8 +6,8 @@
 // and an empty box, and draws nothing.
 //
 // Building the bitmaps and recording pictures belong to the painter, which
-// registers them through VIconHooks; until it does, no bitmap is built and
-// MakePicture answers null.
+// hands them in as the icons' IconBitmaps; until it does, no bitmap is
+// built and MakePicture answers null.
 #pragma once
 
 #include "framework/graphics/VShape.h"
@@ -23,20 +23,30 @@ struct ColorIconPixMap;
 // A bitmap of the painter's kind, opaque here.
 using VIconBitmap = void*;
 
-struct VIconHooks {
+class IconBitmaps {
+public:
+    virtual ~IconBitmaps() = default;
     // A one-bit bitmap of the bit map (the mask or the one-bit image); null
     // when it cannot be made.
-    VIconBitmap (*makeMaskBitmap)(void* context, VPainter* painter, const ColorIconBitMap& bitMap) = nullptr;
+    virtual VIconBitmap MakeMaskBitmap(VPainter* painter, const ColorIconBitMap& bitMap) = 0;
     // A colour bitmap of the pixel map with its colour table; null on failure.
-    VIconBitmap (*makeBitmapFromPixMap)(void* context, VPainter* painter, const ColorIconPixMap& pixMap) = nullptr;
-    void (*deleteBitmap)(void* context, VIconBitmap bitmap) = nullptr;
+    virtual VIconBitmap MakeBitmapFromPixMap(VPainter* painter, const ColorIconPixMap& pixMap) = 0;
+    virtual void DeleteBitmap(VIconBitmap bitmap) = 0;
     // Records the icon, drawn at (0, 0) in the normal state over the RGB
     // background colour, as a new picture (the caller's); null on failure.
-    VPicture* (*recordPicture)(void* context, VIcon& icon, uint32_t backColor) = nullptr;
-    void* context = nullptr;
+    virtual VPicture* RecordPicture(VIcon& icon, uint32_t backColor) = 0;
 };
-
-void SetIconHooks(const VIconHooks& hooks);
+// Builds nothing, deletes nothing, records nothing.
+class NullIconBitmaps final : public IconBitmaps {
+public:
+    VIconBitmap MakeMaskBitmap(VPainter*, const ColorIconBitMap&) override { return nullptr; }
+    VIconBitmap MakeBitmapFromPixMap(VPainter*, const ColorIconPixMap&) override { return nullptr; }
+    void DeleteBitmap(VIconBitmap) override {}
+    VPicture* RecordPicture(VIcon&, uint32_t) override { return nullptr; }
+};
+// The builders must outlive their use; Reset returns to the null ones.
+void SetIconBitmaps(IconBitmaps& bitmaps);
+void ResetIconBitmaps();
 
 class VIcon : public VShape {
 public:

@@ -19,7 +19,11 @@
 
 namespace {
 
-VPictureImportHooks sImportHooks;
+NullPictureFileImporter sNullImporter;
+PictureFileImporter* sImporter = &sNullImporter;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kImporterSlotListed = (RegisterDelegateSlot("PictureFileImporter",
+    [](const void*) { return sImporter != &sNullImporter; }, nullptr), true);
 
 // The file's four-character type: its own, else the one recorded with it,
 // else the type of its name's extension (files of this system carry no
@@ -39,15 +43,15 @@ uint32_t FileTypeOf(VFile& file)
 
 } // namespace
 
-void SetPictureImportHooks(const VPictureImportHooks& hooks)
+void SetPictureFileImporter(PictureFileImporter& importer)
 {
-    sImportHooks = hooks;
+    sImporter = &importer;
 }
 
-namespace {
-const HookTableRegistration kVPictureImportHooksRegistration("VPictureImportHooks",
-    [] { return AnyHookSet(sImportHooks.importPictureFile); });
-} // namespace
+void ResetPictureFileImporter()
+{
+    sImporter = &sNullImporter;
+}
 
 // --- value slots ---
 
@@ -203,10 +207,10 @@ VImageData* VImageData::CreateOfKind(int32_t kind)
 
 Handle VImageData::ImportPicture(VFile& file)
 {
-    if (sImportHooks.importPictureFile == nullptr)
+    if (sImporter == &sNullImporter)
         return nullptr;
     int16_t error = 0;
-    Handle picture = sImportHooks.importPictureFile(sImportHooks.context, file, &error);
+    Handle picture = sImporter->ImportPictureFile(file, &error);
     SetError(error);
     return picture;
 }

@@ -21,18 +21,23 @@ class VFile;
 constexpr int16_t kPictErrMemory = 100;
 constexpr int16_t kPictErrImport = 600;
 
-// The picture bridge's import of a picture file, registered when the
-// bridge starts. Unset, the import is skipped.
-struct VPictureImportHooks {
+// The picture bridge's import of a picture file, handed in when the bridge
+// starts (and a stand-in in the tests). The null importer skips the import.
+class PictureFileImporter {
+public:
+    virtual ~PictureFileImporter() = default;
     // The file as a QuickDraw picture in a new toolbox handle (header words
     // in the machine's order, owned by the caller); null with *error set to
     // 100 when memory ran out, 600 for any other failure.
-    Handle (*importPictureFile)(void* context, VFile& file, int16_t* error) = nullptr;
-    void* context = nullptr;
+    virtual Handle ImportPictureFile(VFile& file, int16_t* error) = 0;
 };
-
-// Copies the table; the empty table restores the unset hook.
-void SetPictureImportHooks(const VPictureImportHooks& hooks);
+class NullPictureFileImporter final : public PictureFileImporter {
+public:
+    Handle ImportPictureFile(VFile&, int16_t*) override { return nullptr; }
+};
+// The importer must outlive its use; Reset returns to the null one.
+void SetPictureFileImporter(PictureFileImporter& importer);
+void ResetPictureFileImporter();
 
 class VImageData : public VValueSingle {
 public:

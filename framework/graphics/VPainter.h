@@ -105,7 +105,7 @@ constexpr uint8_t kFontStyleExtend = 0x40;
 // keepOnWhite and b white, a.
 uint32_t BlendColors(uint32_t a, uint32_t b, uint8_t alpha, bool keepOnWhite);
 
-// Registers the painter's builders as the colour icons' bitmap hooks.
+// Hands in the painter's builders as the colour icons' bitmaps.
 void InstallPainterIconHooks();
 
 class VPainter : public VObject {

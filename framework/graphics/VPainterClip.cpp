@@ -4,7 +4,7 @@
 #include "framework/graphics/VPainter.h"
 
 #include "framework/graphics/GeometryArithmetic.h"
-#include "framework/graphics/PainterFrameHooks.h"
+#include "framework/graphics/GraphicsWindowLayer.h"
 #include "framework/graphics/VRegion.h"
 
 #include <algorithm>

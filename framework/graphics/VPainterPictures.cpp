@@ -100,31 +100,30 @@ uint32_t ModeRop(int32_t mode)
     }
 }
 
-NativeBitmapRef IconMask(void*, VPainter*, const ColorIconBitMap& bitMap)
-{
-    return VPainter::MakeMaskBitmap(bitMap);
-}
-
-NativeBitmapRef IconPixMap(void*, VPainter*, const ColorIconPixMap& pixMap)
-{
-    return VPainter::MakeBitmapFromPixMap(pixMap);
-}
-
-void IconDelete(void*, VIconBitmap bitmap)
-{
-    NativeBitmapDelete(static_cast<NativeBitmapRef>(bitmap));
-}
-
-VPicture* IconPicture(void*, VIcon& icon, uint32_t backColour)
-{
-    VPictureRecorder recorder(nullptr, 0, 0, std::max(1, icon.Width()), std::max(1, icon.Height()), true);
-    if (!recorder.IsRecording())
-        return nullptr;
-    recorder.SetFillColor(backColour);
-    recorder.FillRectXYWH(0, 0, icon.Width(), icon.Height());
-    recorder.DrawPixelMap(icon, 0);
-    return recorder.MakePicture();
-}
+// The painter's builders of the colour icons' bitmaps.
+class PainterIconBitmaps final : public IconBitmaps {
+public:
+    VIconBitmap MakeMaskBitmap(VPainter*, const ColorIconBitMap& bitMap) override
+    {
+        return VPainter::MakeMaskBitmap(bitMap);
+    }
+    VIconBitmap MakeBitmapFromPixMap(VPainter*, const ColorIconPixMap& pixMap) override
+    {
+        return VPainter::MakeBitmapFromPixMap(pixMap);
+    }
+    void DeleteBitmap(VIconBitmap bitmap) override { NativeBitmapDelete(static_cast<NativeBitmapRef>(bitmap)); }
+    VPicture* RecordPicture(VIcon& icon, uint32_t backColour) override
+    {
+        VPictureRecorder recorder(nullptr, 0, 0, std::max(1, icon.Width()), std::max(1, icon.Height()), true);
+        if (!recorder.IsRecording())
+            return nullptr;
+        recorder.SetFillColor(backColour);
+        recorder.FillRectXYWH(0, 0, icon.Width(), icon.Height());
+        recorder.DrawPixelMap(icon, 0);
+        return recorder.MakePicture();
+    }
+};
+PainterIconBitmaps sPainterIconBitmaps;
 
 } // namespace
 
@@ -143,16 +142,7 @@ uint32_t BlendColors(uint32_t a, uint32_t b, uint8_t alpha, bool keepOnWhite)
 
 void InstallPainterIconHooks()
 {
-    VIconHooks hooks;
-    hooks.makeMaskBitmap = [](void* c, VPainter* p, const ColorIconBitMap& m) -> VIconBitmap {
-        return IconMask(c, p, m);
-    };
-    hooks.makeBitmapFromPixMap = [](void* c, VPainter* p, const ColorIconPixMap& m) -> VIconBitmap {
-        return IconPixMap(c, p, m);
-    };
-    hooks.deleteBitmap = IconDelete;
-    hooks.recordPicture = IconPicture;
-    SetIconHooks(hooks);
+    SetIconBitmaps(sPainterIconBitmaps);
 }
 
 // --- pictures ---

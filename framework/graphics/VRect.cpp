@@ -1,8 +1,8 @@
 #include "framework/graphics/VRect.h"
 
-#include "framework/graphics/FrameGeometryHooks.h"
 #include "framework/graphics/GeometryArithmetic.h"
 #include "framework/graphics/GeometryRecords.h"
+#include "framework/graphics/GraphicsWindowLayer.h"
 
 VRect::VRect(int32_t x, int32_t y, int32_t width, int32_t height)
     : VShape(x, y, width, height)

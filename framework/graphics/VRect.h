@@ -13,7 +13,7 @@ public:
     // The other shape's box exactly as it stands.
     explicit VRect(const VShape& shape);
     // The frame's position and size; all zero while no frame reader is
-    // registered (FrameGeometryHooks.h).
+    // registered (GraphicsWindowLayer.h).
     explicit VRect(const VFrame& frame);
     // x = left, y = top, width = right - left, height = bottom - top, as they come.
     explicit VRect(const Rect& rect);

@@ -5,39 +5,26 @@
 // frame's place, and without keep undo everything BeginOffscreen did.
 #include "framework/graphics/VScreenPainter.h"
 
-#include "framework/graphics/PainterFrameHooks.h"
+#include "framework/graphics/GraphicsWindowLayer.h"
 #include "framework/graphics/VRegion.h"
 #include "framework/graphics/VShape.h"
-#include "platform/toolbox/HookRegistry.h"
 
 namespace {
-
-VScreenPainterScrollHooks gScrollHooks;
 
 void GetScrollOffsets(const VFrame* frame, int32_t* x, int32_t* y)
 {
     *x = 0;
     *y = 0;
-    if (frame == nullptr || gScrollHooks.getScrollOffsets == nullptr)
+    if (frame == nullptr)
         return;
     int32_t sx = 0;
     int32_t sy = 0;
-    if (gScrollHooks.getScrollOffsets(gScrollHooks.context, *frame, &sx, &sy)) {
+    if (CurrentGraphicsWindowLayer().ScrollOffsets(*frame, &sx, &sy)) {
         *x = sx;
         *y = sy;
     }
 }
 
-} // namespace
-
-void SetScreenPainterScrollHooks(const VScreenPainterScrollHooks& hooks)
-{
-    gScrollHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kVScreenPainterScrollHooksRegistration("VScreenPainterScrollHooks",
-    [] { return AnyHookSet(gScrollHooks.getScrollOffsets); });
 } // namespace
 
 VScreenPainter::VScreenPainter(NativeDCRef windowDC)

@@ -9,15 +9,9 @@
 
 #include "framework/graphics/VPainter.h"
 
-// How the painter learns a scrolling frame's scroll offsets: the window
-// layer registers the reader. Unset (or answering false), frames do not
+// The painter learns a scrolling frame's scroll offsets from the window
+// layer (GraphicsWindowLayer.h); a frame it does not answer for does not
 // scroll: (0, 0).
-struct VScreenPainterScrollHooks {
-    bool (*getScrollOffsets)(void* context, const VFrame& frame, int32_t* x, int32_t* y) = nullptr;
-    void* context = nullptr;
-};
-void SetScreenPainterScrollHooks(const VScreenPainterScrollHooks& hooks);
-
 class VScreenPainter : public VPainter {
 public:
     explicit VScreenPainter(NativeDCRef windowDC);

@@ -1,8 +1,8 @@
 #include "framework/graphics/VShape.h"
 
-#include "framework/graphics/FrameGeometryHooks.h"
 #include "framework/graphics/GeometryArithmetic.h"
 #include "framework/graphics/GeometryRecords.h"
+#include "framework/graphics/GraphicsWindowLayer.h"
 #include "framework/graphics/VPoint.h"
 
 #include <algorithm>

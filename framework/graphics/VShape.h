@@ -50,7 +50,7 @@ public:
     // edges do not overlap).
     VShape& IntersectWith(const VShape& other);
     // From the frame's position and size; unchanged while no frame reader
-    // is registered (FrameGeometryHooks.h).
+    // is registered (GraphicsWindowLayer.h).
     void SetFromFrame(const VFrame& frame);
 
     bool Equals(const VShape& other) const;

@@ -4,25 +4,25 @@
 
 namespace {
 
-VFrameWindowHooks sHooks;
+NullFrameNativeWindow sNullWindow;
+FrameNativeWindow* sWindow = &sNullWindow;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kWindowSlotListed = (RegisterDelegateSlot("FrameNativeWindow",
+    [](const void*) { return sWindow != &sNullWindow; }, nullptr), true);
 
 } // namespace
 
-void SetFrameWindowHooks(const VFrameWindowHooks& hooks)
+void SetFrameNativeWindow(FrameNativeWindow& window)
 {
-    sHooks = hooks;
+    sWindow = &window;
 }
 
-namespace {
-const HookTableRegistration kVFrameWindowHooksRegistration("VFrameWindowHooks",
-    [] {
-        return AnyHookSet(
-            sHooks.invalidateRect, sHooks.portCorner, sHooks.originInTopWindow, sHooks.isResizable,
-            sHooks.isRightToLeft, sHooks.scrollPixels);
-    });
-} // namespace
-
-const VFrameWindowHooks& GetFrameWindowHooks()
+void ResetFrameNativeWindow()
 {
-    return sHooks;
+    sWindow = &sNullWindow;
+}
+
+FrameNativeWindow& CurrentFrameNativeWindow()
+{
+    return *sWindow;
 }

@@ -17,7 +17,11 @@
 
 namespace {
 
-VLookLabelHooks sLabelHooks;
+NullLookLabelDrawer sNullLabels;
+LookLabelDrawer* sLabels = &sNullLabels;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kLabelsSlotListed = (RegisterDelegateSlot("LookLabelDrawer",
+    [](const void*) { return sLabels != &sNullLabels; }, nullptr), true);
 
 constexpr int32_t kColourTableRoom = 256;
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -91,19 +95,19 @@ void Plot(VPainter& painter, int32_t x, int32_t y, uint32_t colour)
 
 } // namespace
 
-void SetLookLabelHooks(const VLookLabelHooks& hooks)
+void SetLookLabelDrawer(LookLabelDrawer& drawer)
 {
-    sLabelHooks = hooks;
+    sLabels = &drawer;
 }
 
-namespace {
-const HookTableRegistration kVLookLabelHooksRegistration("VLookLabelHooks",
-    [] { return AnyHookSet(sLabelHooks.drawLabel); });
-} // namespace
-
-const VLookLabelHooks& CurrentLookLabelHooks()
+void ResetLookLabelDrawer()
 {
-    return sLabelHooks;
+    sLabels = &sNullLabels;
+}
+
+LookLabelDrawer& CurrentLookLabelDrawer()
+{
+    return *sLabels;
 }
 
 bool DrawIconBitmaps(VPainter& painter, VIcon& icon, int32_t x, int32_t y, bool greyed, uint32_t greyColour)

@@ -1,5 +1,5 @@
 // What the look handlers draw through others: the labels of elements (the
-// text drawing registers the label hook; unset, labels are not drawn); and
+// look table hands in the text drawing; the null drawer draws none); and
 // their colour-icon pictures, drawn through the icon's own bitmaps, which
 // the icon builds once and keeps (the pixels are plotted one by one only
 // where no bitmap can be made).
@@ -12,20 +12,28 @@ class VLookHandler;
 class VPainter;
 class VString;
 
-struct VLookLabelHooks {
+class LookLabelDrawer {
+public:
+    virtual ~LookLabelDrawer() = default;
     // Draws text in the box (painter units), centred vertically and left-
     // aligned or centred (kLookLabelLeft, kLookLabelCentre), in colour
     // (0x00BBGGRR), in the handler's interface font of fontKind
     // (VLookHandler::GetFont), or the painter's current font for
     // kLookLabelCurrentFont.
-    void (*drawLabel)(void* context, VPainter& painter, const VLookHandler& handler, const VString& text,
-        int32_t x, int32_t y, int32_t width, int32_t height, int32_t alignment, int32_t fontKind,
-        uint32_t colour) = nullptr;
-    void* context = nullptr;
+    virtual void DrawLabel(VPainter& painter, const VLookHandler& handler, const VString& text, int32_t x,
+        int32_t y, int32_t width, int32_t height, int32_t alignment, int32_t fontKind, uint32_t colour) = 0;
 };
-
-void SetLookLabelHooks(const VLookLabelHooks& hooks);
-const VLookLabelHooks& CurrentLookLabelHooks();
+class NullLookLabelDrawer final : public LookLabelDrawer {
+public:
+    void DrawLabel(VPainter&, const VLookHandler&, const VString&, int32_t, int32_t, int32_t, int32_t, int32_t,
+        int32_t, uint32_t) override
+    {
+    }
+};
+// The drawer must outlive its use; Reset returns to the null one.
+void SetLookLabelDrawer(LookLabelDrawer& drawer);
+void ResetLookLabelDrawer();
+LookLabelDrawer& CurrentLookLabelDrawer();
 
 // Draws the icon with its top-left corner at (x, y): its colours, or,
 // greyed, its shape in greyColour (0x00BBGGRR). Through the icon's kept

@@ -7,9 +7,9 @@
 #include "framework/ui/VWinLookHandler.h"
 #include "framework/ui/VXPLookHandler.h"
 
+#include "framework/ui/GraphicsLayerAnswers.h"
 #include "framework/ui/LookElementHooks.h"
 
-#include "framework/graphics/PainterTextHooks.h"
 #include "framework/graphics/PaintingLayer.h"
 #include "framework/graphics/VPainter.h"
 
@@ -57,19 +57,18 @@ bool HandlerFont(VObject* look, VObject* owner, int16_t element, VString* name, 
     return true;
 }
 
-// The painter's question for a look handler's interface font.
-bool PainterLookFont(void*, VObject* look, NativeDCRef dc, int16_t kind, VString* name, int16_t* size,
-    uint8_t* bold, uint8_t* italic)
-{
-    VLookHandler* handler = LookHandlerOf(look);
-    return handler != nullptr && handler->GetFont(dc, kind, name, size, bold, italic);
-}
-
 // A label in the box, centred vertically, in the handler's font of the kind
 // (or the painter's current one) and the colour; the painter's font and
 // text colour come back afterwards.
-void DrawLabel(void*, VPainter& painter, const VLookHandler& handler, const VString& text, int32_t x, int32_t y,
-    int32_t width, int32_t height, int32_t alignment, int32_t fontKind, uint32_t colour)
+class TextLabelDrawer final : public LookLabelDrawer {
+public:
+    void DrawLabel(VPainter& painter, const VLookHandler& handler, const VString& text, int32_t x, int32_t y,
+        int32_t width, int32_t height, int32_t alignment, int32_t fontKind, uint32_t colour) override;
+};
+TextLabelDrawer sLabelDrawer;
+
+void TextLabelDrawer::DrawLabel(VPainter& painter, const VLookHandler& handler, const VString& text, int32_t x,
+    int32_t y, int32_t width, int32_t height, int32_t alignment, int32_t fontKind, uint32_t colour)
 {
     VStr<63> savedName;
     painter.GetFontName(savedName);
@@ -132,12 +131,8 @@ void LookTable::Create()
             SetLookObject(kind, NewHandlerOfKind(kind));
     }
     SetLookObjectHooks(VLookObjectHooks{HandlerColor, HandlerFont, nullptr});
-    VPainterLookFontHooks fonts;
-    fonts.getFont = PainterLookFont;
-    SetPainterLookFontHooks(fonts);
-    VLookLabelHooks labels;
-    labels.drawLabel = DrawLabel;
-    SetLookLabelHooks(labels);
+    SetGraphicsLayerPartOn(GraphicsLayerPart::kLookFonts, true);
+    SetLookLabelDrawer(sLabelDrawer);
 }
 
 VLookHandler* LookTable::Entry(int32_t kind)
@@ -157,17 +152,20 @@ VLookHandler* GetCurrentLookHandler()
 
 void RegisterLookTableWithPaintingLayer()
 {
-    VPaintingLayerHooks hooks;
-    hooks.createLookTable = [](void*) { LookTable::Create(); };
-    SetPaintingLayerHooks(hooks);
+    SetGraphicsLayerPartOn(GraphicsLayerPart::kLookTable, true);
+}
+
+void UnregisterLookTableWithPaintingLayer()
+{
+    SetGraphicsLayerPartOn(GraphicsLayerPart::kLookTable, false);
 }
 
 void ReleaseLookHandlers()
 {
     if (CurrentLookObjectHooks().standardColor == HandlerColor) {
         SetLookObjectHooks(VLookObjectHooks{});
-        SetPainterLookFontHooks(VPainterLookFontHooks{});
-        SetLookLabelHooks(VLookLabelHooks{});
+        SetGraphicsLayerPartOn(GraphicsLayerPart::kLookFonts, false);
+        ResetLookLabelDrawer();
     }
     ReleaseLooks();
 }

@@ -39,8 +39,10 @@ VLookHandler* GetCurrentLookHandler();
 // registry list) and removes the look-object hooks.
 void ReleaseLookHandlers();
 
-// Lets the painting layer's start-up (InitPaintingLayer) build the table.
+// Lets the painting layer's start-up (InitPaintingLayer) build the table;
+// Unregister takes that back.
 void RegisterLookTableWithPaintingLayer();
+void UnregisterLookTableWithPaintingLayer();
 
 // The look object as a handler (null for anything else): what the
 // painter's look element drawing calls.

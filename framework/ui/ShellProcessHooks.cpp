@@ -1,6 +1,6 @@
-// The shell's process answers through its registered table, and the
-// one-process answers without it: process 1 and its queue, created on first
-// use and emptied at the program's exit.
+// The shell's process answers through the processes handed in, and the
+// one-process answers without them: process 1 and its queue, created on
+// first use and emptied at the program's exit.
 #include "framework/ui/ShellProcessHooks.h"
 
 #include "framework/ui/VKQEventQueue.h"
@@ -9,31 +9,47 @@
 
 namespace {
 
-VShellProcessHooks sHooks;
-
 VKQEventQueue& DefaultQueue()
 {
     static VKQEventQueue sQueue;
     return sQueue;
 }
 
+DefaultShellProcesses sDefaultProcesses;
+ShellProcesses* sProcesses = &sDefaultProcesses;
+// Listed with the program's delegate slots: unset while the default one holds it.
+const bool kProcessesSlotListed = (RegisterDelegateSlot("ShellProcesses",
+    [](const void*) { return sProcesses != &sDefaultProcesses; }, nullptr), true);
+
 } // namespace
 
-void SetShellProcessHooks(const VShellProcessHooks& hooks)
+VKQEventQueue* DefaultShellProcesses::ProcessEventQueue(int16_t process)
 {
-    sHooks = hooks;
+    return process == kSchedulerDefaultProcess ? &DefaultQueue() : nullptr;
 }
 
-namespace {
-const HookTableRegistration kVShellProcessHooksRegistration("VShellProcessHooks",
-    [] { return AnyHookSet(sHooks.processEventQueue, sHooks.postEvent); });
-} // namespace
+bool DefaultShellProcesses::PostEvent(VKQEvent* event, int16_t process)
+{
+    VKQEventQueue* queue = ProcessEventQueue(process);
+    if (queue == nullptr)
+        return false;
+    queue->Append(event);
+    return true;
+}
+
+void SetShellProcesses(ShellProcesses& processes)
+{
+    sProcesses = &processes;
+}
+
+void ResetShellProcesses()
+{
+    sProcesses = &sDefaultProcesses;
+}
 
 VKQEventQueue* GetProcessEventQueue(int16_t process)
 {
-    if (sHooks.processEventQueue != nullptr)
-        return sHooks.processEventQueue(process, sHooks.context);
-    return process == kSchedulerDefaultProcess ? &DefaultQueue() : nullptr;
+    return sProcesses->ProcessEventQueue(process);
 }
 
 VKQEventQueue* GetCurrentProcessEventQueue()
@@ -45,16 +61,10 @@ bool PostEventToProcess(VKQEvent* event, int16_t process)
 {
     if (event == nullptr)
         return false;
-    if (sHooks.postEvent != nullptr)
-        return sHooks.postEvent(event, process, sHooks.context);
-    VKQEventQueue* queue = GetProcessEventQueue(process);
-    if (queue == nullptr)
-        return false;
-    queue->Append(event);
-    return true;
+    return sProcesses->PostEvent(event, process);
 }
 
 VKQEvent* RunningProcessEvent()
 {
-    return sHooks.currentEvent != nullptr ? sHooks.currentEvent(sHooks.context) : nullptr;
+    return sProcesses->CurrentEvent();
 }

@@ -1,10 +1,10 @@
 // What the window framework needs of the application shell's processes:
 // each process's event queue and the posting of an event to a process. The
 // running process comes from the scheduler's table
-// (framework/core/SchedulerHooks.h). The shell registers its answers at
-// start-up. Until then the program is one process, kSchedulerDefaultProcess,
-// with one event queue that this unit owns; other process numbers have no
-// queue, and posting to them does nothing.
+// (framework/core/SchedulerHooks.h). The process layer hands in its
+// answers at start-up. Until then the program is one process,
+// kSchedulerDefaultProcess, with one event queue that this unit owns; other
+// process numbers have no queue, and posting to them does nothing.
 #pragma once
 
 #include <cstdint>
@@ -12,20 +12,29 @@
 class VKQEvent;
 class VKQEventQueue;
 
-struct VShellProcessHooks {
+class ShellProcesses {
+public:
+    virtual ~ShellProcesses() = default;
     // The queue of a process; null for a free process slot.
-    VKQEventQueue* (*processEventQueue)(int16_t process, void* context) = nullptr;
+    virtual VKQEventQueue* ProcessEventQueue(int16_t process) = 0;
     // Queues the event for the process (the queue takes its own reference);
-    // false when the process has no queue. Unset, the event is appended to
-    // the process's queue.
-    bool (*postEvent)(VKQEvent* event, int16_t process, void* context) = nullptr;
-    // The event the running process handles now (not retained); null for
-    // none. Unset: none.
-    VKQEvent* (*currentEvent)(void* context) = nullptr;
-    void* context = nullptr;
+    // false when the process has no queue.
+    virtual bool PostEvent(VKQEvent* event, int16_t process) = 0;
+    // The event the running process handles now (not retained); null for none.
+    virtual VKQEvent* CurrentEvent() = 0;
 };
-// An empty table restores the one-process answers.
-void SetShellProcessHooks(const VShellProcessHooks& hooks);
+// The one-process answers: process 1's queue, the event appended to the
+// process's queue (as ProcessEventQueue answers it), no current event. A
+// stand-in may derive from it to change some answers only.
+class DefaultShellProcesses : public ShellProcesses {
+public:
+    VKQEventQueue* ProcessEventQueue(int16_t process) override;
+    bool PostEvent(VKQEvent* event, int16_t process) override;
+    VKQEvent* CurrentEvent() override { return nullptr; }
+};
+// The processes must outlive their use; Reset returns to the one-process answers.
+void SetShellProcesses(ShellProcesses& processes);
+void ResetShellProcesses();
 
 // Null for a process without a queue.
 VKQEventQueue* GetProcessEventQueue(int16_t process);

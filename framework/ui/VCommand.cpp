@@ -1,16 +1,15 @@
 #include "framework/ui/VCommand.h"
 
+#include "framework/ui/ControlsLayer.h"
+
 #include "framework/core/VArrayValue.h"
 #include "framework/core/VLong.h"
-#include "platform/toolbox/HookRegistry.h"
 
 #include <memory>
 #include <string>
 #include <utility>
 
 namespace {
-
-VCommandHooks gCommandHooks = {};
 
 std::u16string UnitsOf(const VString& text)
 {
@@ -42,20 +41,6 @@ std::unique_ptr<VValueSingle> CloneSingle(const VValueSingle* value)
 
 } // namespace
 
-void SetCommandHooks(const VCommandHooks& hooks)
-{
-    gCommandHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kVCommandHooksRegistration("VCommandHooks",
-    [] {
-        return AnyHookSet(
-            gCommandHooks.controlValueChanged, gCommandHooks.controlSetEnabled,
-            gCommandHooks.setControlCommandLink, gCommandHooks.menuCommandChanged,
-            gCommandHooks.setMenuCommandLink, gCommandHooks.menuBarUpdateItem);
-    });
-} // namespace
 
 VCommand::VCommand(int32_t number, const VString& name, bool isGroup)
     : fNumber(number)
@@ -75,14 +60,11 @@ VCommand::VCommand(int32_t number)
 
 VCommand::~VCommand()
 {
-    if (gCommandHooks.setControlCommandLink != nullptr) {
-        for (int32_t i = 1; i <= fControls.GetCount(); ++i)
-            gCommandHooks.setControlCommandLink(fControls.GetAt(i), nullptr, gCommandHooks.context);
-    }
-    if (gCommandHooks.setMenuCommandLink != nullptr) {
-        for (int32_t i = 1; i <= fMenus.GetCount(); ++i)
-            gCommandHooks.setMenuCommandLink(fMenus.GetAt(i), nullptr, gCommandHooks.context);
-    }
+    ControlsLayer& layer = CurrentControlsLayer();
+    for (int32_t i = 1; i <= fControls.GetCount(); ++i)
+        layer.SetControlCommandLink(fControls.GetAt(i), nullptr);
+    for (int32_t i = 1; i <= fMenus.GetCount(); ++i)
+        layer.SetMenuCommandLink(fMenus.GetAt(i), nullptr);
     // Neither the group nor the members may keep a pointer to a deleted command.
     if (fGroup != nullptr)
         fGroup->fMembers.Remove(this, /*keep=*/true);
@@ -252,10 +234,8 @@ void VCommand::SetEnabled(bool enabled, int16_t notify)
     if (enabled == fEnabled)
         return;
     fEnabled = enabled;
-    if (gCommandHooks.controlSetEnabled != nullptr) {
-        for (int32_t i = 1; i <= fControls.GetCount(); ++i)
-            gCommandHooks.controlSetEnabled(fControls.GetAt(i), enabled, gCommandHooks.context);
-    }
+    for (int32_t i = 1; i <= fControls.GetCount(); ++i)
+        CurrentControlsLayer().ControlSetEnabled(fControls.GetAt(i), enabled);
     Notify(nullptr, notify);
 }
 
@@ -310,24 +290,19 @@ void VCommand::CopyFrom(const VCommand& other)
 
 void VCommand::TellMenus()
 {
-    if (gCommandHooks.menuCommandChanged != nullptr) {
-        for (int32_t i = 1; i <= fMenus.GetCount(); ++i)
-            gCommandHooks.menuCommandChanged(fMenus.GetAt(i), this, gCommandHooks.context);
-    }
-    if (gCommandHooks.menuBarUpdateItem != nullptr) {
-        for (int32_t i = 1; i <= fMenuBars.GetCount(); ++i)
-            gCommandHooks.menuBarUpdateItem(fMenuBars.GetAt(i), this, gCommandHooks.context);
-    }
+    ControlsLayer& layer = CurrentControlsLayer();
+    for (int32_t i = 1; i <= fMenus.GetCount(); ++i)
+        layer.MenuCommandChanged(fMenus.GetAt(i), this);
+    for (int32_t i = 1; i <= fMenuBars.GetCount(); ++i)
+        layer.MenuBarUpdateItem(fMenuBars.GetAt(i), this);
 }
 
 void VCommand::Notify(VControl* sender, int16_t flag)
 {
-    if (gCommandHooks.controlValueChanged != nullptr) {
-        for (int32_t i = 1; i <= fControls.GetCount(); ++i) {
-            VControl* control = fControls.GetAt(i);
-            if (control != sender)
-                gCommandHooks.controlValueChanged(control, flag, gCommandHooks.context);
-        }
+    for (int32_t i = 1; i <= fControls.GetCount(); ++i) {
+        VControl* control = fControls.GetAt(i);
+        if (control != sender)
+            CurrentControlsLayer().ControlValueChanged(control, flag);
     }
     TellMenus();
 }

@@ -25,24 +25,8 @@ constexpr int32_t kCommandMemberOff = 0;
 constexpr int32_t kCommandMemberOn = 1;
 constexpr int32_t kCommandMemberMixed = 2;
 
-// How a command reaches the controls, menus and menu bars that show it (the
-// layers that own those classes register them); an unset hook does nothing.
-struct VCommandHooks {
-    // The command's value changed (flag: the notify flag of the change).
-    void (*controlValueChanged)(VControl* control, int16_t flag, void* context);
-    // The command was enabled or disabled.
-    void (*controlSetEnabled)(VControl* control, bool enabled, void* context);
-    // The control's link back to its command (null: the command is gone).
-    void (*setControlCommandLink)(VControl* control, VCommand* command, void* context);
-    // The command changed (value, state or name).
-    void (*menuCommandChanged)(VMenu* menu, VCommand* command, void* context);
-    void (*setMenuCommandLink)(VMenu* menu, VCommand* command, void* context);
-    // The command's item in the native menu takes its enabled state and title.
-    void (*menuBarUpdateItem)(VMenuBar* bar, VCommand* command, void* context);
-    void* context;
-};
-void SetCommandHooks(const VCommandHooks& hooks);
-
+// A command reaches the controls, menus and menu bars that show it through
+// the controls layer (ControlsLayer.h).
 class VCommand : public VObject {
 public:
     VCommand(int32_t number, const VString& name, bool isGroup);

@@ -15,7 +15,11 @@
 namespace {
 
 VFocusMgr* gCurrentFocusMgr = nullptr;
-VFocusPortHooks gFocusPortHooks;
+NullFocusWindowPorts gNullPorts;
+FocusWindowPorts* gPorts = &gNullPorts;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kPortsSlotListed = (RegisterDelegateSlot("FocusWindowPorts",
+    [](const void*) { return gPorts != &gNullPorts; }, nullptr), true);
 
 // Makes the frame's window port current, clipped to its port rectangle,
 // for the life of the guard, when it is not current already.
@@ -23,9 +27,7 @@ class WindowPortGuard {
 public:
     explicit WindowPortGuard(VFrame& frame)
     {
-        if (gFocusPortHooks.windowPort == nullptr)
-            return;
-        GrafPtr port = gFocusPortHooks.windowPort(gFocusPortHooks.context, frame);
+        GrafPtr port = gPorts->WindowPort(frame);
         if (port == nullptr || port == TbGetPort())
             return;
         fSaved = TbGetPort();
@@ -55,19 +57,19 @@ void Store(intptr_t data, T value)
 
 } // namespace
 
-void SetFocusPortHooks(const VFocusPortHooks& hooks)
+void SetFocusWindowPorts(FocusWindowPorts& ports)
 {
-    gFocusPortHooks = hooks;
+    gPorts = &ports;
 }
 
-namespace {
-const HookTableRegistration kVFocusPortHooksRegistration("VFocusPortHooks",
-    [] { return AnyHookSet(gFocusPortHooks.windowPort); });
-} // namespace
-
-const VFocusPortHooks& GetFocusPortHooks()
+void ResetFocusWindowPorts()
 {
-    return gFocusPortHooks;
+    gPorts = &gNullPorts;
+}
+
+FocusWindowPorts& CurrentFocusWindowPorts()
+{
+    return *gPorts;
 }
 
 VFocusMgr::VFocusMgr(VFrame* owner)

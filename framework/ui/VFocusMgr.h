@@ -24,17 +24,22 @@ constexpr int16_t kFocusKeyLeaveBackward = 3;
 // The key number of Tab.
 constexpr int16_t kFocusTabKey = 9;
 
-// How the manager reaches the port of a frame's window, until the window
-// layer registers its answer. Unset (or a null answer): keys and updates go
-// to the focused frame without changing the current port.
-struct VFocusPortHooks {
-    TbPortRecord* (*windowPort)(void* context, VFrame& frame) = nullptr;
-    void* context = nullptr;
+// How the manager reaches the port of a frame's window, once the window
+// layer hands in its answer. The null one (and a null answer): keys and
+// updates go to the focused frame without changing the current port.
+class FocusWindowPorts {
+public:
+    virtual ~FocusWindowPorts() = default;
+    virtual TbPortRecord* WindowPort(VFrame& frame) = 0;
 };
-
-// An empty table removes the answer.
-void SetFocusPortHooks(const VFocusPortHooks& hooks);
-const VFocusPortHooks& GetFocusPortHooks();
+class NullFocusWindowPorts final : public FocusWindowPorts {
+public:
+    TbPortRecord* WindowPort(VFrame&) override { return nullptr; }
+};
+// The answer must outlive its use; Reset returns to the null one.
+void SetFocusWindowPorts(FocusWindowPorts& ports);
+void ResetFocusWindowPorts();
+FocusWindowPorts& CurrentFocusWindowPorts();
 
 class VFocusMgr : public VObject {
 public:

@@ -6,11 +6,10 @@
 #include "framework/ui/VFrame.h"
 
 #include "framework/ui/FrameMessages.h"
+#include "framework/ui/GraphicsLayerAnswers.h"
 #include "framework/ui/VView.h"
 
-#include "framework/graphics/FrameGeometryHooks.h"
 #include "framework/graphics/GeometryArithmetic.h"
-#include "framework/graphics/PainterFrameHooks.h"
 #include "framework/graphics/VPoint.h"
 #include "framework/graphics/VShape.h"
 
@@ -18,34 +17,9 @@
 
 #include <memory>
 
-namespace {
-
-bool ReadFrameBounds(void*, const VFrame& frame, int32_t* x, int32_t* y, int32_t* width, int32_t* height)
-{
-    frame.GetPosition(x, y);
-    *width = frame.GetWidth();
-    *height = frame.GetHeight();
-    return true;
-}
-
-bool ReadFrameWindowBounds(void*, const VFrame& frame, int32_t* x, int32_t* y, int32_t* width, int32_t* height)
-{
-    frame.GetWindowOrigin(x, y);
-    *width = frame.GetWidth();
-    *height = frame.GetHeight();
-    return true;
-}
-
-} // namespace
-
 void RegisterFrameLayerHooks()
 {
-    VFrameGeometryHooks geometry;
-    geometry.getBounds = ReadFrameBounds;
-    SetFrameGeometryHooks(geometry);
-    VPainterFrameHooks painter;
-    painter.getWindowBounds = ReadFrameWindowBounds;
-    SetPainterFrameHooks(painter);
+    SetGraphicsLayerPartOn(GraphicsLayerPart::kFrames, true);
 }
 
 // --- construction and destruction ---

@@ -6,9 +6,9 @@
 // draws straight onto its device context.
 #include "framework/ui/VFrame.h"
 
+#include "framework/ui/ControlsLayer.h"
 #include "framework/ui/FrameWindowHooks.h"
 #include "framework/ui/LookHandlerTable.h"
-#include "framework/ui/TextMenuHooks.h"
 #include "framework/ui/VView.h"
 
 #include "framework/graphics/GeometryArithmetic.h"
@@ -131,9 +131,9 @@ void VFrame::InvalidateInWindow(void* nativeWindow, const VShape& rect, bool val
         fParent->InvalidateInWindow(nativeWindow, rect, validate);
         return;
     }
-    const VFrameWindowHooks& hooks = GetFrameWindowHooks();
-    if (nativeWindow != nullptr && hooks.invalidateRect != nullptr)
-        hooks.invalidateRect(hooks.context, nativeWindow, rect.X(), rect.Y(), rect.Width(), rect.Height(), validate);
+    if (nativeWindow != nullptr)
+        CurrentFrameNativeWindow().InvalidateRect(nativeWindow, rect.X(), rect.Y(), rect.Width(), rect.Height(),
+            validate);
 }
 
 // --- the visible region ---
@@ -157,16 +157,16 @@ void VFrame::ScrollContent(int32_t dx, int32_t dy, VRegion& region)
 {
     const int64_t distanceX = dx < 0 ? -int64_t(dx) : int64_t(dx);
     const int64_t distanceY = dy < 0 ? -int64_t(dy) : int64_t(dy);
-    const VFrameWindowHooks& hooks = GetFrameWindowHooks();
     void* native = GetNativeWindow();
-    if (distanceX >= fWidth || distanceY >= fHeight || native == nullptr || hooks.scrollPixels == nullptr) {
+    if (distanceX >= fWidth || distanceY >= fHeight || native == nullptr) {
         region.CopyFromRect(0, 0, fWidth, fHeight);
         return;
     }
     VRegion visible;
     GetVisibleRegion(visible);
     VRegion uncovered;
-    if (!hooks.scrollPixels(hooks.context, native, fWindowX, fWindowY, fWidth, fHeight, dx, dy, visible, uncovered)) {
+    if (!CurrentFrameNativeWindow().ScrollPixels(native, fWindowX, fWindowY, fWidth, fHeight, dx, dy, visible,
+            uncovered)) {
         region.CopyFromRect(0, 0, fWidth, fHeight);
         return;
     }
@@ -228,23 +228,20 @@ void VFrame::DrawLookElement(VPainter& painter, int32_t element, int32_t state, 
 
 int32_t VFrame::PopUpTextMenu(void* menuData, int32_t extra, int32_t offsetX, int32_t offsetY, int32_t itemValue)
 {
-    const VTextMenuHooks& hooks = GetTextMenuHooks();
-    if (hooks.newTextMenu == nullptr || hooks.trackPopup == nullptr)
-        return 0;
+    ControlsLayer& menus = CurrentControlsLayer();
     void* menu = nullptr;
     {
         VFramePainterGuard painter(*this);
         if (!painter)
             return 0;
-        menu = hooks.newTextMenu(hooks.context, *this, *painter, menuData, extra, painter->GetLookKind());
+        menu = menus.NewTextMenu(*this, *painter, menuData, extra, painter->GetLookKind());
     }
     if (menu == nullptr)
         return 0;
     int32_t x = 0, y = 0;
     GetGlobalOrigin(&x, &y);
-    const int32_t chosen = hooks.trackPopup(hooks.context, menu, itemValue, Wrap32(int64_t(x) + offsetX),
-        Wrap32(int64_t(y) + offsetY));
-    if (hooks.deleteTextMenu != nullptr)
-        hooks.deleteTextMenu(hooks.context, menu);
+    const int32_t chosen =
+        menus.TrackTextMenu(menu, itemValue, Wrap32(int64_t(x) + offsetX), Wrap32(int64_t(y) + offsetY));
+    menus.DeleteTextMenu(menu);
     return chosen;
 }

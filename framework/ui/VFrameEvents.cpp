@@ -4,7 +4,7 @@
 // the edit-command defaults.
 #include "framework/ui/VFrame.h"
 
-#include "framework/ui/FrameDragHooks.h"
+#include "framework/ui/ControlsLayer.h"
 #include "framework/ui/FrameMessages.h"
 #include "framework/ui/VView.h"
 
@@ -279,10 +279,8 @@ VFrame* VFrame::FindDropTargetAt(VDragDropDragger* drag, const VPoint& point)
     if (!IsShown())
         return nullptr;
     const VDragDropProperties* properties = GetDragDropProperties();
-    const VFrameDragHooks& hooks = GetFrameDragHooks();
     int32_t margins[4] = {};
-    if (properties == nullptr || hooks.dropMargins == nullptr
-        || !hooks.dropMargins(hooks.context, *properties, margins))
+    if (properties == nullptr || !CurrentControlsLayer().DropMargins(*properties, margins))
         return nullptr;
     const int64_t left = -int64_t(margins[0]);
     const int64_t top = -int64_t(margins[1]);
@@ -297,8 +295,7 @@ void VFrame::TrackDrag(VDragDropDragger*, const VPoint&, int32_t, const DragDrop
 bool VFrame::AcceptsDrag(VDragDropDragger* drag, const VPoint&)
 {
     const VDragDropProperties* properties = GetDragDropProperties();
-    const VFrameDragHooks& hooks = GetFrameDragHooks();
-    return properties != nullptr && hooks.acceptsDrag != nullptr && hooks.acceptsDrag(hooks.context, *properties, drag);
+    return properties != nullptr && CurrentControlsLayer().AcceptsDrag(*properties, drag);
 }
 
 void VFrame::Drop(VDragDropDragger*, const VPoint&, const DragDropInfo&) {}

@@ -1,7 +1,7 @@
 // The frame's geometry: moving and resizing with their invalidations, the
 // cached window origin, containment, and the conversions between local,
 // window, top-window and screen coordinates. The native window's place and
-// style come from the window hooks (FrameWindowHooks.h).
+// style come from the native window's answers (FrameWindowHooks.h).
 #include "framework/ui/VFrame.h"
 
 #include "framework/ui/FrameWindowHooks.h"
@@ -99,11 +99,9 @@ bool VFrame::Overlaps(const VFrame& other) const
 
 bool VFrame::TouchesGrowBox() const
 {
-    const VFrameWindowHooks& hooks = GetFrameWindowHooks();
     void* native = GetNativeWindow();
     const VFrame* window = WindowFrame();
-    if (native == nullptr || window == nullptr || hooks.isResizable == nullptr
-        || !hooks.isResizable(hooks.context, native))
+    if (native == nullptr || window == nullptr || !CurrentFrameNativeWindow().IsResizable(native))
         return false;
     const int64_t dx = int64_t(fWindowX) + fWidth - (int64_t(window->fWindowX) + window->fWidth);
     const int64_t dy = int64_t(fWindowY) + fHeight - (int64_t(window->fWindowY) + window->fHeight);
@@ -155,9 +153,8 @@ void VFrame::GetGlobalOrigin(int32_t* x, int32_t* y) const
     void* native = GetNativeWindow();
     if (native != nullptr) {
         NativeClientToScreen(native, &globalX, &globalY);
-        const VFrameWindowHooks& hooks = GetFrameWindowHooks();
         int32_t cornerX = 0, cornerY = 0;
-        if (hooks.portCorner != nullptr && hooks.portCorner(hooks.context, native, &cornerX, &cornerY)) {
+        if (CurrentFrameNativeWindow().PortCorner(native, &cornerX, &cornerY)) {
             globalX = Wrap32(int64_t(globalX) - cornerX);
             globalY = Wrap32(int64_t(globalY) - cornerY);
         }
@@ -201,10 +198,8 @@ void VFrame::GetOriginInTopWindow(int32_t* x, int32_t* y) const
     int32_t topX = fWindowX;
     int32_t topY = fWindowY;
     void* native = GetNativeWindow();
-    const VFrameWindowHooks& hooks = GetFrameWindowHooks();
     int32_t offsetX = 0, offsetY = 0;
-    if (native != nullptr && hooks.originInTopWindow != nullptr
-        && hooks.originInTopWindow(hooks.context, native, &offsetX, &offsetY)) {
+    if (native != nullptr && CurrentFrameNativeWindow().OriginInTopWindow(native, &offsetX, &offsetY)) {
         topX = Wrap32(int64_t(topX) + offsetX);
         topY = Wrap32(int64_t(topY) + offsetY);
     }
@@ -225,9 +220,8 @@ void VFrame::GetOriginInTopWindowAsPoint(VPoint& out) const
 
 bool VFrame::IsMirrored() const
 {
-    const VFrameWindowHooks& hooks = GetFrameWindowHooks();
     void* native = GetNativeWindow();
-    return native != nullptr && hooks.isRightToLeft != nullptr && hooks.isRightToLeft(hooks.context, native);
+    return native != nullptr && CurrentFrameNativeWindow().IsRightToLeft(native);
 }
 
 void VFrame::GetMouseLocal(int32_t* x, int32_t* y) const

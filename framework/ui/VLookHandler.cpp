@@ -187,10 +187,9 @@ void VLookHandler::DrawTriangle(VPainter& painter, int32_t left, int32_t top, in
 void VLookHandler::DrawLabel(VPainter& painter, const VString* label, int32_t x, int32_t y, int32_t width,
     int32_t height, int32_t alignment, int32_t fontKind, int32_t colourIndex) const
 {
-    const VLookLabelHooks& hooks = CurrentLookLabelHooks();
-    if (label == nullptr || hooks.drawLabel == nullptr)
+    if (label == nullptr)
         return;
-    hooks.drawLabel(hooks.context, painter, *this, *label, x, y, width, height, alignment, fontKind,
+    CurrentLookLabelDrawer().DrawLabel(painter, *this, *label, x, y, width, height, alignment, fontKind,
         ColorValue(colourIndex));
 }
 

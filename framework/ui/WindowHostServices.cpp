@@ -8,11 +8,13 @@
 
 namespace {
 
-VShellWindowHooks sShellHooks;
+NullShellWindowHost sNullShellHost;
+ShellWindowHost* sShellHost = &sNullShellHost;
 int16_t sProgramLookKind = 0;   // 0: not yet taken from the host
 
-const HookTableRegistration kVShellWindowHooksRegistration("VShellWindowHooks",
-    [] { return AnyHookSet(sShellHooks.invalWindowRect); });
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kShellHostSlotListed = (RegisterDelegateSlot("ShellWindowHost",
+    [](const void*) { return sShellHost != &sNullShellHost; }, nullptr), true);
 
 constexpr int16_t kFirstLookKind = 1;
 constexpr int16_t kLastLookKind = 7;
@@ -73,21 +75,27 @@ void SetCurrentProgramLookKind(int16_t kind)
     sProgramLookKind = kind;
 }
 
-void SetShellWindowHooks(const VShellWindowHooks& hooks)
+void NullShellWindowHost::InvalWindowRect(TbWindowRecord* window, const Rect& rect)
 {
-    sShellHooks = hooks;
+    GrafPtr previous = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    TbInvalRect(rect);
+    TbSetPort(previous);
+}
+
+void SetShellWindowHost(ShellWindowHost& host)
+{
+    sShellHost = &host;
+}
+
+void ResetShellWindowHost()
+{
+    sShellHost = &sNullShellHost;
 }
 
 void InvalWindowRect(TbWindowRecord* window, const Rect& rect)
 {
     if (window == nullptr)
         return;
-    if (sShellHooks.invalWindowRect != nullptr) {
-        sShellHooks.invalWindowRect(window, rect, sShellHooks.context);
-        return;
-    }
-    GrafPtr previous = TbGetPort();
-    TbSetPort(TbGetWindowPort(window));
-    TbInvalRect(rect);
-    TbSetPort(previous);
+    sShellHost->InvalWindowRect(window, rect);
 }

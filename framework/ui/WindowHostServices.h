@@ -1,8 +1,8 @@
 // What the windows ask of the host and of the application shell above this
 // library. The host calls go through the engine bridge's entry point
 // (without one they change nothing and the look kind is the platform's).
-// The shell's window services are a hook table the shell fills; unset, the
-// toolbox window's own update region takes the rectangle.
+// The shell's window services are a delegate the shell hands in; the null
+// one lets the toolbox window's own update region take the rectangle.
 #pragma once
 
 #include <cstdint>
@@ -41,15 +41,22 @@ int16_t CurrentProgramLookKind();
 void SetCurrentProgramLookKind(int16_t kind);
 
 // The shell's window services that the windows call.
-struct VShellWindowHooks {
+class ShellWindowHost {
+public:
+    virtual ~ShellWindowHost() = default;
     // Adds the rectangle (the window's local coordinates) to the window's
     // update area and notes it for the process owning the window.
-    void (*invalWindowRect)(TbWindowRecord* window, const Rect& rect, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void InvalWindowRect(TbWindowRecord* window, const Rect& rect) = 0;
 };
-// An empty table removes the services.
-void SetShellWindowHooks(const VShellWindowHooks& hooks);
+// The toolbox window's update region takes the rectangle (the current port
+// is kept).
+class NullShellWindowHost final : public ShellWindowHost {
+public:
+    void InvalWindowRect(TbWindowRecord* window, const Rect& rect) override;
+};
+// The host must outlive its use; Reset returns to the null one.
+void SetShellWindowHost(ShellWindowHost& host);
+void ResetShellWindowHost();
 
-// Through the shell's service; unset, the toolbox window's update region
-// takes the rectangle (the current port is kept).
+// Through the shell's service (a null window is ignored).
 void InvalWindowRect(TbWindowRecord* window, const Rect& rect);

@@ -2,12 +2,11 @@
 #include "framework/ui/WindowLayerHooks.h"
 
 #include "framework/ui/FrameWindowHooks.h"
+#include "framework/ui/GraphicsLayerAnswers.h"
 #include "framework/ui/NativeFocusWindow.h"
 #include "framework/ui/NativeMessageConversion.h"
 #include "framework/ui/VFocusMgr.h"
 #include "framework/ui/VWindow.h"
-
-#include "framework/graphics/VScreenPainter.h"
 
 #include "framework/core/VSystem.h"
 #include "framework/core/VWindowLayerServices.h"
@@ -21,60 +20,61 @@ WindowPtr RecordOfNative(void* nativeWindow)
     return TbWindowFromNative(nativeWindow);
 }
 
-void InvalidateRect(void*, void* nativeWindow, int32_t x, int32_t y, int32_t width, int32_t height, bool validate)
-{
-    auto clamp = [](int64_t v) { return int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); };
-    const Rect rect{clamp(y), clamp(x), clamp(int64_t(y) + height), clamp(int64_t(x) + width)};
-    InvalidateNativeRect(nativeWindow, &rect, validate);
-}
+// The toolbox windows' invalidation, place and grow box; no right-to-left
+// layout and no pixel scroll of their own.
+class ToolboxFrameWindows final : public NullFrameNativeWindow {
+public:
+    void InvalidateRect(void* nativeWindow, int32_t x, int32_t y, int32_t width, int32_t height,
+        bool validate) override
+    {
+        auto clamp = [](int64_t v) { return int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); };
+        const Rect rect{clamp(y), clamp(x), clamp(int64_t(y) + height), clamp(int64_t(x) + width)};
+        InvalidateNativeRect(nativeWindow, &rect, validate);
+    }
+    bool PortCorner(void* nativeWindow, int32_t* x, int32_t* y) override
+    {
+        WindowPtr window = RecordOfNative(nativeWindow);
+        if (window == nullptr)
+            return false;
+        const Rect port = TbGetWindowPort(window)->portRect;
+        *x = port.left;
+        *y = port.top;
+        return true;
+    }
+    // The top-level native window is the display's frame, whose client area
+    // is the screen: the content's global corner (the menu bar lies above it).
+    bool OriginInTopWindow(void* nativeWindow, int32_t* x, int32_t* y) override
+    {
+        WindowPtr window = RecordOfNative(nativeWindow);
+        if (window == nullptr)
+            return false;
+        const Rect content = TbGetWindowContentRect(window);
+        *x = content.left;
+        *y = content.top;
+        return true;
+    }
+    bool IsResizable(void* nativeWindow) override
+    {
+        WindowPtr window = RecordOfNative(nativeWindow);
+        return window != nullptr && TbHasWindowGrowBox(window);
+    }
+};
+ToolboxFrameWindows sFrameWindows;
 
-bool PortCorner(void*, void* nativeWindow, int32_t* x, int32_t* y)
-{
-    WindowPtr window = RecordOfNative(nativeWindow);
-    if (window == nullptr)
-        return false;
-    const Rect port = TbGetWindowPort(window)->portRect;
-    *x = port.left;
-    *y = port.top;
-    return true;
-}
-
-// The top-level native window is the display's frame, whose client area is
-// the screen: the content's global corner (the menu bar lies above it).
-bool OriginInTopWindow(void*, void* nativeWindow, int32_t* x, int32_t* y)
-{
-    WindowPtr window = RecordOfNative(nativeWindow);
-    if (window == nullptr)
-        return false;
-    const Rect content = TbGetWindowContentRect(window);
-    *x = content.left;
-    *y = content.top;
-    return true;
-}
-
-bool IsResizable(void*, void* nativeWindow)
-{
-    WindowPtr window = RecordOfNative(nativeWindow);
-    return window != nullptr && TbHasWindowGrowBox(window);
-}
-
-TbPortRecord* FocusWindowPort(void*, VFrame& frame)
-{
-    auto* window = static_cast<WindowPtr>(frame.GetWindowRecord());
-    return TbIsWindow(window) ? TbGetWindowPort(window) : nullptr;
-}
+// The port of the frame's toolbox window.
+class ToolboxFocusPorts final : public FocusWindowPorts {
+public:
+    TbPortRecord* WindowPort(VFrame& frame) override
+    {
+        auto* window = static_cast<WindowPtr>(frame.GetWindowRecord());
+        return TbIsWindow(window) ? TbGetWindowPort(window) : nullptr;
+    }
+};
+ToolboxFocusPorts sFocusPorts;
 
 VWindow* AsWindow(VObject* object)
 {
     return dynamic_cast<VWindow*>(object);
-}
-
-bool ScrollOffsets(void*, const VFrame& frame, int32_t* x, int32_t* y)
-{
-    if (!frame.IsScroller())
-        return false;
-    frame.GetScrollPosition(x, y);
-    return true;
 }
 
 // The core's clicks, tasks' windows and display over the window layer and
@@ -146,53 +146,48 @@ WindowLayerAnswers sWindowLayerAnswers;
 // for them) takes the character its virtual key gives, as a key-down read
 // without a character message does: the toolbox's control character of the
 // key (28 Left, 1 Home, 127 Delete, ...), which the editors read.
-void TranslateKey(uint16_t virtualKey, uint16_t character, uint16_t* modifiers, uint8_t* outChar,
-    uint8_t* outKeyCode, void*)
-{
-    if (character == 0) {
-        // Only a control character: a key of the typing area that typed
-        // nothing (a dead key waiting for the next one) types nothing.
-        const uint16_t control = NativeKeyToChar(*modifiers, virtualKey);
-        if (control < 0x20 || control == 0x7F)
-            character = control;
+// The composition goes to the native window with the focus.
+class FrameworkKeyboard final : public DisplayKeyboardHandler {
+public:
+    void Translate(uint16_t virtualKey, uint16_t character, uint16_t* modifiers, uint8_t* outChar,
+        uint8_t* outKeyCode) override
+    {
+        if (character == 0) {
+            // Only a control character: a key of the typing area that typed
+            // nothing (a dead key waiting for the next one) types nothing.
+            const uint16_t control = NativeKeyToChar(*modifiers, virtualKey);
+            if (control < 0x20 || control == 0x7F)
+                character = control;
+        }
+        TranslateNativeChar(virtualKey, character, modifiers, outChar, outKeyCode);
     }
-    TranslateNativeChar(virtualKey, character, modifiers, outChar, outKeyCode);
-}
+    void Compose(const std::u16string& text, int32_t cursor) override
+    {
+        DispatchCompositionToNativeFocusWindow(text, cursor);
+    }
+};
+FrameworkKeyboard sKeyboard;
 
 } // namespace
 
 void RegisterWindowLayerHooks()
 {
-    VFrameWindowHooks frames;
-    frames.invalidateRect = InvalidateRect;
-    frames.portCorner = PortCorner;
-    frames.originInTopWindow = OriginInTopWindow;
-    frames.isResizable = IsResizable;
-    SetFrameWindowHooks(frames);
+    SetFrameNativeWindow(sFrameWindows);
 
-    VFocusPortHooks focus;
-    focus.windowPort = FocusWindowPort;
-    SetFocusPortHooks(focus);
+    SetFocusWindowPorts(sFocusPorts);
 
     SetWindowLayerServices(sWindowLayerAnswers);
 
-    VScreenPainterScrollHooks scroll;
-    scroll.getScrollOffsets = ScrollOffsets;
-    SetScreenPainterScrollHooks(scroll);
+    SetGraphicsLayerPartOn(GraphicsLayerPart::kScrollOffsets, true);
 
-    DisplayKeyHooks keys;
-    keys.translate = TranslateKey;
-    keys.compose = [](const std::u16string& text, int32_t cursor, void*) {
-        DispatchCompositionToNativeFocusWindow(text, cursor);
-    };
-    SetDisplayKeyHooks(keys);
+    SetDisplayKeyboardHandler(sKeyboard);
 }
 
 void UnregisterWindowLayerHooks()
 {
-    SetFrameWindowHooks(VFrameWindowHooks{});
-    SetFocusPortHooks(VFocusPortHooks{});
+    ResetFrameNativeWindow();
+    ResetFocusWindowPorts();
     ResetWindowLayerServices();
-    SetScreenPainterScrollHooks(VScreenPainterScrollHooks{});
-    SetDisplayKeyHooks(DisplayKeyHooks{});
+    SetGraphicsLayerPartOn(GraphicsLayerPart::kScrollOffsets, false);
+    ResetDisplayKeyboardHandler();
 }

@@ -36,10 +36,11 @@
 namespace {
 
 DisplayFrame* sInstalled = nullptr;
-DisplayKeyHooks sKeyHooks;
-
-const HookTableRegistration kDisplayKeyHooksRegistration("DisplayKeyHooks",
-    [] { return AnyHookSet(sKeyHooks.translate); });
+NullDisplayKeyboardHandler sNullKeyboard;
+DisplayKeyboardHandler* sKeyboard = &sNullKeyboard;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kKeyboardSlotListed = (RegisterDelegateSlot("DisplayKeyboardHandler",
+    [](const void*) { return sKeyboard != &sNullKeyboard; }, nullptr), true);
 
 constexpr uint32_t kWhitePixel = 0xFFFFFFFFu;
 constexpr int32_t kMillisecondsPerTick = 17;   // 1000 / 60, rounded up
@@ -63,16 +64,22 @@ NativeRegionRef ToNativeRegion(RgnHandle region)
     return NativeRegionCreateFromRects(native.data(), int32_t(native.size()));
 }
 
-bool ClientOrigin(void* window, int32_t* h, int32_t* v, void*)
-{
-    WindowPtr record = TbWindowFromNative(window);
-    if (record == nullptr)
-        return false;
-    const Rect content = TbGetWindowContentRect(record);
-    *h = content.left;
-    *v = content.top;
-    return true;
-}
+// The client origins of the installed frame's windows: their content
+// rectangles' corners.
+class FrameWindowOrigins final : public NativeWindowOrigins {
+public:
+    bool ClientOrigin(void* window, int32_t* h, int32_t* v) override
+    {
+        WindowPtr record = TbWindowFromNative(window);
+        if (record == nullptr)
+            return false;
+        const Rect content = TbGetWindowContentRect(record);
+        *h = content.left;
+        *v = content.top;
+        return true;
+    }
+};
+FrameWindowOrigins sWindowOrigins;
 
 void DefaultTranslate(uint16_t virtualKey, uint16_t character, uint8_t* outChar, uint8_t* outKeyCode)
 {
@@ -145,9 +152,20 @@ void KeepKeyMessages(const TbEventRecord& event, const DisplayInput& input)
 
 } // namespace
 
-void SetDisplayKeyHooks(const DisplayKeyHooks& hooks)
+void NullDisplayKeyboardHandler::Translate(uint16_t virtualKey, uint16_t character, uint16_t*, uint8_t* outChar,
+    uint8_t* outKeyCode)
 {
-    sKeyHooks = hooks;
+    DefaultTranslate(virtualKey, character, outChar, outKeyCode);
+}
+
+void SetDisplayKeyboardHandler(DisplayKeyboardHandler& handler)
+{
+    sKeyboard = &handler;
+}
+
+void ResetDisplayKeyboardHandler()
+{
+    sKeyboard = &sNullKeyboard;
 }
 
 bool TakeDisplayKeyMessages(const TbEventRecord& event, NativeMessage* keyDown, NativeMessage* character)
@@ -287,9 +305,7 @@ void DisplayFrame::Install()
     TbSetBeepHooks(beep);
     // The program's scrap follows this frame's clipboard.
     InstallClipboardExchange(this);
-    NativeWindowOriginHooks origins;
-    origins.clientOrigin = ClientOrigin;
-    SetNativeWindowOriginHooks(origins);
+    SetNativeWindowOrigins(sWindowOrigins);
     TbSetScreenSize(Clamp16(fWidth), Clamp16(fHeight));
     NativeDisplayMetrics metrics{fWidth, fHeight,
         std::max(1, int32_t(fWidth * kMillimetresPerInch / kDefaultDpi + 0.5)),
@@ -306,7 +322,7 @@ void DisplayFrame::Uninstall()
     TbSetInputWaitHooks(TbInputWaitHooks{});
     TbSetBeepHooks(TbBeepHooks{});
     InstallClipboardExchange(nullptr);
-    SetNativeWindowOriginHooks(NativeWindowOriginHooks{});
+    ResetNativeWindowOrigins();
     NativeSetDisplayMetrics(nullptr);
     sInstalled = nullptr;
 }
@@ -528,8 +544,7 @@ void DisplayFrame::DeliverText(const std::u16string& text, uint16_t virtualKey)
 
 void DisplayFrame::DeliverComposition(const std::u16string& text, int32_t cursor)
 {
-    if (sKeyHooks.compose != nullptr)
-        sKeyHooks.compose(text, std::clamp<int32_t>(cursor, 0, int32_t(text.size())), sKeyHooks.context);
+    sKeyboard->Compose(text, std::clamp<int32_t>(cursor, 0, int32_t(text.size())));
 }
 
 void DisplayFrame::Deliver(const DisplayInput& input)
@@ -577,11 +592,7 @@ void DisplayFrame::Deliver(const DisplayInput& input)
         }
         uint8_t character = 0;
         uint8_t keyCode = 0;
-        if (sKeyHooks.translate != nullptr)
-            sKeyHooks.translate(input.virtualKey, input.character, &event.modifiers, &character, &keyCode,
-                sKeyHooks.context);
-        else
-            DefaultTranslate(input.virtualKey, input.character, &character, &keyCode);
+        sKeyboard->Translate(input.virtualKey, input.character, &event.modifiers, &character, &keyCode);
         event.what = !input.down ? kTbKeyUpEvent : (input.repeat ? kTbAutoKeyEvent : kTbKeyDownEvent);
         event.message = uint32_t(character) | (uint32_t(keyCode) << 8);
         if (input.down)

@@ -67,20 +67,30 @@ struct DisplayInput {
     int32_t wheelDelta = 0;      // 120 per notch, positive away from the user
 };
 
-// Turns a key into the character and key code of a toolbox key event. The
-// framework registers its keyboard translation; without it the character
-// is the typed one below 0x80 (else 0) and the key code the virtual key's
-// low byte.
-// The input method's composition (the text it holds before committing it,
-// empty once committed or abandoned, and its cursor in UTF-16 units) goes
-// to compose, which shows it in place; unset, it is not shown.
-struct DisplayKeyHooks {
-    void (*translate)(uint16_t virtualKey, uint16_t character, uint16_t* modifiers, uint8_t* outChar,
-        uint8_t* outKeyCode, void* context) = nullptr;
-    void (*compose)(const std::u16string& text, int32_t cursor, void* context) = nullptr;
-    void* context = nullptr;
+// Turns a key into the character and key code of a toolbox key event, and
+// shows the input method's composition: the framework's keyboard, handed in
+// by the window layer. The null keyboard's character is the typed one below
+// 0x80 (else 0), its key code the virtual key's low byte, and it shows no
+// composition.
+class DisplayKeyboardHandler {
+public:
+    virtual ~DisplayKeyboardHandler() = default;
+    virtual void Translate(uint16_t virtualKey, uint16_t character, uint16_t* modifiers, uint8_t* outChar,
+        uint8_t* outKeyCode) = 0;
+    // The composition: the text the input method holds before committing
+    // it (empty once committed or abandoned) and its cursor in UTF-16 units
+    // (within the text), shown in place.
+    virtual void Compose(const std::u16string& text, int32_t cursor) = 0;
 };
-void SetDisplayKeyHooks(const DisplayKeyHooks& hooks);
+class NullDisplayKeyboardHandler final : public DisplayKeyboardHandler {
+public:
+    void Translate(uint16_t virtualKey, uint16_t character, uint16_t* modifiers, uint8_t* outChar,
+        uint8_t* outKeyCode) override;
+    void Compose(const std::u16string&, int32_t) override {}
+};
+// The handler must outlive its use; Reset returns to the null one.
+void SetDisplayKeyboardHandler(DisplayKeyboardHandler& handler);
+void ResetDisplayKeyboardHandler();
 
 // The native messages of a key-down event the frame posted: the key-down
 // itself and the character it typed (UTF-16; kind kNone when it typed

@@ -1,32 +1,37 @@
-// The window-origin reader of the native messages: registered by the window
-// layer, absent in headless use, where client and screen coordinates agree.
+// The window-origin reader of the native messages: handed in by the frame
+// that shows the windows; the null one in headless use, where client and
+// screen coordinates agree.
 #include "platform/native/NativeMessage.h"
 
 #include "platform/toolbox/HookRegistry.h"
 
 namespace {
 
-NativeWindowOriginHooks sOriginHooks;
+NullNativeWindowOrigins sNullOrigins;
+NativeWindowOrigins* sOrigins = &sNullOrigins;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kOriginsSlotListed = (RegisterDelegateSlot("NativeWindowOrigins",
+    [](const void*) { return sOrigins != &sNullOrigins; }, nullptr), true);
 
 } // namespace
 
-void SetNativeWindowOriginHooks(const NativeWindowOriginHooks& hooks)
+void SetNativeWindowOrigins(NativeWindowOrigins& origins)
 {
-    sOriginHooks = hooks;
+    sOrigins = &origins;
 }
 
-namespace {
-const HookTableRegistration kNativeWindowOriginHooksRegistration("NativeWindowOriginHooks",
-    [] { return AnyHookSet(sOriginHooks.clientOrigin); });
-} // namespace
+void ResetNativeWindowOrigins()
+{
+    sOrigins = &sNullOrigins;
+}
 
 void NativeClientToScreen(void* window, int32_t* h, int32_t* v)
 {
-    if (h == nullptr || v == nullptr || sOriginHooks.clientOrigin == nullptr)
+    if (h == nullptr || v == nullptr)
         return;
     int32_t originH = 0;
     int32_t originV = 0;
-    if (!sOriginHooks.clientOrigin(window, &originH, &originV, sOriginHooks.context))
+    if (!sOrigins->ClientOrigin(window, &originH, &originV))
         return;
     *h += originH;
     *v += originV;

@@ -105,14 +105,22 @@ constexpr uint16_t kNativeKeyQuote = 222;
 constexpr uint16_t kNativeKeyCount = 256;
 
 // --- where a window's client area lies on the screen ---
-struct NativeWindowOriginHooks {
+// The window layer's reader of client-area origins, handed in by the frame
+// that shows the windows. The null reader knows no window.
+class NativeWindowOrigins {
+public:
+    virtual ~NativeWindowOrigins() = default;
     // The screen position of the window's client-area origin; false when the
     // window is unknown.
-    bool (*clientOrigin)(void* window, int32_t* h, int32_t* v, void* context) = nullptr;
-    void* context = nullptr;
+    virtual bool ClientOrigin(void* window, int32_t* h, int32_t* v) = 0;
 };
-// The window layer registers its reader at start-up; an empty table removes it.
-void SetNativeWindowOriginHooks(const NativeWindowOriginHooks& hooks);
+class NullNativeWindowOrigins final : public NativeWindowOrigins {
+public:
+    bool ClientOrigin(void*, int32_t*, int32_t*) override { return false; }
+};
+// The reader must outlive its use; Reset returns to the null one.
+void SetNativeWindowOrigins(NativeWindowOrigins& origins);
+void ResetNativeWindowOrigins();
 
 // Moves a client-area point of the window to screen coordinates. Without a
 // reader, or for a window the reader does not know, the client area lies at

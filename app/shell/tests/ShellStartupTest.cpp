@@ -38,10 +38,7 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
 
     // The tables the shell fills itself or through the layers' own
     // registration at start-up.
-    for (const char* filled : {"SchedulerHooks", "VShellProcessHooks", "TbDebugHooks", "VFileTypeHooks",
-             "VPaintingLayerHooks", "VPictureDrawHooks", "VIconHooks",
-             "VLookObjectHooks", "VLookLabelHooks", "VPainterLookFontHooks",
-             "TbShortageHooks", "VBitmapCachingHooks", "VPictureImportHooks"}) {
+    for (const char* filled : {"SchedulerHooks", "TbDebugHooks", "VFileTypeHooks", "VLookObjectHooks", "TbShortageHooks"}) {
         if (std::find(before.begin(), before.end(), filled) != before.end()) {
             EXPECT_EQ(std::find(unset.begin(), unset.end(), filled), unset.end()) << filled;
         }
@@ -55,12 +52,14 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     // kqclient's to say, against its list: the shell's start-up alone leaves
     // those the layers above fill.
     // What the start-up filled is unset again after the stop.
-    for (const char* stopped : {"VFileTypeHooks", "VBitmapCachingHooks", "TbShortageHooks"})
+    for (const char* stopped : {"VFileTypeHooks", "TbShortageHooks"})
         EXPECT_NE(std::find(after.begin(), after.end(), stopped), after.end()) << stopped;
-    // The same of the delegates the shell hands in.
-    for (const char* filled : {"VFontService", "VFrameworkLayers.initDrawingLayer", "VKeyboardHost", "VIntlKeyboard"})
+    // The delegates the shell hands in, and those it takes back at the stop.
+    for (const char* filled : {"VFontService", "VFrameworkLayers.initDrawingLayer", "VKeyboardHost", "VIntlKeyboard",
+             "ShellProcesses", "GraphicsWindowLayer", "BitmapCachingPolicy", "PictureFileImporter", "IconBitmaps",
+             "LookLabelDrawer"})
         EXPECT_EQ(std::find(unsetDelegates.begin(), unsetDelegates.end(), filled), unsetDelegates.end()) << filled;
-    for (const char* stopped : {"VFontService", "VFrameworkLayers.initDrawingLayer", "VKeyboardHost"})
+    for (const char* stopped : {"VFontService", "VFrameworkLayers.initDrawingLayer", "VKeyboardHost", "BitmapCachingPolicy"})
         EXPECT_NE(std::find(afterDelegates.begin(), afterDelegates.end(), stopped), afterDelegates.end()) << stopped;
 }
 

@@ -18,17 +18,17 @@ namespace ShellWindowServicesTest_local {
 
 namespace {
 
-bool Unset(const char* table)
+bool DelegateUnset(const char* slot)
 {
-    const std::vector<std::string> unset = UnsetHookTables();
-    return std::find(unset.begin(), unset.end(), table) != unset.end();
+    const std::vector<std::string> unset = UnsetDelegateSlots();
+    return std::find(unset.begin(), unset.end(), slot) != unset.end();
 }
 
 TEST(ShellWindowServicesTest, InvalidatingKeepsToThePortRectangle)
 {
     RegisterShellWindowServices();
-    EXPECT_FALSE(Unset("VShellWindowHooks"));
-    EXPECT_FALSE(Unset("VFrameWindowHooks"));
+    EXPECT_FALSE(DelegateUnset("ShellWindowHost"));
+    EXPECT_FALSE(DelegateUnset("FrameNativeWindow"));
     const Rect bounds{40, 40, 100, 120};
     WindowPtr window = TbNewColorWindow(nullptr, bounds, reinterpret_cast<const unsigned char*>("\x01W"), true,
         kTbPlainBoxProc, TbInFront(), false, 0);
@@ -49,8 +49,8 @@ TEST(ShellWindowServicesTest, InvalidatingKeepsToThePortRectangle)
     TbDisposeWindow(window);
 
     UnregisterShellWindowServices();
-    EXPECT_TRUE(Unset("VShellWindowHooks"));
-    EXPECT_TRUE(Unset("VFrameWindowHooks"));
+    EXPECT_TRUE(DelegateUnset("ShellWindowHost"));
+    EXPECT_TRUE(DelegateUnset("FrameNativeWindow"));
 }
 
 } // namespace

@@ -107,7 +107,7 @@ protected:
         LookTable::Create();
         // The controls draw with the look manager, as in the program.
         CreateLookManager(VI_LookSettingsSource{});
-        SetOffscreenWorldHooks(FormOffscreenWorldHooks());
+        SetOffscreenWorlds(FormsOffscreenWorlds());
         TbSetFontFamily(kSansFont, reinterpret_cast<const unsigned char*>("\x0f" "Liberation Sans"));
         TbSetFontFamily(kSerifFont, reinterpret_cast<const unsigned char*>("\x10" "Liberation Serif"));
         RegisterValueCellServices();
@@ -122,7 +122,7 @@ protected:
         ReleaseProcessVariables(CurrentProcessVariables());
         *CurrentProcessVariables() = ProcessVariables{};
         ResetOffscreenDrawing();
-        SetOffscreenWorldHooks({});
+        ResetOffscreenWorlds();
         DeleteLookManager();
         TbResetFontFamilies();
         UnregisterWindowLayerHooks();

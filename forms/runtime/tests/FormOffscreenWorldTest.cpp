@@ -22,7 +22,7 @@ int16_t RunningProcess(void*)
 // while the other may still hold it.
 TEST(FormOffscreenWorldTest, OnlyTheProcessThatBeganTheDrawingDrawsIntoItsWorld)
 {
-    SetOffscreenWorldHooks(FormOffscreenWorldHooks());
+    SetOffscreenWorlds(FormsOffscreenWorlds());
     SchedulerHooks scheduler;
     scheduler.currentProcess = RunningProcess;
     SetSchedulerHooks(scheduler);
@@ -45,7 +45,7 @@ TEST(FormOffscreenWorldTest, OnlyTheProcessThatBeganTheDrawingDrawsIntoItsWorld)
     EXPECT_EQ(CurrentFormWorldPainter(), nullptr) << "the world is gone with the drawing's end";
 
     ResetOffscreenDrawing();
-    SetOffscreenWorldHooks({});
+    ResetOffscreenWorlds();
     SetSchedulerHooks({});
     TbSetPort(runPort);
 }

@@ -64,6 +64,12 @@ struct FontDeleter {
 // The event the test's process handles now.
 VKQEvent* gCurrent = nullptr;
 
+// The one process, handling gCurrent.
+struct HandlingProcess final : DefaultShellProcesses {
+    VKQEvent* CurrentEvent() override { return gCurrent; }
+};
+HandlingProcess gHandlingProcess;
+
 VKQEventQueue& Queue()
 {
     return *GetProcessEventQueue(kSchedulerDefaultProcess);
@@ -101,9 +107,7 @@ class NativeEditInputTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        VShellProcessHooks hooks;
-        hooks.currentEvent = [](void*) { return gCurrent; };
-        SetShellProcessHooks(hooks);
+        SetShellProcesses(gHandlingProcess);
         EmptyQueue();
         NativeFontDescription description;
         std::strncpy(description.faceName, "DejaVu Sans", kNativeFontFaceNameMax);
@@ -115,7 +119,7 @@ protected:
     {
         fEdit.reset();
         EmptyQueue();
-        SetShellProcessHooks({});
+        ResetShellProcesses();
     }
     void MakeEditor()
     {

@@ -238,7 +238,7 @@ TEST(NativeTextEditRoutingTest, EventKeysAndControlCharactersFollowTheirTables)
 
 TEST(NativeTextEditRoutingTest, WindowMessagesBecomeNativeEventsTheTextTakesBack)
 {
-    SetShellProcessHooks({});
+    ResetShellProcesses();
     VKQEventQueue* queue = GetProcessEventQueue(kSchedulerDefaultProcess);
     ASSERT_NE(queue, nullptr);
     while (VKQEvent* old = queue->PopFront())

@@ -404,10 +404,7 @@ TEST_F(VCellViewTest, PointsStripsAndVisibleEdgesFollowTheViewsAndTheScroll)
 TEST_F(VCellViewTest, AColumnARowAndTheCurrentCellAreDrawnAgainWhereTheyShow)
 {
     frametest::WindowRecorder recorder;
-    VFrameWindowHooks hooks;
-    hooks.invalidateRect = frametest::WindowRecorder::Invalidate;
-    hooks.context = &recorder;
-    SetFrameWindowHooks(hooks);
+    SetFrameNativeWindow(recorder);
     {
         TestRoot root(400, 300, nullptr);
         VCellView* view = NewView(root, 6, 30, true);
@@ -438,7 +435,7 @@ TEST_F(VCellViewTest, AColumnARowAndTheCurrentCellAreDrawnAgainWhereTheyShow)
             EXPECT_EQ(VRect(recorder.invalidated), c.expected) << c.name;
         }
     }
-    SetFrameWindowHooks(VFrameWindowHooks{});
+    ResetFrameNativeWindow();
 }
 
 TEST_F(VCellViewTest, ADrawnCellViewMatchesTheGoldenImage)
@@ -754,10 +751,7 @@ TEST_F(VCellViewTest, SelectionQueriesAnswerByTheRanges)
 TEST_F(VCellViewTest, HighlightedHeadersOfChangedWholeColumnsAreDrawnAgain)
 {
     frametest::WindowRecorder recorder;
-    VFrameWindowHooks hooks;
-    hooks.invalidateRect = frametest::WindowRecorder::Invalidate;
-    hooks.context = &recorder;
-    SetFrameWindowHooks(hooks);
+    SetFrameNativeWindow(recorder);
     {
         TestRoot root(400, 300, nullptr);
         VCellView* view = NewView(root, 6, 10, true);
@@ -774,7 +768,7 @@ TEST_F(VCellViewTest, HighlightedHeadersOfChangedWholeColumnsAreDrawnAgain)
         view->SelectColumns(4, 1, 0, -1, -1, true);
         EXPECT_TRUE(recorder.invalidated.IsEmpty());
     }
-    SetFrameWindowHooks(VFrameWindowHooks{});
+    ResetFrameNativeWindow();
 }
 
 TEST_F(VCellViewTest, FramesInHeaderAndFooterCellsFollowTheirColumnsAndRows)

@@ -204,7 +204,7 @@ inline NativeImage Filled(int32_t width, int32_t height, uint32_t colour)
 class DirectPicturePlayer {
 public:
     DirectPicturePlayer() { RegisterPictureDrawing(); }
-    ~DirectPicturePlayer() { SetPictureDrawHooks({}); }
+    ~DirectPicturePlayer() { UnregisterPictureDrawing(); }
     DirectPicturePlayer(const DirectPicturePlayer&) = delete;
     DirectPicturePlayer& operator=(const DirectPicturePlayer&) = delete;
 };

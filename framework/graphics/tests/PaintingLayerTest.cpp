@@ -1,9 +1,10 @@
-// The painting layer's start-up: the look-table hook, the registry list,
+// The painting layer's start-up: the window layer's look table, the registry list,
 // the screen resolution and the blending library's binding.
 #include "framework/graphics/PaintingLayer.h"
 
 #include "framework/core/SchedulerHooks.h"
 #include "framework/core/VListOf.h"
+#include "framework/graphics/GraphicsWindowLayer.h"
 #include "framework/util/LookTable.h"
 #include "platform/native/NativeDisplayMetrics.h"
 
@@ -13,11 +14,11 @@ namespace {
 
 int gLookTableCalls = 0;
 
-void CountLookTable(void* context)
-{
-    ++gLookTableCalls;
-    EXPECT_EQ(context, &gLookTableCalls);
-}
+// Counts the look tables built.
+struct CountingLayer final : NullGraphicsWindowLayer {
+    void CreateLookTable() override { ++gLookTableCalls; }
+};
+CountingLayer gCountingLayer;
 
 class PaintingLayerTest : public ::testing::Test {
 protected:
@@ -25,7 +26,8 @@ protected:
     void TearDown() override
     {
         ReleaseLooks();
-        SetPaintingLayerHooks(VPaintingLayerHooks{});
+        ResetGraphicsWindowLayer();
+        SetBlendLibraryPath(nullptr);
         NativeSetDisplayMetrics(nullptr);
     }
 };
@@ -34,10 +36,7 @@ protected:
 
 TEST_F(PaintingLayerTest, BuildsTheLookTableListAndResolution)
 {
-    VPaintingLayerHooks hooks;
-    hooks.createLookTable = CountLookTable;
-    hooks.context = &gLookTableCalls;
-    SetPaintingLayerHooks(hooks);
+    SetGraphicsWindowLayer(gCountingLayer);
     NativeDisplayMetrics metrics = kHeadlessDisplayMetrics;
     metrics.logPixelsX = 120;
     metrics.logPixelsY = 144;
@@ -61,9 +60,7 @@ TEST_F(PaintingLayerTest, WithoutHooksOrLibraryEverythingStaysNull)
 
 TEST_F(PaintingLayerTest, ALibraryWithoutTheRoutinesIsHeldButBindsNothing)
 {
-    VPaintingLayerHooks hooks;
-    hooks.blendLibraryPath = "/lib/x86_64-linux-gnu/libm.so.6";
-    SetPaintingLayerHooks(hooks);
+    SetBlendLibraryPath("/lib/x86_64-linux-gnu/libm.so.6");
     InitPaintingLayer();
     if (LookLibrary().module == nullptr)
         GTEST_SKIP() << "no libm at the expected path";
@@ -92,50 +89,37 @@ struct WorldLog {
     Rect copiedRect = {};
 };
 
-void* NewWorld(void* context, const Rect&)
-{
-    auto* log = static_cast<WorldLog*>(context);
-    if (log->fail)
-        return nullptr;
-    ++log->made;
-    return reinterpret_cast<void*>(intptr_t(0x1000 + log->made));
-}
-void SetWorld(void* context, void*)
-{
-    ++static_cast<WorldLog*>(context)->sets;
-}
-void CopyToPort(void* context, void*, GrafPtr port, const Rect& rect)
-{
-    auto* log = static_cast<WorldLog*>(context);
-    ++log->copies;
-    log->copiedTo = port;
-    log->copiedRect = rect;
-}
-void DisposeWorld(void* context, void*)
-{
-    ++static_cast<WorldLog*>(context)->disposed;
-}
+// The worlds the drawing makes, logged; no window area.
+struct LoggedWorlds final : NullOffscreenWorlds {
+    WorldLog* log = nullptr;
+    void* NewWorld(const Rect&) override
+    {
+        if (log->fail)
+            return nullptr;
+        ++log->made;
+        return reinterpret_cast<void*>(intptr_t(0x1000 + log->made));
+    }
+    void SetWorld(void*) override { ++log->sets; }
+    void CopyToPort(void*, GrafPtr port, const Rect& rect) override
+    {
+        ++log->copies;
+        log->copiedTo = port;
+        log->copiedRect = rect;
+    }
+    void DisposeWorld(void*) override { ++log->disposed; }
+    int16_t ModeSetting() override { return log->setting; }
+};
 int16_t Process(void* context)
 {
     return static_cast<int16_t>(static_cast<WorldLog*>(context)->process);
-}
-int16_t Setting(void* context)
-{
-    return static_cast<WorldLog*>(context)->setting;
 }
 
 class OffscreenDrawingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        VOffscreenWorldHooks hooks;
-        hooks.newWorld = NewWorld;
-        hooks.setWorld = SetWorld;
-        hooks.copyToPort = CopyToPort;
-        hooks.disposeWorld = DisposeWorld;
-        hooks.modeSetting = Setting;
-        hooks.context = &fLog;
-        SetOffscreenWorldHooks(hooks);
+        fWorlds.log = &fLog;
+        SetOffscreenWorlds(fWorlds);
         SchedulerHooks scheduler;
         scheduler.currentProcess = Process;
         scheduler.context = &fLog;
@@ -145,12 +129,13 @@ protected:
     void TearDown() override
     {
         ResetOffscreenDrawing();
-        SetOffscreenWorldHooks(VOffscreenWorldHooks{});
+        ResetOffscreenWorlds();
         SetSchedulerHooks({});
         TbSetPort(fSavedPort);
     }
 
     WorldLog fLog;
+    LoggedWorlds fWorlds;
     GrafPtr fSavedPort = nullptr;
     TbPortRecord fPortA = {};
     TbPortRecord fPortB = {};
@@ -234,7 +219,7 @@ TEST_F(OffscreenDrawingTest, OtherProcessesAndFailuresLeaveNoTrace)
 
 TEST_F(OffscreenDrawingTest, UnsetHooksBufferNothing)
 {
-    SetOffscreenWorldHooks(VOffscreenWorldHooks{});
+    ResetOffscreenWorlds();
     BeginOffscreenPortDrawing(fRect);
     BeginOffscreenWindowDrawing();
     EXPECT_EQ(GetOffscreenDrawingState().nesting, 0);

@@ -1,5 +1,6 @@
 #include "framework/graphics/PictureBridge.h"
 #include "framework/graphics/PictureDrawHooks.h"
+#include "framework/graphics/PictureDrawing.h"
 
 #include "framework/graphics/tests/ImageTestSupport.h"
 
@@ -28,7 +29,7 @@ protected:
     // same program may have started the painting layer, which installs one.
     void SetUp() override
     {
-        SetPictureDrawHooks({});
+        UnregisterPictureDrawing();
         PictureModuleStartup();
     }
     void TearDown() override { PictureModuleShutdown(); }

@@ -267,13 +267,11 @@ TEST_F(VCachedBitmapTest, TheResourceCacheSharesWhileHeldWhenTheProcessCaches)
     TbAddResource(PictureOf(Stripes()), FourCC("PICT"), 700, reinterpret_cast<const unsigned char*>("\0"));
     CreateResBitmapCache();
 
-    struct Caching {
-        bool on;
-    } caching{true};
-    VBitmapCachingHooks hooks;
-    hooks.context = &caching;
-    hooks.processCachesBitmaps = [](void* context) { return static_cast<Caching*>(context)->on; };
-    SetBitmapCachingHooks(hooks);
+    struct Caching final : BitmapCachingPolicy {
+        bool on = true;
+        bool ProcessCachesBitmaps() override { return on; }
+    } caching;
+    SetBitmapCachingPolicy(caching);
 
     VCachedBitmap* first = GetResBitmap(700);
     ASSERT_NE(first, nullptr);
@@ -302,7 +300,7 @@ TEST_F(VCachedBitmapTest, TheResourceCacheSharesWhileHeldWhenTheProcessCaches)
     EXPECT_FALSE(held->IsCached());
     held->Release();
 
-    SetBitmapCachingHooks({});
+    ResetBitmapCachingPolicy();
     TbCloseResFile(file);
     std::remove(path.c_str());
 }

@@ -31,7 +31,7 @@ protected:
     void TearDown() override
     {
         SetAppResourceFile(nullptr);
-        SetIconHooks({});
+        ResetIconBitmaps();
         fFile.reset();
         fApp.reset();
         for (Handle h : fImages)
@@ -177,35 +177,40 @@ struct HookLog {
     int nextBitmap = 1;
 };
 
-VIconHooks LoggingHooks(HookLog* log)
-{
-    VIconHooks hooks;
-    hooks.makeMaskBitmap = [](void* context, VPainter*, const ColorIconBitMap& map) -> VIconBitmap {
-        auto* log = static_cast<HookLog*>(context);
+// Logs what the icons ask of their bitmap builders.
+struct LoggingBitmaps final : IconBitmaps {
+    HookLog* log = nullptr;
+    VIconBitmap MakeMaskBitmap(VPainter*, const ColorIconBitMap& map) override
+    {
         log->calls.push_back("mask " + std::to_string(map.rowBytes) + " " + std::to_string(map.bits[0]));
         return reinterpret_cast<VIconBitmap>(intptr_t(log->nextBitmap++));
-    };
-    hooks.makeBitmapFromPixMap = [](void* context, VPainter*, const ColorIconPixMap& map) -> VIconBitmap {
-        auto* log = static_cast<HookLog*>(context);
+    }
+    VIconBitmap MakeBitmapFromPixMap(VPainter*, const ColorIconPixMap& map) override
+    {
         log->calls.push_back("pixmap " + std::to_string(map.pixelSize) + " " + std::to_string(map.entryCount));
         return reinterpret_cast<VIconBitmap>(intptr_t(log->nextBitmap++));
-    };
-    hooks.deleteBitmap = [](void* context, VIconBitmap bitmap) {
-        static_cast<HookLog*>(context)->calls.push_back("delete " + std::to_string(intptr_t(bitmap)));
-    };
-    hooks.recordPicture = [](void* context, VIcon& icon, uint32_t color) -> VPicture* {
-        static_cast<HookLog*>(context)->calls.push_back("record at " + std::to_string(icon.X()) + ","
-            + std::to_string(icon.Y()) + " over " + std::to_string(color));
+    }
+    void DeleteBitmap(VIconBitmap bitmap) override { log->calls.push_back("delete " + std::to_string(intptr_t(bitmap))); }
+    VPicture* RecordPicture(VIcon& icon, uint32_t color) override
+    {
+        log->calls.push_back("record at " + std::to_string(icon.X()) + "," + std::to_string(icon.Y()) + " over "
+            + std::to_string(color));
         return reinterpret_cast<VPicture*>(&icon);
-    };
-    hooks.context = log;
-    return hooks;
+    }
+};
+
+// The logging builders, handed in for the test (they live as long as the program).
+void UseLoggingBitmaps(HookLog* log)
+{
+    static LoggingBitmaps sBitmaps;
+    sBitmaps.log = log;
+    SetIconBitmaps(sBitmaps);
 }
 
 TEST_F(VIconTest, BitmapsAreBuiltOnceThroughThePainterAndReleased)
 {
     HookLog log;
-    SetIconHooks(LoggingHooks(&log));
+    UseLoggingBitmaps(&log);
     {
         VIcon icon(nullptr, fFile.get(), 128);
         icon.PrepareBitmaps(nullptr, icon.Data());
@@ -227,14 +232,14 @@ TEST_F(VIconTest, BitmapsAreBuiltOnceThroughThePainterAndReleased)
 TEST_F(VIconTest, DamagedDataOrNoPainterBuildsNothing)
 {
     HookLog log;
-    SetIconHooks(LoggingHooks(&log));
+    UseLoggingBitmaps(&log);
     VIcon shortIcon(nullptr, fFile.get(), 7);
     shortIcon.PrepareBitmaps(nullptr, shortIcon.Data());
     VIcon none(nullptr, fFile.get(), 999);
     none.PrepareBitmaps(nullptr, none.Data());
     EXPECT_TRUE(log.calls.empty());
 
-    SetIconHooks({});
+    ResetIconBitmaps();
     VIcon icon(nullptr, fFile.get(), 128);
     icon.PrepareBitmaps(nullptr, icon.Data());
     EXPECT_EQ(icon.MaskBitmap(), nullptr);
@@ -248,7 +253,7 @@ TEST_F(VIconTest, MakePictureRecordsAtTheOriginAndRestoresTheCorner)
     EXPECT_EQ(icon.MakePicture(0xFFFFFF), nullptr) << "no painter registered";
 
     HookLog log;
-    SetIconHooks(LoggingHooks(&log));
+    UseLoggingBitmaps(&log);
     EXPECT_EQ(icon.MakePicture(0x00FF00), reinterpret_cast<VPicture*>(&icon));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"record at 0,0 over 65280"}));
     EXPECT_EQ(icon.X(), 12);

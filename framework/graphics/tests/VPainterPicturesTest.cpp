@@ -262,7 +262,7 @@ TEST(VPainterPicturesTest, IconStatesMatchTheGoldenImage)
                                      KQ_TEST_OUTPUT_DIR, "icon-states");
         }
     }
-    SetIconHooks({});
+    ResetIconBitmaps();
     SetLookObjectHooks({});
     (void)SetLookObject(kLookNumberSystem, nullptr);   // clean-up: the object given back is the test's own
     gMemoryMgr->DisposeHandle(image);

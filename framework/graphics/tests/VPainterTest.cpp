@@ -5,7 +5,7 @@
 // frames, pen location and reset.
 #include "framework/graphics/VPainter.h"
 
-#include "framework/graphics/PainterFrameHooks.h"
+#include "framework/graphics/GraphicsWindowLayer.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VRect.h"
 #include "framework/graphics/VRegion.h"
@@ -641,24 +641,20 @@ TEST_F(PainterTest, FramesClipThroughTheRegisteredReader)
     fPainter->GetClip(clip);
     EXPECT_EQ(clip.Width(), 65535) << "no reader: the clip stays";
 
-    VPainterFrameHooks hooks;
-    hooks.getWindowBounds = [](void*, const VFrame&, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
-        *x = 20;
-        *y = 1;
-        *w = 6;
-        *h = 4;
-        return true;
-    };
-    SetPainterFrameHooks(hooks);
+    struct Reader final : NullGraphicsWindowLayer {
+        int32_t left = 20;
+        bool FrameWindowBounds(const VFrame&, int32_t* x, int32_t* y, int32_t* w, int32_t* h) override
+        {
+            *x = left;
+            *y = 1;
+            *w = 6;
+            *h = 4;
+            return true;
+        }
+    } reader;
+    SetGraphicsWindowLayer(reader);
     EXPECT_FALSE(fPainter->IsFrameVisible(frame)) << "beyond the bitmap";
-    hooks.getWindowBounds = [](void*, const VFrame&, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
-        *x = 2;
-        *y = 1;
-        *w = 6;
-        *h = 4;
-        return true;
-    };
-    SetPainterFrameHooks(hooks);
+    reader.left = 2;
     EXPECT_TRUE(fPainter->IsFrameVisible(frame));
     const VRect inner(4, 1, 10, 10);
     fPainter->ClipToFrame(frame, &inner, false);
@@ -671,7 +667,7 @@ TEST_F(PainterTest, FramesClipThroughTheRegisteredReader)
     fPainter->GetClip(clip);
     EXPECT_EQ(clip.X(), 2);
     EXPECT_EQ(clip.Width(), 1);
-    SetPainterFrameHooks(VPainterFrameHooks{});
+    ResetGraphicsWindowLayer();
 }
 
 TEST_F(PainterTest, PixelsAddTheOriginOnly)

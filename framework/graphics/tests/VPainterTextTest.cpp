@@ -9,6 +9,7 @@
 #include "framework/core/VMacStr.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
+#include "framework/graphics/GraphicsWindowLayer.h"
 #include "framework/graphics/PainterTextHooks.h"
 #include "framework/graphics/VPrintSession.h"
 #include "framework/graphics/VPainterGuards.h"
@@ -102,7 +103,7 @@ protected:
         NativeDCTextForget(fDC);
         NativeDCDelete(fDC);
         NativeBitmapDelete(fBitmap);
-        SetPainterLookFontHooks({});
+        ResetGraphicsWindowLayer();
         gOSVersionCode = fSavedOSCode;
     }
 
@@ -318,21 +319,25 @@ TEST_F(PainterTextTest, StandardFontsComeFromTheLookHandler)
     EXPECT_FALSE(fPainter->IsFontSizeAbsolute());
     EXPECT_EQ(fPainter->GetFontStyle(), 0);
 
-    VPainterLookFontHooks hooks;
-    hooks.getFont = [](void* context, VObject* handler, NativeDCRef dc, int16_t kind, VString* name, int16_t* size,
-                        uint8_t* bold, uint8_t* italic) {
-        *static_cast<int16_t*>(context) = kind;
-        if (kind != 2 && kind != 5)
-            return false;
-        name->FromAnsiCString(kind == 2 ? "Times New Roman" : "Arial");
-        *size = 10;
-        *bold = kind == 2 ? 1 : 0;
-        *italic = 1;
-        return true;
+    struct Fonts final : NullGraphicsWindowLayer {
+        int16_t asked = -1;
+        bool LookHandlerFont(VObject*, NativeDCRef, int16_t kind, VString* name, int16_t* size, uint8_t* bold,
+            uint8_t* italic) override
+        {
+            asked = kind;
+            if (kind != 2 && kind != 5)
+                return false;
+            name->FromAnsiCString(kind == 2 ? "Times New Roman" : "Arial");
+            *size = 10;
+            *bold = kind == 2 ? 1 : 0;
+            *italic = 1;
+            return true;
+        }
     };
-    int16_t asked = -1;
-    hooks.context = &asked;
-    SetPainterLookFontHooks(hooks);
+    static Fonts fonts;
+    fonts.asked = -1;
+    int16_t& asked = fonts.asked;
+    SetGraphicsWindowLayer(fonts);
     SetLookObject(6, new VObject);
     {
         // Attaching asks the handler for interface font 5.

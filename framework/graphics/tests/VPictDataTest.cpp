@@ -323,22 +323,21 @@ TEST_F(VPictDataTest, LoadingAFileGoesThroughTheBridgeImportWhenThereIsOne)
     EXPECT_FALSE(plain.HasData()) << "without the bridge no parser makes a picture";
     EXPECT_EQ(plain.GetFirstError(), 0);
 
-    struct Import {
-        Handle picture;
-        int16_t error;
-        int calls;
-    } import {PictHandle(fPicture), 0, 0};
-    VPictureImportHooks hooks;
-    hooks.context = &import;
-    hooks.importPictureFile = [](void* context, VFile&, int16_t* error) -> Handle {
-        auto* i = static_cast<Import*>(context);
-        ++i->calls;
-        *error = i->error;
-        Handle h = i->picture;
-        i->picture = nullptr;
-        return h;
-    };
-    SetPictureImportHooks(hooks);
+    struct Import final : PictureFileImporter {
+        Handle picture = nullptr;
+        int16_t error = 0;
+        int calls = 0;
+        Handle ImportPictureFile(VFile&, int16_t* out) override
+        {
+            ++calls;
+            *out = error;
+            Handle h = picture;
+            picture = nullptr;
+            return h;
+        }
+    } import;
+    import.picture = PictHandle(fPicture);
+    SetPictureFileImporter(import);
     VPictData imported(file);
     EXPECT_EQ(import.calls, 1);
     EXPECT_EQ(imported.GetWidth(), 200);
@@ -348,7 +347,7 @@ TEST_F(VPictDataTest, LoadingAFileGoesThroughTheBridgeImportWhenThereIsOne)
     imported.LoadFromFile(file);
     EXPECT_FALSE(imported.HasData());
     EXPECT_EQ(imported.GetFirstError(), kPictErrImport);
-    SetPictureImportHooks({});
+    ResetPictureFileImporter();
 }
 
 TEST_F(VPictDataTest, ScansReadThePictureInItsHandle)

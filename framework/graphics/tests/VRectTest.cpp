@@ -1,7 +1,7 @@
 // Rectangles and the other plain shapes: their constructors.
 #include "framework/graphics/VRect.h"
 
-#include "framework/graphics/FrameGeometryHooks.h"
+#include "framework/graphics/GraphicsWindowLayer.h"
 #include "framework/graphics/GeometryRecords.h"
 #include "framework/graphics/VOval.h"
 #include "framework/graphics/VPolyLine.h"
@@ -46,19 +46,21 @@ TEST(VRect, FromAFrameNeedsTheReader)
 {
     alignas(8) const char storage[8] = {};
     const auto& frame = reinterpret_cast<const VFrame&>(storage);   // only passed on
-    SetFrameGeometryHooks({});
+    ResetGraphicsWindowLayer();
     ExpectBox(VRect(frame), 0, 0, 0, 0, "without a reader");
-    VFrameGeometryHooks hooks;
-    hooks.getBounds = [](void*, const VFrame&, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
-        *x = 3;
-        *y = 4;
-        *w = 50;
-        *h = 60;
-        return true;
-    };
-    SetFrameGeometryHooks(hooks);
+    struct Reader final : NullGraphicsWindowLayer {
+        bool FrameBounds(const VFrame&, int32_t* x, int32_t* y, int32_t* w, int32_t* h) override
+        {
+            *x = 3;
+            *y = 4;
+            *w = 50;
+            *h = 60;
+            return true;
+        }
+    } reader;
+    SetGraphicsWindowLayer(reader);
     ExpectBox(VRect(frame), 3, 4, 50, 60, "with a reader");
-    SetFrameGeometryHooks({});
+    ResetGraphicsWindowLayer();
 }
 
 TEST(VRect, OtherPlainShapes)

@@ -4,7 +4,7 @@
 // and reset discard it.
 #include "framework/graphics/VScreenPainter.h"
 
-#include "framework/graphics/PainterFrameHooks.h"
+#include "framework/graphics/GraphicsWindowLayer.h"
 #include "framework/graphics/VRegion.h"
 #include "framework/graphics/VShape.h"
 #include "platform/native/tests/NativeDCTestSupport.h"
@@ -27,23 +27,26 @@ struct FramePlace {
 };
 FramePlace gPlace = {4, 3, 6, 5, 0, 0};
 
-bool FrameBounds(void*, const VFrame& frame, int32_t* x, int32_t* y, int32_t* width, int32_t* height)
-{
-    if (&frame != TestFrame())
-        return false;
-    *x = gPlace.x;
-    *y = gPlace.y;
-    *width = gPlace.width;
-    *height = gPlace.height;
-    return true;
-}
-
-bool ScrollOffsets(void*, const VFrame&, int32_t* x, int32_t* y)
-{
-    *x = gPlace.scrollX;
-    *y = gPlace.scrollY;
-    return true;
-}
+// The test frame's place and scroll offsets, from gPlace.
+struct PlacedFrame final : NullGraphicsWindowLayer {
+    bool FrameWindowBounds(const VFrame& frame, int32_t* x, int32_t* y, int32_t* width, int32_t* height) override
+    {
+        if (&frame != TestFrame())
+            return false;
+        *x = gPlace.x;
+        *y = gPlace.y;
+        *width = gPlace.width;
+        *height = gPlace.height;
+        return true;
+    }
+    bool ScrollOffsets(const VFrame&, int32_t* x, int32_t* y) override
+    {
+        *x = gPlace.scrollX;
+        *y = gPlace.scrollY;
+        return true;
+    }
+};
+PlacedFrame gPlacedFrame;
 
 class VScreenPainterTest : public nativedctest::BitmapDCTest {
 protected:
@@ -53,12 +56,7 @@ protected:
         if (HasFatalFailure())
             return;
         gPlace = {4, 3, 6, 5, 0, 0};
-        VPainterFrameHooks hooks;
-        hooks.getWindowBounds = FrameBounds;
-        SetPainterFrameHooks(hooks);
-        VScreenPainterScrollHooks scroll;
-        scroll.getScrollOffsets = ScrollOffsets;
-        SetScreenPainterScrollHooks(scroll);
+        SetGraphicsWindowLayer(gPlacedFrame);
         Clear(0xFFFFFF);
         fPainter = std::make_unique<VScreenPainter>(fDC);
         fPainter->SetFillColor(0x000000);
@@ -67,8 +65,7 @@ protected:
     void TearDown() override
     {
         fPainter.reset();
-        SetPainterFrameHooks(VPainterFrameHooks{});
-        SetScreenPainterScrollHooks(VScreenPainterScrollHooks{});
+        ResetGraphicsWindowLayer();
         BitmapDCTest::TearDown();
     }
 

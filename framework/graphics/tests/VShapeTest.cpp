@@ -2,7 +2,7 @@
 // shapes, no normalising setters) and the box arithmetic, in tables.
 #include "framework/graphics/VShape.h"
 
-#include "framework/graphics/FrameGeometryHooks.h"
+#include "framework/graphics/GraphicsWindowLayer.h"
 #include "framework/graphics/GeometryRecords.h"
 #include "framework/graphics/VPoint.h"
 #include "framework/graphics/VRegion.h"
@@ -218,24 +218,26 @@ TEST(VShape, SetFromFrameUsesTheRegisteredReader)
 {
     VShape s(1, 1, 1, 1);
     const auto& frame = *reinterpret_cast<const VFrame*>(&s);   // never dereferenced
-    SetFrameGeometryHooks({});
+    ResetGraphicsWindowLayer();
     s.SetFromFrame(frame);
     ExpectBox(s, {1, 1, 1, 1}, "without a reader");
 
-    VFrameGeometryHooks hooks;
-    hooks.getBounds = [](void* context, const VFrame&, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
-        ++*static_cast<int*>(context);
-        *x = 7;
-        *y = 8;
-        *w = -9;
-        *h = 10;
-        return true;
-    };
-    int calls = 0;
-    hooks.context = &calls;
-    SetFrameGeometryHooks(hooks);
+    struct Reader final : NullGraphicsWindowLayer {
+        int calls = 0;
+        bool FrameBounds(const VFrame&, int32_t* x, int32_t* y, int32_t* w, int32_t* h) override
+        {
+            ++calls;
+            *x = 7;
+            *y = 8;
+            *w = -9;
+            *h = 10;
+            return true;
+        }
+    } reader;
+    SetGraphicsWindowLayer(reader);
     s.SetFromFrame(frame);
-    SetFrameGeometryHooks({});
+    ResetGraphicsWindowLayer();
+    const int calls = reader.calls;
     EXPECT_EQ(calls, 1);
     ExpectBox(s, {7, 8, -9, 10}, "from the frame, stored as given");
 }

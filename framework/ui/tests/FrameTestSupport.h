@@ -189,16 +189,15 @@ public:
 };
 
 // The areas the frames invalidated and validated in the native window.
-struct WindowRecorder {
+struct WindowRecorder final : NullFrameNativeWindow {
     VRegion invalidated;
     VRegion validated;
     int32_t calls = 0;
 
-    static void Invalidate(void* context, void*, int32_t x, int32_t y, int32_t width, int32_t height, bool validate)
+    void InvalidateRect(void*, int32_t x, int32_t y, int32_t width, int32_t height, bool validate) override
     {
-        auto* self = static_cast<WindowRecorder*>(context);
-        ++self->calls;
-        (validate ? self->validated : self->invalidated).UnionWithRect(x, y, width, height);
+        ++calls;
+        (validate ? validated : invalidated).UnionWithRect(x, y, width, height);
     }
 
     void Clear()
@@ -216,15 +215,12 @@ protected:
     void SetUp() override
     {
         PainterTest::SetUp();
-        VFrameWindowHooks hooks;
-        hooks.invalidateRect = WindowRecorder::Invalidate;
-        hooks.context = &fWindow;
-        SetFrameWindowHooks(hooks);
+        SetFrameNativeWindow(fWindow);
     }
 
     void TearDown() override
     {
-        SetFrameWindowHooks(VFrameWindowHooks{});
+        ResetFrameNativeWindow();
         PainterTest::TearDown();
     }
 

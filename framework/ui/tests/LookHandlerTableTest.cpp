@@ -182,7 +182,7 @@ TEST_F(LookHandlerTableTest, ThePaintersColourIndexesAndLookElements)
 TEST_F(LookHandlerTableTest, ThePaintingLayersStartUpBuildsTheTableOnceRegistered)
 {
     ReleaseLookHandlers();
-    SetPaintingLayerHooks(VPaintingLayerHooks{});
+    UnregisterLookTableWithPaintingLayer();
     InitPaintingLayer();
     EXPECT_EQ(GetLookHandler(6), nullptr) << "nothing registered: no table";
 
@@ -190,7 +190,7 @@ TEST_F(LookHandlerTableTest, ThePaintingLayersStartUpBuildsTheTableOnceRegistere
     InitPaintingLayer();
     for (int32_t kind = LookTable::kFirstKind; kind <= LookTable::kLastKind; ++kind)
         EXPECT_NE(GetLookHandler(kind), nullptr) << "kind " << kind;
-    SetPaintingLayerHooks(VPaintingLayerHooks{});
+    UnregisterLookTableWithPaintingLayer();
 }
 
 TEST_F(LookHandlerTableTest, LabelsAreDrawnInTheHandlersFontOnceTheTableExists)

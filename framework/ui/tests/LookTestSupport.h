@@ -140,23 +140,21 @@ struct LabelCall {
     uint32_t colour;
 };
 
-class LabelRecorder {
+class LabelRecorder final : public LookLabelDrawer {
 public:
-    LabelRecorder() { SetLookLabelHooks(VLookLabelHooks{Record, this}); }
-    ~LabelRecorder() { SetLookLabelHooks(VLookLabelHooks{}); }
+    LabelRecorder() { SetLookLabelDrawer(*this); }
+    ~LabelRecorder() override { ResetLookLabelDrawer(); }
     LabelRecorder(const LabelRecorder&) = delete;
     LabelRecorder& operator=(const LabelRecorder&) = delete;
 
     std::vector<LabelCall> calls;
 
-private:
-    static void Record(void* context, VPainter&, const VLookHandler&, const VString& text, int32_t x, int32_t y,
-        int32_t width, int32_t height, int32_t alignment, int32_t fontKind, uint32_t colour)
+    void DrawLabel(VPainter&, const VLookHandler&, const VString& text, int32_t x, int32_t y, int32_t width,
+        int32_t height, int32_t alignment, int32_t fontKind, uint32_t colour) override
     {
         char buffer[64];
         text.ToCString(buffer, int32_t(sizeof buffer), kCharSetAnsi);
-        static_cast<LabelRecorder*>(context)->calls.push_back(
-            LabelCall{buffer, x, y, width, height, alignment, fontKind, colour});
+        calls.push_back(LabelCall{buffer, x, y, width, height, alignment, fontKind, colour});
     }
 };
 

@@ -105,7 +105,7 @@ protected:
     {
         TbResetInputState();
         SetSystemTextLocale(nullptr);
-        SetNativeWindowOriginHooks({});
+        ResetNativeWindowOrigins();
     }
 
     // Keypad decimal key: the separator the user set, as the framework's
@@ -234,16 +234,19 @@ TEST_F(NativeMessageConversionTest, EveryMessageKindGivesItsRecord)
 TEST_F(NativeMessageConversionTest, ButtonPointsAreMovedByTheWindowsClientOrigin)
 {
     int window = 0;
-    NativeWindowOriginHooks hooks;
-    hooks.clientOrigin = [](void* w, int32_t* h, int32_t* v, void* context) {
-        if (w != context)
-            return false;
-        *h = 100;
-        *v = 50;
-        return true;
-    };
-    hooks.context = &window;
-    SetNativeWindowOriginHooks(hooks);
+    struct Origins final : NativeWindowOrigins {
+        void* known = nullptr;
+        bool ClientOrigin(void* w, int32_t* h, int32_t* v) override
+        {
+            if (w != known)
+                return false;
+            *h = 100;
+            *v = 50;
+            return true;
+        }
+    } origins;
+    origins.known = &window;
+    SetNativeWindowOrigins(origins);
 
     NativeMessage click = Mouse(NativeMessageKind::kLeftButtonDown, 10, 20);
     click.window = &window;

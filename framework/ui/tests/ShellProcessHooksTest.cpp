@@ -50,7 +50,7 @@ std::vector<uint32_t> TakeOwnEvents(uint16_t mask)
 
 TEST(ShellProcessHooksTest, WithoutTheShellThereIsOneProcessWithOneQueue)
 {
-    SetShellProcessHooks({});
+    ResetShellProcesses();
     EXPECT_EQ(SchedulerCurrentProcess(), kSchedulerDefaultProcess);
     VKQEventQueue* queue = GetProcessEventQueue(kSchedulerDefaultProcess);
     ASSERT_NE(queue, nullptr);
@@ -80,21 +80,25 @@ protected:
         scheduler.currentProcess = [](void* context) { return static_cast<TwoProcesses*>(context)->current; };
         scheduler.context = &fShell;
         SetSchedulerHooks(scheduler);
-        VShellProcessHooks hooks;
-        hooks.processEventQueue = [](int16_t process, void* context) -> VKQEventQueue* {
-            auto* shell = static_cast<TwoProcesses*>(context);
-            return process == 1 || process == 2 ? &shell->queues[process - 1] : nullptr;
-        };
-        hooks.context = &fShell;
-        SetShellProcessHooks(hooks);
+        fQueues.shell = &fShell;
+        SetShellProcesses(fQueues);
     }
     void TearDown() override
     {
-        SetShellProcessHooks({});
+        ResetShellProcesses();
         SetSchedulerHooks({});
     }
 
+    // The two processes' own queues; the rest as without the shell.
+    struct Queues : DefaultShellProcesses {
+        TwoProcesses* shell = nullptr;
+        VKQEventQueue* ProcessEventQueue(int16_t process) override
+        {
+            return process == 1 || process == 2 ? &shell->queues[process - 1] : nullptr;
+        }
+    };
     TwoProcesses fShell;
+    Queues fQueues;
 };
 
 TEST_F(ShellTwoProcessesTest, EachProcessReadsAndRemovesOnlyItsOwnEvents)
@@ -124,17 +128,19 @@ TEST_F(ShellTwoProcessesTest, EachProcessReadsAndRemovesOnlyItsOwnEvents)
 
 TEST_F(ShellTwoProcessesTest, ARegisteredPosterReceivesThePosts)
 {
-    VShellProcessHooks hooks;
-    hooks.postEvent = [](VKQEvent* event, int16_t process, void* context) {
-        auto* shell = static_cast<TwoProcesses*>(context);
-        ++shell->posts;
-        if (process != 2)
-            return false;
-        shell->queues[1].Append(event);
-        return true;
-    };
-    hooks.context = &fShell;
-    SetShellProcessHooks(hooks);
+    struct Poster : DefaultShellProcesses {
+        TwoProcesses* shell = nullptr;
+        bool PostEvent(VKQEvent* event, int16_t process) override
+        {
+            ++shell->posts;
+            if (process != 2)
+                return false;
+            shell->queues[1].Append(event);
+            return true;
+        }
+    } poster;
+    poster.shell = &fShell;
+    SetShellProcesses(poster);
     EXPECT_NE(GetProcessEventQueue(kSchedulerDefaultProcess), nullptr) << "unset entries keep their defaults";
     EXPECT_TRUE(Post(kTbKeyDownEvent, 5, 2));
     EXPECT_FALSE(Post(kTbKeyDownEvent, 6, 1));

@@ -3,6 +3,8 @@
 // accessors finding commands up the frame chain.
 #include "framework/ui/VCommand.h"
 
+#include "framework/ui/ControlsLayer.h"
+
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VLong.h"
 #include "framework/core/VStr.h"
@@ -49,29 +51,40 @@ class VCommandTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        VCommandHooks hooks = {};
-        hooks.controlValueChanged = [](VControl* c, int16_t flag, void* ctx) {
-            Add(ctx, "value c" + std::to_string(reinterpret_cast<intptr_t>(c)) + " " + std::to_string(flag));
-        };
-        hooks.controlSetEnabled = [](VControl* c, bool on, void* ctx) {
-            Add(ctx, "enabled c" + std::to_string(reinterpret_cast<intptr_t>(c)) + (on ? " on" : " off"));
-        };
-        hooks.setControlCommandLink = [](VControl* c, VCommand* command, void* ctx) {
-            Add(ctx, "link c" + std::to_string(reinterpret_cast<intptr_t>(c)) + (command ? " set" : " cleared"));
-        };
-        hooks.menuCommandChanged = [](VMenu* m, VCommand*, void* ctx) {
-            Add(ctx, "menu m" + std::to_string(reinterpret_cast<intptr_t>(m)));
-        };
-        hooks.setMenuCommandLink = [](VMenu* m, VCommand* command, void* ctx) {
-            Add(ctx, "link m" + std::to_string(reinterpret_cast<intptr_t>(m)) + (command ? " set" : " cleared"));
-        };
-        hooks.menuBarUpdateItem = [](VMenuBar* b, VCommand*, void* ctx) {
-            Add(ctx, "bar b" + std::to_string(reinterpret_cast<intptr_t>(b)));
-        };
-        hooks.context = &fLog;
-        SetCommandHooks(hooks);
+        fLayer.log = &fLog;
+        SetControlsLayer(fLayer);
     }
-    void TearDown() override { SetCommandHooks({}); }
+    void TearDown() override { ResetControlsLayer(); }
+
+    // Logs what the commands tell their controls, menus and menu bars.
+    struct LoggingLayer final : NullControlsLayer {
+        HookLog* log = nullptr;
+        void ControlValueChanged(VControl* c, int16_t flag) override
+        {
+            Add(log, "value c" + std::to_string(reinterpret_cast<intptr_t>(c)) + " " + std::to_string(flag));
+        }
+        void ControlSetEnabled(VControl* c, bool on) override
+        {
+            Add(log, "enabled c" + std::to_string(reinterpret_cast<intptr_t>(c)) + (on ? " on" : " off"));
+        }
+        void SetControlCommandLink(VControl* c, VCommand* command) override
+        {
+            Add(log, "link c" + std::to_string(reinterpret_cast<intptr_t>(c)) + (command ? " set" : " cleared"));
+        }
+        void MenuCommandChanged(VMenu* m, VCommand*) override
+        {
+            Add(log, "menu m" + std::to_string(reinterpret_cast<intptr_t>(m)));
+        }
+        void SetMenuCommandLink(VMenu* m, VCommand* command) override
+        {
+            Add(log, "link m" + std::to_string(reinterpret_cast<intptr_t>(m)) + (command ? " set" : " cleared"));
+        }
+        void MenuBarUpdateItem(VMenuBar* b, VCommand*) override
+        {
+            Add(log, "bar b" + std::to_string(reinterpret_cast<intptr_t>(b)));
+        }
+    };
+    LoggingLayer fLayer;
 
     HookLog fLog;
 };

@@ -132,7 +132,7 @@ protected:
     {
         fRoot.reset();
         fManager.reset();
-        SetFocusPortHooks(VFocusPortHooks{});
+        ResetFocusWindowPorts();
     }
 
     FocusFrame& F(int index) { return *fFrames[index]; }
@@ -445,9 +445,11 @@ TEST_F(FocusMgrTest, IdleAndUpdateReachFocusedFrameInItsPort)
     TbOpenPort(&windowPort);
     windowPort.portRect = {0, 0, 20, 30};
     TbSetPort(&otherPort);
-    VFocusPortHooks hooks;
-    hooks.windowPort = [](void*, VFrame&) -> GrafPtr { return &windowPort; };
-    SetFocusPortHooks(hooks);
+    struct OnePort final : FocusWindowPorts {
+        TbPortRecord* WindowPort(VFrame&) override { return &windowPort; }
+    };
+    static OnePort ports;
+    SetFocusWindowPorts(ports);
 
     F(0).TakeFocus();
     fLog.entries.clear();

@@ -4,7 +4,7 @@
 // the visible region, scrolling pixels, painters and text pop-up menus.
 #include "framework/ui/tests/FrameTestSupport.h"
 
-#include "framework/ui/TextMenuHooks.h"
+#include "framework/ui/ControlsLayer.h"
 
 namespace frametest {
 
@@ -305,37 +305,35 @@ TEST_F(VFrameDrawTest, TheFrameIsDrawnInItsVisibleRegionOnly)
                              }));
 }
 
-struct ScrollRecorder {
+struct ScrollRecorder final : FrameNativeWindowOverlay {
+    using FrameNativeWindowOverlay::FrameNativeWindowOverlay;
     int32_t x = 0, y = 0, width = 0, height = 0, dx = 0, dy = 0;
     int32_t calls = 0;
     bool succeed = true;
 
-    static bool Scroll(void* context, void*, int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx,
-        int32_t dy, const VRegion&, VRegion& uncovered)
+    bool ScrollPixels(void*, int32_t px, int32_t py, int32_t pwidth, int32_t pheight, int32_t pdx, int32_t pdy,
+        const VRegion&, VRegion& uncovered) override
     {
-        auto* self = static_cast<ScrollRecorder*>(context);
-        ++self->calls;
-        self->x = x;
-        self->y = y;
-        self->width = width;
-        self->height = height;
-        self->dx = dx;
-        self->dy = dy;
+        ++calls;
+        x = px;
+        y = py;
+        width = pwidth;
+        height = pheight;
+        dx = pdx;
+        dy = pdy;
         // The strip uncovered at the right when the pixels move left.
-        uncovered.CopyFromRect(x + width + dx, y, -dx, height);
-        return self->succeed;
+        uncovered.CopyFromRect(px + pwidth + pdx, py, -pdx, pheight);
+        return succeed;
     }
 };
 
 TEST_F(VFrameDrawTest, ScrollingReturnsTheUncoveredAreaInLocalCoordinates)
 {
+    // Made before the frames, which may invalidate through it as they go.
+    ScrollRecorder recorder(CurrentFrameNativeWindow());
+    SetFrameNativeWindow(recorder);
     TestRoot root(16, 12, &fLog);
     VFrame frame(&root, Bounds(VRect(3, 2, 10, 6)));
-    ScrollRecorder recorder;
-    VFrameWindowHooks hooks = GetFrameWindowHooks();
-    hooks.scrollPixels = ScrollRecorder::Scroll;
-    hooks.context = &recorder;
-    SetFrameWindowHooks(hooks);
 
     VRegion region;
     frame.ScrollContent(-3, 0, region);
@@ -394,29 +392,30 @@ TEST_F(VFrameDrawTest, APopUpMenuShowsAtTheFramesGlobalOriginPlusTheOffset)
 
     MenuRecorder recorder;
     recorder.root = &root;
-    VTextMenuHooks hooks;
-    hooks.context = &recorder;
-    hooks.newTextMenu = [](void* context, VFrame& frame, VPainter& painter, void* data, int32_t extra,
-                            int16_t look) -> void* {
-        auto* self = static_cast<MenuRecorder*>(context);
-        self->frame = &frame;
-        self->data = data;
-        self->extra = extra;
-        self->look = look;
-        EXPECT_EQ(painter.GetOriginX(), 3);
-        return &self->menu;
-    };
-    hooks.trackPopup = [](void* context, void* menu, int32_t item, int32_t x, int32_t y) -> int32_t {
-        auto* self = static_cast<MenuRecorder*>(context);
-        EXPECT_EQ(menu, &self->menu);
-        self->item = item;
-        self->x = x;
-        self->y = y;
-        self->painterOutWhileTracking = self->root->fPainterOut;
-        return 3;
-    };
-    hooks.deleteTextMenu = [](void* context, void*) { ++static_cast<MenuRecorder*>(context)->deleted; };
-    SetTextMenuHooks(hooks);
+    struct Menus final : NullControlsLayer {
+        MenuRecorder* self = nullptr;
+        void* NewTextMenu(VFrame& frame, VPainter& painter, void* data, int32_t extra, int16_t look) override
+        {
+            self->frame = &frame;
+            self->data = data;
+            self->extra = extra;
+            self->look = look;
+            EXPECT_EQ(painter.GetOriginX(), 3);
+            return &self->menu;
+        }
+        int32_t TrackTextMenu(void* menu, int32_t item, int32_t x, int32_t y) override
+        {
+            EXPECT_EQ(menu, &self->menu);
+            self->item = item;
+            self->x = x;
+            self->y = y;
+            self->painterOutWhileTracking = self->root->fPainterOut;
+            return 3;
+        }
+        void DeleteTextMenu(void*) override { ++self->deleted; }
+    } menus;
+    menus.self = &recorder;
+    SetControlsLayer(menus);
 
     EXPECT_EQ(frame.PopUpTextMenu(&recorder, 9, 0, 0, 2), 0) << "no painter, no menu";
     root.fPainter = fPainter.get();
@@ -431,7 +430,7 @@ TEST_F(VFrameDrawTest, APopUpMenuShowsAtTheFramesGlobalOriginPlusTheOffset)
     EXPECT_EQ(recorder.y, 24);
     EXPECT_FALSE(recorder.painterOutWhileTracking) << "the painter goes back before the menu shows";
     EXPECT_EQ(recorder.deleted, 1);
-    SetTextMenuHooks({});
+    ResetControlsLayer();
 }
 
 } // namespace

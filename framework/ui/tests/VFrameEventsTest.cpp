@@ -5,7 +5,7 @@
 // activation and suspension.
 #include "framework/ui/tests/FrameTestSupport.h"
 
-#include "framework/ui/FrameDragHooks.h"
+#include "framework/ui/ControlsLayer.h"
 
 #include "framework/graphics/VPoint.h"
 
@@ -377,17 +377,17 @@ TEST_F(VFrameEventsTest, ADropTargetIsFoundWithinItsMargins)
     VView view(&root, Bounds(VRect(10, 10, 20, 20)));
     DropFrame target(&view, Bounds(VRect(5, 5, 6, 4)));
     DropAnswers answers;
-    VFrameDragHooks hooks;
-    hooks.context = &answers;
-    hooks.dropMargins = [](void* context, const VDragDropProperties&, int32_t margins[4]) {
-        auto* self = static_cast<DropAnswers*>(context);
-        std::copy(self->margins, self->margins + 4, margins);
-        return self->switchedOn;
-    };
-    hooks.acceptsDrag = [](void* context, const VDragDropProperties&, VDragDropDragger*) {
-        return static_cast<DropAnswers*>(context)->accepts;
-    };
-    SetFrameDragHooks(hooks);
+    struct DropTargets final : NullControlsLayer {
+        DropAnswers* self = nullptr;
+        bool DropMargins(const VDragDropProperties&, int32_t margins[4]) override
+        {
+            std::copy(self->margins, self->margins + 4, margins);
+            return self->switchedOn;
+        }
+        bool AcceptsDrag(const VDragDropProperties&, VDragDropDragger*) override { return self->accepts; }
+    } targets;
+    targets.self = &answers;
+    SetControlsLayer(targets);
 
     // The test rectangle starts at (-2, -1) and measures (6 + 4, 4 + 2).
     struct Row {
@@ -414,7 +414,7 @@ TEST_F(VFrameEventsTest, ADropTargetIsFoundWithinItsMargins)
     answers.switchedOn = true;
     target.fHasProperties = false;
     EXPECT_EQ(root.FindDropTargetAt(nullptr, VPoint(15, 15)), nullptr) << "no properties";
-    SetFrameDragHooks({});
+    ResetControlsLayer();
     target.fHasProperties = true;
     EXPECT_EQ(root.FindDropTargetAt(nullptr, VPoint(15, 15)), nullptr) << "no drag-and-drop layer";
 }

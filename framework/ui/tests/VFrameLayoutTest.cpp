@@ -234,20 +234,24 @@ TEST_F(VFrameLayoutTest, PointsConvertBetweenFramesThroughTheirOrigins)
 
 // The client area at (100, 50) on the screen, its port's corner at (4, 2),
 // inside a top-level window 30 pixels down with a 20-pixel menu bar.
-struct ScreenPlace {
-    static bool ClientOrigin(void*, int32_t* h, int32_t* v, void*)
+struct ScreenOrigins final : NativeWindowOrigins {
+    bool ClientOrigin(void*, int32_t* h, int32_t* v) override
     {
         *h = 100;
         *v = 50;
         return true;
     }
-    static bool PortCorner(void*, void*, int32_t* x, int32_t* y)
+};
+
+struct ScreenPlace final : FrameNativeWindowOverlay {
+    using FrameNativeWindowOverlay::FrameNativeWindowOverlay;
+    bool PortCorner(void*, int32_t* x, int32_t* y) override
     {
         *x = 4;
         *y = 2;
         return true;
     }
-    static bool InTopWindow(void*, void*, int32_t* x, int32_t* y)
+    bool OriginInTopWindow(void*, int32_t* x, int32_t* y) override
     {
         *x = 0;
         *y = 30 + 20;
@@ -257,15 +261,13 @@ struct ScreenPlace {
 
 TEST_F(VFrameLayoutTest, GlobalAndTopWindowOriginsGoThroughTheNativeWindow)
 {
+    // Made before the frames, which may invalidate through it as they go.
+    ScreenPlace place(CurrentFrameNativeWindow());
+    SetFrameNativeWindow(place);
     TestRoot root(40, 40, &fLog);
     VFrame frame(&root, Bounds(VRect(6, 7, 4, 4)));
-    NativeWindowOriginHooks origin;
-    origin.clientOrigin = ScreenPlace::ClientOrigin;
-    SetNativeWindowOriginHooks(origin);
-    VFrameWindowHooks hooks = GetFrameWindowHooks();
-    hooks.portCorner = ScreenPlace::PortCorner;
-    hooks.originInTopWindow = ScreenPlace::InTopWindow;
-    SetFrameWindowHooks(hooks);
+    ScreenOrigins origins;
+    SetNativeWindowOrigins(origins);
 
     int32_t x = 0, y = 0;
     frame.GetGlobalOrigin(&x, &y);
@@ -280,18 +282,20 @@ TEST_F(VFrameLayoutTest, GlobalAndTopWindowOriginsGoThroughTheNativeWindow)
     EXPECT_EQ(x, 6) << "no native window: the window origin";
     frame.GetOriginInTopWindow(&x, &y);
     EXPECT_EQ(y, 7);
-    SetNativeWindowOriginHooks({});
+    ResetNativeWindowOrigins();
 }
 
 bool gMirrored = false;
 
 TEST_F(VFrameLayoutTest, TheMouseIsMirroredInARightToLeftWindow)
 {
+    struct Mirror final : FrameNativeWindowOverlay {
+        using FrameNativeWindowOverlay::FrameNativeWindowOverlay;
+        bool IsRightToLeft(void*) override { return gMirrored; }
+    } mirror(CurrentFrameNativeWindow());
+    SetFrameNativeWindow(mirror);
     TestRoot root(40, 40, &fLog);
     VFrame frame(&root, Bounds(VRect(6, 7, 4, 4)));
-    VFrameWindowHooks hooks = GetFrameWindowHooks();
-    hooks.isRightToLeft = [](void*, void*) { return gMirrored; };
-    SetFrameWindowHooks(hooks);
     TbSetMouseLocation(Point{20, 10});
 
     for (bool mirrored : {false, true}) {
@@ -308,6 +312,11 @@ bool gResizable = true;
 
 TEST_F(VFrameLayoutTest, AFrameInTheWindowsCornerTouchesTheGrowBox)
 {
+    struct GrowBox final : FrameNativeWindowOverlay {
+        using FrameNativeWindowOverlay::FrameNativeWindowOverlay;
+        bool IsResizable(void*) override { return gResizable; }
+    } growBox(CurrentFrameNativeWindow());
+    SetFrameNativeWindow(growBox);
     TestRoot root(40, 30, &fLog);
     struct Row {
         VRect bounds;
@@ -320,9 +329,6 @@ TEST_F(VFrameLayoutTest, AFrameInTheWindowsCornerTouchesTheGrowBox)
         {VRect(32, 22, 10, 10), true},    // 2 beyond
         {VRect(30, 17, 10, 10), false},
     };
-    VFrameWindowHooks hooks = GetFrameWindowHooks();
-    hooks.isResizable = [](void*, void*) { return gResizable; };
-    SetFrameWindowHooks(hooks);
     // The window layer's window: the root of the tree.
     struct Window : TestRoot {
         using TestRoot::TestRoot;

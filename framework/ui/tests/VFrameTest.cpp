@@ -4,7 +4,7 @@
 // registered for the drawing library.
 #include "framework/ui/tests/FrameTestSupport.h"
 
-#include "framework/graphics/FrameGeometryHooks.h"
+#include "framework/graphics/GraphicsWindowLayer.h"
 
 #include "framework/core/VStr.h"
 
@@ -396,7 +396,7 @@ TEST_F(VFrameTreeTest, ShapesReadTheFramesGeometry)
     TestRoot root(16, 12, &fLog);
     VView view(&root, Bounds(VRect(3, 2, 10, 8)));
     VFrame frame(&view, Bounds(VRect(1, 4, 5, 2)));
-    SetFrameGeometryHooks({});
+    ResetGraphicsWindowLayer();
     RegisterFrameLayerHooks();
     const VRect rect(frame);
     EXPECT_EQ(rect.X(), 1) << "the position in the parent";

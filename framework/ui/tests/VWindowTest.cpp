@@ -22,12 +22,16 @@
 #include "platform/display/HeadlessFrame.h"
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeMessage.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace VWindowTest_local {
 
@@ -448,17 +452,19 @@ TEST_F(VWindowTest, InvalidatingTheWindowPortGoesThroughTheShell)
         TbWindowRecord* window = nullptr;
         Rect rect{};
     } seen;
-    VShellWindowHooks hooks;
-    hooks.invalWindowRect = [](TbWindowRecord* w, const Rect& r, void* context) {
-        auto* s = static_cast<Seen*>(context);
-        s->window = w;
-        s->rect = r;
-    };
-    hooks.context = &seen;
-    SetShellWindowHooks(hooks);
+    struct Host final : ShellWindowHost {
+        Seen* seen = nullptr;
+        void InvalWindowRect(TbWindowRecord* w, const Rect& r) override
+        {
+            seen->window = w;
+            seen->rect = r;
+        }
+    } host;
+    host.seen = &seen;
+    SetShellWindowHost(host);
     auto* record = static_cast<WindowPtr>(window->GetWindowRecord());
     InvalidateWindowPort(record);
-    SetShellWindowHooks(VShellWindowHooks{});
+    ResetShellWindowHost();
     EXPECT_EQ(seen.window, record);
     EXPECT_EQ(seen.rect.right, 60);
     EXPECT_EQ(seen.rect.bottom, 40);
@@ -496,9 +502,9 @@ TEST_F(VWindowTest, TheWindowLayerAnswersTheLowerLibrariesQuestions)
     auto* record = static_cast<WindowPtr>(window->GetWindowRecord());
     void* native = window->GetNativeWindow();
 
-    const VFrameWindowHooks& frames = GetFrameWindowHooks();
-    ASSERT_NE(frames.isResizable, nullptr);
-    EXPECT_TRUE(frames.isResizable(frames.context, native));
+    const std::vector<std::string> unsetSlots = UnsetDelegateSlots();
+    ASSERT_EQ(std::find(unsetSlots.begin(), unsetSlots.end(), "FrameNativeWindow"), unsetSlots.end());
+    EXPECT_TRUE(CurrentFrameNativeWindow().IsResizable(native));
     int32_t x = 0, y = 0;
     child->GetGlobalOrigin(&x, &y);
     EXPECT_EQ(x, 47) << "the content's corner plus the child's place";
@@ -507,9 +513,8 @@ TEST_F(VWindowTest, TheWindowLayerAnswersTheLowerLibrariesQuestions)
     EXPECT_EQ(x, 47);
     EXPECT_EQ(y, 59);
 
-    const VFocusPortHooks& focus = GetFocusPortHooks();
-    ASSERT_NE(focus.windowPort, nullptr);
-    EXPECT_EQ(focus.windowPort(focus.context, *child), TbGetWindowPort(record));
+    ASSERT_EQ(std::find(unsetSlots.begin(), unsetSlots.end(), "FocusWindowPorts"), unsetSlots.end());
+    EXPECT_EQ(CurrentFocusWindowPorts().WindowPort(*child), TbGetWindowPort(record));
 
     TbEventRecord event{};
     event.what = kTbMouseDownEvent;

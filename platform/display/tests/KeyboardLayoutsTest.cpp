@@ -29,6 +29,17 @@ struct Typed {
 };
 std::vector<Typed> gTyped;
 
+// Keeps what each key typed and types it below 0x80.
+struct TypedKeyboard final : DisplayKeyboardHandler {
+    void Translate(uint16_t, uint16_t character, uint16_t* modifiers, uint8_t* out, uint8_t* keyCode) override
+    {
+        gTyped.push_back({character, (*modifiers & kTbCommandKeyModifier) != 0});
+        *out = character < 0x80 ? uint8_t(character) : 0;
+        *keyCode = 0;
+    }
+    void Compose(const std::u16string&, int32_t) override {}
+};
+
 class KeyboardLayoutsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,14 +49,7 @@ protected:
         fFrame = HeadlessFrame::Open(160, 120);
         ASSERT_NE(fFrame, nullptr);
         fFrame->Install();
-        DisplayKeyHooks hooks;
-        hooks.translate = [](uint16_t, uint16_t character, uint16_t* modifiers, uint8_t* out, uint8_t* keyCode,
-                              void*) {
-            gTyped.push_back({character, (*modifiers & kTbCommandKeyModifier) != 0});
-            *out = character < 0x80 ? uint8_t(character) : 0;
-            *keyCode = 0;
-        };
-        SetDisplayKeyHooks(hooks);
+        SetDisplayKeyboardHandler(fKeyboard);
         gTyped.clear();
         fScript = (std::filesystem::temp_directory_path() / ("kq-layouts-" + std::to_string(getpid()))).string();
         setenv("KQ_HEADLESS_INPUT", fScript.c_str(), 1);
@@ -54,7 +58,7 @@ protected:
     {
         unsetenv("KQ_HEADLESS_INPUT");
         std::filesystem::remove(fScript);
-        SetDisplayKeyHooks(DisplayKeyHooks{});
+        ResetDisplayKeyboardHandler();
         fFrame.reset();
         TbResetEventQueue();
         TbResetInputState();
@@ -81,6 +85,7 @@ protected:
     }
 
     std::unique_ptr<HeadlessFrame> fFrame;
+    TypedKeyboard fKeyboard;
     std::string fScript;
 };
 

@@ -23,6 +23,17 @@ namespace sdlkeyboard {
 
 std::vector<uint16_t> gTyped;
 
+// Keeps what each key typed and types it below 0x80.
+struct TypedKeyboard final : DisplayKeyboardHandler {
+    void Translate(uint16_t, uint16_t character, uint16_t*, uint8_t* out, uint8_t* keyCode) override
+    {
+        gTyped.push_back(character);
+        *out = character < 0x80 ? uint8_t(character) : 0;
+        *keyCode = 0;
+    }
+    void Compose(const std::u16string&, int32_t) override {}
+};
+
 class SdlKeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -34,18 +45,12 @@ protected:
         fFrame = SdlFrame::Open(200, 120);
         ASSERT_NE(fFrame, nullptr) << "a display is named but SDL cannot open a window on it";
         fFrame->Install();
-        DisplayKeyHooks hooks;
-        hooks.translate = [](uint16_t, uint16_t character, uint16_t*, uint8_t* out, uint8_t* keyCode, void*) {
-            gTyped.push_back(character);
-            *out = character < 0x80 ? uint8_t(character) : 0;
-            *keyCode = 0;
-        };
-        SetDisplayKeyHooks(hooks);
+        SetDisplayKeyboardHandler(fKeyboard);
         gTyped.clear();
     }
     void TearDown() override
     {
-        SetDisplayKeyHooks(DisplayKeyHooks{});
+        ResetDisplayKeyboardHandler();
         fFrame.reset();
         TbResetEventQueue();
         TbResetInputState();
@@ -61,6 +66,7 @@ protected:
     }
 
     std::unique_ptr<SdlFrame> fFrame;
+    TypedKeyboard fKeyboard;
 };
 
 TEST_F(SdlKeyboardTest, ComposedTextIsTypedCharacterByCharacter)

@@ -15,16 +15,19 @@ TEST(NativeMessageTest, ClientPointsMoveByTheRegisteredOrigin)
     EXPECT_EQ(h, 5) << "no reader: the headless frame at the screen's origin";
     EXPECT_EQ(v, -6);
 
-    NativeWindowOriginHooks hooks;
-    hooks.clientOrigin = [](void* w, int32_t* originH, int32_t* originV, void* context) {
-        if (w != context)
-            return false;
-        *originH = 200;
-        *originV = 100;
-        return true;
-    };
-    hooks.context = &window;
-    SetNativeWindowOriginHooks(hooks);
+    struct Origins final : NativeWindowOrigins {
+        void* known = nullptr;
+        bool ClientOrigin(void* w, int32_t* originH, int32_t* originV) override
+        {
+            if (w != known)
+                return false;
+            *originH = 200;
+            *originV = 100;
+            return true;
+        }
+    } origins;
+    origins.known = &window;
+    SetNativeWindowOrigins(origins);
     NativeClientToScreen(&window, &h, &v);
     EXPECT_EQ(h, 205);
     EXPECT_EQ(v, 94);
@@ -33,7 +36,7 @@ TEST(NativeMessageTest, ClientPointsMoveByTheRegisteredOrigin)
     EXPECT_EQ(h, 205) << "a window the reader does not know";
     NativeClientToScreen(&window, nullptr, &v);
     EXPECT_EQ(v, 94);
-    SetNativeWindowOriginHooks({});
+    ResetNativeWindowOrigins();
 }
 
 } // namespace
