@@ -80,10 +80,15 @@ public:
 StructureWebAuthentication sAuthentication;
 
 // The resource notices of the structure reach the published methods.
-void NotifyResourceListeners(uint32_t type, int16_t id, int16_t kind, void*)
-{
-    OnPrToResourceChanged(type, id, kind);
-}
+class PublishedMethodResListeners final : public PseudoResListeners {
+public:
+    void NotifyResListeners(uint32_t type, int16_t id, int16_t kind) override
+    {
+        OnPrToResourceChanged(type, id, kind);
+    }
+};
+
+PublishedMethodResListeners sResListeners;
 
 // The forms a session's context process opens are served to the browser;
 // every other process shows them on the screen.
@@ -213,7 +218,7 @@ void RegisterWebWiring()
     LanguageErrorHooks errors = ProgramLanguageErrorHooks();
     errors.servingWebRequest = [](void*) { return IsWebProcessRunning() || IsContextProcessRunning(); };
     SetLanguageErrorHooks(errors);
-    SetPseudoResHooks({&NotifyResourceListeners, nullptr});
+    SetPseudoResListeners(sResListeners);
     sEntryForms.screen = &CurrentEntryFormDelegate();
     SetEntryFormDelegate(sEntryForms);
 }
@@ -225,7 +230,7 @@ void UnregisterWebWiring()
         SetEntryFormDelegate(*sEntryForms.screen);
     RegisterWebProcessCommands();
     ResetWebAuthenticationDelegate();
-    SetPseudoResHooks({nullptr, nullptr});
+    ResetPseudoResListeners();
     DisposePublishedMethodRegistry();
 }
 
