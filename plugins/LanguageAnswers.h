@@ -19,7 +19,7 @@ struct GraphWindowHooks;
 struct LanguageErrorHooks;
 struct PluginShellHooks;
 struct ResourceHelperHooks;
-struct StructureConversionHooks;
+class StructureConversions;
 
 NullConnectionShellDelegate& ConnectionShellOfProgram();
 DocumentTypeDelegate& ShellDocumentTypes();
@@ -28,7 +28,7 @@ PluginInterfaceDelegate& LoadedPluginPackages();
 LanguageErrorHooks ProgramLanguageErrorHooks();
 PluginShellHooks ProgramPluginShellHooks();
 GraphWindowHooks ChartGraphWindowHooks();
-StructureConversionHooks SyntaxResourceConversionHooks();
+StructureConversions& SyntaxResourceConversions();
 ResourceHelperHooks ProgramResourceHelperHooks();
 
 // The exit method's id (0: none) and the body of the process that runs it,

@@ -44,14 +44,14 @@ void RegisterLanguageWiring()
     // Methods open plug-in areas in windows of their own.
     RegisterAreaWindowCommands();
     SetGraphWindowHooks(ChartGraphWindowHooks());
-    SetStructureConversionHooks(SyntaxResourceConversionHooks());
+    SetStructureConversions(SyntaxResourceConversions());
     SetResourceHelperHooks(ProgramResourceHelperHooks());
 }
 
 void UnregisterLanguageWiring()
 {
     SetResourceHelperHooks({});
-    SetStructureConversionHooks({});
+    ResetStructureConversions();
     UnregisterPluginCommandCalls();
     ResetDocumentTypeDelegate();
     ResetPluginInterfaceDelegate();
