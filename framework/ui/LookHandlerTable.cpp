@@ -57,6 +57,18 @@ bool HandlerFont(VObject* look, VObject* owner, int16_t element, VString* name, 
     return true;
 }
 
+// The look handlers answer the framework core's questions of look objects.
+class HandlerLookAnswers final : public LookObjectAnswers {
+public:
+    int32_t StandardColor(VObject* look, int16_t index) override { return HandlerColor(look, index, nullptr); }
+    bool Font(VObject* look, VObject* owner, int16_t element, VString* name, int16_t* size, int16_t* style,
+        int16_t* face) override
+    {
+        return HandlerFont(look, owner, element, name, size, style, face, nullptr);
+    }
+};
+HandlerLookAnswers sLookAnswers;
+
 // The painter's question for a look handler's interface font.
 bool PainterLookFont(void*, VObject* look, NativeDCRef dc, int16_t kind, VString* name, int16_t* size,
     uint8_t* bold, uint8_t* italic)
@@ -131,7 +143,7 @@ void LookTable::Create()
         if (GetLookByNumber(kind) == nullptr)
             SetLookObject(kind, NewHandlerOfKind(kind));
     }
-    SetLookObjectHooks(VLookObjectHooks{HandlerColor, HandlerFont, nullptr});
+    SetLookObjectAnswers(sLookAnswers);
     VPainterLookFontHooks fonts;
     fonts.getFont = PainterLookFont;
     SetPainterLookFontHooks(fonts);
@@ -164,8 +176,8 @@ void RegisterLookTableWithPaintingLayer()
 
 void ReleaseLookHandlers()
 {
-    if (CurrentLookObjectHooks().standardColor == HandlerColor) {
-        SetLookObjectHooks(VLookObjectHooks{});
+    if (&CurrentLookObjectAnswers() == &sLookAnswers) {
+        ResetLookObjectAnswers();
         SetPainterLookFontHooks(VPainterLookFontHooks{});
         SetLookLabelHooks(VLookLabelHooks{});
     }
