@@ -25,8 +25,10 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     const std::vector<std::string> before = UnsetHookTables();
     StartShellServices(frame.get());
     const std::vector<std::string> unset = UnsetHookTables();
+    const std::vector<std::string> unsetDelegates = UnsetDelegateSlots();
     StopShellServices();
     const std::vector<std::string> after = UnsetHookTables();
+    const std::vector<std::string> afterDelegates = UnsetDelegateSlots();
     frame.reset();
 
     std::printf("hook tables left unset after the start-up (%zu of %zu):\n", unset.size(),
@@ -36,9 +38,9 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
 
     // The tables the shell fills itself or through the layers' own
     // registration at start-up.
-    for (const char* filled : {"SchedulerHooks", "VShellProcessHooks", "TbDebugHooks", "VFileTypeHooks",
+    for (const char* filled : {"SchedulerHooks", "VShellProcessHooks", "TbDebugHooks",
              "VFontServiceHooks", "VFrameworkLayerHooks", "VPaintingLayerHooks", "VPictureDrawHooks", "VIconHooks",
-             "VLookObjectHooks", "VLookLabelHooks", "VPainterLookFontHooks", "VIntlKeyboardHooks",
+             "VLookLabelHooks", "VPainterLookFontHooks", "VIntlKeyboardHooks",
              "VKeyboardHostHooks", "TbShortageHooks", "VBitmapCachingHooks", "VPictureImportHooks"}) {
         if (std::find(before.begin(), before.end(), filled) != before.end()) {
             EXPECT_EQ(std::find(unset.begin(), unset.end(), filled), unset.end()) << filled;
@@ -53,8 +55,13 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     // kqclient's to say, against its list: the shell's start-up alone leaves
     // those the layers above fill.
     // What the start-up filled is unset again after the stop.
-    for (const char* stopped : {"VFileTypeHooks", "VFrameworkLayerHooks", "VBitmapCachingHooks", "TbShortageHooks"})
+    for (const char* stopped : {"VFrameworkLayerHooks", "VBitmapCachingHooks", "TbShortageHooks"})
         EXPECT_NE(std::find(after.begin(), after.end(), stopped), after.end()) << stopped;
+    // The same of the delegates the shell hands in.
+    for (const char* filled : {"FileTypeAnswers", "LookObjectAnswers"})
+        EXPECT_EQ(std::find(unsetDelegates.begin(), unsetDelegates.end(), filled), unsetDelegates.end()) << filled;
+    for (const char* stopped : {"FileTypeAnswers"})
+        EXPECT_NE(std::find(afterDelegates.begin(), afterDelegates.end(), stopped), afterDelegates.end()) << stopped;
 }
 
 // One copy runs per program folder: the folder is that of the executable.
