@@ -23,7 +23,7 @@ namespace {
 void FlushAttachedStream(VStream* stream)
 {
     if (auto* fileStream = dynamic_cast<VFileStream*>(stream))
-        (void)fileStream->FlushBuffer();
+        (void)fileStream->FlushBuffer();   // a failed flush shows at the file's own write or close
 }
 
 constexpr int32_t kCopyBlock = 32768;
