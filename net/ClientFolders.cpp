@@ -421,25 +421,28 @@ bool ClientPreferencesFolderIsUsers()
 
 namespace {
 
-VFolder* ClientFolderOf(int32_t number, bool create, void*)
-{
-    if (number < INT16_MIN || number > INT16_MAX)
-        return nullptr;
-    char path[kNativePathSize] = {};
-    GetClientFolderPath(int16_t(number), path, int32_t(sizeof path), create);
-    return path[0] != 0 ? new (std::nothrow) VFolder(path, kCharSetUTF8) : nullptr;
-}
+class ConnectionClientFolders final : public ClientFolders {
+public:
+    VFolder* ClientFolder(int32_t number, bool create) override
+    {
+        if (number < INT16_MIN || number > INT16_MAX)
+            return nullptr;
+        char path[kNativePathSize] = {};
+        GetClientFolderPath(int16_t(number), path, int32_t(sizeof path), create);
+        return path[0] != 0 ? new (std::nothrow) VFolder(path, kCharSetUTF8) : nullptr;
+    }
+};
+
+ConnectionClientFolders sClientFolders;
 
 } // namespace
 
 void RegisterClientFolders()
 {
-    VClientFolderHooks hooks;
-    hooks.clientFolder = &ClientFolderOf;
-    SetClientFolderHooks(hooks);
+    SetClientFolders(sClientFolders);
 }
 
 void UnregisterClientFolders()
 {
-    SetClientFolderHooks({});
+    ResetClientFolders();
 }

@@ -868,23 +868,20 @@ Handle TransportRequest(int16_t code, const void* payload, int32_t length,
 // like everyone else's, and the error it asks for next is this exchange's.
 int16_t sFoundationError = 0;
 
-Handle SendForFoundation(int16_t code, const void* payload, int32_t length,
-    int16_t sendDescription, int16_t replyDescription, void*)
-{
-    RequestResult result = SendServerRequest(code, payload, length, sendDescription, replyDescription);
-    sFoundationError = result.Error();
-    return result.TakeReply().Release();
-}
+class FoundationChannel final : public ServerRequestChannel {
+public:
+    Handle Send(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
+        int16_t replyDescription) override
+    {
+        RequestResult result = SendServerRequest(code, payload, length, sendDescription, replyDescription);
+        sFoundationError = result.Error();
+        return result.TakeReply().Release();
+    }
+    int16_t LastError() override { return sFoundationError; }
+    int16_t Receive(void* buffer, int32_t length) override { return ReceiveFromServer(buffer, length); }
+};
 
-int16_t ErrorForFoundation(void*)
-{
-    return sFoundationError;
-}
-
-int16_t ReceiveForFoundation(void* buffer, int32_t length, void*)
-{
-    return ReceiveFromServer(buffer, length);
-}
+FoundationChannel sFoundationChannel;
 
 void PutPascal(uint8_t* field, const unsigned char* text, int32_t size)
 {
@@ -944,11 +941,7 @@ bool HasRequestTransport()
 
 void RegisterRequestChannel()
 {
-    ServerRequestHooks hooks;
-    hooks.send = &SendForFoundation;
-    hooks.lastError = &ErrorForFoundation;
-    hooks.receive = &ReceiveForFoundation;
-    SetServerRequestHooks(hooks);
+    SetServerRequestChannel(sFoundationChannel);
 }
 
 // --- requests ---

@@ -272,13 +272,20 @@ PluginShellHooks ProgramPluginShellHooks()
     return pluginShell;
 }
 
-StructureConversionHooks SyntaxResourceConversionHooks()
+StructureConversions& SyntaxResourceConversions()
 {
     // The structure's resources in the language's own layouts. The
     // users-and-passwords resource has no key of its own yet.
-    StructureConversionHooks conversion{};
-    conversion.swapShellResource = &SwapSyntaxResource;
-    return conversion;
+    class SyntaxConversions final : public StructureConversions {
+    public:
+        bool Fills(Slot slot) const override { return slot == Slot::kSwapShellResource; }
+        bool SwapShellResource(int16_t direction, uint32_t type, int32_t size, void* data) override
+        {
+            return SwapSyntaxResource(direction, type, size, data, nullptr);
+        }
+    };
+    static SyntaxConversions conversions;
+    return conversions;
 }
 
 ResourceHelperHooks ProgramResourceHelperHooks()

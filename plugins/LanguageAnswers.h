@@ -18,7 +18,7 @@ class NullConnectionShellDelegate;
 class PluginInterfaceDelegate;
 struct PluginShellHooks;
 struct ResourceHelperHooks;
-struct StructureConversionHooks;
+class StructureConversions;
 
 NullConnectionShellDelegate& ConnectionShellOfProgram();
 DocumentTypeDelegate& ShellDocumentTypes();
@@ -39,7 +39,7 @@ public:
 };
 ProgramLanguageErrors& ProgramLanguageErrorsOfProcesses();
 PluginShellHooks ProgramPluginShellHooks();
-StructureConversionHooks SyntaxResourceConversionHooks();
+StructureConversions& SyntaxResourceConversions();
 ResourceHelperHooks ProgramResourceHelperHooks();
 
 // The exit method's id (0: none) and the body of the process that runs it,

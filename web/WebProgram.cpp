@@ -11,6 +11,7 @@
 #include "app/shell/StandardMenuBars.h"
 #include "app/shell/WebServerSettings.h"
 #include "db/session/DatabaseOpening.h"
+#include "framework/files/PseudoResHooks.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/EntryCommands.h"
@@ -78,10 +79,14 @@ public:
 StructureWebAuthentication sAuthentication;
 
 // The resource notices of the structure reach the published methods.
-void NotifyResourceListeners(uint32_t type, int16_t id, int16_t kind, void*)
-{
-    OnPrToResourceChanged(type, id, kind);
-}
+class PublishedMethodResListeners final : public PseudoResListeners {
+public:
+    void NotifyResListeners(uint32_t type, int16_t id, int16_t kind) override
+    {
+        OnPrToResourceChanged(type, id, kind);
+    }
+};
+PublishedMethodResListeners sResListeners;
 
 // The forms a session's context process opens are served to the browser;
 // every other process shows them on the screen.
@@ -208,9 +213,9 @@ EntryFormDelegate& WebServedEntryForms(EntryFormDelegate& screen)
     return sEntryForms;
 }
 
-void NotifyWebResourceListeners(uint32_t type, int16_t id, int16_t kind, void* context)
+PseudoResListeners& WebResourceListeners()
 {
-    NotifyResourceListeners(type, id, kind, context);
+    return sResListeners;
 }
 
 void StartWebServerCommand(CommandFrame* frame)

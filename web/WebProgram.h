@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class PseudoResListeners;
 class EntryFormDelegate;
 class WebAuthenticationDelegate;
 struct CommandFrame;
@@ -19,7 +20,7 @@ WebAuthenticationDelegate& StructureUsersWebAuthentication();
 // other than a session's context process keeps.
 EntryFormDelegate& WebServedEntryForms(EntryFormDelegate& screen);
 // The resource notices of the structure, for the published methods.
-void NotifyWebResourceListeners(uint32_t type, int16_t id, int16_t kind, void* context);
+PseudoResListeners& WebResourceListeners();
 // Start web server (OK 1 when the server runs) and Stop web server.
 void StartWebServerCommand(CommandFrame* frame);
 void StopWebServerCommand(CommandFrame* frame);

@@ -42,14 +42,14 @@ void RegisterLanguageWiring()
     RegisterPluginAccessCommands();
     // Methods open plug-in areas in windows of their own.
     RegisterAreaWindowCommands();
-    SetStructureConversionHooks(SyntaxResourceConversionHooks());
+    SetStructureConversions(SyntaxResourceConversions());
     SetResourceHelperHooks(ProgramResourceHelperHooks());
 }
 
 void UnregisterLanguageWiring()
 {
     SetResourceHelperHooks({});
-    SetStructureConversionHooks({});
+    ResetStructureConversions();
     UnregisterPluginCommandCalls();
     ResetDocumentTypeDelegate();
     ResetPluginInterfaceDelegate();

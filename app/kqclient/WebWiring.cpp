@@ -36,7 +36,7 @@ void RegisterWebWiring()
     RegisterCommand(kCommandStopWebServer, &StopWebServerCommand);
     // A request's language errors go into its page, never into an alert.
     SetLanguageErrorDelegate(sWebLanguageErrors);
-    SetPseudoResHooks({&NotifyWebResourceListeners, nullptr});
+    SetPseudoResListeners(WebResourceListeners());
     sScreenForms = &CurrentEntryFormDelegate();
     SetEntryFormDelegate(WebServedEntryForms(*sScreenForms));
 }
@@ -48,6 +48,6 @@ void UnregisterWebWiring()
         SetEntryFormDelegate(*sScreenForms);
     RegisterWebProcessCommands();
     ResetWebAuthenticationDelegate();
-    SetPseudoResHooks({nullptr, nullptr});
+    ResetPseudoResListeners();
     DisposePublishedMethodRegistry();
 }

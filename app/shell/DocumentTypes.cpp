@@ -69,6 +69,16 @@ uint32_t ExtensionCodeOfName(const VString& name, void*)
     return ExtensionCodeOfUnits(units.data(), length);
 }
 
+class DocumentTypeAnswers final : public FileTypeAnswers {
+public:
+    uint32_t ExtensionForType(uint32_t type) override { return ::ExtensionForType(type, nullptr); }
+    uint32_t TypeForExtension(uint32_t extension) override { return ::TypeForExtension(extension, nullptr); }
+    uint32_t AliasForType(uint32_t type) override { return ::AliasForType(type, nullptr); }
+    bool TypeFlag(uint32_t type) override { return ::IsDocumentType(type, nullptr); }
+    uint32_t ExtensionCodeOfName(const VString& name) override { return ::ExtensionCodeOfName(name, nullptr); }
+};
+DocumentTypeAnswers sDocumentTypeAnswers;
+
 } // namespace
 
 const DocumentTypeTable& BuiltInDocumentTypes()
@@ -103,20 +113,13 @@ void RegisterDocumentTypeTable(const DocumentTypeTable& entries)
         sTable.push_back(entry);
         sTable.back().description[sizeof entry.description - 1] = '\0';
     }
-    VFileTypeHooks hooks{};
-    hooks.extensionForType = &ExtensionForType;
-    hooks.typeForExtension = &TypeForExtension;
-    hooks.aliasForType = &AliasForType;
-    hooks.typeFlag = &IsDocumentType;
-    hooks.extensionCodeOfName = &ExtensionCodeOfName;
-    hooks.context = nullptr;
-    SetFileTypeHooks(hooks);
+    SetFileTypeAnswers(sDocumentTypeAnswers);
 }
 
 void UnregisterDocumentTypeTable()
 {
     sTable.clear();
-    SetFileTypeHooks(VFileTypeHooks{});
+    ResetFileTypeAnswers();
 }
 
 void AddDocumentType(const DocumentTypeEntry& entry)

@@ -2,7 +2,7 @@
 // extensions and descriptions. The built-in table is registered at
 // start-up; the language runtime later registers the table the structure
 // describes, which replaces it. The registered table answers the file
-// layer's questions (VFileTypeHooks): the extension of a type, the type of
+// layer's questions (FileTypeAnswers): the extension of a type, the type of
 // an extension (compared without regard to case), whether a type is a
 // document type of the program. One thread.
 #pragma once

@@ -9,8 +9,6 @@
 
 namespace {
 
-VClientFolderHooks sHooks;
-
 VFolder* ExtensionsBesideProgram()
 {
     char path[kNativePathSize];
@@ -26,21 +24,30 @@ VFolder* ExtensionsBesideProgram()
     return new (std::nothrow) VFolder(path, kCharSetUTF8);
 }
 
+NullClientFolders sNullFolders;
+ClientFolders* sFolders = &sNullFolders;
+// Listed with the program's delegate slots: unset while the null ones hold it.
+const bool kFoldersSlotListed = (RegisterDelegateSlot("ClientFolders",
+    [](const void*) { return sFolders != &sNullFolders; }, nullptr), true);
+
 } // namespace
 
-void SetClientFolderHooks(const VClientFolderHooks& hooks)
+VFolder* NullClientFolders::ClientFolder(int32_t number, bool)
 {
-    sHooks = hooks;
+    return number == kClientFolderExtensions ? ExtensionsBesideProgram() : nullptr;
 }
 
-namespace {
-const HookTableRegistration kVClientFolderHooksRegistration("VClientFolderHooks",
-    [] { return AnyHookSet(sHooks.clientFolder); });
-} // namespace
+void SetClientFolders(ClientFolders& folders)
+{
+    sFolders = &folders;
+}
+
+void ResetClientFolders()
+{
+    sFolders = &sNullFolders;
+}
 
 VFolder* GetClientFolder(int32_t number, bool create)
 {
-    if (sHooks.clientFolder != nullptr)
-        return sHooks.clientFolder(number, create, sHooks.context);
-    return number == kClientFolderExtensions ? ExtensionsBesideProgram() : nullptr;
+    return sFolders->ClientFolder(number, create);
 }

@@ -4,51 +4,50 @@
 
 namespace {
 
-VFileTypeHooks sHooks = {};
-
-uint32_t PassAny(uint32_t code)
-{
-    return code == kAnyFileType ? kAnyFileType : 0;
-}
+NullFileTypeAnswers sNullAnswers;
+FileTypeAnswers* sAnswers = &sNullAnswers;
+// Listed with the program's delegate slots: unset while the null ones hold it.
+const bool kAnswersSlotListed = (RegisterDelegateSlot("FileTypeAnswers",
+    [](const void*) { return sAnswers != &sNullAnswers; }, nullptr), true);
 
 } // namespace
 
-void SetFileTypeHooks(const VFileTypeHooks& hooks)
+void SetFileTypeAnswers(FileTypeAnswers& answers)
 {
-    sHooks = hooks;
+    sAnswers = &answers;
 }
 
-namespace {
-const HookTableRegistration kVFileTypeHooksRegistration("VFileTypeHooks",
-    [] {
-        return AnyHookSet(
-            sHooks.extensionForType, sHooks.typeForExtension, sHooks.aliasForType, sHooks.typeFlag,
-            sHooks.extensionCodeOfName);
-    });
-} // namespace
+void ResetFileTypeAnswers()
+{
+    sAnswers = &sNullAnswers;
+}
+
+FileTypeAnswers& CurrentFileTypeAnswers()
+{
+    return *sAnswers;
+}
 
 uint32_t FileExtensionForType(uint32_t type)
 {
-    return sHooks.extensionForType != nullptr ? sHooks.extensionForType(type, sHooks.context) : PassAny(type);
+    return sAnswers->ExtensionForType(type);
 }
 
 uint32_t FileTypeForExtension(uint32_t extension)
 {
-    return sHooks.typeForExtension != nullptr ? sHooks.typeForExtension(extension, sHooks.context)
-                                              : PassAny(extension);
+    return sAnswers->TypeForExtension(extension);
 }
 
 uint32_t FileAliasForType(uint32_t type)
 {
-    return sHooks.aliasForType != nullptr ? sHooks.aliasForType(type, sHooks.context) : PassAny(type);
+    return sAnswers->AliasForType(type);
 }
 
 bool FileTypeFlag(uint32_t type)
 {
-    return sHooks.typeFlag != nullptr && sHooks.typeFlag(type, sHooks.context);
+    return sAnswers->TypeFlag(type);
 }
 
 uint32_t FileExtensionCodeOfName(const VString& name)
 {
-    return sHooks.extensionCodeOfName != nullptr ? sHooks.extensionCodeOfName(name, sHooks.context) : 0;
+    return sAnswers->ExtensionCodeOfName(name);
 }

@@ -1,5 +1,5 @@
 // The file layer's questions to the system services' table of Mac file types
-// and extensions. The services register their answers at start-up; until
+// and extensions. The services hand in their answers at start-up; until
 // then (and in tests of the file layer alone) no type is known: every query
 // answers 0, '????' passes through unchanged, and no flag is set. Extension
 // codes are four-character codes written in source order, shorter ones
@@ -12,19 +12,36 @@ class VString;
 
 constexpr uint32_t kAnyFileType = 0x3F3F3F3F;   // '????'
 
-struct VFileTypeHooks {
-    uint32_t (*extensionForType)(uint32_t type, void* context);
-    uint32_t (*typeForExtension)(uint32_t extension, void* context);
-    uint32_t (*aliasForType)(uint32_t type, void* context);
-    bool (*typeFlag)(uint32_t type, void* context);
+// The answers of the system services' table, a delegate the framework's
+// start-up (and the shell's document types over it) hands in. The null
+// answers are those of a program that knows no type.
+class FileTypeAnswers {
+public:
+    virtual ~FileTypeAnswers() = default;
+    virtual uint32_t ExtensionForType(uint32_t type) = 0;
+    virtual uint32_t TypeForExtension(uint32_t extension) = 0;
+    virtual uint32_t AliasForType(uint32_t type) = 0;
+    virtual bool TypeFlag(uint32_t type) = 0;
     // The normalised extension code of a file name; 0 without one.
-    uint32_t (*extensionCodeOfName)(const VString& name, void* context);
-    void* context;
+    virtual uint32_t ExtensionCodeOfName(const VString& name) = 0;
+};
+class NullFileTypeAnswers final : public FileTypeAnswers {
+public:
+    uint32_t ExtensionForType(uint32_t type) override { return PassAny(type); }
+    uint32_t TypeForExtension(uint32_t extension) override { return PassAny(extension); }
+    uint32_t AliasForType(uint32_t type) override { return PassAny(type); }
+    bool TypeFlag(uint32_t) override { return false; }
+    uint32_t ExtensionCodeOfName(const VString&) override { return 0; }
+
+private:
+    static uint32_t PassAny(uint32_t code) { return code == kAnyFileType ? kAnyFileType : 0; }
 };
 
-// Copies the table; the empty table (or a null entry) restores the built-in
-// answers.
-void SetFileTypeHooks(const VFileTypeHooks& hooks);
+// The answers must outlive their use; Reset returns to the null ones.
+void SetFileTypeAnswers(FileTypeAnswers& answers);
+void ResetFileTypeAnswers();
+// The answers handed in last (the null ones when none is).
+FileTypeAnswers& CurrentFileTypeAnswers();
 
 uint32_t FileExtensionForType(uint32_t type);
 uint32_t FileTypeForExtension(uint32_t extension);

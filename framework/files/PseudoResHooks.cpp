@@ -1,34 +1,30 @@
-// The pseudo resource layer's hooks into the subsystems above it, as
-// registered; unset hooks do nothing.
+// The pseudo resource layer's resource listeners, as handed in; the null
+// ones do nothing.
 #include "framework/files/PseudoResHooks.h"
 
 #include "platform/toolbox/HookRegistry.h"
 
 namespace {
 
-PseudoResHooks sHooks = {};
+NullPseudoResListeners sNullListeners;
+PseudoResListeners* sListeners = &sNullListeners;
+// Listed with the program's delegate slots: unset while the null ones hold it.
+const bool kListenersSlotListed = (RegisterDelegateSlot("PseudoResListeners",
+    [](const void*) { return sListeners != &sNullListeners; }, nullptr), true);
 
 } // namespace
 
-void SetPseudoResHooks(const PseudoResHooks& hooks)
+void SetPseudoResListeners(PseudoResListeners& listeners)
 {
-    sHooks = hooks;
+    sListeners = &listeners;
 }
 
-namespace {
-const HookTableRegistration kPseudoResHooksRegistration("PseudoResHooks",
-    [] {
-        return AnyHookSet(sHooks.notifyResListeners);
-    });
-} // namespace
-
-const PseudoResHooks& CurrentPseudoResHooks()
+void ResetPseudoResListeners()
 {
-    return sHooks;
+    sListeners = &sNullListeners;
 }
 
 void NotifyResListeners(uint32_t type, int16_t id, int16_t kind)
 {
-    if (sHooks.notifyResListeners != nullptr)
-        sHooks.notifyResListeners(type, id, kind, sHooks.context);
+    sListeners->NotifyResListeners(type, id, kind);
 }

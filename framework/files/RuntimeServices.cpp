@@ -27,7 +27,11 @@ namespace {
 Handle sCountedMethodList = nullptr;
 int32_t sCountedMethodStamp = 0;
 
-FrameworkShutdownHooks sShutdownHooks = {};
+NullFrameworkShutdownHandler sNullShutdown;
+FrameworkShutdownHandler* sShutdown = &sNullShutdown;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kShutdownSlotListed = (RegisterDelegateSlot("FrameworkShutdownHandler",
+    [](const void*) { return sShutdown != &sNullShutdown; }, nullptr), true);
 
 int32_t sToolkitValueA = 0;
 int32_t sToolkitValueB = 0;
@@ -126,20 +130,19 @@ void DisposeAllProcesses()
         hooks.schedulerFinalCleanup(context);
 }
 
-void SetFrameworkShutdownHooks(const FrameworkShutdownHooks& hooks)
+void SetFrameworkShutdownHandler(FrameworkShutdownHandler& handler)
 {
-    sShutdownHooks = hooks;
+    sShutdown = &handler;
 }
 
-namespace {
-const HookTableRegistration kFrameworkShutdownHooksRegistration("FrameworkShutdownHooks",
-    [] { return AnyHookSet(sShutdownHooks.shutdown); });
-} // namespace
+void ResetFrameworkShutdownHandler()
+{
+    sShutdown = &sNullShutdown;
+}
 
 void ShutdownFrameworkAndQuit()
 {
-    if (sShutdownHooks.shutdown != nullptr)
-        sShutdownHooks.shutdown();
+    sShutdown->ShutDown();
     const RuntimeServiceHooks& hooks = Hooks();
     if (hooks.terminateApplication != nullptr)
         hooks.terminateApplication(hooks.context);

@@ -18,13 +18,21 @@ void DisposeAllProcesses();
 // The framework's shutdown, then the program's end; does not return.
 [[noreturn]] void ShutdownFrameworkAndQuit();
 
-// The framework's shutdown lives above this layer; its start-up registers it
-// here so that ShutdownFrameworkAndQuit can run it. Unset, nothing is shut
-// down (nothing was started).
-struct FrameworkShutdownHooks {
-    void (*shutdown)() = nullptr;
+// The framework's shutdown lives above this layer; its start-up hands it in
+// here so that ShutdownFrameworkAndQuit can run it. The null one shuts
+// nothing down (nothing was started).
+class FrameworkShutdownHandler {
+public:
+    virtual ~FrameworkShutdownHandler() = default;
+    virtual void ShutDown() = 0;
 };
-void SetFrameworkShutdownHooks(const FrameworkShutdownHooks& hooks);
+class NullFrameworkShutdownHandler final : public FrameworkShutdownHandler {
+public:
+    void ShutDown() override {}
+};
+// The handler must outlive its use; Reset returns to the null one.
+void SetFrameworkShutdownHandler(FrameworkShutdownHandler& handler);
+void ResetFrameworkShutdownHandler();
 
 // Open modal sections of all processes. The code that opens a section
 // raises it; EndProcessModalSection lowers it.

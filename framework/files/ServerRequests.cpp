@@ -14,42 +14,53 @@ uint32_t gLastRequestTick = 0;
 
 namespace {
 
-ServerRequestHooks sHooks;
+NullServerRequestChannel sNullChannel;
+ServerRequestChannel* sChannel = &sNullChannel;
 // The error of a request made while no channel was installed.
 int16_t sUnconnectedError = 0;
 
-const HookTableRegistration kServerRequestHooksRegistration("ServerRequestHooks",
-    [] { return AnyHookSet(sHooks.send, sHooks.lastError, sHooks.receive); });
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kChannelSlotListed = (RegisterDelegateSlot("ServerRequestChannel",
+    [](const void*) { return sChannel != &sNullChannel; }, nullptr), true);
 
 } // namespace
 
-void SetServerRequestHooks(const ServerRequestHooks& hooks)
+Handle NullServerRequestChannel::Send(int16_t, const void*, int32_t, int16_t, int16_t)
 {
-    sHooks = hooks;
+    gLastRequestTick = TbTickCount();
+    sUnconnectedError = kRequestErrNotConnected;
+    return nullptr;
+}
+
+int16_t NullServerRequestChannel::LastError()
+{
+    return sUnconnectedError;
+}
+
+void SetServerRequestChannel(ServerRequestChannel& channel)
+{
+    sChannel = &channel;
+}
+
+void ResetServerRequestChannel()
+{
+    sChannel = &sNullChannel;
 }
 
 Handle ServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
     int16_t replyDescription)
 {
-    if (sHooks.send == nullptr || sHooks.lastError == nullptr) {
-        gLastRequestTick = TbTickCount();
-        sUnconnectedError = kRequestErrNotConnected;
-        return nullptr;
-    }
-    sUnconnectedError = 0;
-    return sHooks.send(code, payload, length, sendDescription, replyDescription, sHooks.context);
+    if (sChannel != &sNullChannel)
+        sUnconnectedError = 0;
+    return sChannel->Send(code, payload, length, sendDescription, replyDescription);
 }
 
 int16_t ServerRequestError()
 {
-    if (sHooks.lastError == nullptr)
-        return sUnconnectedError;
-    return sHooks.lastError(sHooks.context);
+    return sChannel->LastError();
 }
 
 int16_t ServerReceive(void* buffer, int32_t length)
 {
-    if (sHooks.receive == nullptr)
-        return kRequestErrNotConnected;
-    return sHooks.receive(buffer, length, sHooks.context);
+    return sChannel->Receive(buffer, length);
 }

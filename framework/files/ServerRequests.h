@@ -70,19 +70,32 @@ constexpr int16_t kResourceNoticeRemoved = 3;
 
 // --- the channel ---
 
-// What the connection layer installs at its registration: its request
-// channel. Every routine gets the context.
-struct ServerRequestHooks {
+// What the connection layer hands in at its registration: its request
+// channel. The null channel is the one of a client not connected: every
+// request fails with kRequestErrNotConnected.
+class ServerRequestChannel {
+public:
+    virtual ~ServerRequestChannel() = default;
     // Sends a request and waits for its reply (the channel's sendxrequest).
-    Handle (*send)(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
-        int16_t replyDescription, void* context) = nullptr;
+    virtual Handle Send(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
+        int16_t replyDescription) = 0;
     // The error of the last exchange.
-    int16_t (*lastError)(void* context) = nullptr;
+    virtual int16_t LastError() = 0;
     // Receives exactly length more bytes that follow the last reply.
-    int16_t (*receive)(void* buffer, int32_t length, void* context) = nullptr;
-    void* context = nullptr;
+    virtual int16_t Receive(void* buffer, int32_t length) = 0;
 };
-void SetServerRequestHooks(const ServerRequestHooks& hooks);
+class NullServerRequestChannel final : public ServerRequestChannel {
+public:
+    // Records the tick of the request; the request's error is then
+    // kRequestErrNotConnected.
+    Handle Send(int16_t, const void*, int32_t, int16_t, int16_t) override;
+    // 0 until a request failed without a channel.
+    int16_t LastError() override;
+    int16_t Receive(void*, int32_t) override { return kRequestErrNotConnected; }
+};
+// The channel must outlive its use; Reset returns to the null one.
+void SetServerRequestChannel(ServerRequestChannel& channel);
+void ResetServerRequestChannel();
 
 // --- requests ---
 

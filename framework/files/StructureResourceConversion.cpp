@@ -20,7 +20,20 @@
 
 namespace {
 
-StructureConversionHooks sHooks = {};
+NullStructureConversions sNullConversions;
+StructureConversions* sConversions = &sNullConversions;
+// Each routine is listed with the program's delegate slots.
+using ConversionSlot = StructureConversions::Slot;
+constexpr ConversionSlot kConversionSlots[] = {ConversionSlot::kSwapShellResource, ConversionSlot::kGetPasswordKey};
+const bool kConversionSlotsListed = [] {
+    RegisterDelegateSlot("StructureConversions.swapShellResource",
+        [](const void* slot) { return sConversions->Fills(*static_cast<const ConversionSlot*>(slot)); },
+        &kConversionSlots[0]);
+    RegisterDelegateSlot("StructureConversions.getPasswordKey",
+        [](const void* slot) { return sConversions->Fills(*static_cast<const ConversionSlot*>(slot)); },
+        &kConversionSlots[1]);
+    return true;
+}();
 
 class Layout {
 public:
@@ -621,8 +634,7 @@ void ConvertUsersAndGroups(Layout& l)
 void ConvertPasswordResource(uint8_t* data, int32_t size, bool in)
 {
     unsigned char key[256] = {0};
-    if (sHooks.getPasswordKey != nullptr)
-        sHooks.getPasswordKey(key, sHooks.context);
+    sConversions->GetPasswordKey(key);
     ScrambleWithKeyString(data, size, key);
     Layout l(data, size, in);
     ConvertUsersAndGroups(l);
@@ -950,8 +962,8 @@ bool ConvertByType(uint32_t type, int32_t size, void* data, bool in)
         ConvertNameList(l);
         return true;
     case FourCC("SYNT"):
-        if (sHooks.swapShellResource != nullptr)
-            sHooks.swapShellResource(in ? kSwapDirectionIn : kSwapDirectionOut, type, size, data, sHooks.context);
+        // A damaged one stays as stored; its reader refuses it.
+        (void)sConversions->SwapShellResource(in ? kSwapDirectionIn : kSwapDirectionOut, type, size, data);
         return true;
     case FourCC("FIHE"):
     case FourCC("FOHE"):
@@ -1008,15 +1020,15 @@ bool SwapStructureResourceOut(bool swapNeeded, uint32_t type, int32_t size, void
     return ConvertByType(type, size, data, /*in=*/false);
 }
 
-void SetStructureConversionHooks(const StructureConversionHooks& hooks)
+void SetStructureConversions(StructureConversions& conversions)
 {
-    sHooks = hooks;
+    sConversions = &conversions;
 }
 
-namespace {
-const HookTableRegistration kStructureConversionHooksRegistration("StructureConversionHooks",
-    [] { return AnyHookSet(sHooks.swapShellResource, sHooks.getPasswordKey); });
-} // namespace
+void ResetStructureConversions()
+{
+    sConversions = &sNullConversions;
+}
 
 void ScrambleWithKeyString(void* buffer, int32_t length, const unsigned char* key)
 {
@@ -1345,9 +1357,8 @@ bool ConvertShellResourceByteOrder(bool incoming, uint32_t type, int32_t size, v
     if (type == FourCC("SYNT")) {
         // Its layout (counted blocks of counted entries) is the command
         // syntax's own; its converter checks every count against the size.
-        if (sHooks.swapShellResource != nullptr)
-            (void)sHooks.swapShellResource(incoming ? kSwapDirectionIn : kSwapDirectionOut, type, size, data,
-                sHooks.context);   // a damaged one stays as stored; its reader refuses it
+        // A damaged one stays as stored; its reader refuses it.
+        (void)sConversions->SwapShellResource(incoming ? kSwapDirectionIn : kSwapDirectionOut, type, size, data);
         return true;
     }
     const int32_t number = ShellResourceDescriptionOf(type);

@@ -19,18 +19,32 @@ bool SwapStructureResourceOut(bool swapNeeded, uint32_t type, int32_t size, void
 // flag set, when the chunk ends before its header or tokens do.
 bool SwapMethodChunk(bool in, int32_t size, void* data);
 
-// What the converter needs of the subsystems above it. Unset, 'SYNT' stays
-// unconverted and the users-and-passwords resource is taken as unscrambled
-// (no key).
-struct StructureConversionHooks {
+// What the converter needs of the subsystems above it, a delegate the
+// language wiring hands in. A routine the delegate does not fill answers as
+// the null one: 'SYNT' stays unconverted and the users-and-passwords
+// resource is taken as unscrambled (no key).
+class StructureConversions {
+public:
+    enum class Slot { kSwapShellResource, kGetPasswordKey };
+    virtual ~StructureConversions() = default;
+    // Whether the delegate fills the routine (the start-up check lists each).
+    virtual bool Fills(Slot slot) const = 0;
     // The application shell's per-type converter (direction non-zero: in).
-    bool (*swapShellResource)(int16_t direction, uint32_t type, int32_t size, void* data, void* context);
+    virtual bool SwapShellResource(int16_t /*direction*/, uint32_t /*type*/, int32_t /*size*/, void* /*data*/)
+    {
+        return false;
+    }
     // The structure layer's key of the users-and-passwords resource: copies
-    // a Pascal string into key (256 bytes); empty for none.
-    void (*getPasswordKey)(unsigned char* key, void* context);
-    void* context;
+    // a Pascal string into key (256 bytes, empty when called); empty for none.
+    virtual void GetPasswordKey(unsigned char* /*key*/) {}
 };
-void SetStructureConversionHooks(const StructureConversionHooks& hooks);
+class NullStructureConversions final : public StructureConversions {
+public:
+    bool Fills(Slot) const override { return false; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetStructureConversions(StructureConversions& conversions);
+void ResetStructureConversions();
 
 // XORs byte i of the buffer with key character (i modulo key length) + 1;
 // nothing for an empty key. Applying it twice restores the data.

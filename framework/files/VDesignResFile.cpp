@@ -25,7 +25,11 @@ struct DesignFetchedHandles {
 
 namespace {
 
-DesignResWorkerHooks sWorkers;
+NullDesignResWorkers sNullWorkers;
+DesignResWorkers* sWorkers = &sNullWorkers;
+// Listed with the program's delegate slots: unset while the null ones hold it.
+const bool kWorkersSlotListed = (RegisterDelegateSlot("DesignResWorkers",
+    [](const void*) { return sWorkers != &sNullWorkers; }, nullptr), true);
 
 // Names handed to the host as Pascal strings of at most 79 characters.
 constexpr uint8_t kHostNameMax = 79;
@@ -43,11 +47,7 @@ void CallHost(int16_t selector, HostParamBlock& block)
 void RunWorker(DesignResWorker worker, HostParamBlock& block, bool flag)
 {
     block.error = 0;
-    if (sWorkers.runWorker == nullptr) {
-        block.error = kHostErrUnknownSelector;
-        return;
-    }
-    sWorkers.runWorker(worker, &block, flag, sWorkers.context);
+    sWorkers->RunWorker(worker, &block, flag);
 }
 
 Handle HandleOf(const HostParamBlock& block)
@@ -71,15 +71,20 @@ int32_t ItemCount(Handle list, int32_t itemSize)
 
 } // namespace
 
-void SetDesignResWorkerHooks(const DesignResWorkerHooks& hooks)
+void NullDesignResWorkers::RunWorker(DesignResWorker, HostParamBlock* block, bool)
 {
-    sWorkers = hooks;
+    block->error = kHostErrUnknownSelector;
 }
 
-namespace {
-const HookTableRegistration kDesignResWorkerHooksRegistration("DesignResWorkerHooks",
-    [] { return AnyHookSet(sWorkers.runWorker); });
-} // namespace
+void SetDesignResWorkers(DesignResWorkers& workers)
+{
+    sWorkers = &workers;
+}
+
+void ResetDesignResWorkers()
+{
+    sWorkers = &sNullWorkers;
+}
 
 // --- construction ---
 

@@ -46,17 +46,23 @@ enum class DesignResWorker : int16_t {
     kSetName,
 };
 
-// Runs one worker; flag is the worker's own argument.
-using DesignResWorkerRoutine = void (*)(DesignResWorker worker, HostParamBlock* block, bool flag,
-    void* context);
-// Registers the host's workers (null: every worker answers
-// kHostErrUnknownSelector in the block and changes nothing else). The
-// selectors go to the host entry point the framework start-up stored.
-struct DesignResWorkerHooks {
-    DesignResWorkerRoutine runWorker = nullptr;
-    void* context = nullptr;
+// The host's workers. The null workers answer kHostErrUnknownSelector in
+// the block and change nothing else. The selectors go to the host entry
+// point the framework start-up stored.
+class DesignResWorkers {
+public:
+    virtual ~DesignResWorkers() = default;
+    // Runs one worker; flag is the worker's own argument. The block's error
+    // is 0 when it is called.
+    virtual void RunWorker(DesignResWorker worker, HostParamBlock* block, bool flag) = 0;
 };
-void SetDesignResWorkerHooks(const DesignResWorkerHooks& hooks);
+class NullDesignResWorkers final : public DesignResWorkers {
+public:
+    void RunWorker(DesignResWorker worker, HostParamBlock* block, bool flag) override;
+};
+// The workers must outlive their use; Reset returns to the null ones.
+void SetDesignResWorkers(DesignResWorkers& workers);
+void ResetDesignResWorkers();
 
 class VDesignResFile : public VResourceFile {
 public:

@@ -8,9 +8,9 @@
 #include "framework/core/VSystem.h"
 #include "framework/files/FileTypeTable.h"
 #include "framework/files/PathText.h"
+#include "framework/files/VFileStream.h"
 #include "framework/files/VFolder.h"
 #include "framework/core/VStream.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbFiles.h"
 
 #include <cstring>
@@ -18,7 +18,13 @@
 
 namespace {
 
-VFileStreamFlushHooks sFlushHooks;
+// The file stream attached to a file writes its waiting bytes before the
+// file is read directly or closed.
+void FlushAttachedStream(VStream* stream)
+{
+    if (auto* fileStream = dynamic_cast<VFileStream*>(stream))
+        (void)fileStream->FlushBuffer();   // a failed flush shows at the file's own write or close
+}
 
 constexpr int32_t kCopyBlock = 32768;
 
@@ -41,16 +47,6 @@ void PutBig16(uint8_t* p, uint16_t v)
     p[1] = uint8_t(v);
 }
 
-} // namespace
-
-void SetFileStreamFlushHooks(const VFileStreamFlushHooks& hooks)
-{
-    sFlushHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kVFileStreamFlushHooksRegistration("VFileStreamFlushHooks",
-    [] { return AnyHookSet(sFlushHooks.flush); });
 } // namespace
 
 // --- construction ---
@@ -230,8 +226,8 @@ int16_t VFile::Close(bool strict)
         return strict ? kFileErrNotOpen : kFileNoErr;
     bool writing = state >= kPathOpenWrite;
     if (writing) {
-        if (fStream != nullptr && sFlushHooks.flush != nullptr)
-            sFlushHooks.flush(fStream);
+        if (fStream != nullptr)
+            FlushAttachedStream(fStream);
         // A failed flush shows at the close, which reports it.
         (void)fWin.Flush();
     }
@@ -329,8 +325,8 @@ int16_t VFile::ReadData(void* buffer, int32_t* count)
         *count = 0;
         return kFileErrNotOpen;
     }
-    if (fStream != nullptr && sFlushHooks.flush != nullptr)
-        sFlushHooks.flush(fStream);
+    if (fStream != nullptr)
+        FlushAttachedStream(fStream);
     return fWin.Read(buffer, count);
 }
 

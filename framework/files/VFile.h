@@ -34,14 +34,6 @@ constexpr int16_t kFileOpenWrite = 2;
 constexpr int16_t kFileOpenReadWrite = 3;       // others may read
 constexpr int16_t kFileOpenShared = 4;          // others may read and write
 
-// The file stream attached to a file flushes its buffer through this hook
-// before the file is read directly; the stream layer registers it.
-using VFileStreamFlushHook = int16_t (*)(VStream* stream);
-struct VFileStreamFlushHooks {
-    VFileStreamFlushHook flush = nullptr;
-};
-void SetFileStreamFlushHooks(const VFileStreamFlushHooks& hooks);
-
 class VFile : public VPath {
 public:
     explicit VFile(uint32_t type = 0, uint32_t creator = 0, int32_t nameExtensionFlag = 0);

@@ -23,22 +23,6 @@ constexpr uint32_t kDefaultCapacity = 65536;
 constexpr uint32_t kSearchBlock = 1024;
 constexpr uint32_t kLargestPosition = uint32_t(INT32_MAX);
 
-// A reader of a file, or the file's own close, writes the waiting bytes of
-// the file's writing stream through this.
-int16_t FlushAttachedStream(VStream* stream)
-{
-    auto* fileStream = dynamic_cast<VFileStream*>(stream);
-    return fileStream != nullptr ? fileStream->FlushBuffer() : kStreamNoErr;
-}
-
-// A file has a writing stream attached only when this unit is part of the
-// program, so the file layer's flush hook is registered once, here, while the
-// program loads.
-struct FlushHookRegistration {
-    FlushHookRegistration() { SetFileStreamFlushHooks({&FlushAttachedStream}); }
-};
-const FlushHookRegistration kFlushHookRegistration;
-
 int32_t ClampCount(uint32_t count)
 {
     return count > kLargestPosition ? INT32_MAX : int32_t(count);

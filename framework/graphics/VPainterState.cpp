@@ -71,9 +71,8 @@ uint32_t VPainter::PaletteColor(uint32_t rgb) const
 
 uint32_t VPainter::ColorOfIndex(int16_t index) const
 {
-    const VLookObjectHooks& hooks = CurrentLookObjectHooks();
-    if (fLookHandler != nullptr && hooks.standardColor != nullptr)
-        return uint32_t(hooks.standardColor(fLookHandler, index, hooks.context));
+    if (fLookHandler != nullptr)
+        return uint32_t(CurrentLookObjectAnswers().StandardColor(fLookHandler, index));
     return uint32_t(GetStandardColor(index));
 }
 

@@ -139,6 +139,16 @@ uint32_t ExtensionCodeOfNameHook(const VString& name, void*)
     return VSystem::ExtensionCodeOfName(name);
 }
 
+class SystemFileTypes final : public FileTypeAnswers {
+public:
+    uint32_t ExtensionForType(uint32_t type) override { return ExtensionForTypeHook(type, nullptr); }
+    uint32_t TypeForExtension(uint32_t extension) override { return TypeForExtensionHook(extension, nullptr); }
+    uint32_t AliasForType(uint32_t type) override { return AliasForTypeHook(type, nullptr); }
+    bool TypeFlag(uint32_t type) override { return TypeFlagHook(type, nullptr); }
+    uint32_t ExtensionCodeOfName(const VString& name) override { return ExtensionCodeOfNameHook(name, nullptr); }
+};
+SystemFileTypes sSystemFileTypes;
+
 // The system object's answers for the file layer, its locale and boolean
 // texts for the text forms, and the engine's conversions when an engine
 // answers them.
@@ -147,13 +157,7 @@ void RegisterServiceHooks()
     // The memory manager reads named shared memory segments through it.
     InstallSharedSegmentLoader();
     if (gSystem != nullptr) {
-        VFileTypeHooks fileTypes{};
-        fileTypes.extensionForType = ExtensionForTypeHook;
-        fileTypes.typeForExtension = TypeForExtensionHook;
-        fileTypes.aliasForType = AliasForTypeHook;
-        fileTypes.typeFlag = TypeFlagHook;
-        fileTypes.extensionCodeOfName = ExtensionCodeOfNameHook;
-        SetFileTypeHooks(fileTypes);
+        SetFileTypeAnswers(sSystemFileTypes);
 
         VSystemTextLocale locale;
         gSystem->GetTextLocale(&locale);
@@ -174,7 +178,7 @@ void UnregisterServiceHooks()
 {
     SetTextFormHooks(VTextFormHooks{});
     SetSystemTextLocale(nullptr);
-    SetFileTypeHooks({});
+    ResetFileTypeAnswers();
 }
 
 } // namespace
@@ -199,7 +203,10 @@ void FrameworkStartup(VHostEntryPoint hostEntryPoint, int32_t startupDialect)
     if (sStarted)
         return;
     sStarted = true;
-    SetFrameworkShutdownHooks(FrameworkShutdownHooks { &FrameworkShutdown });
+    static class : public FrameworkShutdownHandler {
+        void ShutDown() override { FrameworkShutdown(); }
+    } sShutdownHandler;
+    SetFrameworkShutdownHandler(sShutdownHandler);
 
     // 1. The block heap, with its first chunk.
     RunStep([] {

@@ -57,6 +57,18 @@ bool HandlerFont(VObject* look, VObject* owner, int16_t element, VString* name, 
     return true;
 }
 
+// The look handlers answer the framework core's questions of look objects.
+class HandlerLookAnswers final : public LookObjectAnswers {
+public:
+    int32_t StandardColor(VObject* look, int16_t index) override { return HandlerColor(look, index, nullptr); }
+    bool Font(VObject* look, VObject* owner, int16_t element, VString* name, int16_t* size, int16_t* style,
+        int16_t* face) override
+    {
+        return HandlerFont(look, owner, element, name, size, style, face, nullptr);
+    }
+};
+HandlerLookAnswers sLookAnswers;
+
 // A label in the box, centred vertically, in the handler's font of the kind
 // (or the painter's current one) and the colour; the painter's font and
 // text colour come back afterwards.
@@ -130,7 +142,7 @@ void LookTable::Create()
         if (GetLookByNumber(kind) == nullptr)
             SetLookObject(kind, NewHandlerOfKind(kind));
     }
-    SetLookObjectHooks(VLookObjectHooks{HandlerColor, HandlerFont, nullptr});
+    SetLookObjectAnswers(sLookAnswers);
     SetGraphicsLayerPartOn(GraphicsLayerPart::kLookFonts, true);
     SetLookLabelDrawer(sLabelDrawer);
 }
@@ -162,8 +174,8 @@ void UnregisterLookTableWithPaintingLayer()
 
 void ReleaseLookHandlers()
 {
-    if (CurrentLookObjectHooks().standardColor == HandlerColor) {
-        SetLookObjectHooks(VLookObjectHooks{});
+    if (&CurrentLookObjectAnswers() == &sLookAnswers) {
+        ResetLookObjectAnswers();
         SetGraphicsLayerPartOn(GraphicsLayerPart::kLookFonts, false);
         ResetLookLabelDrawer();
     }

@@ -4,6 +4,11 @@
 // whether to go on with a file that cannot be written, and going on opens it
 // read-only, which changes nothing on disk (refusing would leave the data
 // unusable without making it any safer).
+//
+// It stays a table of routines rather than a delegate: the alerts are asked
+// by free routines of the foundation and the layers just above it (string
+// lists, the pseudo resource files, the order and table checks), which have
+// no service object at hand.
 #pragma once
 
 #include "framework/core/VString.h"

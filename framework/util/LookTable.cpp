@@ -1,6 +1,6 @@
 // The look table, the system palette cache and the other globals that the
-// framework's shutdown releases, with the hooks through which the higher
-// layers answer.
+// framework's shutdown releases, with the delegates through which the
+// higher layers answer.
 #include "framework/util/LookTable.h"
 
 #include "framework/core/VListOf.h"
@@ -18,8 +18,15 @@ constexpr int32_t kCubeLevels = 6;
 constexpr uint8_t kCubeStep = 51;
 constexpr int32_t kCubeColorCount = kCubeLevels * kCubeLevels * kCubeLevels;
 
-VPlatformLookHooks sPlatformLookHooks = {};
-VLookObjectHooks sLookObjectHooks = {};
+NullPlatformLookSource sNullLookSource;
+PlatformLookSource* sLookSource = &sNullLookSource;
+NullLookObjectAnswers sNullLookAnswers;
+LookObjectAnswers* sLookAnswers = &sNullLookAnswers;
+// Listed with the program's delegate slots: unset while the null ones hold them.
+const bool kLookSlotsListed = (RegisterDelegateSlot("PlatformLookSource",
+    [](const void*) { return sLookSource != &sNullLookSource; }, nullptr),
+    RegisterDelegateSlot("LookObjectAnswers", [](const void*) { return sLookAnswers != &sNullLookAnswers; },
+        nullptr), true);
 
 std::unique_ptr<VObject> sLooks[kLookSlotCount];
 std::unique_ptr<VObject> sSharedIcon;
@@ -40,38 +47,36 @@ TbPaletteEntry* sSystemPaletteEntries = nullptr;
 
 }
 
-// --- hooks ---
+// --- delegates ---
 
-void SetPlatformLookHooks(const VPlatformLookHooks& hooks)
+void SetPlatformLookSource(PlatformLookSource& source)
 {
-    sPlatformLookHooks = hooks;
+    sLookSource = &source;
 }
 
-namespace {
-const HookTableRegistration kVPlatformLookHooksRegistration("VPlatformLookHooks",
-    [] { return AnyHookSet(sPlatformLookHooks.platformLookNumber); });
-} // namespace
+void ResetPlatformLookSource()
+{
+    sLookSource = &sNullLookSource;
+}
 
 int32_t GetPlatformLookNumber()
 {
-    if (sPlatformLookHooks.platformLookNumber == nullptr)
-        return kLookNumberSystem;
-    return sPlatformLookHooks.platformLookNumber(sPlatformLookHooks.context);
+    return sLookSource->PlatformLookNumber();
 }
 
-void SetLookObjectHooks(const VLookObjectHooks& hooks)
+void SetLookObjectAnswers(LookObjectAnswers& answers)
 {
-    sLookObjectHooks = hooks;
+    sLookAnswers = &answers;
 }
 
-namespace {
-const HookTableRegistration kVLookObjectHooksRegistration("VLookObjectHooks",
-    [] { return AnyHookSet(sLookObjectHooks.standardColor, sLookObjectHooks.font); });
-} // namespace
-
-const VLookObjectHooks& CurrentLookObjectHooks()
+void ResetLookObjectAnswers()
 {
-    return sLookObjectHooks;
+    sLookAnswers = &sNullLookAnswers;
+}
+
+LookObjectAnswers& CurrentLookObjectAnswers()
+{
+    return *sLookAnswers;
 }
 
 // --- the look table ---

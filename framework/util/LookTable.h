@@ -1,8 +1,8 @@
 // The look table (eight owned slots of platform look objects, 1 to 7 addressed
 // by look number), the system palette cache, the web palette, the window-
 // procedure setter and 8-bit colour widening. The shutdown releases all of it
-// with ReleaseLooks. Higher layers answer through hooks they register; unset
-// hooks answer the defaults given below.
+// with ReleaseLooks. Higher layers answer through delegates they hand in;
+// the null ones answer the defaults given below.
 #pragma once
 
 #include "framework/core/Forward.h"
@@ -22,28 +22,46 @@ constexpr int32_t kLookSlotCount = 8;
 // are absent).
 constexpr int32_t kLookNumberSystem = 6;
 
-// --- hooks ---
+// --- delegates ---
 
-// The host's answer for the current platform look (1 to 7).
-struct VPlatformLookHooks {
-    int32_t (*platformLookNumber)(void* context);
-    void* context;
+// The host's answer for the current platform look (1 to 7), a delegate the
+// look wiring hands in. The null one answers kLookNumberSystem.
+class PlatformLookSource {
+public:
+    virtual ~PlatformLookSource() = default;
+    virtual int32_t PlatformLookNumber() = 0;
 };
-void SetPlatformLookHooks(const VPlatformLookHooks& hooks);
-// The current platform look number; kLookNumberSystem while no hook is set.
+class NullPlatformLookSource final : public PlatformLookSource {
+public:
+    int32_t PlatformLookNumber() override { return kLookNumberSystem; }
+};
+// The source must outlive its use; Reset returns to the null one.
+void SetPlatformLookSource(PlatformLookSource& source);
+void ResetPlatformLookSource();
+// The current platform look number.
 int32_t GetPlatformLookNumber();
 
-// The operations of look objects that the framework core asks: the 24-bit
-// colour (0xRRGGBB) of a standard colour index, and the font of a
-// user-interface element (false when the look has none).
-struct VLookObjectHooks {
-    int32_t (*standardColor)(VObject* look, int16_t index, void* context);
-    bool (*font)(VObject* look, VObject* owner, int16_t element, VString* name, int16_t* size,
-        int16_t* style, int16_t* face, void* context);
-    void* context;
+// The operations of look objects that the framework core asks, a delegate
+// the window layer's look table hands in: the 24-bit colour (0xRRGGBB) of a
+// standard colour index, and the font of a user-interface element (false
+// when the look has none). The null one answers the framework's fixed
+// colour table and no font.
+class LookObjectAnswers {
+public:
+    virtual ~LookObjectAnswers() = default;
+    virtual int32_t StandardColor(VObject* look, int16_t index) = 0;
+    virtual bool Font(VObject* look, VObject* owner, int16_t element, VString* name, int16_t* size,
+        int16_t* style, int16_t* face) = 0;
 };
-void SetLookObjectHooks(const VLookObjectHooks& hooks);
-const VLookObjectHooks& CurrentLookObjectHooks();
+class NullLookObjectAnswers final : public LookObjectAnswers {
+public:
+    int32_t StandardColor(VObject* look, int16_t index) override;
+    bool Font(VObject*, VObject*, int16_t, VString*, int16_t*, int16_t*, int16_t*) override { return false; }
+};
+// The answers must outlive their use; Reset returns to the null ones.
+void SetLookObjectAnswers(LookObjectAnswers& answers);
+void ResetLookObjectAnswers();
+LookObjectAnswers& CurrentLookObjectAnswers();
 
 // --- the look table ---
 

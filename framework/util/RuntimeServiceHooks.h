@@ -8,6 +8,11 @@
 // wait flags and a process's state come from the scheduler's table
 // (framework/core/SchedulerHooks.h). Every unset hook has a harmless
 // default, given beside it.
+//
+// It stays a table of routines rather than a delegate: its callers are the
+// foundation's free routines (the server-message dispatcher, the modal
+// sections, the process tear-down, the form-object records), which run
+// from the toolbox's idle and message paths with no service object at hand.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"

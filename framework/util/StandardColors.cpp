@@ -18,9 +18,13 @@ constexpr int32_t kStandardColors[kStandardColorCount] = {
 int32_t GetStandardColor(int16_t index)
 {
     VObject* look = GetCurrentLook();
-    const VLookObjectHooks& hooks = CurrentLookObjectHooks();
-    if (look != nullptr && hooks.standardColor != nullptr)
-        return hooks.standardColor(look, index, hooks.context);
+    if (look != nullptr)
+        return CurrentLookObjectAnswers().StandardColor(look, index);
+    return NullLookObjectAnswers().StandardColor(nullptr, index);
+}
+
+int32_t NullLookObjectAnswers::StandardColor(VObject*, int16_t index)
+{
     if (index < 0 || index >= kStandardColorCount)
         return kNoStandardColor;
     return kStandardColors[index];
@@ -41,8 +45,7 @@ bool GetLookFont(VObject* owner, int16_t element, VString* name, int16_t* size, 
     int16_t* face)
 {
     VObject* look = GetCurrentLook();
-    const VLookObjectHooks& hooks = CurrentLookObjectHooks();
-    if (look == nullptr || hooks.font == nullptr)
+    if (look == nullptr)
         return false;
-    return hooks.font(look, owner, element, name, size, style, face, hooks.context);
+    return CurrentLookObjectAnswers().Font(look, owner, element, name, size, style, face);
 }

@@ -98,6 +98,10 @@ bool ReleaseScalarCellHandle(ValueCell* cell);
 
 // --- services of the runtime ---
 
+// It stays a table of routines rather than a delegate: the value cells are
+// raw bytes released by free routines (ClearValue, the value serialisation of
+// the file layer) at the bottom of the foundation, with no service object
+// at hand.
 struct ValueCellHooks {
     // Releases what the cell owns and leaves it undefined.
     void (*clearValue)(ValueCell* cell, void* context);

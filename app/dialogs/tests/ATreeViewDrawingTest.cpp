@@ -113,7 +113,10 @@ TEST_F(ATreeViewDrawingTest, TheHighlightTakesTheLooksSelectionColours)
             && candidate->GetColor(30) != kLookNoColor && candidate->GetColor(30) != 0x6A240A)
             sLook = kind;
     ASSERT_NE(sLook, 0);
-    SetPlatformLookHooks(VPlatformLookHooks{[](void*) { return sLook; }, nullptr});
+    struct TestLook final : PlatformLookSource {
+        int32_t PlatformLookNumber() override { return sLook; }
+    } testLook;
+    SetPlatformLookSource(testLook);
     const VLookHandler* look = GetCurrentLookHandler();
     ASSERT_NE(look, nullptr);
     const int32_t back = look->GetColor(30);
@@ -134,7 +137,7 @@ TEST_F(ATreeViewDrawingTest, TheHighlightTakesTheLooksSelectionColours)
     // The box's first column holds no text.
     NativeDCRef dc = TbGetPortDC(TbGetWindowPort(fWindow));
     EXPECT_EQ(NativeDCGetPixel(dc, at.h, at.v), NativeColor(uint32_t(back))) << std::hex << back;
-    SetPlatformLookHooks(VPlatformLookHooks{});
+    ResetPlatformLookSource();
     // The other tests here draw without looks.
     ReleaseLookHandlers();
 }

@@ -113,11 +113,7 @@ protected:
         char pattern[] = "/tmp/kq-dialog-places-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         sFolder = std::string(pattern) + "/";
-        SetClientFolderHooks({
-            [](int32_t number, bool, void*) -> VFolder* {
-                return number == kClientFolderPreferences ? new VFolder(sFolder.c_str(), kCharSetUTF8) : nullptr;
-            },
-            nullptr});
+        SetClientFolders(fPreferencesFolder);
         ForgetPrefsResFileLocation();
         fResources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
         ASSERT_GT(fResources, 0);
@@ -128,7 +124,7 @@ protected:
         if (fResources > 0)
             TbCloseResFile(fResources);
         ForgetPrefsResFileLocation();
-        SetClientFolderHooks({});
+        ResetClientFolders();
         std::filesystem::remove_all(sFolder);
         SetShellWindowSystem({});
         fFrame.reset();
@@ -136,6 +132,13 @@ protected:
     }
     std::unique_ptr<HeadlessFrame> fFrame;
     static std::string sFolder;
+    // The preferences folder is the test's own.
+    struct PreferencesFolder final : ClientFolders {
+        VFolder* ClientFolder(int32_t number, bool) override
+        {
+            return number == kClientFolderPreferences ? new VFolder(sFolder.c_str(), kCharSetUTF8) : nullptr;
+        }
+    } fPreferencesFolder;
     int16_t fResources = 0;
 };
 

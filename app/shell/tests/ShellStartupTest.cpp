@@ -38,7 +38,7 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
 
     // The tables the shell fills itself or through the layers' own
     // registration at start-up.
-    for (const char* filled : {"SchedulerHooks", "TbDebugHooks", "VFileTypeHooks", "VLookObjectHooks", "TbShortageHooks"}) {
+    for (const char* filled : {"SchedulerHooks", "TbDebugHooks", "TbShortageHooks"}) {
         if (std::find(before.begin(), before.end(), filled) != before.end()) {
             EXPECT_EQ(std::find(unset.begin(), unset.end(), filled), unset.end()) << filled;
         }
@@ -52,14 +52,15 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     // kqclient's to say, against its list: the shell's start-up alone leaves
     // those the layers above fill.
     // What the start-up filled is unset again after the stop.
-    for (const char* stopped : {"VFileTypeHooks", "TbShortageHooks"})
+    for (const char* stopped : {"TbShortageHooks"})
         EXPECT_NE(std::find(after.begin(), after.end(), stopped), after.end()) << stopped;
     // The delegates the shell hands in, and those it takes back at the stop.
     for (const char* filled : {"VFontService", "VFrameworkLayers.initDrawingLayer", "VKeyboardHost", "VIntlKeyboard",
              "ShellProcesses", "GraphicsWindowLayer", "BitmapCachingPolicy", "PictureFileImporter", "IconBitmaps",
-             "LookLabelDrawer"})
+             "LookLabelDrawer", "FileTypeAnswers", "LookObjectAnswers"})
         EXPECT_EQ(std::find(unsetDelegates.begin(), unsetDelegates.end(), filled), unsetDelegates.end()) << filled;
-    for (const char* stopped : {"VFontService", "VFrameworkLayers.initDrawingLayer", "VKeyboardHost", "BitmapCachingPolicy"})
+    for (const char* stopped : {"VFontService", "VFrameworkLayers.initDrawingLayer", "VKeyboardHost", "BitmapCachingPolicy",
+             "FileTypeAnswers"})
         EXPECT_NE(std::find(afterDelegates.begin(), afterDelegates.end(), stopped), afterDelegates.end()) << stopped;
 }
 

@@ -239,23 +239,26 @@ namespace {
 
 std::string sExtensions;
 
-VFolder* ScratchExtensions(int32_t number, bool, void*)
-{
-    return number == kClientFolderExtensions ? new VFolder(Text(sExtensions)) : nullptr;
-}
+struct ScratchFolders final : ClientFolders {
+    VFolder* ClientFolder(int32_t number, bool) override
+    {
+        return number == kClientFolderExtensions ? new VFolder(Text(sExtensions)) : nullptr;
+    }
+};
 
 class ByteSwapFileTest : public ScratchFolderTest {
 protected:
+    ScratchFolders fScratchFolders;
     void SetUp() override
     {
         ScratchFolderTest::SetUp();
         sExtensions = fFolder;
-        SetClientFolderHooks({ScratchExtensions, nullptr});
+        SetClientFolders(fScratchFolders);
     }
 
     void TearDown() override
     {
-        SetClientFolderHooks({});
+        ResetClientFolders();
         UnloadByteSwapDescriptions();
         ScratchFolderTest::TearDown();
     }
@@ -280,7 +283,10 @@ TEST_F(ByteSwapFileTest, LoadsFromTheExtensionsFolder)
 
 TEST_F(ByteSwapFileTest, NoExtensionsFolderIsAnError)
 {
-    SetClientFolderHooks({[](int32_t, bool, void*) -> VFolder* { return nullptr; }, nullptr});
+    struct NoFolders final : ClientFolders {
+        VFolder* ClientFolder(int32_t, bool) override { return nullptr; }
+    } none;
+    SetClientFolders(none);
     char path[16];
     EXPECT_FALSE(GetByteSwapFilePath(path, sizeof path));
     EXPECT_EQ(LoadByteSwapDescriptions(), kByteSwapErrNoFolder);
@@ -295,7 +301,7 @@ TEST_F(ByteSwapFileTest, ShippedFileParses)
 
 TEST(ByteSwapDefaultFolderTest, ExtensionsFolderIsBesideTheProgram)
 {
-    SetClientFolderHooks({});
+    ResetClientFolders();
     char path[4096];
     ASSERT_TRUE(GetByteSwapFilePath(path, sizeof path));
     std::string text(path);

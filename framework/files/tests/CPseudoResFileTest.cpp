@@ -121,7 +121,7 @@ protected:
     void TearDown() override
     {
         DisposePseudoResManager();
-        SetPseudoResHooks({});
+        ResetPseudoResListeners();
         SetAlertHooks({});
         ScratchFolderTest::TearDown();
     }
@@ -744,13 +744,12 @@ TEST_F(CPseudoResFileTest, AFailedReplacementKeepsTheOldData)
 
 TEST_F(CPseudoResFileTest, ListenersHearAdditionsChangesAndRemovals)
 {
-    std::vector<int16_t> kinds;
-    PseudoResHooks hooks{};
-    hooks.notifyResListeners = [](uint32_t, int16_t, int16_t kind, void* context) {
-        static_cast<std::vector<int16_t>*>(context)->push_back(kind);
-    };
-    hooks.context = &kinds;
-    SetPseudoResHooks(hooks);
+    struct KindRecorder final : PseudoResListeners {
+        std::vector<int16_t> kinds;
+        void NotifyResListeners(uint32_t, int16_t, int16_t kind) override { kinds.push_back(kind); }
+    } recorder;
+    std::vector<int16_t>& kinds = recorder.kinds;
+    SetPseudoResListeners(recorder);
     CPseudoResFile* file = NewFile();
     Add(file, kText, 1, "x");
     Handle h = file->GetResource(kText, 1, false);

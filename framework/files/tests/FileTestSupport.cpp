@@ -103,18 +103,26 @@ uint32_t ExtensionCodeOfName(const VString& name, void*)
     return code;
 }
 
+class TestAnswers final : public FileTypeAnswers {
+public:
+    uint32_t ExtensionForType(uint32_t type) override { return ::ExtensionForType(type, nullptr); }
+    uint32_t TypeForExtension(uint32_t extension) override { return ::TypeForExtension(extension, nullptr); }
+    uint32_t AliasForType(uint32_t type) override { return ::AliasForType(type, nullptr); }
+    bool TypeFlag(uint32_t type) override { return ::TypeFlag(type, nullptr); }
+    uint32_t ExtensionCodeOfName(const VString& name) override { return ::ExtensionCodeOfName(name, nullptr); }
+};
+TestAnswers sTestAnswers;
+
 } // namespace
 
 TestFileTypes::TestFileTypes()
 {
-    VFileTypeHooks hooks = {ExtensionForType, TypeForExtension, AliasForType, TypeFlag, ExtensionCodeOfName,
-        nullptr};
-    SetFileTypeHooks(hooks);
+    SetFileTypeAnswers(sTestAnswers);
 }
 
 TestFileTypes::~TestFileTypes()
 {
-    SetFileTypeHooks({});
+    ResetFileTypeAnswers();
 }
 
 // --- privileges ---

@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         DisposePseudoResManager();
-        SetPseudoResHooks({});
+        ResetPseudoResListeners();
         ScratchFolderTest::TearDown();
     }
 

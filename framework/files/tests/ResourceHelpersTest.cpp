@@ -37,18 +37,14 @@ protected:
         fSavedCurrent = TbCurResFile();
         fProgram = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
         ASSERT_NE(fProgram, -1);
-        SetClientFolderHooks({
-            [](int32_t number, bool, void*) -> VFolder* {
-                return number == kClientFolderPreferences ? new VFolder(sFolder.c_str(), kCharSetUTF8) : nullptr;
-            },
-            nullptr});
+        SetClientFolders(fPreferencesFolder);
         ForgetPrefsResFileLocation();
         ForgetStringListCache();
     }
     void TearDown() override
     {
         ForgetPrefsResFileLocation();
-        SetClientFolderHooks({});
+        ResetClientFolders();
         SetResourceHelperHooks(ResourceHelperHooks{});
         DisposeCustomisationBlocks();
         TbCloseResFile(fProgram);
@@ -62,6 +58,13 @@ protected:
     std::string PrefsPath() const { return sFolder + "KQClient Preferences.RSR"; }
 
     static std::string sFolder;
+    // The preferences folder is the test's own.
+    struct PreferencesFolder final : ClientFolders {
+        VFolder* ClientFolder(int32_t number, bool) override
+        {
+            return number == kClientFolderPreferences ? new VFolder(sFolder.c_str(), kCharSetUTF8) : nullptr;
+        }
+    } fPreferencesFolder;
     int16_t fSavedCurrent = -1;
     int16_t fProgram = -1;
 };
@@ -75,7 +78,7 @@ TEST_F(ResourceHelpersTest, PreferencesFileIsCreatedInClientFolderFive)
     ASSERT_TRUE(LocatePrefsResFile());
     EXPECT_EQ(stat(PrefsPath().c_str(), &info), 0);
 
-    SetClientFolderHooks({});
+    ResetClientFolders();
     EXPECT_TRUE(LocatePrefsResFile()) << "found once per run";
     ForgetPrefsResFileLocation();
     EXPECT_FALSE(LocatePrefsResFile()) << "no client folder";
@@ -146,7 +149,7 @@ TEST_F(ResourceHelpersTest, ReadResultsTellWhatWentWrong)
     EXPECT_EQ(GetResourceCopy(kPref, 11, &copy, false), kResValueErrNoResource);
     EXPECT_EQ(copy, nullptr);
 
-    SetClientFolderHooks({});
+    ResetClientFolders();
     ForgetPrefsResFileLocation();
     EXPECT_EQ(ReadResourceInto(kPref, 10, &word, 2, false), kResValueErrNoFile);
 }

@@ -82,7 +82,7 @@ protected:
     void TearDown() override
     {
         UnloadByteSwapDescriptions();
-        SetStructureConversionHooks({});
+        ResetStructureConversions();
     }
 };
 
@@ -423,14 +423,17 @@ TEST_F(StructureResourceConversionTest, MethodTokenLongerThanItsLineStops)
 // The users-and-passwords block, scrambled with the structure's key.
 TEST_F(StructureResourceConversionTest, UsersAndGroupsUnscrambleConvertAndScrambleAgain)
 {
-    StructureConversionHooks hooks{};
-    hooks.getPasswordKey = [](unsigned char* key, void*) {
-        key[0] = 3;
-        key[1] = 'k';
-        key[2] = 'e';
-        key[3] = 'y';
-    };
-    SetStructureConversionHooks(hooks);
+    struct KeyedConversions final : StructureConversions {
+        bool Fills(Slot slot) const override { return slot == Slot::kGetPasswordKey; }
+        void GetPasswordKey(unsigned char* key) override
+        {
+            key[0] = 3;
+            key[1] = 'k';
+            key[2] = 'e';
+            key[3] = 'y';
+        }
+    } keyed;
+    SetStructureConversions(keyed);
 
     Big block;
     block.W(0xA0A0).W(1).W(1);
@@ -522,15 +525,18 @@ TEST_F(StructureResourceConversionTest, SyntaxResourceGoesToTheShell)
         int16_t direction = -1;
         uint32_t type = 0;
     } seen;
-    StructureConversionHooks hooks{};
-    hooks.swapShellResource = [](int16_t direction, uint32_t type, int32_t, void*, void* context) {
-        auto* s = static_cast<Seen*>(context);
-        s->direction = direction;
-        s->type = type;
-        return false;
-    };
-    hooks.context = &seen;
-    SetStructureConversionHooks(hooks);
+    struct SeeingConversions final : StructureConversions {
+        Seen* seen = nullptr;
+        bool Fills(Slot slot) const override { return slot == Slot::kSwapShellResource; }
+        bool SwapShellResource(int16_t direction, uint32_t type, int32_t, void*) override
+        {
+            seen->direction = direction;
+            seen->type = type;
+            return false;
+        }
+    } seeing;
+    seeing.seen = &seen;
+    SetStructureConversions(seeing);
     Bytes data = Big().L(1).b;
     EXPECT_TRUE(Out(FourCC("SYNT"), data));
     EXPECT_EQ(seen.direction, kSwapDirectionOut);

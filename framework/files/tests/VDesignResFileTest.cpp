@@ -204,6 +204,15 @@ Handle HandleOf(const std::string& text)
     return h;
 }
 
+// The test host's workers.
+struct HostWorkers final : DesignResWorkers {
+    TestHost* host = nullptr;
+    void RunWorker(DesignResWorker worker, HostParamBlock* block, bool flag) override
+    {
+        HostWorker(worker, block, flag, host);
+    }
+};
+
 std::string TextOf(Handle h)
 {
     return h == nullptr ? "<null>" : std::string(*h, size_t(TbGetHandleSize(h)));
@@ -250,7 +259,8 @@ protected:
         sHost = &fHost;
         fSavedEntryPoint = gHostEntryPoint;
         gHostEntryPoint = HostCall;
-        SetDesignResWorkerHooks({HostWorker, &fHost});
+        fWorkers.host = &fHost;
+        SetDesignResWorkers(fWorkers);
         fFile = std::make_unique<VDesignResFile>();
         ASSERT_TRUE(fFile->IsOpen());
     }
@@ -258,7 +268,7 @@ protected:
     {
         fFile.reset();
         gHostEntryPoint = fSavedEntryPoint;
-        SetDesignResWorkerHooks({});
+        ResetDesignResWorkers();
         sHost = nullptr;
         DisposePseudoResManager();
         ScratchFolderTest::TearDown();
@@ -270,6 +280,7 @@ protected:
     }
 
     TestHost fHost;
+    HostWorkers fWorkers;
     VHostEntryPoint fSavedEntryPoint = nullptr;
     int16_t fOther = 0;
     std::unique_ptr<VDesignResFile> fFile;
@@ -448,7 +459,7 @@ TEST(VDesignResFileWithoutHost, EveryOperationIsNeutral)
 {
     VHostEntryPoint saved = gHostEntryPoint;
     gHostEntryPoint = nullptr;
-    SetDesignResWorkerHooks({});
+    ResetDesignResWorkers();
     VDesignResFile file;
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.FileNumber(), -1);

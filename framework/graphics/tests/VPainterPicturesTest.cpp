@@ -204,9 +204,11 @@ TEST(VPainterPicturesTest, IconStatesMatchTheGoldenImage)
     // Dimmed and engraved draw the shape in the look's colour 21, erased in
     // white: the painter takes the system look's colours.
     ASSERT_TRUE(SetLookObject(kLookNumberSystem, new ClassicLook));
-    VLookObjectHooks lookHooks = {};
-    lookHooks.standardColor = &ClassicLookColor;
-    SetLookObjectHooks(lookHooks);
+    struct ClassicAnswers final : LookObjectAnswers {
+        int32_t StandardColor(VObject* look, int16_t index) override { return ClassicLookColor(look, index, nullptr); }
+        bool Font(VObject*, VObject*, int16_t, VString*, int16_t*, int16_t*, int16_t*) override { return false; }
+    } lookAnswers;
+    SetLookObjectAnswers(lookAnswers);
     Handle image = gMemoryMgr->NewEmptyHandle();
     {
         VMemResFile file(image, /*create=*/true);
@@ -263,7 +265,7 @@ TEST(VPainterPicturesTest, IconStatesMatchTheGoldenImage)
         }
     }
     ResetIconBitmaps();
-    SetLookObjectHooks({});
+    ResetLookObjectAnswers();
     (void)SetLookObject(kLookNumberSystem, nullptr);   // clean-up: the object given back is the test's own
     gMemoryMgr->DisposeHandle(image);
 }

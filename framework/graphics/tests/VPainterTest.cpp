@@ -141,14 +141,16 @@ TEST_F(PainterTest, ColourIndexesGoThroughTheLookHandler)
     EXPECT_EQ(fPainter->GetLineColor(), 0xFFFFFFu) << "an unknown index (-1) keeps its low 24 bits";
 
     SetLookObject(6, new VObject);
-    VLookObjectHooks hooks{};
-    hooks.standardColor = [](VObject*, int16_t index, void*) { return int32_t(0x010203 * index); };
-    SetLookObjectHooks(hooks);
+    struct StepAnswers final : LookObjectAnswers {
+        int32_t StandardColor(VObject*, int16_t index) override { return int32_t(0x010203 * index); }
+        bool Font(VObject*, VObject*, int16_t, VString*, int16_t*, int16_t*, int16_t*) override { return false; }
+    } answers;
+    SetLookObjectAnswers(answers);
     VPainter painter(fDC, true);
     EXPECT_EQ(painter.GetBackColor(), 0u) << "index 0 through the handler";
     painter.SetTextColorIndex(2);
     EXPECT_EQ(painter.GetTextColor(), 0x020406u);
-    SetLookObjectHooks(VLookObjectHooks{});
+    ResetLookObjectAnswers();
     ReleaseLooks();
 }
 

@@ -65,20 +65,21 @@ TEST_F(HookRegistryStartupTest, StartupSetsItsOwnTablesAndListsTheRest)
 
     // What the start-up registers itself, with a host and a system object.
     const char* const startupTables[] = {
-        "FrameworkShutdownHooks",
-        "VFileTypeHooks",
         "VTextFormHooks",
     };
     for (const char* name : startupTables)
         EXPECT_FALSE(IsUnset(name)) << name;
-    // And the shared segments of the memory manager.
-    const std::vector<std::string> unsetSlots = UnsetDelegateSlots();
-    EXPECT_EQ(std::find(unsetSlots.begin(), unsetSlots.end(), "VSegmentSource"), unsetSlots.end());
+    // And the shared segments of the memory manager, the file types of the
+    // system object and the shutdown.
+    std::vector<std::string> unsetSlots = UnsetDelegateSlots();
+    for (const char* name : {"VSegmentSource", "FileTypeAnswers", "FrameworkShutdownHandler"})
+        EXPECT_EQ(std::find(unsetSlots.begin(), unsetSlots.end(), name), unsetSlots.end()) << name;
 
     // The tables the start-up made for its services are withdrawn with them.
     FrameworkShutdown();
+    unsetSlots = UnsetDelegateSlots();
+    EXPECT_NE(std::find(unsetSlots.begin(), unsetSlots.end(), "FileTypeAnswers"), unsetSlots.end());
     const char* const withdrawnTables[] = {
-        "VFileTypeHooks",
         "VTextFormHooks",
     };
     for (const char* name : withdrawnTables)

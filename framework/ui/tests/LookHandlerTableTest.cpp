@@ -25,7 +25,7 @@ class LookHandlerTableTest : public LookDrawingTest {
 protected:
     void TearDown() override
     {
-        SetPlatformLookHooks(VPlatformLookHooks{});
+        ResetPlatformLookSource();
         LookDrawingTest::TearDown();
     }
 };
@@ -99,7 +99,11 @@ TEST_F(LookHandlerTableTest, CurrentHandlerFollowsTheHostsLookKind)
     LookTable::Create();
     EXPECT_EQ(GetCurrentLookHandler(), GetLookHandler(6)) << "no host: the system look";
     static int32_t sKind = 0;
-    SetPlatformLookHooks(VPlatformLookHooks{[](void*) { return sKind; }, nullptr});
+    struct TestLook final : PlatformLookSource {
+        int32_t PlatformLookNumber() override { return sKind; }
+    };
+    static TestLook sTestLook;
+    SetPlatformLookSource(sTestLook);
     for (int32_t kind : {1, 4, 7, 9}) {
         sKind = kind;
         EXPECT_EQ(GetCurrentLookHandler(), GetLookHandler(kind)) << "kind " << kind;
@@ -109,12 +113,12 @@ TEST_F(LookHandlerTableTest, CurrentHandlerFollowsTheHostsLookKind)
 TEST_F(LookHandlerTableTest, ReleaseDeletesTheHandlersAndTheHooks)
 {
     LookTable::Create();
-    EXPECT_NE(CurrentLookObjectHooks().standardColor, nullptr);
+    EXPECT_EQ(dynamic_cast<NullLookObjectAnswers*>(&CurrentLookObjectAnswers()), nullptr);
     ReleaseLookHandlers();
     for (int32_t kind = 0; kind <= 8; ++kind)
         EXPECT_EQ(GetLookHandler(kind), nullptr) << "kind " << kind;
     EXPECT_EQ(GetCurrentLookHandler(), nullptr);
-    EXPECT_EQ(CurrentLookObjectHooks().standardColor, nullptr);
+    EXPECT_NE(dynamic_cast<NullLookObjectAnswers*>(&CurrentLookObjectAnswers()), nullptr);
     EXPECT_EQ(GetStandardColor(17), -1) << "back to the framework's table";
     ReleaseLookHandlers();   // twice is harmless
 }
@@ -139,7 +143,11 @@ TEST_F(LookHandlerTableTest, StandardColoursAndFontsComeFromTheCurrentHandler)
     EXPECT_EQ(GetStandardColor(15), 0xFF0FFF);
     EXPECT_EQ(GetStandardColor(66), -1);
     static int32_t sKind = 4;
-    SetPlatformLookHooks(VPlatformLookHooks{[](void*) { return sKind; }, nullptr});
+    struct TestLook final : PlatformLookSource {
+        int32_t PlatformLookNumber() override { return sKind; }
+    };
+    static TestLook sTestLook;
+    SetPlatformLookSource(sTestLook);
     EXPECT_EQ(GetStandardColor(38), 0xDDDDDD) << "the Platinum ramp";
 
     VStr<63> name;

@@ -86,6 +86,9 @@ void DrawControls(VWindow& window)
 
 class WindowSceneTest : public ::testing::Test {
 protected:
+    struct TestLook final : PlatformLookSource {
+        int32_t PlatformLookNumber() override { return sLookNumber; }
+    } fTestLook;
     void SetUp() override
     {
         TbResetInputState();
@@ -100,12 +103,12 @@ protected:
             gSystem = fSystem.get();
         }
         LookTable::Create();
-        SetPlatformLookHooks(VPlatformLookHooks{[](void*) { return sLookNumber; }, nullptr});
+        SetPlatformLookSource(fTestLook);
     }
     void TearDown() override
     {
         UseSystemButtonColors = 0;
-        SetPlatformLookHooks(VPlatformLookHooks{nullptr, nullptr});
+        ResetPlatformLookSource();
         fWindows.clear();
         UnregisterWindowLayerHooks();
         TbDisposeAllWindows();

@@ -30,7 +30,7 @@ protected:
     void TearDown() override
     {
         ReleaseLooks();
-        SetPlatformLookHooks({});
+        ResetPlatformLookSource();
         TbSetDeviceColorCount(-1);
         TbSetLayerPalette(nullptr);
     }
@@ -62,10 +62,16 @@ TEST_F(LookTableTest, TheCurrentLookFollowsTheHostsLookNumber)
     EXPECT_EQ(GetCurrentLook(), system);
 
     int32_t hostLook = 1;
-    SetPlatformLookHooks({[](void* context) { return *static_cast<int32_t*>(context); }, &hostLook});
+    struct HostLook final : PlatformLookSource {
+        const int32_t* number = nullptr;
+        int32_t PlatformLookNumber() override { return *number; }
+    } host;
+    host.number = &hostLook;
+    SetPlatformLookSource(host);
     EXPECT_EQ(GetCurrentLook(), mac);
     hostLook = 9;
     EXPECT_EQ(GetCurrentLook(), system);
+    ResetPlatformLookSource();
 }
 
 TEST_F(LookTableTest, ReleaseLooksDeletesAndFreesEverything)

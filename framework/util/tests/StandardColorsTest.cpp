@@ -57,16 +57,26 @@ bool FakeFont(VObject*, VObject*, int16_t element, VString*, int16_t* size, int1
     return true;
 }
 
+struct FakeAnswers final : LookObjectAnswers {
+    int32_t StandardColor(VObject* look, int16_t index) override { return FakeColor(look, index, nullptr); }
+    bool Font(VObject* look, VObject* owner, int16_t element, VString* name, int16_t* size, int16_t* style,
+        int16_t* face) override
+    {
+        return FakeFont(look, owner, element, name, size, style, face, nullptr);
+    }
+};
+
 class LookAnswersTest : public testing::Test {
 protected:
+    FakeAnswers fFakeAnswers;
     void SetUp() override
     {
-        SetLookObjectHooks({FakeColor, FakeFont, nullptr});
+        SetLookObjectAnswers(fFakeAnswers);
     }
     void TearDown() override
     {
         ReleaseLooks();
-        SetLookObjectHooks({});
+        ResetLookObjectAnswers();
     }
 };
 
