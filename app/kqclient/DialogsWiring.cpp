@@ -51,7 +51,7 @@ void RegisterDialogsWiring()
     // Long operations show their progress in the process's dial.
     RegisterProgressDial();
     SetProgressDialObserver(&ProgressDialReporter());
-    SetDialogContextHooks(DialogLayerContextHooks());
+    SetDialogContextDelegate(DialogLayerContext());
 }
 
 void UnregisterDialogsWiring()
@@ -61,7 +61,7 @@ void UnregisterDialogsWiring()
     ResetServerChoiceDelegate();
     SetConnectionDialogHooks({});
     UnregisterConnectionWiring();
-    SetDialogContextHooks({});
+    ResetDialogContextDelegate();
     SetAlertHooks({});
     ResetCommandDialogs();
     ResetProcessDisposalDelegate();

@@ -12,7 +12,7 @@
 
 struct AlertHooks;
 struct ConnectionDialogHooks;
-struct DialogContextHooks;
+class DialogContextDelegate;
 struct PasswordDialogState;
 struct VSystemDialogHooks;
 struct TbWindowRecord;
@@ -72,7 +72,7 @@ ProgressDialObserver& ProgressDialReporter();
 VSystemDialogHooks ProgramFileDialogHooks();
 AlertHooks ProgramAlertHooks();
 ConnectionDialogHooks ConnectionDialogRunHooks();
-DialogContextHooks DialogLayerContextHooks();
+DialogContextDelegate& DialogLayerContext();
 
 // --show-dialog "ToolbarsUser;NAME[=0];...": the toolbars dialog over bars
 // of those names (shown unless "=0" follows); it says how it ended and

@@ -826,7 +826,6 @@ void StartShellServices(DisplayFrame* frame)
     RegisterDocumentTypeTable(BuiltInDocumentTypes());
     ResetSessionFlags();
     InitProcessScheduler(CurrentShellSettings().scheduler);
-    RegisterSchedulerAccounting();
     CreateLocalSemaphoreList();
     RegisterSchedulerHooks();
     SetShellWindowSystem(ToolboxWindowSystem());
@@ -852,7 +851,6 @@ void StopShellServices()
     DisposeLanguageContexts();
     DisposeLocalSemaphoreList();
     UnregisterSchedulerHooks();
-    UnregisterSchedulerAccounting();
     UnregisterShellWindowServices();
     (void)DestroySplashWindow();   // already gone is fine
     ClearHelpMenu();

@@ -7,6 +7,7 @@
 
 #include "structure/CodeDescriptors.h"
 #include "structure/SharedServices.h"
+#include "structure/tests/DialogContextFake.h"
 
 #include "platform/toolbox/CodeLookupChanges.h"
 
@@ -220,7 +221,8 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
     // Every third call is pushed in the first dialog state, whose entries
     // carry the dialog's own descriptor.
     static bool sDialog = false;
-    SetDialogContextHooks({[](void*) { return uint8_t(sDialog ? 1 : 0); }, nullptr});
+    static FakeDialogContext sContext([] { return uint8_t(sDialog ? 1 : 0); });
+    SetDialogContextDelegate(sContext);
     // The ways: pushed then bound (0), in one step (1), in one step with
     // the locals given and the chain taken back from the push (2).
     auto run = [this](int ways) {
@@ -328,7 +330,7 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
         EXPECT_EQ(entry.descriptor->CodeId(), 7);
         sProcess.chain = fChain.get();
     }
-    SetDialogContextHooks({});
+    ResetDialogContextDelegate();
 }
 
 TEST_F(CallChainTest, CompiledCodeLeavesTheChainAlone)
@@ -385,6 +387,10 @@ TEST_F(CallChainTest, TheDialogStateIsAskedAgainOnlyWhenTheCountMoved)
 {
     static uint8_t sFlags = 0;
     static int sAsked = 0;
+    static FakeDialogContext sContext([] {
+        ++sAsked;
+        return sFlags;
+    });
     struct Step {
         const char* what;
         uint8_t flags;
@@ -410,11 +416,7 @@ TEST_F(CallChainTest, TheDialogStateIsAskedAgainOnlyWhenTheCountMoved)
         SCOPED_TRACE(step.what);
         if (step.counted != counted || sAsked == 0) {
             counted = step.counted;
-            SetDialogContextHooks({[](void*) {
-                                       ++sAsked;
-                                       return sFlags;
-                                   },
-                nullptr, counted});
+            sContext.Install(counted);
         }
         sFlags = step.flags;
         if (step.noteChange)
@@ -434,7 +436,7 @@ TEST_F(CallChainTest, TheDialogStateIsAskedAgainOnlyWhenTheCountMoved)
     while (chain.Count() > 0)
         EXPECT_GT(PopBoundProcCall(&chain), 0);
     sProcess.chain = fChain.get();
-    SetDialogContextHooks({});
+    ResetDialogContextDelegate();
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "platform/toolbox/TbPort.h"
 
 #include "structure/SharedServices.h"
+#include "structure/tests/DialogContextFake.h"
 
 #include "StructureFileFixture.h"
 
@@ -370,6 +371,7 @@ TEST_F(MethodCodeStoreTest, HeldCodeIsKeptWhileTheChangeCountHoldsAndOutlivesACh
 TEST_F(MethodCodeStoreTest, EveryChangeOfTheKeptCountMovesTheLookupCount)
 {
     static uint8_t flags = 0;
+    static FakeDialogContext sFlagsContext([] { return flags; });
     struct Change {
         const char* what;
         std::function<void()> make;
@@ -401,9 +403,9 @@ TEST_F(MethodCodeStoreTest, EveryChangeOfTheKeptCountMovesTheLookupCount)
             }},
         {"the registry taken away", [] { SetMethodCodeHooks({}); }},
         {"the dialog context's hooks set",
-            [] { SetDialogContextHooks({[](void*) { return flags; }, nullptr, /*changesCounted=*/true}); }},
+            [] { sFlagsContext.Install(/*counted=*/true); }},
         {"a resource file changed", [] { PseudoResChangeNote note; }},
-        {"the dialog context's hooks taken away", [] { SetDialogContextHooks({}); }},
+        {"the dialog context's hooks taken away", [] { ResetDialogContextDelegate(); }},
     };
     int moved = 0;
     for (const Change& change : changes) {
@@ -426,15 +428,15 @@ TEST_F(MethodCodeStoreTest, EveryChangeOfTheKeptCountMovesTheLookupCount)
 
     // Answers that do not count their changes: the language asks every
     // time.
-    SetDialogContextHooks({[](void*) { return flags; }, nullptr});
+    sFlagsContext.Install(/*counted=*/false);
     EXPECT_FALSE(MethodCodeChangesCounted()) << "dialog flags not counted";
-    SetDialogContextHooks({[](void*) { return flags; }, nullptr, /*changesCounted=*/true});
+    sFlagsContext.Install(/*counted=*/true);
     EXPECT_TRUE(MethodCodeChangesCounted());
     MethodCodeHooks hooks = {};
     hooks.compiledModeEntry = [](void*) { return false; };
     SetMethodCodeHooks(hooks);
     EXPECT_FALSE(MethodCodeChangesCounted()) << "compiled mode asked of a hook";
     SetMethodCodeHooks({});
-    SetDialogContextHooks({});
+    ResetDialogContextDelegate();
     EXPECT_TRUE(MethodCodeChangesCounted());
 }
