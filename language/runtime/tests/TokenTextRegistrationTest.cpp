@@ -85,7 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        SetTokenTextHooks({});
+        ResetTokenTextDelegate();
         SetFormLoaderHooks({});
         DoubleByteScriptFlag = 0;
         ReleaseInterprocessVariables();
