@@ -28,6 +28,28 @@ void* Locals(intptr_t n)
     return reinterpret_cast<void*>(n);
 }
 
+// The process's answers to the chain: a method context stands for its own
+// code id.
+class ProcessAnswers final : public NullCallChainDelegate {
+public:
+    void* CurrentLocals(void* owner) override { return Locals(static_cast<Process*>(owner)->locals); }
+    void SetTitleSet(void* owner, bool set) override { static_cast<Process*>(owner)->titleSet = set; }
+    bool KnowsMethodContexts() override { return true; }
+    int16_t MethodContextCodeId(void* methodContext) override
+    {
+        return int16_t(reinterpret_cast<intptr_t>(methodContext));
+    }
+    void ForEachLocal(void* methodContext, void*, void (*visit)(int16_t, int32_t, void*), void* data) override
+    {
+        if (methodContext != nullptr) {
+            visit(1, 0, data);     // a real: 12 bytes
+            visit(24, 6, data);    // a declared length of 6: 8 bytes
+        }
+    }
+    AStack* CurrentChain() override { return sProcess.chain; }
+    bool CompiledMode() override { return sProcess.compiled; }
+};
+
 class CallChainTest : public testing::Test {
 protected:
     void SetUp() override
@@ -35,30 +57,16 @@ protected:
         sProcess = Process{};
         fChain = std::make_unique<AStack>(&sProcess);
         sProcess.chain = fChain.get();
-        CallChainHooks hooks = {};
-        hooks.currentLocals = [](void* owner, void*) { return Locals(static_cast<Process*>(owner)->locals); };
-        hooks.setTitleSet = [](void* owner, bool set, void*) { static_cast<Process*>(owner)->titleSet = set; };
-        hooks.methodContextCodeId = [](void* methodContext, void*) {
-            return int16_t(reinterpret_cast<intptr_t>(methodContext));
-        };
-        hooks.forEachLocal = [](void* methodContext, void*, void (*visit)(int16_t, int32_t, void*), void* data,
-                                 void*) {
-            if (methodContext != nullptr) {
-                visit(1, 0, data);     // a real: 12 bytes
-                visit(24, 6, data);    // a declared length of 6: 8 bytes
-            }
-        };
-        hooks.currentChain = [](void*) { return sProcess.chain; };
-        hooks.compiledModeEntry = [](void*) { return sProcess.compiled; };
-        SetCallChainHooks(hooks);
+        SetCallChainDelegate(fProcessDelegate);
     }
     void TearDown() override
     {
-        SetCallChainHooks({});
+        ResetCallChainDelegate();
         sProcess.chain = nullptr;
     }
 
     std::unique_ptr<AStack> fChain;
+    ProcessAnswers fProcessDelegate;
 };
 
 TEST_F(CallChainTest, LocalsAreFoundByTheKeyOfTheirFrame)
