@@ -16,10 +16,10 @@
 
 namespace {
 
-NullTokenTextDelegate sNullDelegate;
-constinit TokenTextDelegate* sDelegate = &sNullDelegate;
+NullStructureLanguageDelegate sNullDelegate;
+constinit StructureLanguageDelegate* sDelegate = &sNullDelegate;
 // Listed with the program's delegate slots: unset while the null one holds it.
-const bool kDelegateSlotListed = (RegisterDelegateSlot("TokenTextDelegate",
+const bool kDelegateSlotListed = (RegisterDelegateSlot("StructureLanguageDelegate",
     [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 constexpr int16_t kLanguageSymbolsList = 104;
@@ -120,19 +120,24 @@ Handle NewHandleWithBytes(const void* bytes, int32_t size)
 
 } // namespace
 
-Handle NullTokenTextDelegate::TokenizeLine(Handle, const unsigned char*, int32_t, bool)
+Handle NullStructureLanguageDelegate::TokenizeLine(Handle, const unsigned char*, int32_t, bool)
 {
     return TbNewHandle(0);
 }
 
-void SetTokenTextDelegate(TokenTextDelegate& delegate)
+void SetStructureLanguageDelegate(StructureLanguageDelegate& delegate)
 {
     sDelegate = &delegate;
 }
 
-void ResetTokenTextDelegate()
+void ResetStructureLanguageDelegate()
 {
     sDelegate = &sNullDelegate;
+}
+
+StructureLanguageDelegate& CurrentStructureLanguageDelegate()
+{
+    return *sDelegate;
 }
 
 // --- one token ---

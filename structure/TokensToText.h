@@ -4,7 +4,7 @@
 // that code uses only the commands a formula may, the search for a command
 // and the names of value types. The token format, the tokenizer and the
 // detokenizer belong to the language runtime above this layer: they are
-// reached through the TokenTextDelegate the runtime hands in at its
+// reached through the StructureLanguageDelegate the runtime hands in at its
 // start-up. Without it, there is no text and no token (a walk meets the end
 // at once). Table definitions are the runtime's definition handles. One thread.
 #pragma once
@@ -55,12 +55,14 @@ constexpr int16_t kFormulaMessageList = 872;
 constexpr int16_t kValueTypeNameList = 22;
 constexpr int16_t kCommandNamesList = 8;
 
-// What this unit asks of the language runtime. The null one is a program
-// without the language: no token has a text, no field token resolves, no
-// line tokenizes into anything and every walk ends at once.
-class TokenTextDelegate {
+// What the structure layer asks of the language runtime: this unit's
+// tokens and the form loader's interprocess variables. The null one is a
+// program without the language: no token has a text, no field token
+// resolves, no line tokenizes into anything, every walk ends at once and
+// there is no interprocess variable.
+class StructureLanguageDelegate {
 public:
-    virtual ~TokenTextDelegate() = default;
+    virtual ~StructureLanguageDelegate() = default;
     // One token as Mac text (Pascal, 256 bytes); answers its display class.
     virtual int32_t TokenToText(Handle tableDefinition, const uint8_t* token, unsigned char* text) = 0;
     // The whole code as Mac text into the handle (resized to fit); false
@@ -76,8 +78,11 @@ public:
     // Copies the token at *position (kWalkedTokenSize bytes) and advances
     // the position; the end token at the end of the code.
     virtual void NextToken(Handle code, uint8_t* token, int16_t* position) = 0;
+    // The value of an interprocess variable: its type (-1 when there is no
+    // such variable) and, for numbers, the value.
+    virtual int16_t InterprocessValue(const unsigned char* name, double* value) = 0;
 };
-class NullTokenTextDelegate : public TokenTextDelegate {
+class NullStructureLanguageDelegate : public StructureLanguageDelegate {
 public:
     int32_t TokenToText(Handle, const uint8_t*, unsigned char*) override { return 0; }
     bool CodeToText(Handle, Handle, Handle) override { return true; }
@@ -85,10 +90,12 @@ public:
     Handle TokenizeLine(Handle tableDefinition, const unsigned char* text, int32_t length, bool keepTable0) override;
     bool FieldTokenResolves(Handle, const uint8_t*) override { return false; }
     void NextToken(Handle, uint8_t*, int16_t*) override {}
+    int16_t InterprocessValue(const unsigned char*, double*) override { return -1; }
 };
+StructureLanguageDelegate& CurrentStructureLanguageDelegate();
 // The delegate must outlive its use; Reset returns to the null one.
-void SetTokenTextDelegate(TokenTextDelegate& delegate);
-void ResetTokenTextDelegate();
+void SetStructureLanguageDelegate(StructureLanguageDelegate& delegate);
+void ResetStructureLanguageDelegate();
 
 // The token's text (Pascal) cut to maxLength, its spacing kind and display
 // class (either may be null), for the editors that draw code token by

@@ -10,8 +10,6 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableSets.h"
 
-#include "structure/FormLoader.h"
-
 #include "structure/TokensToText.h"
 
 #include "framework/util/ValueCell.h"
@@ -19,8 +17,35 @@
 
 namespace {
 
-// The language's detokenizer, tokenizer and token reader.
-class LanguageTokenText final : public TokenTextDelegate {
+// An interprocess variable's type and, for numbers, its value.
+int16_t InterprocessValueOf(const unsigned char* name, double* value)
+{
+    constexpr uint8_t kInterprocessKind = 2;
+    ValueCell cell;
+    ResetCell(&cell);
+    if (!GetVarRefValue(kInterprocessKind, name, &cell, 0))
+        return -1;
+    uint8_t type = CellType(&cell);
+    switch (type) {
+    case kCellReal:
+        *value = CellReal(&cell, kCellValueOffset);
+        break;
+    case kCellInteger:
+        *value = CellWord(&cell, kCellValueOffset);
+        break;
+    case kCellLongint:
+        *value = CellLong(&cell, kCellValueOffset);
+        break;
+    default:
+        break;
+    }
+    ClearValue(&cell);
+    return type;
+}
+
+// The language's detokenizer, tokenizer and token reader, and its
+// interprocess variables, whose numbers form titles may take.
+class LanguageTokenText final : public StructureLanguageDelegate {
 public:
     int32_t TokenToText(Handle tableDefinition, const uint8_t* token, unsigned char* text) override
     {
@@ -70,43 +95,16 @@ public:
         CopyNextToken(code, &buffer, position);
         std::memcpy(token, buffer.bytes, sizeof buffer.bytes);
     }
+    int16_t InterprocessValue(const unsigned char* name, double* value) override
+    {
+        return InterprocessValueOf(name, value);
+    }
 };
 LanguageTokenText sTokenText;
-
-// An interprocess variable's type and, for numbers, its value.
-int16_t InterprocessValue(const unsigned char* name, double* value, void*)
-{
-    constexpr uint8_t kInterprocessKind = 2;
-    ValueCell cell;
-    ResetCell(&cell);
-    if (!GetVarRefValue(kInterprocessKind, name, &cell, 0))
-        return -1;
-    uint8_t type = CellType(&cell);
-    switch (type) {
-    case kCellReal:
-        *value = CellReal(&cell, kCellValueOffset);
-        break;
-    case kCellInteger:
-        *value = CellWord(&cell, kCellValueOffset);
-        break;
-    case kCellLongint:
-        *value = CellLong(&cell, kCellValueOffset);
-        break;
-    default:
-        break;
-    }
-    ClearValue(&cell);
-    return type;
-}
 
 } // namespace
 
 void RegisterTokenTextHooks()
 {
-    SetTokenTextDelegate(sTokenText);
-    // Form titles may take their string-list numbers from interprocess
-    // variables.
-    FormLoaderHooks forms = CurrentFormLoaderHooks();
-    forms.interprocessValue = InterprocessValue;
-    SetFormLoaderHooks(forms);
+    SetStructureLanguageDelegate(sTokenText);
 }

@@ -85,8 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetTokenTextDelegate();
-        SetFormLoaderHooks({});
+        ResetStructureLanguageDelegate();
         DoubleByteScriptFlag = 0;
         ReleaseInterprocessVariables();
     }
