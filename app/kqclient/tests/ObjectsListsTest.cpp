@@ -16,6 +16,7 @@
 #include "db/session/DatabaseOpening.h"
 
 #include "structure/SecurityHooks.h"
+#include "structure/tests/SecurityFakes.h"
 #include "structure/VSecurityManager.h"
 
 #include "structure/OpenStructure.h"
@@ -163,7 +164,7 @@ protected:
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(20000);
         RegisterDatabaseOpening();
-        SecurityDialogHooks dialogs;
+        SecurityDialogRoutines dialogs;
         dialogs.runPasswordDialogPass = [](PasswordDialogState* state, void*) {
             if (sSession->tries++ > 0) {
                 state->cancelled = true;
@@ -177,7 +178,7 @@ protected:
             state->password = sSession->password;
             state->accepted = true;
         };
-        SetSecurityDialogHooks(dialogs);
+        InstallSecurityDialogs(dialogs);
         RegisterDatabaseClientHooks();
         DatabaseOpeningHooks opening;
         opening.methodTableLoaded = &MethodTableLoaded;
@@ -214,7 +215,7 @@ protected:
         MainConnectionRecord() = ConnectionRecord();
         UnloadNetworkComponents();
         SetNetWaitLimit(5 * 60 * 1000);
-        SetSecurityDialogHooks({});
+        ResetSecurityDialogDelegate();
         if (MethodTable != nullptr) {
             RebuildMethodNameIndex(false);
             TbDisposeHandle(MethodTable);

@@ -17,6 +17,7 @@
 #include "structure/MethodCode.h"
 #include "structure/PasswordLogIn.h"
 #include "structure/SecurityHooks.h"
+#include "structure/tests/SecurityFakes.h"
 #include "structure/UserAccess.h"
 #include "structure/UserTables.h"
 #include "structure/VSecurityManager.h"
@@ -115,7 +116,7 @@ protected:
         SetNetWaitLimit(20000);
         RegisterDatabaseOpening();
 
-        SecurityDialogHooks dialogs;
+        SecurityDialogRoutines dialogs;
         dialogs.runPasswordDialogPass = [](PasswordDialogState* state, void*) {
             if (sSeen->nextPassword >= sSeen->passwords.size()) {
                 state->cancelled = true;
@@ -130,7 +131,7 @@ protected:
             state->accepted = true;
         };
         dialogs.beep = [](int32_t, void*) { ++sSeen->refused; };
-        SetSecurityDialogHooks(dialogs);
+        InstallSecurityDialogs(dialogs);
 
         DatabaseOpeningHooks opening;
         opening.alert = [](int16_t list, int16_t item, void*) { sSeen->alerts.emplace_back(list, item); };
@@ -160,8 +161,8 @@ protected:
         SetNetWaitLimit(5 * 60 * 1000);
         SetStartupMethodHooks({});
         SetDatabaseOpeningHooks({});
-        SetSecurityDialogHooks({});
-        SetSecuritySettingsHooks({});
+        ResetSecurityDialogDelegate();
+        ResetSecuritySettingsDelegate();
         SetDefaultUserNumber(0);
         if (fServer) {
             EXPECT_EQ(fServer->Stop(), 0) << fServer->Log();
