@@ -129,21 +129,17 @@ std::string PascalText(const unsigned char* text)
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
 }
 
-// The plug-ins' alerts, shown as every alert of the program; plug-in
-// packages' help documents join the Help menu.
-class ProgramPluginShellDelegate final : public NullPluginShellDelegate {
-public:
-    void AttentionAlert(int16_t list, int16_t item, const unsigned char* text) override
-    {
-        ShowProgramAlertDialog("alert", ListItem(list, item) + PascalText(text));
-    }
-    void RuntimeError(int16_t item, const unsigned char* text, int16_t code) override
-    {
-        WriteLine("error: " + ListItem(kPluginRuntimeErrorList, item) + PascalText(text) + " ("
-            + std::to_string(code) + ")");
-    }
-    void AddHelpFolder(const char* path) override { ::AddHelpFolder(path); }
-};
+// The plug-ins' alerts, shown as every alert of the program.
+void PluginAttentionAlert(int16_t list, int16_t item, const unsigned char* text, void*)
+{
+    ShowProgramAlertDialog("alert", ListItem(list, item) + PascalText(text));
+}
+
+void PluginRuntimeError(int16_t item, const unsigned char* text, int16_t code, void*)
+{
+    WriteLine("error: " + ListItem(kPluginRuntimeErrorList, item) + PascalText(text) + " (" + std::to_string(code)
+        + ")");
+}
 
 // The plug-ins load at the database's opening, from the plug-in layer; the
 // language finds their commands through the loaded table.
@@ -268,10 +264,15 @@ LanguageErrorHooks ProgramLanguageErrorHooks()
     return errors;
 }
 
-PluginShellDelegate& ProgramPluginShell()
+PluginShellHooks ProgramPluginShellHooks()
 {
-    static ProgramPluginShellDelegate shell;
-    return shell;
+    PluginShellHooks pluginShell;
+    pluginShell.attentionAlert = &PluginAttentionAlert;
+    pluginShell.runtimeError = &PluginRuntimeError;
+    pluginShell.errorDialogsAllowed = [](void*) { return true; };
+    // Plug-in packages' help documents join the Help menu.
+    pluginShell.addHelpFolder = [](const char* path, void*) { AddHelpFolder(path); };
+    return pluginShell;
 }
 
 GraphWindowHooks ChartGraphWindowHooks()

@@ -39,8 +39,7 @@
 namespace {
 
 PluginTable sTable;
-NullPluginShellDelegate sNullShell;
-constinit PluginShellDelegate* sShell = &sNullShell;
+PluginShellHooks sShellHooks{};
 NullPluginInterfaceDelegate sNullInterface;
 PluginInterfaceDelegate* sInterface = &sNullInterface;
 std::vector<std::unique_ptr<NativeLibrary>> sLibraries;
@@ -57,9 +56,10 @@ struct PluginReference {
 };
 std::vector<PluginReference> sReferences;
 
-// Listed with the program's delegate slots: unset while the null one holds it.
-const bool kShellSlotListed = (RegisterDelegateSlot("PluginShellDelegate",
-    [](const void*) { return sShell != &sNullShell; }, nullptr), true);
+const HookTableRegistration kPluginShellHooksRegistration("PluginShellHooks", [] {
+    return AnyHookSet(sShellHooks.attentionAlert, sShellHooks.runtimeError, sShellHooks.errorDialogsAllowed,
+        sShellHooks.addHelpFolder, sShellHooks.appendMenuItem, sShellHooks.compilerHostActive);
+});
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kInterfaceSlotListed = (RegisterDelegateSlot("PluginInterfaceDelegate",
     [](const void*) { return sInterface != &sNullInterface; }, nullptr), true);
@@ -247,10 +247,14 @@ bool HasPluginFileType(const std::string& path)
 
 void ShowRuntimeError(int16_t item, const std::string& text, int16_t code)
 {
+    if (sShellHooks.runtimeError == nullptr)
+        return;
+    if (sShellHooks.errorDialogsAllowed != nullptr && !sShellHooks.errorDialogsAllowed(sShellHooks.context))
+        return;
     unsigned char pascal[256];
     pascal[0] = static_cast<unsigned char>(std::min<size_t>(text.size(), 255));
     std::memcpy(pascal + 1, text.data(), pascal[0]);
-    sShell->RuntimeError(item, pascal, code);
+    sShellHooks.runtimeError(item, pascal, code, sShellHooks.context);
 }
 
 // What the first 'KBNX' of the current file says. False without one, or
@@ -413,14 +417,9 @@ int32_t ReadPluginGroup(int16_t accessId)
 
 // --- hooks ---
 
-void SetPluginShellDelegate(PluginShellDelegate& delegate)
+void SetPluginShellHooks(const PluginShellHooks& hooks)
 {
-    sShell = &delegate;
-}
-
-void ResetPluginShellDelegate()
-{
-    sShell = &sNullShell;
+    sShellHooks = hooks;
 }
 
 void SetPluginInterfaceDelegate(PluginInterfaceDelegate& delegate)
@@ -448,12 +447,14 @@ void PluginHostCall(int32_t selector, void* block)
 void PluginAttentionAlert(int16_t list, int16_t item, const unsigned char* text)
 {
     static const unsigned char kEmpty[1] = { 0 };
-    sShell->AttentionAlert(list, item, text != nullptr ? text : kEmpty);
+    if (sShellHooks.attentionAlert != nullptr)
+        sShellHooks.attentionAlert(list, item, text != nullptr ? text : kEmpty, sShellHooks.context);
 }
 
 void PluginAppendMenuItem(int16_t menu, const unsigned char* text)
 {
-    sShell->AppendMenuItem(menu, text);
+    if (sShellHooks.appendMenuItem != nullptr)
+        sShellHooks.appendMenuItem(menu, text, sShellHooks.context);
 }
 
 // --- the table ---
@@ -596,7 +597,7 @@ bool LoadAllPlugins()
             break;
         ok = ScanPluginFolder(kind);
     }
-    if (ok && sShell->CompilerHostActive())
+    if (ok && sShellHooks.compilerHostActive != nullptr && sShellHooks.compilerHostActive(sShellHooks.context))
         (void)LoadSecondaryResourcePlugins();   // each plug-in that fails is reported by its loader
     TbUseResFile(saved);
     if (ok)
@@ -837,12 +838,12 @@ bool BindPluginLibrary(const TbFSSpec& spec, int16_t id, NativeLibrary** library
 void AddPluginHelpFolder(const TbFSSpec& spec)
 {
     const std::string item = SpecPath(spec);
-    if (item.empty() || NameOf(ParentOf(item)) != "Plugins")
+    if (item.empty() || NameOf(ParentOf(item)) != "Plugins" || sShellHooks.addHelpFolder == nullptr)
         return;
     const std::string contents = FindChildIgnoringCase(item, "contents");
     const std::string help = contents.empty() ? std::string() : FindChildIgnoringCase(contents, "windows");
     if (!help.empty() && IsFolder(help))
-        sShell->AddHelpFolder(help.c_str());
+        sShellHooks.addHelpFolder(help.c_str(), sShellHooks.context);
 }
 
 bool RegisterChartPackage()

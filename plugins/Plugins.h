@@ -96,33 +96,24 @@ PluginRecord* PluginAt(int16_t index);
 
 // --- what the shell, the language and the plug-in interface provide ---
 
-// The shell's messages and menus. The null one shows nothing.
-class PluginShellDelegate {
-public:
-    virtual ~PluginShellDelegate() = default;
+// The shell's messages and menus. Unset: nothing is shown.
+struct PluginShellHooks {
     // Attention alert: the item of the string list followed by text (Pascal).
-    virtual void AttentionAlert(int16_t list, int16_t item, const unsigned char* text) = 0;
-    // Runtime error dialog (list 91): item, the text (Pascal) and the code.
-    virtual void RuntimeError(int16_t item, const unsigned char* text, int16_t code) = 0;
+    void (*attentionAlert)(int16_t list, int16_t item, const unsigned char* text, void* context) = nullptr;
+    // Runtime error dialog (list 91): item, the text (Pascal) and the code;
+    // called only when error dialogs are allowed.
+    void (*runtimeError)(int16_t item, const unsigned char* text, int16_t code, void* context) = nullptr;
+    bool (*errorDialogsAllowed)(void* context) = nullptr;
     // Adds a folder (UTF-8 path) to the folders searched for help files.
-    virtual void AddHelpFolder(const char* path) = 0;
+    void (*addHelpFolder)(const char* path, void* context) = nullptr;
     // Appends an item with that text (Pascal, metacharacters not
     // interpreted) to a menu; "(-" appends a separator.
-    virtual void AppendMenuItem(int16_t menu, const unsigned char* text) = 0;
+    void (*appendMenuItem)(int16_t menu, const unsigned char* text, void* context) = nullptr;
     // Whether the external compiler host exists and is active.
-    virtual bool CompilerHostActive() = 0;
+    bool (*compilerHostActive)(void* context) = nullptr;
+    void* context = nullptr;
 };
-class NullPluginShellDelegate : public PluginShellDelegate {
-public:
-    void AttentionAlert(int16_t, int16_t, const unsigned char*) override {}
-    void RuntimeError(int16_t, const unsigned char*, int16_t) override {}
-    void AddHelpFolder(const char*) override {}
-    void AppendMenuItem(int16_t, const unsigned char*) override {}
-    bool CompilerHostActive() override { return false; }
-};
-// The delegate must outlive its use; Reset returns to the null one.
-void SetPluginShellDelegate(PluginShellDelegate& delegate);
-void ResetPluginShellDelegate();
+void SetPluginShellHooks(const PluginShellHooks& hooks);
 
 // The packages built into the client and the windows plug-ins open, which
 // the layers above provide through the delegate the composition root hands

@@ -28,7 +28,7 @@ void RegisterLanguageWiring()
     SetLanguageErrorHooks(ProgramLanguageErrorHooks());
     SetConnectionShellDelegate(ConnectionShellOfProgram());
     SetDocumentTypeDelegate(ShellDocumentTypes());
-    SetPluginShellDelegate(ProgramPluginShell());
+    SetPluginShellHooks(ProgramPluginShellHooks());
     SetDatabasePluginsDelegate(LoadedDatabasePlugins());
     SetPluginCommandDelegate(sPluginCommands);
     SetPluginInterfaceDelegate(LoadedPluginPackages());
@@ -57,7 +57,7 @@ void UnregisterLanguageWiring()
     ResetPluginInterfaceDelegate();
     ResetPluginCommandDelegate();
     ResetDatabasePluginsDelegate();
-    ResetPluginShellDelegate();
+    SetPluginShellHooks({});
     ReleasePluginCommandTable();
     ResetConnectionShellDelegate();
     SetLanguageErrorHooks({});

@@ -126,7 +126,7 @@ protected:
     void TearDown() override
     {
         UnloadAllPlugins();
-        ResetPluginShellDelegate();
+        SetPluginShellHooks({});
     }
     static void RecordAlert(int16_t list, int16_t item, const unsigned char* text, void* context)
     {
@@ -139,21 +139,14 @@ protected:
         static_cast<PluginCommandTableTest*>(context)->fMenu.push_back(
             std::to_string(menu) + " " + std::string(reinterpret_cast<const char*>(text + 1), text[0]));
     }
-    // The shell that records the alerts and menu items.
-    class RecordingShell final : public NullPluginShellDelegate {
-    public:
-        explicit RecordingShell(PluginCommandTableTest* test) : fTest(test) {}
-        void AttentionAlert(int16_t list, int16_t item, const unsigned char* text) override
-        {
-            RecordAlert(list, item, text, fTest);
-        }
-        void AppendMenuItem(int16_t menu, const unsigned char* text) override { RecordMenu(menu, text, fTest); }
-
-    private:
-        PluginCommandTableTest* fTest;
-    };
-    RecordingShell fShell{this};
-    void InstallHooks() { SetPluginShellDelegate(fShell); }
+    void InstallHooks()
+    {
+        PluginShellHooks hooks;
+        hooks.attentionAlert = &RecordAlert;
+        hooks.appendMenuItem = &RecordMenu;
+        hooks.context = this;
+        SetPluginShellHooks(hooks);
+    }
     std::vector<std::string> fAlerts;
     std::vector<std::string> fMenu;
 };

@@ -109,12 +109,17 @@ protected:
         fServerPlugins = clientlocal::FolderPath(kClientFolderPlugins, /*create=*/true);
         ASSERT_FALSE(fServerPlugins.empty());
         fs::permissions(fServerPlugins, fs::perms(0700));
-        SetPluginShellDelegate(fShell);
+        PluginShellHooks shell;
+        shell.runtimeError = &RecordError;
+        shell.attentionAlert = &RecordAlert;
+        shell.appendMenuItem = &RecordMenu;
+        shell.context = this;
+        SetPluginShellHooks(shell);
     }
     void TearDown() override
     {
         UnloadAllPlugins();
-        ResetPluginShellDelegate();
+        SetPluginShellHooks({});
     }
 
     // A library plug-in "<base>.kqx" with "<base>.RSR" beside it.
@@ -144,24 +149,6 @@ protected:
     {
         static_cast<PluginsTest*>(context)->fMenu.push_back(Text(text));
     }
-    // The shell that records the errors, alerts and menu items.
-    class RecordingShell final : public NullPluginShellDelegate {
-    public:
-        explicit RecordingShell(PluginsTest* test) : fTest(test) {}
-        void RuntimeError(int16_t item, const unsigned char* text, int16_t code) override
-        {
-            RecordError(item, text, code, fTest);
-        }
-        void AttentionAlert(int16_t list, int16_t item, const unsigned char* text) override
-        {
-            RecordAlert(list, item, text, fTest);
-        }
-        void AppendMenuItem(int16_t menu, const unsigned char* text) override { RecordMenu(menu, text, fTest); }
-
-    private:
-        PluginsTest* fTest;
-    };
-    RecordingShell fShell{this};
     std::vector<std::string> CommandNames()
     {
         std::vector<std::string> names;
