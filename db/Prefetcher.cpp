@@ -757,7 +757,7 @@ void VDBPrefetcher::WriteListLayout()
 void SetProcessPrefetcher(VDBPrefetcher* prefetcher)
 {
     const int16_t process = SchedulerCurrentProcess();
-    InstallRecordPlaceholderHooks();
+    InstallRecordPlaceholderDelegate();
     if (prefetcher == nullptr)
         sPrefetchers.erase(process);
     else

@@ -19,35 +19,41 @@ namespace {
 constexpr int16_t kRequestLoadRecord = 2;
 constexpr int16_t kSwapRecordRequest = 63;
 
-RecordBufferHooks PlaceholderHooks()
-{
-    RecordBufferHooks hooks;
-    hooks.noteFieldUse = [](const VTableDef* definition, int16_t field, void*) {
+// The layer's answers: the record fetched, the prefetcher's cache and its
+// count of the fields used.
+class PlaceholderDelegate final : public RecordBufferDelegate {
+public:
+    void NoteFieldUse(const VTableDef* definition, int16_t field) override
+    {
         RegisterPrefetchFieldUse(definition, field);
-    };
-    hooks.readPlaceholderField = [](const VTableDef* definition, RecordBuffer* placeholder, int16_t field,
-                                     FieldValue* value, void*) {
+    }
+    bool ReadPlaceholderField(const VTableDef* definition, RecordBuffer* placeholder, int16_t field,
+        FieldValue* value) override
+    {
         return ReadPrefetchedField(definition, placeholder, field, value);
-    };
-    hooks.writePlaceholderField = [](const VTableDef* definition, const FieldValue& value,
-                                      RecordBuffer* placeholder, int16_t field, void*) {
+    }
+    bool WritePlaceholderField(const VTableDef* definition, const FieldValue& value, RecordBuffer* placeholder,
+        int16_t field) override
+    {
         return WritePrefetchedField(definition, value, placeholder, field);
-    };
-    hooks.loadPlaceholder = [](const VTableDef* definition, RecordBuffer* buffer, void*) {
+    }
+    void LoadPlaceholder(const VTableDef* definition, RecordBuffer* buffer) override
+    {
         LoadPlaceholderRecord(definition, buffer);
-    };
-    return hooks;
-}
+    }
+};
 
 // Filled as soon as the layer is part of the program, before anything can
 // make a placeholder.
-const bool kInstalled = (InstallRecordPlaceholderHooks(), true);
+const bool kInstalled = (InstallRecordPlaceholderDelegate(), true);
 
 } // namespace
 
-void InstallRecordPlaceholderHooks()
+void InstallRecordPlaceholderDelegate()
 {
-    SetRecordBufferHooks(PlaceholderHooks());
+    // Made on first use, so that the unit's static start-up may install it.
+    static PlaceholderDelegate delegate;
+    SetRecordBufferDelegate(delegate);
 }
 
 // Turns a placeholder into the full record in place: asks the server for

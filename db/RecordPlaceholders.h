@@ -1,6 +1,6 @@
 // Placeholders: records of a table state or a list whose values the server
-// still holds. The database client layer fills the record buffer's table
-// (RecordBufferHooks) with what it takes to answer them: fetching the
+// still holds. The database client layer hands the record buffer its
+// delegate (RecordBufferDelegate) with what it takes to answer them: fetching the
 // record, the list prefetcher's cache and its count of the fields used.
 #pragma once
 
@@ -14,8 +14,8 @@ struct RecordBuffer;
 // becomes an empty one. The field accesses call it first.
 void LoadPlaceholderRecord(const VTableDef* definition, RecordBuffer* buffer);
 
-// Fills the record buffer's table with the layer's own routines. The layer
-// fills it once when the program starts and again wherever it installs a
-// prefetcher or makes a table state's placeholder, so the table is filled
-// before any record buffer needs it. Safe to call again.
-void InstallRecordPlaceholderHooks();
+// Hands the record buffer the layer's own delegate. The layer hands it in
+// once when the program starts and again wherever it installs a prefetcher
+// or makes a table state's placeholder, so the delegate is in place before
+// any record buffer needs it. Safe to call again.
+void InstallRecordPlaceholderDelegate();

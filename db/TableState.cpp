@@ -223,7 +223,7 @@ void ApplyRelatedEntry(const uint8_t* entry)
         state->record = nullptr;
         state->loaded = 0;
     }
-    InstallRecordPlaceholderHooks();
+    InstallRecordPlaceholderDelegate();
     auto* placeholder = new (std::nothrow) RecordBuffer;
     if (placeholder == nullptr)
         return;

@@ -70,11 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     sKeepGroups = (mode & 2) != 0;
-    FormLoaderHooks hooks;
-    hooks.keepsGroups = [](void*) { return sKeepGroups; };
-    if ((mode & 4) == 0)
-        hooks.lineHeight = [](int16_t, int16_t size, uint8_t, void*) { return int16_t(size + size / 4); };
-    SetFormLoaderHooks(hooks);
+    // The form runtime's answers: groups kept or not, lines measured or the
+    // loader's own estimate.
+    class FuzzFormLoader final : public NullFormLoaderDelegate {
+    public:
+        explicit FuzzFormLoader(bool measured) : fMeasured(measured) {}
+        bool KeepsGroups() override { return sKeepGroups; }
+        int16_t LineHeight(int16_t, int16_t size, uint8_t) override
+        {
+            return fMeasured ? int16_t(size + size / 4) : int16_t(0);
+        }
+
+    private:
+        bool fMeasured;
+    } hooks((mode & 4) == 0);
+    SetFormLoaderDelegate(hooks);
     FormObject* form = nullptr;
     if (ReadFormDescription(rest, restSize, &form) == 0) {
         std::vector<FormFontEntry> fonts(2);
@@ -88,6 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)GetFormPageObjects(form, 0);   // only a crash or a leak counts
         DisposeFormChain(&form);
     }
-    SetFormLoaderHooks({});
+    ResetFormLoaderDelegate();
     return 0;
 }

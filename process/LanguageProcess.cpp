@@ -357,27 +357,38 @@ taskuser* OwnerContext(void* owner)
 
 } // namespace
 
-void InstallCallChainProcessHooks(CallChainHooks* hooks)
+CallChainDelegate& ProcessCallChain()
 {
-    hooks->currentChain = [](void*) -> AStack* {
-        taskuser* context = CurrentLanguageContext();
-        return context != nullptr ? context->callChain : nullptr;
+    class Processes final : public NullCallChainDelegate {
+    public:
+        AStack* CurrentChain() override
+        {
+            taskuser* context = CurrentLanguageContext();
+            return context != nullptr ? context->callChain : nullptr;
+        }
+        bool SetCurrentChain(AStack* chain) override
+        {
+            if (taskuser* context = CurrentLanguageContext(); context != nullptr)
+                context->callChain = chain;
+            return true;
+        }
+        int32_t EventContextWord(void* owner) override
+        {
+            return owner != nullptr ? OwnerContext(owner)->eventContext : 0;
+        }
+        bool TitleSet(void* owner) override { return owner != nullptr && OwnerContext(owner)->titleSet; }
+        void SetTitleSet(void* owner, bool set) override
+        {
+            if (owner != nullptr)
+                OwnerContext(owner)->titleSet = set;
+        }
+        bool DebuggerFlag(void* owner) override { return owner != nullptr && OwnerContext(owner)->debuggerFlag; }
+        void SetDebuggerFlag(void* owner, bool set) override
+        {
+            if (owner != nullptr)
+                OwnerContext(owner)->debuggerFlag = set;
+        }
     };
-    hooks->setCurrentChain = [](AStack* chain, void*) {
-        if (taskuser* context = CurrentLanguageContext(); context != nullptr)
-            context->callChain = chain;
-    };
-    hooks->eventContextWord = [](void* owner, void*) {
-        return owner != nullptr ? OwnerContext(owner)->eventContext : 0;
-    };
-    hooks->titleSet = [](void* owner, void*) { return owner != nullptr && OwnerContext(owner)->titleSet; };
-    hooks->setTitleSet = [](void* owner, bool set, void*) {
-        if (owner != nullptr)
-            OwnerContext(owner)->titleSet = set;
-    };
-    hooks->debuggerFlag = [](void* owner, void*) { return owner != nullptr && OwnerContext(owner)->debuggerFlag; };
-    hooks->setDebuggerFlag = [](void* owner, bool set, void*) {
-        if (owner != nullptr)
-            OwnerContext(owner)->debuggerFlag = set;
-    };
+    static Processes processes;
+    return processes;
 }

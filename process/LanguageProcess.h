@@ -15,7 +15,7 @@
 #include <cstdint>
 
 class AStack;
-struct CallChainHooks;
+class CallChainDelegate;
 
 // The basic fields of a language context, kept after its process ended.
 class TaskUserBasic : public VObject {
@@ -116,10 +116,11 @@ public:
     int16_t titleIndex = 0;
 };
 
-// The call chain's routines that the processes answer: the current
-// process's chain (and its replacement), its event-context word and its
-// debugger flags. The language runtime fills the rest.
-void InstallCallChainProcessHooks(CallChainHooks* hooks);
+// The call chain's answers that the processes give: the current process's
+// chain (and its replacement), its event-context word and its debugger
+// flags; the rest are the null delegate's. The language runtime answers
+// the rest and asks this one for these.
+CallChainDelegate& ProcessCallChain();
 
 // Kinds of NewLanguageProcess.
 constexpr int32_t kInternalProcessKind = -10;

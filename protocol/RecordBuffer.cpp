@@ -40,33 +40,23 @@ constexpr int kMaxImageNesting = 6;
 
 int32_t sUniqueCount = 0;
 
-RecordBufferHooks sHooks;
-
-const HookTableRegistration kRegistration("RecordBufferHooks",
-    [] { return AnyHookSet(sHooks.noteFieldUse, sHooks.readPlaceholderField, sHooks.writePlaceholderField,
-             sHooks.loadPlaceholder); });
+NullRecordBufferDelegate sNullDelegate;
+constinit RecordBufferDelegate* sDelegate = &sNullDelegate;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("RecordBufferDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 void NoteFieldUse(const VTableDef* definition, int16_t field)
 {
-    if (sHooks.noteFieldUse != nullptr)
-        sHooks.noteFieldUse(definition, field, sHooks.context);
+    sDelegate->NoteFieldUse(definition, field);
 }
 
-// Turns a placeholder into the full record in place; with no one to fetch
-// it, the record is an empty one.
+// Turns a placeholder into the full record in place.
 void ResolvePlaceholder(const VTableDef* definition, RecordBuffer* buffer)
 {
     if (buffer == nullptr || !buffer->IsPlaceholder())
         return;
-    if (sHooks.loadPlaceholder != nullptr) {
-        sHooks.loadPlaceholder(definition, buffer, sHooks.context);
-        return;
-    }
-    RecordBuffer* empty = NewRecordBuffer(definition);
-    if (empty == nullptr)
-        return;
-    *buffer = std::move(*empty);
-    delete empty;
+    sDelegate->LoadPlaceholder(definition, buffer);
 }
 
 // --- places in the data block ---
@@ -605,14 +595,34 @@ int32_t NextUniqueCount()
     return ++sUniqueCount;
 }
 
-void SetRecordBufferHooks(const RecordBufferHooks& hooks)
+// With no one to fetch it, the record is an empty one.
+void NullRecordBufferDelegate::LoadPlaceholder(const VTableDef* definition, RecordBuffer* buffer)
 {
-    sHooks = hooks;
+    RecordBuffer* empty = NewRecordBuffer(definition);
+    if (empty == nullptr)
+        return;
+    *buffer = std::move(*empty);
+    delete empty;
 }
 
-const RecordBufferHooks& GetRecordBufferHooks()
+void SetRecordBufferDelegate(RecordBufferDelegate& delegate)
 {
-    return sHooks;
+    sDelegate = &delegate;
+}
+
+void ResetRecordBufferDelegate()
+{
+    sDelegate = &sNullDelegate;
+}
+
+RecordBufferDelegate& CurrentRecordBufferDelegate()
+{
+    return *sDelegate;
+}
+
+bool RecordBufferDelegateSet()
+{
+    return sDelegate != &sNullDelegate;
 }
 
 void SetBitInBuffer(uint8_t* bytes, int32_t bit, bool on)
@@ -781,8 +791,8 @@ void GetRecordFieldValue(const VTableDef* definition, RecordBuffer* buffer, int1
     // A field the cache answers is one the prefetcher knows already: its
     // use is noted only when the cache does not answer (a list reads its
     // fields row after row, and the note would find them every time).
-    if (buffer != nullptr && buffer->state == kRecordPrefetchedPlaceholder && sHooks.readPlaceholderField != nullptr
-        && sHooks.readPlaceholderField(definition, buffer, field, value, sHooks.context))
+    if (buffer != nullptr && buffer->state == kRecordPrefetchedPlaceholder
+        && sDelegate->ReadPlaceholderField(definition, buffer, field, value))
         return;
     NoteFieldUse(definition, field);
     if (buffer != nullptr && buffer->IsPlaceholder())
@@ -804,8 +814,8 @@ void GetRecordFieldValue(const VTableDef* definition, RecordBuffer* buffer, int1
 void SetRecordFieldValue(const VTableDef* definition, RecordBuffer* buffer, int16_t field, const FieldValue& value)
 {
     NoteFieldUse(definition, field);
-    if (buffer != nullptr && buffer->state == kRecordPrefetchedPlaceholder && sHooks.writePlaceholderField != nullptr
-        && sHooks.writePlaceholderField(definition, value, buffer, field, sHooks.context))
+    if (buffer != nullptr && buffer->state == kRecordPrefetchedPlaceholder
+        && sDelegate->WritePlaceholderField(definition, value, buffer, field))
         return;
     if (buffer != nullptr && buffer->IsPlaceholder())
         ResolvePlaceholder(definition, buffer);

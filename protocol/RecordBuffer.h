@@ -92,31 +92,46 @@ int32_t NextUniqueCount();
 
 // What a record buffer leaves to the client's database layer: placeholders
 // (records whose values the server still holds) and the list prefetcher's
-// cache. The layer that makes placeholders fills the table
-// (InstallRecordPlaceholderHooks in db/RecordPlaceholders.h); unset routines
-// give the answers written beside each, which is all a process that never
-// makes a placeholder needs.
-struct RecordBufferHooks {
-    // Notes that a field of the table was read or written. Unset: nothing.
-    void (*noteFieldUse)(const VTableDef* definition, int16_t field, void* context) = nullptr;
+// cache. The layer that makes placeholders hands its delegate in
+// (InstallRecordPlaceholderDelegate in db/RecordPlaceholders.h); the null
+// delegate gives the answers written beside each, which is all a process
+// that never makes a placeholder needs.
+class RecordBufferDelegate {
+public:
+    virtual ~RecordBufferDelegate() = default;
+    // Notes that a field of the table was read or written. Null: nothing.
+    virtual void NoteFieldUse(const VTableDef* definition, int16_t field) = 0;
     // Answers a field of a prefetched placeholder from the prefetcher's
-    // cache; false when the cache cannot. Unset: false. A field it answers
-    // is one the cache already holds, which noteFieldUse would only find
+    // cache; false when the cache cannot. Null: false. A field it answers
+    // is one the cache already holds, which NoteFieldUse would only find
     // again: a read it answers is not noted.
-    bool (*readPlaceholderField)(const VTableDef* definition, RecordBuffer* placeholder, int16_t field,
-        FieldValue* value, void* context) = nullptr;
+    virtual bool ReadPlaceholderField(const VTableDef* definition, RecordBuffer* placeholder, int16_t field,
+        FieldValue* value) = 0;
     // Writes a field of a prefetched placeholder into the prefetcher's cache;
-    // false when the cache cannot. Unset: false.
-    bool (*writePlaceholderField)(const VTableDef* definition, const FieldValue& value, RecordBuffer* placeholder,
-        int16_t field, void* context) = nullptr;
+    // false when the cache cannot. Null: false.
+    virtual bool WritePlaceholderField(const VTableDef* definition, const FieldValue& value,
+        RecordBuffer* placeholder, int16_t field) = 0;
     // Turns a placeholder into the full record in place; the field accesses
-    // and the image writers call it first. Unset: the record becomes an
+    // and the image writers call it first. Null: the record becomes an
     // empty one, as when the server gives no answer.
-    void (*loadPlaceholder)(const VTableDef* definition, RecordBuffer* buffer, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void LoadPlaceholder(const VTableDef* definition, RecordBuffer* buffer) = 0;
 };
-void SetRecordBufferHooks(const RecordBufferHooks& hooks);
-const RecordBufferHooks& GetRecordBufferHooks();
+class NullRecordBufferDelegate : public RecordBufferDelegate {
+public:
+    void NoteFieldUse(const VTableDef*, int16_t) override {}
+    bool ReadPlaceholderField(const VTableDef*, RecordBuffer*, int16_t, FieldValue*) override { return false; }
+    bool WritePlaceholderField(const VTableDef*, const FieldValue&, RecordBuffer*, int16_t) override
+    {
+        return false;
+    }
+    void LoadPlaceholder(const VTableDef* definition, RecordBuffer* buffer) override;
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetRecordBufferDelegate(RecordBufferDelegate& delegate);
+void ResetRecordBufferDelegate();
+RecordBufferDelegate& CurrentRecordBufferDelegate();
+// Whether a delegate other than the null one is handed in.
+bool RecordBufferDelegateSet();
 
 // --- buffers ---
 // An empty buffer laid out after the definition; null when memory is short.

@@ -15,20 +15,15 @@
 
 namespace {
 
-CallChainHooks sHooks = {};
-
-const HookTableRegistration kCallChainHooksRegistration("CallChainHooks", [] {
-    return AnyHookSet(sHooks.currentLocals, sHooks.eventContextWord, sHooks.setTitleSet, sHooks.titleSet,
-        sHooks.debuggerFlag, sHooks.setDebuggerFlag, sHooks.methodContextCodeId, sHooks.forEachLocal,
-        sHooks.currentChain, sHooks.setCurrentChain, sHooks.compiledModeEntry)
-        || sHooks.compiledModeIsCodeActive;
-});
+NullCallChainDelegate sNullDelegate;
+constinit CallChainDelegate* sDelegate = &sNullDelegate;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("CallChainDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 bool CompiledMode()
 {
-    if (sHooks.compiledModeEntry != nullptr)
-        return sHooks.compiledModeEntry(sHooks.context);
-    return sHooks.compiledModeIsCodeActive && CompiledCodeActive();
+    return sDelegate->CompiledMode();
 }
 
 // The first dialog state, kept while the count of lookup changes holds
@@ -48,7 +43,7 @@ bool InDialogContext()
 
 AStack* CurrentChain()
 {
-    return sHooks.currentChain != nullptr ? sHooks.currentChain(sHooks.context) : nullptr;
+    return sDelegate->CurrentChain();
 }
 
 // Pushes onto the current chain a descriptor made by make; -1 when there is
@@ -69,14 +64,19 @@ int32_t PushMade(Make make)
 
 } // namespace
 
-void SetCallChainHooks(const CallChainHooks& hooks)
+void SetCallChainDelegate(CallChainDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
 }
 
-const CallChainHooks& CurrentCallChainHooks()
+void ResetCallChainDelegate()
 {
-    return sHooks;
+    sDelegate = &sNullDelegate;
+}
+
+CallChainDelegate& CurrentCallChainDelegate()
+{
+    return *sDelegate;
 }
 
 AStack* CurrentCallChain()
@@ -86,10 +86,10 @@ AStack* CurrentCallChain()
 
 bool ReplaceCurrentCallChain(AStack* chain, AStack** previous)
 {
-    if (sHooks.setCurrentChain == nullptr)
+    AStack* before = CurrentChain();
+    if (!sDelegate->SetCurrentChain(chain))
         return false;
-    *previous = CurrentChain();
-    sHooks.setCurrentChain(chain, sHooks.context);
+    *previous = before;
     return true;
 }
 
@@ -163,7 +163,7 @@ AStackEntry* AStack::TopEntry() const
 
 void* AStack::OwnersLocals() const
 {
-    return sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
+    return sDelegate->CurrentLocals(fOwner);
 }
 
 // The entries are read and written where they lie: a call's push, bind,
@@ -200,7 +200,7 @@ void AStack::BindTop(void* methodContext)
     // The owner's answers first: the entry is then written where it lies.
     void* locals = OwnersLocals();
     const int32_t eventContext =
-        sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
+        sDelegate->EventContextWord(fOwner);
     AStackEntry* top = TopEntry();
     top->methodContext = methodContext;
     top->key = fCounter;
@@ -209,8 +209,8 @@ void AStack::BindTop(void* methodContext)
     if (!top->made)
         MakeDescriptor(top);
     if (ACodeDesc* descriptor = top->descriptor; descriptor != nullptr) {
-        if (sHooks.methodContextCodeId != nullptr && methodContext != nullptr)
-            descriptor->SetCodeId(sHooks.methodContextCodeId(methodContext, sHooks.context));
+        if (methodContext != nullptr && sDelegate->KnowsMethodContexts())
+            descriptor->SetCodeId(sDelegate->MethodContextCodeId(methodContext));
         descriptor->LoadCode();
     }
     ++fCounter;
@@ -222,15 +222,15 @@ int32_t AStack::PushBound(ACodeDesc* descriptor, void* methodContext)
     // current now, and the new entry binds with the same.
     void* locals = OwnersLocals();
     const int32_t eventContext =
-        sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
+        sDelegate->EventContextWord(fOwner);
     const int32_t at = fEntries.AppendEntry();
     if (at < 0) {
         delete descriptor;
         return -1;
     }
     if (descriptor != nullptr) {
-        if (sHooks.methodContextCodeId != nullptr && methodContext != nullptr)
-            descriptor->SetCodeId(sHooks.methodContextCodeId(methodContext, sHooks.context));
+        if (methodContext != nullptr && sDelegate->KnowsMethodContexts())
+            descriptor->SetCodeId(sDelegate->MethodContextCodeId(methodContext));
         descriptor->LoadCode();
     }
     AStackEntry* entries = fEntries.Entries();
@@ -249,7 +249,7 @@ int32_t AStack::PushBound(ACodeDesc* descriptor, void* methodContext)
     void* locals)
 {
     const int32_t eventContext =
-        sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
+        sDelegate->EventContextWord(fOwner);
     const int32_t at = fEntries.AppendEntry();
     if (at < 0)
         return -1;
@@ -272,18 +272,18 @@ int32_t AStack::PushBound(ACodeDesc* descriptor, void* methodContext)
 int32_t AStack::PushBoundProc(int16_t codeId, bool dialog, void* methodContext)
 {
     // As PushBound with the descriptor PushProcCall makes, whose code id
-    // is the bound context's when the hooks tell it.
+    // is the bound context's when the delegate tells it.
     void* locals = OwnersLocals();
     int16_t id = dialog ? int16_t(0) : codeId;
-    if (sHooks.methodContextCodeId != nullptr && methodContext != nullptr)
-        id = sHooks.methodContextCodeId(methodContext, sHooks.context);
+    if (methodContext != nullptr && sDelegate->KnowsMethodContexts())
+        id = sDelegate->MethodContextCodeId(methodContext);
     return PushBoundProcEntry(id, dialog, methodContext, locals);
 }
 
 [[gnu::always_inline]] int32_t AStack::PushBoundProcKnown(int16_t codeId, bool dialog, void* methodContext, void* locals)
 {
     const int16_t id =
-        (sHooks.methodContextCodeId != nullptr && methodContext != nullptr) || !dialog ? codeId : int16_t(0);
+        (methodContext != nullptr && sDelegate->KnowsMethodContexts()) || !dialog ? codeId : int16_t(0);
     return PushBoundProcEntry(id, dialog, methodContext, locals);
 }
 
@@ -361,7 +361,7 @@ void* AStack::LocalsOfEntry(void* methodContext) const
 {
     int32_t count = Count();
     if (count > 0 && EntryAt(count - 1).methodContext == methodContext)
-        return sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
+        return sDelegate->CurrentLocals(fOwner);
     AStackEntry entry;
     return FindEntry(methodContext, &entry) ? entry.locals : nullptr;
 }
@@ -372,7 +372,7 @@ void* AStack::FindLocalsByKey(int32_t key)
     if (count == 0)
         return nullptr;
     if (EntryAt(count - 1).key == key)
-        return sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
+        return sDelegate->CurrentLocals(fOwner);
     fEntries.Lock();
     void* found = nullptr;
     for (int32_t i = count - 2; i >= 0; --i) {
@@ -391,8 +391,7 @@ void AStack::SetTitle(int16_t reason, const unsigned char* describingText)
     if (reason == kTitleReasonKeepable && fKeepTitle)
         return;
     fKeepTitle = false;
-    if (sHooks.setTitleSet != nullptr)
-        sHooks.setTitleSet(fOwner, true, sHooks.context);
+    sDelegate->SetTitleSet(fOwner, true);
     unsigned char text[256] = {};
     if (describingText != nullptr)
         std::memcpy(text, describingText, size_t(describingText[0]) + 1);
@@ -433,8 +432,6 @@ void AStack::FreeTitle()
 
 int32_t AStack::LocalsSize() const
 {
-    if (sHooks.forEachLocal == nullptr)
-        return 0;
     int32_t total = 0;
     auto visit = [](int16_t type, int32_t length, void* data) {
         *static_cast<int32_t*>(data) += ValueCellStorageSize(type, length);
@@ -444,8 +441,8 @@ int32_t AStack::LocalsSize() const
     for (int32_t i = 0; i < Count(); ++i) {
         AStackEntry entry = EntryAt(i);
         if (i == Count() - 1)
-            entry.locals = sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
-        sHooks.forEachLocal(entry.methodContext, entry.locals, visit, &total, sHooks.context);
+            entry.locals = sDelegate->CurrentLocals(fOwner);
+        sDelegate->ForEachLocal(entry.methodContext, entry.locals, visit, &total);
     }
     return total;
 }

@@ -41,34 +41,54 @@ constexpr int16_t kStopReasonList = 870;
 // What the chain needs of the language runtime and the process: the
 // owner's current local-variable set and event-context word, its title-set
 // flag and second debugger flag, a method context's code id, and the
-// storage of local variables. Unset, there are no locals, every word is 0
-// and every flag clear.
-struct CallChainHooks {
-    void* (*currentLocals)(void* owner, void* context);
-    int32_t (*eventContextWord)(void* owner, void* context);
-    void (*setTitleSet)(void* owner, bool set, void* context);
-    bool (*titleSet)(void* owner, void* context);
-    bool (*debuggerFlag)(void* owner, void* context);
-    void (*setDebuggerFlag)(void* owner, bool set, void* context);
-    int16_t (*methodContextCodeId)(void* methodContext, void* context);
+// storage of local variables; at the process level the current process's
+// chain and compiled mode (the process's own-dialog state comes from
+// SharedServices.h). The null one has no locals, every word 0, every flag
+// clear and no chain.
+class CallChainDelegate {
+public:
+    virtual ~CallChainDelegate() = default;
+    virtual void* CurrentLocals(void* owner) = 0;
+    virtual int32_t EventContextWord(void* owner) = 0;
+    virtual void SetTitleSet(void* owner, bool set) = 0;
+    virtual bool TitleSet(void* owner) = 0;
+    virtual bool DebuggerFlag(void* owner) = 0;
+    virtual void SetDebuggerFlag(void* owner, bool set) = 0;
+    // Whether MethodContextCodeId answers: a bound context's code id is
+    // then the context's own.
+    virtual bool KnowsMethodContexts() = 0;
+    virtual int16_t MethodContextCodeId(void* methodContext) = 0;
     // Calls visit(type, declared length) for each local of a method context
     // and each variable of a saved set.
-    void (*forEachLocal)(void* methodContext, void* locals, void (*visit)(int16_t type, int32_t length, void* data),
-        void* data, void* context);
-    // The process level: the current process's chain and compiled mode
-    // (the process's own-dialog state comes from SharedServices.h).
-    class AStack* (*currentChain)(void* context);
-    // Gives the current process another chain (the caller keeps both).
-    void (*setCurrentChain)(class AStack* chain, void* context);
-    bool (*compiledModeEntry)(void* context);
-    void* context;
-    // Without compiledModeEntry: compiled mode is what CompiledCodeActive()
-    // answers (the language runtime's own word), read without a hook's call.
-    bool compiledModeIsCodeActive = false;
+    virtual void ForEachLocal(void* methodContext, void* locals,
+        void (*visit)(int16_t type, int32_t length, void* data), void* data) = 0;
+    // The current process's chain.
+    virtual class AStack* CurrentChain() = 0;
+    // Gives the current process another chain (the caller keeps both);
+    // false when the process level cannot.
+    virtual bool SetCurrentChain(class AStack* chain) = 0;
+    // Compiled code runs: the chain is left alone.
+    virtual bool CompiledMode() = 0;
 };
-void SetCallChainHooks(const CallChainHooks& hooks);
-// The table as set, so that each layer can add its routines to it.
-const CallChainHooks& CurrentCallChainHooks();
+class NullCallChainDelegate : public CallChainDelegate {
+public:
+    void* CurrentLocals(void*) override { return nullptr; }
+    int32_t EventContextWord(void*) override { return 0; }
+    void SetTitleSet(void*, bool) override {}
+    bool TitleSet(void*) override { return false; }
+    bool DebuggerFlag(void*) override { return false; }
+    void SetDebuggerFlag(void*, bool) override {}
+    bool KnowsMethodContexts() override { return false; }
+    int16_t MethodContextCodeId(void*) override { return 0; }
+    void ForEachLocal(void*, void*, void (*)(int16_t, int32_t, void*), void*) override {}
+    class AStack* CurrentChain() override { return nullptr; }
+    bool SetCurrentChain(class AStack*) override { return false; }
+    bool CompiledMode() override { return false; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetCallChainDelegate(CallChainDelegate& delegate);
+void ResetCallChainDelegate();
+CallChainDelegate& CurrentCallChainDelegate();
 
 // The entries of a chain; deletes every entry's descriptor when destroyed.
 class AStackDescArray final : public VArray {

@@ -23,12 +23,12 @@
 
 namespace {
 
-CodeDescHooks sHooks = {};
+NullCodeDescDelegate sNullDelegate;
+constinit CodeDescDelegate* sDelegate = &sNullDelegate;
 
-const HookTableRegistration kCodeDescHooksRegistration("CodeDescHooks", [] {
-    return AnyHookSet(sHooks.projectMethods, sHooks.tableDisplayName, sHooks.databaseMethods,
-        sHooks.formRegistry, sHooks.moduleManager);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("CodeDescDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 const VStructure* Structure()
 {
@@ -72,7 +72,7 @@ void CutTo(unsigned char* name, int16_t maxLength)
 const uint8_t* ProjectMethods(int32_t* count)
 {
     *count = 0;
-    return sHooks.projectMethods != nullptr ? sHooks.projectMethods(count, sHooks.context) : nullptr;
+    return sDelegate->ProjectMethodTable(count);
 }
 
 int16_t LoadI16(const uint8_t* p)
@@ -87,10 +87,9 @@ void TableDisplayName(const VTableDef* definition, unsigned char* out)
     out[0] = 0;
     if (definition == nullptr)
         return;
-    if (sHooks.tableDisplayName != nullptr) {
-        sHooks.tableDisplayName(definition, out, sHooks.context);
+    if (sDelegate->TableDisplayName(definition, out))
         return;
-    }
+    out[0] = 0;
     if (const VStructure* structure = Structure(); structure != nullptr) {
         if (const VTableDef* owner = FindOwnerTableDef(structure, definition); owner != nullptr)
             structure->TableName(owner->TableNumber(), out);
@@ -118,7 +117,7 @@ bool FormAtPosition(const VTableDef* definition, int16_t position, int16_t* form
 
 int16_t RegisteredFormId(Handle formDescription)
 {
-    AHandleRegistrator* registry = sHooks.formRegistry != nullptr ? sHooks.formRegistry(sHooks.context) : nullptr;
+    AHandleRegistrator* registry = sDelegate->FormRegistry();
     int16_t id = 0;
     if (registry == nullptr || formDescription == nullptr || !registry->FindId(formDescription, &id))
         return 0;
@@ -167,9 +166,19 @@ std::unique_ptr<ACodeDesc> CloneOf(const T& descriptor)
 
 } // namespace
 
-void SetCodeDescHooks(const CodeDescHooks& hooks)
+void SetCodeDescDelegate(CodeDescDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+}
+
+void ResetCodeDescDelegate()
+{
+    sDelegate = &sNullDelegate;
+}
+
+CodeDescDelegate& CurrentCodeDescDelegate()
+{
+    return *sDelegate;
 }
 
 // --- ACodeDesc ---
@@ -203,7 +212,7 @@ bool ACodeDesc::NameIfHidden(unsigned char* out, int16_t maxLength, bool skipHid
     if (!Resolve())
         return false;
     if (!skipHiddenCheck) {
-        ModuleMgr* modules = sHooks.moduleManager != nullptr ? sHooks.moduleManager(sHooks.context) : nullptr;
+        ModuleMgr* modules = sDelegate->ModuleManager();
         if (modules != nullptr && !modules->IsObjectShown(kMethodCodeType, fCodeId)) {
             GetListString(out, kHiddenCodeList, 1);
             return false;
@@ -676,7 +685,7 @@ ADBProcDesc::ADBProcDesc(const ADBProcDesc& other)
 
 bool ADBProcDesc::Resolve()
 {
-    const int16_t* table = sHooks.databaseMethods != nullptr ? sHooks.databaseMethods(sHooks.context) : nullptr;
+    const int16_t* table = sDelegate->DatabaseMethods();
     fCodeId = table != nullptr && fIndex >= 1 && fIndex <= kDatabaseMethodCount ? table[fIndex - 1] : 0;
     // A method that does not exist is stored as -1.
     if (fCodeId < 0)

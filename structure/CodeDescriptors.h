@@ -59,23 +59,47 @@ constexpr uint8_t kMethodFlagCallableFromWeb = 0x08;
 constexpr int32_t kDatabaseMethodCount = 10;
 constexpr int32_t kObjectNameCapacity = 63;
 
-// What descriptors need of the open database and the layers above (the
-// structure itself is OpenStructure()): the project-method list, the
-// tables' display names, the database-method table, the registry of form
-// descriptions, the module manager. Unset, there is no method and no
-// module, and a table's display name is its name in the structure.
-struct CodeDescHooks {
-    // The list's entries and count; null when there is none.
-    const uint8_t* (*projectMethods)(int32_t* count, void* context);
-    // GetFieldFullName of field 0 of the process's context of the table.
-    void (*tableDisplayName)(const VTableDef* definition, unsigned char* out, void* context);
+// What descriptors and modules need of the open database and the layers
+// above (the structure itself is OpenStructure()): the project method table,
+// the tables' display names, the database-method table, the registry of form
+// descriptions, the module manager and the shell's separator string. The
+// null one answers as a program without them: no method and no module, a
+// table's display name is its name in the structure, the separator a blank.
+class CodeDescDelegate {
+public:
+    virtual ~CodeDescDelegate() = default;
+    // The project method table's block (44-byte entries laid out as the
+    // method list's: the method's resource id at 32, flags at 34) and its
+    // entry count; null when there is none.
+    virtual uint8_t* ProjectMethodTable(int32_t* count) = 0;
+    // GetFieldFullName of field 0 of the process's context of the table;
+    // false when the layers above do not name it (its structure name then).
+    virtual bool TableDisplayName(const VTableDef* definition, unsigned char* out) = 0;
     // The ten code ids of the database methods; null when not loaded.
-    const int16_t* (*databaseMethods)(void* context);
-    AHandleRegistrator* (*formRegistry)(void* context);
-    ModuleMgr* (*moduleManager)(void* context);
-    void* context;
+    virtual const int16_t* DatabaseMethods() = 0;
+    virtual AHandleRegistrator* FormRegistry() = 0;
+    virtual ModuleMgr* ModuleManager() = 0;
+    // The shell's one-blank separator string (Pascal) of module names;
+    // false when the shell does not give one (a blank then).
+    virtual bool SeparatorString(unsigned char* out) = 0;
 };
-void SetCodeDescHooks(const CodeDescHooks& hooks);
+class NullCodeDescDelegate : public CodeDescDelegate {
+public:
+    uint8_t* ProjectMethodTable(int32_t* count) override
+    {
+        *count = 0;
+        return nullptr;
+    }
+    bool TableDisplayName(const VTableDef*, unsigned char*) override { return false; }
+    const int16_t* DatabaseMethods() override { return nullptr; }
+    AHandleRegistrator* FormRegistry() override { return nullptr; }
+    ModuleMgr* ModuleManager() override { return nullptr; }
+    bool SeparatorString(unsigned char*) override { return false; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetCodeDescDelegate(CodeDescDelegate& delegate);
+void ResetCodeDescDelegate();
+CodeDescDelegate& CurrentCodeDescDelegate();
 
 // What an object method's descriptor takes from its form object record.
 struct FormObjectIdentity {

@@ -28,6 +28,7 @@
 #include "structure/MethodCode.h"
 #include "structure/OpenStructure.h"
 #include "structure/SharedServices.h"
+#include "structure/TokensToText.h"
 #include "structure/WebPictureNumbers.h"
 
 #include "protocol/VFormList.h"
@@ -35,15 +36,14 @@
 
 namespace {
 
-FormLoaderHooks sHooks;
+NullFormLoaderDelegate sNullDelegate;
+constinit FormLoaderDelegate* sDelegate = &sNullDelegate;
 bool sFreshFetch = false;
 FormObject* sLastLoaded = nullptr;
 
-const HookTableRegistration kFormLoaderHooksRegistration("FormLoaderHooks", [] {
-    return AnyHookSet(sHooks.keepsGroups, sHooks.currentDefaults, sHooks.userCopy, sHooks.loadChunkDescription,
-        sHooks.inOwnDialog, sHooks.servesWeb, sHooks.interprocessValue,
-        sHooks.fieldDisplayName, sHooks.lineHeight, sHooks.compiledMode, sHooks.bindCompiled, sHooks.registerForm);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("FormLoaderDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 // The interprocess prefix of numbers in titles (the Mac character '◊').
 constexpr unsigned char kInterprocessMark = 0xD7;
@@ -364,7 +364,7 @@ int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
 
 bool InOwnDialog()
 {
-    return sHooks.inOwnDialog != nullptr && sHooks.inOwnDialog(sHooks.context);
+    return sDelegate->InOwnDialog();
 }
 
 // A title beginning with ':' may name an item of a string list.
@@ -406,8 +406,8 @@ int16_t DefaultLineHeight(int16_t font, int16_t size, uint8_t style)
 
 int16_t LineHeightOf(const FormObject& o)
 {
-    if (sHooks.lineHeight != nullptr)
-        return sHooks.lineHeight(o.font, o.fontSize, o.style, sHooks.context);
+    if (const int16_t measured = sDelegate->LineHeight(o.font, o.fontSize, o.style); measured > 0)
+        return measured;
     return DefaultLineHeight(o.font, o.fontSize, o.style);
 }
 
@@ -439,7 +439,7 @@ void EqualiseRadioButtons(FormObject* chain)
 
 bool KeepsGroups()
 {
-    return sHooks.keepsGroups != nullptr && sHooks.keepsGroups(sHooks.context);
+    return sDelegate->KeepsGroups();
 }
 
 int16_t ReadShape(FormDescriptionStream* s, FormObject* o)
@@ -555,7 +555,7 @@ int16_t ReadPicture(FormDescriptionStream* s, FormObject* o)
     o->picture.assign(s->data + s->position, s->data + s->position + length);
     s->position += int32_t(EvenUp(length));
     o->bounds = BlockBounds(*o);
-    if (sHooks.servesWeb != nullptr && sHooks.servesWeb(sHooks.context))
+    if (sDelegate->ServesWeb())
         o->pictureNumber = NewPictureNumber(nullptr);
     return 0;
 }
@@ -705,8 +705,8 @@ int16_t DescriptionBytes(int16_t formId, const unsigned char* name, bool dialog,
         TbSetHandleState(resource, state);
         return 0;
     }
-    if (sHooks.userCopy != nullptr) {
-        if (Handle copy = sHooks.userCopy(formId, name, sHooks.context); copy != nullptr) {
+    {
+        if (Handle copy = sDelegate->UserCopy(formId, name); copy != nullptr) {
             if (*copy != nullptr) {
                 const auto* p = reinterpret_cast<const uint8_t*>(*copy);
                 bytes->assign(p, p + TbGetHandleSize(copy));
@@ -746,9 +746,7 @@ int16_t LoadForm(int16_t formId, std::vector<int16_t>* loading, bool resolveInhe
         StructureFileScope scope;
         err = DescriptionBytes(formId, name, dialog, &bytes);
         if (err == 0 && IsChunkFormat(bytes)) {
-            err = sHooks.loadChunkDescription != nullptr
-                ? sHooks.loadChunkDescription(bytes.data(), int32_t(bytes.size()), &form, sHooks.context)
-                : kErrFormChunkFormat;
+            err = sDelegate->LoadChunkDescription(bytes.data(), int32_t(bytes.size()), &form);
         } else if (err == 0) {
             err = ReadFormDescription(bytes.data(), int32_t(bytes.size()), &form);
         }
@@ -775,10 +773,9 @@ int16_t LoadForm(int16_t formId, std::vector<int16_t>* loading, bool resolveInhe
     // Only a form that is kept is made known to the compiled runtime and
     // the debugger: an inherited form is taken apart and disposed at once.
     if (topLevel) {
-        if (sHooks.compiledMode != nullptr && sHooks.compiledMode(sHooks.context) && sHooks.bindCompiled != nullptr)
-            sHooks.bindCompiled(form, sHooks.context);
-        if (sHooks.registerForm != nullptr)
-            sHooks.registerForm(formId, form, sHooks.context);
+        if (sDelegate->CompiledMode())
+            sDelegate->BindCompiled(form);
+        sDelegate->RegisterForm(formId, form);
     }
     *out = form;
     return 0;
@@ -818,14 +815,19 @@ int16_t InheritedFormId(const FormRecordPart& part, bool dialog)
 
 } // namespace
 
-void SetFormLoaderHooks(const FormLoaderHooks& hooks)
+void SetFormLoaderDelegate(FormLoaderDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
 }
 
-const FormLoaderHooks& CurrentFormLoaderHooks()
+void ResetFormLoaderDelegate()
 {
-    return sHooks;
+    sDelegate = &sNullDelegate;
+}
+
+FormLoaderDelegate& CurrentFormLoaderDelegate()
+{
+    return *sDelegate;
 }
 
 void SetFormFreshFetch()
@@ -944,8 +946,7 @@ int16_t ReadFormDescription(const uint8_t* data, int32_t size, FormObject** form
         FormRecordPart& part = *record->form;
         part.pageCount = pageCount;
         part.pages.resize(size_t(pageCount) + 1);
-        if (sHooks.currentDefaults != nullptr)
-            sHooks.currentDefaults(&part.firstDefault, &part.secondDefault, sHooks.context);
+        sDelegate->CurrentDefaults(&part.firstDefault, &part.secondDefault);
         FormDescriptionStream stream;
         stream.data = data;
         stream.size = size;
@@ -1149,10 +1150,8 @@ int16_t ResolveNumberOrVariable(const unsigned char* text)
     unsigned char name[256];
     name[0] = uint8_t(length - skip);
     std::memcpy(name + 1, text + 1 + skip, name[0]);
-    if (sHooks.interprocessValue == nullptr)
-        return 0;
     double value = 0;
-    int16_t type = sHooks.interprocessValue(name, &value, sHooks.context);
+    int16_t type = CurrentStructureLanguageDelegate().InterprocessValue(name, &value);
     constexpr int16_t kRealType = 1;
     constexpr int16_t kIntegerType = 8;
     constexpr int16_t kLongIntegerType = 9;
@@ -1205,7 +1204,7 @@ void GetObjectName(const VTableDef* table, const FormObject* object, unsigned ch
         }
         if (tableNumber == 0 && table != nullptr)
             tableNumber = table->TableNumber();
-        if (sHooks.fieldDisplayName != nullptr && sHooks.fieldDisplayName(tableNumber, field, name, sHooks.context))
+        if (sDelegate->FieldDisplayName(tableNumber, field, name))
             break;
         if (VStructure* structure = OpenStructure(); structure != nullptr && structure->IsValidTable(tableNumber))
             structure->TableDef(tableNumber)->FieldName(field, name);

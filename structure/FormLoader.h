@@ -7,7 +7,7 @@
 // length of the stored bytes is checked against them: a description that
 // runs past its bytes is refused with kErrFormDamaged and nothing is kept.
 // What the loader needs of the form runtime, the form editor, the language,
-// the web server and the debugger comes through FormLoaderHooks. One thread.
+// the web server and the debugger comes through FormLoaderDelegate. One thread.
 #pragma once
 
 #include <cstdint>
@@ -37,41 +37,58 @@ constexpr int16_t kErrFormChunkFormat = -10510;
 // Groups nest at most this deep in a stored description.
 constexpr int32_t kMaxFormGroupDepth = 32;
 
-struct FormLoaderHooks {
+// What loading asks of the form runtime, the form editor, the web server,
+// compiled code and the debugger. The null one is a program without them.
+// (A title's interprocess variables are the language's: TokensToText.h.)
+class FormLoaderDelegate {
+public:
+    virtual ~FormLoaderDelegate() = default;
     // The form runtime keeps groups as records with their objects as a
     // sub-list (otherwise a group's objects take its place).
-    bool (*keepsGroups)(void* context) = nullptr;
+    virtual bool KeepsGroups() = 0;
     // The form runtime's two current defaults, copied into a new form.
-    void (*currentDefaults)(int16_t* first, int16_t* second, void* context) = nullptr;
+    virtual void CurrentDefaults(int16_t* first, int16_t* second) = 0;
     // The form editor's user copy of the form: a new block with its
     // description (the caller disposes it), or null for none.
-    Handle (*userCopy)(int16_t formId, const unsigned char* name, void* context) = nullptr;
+    virtual Handle UserCopy(int16_t formId, const unsigned char* name) = 0;
     // The form editor's loader of the chunk format: 0 and a new form
-    // record, or its error.
-    int16_t (*loadChunkDescription)(const uint8_t* data, int32_t size, FormObject** form, void* context) = nullptr;
+    // record, or its error (the null one: kErrFormChunkFormat).
+    virtual int16_t LoadChunkDescription(const uint8_t* data, int32_t size, FormObject** form) = 0;
     // The process runs its own dialog (titles are then taken as they are).
-    bool (*inOwnDialog)(void* context) = nullptr;
-    // The process serves a web connection (a flag of its process context;
-    // unset: it does not). Its forms' pictures then get picture numbers
-    // (NewPictureNumber), by which the web server names their images.
-    bool (*servesWeb)(void* context) = nullptr;
-    // The value of an interprocess variable: its type (-1 when there is no
-    // such variable) and, for numbers, the value.
-    int16_t (*interprocessValue)(const unsigned char* name, double* value, void* context) = nullptr;
+    virtual bool InOwnDialog() = 0;
+    // The process serves a web connection (a flag of its process context).
+    // Its forms' pictures then get picture numbers (NewPictureNumber), by
+    // which the web server names their images.
+    virtual bool ServesWeb() = 0;
     // The display name of a field (the application's title, else its name).
-    bool (*fieldDisplayName)(int16_t table, int16_t field, unsigned char* name, void* context) = nullptr;
-    // The height of a line of text in the font (ascent + descent + leading).
-    int16_t (*lineHeight)(int16_t font, int16_t size, uint8_t style, void* context) = nullptr;
+    virtual bool FieldDisplayName(int16_t table, int16_t field, unsigned char* name) = 0;
+    // The height of a line of text in the font (ascent + descent +
+    // leading); 0 when not measured (a common face's estimate then).
+    virtual int16_t LineHeight(int16_t font, int16_t size, uint8_t style) = 0;
     // Compiled code runs: the form's objects are bound to it.
-    bool (*compiledMode)(void* context) = nullptr;
-    void (*bindCompiled)(FormObject* form, void* context) = nullptr;
+    virtual bool CompiledMode() = 0;
+    virtual void BindCompiled(FormObject* form) = 0;
     // The debugger's registry of form descriptions.
-    void (*registerForm)(int16_t formId, FormObject* form, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void RegisterForm(int16_t formId, FormObject* form) = 0;
 };
-void SetFormLoaderHooks(const FormLoaderHooks& hooks);
-// The table as set, for a layer that fills only its own routines.
-const FormLoaderHooks& CurrentFormLoaderHooks();
+class NullFormLoaderDelegate : public FormLoaderDelegate {
+public:
+    bool KeepsGroups() override { return false; }
+    void CurrentDefaults(int16_t*, int16_t*) override {}
+    Handle UserCopy(int16_t, const unsigned char*) override { return nullptr; }
+    int16_t LoadChunkDescription(const uint8_t*, int32_t, FormObject**) override { return kErrFormChunkFormat; }
+    bool InOwnDialog() override { return false; }
+    bool ServesWeb() override { return false; }
+    bool FieldDisplayName(int16_t, int16_t, unsigned char*) override { return false; }
+    int16_t LineHeight(int16_t, int16_t, uint8_t) override { return 0; }
+    bool CompiledMode() override { return false; }
+    void BindCompiled(FormObject*) override {}
+    void RegisterForm(int16_t, FormObject*) override {}
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetFormLoaderDelegate(FormLoaderDelegate& delegate);
+void ResetFormLoaderDelegate();
+FormLoaderDelegate& CurrentFormLoaderDelegate();
 
 // The next load fetches the description fresh from the server (once).
 void SetFormFreshFetch();

@@ -23,17 +23,16 @@
 
 namespace {
 
-MethodCodeHooks sHooks = {};
+NullMethodCodeDelegate sNullDelegate;
+constinit MethodCodeDelegate* sDelegate = &sNullDelegate;
 bool sFreshFetch = false;
 // Changes of method code this layer makes or is told of, beside the
 // resource layer's count.
 uint64_t sCodeChanges = 0;
 
-const HookTableRegistration kMethodCodeHooksRegistration("MethodCodeHooks", [] {
-    return AnyHookSet(sHooks.compiledModeEntry,
-        sHooks.registerMethodCode, sHooks.saveSuppressed, sHooks.dropCachedCode, sHooks.showWatchCursor,
-        sHooks.restoreCursor);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("MethodCodeDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 int16_t LoadI16(const uint8_t* p)
 {
@@ -115,9 +114,16 @@ void MakeStructureFileCurrent()
 
 } // namespace
 
-void SetMethodCodeHooks(const MethodCodeHooks& hooks)
+void SetMethodCodeDelegate(MethodCodeDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+    ++sCodeChanges;
+    NoteCodeLookupChange();
+}
+
+void ResetMethodCodeDelegate()
+{
+    sDelegate = &sNullDelegate;
     ++sCodeChanges;
     NoteCodeLookupChange();
 }
@@ -170,13 +176,12 @@ void RetireHeldCode()
 
 bool KeepsMethodCode()
 {
-    return !sFreshFetch && sHooks.registerMethodCode == nullptr && !InFirstDialogState()
-        && (sHooks.compiledModeEntry == nullptr || !sHooks.compiledModeEntry(sHooks.context));
+    return !sFreshFetch && !sDelegate->RegistersMethodCode() && !InFirstDialogState() && !sDelegate->CompiledMode();
 }
 
 bool MethodCodeChangesCounted()
 {
-    return sHooks.compiledModeEntry == nullptr && DialogContextChangesCounted();
+    return !sDelegate->AnswersCompiledMode() && DialogContextChangesCounted();
 }
 
 uint64_t KeptMethodCodeChangeCount()
@@ -308,7 +313,7 @@ Handle LoadMethodCode(int16_t codeId, int16_t* count, Rect* header)
     if (header != nullptr)
         *header = Rect{};
     MakeStructureFileCurrent();
-    if (sHooks.compiledModeEntry != nullptr && sHooks.compiledModeEntry(sHooks.context)) {
+    if (sDelegate->CompiledMode()) {
         *count = 1;
         LastToolboxError = 0;
         return nullptr;
@@ -339,8 +344,8 @@ Handle LoadMethodCode(int16_t codeId, int16_t* count, Rect* header)
     LastToolboxError = error;
     if (chunks == nullptr)
         *count = 0;
-    else if (sHooks.registerMethodCode != nullptr)
-        sHooks.registerMethodCode(codeId, chunks, *count, sHooks.context);
+    else
+        sDelegate->RegisterMethodCode(codeId, chunks, *count);
     return chunks;
 }
 
@@ -399,19 +404,17 @@ int16_t SaveMethodCode(int16_t* codeId, Handle chunks, int16_t count, const Rect
     ++sCodeChanges;
     NoteCodeLookupChange();
     Rect rect = header != nullptr ? *header : Rect{};
-    if (sHooks.saveSuppressed != nullptr && sHooks.saveSuppressed(sHooks.context)) {
+    if (sDelegate->SaveSuppressed()) {
         LastToolboxError = 0;
         return 0;
     }
-    if (sHooks.showWatchCursor != nullptr)
-        sHooks.showWatchCursor(sHooks.context);
+    sDelegate->ShowWatchCursor();
     MakeStructureFileCurrent();
 
     int16_t error = 0;
     Handle resource = nullptr;
     if (*codeId != 0) {
-        if (sHooks.dropCachedCode != nullptr)
-            sHooks.dropCachedCode(*codeId, sHooks.context);
+        sDelegate->DropCachedCode(*codeId);
         resource = PseudoGetResource(kMethodCodeType, *codeId, false);
         if (resource == nullptr && PseudoResError != 0 && PseudoResError != kPseudoErrNoResource)
             error = PseudoResError;
@@ -442,7 +445,7 @@ int16_t SaveMethodCode(int16_t* codeId, Handle chunks, int16_t count, const Rect
         }
     }
     LastToolboxError = error;
-    int16_t result = sHooks.restoreCursor != nullptr ? sHooks.restoreCursor(sHooks.context) : 0;
+    int16_t result = sDelegate->RestoreCursor();
     return result;
 }
 

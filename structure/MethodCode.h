@@ -30,25 +30,45 @@ constexpr int16_t kErrMethodCodeDamaged = -1;
 
 // What loading and saving need of the layers above: compiled mode, the
 // debugger's registry of method code, the design environment's save
-// suppression, the table list's cached code and the cursor. Unset, compiled
-// mode is off, nothing is registered or suppressed and the cursor stays as
-// it is. (A process in its first dialog-context state reads code from the
-// open resource files; SharedServices.h answers that.)
-struct MethodCodeHooks {
+// suppression, the table list's cached code and the cursor. The null one:
+// compiled mode is off, nothing is registered or suppressed and the cursor
+// stays as it is. (A process in its first dialog-context state reads code
+// from the open resource files; SharedServices.h answers that.)
+class MethodCodeDelegate {
+public:
+    virtual ~MethodCodeDelegate() = default;
+    // Whether CompiledMode is asked (kept code then cannot count on the
+    // lookup changes alone).
+    virtual bool AnswersCompiledMode() = 0;
     // Compiled code runs: method code is not loaded.
-    bool (*compiledModeEntry)(void* context);
-    // The debugger's registry of method code, so break points can be placed.
-    void (*registerMethodCode)(int16_t codeId, Handle chunks, int16_t count, void* context);
+    virtual bool CompiledMode() = 0;
+    // Whether the debugger keeps a registry of method code, so break points
+    // can be placed: every load is then registered (RegisterMethodCode).
+    virtual bool RegistersMethodCode() = 0;
+    virtual void RegisterMethodCode(int16_t codeId, Handle chunks, int16_t count) = 0;
     // The design environment's save-suppression word is non-zero.
-    bool (*saveSuppressed)(void* context);
+    virtual bool SaveSuppressed() = 0;
     // Drops every table's cached copy of the code with this id.
-    void (*dropCachedCode)(int16_t codeId, void* context);
-    void (*showWatchCursor)(void* context);
+    virtual void DropCachedCode(int16_t codeId) = 0;
+    virtual void ShowWatchCursor() = 0;
     // Puts the cursor back; the result is SaveMethodCode's.
-    int16_t (*restoreCursor)(void* context);
-    void* context;
+    virtual int16_t RestoreCursor() = 0;
 };
-void SetMethodCodeHooks(const MethodCodeHooks& hooks);
+class NullMethodCodeDelegate : public MethodCodeDelegate {
+public:
+    bool AnswersCompiledMode() override { return false; }
+    bool CompiledMode() override { return false; }
+    bool RegistersMethodCode() override { return false; }
+    void RegisterMethodCode(int16_t, Handle, int16_t) override {}
+    bool SaveSuppressed() override { return false; }
+    void DropCachedCode(int16_t) override {}
+    void ShowWatchCursor() override {}
+    int16_t RestoreCursor() override { return 0; }
+};
+// The delegate must outlive its use; Reset returns to the null one. Both
+// count as a change of the method code.
+void SetMethodCodeDelegate(MethodCodeDelegate& delegate);
+void ResetMethodCodeDelegate();
 
 // The next LoadMethodCode fetches the code fresh from the server (once).
 void SetMethodCodeFreshFetch();

@@ -16,19 +16,14 @@
 #include "framework/files/ResourceHelpers.h"
 #include "framework/graphics/PictWriter.h"
 #include "platform/native/NativeSystem.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
+#include "structure/CodeDescriptors.h"
 #include "structure/MethodCode.h"
 
 #include "protocol/StructureFormat.h"
 
 namespace {
-
-ModuleHooks sHooks = {};
-
-const HookTableRegistration kModuleHooksRegistration(
-    "ModuleHooks", [] { return AnyHookSet(sHooks.projectMethodTable, sHooks.separatorString); });
 
 // The first type of each object list, in the modules' order.
 constexpr uint32_t kListTypes[kModuleObjectListCount] = {
@@ -133,10 +128,9 @@ std::string ListItem(int16_t list, int16_t item)
 
 std::string Separator()
 {
-    if (sHooks.separatorString == nullptr)
-        return " ";
     unsigned char p[256] = {};
-    sHooks.separatorString(p, sHooks.context);
+    if (!CurrentCodeDescDelegate().SeparatorString(p))
+        return " ";
     return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
 
@@ -169,11 +163,6 @@ int16_t ReplaceResource(uint32_t type, int16_t id, OwnedHandle block)
 }
 
 } // namespace
-
-void SetModuleHooks(const ModuleHooks& hooks)
-{
-    sHooks = hooks;
-}
 
 int32_t ModuleObjectListOf(uint32_t type)
 {
@@ -645,10 +634,10 @@ int32_t ModuleMgr::GetKey(uint32_t type, int16_t id)
 
 void ModuleMgr::BuildVisibleMethodList()
 {
-    if (sHooks.projectMethodTable == nullptr || fShowAll)
+    if (fShowAll)
         return;
     int32_t count = 0;
-    uint8_t* table = sHooks.projectMethodTable(&count, sHooks.context);
+    uint8_t* table = CurrentCodeDescDelegate().ProjectMethodTable(&count);
     if (table == nullptr)
         return;
     for (int32_t i = 0; i < count; ++i) {

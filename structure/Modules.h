@@ -68,16 +68,9 @@ struct ResIDMap {
 // The list index (0..9) of an object type, -1 for a type no module holds.
 int32_t ModuleObjectListOf(uint32_t type);
 
-// What the module layer needs of the language runtime: the project method
-// table (44-byte entries: the method's resource id at 32, flags at 34).
-struct ModuleHooks {
-    // The table's block and entry count; null when there is none.
-    uint8_t* (*projectMethodTable)(int32_t* count, void* context);
-    // The shell's one-blank separator string (Pascal); a blank when unset.
-    void (*separatorString)(unsigned char* out, void* context);
-    void* context;
-};
-void SetModuleHooks(const ModuleHooks& hooks);
+// What the module layer needs of the layers above (the project method
+// table, the shell's separator string) comes through the code descriptors'
+// delegate (CodeDescDelegate in structure/CodeDescriptors.h).
 
 class Module : public VObject {
 public:

@@ -5,21 +5,14 @@
 #include <new>
 
 #include "protocol/StructureFormat.h"
+#include "structure/SharedServices.h"
 
 #include "framework/core/HandleHelpers.h"
 #include "framework/files/PseudoResManager.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
 
 namespace {
-
-NewTableHooks sHooks = {};
-
-const HookTableRegistration kNewTableHooksRegistration(
-    "NewTableHooks", [] { return AnyHookSet(sHooks.listLineHeight); });
-
-constexpr int16_t kDefaultLineHeight = 12;
 
 void Store16(Handle h, int32_t at, int16_t value)
 {
@@ -39,11 +32,6 @@ bool GrowTo(Handle h, int32_t size)
 }
 
 } // namespace
-
-void SetNewTableHooks(const NewTableHooks& hooks)
-{
-    sHooks = hooks;
-}
 
 TableBox* NewTableInStructure(const Rect& rect, const unsigned char* name, int16_t number)
 {
@@ -74,7 +62,7 @@ TableBox* NewTableInStructure(const Rect& rect, const unsigned char* name, int16
     box->definition = definition;
     box->formList = forms;
     std::memcpy(box->name, cut, size_t(cut[0]) + 1);
-    int16_t h = sHooks.listLineHeight != nullptr ? sHooks.listLineHeight(sHooks.context) : kDefaultLineHeight;
+    int16_t h = DesignEnvironment().ListLineHeight();
     box->visibleLines = h > 0 ? int16_t((rect.bottom - rect.top - h - 2) / h) : 0;
 
     if (number != 0) {

@@ -20,18 +20,11 @@ struct TableBox {
     int16_t visibleLines;
 };
 
-// The line height of the structure editor's list font (ascent + descent +
-// leading, measured at start-up); 12 while the editor does not answer.
-struct NewTableHooks {
-    int16_t (*listLineHeight)(void* context);
-    void* context;
-};
-void SetNewTableHooks(const NewTableHooks& hooks);
-
 // A new table box (the caller owns it: DisposeTableBox), or null when memory
 // is short. A number of 0 means the table has no number yet; otherwise the
 // number's entries of the table-name list ('WNKQ' 0) and the structure
 // directory ('PRKQ' 0) of the current pseudo file are written, the lists
 // grown first when the number is not below the directory's table count.
+// The box's lines are as high as the design environment's list font.
 TableBox* NewTableInStructure(const Rect& rect, const unsigned char* name, int16_t number);
 void DisposeTableBox(TableBox* box);

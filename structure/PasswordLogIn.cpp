@@ -109,8 +109,7 @@ int16_t LogIn(bool allowDefaultUser)
             listForm = false;
         }
     } else {
-        const SecuritySettingsHooks& settings = SecuritySettings();
-        bool shift = settings.shiftKeyDown && settings.shiftKeyDown(settings.context);
+        bool shift = SecuritySettings().ShiftKeyDown();
         // The default user still proves who it is: the dialog opens with
         // its name filled in, never a silent log-in with an empty password.
         const UserRecord* record = GetUserOrGroupRecord(sDefaultUser);
@@ -170,16 +169,13 @@ VSecurityToken* PasswordDialog(const unsigned char* name, bool nameEnterable, bo
     }
     state.changeHidden = (HeaderByte(kPasswordOptionByte) & kPasswordOptionBit) == 0;
 
-    const SecurityDialogHooks& dialogs = SecurityDialogs();
+    SecurityDialogDelegate& dialogs = SecurityDialogs();
     gSecurityManager->SetDialogRecord(&state);
     VSecurityToken* token = nullptr;
     for (;;) {
         state.hitObject.clear();
-        if (dialogs.runPasswordDialogPass == nullptr)
-            state.cancelled = true;
-        else
-            dialogs.runPasswordDialogPass(&state, dialogs.context);
-        if (state.cancelled || (dialogs.processStopping && dialogs.processStopping(dialogs.context)))
+        dialogs.RunPasswordDialogPass(&state);
+        if (state.cancelled || dialogs.ProcessStopping())
             break;
         std::string userName = state.userName;
         if (listForm)
@@ -197,8 +193,7 @@ VSecurityToken* PasswordDialog(const unsigned char* name, bool nameEnterable, bo
             if (password[0] <= kPasswordMax && gSecurityManager->ProviderFindUserByName(pascalName, &user))
                 token = gSecurityManager->FindUserToken(user, password, /*alreadyScrambled=*/false);
             if (state.accepted && token == nullptr) {
-                if (dialogs.beep)
-                    dialogs.beep(8, dialogs.context);
+                dialogs.Beep(8);
                 state.accepted = false;
                 continue;
             }
@@ -221,11 +216,11 @@ void PasswordSaveDialog(int16_t user, const unsigned char* scrambledPassword)
 {
     (void)scrambledPassword;   // kept by the dialog's caller only: never saved
     const UserRecord* record = GetUserOrGroupRecord(user);
-    const SecurityDialogHooks& dialogs = SecurityDialogs();
-    if (record == nullptr || dialogs.askSaveConnectionDocument == nullptr)
+    SecurityDialogDelegate& dialogs = SecurityDialogs();
+    if (record == nullptr || !dialogs.OffersConnectionDocument())
         return;
-    if (dialogs.askSaveConnectionDocument(record->Name(), dialogs.context) && dialogs.saveConnectionDocument)
-        dialogs.saveConnectionDocument(record->Name(), dialogs.context);
+    if (dialogs.AskSaveConnectionDocument(record->Name()))
+        dialogs.SaveConnectionDocument(record->Name());
 }
 
 int16_t ExternalLogIn()

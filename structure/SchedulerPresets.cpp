@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "framework/files/PseudoResManager.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <climits>
@@ -20,11 +19,6 @@ struct Preset {
 
 constexpr Preset kPresets[3] = {{0, 256, 4096}, {0, 0, 256}, {5, 0, 256}};
 constexpr Preset kOldPresets[3] = {{0, 256, 4096}, {0, 0, 2048}, {5, 0, 256}};
-
-SchedulerAccountingHooks sHooks = {};
-
-const HookTableRegistration kSchedulerAccountingHooksRegistration(
-    "SchedulerAccountingHooks", [] { return AnyHookSet(sHooks.category, sHooks.nesting); });
 
 int16_t Find(const Preset (&table)[3], int32_t ticksBetween, int32_t minimumSlice, int32_t maximumSlice)
 {
@@ -54,21 +48,6 @@ int16_t FindSchedulerPreset(int32_t ticksBetween, int32_t minimumSlice, int32_t 
 int16_t FindSchedulerPresetOld(int32_t ticksBetween, int32_t minimumSlice, int32_t maximumSlice)
 {
     return Find(kOldPresets, ticksBetween, minimumSlice, maximumSlice);
-}
-
-void SetSchedulerAccountingHooks(const SchedulerAccountingHooks& hooks)
-{
-    sHooks = hooks;
-}
-
-int16_t GetSchedulerAccountingCategory()
-{
-    return sHooks.category != nullptr ? sHooks.category(sHooks.context) : 0;
-}
-
-bool IsSchedulerAtBaseLevel()
-{
-    return sHooks.nesting == nullptr || sHooks.nesting(sHooks.context) == 1;
 }
 
 namespace {

@@ -42,15 +42,3 @@ bool EncodeSchedulerSettings(const StructureSchedulerSettings& settings, uint8_t
 int16_t ReadSchedulerSettings(int16_t id, StructureSchedulerSettings* settings);
 // Writes them (a negative id writes id 3); the resource layer's error.
 int16_t WriteSchedulerSettings(int16_t id, const StructureSchedulerSettings& settings);
-
-// The scheduler's load statistics, as the shell keeps them: its current
-// category and the nesting counter of timed sections (1 at start). Unset,
-// category 0 and the base level.
-struct SchedulerAccountingHooks {
-    int16_t (*category)(void* context);
-    int32_t (*nesting)(void* context);
-    void* context;
-};
-void SetSchedulerAccountingHooks(const SchedulerAccountingHooks& hooks);
-int16_t GetSchedulerAccountingCategory();
-bool IsSchedulerAtBaseLevel();

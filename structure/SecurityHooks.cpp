@@ -1,12 +1,22 @@
 #include "structure/SecurityHooks.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbTime.h"
 
 namespace {
 
-SecurityProcessHooks sProcessHooks;
-SecuritySettingsHooks sSettingsHooks;
-SecurityDialogHooks sDialogHooks;
+NullSecurityProcessDelegate sNullProcesses;
+NullSecuritySettingsDelegate sNullSettings;
+NullSecurityDialogDelegate sNullDialogs;
+constinit SecurityProcessDelegate* sProcesses = &sNullProcesses;
+constinit SecuritySettingsDelegate* sSettings = &sNullSettings;
+constinit SecurityDialogDelegate* sDialogs = &sNullDialogs;
+// Listed with the program's delegate slots: unset while the null ones hold them.
+const bool kSlotsListed = (RegisterDelegateSlot("SecurityProcessDelegate",
+                               [](const void*) { return sProcesses != &sNullProcesses; }, nullptr),
+    RegisterDelegateSlot("SecuritySettingsDelegate", [](const void*) { return sSettings != &sNullSettings; }, nullptr),
+    RegisterDelegateSlot("SecurityDialogDelegate", [](const void*) { return sDialogs != &sNullDialogs; }, nullptr),
+    true);
 // The token field of the one process there is without a process table.
 VSecurityToken* sOnlyProcessToken = nullptr;
 
@@ -22,70 +32,92 @@ bool IsUserSessionProcessKind(int16_t kind)
     }
 }
 
-void SetSecurityProcessHooks(const SecurityProcessHooks& hooks)
+VSecurityToken** NullSecurityProcessDelegate::TokenSlot(int16_t process)
 {
-    sProcessHooks = hooks;
+    return process == 1 ? &sOnlyProcessToken : nullptr;
 }
 
-void SetSecuritySettingsHooks(const SecuritySettingsHooks& hooks)
+uint32_t NullSecuritySettingsDelegate::Ticks()
 {
-    sSettingsHooks = hooks;
+    return TbTickCount();
 }
 
-void SetSecurityDialogHooks(const SecurityDialogHooks& hooks)
+void SetSecurityProcessDelegate(SecurityProcessDelegate& delegate)
 {
-    sDialogHooks = hooks;
+    sProcesses = &delegate;
+}
+
+void ResetSecurityProcessDelegate()
+{
+    sProcesses = &sNullProcesses;
+}
+
+void SetSecuritySettingsDelegate(SecuritySettingsDelegate& delegate)
+{
+    sSettings = &delegate;
+}
+
+void ResetSecuritySettingsDelegate()
+{
+    sSettings = &sNullSettings;
+}
+
+void SetSecurityDialogDelegate(SecurityDialogDelegate& delegate)
+{
+    sDialogs = &delegate;
+}
+
+void ResetSecurityDialogDelegate()
+{
+    sDialogs = &sNullDialogs;
 }
 
 int16_t SecurityCountProcesses()
 {
-    return sProcessHooks.countProcesses ? sProcessHooks.countProcesses(sProcessHooks.context) : 1;
+    return sProcesses->CountProcesses();
 }
 
 int16_t SecurityCurrentProcess()
 {
-    return sProcessHooks.currentProcess ? sProcessHooks.currentProcess(sProcessHooks.context) : 1;
+    return sProcesses->CurrentProcess();
 }
 
 bool SecurityProcessEnded(int16_t process)
 {
     if (process < 1 || process > SecurityCountProcesses())
         return true;
-    return sProcessHooks.processEnded ? sProcessHooks.processEnded(process, sProcessHooks.context) : false;
+    return sProcesses->ProcessEnded(process);
 }
 
 int16_t SecurityProcessKind(int16_t process)
 {
-    return sProcessHooks.processKind ? sProcessHooks.processKind(process, sProcessHooks.context) : 1;
+    return sProcesses->ProcessKind(process);
 }
 
 VSecurityToken** SecurityTokenSlot(int16_t process)
 {
     if (process < 1 || process > SecurityCountProcesses())
         return nullptr;
-    if (sProcessHooks.tokenSlot)
-        return sProcessHooks.tokenSlot(process, sProcessHooks.context);
-    return process == 1 ? &sOnlyProcessToken : nullptr;
+    return sProcesses->TokenSlot(process);
 }
 
-const SecuritySettingsHooks& SecuritySettings()
+SecuritySettingsDelegate& SecuritySettings()
 {
-    return sSettingsHooks;
+    return *sSettings;
 }
 
-const SecurityDialogHooks& SecurityDialogs()
+SecurityDialogDelegate& SecurityDialogs()
 {
-    return sDialogHooks;
+    return *sDialogs;
 }
 
 uint32_t SecurityTicks()
 {
-    return sSettingsHooks.ticks ? sSettingsHooks.ticks(sSettingsHooks.context) : TbTickCount();
+    return sSettings->Ticks();
 }
 
 bool SecurityStructureResource(uint32_t type, int16_t id, std::vector<uint8_t>* data)
 {
     data->clear();
-    return sSettingsHooks.structureResource != nullptr
-        && sSettingsHooks.structureResource(type, id, data, sSettingsHooks.context);
+    return sSettings->StructureResource(type, id, data);
 }

@@ -1,10 +1,10 @@
-// What the password system needs of the layers above it, registered at
+// What the password system needs of the layers above it, handed in at
 // start-up: the process table (each process's token slot, kind and state),
 // the shell's settings (design lock, access group, web user, Shift key,
 // the users editor), the structure's resources, and the log-in dialogs and
-// alerts. Every routine may be unset: the defaults below say what happens
-// then (one process 1 with a token slot of its own; no lock, no setting, no
-// editor; no structure open; dialogs cancelled, alerts not shown).
+// alerts. The null delegates say what happens without them (one process 1
+// with a token slot of its own; no lock, no setting, no editor; no
+// structure open; dialogs cancelled, alerts not shown).
 #pragma once
 
 #include <cstdint>
@@ -16,40 +16,71 @@ class VSecurityToken;
 // Process kinds whose processes share the user session's token.
 bool IsUserSessionProcessKind(int16_t kind);
 
-struct SecurityProcessHooks {
-    int16_t (*countProcesses)(void* context) = nullptr;
+// The process table as the password system sees it. The null one: one
+// process 1, current, not ended, of kind 1, with a token slot of its own.
+class SecurityProcessDelegate {
+public:
+    virtual ~SecurityProcessDelegate() = default;
+    virtual int16_t CountProcesses() = 0;
     // 0 when no process is current.
-    int16_t (*currentProcess)(void* context) = nullptr;
-    bool (*processEnded)(int16_t process, void* context) = nullptr;
-    int16_t (*processKind)(int16_t process, void* context) = nullptr;
+    virtual int16_t CurrentProcess() = 0;
+    virtual bool ProcessEnded(int16_t process) = 0;
+    virtual int16_t ProcessKind(int16_t process) = 0;
     // The process's token field; null for a process outside the table.
-    VSecurityToken** (*tokenSlot)(int16_t process, void* context) = nullptr;
-    void* context = nullptr;
+    virtual VSecurityToken** TokenSlot(int16_t process) = 0;
 };
-void SetSecurityProcessHooks(const SecurityProcessHooks& hooks);
+class NullSecurityProcessDelegate : public SecurityProcessDelegate {
+public:
+    int16_t CountProcesses() override { return 1; }
+    int16_t CurrentProcess() override { return 1; }
+    bool ProcessEnded(int16_t) override { return false; }
+    int16_t ProcessKind(int16_t) override { return 1; }
+    VSecurityToken** TokenSlot(int16_t process) override;
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetSecurityProcessDelegate(SecurityProcessDelegate& delegate);
+void ResetSecurityProcessDelegate();
 
-struct SecuritySettingsHooks {
-    bool (*designLocked)(void* context) = nullptr;
+// The shell's settings and the structure's resources. The null one: no
+// lock, no setting, no editor, no structure open, the toolbox's ticks.
+class SecuritySettingsDelegate {
+public:
+    virtual ~SecuritySettingsDelegate() = default;
+    virtual bool DesignLocked() = 0;
     // The Database Properties' access group (0: none).
-    int16_t (*accessGroup)(void* context) = nullptr;
-    // The user number the Database Properties name for web processes.
-    int16_t (*webUser)(void* context) = nullptr;
-    bool (*shiftKeyDown)(void* context) = nullptr;
+    virtual int16_t AccessGroup() = 0;
+    // The user number the Database Properties name for web processes;
+    // false when they name none.
+    virtual bool WebUser(int16_t* user) = 0;
+    virtual bool ShiftKeyDown() = 0;
     // True while the users and groups editor holds its working copy.
-    bool (*usersEditorOpen)(void* context) = nullptr;
+    virtual bool UsersEditorOpen() = 0;
     // True when the structure's resource file is one the client made itself.
-    bool (*structureIsLocal)(void* context) = nullptr;
+    virtual bool StructureIsLocal() = 0;
     // A structure resource ('PRKQ' 0, 'PWxx' 0, 'dusr' -1): true with its
     // bytes, false when it or the structure is missing.
-    bool (*structureResource)(uint32_t type, int16_t id, std::vector<uint8_t>* data, void* context) = nullptr;
+    virtual bool StructureResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) = 0;
     // Locks (lock true) or releases the password lock resource on the
-    // server; 0 or the error.
-    int16_t (*passwordLock)(bool lock, void* context) = nullptr;
-    // The tick count (sixtieths of a second); unset: the toolbox's.
-    uint32_t (*ticks)(void* context) = nullptr;
-    void* context = nullptr;
+    // server; 0 or the error (the null one: 0, there is nothing to lock).
+    virtual int16_t PasswordLock(bool lock) = 0;
+    // The tick count (sixtieths of a second).
+    virtual uint32_t Ticks() = 0;
 };
-void SetSecuritySettingsHooks(const SecuritySettingsHooks& hooks);
+class NullSecuritySettingsDelegate : public SecuritySettingsDelegate {
+public:
+    bool DesignLocked() override { return false; }
+    int16_t AccessGroup() override { return 0; }
+    bool WebUser(int16_t*) override { return false; }
+    bool ShiftKeyDown() override { return false; }
+    bool UsersEditorOpen() override { return false; }
+    bool StructureIsLocal() override { return false; }
+    bool StructureResource(uint32_t, int16_t, std::vector<uint8_t>*) override { return false; }
+    int16_t PasswordLock(bool) override { return 0; }
+    uint32_t Ticks() override;
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetSecuritySettingsDelegate(SecuritySettingsDelegate& delegate);
+void ResetSecuritySettingsDelegate();
 
 // The log-in dialog's form and objects, as the dialog layer shows them.
 struct PasswordDialogState {
@@ -67,27 +98,46 @@ struct PasswordDialogState {
     bool cancelled = false;
 };
 
-struct SecurityDialogHooks {
+// The log-in dialogs and alerts. The null one: dialogs cancelled, alerts
+// not shown, no document saved.
+class SecurityDialogDelegate {
+public:
+    virtual ~SecurityDialogDelegate() = default;
     // One pass of the dialog's modal loop; the dialog layer updates the
-    // state. Unset: the dialog is cancelled.
-    void (*runPasswordDialogPass)(PasswordDialogState* state, void* context) = nullptr;
+    // state (the null one cancels the dialog).
+    virtual void RunPasswordDialogPass(PasswordDialogState* state) = 0;
     // True when the running process is being stopped.
-    bool (*processStopping)(void* context) = nullptr;
-    // The connection-document choice: true saves a document naming the
-    // user (never a password).
-    bool (*askSaveConnectionDocument)(const unsigned char* userName, void* context) = nullptr;
-    void (*saveConnectionDocument)(const unsigned char* userName, void* context) = nullptr;
-    void (*beep)(int32_t ticks, void* context) = nullptr;
+    virtual bool ProcessStopping() = 0;
+    // Whether the connection-document choice is offered, and the choice:
+    // true saves a document naming the user (never a password).
+    virtual bool OffersConnectionDocument() = 0;
+    virtual bool AskSaveConnectionDocument(const unsigned char* userName) = 0;
+    virtual void SaveConnectionDocument(const unsigned char* userName) = 0;
+    virtual void Beep(int32_t ticks) = 0;
     // An alert with the text; the language runtime's last error.
-    void (*alert)(const std::string& text, void* context) = nullptr;
-    void (*setLanguageError)(int16_t error, void* context) = nullptr;
+    virtual void Alert(const std::string& text) = 0;
+    virtual void SetLanguageError(int16_t error) = 0;
     // Error message item of the runtime's error list with the code; the
     // database opening's failure flags.
-    void (*showErrorMessage)(int16_t item, int16_t code, void* context) = nullptr;
-    void (*markOpeningFailed)(void* context) = nullptr;
-    void* context = nullptr;
+    virtual void ShowErrorMessage(int16_t item, int16_t code) = 0;
+    virtual void MarkOpeningFailed() = 0;
 };
-void SetSecurityDialogHooks(const SecurityDialogHooks& hooks);
+class NullSecurityDialogDelegate : public SecurityDialogDelegate {
+public:
+    void RunPasswordDialogPass(PasswordDialogState* state) override { state->cancelled = true; }
+    bool ProcessStopping() override { return false; }
+    bool OffersConnectionDocument() override { return false; }
+    bool AskSaveConnectionDocument(const unsigned char*) override { return false; }
+    void SaveConnectionDocument(const unsigned char*) override {}
+    void Beep(int32_t) override {}
+    void Alert(const std::string&) override {}
+    void SetLanguageError(int16_t) override {}
+    void ShowErrorMessage(int16_t, int16_t) override {}
+    void MarkOpeningFailed() override {}
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetSecurityDialogDelegate(SecurityDialogDelegate& delegate);
+void ResetSecurityDialogDelegate();
 
 // --- the registered routines, with their defaults ---
 
@@ -96,7 +146,7 @@ int16_t SecurityCurrentProcess();
 bool SecurityProcessEnded(int16_t process);
 int16_t SecurityProcessKind(int16_t process);
 VSecurityToken** SecurityTokenSlot(int16_t process);
-const SecuritySettingsHooks& SecuritySettings();
-const SecurityDialogHooks& SecurityDialogs();
+SecuritySettingsDelegate& SecuritySettings();
+SecurityDialogDelegate& SecurityDialogs();
 uint32_t SecurityTicks();
 bool SecurityStructureResource(uint32_t type, int16_t id, std::vector<uint8_t>* data);

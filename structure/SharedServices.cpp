@@ -35,8 +35,10 @@ class IPResMessageArray : public std::deque<ResMessage> {};
 VResListenerArray sListeners;
 std::map<int16_t, IPResMessageArray> sQueues;
 
-DesignEditorHooks sDesignHooks = {};
-DialogContextHooks sDialogHooks = {};
+NullDesignEnvironmentDelegate sNullDesign;
+constinit DesignEnvironmentDelegate* sDesign = &sNullDesign;
+NullDialogContextDelegate sNullDialog;
+constinit DialogContextDelegate* sDialog = &sNullDialog;
 
 struct PendingEditor {
     bool pending = false;
@@ -48,14 +50,15 @@ struct PendingEditor {
 };
 PendingEditor sPending;
 
-const HookTableRegistration kDesignEditorHooksRegistration(
-    "DesignEditorHooks", [] { return AnyHookSet(sDesignHooks.canAccessDesign, sDesignHooks.openEditor); });
-const HookTableRegistration kDialogContextHooksRegistration(
-    "DialogContextHooks", [] { return AnyHookSet(sDialogHooks.flags); });
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDesignSlotListed = (RegisterDelegateSlot("DesignEnvironmentDelegate",
+    [](const void*) { return sDesign != &sNullDesign; }, nullptr), true);
+const bool kDialogSlotListed = (RegisterDelegateSlot("DialogContextDelegate",
+    [](const void*) { return sDialog != &sNullDialog; }, nullptr), true);
 
 uint8_t DialogFlags()
 {
-    return sDialogHooks.flags != nullptr ? sDialogHooks.flags(sDialogHooks.context) : 0;
+    return sDialog->Flags();
 }
 
 } // namespace
@@ -140,14 +143,24 @@ void EndProcessResMessages(int16_t process)
 
 // --- design editors ---
 
-void SetDesignEditorHooks(const DesignEditorHooks& hooks)
+void SetDesignEnvironmentDelegate(DesignEnvironmentDelegate& delegate)
 {
-    sDesignHooks = hooks;
+    sDesign = &delegate;
+}
+
+void ResetDesignEnvironmentDelegate()
+{
+    sDesign = &sNullDesign;
+}
+
+DesignEnvironmentDelegate& DesignEnvironment()
+{
+    return *sDesign;
 }
 
 int32_t RequestDesignEditor(int16_t kind, int32_t id, const unsigned char* name, int32_t option)
 {
-    if (sDesignHooks.canAccessDesign == nullptr || !sDesignHooks.canAccessDesign(sDesignHooks.context))
+    if (!sDesign->CanAccessDesign())
         return 0;
     if (sPending.pending)
         return sPending.value;
@@ -158,9 +171,7 @@ int32_t RequestDesignEditor(int16_t kind, int32_t id, const unsigned char* name,
     sPending.option = option;
     sPending.kind = kind;
     sPending.id = id;
-    sPending.value = sDesignHooks.openEditor != nullptr
-        ? sDesignHooks.openEditor(kind, id, sPending.name, option, sDesignHooks.context)
-        : 0;
+    sPending.value = sDesign->OpenEditor(kind, id, sPending.name, option);
     return sPending.value;
 }
 
@@ -203,15 +214,21 @@ bool AppendToHandle(Handle handle, const void* source, int32_t n)
 
 // --- the process's dialog context ---
 
-void SetDialogContextHooks(const DialogContextHooks& hooks)
+void SetDialogContextDelegate(DialogContextDelegate& delegate)
 {
-    sDialogHooks = hooks;
+    sDialog = &delegate;
+    NoteCodeLookupChange();
+}
+
+void ResetDialogContextDelegate()
+{
+    sDialog = &sNullDialog;
     NoteCodeLookupChange();
 }
 
 bool DialogContextChangesCounted()
 {
-    return sDialogHooks.flags == nullptr || sDialogHooks.changesCounted;
+    return sDialog->ChangesCounted();
 }
 
 bool InFirstDialogState()

@@ -33,14 +33,30 @@ void EndProcessResMessages(int16_t process);
 
 // --- design editors ---
 
-// What the request needs of the users layer and the design environment.
-struct DesignEditorHooks {
-    bool (*canAccessDesign)(void* context);
+// What the structure layer asks of the design environment (and the users
+// layer it asks for access): whether the user may use it, opening the
+// editor a request names, and the line height of the structure editor's
+// list font. The null one is a program without the design environment:
+// no access, every answer 0, and lines 12 high.
+class DesignEnvironmentDelegate {
+public:
+    virtual ~DesignEnvironmentDelegate() = default;
+    virtual bool CanAccessDesign() = 0;
     // Opens the editor the pending request names; its answer.
-    int32_t (*openEditor)(int16_t kind, int32_t id, const unsigned char* name, int32_t option, void* context);
-    void* context;
+    virtual int32_t OpenEditor(int16_t kind, int32_t id, const unsigned char* name, int32_t option) = 0;
+    // The list font's ascent + descent + leading, measured at start-up.
+    virtual int16_t ListLineHeight() = 0;
 };
-void SetDesignEditorHooks(const DesignEditorHooks& hooks);
+class NullDesignEnvironmentDelegate : public DesignEnvironmentDelegate {
+public:
+    bool CanAccessDesign() override { return false; }
+    int32_t OpenEditor(int16_t, int32_t, const unsigned char*, int32_t) override { return 0; }
+    int16_t ListLineHeight() override { return 12; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetDesignEnvironmentDelegate(DesignEnvironmentDelegate& delegate);
+void ResetDesignEnvironmentDelegate();
+DesignEnvironmentDelegate& DesignEnvironment();
 // 0 when the user may not use the design environment; the pending request's
 // value when one is pending; else the design environment's answer.
 int32_t RequestDesignEditor(int16_t kind, int32_t id, const unsigned char* name, int32_t option);
@@ -61,18 +77,28 @@ bool AppendToHandle(Handle handle, const void* source, int32_t n);
 
 // --- the process's dialog context ---
 
-// The process's dialog-context flags, asked of the process layer; all
-// clear while it does not answer.
-struct DialogContextHooks {
-    uint8_t (*flags)(void* context);   // bit 0 first, bit 1 second, bit 2 third
-    void* context;
-    // Whether the layer that answers flags moves CodeLookupChangeCount
+// The process's dialog-context flags, asked of the dialog layer. The null
+// one answers them all clear, and counts its changes (it has none).
+class DialogContextDelegate {
+public:
+    virtual ~DialogContextDelegate() = default;
+    // Bit 0 first, bit 1 second, bit 2 third.
+    virtual uint8_t Flags() = 0;
+    // Whether the layer that answers Flags moves CodeLookupChangeCount
     // whenever its answer may change (a process's flags set, the running
     // process switched).
-    bool changesCounted = false;
+    virtual bool ChangesCounted() = 0;
 };
-void SetDialogContextHooks(const DialogContextHooks& hooks);
-// Whether the dialog flags' changes are counted (see changesCounted).
+class NullDialogContextDelegate : public DialogContextDelegate {
+public:
+    uint8_t Flags() override { return 0; }
+    bool ChangesCounted() override { return true; }
+};
+// The delegate must outlive its use; Reset returns to the null one. Both
+// count as a change of the code lookups.
+void SetDialogContextDelegate(DialogContextDelegate& delegate);
+void ResetDialogContextDelegate();
+// Whether the dialog flags' changes are counted (see ChangesCounted).
 bool DialogContextChangesCounted();
 bool InFirstDialogState();
 bool InSecondDialogState();

@@ -15,12 +15,11 @@
 
 namespace {
 
-StructureListHooks sHooks;
-
-const HookTableRegistration kStructureListHooksRegistration("StructureListHooks", [] {
-    return AnyHookSet(sHooks.fieldTitleCount, sHooks.fieldTitleAt, sHooks.tableTitleCount, sHooks.tableTitleAt,
-        sHooks.tableTitle, sHooks.isDesignObjectShown, sHooks.buildChooserList);
-});
+NullStructureListDelegate sNullDelegate;
+constinit StructureListDelegate* sDelegate = &sNullDelegate;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("StructureListDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 constexpr int16_t kLanguageSymbolsList = 104;
 constexpr int16_t kOpenTableItem = 2;
@@ -44,7 +43,7 @@ std::string Bracketed(const std::string& name)
 
 int16_t TitleEntryCount()
 {
-    return sHooks.tableTitleCount != nullptr ? sHooks.tableTitleCount(sHooks.context) : 0;
+    return sDelegate->TableTitleCount();
 }
 
 void AppendVisible(std::vector<HListItem*>* visible, HListItem* chain)
@@ -191,17 +190,17 @@ int16_t BuildTableList(int32_t flags, HListRecord* list)
         return 0;
     int16_t count = 0;
     bool titled = (flags & kListShowTitles) != 0;
-    if (titled && TitleEntryCount() > 0 && sHooks.tableTitleAt != nullptr) {
+    if (titled && TitleEntryCount() > 0) {
         for (int16_t i = 1; i <= TitleEntryCount(); ++i) {
             int16_t table = 0;
             unsigned char title[256] = {};
-            if (sHooks.tableTitleAt(i, &table, title, sHooks.context) && structure->IsValidTable(table))
+            if (sDelegate->TableTitleAt(i, &table, title) && structure->IsValidTable(table))
                 count = int16_t(count + AddTableItem(list, *structure, table, FromPString(title), flags));
         }
     } else {
         for (int16_t table = structure->CountTables(); table >= 1; --table) {
             unsigned char name[256] = {};
-            if (!(titled && sHooks.tableTitle != nullptr && sHooks.tableTitle(table, name, sHooks.context)))
+            if (!(titled && sDelegate->TableTitle(table, name)))
                 structure->TableName(table, name);
             count = int16_t(count + AddTableItem(list, *structure, table, FromPString(name), flags));
         }
@@ -215,12 +214,17 @@ int16_t BuildTableList(int32_t flags, HListRecord* list)
 
 bool IsDesignObjectShown(uint32_t type, int16_t id)
 {
-    return sHooks.isDesignObjectShown == nullptr || sHooks.isDesignObjectShown(type, id, sHooks.context);
+    return sDelegate->IsDesignObjectShown(type, id);
 }
 
-void SetStructureListHooks(const StructureListHooks& hooks)
+void SetStructureListDelegate(StructureListDelegate& delegate)
 {
-    sHooks = hooks;
+    sDelegate = &delegate;
+}
+
+void ResetStructureListDelegate()
+{
+    sDelegate = &sNullDelegate;
 }
 
 // --- the list model ---
@@ -332,14 +336,12 @@ HListItem* BuildFieldList(const VTableDef* table, int32_t flags, HListRecord* li
     if (table == nullptr)
         return nullptr;
     bool titled = (flags & kListShowTitles) != 0;
-    int16_t titleCount = titled && sHooks.fieldTitleCount != nullptr && table->TableNumber() > 0
-        ? sHooks.fieldTitleCount(table->TableNumber(), sHooks.context)
-        : -1;
-    if (titleCount >= 0 && sHooks.fieldTitleAt != nullptr) {
+    int16_t titleCount = titled && table->TableNumber() > 0 ? sDelegate->FieldTitleCount(table->TableNumber()) : -1;
+    if (titleCount >= 0) {
         for (int16_t i = 1; i <= titleCount; ++i) {
             unsigned char title[256] = {};
             int16_t field = 0;
-            if (sHooks.fieldTitleAt(table->TableNumber(), i, title, &field, sHooks.context)
+            if (sDelegate->FieldTitleAt(table->TableNumber(), i, title, &field)
                 && table->IsValidField(field) && !FieldLeftOut(table, field, flags))
                 AddFieldItem(target, table, field, FromPString(title), flags);
         }
@@ -388,10 +390,10 @@ int16_t BuildStructureList(const VTableDef* table, int16_t listKind, int32_t fla
             excluded.push_back(kFieldText + 1);
         if ((flags & kListNoPictures) != 0)
             excluded.push_back(kFieldPicture + 1);
-        if (sHooks.buildChooserList == nullptr)
+        int16_t count = sDelegate->BuildChooserList(table, excluded.data(), int16_t(excluded.size()),
+            (flags & kListSortByText) != 0, (flags & kListShowTitles) != 0, list);
+        if (count < 0)
             return 0;
-        int16_t count = sHooks.buildChooserList(table, excluded.data(), int16_t(excluded.size()),
-            (flags & kListSortByText) != 0, (flags & kListShowTitles) != 0, list, sHooks.context);
         HListBuildVisible(list);
         return count;
     }

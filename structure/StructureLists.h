@@ -8,7 +8,7 @@
 // and the sub-lists of expanded items in display order. An entry of that
 // table whose item was deleted without a rebuild is null until the next
 // rebuild. The application's titles, the structure editor's hiding and the
-// language's field-chooser cache come through StructureListHooks. One
+// language's field-chooser cache come through StructureListDelegate. One
 // thread.
 #pragma once
 
@@ -80,26 +80,46 @@ constexpr int16_t kListOfTables = 3;
 constexpr int16_t kMoveToEnd = -1;
 constexpr int16_t kMoveDetachOnly = -2;
 
-struct StructureListHooks {
+// What the lists ask of the layers above. The null one is a program
+// without title lists, design objects or field chooser: names as the
+// structure has them, every object shown, and no chooser list.
+class StructureListDelegate {
+public:
+    virtual ~StructureListDelegate() = default;
     // The application's first title list: the number of field titles of
     // the table's entry (-1 when it has none or a negative count), and
     // each title (from 1) with its field number.
-    int16_t (*fieldTitleCount)(int16_t table, void* context) = nullptr;
-    bool (*fieldTitleAt)(int16_t table, int16_t index, unsigned char* title, int16_t* field, void* context) = nullptr;
+    virtual int16_t FieldTitleCount(int16_t table) = 0;
+    virtual bool FieldTitleAt(int16_t table, int16_t index, unsigned char* title, int16_t* field) = 0;
     // The number of entries of the first title list, each entry's table
     // and title (from 1), and a table's title (false when it has none).
-    int16_t (*tableTitleCount)(void* context) = nullptr;
-    bool (*tableTitleAt)(int16_t index, int16_t* table, unsigned char* title, void* context) = nullptr;
-    bool (*tableTitle)(int16_t table, unsigned char* title, void* context) = nullptr;
+    virtual int16_t TableTitleCount() = 0;
+    virtual bool TableTitleAt(int16_t index, int16_t* table, unsigned char* title) = 0;
+    virtual bool TableTitle(int16_t table, unsigned char* title) = 0;
     // The structure editor lets the design object be shown.
-    bool (*isDesignObjectShown)(uint32_t type, int16_t id, void* context) = nullptr;
+    virtual bool IsDesignObjectShown(uint32_t type, int16_t id) = 0;
     // The language's field-chooser list of the table, without the field
-    // types given plus one, into the list; answers the item count.
-    int16_t (*buildChooserList)(const VTableDef* table, const int16_t* excludedTypesPlusOne, int16_t excludedCount,
-        bool sort, bool hide, HListRecord* list, void* context) = nullptr;
-    void* context = nullptr;
+    // types given plus one, into the list; answers the item count, or -1
+    // when there is no chooser (the list is then left as it is).
+    virtual int16_t BuildChooserList(const VTableDef* table, const int16_t* excludedTypesPlusOne,
+        int16_t excludedCount, bool sort, bool hide, HListRecord* list) = 0;
 };
-void SetStructureListHooks(const StructureListHooks& hooks);
+class NullStructureListDelegate : public StructureListDelegate {
+public:
+    int16_t FieldTitleCount(int16_t) override { return -1; }
+    bool FieldTitleAt(int16_t, int16_t, unsigned char*, int16_t*) override { return false; }
+    int16_t TableTitleCount() override { return 0; }
+    bool TableTitleAt(int16_t, int16_t*, unsigned char*) override { return false; }
+    bool TableTitle(int16_t, unsigned char*) override { return false; }
+    bool IsDesignObjectShown(uint32_t, int16_t) override { return true; }
+    int16_t BuildChooserList(const VTableDef*, const int16_t*, int16_t, bool, bool, HListRecord*) override
+    {
+        return -1;
+    }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetStructureListDelegate(StructureListDelegate& delegate);
+void ResetStructureListDelegate();
 // Whether the design object (kind code, id) may be shown: the design
 // environment's object model answers; without it every object is shown.
 bool IsDesignObjectShown(uint32_t type, int16_t id);

@@ -16,12 +16,11 @@
 
 namespace {
 
-TokenTextHooks sHooks;
-
-const HookTableRegistration kTokenTextHooksRegistration("TokenTextHooks", [] {
-    return AnyHookSet(sHooks.tokenToText, sHooks.codeToText, sHooks.tokenizeLine, sHooks.fieldTokenResolves,
-        sHooks.nextToken);
-});
+NullStructureLanguageDelegate sNullDelegate;
+constinit StructureLanguageDelegate* sDelegate = &sNullDelegate;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDelegateSlotListed = (RegisterDelegateSlot("StructureLanguageDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
 
 constexpr int16_t kLanguageSymbolsList = 104;
 constexpr int16_t kOpenParenItem = 7;
@@ -36,13 +35,13 @@ constexpr unsigned char kTokenSeparator = ' ';
 template <typename Visit>
 void WalkTokens(Handle code, Visit visit)
 {
-    if (code == nullptr || sHooks.nextToken == nullptr)
+    if (code == nullptr)
         return;
     int16_t position = 0;
     for (;;) {
         uint8_t token[kWalkedTokenSize] = {};
         int16_t before = position;
-        sHooks.nextToken(code, token, &position, sHooks.context);
+        sDelegate->NextToken(code, token, &position);
         if (token[0] == kTokenEnd || position <= before)
             return;
         if (!visit(token))
@@ -121,9 +120,24 @@ Handle NewHandleWithBytes(const void* bytes, int32_t size)
 
 } // namespace
 
-void SetTokenTextHooks(const TokenTextHooks& hooks)
+Handle NullStructureLanguageDelegate::TokenizeLine(Handle, const unsigned char*, int32_t, bool)
 {
-    sHooks = hooks;
+    return TbNewHandle(0);
+}
+
+void SetStructureLanguageDelegate(StructureLanguageDelegate& delegate)
+{
+    sDelegate = &delegate;
+}
+
+void ResetStructureLanguageDelegate()
+{
+    sDelegate = &sNullDelegate;
+}
+
+StructureLanguageDelegate& CurrentStructureLanguageDelegate()
+{
+    return *sDelegate;
 }
 
 // --- one token ---
@@ -153,13 +167,11 @@ void TokenToText(Handle tableDefinition, const uint8_t* token, unsigned char* te
     if (token != nullptr && token[0] <= kTokenLastKind) {
         uint8_t kind = token[0];
         space = TokenSpacingKind(kind);
-        bool missingField = kind == kTokenField
-            && (sHooks.fieldTokenResolves == nullptr
-                || !sHooks.fieldTokenResolves(tableDefinition, token, sHooks.context));
+        bool missingField = kind == kTokenField && !sDelegate->FieldTokenResolves(tableDefinition, token);
         if (missingField) {
             cls = kTokenClassMissingField;
-        } else if (sHooks.tokenToText != nullptr) {
-            cls = sHooks.tokenToText(tableDefinition, token, text, sHooks.context);
+        } else {
+            cls = sDelegate->TokenToText(tableDefinition, token, text);
             // Names that an editor separates from what follows.
             if (IsKeyword(kind) || kind == kTokenMethodCall || kind == kTokenPluginCommand
                 || kind == kTokenConstantRef) {
@@ -192,8 +204,7 @@ bool TokensToTextHandle(Handle code, Handle tableDefinition, Handle* text, int32
     Handle out = TbNewHandle(0);
     if (out == nullptr)
         return false;
-    if (code != nullptr && sHooks.codeToText != nullptr
-        && !sHooks.codeToText(tableDefinition, code, out, sHooks.context)) {
+    if (code != nullptr && !sDelegate->CodeToText(tableDefinition, code, out)) {
         TbDisposeHandle(out);
         return false;
     }
@@ -237,9 +248,7 @@ Handle TokenizeLines(Handle tableDefinition, const unsigned char* text, int32_t 
 
     std::vector<Handle> blocks;
     for (const auto& [from, to] : lines) {
-        Handle block = sHooks.tokenizeLine != nullptr
-            ? sHooks.tokenizeLine(tableDefinition, text + from, to - from, /*keepTable0=*/true, sHooks.context)
-            : TbNewHandle(0);
+        Handle block = sDelegate->TokenizeLine(tableDefinition, text + from, to - from, /*keepTable0=*/true);
         if (block == nullptr) {
             for (Handle h : blocks)
                 TbDisposeHandle(h);

@@ -4,9 +4,9 @@
 // that code uses only the commands a formula may, the search for a command
 // and the names of value types. The token format, the tokenizer and the
 // detokenizer belong to the language runtime above this layer: they are
-// reached through TokenTextHooks, which the runtime registers at its
-// start-up. Unset, there is no text and no token (a walk meets the end at
-// once). Table definitions are the runtime's definition handles. One thread.
+// reached through the StructureLanguageDelegate the runtime hands in at its
+// start-up. Without it, there is no text and no token (a walk meets the end
+// at once). Table definitions are the runtime's definition handles. One thread.
 #pragma once
 
 #include <cstdint>
@@ -55,25 +55,47 @@ constexpr int16_t kFormulaMessageList = 872;
 constexpr int16_t kValueTypeNameList = 22;
 constexpr int16_t kCommandNamesList = 8;
 
-struct TokenTextHooks {
+// What the structure layer asks of the language runtime: this unit's
+// tokens and the form loader's interprocess variables. The null one is a
+// program without the language: no token has a text, no field token
+// resolves, no line tokenizes into anything, every walk ends at once and
+// there is no interprocess variable.
+class StructureLanguageDelegate {
+public:
+    virtual ~StructureLanguageDelegate() = default;
     // One token as Mac text (Pascal, 256 bytes); answers its display class.
-    int32_t (*tokenToText)(Handle tableDefinition, const uint8_t* token, unsigned char* text, void* context) = nullptr;
+    virtual int32_t TokenToText(Handle tableDefinition, const uint8_t* token, unsigned char* text) = 0;
     // The whole code as Mac text into the handle (resized to fit); false
     // when it could not grow.
-    bool (*codeToText)(Handle tableDefinition, Handle code, Handle text, void* context) = nullptr;
+    virtual bool CodeToText(Handle tableDefinition, Handle code, Handle text) = 0;
     // One line of text tokenized into a new code block (null when memory is
     // short); keepTable0 keeps table 0 in field tokens.
-    Handle (*tokenizeLine)(Handle tableDefinition, const unsigned char* text, int32_t length, bool keepTable0,
-        void* context) = nullptr;
+    virtual Handle TokenizeLine(Handle tableDefinition, const unsigned char* text, int32_t length,
+        bool keepTable0) = 0;
     // A field token names a field of the structure: table 0 a field of the
     // definition, else a field of that table.
-    bool (*fieldTokenResolves)(Handle tableDefinition, const uint8_t* token, void* context) = nullptr;
+    virtual bool FieldTokenResolves(Handle tableDefinition, const uint8_t* token) = 0;
     // Copies the token at *position (kWalkedTokenSize bytes) and advances
     // the position; the end token at the end of the code.
-    void (*nextToken)(Handle code, uint8_t* token, int16_t* position, void* context) = nullptr;
-    void* context = nullptr;
+    virtual void NextToken(Handle code, uint8_t* token, int16_t* position) = 0;
+    // The value of an interprocess variable: its type (-1 when there is no
+    // such variable) and, for numbers, the value.
+    virtual int16_t InterprocessValue(const unsigned char* name, double* value) = 0;
 };
-void SetTokenTextHooks(const TokenTextHooks& hooks);
+class NullStructureLanguageDelegate : public StructureLanguageDelegate {
+public:
+    int32_t TokenToText(Handle, const uint8_t*, unsigned char*) override { return 0; }
+    bool CodeToText(Handle, Handle, Handle) override { return true; }
+    // An empty block (null when memory is short).
+    Handle TokenizeLine(Handle tableDefinition, const unsigned char* text, int32_t length, bool keepTable0) override;
+    bool FieldTokenResolves(Handle, const uint8_t*) override { return false; }
+    void NextToken(Handle, uint8_t*, int16_t*) override {}
+    int16_t InterprocessValue(const unsigned char*, double*) override { return -1; }
+};
+StructureLanguageDelegate& CurrentStructureLanguageDelegate();
+// The delegate must outlive its use; Reset returns to the null one.
+void SetStructureLanguageDelegate(StructureLanguageDelegate& delegate);
+void ResetStructureLanguageDelegate();
 
 // The token's text (Pascal) cut to maxLength, its spacing kind and display
 // class (either may be null), for the editors that draw code token by

@@ -67,8 +67,7 @@ bool IsProcessUserInGroup(int16_t group, int16_t process)
 
 bool CanAccessDesign()
 {
-    const SecuritySettingsHooks& settings = SecuritySettings();
-    if (settings.designLocked && settings.designLocked(settings.context))
+    if (SecuritySettings().DesignLocked())
         return false;
     if (IsPasswordModuleActive() && gSecurityManager != nullptr
         && ServerPrivilegeAnswer(gSecurityManager->CurrentUserNumber()))
@@ -86,8 +85,7 @@ bool CanAccessDesign()
 
 bool IsInAccessGroupSetting()
 {
-    const SecuritySettingsHooks& settings = SecuritySettings();
-    int16_t group = settings.accessGroup ? settings.accessGroup(settings.context) : 0;
+    int16_t group = SecuritySettings().AccessGroup();
     if (group == 0)
         return true;
     if (IsPasswordModuleActive()) {

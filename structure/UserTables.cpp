@@ -206,10 +206,10 @@ int16_t SendSecurityRequest(int16_t code, const std::vector<uint8_t>& payload, s
 int16_t LoadUserTables(int16_t mode)
 {
     (void)mode;
-    const SecuritySettingsHooks& settings = SecuritySettings();
-    if (settings.usersEditorOpen && settings.usersEditorOpen(settings.context))
+    SecuritySettingsDelegate& settings = SecuritySettings();
+    if (settings.UsersEditorOpen())
         return 0;
-    if (settings.structureIsLocal && settings.structureIsLocal(settings.context))
+    if (settings.StructureIsLocal())
         return 0;
     std::vector<uint8_t> payload;
     AppendS16(2, ServerOrderDiffers(), &payload);
@@ -222,11 +222,9 @@ int16_t LoadUserTables(int16_t mode)
     if (err == 0)
         err = ReadUserTablesStream(reply.data(), int32_t(reply.size()), ServerOrderDiffers(), &tables);
     if (err != 0) {
-        const SecurityDialogHooks& dialogs = SecurityDialogs();
-        if (dialogs.showErrorMessage)
-            dialogs.showErrorMessage(kLoadErrorMessage, err, dialogs.context);
-        if (dialogs.markOpeningFailed)
-            dialogs.markOpeningFailed(dialogs.context);
+        SecurityDialogDelegate& dialogs = SecurityDialogs();
+        dialogs.ShowErrorMessage(kLoadErrorMessage, err);
+        dialogs.MarkOpeningFailed();
         return err;
     }
     InstallUserTables(std::move(tables));
@@ -241,8 +239,8 @@ void RefreshUserTables(bool force)
         if (elapsed < kStampCheckInterval)
             return;
     }
-    const SecuritySettingsHooks& settings = SecuritySettings();
-    if (settings.usersEditorOpen && settings.usersEditorOpen(settings.context))
+    SecuritySettingsDelegate& settings = SecuritySettings();
+    if (settings.UsersEditorOpen())
         return;
     std::vector<uint8_t> reply;
     bool hasBody = false;
@@ -323,16 +321,12 @@ void EnsureDefaultUsers()
 
 void ShowPasswordAlertA()
 {
-    const SecurityDialogHooks& dialogs = SecurityDialogs();
-    if (dialogs.alert)
-        dialogs.alert(IndexedString(kPasswordAlertList, 5) + IndexedString(kPasswordAlertList, 6), dialogs.context);
-    if (dialogs.setLanguageError)
-        dialogs.setLanguageError(kErrNotAllowed, dialogs.context);
+    SecurityDialogDelegate& dialogs = SecurityDialogs();
+    dialogs.Alert(IndexedString(kPasswordAlertList, 5) + IndexedString(kPasswordAlertList, 6));
+    dialogs.SetLanguageError(kErrNotAllowed);
 }
 
 void ShowPasswordAlertB()
 {
-    const SecurityDialogHooks& dialogs = SecurityDialogs();
-    if (dialogs.alert)
-        dialogs.alert(IndexedString(kPasswordAlertList, 5) + IndexedString(kPasswordAlertList, 7), dialogs.context);
+    SecurityDialogs().Alert(IndexedString(kPasswordAlertList, 5) + IndexedString(kPasswordAlertList, 7));
 }

@@ -137,10 +137,10 @@ VSecurityToken* VSecurityManager::FindExternalUserToken(const unsigned char* nam
 
 VSecurityToken* VSecurityManager::FindWebUserToken()
 {
-    const SecuritySettingsHooks& settings = SecuritySettings();
-    if (settings.webUser == nullptr)
+    int16_t user = 0;
+    if (!SecuritySettings().WebUser(&user))
         return nullptr;
-    return FindVerifiedUserToken(settings.webUser(settings.context));
+    return FindVerifiedUserToken(user);
 }
 
 bool VSecurityManager::ProviderFindUserByName(const unsigned char* name, int16_t* user)

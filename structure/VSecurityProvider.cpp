@@ -71,8 +71,8 @@ int16_t VSecurityProvider_KQ::DeleteUser(int16_t user)
         return kErrNotAllowed;
     if (manager->CurrentUserNumber() == 2 && user > 0)
         return kErrNotAllowed;
-    const SecuritySettingsHooks& settings = SecuritySettings();
-    if (settings.passwordLock && settings.passwordLock(true, settings.context) != 0)
+    SecuritySettingsDelegate& settings = SecuritySettings();
+    if (settings.PasswordLock(true) != 0)
         return kErrPasswordsHeldElsewhere;
     RefreshUserTables(/*force=*/true);
     int16_t err = kErrNoSuchUser;
@@ -82,9 +82,8 @@ int16_t VSecurityProvider_KQ::DeleteUser(int16_t user)
         record.SetStatus(kUserStatusDeleted);
         err = SendRecordWithWord(user, record);
     }
-    if (settings.passwordLock)
-        // Unlocking cannot be refused; the deletion's own error is the answer.
-        (void)settings.passwordLock(false, settings.context);
+    // Unlocking cannot be refused; the deletion's own error is the answer.
+    (void)settings.PasswordLock(false);
     return err;
 }
 

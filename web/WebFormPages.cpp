@@ -116,12 +116,8 @@ int32_t Width(const Rect& r)
 
 int32_t LineHeight(const FormObject& o)
 {
-    const FormLoaderHooks& hooks = CurrentFormLoaderHooks();
-    if (hooks.lineHeight != nullptr) {
-        const int16_t height = hooks.lineHeight(o.font, o.fontSize, o.style, hooks.context);
-        if (height > 0)
-            return height;
-    }
+    if (const int16_t height = CurrentFormLoaderDelegate().LineHeight(o.font, o.fontSize, o.style); height > 0)
+        return height;
     // Ascent, descent and leading of a common face: a quarter over its size.
     return std::max<int32_t>(1, (int32_t(o.fontSize > 0 ? o.fontSize : 12) * 5 + 3) / 4);
 }

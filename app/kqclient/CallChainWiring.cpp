@@ -7,13 +7,13 @@
 
 void RegisterCallChainHooks()
 {
-    CallChainHooks hooks = {};
-    InstallCallChainProcessHooks(&hooks);
-    InstallCallChainRuntimeHooks(&hooks);
-    SetCallChainHooks(hooks);
+    // The runtime answers for the locals and compiled mode, the processes
+    // for their chains, words and flags.
+    static RuntimeCallChain chain(ProcessCallChain());
+    SetCallChainDelegate(chain);
 }
 
 void UnregisterCallChainHooks()
 {
-    SetCallChainHooks({});
+    ResetCallChainDelegate();
 }

@@ -33,7 +33,7 @@ void RegisterDialogsWiring()
     // Long operations show their progress in the process's dial.
     RegisterProgressDial();
     SetProgressDialObserver(&ProgressDialReporter());
-    SetDialogContextHooks(DialogLayerContextHooks());
+    SetDialogContextDelegate(DialogLayerContext());
 }
 
 void UnregisterDialogsWiring()
@@ -43,7 +43,7 @@ void UnregisterDialogsWiring()
     ResetServerChoiceDelegate();
     ResetConnectionDialogRunner();
     UnregisterConnectionWiring();
-    SetDialogContextHooks({});
+    ResetDialogContextDelegate();
     SetAlertHooks({});
     ResetCommandDialogs();
     ResetProcessDisposalDelegate();

@@ -186,14 +186,18 @@ void RunPasswordPass(PasswordDialogState* state, void*)
 
 void RegisterLogInDialog()
 {
-    SecurityDialogHooks dialogs;
-    dialogs.runPasswordDialogPass = &RunPasswordPass;
-    dialogs.beep = [](int32_t, void*) {
-        ReportError("the password was refused");
-        ShowLogInRefusedAlert();
+    class LogInDialog final : public NullSecurityDialogDelegate {
+    public:
+        void RunPasswordDialogPass(PasswordDialogState* state) override { RunPasswordPass(state, nullptr); }
+        void Beep(int32_t) override
+        {
+            ReportError("the password was refused");
+            ShowLogInRefusedAlert();
+        }
+        void Alert(const std::string& text) override { ReportError(text); }
     };
-    dialogs.alert = [](const std::string& text, void*) { ReportError(text); };
-    SetSecurityDialogHooks(dialogs);
+    static LogInDialog dialogs;
+    SetSecurityDialogDelegate(dialogs);
 }
 
 // --- the language's side of the open database ---
@@ -441,7 +445,7 @@ void UnregisterDatabaseLayers()
     UnregisterStructureNames();
     ResetCodeStructureDelegate();
     ReleaseStructureDefinitions();
-    SetSecurityDialogHooks({});
+    ResetSecurityDialogDelegate();
     ReleaseMethodTable();
 }
 

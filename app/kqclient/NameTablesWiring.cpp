@@ -87,28 +87,29 @@ public:
 };
 ProgramNames sStructureNames;
 
+// The code descriptors and the modules name project methods through the
+// method table, whose entries are laid out as their list's; a table's
+// display name stays its name in the structure; the module manager is the
+// open database's; the database methods are the ids the opening read from
+// 'DBPR' 0. There is no form registry yet, and the separator is a blank.
+class OpenDatabaseCodeNames final : public NullCodeDescDelegate {
+public:
+    uint8_t* ProjectMethodTable(int32_t* count) override { return MethodEntries(count); }
+    const int16_t* DatabaseMethods() override { return OpenDatabaseMethodTable(); }
+    ModuleMgr* ModuleManager() override { return OpenDatabaseModules(); }
+};
+OpenDatabaseCodeNames sCodeNames;
+
 } // namespace
 
 void RegisterStructureNames()
 {
     SetTokenizerDelegate(sStructureNames);
 
-    // The code descriptors name project methods through the method table,
-    // whose entries are laid out as their list's; a table's display name
-    // stays its name in the structure; the module manager is the open
-    // database's; the database methods are the ids the opening read from
-    // 'DBPR' 0. There is no form registry yet.
+    // The code descriptors name project methods, and the modules mark the
+    // ones they hide, in the method table.
     static_assert(kProjectMethodEntrySize == kMethodEntrySize && kProjectMethodCodeId == kMethodEntryIdOffset);
-    CodeDescHooks code{};
-    code.projectMethods = [](int32_t* count, void*) -> const uint8_t* { return MethodEntries(count); };
-    code.moduleManager = [](void*) { return OpenDatabaseModules(); };
-    code.databaseMethods = [](void*) { return OpenDatabaseMethodTable(); };
-    SetCodeDescHooks(code);
-
-    // The modules mark the project methods they hide in the same table.
-    ModuleHooks modules{};
-    modules.projectMethodTable = [](int32_t* count, void*) { return MethodEntries(count); };
-    SetModuleHooks(modules);
+    SetCodeDescDelegate(sCodeNames);
 
     // Named number formats are the structure's, a format that refers to a
     // string list takes the structure's item, and the Boolean words come
@@ -119,9 +120,8 @@ void RegisterStructureNames()
 
 void UnregisterStructureNames()
 {
-    SetModuleHooks({});
     ResetNumberFormatSource();
-    SetCodeDescHooks({});
+    ResetCodeDescDelegate();
     ResetTokenizerDelegate();
 }
 

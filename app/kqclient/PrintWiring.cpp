@@ -7,21 +7,29 @@
 #include "framework/graphics/VPrintSession.h"
 #include "language/commands/PrintCommands.h"
 
+namespace {
+
+// The forms ask at their events whose print job is open.
+class OpenPrintJobOfForms final : public FormPrintingDelegate {
+public:
+    int16_t PrintingProcess() override { return OpenPrintJobProcess(); }
+};
+OpenPrintJobOfForms sFormPrinting;
+
+} // namespace
+
 void RegisterPrintWiring()
 {
     SetPrintCommandDelegate(PrintCommandsOfForms());
     SetPrintJobDelegate(PrintJobsOfCommands());
     SetPrinterAccess(&PrintersOfProcesses());
-    // The forms ask at their events whose print job is open.
-    FormPrintingHooks printing;
-    printing.printingProcess = OpenPrintJobProcess;
-    SetFormPrintingHooks(printing);
+    SetFormPrintingDelegate(sFormPrinting);
 }
 
 void UnregisterPrintWiring()
 {
     FinishOpenPrintJob();
-    SetFormPrintingHooks({});
+    ResetFormPrintingDelegate();
     SetPrinterAccess(nullptr);
     ResetPrintCommandDelegate();
     ResetPrintJobDelegate();

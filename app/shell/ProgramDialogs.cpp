@@ -343,13 +343,16 @@ ConnectionDialogRunner& ConnectionDialogForm()
     return runner;
 }
 
-DialogContextHooks DialogLayerContextHooks()
+DialogContextDelegate& DialogLayerContext()
 {
     // The structure layer asks whether the process is inside a dialog.
-    DialogContextHooks context{};
-    context.flags = [](void*) { return CurrentDialogContextFlags(); };
-    // The dialog layer and the scheduler count every change of the flags.
-    context.changesCounted = true;
+    class DialogLayerFlags final : public DialogContextDelegate {
+    public:
+        uint8_t Flags() override { return CurrentDialogContextFlags(); }
+        // The dialog layer and the scheduler count every change of the flags.
+        bool ChangesCounted() override { return true; }
+    };
+    static DialogLayerFlags context;
     return context;
 }
 

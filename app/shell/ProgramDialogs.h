@@ -37,7 +37,7 @@
 class VSystemDialogs;
 struct AlertHooks;
 class ConnectionDialogRunner;
-struct DialogContextHooks;
+class DialogContextDelegate;
 struct PasswordDialogState;
 struct TbWindowRecord;
 
@@ -97,7 +97,7 @@ ConnectionDialogRunner& ConnectionDialogForm();
 // dialog layer's context flags.
 VSystemDialogs& ProgramFileDialogs();
 AlertHooks ProgramAlertHooks();
-DialogContextHooks DialogLayerContextHooks();
+DialogContextDelegate& DialogLayerContext();
 
 // --show-dialog "ToolbarsUser;NAME[=0];...": the toolbars dialog over bars
 // of those names (shown unless "=0" follows); it says how it ended and

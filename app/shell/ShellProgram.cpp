@@ -823,7 +823,6 @@ void StartShellServices(DisplayFrame* frame)
     RegisterDocumentTypeTable(BuiltInDocumentTypes());
     ResetSessionFlags();
     InitProcessScheduler(CurrentShellSettings().scheduler);
-    RegisterSchedulerAccounting();
     CreateLocalSemaphoreList();
     RegisterSchedulerHooks();
     SetShellWindowSystem(ToolboxWindowSystem());
@@ -849,7 +848,6 @@ void StopShellServices()
     DisposeLanguageContexts();
     DisposeLocalSemaphoreList();
     UnregisterSchedulerHooks();
-    UnregisterSchedulerAccounting();
     UnregisterShellWindowServices();
     (void)DestroySplashWindow();   // already gone is fine
     ClearHelpMenu();

@@ -412,16 +412,3 @@ void ApplyDatabaseSchedulerSettings()
     running.maxTime = word(stored.maximumSlice);
     SetSchedulerSettings(running);
 }
-
-void RegisterSchedulerAccounting()
-{
-    SchedulerAccountingHooks hooks{};
-    hooks.category = [](void*) { return CurrentTimedSectionCategory(); };
-    hooks.nesting = [](void*) { return TimedSectionNesting(); };
-    SetSchedulerAccountingHooks(hooks);
-}
-
-void UnregisterSchedulerAccounting()
-{
-    SetSchedulerAccountingHooks({});
-}

@@ -125,7 +125,3 @@ void SetCurrentShellSettings(const ShellSettings& settings);
 // the second preset is applied and written back. Slices beyond the
 // scheduler's 16-bit words run at the longest it holds.
 void ApplyDatabaseSchedulerSettings();
-// Hands the scheduler's load category and section nesting to the structure
-// layer's presets (and takes them back).
-void RegisterSchedulerAccounting();
-void UnregisterSchedulerAccounting();

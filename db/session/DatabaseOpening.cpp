@@ -444,12 +444,17 @@ void ResetDatabasePluginsDelegate()
 
 void RegisterDatabaseOpening()
 {
-    SecuritySettingsHooks settings;
-    settings.structureResource = [](uint32_t type, int16_t id, std::vector<uint8_t>* data, void*) {
-        return StructureBytes(type, id, data);
+    // The password system reads the open structure's resources.
+    class OpenStructureSettings final : public NullSecuritySettingsDelegate {
+    public:
+        bool StructureResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+        {
+            return StructureBytes(type, id, data);
+        }
+        bool StructureIsLocal() override { return sOpen.structureRef != 0 && PseudoIsLocalResFile(sOpen.structureRef); }
     };
-    settings.structureIsLocal = [](void*) { return sOpen.structureRef != 0 && PseudoIsLocalResFile(sOpen.structureRef); };
-    SetSecuritySettingsHooks(settings);
+    static OpenStructureSettings settings;
+    SetSecuritySettingsDelegate(settings);
 }
 
 bool ConnectAndSyncServer(ServerRecord& record)

@@ -13,7 +13,7 @@
 
 namespace {
 
-// What the record buffer handed to the table while a test ran.
+// What the record buffer handed to its delegate while a test ran.
 struct Calls {
     std::vector<int16_t> notedFields;
     int32_t placeholderReads = 0;
@@ -34,38 +34,13 @@ protected:
         fStructure = LoadDescription(d);
         ASSERT_NE(fStructure, nullptr);
         fDef = fStructure->TableDef(1);
-        fSaved = GetRecordBufferHooks();
+        fSaved = &CurrentRecordBufferDelegate();
     }
-    void TearDown() override { SetRecordBufferHooks(fSaved); }
+    void TearDown() override { SetRecordBufferDelegate(*fSaved); }
 
-    // A table that records every call; the cache answers every read of a
-    // prefetched placeholder with the word 41 and takes every write, and a
-    // load makes the record an empty one.
     void Record()
     {
-        RecordBufferHooks hooks;
-        hooks.context = &fCalls;
-        hooks.noteFieldUse = [](const VTableDef*, int16_t field, void* context) {
-            static_cast<Calls*>(context)->notedFields.push_back(field);
-        };
-        hooks.readPlaceholderField = [](const VTableDef*, RecordBuffer*, int16_t, FieldValue* value,
-                                         void* context) {
-            ++static_cast<Calls*>(context)->placeholderReads;
-            value->word = 41;
-            return true;
-        };
-        hooks.writePlaceholderField = [](const VTableDef*, const FieldValue&, RecordBuffer*, int16_t,
-                                          void* context) {
-            ++static_cast<Calls*>(context)->placeholderWrites;
-            return true;
-        };
-        hooks.loadPlaceholder = [](const VTableDef* definition, RecordBuffer* buffer, void* context) {
-            ++static_cast<Calls*>(context)->loads;
-            RecordBuffer* empty = NewRecordBuffer(definition);
-            *buffer = std::move(*empty);
-            delete empty;
-        };
-        SetRecordBufferHooks(hooks);
+        SetRecordBufferDelegate(fRecording);
     }
 
     RecordBuffer* Placeholder(int32_t state)
@@ -79,23 +54,50 @@ protected:
 
     std::unique_ptr<VStructure> fStructure;
     VTableDef* fDef = nullptr;
-    RecordBufferHooks fSaved;
+    // A delegate that records every call; the cache answers every read of a
+    // prefetched placeholder with the word 41 and takes every write, and a
+    // load makes the record an empty one.
+    class Recording final : public RecordBufferDelegate {
+    public:
+        explicit Recording(Calls* calls) : fCalls(calls) {}
+        void NoteFieldUse(const VTableDef*, int16_t field) override { fCalls->notedFields.push_back(field); }
+        bool ReadPlaceholderField(const VTableDef*, RecordBuffer*, int16_t, FieldValue* value) override
+        {
+            ++fCalls->placeholderReads;
+            value->word = 41;
+            return true;
+        }
+        bool WritePlaceholderField(const VTableDef*, const FieldValue&, RecordBuffer*, int16_t) override
+        {
+            ++fCalls->placeholderWrites;
+            return true;
+        }
+        void LoadPlaceholder(const VTableDef* definition, RecordBuffer* buffer) override
+        {
+            ++fCalls->loads;
+            RecordBuffer* empty = NewRecordBuffer(definition);
+            *buffer = std::move(*empty);
+            delete empty;
+        }
+
+    private:
+        Calls* fCalls;
+    };
+
+    RecordBufferDelegate* fSaved = nullptr;
     Calls fCalls;
+    Recording fRecording{&fCalls};
 };
 
-// The database layer fills the record buffer's table as soon as it is part
+// The database layer hands the record buffer its delegate as soon as it is part
 // of the program: a placeholder is fetched and the prefetcher learns the
 // fields used, before anything else has run.
 TEST_F(RecordPlaceholdersTest, TheLayerFillsTheTableAtStartUp)
 {
-    const RecordBufferHooks& hooks = GetRecordBufferHooks();
-    EXPECT_NE(hooks.noteFieldUse, nullptr);
-    EXPECT_NE(hooks.readPlaceholderField, nullptr);
-    EXPECT_NE(hooks.writePlaceholderField, nullptr);
-    EXPECT_NE(hooks.loadPlaceholder, nullptr);
+    EXPECT_TRUE(RecordBufferDelegateSet());
 }
 
-// Every way into a record goes through the table: field reads and writes
+// Every way into a record goes through the delegate: field reads and writes
 // note the field (as given: a write that takes no before-image passes it
 // negated), a prefetched placeholder's fields come from and go to the
 // cache without loading it, a plain placeholder is loaded before it is read
@@ -137,11 +139,11 @@ TEST_F(RecordPlaceholdersTest, RecordAccessGoesThroughTheTable)
     ReleaseRecordBuffer(fDef, record);
 }
 
-// With nothing in the table, as in the server, a placeholder is an empty
+// With the null delegate, as in the server, a placeholder is an empty
 // record: its fields read empty and it becomes a loaded record in place.
 TEST_F(RecordPlaceholdersTest, AnEmptyTableMakesAPlaceholderAnEmptyRecord)
 {
-    SetRecordBufferHooks(RecordBufferHooks());
+    ResetRecordBufferDelegate();
     for (int32_t state : {kRecordPlaceholder, kRecordPrefetchedPlaceholder}) {
         RecordBuffer* placeholder = Placeholder(state);
         FieldValue value;

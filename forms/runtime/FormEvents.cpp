@@ -73,20 +73,27 @@ private:
     int32_t* fDepth;
 };
 
-FormPrintingHooks sPrintingHooks;
-const HookTableRegistration kPrintingHooksListed("FormPrintingHooks",
-    [] { return AnyHookSet(sPrintingHooks.printingProcess); });
+NullFormPrintingDelegate sNullPrinting;
+constinit FormPrintingDelegate* sPrinting = &sNullPrinting;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kPrintingSlotListed = (RegisterDelegateSlot("FormPrintingDelegate",
+    [](const void*) { return sPrinting != &sNullPrinting; }, nullptr), true);
 
 } // namespace
 
-void SetFormPrintingHooks(const FormPrintingHooks& hooks)
+void SetFormPrintingDelegate(FormPrintingDelegate& delegate)
 {
-    sPrintingHooks = hooks;
+    sPrinting = &delegate;
+}
+
+void ResetFormPrintingDelegate()
+{
+    sPrinting = &sNullPrinting;
 }
 
 void FormEventExecutor::RecordPrintingOwner()
 {
-    const int16_t printing = sPrintingHooks.printingProcess != nullptr ? sPrintingHooks.printingProcess() : 0;
+    const int16_t printing = sPrinting->PrintingProcess();
     fPrintingOwned = printing != 0 && std::abs(printing) == std::abs(CurrentProcessNumber());
 }
 

@@ -71,13 +71,20 @@ bool ObjectHasEvent(const FormObject* description, uint8_t code);
 bool IsPlugInAreaObject(const FormObject* description);
 
 // The printing service the form runtime asks at its events: the number of
-// the process whose print job is open (either sign), 0 when none. Set by
-// the program; unset, no process prints.
-struct FormPrintingHooks {
-    int16_t (*printingProcess)() = nullptr;
+// the process whose print job is open (either sign), 0 when none. Handed
+// in by the program; the null one answers that no process prints.
+class FormPrintingDelegate {
+public:
+    virtual ~FormPrintingDelegate() = default;
+    virtual int16_t PrintingProcess() = 0;
 };
-// Replaces the table; {} unsets it.
-void SetFormPrintingHooks(const FormPrintingHooks& hooks);
+class NullFormPrintingDelegate final : public FormPrintingDelegate {
+public:
+    int16_t PrintingProcess() override { return 0; }
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetFormPrintingDelegate(FormPrintingDelegate& delegate);
+void ResetFormPrintingDelegate();
 
 // Hands one event of the input form to those who take it: the explicit
 // method (methodId, 0 for none), the object's method, the enclosing

@@ -885,7 +885,7 @@ Point GlobalMouse()
 } // namespace
 
 int32_t TrackSplitter(VFormContext& context, VFormObject& splitter, bool pusher, Point start,
-    const SplitterTrackHooks& hooks)
+    SplitterMoveObserver& observer)
 {
     bool vertical = false;
     if (!IsSplitterObject(splitter.Description(), &vertical))
@@ -933,8 +933,7 @@ int32_t TrackSplitter(VFormContext& context, VFormObject& splitter, bool pusher,
         MoveSplitter(context, distance, splitter, vertical, pusher);
         AddToSplitterVariable(splitter, distance);
         total += distance;
-        if (hooks.moved != nullptr)
-            hooks.moved(hooks.context, splitter, distance);
+        observer.Moved(splitter, distance);
         (void)context.RedrawTopWindow();   // nothing to draw is no error
     };
     while (TbHasInputSource() && stillDown())

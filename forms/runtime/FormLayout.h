@@ -159,15 +159,20 @@ int32_t MinFormWidth(VFormContext& context);
 int32_t MinFormHeight(VFormContext& context);
 
 // What a drag tells its caller after each move of the splitter (its
-// variable already holds the new offset).
-struct SplitterTrackHooks {
-    void (*moved)(void* context, VFormObject& splitter, int32_t distance) = nullptr;
-    void* context = nullptr;
+// variable already holds the new offset). The null one hears nothing.
+class SplitterMoveObserver {
+public:
+    virtual ~SplitterMoveObserver() = default;
+    virtual void Moved(VFormObject& splitter, int32_t distance) = 0;
+};
+class NullSplitterMoveObserver final : public SplitterMoveObserver {
+public:
+    void Moved(VFormObject&, int32_t) override {}
 };
 
 // Drags the splitter while the mouse button stays down, from the global
 // point where it was pressed: each move is kept within the limits, moves
 // the objects, adds the distance to the splitter's variable, tells the
-// hooks and draws the form. The whole distance moved.
+// observer and draws the form. The whole distance moved.
 int32_t TrackSplitter(VFormContext& context, VFormObject& splitter, bool pusher, Point start,
-    const SplitterTrackHooks& hooks);
+    SplitterMoveObserver& observer);

@@ -970,15 +970,20 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
         // around it move and grow, and its method hears of each move.
         Point start = point;
         TbLocalToGlobal(&start);
-        SplitterTrackHooks hooks;
-        hooks.moved = [](void* context, VFormObject& splitter, int32_t) {
-            // A notice: the method's answer stops nothing here.
-            (void)static_cast<saisierec*>(context)->fExecutor.ExecuteFormEvent(kFormEventClick, 0, &splitter,
-                nullptr, true);
-        };
-        hooks.context = this;
+        class ClickEachMove final : public SplitterMoveObserver {
+        public:
+            explicit ClickEachMove(saisierec* context) : fContext(context) {}
+            void Moved(VFormObject& splitter, int32_t) override
+            {
+                // A notice: the method's answer stops nothing here.
+                (void)fContext->fExecutor.ExecuteFormEvent(kFormEventClick, 0, &splitter, nullptr, true);
+            }
+
+        private:
+            saisierec* fContext;
+        } observer(this);
         // A splitter that cannot move stays.
-        (void)TrackSplitter(*this, *object, /*pusher=*/false, start, hooks);
+        (void)TrackSplitter(*this, *object, /*pusher=*/false, start, observer);
         return true;
     }
     if (auto* subform = dynamic_cast<VFormObject_Subform*>(object)) {

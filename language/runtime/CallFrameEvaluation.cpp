@@ -26,26 +26,22 @@ class SavedDebuggerFlags {
 public:
     explicit SavedDebuggerFlags(void* owner)
         : fOwner(owner)
-        , fHooks(CurrentCallChainHooks())
+        , fChain(CurrentCallChainDelegate())
     {
-        fTitleSet = fHooks.titleSet != nullptr && fHooks.titleSet(fOwner, fHooks.context);
-        fDebuggerFlag = fHooks.debuggerFlag != nullptr && fHooks.debuggerFlag(fOwner, fHooks.context);
+        fTitleSet = fChain.TitleSet(fOwner);
+        fDebuggerFlag = fChain.DebuggerFlag(fOwner);
         ProcessLanguageState* state = CurrentProcessState();
         fHandler = state->errorHandlerInstalled;
-        if (fHooks.setTitleSet != nullptr)
-            fHooks.setTitleSet(fOwner, false, fHooks.context);
-        if (fHooks.setDebuggerFlag != nullptr)
-            fHooks.setDebuggerFlag(fOwner, false, fHooks.context);
+        fChain.SetTitleSet(fOwner, false);
+        fChain.SetDebuggerFlag(fOwner, false);
         // With a handler installed, errors leave their code and show
         // nothing; the handler's name is cleared, so none runs either.
         state->errorHandlerInstalled = 1;
     }
     ~SavedDebuggerFlags()
     {
-        if (fHooks.setTitleSet != nullptr)
-            fHooks.setTitleSet(fOwner, fTitleSet, fHooks.context);
-        if (fHooks.setDebuggerFlag != nullptr)
-            fHooks.setDebuggerFlag(fOwner, fDebuggerFlag, fHooks.context);
+        fChain.SetTitleSet(fOwner, fTitleSet);
+        fChain.SetDebuggerFlag(fOwner, fDebuggerFlag);
         CurrentProcessState()->errorHandlerInstalled = fHandler;
     }
     SavedDebuggerFlags(const SavedDebuggerFlags&) = delete;
@@ -53,7 +49,7 @@ public:
 
 private:
     void* fOwner;
-    CallChainHooks fHooks;
+    CallChainDelegate& fChain;
     bool fTitleSet = false;
     bool fDebuggerFlag = false;
     uint8_t fHandler = 0;
@@ -228,11 +224,23 @@ int16_t EvaluateInCallFrame(MethodFrame* frame, Handle expression, ValueCell* re
     return error;
 }
 
-void InstallCallChainRuntimeHooks(CallChainHooks* hooks)
+void* RuntimeCallChain::CurrentLocals(void* owner)
 {
-    hooks->currentLocals = RuntimeCurrentLocals;
-    hooks->methodContextCodeId = RuntimeMethodContextCodeId;
-    hooks->forEachLocal = RuntimeForEachLocal;
-    // Compiled mode is CompiledCodeActive(), which the chain reads itself.
-    hooks->compiledModeIsCodeActive = true;
+    return RuntimeCurrentLocals(owner, nullptr);
+}
+
+int16_t RuntimeCallChain::MethodContextCodeId(void* methodContext)
+{
+    return RuntimeMethodContextCodeId(methodContext, nullptr);
+}
+
+void RuntimeCallChain::ForEachLocal(void* methodContext, void* locals,
+    void (*visit)(int16_t type, int32_t length, void* data), void* data)
+{
+    RuntimeForEachLocal(methodContext, locals, visit, data, nullptr);
+}
+
+bool RuntimeCallChain::CompiledMode()
+{
+    return CompiledCodeActive();
 }

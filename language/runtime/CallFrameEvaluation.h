@@ -8,9 +8,10 @@
 // context's code id and the storage of its locals. One thread.
 #pragma once
 
+#include "structure/CallChain.h"
+
 #include "platform/toolbox/TbTypes.h"
 
-struct CallChainHooks;
 struct MethodFrame;
 struct ValueCell;
 
@@ -26,9 +27,29 @@ extern int16_t EvaluationNestingCount;
 // language-error word is as it was before the call.
 int16_t EvaluateInCallFrame(MethodFrame* frame, Handle expression, ValueCell* result);
 
-// Fills the call chain's routines that the language runtime answers: the
+// The call chain's delegate with the language runtime's answers: the
 // owner's current local set, a method context's code id, the locals of a
 // context and a saved set for AStack::LocalsSize, and compiled mode. The
 // process's part (its chain, event-context word and debugger flags) is
-// left to the layer that keeps processes.
-void InstallCallChainRuntimeHooks(CallChainHooks* hooks);
+// asked of the process level it is made with.
+class RuntimeCallChain : public CallChainDelegate {
+public:
+    explicit RuntimeCallChain(CallChainDelegate& processLevel) : fProcessLevel(processLevel) {}
+    void* CurrentLocals(void* owner) override;
+    bool KnowsMethodContexts() override { return true; }
+    int16_t MethodContextCodeId(void* methodContext) override;
+    void ForEachLocal(void* methodContext, void* locals, void (*visit)(int16_t type, int32_t length, void* data),
+        void* data) override;
+    bool CompiledMode() override;
+
+    int32_t EventContextWord(void* owner) override { return fProcessLevel.EventContextWord(owner); }
+    void SetTitleSet(void* owner, bool set) override { fProcessLevel.SetTitleSet(owner, set); }
+    bool TitleSet(void* owner) override { return fProcessLevel.TitleSet(owner); }
+    bool DebuggerFlag(void* owner) override { return fProcessLevel.DebuggerFlag(owner); }
+    void SetDebuggerFlag(void* owner, bool set) override { fProcessLevel.SetDebuggerFlag(owner, set); }
+    AStack* CurrentChain() override { return fProcessLevel.CurrentChain(); }
+    bool SetCurrentChain(AStack* chain) override { return fProcessLevel.SetCurrentChain(chain); }
+
+private:
+    CallChainDelegate& fProcessLevel;
+};

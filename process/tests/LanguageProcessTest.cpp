@@ -178,9 +178,7 @@ void ChainBody(void* argument)
 
 TEST_F(LanguageProcessTest, EachProcessKeepsTheChainOfItsOwnCalls)
 {
-    CallChainHooks hooks = {};
-    InstallCallChainProcessHooks(&hooks);
-    SetCallChainHooks(hooks);
+    SetCallChainDelegate(ProcessCallChain());
     sChainSeen[0] = ChainSeen{};
     sChainSeen[1] = ChainSeen{};
     const std::string name = Pascal("chain");
@@ -215,5 +213,5 @@ TEST_F(LanguageProcessTest, EachProcessKeepsTheChainOfItsOwnCalls)
     EXPECT_EQ(back, &replacement);
     EXPECT_EQ(context->callChain, own);
     SetCurrentLanguageContext(nullptr);
-    SetCallChainHooks({});
+    ResetCallChainDelegate();
 }

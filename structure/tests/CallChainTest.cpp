@@ -7,6 +7,7 @@
 
 #include "structure/CodeDescriptors.h"
 #include "structure/SharedServices.h"
+#include "structure/tests/DialogContextFake.h"
 
 #include "platform/toolbox/CodeLookupChanges.h"
 
@@ -27,6 +28,28 @@ void* Locals(intptr_t n)
     return reinterpret_cast<void*>(n);
 }
 
+// The process's answers to the chain: a method context stands for its own
+// code id.
+class ProcessAnswers final : public NullCallChainDelegate {
+public:
+    void* CurrentLocals(void* owner) override { return Locals(static_cast<Process*>(owner)->locals); }
+    void SetTitleSet(void* owner, bool set) override { static_cast<Process*>(owner)->titleSet = set; }
+    bool KnowsMethodContexts() override { return true; }
+    int16_t MethodContextCodeId(void* methodContext) override
+    {
+        return int16_t(reinterpret_cast<intptr_t>(methodContext));
+    }
+    void ForEachLocal(void* methodContext, void*, void (*visit)(int16_t, int32_t, void*), void* data) override
+    {
+        if (methodContext != nullptr) {
+            visit(1, 0, data);     // a real: 12 bytes
+            visit(24, 6, data);    // a declared length of 6: 8 bytes
+        }
+    }
+    AStack* CurrentChain() override { return sProcess.chain; }
+    bool CompiledMode() override { return sProcess.compiled; }
+};
+
 class CallChainTest : public testing::Test {
 protected:
     void SetUp() override
@@ -34,30 +57,16 @@ protected:
         sProcess = Process{};
         fChain = std::make_unique<AStack>(&sProcess);
         sProcess.chain = fChain.get();
-        CallChainHooks hooks = {};
-        hooks.currentLocals = [](void* owner, void*) { return Locals(static_cast<Process*>(owner)->locals); };
-        hooks.setTitleSet = [](void* owner, bool set, void*) { static_cast<Process*>(owner)->titleSet = set; };
-        hooks.methodContextCodeId = [](void* methodContext, void*) {
-            return int16_t(reinterpret_cast<intptr_t>(methodContext));
-        };
-        hooks.forEachLocal = [](void* methodContext, void*, void (*visit)(int16_t, int32_t, void*), void* data,
-                                 void*) {
-            if (methodContext != nullptr) {
-                visit(1, 0, data);     // a real: 12 bytes
-                visit(24, 6, data);    // a declared length of 6: 8 bytes
-            }
-        };
-        hooks.currentChain = [](void*) { return sProcess.chain; };
-        hooks.compiledModeEntry = [](void*) { return sProcess.compiled; };
-        SetCallChainHooks(hooks);
+        SetCallChainDelegate(fProcessDelegate);
     }
     void TearDown() override
     {
-        SetCallChainHooks({});
+        ResetCallChainDelegate();
         sProcess.chain = nullptr;
     }
 
     std::unique_ptr<AStack> fChain;
+    ProcessAnswers fProcessDelegate;
 };
 
 TEST_F(CallChainTest, LocalsAreFoundByTheKeyOfTheirFrame)
@@ -220,7 +229,8 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
     // Every third call is pushed in the first dialog state, whose entries
     // carry the dialog's own descriptor.
     static bool sDialog = false;
-    SetDialogContextHooks({[](void*) { return uint8_t(sDialog ? 1 : 0); }, nullptr});
+    static FakeDialogContext sContext([] { return uint8_t(sDialog ? 1 : 0); });
+    SetDialogContextDelegate(sContext);
     // The ways: pushed then bound (0), in one step (1), in one step with
     // the locals given and the chain taken back from the push (2).
     auto run = [this](int ways) {
@@ -328,7 +338,7 @@ TEST_F(CallChainTest, AnEntryPushedBoundIsTheEntryPushedThenBound)
         EXPECT_EQ(entry.descriptor->CodeId(), 7);
         sProcess.chain = fChain.get();
     }
-    SetDialogContextHooks({});
+    ResetDialogContextDelegate();
 }
 
 TEST_F(CallChainTest, CompiledCodeLeavesTheChainAlone)
@@ -385,6 +395,10 @@ TEST_F(CallChainTest, TheDialogStateIsAskedAgainOnlyWhenTheCountMoved)
 {
     static uint8_t sFlags = 0;
     static int sAsked = 0;
+    static FakeDialogContext sContext([] {
+        ++sAsked;
+        return sFlags;
+    });
     struct Step {
         const char* what;
         uint8_t flags;
@@ -410,11 +424,7 @@ TEST_F(CallChainTest, TheDialogStateIsAskedAgainOnlyWhenTheCountMoved)
         SCOPED_TRACE(step.what);
         if (step.counted != counted || sAsked == 0) {
             counted = step.counted;
-            SetDialogContextHooks({[](void*) {
-                                       ++sAsked;
-                                       return sFlags;
-                                   },
-                nullptr, counted});
+            sContext.Install(counted);
         }
         sFlags = step.flags;
         if (step.noteChange)
@@ -434,7 +444,7 @@ TEST_F(CallChainTest, TheDialogStateIsAskedAgainOnlyWhenTheCountMoved)
     while (chain.Count() > 0)
         EXPECT_GT(PopBoundProcCall(&chain), 0);
     sProcess.chain = fChain.get();
-    SetDialogContextHooks({});
+    ResetDialogContextDelegate();
 }
 
 } // namespace

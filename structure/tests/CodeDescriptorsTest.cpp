@@ -59,14 +59,7 @@ protected:
         sModules = nullptr;
 
         SetOpenStructure(sStructure.get());
-        CodeDescHooks hooks = {};
-        hooks.projectMethods = [](int32_t* count, void*) -> const uint8_t* {
-            *count = int32_t(sMethods.size() / kProjectMethodEntrySize);
-            return sMethods.data();
-        };
-        hooks.databaseMethods = [](void*) -> const int16_t* { return sDatabaseMethods.data(); };
-        hooks.moduleManager = [](void*) { return sModules; };
-        SetCodeDescHooks(hooks);
+        SetCodeDescDelegate(fNames);
 
         fSavedResFile = TbCurResFile();
         fProgram = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
@@ -74,13 +67,26 @@ protected:
     }
     void TearDown() override
     {
-        SetCodeDescHooks({});
+        ResetCodeDescDelegate();
         SetOpenStructure(nullptr);
         TbCloseResFile(fProgram);
         if (fSavedResFile != -1)
             TbUseResFile(fSavedResFile);
         sStructure.reset();
     }
+
+    // The project methods, database methods and modules the test sets up.
+    class TestNames final : public NullCodeDescDelegate {
+    public:
+        uint8_t* ProjectMethodTable(int32_t* count) override
+        {
+            *count = int32_t(sMethods.size() / kProjectMethodEntrySize);
+            return sMethods.data();
+        }
+        const int16_t* DatabaseMethods() override { return sDatabaseMethods.data(); }
+        ModuleMgr* ModuleManager() override { return sModules; }
+    };
+    TestNames fNames;
 
     static void AddMethod(int index, const char* name, int16_t codeId)
     {

@@ -12,6 +12,7 @@
 
 #include "StructureFileFixture.h"
 #include "StructureTestSupport.h"
+#include "structure/tests/FormLoaderFake.h"
 #include "framework/core/ExtendedReal.h"
 #include "framework/core/VSystem.h"
 #include "framework/files/PseudoResManager.h"
@@ -128,7 +129,7 @@ protected:
     void TearDown() override
     {
         DisposeFormChain(&fForm);
-        SetFormLoaderHooks({});
+        ResetFormLoaderFakes();
     }
     int16_t Read(const FormBytes& bytes)
     {
@@ -215,10 +216,10 @@ TEST_F(FormLoaderTest, ShapesAreNormalisedAndLinesGetTheirThickness)
 TEST_F(FormLoaderTest, RadioButtonsOfAGroupBecomeEquallyTall)
 {
     for (bool keepGroups : {false, true}) {
-        FormLoaderHooks hooks;
+        FakeFormLoader hooks;
         if (keepGroups)
             hooks.keepsGroups = [](void*) { return true; };
-        SetFormLoaderHooks(hooks);
+        hooks.Install();
         const unsigned char arial[] = "\x05" "Arial";
         TbSetFontFamily(1, arial);
         FormBytes bytes;
@@ -720,7 +721,9 @@ TEST_F(FormLoaderTest, FontNumbersAreMappedThroughTheFormsFontList)
     EXPECT_EQ(fonts[0].localNumber, 42);
     EXPECT_EQ(fonts[1].localNumber, kTbSystemFontNumber);
 
-    SetFormLoaderHooks({[](void*) { return true; }});   // groups are kept
+    static FakeFormLoader keeps;
+    keeps.keepsGroups = [](void*) { return true; };   // groups are kept
+    keeps.Install();
     FormBytes bytes;
     bytes.Header(1).Active({}, "a", 1, 9, "", 3).Group().Active({}, "b", 1, 9, "", 5).End();
     bytes.Active({}, "c", 1, 9, "", 9).End();
@@ -767,7 +770,7 @@ protected:
     {
         FormObject* form = TakeLastLoadedForm();
         DisposeFormChain(&form);
-        SetFormLoaderHooks({});
+        ResetFormLoaderFakes();
         SetOpenStructure(nullptr);
         StructureFileTest::TearDown();
     }
@@ -794,14 +797,14 @@ TEST_F(FormStoreTest, TitlesNameItemsOfTheStructuresStringLists)
     list.W(3).Byte(3).Str("one").Byte(3).Str("two").Byte(5).Str("three");
     Put(FourCC("STR#"), 12, list.b);
     static double sListNumber = 0;
-    FormLoaderHooks hooks;
+    FakeFormLoader hooks;
     hooks.interprocessValue = [](const unsigned char* name, double* value, void*) -> int16_t {
         if (std::string(reinterpret_cast<const char*>(name + 1), name[0]) != "Lists")
             return -1;
         *value = sListNumber;
         return 1;
     };
-    SetFormLoaderHooks(hooks);
+    hooks.Install();
 
     struct Case {
         const char* stored;
@@ -833,7 +836,7 @@ TEST_F(FormStoreTest, TitlesNameItemsOfTheStructuresStringLists)
 
     // A process in its own dialog takes titles as they are.
     hooks.inOwnDialog = [](void*) { return true; };
-    SetFormLoaderHooks(hooks);
+    hooks.Install();
     FormBytes bytes;
     bytes.Header(1).Text(":12,3").End();
     Put(kFormDescriptionType, 300, bytes.b);
@@ -845,12 +848,12 @@ TEST_F(FormStoreTest, LoadsFromTheStructureFileWithItsFontList)
 {
     static std::vector<int16_t> registered;
     registered.clear();
-    FormLoaderHooks hooks;
+    FakeFormLoader hooks;
     hooks.registerForm = [](int16_t id, FormObject* form, void*) {
         EXPECT_NE(form, nullptr);
         registered.push_back(id);
     };
-    SetFormLoaderHooks(hooks);
+    hooks.Install();
     const unsigned char geneva[] = "\x06Geneva";
     TbSetFontFamily(42, geneva);
     FormBytes bytes;
@@ -877,7 +880,7 @@ TEST_F(FormStoreTest, AnInheritedFormIsLinkedOnceEvenInACycle)
 {
     // The form editor's chunk format stands in for what names an inherited
     // form: "FORM", the inherited table and name, then a stored description.
-    FormLoaderHooks hooks;
+    FakeFormLoader hooks;
     hooks.loadChunkDescription = [](const uint8_t* data, int32_t size, FormObject** form, void*) -> int16_t {
         int16_t table = 0;
         std::memcpy(&table, data + 4, 2);
@@ -893,7 +896,7 @@ TEST_F(FormStoreTest, AnInheritedFormIsLinkedOnceEvenInACycle)
     static int registrations = 0;
     registrations = 0;
     hooks.registerForm = [](int16_t, FormObject*, void*) { ++registrations; };
-    SetFormLoaderHooks(hooks);
+    hooks.Install();
     auto chunk = [](int16_t table, const std::string& name, const FormBytes& body) {
         FormBytes bytes;
         bytes.Str("FORM").W(table).PStr(name);
@@ -932,7 +935,7 @@ TEST_F(FormStoreTest, AnInheritedFormIsLinkedOnceEvenInACycle)
     EXPECT_EQ(again->form->pages[0].first, nullptr);
     DisposeFormChain(&again);
     DisposeFormChain(&form);
-    SetFormLoaderHooks({});
+    ResetFormLoaderFakes();
     EXPECT_EQ(LoadFormResource(101, nullptr, true, nullptr), kErrFormChunkFormat);
 }
 
@@ -979,14 +982,14 @@ TEST_F(FormLoaderTest, PicturesGetPictureNumbersOnlyInAProcessServingTheWeb)
     EXPECT_EQ(Page(1)->pictureNumber, 0) << "no process-context hook: not a web process";
     EXPECT_EQ(Page(1)->next->pictureNumber, 0);
 
-    FormLoaderHooks hooks;
+    FakeFormLoader hooks;
     hooks.servesWeb = [](void*) { return false; };
-    SetFormLoaderHooks(hooks);
+    hooks.Install();
     ASSERT_EQ(Read(bytes), 0);
     EXPECT_EQ(Page(1)->pictureNumber, 0);
 
     hooks.servesWeb = [](void*) { return true; };
-    SetFormLoaderHooks(hooks);
+    hooks.Install();
     ASSERT_EQ(Read(bytes), 0);
     const int32_t first = Page(1)->pictureNumber;
     EXPECT_GT(first, 0);

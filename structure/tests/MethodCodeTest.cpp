@@ -21,10 +21,28 @@
 #include "platform/toolbox/TbPort.h"
 
 #include "structure/SharedServices.h"
+#include "structure/tests/DialogContextFake.h"
 
 #include "StructureFileFixture.h"
 
 namespace {
+
+// A debugger's registry that keeps nothing: its presence is what counts.
+class DebuggerRegistry final : public NullMethodCodeDelegate {
+public:
+    bool RegistersMethodCode() override { return true; }
+};
+
+// Compiled mode asked, answering as told.
+class CompiledModeAnswer final : public NullMethodCodeDelegate {
+public:
+    explicit CompiledModeAnswer(bool compiled) : fCompiled(compiled) {}
+    bool AnswersCompiledMode() override { return true; }
+    bool CompiledMode() override { return fCompiled; }
+
+private:
+    bool fCompiled;
+};
 
 void Put16(std::vector<uint8_t>& bytes, int16_t v)
 {
@@ -192,7 +210,7 @@ class MethodCodeStoreTest : public StructureFileTest {
 protected:
     void TearDown() override
     {
-        SetMethodCodeHooks({});
+        ResetMethodCodeDelegate();
         StructureFileTest::TearDown();
     }
 };
@@ -208,10 +226,14 @@ TEST_F(MethodCodeStoreTest, SavedCodeLoadsBackAndIsRegistered)
     static std::vector<int16_t> dropped;
     registered.clear();
     dropped.clear();
-    MethodCodeHooks hooks = {};
-    hooks.registerMethodCode = [](int16_t id, Handle, int16_t, void*) { registered.push_back(id); };
-    hooks.dropCachedCode = [](int16_t id, void*) { dropped.push_back(id); };
-    SetMethodCodeHooks(hooks);
+    class Recording final : public NullMethodCodeDelegate {
+    public:
+        bool RegistersMethodCode() override { return true; }
+        void RegisterMethodCode(int16_t id, Handle, int16_t) override { registered.push_back(id); }
+        void DropCachedCode(int16_t id) override { dropped.push_back(id); }
+    };
+    static Recording recording;
+    SetMethodCodeDelegate(recording);
 
     // Code id 0: a new resource with a free id.
     int16_t codeId = 0;
@@ -276,9 +298,8 @@ TEST_F(MethodCodeStoreTest, NothingLoadsForIdZeroMissingCodeOrCompiledMode)
     EXPECT_EQ(count, 0);
     EXPECT_NE(LastToolboxError, 0) << "the resource layer's error is kept";
 
-    MethodCodeHooks hooks = {};
-    hooks.compiledModeEntry = [](void*) { return true; };
-    SetMethodCodeHooks(hooks);
+    static CompiledModeAnswer compiled(true);
+    SetMethodCodeDelegate(compiled);
     EXPECT_EQ(LoadMethodCode(4321, &count, nullptr), nullptr);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(LastToolboxError, 0);
@@ -286,9 +307,12 @@ TEST_F(MethodCodeStoreTest, NothingLoadsForIdZeroMissingCodeOrCompiledMode)
 
 TEST_F(MethodCodeStoreTest, SuppressedSavesWriteNothing)
 {
-    MethodCodeHooks hooks = {};
-    hooks.saveSuppressed = [](void*) { return true; };
-    SetMethodCodeHooks(hooks);
+    class Suppressed final : public NullMethodCodeDelegate {
+    public:
+        bool SaveSuppressed() override { return true; }
+    };
+    static Suppressed suppressed;
+    SetMethodCodeDelegate(suppressed);
     int16_t codeId = 0;
     EXPECT_EQ(SaveMethodCode(&codeId, nullptr, 0, nullptr), 0);
     EXPECT_EQ(codeId, 0);
@@ -349,9 +373,8 @@ TEST_F(MethodCodeStoreTest, HeldCodeIsKeptWhileTheChangeCountHoldsAndOutlivesACh
     ReleaseHeldMethodCode(codeId, fresh, newCount);
 
     // With the debugger's registry every hold is a load of its own.
-    MethodCodeHooks hooks = {};
-    hooks.registerMethodCode = [](int16_t, Handle, int16_t, void*) {};
-    SetMethodCodeHooks(hooks);
+    static DebuggerRegistry registry;
+    SetMethodCodeDelegate(registry);
     EXPECT_FALSE(KeepsMethodCode());
     EXPECT_EQ(KeptMethodCodeChangeCount(), 0u);
     Handle one = HoldMethodCode(codeId, &count);
@@ -370,6 +393,7 @@ TEST_F(MethodCodeStoreTest, HeldCodeIsKeptWhileTheChangeCountHoldsAndOutlivesACh
 TEST_F(MethodCodeStoreTest, EveryChangeOfTheKeptCountMovesTheLookupCount)
 {
     static uint8_t flags = 0;
+    static FakeDialogContext sFlagsContext([] { return flags; });
     struct Change {
         const char* what;
         std::function<void()> make;
@@ -395,15 +419,14 @@ TEST_F(MethodCodeStoreTest, EveryChangeOfTheKeptCountMovesTheLookupCount)
         {"the fresh fetch done", load},
         {"the debugger's registry set",
             [] {
-                MethodCodeHooks hooks = {};
-                hooks.registerMethodCode = [](int16_t, Handle, int16_t, void*) {};
-                SetMethodCodeHooks(hooks);
+                static DebuggerRegistry registry;
+                SetMethodCodeDelegate(registry);
             }},
-        {"the registry taken away", [] { SetMethodCodeHooks({}); }},
+        {"the registry taken away", [] { ResetMethodCodeDelegate(); }},
         {"the dialog context's hooks set",
-            [] { SetDialogContextHooks({[](void*) { return flags; }, nullptr, /*changesCounted=*/true}); }},
+            [] { sFlagsContext.Install(/*counted=*/true); }},
         {"a resource file changed", [] { PseudoResChangeNote note; }},
-        {"the dialog context's hooks taken away", [] { SetDialogContextHooks({}); }},
+        {"the dialog context's hooks taken away", [] { ResetDialogContextDelegate(); }},
     };
     int moved = 0;
     for (const Change& change : changes) {
@@ -426,15 +449,14 @@ TEST_F(MethodCodeStoreTest, EveryChangeOfTheKeptCountMovesTheLookupCount)
 
     // Answers that do not count their changes: the language asks every
     // time.
-    SetDialogContextHooks({[](void*) { return flags; }, nullptr});
+    sFlagsContext.Install(/*counted=*/false);
     EXPECT_FALSE(MethodCodeChangesCounted()) << "dialog flags not counted";
-    SetDialogContextHooks({[](void*) { return flags; }, nullptr, /*changesCounted=*/true});
+    sFlagsContext.Install(/*counted=*/true);
     EXPECT_TRUE(MethodCodeChangesCounted());
-    MethodCodeHooks hooks = {};
-    hooks.compiledModeEntry = [](void*) { return false; };
-    SetMethodCodeHooks(hooks);
+    static CompiledModeAnswer interpreted(false);
+    SetMethodCodeDelegate(interpreted);
     EXPECT_FALSE(MethodCodeChangesCounted()) << "compiled mode asked of a hook";
-    SetMethodCodeHooks({});
-    SetDialogContextHooks({});
+    ResetMethodCodeDelegate();
+    ResetDialogContextDelegate();
     EXPECT_TRUE(MethodCodeChangesCounted());
 }

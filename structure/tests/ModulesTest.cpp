@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/StructureFormat.h"
+#include "structure/CodeDescriptors.h"
 
 #include "framework/core/VStr.h"
 #include "framework/files/PseudoResManager.h"
@@ -178,7 +179,7 @@ class ModuleMgrTest : public StructureFileTest {
 protected:
     void TearDown() override
     {
-        SetModuleHooks({});
+        ResetCodeDescDelegate();
         StructureFileTest::TearDown();
     }
     // Saves a module of the version listing the objects under the id.
@@ -244,12 +245,16 @@ TEST_F(ModuleMgrTest, HiddenProjectMethodsAreMarked)
         int16_t id = int16_t(501 + i);
         std::memcpy(&table[size_t(44 * i + 32)], &id, 2);
     }
-    ModuleHooks hooks = {};
-    hooks.projectMethodTable = [](int32_t* count, void*) {
-        *count = 3;
-        return table.data();
+    class ThreeMethods final : public NullCodeDescDelegate {
+    public:
+        uint8_t* ProjectMethodTable(int32_t* count) override
+        {
+            *count = 3;
+            return table.data();
+        }
     };
-    SetModuleHooks(hooks);
+    static ThreeMethods methods;
+    SetCodeDescDelegate(methods);
     ModuleMgr manager;
     ASSERT_EQ(manager.LoadModules(), kModulesLoaded);
     EXPECT_EQ(table[34] & 1, 1);

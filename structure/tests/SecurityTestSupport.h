@@ -5,6 +5,7 @@
 
 #include "structure/PasswordModule.h"
 #include "structure/SecurityHooks.h"
+#include "structure/tests/SecurityFakes.h"
 #include "structure/UserTables.h"
 #include "structure/VSecurityManager.h"
 #include "structure/VSecurityToken.h"
@@ -32,7 +33,7 @@ struct TestProcessTable {
 
     void Install()
     {
-        SecurityProcessHooks hooks;
+        SecurityProcessRoutines hooks;
         hooks.countProcesses = [](void* c) { return int16_t(static_cast<TestProcessTable*>(c)->processes.size()); };
         hooks.currentProcess = [](void* c) { return static_cast<TestProcessTable*>(c)->current; };
         hooks.processEnded = [](int16_t p, void* c) {
@@ -45,8 +46,8 @@ struct TestProcessTable {
             return &static_cast<TestProcessTable*>(c)->processes[size_t(p - 1)].token;
         };
         hooks.context = this;
-        SetSecurityProcessHooks(hooks);
-        SecuritySettingsHooks settings;
+        InstallSecurityProcesses(hooks);
+        SecuritySettingsRoutines settings;
         settings.ticks = [](void* c) { return static_cast<TestProcessTable*>(c)->ticks; };
         settings.shiftKeyDown = [](void* c) { return static_cast<TestProcessTable*>(c)->shift; };
         settings.structureResource = [](uint32_t type, int16_t id, std::vector<uint8_t>* data, void* c) {
@@ -62,7 +63,7 @@ struct TestProcessTable {
             return false;
         };
         settings.context = this;
-        SetSecuritySettingsHooks(settings);
+        InstallSecuritySettings(settings);
     }
 
     void ReleaseTokens()
@@ -77,8 +78,8 @@ struct TestProcessTable {
     ~TestProcessTable()
     {
         ReleaseTokens();
-        SetSecurityProcessHooks({});
-        SetSecuritySettingsHooks({});
+        ResetSecurityProcessDelegate();
+        ResetSecuritySettingsDelegate();
     }
 };
 

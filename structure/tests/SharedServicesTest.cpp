@@ -1,4 +1,5 @@
 #include "structure/SharedServices.h"
+#include "structure/tests/DialogContextFake.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,8 @@ TEST(SharedServices, SmallHelpers)
 TEST(SharedServices, DialogContextStates)
 {
     static uint8_t flags = 0;
-    SetDialogContextHooks({[](void*) { return flags; }, nullptr});
+    static FakeDialogContext context([] { return flags; });
+    SetDialogContextDelegate(context);
     struct Case {
         uint8_t flags;
         bool first, secondOnly;
@@ -129,7 +131,7 @@ TEST(SharedServices, DialogContextStates)
         EXPECT_EQ(InFirstDialogState(), c.first) << int(c.flags);
         EXPECT_EQ(InSecondDialogStateOnly(), c.secondOnly) << int(c.flags);
     }
-    SetDialogContextHooks({});
+    ResetDialogContextDelegate();
 }
 
 } // namespace

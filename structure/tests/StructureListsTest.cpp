@@ -68,7 +68,7 @@ protected:
     void TearDown() override
     {
         SetOpenStructure(nullptr);
-        SetStructureListHooks({});
+        ResetStructureListDelegate();
         TbCloseResFile(fProgram);
         if (fSavedResFile != -1)
             TbUseResFile(fSavedResFile);
@@ -138,16 +138,20 @@ TEST_F(StructureListsTest, FieldListsFollowTheFlags)
 TEST_F(StructureListsTest, TitlesReplaceNamesUnderTheTitleFlag)
 {
     Load(SampleStructure());
-    StructureListHooks hooks;
-    hooks.fieldTitleCount = [](int16_t table, void*) -> int16_t { return table == 1 ? 2 : -1; };
-    hooks.fieldTitleAt = [](int16_t, int16_t index, unsigned char* title, int16_t* field, void*) {
-        const char* texts[] = {"Years", "Full name"};
-        title[0] = uint8_t(std::strlen(texts[index - 1]));
-        std::memcpy(title + 1, texts[index - 1], title[0]);
-        *field = index == 1 ? 2 : 1;
-        return true;
+    class FieldTitles final : public NullStructureListDelegate {
+    public:
+        int16_t FieldTitleCount(int16_t table) override { return table == 1 ? 2 : -1; }
+        bool FieldTitleAt(int16_t, int16_t index, unsigned char* title, int16_t* field) override
+        {
+            const char* texts[] = {"Years", "Full name"};
+            title[0] = uint8_t(std::strlen(texts[index - 1]));
+            std::memcpy(title + 1, texts[index - 1], title[0]);
+            *field = index == 1 ? 2 : 1;
+            return true;
+        }
     };
-    SetStructureListHooks(hooks);
+    static FieldTitles titles;
+    SetStructureListDelegate(titles);
     HListItem* chain = BuildFieldList(fStructure->TableDef(1), kListShowTitles | kListSortByText, nullptr);
     EXPECT_EQ(Texts(chain), (std::vector<std::string>{"Full name", "Years"}))
         << "sorted while the first title list holds no table entries";
@@ -164,9 +168,12 @@ TEST_F(StructureListsTest, TableListsHoldEachTableWithItsFields)
     EXPECT_EQ(Texts(list.first->subList), (std::vector<std::string>{"Id", "Capital"}));
 
     HListRecord sorted;
-    StructureListHooks hooks;
-    hooks.isDesignObjectShown = [](uint32_t, int16_t table, void*) { return table != 2; };
-    SetStructureListHooks(hooks);
+    class HidesTableTwo final : public NullStructureListDelegate {
+    public:
+        bool IsDesignObjectShown(uint32_t, int16_t table) override { return table != 2; }
+    };
+    static HidesTableTwo hides;
+    SetStructureListDelegate(hides);
     EXPECT_EQ(BuildStructureList(nullptr, kListOfTables, kListSortByText, &sorted), 2);
     EXPECT_EQ(Texts(sorted.first), (std::vector<std::string>{"[Customers]", "[Regions]"}));
     EXPECT_EQ(Texts(sorted.last->subList), (std::vector<std::string>{"Id", "Capital"}))

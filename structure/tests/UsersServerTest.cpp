@@ -57,7 +57,7 @@ protected:
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(20000);
         fProcesses.Install();
-        SecurityDialogHooks dialogs;
+        SecurityDialogRoutines dialogs;
         dialogs.runPasswordDialogPass = [](PasswordDialogState* state, void* context) {
             auto* script = static_cast<DialogScript*>(context);
             script->seen.push_back(*state);
@@ -79,7 +79,7 @@ protected:
         };
         dialogs.beep = [](int32_t, void* context) { ++static_cast<DialogScript*>(context)->beeps; };
         dialogs.context = &fDialog;
-        SetSecurityDialogHooks(dialogs);
+        InstallSecurityDialogs(dialogs);
         SetPasswordModuleFolders({fFolder.Path()});
         CreateSecurityManager();
     }
@@ -88,7 +88,7 @@ protected:
         fProcesses.ReleaseTokens();
         DisposeSecurityManager();
         SetPasswordModuleFolders({});
-        SetSecurityDialogHooks({});
+        ResetSecurityDialogDelegate();
         Disconnect();
         MainConnectionRecord() = ConnectionRecord();
         UnloadNetworkComponents();
@@ -493,7 +493,7 @@ TEST_F(UsersServerTest, ModuleIsLoadedOnlyFromSafeFolders)
     std::vector<uint8_t> required = {0, 0};
     int16_t code = 7;
     std::memcpy(required.data(), &code, 2);
-    SecuritySettingsHooks settings;
+    SecuritySettingsRoutines settings;
     settings.structureResource = [](uint32_t type, int16_t id, std::vector<uint8_t>* data, void* context) {
         if (type != FourCC("PWxx") || id != 0)
             return false;
@@ -501,7 +501,7 @@ TEST_F(UsersServerTest, ModuleIsLoadedOnlyFromSafeFolders)
         return true;
     };
     settings.context = &required;
-    SetSecuritySettingsHooks(settings);
+    InstallSecuritySettings(settings);
     EXPECT_EQ(LoadPasswordModule(false), kErrPasswordModule);
     EXPECT_FALSE(IsPasswordModuleActive());
     EXPECT_NE(PasswordModuleRefusal().find("writable"), std::string::npos) << PasswordModuleRefusal();
@@ -536,7 +536,7 @@ TEST_F(UsersServerTest, AcceptedModuleLogsInThroughTheServerOnly)
 {
     SetPasswordModuleFolders({KQ_TEST_PASSWORD_MODULE_FOLDER});
     std::vector<uint8_t> required(2);
-    SecuritySettingsHooks settings;
+    SecuritySettingsRoutines settings;
     settings.structureResource = [](uint32_t type, int16_t id, std::vector<uint8_t>* data, void* context) {
         if (type != FourCC("PWxx") || id != 0)
             return false;
@@ -544,7 +544,7 @@ TEST_F(UsersServerTest, AcceptedModuleLogsInThroughTheServerOnly)
         return true;
     };
     settings.context = &required;
-    SetSecuritySettingsHooks(settings);
+    InstallSecuritySettings(settings);
     struct Case {
         int16_t code;
         int16_t result;

@@ -1150,7 +1150,7 @@ TEST_F(DialogLayerTest, ADialogFormsMethodHearsAClickOnItsObjects)
             ForgetStringListCache();
             ForgetLanguageGlobals();
             ForgetCommandNameIndex();
-            SetDialogContextHooks({});
+            ResetDialogContextDelegate();
         }
     } language;
     const unsigned char askName[] = "\x06" "xp_Ask";
@@ -1198,10 +1198,13 @@ TEST_F(DialogLayerTest, ADialogFormsMethodHearsAClickOnItsObjects)
     // The method's code is read from the dialog's file while the process
     // is in the dialog's context: the structure layer asks the dialog
     // layer's flags, as the program's start-up has it.
-    DialogContextHooks flags{};
-    flags.flags = [](void*) { return CurrentDialogContextFlags(); };
-    flags.changesCounted = true;
-    SetDialogContextHooks(flags);
+    class DialogLayerFlags final : public DialogContextDelegate {
+    public:
+        uint8_t Flags() override { return CurrentDialogContextFlags(); }
+        bool ChangesCounted() override { return true; }
+    };
+    static DialogLayerFlags flags;
+    SetDialogContextDelegate(flags);
 
     struct Case {
         const char* form;

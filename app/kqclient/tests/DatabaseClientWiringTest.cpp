@@ -29,6 +29,7 @@
 #include "structure/OpenStructure.h"
 #include "structure/PasswordLogIn.h"
 #include "structure/SecurityHooks.h"
+#include "structure/tests/SecurityFakes.h"
 #include "structure/UserAccess.h"
 #include "structure/VSecurityManager.h"
 
@@ -121,7 +122,7 @@ protected:
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(20000);
         RegisterDatabaseOpening();
-        SecurityDialogHooks dialogs;
+        SecurityDialogRoutines dialogs;
         dialogs.runPasswordDialogPass = [](PasswordDialogState* state, void*) {
             if (sSession->tries++ > 0 || sSession->user.empty()) {
                 state->cancelled = true;
@@ -135,7 +136,7 @@ protected:
             state->password = sSession->password;
             state->accepted = true;
         };
-        SetSecurityDialogHooks(dialogs);
+        InstallSecurityDialogs(dialogs);
 
         // What the program registers.
         RegisterDatabaseClientHooks();
@@ -155,8 +156,8 @@ protected:
         UnloadNetworkComponents();
         SetNetWaitLimit(5 * 60 * 1000);
         SetRequestInterceptor(nullptr);
-        SetSecurityDialogHooks({});
-        SetSecuritySettingsHooks({});
+        ResetSecurityDialogDelegate();
+        ResetSecuritySettingsDelegate();
         SetDefaultUserNumber(0);
         if (fServer) {
             EXPECT_EQ(fServer->Stop(), 0) << fServer->Log();

@@ -17,6 +17,7 @@
 #include "db/session/DatabaseSessionDelegate.h"
 
 #include "structure/SecurityHooks.h"
+#include "structure/tests/SecurityFakes.h"
 #include "structure/VSecurityManager.h"
 
 #include "structure/OpenStructure.h"
@@ -168,7 +169,7 @@ protected:
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(20000);
         RegisterDatabaseOpening();
-        SecurityDialogHooks dialogs;
+        SecurityDialogRoutines dialogs;
         dialogs.runPasswordDialogPass = [](PasswordDialogState* state, void*) {
             if (sSession->tries++ > 0) {
                 state->cancelled = true;
@@ -182,7 +183,7 @@ protected:
             state->password = sSession->password;
             state->accepted = true;
         };
-        SetSecurityDialogHooks(dialogs);
+        InstallSecurityDialogs(dialogs);
         RegisterDatabaseClientHooks();
         SetDatabaseSessionDelegate(sMethodTableKeeper);
 
@@ -217,7 +218,7 @@ protected:
         MainConnectionRecord() = ConnectionRecord();
         UnloadNetworkComponents();
         SetNetWaitLimit(5 * 60 * 1000);
-        SetSecurityDialogHooks({});
+        ResetSecurityDialogDelegate();
         if (MethodTable != nullptr) {
             RebuildMethodNameIndex(false);
             TbDisposeHandle(MethodTable);

@@ -18,6 +18,7 @@
 #include "structure/MethodCode.h"
 #include "structure/PasswordLogIn.h"
 #include "structure/SecurityHooks.h"
+#include "structure/tests/SecurityFakes.h"
 #include "structure/UserAccess.h"
 #include "structure/UserTables.h"
 #include "structure/VSecurityManager.h"
@@ -130,7 +131,7 @@ protected:
         SetNetWaitLimit(20000);
         RegisterDatabaseOpening();
 
-        SecurityDialogHooks dialogs;
+        SecurityDialogRoutines dialogs;
         dialogs.runPasswordDialogPass = [](PasswordDialogState* state, void*) {
             if (sSeen->nextPassword >= sSeen->passwords.size()) {
                 state->cancelled = true;
@@ -145,7 +146,7 @@ protected:
             state->accepted = true;
         };
         dialogs.beep = [](int32_t, void*) { ++sSeen->refused; };
-        SetSecurityDialogHooks(dialogs);
+        InstallSecurityDialogs(dialogs);
 
         SetDatabaseSessionDelegate(sRecorder);
     }
@@ -161,8 +162,8 @@ protected:
         UnloadNetworkComponents();
         SetNetWaitLimit(5 * 60 * 1000);
         ResetDatabaseSessionDelegate();
-        SetSecurityDialogHooks({});
-        SetSecuritySettingsHooks({});
+        ResetSecurityDialogDelegate();
+        ResetSecuritySettingsDelegate();
         SetDefaultUserNumber(0);
         if (fServer) {
             EXPECT_EQ(fServer->Stop(), 0) << fServer->Log();

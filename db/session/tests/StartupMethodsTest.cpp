@@ -11,11 +11,16 @@
 TEST(StartupMethodsTest, APushThatFailedPopsNoCallersEntry)
 {
     AStack chain(nullptr);
-    const CallChainHooks saved = CurrentCallChainHooks();
-    CallChainHooks hooks{};
-    hooks.currentChain = [](void* context) { return static_cast<AStack*>(context); };
-    hooks.context = &chain;
-    SetCallChainHooks(hooks);
+    CallChainDelegate& saved = CurrentCallChainDelegate();
+    class OneChain final : public NullCallChainDelegate {
+    public:
+        explicit OneChain(AStack* chain) : fChain(chain) {}
+        AStack* CurrentChain() override { return fChain; }
+
+    private:
+        AStack* fChain;
+    } hooks(&chain);
+    SetCallChainDelegate(hooks);
     // Ten callers fill the chain's entries, which grow ten at a time.
     for (int32_t i = 0; i < 10; ++i)
         ASSERT_GE(PushProcCall(100 + i, /*byCodeId=*/true), 0);
@@ -27,5 +32,5 @@ TEST(StartupMethodsTest, APushThatFailedPopsNoCallersEntry)
     // With room, the method's own entry comes and goes.
     (void)RunStartupMethod(7, name);
     EXPECT_EQ(chain.Count(), 10);
-    SetCallChainHooks(saved);
+    SetCallChainDelegate(saved);
 }

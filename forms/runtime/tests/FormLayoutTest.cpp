@@ -24,6 +24,9 @@
 
 namespace {
 
+// A drag nobody hears of.
+NullSplitterMoveObserver sNoObserver;
+
 using formtest::FormBuilder;
 
 std::string LayoutRectText(const Rect& r)
@@ -251,14 +254,14 @@ TEST(FormLayoutTest, InAListOnlyASplitterAlongTheRowsMovesAndTheRowIsEndedFirst)
         EXPECT_TRUE(GetSplitterLimits(context, *context.ObjectOf(along), false, &minimum, &maximum));
         // The drag shows the splitter's cursor.
         const uint32_t shown = TbCursorChangeCount();
-        (void)TrackSplitter(context, *context.ObjectOf(along), false, Point{0, 0}, SplitterTrackHooks{});
+        (void)TrackSplitter(context, *context.ObjectOf(along), false, Point{0, 0}, sNoObserver);
         EXPECT_GT(TbCursorChangeCount(), shown);
     }
     FormBuilder form(1);
     FormObject* along = form.AddActive(1, Rect{0, 150, 90, 154}, "vSplit", kKindSplitter);
     RefusingList context;
     ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
-    EXPECT_EQ(TrackSplitter(context, *context.ObjectOf(along), false, Point{0, 0}, SplitterTrackHooks{}), 0);
+    EXPECT_EQ(TrackSplitter(context, *context.ObjectOf(along), false, Point{0, 0}, sNoObserver), 0);
     EXPECT_EQ(context.asked, 1) << "the row is ended before the drag";
     EXPECT_EQ(along->bounds.left, 150);
 }

@@ -45,6 +45,23 @@ struct Process {
 };
 Process* sProcess = nullptr;
 
+// The process level of the test's process: its chain (and replacement),
+// flags and event-context word.
+class TestProcessLevel final : public NullCallChainDelegate {
+public:
+    AStack* CurrentChain() override { return sProcess->current; }
+    bool SetCurrentChain(AStack* replacement) override
+    {
+        sProcess->current = replacement;
+        return true;
+    }
+    bool TitleSet(void* owner) override { return static_cast<Process*>(owner)->titleSet; }
+    void SetTitleSet(void* owner, bool set) override { static_cast<Process*>(owner)->titleSet = set; }
+    bool DebuggerFlag(void* owner) override { return static_cast<Process*>(owner)->debuggerFlag; }
+    void SetDebuggerFlag(void* owner, bool set) override { static_cast<Process*>(owner)->debuggerFlag = set; }
+    int32_t EventContextWord(void* owner) override { return static_cast<Process*>(owner)->eventContext; }
+};
+
 // A method as tokenized lines.
 struct Method {
     std::vector<OwnedHandle> lines;
@@ -143,16 +160,7 @@ protected:
         fProcess.chain = std::make_unique<AStack>(&fProcess);
         fProcess.current = fProcess.chain.get();
 
-        CallChainHooks chain = {};
-        InstallCallChainRuntimeHooks(&chain);
-        chain.currentChain = [](void*) { return sProcess->current; };
-        chain.setCurrentChain = [](AStack* replacement, void*) { sProcess->current = replacement; };
-        chain.titleSet = [](void* owner, void*) { return static_cast<Process*>(owner)->titleSet; };
-        chain.setTitleSet = [](void* owner, bool set, void*) { static_cast<Process*>(owner)->titleSet = set; };
-        chain.debuggerFlag = [](void* owner, void*) { return static_cast<Process*>(owner)->debuggerFlag; };
-        chain.setDebuggerFlag = [](void* owner, bool set, void*) { static_cast<Process*>(owner)->debuggerFlag = set; };
-        chain.eventContextWord = [](void* owner, void*) { return static_cast<Process*>(owner)->eventContext; };
-        SetCallChainHooks(chain);
+        SetCallChainDelegate(fChain);
 
         SetMethodExecutionDelegate(fMethods);
 
@@ -192,7 +200,7 @@ protected:
         sMethods.clear();
         ResetCommandDispatcher();
         ResetMethodExecutionDelegate();
-        SetCallChainHooks({});
+        ResetCallChainDelegate();
         ReleaseProcessVariables(CurrentProcessVariables());
         *CurrentProcessState() = ProcessLanguageState{};
         LanguageRuntimeShutdown();
@@ -241,6 +249,8 @@ protected:
 
     LanguageTestStructure fStructure;
     Process fProcess;
+    TestProcessLevel fProcessLevel;
+    RuntimeCallChain fChain{fProcessLevel};
     Method fOuter;
     Method fInner;
     ValueCellHooks fSavedCells{};

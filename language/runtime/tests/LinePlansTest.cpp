@@ -472,10 +472,13 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
     // far whichever way the calls take.
     static AStack* sChain = nullptr;
     AStack processChain(nullptr);
-    CallChainHooks chainHooks = {};
-    InstallCallChainRuntimeHooks(&chainHooks);
-    chainHooks.currentChain = [](void*) { return sChain; };
-    SetCallChainHooks(chainHooks);
+    class ChainOfTheCase final : public NullCallChainDelegate {
+    public:
+        AStack* CurrentChain() override { return sChain; }
+    };
+    static ChainOfTheCase processLevel;
+    static RuntimeCallChain chainHooks(processLevel);
+    SetCallChainDelegate(chainHooks);
     for (AStack* chain : {static_cast<AStack*>(nullptr), &processChain}) {
         for (const Case& c : cases) {
             sChain = chain;
@@ -523,7 +526,7 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             EXPECT_EQ(processChain.Count(), 0) << c.what;
         }
     }
-    SetCallChainHooks({});
+    ResetCallChainDelegate();
     sChain = nullptr;
 }
 

@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override
     {
-        SetMethodCodeHooks({});
+        ResetMethodCodeDelegate();
         StructureFileTest::TearDown();
     }
 

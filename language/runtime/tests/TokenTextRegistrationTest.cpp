@@ -85,8 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        SetTokenTextHooks({});
-        SetFormLoaderHooks({});
+        ResetStructureLanguageDelegate();
         DoubleByteScriptFlag = 0;
         ReleaseInterprocessVariables();
     }
