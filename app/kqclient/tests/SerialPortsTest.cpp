@@ -146,7 +146,11 @@ protected:
         fRecordCharacters = characters;
         const std::string back = length + image;
         // A short write fails the receive the test checks.
-        (void)write(fMaster, back.data(), back.size());
+        if (write(fMaster, back.data(), back.size()) != ssize_t(back.size()))
+            return;
+        // Asked for more, two of the five characters the method waits for.
+        if (ReadLine(source) == "MORE\r")
+            (void)write(fMaster, "XY", 2);   // a short write leaves vSerialPart short, which the test sees
     }
 
     // The value the output gives for a variable ("" when not printed).
@@ -231,10 +235,13 @@ TEST_F(SerialPortsTest, AMethodTalksToAPortThroughTextAndValuesWithTimeOuts)
         "variable vSerialMapped = 1",
         "variable vSerialRecordSent = 1",
         "variable vSerialRecordReceived = 1",
-        // The last receive got nothing within its second.
-        "variable vSerialErrors = -9990;",
+        // The late receive got nothing within its second; the one by count
+        // got two of its five characters and keeps them.
+        "variable vSerialErrors = -9990;-9990;",
         "variable vSerialLate = ",
         "variable vSerialLateOK = 0",
+        "variable vSerialPart = XY",
+        "variable vSerialPartOK = 0",
         "variable vSerialClosed = 1",
     };
     for (const std::string& line : expected)
