@@ -69,6 +69,8 @@ bool GroupNumberOfName(const std::string& name, int32_t* number)
     return false;
 }
 
+// Who may use a plug-in is an access right: only the designer and the
+// privileged users change it (anyone else gets the not-allowed error).
 bool MayChangeAccess()
 {
     return gSecurityManager != nullptr && (gSecurityManager->IsPrivilegedUser() || gSecurityManager->IsDesigner());
