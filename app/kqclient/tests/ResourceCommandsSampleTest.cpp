@@ -58,6 +58,12 @@ TEST_F(ResourceCommandsSampleTest, ResourcesPicturesAndValuesComeBackAsTheyWereW
         "variable vVarsSaved = 1",
         "variable vVarsLoaded = 1",
         "variable vVarsBack = True",
+        // Given no name, the document comes from the save and the open
+        // dialogs, which nobody answers here: nothing is written or read.
+        "save dialog",
+        "open dialog",
+        "variable vVarsUnnamedSaved = 0",
+        "variable vVarsUnnamedLoaded = 0",
         "variable vBase64 = Tm9y",
         "variable vBase64Back = Nor",
         // Pictures converted.
