@@ -63,6 +63,8 @@ std::string CellText(const ValueCell* cell)
 // value, or of the same type, takes it whole; numbers convert into
 // numbers, texts into strings and back; any other pair is language error
 // 54 and the variable keeps its value. The loaded cell is used up.
+// Every process converts: none is set to take loaded values with their own
+// type, which would change a typed variable's type under its method.
 void AssignLoaded(const CommandFrame* frame, int16_t n, ValueCell* loaded)
 {
     const uint8_t* argument = GetVarArg(frame, n);
