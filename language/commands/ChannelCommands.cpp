@@ -25,6 +25,7 @@
 #include "framework/util/ValueCell.h"
 #include "platform/native/NativeSerialDriver.h"
 #include "platform/native/NativeSerialPorts.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -129,6 +130,17 @@ void Report(int16_t message, int16_t code)
         LastLanguageError = code;
 }
 
+// The user interrupts a transfer by holding the command, shift and option
+// keys together.
+bool InterruptKeysHeld()
+{
+    TbKeyMap keys {};
+    TbGetKeys(&keys);
+    const uint8_t modifiers = keys.bytes[kTbKeyMapModifierByte];
+    return (keys.bytes[kTbKeyMapCommandByte] & kTbKeyMapCommandBit) != 0 && (modifiers & kTbKeyMapShiftBit) != 0
+        && (modifiers & kTbKeyMapOptionBit) != 0;
+}
+
 // Lets the other processes run while the port has nothing for us.
 void WaitForData()
 {
@@ -150,6 +162,10 @@ bool ReceiveSerial(void* buffer, int32_t count, int32_t* got = nullptr)
     const int32_t timeout = Channel().timeoutTicks;
     uint32_t start = SchedulerTicks();
     while (count > 0) {
+        if (InterruptKeysHeld()) {
+            Report(kMessageChannel, kErrChannelInterrupted);
+            return false;
+        }
         if (timeout > 0 && SchedulerTicks() - start > uint32_t(timeout)) {
             Report(kMessageChannel, kErrChannelTimeout);
             return false;
@@ -228,6 +244,10 @@ bool SendToChannel(const std::string& bytes)
     // The write waits for the port itself (the driver's bounded wait), so
     // no time-out is measured around the yield below.
     YieldNow();
+    if (InterruptKeysHeld()) {
+        Report(kMessageChannel, kErrChannelInterrupted);
+        return false;
+    }
     return true;
 }
 
