@@ -30,6 +30,15 @@ constexpr int32_t kGroupResourceSize = 4;
 constexpr int16_t kSendOneWord = 39;
 constexpr int16_t kMessageChangeAccess = 106;
 constexpr int16_t kErrAccessChangeRefused = -9937;
+// The built-in web server's and SOAP server's modules: no plug-in of the
+// table, named by their access ids.
+constexpr int32_t kWebServerModule = 3000;
+constexpr int32_t kSoapServerModule = 3001;
+
+bool IsBuiltInModule(int32_t number)
+{
+    return number == kWebServerModule || number == kSoapServerModule;
+}
 
 // The 1-based index of the plug-in with that id in the table; 0 when none.
 int16_t FindPlugin(int32_t id)
@@ -69,6 +78,8 @@ bool GroupNumberOfName(const std::string& name, int32_t* number)
     return false;
 }
 
+// Who may use a plug-in is an access right: only the designer and the
+// privileged users change it (anyone else gets the not-allowed error).
 bool MayChangeAccess()
 {
     return gSecurityManager != nullptr && (gSecurityManager->IsPrivilegedUser() || gSecurityManager->IsDesigner());
@@ -79,8 +90,10 @@ bool MayChangeAccess()
 void CmdSetPluginAccess(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const int16_t index = FindPlugin(GetArgLong(frame, 1));
-    if (index == 0)
+    const int32_t number = GetArgLong(frame, 1);
+    const bool builtIn = IsBuiltInModule(number);
+    const int16_t index = builtIn ? int16_t(0) : FindPlugin(number);
+    if (index == 0 && !builtIn)
         return;
     if (!MayChangeAccess()) {
         ReportRuntimeError(kMessageChangeAccess, kErrAccessChangeRefused);
@@ -91,8 +104,7 @@ void CmdSetPluginAccess(CommandFrame* frame)
     int32_t group = 0;
     if (!name.empty() && !GroupNumberOfName(name, &group))
         return;
-    PluginRecord* record = PluginAt(index);
-    const int16_t accessId = record->id;
+    const auto accessId = int16_t(builtIn ? number : PluginAt(index)->id);
     const uint8_t bytes[kGroupResourceSize] = { uint8_t(uint32_t(group) >> 24), uint8_t(uint32_t(group) >> 16),
         uint8_t(uint32_t(group) >> 8), uint8_t(group) };
     const int16_t err = StructureWriteResourceData(kGroupResourceType, accessId, bytes, kGroupResourceSize);
@@ -103,8 +115,7 @@ void CmdSetPluginAccess(CommandFrame* frame)
     // The server learns of the change; an older server without the request
     // keeps its answer to itself, the group is stored all the same.
     (void)SendServerRequest(req_updatemodulepass, &accessId, 2, kSendOneWord, 0);
-    record = PluginAt(index);
-    if (record != nullptr)
+    if (PluginRecord* record = builtIn ? nullptr : PluginAt(index); record != nullptr)
         record->group = group;
     SetOKStatus(1);
 }
@@ -114,10 +125,11 @@ void CmdPluginAccess(CommandFrame* frame)
 {
     SetOKStatus(0);
     unsigned char name[256] = { 0 };
-    const int16_t index = FindPlugin(GetArgLong(frame, 1));
-    if (index != 0) {
+    const int32_t number = GetArgLong(frame, 1);
+    const int16_t index = IsBuiltInModule(number) ? int16_t(0) : FindPlugin(number);
+    if (index != 0 || IsBuiltInModule(number)) {
         RefreshUserTables(false);
-        const int32_t group = ReadPluginGroup(PluginAt(index)->id);
+        const int32_t group = ReadPluginGroup(index != 0 ? PluginAt(index)->id : int16_t(number));
         if (group != 0 && group > -kFirstGroupListId && group < kFirstGroupListId) {
             const int16_t listId = group < 0 ? int16_t(group - kFirstGroupListId) : int16_t(group + kFirstGroupListId);
             if (const GroupDefinition* definition = GetUserOrGroupByListId(listId); definition != nullptr) {

@@ -162,9 +162,11 @@ void WriteUser(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
     }
     int16_t me = users.LoggedUser(call.client);
     bool privileged = ServedUsers::IsPrivileged(me);
-    ServedUser* target = number == -1 ? nullptr : users.User(number);
-    if (me == 0 || (number == -1 && !privileged) || (number != -1 && target == nullptr)) {
-        Refuse(result, number != -1 && target == nullptr && me != 0 ? kErrNoSuchUser : kErrNotAllowed);
+    // -1 adds a user to the first table, -2 to the second.
+    const bool isNew = number == -1 || number == -2;
+    ServedUser* target = isNew ? nullptr : users.User(number);
+    if (me == 0 || (isNew && !privileged) || (!isNew && target == nullptr)) {
+        Refuse(result, !isNew && target == nullptr && me != 0 ? kErrNoSuchUser : kErrNotAllowed);
         return;
     }
     if (target != nullptr && number != me && (!privileged || (me == 2 && number == 1))) {
@@ -212,7 +214,7 @@ void WriteUser(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
     if (target != nullptr)
         *target = updated;
     else
-        users.MutableTables().users[0].push_back(updated);
+        users.MutableTables().users[number == -2 ? 1 : 0].push_back(updated);
     if (users.Changed() != 0)
         Refuse(result, kServerErrBadPayload);
 }

@@ -25,6 +25,7 @@
 #include "framework/util/ValueCell.h"
 #include "platform/native/NativeSerialDriver.h"
 #include "platform/native/NativeSerialPorts.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -129,6 +130,17 @@ void Report(int16_t message, int16_t code)
         LastLanguageError = code;
 }
 
+// The user interrupts a transfer by holding the command, shift and option
+// keys together.
+bool InterruptKeysHeld()
+{
+    TbKeyMap keys {};
+    TbGetKeys(&keys);
+    const uint8_t modifiers = keys.bytes[kTbKeyMapModifierByte];
+    return (keys.bytes[kTbKeyMapCommandByte] & kTbKeyMapCommandBit) != 0 && (modifiers & kTbKeyMapShiftBit) != 0
+        && (modifiers & kTbKeyMapOptionBit) != 0;
+}
+
 // Lets the other processes run while the port has nothing for us.
 void WaitForData()
 {
@@ -139,13 +151,21 @@ void WaitForData()
 }
 
 // Reads exactly count bytes from the process's serial channel; false after
-// a reported time-out or driver error.
-bool ReceiveSerial(void* buffer, int32_t count)
+// a reported time-out or driver error. *got (when given) holds how many
+// came before it ended.
+bool ReceiveSerial(void* buffer, int32_t count, int32_t* got = nullptr)
 {
     auto* bytes = static_cast<uint8_t*>(buffer);
+    const int32_t wanted = count;
+    if (got != nullptr)
+        *got = 0;
     const int32_t timeout = Channel().timeoutTicks;
     uint32_t start = SchedulerTicks();
     while (count > 0) {
+        if (InterruptKeysHeld()) {
+            Report(kMessageChannel, kErrChannelInterrupted);
+            return false;
+        }
         if (timeout > 0 && SchedulerTicks() - start > uint32_t(timeout)) {
             Report(kMessageChannel, kErrChannelTimeout);
             return false;
@@ -164,6 +184,8 @@ bool ReceiveSerial(void* buffer, int32_t count)
             return false;
         bytes += n;
         count -= int32_t(n);
+        if (got != nullptr)
+            *got = wanted - count;
         // Each piece that arrives starts the time-out again.
         start = SchedulerTicks();
     }
@@ -217,7 +239,15 @@ bool SendToChannel(const std::string& bytes)
     (void)SerWriteN(PortKey(), &count, bytes.data());
     if (ReportSerialError())
         return false;
+    // A write that the port took whole is a sent packet: it ends the
+    // command with OK 1 (it never counts as a finished, failed transfer).
+    // The write waits for the port itself (the driver's bounded wait), so
+    // no time-out is measured around the yield below.
     YieldNow();
+    if (InterruptKeysHeld()) {
+        Report(kMessageChannel, kErrChannelInterrupted);
+        return false;
+    }
     return true;
 }
 
@@ -388,11 +418,15 @@ void ReceivePacketFromDocument(CommandFrame* frame, int16_t variable, int16_t li
             // What was read counts: the end of the document is no error.
             (void)ReceiveFromDocument(received.data(), count, &read, /*quiet=*/false);
         received.resize(size_t(read));
-        complete = read == count;
+        // A short read at the end of the document completes it; only a
+        // read that delivered nothing (or failed) does not.
+        complete = read > 0 || count == 0;
     } else {
         unsigned char stop[256] = {};
         GetArgPString(frame, limit, stop);
         const std::string stopText(reinterpret_cast<const char*>(stop + 1), stop[0]);
+        // An empty stop text reads nothing and completes.
+        complete = stopText.empty();
         while (!stopText.empty()) {
             char c = 0;
             int32_t read = 0;
@@ -497,6 +531,8 @@ void CmdReceivePacket(CommandFrame* frame)
         ReceivePacketFromDocument(frame, variable, limit);
         return;
     }
+    // Without a channel there is nothing to wait for: the receive reports
+    // the missing channel at once instead of waiting out its time-out.
     if (!Channel().serial) {
         Report(kMessageChannel, kErrNoChannel);
         return;
@@ -505,11 +541,15 @@ void CmdReceivePacket(CommandFrame* frame)
     std::string received;
     bool complete = true;
     if (until != nullptr && (CellType(until) == kCellReal || CellType(until) == kCellLongint)) {
+        // A packet is at most kMaxPacketCharacters long: a larger count
+        // asks for that many, so that a count from outside never decides
+        // how much memory is taken.
         const int32_t count = std::clamp<int32_t>(GetArgLong(frame, limit), 0, kMaxPacketCharacters);
         received.resize(size_t(count));
-        complete = ReceiveSerial(received.data(), count);
-        if (!complete)
-            received.clear();
+        int32_t got = 0;
+        complete = ReceiveSerial(received.data(), count, &got);
+        // The bytes that came before a time-out or an error are kept.
+        received.resize(size_t(got));
     } else {
         unsigned char stop[256] = {};
         GetArgPString(frame, limit, stop);
@@ -593,6 +633,8 @@ void CmdDrainInputQueue(CommandFrame* frame)
     if (Channel().serial) {
         SerGetBufN(PortKey(), &waiting);
         if (!ReportSerialError() && waiting > 0) {
+            // At most a packet's length at a time; the rest stays queued
+            // for the next drain.
             received.resize(std::min<uint32_t>(waiting, uint32_t(kMaxPacketCharacters)));
             uint32_t n = uint32_t(received.size());
             SerReadN(PortKey(), &n, received.data());
@@ -616,6 +658,9 @@ void CmdLoadCharacterMap(CommandFrame* frame)
     std::string path = ArgPStringText(frame, 1);
     if (path.empty() && AskOpenDocumentFile(kCharacterMapType, &path) != 0)
         return;
+    // The error reported is this system's "no such file" (-43) or read
+    // error (-39) rather than the system's own number, as the method's
+    // error handler knows them.
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         ReportDocumentError(kMessageCharacterMap, errno == ENOENT ? kErrCharacterMapMissing : kErrCharacterMapRead,
@@ -708,6 +753,9 @@ void CmdReceiveRecord(CommandFrame* frame)
         Report(kMessageChannel, kErrNoChannel);
         return;
     }
+    // The current record stays loaded until a whole image came: a receive
+    // that fails (time-out, port error, refused image) loses nothing, and a
+    // refused image is reported rather than only leaving OK at 0.
     std::string lengthCharacters(8, '\0');
     if (!ReceiveSerial(lengthCharacters.data(), 8))
         return;

@@ -33,6 +33,7 @@ constexpr int16_t kMessageChannel = 52;
 constexpr int16_t kMessageChannelDocumentRead = 41;
 constexpr int16_t kMessageChannelDocumentWrite = 42;
 constexpr int16_t kErrChannelTimeout = -9990;
+constexpr int16_t kErrChannelInterrupted = -9994;
 constexpr int16_t kErrNoChannel = -28;
 constexpr int16_t kErrPacketTooLong = -108;
 // The language error of a mode that names no channel.

@@ -52,6 +52,7 @@ constexpr int16_t kMessageReadGroup = 108;
 constexpr int16_t kErrUserNotAllowed = -9937;
 constexpr int16_t kErrNoSuchUserOrGroup = -9979;
 constexpr int16_t kNewUserInFirstList = -1;
+constexpr int16_t kNewUserInSecondList = -2;
 constexpr int32_t kMaxPasswordArg = 80;
 constexpr int16_t kErrUserChangeRefused = -9978;
 constexpr int16_t kErrDialogCancelled = -128;
@@ -201,6 +202,8 @@ void CmdGetUserProperties(CommandFrame* frame)
     }
     SetVarArgLong(frame, 5, logins);
     SetVarArgDate(frame, 6, last);
+    if (frame->argumentCount >= 8)
+        SetVarArgLong(frame, 8, found ? record->RecordValue() : 0);
     if (frame->argumentCount >= 7) {
         std::vector<int16_t> memberships;
         if (found)
@@ -226,6 +229,38 @@ void CmdGetUserProperties(CommandFrame* frame)
         Report(kMessageReadUser, kErrNoSuchUserOrGroup);
 }
 
+// The user leaves every group and joins (once) each existing group the
+// numeric array of argument 7 names; the group tables go to the server. The
+// client error.
+int16_t SetMemberships(CommandFrame* frame, int16_t user)
+{
+    ValueCell groups;
+    ResetCell(&groups);
+    const int32_t count = GetNumericArrayArgCount(frame, 7, &groups);
+    std::set<int16_t> named;
+    for (int32_t i = 1; i <= count; ++i)
+        named.insert(int16_t(GetNumericArrayElement(&groups, i)));
+    ReleaseReadArray(&groups);
+    if (LastLanguageError != 0)
+        return 0;
+    UserTablesData tables = CopyUserTables();
+    for (int32_t table = 0; table < 2; ++table)
+        for (size_t i = 0; i < tables.groups[table].size(); ++i) {
+            const auto number = int16_t(table == 0 ? kFirstGroupListId + int32_t(i) + 1 : -kFirstGroupListId - int32_t(i) - 1);
+            std::vector<int16_t>& members = tables.groups[table][i].members;
+            members.erase(std::remove(members.begin(), members.end(), user), members.end());
+            if (named.count(number) != 0)
+                members.push_back(user);
+        }
+    InstallUserTables(std::move(tables));
+    const int16_t err = SendGroupTables();
+    RefreshUserTables(true);
+    return err;
+}
+
+// The password table lives on the server, which applies one change at a
+// time and checks the rights itself: there is no table resource to lock
+// here, and a change the server refuses is reported with its error.
 void CmdSetUserProperties(CommandFrame* frame)
 {
     SetResultLong(frame, 0);
@@ -237,8 +272,9 @@ void CmdSetUserProperties(CommandFrame* frame)
         Report(kMessageChangeUsers, kErrUserNotAllowed);
         return;
     }
+    const bool made = user == kNewUserInFirstList || user == kNewUserInSecondList;
     UserRecord record = UserRecord::NewRecord();
-    if (user != kNewUserInFirstList) {
+    if (!made) {
         const UserRecord* held = GetUserOrGroupRecord(user);
         if (held == nullptr || held->IsDeleted()) {
             Report(kMessageChangeUsers, kErrNoSuchUserOrGroup);
@@ -248,7 +284,7 @@ void CmdSetUserProperties(CommandFrame* frame)
     }
     unsigned char name[256];
     PString(ArgPStringText(frame, 2).substr(0, kUserNameMax), name);
-    if (!IsUserNameFree(name, user == kNewUserInFirstList ? int16_t(0) : user)) {
+    if (!IsUserNameFree(name, made ? int16_t(0) : user)) {
         Report(kMessageChangeUsers, kErrNoSuchUserOrGroup);
         return;
     }
@@ -276,17 +312,32 @@ void CmdSetUserProperties(CommandFrame* frame)
         const auto logins = int16_t(GetArgLong(frame, 5));
         std::memcpy(record.bytes + kUserLoginsOffset, &logins, sizeof logins);
     }
+    DateTimeRecord last;
+    if (GetOptionalArgDate(frame, 6, &last)) {
+        const int16_t parts[3] = {last.year, last.month, last.day};
+        std::memcpy(record.bytes + kUserLastLoginOffset, parts, sizeof parts);
+    }
+    if (frame->argumentCount >= 8) {
+        const int32_t ownerGroup = GetArgLong(frame, 8);
+        std::memcpy(record.bytes + kUserValueOffset, &ownerGroup, sizeof ownerGroup);
+    }
     int16_t err = SendRecordWithWord(user, record);
     std::memset(record.bytes + kUserPasswordOffset, 0, 16);
-    if (err == 0) {
-        RefreshUserTables(true);
-        int16_t number = user;
-        if (user == kNewUserInFirstList)
-            number = CountUsers(0);
-        SetResultLong(frame, number);
+    if (err != 0) {
+        Report(kMessageChangeUsers, err);
         return;
     }
-    Report(kMessageChangeUsers, err);
+    RefreshUserTables(true);
+    int16_t number = user;
+    if (user == kNewUserInFirstList)
+        number = CountUsers(0);
+    else if (user == kNewUserInSecondList)
+        number = int16_t(kSecondUserBase - CountUsers(1));
+    if (frame->argumentCount >= 7 && (err = SetMemberships(frame, number)) != 0) {
+        Report(kMessageChangeUsers, err);
+        return;
+    }
+    SetResultLong(frame, number);
 }
 
 void CmdGetGroupProperties(CommandFrame* frame)

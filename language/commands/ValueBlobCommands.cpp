@@ -5,6 +5,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/DocumentDialogs.h"
 #include "language/commands/ValueFormats.h"
 #include "language/commands/VariableArguments.h"
 
@@ -28,6 +29,8 @@ constexpr int16_t kErrWrongType = 54;
 constexpr int16_t kErrMemory = -108;
 constexpr int16_t kErrFileNotFound = -43;
 constexpr int16_t kErrIO = -36;
+// The type of variables documents.
+constexpr uint32_t kVariablesDocumentType = 0x56415231;   // 'VAR1'
 
 bool IsNumberType(uint8_t type)
 {
@@ -60,6 +63,8 @@ std::string CellText(const ValueCell* cell)
 // value, or of the same type, takes it whole; numbers convert into
 // numbers, texts into strings and back; any other pair is language error
 // 54 and the variable keeps its value. The loaded cell is used up.
+// Every process converts: none is set to take loaded values with their own
+// type, which would change a typed variable's type under its method.
 void AssignLoaded(const CommandFrame* frame, int16_t n, ValueCell* loaded)
 {
     const uint8_t* argument = GetVarArg(frame, n);
@@ -280,9 +285,9 @@ void ReportDocument(int16_t message, int16_t code, const std::string& path)
 void CmdWriteVariablesDocument(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string path = ArgPStringText(frame, 1);
-    // No name: the save dialog chooses one; there is none here: cancelled.
-    if (path.empty())
+    std::string path = ArgPStringText(frame, 1);
+    // No name: the save dialog chooses one; cancelled, nothing is written.
+    if (path.empty() && AskSaveDocumentFile(kVariablesDocumentType, std::string(), &path) != 0)
         return;
     std::vector<uint8_t> bytes;
     bool wrote = false;
@@ -292,7 +297,10 @@ void CmdWriteVariablesDocument(CommandFrame* frame)
         wrote = true;
     }
     AppendVariablesEnd(&bytes);
-    // Written whole to a new file beside the old one, then put in its place.
+    // Written whole to a new file beside the old one, then put in its place
+    // (an old document is replaced only by a whole new one). The errors
+    // reported are this system's "no such file" (-43) and I/O error (-36),
+    // as the method's error handler knows them, not the system's numbers.
     const std::string temporary = path + ".kqtmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) {
@@ -313,8 +321,9 @@ void CmdWriteVariablesDocument(CommandFrame* frame)
 void CmdReadVariablesDocument(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string path = ArgPStringText(frame, 1);
-    if (path.empty())
+    std::string path = ArgPStringText(frame, 1);
+    // No name: the open dialog chooses one; cancelled, nothing is read.
+    if (path.empty() && AskOpenDocumentFile(kVariablesDocumentType, &path) != 0)
         return;
     std::vector<uint8_t> bytes;
     const int32_t failure = TbNativeReadWholeFile(path.c_str(), kMaxVariablesDocument, &bytes);

@@ -195,6 +195,9 @@ std::string SerialDevicePath(int32_t port)
     return NativeSerialPortPath(port, std::getenv("KQ_SERIAL_DEVICES"));
 }
 
+// The driver's operations are plain functions of the program, called by
+// the language's channel: a program here has no export table of decorated
+// names for plug-ins to bind them by.
 void SerOpenN(int16_t number, int32_t portCode, int32_t settings)
 {
     SerCloseN(number);
@@ -229,6 +232,8 @@ void SerOpenN(int16_t number, int32_t portCode, int32_t settings)
         return;
     }
     channel->fd = fd;
+    // A terminal device has no event mask to clear and sizes its own
+    // queues: there is nothing to set before the configuration.
     Configure(*channel);
 }
 

@@ -33,6 +33,14 @@ TEST_F(BlobCommandsSampleTest, ATextComesBackFromEitherCompressionAndNumbersFrom
         // Documents and folders.
         "variable vDocLine = one",
         "variable vDocRest = two",
+        // Three of a hundred bytes up to the end complete the receive; at
+        // the end nothing comes and OK stays 0 without an error; an empty
+        // stop text reads nothing and completes.
+        "variable vDocRestOK = 1",
+        "variable vDocEnd = ",
+        "variable vDocEndOK = 0",
+        "variable vDocNone = ",
+        "variable vDocNoneOK = 1",
         "variable vDocNames = notes.txt",
         // A type mapped to an extension: a document of it is made with it,
         // in capitals as the table keeps extensions (a document is 1 for

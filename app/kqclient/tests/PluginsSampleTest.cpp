@@ -120,6 +120,8 @@ TEST_F(PluginsSampleTest, AnAdministratorRestrictsAPluginToAGroupAndItRefusesEve
     EXPECT_EQ(status, 0) << output;
     EXPECT_TRUE(Has(output, "variable vPlugAccess = /1;none=/0")) << output;
     EXPECT_TRUE(Has(output, "variable vPlugAccessSet = unknown=0;clerks=1;now=Clerks")) << output;
+    // The built-in web server's module, named by its access id.
+    EXPECT_TRUE(Has(output, "variable vPlugWeb = 1/Clerks/1;1/")) << output;
     EXPECT_EQ(output.find("variable vPlugRefused"), std::string::npos) << output;
     fs::remove(fFolder + "/kq-plugin-access");
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,13 @@ TEST_F(ResourceCommandsSampleTest, ResourcesPicturesAndValuesComeBackAsTheyWereW
         "variable vVarsSaved = 1",
         "variable vVarsLoaded = 1",
         "variable vVarsBack = True",
+        // Given no name (asked for by "kq-unnamed-variables-check"), the
+        // document comes from the save and the open dialogs, which nobody
+        // answers here: nothing is written or read.
+        "save dialog",
+        "open dialog",
+        "variable vVarsUnnamedSaved = 0",
+        "variable vVarsUnnamedLoaded = 0",
         "variable vBase64 = Tm9y",
         "variable vBase64Back = Nor",
         // Pictures converted.
@@ -76,6 +85,8 @@ TEST_F(ResourceCommandsSampleTest, ResourcesPicturesAndValuesComeBackAsTheyWereW
         "variable vThumbHeight = 10",
         "variable vExportTypes = True",
     };
+    std::filesystem::create_directories(fFolder + "/tmp");
+    std::ofstream(fFolder + "/tmp/kq-unnamed-variables-check") << "check\n";
     ExpectOutputOnEveryRun(expected);
 }
 

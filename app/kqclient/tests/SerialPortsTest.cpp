@@ -146,9 +146,33 @@ protected:
         fRecordCharacters = characters;
         const std::string back = length + image;
         // A short write fails the receive the test checks.
-        (void)write(fMaster, back.data(), back.size());
+        if (write(fMaster, back.data(), back.size()) != ssize_t(back.size()))
+            return;
+        // Asked for more, two of the five characters the method waits for.
+        if (ReadLine(source) != "MORE\r" || write(fMaster, "XY", 2) != 2)
+            return;
+        // The user holds the command (Ctrl), shift and option (Alt) keys
+        // while the method waits for a line; once it has given up, the keys
+        // are let go.
+        if (ReadLine(source) != "KEYS\r")
+            return;
+        WriteInput("keydown 17\nkeydown 16\nkeydown 18\n");
+        if (ReadLine(source) == "FREE\r")
+            WriteInput("keyup 18\nkeyup 16\nkeyup 17\n");
     }
 
+    // Hands the client an input script: written beside its path, then put
+    // in its place whole.
+    void WriteInput(const std::string& script)
+    {
+        const std::string path = fFolder + "/input";
+        std::FILE* file = std::fopen((path + ".part").c_str(), "wb");
+        if (file == nullptr)
+            return;
+        const bool written = std::fwrite(script.data(), 1, script.size(), file) == script.size();
+        if (std::fclose(file) == 0 && written)
+            std::filesystem::rename(path + ".part", path);
+    }
     // The value the output gives for a variable ("" when not printed).
     static std::string VariableLine(const std::string& output, const std::string& name)
     {
@@ -203,7 +227,8 @@ TEST_F(SerialPortsTest, AMethodTalksToAPortThroughTextAndValuesWithTimeOuts)
     WriteUpperCaseMap();
     std::thread peer([this] { PlayPeer(); });
     int32_t status = -1;
-    const std::string output = RunClient("Alice", "alice-pw", &status, {"KQ_SERIAL_DEVICES=" + fDevices});
+    const std::string output = RunClient("Alice", "alice-pw", &status,
+        {"KQ_SERIAL_DEVICES=" + fDevices, "KQ_HEADLESS_INPUT=" + fFolder + "/input"});
     peer.join();
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(fLine, "HELLO\r") << output;
@@ -231,10 +256,17 @@ TEST_F(SerialPortsTest, AMethodTalksToAPortThroughTextAndValuesWithTimeOuts)
         "variable vSerialMapped = 1",
         "variable vSerialRecordSent = 1",
         "variable vSerialRecordReceived = 1",
-        // The last receive got nothing within its second.
-        "variable vSerialErrors = -9990;",
+        // The late receive got nothing within its second; the one by count
+        // got two of its five characters and keeps them; the held keys ended the
+        // last one, and the send after it (its bytes went out all the same).
+        "variable vSerialErrors = -9990;-9990;-9994;-9994;",
         "variable vSerialLate = ",
         "variable vSerialLateOK = 0",
+        "variable vSerialPart = XY",
+        "variable vSerialPartOK = 0",
+        // The held keys ended the receive well before its time-out.
+        "variable vSerialHeld = ",
+        "variable vSerialHeldOK = 0",
         "variable vSerialClosed = 1",
     };
     for (const std::string& line : expected)

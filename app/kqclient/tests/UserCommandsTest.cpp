@@ -36,6 +36,17 @@ TEST_F(UserCommandsTest, AnAdministratorAddsAUserAndAGroupAndTheUserLogsInAndCha
              "variable vCarolGroups = 1",
              "variable vUserCount = 5",
              "variable vAdminCheck = True",
+             // A user of the second table, with her log-in date, owner
+             // group and groups; the star keeps her password.
+             "variable vDana = -11",
+             "variable vDanaKept = -11",
+             "variable vDanaLogins = 4",
+             "variable vDanaYear = 2026",
+             "variable vDanaDay = 4",
+             "variable vDanaOwnerIsAuditors = True",
+             "variable vDanaGroups = 1",
+             "variable vDanaIsAuditor = True",
+             "variable vDanaPassword = True",
          })
         EXPECT_NE(admin.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << admin;
     EXPECT_EQ(admin.find("language error"), std::string::npos) << admin;
