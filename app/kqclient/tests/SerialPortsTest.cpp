@@ -152,12 +152,12 @@ protected:
         if (ReadLine(source) != "MORE\r" || write(fMaster, "XY", 2) != 2)
             return;
         // The user holds the command (Ctrl), shift and option (Alt) keys
-        // while the method waits for a line; once it has given up, the keys
-        // are let go.
+        // while the method waits for a line and while it sends the next
+        // one; once that has come, the keys are let go.
         if (ReadLine(source) != "KEYS\r")
             return;
         WriteInput("keydown 17\nkeydown 16\nkeydown 18\n");
-        if (ReadLine(source) == "FREE\r")
+        if (ReadLine(source) == "SENT\r" && ReadLine(source) == "FREE\r")
             WriteInput("keyup 18\nkeyup 16\nkeyup 17\n");
     }
 
@@ -259,6 +259,8 @@ TEST_F(SerialPortsTest, AMethodTalksToAPortThroughTextAndValuesWithTimeOuts)
         // The late receive got nothing within its second; the one by count
         // got two of its five characters and keeps them; the held keys ended the
         // last one, and the send after it (its bytes went out all the same).
+        // The keys are let go as the send after that arrives, before or after
+        // it looks at them: the method does not count its error.
         "variable vSerialErrors = -9990;-9990;-9994;-9994;",
         "variable vSerialLate = ",
         "variable vSerialLateOK = 0",
