@@ -13,7 +13,6 @@
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
-#include "db/session/UserRecordWindow.h"
 
 #include "net/RequestChannel.h"
 
@@ -206,11 +205,11 @@ void CmdMakeRecordNumberCurrent(CommandFrame* frame)
         return;
     const int32_t record = GetArgLong(frame, next);
     TableState* state = GetTableState(table);
-    int32_t count = 0;
-    if (RequestTableRecordCount(table, &count) == 0)
-        SetTableRecordCount(table, count);
-    else
-        count = TableRecordCount(table);
+    // The bound is the table's record-number range (its highest number + 1),
+    // not the records it holds: once a lower-numbered record is deleted
+    // (by this client or another), the highest ones lie at or past that count.
+    UpdateRecordCounts(table);
+    const int32_t count = TableRecordCount(table);
     const bool stored = record >= 0 && record < count;
     const bool created = CurrentDatabaseProcess().inTransaction && record >= kFirstTransactionRecord
         && record - kFirstTransactionRecord < state->newRecordCount;

@@ -73,10 +73,10 @@ TEST_F(RegisteredClientsTest, OneClientRunsAMethodOnAnother)
     NativeChildProcess waiting;
     NativeChildProcess calling;
     ASSERT_EQ(StartOwnClient("station", "kq-clients-wait", &waiting), 0);
-    // The caller starts once the waiting client's start-up has passed the
-    // checks that make and change shared records (its print check comes
-    // after them), and calls as Bob, who skips Alice's record checks: the
-    // two start-ups do not work on the same records at once.
+    // The caller starts once the waiting client's start-up shows its print
+    // settings, and calls as Bob, who skips Alice's record checks. The two
+    // start-ups still make and delete records of the same table at once
+    // (Alice's subrecords, Bob's receipts), as two clients may.
     std::string waited;
     EXPECT_TRUE(ReadUntil(&waiting, "kqclient: dialog shown: PrintJob", &waited)) << waited;
     ASSERT_EQ(StartOwnClient("caller", "kq-clients-call", &calling, "Bob", "bob-pw"), 0);

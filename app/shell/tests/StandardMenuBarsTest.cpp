@@ -155,6 +155,8 @@ TEST_F(StandardMenuBarsTest, TheWebServerItemsOfBothMenusGoToTheirHandler)
     }
     EXPECT_FALSE(PerformShellMenuCommand(MakeMenuCommand(kWebServerUserMenu, kWebServerTestItem)));
     WebItemsOnly handler;
+    // Only this run's items count (a repeated run starts afresh).
+    sWebItems.clear();
     SetFeatureMenuHandler(handler);
     for (const int16_t id : {kWebServerUserMenu, kWebServerDesignMenu}) {
         EXPECT_TRUE(PerformShellMenuCommand(MakeMenuCommand(id, kWebServerToggleItem))) << id;

@@ -231,8 +231,12 @@ TEST_F(WindowServicesTest, ScreenRectanglesMoveUnderTheMenuBar)
     int notAWindow = 0;
     ScreenRectToWindowRect(&notAWindow, &rect);
     EXPECT_EQ(rect.top, 30) << "not a toolbox window: nothing";
-    EXPECT_FALSE(LayerOption53());
+    // The option is the process's and is never cleared: clear until this
+    // test first sets it (a repeated run meets it set), set from then on.
+    static bool sSetByThisTest = false;
+    EXPECT_EQ(LayerOption53(), sSetByThisTest);
     SetLayerOption53();
+    sSetByThisTest = true;
     EXPECT_TRUE(LayerOption53());
 }
 

@@ -567,6 +567,15 @@ TEST_P(DataCommandsTest, RecordsAndPositionsOfTheSelectionFollowTheirCommands)
         EXPECT_EQ(CurrentAge(), c.age);
     }
 
+    // With a lower-numbered record deleted, the table holds fewer records
+    // than its highest number: that record is still gone to, the number
+    // past the highest still refused.
+    ASSERT_EQ(Run(CmdMakeRecordNumberCurrent, kCommandGoToRecord, tableAnd(0)), 0);
+    ASSERT_EQ(Run(CmdDeleteRecord, kCommandDeleteRecord, table()), 0);
+    EXPECT_EQ(Run(CmdMakeRecordNumberCurrent, kCommandGoToRecord, tableAnd(kCustomerCount - 1)), 0);
+    EXPECT_EQ(CurrentAge(), kCustomerCount - 1);
+    EXPECT_EQ(Run(CmdMakeRecordNumberCurrent, kCommandGoToRecord, tableAnd(kCustomerCount)), kErrRecordNumberOutside);
+
     // The record stack: the pushed record comes back over another one.
     ASSERT_EQ(Run(CmdMakeRecordNumberCurrent, kCommandGoToRecord, tableAnd(20)), 0);
     EXPECT_EQ(Run(CmdPushRecord, kCommandPushRecord, table()), 0);
