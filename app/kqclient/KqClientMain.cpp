@@ -52,6 +52,7 @@
 #include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/MethodNameTables.h"
+#include "language/runtime/ProgramMethodTable.h"
 #include "language/runtime/ObjectsLists.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCellText.h"
@@ -198,46 +199,9 @@ void RegisterLogInDialog()
 
 // --- the language's side of the open database ---
 
-void MethodTableLoaded(const uint8_t* entries, int32_t count)
-{
-    if (MethodTable != nullptr)
-        TbDisposeHandle(MethodTable);
-    MethodTable = TbNewHandle(count * kMethodEntrySize);
-    MethodTableCount = MethodTable != nullptr ? int16_t(count) : int16_t(0);
-    if (MethodTable != nullptr && count > 0)
-        std::memcpy(*MethodTable, entries, size_t(count) * kMethodEntrySize);
-    RebuildMethodNameIndex(true);
-}
-
-void ReleaseMethodTable()
-{
-    RebuildMethodNameIndex(false);
-    if (MethodTable != nullptr)
-        TbDisposeHandle(MethodTable);
-    MethodTable = nullptr;
-    MethodTableCount = 0;
-}
-
 void RegisterCodeStructure()
 {
-    // The open structure's commands, tables and method code.
-    struct ProgramStructure final : OpenStructureCode {
-        int16_t CommandCount() override
-        {
-            Handle list = TbGetResource(FourCC("STR#"), LanguageNamesListID);
-            if (list == nullptr || *list == nullptr || TbGetHandleSize(list) < 2)
-                return 0;
-            int16_t count = 0;
-            std::memcpy(&count, *list, 2);
-            return count > 0 ? count : int16_t(0);
-        }
-        int16_t TableCount() override
-        {
-            return OpenStructure() != nullptr ? OpenStructure()->CountTables() : int16_t(0);
-        }
-    };
-    static ProgramStructure structure;
-    SetCodeStructureDelegate(structure);
+    SetCodeStructureDelegate(ProgramStructureCode());
     RegisterStructureNames();
 }
 
@@ -360,7 +324,7 @@ void RegisterDatabaseLayers()
             ReportError("the database cannot be opened (step " + std::to_string(item) + ", error "
                 + std::to_string(code) + ")");
         }
-        void MethodTableLoaded(const uint8_t* entries, int32_t count) override { ::MethodTableLoaded(entries, count); }
+        void MethodTableLoaded(const uint8_t* entries, int32_t count) override { StoreMethodTable(entries, count); }
         void DatabaseClosed() override
         {
             // The resource files the methods left open are written and closed.
