@@ -3,6 +3,7 @@
 #include "app/shell/EventLog.h"
 #include "app/shell/QuitSequence.h"
 #include "app/shell/SessionLayers.h"
+#include "app/shell/SessionLogIn.h"
 #include "app/shell/PreferencePages.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
@@ -102,11 +103,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-// The log-in dialog's tries before it gives up.
-constexpr int32_t kPasswordTries = 3;
-
 struct ClientState {
-    int32_t passwordTries = 0;
     bool startupRan = false;
     int16_t startMode = 0;
 };
@@ -153,47 +150,12 @@ std::string Text(const unsigned char* pascal)
     return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
 }
 
-// --- the log-in without a dialog window: the user named by --user, the
-// passwords read from the standard input, one line a try ---
-
-void RunPasswordPass(PasswordDialogState* state, void*)
-{
-    const ShellOptions& options = CurrentShellOptions();
-    if (options.user.empty() && !options.passwordFromInput && LogInDialogCanRun()) {
-        // Nobody named the user: the log-in dialog asks.
-        RunLogInDialogPass(state);
-        return;
-    }
-    std::string password;
-    if (options.user.empty() || !options.passwordFromInput || sClient.passwordTries >= kPasswordTries
-        || !std::getline(std::cin, password)) {
-        state->cancelled = true;
-        return;
-    }
-    ++sClient.passwordTries;
-    if (!password.empty() && password.back() == '\r')
-        password.pop_back();
-    if (state->form == "PassBootList") {
-        state->selected = -1;
-        for (size_t i = 0; i < state->listNames.size(); ++i)
-            if (state->listNames[i] == options.user)
-                state->selected = int32_t(i);
-    } else if (state->nameEnterable) {
-        state->userName = options.user;
-    }
-    state->password = password;
-    state->accepted = true;
-}
-
 void RegisterLogInDialog()
 {
     SecurityDialogHooks dialogs;
-    dialogs.runPasswordDialogPass = &RunPasswordPass;
-    dialogs.beep = [](int32_t, void*) {
-        ReportError("the password was refused");
-        ShowLogInRefusedAlert();
-    };
-    dialogs.alert = [](const std::string& text, void*) { ReportError(text); };
+    dialogs.runPasswordDialogPass = &RunSessionPasswordPass;
+    dialogs.beep = &RefuseSessionPassword;
+    dialogs.alert = &ReportSessionLogInAlert;
     SetSecurityDialogHooks(dialogs);
 }
 
@@ -230,7 +192,7 @@ int16_t OpenSessionDatabase(void*)
     std::memcpy(record.address + 1, address.data(), record.address[0]);
     record.kind = kNetKindTcp;
     record.addressRecord = ServerAddress();
-    sClient.passwordTries = 0;
+    ResetSessionPasswordTries();
     const int16_t err = OpenServerDatabase(record);
     if (err != 0)
         return err;
@@ -286,19 +248,6 @@ int16_t OpenSessionDatabase(void*)
         QuitRequested = true;
     }
     return 0;
-}
-
-// The sentence for an opening's error.
-std::string DescribeOpeningError(int16_t error, void*)
-{
-    if (error != kOpeningRefused || CurrentSecurityToken() != nullptr)
-        return {};
-    const ShellOptions& options = CurrentShellOptions();
-    if (options.user.empty() || !options.passwordFromInput)
-        return "no user logged in (without a log-in dialog, --user NAME --password-stdin logs in)";
-    if (sClient.passwordTries == 0)
-        return "no password was given on the standard input";
-    return "the server refused the user name or password";
 }
 
 void RegisterDatabaseLayers()
@@ -380,7 +329,7 @@ void RegisterDatabaseLayers()
         ProcessEntry ExitMethodBody() override { return ExitMethodProcessBody(); }
 
         int16_t OpenDatabase() override { return OpenSessionDatabase(nullptr); }
-        std::string DescribeError(int16_t error) override { return DescribeOpeningError(error, nullptr); }
+        std::string DescribeError(int16_t error) override { return DescribeSessionLogInFailure(error); }
         int16_t StartMode() override { return sClient.startMode; }
         bool HasApplicationMenuBar() override
         {
