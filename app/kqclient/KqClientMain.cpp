@@ -2,6 +2,7 @@
 #include "app/shell/Diagnostics.h"
 #include "app/shell/EventLog.h"
 #include "app/shell/QuitSequence.h"
+#include "app/shell/SessionDatabase.h"
 #include "app/shell/SessionLayers.h"
 #include "app/shell/SessionLogIn.h"
 #include "app/shell/PreferencePages.h"
@@ -103,19 +104,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-struct ClientState {
-    bool startupRan = false;
-    int16_t startMode = 0;
-};
-ClientState sClient;
-
 void Report(const std::string& text)
-{
-    ReportLine(text);
-}
-
-// What went wrong.
-void ReportError(const std::string& text)
 {
     ReportLine(text);
 }
@@ -138,18 +127,6 @@ void FailAsked()
         kExitActionFailed);
 }
 
-std::string ListItem(int16_t list, int16_t item)
-{
-    unsigned char text[256] = {};
-    TbGetIndString(text, list, item);
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
-std::string Text(const unsigned char* pascal)
-{
-    return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
-}
-
 void RegisterLogInDialog()
 {
     SecurityDialogHooks dialogs;
@@ -167,60 +144,15 @@ void RegisterCodeStructure()
     RegisterStructureNames();
 }
 
-void RunStartupCode(Handle code, int16_t count, int16_t methodId, const unsigned char* name)
-{
-    LastLanguageError = 0;
-    // The opening layer pushed the method's call-chain entry; the frame the
-    // method runs in is bound to it.
-    NoteCallAwaitingFrame();
-    RunMethodOrFormula(code, count, 0, nullptr, methodId);
-    CurrentProcessState()->callAwaitingFrame = 0;   // an empty method installs no frame
-    // After the start-up, a method runs because a user or a process asked.
-    const char* kind = ExitMethodRunning ? "exit method " : sClient.startupRan ? "method " : "start-up method ";
-    Report(std::string(kind) + Text(name) + " ran (error "
-        + std::to_string(LastLanguageError) + ")");
-    LastLanguageError = 0;
-}
-
 // The database opening over the session's connection; its error.
 int16_t OpenSessionDatabase(void*)
 {
-    const ShellOptions& options = CurrentShellOptions();
-    ServerRecord record;
-    const std::string address = options.serverHost + ":" + std::to_string(options.serverPort);
-    record.address[0] = uint8_t(address.size() > 255 ? 255 : address.size());
-    std::memcpy(record.address + 1, address.data(), record.address[0]);
-    record.kind = kNetKindTcp;
-    record.addressRecord = ServerAddress();
-    ResetSessionPasswordTries();
-    const int16_t err = OpenServerDatabase(record);
+    const int16_t err = OpenSessionServerDatabase();
     if (err != 0)
         return err;
-    DatabaseOpen = 1;
-    LoadBackupSettingsAtOpen();
-    VSecurityToken* token = CurrentSecurityToken();
-    Report("database " + OpenDatabaseName() + " opened as user "
-        + std::to_string(token != nullptr ? token->UserNumber() : 0));
-    LogEvent(kEventDatabaseOpened, {OpenDatabaseName()});
-    // The structure's forms draw in the look its 'Look' resource chose.
-    const int16_t look = ReadStructureLooks();
-    Report("forms draw in look " + std::to_string(look) + " (" + LookName(look) + ")");
     StartWebServerAtOpening();
-    // The session starts with no table's selection or current record.
-    ResetSelectionsAtProcessStart();
-    const int16_t mode = RunStartupMethods();
-    sClient.startupRan = true;
-    sClient.startMode = mode;
-    Report("start-up methods done (mode " + std::to_string(mode) + ")");
-    // The start-up is complete: what it left unset is what the program lacks.
-    WriteUnsetSeamsReportIfAsked();
-    ReportProcessVariables();
-    if (options.show) {
-        for (const std::string& line : DescribeOpenDatabase(/*countRecords=*/true))
-            ReportOutputLine(line);
-        // The session ends once the database is shown.
-        QuitRequested = true;
-    }
+    RunSessionStartup();
+    const ShellOptions& options = CurrentShellOptions();
     if (!options.showForm.empty()) {
         // The form's methods ran on its load event: the variables they left.
         if (ShowFormFromOption(options.showForm, &ReportAsked))
@@ -257,49 +189,7 @@ void RegisterDatabaseLayers()
     RegisterCodeStructure();
     // The session's messages, the language's method table, the shell's
     // reactions to the opening and closing, and the start-up methods' code.
-    static class : public NullDatabaseSessionDelegate {
-        bool Fills(Slot slot) const override
-        {
-            return slot == Slot::kAlert || slot == Slot::kRuntimeError || slot == Slot::kMethodTableLoaded
-                || slot == Slot::kDatabaseOpened || slot == Slot::kDatabaseClosed
-                || slot == Slot::kQuitApplication || slot == Slot::kRunCode;
-        }
-        void Alert(int16_t list, int16_t item) override
-        {
-            ReportError("alert " + std::to_string(list) + "/" + std::to_string(item) + ": " + ListItem(list, item));
-        }
-        void RuntimeError(int16_t item, int16_t code) override
-        {
-            ReportError("the database cannot be opened (step " + std::to_string(item) + ", error "
-                + std::to_string(code) + ")");
-        }
-        void MethodTableLoaded(const uint8_t* entries, int32_t count) override { StoreMethodTable(entries, count); }
-        void DatabaseClosed() override
-        {
-            // The resource files the methods left open are written and closed.
-            CloseLanguageResourceFiles();
-            ReleaseMethodTable();
-            ReleaseStructureDefinitions();
-        }
-        void DatabaseOpened() override
-        {
-            // The scheduler runs with the structure's time slices.
-            ApplyDatabaseSchedulerSettings();
-            // The Help menu lists the help files found for this database.
-            RebuildHelpMenu(OpenDatabaseName());
-            // The forms group their radio buttons as the structure says.
-            SetNumberedRadioGroups(OpenDatabasePreferences().numberedRadioGroups);
-            // The stored settings the shell applies, read as the Database Properties read them.
-            LoadStoredSettingsAtOpening();
-            // The frame takes the structure's right-to-left layout, or leaves it.
-            (void)SetWindowsRightToLeft(true);   // the state before does not matter here
-        }
-        void QuitApplication() override { PostQuitEvent(); }
-        void RunCode(Handle code, int16_t count, int16_t methodId, const unsigned char* name) override
-        {
-            RunStartupCode(code, count, methodId, name);
-        }
-    } sessionDelegate;
+    static ShellDatabaseSession sessionDelegate;
     SetDatabaseSessionDelegate(sessionDelegate);
     // A method's Quit ends the session as the window's close box does.
     static class : public SessionQuitDelegate {
@@ -310,7 +200,7 @@ void RegisterDatabaseLayers()
 
     // The session's database and the quit sequence's parts.
     static class : public NullSessionLayers {
-        bool StartupMethodsRan() override { return sClient.startupRan; }
+        bool StartupMethodsRan() override { return SessionStartupRan(); }
         void CloseDatabase(bool forGood) override
         {
             DeleteBackupObjects(forGood);
@@ -330,7 +220,7 @@ void RegisterDatabaseLayers()
 
         int16_t OpenDatabase() override { return OpenSessionDatabase(nullptr); }
         std::string DescribeError(int16_t error) override { return DescribeSessionLogInFailure(error); }
-        int16_t StartMode() override { return sClient.startMode; }
+        int16_t StartMode() override { return SessionStartMode(); }
         bool HasApplicationMenuBar() override
         {
             for (int16_t bar : OpenDatabaseMenuBars())
