@@ -45,6 +45,7 @@
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SessionCommands.h"
 #include "plugins/PluginHostEntry.h"
+#include "plugins/ProgramSessionLayers.h"
 #include "process/LanguageProcess.h"
 #include "process/ShellSession.h"
 #include "language/commands/CommandHandlers.h"
@@ -199,35 +200,8 @@ void RegisterDatabaseLayers()
     SetSessionQuitDelegate(&sessionQuit);
 
     // The session's database and the quit sequence's parts.
-    static class : public NullSessionLayers {
-        bool StartupMethodsRan() override { return SessionStartupRan(); }
-        void CloseDatabase(bool forGood) override
-        {
-            DeleteBackupObjects(forGood);
-            CloseStructureAndLogin();
-        }
-        void UnloadPlugins() override { UnloadAllPlugins(); }
-        // The plug-ins' own windows close before the session ends, and with the
-        // process that opened them.
-        void PrepareQuit() override { CloseAllExternalWindows(); }
-        void ReleaseProcessContext(taskuser* language) override
-        {
-            if (language->processNumber > 0)
-                CloseProcessExternalWindows(language->processNumber);
-        }
-        int32_t ExitMethodId() override { return DatabaseExitMethodId(); }
-        ProcessEntry ExitMethodBody() override { return ExitMethodProcessBody(); }
-
+    static class : public ProgramSessionLayers {
         int16_t OpenDatabase() override { return OpenSessionDatabase(nullptr); }
-        std::string DescribeError(int16_t error) override { return DescribeSessionLogInFailure(error); }
-        int16_t StartMode() override { return SessionStartMode(); }
-        bool HasApplicationMenuBar() override
-        {
-            for (int16_t bar : OpenDatabaseMenuBars())
-                if (bar != -1)
-                    return true;
-            return false;
-        }
     } session;
     SetSessionLayers(session);
 
