@@ -46,6 +46,8 @@
 #include "language/commands/SessionCommands.h"
 #include "plugins/PluginHostEntry.h"
 #include "plugins/ProgramSessionLayers.h"
+#include "plugins/ShowFormOption.h"
+#include "user/OpeningWindowOptions.h"
 #include "process/LanguageProcess.h"
 #include "process/ShellSession.h"
 #include "language/commands/CommandHandlers.h"
@@ -105,29 +107,6 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-void Report(const std::string& text)
-{
-    ReportLine(text);
-}
-
-// The last line of an action the command line asked for: when the action
-// fails, it is the failure's sentence.
-std::string sLastAskedLine;
-
-void ReportAsked(const std::string& text)
-{
-    sLastAskedLine = text;
-    Report(text);
-}
-
-// The asked action failed: its last line is the session's failure, which
-// gives the exit code (and an alert where somebody sees it).
-void FailAsked()
-{
-    NoteSessionFailure(sLastAskedLine.empty() ? std::string("the action asked for failed") : sLastAskedLine,
-        kExitActionFailed);
-}
-
 void RegisterLogInDialog()
 {
     SecurityDialogHooks dialogs;
@@ -153,33 +132,10 @@ int16_t OpenSessionDatabase(void*)
         return err;
     StartWebServerAtOpening();
     RunSessionStartup();
-    const ShellOptions& options = CurrentShellOptions();
-    if (!options.showForm.empty()) {
-        // The form's methods ran on its load event: the variables they left.
-        if (ShowFormFromOption(options.showForm, &ReportAsked))
-            ReportProcessVariables();
-        else
-            FailAsked();
-        // Without a screen nobody sees the window: the drawing was the point.
-        if (options.headless)
-            QuitRequested = true;
-    }
-    for (const std::string& dialog : options.showDialogs)
-        // The dialog says what was chosen as it ends.
-        if (!ShowBackupDialogFromOption(dialog) && !ShowUserEnvironmentDialogFromOption(dialog)
-            && !ShowImportExportDialogFromOption(dialog))
-            (void)ShowDialogFromOption(dialog);   // the dialog says what was chosen as it ends
-    // The window says how it ended as it closes.
-    for (const int16_t id : options.showToolWindows)
-        (void)ShowToolWindowFromOption(id);
-    if ((!options.showDialogs.empty() || !options.showToolWindows.empty()) && options.headless)
-        QuitRequested = true;   // headless, the drawing was the point
-    if (!options.printForm.empty()) {
-        if (!PrintFormFromOption(options.printForm, options.pdfPath, &ReportAsked))
-            FailAsked();
-        // Printing is the session's work: it ends once the file is written.
-        QuitRequested = true;
-    }
+    // What the command line asked for once the database is open.
+    ShowFormAskedAtOpening();
+    ShowWindowsAskedAtOpening();
+    PrintFormAskedAtOpening();
     return 0;
 }
 
