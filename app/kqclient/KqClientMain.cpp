@@ -1,15 +1,10 @@
 // kqclient: the client program.
-#include "app/shell/Diagnostics.h"
-#include "app/shell/EventLog.h"
-#include "app/shell/QuitSequence.h"
+#include "app/shell/SessionDatabase.h"
 #include "app/shell/SessionLayers.h"
-#include "app/shell/PreferencePages.h"
+#include "app/shell/SessionLogIn.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
-#include "app/shell/HelpFiles.h"
-#include "app/shell/ShellSettings.h"
 #include "app/shell/WindowProcedures.h"
-#include "app/shell/WindowServices.h"
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/ChartWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
@@ -32,63 +27,44 @@
 #include "app/kqclient/XmlWiring.h"
 #include "app/kqclient/ReportWiring.h"
 #include "app/kqclient/ReportEditorWiring.h"
-#include "language/commands/UnsetSeamsReport.h"
-#include "app/shell/ProcessVariablesReport.h"
 #include "app/kqclient/UserEnvironmentWiring.h"
 #include "app/kqclient/FormulaCommandWiring.h"
 #include "app/kqclient/WindowsWiring.h"
 #include "app/kqclient/WebWiring.h"
 #include "app/kqclient/FeatureMenusWiring.h"
-#include "language/commands/ResourceCommands.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SessionCommands.h"
 #include "plugins/PluginHostEntry.h"
-#include "process/LanguageProcess.h"
+#include "plugins/ProgramSessionLayers.h"
+#include "plugins/ShowFormOption.h"
+#include "user/OpeningWindowOptions.h"
 #include "process/ShellSession.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/runtime/CodeStructureHooks.h"
-#include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LanguageRuntime.h"
-#include "language/runtime/LanguageVocabulary.h"
-#include "language/runtime/MethodExecution.h"
-#include "language/runtime/MethodNameTables.h"
+#include "language/runtime/ProgramMethodTable.h"
 #include "language/runtime/ObjectsLists.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VariableSets.h"
-#include "db/session/DatabaseListing.h"
 #include "db/session/DatabaseOpening.h"
 #include "db/session/DatabaseSessionDelegate.h"
-#include "db/session/StartupMethods.h"
-#include "forms/runtime/FormControlClicks.h"
-#include "forms/runtime/SelectionReset.h"
 #include "forms/runtime/VFormObjectControl.h"
 #include "db/engine/VEngineBridge.h"
 
 #include "structure/MethodCode.h"
 #include "structure/SecurityHooks.h"
-#include "structure/UserAccess.h"
-#include "structure/VSecurityToken.h"
-#include "structure/OpenStructure.h"
 
 #include "net/ClientFolders.h"
 #include "net/ClientUpgrade.h"
-#include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
-#include "plugins/ExternalWindows.h"
-#include "plugins/Plugins.h"
-#include "net/RequestChannel.h"
 
 #include "framework/controls/EditEngine.h"
 #include "framework/controls/VDragDropProperties.h"
 #include "framework/core/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
-#include "platform/toolbox/TbMemory.h"
-#include "platform/toolbox/TbResources.h"
 
 #include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <string>
 
 // Under the leak checker of the sanitizer build: SDL keeps a connection to
@@ -101,244 +77,32 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-// The log-in dialog's tries before it gives up.
-constexpr int32_t kPasswordTries = 3;
-
-struct ClientState {
-    int32_t passwordTries = 0;
-    bool startupRan = false;
-    int16_t startMode = 0;
-};
-ClientState sClient;
-
-void Report(const std::string& text)
-{
-    ReportLine(text);
-}
-
-// What went wrong.
-void ReportError(const std::string& text)
-{
-    ReportLine(text);
-}
-
-// The last line of an action the command line asked for: when the action
-// fails, it is the failure's sentence.
-std::string sLastAskedLine;
-
-void ReportAsked(const std::string& text)
-{
-    sLastAskedLine = text;
-    Report(text);
-}
-
-// The asked action failed: its last line is the session's failure, which
-// gives the exit code (and an alert where somebody sees it).
-void FailAsked()
-{
-    NoteSessionFailure(sLastAskedLine.empty() ? std::string("the action asked for failed") : sLastAskedLine,
-        kExitActionFailed);
-}
-
-std::string ListItem(int16_t list, int16_t item)
-{
-    unsigned char text[256] = {};
-    TbGetIndString(text, list, item);
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
-std::string Text(const unsigned char* pascal)
-{
-    return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
-}
-
-// --- the log-in without a dialog window: the user named by --user, the
-// passwords read from the standard input, one line a try ---
-
-void RunPasswordPass(PasswordDialogState* state, void*)
-{
-    const ShellOptions& options = CurrentShellOptions();
-    if (options.user.empty() && !options.passwordFromInput && LogInDialogCanRun()) {
-        // Nobody named the user: the log-in dialog asks.
-        RunLogInDialogPass(state);
-        return;
-    }
-    std::string password;
-    if (options.user.empty() || !options.passwordFromInput || sClient.passwordTries >= kPasswordTries
-        || !std::getline(std::cin, password)) {
-        state->cancelled = true;
-        return;
-    }
-    ++sClient.passwordTries;
-    if (!password.empty() && password.back() == '\r')
-        password.pop_back();
-    if (state->form == "PassBootList") {
-        state->selected = -1;
-        for (size_t i = 0; i < state->listNames.size(); ++i)
-            if (state->listNames[i] == options.user)
-                state->selected = int32_t(i);
-    } else if (state->nameEnterable) {
-        state->userName = options.user;
-    }
-    state->password = password;
-    state->accepted = true;
-}
-
 void RegisterLogInDialog()
 {
-    class LogInDialog final : public NullSecurityDialogDelegate {
-    public:
-        void RunPasswordDialogPass(PasswordDialogState* state) override { RunPasswordPass(state, nullptr); }
-        void Beep(int32_t) override
-        {
-            ReportError("the password was refused");
-            ShowLogInRefusedAlert();
-        }
-        void Alert(const std::string& text) override { ReportError(text); }
-    };
-    static LogInDialog dialogs;
-    SetSecurityDialogDelegate(dialogs);
+    SetSecurityDialogDelegate(SessionLogInDialogs());
 }
 
 // --- the language's side of the open database ---
 
-void MethodTableLoaded(const uint8_t* entries, int32_t count)
-{
-    if (MethodTable != nullptr)
-        TbDisposeHandle(MethodTable);
-    MethodTable = TbNewHandle(count * kMethodEntrySize);
-    MethodTableCount = MethodTable != nullptr ? int16_t(count) : int16_t(0);
-    if (MethodTable != nullptr && count > 0)
-        std::memcpy(*MethodTable, entries, size_t(count) * kMethodEntrySize);
-    RebuildMethodNameIndex(true);
-}
-
-void ReleaseMethodTable()
-{
-    RebuildMethodNameIndex(false);
-    if (MethodTable != nullptr)
-        TbDisposeHandle(MethodTable);
-    MethodTable = nullptr;
-    MethodTableCount = 0;
-}
-
 void RegisterCodeStructure()
 {
-    // The open structure's commands, tables and method code.
-    struct ProgramStructure final : OpenStructureCode {
-        int16_t CommandCount() override
-        {
-            Handle list = TbGetResource(FourCC("STR#"), LanguageNamesListID);
-            if (list == nullptr || *list == nullptr || TbGetHandleSize(list) < 2)
-                return 0;
-            int16_t count = 0;
-            std::memcpy(&count, *list, 2);
-            return count > 0 ? count : int16_t(0);
-        }
-        int16_t TableCount() override
-        {
-            return OpenStructure() != nullptr ? OpenStructure()->CountTables() : int16_t(0);
-        }
-    };
-    static ProgramStructure structure;
-    SetCodeStructureDelegate(structure);
+    SetCodeStructureDelegate(ProgramStructureCode());
     RegisterStructureNames();
-}
-
-void RunStartupCode(Handle code, int16_t count, int16_t methodId, const unsigned char* name)
-{
-    LastLanguageError = 0;
-    // The opening layer pushed the method's call-chain entry; the frame the
-    // method runs in is bound to it.
-    NoteCallAwaitingFrame();
-    RunMethodOrFormula(code, count, 0, nullptr, methodId);
-    CurrentProcessState()->callAwaitingFrame = 0;   // an empty method installs no frame
-    // After the start-up, a method runs because a user or a process asked.
-    const char* kind = ExitMethodRunning ? "exit method " : sClient.startupRan ? "method " : "start-up method ";
-    Report(std::string(kind) + Text(name) + " ran (error "
-        + std::to_string(LastLanguageError) + ")");
-    LastLanguageError = 0;
 }
 
 // The database opening over the session's connection; its error.
 int16_t OpenSessionDatabase(void*)
 {
-    const ShellOptions& options = CurrentShellOptions();
-    ServerRecord record;
-    const std::string address = options.serverHost + ":" + std::to_string(options.serverPort);
-    record.address[0] = uint8_t(address.size() > 255 ? 255 : address.size());
-    std::memcpy(record.address + 1, address.data(), record.address[0]);
-    record.kind = kNetKindTcp;
-    record.addressRecord = ServerAddress();
-    sClient.passwordTries = 0;
-    const int16_t err = OpenServerDatabase(record);
+    const int16_t err = OpenSessionServerDatabase();
     if (err != 0)
         return err;
-    DatabaseOpen = 1;
-    LoadBackupSettingsAtOpen();
-    VSecurityToken* token = CurrentSecurityToken();
-    Report("database " + OpenDatabaseName() + " opened as user "
-        + std::to_string(token != nullptr ? token->UserNumber() : 0));
-    LogEvent(kEventDatabaseOpened, {OpenDatabaseName()});
-    // The structure's forms draw in the look its 'Look' resource chose.
-    const int16_t look = ReadStructureLooks();
-    Report("forms draw in look " + std::to_string(look) + " (" + LookName(look) + ")");
     StartWebServerAtOpening();
-    // The session starts with no table's selection or current record.
-    ResetSelectionsAtProcessStart();
-    const int16_t mode = RunStartupMethods();
-    sClient.startupRan = true;
-    sClient.startMode = mode;
-    Report("start-up methods done (mode " + std::to_string(mode) + ")");
-    // The start-up is complete: what it left unset is what the program lacks.
-    WriteUnsetSeamsReportIfAsked();
-    ReportProcessVariables();
-    if (options.show) {
-        for (const std::string& line : DescribeOpenDatabase(/*countRecords=*/true))
-            ReportOutputLine(line);
-        // The session ends once the database is shown.
-        QuitRequested = true;
-    }
-    if (!options.showForm.empty()) {
-        // The form's methods ran on its load event: the variables they left.
-        if (ShowFormFromOption(options.showForm, &ReportAsked))
-            ReportProcessVariables();
-        else
-            FailAsked();
-        // Without a screen nobody sees the window: the drawing was the point.
-        if (options.headless)
-            QuitRequested = true;
-    }
-    for (const std::string& dialog : options.showDialogs)
-        // The dialog says what was chosen as it ends.
-        if (!ShowBackupDialogFromOption(dialog) && !ShowUserEnvironmentDialogFromOption(dialog)
-            && !ShowImportExportDialogFromOption(dialog))
-            (void)ShowDialogFromOption(dialog);   // the dialog says what was chosen as it ends
-    // The window says how it ended as it closes.
-    for (const int16_t id : options.showToolWindows)
-        (void)ShowToolWindowFromOption(id);
-    if ((!options.showDialogs.empty() || !options.showToolWindows.empty()) && options.headless)
-        QuitRequested = true;   // headless, the drawing was the point
-    if (!options.printForm.empty()) {
-        if (!PrintFormFromOption(options.printForm, options.pdfPath, &ReportAsked))
-            FailAsked();
-        // Printing is the session's work: it ends once the file is written.
-        QuitRequested = true;
-    }
+    RunSessionStartup();
+    // What the command line asked for once the database is open.
+    ShowFormAskedAtOpening();
+    ShowWindowsAskedAtOpening();
+    PrintFormAskedAtOpening();
     return 0;
-}
-
-// The sentence for an opening's error.
-std::string DescribeOpeningError(int16_t error, void*)
-{
-    if (error != kOpeningRefused || CurrentSecurityToken() != nullptr)
-        return {};
-    const ShellOptions& options = CurrentShellOptions();
-    if (options.user.empty() || !options.passwordFromInput)
-        return "no user logged in (without a log-in dialog, --user NAME --password-stdin logs in)";
-    if (sClient.passwordTries == 0)
-        return "no password was given on the standard input";
-    return "the server refused the user name or password";
 }
 
 void RegisterDatabaseLayers()
@@ -348,49 +112,7 @@ void RegisterDatabaseLayers()
     RegisterCodeStructure();
     // The session's messages, the language's method table, the shell's
     // reactions to the opening and closing, and the start-up methods' code.
-    static class : public NullDatabaseSessionDelegate {
-        bool Fills(Slot slot) const override
-        {
-            return slot == Slot::kAlert || slot == Slot::kRuntimeError || slot == Slot::kMethodTableLoaded
-                || slot == Slot::kDatabaseOpened || slot == Slot::kDatabaseClosed
-                || slot == Slot::kQuitApplication || slot == Slot::kRunCode;
-        }
-        void Alert(int16_t list, int16_t item) override
-        {
-            ReportError("alert " + std::to_string(list) + "/" + std::to_string(item) + ": " + ListItem(list, item));
-        }
-        void RuntimeError(int16_t item, int16_t code) override
-        {
-            ReportError("the database cannot be opened (step " + std::to_string(item) + ", error "
-                + std::to_string(code) + ")");
-        }
-        void MethodTableLoaded(const uint8_t* entries, int32_t count) override { ::MethodTableLoaded(entries, count); }
-        void DatabaseClosed() override
-        {
-            // The resource files the methods left open are written and closed.
-            CloseLanguageResourceFiles();
-            ReleaseMethodTable();
-            ReleaseStructureDefinitions();
-        }
-        void DatabaseOpened() override
-        {
-            // The scheduler runs with the structure's time slices.
-            ApplyDatabaseSchedulerSettings();
-            // The Help menu lists the help files found for this database.
-            RebuildHelpMenu(OpenDatabaseName());
-            // The forms group their radio buttons as the structure says.
-            SetNumberedRadioGroups(OpenDatabasePreferences().numberedRadioGroups);
-            // The stored settings the shell applies, read as the Database Properties read them.
-            LoadStoredSettingsAtOpening();
-            // The frame takes the structure's right-to-left layout, or leaves it.
-            (void)SetWindowsRightToLeft(true);   // the state before does not matter here
-        }
-        void QuitApplication() override { PostQuitEvent(); }
-        void RunCode(Handle code, int16_t count, int16_t methodId, const unsigned char* name) override
-        {
-            RunStartupCode(code, count, methodId, name);
-        }
-    } sessionDelegate;
+    static ShellDatabaseSession sessionDelegate;
     SetDatabaseSessionDelegate(sessionDelegate);
     // A method's Quit ends the session as the window's close box does.
     static class : public SessionQuitDelegate {
@@ -400,35 +122,8 @@ void RegisterDatabaseLayers()
     SetSessionQuitDelegate(&sessionQuit);
 
     // The session's database and the quit sequence's parts.
-    static class : public NullSessionLayers {
-        bool StartupMethodsRan() override { return sClient.startupRan; }
-        void CloseDatabase(bool forGood) override
-        {
-            DeleteBackupObjects(forGood);
-            CloseStructureAndLogin();
-        }
-        void UnloadPlugins() override { UnloadAllPlugins(); }
-        // The plug-ins' own windows close before the session ends, and with the
-        // process that opened them.
-        void PrepareQuit() override { CloseAllExternalWindows(); }
-        void ReleaseProcessContext(taskuser* language) override
-        {
-            if (language->processNumber > 0)
-                CloseProcessExternalWindows(language->processNumber);
-        }
-        int32_t ExitMethodId() override { return DatabaseExitMethodId(); }
-        ProcessEntry ExitMethodBody() override { return ExitMethodProcessBody(); }
-
+    static class : public ProgramSessionLayers {
         int16_t OpenDatabase() override { return OpenSessionDatabase(nullptr); }
-        std::string DescribeError(int16_t error) override { return DescribeOpeningError(error, nullptr); }
-        int16_t StartMode() override { return sClient.startMode; }
-        bool HasApplicationMenuBar() override
-        {
-            for (int16_t bar : OpenDatabaseMenuBars())
-                if (bar != -1)
-                    return true;
-            return false;
-        }
     } session;
     SetSessionLayers(session);
 
