@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -256,7 +257,14 @@ protected:
         int32_t n;
         while ((n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 60000)) > 0)
             output.append(buffer, size_t(n));
-        EXPECT_TRUE(client->WaitExit(30000, status));
+        if (!client->WaitExit(30000, status)) {
+            // A client that does not end is stopped, so that it does not
+            // run on beside the tests that follow.
+            ADD_FAILURE() << "kqclient did not end\n" << output;
+            if (client->ProcessId() > 0)
+                (void)::kill(client->ProcessId(), SIGKILL);
+            (void)client->WaitExit(30000, status);
+        }
         std::string errors;
         while ((n = client->Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
             errors.append(buffer, size_t(n));
