@@ -13,7 +13,9 @@
 #include "server/RequestHandlerSupport.h"
 
 #include "protocol/RecordBuffer.h"
+#include "protocol/RecordKeyRequests.h"
 #include "protocol/SessionRequests.h"
+#include "protocol/SetRequests.h"
 #include "protocol/VStructure.h"
 
 #include <algorithm>
@@ -210,29 +212,20 @@ void DeleteSetRecords(RequestDispatcher& dispatcher, const RequestCall& call, Di
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
     if (records == nullptr)
         return;
-    const int32_t bitBytes = call.reader->Remaining() - 6;
-    if (bitBytes < 0) {
-        result->error = kServerErrBadPayload;
-        return;
-    }
-    std::vector<uint8_t> bits(static_cast<size_t>(bitBytes));
-    int32_t count = 0;
-    int16_t sent = 0;
+    DeleteSetRequest request;
     int16_t table = 0;
-    if (!PayloadRead(call.reader->GetBytes(bits.data(), bitBytes) && call.reader->GetS32(&count)
-                && call.reader->GetS16(&sent) && count >= 0,
-            result)
-        || !RecordTableOf(*records, sent, &table, result))
+    if (!PayloadRead(DecodeDeleteSet(*call.reader, call.reader->Remaining(), &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
+    const std::vector<uint8_t>& bits = request.bits;
+    const int32_t bitBytes = int32_t(bits.size());
     const int64_t limit = std::min<int64_t>(int64_t(bitBytes) * 8, kFirstTransactionRecord);
     for (int32_t record = 0; record < limit; ++record) {
         if (((bits[size_t(record / 8)] >> (record & 7)) & 1) == 0)
             continue;
-        WireWriter key = dispatcher.NewReply();
-        key.PutS32(record);
-        key.PutS16(table);
+        const std::vector<uint8_t> key = EncodeRecordKey({record, table}, call.reader->Swaps());
         DispatchResult deletion;
-        dispatcher.Dispatch(call.client, req_supfich, key.Bytes().data(), int32_t(key.Bytes().size()), &deletion);
+        dispatcher.Dispatch(call.client, req_supfich, key.data(), int32_t(key.size()), &deletion);
         if (deletion.error != 0 && deletion.error != kStoreErrNoRecord && result->error == 0)
             result->error = deletion.error;
     }
