@@ -101,18 +101,18 @@ int16_t SaveInTransaction(ServedRecords& records, int16_t client, int16_t table,
 void SaveRecord(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int32_t record = 0;
-    int16_t sent = 0;
+    SaveRecordRequest request;
     int16_t table = 0;
-    if (records == nullptr || !ReadRecordKey(call, &record, &sent, result)
-        || !RecordTableOf(*records, sent, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeSaveRecord(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.key.table, &table, result))
         return;
+    const int32_t record = request.key.record;
     if (record != kNewRecordNumber && record < 0) {
         result->error = kStoreErrNoRecord;
         return;
     }
     std::vector<uint8_t> image;
-    if (Failed(TakeImage(*records, table, call.reader->Position(), call.reader->Remaining(), &image), result))
+    if (Failed(TakeImage(*records, table, request.image.data(), int32_t(request.image.size()), &image), result))
         return;
     int32_t saved = record;
     if (Failed(SaveLinkRecord(*records, call.client, table, record, std::move(image), &saved), result))
