@@ -7,6 +7,7 @@
 #include "net/RequestChannel.h"
 
 #include "protocol/FieldTypes.h"
+#include "protocol/PrefetchCells.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
@@ -476,8 +477,7 @@ bool VDBPrefetcher::PrefetchListRows(int32_t first, int32_t count)
     }
     if (!collected) {
         fAhead.clear();
-        answer = SendServerRequest(req_getcacheddisplay_new, fRequest.data(), int32_t(fRequest.size()),
-            kSwapCachedDisplay, 0);
+        answer = SendServerRequest(req_getcacheddisplay_new, fRequest.data(), int32_t(fRequest.size()), 0, 0);
     }
     OwnedHandle reply = answer.TakeReply();
     const bool follows = first == fLastEnd;
@@ -517,17 +517,14 @@ bool VDBPrefetcher::PrefetchListRows(int32_t first, int32_t count)
 
 void VDBPrefetcher::BuildRequest(int32_t first, int32_t count, std::vector<uint8_t>* payload) const
 {
-    const int32_t n = int32_t(fFields.size());
-    payload->resize(size_t(12 + 4 * n));
-    uint8_t* p = payload->data();
-    StoreI16(p, int16_t(n));
-    StoreI16(p + 2, fMainTable);
-    StoreI32(p + 4, first);
-    StoreI32(p + 8, count);
-    for (int32_t i = 0; i < n; ++i) {
-        StoreI16(p + 12 + 4 * i, fFields[size_t(i)].table);
-        StoreI16(p + 14 + 4 * i, fFields[size_t(i)].field);
-    }
+    PrefetchRowsRequest request;
+    request.mainTable = fMainTable;
+    request.first = first;
+    request.rows = count;
+    request.fields.reserve(fFields.size());
+    for (const PrefetchFieldEntry& entry : fFields)
+        request.fields.push_back({entry.table, entry.field});
+    *payload = EncodePrefetchRows(request, ServerOrderDiffers());
 }
 
 // The windows after first .. first + count - 1 not asked for yet, up to two
@@ -547,7 +544,7 @@ void VDBPrefetcher::AskWindowsAhead(int32_t first, int32_t count, int32_t asked,
         BuildRequest(int32_t(next), nextCount, &window.request);
         window.end = int32_t(next + nextCount);
         window.ticket = PostServerRequestForLater(req_getcacheddisplay_new, window.request.data(),
-            int32_t(window.request.size()), kSwapCachedDisplay);
+            int32_t(window.request.size()), 0);
         if (window.ticket == 0)
             return;
         next = window.end;

@@ -26,7 +26,6 @@ class VTableDef;
 struct FieldValue;
 struct RecordBuffer;
 
-constexpr int16_t kSwapCachedDisplay = 104;
 // The form's list of used fields: FourCC("LAYc").
 constexpr uint32_t kListLayoutType = 0x4C415963u;
 constexpr int16_t kListLayoutVersion = 1;

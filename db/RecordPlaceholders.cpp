@@ -1,10 +1,12 @@
 #include "db/RecordPlaceholders.h"
 
 #include "db/Prefetcher.h"
+#include "db/TableState.h"
 
 #include "net/RequestChannel.h"
 
 #include "protocol/RecordBuffer.h"
+#include "protocol/RecordKeyRequests.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VTableDef.h"
 
@@ -13,11 +15,11 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int16_t kRequestLoadRecord = 2;
-constexpr int16_t kSwapRecordRequest = 63;
 
 // The layer's answers: the record fetched, the prefetcher's cache and its
 // count of the fields used.
@@ -66,13 +68,12 @@ void LoadPlaceholderRecord(const VTableDef* definition, RecordBuffer* buffer)
     // A prefetched placeholder that reaches here is one the cache could not
     // answer: it fetches its record like any other.
     if (definition != nullptr) {
-        uint8_t payload[6];
-        StoreI32(payload, buffer->link);
-        StoreI16(payload + 4, definition->TableNumber());
+        const std::vector<uint8_t> payload
+            = EncodeRecordKey({buffer->link, definition->TableNumber()}, ServerOrderDiffers());
         // A record that cannot be fetched, or whose image does not read,
         // stands as an empty record: the placeholder must become a buffer
         // either way, and the fetch has no caller to report to.
-        RequestResult answer = SendServerRequest(kRequestLoadRecord, payload, 6, kSwapRecordRequest, 0);
+        RequestResult answer = SendServerRequest(kRequestLoadRecord, payload.data(), int32_t(payload.size()), 0, 0);
         OwnedHandle reply = answer.TakeReply();
         if (reply && *reply.Get() != nullptr) {
             HandleLockGuard lock(reply.Get());

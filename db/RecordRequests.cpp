@@ -8,6 +8,7 @@
 #include "db/UserSets.h"
 
 #include "protocol/FieldTypes.h"
+#include "protocol/FindKeyRequests.h"
 #include "protocol/QueryRequests.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
@@ -20,7 +21,6 @@
 #include "net/ServerProgress.h"
 
 #include "framework/core/ByteSwap.h"
-#include "framework/core/ExtendedReal.h"
 #include "framework/core/HandleHelpers.h"
 #include "framework/files/ByteBuffer.h"
 #include "framework/files/ValueSerialisation.h"
@@ -35,10 +35,6 @@
 namespace {
 
 constexpr int16_t kSwapLong = 66;
-// The value of request 79: a value cell of 86 bytes (type at 0, value from
-// 2), the index at 86 and the table (negated) at 88.
-constexpr int32_t kKeyPayloadSize = 90;
-constexpr int32_t kKeyCellSize = 86;
 
 int32_t ReplyLong(const OwnedHandle& reply)
 {
@@ -51,70 +47,6 @@ int32_t FromServer32(const uint8_t* p)
 {
     int32_t v = LoadI32(p);
     return ServerOrderDiffers() ? int32_t(SwapBytes32(uint32_t(v))) : v;
-}
-
-// Writes a value of a type into the bytes of a criterion line or a key
-// cell (at most room bytes), in host order; a real as 10 stored bytes
-// when stored80, else as the 8-byte double.
-void PutValue(uint8_t* out, int32_t room, const FieldValue& value, uint8_t type, bool stored80)
-{
-    switch (type) {
-    case kFieldAlpha:
-    case kFieldText: {
-        const int32_t length = std::min<int32_t>(value.alpha[0], room - 1);
-        out[0] = uint8_t(length);
-        std::memcpy(out + 1, value.alpha + 1, size_t(length));
-        break;
-    }
-    case kFieldReal:
-        if (stored80)
-            DoubleToExtended80(value.real, out);
-        else
-            std::memcpy(out, &value.real, 8);
-        break;
-    case kFieldDate:
-        for (int32_t i = 0; i < 3; ++i)
-            StoreI16(out + 2 * i, value.date[i]);
-        break;
-    case kFieldBoolean:
-    case kFieldInteger:
-        StoreI16(out, value.word);
-        break;
-    case kFieldLongInteger:
-    case kFieldTime:
-        StoreI32(out, value.longValue);
-        break;
-    case kFieldInteger64:
-        std::memcpy(out, &value.integer64, 8);
-        break;
-    default:
-        break;
-    }
-}
-
-// Converts a value written by PutValue to the server's order: a date
-// reversed as a whole, words and longs swapped; a stored real is left.
-void SwapValue(uint8_t* value, uint8_t type, bool realAsDouble)
-{
-    switch (type) {
-    case kFieldDate:
-        ReverseBytes(value, 6);
-        break;
-    case kFieldBoolean:
-    case kFieldInteger:
-        Swap16At(value);
-        break;
-    case kFieldLongInteger:
-    case kFieldTime:
-        Swap32At(value);
-        break;
-    case kFieldReal:
-        if (realAsDouble)
-            ReverseBytes(value, 8);
-        break;
-    default:
-        break;
-    }
 }
 
 // The query's trailer: records found, records in the table, selection
@@ -346,7 +278,7 @@ void AddQueryLine(int16_t table, int16_t tableOfField, int16_t field, uint8_t op
     line[kQueryLineTypeOffset] = valueType;
     line[kQueryLineConjunction] = conjunction;
     if (value != nullptr)
-        PutValue(line + kQueryLineValueOffset, kQueryValueSize, *value, valueType, /*stored80=*/true);
+        PutFieldValueBytes(line + kQueryLineValueOffset, kQueryValueSize, *value, valueType, /*stored80=*/true);
 }
 
 bool PendingQueryBlock(TableState& state, QueryBlockRequest* request)
@@ -498,20 +430,14 @@ int32_t FindKeyValue(FieldValue* value, uint8_t type, int16_t index, int16_t tab
 {
     if (value == nullptr)
         return -1;
-    uint8_t payload[kKeyPayloadSize] = {};
-    payload[0] = type;
-    const bool swap = ServerOrderDiffers();
-    // With the other byte order a real travels in the stored 10-byte form.
-    PutValue(payload + 2, kKeyCellSize - 2, *value, type, /*stored80=*/swap);
-    StoreI16(payload + 86, index);
-    StoreI16(payload + 88, int16_t(-table));
-    if (swap) {
-        Swap16At(payload + 86);
-        Swap16At(payload + 88);
-        SwapValue(payload + 2, type, /*realAsDouble=*/false);
-    }
+    FindKeyRequest request;
+    request.type = type;
+    request.value = *value;
+    request.field = index;
+    request.table = table;
+    const std::vector<uint8_t> payload = EncodeFindKey(request, ServerOrderDiffers());
     // A failed search finds nothing (-1), as the caller's "not found" shows.
-    OwnedHandle reply = SendServerRequest(req_findcle, payload, kKeyPayloadSize, 0, kSwapLong).TakeReply();
+    OwnedHandle reply = SendServerRequest(req_findcle, payload.data(), int32_t(payload.size()), 0, kSwapLong).TakeReply();
     if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 4)
         return -1;
     const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());

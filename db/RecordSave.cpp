@@ -12,6 +12,7 @@
 
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
+#include "protocol/RecordKeyRequests.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -316,28 +318,24 @@ void SaveRecordToServer(const VTableDef* definition, RecordBuffer* record, Table
     }
     // A plain block rather than a handle: no lock is held while the
     // request waits for the server.
-    const int32_t capacity = imageSize + kSaveHeaderSize;
-    std::unique_ptr<uint8_t[]> request(new (std::nothrow) uint8_t[size_t(capacity)]);
-    if (request == nullptr) {
-        Fail(kMessageSaveFailed, kErrOutOfMemory, table, state.recordNumber);
-        return;
-    }
-    RequestBuffer buffer{ request.get(), capacity, 0 };
-    uint8_t header[kSaveHeaderSize];
-    StoreI32(header, state.recordNumber);
-    StoreI16(header + 4, table);
-    int16_t err = AppendRequestBytes(buffer, kSaveHeaderSize, header);
-    if (err == 0)
-        err = PackRecord(definition, record, state.recordNumber, buffer.data, buffer.capacity, &buffer.position);
+    SaveRecordRequest request;
+    request.key = {state.recordNumber, table};
+    request.image.resize(size_t(imageSize));
+    int32_t packed = 0;
+    int16_t err = PackRecord(definition, record, state.recordNumber, request.image.data(), imageSize, &packed);
     if (err != 0) {
         Fail(kMessageSaveFailed, err, table, state.recordNumber);
         return;
     }
-    RequestResult answer = SendServerRequest(kReqSaveRecord, request.get(), buffer.position, kSwapRecordKey, kSwapSaveReply);
+    request.image.resize(size_t(packed));
+    std::vector<uint8_t> payload = EncodeSaveRecord(request, ServerOrderDiffers());
+    request.image = {};
+    RequestResult answer
+        = SendServerRequest(kReqSaveRecord, payload.data(), int32_t(payload.size()), 0, kSwapSaveReply);
     err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     SetLastSaveError(err);
-    request.reset();
+    payload = {};
     if (err != 0 && err != kSaveErrStoredChanged) {
         Fail(kMessageSaveFailed, err, table, state.recordNumber);
         return;

@@ -21,7 +21,7 @@ struct TableState;
 
 constexpr int16_t kReqSaveRecord = 4;   // req_saverec
 // Byte-order description of request 4's reply (one 32-bit number; the
-// payload's is kSwapRecordKey, which converts only the six header bytes).
+// payload is encoded by protocol's EncodeSaveRecord in the server's order).
 constexpr int16_t kSwapSaveReply = 66;
 // The request's header before the record image: s32 record number, s16 table.
 constexpr int32_t kSaveHeaderSize = 6;

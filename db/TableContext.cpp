@@ -15,6 +15,7 @@
 
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
+#include "protocol/SetRequests.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
@@ -28,14 +29,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 
 namespace {
-
-// Byte-order descriptions of the payloads.
-// What request 39 appends behind a set's bits: s32 bits set, s16 table.
-constexpr int32_t kSetTrailerSize = 6;
 
 void ShowListAlert(int16_t list, int16_t item)
 {
@@ -246,25 +242,21 @@ bool VDBTableContext_Table::DeleteSetRecords(VUserSet& set)
     int32_t bitCount = 0;
     OwnedHandle bits = set.TakeBits(&bitCount);
     const int32_t size = bits ? TbGetHandleSize(bits.Get()) : 0;
-    int32_t members = 0;
-    // The bits and the trailer in a plain block: no lock is held while the
-    // request waits for the server.
-    std::unique_ptr<uint8_t[]> payload(new (std::nothrow) uint8_t[size_t(size + kSetTrailerSize)]);
-    int16_t err = payload == nullptr ? kErrOutOfMemory : int16_t(0);
-    if (err == 0) {
-        if (size > 0) {
-            HandleLockGuard lock(bits.Get());
-            std::memcpy(payload.get(), lock.Data(), size_t(size));
-        }
-        members = CountBitsSet(payload.get(), std::min(bitCount, size * 8));
-        bits.Reset();
-        uint8_t* trailer = payload.get() + size;
-        // The request converts nothing: the trailer goes in the server's order.
-        const bool swap = ServerOrderDiffers();
-        StoreI32(trailer, swap ? int32_t(SwapBytes32(uint32_t(members))) : members);
-        StoreI16(trailer + 4, swap ? int16_t(SwapBytes16(uint16_t(table))) : table);
-        err = SendServerRequest(req_effsel, payload.get(), size + kSetTrailerSize, 0, 0).Error();
+    // The bits copied out of the handle: no lock is held while the request
+    // waits for the server. The request converts nothing: the codec writes
+    // the trailer in the server's order.
+    DeleteSetRequest request;
+    request.table = table;
+    if (size > 0) {
+        HandleLockGuard lock(bits.Get());
+        const auto* data = reinterpret_cast<const uint8_t*>(lock.Data());
+        request.bits.assign(data, data + size);
     }
+    bits.Reset();
+    const int32_t members = CountBitsSet(request.bits.data(), std::min(bitCount, size * 8));
+    request.members = members;
+    const std::vector<uint8_t> payload = EncodeDeleteSet(request, ServerOrderDiffers());
+    const int16_t err = SendServerRequest(req_effsel, payload.data(), int32_t(payload.size()), 0, 0).Error();
     if (err != 0)
         DbReportErrorWithDetail(kMessageRecordOperation, err, table, -1);
     SyncSelectionStates(table);

@@ -22,6 +22,7 @@
 #include "net/RequestChannel.h"
 
 #include "protocol/RecordBuffer.h"
+#include "protocol/SessionRequests.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
@@ -838,11 +839,10 @@ bool IE::FinishXml(std::string* out)
 bool IE::DeleteSelectionFirst(int16_t table)
 {
     constexpr int16_t kReqDeleteSelection = 16;   // req_supsel
-    constexpr int16_t kSwapTableWord = 39;
     constexpr int16_t kMessageDeletionFailed = 65;
     constexpr int16_t kErrUnknownRequest = -20010;
-    const int16_t payload = table;
-    int16_t error = SendServerRequest(kReqDeleteSelection, &payload, 2, kSwapTableWord, 0).Error();
+    const std::vector<uint8_t> payload = EncodeTableNumber({table}, ServerOrderDiffers());
+    int16_t error = SendServerRequest(kReqDeleteSelection, payload.data(), int32_t(payload.size()), 0, 0).Error();
     if (error == kErrUnknownRequest) {
         // A server without the request: the records go one by one.
         error = 0;

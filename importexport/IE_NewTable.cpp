@@ -14,6 +14,7 @@
 #include "net/RequestChannel.h"
 
 #include "protocol/FieldTypes.h"
+#include "protocol/NewTableRequests.h"
 #include "protocol/StructureFormat.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
@@ -33,7 +34,6 @@
 namespace {
 
 constexpr int16_t kReqNewTable = 66;       // req_newfile
-constexpr int16_t kSwapFourWords = 22;     // the box: four 16-bit words
 constexpr int16_t kSwapNoReply = 0;
 // The table box's line height when nothing measured it.
 constexpr int16_t kBoxLineHeight = 12;
@@ -165,8 +165,10 @@ int16_t IE::CreateImportTable()
         return 0;
     // The box: (left 30, top 20, right 90, bottom 22 + 9 lines), moved by
     // (50, 50); as a rectangle {top, left, bottom, right}.
-    int16_t box[4] = { 20 + 50, 30 + 50, int16_t(22 + 9 * kBoxLineHeight + 50), 90 + 50 };
-    RequestResult answer = SendServerRequest(kReqNewTable, box, sizeof box, kSwapFourWords, kSwapNoReply);
+    const NewTableRequest box{20 + 50, 30 + 50, int16_t(22 + 9 * kBoxLineHeight + 50), 90 + 50};
+    const std::vector<uint8_t> payload = EncodeNewTable(box, ServerOrderDiffers());
+    RequestResult answer
+        = SendServerRequest(kReqNewTable, payload.data(), int32_t(payload.size()), 0, kSwapNoReply);
     LastToolboxError = answer.Error();
     if (LastToolboxError != 0)
         return 0;

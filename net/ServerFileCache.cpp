@@ -94,9 +94,11 @@ int32_t GetS32(const uint8_t* p)
     return v;
 }
 
-void PutU32(uint8_t* p, uint32_t v)
+// The link's server writes the other byte order: the requests' codecs
+// then write theirs.
+bool WireSwaps()
 {
-    std::memcpy(p, &v, 4);
+    return ConnectionByteOrder != kConnectionSameOrder;
 }
 
 std::string ClientFolder(int16_t folder)
@@ -266,10 +268,9 @@ int16_t SyncRun::Run()
 
 int16_t SyncRun::ReadServerList()
 {
-    uint8_t payload[4];
-    PutU32(payload, uint32_t(KindCode(fKind)));
-    RequestResult answer = SendServerRequest(req_GetKQXCatInfo, payload, sizeof payload,
-        kSwapDescRequestLong, kSwapDescServerFileList);
+    const std::vector<uint8_t> payload = EncodeServerFileList({uint32_t(KindCode(fKind))}, WireSwaps());
+    RequestResult answer = SendServerRequest(req_GetKQXCatInfo, payload.data(), int32_t(payload.size()), 0,
+        kSwapDescServerFileList);
     int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (err != 0)
@@ -502,12 +503,13 @@ int16_t SyncRun::FetchAll()
 
 int16_t SyncRun::FetchEntry(ServerFileEntry& entry, std::vector<uint8_t>& buffer)
 {
-    uint8_t payload[kServerFileRequestSize] = {};
-    PutU32(payload, uint32_t(KindCode(fKind)));
+    ServerFileFetchRequest request;
+    request.kind = uint32_t(KindCode(fKind));
     const unsigned char* asked = entry.requestName[0] != 0 ? entry.requestName : entry.name;
-    std::memcpy(payload + 4, asked, size_t(asked[0]) + 1);
-    RequestResult answer = SendServerRequest(req_GetFileFinder, payload, sizeof payload,
-        kSwapDescServerFileRequest, kSwapDescServerFileLengths);
+    std::memcpy(request.name, asked, size_t(std::min<int32_t>(asked[0], kServerFileNameField - 1)) + 1);
+    const std::vector<uint8_t> payload = EncodeServerFileFetch(request, WireSwaps());
+    RequestResult answer = SendServerRequest(req_GetFileFinder, payload.data(), int32_t(payload.size()), 0,
+        kSwapDescServerFileLengths);
     int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (err != 0)
@@ -626,8 +628,8 @@ bool StoredCheck(int16_t ref, int32_t* check)
 // Writes the structure image that follows request 121's reply into path.
 int16_t ReceiveStructureImage(const std::string& path)
 {
-    int16_t one = 1;
-    RequestResult answer = SendServerRequest(req_getindresstruct, &one, 2, kSwapDescRequestShort,
+    const std::vector<uint8_t> payload = EncodeStructureImage({1}, WireSwaps());
+    RequestResult answer = SendServerRequest(req_getindresstruct, payload.data(), int32_t(payload.size()), 0,
         kSwapDescRequestLong);
     int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();

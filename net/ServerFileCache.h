@@ -24,10 +24,8 @@
 #include <vector>
 
 // Byte-order descriptions of these requests (ByteSwap.txt).
-constexpr int16_t kSwapDescRequestShort = 39;
 constexpr int16_t kSwapDescRequestLong = 66;
 constexpr int16_t kSwapDescServerFileList = 100;
-constexpr int16_t kSwapDescServerFileRequest = 101;
 constexpr int16_t kSwapDescServerFileLengths = 102;
 
 // --- kinds of file sets ---

@@ -22,12 +22,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kGroupResourceType = FourCC("grac");
 constexpr int32_t kGroupResourceSize = 4;
-constexpr int16_t kSendOneWord = 39;
 constexpr int16_t kMessageChangeAccess = 106;
 constexpr int16_t kErrAccessChangeRefused = -9937;
 // The built-in web server's and SOAP server's modules: no plug-in of the
@@ -112,9 +112,10 @@ void CmdSetPluginAccess(CommandFrame* frame)
         ReportRuntimeError(kMessageChangeAccess, err);
         return;
     }
+    const std::vector<uint8_t> payload = EncodePluginGroup({accessId}, ServerOrderDiffers());
     // The server learns of the change; an older server without the request
     // keeps its answer to itself, the group is stored all the same.
-    (void)SendServerRequest(req_updatemodulepass, &accessId, 2, kSendOneWord, 0);
+    (void)SendServerRequest(req_updatemodulepass, payload.data(), int32_t(payload.size()), 0, 0);
     if (PluginRecord* record = builtIn ? nullptr : PluginAt(index); record != nullptr)
         record->group = group;
     SetOKStatus(1);

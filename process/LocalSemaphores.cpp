@@ -5,8 +5,11 @@
 #include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
 
-#include "protocol/SharedRequestCodes.h"
+#include "structure/UserTables.h"
 #include "net/RequestChannel.h"
+
+#include "protocol/SemaphoreRequests.h"
+#include "protocol/SharedRequestCodes.h"
 
 #include "framework/core/PStr.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -15,6 +18,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,13 +34,11 @@ constexpr int16_t kSwapReplyWord = 39;
 // False when the request failed or a reply was missing.
 bool GlobalSemaphoreRequest(const unsigned char* name, int32_t ticks, int16_t mode, int16_t* reply)
 {
-    uint8_t payload[kSemaphoreRequestLength] = {};
-    std::memcpy(payload, name, size_t(name[0]) + 1);
-    std::memcpy(payload + 32, &ticks, sizeof ticks);
-    std::memcpy(payload + 36, &mode, sizeof mode);
+    const SemaphoreRequest request{std::string(reinterpret_cast<const char*>(name + 1), name[0]), ticks, mode};
+    const std::vector<uint8_t> payload = EncodeSemaphore(request, ServerOrderDiffers());
     const bool clear = mode == kSemaphoreModeClear;
-    RequestResult answer = SendServerRequest(clear ? req_clearsemaphore : req_setsemaphore, payload,
-        sizeof payload, kSwapSemaphoreRequest, clear ? int16_t(0) : kSwapReplyWord);
+    RequestResult answer = SendServerRequest(clear ? req_clearsemaphore : req_setsemaphore, payload.data(),
+        int32_t(payload.size()), 0, clear ? int16_t(0) : kSwapReplyWord);
     if (!answer.Succeeded())
         return false;
     if (clear)

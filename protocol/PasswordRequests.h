@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+class WireReader;
 
 // Request codes of the password system.
 constexpr int16_t req_doisdialogpass = 72;
@@ -25,3 +28,12 @@ constexpr int16_t kErrNotAllowed = -9991;
 constexpr int16_t kErrPasswordsHeldElsewhere = -9937;
 constexpr int16_t kErrNoSuchUser = -9979;
 constexpr int16_t kErrIdentificationRefused = -9978;
+
+// 132 `req_updatemodulepass`: {s16 the plug-in's access id}.
+struct PluginGroupRequest {
+    int16_t accessId = 0;
+};
+
+std::vector<uint8_t> EncodePluginGroup(const PluginGroupRequest& request, bool swap);
+// False when the payload is shorter than the id.
+bool DecodePluginGroup(WireReader& reader, int32_t length, PluginGroupRequest* request);

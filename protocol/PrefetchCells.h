@@ -6,6 +6,9 @@
 #include "framework/util/ValueCell.h"
 
 #include <cstdint>
+#include <vector>
+
+class WireReader;
 
 constexpr int16_t req_getcacheddisplay_new = 189;
 // A failed cell of the cache.
@@ -14,3 +17,25 @@ constexpr uint8_t kPrefetchFailedCell = kCellUndefined;
 // The value-cell type a field of the type is sent in; kPrefetchFailedCell
 // for a subtable field or a code that is no type.
 uint8_t PrefetchCellTypeOf(uint8_t fieldType);
+
+// 189: {s16 n, s16 main table, s32 first position, s32 rows, n x {s16
+// table, s16 field}}.
+constexpr int32_t kPrefetchRequestHeaderSize = 12;
+
+struct PrefetchField {
+    int16_t table = 0;
+    int16_t field = 0;
+};
+
+struct PrefetchRowsRequest {
+    int16_t mainTable = 0;
+    int32_t first = 0;
+    int32_t rows = 0;
+    std::vector<PrefetchField> fields;
+};
+
+std::vector<uint8_t> EncodePrefetchRows(const PrefetchRowsRequest& request, bool swap);
+// False when the header is cut short, n negative or the fields other than
+// exactly n. Which counts, positions and fields are allowed is the
+// server's rule.
+bool DecodePrefetchRows(WireReader& reader, int32_t length, PrefetchRowsRequest* request);

@@ -21,3 +21,15 @@ std::vector<uint8_t> EncodeRecordKey(const RecordKeyRequest& request, bool swap)
 // False when the payload is shorter than the key; reads the key's six
 // bytes and leaves the reader after them.
 bool DecodeRecordKey(WireReader& reader, int32_t length, RecordKeyRequest* request);
+
+// 4 `req_saverec`: {the record key, then the record image in the client's
+// own order, its marker telling the server which}.
+struct SaveRecordRequest {
+    RecordKeyRequest key;
+    std::vector<uint8_t> image;
+};
+
+std::vector<uint8_t> EncodeSaveRecord(const SaveRecordRequest& request, bool swap);
+// False when the payload is shorter than the key; the image is the rest of
+// the payload, taken as it comes (the server checks it against the table).
+bool DecodeSaveRecord(WireReader& reader, int32_t length, SaveRecordRequest* request);

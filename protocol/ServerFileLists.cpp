@@ -1,6 +1,9 @@
 #include "protocol/ServerFileLists.h"
 
 #include "protocol/StructureBytes.h"
+#include "protocol/WireBuffer.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <utility>
@@ -67,4 +70,60 @@ bool IsSafeLocalName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".."
         && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::vector<uint8_t> EncodeServerFileList(const ServerFileListRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    writer.PutU32(request.kind);
+    return std::move(writer.Bytes());
+}
+
+bool DecodeServerFileList(WireReader& reader, int32_t length, ServerFileListRequest* request)
+{
+    ServerFileListRequest read;
+    if (length < 4 || !reader.GetU32(&read.kind))
+        return false;
+    *request = read;
+    return true;
+}
+
+std::vector<uint8_t> EncodeServerFileFetch(const ServerFileFetchRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    writer.PutU32(request.kind);
+    uint8_t field[kServerFileRequestNameField] = {};
+    const uint8_t length = std::min<uint8_t>(request.name[0], kServerFileNameField - 1);
+    field[0] = length;
+    std::memcpy(field + 1, request.name + 1, length);
+    writer.PutBytes(field, kServerFileRequestNameField);
+    return std::move(writer.Bytes());
+}
+
+bool DecodeServerFileFetch(WireReader& reader, int32_t length, ServerFileFetchRequest* request)
+{
+    ServerFileFetchRequest read;
+    if (length < 4 + kServerFileNameField || !(reader.GetU32(&read.kind) && reader.GetBytes(read.name, kServerFileNameField)))
+        return false;
+    read.name[0] = std::min<uint8_t>(read.name[0], kServerFileNameField - 1);
+    // The rest of the name's field carries nothing.
+    (void)reader.Skip(std::min(reader.Remaining(), length - 4 - kServerFileNameField));
+    *request = read;
+    return true;
+}
+
+std::vector<uint8_t> EncodeStructureImage(const StructureImageRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    writer.PutS16(request.which);
+    return std::move(writer.Bytes());
+}
+
+bool DecodeStructureImage(WireReader& reader, int32_t length, StructureImageRequest* request)
+{
+    StructureImageRequest read;
+    if (length < 2 || !reader.GetS16(&read.which))
+        return false;
+    *request = read;
+    return true;
 }

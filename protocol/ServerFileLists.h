@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class WireReader;
+
 // --- requests ---
 constexpr int16_t req_getcheckres = 117;
 constexpr int16_t req_getindresstruct = 121;
@@ -22,6 +24,36 @@ constexpr int32_t kServerFileBaseNameField = 64;  // Pascal, at most 63 characte
 constexpr int32_t kServerFileRequestSize = 68;    // request 144's payload
 constexpr int32_t kServerFileChunk = 2048;        // transfer buffer of a file
 constexpr int32_t kStructureImageChunk = 512;     // transfer buffer of the structure image
+
+// --- the requests' payloads ---
+// 143 {u32 kind code}; 144 {u32 kind code, the file's Pascal name in a
+// field of 64 bytes (the server reads the first 32, at most 31 characters)};
+// 121 {s16 which image, 1}.
+constexpr int32_t kServerFileRequestNameField = 64;
+
+struct ServerFileListRequest {
+    uint32_t kind = 0;
+};
+
+struct ServerFileFetchRequest {
+    uint32_t kind = 0;
+    // Pascal, at most kServerFileNameField - 1 characters.
+    unsigned char name[kServerFileNameField] = {};
+};
+
+struct StructureImageRequest {
+    int16_t which = 1;
+};
+
+std::vector<uint8_t> EncodeServerFileList(const ServerFileListRequest& request, bool swap);
+bool DecodeServerFileList(WireReader& reader, int32_t length, ServerFileListRequest* request);
+// The name is cut to its field's characters.
+std::vector<uint8_t> EncodeServerFileFetch(const ServerFileFetchRequest& request, bool swap);
+// False when the payload is shorter than the kind and the name's field; a
+// longer length byte is cut to the field.
+bool DecodeServerFileFetch(WireReader& reader, int32_t length, ServerFileFetchRequest* request);
+std::vector<uint8_t> EncodeStructureImage(const StructureImageRequest& request, bool swap);
+bool DecodeStructureImage(WireReader& reader, int32_t length, StructureImageRequest* request);
 
 // One file the server offers (host order).
 struct ServerFileEntry {

@@ -301,3 +301,26 @@ bool DecodeSetNode(WireReader& reader, int32_t length, SetNodeRequest* request)
     *request = std::move(read);
     return true;
 }
+
+std::vector<uint8_t> EncodeDeleteSet(const DeleteSetRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    writer.PutBytes(request.bits.data(), int32_t(request.bits.size()));
+    writer.PutS32(request.members);
+    writer.PutS16(request.table);
+    return std::move(writer.Bytes());
+}
+
+bool DecodeDeleteSet(WireReader& reader, int32_t length, DeleteSetRequest* request)
+{
+    const int32_t bitBytes = std::min(length, reader.Remaining()) - kDeleteSetTrailerSize;
+    if (bitBytes < 0)
+        return false;
+    DeleteSetRequest read;
+    read.bits.resize(size_t(bitBytes));
+    if (!(reader.GetBytes(read.bits.data(), bitBytes) && reader.GetS32(&read.members)
+            && reader.GetS16(&read.table) && read.members >= 0))
+        return false;
+    *request = std::move(read);
+    return true;
+}

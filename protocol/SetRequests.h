@@ -1,7 +1,8 @@
 // Requests of the set family as typed messages, encoded and decoded here
 // for the client and the server alike: the server sets (152 to 156, 158 to
 // 162, 167), the named selections (83 to 86), record numbers to and from
-// sets and selections (171, 183), a selection as bits (20), a record's
+// sets and selections (171, 183), a selection as bits (20), the deletion
+// of a set's records (39), a record's
 // place in it (21) and the rows highlighted in a list (114). A set's name travels as a Pascal string
 // in a field of 81 bytes (kSetNameFieldSize), or, where two or three names
 // follow each other, as Pascal strings of their own length. Decoding checks
@@ -170,3 +171,17 @@ std::vector<uint8_t> EncodeSetNode(const SetNodeRequest& request, bool swap);
 // False when the header is cut short, the name too long, the count
 // negative or the bits fewer than it needs.
 bool DecodeSetNode(WireReader& reader, int32_t length, SetNodeRequest* request);
+
+// 39 `req_effsel`: {the set's bits (bit n is bit n & 7 of byte n / 8), s32
+// count of bits set, s16 table}: the records whose bits are set are deleted.
+constexpr int32_t kDeleteSetTrailerSize = 6;
+
+struct DeleteSetRequest {
+    std::vector<uint8_t> bits;
+    int32_t members = 0;
+    int16_t table = 0;
+};
+
+std::vector<uint8_t> EncodeDeleteSet(const DeleteSetRequest& request, bool swap);
+// False when the payload is shorter than the trailer or the count negative.
+bool DecodeDeleteSet(WireReader& reader, int32_t length, DeleteSetRequest* request);

@@ -10,6 +10,7 @@
 #include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
 
+#include "protocol/AggregateRequests.h"
 #include "protocol/RelationRequests.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
@@ -65,16 +66,12 @@ double NumberOfField(uint8_t type, const FieldValue& value)
 void FieldAggregate(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t field = 0;
-    int16_t sent = 0;
-    uint8_t stored[kExtended80Size];
-    int32_t current = -1;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetS16(&field) && reader.GetS16(&sent) && reader.GetBytes(stored, kExtended80Size)
-                && reader.GetS32(&current),
-            result))
+    AggregateRequest request;
+    if (records == nullptr || !PayloadRead(DecodeAggregate(*call.reader, call.length, &request), result))
         return;
+    const int16_t field = request.field;
+    const int16_t sent = request.table;
+    const int32_t current = request.record;
     int16_t table = 0;
     if (!RecordTableOf(*records, sent, &table, result))
         return;
@@ -84,8 +81,7 @@ void FieldAggregate(RequestDispatcher& dispatcher, const RequestCall& call, Disp
         return;
     }
     const uint8_t type = definition->FieldType(field);
-    double currentValue = 0;
-    Extended80ToDouble(stored, &currentValue);
+    const double currentValue = request.current;
     const std::vector<int32_t> selection = records->Link(call.client).selections[table].records;
     double sum = 0;
     double lowest = std::numeric_limits<double>::infinity();

@@ -89,9 +89,10 @@ void PutPascalField(WireWriter& writer, const unsigned char* field, int32_t size
 // 143: the kind's plain files, sorted by name, then the extra names.
 void ListServerFiles(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    int32_t kindCode = 0;
-    if (!PayloadRead(call.reader->GetS32(&kindCode), result))
+    ServerFileListRequest request;
+    if (!PayloadRead(DecodeServerFileList(*call.reader, call.length, &request), result))
         return;
+    const auto kindCode = int32_t(request.kind);
     const ServerFilesOptions& options = dispatcher.FilesOptions();
     ServerFileList list;
     ToPascalField(options.baseName, list.baseName, kServerFileBaseNameField);
@@ -147,13 +148,11 @@ void ListServerFiles(RequestDispatcher& dispatcher, const RequestCall& call, Dis
 // such file.
 void GetFile(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    int32_t kindCode = 0;
-    unsigned char name[kServerFileNameField];
-    if (!PayloadRead(call.reader->GetS32(&kindCode) && call.reader->GetBytes(name, sizeof name),
-            result))
+    ServerFileFetchRequest request;
+    if (!PayloadRead(DecodeServerFileFetch(*call.reader, call.length, &request), result))
         return;
-    if (name[0] > kServerFileNameField - 1)
-        name[0] = kServerFileNameField - 1;
+    const auto kindCode = int32_t(request.kind);
+    const unsigned char* name = request.name;
     uint8_t native[256];
     int32_t n = TbTextMacToNative(name + 1, name[0], native, sizeof native);
     const std::string fileName(reinterpret_cast<const char*>(native), size_t(n));
@@ -200,8 +199,8 @@ void CheckValue(RequestDispatcher& dispatcher, const RequestCall&, DispatchResul
 // 121: the image's length, then its bytes (none without an image).
 void StructureImage(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    int16_t which = 0;
-    if (!PayloadRead(call.reader->GetS16(&which), result))
+    StructureImageRequest request;
+    if (!PayloadRead(DecodeStructureImage(*call.reader, call.length, &request), result))
         return;
     std::vector<uint8_t> image;
     if (!ReadStructureImage(dispatcher, &image))

@@ -11,6 +11,7 @@
 #include "server/RequestHandlerSupport.h"
 #include "server/ServerResourceStore.h"
 
+#include "protocol/NewTableRequests.h"
 #include "protocol/StructureFormat.h"
 
 #include <cstring>
@@ -40,10 +41,9 @@ void NewTableStore16(std::vector<uint8_t>* bytes, size_t at, int16_t value)
 
 void NewTable(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    int16_t rect[4] = {};
-    for (int16_t& side : rect)
-        if (!PayloadRead(call.reader->GetS16(&side), result))
-            return;
+    NewTableRequest box;
+    if (!PayloadRead(DecodeNewTable(*call.reader, call.length, &box), result))
+        return;
     const int32_t ref = dispatcher.StructureFile();
     if (ref == 0) {
         result->error = kServerErrNoFile;
@@ -69,6 +69,7 @@ void NewTable(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
 
     std::vector<uint8_t> definition(kTableDefHeaderSize, 0);
     NewTableStore16(&definition, kTableDefTableNumber, table);
+    const int16_t rect[4] = {box.top, box.left, box.bottom, box.right};
     for (int i = 0; i < 4; ++i)
         NewTableStore16(&definition, size_t(kTableDefRect + 2 * i), rect[i]);
     const size_t entryAt = size_t(kDirectoryEntryBase + kDirectoryEntrySize * table);

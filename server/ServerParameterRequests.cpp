@@ -8,6 +8,8 @@
 #include "server/RequestHandlerSupport.h"
 #include "server/ServerRecordRequests.h"
 
+#include "protocol/ParameterRequests.h"
+
 namespace {
 
 constexpr int16_t req_dbparam = 172;
@@ -15,26 +17,18 @@ constexpr int16_t req_dbparam = 172;
 void DatabaseParameter(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    uint8_t set = 0;
-    uint8_t unused = 0;
-    int16_t sent = 0;
-    int32_t selector = 0;
-    int32_t value = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetU8(&set) && reader.GetU8(&unused) && reader.GetS16(&sent)
-                && reader.GetS32(&selector) && reader.GetS32(&value),
-            result))
+    ParameterRequest request;
+    if (records == nullptr || !PayloadRead(DecodeParameter(*call.reader, call.length, &request), result))
         return;
+    const bool set = request.set;
+    const int16_t sent = request.table;
+    const int32_t selector = request.selector;
+    const int32_t value = request.value;
     int16_t table = 0;
-    if (reader.Remaining() != 0 || set > 1) {
-        result->error = kServerErrBadPayload;
-        return;
-    }
     if (!RecordTableOf(*records, sent, &table, result))
         return;
     const auto key = std::make_pair(table, selector);
-    if (set != 0)
+    if (set)
         records->parameters[key] = value;
     const auto found = records->parameters.find(key);
     WireWriter writer = dispatcher.NewReply();

@@ -329,17 +329,14 @@ void PutValue(RowBytes& writer, const Entry& entry, bool swaps, const FieldValue
 void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t count = 0;
-    int16_t sentMain = 0;
-    int32_t first = 0;
-    int32_t rows = 0;
-    WireReader& reader = *call.reader;
-    if (records == nullptr
-        || !PayloadRead(reader.GetS16(&count) && reader.GetS16(&sentMain) && reader.GetS32(&first)
-                && reader.GetS32(&rows),
-            result))
+    PrefetchRowsRequest request;
+    if (records == nullptr || !PayloadRead(DecodePrefetchRows(*call.reader, call.length, &request), result))
         return;
-    if (count < 1 || count > kMostEntries || reader.Remaining() != 4 * count || first < 0 || rows < 0) {
+    const auto count = int16_t(request.fields.size());
+    const int16_t sentMain = request.mainTable;
+    const int32_t first = request.first;
+    const int32_t rows = request.rows;
+    if (count < 1 || count > kMostEntries || first < 0 || rows < 0) {
         result->error = kServerErrBadPayload;
         return;
     }
@@ -351,9 +348,10 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
     const VStructure& structure = *records->structure;
     std::vector<Entry> entries(static_cast<size_t>(count));
     std::vector<int16_t> tables{ main };
-    for (Entry& entry : entries) {
-        if (!PayloadRead(reader.GetS16(&entry.table) && reader.GetS16(&entry.field), result))
-            return;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Entry& entry = entries[i];
+        entry.table = request.fields[i].table;
+        entry.field = request.fields[i].field;
         if (!structure.IsValidTable(entry.table) || !structure.TableDef(entry.table)->IsValidField(entry.field)
             || structure.TableDef(entry.table)->FieldType(entry.field) == kFieldSubtable) {
             result->error = kStoreErrNoTable;

@@ -13,7 +13,9 @@
 #include "server/RequestHandlerSupport.h"
 
 #include "protocol/RecordBuffer.h"
+#include "protocol/RecordKeyRequests.h"
 #include "protocol/SessionRequests.h"
+#include "protocol/SetRequests.h"
 #include "protocol/VStructure.h"
 
 #include <algorithm>
@@ -99,18 +101,18 @@ int16_t SaveInTransaction(ServedRecords& records, int16_t client, int16_t table,
 void SaveRecord(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int32_t record = 0;
-    int16_t sent = 0;
+    SaveRecordRequest request;
     int16_t table = 0;
-    if (records == nullptr || !ReadRecordKey(call, &record, &sent, result)
-        || !RecordTableOf(*records, sent, &table, result))
+    if (records == nullptr || !PayloadRead(DecodeSaveRecord(*call.reader, call.length, &request), result)
+        || !RecordTableOf(*records, request.key.table, &table, result))
         return;
+    const int32_t record = request.key.record;
     if (record != kNewRecordNumber && record < 0) {
         result->error = kStoreErrNoRecord;
         return;
     }
     std::vector<uint8_t> image;
-    if (Failed(TakeImage(*records, table, call.reader->Position(), call.reader->Remaining(), &image), result))
+    if (Failed(TakeImage(*records, table, request.image.data(), int32_t(request.image.size()), &image), result))
         return;
     int32_t saved = record;
     if (Failed(SaveLinkRecord(*records, call.client, table, record, std::move(image), &saved), result))
@@ -210,29 +212,20 @@ void DeleteSetRecords(RequestDispatcher& dispatcher, const RequestCall& call, Di
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
     if (records == nullptr)
         return;
-    const int32_t bitBytes = call.reader->Remaining() - 6;
-    if (bitBytes < 0) {
-        result->error = kServerErrBadPayload;
-        return;
-    }
-    std::vector<uint8_t> bits(static_cast<size_t>(bitBytes));
-    int32_t count = 0;
-    int16_t sent = 0;
+    DeleteSetRequest request;
     int16_t table = 0;
-    if (!PayloadRead(call.reader->GetBytes(bits.data(), bitBytes) && call.reader->GetS32(&count)
-                && call.reader->GetS16(&sent) && count >= 0,
-            result)
-        || !RecordTableOf(*records, sent, &table, result))
+    if (!PayloadRead(DecodeDeleteSet(*call.reader, call.reader->Remaining(), &request), result)
+        || !RecordTableOf(*records, request.table, &table, result))
         return;
+    const std::vector<uint8_t>& bits = request.bits;
+    const int32_t bitBytes = int32_t(bits.size());
     const int64_t limit = std::min<int64_t>(int64_t(bitBytes) * 8, kFirstTransactionRecord);
     for (int32_t record = 0; record < limit; ++record) {
         if (((bits[size_t(record / 8)] >> (record & 7)) & 1) == 0)
             continue;
-        WireWriter key = dispatcher.NewReply();
-        key.PutS32(record);
-        key.PutS16(table);
+        const std::vector<uint8_t> key = EncodeRecordKey({record, table}, call.reader->Swaps());
         DispatchResult deletion;
-        dispatcher.Dispatch(call.client, req_supfich, key.Bytes().data(), int32_t(key.Bytes().size()), &deletion);
+        dispatcher.Dispatch(call.client, req_supfich, key.data(), int32_t(key.size()), &deletion);
         if (deletion.error != 0 && deletion.error != kStoreErrNoRecord && result->error == 0)
             result->error = deletion.error;
     }

@@ -16,12 +16,12 @@
 #include "protocol/PasswordRequests.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/FieldTypes.h"
+#include "protocol/FindKeyRequests.h"
 #include "protocol/StructureFormat.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
 #include "framework/core/ByteSwap.h"
-#include "framework/core/ExtendedReal.h"
 #include "framework/util/BitFields.h"
 
 #include <algorithm>
@@ -30,12 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Request 79: a value cell of 86 bytes (type at 0, value from 2), the
-// index (the field number) at 86, the table negated at 88.
-constexpr int32_t kKeyPayloadSize = 90;
-constexpr int32_t kKeyValueOffset = 2;
-constexpr int32_t kMaxKeyAlpha = 80;
 
 ServedRecords* Served(RequestDispatcher& dispatcher, DispatchResult* result)
 {
@@ -168,48 +162,6 @@ void BitsToSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dis
 
 // --- 79 ---
 
-// Reads the value of a key cell in the wire order: a date comes reversed
-// as a whole and a real in the stored 10-byte form when the orders differ.
-bool ReadKeyValue(const uint8_t* cell, uint8_t type, bool swap, FieldValue* value)
-{
-    uint8_t bytes[kKeyPayloadSize - kKeyValueOffset - 4];
-    std::memcpy(bytes, cell, sizeof bytes);
-    switch (type) {
-    case kFieldAlpha: {
-        const int32_t length = std::min<int32_t>(bytes[0], kMaxKeyAlpha);
-        value->alpha[0] = uint8_t(length);
-        std::memcpy(value->alpha + 1, bytes + 1, size_t(length));
-        return true;
-    }
-    case kFieldReal:
-        if (swap)
-            Extended80ToDouble(bytes, &value->real);
-        else
-            std::memcpy(&value->real, bytes, 8);
-        return true;
-    case kFieldDate:
-        if (swap)
-            std::reverse(bytes, bytes + 6);
-        for (int32_t i = 0; i < 3; ++i)
-            std::memcpy(&value->date[i], bytes + 2 * i, 2);
-        return true;
-    case kFieldBoolean:
-    case kFieldInteger:
-        std::memcpy(&value->word, bytes, 2);
-        if (swap)
-            value->word = int16_t(SwapBytes16(uint16_t(value->word)));
-        return true;
-    case kFieldLongInteger:
-    case kFieldTime:
-        std::memcpy(&value->longValue, bytes, 4);
-        if (swap)
-            value->longValue = int32_t(SwapBytes32(uint32_t(value->longValue)));
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A value cell, s16 index (the field number), s16 table negated; the
 // reply is the first record holding the value (-1 none) and, for an alpha
 // value, the key as stored.
@@ -218,26 +170,17 @@ void FindKey(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
     ServedRecords* records = Served(dispatcher, result);
     if (records == nullptr)
         return;
-    if (call.length < kKeyPayloadSize) {
-        result->error = kServerErrBadPayload;
+    FindKeyRequest request;
+    if (!PayloadRead(DecodeFindKey(*call.reader, call.length, &request), result))
         return;
-    }
-    const bool swap = Swaps(dispatcher);
-    WireReader tail(call.payload + 86, 4, swap);
-    int16_t field = 0;
-    int16_t sent = 0;
-    // Four bytes read from a four-byte tail: neither read can run short.
-    (void)tail.GetS16(&field);
-    // The second half of the same four bytes.
-    (void)tail.GetS16(&sent);
-    const int16_t table = sent < 0 ? int16_t(-sent) : sent;
+    const int16_t table = request.table;
+    const int16_t field = request.field;
     if (!IsTable(*records, table, result))
         return;
     const VTableDef* definition = records->structure->TableDef(table);
-    const uint8_t type = call.payload[0];
-    FieldValue value;
-    if (!definition->IsValidField(field) || definition->FieldType(field) != type
-        || !ReadKeyValue(call.payload + kKeyValueOffset, type, swap, &value)) {
+    const uint8_t type = request.type;
+    const FieldValue& value = request.value;
+    if (!definition->IsValidField(field) || definition->FieldType(field) != type) {
         result->error = kServerErrBadPayload;
         return;
     }

@@ -18,32 +18,26 @@
 #include "server/RecordStore.h"
 #include "server/ServerRecordRequests.h"
 
+#include "protocol/SemaphoreRequests.h"
 #include "protocol/SharedRequestCodes.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
-constexpr int32_t kSemaphoreNameField = 32;
-constexpr int32_t kSemaphoreNameLimit = 31;
 // The reply to a set of a name already held.
 constexpr int16_t kSemaphoreAlreadySet = 1;
 
-// {32-byte Pascal name, s32 ticks, s16 mode}; false (the bad-payload error
+// The request (SemaphoreRequests.h); false (the bad-payload error
 // answered) when short, or for an empty or overlong name.
 bool ReadSemaphoreRequest(const RequestCall& call, std::string* name, int16_t* mode, DispatchResult* result)
 {
-    uint8_t field[kSemaphoreNameField] = {};
-    int32_t ticks = 0;
-    if (!PayloadRead(call.reader->GetBytes(field, kSemaphoreNameField) && call.reader->GetS32(&ticks)
-                && call.reader->GetS16(mode),
-            result))
+    SemaphoreRequest request;
+    if (!PayloadRead(DecodeSemaphore(*call.reader, call.length, &request), result))
         return false;
-    if (field[0] == 0 || field[0] > kSemaphoreNameLimit) {
-        result->error = kServerErrBadPayload;
-        return false;
-    }
-    name->assign(reinterpret_cast<const char*>(field + 1), field[0]);
+    *name = std::move(request.name);
+    *mode = request.mode;
     return true;
 }
 

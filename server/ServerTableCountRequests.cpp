@@ -6,6 +6,8 @@
 #include "server/RequestHandlerSupport.h"
 #include "server/ServerRecordRequests.h"
 
+#include "protocol/SessionRequests.h"
+
 #include <vector>
 
 namespace {
@@ -13,9 +15,10 @@ namespace {
 void TableRecordCount(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
-    int16_t sent = 0;
-    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result))
+    TableNumberRequest request;
+    if (records == nullptr || !PayloadRead(DecodeTableNumber(*call.reader, call.length, &request), result))
         return;
+    const int16_t sent = request.table;
     int16_t table = 0;
     if (sent <= 0) {
         result->error = kStoreErrNoTable;

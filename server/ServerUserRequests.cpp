@@ -287,8 +287,8 @@ void Privilege(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
 // administrator change the groups of plug-ins.
 void PluginGroupChanged(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    int16_t accessId = 0;
-    if (!call.reader->GetS16(&accessId)) {
+    PluginGroupRequest request;
+    if (!DecodePluginGroup(*call.reader, call.length, &request)) {
         Refuse(result, kServerErrBadPayload);
         return;
     }

@@ -11,6 +11,7 @@
 #include "structure/UserAccess.h"
 #include "structure/VSecurityManager.h"
 
+#include "protocol/SessionRequests.h"
 #include "protocol/VStructure.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int16_t kSwapTable = 39;
 constexpr int16_t kSwapLong = 66;
 
 NullUserRecordWindowDelegate sNullDelegate;
@@ -96,7 +96,8 @@ void ForgetCachedRecordCount()
 
 int16_t RequestTableRecordCount(int16_t table, int32_t* count)
 {
-    RequestResult answer = SendServerRequest(req_nbrecords, &table, 2, kSwapTable, kSwapLong);
+    const std::vector<uint8_t> payload = EncodeTableNumber({table}, ServerOrderDiffers());
+    RequestResult answer = SendServerRequest(req_nbrecords, payload.data(), int32_t(payload.size()), 0, kSwapLong);
     const int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (err != 0)

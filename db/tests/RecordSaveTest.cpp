@@ -15,13 +15,24 @@
 
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
+#include "protocol/RecordKeyRequests.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VTableDef.h"
+#include "protocol/WireBuffer.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+// The key a save went out with, read in the wire's order.
+RecordKeyRequest SentKey(const std::vector<uint8_t>& payload, bool otherOrder)
+{
+    WireReader reader(payload.data(), int32_t(payload.size()), otherOrder);
+    RecordKeyRequest key{0, 0};
+    EXPECT_TRUE(DecodeRecordKey(reader, int32_t(payload.size()), &key));
+    return key;
+}
 
 struct SaveHookState {
     bool allowed = true;
@@ -113,8 +124,8 @@ TEST_P(RecordSaveTest, NewRecordIsSentAsMinusThreeAndTakesTheServersNumber)
     std::vector<SentRequest> sent = TakeRequests();
     ASSERT_EQ(Saves(sent).size(), 1u);
     const std::vector<uint8_t>& payload = Saves(sent)[0]->payload;
-    EXPECT_EQ(LoadI32(payload.data()), kNewRecord);
-    EXPECT_EQ(LoadI16(payload.data() + 4), kCustomers);
+    EXPECT_EQ(SentKey(payload, GetParam()).record, kNewRecord);
+    EXPECT_EQ(SentKey(payload, GetParam()).table, kCustomers);
     EXPECT_EQ(LoadI16(payload.data() + kSaveHeaderSize), 1) << "the image's marker, in the client's order";
 
     TableState* state = GetTableState(kCustomers);
@@ -275,8 +286,8 @@ TEST_P(RecordSaveTest, RelatedOneRecordIsSavedOnceUnlessALanguageErrorIsPending)
         std::vector<const SentRequest*> saves = Saves(sent);
         ASSERT_EQ(saves.size(), errorInHandler ? 0u : 2u);
         if (!errorInHandler) {
-            EXPECT_EQ(LoadI16(saves[0]->payload.data() + 4), kCustomers);
-            EXPECT_EQ(LoadI16(saves[1]->payload.data() + 4), kCities);
+            EXPECT_EQ(SentKey(saves[0]->payload, GetParam()).table, kCustomers);
+            EXPECT_EQ(SentKey(saves[1]->payload, GetParam()).table, kCities);
             EXPECT_EQ(city->modified, 0);
         } else {
             EXPECT_EQ(city->modified, 1);

@@ -16,6 +16,8 @@
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
 
+#include "protocol/ParameterRequests.h"
+
 #include "framework/files/ResourceHelpers.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbDebug.h"
@@ -113,17 +115,8 @@ int32_t sDebugLogLevel = 0;
 // The server's parameter: request 172; 0 when it does not answer.
 int32_t ServerParameter(int16_t table, int32_t selector, bool set, int32_t value)
 {
-    uint8_t payload[kDatabaseParameterPayloadSize] = {};
-    payload[0] = set ? 1 : 0;
-    std::memcpy(payload + 2, &table, 2);
-    std::memcpy(payload + 4, &selector, 4);
-    std::memcpy(payload + 8, &value, 4);
-    if (ServerOrderDiffers()) {
-        std::reverse(payload + 2, payload + 4);
-        std::reverse(payload + 4, payload + 8);
-        std::reverse(payload + 8, payload + 12);
-    }
-    RequestResult answer = SendServerRequest(req_dbparam, payload, kDatabaseParameterPayloadSize, 0, kSwapLong);
+    const std::vector<uint8_t> payload = EncodeParameter({set, table, selector, value}, ServerOrderDiffers());
+    RequestResult answer = SendServerRequest(req_dbparam, payload.data(), int32_t(payload.size()), 0, kSwapLong);
     const uint8_t* reply = answer.ReplyBytes(4);
     int32_t current = 0;
     if (answer.Succeeded() && reply != nullptr)

@@ -19,7 +19,6 @@ constexpr int16_t kCommandSetDatabaseParameter = 642;
 constexpr int16_t kCommandDatabaseParameter = 643;
 
 constexpr int16_t req_dbparam = 172;
-constexpr int32_t kDatabaseParameterPayloadSize = 12;
 
 // The client's own selectors.
 constexpr int32_t kParamSchedulerTimeSlices = 12;

@@ -11,6 +11,7 @@
 
 #include "net/RequestChannel.h"
 
+#include "protocol/AggregateRequests.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/VTableDef.h"
@@ -25,11 +26,8 @@
 
 namespace {
 
-// Byte-order descriptions of the payload {s16, s16, extended real, s32}
-// and of the extended-real reply.
-constexpr int16_t kSwapAggregatePayload = 68;
+// Byte-order description of the extended-real reply.
 constexpr int16_t kSwapAggregateReply = 69;
-constexpr int32_t kAggregatePayloadSize = 4 + kExtended80Size + 4;
 
 bool IsNumericFieldType(uint8_t type)
 {
@@ -154,13 +152,9 @@ bool ComputeFieldAggregate(int16_t command, int16_t table, int16_t field, double
         return false;
     int32_t record = -1;
     const double current = CurrentFieldValue(table, field, *type, &record);
-    uint8_t payload[kAggregatePayloadSize];
-    std::memcpy(payload, &field, 2);
-    std::memcpy(payload + 2, &table, 2);
-    DoubleToExtended80(current, payload + 4);
-    std::memcpy(payload + 4 + kExtended80Size, &record, 4);
-    RequestResult answer = SendServerRequest(RequestOf(command), payload, kAggregatePayloadSize,
-        kSwapAggregatePayload, kSwapAggregateReply);
+    const std::vector<uint8_t> payload = EncodeAggregate({field, table, current, record}, ServerOrderDiffers());
+    RequestResult answer = SendServerRequest(RequestOf(command), payload.data(), int32_t(payload.size()), 0,
+        kSwapAggregateReply);
     // No reply leaves 0; the request's error stays with the channel.
     if (const uint8_t* bytes = answer.ReplyBytes(kExtended80Size))
         Extended80ToDouble(bytes, value);

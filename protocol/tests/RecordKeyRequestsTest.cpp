@@ -45,4 +45,45 @@ TEST(RecordKeyCodecTest, TheKeyRoundTripsInEitherOrderAndKeepsWhatFollows)
     EXPECT_EQ(kept.record, 9);
 }
 
+TEST(RecordKeyCodecTest, ASaveCarriesItsImageAsItComesInEitherOrder)
+{
+    const std::vector<uint8_t> image = {1, 0, 0xAB, 0xCD, 0xEF};
+    for (const bool swap : {false, true}) {
+        const std::vector<uint8_t> bytes = EncodeSaveRecord({{-3, 7}, image}, swap);
+        ASSERT_EQ(bytes.size(), size_t(kRecordKeyPayloadSize) + image.size());
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + kRecordKeyPayloadSize),
+            EncodeRecordKey({-3, 7}, swap))
+            << "the key as every record request writes it";
+        WireReader reader(bytes.data(), int32_t(bytes.size()), swap);
+        SaveRecordRequest read;
+        ASSERT_TRUE(DecodeSaveRecord(reader, int32_t(bytes.size()), &read));
+        EXPECT_EQ(reader.Remaining(), 0);
+        EXPECT_EQ(read.key.record, -3);
+        EXPECT_EQ(read.key.table, 7);
+        EXPECT_EQ(read.image, image) << "the image is never converted on the way";
+    }
+    struct Case {
+        const char* what;
+        int32_t length;
+        bool accepted;
+        size_t imageSize;
+    };
+    const std::vector<uint8_t> bytes = EncodeSaveRecord({{1, 2}, image}, false);
+    const Case cases[] = {
+        {"a key and an image", int32_t(bytes.size()), true, image.size()},
+        {"a key alone", kRecordKeyPayloadSize, true, 0},
+        {"a key cut short", kRecordKeyPayloadSize - 1, false, 0},
+        {"nothing", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        WireReader reader(bytes.data(), c.length, false);
+        SaveRecordRequest read{{9, 9}, {9}};
+        EXPECT_EQ(DecodeSaveRecord(reader, c.length, &read), c.accepted) << c.what;
+        if (c.accepted)
+            EXPECT_EQ(read.image.size(), c.imageSize) << c.what;
+        else
+            EXPECT_EQ(read.key.record, 9) << c.what << ": the request is left as it was";
+    }
+}
+
 } // namespace

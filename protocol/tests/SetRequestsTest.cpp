@@ -186,4 +186,38 @@ TEST(SetRequestCodecsTest, ShortPayloadsAndLongNamesAreRefused)
     }
 }
 
+TEST(SetRequestCodecsTest, SetDeletionRoundTripsAndShortTrailersAreRefused)
+{
+    for (const bool swap : {false, true}) {
+        for (const std::vector<uint8_t>& bits : {std::vector<uint8_t>{}, std::vector<uint8_t>{0x05, 0x80, 0xFF}}) {
+            const std::vector<uint8_t> bytes = EncodeDeleteSet({bits, 11, -300}, swap);
+            ASSERT_EQ(bytes.size(), bits.size() + size_t(kDeleteSetTrailerSize));
+            const DeleteSetRequest read = Decoded<DeleteSetRequest>(bytes, swap, DecodeDeleteSet);
+            EXPECT_EQ(read.bits, bits);
+            EXPECT_EQ(read.members, 11);
+            EXPECT_EQ(read.table, -300);
+        }
+    }
+    const bool big = HostIsBigEndian();
+    EXPECT_EQ(EncodeDeleteSet({{0xAA}, 2, 3}, !big), (std::vector<uint8_t>{0xAA, 0, 0, 0, 2, 0, 3}));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"bits and a whole trailer", EncodeDeleteSet({{1}, 1, 2}, false), true},
+        {"a trailer cut short", {0, 0, 0, 0, 0}, false},
+        {"nothing at all", {}, false},
+        {"a negative count", EncodeDeleteSet({{1}, -1, 2}, false), false},
+    };
+    for (const Case& c : cases) {
+        WireReader reader(c.bytes.data(), int32_t(c.bytes.size()), false);
+        DeleteSetRequest read{{9}, 9, 9};
+        EXPECT_EQ(DecodeDeleteSet(reader, int32_t(c.bytes.size()), &read), c.accepted) << c.what;
+        if (!c.accepted)
+            EXPECT_EQ(read.table, 9) << c.what << ": the request is left as it was";
+    }
+}
+
 } // namespace
