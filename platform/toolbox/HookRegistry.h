@@ -53,8 +53,9 @@ std::vector<std::string> RegisteredHookSlots();
 // with nothing set is named whole by UnsetHookTables), sorted.
 std::vector<std::string> UnsetHookSlotsOfSetTables();
 
-// Registers a table at namespace scope:
-//     const HookTableRegistration kRegistration("VIconHooks",
+// Registers a table at namespace scope, for a table sHooks of routines
+// load and draw:
+//     const HookTableRegistration registration("PictureHooks",
 //         [] { return AnyHookSet(sHooks.load, sHooks.draw); });
 class HookTableRegistration {
 public:
