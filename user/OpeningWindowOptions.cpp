@@ -29,7 +29,7 @@ void PrintFormAskedAtOpening()
 {
     const ShellOptions& options = CurrentShellOptions();
     if (!options.printForm.empty()) {
-        if (!PrintFormFromOption(options.printForm, options.pdfPath, &ReportAskedLine))
+        if (!PrintFormFromOption(options.printForm, options.pdfPath))
             FailAskedAction();
         // Printing is the session's work: it ends once the file is written.
         QuitRequested = true;

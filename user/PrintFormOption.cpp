@@ -6,6 +6,8 @@
 #include "user/PrintJobs.h"
 #include "user/PrinterLookScope.h"
 
+#include "app/shell/AskedActions.h"
+
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormWindow.h"
 #include "framework/graphics/VPrintSession.h"
@@ -40,8 +42,7 @@ bool WritePng(const std::string& path, int32_t width, int32_t height, const std:
 }
 
 // The form drawn once in the printer look onto one page at the margins.
-bool PrintFormOnce(const std::string& tableAndForm, const std::string& table, const std::string& form,
-    void (*report)(const std::string& line))
+bool PrintFormOnce(const std::string& tableAndForm, const std::string& table, const std::string& form)
 {
     std::vector<uint32_t> pixels;
     int32_t width = 0;
@@ -51,7 +52,7 @@ bool PrintFormOnce(const std::string& tableAndForm, const std::string& table, co
         int16_t error = 0;
         std::unique_ptr<VFormWindow> window = VFormWindow::Open(table, form, &error);
         if (window == nullptr) {
-            report("form not printed: " + tableAndForm + " (error " + std::to_string(error) + ")");
+            ReportAskedLine("form not printed: " + tableAndForm + " (error " + std::to_string(error) + ")");
             return false;
         }
         window->Draw();
@@ -60,12 +61,12 @@ bool PrintFormOnce(const std::string& tableAndForm, const std::string& table, co
         pixels = window->Pixels();
     }
     if (pixels.size() != size_t(width) * size_t(height)) {
-        report("form not printed: " + tableAndForm + " (no pixels)");
+        ReportAskedLine("form not printed: " + tableAndForm + " (no pixels)");
         return false;
     }
     if (const char* capture = std::getenv("KQ_FORM_CAPTURE"); capture != nullptr && capture[0] != 0) {
         if (!WritePng(capture, width, height, pixels))
-            report("form capture not written: " + std::string(capture));
+            ReportAskedLine("form capture not written: " + std::string(capture));
     }
     SetPrintJobName(tableAndForm);
     OpenPrinter();
@@ -87,14 +88,14 @@ bool PrintFormOnce(const std::string& tableAndForm, const std::string& table, co
     ClosePrintProgress();
     ClosePrinter();
     if (error != kPrintNoError || GetPrintError() != kPrintNoError) {
-        report("form not printed: " + tableAndForm + " ("
+        ReportAskedLine("form not printed: " + tableAndForm + " ("
             + (!reason.empty() ? reason : GetPrintErrorText()) + ")");
         return false;
     }
     int32_t pageWidth = 0;
     int32_t pageHeight = 0;
     PrintPaperSize(CurrentPrintSettings(), &pageWidth, &pageHeight);
-    report("form printed: " + tableAndForm + " to " + CurrentPrintSettings().fileName + " ("
+    ReportAskedLine("form printed: " + tableAndForm + " to " + CurrentPrintSettings().fileName + " ("
         + std::to_string(pageWidth) + " x " + std::to_string(pageHeight) + " pt, the form at "
         + std::to_string(printable.left) + ", " + std::to_string(printable.top) + ")");
     return true;
@@ -116,10 +117,10 @@ bool IsLabelDocumentName(const std::string& name)
 // The table's selection (every record when none is selected) printed on
 // the labels the document lays out.
 bool PrintLabelsFromOption(const std::string& tableAndForm, int16_t table, const std::string& document,
-    const std::string& pdfPath, int32_t pageWidth, int32_t pageHeight, void (*report)(const std::string& line))
+    const std::string& pdfPath, int32_t pageWidth, int32_t pageHeight)
 {
     if (table == 0) {
-        report("labels not printed: " + tableAndForm + " (no such table)");
+        ReportAskedLine("labels not printed: " + tableAndForm + " (no such table)");
         return false;
     }
     if (TableState* state = GetTableState(table); state != nullptr && state->selectionSize == 0)
@@ -129,10 +130,10 @@ bool PrintLabelsFromOption(const std::string& tableAndForm, int16_t table, const
         std::string why = !result.problem.empty() ? result.problem : GetPrintErrorText();
         if (why.empty())
             why = "error " + std::to_string(result.error);
-        report("labels not printed: " + tableAndForm + " (" + why + ")");
+        ReportAskedLine("labels not printed: " + tableAndForm + " (" + why + ")");
         return false;
     }
-    report("labels printed: " + tableAndForm + " to " + pdfPath + " (" + std::to_string(result.labels)
+    ReportAskedLine("labels printed: " + tableAndForm + " to " + pdfPath + " (" + std::to_string(result.labels)
         + " labels of " + std::to_string(result.records) + " records on " + std::to_string(result.pages)
         + " pages of " + std::to_string(pageWidth) + " x " + std::to_string(pageHeight) + " pt"
         + (result.cancelled ? ", stopped" : "") + ")");
@@ -141,8 +142,7 @@ bool PrintLabelsFromOption(const std::string& tableAndForm, int16_t table, const
 
 } // namespace
 
-bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdfPath,
-    void (*report)(const std::string& line))
+bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdfPath)
 {
     const size_t semicolon = tableAndForm.find(';');
     const std::string table = tableAndForm.substr(0, semicolon);
@@ -164,15 +164,15 @@ bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdf
     int32_t pageWidth = 0;
     int32_t pageHeight = 0;
     if (!PrintPaperSize(settings, &pageWidth, &pageHeight)) {
-        report("form not printed: " + tableAndForm + " (the printer has no paper " + paper + ")");
+        ReportAskedLine("form not printed: " + tableAndForm + " (the printer has no paper " + paper + ")");
         return false;
     }
     const int16_t number = FindTableByName(table);
     if (IsLabelDocumentName(form) || form == kDesignLabelsName)
-        return PrintLabelsFromOption(tableAndForm, number, form, pdfPath, pageWidth, pageHeight, report);
+        return PrintLabelsFromOption(tableAndForm, number, form, pdfPath, pageWidth, pageHeight);
     FormAreas areas;
     if (number == 0 || !ReadFormAreas(number, form, &areas) || areas.detail <= areas.header)
-        return PrintFormOnce(tableAndForm, table, form, report);
+        return PrintFormOnce(tableAndForm, table, form);
 
     // A list form prints the records; with none selected, every record.
     if (TableState* state = GetTableState(number); state != nullptr && state->selectionSize == 0)
@@ -181,7 +181,7 @@ bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdf
     const FormPrintResult result = PrintRecordsWithForm(number, form, /*noDialogs=*/true, /*currentRecordOnly=*/false);
     SetPrintPreview(false);
     if (preview) {
-        report("records previewed: " + tableAndForm + " (" + std::to_string(result.records) + " records on "
+        ReportAskedLine("records previewed: " + tableAndForm + " (" + std::to_string(result.records) + " records on "
             + std::to_string(result.pages) + " pages" + (result.cancelled ? ", stopped" : "") + ")");
         // Stopping the preview is the user's choice, not a failure.
         return result.error == kPrintNoError || result.error == kPrintErrCancelled;
@@ -190,10 +190,10 @@ bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdf
         std::string why = !result.problem.empty() ? result.problem : GetPrintErrorText();
         if (why.empty())
             why = "error " + std::to_string(result.error);
-        report("records not printed: " + tableAndForm + " (" + why + ")");
+        ReportAskedLine("records not printed: " + tableAndForm + " (" + why + ")");
         return false;
     }
-    report("records printed: " + tableAndForm + " to " + pdfPath + " (" + std::to_string(result.records)
+    ReportAskedLine("records printed: " + tableAndForm + " to " + pdfPath + " (" + std::to_string(result.records)
         + " records on " + std::to_string(result.pages) + " pages of " + std::to_string(pageWidth) + " x "
         + std::to_string(pageHeight) + " pt)");
     return true;

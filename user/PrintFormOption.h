@@ -16,7 +16,6 @@
 // well (a form without list lines). In place of the form, a label
 // document (a file name ending ".kqet") prints the selection on the labels
 // it lays out, across and down the sheet; ":::" designs the labels in the
-// label editor, then asks the print job dialog. False (with a line reported) when the
+// label editor, then asks the print job dialog. False (with an asked-action line reported) when the
 // form cannot be opened or the file cannot be written.
-bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdfPath,
-    void (*report)(const std::string& line));
+bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdfPath);
