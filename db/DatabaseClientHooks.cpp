@@ -1,6 +1,6 @@
 #include "db/DatabaseClientHooks.h"
 
-#include "db/DelegateSlots.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "db/StructureSync.h"
 
 #include <map>

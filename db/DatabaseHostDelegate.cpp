@@ -1,7 +1,7 @@
 // The database layer's host delegate and its slots.
 #include "db/DatabaseHostDelegate.h"
 
-#include "db/DelegateSlots.h"
+#include "platform/toolbox/HookRegistry.h"
 
 namespace {
 

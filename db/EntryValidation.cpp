@@ -1,6 +1,6 @@
 #include "db/EntryValidation.h"
 
-#include "db/DelegateSlots.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "db/EntryFilters.h"
 #include "db/FormObjectServices.h"
 #include "db/RecordRequests.h"

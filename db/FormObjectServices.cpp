@@ -1,6 +1,6 @@
 #include "db/FormObjectServices.h"
 
-#include "db/DelegateSlots.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include "structure/StructureArrays.h"
 #include "structure/StructureLists.h"

@@ -58,14 +58,8 @@ constexpr AboutDelegate::Slot kSlots[] = {
     AboutDelegate::Slot::kShortcut, AboutDelegate::Slot::kAboutMethod, AboutDelegate::Slot::kShown};
 constexpr const char* kSlotNames[] = {
     "AboutDelegate.sessionShortcut", "AboutDelegate.runAboutMethod", "AboutDelegate.shown"};
-static_assert(std::size(kSlots) == std::size(kSlotNames));
-const bool kSlotsListed = [] {
-    for (size_t i = 0; i < std::size(kSlots); ++i)
-        RegisterDelegateSlot(kSlotNames[i],
-            [](const void* slot) { return sDelegate->Fills(*static_cast<const AboutDelegate::Slot*>(slot)); },
-            &kSlots[i]);
-    return true;
-}();
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sDelegate->Fills(*static_cast<const AboutDelegate::Slot*>(slot)); });
 
 // The shortcut's file name: the structure's last path part without its
 // ".KQB" or ".KQC" extension, with the shortcut's extension.

@@ -72,14 +72,8 @@ constexpr UserModeDelegate::Slot kSlots[] = {UserModeDelegate::Slot::kQuickRepor
 constexpr const char* kSlotNames[] = {"UserModeDelegate.quickReport", "UserModeDelegate.chart",
     "UserModeDelegate.executeMethod", "UserModeDelegate.otherCommand", "UserModeDelegate.titleChanged",
     "UserModeDelegate.printed", "UserModeDelegate.commandEnded"};
-static_assert(std::size(kSlots) == std::size(kSlotNames));
-const bool kSlotsListed = [] {
-    for (size_t i = 0; i < std::size(kSlots); ++i)
-        RegisterDelegateSlot(kSlotNames[i],
-            [](const void* slot) { return sDelegate->Fills(*static_cast<const UserModeDelegate::Slot*>(slot)); },
-            &kSlots[i]);
-    return true;
-}();
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sDelegate->Fills(*static_cast<const UserModeDelegate::Slot*>(slot)); });
 
 int16_t TableCount()
 {

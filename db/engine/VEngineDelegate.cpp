@@ -1,7 +1,7 @@
 // The engine bridge's delegate and its slots.
 #include "db/engine/VEngineDelegate.h"
 
-#include "db/DelegateSlots.h"
+#include "platform/toolbox/HookRegistry.h"
 
 namespace {
 

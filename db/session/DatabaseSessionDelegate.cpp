@@ -1,7 +1,7 @@
 // The database session's delegate and its slots.
 #include "db/session/DatabaseSessionDelegate.h"
 
-#include "db/DelegateSlots.h"
+#include "platform/toolbox/HookRegistry.h"
 
 namespace {
 

@@ -56,14 +56,8 @@ constexpr DialogSlot kDialogSlots[] = {DialogSlot::kChooseColor, DialogSlot::kSa
 constexpr const char* kDialogSlotNames[] = {"VSystemDialogs.chooseColor", "VSystemDialogs.saveFile",
     "VSystemDialogs.openFile", "VSystemDialogs.selectFolder", "VSystemDialogs.putFileWithFilter",
     "VSystemDialogs.getFileWithFilter"};
-static_assert(std::size(kDialogSlots) == std::size(kDialogSlotNames));
-const bool kDialogSlotsListed = [] {
-    for (size_t i = 0; i < std::size(kDialogSlots); ++i)
-        RegisterDelegateSlot(kDialogSlotNames[i],
-            [](const void* slot) { return sDialogs->Fills(*static_cast<const DialogSlot*>(slot)); },
-            &kDialogSlots[i]);
-    return true;
-}();
+const bool kDialogSlotsListed = RegisterDelegateSlots(kDialogSlotNames, kDialogSlots,
+    [](const void* slot) { return sDialogs->Fills(*static_cast<const DialogSlot*>(slot)); });
 
 struct KeyRange {
     int16_t first;

@@ -23,13 +23,8 @@ constexpr const char* kSlotNames[] = {"VWindowLayerServices.globalToLocal",
     "VWindowLayerServices.menuBarHeight", "VWindowLayerServices.mainWindowRecord",
     "VWindowLayerServices.foregroundTopWindow", "VWindowLayerServices.clientRect",
     "VWindowLayerServices.dockedBarExtents"};
-static_assert(std::size(kSlots) == std::size(kSlotNames));
-const bool kSlotsListed = [] {
-    for (size_t i = 0; i < std::size(kSlots); ++i)
-        RegisterDelegateSlot(kSlotNames[i],
-            [](const void* slot) { return sServices->Fills(*static_cast<const Slot*>(slot)); }, &kSlots[i]);
-    return true;
-}();
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sServices->Fills(*static_cast<const Slot*>(slot)); });
 
 } // namespace
 

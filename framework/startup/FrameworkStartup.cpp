@@ -41,14 +41,8 @@ constexpr const char* kLayerSlotNames[] = {"VFrameworkLayers.initDrawingLayer",
     "VFrameworkLayers.freeTextEditorOffscreen", "VFrameworkLayers.unloadRichEdit",
     "VFrameworkLayers.restoreMainWindowProc", "VFrameworkLayers.deleteMenuObjects",
     "VFrameworkLayers.releaseLooks", "VFrameworkLayers.deleteSharedFrameTextEdit"};
-static_assert(std::size(kLayerSlots) == std::size(kLayerSlotNames));
-const bool kLayerSlotsListed = [] {
-    for (size_t i = 0; i < std::size(kLayerSlots); ++i)
-        RegisterDelegateSlot(kLayerSlotNames[i],
-            [](const void* slot) { return sLayers->Fills(*static_cast<const LayerSlot*>(slot)); },
-            &kLayerSlots[i]);
-    return true;
-}();
+const bool kLayerSlotsListed = RegisterDelegateSlots(kLayerSlotNames, kLayerSlots,
+    [](const void* slot) { return sLayers->Fills(*static_cast<const LayerSlot*>(slot)); });
 bool sStarted = false;
 // What the start-up made itself and the shutdown therefore undoes. The
 // globals are the services' public names; these are their owners, each

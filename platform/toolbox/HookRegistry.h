@@ -8,6 +8,7 @@
 // are listed beside the tables: their owner registers them while it lives.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,18 @@ public:
 void RegisterDelegateSlot(const char* name, bool (*isSet)(const void* owner), const void* owner);
 // Removes a slot; an unknown name is ignored.
 void UnregisterDelegateSlot(const char* name);
+
+// Lists each routine of a delegate that tells its routines apart: names[i]
+// stands for slots[i], which isSet is given back to answer whether the
+// delegate fills it now. Called once, during static initialisation, beside
+// the delegate's Set function; true, for the constant that holds it.
+template <typename Slot, size_t N>
+bool RegisterDelegateSlots(const char* const (&names)[N], const Slot (&slots)[N], bool (*isSet)(const void* slot))
+{
+    for (size_t i = 0; i < N; ++i)
+        RegisterDelegateSlot(names[i], isSet, &slots[i]);
+    return true;
+}
 
 // The names of every registered delegate slot, sorted.
 std::vector<std::string> RegisteredDelegateSlots();
