@@ -421,7 +421,10 @@ void SendBlock(BitWriter& writer, const std::vector<LhItem>& items)
     }
 }
 
-// Longest earlier match at `position` within the window (hash chains).
+// Longest earlier match at `position` within the window. Hash chains stand
+// in for a dictionary tree: the bit stream is -lh5-'s whatever matches the
+// coder picks, so any -lh5- decoder reads it; only the coded bytes of a
+// chunk may differ from another coder's.
 class LhMatcher {
 public:
     LhMatcher(const uint8_t* data, int32_t length)
@@ -850,8 +853,13 @@ int64_t CompressBlobBytes(BlobBytes& bytes, int32_t method)
             const int32_t chunk = int32_t(std::min<int64_t>(kBlobChunkSize, size - offset));
             const uint8_t* data = bytes.data() + offset;
             const uint32_t checksum = BlobChecksum(0, data, chunk);
-            const int32_t codedLength = method == kBlobMethodLz3a ? Lz3aCompressMemory(data, chunk, coded)
-                                                                  : LhCompressMemory(data, chunk, coded);
+            int32_t codedLength = kBlobMemoryFull;
+            try {
+                codedLength = method == kBlobMethodLz3a ? Lz3aCompressMemory(data, chunk, coded)
+                                                        : LhCompressMemory(data, chunk, coded);
+            } catch (const std::bad_alloc&) {
+                // A codec short of memory: the chunk is stored as it is.
+            }
             if (codedLength < 0 || codedLength + kBlobChunkHeaderSize > chunk) {
                 AppendU32(out, uint32_t(chunk));
                 AppendU32(out, checksum);

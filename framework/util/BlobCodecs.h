@@ -14,6 +14,11 @@
 // compressed only when its coded bytes and header are no larger than the
 // expanded bytes. Everything here works on byte vectors and reads untrusted
 // bytes: a damaged container gives an error code, never a read outside.
+// The whole-BLOB routines build the new container beside the old one and
+// swap them only when every chunk went well: the BLOB commands hand in a
+// copy of the value and store it back on success, so a damaged container or
+// a full memory leaves the BLOB as it was (working inside the BLOB's own
+// bytes would save that copy but lose the BLOB half-way on damage).
 #pragma once
 
 #include <cstdint>
@@ -48,7 +53,11 @@ uint32_t BlobChecksum(uint32_t start, const uint8_t* bytes, int64_t length);
 int64_t CompressBlobBytes(BlobBytes& bytes, int32_t method);
 // Expands a compressed BLOB in place; the expanded size, or one of
 // kBlobNotCompressed .. kBlobExpandedMismatch or kBlobMemoryFull. After an
-// error the bytes are unchanged.
+// error the bytes are unchanged. A codec that cannot get its memory gives
+// kBlobMemoryFull, not the damage code: the bytes are sound, only the
+// memory is short. A chunk stored as it was must hold exactly the chunk's
+// expanded length (else kBlobExpandedMismatch), so a lying length cannot
+// shift every later chunk.
 int64_t ExpandBlobBytes(BlobBytes& bytes);
 
 // What a BLOB says of itself: method 0 (not compressed: fewer than 29 bytes,
