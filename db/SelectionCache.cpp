@@ -261,7 +261,8 @@ void SetSelectionToRecord(int16_t table, int32_t recordNumber)
 namespace {
 
 // Request 23 and its reply applied; countsOnly keeps the selections alone.
-void ReadSelectionStates(int16_t table, bool countsOnly)
+// The request's error.
+int16_t ReadSelectionStates(int16_t table, bool countsOnly)
 {
     const bool allTables = table < 0;
     RequestResult answer = SendTableNumberRequest(kReqSelectionStates, allTables ? int16_t(-1) : table);
@@ -271,19 +272,19 @@ void ReadSelectionStates(int16_t table, bool countsOnly)
     if (!allTables && (err != 0 || !reply)) {
         if (err != 0)
             SetTableRecordCount(table, 0);
-        return;
+        return err;
     }
     if (!reply || *reply.Get() == nullptr)
-        return;
+        return err;
     const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());
     const int32_t size = TbGetHandleSize(reply.Get());
     if (!allTables) {
         if (size < kOneTableStatesSize)
-            return;
+            return err;
         SetTableRecordCount(table, FromServer32(bytes));
         if (!countsOnly)
             ApplySelectionState(table, FromServer32(bytes + 4), FromServer32(bytes + 16));
-        return;
+        return err;
     }
     const int32_t n = size / 12;
     const int16_t excluded = table < -10 ? int16_t(-table - 10) : int16_t(0);
@@ -295,18 +296,27 @@ void ReadSelectionStates(int16_t table, bool countsOnly)
             ApplySelectionState(int16_t(i), FromServer32(bytes + 4 * (n + i - 1)),
                 FromServer32(bytes + 4 * (2 * n + i - 1)));
     }
+    return err;
 }
 
 } // namespace
 
 void SyncSelectionStates(int16_t table)
 {
-    ReadSelectionStates(table, /*countsOnly=*/false);
+    (void)ReadSelectionStates(table, /*countsOnly=*/false);
 }
 
 void UpdateRecordCounts(int16_t table)
 {
-    ReadSelectionStates(table, /*countsOnly=*/true);
+    (void)ReadSelectionStates(table, /*countsOnly=*/true);
+}
+
+int32_t CurrentRecordNumberRange(int16_t table)
+{
+    const int32_t known = TableRecordCount(table);
+    if (ReadSelectionStates(table, /*countsOnly=*/true) != 0)
+        SetTableRecordCount(table, known);
+    return TableRecordCount(table);
 }
 
 int32_t PushTempSelection(int16_t table)

@@ -53,6 +53,11 @@ void SetSelectionToRecord(int16_t table, int32_t recordNumber);
 // table -t - 10.
 void SyncSelectionStates(int16_t table);
 void UpdateRecordCounts(int16_t table);
+// The table's record-number range (its highest record number + 1) as the
+// server has it now, the last one known when it cannot be asked. Bit tables
+// of records are this long: after a delete, the highest numbers lie at or
+// past the count of records.
+int32_t CurrentRecordNumberRange(int16_t table);
 // Moves the table's selection aside under a name of its own; the number to
 // bring it back with.
 int32_t PushTempSelection(int16_t table);

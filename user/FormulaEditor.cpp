@@ -154,9 +154,7 @@ private:
 // or all, placed as the process's query settings say.
 bool SelectRecordsWhereFormulaHolds(Handle formula, int16_t table, bool withinSelection)
 {
-    int32_t count = 0;
-    if (RequestTableRecordCount(table, &count) == 0)
-        SetTableRecordCount(table, count);
+    (void)CurrentRecordNumberRange(table);   // the cache keeps it: the bit tables below are that long
     if (!withinSelection)
         (void)SelectAllRecords(table);   // a refused request leaves an empty selection to search
     const TableState* state = GetTableState(table);

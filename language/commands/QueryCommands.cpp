@@ -157,9 +157,7 @@ std::vector<int32_t> SelectionRecords(int16_t table)
 // formula (0: none).
 int16_t QueryByFormula(Handle formula, int16_t table, bool withinSelection)
 {
-    int32_t count = 0;
-    if (RequestTableRecordCount(table, &count) == 0)
-        SetTableRecordCount(table, count);
+    (void)CurrentRecordNumberRange(table);   // the cache keeps it: the bit tables below are that long
     // Results that go elsewhere leave the selection as it was.
     std::optional<KeptSelection> kept;
     if (CurrentDatabaseProcess().queryDestinationKind != kQueryDestinationSelection)

@@ -413,11 +413,7 @@ void CmdSetToBooleanArray(CommandFrame* frame)
             members[size_t(n)] = IsInSet(name, n, &error) ? 1 : 0;
     } else if (error == 0) {
         OwnedHandle numbers = GetRecordNumbers(table, name, &error);
-        int32_t count = 0;
-        if (RequestTableRecordCount(table, &count) == 0)
-            SetTableRecordCount(table, count);
-        else
-            count = TableRecordCount(table);
+        const int32_t count = CurrentRecordNumberRange(table);
         members.assign(size_t(std::max<int32_t>(count, 0)), 0);
         if (error == 0 && numbers && *numbers.Get() != nullptr) {
             const int32_t n = TbGetHandleSize(numbers.Get()) / 4;

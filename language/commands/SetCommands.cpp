@@ -336,15 +336,11 @@ int32_t GetBigEndian32(const uint8_t* at)
     return int32_t(uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]));
 }
 
-// The table's record count as the server has it now.
+// The table's record-number range as the server has it now: the length of
+// its bit tables.
 int32_t CurrentRecordCount(int16_t table)
 {
-    int32_t count = 0;
-    if (RequestTableRecordCount(table, &count) == 0)
-        SetTableRecordCount(table, count);
-    else
-        count = TableRecordCount(table);
-    return std::max<int32_t>(count, 0);
+    return std::max<int32_t>(CurrentRecordNumberRange(table), 0);
 }
 
 } // namespace

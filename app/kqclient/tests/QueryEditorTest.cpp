@@ -157,6 +157,12 @@ method "User environment start"
     If(Test path name(Temporary folder+"kq-user-formula")=1)
         Select by formula([Customers];([Customers]Name="B@") & ([Customers]City>20))
     End if
+    If(Test path name(Temporary folder+"kq-user-formulagap")=1)
+        Go to record([Customers];0)
+        Delete record([Customers])
+        Select all records([Customers])
+        Apply formula to subselection([Customers];[Customers]Name#"")
+    End if
     If(Test path name(Temporary folder+"kq-user-editformula")=1)
         vEdited:="[Customers]City>20"
         Edit formula([Customers];vEdited)
@@ -458,6 +464,16 @@ TEST_F(QueryEditorTest, AQueryByFormulaSelectsWhatSqliteFinds)
 {
     const std::string output = RunAsking("formula", {});
     EXPECT_EQ(Found(output), Joined(SqliteNames(Store(), kTwoLinesSql))) << output;
+}
+
+// Once a low-numbered record is deleted, the highest record number lies at
+// or past the table's record count: a query by formula still finds it.
+TEST_F(QueryEditorTest, AQueryByFormulaAfterADeleteFindsTheHighestRecord)
+{
+    const std::string output = RunAsking("formulagap", {});
+    const std::vector<std::string> left = SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY kq_record");
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(Found(output), Joined(left)) << output;
 }
 
 TEST_F(QueryEditorTest, ASavedQueryLoadsBackAndSelectsTheSame)
