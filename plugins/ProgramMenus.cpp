@@ -64,8 +64,6 @@ void ReportMenuLine(const char* line)
 
 // The name of the method the last menu item asked for, for its run.
 unsigned char sMenuMethodName[82] = {};
-// The method the About item runs (empty: none).
-unsigned char sAboutMethod[kMaxAboutMethodName + 1] = {};
 
 // The logged-in user's record, when the environment window's rectangle is
 // kept per user (no outside password module, a user logged in).
@@ -158,13 +156,7 @@ public:
     void ItemDeleted(int16_t position, int16_t item) override { NoteApplicationItemDeleted(position, item); }
     // A process whose bar is not shown draws nothing.
     void MenusChanged() override { DrawRoutedMenuBar(); }
-    void SetAboutItem(const unsigned char* text, const unsigned char* method) override
-    {
-        SetAboutItemText(text);
-        const size_t length = method[0] < kMaxAboutMethodName ? method[0] : kMaxAboutMethodName;
-        sAboutMethod[0] = uint8_t(length);
-        std::memcpy(sAboutMethod + 1, method + 1, length);
-    }
+    void SetAboutItem(const unsigned char* text) override { SetAboutItemText(text); }
     void SetMenuBarShown(bool shown) override
     {
         if (shown)
@@ -316,9 +308,9 @@ public:
     bool CustomItem(int32_t command, CustomMenuItem* item) override
     {
         // The About item runs the method a method gave it.
-        if (command == MakeMenuCommand(kApplicationMenu, 1) && sAboutMethod[0] != 0) {
+        if (const unsigned char* about = AboutMethodName(); command == MakeMenuCommand(kApplicationMenu, 1) && about[0] != 0) {
             *item = CustomMenuItem();
-            std::memcpy(item->methodName, sAboutMethod, size_t(sAboutMethod[0]) + 1);
+            std::memcpy(item->methodName, about, size_t(about[0]) + 1);
             return true;
         }
         return ApplicationMenuItem(command, item);
@@ -450,12 +442,3 @@ ApplicationEnvironmentDelegate& ProgramEnvironmentDelegate()
     return environment;
 }
 
-void ForgetAboutMethod()
-{
-    sAboutMethod[0] = 0;
-}
-
-const unsigned char* AboutMethodName()
-{
-    return sAboutMethod;
-}

@@ -20,7 +20,3 @@ DialogMenuDelegate& DialogDimmedMenus();
 ExternalWindowList& PluginExternalWindowList();
 SoundDelegate& ShellSounds();
 HelpFilesDelegate& ShellHelpFiles();
-// Forgets the method the About item runs.
-void ForgetAboutMethod();
-// The method the About item runs (Pascal; empty when none).
-const unsigned char* AboutMethodName();

@@ -15,6 +15,7 @@
 
 #include "language/commands/DataSessionCommands.h"
 #include "language/commands/FormulaEditCommand.h"
+#include "language/commands/MenuCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/runtime/LanguageErrors.h"
@@ -154,8 +155,6 @@ public:
 // method a method declared, and the output for those who follow it.
 class AboutReach final : public AboutDelegate {
 public:
-    const unsigned char* (*aboutMethodName)() = nullptr;
-
     bool Fills(Slot) const override { return true; }
     bool SessionShortcut(Shortcut* out) override
     {
@@ -178,8 +177,8 @@ public:
     }
     bool RunAboutMethod() override
     {
-        const unsigned char* name = aboutMethodName != nullptr ? aboutMethodName() : nullptr;
-        if (name == nullptr || name[0] == 0)
+        const unsigned char* name = AboutMethodName();
+        if (name[0] == 0)
             return false;
         const int16_t id = FindDatabaseMethodId(name);
         if (id == 0)
@@ -287,9 +286,8 @@ UserModeDelegate& UserModeReachDelegate()
     return sUserMode;
 }
 
-AboutDelegate& SessionAboutDelegate(const unsigned char* (*aboutMethodName)())
+AboutDelegate& SessionAboutDelegate()
 {
-    sAbout.aboutMethodName = aboutMethodName;
     return sAbout;
 }
 

@@ -32,9 +32,8 @@ QueryEditorDelegate& UserQueryEditorsDelegate();
 OrderByDelegate& UserOrderByDelegate();
 UserModeDelegate& UserModeReachDelegate();
 // The About command's reach into the session: the shortcut of the server
-// and the user logged in, and the about method, which aboutMethodName
-// names (the one a method declared).
-AboutDelegate& SessionAboutDelegate(const unsigned char* (*aboutMethodName)());
+// and the user logged in, and the about method a method declared.
+AboutDelegate& SessionAboutDelegate();
 // The formula editor on a text, for the table or the process's default
 // one; its formula files are query formulas.
 FormulaTextEditor& UserFormulaTextEditorDelegate();

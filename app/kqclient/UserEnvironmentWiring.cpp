@@ -7,14 +7,12 @@
 
 #include "language/commands/QueryCommands.h"
 
-#include "plugins/ProgramMenus.h"
-
 #include "db/OrderBy.h"
 
 void RegisterUserEnvironmentWiring()
 {
     SetUserModeDelegate(UserModeReachDelegate());
-    SetAboutDelegate(SessionAboutDelegate(&AboutMethodName));
+    SetAboutDelegate(SessionAboutDelegate());
     SetQueryEditorDelegate(UserQueryEditorsDelegate());
     SetOrderByDelegate(UserOrderByDelegate());
 }

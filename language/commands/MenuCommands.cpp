@@ -22,6 +22,8 @@ namespace {
 
 NullMenuBarDelegate sNullMenuBars;
 MenuBarDelegate* sMenuBars = &sNullMenuBars;
+// The method the About item runs (empty: none).
+unsigned char sAboutMethod[kMaxAboutMethodName + 1] = {};
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kMenuBarsSlotListed = (RegisterDelegateSlot("MenuBarDelegate",
     [](const void*) { return sMenuBars != &sNullMenuBars; }, nullptr), true);
@@ -212,6 +214,16 @@ void ResetMenuBarDelegate()
     sMenuBars = &sNullMenuBars;
 }
 
+const unsigned char* AboutMethodName()
+{
+    return sAboutMethod;
+}
+
+void ForgetAboutMethod()
+{
+    sAboutMethod[0] = 0;
+}
+
 int16_t CurrentProcessMenuBar()
 {
     const taskuser* context = CurrentLanguageContext();
@@ -345,10 +357,9 @@ void CmdSetAboutItem(CommandFrame* frame)
         method.resize(kMaxAboutMethodName);
     unsigned char itemText[256];
     ItemPString(text, itemText);
-    unsigned char methodName[kMaxAboutMethodName + 1];
-    methodName[0] = uint8_t(method.size());
-    std::memcpy(methodName + 1, method.data(), method.size());
-    sMenuBars->SetAboutItem(itemText, methodName);
+    sAboutMethod[0] = uint8_t(method.size());
+    std::memcpy(sAboutMethod + 1, method.data(), method.size());
+    sMenuBars->SetAboutItem(itemText);
 }
 
 void CmdShowMenuBar(CommandFrame*)

@@ -64,6 +64,11 @@ constexpr int16_t kErrNoSuchMenuBar = 31;
 constexpr size_t kMaxSetItemText = 80;
 constexpr size_t kMaxAboutMethodName = 30;
 
+// The method the About item runs, as Set about gave it (Pascal; empty when
+// none), and its forgetting when the session's menus go.
+const unsigned char* AboutMethodName();
+void ForgetAboutMethod();
+
 // What the menu commands ask of the shell's menu bars.
 class MenuBarDelegate {
 public:
@@ -90,9 +95,9 @@ public:
     virtual void ItemDeleted(int16_t position, int16_t item) = 0;
     // The menus' items changed in place: draw the bar again.
     virtual void MenusChanged() = 0;
-    // The first item of the program's first menu shows the text and runs
-    // the method (a Pascal name; empty: none).
-    virtual void SetAboutItem(const unsigned char* text, const unsigned char* method) = 0;
+    // The first item of the program's first menu shows the text; it runs
+    // the method AboutMethodName names.
+    virtual void SetAboutItem(const unsigned char* text) = 0;
     // Takes the menu bar off the frame, or puts it back.
     virtual void SetMenuBarShown(bool shown) = 0;
     // The height of a menu bar of one line, in pixels.
@@ -110,7 +115,7 @@ public:
     void ItemsInserted(int16_t, int16_t, int16_t) override {}
     void ItemDeleted(int16_t, int16_t) override {}
     void MenusChanged() override {}
-    void SetAboutItem(const unsigned char*, const unsigned char*) override {}
+    void SetAboutItem(const unsigned char*) override {}
     void SetMenuBarShown(bool) override {}
     int16_t MenuBarHeight() override { return 0; }
 };

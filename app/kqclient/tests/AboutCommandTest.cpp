@@ -101,4 +101,43 @@ TEST_F(AboutCommandTest, AboutWithOptionWritesTheShortcutOnceAndShowsThePictureU
     ExpectShot(stillShown);
 }
 
+// A method's Set about item names the method the About item runs: chosen,
+// it runs that method in place of the about picture.
+class AboutMethodTest : public AboutCommandTest {
+protected:
+    AboutMethodTest()
+    {
+        fQuickStart = true;
+        fStructureOptions = R"(
+method "Book start"
+    Set about item("About the order book";"Book about")
+end method
+
+method "Book about"
+    Show alert("The order book, as its about method tells it")
+end method
+
+user Lena password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Book start"
+)";
+    }
+};
+
+TEST_F(AboutMethodTest, TheAboutItemRunsTheMethodSetAboutItemNamed)
+{
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Lena", "alice-pw", &client, {"--show-dialog", "User Environment;Customers"},
+                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}),
+        0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment runs\n", &output)) << output;
+    SendInput("click 17 10\nmove 24 32\nclick 24 32\n" + kqtest::kIdle);
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: The order book, as its about method tells it\n", &output))
+        << output;
+    SendInput(kqtest::kReturnKey + kqtest::kQuitWhenIdle);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("about window shown"), std::string::npos) << output;
+}
+
 } // namespace about_command_test

@@ -288,7 +288,7 @@ public:
     void ItemsInserted(int16_t, int16_t, int16_t) override {}
     void ItemDeleted(int16_t, int16_t) override {}
     void MenusChanged() override {}
-    void SetAboutItem(const unsigned char*, const unsigned char*) override {}
+    void SetAboutItem(const unsigned char*) override {}
     void SetMenuBarShown(bool) override {}
     int16_t MenuBarHeight() override { return 0; }
 };
