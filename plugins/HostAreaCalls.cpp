@@ -220,3 +220,27 @@ void HostDrawWrappedTextCall(HostParamBlock& block)
     if (WindowPtr window = TbGetPortWindow(port))
         TbWindowDrawn(window);
 }
+
+void HostMeasureWrappedTextCall(HostParamBlock& block)
+{
+    block.table = 0;
+    block.field = 0;
+    block.position = 0;
+    const Handle text = block.dataHandle;
+    if (text == nullptr || *text == nullptr || block.param1 <= 0)
+        return;
+    const int32_t size = TbGetHandleSize(text);
+    const int32_t length = std::min<int32_t>(block.dataLength < 0 ? size : std::min(block.dataLength, size), INT16_MAX);
+    GrafPtr port = TbGetPort();
+    NativeDCRef dc = port != nullptr ? TbGetPortDC(port) : nullptr;
+    if (length < 1 || dc == nullptr)
+        return;
+    VPainter painter(dc, /*prepare=*/true);
+    int16_t widest = 0;
+    int16_t height = 0;
+    const int16_t lineHeight = MeasureWrappedText(painter, *text, int16_t(length), &widest, &height,
+        int16_t(std::min<int32_t>(block.param1, INT16_MAX)));
+    block.table = widest;
+    block.field = height;
+    block.position = lineHeight > 0 ? height / lineHeight : 0;
+}

@@ -19,3 +19,8 @@ void HostWatchSelectionCall(HostParamBlock& block);
 void HostRemoveWatchCall(HostParamBlock& block);
 void HostResynchroniseWatchCall(HostParamBlock& block);
 void HostDrawWrappedTextCall(HostParamBlock& block);
+// Selector 538: the text of dataHandle (dataLength bytes, at most 32767 of
+// them) measured as DrawWrappedText breaks it at width param1 in the
+// current port's font: table = the widest line, field = the lines' height,
+// position = the number of lines (all 0 without a text or a port).
+void HostMeasureWrappedTextCall(HostParamBlock& block);

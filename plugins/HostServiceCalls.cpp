@@ -24,8 +24,10 @@
 #include "process/ProcessScheduler.h"
 
 #include "net/ClientFolders.h"
+#include "db/session/DatabaseOpening.h"
 
 #include "framework/core/Dates.h"
+#include "framework/core/ExtendedReal.h"
 #include "framework/core/NumberFormats.h"
 #include "framework/core/StringLists.h"
 #include "framework/core/VValue.h"
@@ -983,6 +985,80 @@ void HostProgramFolderCall(HostParamBlock& block)
     char path[kPathMax] = {};
     GetClientFolderPath(kClientFolderProgram, path, sizeof path, /*create=*/false);
     PutPascal(block.name, path, int32_t(std::strlen(path)), kNameMax);
+}
+
+void HostStructurePreferencesPathCall(HostParamBlock& block)
+{
+    char path[kPathMax] = {};
+    GetClientFolderPath(kClientFolderPreferences, path, sizeof path, /*create=*/false);
+    const std::string whole = path[0] != 0 ? path + OpenDatabaseName() : std::string();
+    PutPascal(block.name, whole.data(), int32_t(whole.size()), kNameMax);
+}
+
+void HostClientFolderPathCall(HostParamBlock& block)
+{
+    constexpr int32_t kGenericFolders = 0x474B5146;   // 'GKQF'
+    constexpr int32_t kHighestGenericFolder = 5;
+    char path[kPathMax] = {};
+    if (block.param3 != kGenericFolders)
+        GetClientFolderPath(kClientFolderPreferences, path, sizeof path, /*create=*/false);
+    else if (block.param1 >= 0 && block.param1 <= kHighestGenericFolder)
+        GetClientFolderPath(int16_t(block.param1), path, sizeof path, /*create=*/block.param2 == 1);
+    PutPascal(block.name, path, int32_t(std::strlen(path)), kNameMax);
+}
+
+namespace {
+
+// Each real of the handle at `pointer` (in steps of from bytes) written as
+// a real of to bytes into a new handle that replaces it there.
+void ConvertRealsHandle(HostParamBlock& block, int32_t from, int32_t to, void (*convert)(const void*, void*))
+{
+    const auto source = static_cast<Handle>(block.pointer);
+    if (source == nullptr || !TbIsLiveHandle(source)) {
+        block.error = kHostErrNullHandle;
+        return;
+    }
+    const int32_t count = TbGetHandleSize(source) / from;
+    if (int64_t(count) * to > kHostHandleMax) {
+        block.error = kHostErrMemory;
+        return;
+    }
+    OwnedHandle converted(TbNewHandleClear(count * to));
+    if (!converted) {
+        block.error = kHostErrMemory;
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        convert(reinterpret_cast<const uint8_t*>(*source) + int64_t(i) * from,
+            reinterpret_cast<uint8_t*>(*converted.Get()) + int64_t(i) * to);
+    block.pointer = converted.Release();
+}
+
+} // namespace
+
+void HostRealsToExtendedCall(HostParamBlock& block)
+{
+    ConvertRealsHandle(block, int32_t(sizeof(double)), kExtended80Size, [](const void* in, void* out) {
+        double value = 0;
+        std::memcpy(&value, in, sizeof value);
+        DoubleToExtended80(value, out);
+    });
+}
+
+void HostExtendedToRealsCall(HostParamBlock& block)
+{
+    ConvertRealsHandle(block, kExtended80Size, int32_t(sizeof(double)), [](const void* in, void* out) {
+        double value = 0;
+        Extended80ToDouble(in, &value);
+        std::memcpy(out, &value, sizeof value);
+    });
+}
+
+void HostNoGlobalCall(HostParamBlock& block)
+{
+    block.pointer = nullptr;
+    block.param1 = 0;
+    block.param2 = 0;
 }
 
 void HostFileDigestCall(HostParamBlock& block)

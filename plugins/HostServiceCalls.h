@@ -92,6 +92,24 @@ void HostConvertTextCall(HostParamBlock& block);
 void HostHandleServiceCall(HostParamBlock& block);
 void HostProgramFolderCall(HostParamBlock& block);
 void HostFileDigestCall(HostParamBlock& block);
+// The structure's path in the preferences folder (411: folder 5's path
+// and the open structure's name) and the path of a client folder (427:
+// kind param1 0 to 5, created when param2 is 1, when param3 is 'GKQF';
+// else folder 5), into `name` (empty when there is none).
+void HostStructurePreferencesPathCall(HostParamBlock& block);
+void HostClientFolderPathCall(HostParamBlock& block);
+// The handle at `pointer` of 8-byte reals made a new handle of the
+// program's 10-byte stored reals (156), or back (157); bytes past the last
+// whole real are left out. The new handle replaces `pointer`; error -108
+// when it cannot be made, -109 without a handle.
+void HostRealsToExtendedCall(HostParamBlock& block);
+void HostExtendedToRealsCall(HostParamBlock& block);
+// The host globals a plug-in would install or pass back (69 the
+// memory-shortage handler, 113 the per-table record list, 159 and 163 two
+// global blocks) and 114's two host flags: this program hands none out,
+// so the handles answer null and 114 changes nothing. A plug-in written
+// for them gets nothing to poke into the program's memory.
+void HostNoGlobalCall(HostParamBlock& block);
 
 // Whether the calling process is the design environment's (the selectors
 // that act on its records then do nothing). This client runs no design

@@ -8,6 +8,7 @@
 #include "plugins/PluginHostEntry.h"
 #include "plugins/PointerRecords.h"
 
+#include "framework/core/ExtendedReal.h"
 #include "framework/core/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -243,6 +244,75 @@ TEST(HostEntryServicesTest, FileDigestsAreLowercaseHexAndMissingFilesAnswerMinus
     CallPluginEntry(606, &missing.block);
     EXPECT_EQ(missing.block.error, -43);
     EXPECT_EQ(PascalOf(missing.block.name), "kept");
+}
+
+// 156 and 157: 8-byte reals to the program's 10-byte reals and back, in a
+// new handle each way; what is no whole real is left out.
+TEST(HostEntryServicesTest, RealsBecomeTenByteRealsAndBack)
+{
+    const double values[] = {0.0, -1.5, 1e300, 3.141592653589793};
+    Handle doubles = TbNewHandle(int32_t(sizeof values) + 3);
+    std::memcpy(*doubles, values, sizeof values);
+    HostCall call;
+    call.block.pointer = doubles;
+    CallPluginEntry(156, &call.block);
+    ASSERT_EQ(call.block.error, 0);
+    const auto extended = static_cast<Handle>(call.block.pointer);
+    ASSERT_NE(extended, doubles);
+    ASSERT_EQ(TbGetHandleSize(extended), 40);
+    double second = 0;
+    Extended80ToDouble(reinterpret_cast<const uint8_t*>(*extended) + 10, &second);
+    EXPECT_EQ(second, -1.5);
+    CallPluginEntry(157, &call.block);
+    ASSERT_EQ(call.block.error, 0);
+    const auto back = static_cast<Handle>(call.block.pointer);
+    ASSERT_EQ(TbGetHandleSize(back), int32_t(sizeof values));
+    EXPECT_EQ(std::memcmp(*back, values, sizeof values), 0);
+    TbDisposeHandle(doubles);
+    TbDisposeHandle(extended);
+    TbDisposeHandle(back);
+    HostCall none;
+    CallPluginEntry(156, &none.block);
+    EXPECT_EQ(none.block.error, -109);
+}
+
+// 427 names a client folder by kind with 'GKQF' (folder 5 otherwise), 411
+// folder 5's path with the open structure's name; the host globals a
+// plug-in would install answer null, and 538 measures nothing without a
+// port to measure in.
+TEST(HostEntryServicesTest, FoldersGlobalsAndMeasuresOutsideASession)
+{
+    constexpr int32_t kGenericFolders = 0x474B5146;
+    HostCall program;
+    program.block.param1 = 0;
+    program.block.param3 = kGenericFolders;
+    CallPluginEntry(427, &program.block);
+    HostCall alsoProgram;
+    CallPluginEntry(335, &alsoProgram.block);
+    EXPECT_EQ(PascalOf(program.block.name), PascalOf(alsoProgram.block.name));
+    EXPECT_FALSE(PascalOf(program.block.name).empty());
+    HostCall unknown;
+    unknown.block.param1 = 6;
+    unknown.block.param3 = kGenericFolders;
+    CallPluginEntry(427, &unknown.block);
+    EXPECT_EQ(unknown.block.error, 0);
+    EXPECT_EQ(PascalOf(unknown.block.name), "");
+    for (const int16_t selector : {69, 113, 159, 163}) {
+        HostCall global;
+        int marker = 0;
+        global.block.pointer = &marker;
+        global.block.param2 = 7;
+        CallPluginEntry(selector, &global.block);
+        EXPECT_EQ(global.block.error, 0) << selector;
+        EXPECT_EQ(global.block.pointer, nullptr) << selector;
+        EXPECT_EQ(global.block.param2, 0) << selector;
+    }
+    HostCall measure;
+    measure.block.table = 5;
+    measure.block.param1 = 100;
+    CallPluginEntry(538, &measure.block);
+    EXPECT_EQ(measure.block.table, 0);
+    EXPECT_EQ(measure.block.position, 0);
 }
 
 TEST(HostEntryServicesTest, KindCodesAndTheToolbar)
