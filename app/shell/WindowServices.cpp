@@ -14,8 +14,10 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <vector>
 
 int32_t RightToLeftSetting = 0;
@@ -366,10 +368,9 @@ void PressButtonBriefly(ShellWindow window, int32_t index)
     if (!Buttons().IsActive(window, index))
         return;
     Buttons().SetPressed(window, index, true);
-    const uint32_t start = TbTickCount();
-    while (TbTickCount() - start < kPressTicks) {
-        // The press is shown for a fixed quarter second.
-    }
+    // The press is shown for a fixed quarter second, asleep rather than
+    // spinning on the clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 * kPressTicks / 60));
     Buttons().SetPressed(window, index, false);
     Buttons().Click(window, index);
 }
