@@ -8,7 +8,7 @@
 #include "chart/dialogs/ChartPrinting.h"
 
 #include "user/PrintJobs.h"
-#include "user/PrintSpool.h"
+#include "language/commands/PrintSpool.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "report/ReportPrintHost.h"
 
 #include "user/PrintJobs.h"
-#include "user/PrintSpool.h"
+#include "language/commands/PrintSpool.h"
 
 #include <algorithm>
 #include <string>

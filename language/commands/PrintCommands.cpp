@@ -1,5 +1,6 @@
 // The printing commands over the program's print record and print job.
 #include "language/commands/PrintCommands.h"
+#include "language/commands/PrintSpool.h"
 
 #include "language/commands/ArrayArguments.h"
 #include "language/commands/CommandFrame.h"
@@ -186,7 +187,7 @@ struct PrintJob {
 };
 PrintJob sJob;
 int16_t sPrintError = 0;
-int32_t sSpoolSerial = 0;
+int sSpoolSerial = 0;
 
 // The form being printed, while its methods run and it is drawn: the
 // context its methods run in, and its three markers (indexes: 0 the
@@ -371,12 +372,7 @@ void SetPaper(const Paper& paper)
 
 std::string SpoolFile()
 {
-    std::string folder = "/tmp";
-    if (const char* spool = std::getenv("KQ_PRINT_SPOOL"); spool != nullptr && spool[0] != 0)
-        folder = spool;
-    else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] != 0)
-        folder = runtime;
-    return folder + "/kqclient-print-" + std::to_string(getpid()) + "-" + std::to_string(++sSpoolSerial) + ".pdf";
+    return PrintSpoolFile("print", &sSpoolSerial);
 }
 
 // Opens the job's document for the current process; false with the print

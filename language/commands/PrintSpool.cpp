@@ -1,4 +1,4 @@
-#include "user/PrintSpool.h"
+#include "language/commands/PrintSpool.h"
 
 #include <cstdlib>
 #include <unistd.h>
