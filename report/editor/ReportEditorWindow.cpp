@@ -4,6 +4,7 @@
 #include "report/CQR_Document.h"
 #include "report/ReportText.h"
 #include "report/editor/CQR_BuilderListView.h"
+#include "report/editor/CQR_BuilderXView.h"
 #include "report/editor/ReportDocumentFile.h"
 
 #include "db/engine/VEngine.h"
@@ -73,11 +74,37 @@ const char* OperatorName(int32_t bit)
     return bit >= 0 && bit < 6 ? kNames[bit] : "";
 }
 
-// The builder area's one view: the field list and the grid.
+// The builder's text measures: the interface font at the cell's size and
+// style.
+class PainterMeasurer final : public CQR_TextMeasurer {
+public:
+    explicit PainterMeasurer(VPainter& painter) : fPainter(painter) {}
+    int32_t TextWidth(const std::string& text, const CQR_FontInfo& font) override
+    {
+        Use(font);
+        return int32_t(fPainter.GetTextWidth(Text(text)) + 0.5f);
+    }
+    int32_t LineHeight(const CQR_FontInfo& font) override
+    {
+        Use(font);
+        return fPainter.GetLineHeight();
+    }
+
+private:
+    void Use(const CQR_FontInfo& font)
+    {
+        fPainter.SetFontSize(std::clamp<int32_t>(font.size, 6, 72), /*absolute=*/false);
+        fPainter.SetFontStyle(uint8_t(font.style & 7));
+    }
+    VPainter& fPainter;
+};
+
+// The builder area's one view: the field list and the grid of the
+// document's kind (the list grid, or the cross-table grid).
 class BuilderView final : public VScrolledView {
 public:
-    BuilderView(VViewScroller* scroller, CQR_BuilderListView& grid, int16_t table)
-        : VScrolledView(nullptr), fGrid(grid), fTable(table)
+    BuilderView(VViewScroller* scroller, CQR_BuilderListView& grid, CQR_BuilderXView& cross, int16_t table)
+        : VScrolledView(nullptr), fGrid(grid), fCross(cross), fTable(table)
     {
         SetEnabled(true);
         scroller->SetScrolledView(this, /*relayout=*/true);
@@ -92,8 +119,13 @@ public:
         painter.FillRectXYWH(0, 0, GetWidth(), GetHeight());
         painter.UseStandardFont(kLabelFontKind);
         DrawFieldList(painter);
-        DrawGrid(painter);
+        if (IsCross())
+            DrawCross(painter);
+        else
+            DrawGrid(painter);
     }
+
+    bool IsCross() const { return fCross.HasCrossShape(); }
 
     bool OnMouseDown(VClic& click) override
     {
@@ -104,12 +136,15 @@ public:
         const int32_t y = click.Y();
         if (x < kFieldListWidth) {
             fGrid.EndCellEdit();
+            fCross.CommitCellEdit();
             const int32_t field = y / kFieldRowHeight + 1;
             fPicked = field >= 1 && field <= FieldCount(fTable) ? int16_t(field) : int16_t(0);
             Redraw();
             return true;
         }
         const int32_t gx = x - kFieldListWidth;
+        if (IsCross())
+            return CrossMouseDown(gx, y);
         if (fPicked != 0) {
             Drop(gx);
             return true;
@@ -147,6 +182,13 @@ public:
     bool OnMouseUp(VClic& click) override
     {
         const int32_t gx = click.X() - kFieldListWidth;
+        if (IsCross()) {
+            if (fResizing >= 0)
+                EndCrossResize(gx, click.Y());
+            else if (fPicked != 0 && gx >= 0)
+                DropOnCross(gx, click.Y());
+            return true;
+        }
         if (fResizing >= 1) {
             EndResize(gx, click.Y());
             return true;
@@ -158,6 +200,8 @@ public:
 
     int16_t DoKey(const VKeySwitch& key) override
     {
+        if (IsCross())
+            return CrossKey(key);
         if (!fGrid.IsEditing() || key.IsCommandDown())
             return kKeyNotHandled;
         const uint16_t c = key.GetCharacter();
@@ -183,6 +227,147 @@ public:
     }
 
 private:
+    // --- the cross-table grid ---
+
+    bool CrossMouseDown(int32_t gx, int32_t y)
+    {
+        if (fPicked != 0) {
+            DropOnCross(gx, y);
+            return true;
+        }
+        if (fResizing >= 0) {
+            EndCrossResize(gx, y);
+            return true;
+        }
+        const CQR_XHit hit = fCross.HitTest(gx, y);
+        if (hit.part == 4) {
+            fCross.CommitCellEdit();
+            fResizing = hit.cell % 3;
+            fResizeStartX = gx;
+            fResizeStartY = y;
+            fResizeStartWidth = fCross.ColumnWidth(fResizing);
+            return true;
+        }
+        if (hit.part == 1 && fCross.IsCellSelected(hit.cell) && fCross.IsEditableCell(hit.cell)
+            && !fCross.IsEditing()) {
+            (void)fCross.BeginCellEdit(hit.cell);   // checked above
+        } else {
+            fCross.CommitCellEdit();
+            (void)fCross.SelectCell(hit.part == 1 ? hit.cell : -1);   // a redraw follows either way
+        }
+        Redraw();
+        return true;
+    }
+
+    void EndCrossResize(int32_t gx, int32_t y)
+    {
+        const bool away = std::abs(y - fResizeStartY) >= 20;
+        fCross.SetColumnWidth(fResizing, away ? fResizeStartWidth : fResizeStartWidth + gx - fResizeStartX);
+        fResizing = -1;
+        Redraw();
+    }
+
+    void DropOnCross(int32_t gx, int32_t y)
+    {
+        const int16_t field = fPicked;
+        fPicked = 0;
+        if (fCross.AcceptsDrag(gx, y))
+            (void)fCross.DropSource(fCross.GetDropColumn(), new CQR_Data_Field_Ref(fTable, field));   // shown
+        Redraw();
+    }
+
+    int16_t CrossKey(const VKeySwitch& key)
+    {
+        if (!fCross.IsEditing() || key.IsCommandDown())
+            return kKeyNotHandled;
+        const uint16_t c = key.GetCharacter();
+        const int16_t number = key.GetKeyNumber();
+        if (c == kKeyReturn || c == kKeyTab || c == 3 || number == kKeyReturn || number == kKeyEnter
+            || number == kKeyTab) {
+            fCross.CommitCellEdit();
+        } else if (c == kKeyEscape || number == kKeyEscape) {
+            fCross.CancelCellEdit();
+        } else if (c == 8 || number == kKeyDelete) {
+            std::string text = fCross.EditText();
+            if (!text.empty())
+                text.pop_back();
+            fCross.SetEditText(text);
+        } else if (c >= 32 && c < 256 && c != 127) {
+            fCross.SetEditText(fCross.EditText() + char(c));
+        } else {
+            return kKeyNotHandled;
+        }
+        Redraw();
+        return 0;
+    }
+
+    void DrawCross(VPainter& painter)
+    {
+        PainterMeasurer measurer(painter);
+        fCross.Layout(measurer);
+        painter.PushOrigin(kFieldListWidth, 0);
+        for (int32_t g = 0; g < 3; ++g)
+            for (int32_t r = 0; r < 3; ++r)
+                DrawCrossCell(painter, measurer, r * 3 + g);
+        // The grid lines at the bottom of each row and the right of each
+        // column.
+        painter.SetFillColor(kGridLine);
+        int32_t y = 0;
+        for (int32_t r = 0; r < 3; ++r) {
+            y += fCross.RowHeight(r);
+            painter.FillRectXYWH(0, y - 1, fCross.GridWidth(), 1);
+        }
+        int32_t x = 0;
+        for (int32_t g = 0; g < 3; ++g) {
+            x += fCross.ColumnWidth(g);
+            painter.FillRectXYWH(x - 1, 0, 1, fCross.GridHeight());
+        }
+        painter.SetLineColor(kGridLine);
+        painter.FrameRectXYWH(0, 0, fCross.GridWidth(), fCross.GridHeight());
+        painter.PopOrigin();
+        painter.UseStandardFont(kLabelFontKind);
+    }
+
+    void DrawCrossCell(VPainter& painter, PainterMeasurer& measurer, int32_t cell)
+    {
+        const CQR_XRect r = fCross.GetCellRect(cell);
+        CQR_FontInfo font;
+        (void)fCross.GetStyle(cell, &font);   // every cell has a style in a cross-table document
+        const bool selected = fCross.IsCellSelected(cell);
+        const bool edited = fCross.EditedCell() == cell;
+        painter.SetFillColor(edited ? kEditFill : selected ? kSelectedFill : cell == 0 ? kHeaderFill
+                                                                                      : font.background & 0xFFFFFF);
+        painter.FillRectXYWH(r.x, r.y, r.width, r.height);
+        painter.SetTextColor(font.textColour & 0xFFFFFF);
+        const int32_t line = measurer.LineHeight(font);   // sets the cell's size and style
+        const int16_t alignment = int16_t(JustificationToAlignment(font.justification));
+        int32_t top = r.y + 2;
+        if (edited) {
+            painter.DrawTextInBox(Text(fCross.EditText() + "|"), alignment, 0, r.x + 2, top, r.width - 4, line, true);
+            top += line;
+        } else if (cell == 1 || cell == 2 || cell == 3 || cell == 6) {
+            const std::string text = cell == 2 || cell == 6 ? fCross.GetText(cell) : fCross.SourceText(cell);
+            painter.DrawTextInBox(Text(text), alignment, 0, r.x + 2, top, r.width - 4, r.height - 3, true);
+        } else if (cell == 4) {
+            painter.DrawTextInBox(Text(fCross.SourceText(4)), alignment, 0, r.x + 2, r.y + 4, r.width - 4, line, true);
+            top = r.y + 4 + line;
+        }
+        // The break cells' operators, one band each.
+        const uint8_t bits = fCross.CellOperators(cell);
+        int32_t count = 0;
+        for (int32_t bit = 0; bit < 6; ++bit)
+            count += (bits >> bit) & 1;
+        if (count == 0)
+            return;
+        const int32_t remaining = r.y + r.height - top;
+        const int32_t band = count < 2 ? remaining : remaining / count;
+        for (int32_t bit = 0, i = 0; bit < 6; ++bit)
+            if ((bits & (1 << bit)) != 0) {
+                painter.DrawTextInBox(Text(OperatorName(bit)), 0, 1, r.x + 6, top + i * band, r.width - 8, band, true);
+                ++i;
+            }
+    }
+
     // The edge taken goes where the mouse is released (or, where the host
     // gives presses alone, where it is pressed next); 20 pixels or more
     // away vertically, the width goes back to what it was.
@@ -281,6 +466,7 @@ private:
     }
 
     CQR_BuilderListView& fGrid;
+    CQR_BuilderXView& fCross;
     int16_t fTable;
     int16_t fPicked = 0;
     int32_t fResizing = -1;
@@ -292,13 +478,13 @@ private:
 class BuilderArea final : public VPlugIn {
 public:
     BuilderArea(VDialKQ* dialog, const VString& name, const PlugInAreaParams& params, CQR_BuilderListView& grid,
-        int16_t table)
+        CQR_BuilderXView& cross, int16_t table)
         : VPlugIn(dialog, name, &params)
     {
         const VRect bounds(0, 0, params.bounds.right - params.bounds.left, params.bounds.bottom - params.bounds.top);
         fScroller = new VViewScroller(this, &bounds, /*verticalBar=*/false, /*horizontalBar=*/false,
             /*smallBars=*/false);
-        fView = new BuilderView(fScroller, grid, table);
+        fView = new BuilderView(fScroller, grid, cross, table);
     }
 
     BuilderView* View() const { return fView; }
@@ -340,7 +526,8 @@ constexpr ButtonCommand kButtons[] = {
 class CQuickReportDialog final : public VDialKQ {
 public:
     CQuickReportDialog(int16_t table, const std::vector<uint8_t>* initial)
-        : VDialKQ(nullptr, kQuickReportForm), fDocument(nullptr, table), fFile(&fDocument), fGrid(&fDocument, &fFile)
+        : VDialKQ(nullptr, kQuickReportForm), fDocument(nullptr, table), fFile(&fDocument), fGrid(&fDocument, &fFile),
+          fCross(&fDocument)
     {
         fDocument.SetReportKind(0);
         fDocument.SetTableNumber(table);
@@ -366,11 +553,15 @@ protected:
             return nullptr;
         VStr<31> name;
         name.FromCString(areaName.c_str(), kSourceAnsi);
-        fArea = new BuilderArea(this, name, params, fGrid, fDocument.GetTableNumber());
+        fArea = new BuilderArea(this, name, params, fGrid, fCross, fDocument.GetTableNumber());
         return fArea;
     }
     void DoObjectAction(const std::string& objectName, int32_t) override
     {
+        if (fCross.HasCrossShape() && CrossAction(objectName)) {
+            Redraw();
+            return;
+        }
         for (const ButtonCommand& button : kButtons)
             if (objectName == button.name) {
                 (void)fGrid.DoCommand(button.command);   // every button names a builder command
@@ -399,11 +590,48 @@ protected:
     void OnClose() override
     {
         fGrid.EndCellEdit();
+        fCross.CommitCellEdit();
         fResult.clear();
         fHasResult = fDocument.WriteToBytes(&fResult) == 0;
     }
 
 private:
+    // The buttons on a cross-table report: the operators and the style of
+    // the selected cells, their borders; the columns and breaks of a list
+    // do nothing; the document and run buttons are the list's.
+    bool CrossAction(const std::string& objectName)
+    {
+        int32_t command = 0;
+        if (objectName == "bSum")
+            command = kCmdSum;
+        else if (objectName == "bAverage")
+            command = kCmdAverage;
+        else if (objectName == "bCount")
+            command = kCmdCount;
+        if (command != 0) {
+            uint8_t bits = 0;
+            const uint8_t bit = uint8_t(1 << (command - kCmdSum));
+            const bool all = fCross.GetSelectionOperators(&bits) && (bits & bit) != 0;
+            (void)fCross.DoCommand(command, all ? 0 : 1);   // a cross command
+            return true;
+        }
+        if (objectName == "bBold") {
+            CQR_FontInfo font;
+            const bool bold = fCross.GetSelectionStyle(&font) && (font.style & 1) != 0;
+            (void)fCross.DoCommand(kCmdBold, bold ? 0 : 1);   // as above
+            return true;
+        }
+        if (objectName == "bBorders") {
+            (void)fCross.DoCommand(kCmdCellBorders);   // as above
+            return true;
+        }
+        if (objectName == "bBreak" || objectName == "bRemove" || objectName == "bLeft" || objectName == "bRight"
+            || objectName == "bSpacing")
+            return true;
+        fCross.CommitCellEdit();
+        return false;
+    }
+
     void Redraw()
     {
         if (fArea != nullptr && fArea->View() != nullptr)
@@ -444,6 +672,7 @@ private:
     CQR_Document fDocument;
     ReportDocumentFile fFile;
     CQR_BuilderListView fGrid;
+    CQR_BuilderXView fCross;
     BuilderArea* fArea = nullptr;
     std::vector<uint8_t> fResult;
     bool fHasResult = false;
