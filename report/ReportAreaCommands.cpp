@@ -39,6 +39,8 @@ struct ReportArea {
 
 std::map<int32_t, std::unique_ptr<ReportArea>> sAreas;
 int32_t sLastArea = 0;
+// The editors' documents, not owned.
+std::map<int32_t, CQR_Document*> sAttached;
 
 void ArgumentError(int16_t position)
 {
@@ -48,7 +50,10 @@ void ArgumentError(int16_t position)
 // The area of argument 1; raises 9850 when there is none.
 CQR_Document* Area(CommandFrame* frame)
 {
-    const auto found = frame->argumentCount >= 1 ? sAreas.find(GetArgLong(frame, 1)) : sAreas.end();
+    const int32_t reference = frame->argumentCount >= 1 ? GetArgLong(frame, 1) : 0;
+    if (const auto attached = sAttached.find(reference); attached != sAttached.end())
+        return attached->second;
+    const auto found = frame->argumentCount >= 1 ? sAreas.find(reference) : sAreas.end();
     if (found == sAreas.end()) {
         RaiseCommandError(kErrNoArea);
         return nullptr;
@@ -725,4 +730,16 @@ void UnregisterReportAreaCommands()
     for (const Entry& entry : kEntries)
         RegisterCommand(entry.command, nullptr);
     sAreas.clear();
+}
+
+int32_t AttachReportArea(CQR_Document* document)
+{
+    const int32_t reference = ++sLastArea;
+    sAttached[reference] = document;
+    return reference;
+}
+
+void DetachReportArea(int32_t reference)
+{
+    sAttached.erase(reference);
 }

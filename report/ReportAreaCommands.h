@@ -44,3 +44,11 @@ constexpr int16_t kCommandGetReportBorders = 798;
 // deleted).
 void RegisterReportAreaCommands();
 void UnregisterReportAreaCommands();
+
+class CQR_Document;
+
+// An editor's document made reachable by the commands above for the
+// editor's life: its reference (never one of a made area), and its
+// release. The commands cannot delete an attached area.
+int32_t AttachReportArea(CQR_Document* document);
+void DetachReportArea(int32_t reference);

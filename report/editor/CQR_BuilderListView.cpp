@@ -536,6 +536,10 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
             SetSelectionBorders(dialog.Result());
         return true;
     }
+    case kCmdAutoFormat:
+        EndCellEdit();
+        fDialogAccepted = RunAutoFormatDialog(fAreaReference);
+        return true;
     case kCmdBreakSpacing: {
         EndCellEdit();
         fDialogAccepted = false;
@@ -603,4 +607,10 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
         }
         return false;
     }
+}
+
+bool RunAutoFormatDialog(int32_t areaReference)
+{
+    CQR_AutoFormatDialog dialog(areaReference);
+    return dialog.DoModal();
 }

@@ -48,6 +48,7 @@ enum : int32_t {
     kCmdHideRows = 2607,
     kCmdCellBorders = 2609,
     kCmdBreakSpacing = 2610,
+    kCmdAutoFormat = 2611,
     kCmdCommitEdit = 3001,
     kCmdMoveColumnLeft = 3002,
     kCmdMoveColumnRight = 3003,
@@ -159,6 +160,9 @@ public:
     int32_t LastFileError() const { return fFileError; }
     // Whether the last dialog command's dialog was accepted.
     bool LastDialogAccepted() const { return fDialogAccepted; }
+    // The builder area's reference, given to the formatting form.
+    void SetAreaReference(int32_t reference) { fAreaReference = reference; }
+    int32_t AreaReference() const { return fAreaReference; }
 
 private:
     CQR_BorderSet* CellBorders(int32_t column, int32_t row) const;
@@ -175,4 +179,8 @@ private:
     std::string fEditText;
     int32_t fFileError = 0;
     bool fDialogAccepted = false;
+    int32_t fAreaReference = 0;
 };
+
+// The formatting form on the builder area; whether it was accepted.
+bool RunAutoFormatDialog(int32_t areaReference);

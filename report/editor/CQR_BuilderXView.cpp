@@ -18,7 +18,6 @@ constexpr int32_t kCmdAlternateColour = 1005;
 constexpr int32_t kCmdEditSource = 2603;
 constexpr int32_t kCmdInsertFormula = 2600;
 constexpr int32_t kCmdAppendFormula = 2608;
-constexpr int32_t kCmdAutoFormat = 2611;
 
 int32_t CountBits(uint8_t bits)
 {
@@ -741,6 +740,10 @@ bool CQR_BuilderXView::DoCommand(int32_t command, int64_t value, const std::stri
             SetSelectionBorders(dialog.Result());
         return true;
     }
+    case kCmdAutoFormat:
+        CommitCellEdit();
+        fDialogAccepted = RunAutoFormatDialog(fAreaReference);
+        return true;
     case kCmdCommitEdit:
         CommitCellEdit();
         return true;

@@ -153,6 +153,8 @@ public:
     bool IsCommandEnabled(int32_t command) const;
     // Whether the last dialog command's dialog was accepted.
     bool LastDialogAccepted() const { return fDialogAccepted; }
+    // The builder area's reference, given to the formatting form.
+    void SetAreaReference(int32_t reference) { fAreaReference = reference; }
 
 private:
     struct CellItem {
@@ -177,4 +179,5 @@ private:
     int32_t fEditCell = -1;
     std::string fEditText;
     bool fDialogAccepted = false;
+    int32_t fAreaReference = 0;
 };

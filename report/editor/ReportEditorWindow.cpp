@@ -2,6 +2,7 @@
 
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Document.h"
+#include "report/ReportAreaCommands.h"
 #include "report/ReportText.h"
 #include "report/editor/CQR_BuilderListView.h"
 #include "report/editor/CQR_BuilderXView.h"
@@ -521,6 +522,7 @@ constexpr ButtonCommand kButtons[] = {
     {"bSpacing", kCmdBreakSpacing},
     {"bHeaders", kCmdHeadersFooters},
     {"bBorders", kCmdCellBorders},
+    {"bFormat", kCmdAutoFormat},
 };
 
 class CQuickReportDialog final : public VDialKQ {
@@ -536,7 +538,15 @@ public:
             fDocument.SetTableNumber(table);
         }
         fDocument.SetModified(false);
+        // The area is known to the quick report area commands by this
+        // reference while the editor is open.
+        fReference = AttachReportArea(&fDocument);
+        fGrid.SetAreaReference(fReference);
+        fCross.SetAreaReference(fReference);
     }
+    ~CQuickReportDialog() override { DetachReportArea(fReference); }
+    CQuickReportDialog(const CQuickReportDialog&) = delete;
+    CQuickReportDialog& operator=(const CQuickReportDialog&) = delete;
 
     const std::vector<uint8_t>& Result() const { return fResult; }
     bool HasResult() const { return fHasResult; }
@@ -621,8 +631,8 @@ private:
             (void)fCross.DoCommand(kCmdBold, bold ? 0 : 1);   // as above
             return true;
         }
-        if (objectName == "bBorders") {
-            (void)fCross.DoCommand(kCmdCellBorders);   // as above
+        if (objectName == "bBorders" || objectName == "bFormat") {
+            (void)fCross.DoCommand(objectName == "bBorders" ? kCmdCellBorders : kCmdAutoFormat);   // as above
             return true;
         }
         if (objectName == "bBreak" || objectName == "bRemove" || objectName == "bLeft" || objectName == "bRight"
@@ -673,6 +683,7 @@ private:
     ReportDocumentFile fFile;
     CQR_BuilderListView fGrid;
     CQR_BuilderXView fCross;
+    int32_t fReference = 0;
     BuilderArea* fArea = nullptr;
     std::vector<uint8_t> fResult;
     bool fHasResult = false;

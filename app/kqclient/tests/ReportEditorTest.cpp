@@ -516,8 +516,10 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsPreviewed)
 // the cross grid; Paid dropped across the top, Customer down the left,
 // Total into the data cells; Sum on the column totals, the data cells and
 // the row totals (and so the grand total); the two titles typed in place;
-// the middle column widened by its edge; saved into its file (no save
-// dialog) and previewed. The editor window matches
+// the middle column widened by its edge; the formatting form opened
+// (it shows the area's reference, tests/data/report-formatting.png) and
+// cancelled; saved into its file (no save dialog) and previewed. The
+// editor window matches
 // tests/data/report-cross-editor.png, the preview's first page
 // tests/data/report-cross-preview.png; the saved file reads back to the
 // design, in either byte order.
@@ -528,6 +530,7 @@ TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
     const std::string path = fFolder + "/cross.kqr";
     const std::string editorShot = fFolder + "/report-cross-editor.png";
     const std::string previewShot = fFolder + "/report-cross-preview.png";
+    const std::string formattingShot = fFolder + "/report-formatting.png";
     {
         OrderBookTables tables;
         CQR_Document empty(nullptr, 3);
@@ -573,9 +576,16 @@ TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
             // The middle column's right edge taken and put 30 pixels on.
             steps += GridClick(e, 2 * kCrossColumn - 1, kTop) + GridClick(e, 2 * kCrossColumn + 29, kTop);
             steps += GridClick(e, 250, kMiddle);   // the row totals selected
-            steps += At("click", e, 176, 332);   // Save: into the opened file
-            steps += At("move", e, 300, 20) + "screenshot " + editorShot + "\n";
-            steps += At("click", e, 534, 303);   // Preview
+            steps += At("click", e, 312, 362);   // Format
+            return steps;
+        }
+        if (name == "NQR_Formatting") {
+            // The form shows the area's reference; cancelled.
+            std::string steps = kqtest::kIdle + "screenshot " + formattingShot + "\n" + "key 27 27\n";
+            steps += At("move", editor, 300, 20);
+            steps += At("click", editor, 176, 332);   // Save: into the opened file
+            steps += At("move", editor, 300, 20) + "screenshot " + editorShot + "\n";
+            steps += At("click", editor, 534, 303);   // Preview
             return steps;
         }
         if (name == "Print_Preview" && previews++ == 0)
@@ -584,6 +594,7 @@ TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
         return "key 13 13\n";
     }, "Xae");
     ASSERT_NE(output.find("dialog shown: OpenFile"), std::string::npos) << output;
+    ASSERT_NE(output.find("dialog shown: NQR_Formatting"), std::string::npos) << output;
     ASSERT_NE(output.find("dialog shown: Print_Preview"), std::string::npos) << output;
     EXPECT_EQ(output.find("dialog shown: SaveFile"), std::string::npos) << output;
     ExpectLinesAndNoError(output, {"alert: Cross editor: 1"});
@@ -618,6 +629,7 @@ TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
     EXPECT_EQ(Bytes(loaded, false), stored);
     ExpectGolden(editorShot, "report-cross-editor");
     ExpectGolden(previewShot, "report-cross-preview");
+    ExpectGolden(formattingShot, "report-formatting");
 }
 
 } // namespace report_editor_test
