@@ -40,12 +40,15 @@ enum : int32_t {
     kCmdHeadersFooters = 2005,
     kCmdPrintPreview = 2007,
     kCmdRunReport = 2008,
+    kCmdInsertFormula = 2600,
     kCmdRemoveColumns = 2601,
+    kCmdEditSource = 2603,
     kCmdHideColumns = 2602,
     kCmdShowRepeated = 2604,
     kCmdAutoWidth = 2605,
     kCmdColumnFormat = 2606,
     kCmdHideRows = 2607,
+    kCmdAppendFormula = 2608,
     kCmdCellBorders = 2609,
     kCmdBreakSpacing = 2610,
     kCmdAutoFormat = 2611,
@@ -184,3 +187,9 @@ private:
 
 // The formatting form on the builder area; whether it was accepted.
 bool RunAutoFormatDialog(int32_t areaReference);
+
+// The document column's source (a new empty formula for a column below 0)
+// edited in the formula editor. Accepted, *accepted is set and the result
+// is the source the edited text makes (formulas numbered as the
+// document's next); null when refused or when the text makes no source.
+CQR_Data_Ref* EditSourceInFormulaEditor(CQR_Document* document, int16_t column, bool* accepted);

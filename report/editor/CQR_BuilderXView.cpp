@@ -15,9 +15,6 @@ constexpr int32_t kCmdFontSizeBox = 1001;
 constexpr int32_t kCmdTextColour = 1002;
 constexpr int32_t kCmdBackColour = 1003;
 constexpr int32_t kCmdAlternateColour = 1005;
-constexpr int32_t kCmdEditSource = 2603;
-constexpr int32_t kCmdInsertFormula = 2600;
-constexpr int32_t kCmdAppendFormula = 2608;
 
 int32_t CountBits(uint8_t bits)
 {
@@ -738,6 +735,17 @@ bool CQR_BuilderXView::DoCommand(int32_t command, int64_t value, const std::stri
         fDialogAccepted = dialog.DoModal();
         if (fDialogAccepted)
             SetSelectionBorders(dialog.Result());
+        return true;
+    }
+    case kCmdEditSource: {
+        CommitCellEdit();
+        fDialogAccepted = false;
+        const int32_t cell = fSelected[1] ? 1 : fSelected[3] ? 3 : fSelected[4] ? 4 : -1;
+        if (cell < 0 || !HasCrossShape())
+            return true;
+        const int16_t column = int16_t(SourceColumnOf(cell));
+        if (CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, column, &fDialogAccepted))
+            fDocument->SetColumnSource(column, source);
         return true;
     }
     case kCmdAutoFormat:

@@ -523,6 +523,8 @@ constexpr ButtonCommand kButtons[] = {
     {"bHeaders", kCmdHeadersFooters},
     {"bBorders", kCmdCellBorders},
     {"bFormat", kCmdAutoFormat},
+    {"bFormula", kCmdAppendFormula},
+    {"bSource", kCmdEditSource},
 };
 
 class CQuickReportDialog final : public VDialKQ {
@@ -631,12 +633,15 @@ private:
             (void)fCross.DoCommand(kCmdBold, bold ? 0 : 1);   // as above
             return true;
         }
-        if (objectName == "bBorders" || objectName == "bFormat") {
-            (void)fCross.DoCommand(objectName == "bBorders" ? kCmdCellBorders : kCmdAutoFormat);   // as above
+        if (objectName == "bBorders" || objectName == "bFormat" || objectName == "bSource") {
+            const int32_t cross = objectName == "bBorders" ? kCmdCellBorders
+                : objectName == "bFormat"                  ? kCmdAutoFormat
+                                                           : kCmdEditSource;
+            (void)fCross.DoCommand(cross);   // as above
             return true;
         }
         if (objectName == "bBreak" || objectName == "bRemove" || objectName == "bLeft" || objectName == "bRight"
-            || objectName == "bSpacing")
+            || objectName == "bSpacing" || objectName == "bFormula")
             return true;
         fCross.CommitCellEdit();
         return false;

@@ -64,6 +64,11 @@ constexpr int32_t kFieldRow = 16;
 constexpr int32_t kLabelColumn = 90;
 constexpr int32_t kColumn = 100;
 constexpr int32_t kRow = 17;
+// The formula editor's text and its OK button.
+constexpr int32_t kFormulaH = 490;
+constexpr int32_t kFormulaV = 50;
+constexpr int32_t kFormulaButtonsV = 226;
+constexpr int32_t kFormulaOkH = 464;
 
 struct Window {
     int32_t h = 0;
@@ -477,7 +482,8 @@ TEST_F(ShippedSampleReportEditorTest, TheCustomerListsMenuOpensTheEditor)
 }
 
 // The report designed in the editor (two fields, a break on the first,
-// Sum of the second) goes into the print preview from the editor's
+// Sum of the second, a formula column of Total*2 appended through the
+// formula editor) goes into the print preview from the editor's
 // Preview button: the first page shown matches the golden image
 // tests/data/report-preview.png, Stop ends the job there (no other page
 // is shown), and the editor closes with OK.
@@ -497,14 +503,19 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsPreviewed)
             steps += At("click", w, 44, 303);   // Break
             steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, 3 * kRow + kRow / 2);
             steps += At("click", w, 110, 303);   // Sum
-            steps += At("click", w, 534, 303);   // Preview
+            steps += At("click", w, 398, 362);   // Formula: a formula column appended
             return steps;
         }
+        if (name == "Calc Editor")
+            return At("click", w, kFormulaH, kFormulaV) + kqtest::TypedKeys("[Orders]Total*2")
+                + At("click", w, kFormulaOkH, kFormulaButtonsV) + At("move", editor, 300, 20)
+                + At("click", editor, 534, 303);   // Preview
         if (name == "Print_Preview" && previews++ == 0)
             return kqtest::kIdle + "screenshot " + shot + "\n" + At("click", w, 436, 512)
                 + At("move", editor, 300, 20) + At("click", editor, 584, 332);
         return "key 13 13\n";
     }, "Pae");
+    ASSERT_NE(output.find("dialog shown: Calc Editor"), std::string::npos) << output;
     ASSERT_NE(output.find("dialog shown: Print_Preview"), std::string::npos) << output;
     EXPECT_EQ(previews, 1) << output;
     ExpectLinesAndNoError(output, {"alert: Previewed: 1"});
@@ -514,7 +525,8 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsPreviewed)
 // A cross-table report designed in the editor: an empty cross table
 // (three columns of fixed width 100) opened through the open dialog shows
 // the cross grid; Paid dropped across the top, Customer down the left,
-// Total into the data cells; Sum on the column totals, the data cells and
+// Total into the data cells, then made Total*2 in the formula editor
+// (Source); Sum on the column totals, the data cells and
 // the row totals (and so the grand total); the two titles typed in place;
 // the middle column widened by its edge; the formatting form opened
 // (it shows the area's reference, tests/data/report-formatting.png) and
@@ -548,6 +560,7 @@ TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
     Window editor;
     int32_t previews = 0;
     int32_t opens = 0;
+    const bool cross = true;
     const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
         if (name == "NQR_Dialog") {
             editor = w;
@@ -575,8 +588,15 @@ TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
             steps += GridClick(e, 250, kTop) + GridClick(e, 250, kTop) + kqtest::TypedKeys("Sum") + "key 13 13\n";
             // The middle column's right edge taken and put 30 pixels on.
             steps += GridClick(e, 2 * kCrossColumn - 1, kTop) + GridClick(e, 2 * kCrossColumn + 29, kTop);
-            steps += GridClick(e, 250, kMiddle);   // the row totals selected
-            steps += At("click", e, 312, 362);   // Format
+            // The data cells' source edited in the formula editor.
+            steps += GridClick(e, 150, kMiddle) + At("click", e, 484, 362);   // Source
+            return steps;
+        }
+        if (name == "Calc Editor" && cross) {
+            std::string steps = At("click", w, kFormulaH, kFormulaV) + kqtest::TypedKeys("*2")
+                + At("click", w, kFormulaOkH, kFormulaButtonsV) + At("move", editor, 300, 20);
+            steps += GridClick(editor, 250, kMiddle);   // the row totals selected
+            steps += At("click", editor, 312, 362);   // Format
             return steps;
         }
         if (name == "NQR_Formatting") {
@@ -594,6 +614,7 @@ TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
         return "key 13 13\n";
     }, "Xae");
     ASSERT_NE(output.find("dialog shown: OpenFile"), std::string::npos) << output;
+    ASSERT_NE(output.find("dialog shown: Calc Editor"), std::string::npos) << output;
     ASSERT_NE(output.find("dialog shown: NQR_Formatting"), std::string::npos) << output;
     ASSERT_NE(output.find("dialog shown: Print_Preview"), std::string::npos) << output;
     EXPECT_EQ(output.find("dialog shown: SaveFile"), std::string::npos) << output;
@@ -606,13 +627,15 @@ TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
     ASSERT_EQ(loaded.ReadFromBytes(stored), 0);
     ASSERT_EQ(loaded.GetReportKind(), 1);
     ASSERT_EQ(loaded.CountColumns(), 3);
-    const int16_t fields[] = {3, 1, 2};
-    for (int16_t c = 0; c < 3; ++c) {
+    const int16_t fields[] = {3, 1};
+    for (int16_t c = 0; c < 2; ++c) {
         ASSERT_TRUE(loaded.ColumnAt(c)->source) << c;
         EXPECT_EQ(loaded.ColumnAt(c)->source->GetTable(), 3) << c;
         EXPECT_EQ(loaded.ColumnAt(c)->source->GetText(3, false),
             CQR_Data_Field_Ref(3, fields[c]).GetText(3, false)) << c;
     }
+    // The data: Total doubled, a formula.
+    EXPECT_NE(dynamic_cast<const CQR_Data_Formula_Ref*>(loaded.ColumnAt(2)->source.get()), nullptr);
     EXPECT_EQ(loaded.GetBreakOperators(1, 1), kSummarySum);   // the data cells
     EXPECT_EQ(loaded.GetBreakOperators(2, 1), kSummarySum);   // the row totals
     EXPECT_EQ(loaded.GetBreakOperators(1, 2), kSummarySum);   // the column and grand totals
@@ -621,12 +644,13 @@ TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
     EXPECT_EQ(loaded.ColumnAt(0)->width, kCrossColumn);
     EXPECT_EQ(loaded.ColumnAt(1)->width, kCrossColumn + 30);
     EXPECT_FALSE(loaded.ColumnAt(1)->autoWidth);
-    for (const bool bigEndian : {false, true}) {
-        CQR_Document again(nullptr, 3);
-        ASSERT_EQ(again.ReadFromBytes(Bytes(loaded, bigEndian)), 0);
-        EXPECT_EQ(Bytes(again, false), Bytes(loaded, false)) << bigEndian;
-    }
-    EXPECT_EQ(Bytes(loaded, false), stored);
+    // Formula code reads back only in the order it was written in: from
+    // the other order the document is refused whole, never half read.
+    CQR_Document again(nullptr, 3);
+    ASSERT_EQ(again.ReadFromBytes(Bytes(loaded, false)), 0);
+    EXPECT_EQ(Bytes(again, false), stored);
+    CQR_Document swapped(nullptr, 3);
+    EXPECT_EQ(swapped.ReadFromBytes(Bytes(loaded, true)), kReportErrBadSource);
     ExpectGolden(editorShot, "report-cross-editor");
     ExpectGolden(previewShot, "report-cross-preview");
     ExpectGolden(formattingShot, "report-formatting");
