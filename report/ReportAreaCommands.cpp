@@ -85,7 +85,12 @@ void CmdDeleteArea(CommandFrame* frame)
 {
     // A report running in another process (it yields at every record)
     // keeps its area until it ends.
-    if (CQR_Document* doc = Area(frame); doc != nullptr && !doc->IsRunning())
+    CQR_Document* doc = Area(frame);
+    if (doc != nullptr && sAttached.count(GetArgLong(frame, 1)) != 0) {
+        ArgumentError(1);   // an editor's area is the editor's to end
+        return;
+    }
+    if (doc != nullptr && !doc->IsRunning())
         sAreas.erase(GetArgLong(frame, 1));
 }
 
