@@ -245,6 +245,44 @@ TEST_F(BuilderXViewTest, SizeBoxStylesAndEditing)
     EXPECT_FALSE(vertical);
 }
 
+TEST_F(BuilderXViewTest, CommandsFollowTheSelection)
+{
+    struct Case {
+        int32_t cell;
+        bool operators;
+        bool editSource;
+        bool style;
+    };
+    const Case cases[] = {
+        {-1, false, false, false},
+        {1, false, true, true},
+        {2, false, false, true},
+        {4, true, true, true},
+        {5, true, false, true},
+        {8, true, false, true},   // with 7
+        {6, false, false, true},
+        {0, true, false, true},   // all the others; the last one is 8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        (void)fView.SelectCell(c.cell);
+        EXPECT_EQ(fView.IsCommandEnabled(kCmdSum), c.operators);
+        EXPECT_EQ(fView.IsCommandEnabled(kCmdEditSource), c.editSource);
+        EXPECT_EQ(fView.IsCommandEnabled(kCmdBold), c.style);
+        EXPECT_FALSE(fView.IsCommandEnabled(kCmdRemoveColumns));
+        EXPECT_FALSE(fView.IsCommandEnabled(kCmdBreakSpacing));
+    }
+    // The list's column commands change nothing in a cross table.
+    (void)fView.SelectCell(4);
+    const int32_t changes = fDoc.GetChangeCount();
+    for (const int32_t command : {kCmdRemoveColumns, kCmdMoveColumnLeft, kCmdInsertFormula, kCmdHideColumns})
+        EXPECT_TRUE(fView.DoCommand(command)) << command;
+    EXPECT_EQ(fDoc.GetChangeCount(), changes);
+    EXPECT_EQ(fDoc.CountColumns(), 3);
+    // Commands of the editor itself are not the view's.
+    EXPECT_FALSE(fView.DoCommand(kCmdSaveReport));
+}
+
 TEST_F(BuilderXViewTest, SharedTextMeasures)
 {
     CQR_FontInfo font;
