@@ -39,6 +39,8 @@ constexpr int16_t kCommandSetReportTextProperty = 759;
 constexpr int16_t kCommandReportTextProperty = 760;
 constexpr int16_t kCommandSetReportBorders = 797;
 constexpr int16_t kCommandGetReportBorders = 798;
+constexpr int16_t kCommandGetReportSelection = 793;
+constexpr int16_t kCommandSetReportSelection = 794;
 
 // The commands above, registered and taken back (the areas left are
 // deleted).

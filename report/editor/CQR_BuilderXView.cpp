@@ -391,6 +391,15 @@ bool CQR_BuilderXView::SelectCell(int32_t cell)
     return same;
 }
 
+void CQR_BuilderXView::SelectRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    for (int32_t cell = 0; cell < kCells; ++cell) {
+        const int32_t column = cell % 3 + 1;
+        const int32_t row = cell / 3 + 1;
+        fSelected[cell] = column >= left && column <= right && row >= top && row <= bottom;
+    }
+}
+
 bool CQR_BuilderXView::HasNoSelection() const
 {
     return std::none_of(fSelected, fSelected + kCells, [](bool on) { return on; });

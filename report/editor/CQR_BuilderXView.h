@@ -104,6 +104,9 @@ public:
     // Selection: cells 7 and 8 go together; the corner takes all the others;
     // -1 none. True when nothing changed.
     bool SelectCell(int32_t cell);
+    // The cells of grid columns left to right and rows top to bottom
+    // (1 to 3 each); nothing for -1.
+    void SelectRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
     bool IsCellSelected(int32_t cell) const { return cell >= 0 && cell < kCells && fSelected[cell]; }
     bool HasNoSelection() const;
     int32_t FirstSelectedColumn() const;

@@ -527,10 +527,10 @@ constexpr ButtonCommand kButtons[] = {
     {"bSource", kCmdEditSource},
 };
 
-class CQuickReportDialog final : public VDialKQ {
+class CQuickReportDialog final : public VDialKQ, public CQR_DocumentOwner {
 public:
     CQuickReportDialog(int16_t table, const std::vector<uint8_t>* initial)
-        : VDialKQ(nullptr, kQuickReportForm), fDocument(nullptr, table), fFile(&fDocument), fGrid(&fDocument, &fFile),
+        : VDialKQ(nullptr, kQuickReportForm), fDocument(this, table), fFile(&fDocument), fGrid(&fDocument, &fFile),
           fCross(&fDocument)
     {
         fDocument.SetReportKind(0);
@@ -552,6 +552,33 @@ public:
 
     const std::vector<uint8_t>& Result() const { return fResult; }
     bool HasResult() const { return fHasResult; }
+
+    // The selection the area commands see: the cross grid's cells (columns
+    // and rows 1 to 3) or the list grid's rectangle.
+    void GetSelection(int32_t selection[4]) const override
+    {
+        if (fCross.HasCrossShape()) {
+            const bool none = fCross.HasNoSelection();
+            selection[0] = none ? -1 : fCross.FirstSelectedColumn() + 1;
+            selection[1] = none ? -1 : fCross.FirstSelectedRow() + 1;
+            selection[2] = none ? -1 : fCross.LastSelectedColumn() + 1;
+            selection[3] = none ? -1 : fCross.LastSelectedRow() + 1;
+            return;
+        }
+        const CQR_Selection& s = fGrid.Selection();
+        selection[0] = s.firstColumn;
+        selection[1] = s.firstRow;
+        selection[2] = s.lastColumn;
+        selection[3] = s.lastRow;
+    }
+    void SetSelection(const int32_t selection[4]) override
+    {
+        if (fCross.HasCrossShape())
+            fCross.SelectRect(selection[0], selection[1], selection[2], selection[3]);
+        else
+            fGrid.SetSelection({selection[0], selection[2], selection[1], selection[3]});
+        Redraw();
+    }
 
 protected:
     bool PrepareOpen() override
