@@ -2,6 +2,7 @@
 
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Document.h"
+#include "report/CQR_Output.h"
 #include "report/ReportAreaCommands.h"
 #include "report/ReportText.h"
 #include "report/editor/CQR_BuilderListView.h"
@@ -38,6 +39,7 @@ constexpr uint32_t kHeaderFill = 0xE0E0E0;
 constexpr uint32_t kSelectedFill = 0xF0C8A0;   // 0x00BBGGRR: a light blue
 constexpr uint32_t kEditFill = 0xFFFFFF;
 constexpr uint32_t kListFill = 0xF4F4F4;
+constexpr uint32_t kPageEdge = 0x0000C0;   // a dark red
 
 std::map<int16_t, std::vector<uint8_t>>& Slots()
 {
@@ -325,6 +327,12 @@ private:
         }
         painter.SetLineColor(kGridLine);
         painter.FrameRectXYWH(0, 0, fCross.GridWidth(), fCross.GridHeight());
+        // Where the output's page ends.
+        const CQR_Output* output = fCross.Document()->GetOutput();
+        if (const int32_t page = output != nullptr ? output->GetPageWidth() : 0; page > 0) {
+            painter.SetFillColor(kPageEdge);
+            painter.FillRectXYWH(page, 0, 1, GetHeight());
+        }
         painter.PopOrigin();
         painter.UseStandardFont(kLabelFontKind);
     }
