@@ -24,8 +24,11 @@
 #include "framework/ui/VKeySwitch.h"
 #include "framework/ui/VLookHandler.h"
 #include "language/runtime/CodeStructureHooks.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -40,6 +43,7 @@ constexpr uint32_t kSelectedFill = 0xF0C8A0;   // 0x00BBGGRR: a light blue
 constexpr uint32_t kEditFill = 0xFFFFFF;
 constexpr uint32_t kListFill = 0xF4F4F4;
 constexpr uint32_t kPageEdge = 0x0000C0;   // a dark red
+constexpr int16_t kCrossPopUpMenu = 14906;
 
 std::map<int16_t, std::vector<uint8_t>>& Slots()
 {
@@ -182,6 +186,21 @@ public:
         return true;
     }
 
+    // On the cross-table grid: the cell under the mouse selected, and its
+    // commands in a pop-up menu.
+    bool OnRightMouseDown(VClic& click) override
+    {
+        if (!IsCross())
+            return VScrolledView::OnRightMouseDown(click);
+        fCross.CommitCellEdit();
+        const CQR_XHit hit = fCross.HitTest(click.X() - kFieldListWidth, click.Y());
+        (void)fCross.SelectCell(hit.part != 0 ? hit.cell : -1);   // redrawn below either way
+        Redraw();
+        if (hit.part != 0 && hit.cell != 0)
+            CrossPopUp(hit.cell, click);
+        return true;
+    }
+
     bool OnMouseUp(VClic& click) override
     {
         const int32_t gx = click.X() - kFieldListWidth;
@@ -260,6 +279,64 @@ private:
         }
         Redraw();
         return true;
+    }
+
+    struct PopUpItem {
+        const char* text;
+        int32_t command;
+        bool checked;
+    };
+
+    // Automatic width; the source in the formula editor (source cells);
+    // the operators (operator cells); the borders.
+    void CrossPopUp(int32_t cell, const VClic& click)
+    {
+        std::vector<PopUpItem> items;
+        const CQR_Column* column = fCross.Document()->ColumnAt(int16_t(cell % 3));
+        items.push_back({"Automatic width", kCmdAutoWidth, column != nullptr && column->autoWidth});
+        if (CQR_BuilderXView::SourceColumnOf(cell) >= 0)
+            items.push_back({"Edit source", kCmdEditSource, false});
+        items.push_back({"-", 0, false});
+        if (cell == 4 || cell == 5 || cell == 7) {
+            uint8_t bits = 0;
+            (void)fCross.GetSelectionOperators(&bits);   // the cell is selected
+            static const PopUpItem kOperators[] = {{"Sum", kCmdSum, false}, {"Average", kCmdAverage, false},
+                {"Maximum", kCmdMaximum, false}, {"Minimum", kCmdMinimum, false}, {"Count", kCmdCount, false},
+                {"Standard deviation", kCmdStandardDeviation, false}};
+            for (PopUpItem item : kOperators) {
+                const int32_t bit = item.command == kCmdStandardDeviation ? 32 : 1 << (item.command - kCmdSum);
+                item.checked = (bits & bit) != 0;
+                items.push_back(item);
+            }
+            items.push_back({"-", 0, false});
+        }
+        items.push_back({"Borders", kCmdCellBorders, false});
+        MenuHandle menu = TbNewMenu(kCrossPopUpMenu, nullptr);
+        if (menu == nullptr)
+            return;
+        for (const PopUpItem& item : items) {
+            unsigned char text[64] = {};
+            const size_t length = std::min<size_t>(std::strlen(item.text), 63);
+            text[0] = uint8_t(length);
+            std::memcpy(text + 1, item.text, length);
+            (void)TbAppendMenuItemRecord(menu, text, 0, 0, item.checked ? kTbCheckMark : 0, 0);   // short texts
+        }
+        int32_t chosen = 0;
+        if (TbInsertMenu(menu, kTbInsertSubmenu) == kTbNoErr) {
+            int32_t x = 0;
+            int32_t y = 0;
+            GetGlobalOrigin(&x, &y);
+            chosen = TbPopUpMenuSelect(menu, int16_t(y + click.Y()), int16_t(x + click.X()), 1);
+            TbDeleteMenu(kCrossPopUpMenu);
+        }
+        TbDisposeMenu(menu);
+        const int32_t entry = chosen & 0xFFFF;
+        if ((chosen >> 16) != kCrossPopUpMenu || entry < 1 || size_t(entry) > items.size()
+            || items[size_t(entry - 1)].command == 0)
+            return;
+        const PopUpItem& item = items[size_t(entry - 1)];
+        (void)fCross.DoCommand(item.command, item.checked ? 0 : 1);   // a check item turns over
+        Redraw();
     }
 
     void EndCrossResize(int32_t gx, int32_t y)

@@ -526,15 +526,15 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsPreviewed)
 // (three columns of fixed width 100) opened through the open dialog shows
 // the cross grid; Paid dropped across the top, Customer down the left,
 // Total into the data cells, then made Total*2 in the formula editor
-// (Source); Sum on the column totals, the data cells and
-// the row totals (and so the grand total); the two titles typed in place;
-// the middle column widened by its edge; the formatting form opened
-// (it shows the area's reference, tests/data/report-formatting.png) and
-// cancelled; saved into its file (no save dialog) and previewed. The
-// editor window matches
+// (Source); Sum on the column totals, the data cells and the row totals
+// (and so the grand total), Count on the row totals from their pop-up
+// menu; the two titles typed in place; the middle column widened by its
+// edge; the formatting form opened (it shows the area's reference,
+// tests/data/report-formatting.png) and cancelled; saved into its file
+// (no save dialog) and previewed. The editor window matches
 // tests/data/report-cross-editor.png, the preview's first page
 // tests/data/report-cross-preview.png; the saved file reads back to the
-// design, in either byte order.
+// design in its own byte order (its formula is refused in the other).
 TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
 {
     fQuickStart = true;
@@ -584,6 +584,10 @@ TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
             // Sum on the data cells and on the row totals.
             steps += GridClick(e, 150, kMiddle) + At("click", e, 110, 303);
             steps += GridClick(e, 250, kMiddle) + At("click", e, 110, 303);
+            // Count added to the row totals from the cell's pop-up menu (its
+            // letter picks it).
+            // (A control-click is the area's right click.)
+            steps += kqtest::WithControl(GridClick(e, 250, kMiddle)) + "key 67 67\n";
             // The row totals' title.
             steps += GridClick(e, 250, kTop) + GridClick(e, 250, kTop) + kqtest::TypedKeys("Sum") + "key 13 13\n";
             // The middle column's right edge taken and put 30 pixels on.
@@ -637,7 +641,7 @@ TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
     // The data: Total doubled, a formula.
     EXPECT_NE(dynamic_cast<const CQR_Data_Formula_Ref*>(loaded.ColumnAt(2)->source.get()), nullptr);
     EXPECT_EQ(loaded.GetBreakOperators(1, 1), kSummarySum);   // the data cells
-    EXPECT_EQ(loaded.GetBreakOperators(2, 1), kSummarySum);   // the row totals
+    EXPECT_EQ(loaded.GetBreakOperators(2, 1), kSummarySum | kSummaryCount);   // the row totals
     EXPECT_EQ(loaded.GetBreakOperators(1, 2), kSummarySum);   // the column and grand totals
     EXPECT_EQ(loaded.GetBreakText(0, 2), "All");
     EXPECT_EQ(loaded.GetBreakText(2, 0), "Sum");
