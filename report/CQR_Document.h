@@ -94,8 +94,29 @@ class CQR_DocumentOwner {
 public:
     virtual ~CQR_DocumentOwner() = default;
     virtual void DocumentChanged() {}
-    virtual void ShowReportKind(int32_t /*kind*/) {}
+    // A new kind of report: the base forgets its selection.
+    virtual void ShowReportKind(int32_t /*kind*/)
+    {
+        for (int32_t& edge : fSelection)
+            edge = -1;
+    }
     virtual bool AcceptsOutputKind(int32_t /*kind*/) { return true; }
+    // The area's selection: first column, first row, last column, last
+    // row of its grid (all -1 for none), checked by the caller. The base
+    // keeps what it is given.
+    virtual void GetSelection(int32_t selection[4]) const
+    {
+        for (int i = 0; i < 4; ++i)
+            selection[i] = fSelection[i];
+    }
+    virtual void SetSelection(const int32_t selection[4])
+    {
+        for (int i = 0; i < 4; ++i)
+            fSelection[i] = selection[i];
+    }
+
+private:
+    int32_t fSelection[4] = {-1, -1, -1, -1};
 };
 
 struct CQR_HeaderFooter {

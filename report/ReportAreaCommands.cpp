@@ -39,6 +39,8 @@ struct ReportArea {
 
 std::map<int32_t, std::unique_ptr<ReportArea>> sAreas;
 int32_t sLastArea = 0;
+// The editors' documents, not owned.
+std::map<int32_t, CQR_Document*> sAttached;
 
 void ArgumentError(int16_t position)
 {
@@ -48,7 +50,10 @@ void ArgumentError(int16_t position)
 // The area of argument 1; raises 9850 when there is none.
 CQR_Document* Area(CommandFrame* frame)
 {
-    const auto found = frame->argumentCount >= 1 ? sAreas.find(GetArgLong(frame, 1)) : sAreas.end();
+    const int32_t reference = frame->argumentCount >= 1 ? GetArgLong(frame, 1) : 0;
+    if (const auto attached = sAttached.find(reference); attached != sAttached.end())
+        return attached->second;
+    const auto found = frame->argumentCount >= 1 ? sAreas.find(reference) : sAreas.end();
     if (found == sAreas.end()) {
         RaiseCommandError(kErrNoArea);
         return nullptr;
@@ -80,7 +85,12 @@ void CmdDeleteArea(CommandFrame* frame)
 {
     // A report running in another process (it yields at every record)
     // keeps its area until it ends.
-    if (CQR_Document* doc = Area(frame); doc != nullptr && !doc->IsRunning())
+    CQR_Document* doc = Area(frame);
+    if (doc != nullptr && sAttached.count(GetArgLong(frame, 1)) != 0) {
+        ArgumentError(1);   // an editor's area is the editor's to end
+        return;
+    }
+    if (doc != nullptr && !doc->IsRunning())
         sAreas.erase(GetArgLong(frame, 1));
 }
 
@@ -664,6 +674,57 @@ void CmdGetBorders(CommandFrame* frame)
         SetVarArgLong(frame, 6, entry.colour < 0 ? -1 : int32_t(SwapRedBlue(uint32_t(entry.colour))));
 }
 
+// The selection of the area's grid: a cross table's 3 by 3 cells
+// (columns and rows 1 to 3), a list's grid (column 0 the row labels, row 0
+// the sources, rows to the break levels + 2). A rectangle outside the grid
+// is ignored; all -1 selects nothing.
+bool SelectionFits(const CQR_Document& doc, const int32_t s[4])
+{
+    if (s[0] == -1 && s[1] == -1 && s[2] == -1 && s[3] == -1)
+        return true;
+    if (doc.GetReportKind() == 1)
+        return s[0] >= 1 && s[1] >= 1 && s[2] >= s[0] && s[3] >= s[1] && s[2] <= 3 && s[3] <= 3;
+    return s[0] >= -1 && s[1] >= -1 && s[2] >= s[0] && s[3] >= s[1] && s[2] < doc.CountColumns() + 1
+        && s[3] < doc.GetBreakLevelCount() + 3;
+}
+
+CQR_DocumentOwner* OwnerOf(CQR_Document* doc)
+{
+    return doc != nullptr ? doc->Owner() : nullptr;
+}
+
+void CmdGetSelection(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    CQR_DocumentOwner* owner = OwnerOf(doc);
+    if (owner == nullptr)
+        return;
+    int32_t s[4] = {-1, -1, -1, -1};
+    owner->GetSelection(s);
+    if (!SelectionFits(*doc, s))
+        std::fill(s, s + 4, -1);   // the grid changed under it
+    SetVarArgLong(frame, 2, s[0]);
+    SetVarArgLong(frame, 3, s[1]);
+    if (frame->argumentCount >= 5) {
+        SetVarArgLong(frame, 4, s[2]);
+        SetVarArgLong(frame, 5, s[3]);
+    }
+}
+
+void CmdSetSelection(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    CQR_DocumentOwner* owner = OwnerOf(doc);
+    if (owner == nullptr)
+        return;
+    const int32_t left = GetArgLong(frame, 2);
+    const int32_t top = GetArgLong(frame, 3);
+    const bool four = frame->argumentCount >= 5;
+    const int32_t s[4] = {left, top, four ? GetArgLong(frame, 4) : left, four ? GetArgLong(frame, 5) : top};
+    if (SelectionFits(*doc, s))
+        owner->SetSelection(s);
+}
+
 // A method's areas are offscreen: no window.
 void CmdWindow(CommandFrame* frame)
 {
@@ -708,6 +769,8 @@ const Entry kEntries[] = {
     {kCommandReportTextProperty, CmdTextProperty},
     {kCommandSetReportBorders, CmdSetBorders},
     {kCommandGetReportBorders, CmdGetBorders},
+    {kCommandGetReportSelection, CmdGetSelection},
+    {kCommandSetReportSelection, CmdSetSelection},
 };
 
 } // namespace reportareacommands
@@ -725,4 +788,16 @@ void UnregisterReportAreaCommands()
     for (const Entry& entry : kEntries)
         RegisterCommand(entry.command, nullptr);
     sAreas.clear();
+}
+
+int32_t AttachReportArea(CQR_Document* document)
+{
+    const int32_t reference = ++sLastArea;
+    sAttached[reference] = document;
+    return reference;
+}
+
+void DetachReportArea(int32_t reference)
+{
+    sAttached.erase(reference);
 }

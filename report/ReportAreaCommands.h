@@ -39,8 +39,18 @@ constexpr int16_t kCommandSetReportTextProperty = 759;
 constexpr int16_t kCommandReportTextProperty = 760;
 constexpr int16_t kCommandSetReportBorders = 797;
 constexpr int16_t kCommandGetReportBorders = 798;
+constexpr int16_t kCommandGetReportSelection = 793;
+constexpr int16_t kCommandSetReportSelection = 794;
 
 // The commands above, registered and taken back (the areas left are
 // deleted).
 void RegisterReportAreaCommands();
 void UnregisterReportAreaCommands();
+
+class CQR_Document;
+
+// An editor's document made reachable by the commands above for the
+// editor's life: its reference (never one of a made area), and its
+// release. The commands cannot delete an attached area.
+int32_t AttachReportArea(CQR_Document* document);
+void DetachReportArea(int32_t reference);

@@ -34,6 +34,11 @@ void ResetFormulaTextEditor()
     sEditor = &sNullEditor;
 }
 
+FormulaTextEditor& CurrentFormulaTextEditor()
+{
+    return *sEditor;
+}
+
 void CmdEditFormula(CommandFrame* frame)
 {
     // A first table argument gives the table; else the editor takes the

@@ -28,6 +28,8 @@ public:
 // The editor must outlive its use; Reset returns to the null one.
 void SetFormulaTextEditor(FormulaTextEditor& editor);
 void ResetFormulaTextEditor();
+// The editor in place (the null one when none was set).
+FormulaTextEditor& CurrentFormulaTextEditor();
 
 // {table;} text variable: the variable's text goes to the formula editor;
 // accepted, OK is 1 and the variable takes the edited text; refused, OK is

@@ -5,6 +5,8 @@
 #include "report/editor/ReportDocumentFile.h"
 #include "report/editor/ReportFormatDialogs.h"
 
+#include "language/commands/FormulaEditCommand.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -536,6 +538,37 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
             SetSelectionBorders(dialog.Result());
         return true;
     }
+    case kCmdEditSource: {
+        EndCellEdit();
+        fDialogAccepted = false;
+        if (s.Empty() || s.firstColumn < 1)
+            return true;
+        CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, int16_t(s.firstColumn - 1), &fDialogAccepted);
+        if (source != nullptr)
+            fDocument->SetColumnSource(int16_t(s.firstColumn - 1), source);   // the document takes it
+        return true;
+    }
+    case kCmdInsertFormula:
+    case kCmdAppendFormula: {
+        EndCellEdit();
+        fDialogAccepted = false;
+        if (command == kCmdInsertFormula && s.Empty())
+            return true;
+        CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, -1, &fDialogAccepted);
+        if (source == nullptr)
+            return true;
+        const int32_t before = command == kCmdAppendFormula ? fDocument->CountColumns() : std::max(0, s.firstColumn - 1);
+        const int32_t column = before + 1;
+        if (fDocument->InsertColumn(int16_t(before), source)) {
+            Clamp();
+            fSelection = {column, column, 0, RowCount() - 1};
+        }
+        return true;
+    }
+    case kCmdAutoFormat:
+        EndCellEdit();
+        fDialogAccepted = RunAutoFormatDialog(fAreaReference);
+        return true;
     case kCmdBreakSpacing: {
         EndCellEdit();
         fDialogAccepted = false;
@@ -603,4 +636,25 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
         }
         return false;
     }
+}
+
+bool RunAutoFormatDialog(int32_t areaReference)
+{
+    CQR_AutoFormatDialog dialog(areaReference);
+    return dialog.DoModal();
+}
+
+CQR_Data_Ref* EditSourceInFormulaEditor(CQR_Document* document, int16_t column, bool* accepted)
+{
+    *accepted = false;
+    const int16_t table = document->GetTableNumber();
+    const CQR_Column* c = column >= 0 ? document->ColumnAt(column) : nullptr;
+    std::string text = c != nullptr && c->source ? c->source->GetText(table, /*names=*/true) : std::string();
+    if (!CurrentFormulaTextEditor().EditFormulaText(table, &text))
+        return nullptr;
+    *accepted = true;
+    int16_t highest = document->HighestFormulaNumber();
+    CQR_Data_Ref* source = MakeReference(text, table, 0, &highest);
+    document->SetHighestFormulaNumber(highest);
+    return source;
 }

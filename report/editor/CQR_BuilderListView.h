@@ -40,14 +40,18 @@ enum : int32_t {
     kCmdHeadersFooters = 2005,
     kCmdPrintPreview = 2007,
     kCmdRunReport = 2008,
+    kCmdInsertFormula = 2600,
     kCmdRemoveColumns = 2601,
+    kCmdEditSource = 2603,
     kCmdHideColumns = 2602,
     kCmdShowRepeated = 2604,
     kCmdAutoWidth = 2605,
     kCmdColumnFormat = 2606,
     kCmdHideRows = 2607,
+    kCmdAppendFormula = 2608,
     kCmdCellBorders = 2609,
     kCmdBreakSpacing = 2610,
+    kCmdAutoFormat = 2611,
     kCmdCommitEdit = 3001,
     kCmdMoveColumnLeft = 3002,
     kCmdMoveColumnRight = 3003,
@@ -159,6 +163,9 @@ public:
     int32_t LastFileError() const { return fFileError; }
     // Whether the last dialog command's dialog was accepted.
     bool LastDialogAccepted() const { return fDialogAccepted; }
+    // The builder area's reference, given to the formatting form.
+    void SetAreaReference(int32_t reference) { fAreaReference = reference; }
+    int32_t AreaReference() const { return fAreaReference; }
 
 private:
     CQR_BorderSet* CellBorders(int32_t column, int32_t row) const;
@@ -175,4 +182,14 @@ private:
     std::string fEditText;
     int32_t fFileError = 0;
     bool fDialogAccepted = false;
+    int32_t fAreaReference = 0;
 };
+
+// The formatting form on the builder area; whether it was accepted.
+bool RunAutoFormatDialog(int32_t areaReference);
+
+// The document column's source (a new empty formula for a column below 0)
+// edited in the formula editor. Accepted, *accepted is set and the result
+// is the source the edited text makes (formulas numbered as the
+// document's next); null when refused or when the text makes no source.
+CQR_Data_Ref* EditSourceInFormulaEditor(CQR_Document* document, int16_t column, bool* accepted);

@@ -2,8 +2,11 @@
 
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Document.h"
+#include "report/CQR_Output.h"
+#include "report/ReportAreaCommands.h"
 #include "report/ReportText.h"
 #include "report/editor/CQR_BuilderListView.h"
+#include "report/editor/CQR_BuilderXView.h"
 #include "report/editor/ReportDocumentFile.h"
 
 #include "db/engine/VEngine.h"
@@ -21,8 +24,11 @@
 #include "framework/ui/VKeySwitch.h"
 #include "framework/ui/VLookHandler.h"
 #include "language/runtime/CodeStructureHooks.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -36,6 +42,8 @@ constexpr uint32_t kHeaderFill = 0xE0E0E0;
 constexpr uint32_t kSelectedFill = 0xF0C8A0;   // 0x00BBGGRR: a light blue
 constexpr uint32_t kEditFill = 0xFFFFFF;
 constexpr uint32_t kListFill = 0xF4F4F4;
+constexpr uint32_t kPageEdge = 0x0000C0;   // a dark red
+constexpr int16_t kCrossPopUpMenu = 14906;
 
 std::map<int16_t, std::vector<uint8_t>>& Slots()
 {
@@ -73,11 +81,37 @@ const char* OperatorName(int32_t bit)
     return bit >= 0 && bit < 6 ? kNames[bit] : "";
 }
 
-// The builder area's one view: the field list and the grid.
+// The builder's text measures: the interface font at the cell's size and
+// style.
+class PainterMeasurer final : public CQR_TextMeasurer {
+public:
+    explicit PainterMeasurer(VPainter& painter) : fPainter(painter) {}
+    int32_t TextWidth(const std::string& text, const CQR_FontInfo& font) override
+    {
+        Use(font);
+        return int32_t(fPainter.GetTextWidth(Text(text)) + 0.5f);
+    }
+    int32_t LineHeight(const CQR_FontInfo& font) override
+    {
+        Use(font);
+        return fPainter.GetLineHeight();
+    }
+
+private:
+    void Use(const CQR_FontInfo& font)
+    {
+        fPainter.SetFontSize(std::clamp<int32_t>(font.size, 6, 72), /*absolute=*/false);
+        fPainter.SetFontStyle(uint8_t(font.style & 7));
+    }
+    VPainter& fPainter;
+};
+
+// The builder area's one view: the field list and the grid of the
+// document's kind (the list grid, or the cross-table grid).
 class BuilderView final : public VScrolledView {
 public:
-    BuilderView(VViewScroller* scroller, CQR_BuilderListView& grid, int16_t table)
-        : VScrolledView(nullptr), fGrid(grid), fTable(table)
+    BuilderView(VViewScroller* scroller, CQR_BuilderListView& grid, CQR_BuilderXView& cross, int16_t table)
+        : VScrolledView(nullptr), fGrid(grid), fCross(cross), fTable(table)
     {
         SetEnabled(true);
         scroller->SetScrolledView(this, /*relayout=*/true);
@@ -92,8 +126,13 @@ public:
         painter.FillRectXYWH(0, 0, GetWidth(), GetHeight());
         painter.UseStandardFont(kLabelFontKind);
         DrawFieldList(painter);
-        DrawGrid(painter);
+        if (IsCross())
+            DrawCross(painter);
+        else
+            DrawGrid(painter);
     }
+
+    bool IsCross() const { return fCross.HasCrossShape(); }
 
     bool OnMouseDown(VClic& click) override
     {
@@ -104,12 +143,15 @@ public:
         const int32_t y = click.Y();
         if (x < kFieldListWidth) {
             fGrid.EndCellEdit();
+            fCross.CommitCellEdit();
             const int32_t field = y / kFieldRowHeight + 1;
             fPicked = field >= 1 && field <= FieldCount(fTable) ? int16_t(field) : int16_t(0);
             Redraw();
             return true;
         }
         const int32_t gx = x - kFieldListWidth;
+        if (IsCross())
+            return CrossMouseDown(gx, y);
         if (fPicked != 0) {
             Drop(gx);
             return true;
@@ -144,9 +186,31 @@ public:
         return true;
     }
 
+    // On the cross-table grid: the cell under the mouse selected, and its
+    // commands in a pop-up menu.
+    bool OnRightMouseDown(VClic& click) override
+    {
+        if (!IsCross())
+            return VScrolledView::OnRightMouseDown(click);
+        fCross.CommitCellEdit();
+        const CQR_XHit hit = fCross.HitTest(click.X() - kFieldListWidth, click.Y());
+        (void)fCross.SelectCell(hit.part != 0 ? hit.cell : -1);   // redrawn below either way
+        Redraw();
+        if (hit.part != 0 && hit.cell != 0)
+            CrossPopUp(hit.cell, click);
+        return true;
+    }
+
     bool OnMouseUp(VClic& click) override
     {
         const int32_t gx = click.X() - kFieldListWidth;
+        if (IsCross()) {
+            if (fResizing >= 0)
+                EndCrossResize(gx, click.Y());
+            else if (fPicked != 0 && gx >= 0)
+                DropOnCross(gx, click.Y());
+            return true;
+        }
         if (fResizing >= 1) {
             EndResize(gx, click.Y());
             return true;
@@ -158,6 +222,8 @@ public:
 
     int16_t DoKey(const VKeySwitch& key) override
     {
+        if (IsCross())
+            return CrossKey(key);
         if (!fGrid.IsEditing() || key.IsCommandDown())
             return kKeyNotHandled;
         const uint16_t c = key.GetCharacter();
@@ -183,6 +249,211 @@ public:
     }
 
 private:
+    // --- the cross-table grid ---
+
+    bool CrossMouseDown(int32_t gx, int32_t y)
+    {
+        if (fPicked != 0) {
+            DropOnCross(gx, y);
+            return true;
+        }
+        if (fResizing >= 0) {
+            EndCrossResize(gx, y);
+            return true;
+        }
+        const CQR_XHit hit = fCross.HitTest(gx, y);
+        if (hit.part == 4) {
+            fCross.CommitCellEdit();
+            fResizing = hit.cell % 3;
+            fResizeStartX = gx;
+            fResizeStartY = y;
+            fResizeStartWidth = fCross.ColumnWidth(fResizing);
+            return true;
+        }
+        if (hit.part == 1 && fCross.IsCellSelected(hit.cell) && fCross.IsEditableCell(hit.cell)
+            && !fCross.IsEditing()) {
+            (void)fCross.BeginCellEdit(hit.cell);   // checked above
+        } else {
+            fCross.CommitCellEdit();
+            (void)fCross.SelectCell(hit.part == 1 ? hit.cell : -1);   // a redraw follows either way
+        }
+        Redraw();
+        return true;
+    }
+
+    struct PopUpItem {
+        const char* text;
+        int32_t command;
+        bool checked;
+    };
+
+    // Automatic width; the source in the formula editor (source cells);
+    // the operators (operator cells); the borders.
+    void CrossPopUp(int32_t cell, const VClic& click)
+    {
+        std::vector<PopUpItem> items;
+        const CQR_Column* column = fCross.Document()->ColumnAt(int16_t(cell % 3));
+        items.push_back({"Automatic width", kCmdAutoWidth, column != nullptr && column->autoWidth});
+        if (CQR_BuilderXView::SourceColumnOf(cell) >= 0)
+            items.push_back({"Edit source", kCmdEditSource, false});
+        items.push_back({"-", 0, false});
+        if (cell == 4 || cell == 5 || cell == 7) {
+            uint8_t bits = 0;
+            (void)fCross.GetSelectionOperators(&bits);   // the cell is selected
+            static const PopUpItem kOperators[] = {{"Sum", kCmdSum, false}, {"Average", kCmdAverage, false},
+                {"Maximum", kCmdMaximum, false}, {"Minimum", kCmdMinimum, false}, {"Count", kCmdCount, false},
+                {"Standard deviation", kCmdStandardDeviation, false}};
+            for (PopUpItem item : kOperators) {
+                const int32_t bit = item.command == kCmdStandardDeviation ? 32 : 1 << (item.command - kCmdSum);
+                item.checked = (bits & bit) != 0;
+                items.push_back(item);
+            }
+            items.push_back({"-", 0, false});
+        }
+        items.push_back({"Borders", kCmdCellBorders, false});
+        MenuHandle menu = TbNewMenu(kCrossPopUpMenu, nullptr);
+        if (menu == nullptr)
+            return;
+        for (const PopUpItem& item : items) {
+            unsigned char text[64] = {};
+            const size_t length = std::min<size_t>(std::strlen(item.text), 63);
+            text[0] = uint8_t(length);
+            std::memcpy(text + 1, item.text, length);
+            (void)TbAppendMenuItemRecord(menu, text, 0, 0, item.checked ? kTbCheckMark : 0, 0);   // short texts
+        }
+        int32_t chosen = 0;
+        if (TbInsertMenu(menu, kTbInsertSubmenu) == kTbNoErr) {
+            int32_t x = 0;
+            int32_t y = 0;
+            GetGlobalOrigin(&x, &y);
+            chosen = TbPopUpMenuSelect(menu, int16_t(y + click.Y()), int16_t(x + click.X()), 1);
+            TbDeleteMenu(kCrossPopUpMenu);
+        }
+        TbDisposeMenu(menu);
+        const int32_t entry = chosen & 0xFFFF;
+        if ((chosen >> 16) != kCrossPopUpMenu || entry < 1 || size_t(entry) > items.size()
+            || items[size_t(entry - 1)].command == 0)
+            return;
+        const PopUpItem& item = items[size_t(entry - 1)];
+        (void)fCross.DoCommand(item.command, item.checked ? 0 : 1);   // a check item turns over
+        Redraw();
+    }
+
+    void EndCrossResize(int32_t gx, int32_t y)
+    {
+        const bool away = std::abs(y - fResizeStartY) >= 20;
+        fCross.SetColumnWidth(fResizing, away ? fResizeStartWidth : fResizeStartWidth + gx - fResizeStartX);
+        fResizing = -1;
+        Redraw();
+    }
+
+    void DropOnCross(int32_t gx, int32_t y)
+    {
+        const int16_t field = fPicked;
+        fPicked = 0;
+        if (fCross.AcceptsDrag(gx, y))
+            (void)fCross.DropSource(fCross.GetDropColumn(), new CQR_Data_Field_Ref(fTable, field));   // shown
+        Redraw();
+    }
+
+    int16_t CrossKey(const VKeySwitch& key)
+    {
+        if (!fCross.IsEditing() || key.IsCommandDown())
+            return kKeyNotHandled;
+        const uint16_t c = key.GetCharacter();
+        const int16_t number = key.GetKeyNumber();
+        if (c == kKeyReturn || c == kKeyTab || c == 3 || number == kKeyReturn || number == kKeyEnter
+            || number == kKeyTab) {
+            fCross.CommitCellEdit();
+        } else if (c == kKeyEscape || number == kKeyEscape) {
+            fCross.CancelCellEdit();
+        } else if (c == 8 || number == kKeyDelete) {
+            std::string text = fCross.EditText();
+            if (!text.empty())
+                text.pop_back();
+            fCross.SetEditText(text);
+        } else if (c >= 32 && c < 256 && c != 127) {
+            fCross.SetEditText(fCross.EditText() + char(c));
+        } else {
+            return kKeyNotHandled;
+        }
+        Redraw();
+        return 0;
+    }
+
+    void DrawCross(VPainter& painter)
+    {
+        PainterMeasurer measurer(painter);
+        fCross.Layout(measurer);
+        painter.PushOrigin(kFieldListWidth, 0);
+        for (int32_t g = 0; g < 3; ++g)
+            for (int32_t r = 0; r < 3; ++r)
+                DrawCrossCell(painter, measurer, r * 3 + g);
+        // The grid lines at the bottom of each row and the right of each
+        // column.
+        painter.SetFillColor(kGridLine);
+        int32_t y = 0;
+        for (int32_t r = 0; r < 3; ++r) {
+            y += fCross.RowHeight(r);
+            painter.FillRectXYWH(0, y - 1, fCross.GridWidth(), 1);
+        }
+        int32_t x = 0;
+        for (int32_t g = 0; g < 3; ++g) {
+            x += fCross.ColumnWidth(g);
+            painter.FillRectXYWH(x - 1, 0, 1, fCross.GridHeight());
+        }
+        painter.SetLineColor(kGridLine);
+        painter.FrameRectXYWH(0, 0, fCross.GridWidth(), fCross.GridHeight());
+        // Where the output's page ends.
+        const CQR_Output* output = fCross.Document()->GetOutput();
+        if (const int32_t page = output != nullptr ? output->GetPageWidth() : 0; page > 0) {
+            painter.SetFillColor(kPageEdge);
+            painter.FillRectXYWH(page, 0, 1, GetHeight());
+        }
+        painter.PopOrigin();
+        painter.UseStandardFont(kLabelFontKind);
+    }
+
+    void DrawCrossCell(VPainter& painter, PainterMeasurer& measurer, int32_t cell)
+    {
+        const CQR_XRect r = fCross.GetCellRect(cell);
+        CQR_FontInfo font;
+        (void)fCross.GetStyle(cell, &font);   // every cell has a style in a cross-table document
+        const bool selected = fCross.IsCellSelected(cell);
+        const bool edited = fCross.EditedCell() == cell;
+        painter.SetFillColor(edited ? kEditFill : selected ? kSelectedFill : cell == 0 ? kHeaderFill
+                                                                                      : font.background & 0xFFFFFF);
+        painter.FillRectXYWH(r.x, r.y, r.width, r.height);
+        painter.SetTextColor(font.textColour & 0xFFFFFF);
+        const int32_t line = measurer.LineHeight(font);   // sets the cell's size and style
+        const int16_t alignment = int16_t(JustificationToAlignment(font.justification));
+        int32_t top = r.y + 2;
+        if (edited) {
+            painter.DrawTextInBox(Text(fCross.EditText() + "|"), alignment, 0, r.x + 2, top, r.width - 4, line, true);
+            top += line;
+        } else if (cell == 1 || cell == 2 || cell == 3 || cell == 6) {
+            const std::string text = cell == 2 || cell == 6 ? fCross.GetText(cell) : fCross.SourceText(cell);
+            painter.DrawTextInBox(Text(text), alignment, 0, r.x + 2, top, r.width - 4, r.height - 3, true);
+        } else if (cell == 4) {
+            painter.DrawTextInBox(Text(fCross.SourceText(4)), alignment, 0, r.x + 2, r.y + 4, r.width - 4, line, true);
+            top = r.y + 4 + line;
+        }
+        // The break cells' operators, one band each.
+        const uint8_t bits = fCross.CellOperators(cell);
+        int32_t count = 0;
+        for (int32_t bit = 0; bit < 6; ++bit)
+            count += (bits >> bit) & 1;
+        if (count == 0)
+            return;
+        const int32_t remaining = r.y + r.height - top;
+        const int32_t band = count < 2 ? remaining : remaining / count;
+        for (int32_t bit = 0, i = 0; bit < 6; ++bit)
+            if ((bits & (1 << bit)) != 0) {
+                painter.DrawTextInBox(Text(OperatorName(bit)), 0, 1, r.x + 6, top + i * band, r.width - 8, band, true);
+                ++i;
+            }
+    }
+
     // The edge taken goes where the mouse is released (or, where the host
     // gives presses alone, where it is pressed next); 20 pixels or more
     // away vertically, the width goes back to what it was.
@@ -281,6 +552,7 @@ private:
     }
 
     CQR_BuilderListView& fGrid;
+    CQR_BuilderXView& fCross;
     int16_t fTable;
     int16_t fPicked = 0;
     int32_t fResizing = -1;
@@ -292,13 +564,13 @@ private:
 class BuilderArea final : public VPlugIn {
 public:
     BuilderArea(VDialKQ* dialog, const VString& name, const PlugInAreaParams& params, CQR_BuilderListView& grid,
-        int16_t table)
+        CQR_BuilderXView& cross, int16_t table)
         : VPlugIn(dialog, name, &params)
     {
         const VRect bounds(0, 0, params.bounds.right - params.bounds.left, params.bounds.bottom - params.bounds.top);
         fScroller = new VViewScroller(this, &bounds, /*verticalBar=*/false, /*horizontalBar=*/false,
             /*smallBars=*/false);
-        fView = new BuilderView(fScroller, grid, table);
+        fView = new BuilderView(fScroller, grid, cross, table);
     }
 
     BuilderView* View() const { return fView; }
@@ -335,12 +607,16 @@ constexpr ButtonCommand kButtons[] = {
     {"bSpacing", kCmdBreakSpacing},
     {"bHeaders", kCmdHeadersFooters},
     {"bBorders", kCmdCellBorders},
+    {"bFormat", kCmdAutoFormat},
+    {"bFormula", kCmdAppendFormula},
+    {"bSource", kCmdEditSource},
 };
 
-class CQuickReportDialog final : public VDialKQ {
+class CQuickReportDialog final : public VDialKQ, public CQR_DocumentOwner {
 public:
     CQuickReportDialog(int16_t table, const std::vector<uint8_t>* initial)
-        : VDialKQ(nullptr, kQuickReportForm), fDocument(nullptr, table), fFile(&fDocument), fGrid(&fDocument, &fFile)
+        : VDialKQ(nullptr, kQuickReportForm), fDocument(this, table), fFile(&fDocument), fGrid(&fDocument, &fFile),
+          fCross(&fDocument)
     {
         fDocument.SetReportKind(0);
         fDocument.SetTableNumber(table);
@@ -349,10 +625,45 @@ public:
             fDocument.SetTableNumber(table);
         }
         fDocument.SetModified(false);
+        // The area is known to the quick report area commands by this
+        // reference while the editor is open.
+        fReference = AttachReportArea(&fDocument);
+        fGrid.SetAreaReference(fReference);
+        fCross.SetAreaReference(fReference);
     }
+    ~CQuickReportDialog() override { DetachReportArea(fReference); }
+    CQuickReportDialog(const CQuickReportDialog&) = delete;
+    CQuickReportDialog& operator=(const CQuickReportDialog&) = delete;
 
     const std::vector<uint8_t>& Result() const { return fResult; }
     bool HasResult() const { return fHasResult; }
+
+    // The selection the area commands see: the cross grid's cells (columns
+    // and rows 1 to 3) or the list grid's rectangle.
+    void GetSelection(int32_t selection[4]) const override
+    {
+        if (fCross.HasCrossShape()) {
+            const bool none = fCross.HasNoSelection();
+            selection[0] = none ? -1 : fCross.FirstSelectedColumn() + 1;
+            selection[1] = none ? -1 : fCross.FirstSelectedRow() + 1;
+            selection[2] = none ? -1 : fCross.LastSelectedColumn() + 1;
+            selection[3] = none ? -1 : fCross.LastSelectedRow() + 1;
+            return;
+        }
+        const CQR_Selection& s = fGrid.Selection();
+        selection[0] = s.firstColumn;
+        selection[1] = s.firstRow;
+        selection[2] = s.lastColumn;
+        selection[3] = s.lastRow;
+    }
+    void SetSelection(const int32_t selection[4]) override
+    {
+        if (fCross.HasCrossShape())
+            fCross.SelectRect(selection[0], selection[1], selection[2], selection[3]);
+        else
+            fGrid.SetSelection({selection[0], selection[2], selection[1], selection[3]});
+        Redraw();
+    }
 
 protected:
     bool PrepareOpen() override
@@ -366,11 +677,15 @@ protected:
             return nullptr;
         VStr<31> name;
         name.FromCString(areaName.c_str(), kSourceAnsi);
-        fArea = new BuilderArea(this, name, params, fGrid, fDocument.GetTableNumber());
+        fArea = new BuilderArea(this, name, params, fGrid, fCross, fDocument.GetTableNumber());
         return fArea;
     }
     void DoObjectAction(const std::string& objectName, int32_t) override
     {
+        if (fCross.HasCrossShape() && CrossAction(objectName)) {
+            Redraw();
+            return;
+        }
         for (const ButtonCommand& button : kButtons)
             if (objectName == button.name) {
                 (void)fGrid.DoCommand(button.command);   // every button names a builder command
@@ -399,11 +714,51 @@ protected:
     void OnClose() override
     {
         fGrid.EndCellEdit();
+        fCross.CommitCellEdit();
         fResult.clear();
         fHasResult = fDocument.WriteToBytes(&fResult) == 0;
     }
 
 private:
+    // The buttons on a cross-table report: the operators and the style of
+    // the selected cells, their borders; the columns and breaks of a list
+    // do nothing; the document and run buttons are the list's.
+    bool CrossAction(const std::string& objectName)
+    {
+        int32_t command = 0;
+        if (objectName == "bSum")
+            command = kCmdSum;
+        else if (objectName == "bAverage")
+            command = kCmdAverage;
+        else if (objectName == "bCount")
+            command = kCmdCount;
+        if (command != 0) {
+            uint8_t bits = 0;
+            const uint8_t bit = uint8_t(1 << (command - kCmdSum));
+            const bool all = fCross.GetSelectionOperators(&bits) && (bits & bit) != 0;
+            (void)fCross.DoCommand(command, all ? 0 : 1);   // a cross command
+            return true;
+        }
+        if (objectName == "bBold") {
+            CQR_FontInfo font;
+            const bool bold = fCross.GetSelectionStyle(&font) && (font.style & 1) != 0;
+            (void)fCross.DoCommand(kCmdBold, bold ? 0 : 1);   // as above
+            return true;
+        }
+        if (objectName == "bBorders" || objectName == "bFormat" || objectName == "bSource") {
+            const int32_t cross = objectName == "bBorders" ? kCmdCellBorders
+                : objectName == "bFormat"                  ? kCmdAutoFormat
+                                                           : kCmdEditSource;
+            (void)fCross.DoCommand(cross);   // as above
+            return true;
+        }
+        if (objectName == "bBreak" || objectName == "bRemove" || objectName == "bLeft" || objectName == "bRight"
+            || objectName == "bSpacing" || objectName == "bFormula")
+            return true;
+        fCross.CommitCellEdit();
+        return false;
+    }
+
     void Redraw()
     {
         if (fArea != nullptr && fArea->View() != nullptr)
@@ -444,6 +799,8 @@ private:
     CQR_Document fDocument;
     ReportDocumentFile fFile;
     CQR_BuilderListView fGrid;
+    CQR_BuilderXView fCross;
+    int32_t fReference = 0;
     BuilderArea* fArea = nullptr;
     std::vector<uint8_t> fResult;
     bool fHasResult = false;

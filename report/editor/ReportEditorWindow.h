@@ -10,7 +10,14 @@
 // goes where the next press (or the release) puts it. The buttons run the list builder's commands on the
 // selection (Spacing the break spacing dialog on the selected subtotal
 // row, Headers the headers and footers dialog, Borders the borders
-// dialog on the selected cells). When the dialog closes the document is written into the
+// dialog on the selected cells, Format the formatting form on the area,
+// Formula a formula column written in the formula editor, Source the
+// selected column's source edited there).
+// A cross-table report shows the cross-table grid instead (a field is
+// dropped onto one of its three source cells; the operator, Bold and
+// Borders buttons act on its selected cells). While the editor is open
+// the quick report area commands reach its document by the area's
+// reference. When the dialog closes the document is written into the
 // table's report slot, which the next editor run on that table reads.
 // One thread. Layer: the quick report editor.
 #pragma once

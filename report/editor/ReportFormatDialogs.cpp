@@ -717,3 +717,16 @@ bool CQRCellBorderDialog::OnAccepted()
     fWorking = fShown;
     return true;
 }
+
+// --- the formatting form ---
+
+CQR_AutoFormatDialog::CQR_AutoFormatDialog(int32_t areaReference)
+    : VDialKQ(nullptr, kAutoFormatForm), fAreaReference(areaReference)
+{
+}
+
+bool CQR_AutoFormatDialog::PrepareOpen()
+{
+    SetLongVar("nqr_area", fAreaReference);
+    return true;
+}

@@ -137,3 +137,21 @@ private:
     CQRBorderViewer* fViewer = nullptr;
     void* fNativeWindow = nullptr;
 };
+
+// --- the formatting form ---
+
+constexpr const char* kAutoFormatForm = "NQR_Formatting";
+
+// The program's formatting form run on a builder area: its variable
+// "nqr_area" receives the area's reference (the number the quick report
+// area commands know it by); the rest is the form's.
+class CQR_AutoFormatDialog final : public VDialKQ {
+public:
+    explicit CQR_AutoFormatDialog(int32_t areaReference);
+
+protected:
+    bool PrepareOpen() override;
+
+private:
+    int32_t fAreaReference;
+};

@@ -110,6 +110,23 @@ method "Report check"
     Set report destination($copy;2;Temporary folder+"orders-breaks-copy.txt")
     Run report($copy)
     Show alert("Copy: "+Value to text($copied)+" "+Value to text(OK))
+    Set report selection($copy;1;2;3;3)
+    Get report selection($copy;$l1;$t1;$r1;$b1)
+    Set report selection($copy;0;9)
+    Get report selection($copy;$l2;$t2)
+    Set report kind($copy;2)
+    Get report selection($copy;$l3;$t3;$r3;$b3)
+    Set report selection($copy;2;1;3;2)
+    Get report selection($copy;$l4;$t4;$r4;$b4)
+    Set report selection($copy;3;3)
+    Get report selection($copy;$l5;$t5;$r5;$b5)
+    Set report selection($copy;1;1;4;1)
+    Get report selection($copy;$l6;$t6)
+    $sel:=Value to text($l1)+","+Value to text($t1)+","+Value to text($r1)+","+Value to text($b1)+" "+Value to text($l2)+","+Value to text($t2)
+    $sel:=$sel+" "+Value to text($l3)+","+Value to text($t3)+","+Value to text($r3)+","+Value to text($b3)
+    $sel:=$sel+" "+Value to text($l4)+","+Value to text($t4)+","+Value to text($r4)+","+Value to text($b4)
+    $sel:=$sel+" "+Value to text($l5)+","+Value to text($t5)+","+Value to text($r5)+","+Value to text($b5)+" "+Value to text($l6)+","+Value to text($t6)
+    Show alert("Selection: "+$sel)
     Delete report area($copy)
     Delete report area($breaks)
 end method
@@ -850,6 +867,11 @@ TEST_F(QuickReportSampleTest, BreakTextsFillTheirPlaceholders)
     EXPECT_EQ(Slurp(bare), Slurp(path));
     // The document with its formula, through a BLOB, writes the same.
     EXPECT_NE(output.find("kqclient: alert: Copy: 1 1\n"), std::string::npos) << output;
+    // The list's grid rectangle (a rectangle outside it ignored); a cross
+    // table's 3 by 3 cells: none, a block, one cell, nothing changed by a
+    // column 4.
+    EXPECT_NE(output.find("kqclient: alert: Selection: 1,2,3,3 1,2 -1,-1,-1,-1 2,1,3,2 3,3,3,3 3,3\n"),
+        std::string::npos) << output;
     EXPECT_EQ(Slurp(fFolder + "/tmp/orders-breaks-copy.txt"), Slurp(path));
     // The formula column's grand total: twice the store's sum.
     const std::vector<std::string>& total = rows.back();

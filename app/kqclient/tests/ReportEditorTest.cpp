@@ -15,6 +15,7 @@
 
 #include "app/kqclient/tests/HeadlessInput.h"
 
+#include "report/CQR_Data_Ref.h"
 #include "report/CQR_Document.h"
 #include "report/editor/ReportDocumentFile.h"
 
@@ -43,6 +44,13 @@ method "Report preview check"
     Show alert("Previewed: "+Value to text(OK))
 end method
 
+method "Cross report editor check"
+    Select all records([Orders])
+    Quick report([Orders];"no-such-report.kqr")
+    Show alert("Cross editor: "+Value to text(OK))
+end method
+
+user Xae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Cross report editor check"
 user Pae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report preview check"
 user Rae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report editor check"
 )";
@@ -56,6 +64,11 @@ constexpr int32_t kFieldRow = 16;
 constexpr int32_t kLabelColumn = 90;
 constexpr int32_t kColumn = 100;
 constexpr int32_t kRow = 17;
+// The formula editor's text and its OK button.
+constexpr int32_t kFormulaH = 490;
+constexpr int32_t kFormulaV = 50;
+constexpr int32_t kFormulaButtonsV = 226;
+constexpr int32_t kFormulaOkH = 464;
 
 struct Window {
     int32_t h = 0;
@@ -469,7 +482,8 @@ TEST_F(ShippedSampleReportEditorTest, TheCustomerListsMenuOpensTheEditor)
 }
 
 // The report designed in the editor (two fields, a break on the first,
-// Sum of the second) goes into the print preview from the editor's
+// Sum of the second, a formula column of Total*2 appended through the
+// formula editor) goes into the print preview from the editor's
 // Preview button: the first page shown matches the golden image
 // tests/data/report-preview.png, Stop ends the job there (no other page
 // is shown), and the editor closes with OK.
@@ -489,18 +503,161 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsPreviewed)
             steps += At("click", w, 44, 303);   // Break
             steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, 3 * kRow + kRow / 2);
             steps += At("click", w, 110, 303);   // Sum
-            steps += At("click", w, 534, 303);   // Preview
+            steps += At("click", w, 398, 362);   // Formula: a formula column appended
             return steps;
         }
+        if (name == "Calc Editor")
+            return At("click", w, kFormulaH, kFormulaV) + kqtest::TypedKeys("[Orders]Total*2")
+                + At("click", w, kFormulaOkH, kFormulaButtonsV) + At("move", editor, 300, 20)
+                + At("click", editor, 534, 303);   // Preview
         if (name == "Print_Preview" && previews++ == 0)
             return kqtest::kIdle + "screenshot " + shot + "\n" + At("click", w, 436, 512)
                 + At("move", editor, 300, 20) + At("click", editor, 584, 332);
         return "key 13 13\n";
     }, "Pae");
+    ASSERT_NE(output.find("dialog shown: Calc Editor"), std::string::npos) << output;
     ASSERT_NE(output.find("dialog shown: Print_Preview"), std::string::npos) << output;
     EXPECT_EQ(previews, 1) << output;
     ExpectLinesAndNoError(output, {"alert: Previewed: 1"});
     ExpectGolden(shot, "report-preview");
+}
+
+// A cross-table report designed in the editor: an empty cross table
+// (three columns of fixed width 100) opened through the open dialog shows
+// the cross grid; Paid dropped across the top, Customer down the left,
+// Total into the data cells, then made Total*2 in the formula editor
+// (Source); Sum on the column totals, the data cells and the row totals
+// (and so the grand total), Count on the row totals from their pop-up
+// menu; the two titles typed in place; the middle column widened by its
+// edge; the formatting form opened (it shows the area's reference,
+// tests/data/report-formatting.png) and cancelled; saved into its file
+// (no save dialog) and previewed. The editor window matches
+// tests/data/report-cross-editor.png, the preview's first page
+// tests/data/report-cross-preview.png; the saved file reads back to the
+// design in its own byte order (its formula is refused in the other).
+TEST_F(ReportEditorTest, ACrossTableDesignedInTheEditorIsSavedAndPreviewed)
+{
+    fQuickStart = true;
+    constexpr int32_t kCrossColumn = 100;
+    const std::string path = fFolder + "/cross.kqr";
+    const std::string editorShot = fFolder + "/report-cross-editor.png";
+    const std::string previewShot = fFolder + "/report-cross-preview.png";
+    const std::string formattingShot = fFolder + "/report-formatting.png";
+    {
+        OrderBookTables tables;
+        CQR_Document empty(nullptr, 3);
+        empty.StoreTableNumber(3);
+        empty.SetReportKind(1);
+        for (int16_t c = 0; c < 3; ++c)
+            empty.SetColumnWidth(c, kCrossColumn);
+        std::ofstream(path, std::ios::binary) << std::string(
+            reinterpret_cast<const char*>(Bytes(empty, false).data()), Bytes(empty, false).size());
+    }
+    // Rows: the sources' (one line), the data's (two lines and more), the
+    // totals'; a point well inside each row.
+    constexpr int32_t kTop = 8;
+    constexpr int32_t kMiddle = 30;
+    Window editor;
+    int32_t previews = 0;
+    int32_t opens = 0;
+    const bool cross = true;
+    const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
+        if (name == "NQR_Dialog") {
+            editor = w;
+            return At("click", w, 110, 332);   // Open
+        }
+        if (name == "OpenFile" && opens++ == 0) {
+            const Window& e = editor;
+            std::string steps = Typed(path) + "key 13 13\n" + At("move", e, 300, 20);
+            const auto drop = [&](int32_t field, int32_t gx, int32_t gy) {
+                const int32_t v = kAreaTop + (field - 1) * kFieldRow + kFieldRow / 2;
+                return At("click", e, kAreaLeft + 30, v) + GridClick(e, gx, gy);
+            };
+            steps += drop(3, 150, kTop);       // Paid across the top
+            steps += drop(1, 50, kMiddle);     // Customer down the left
+            steps += drop(2, 150, kMiddle);    // Total into the data cells
+            // The totals line: its title typed in place, Sum on the column
+            // totals (the grid's last row, below the data row's two lines).
+            const int32_t totals = kMiddle + 32;
+            steps += GridClick(e, 50, totals) + GridClick(e, 50, totals) + kqtest::TypedKeys("All") + "key 9 9\n";
+            steps += GridClick(e, 150, totals) + At("click", e, 110, 303);   // Sum
+            // Sum on the data cells and on the row totals.
+            steps += GridClick(e, 150, kMiddle) + At("click", e, 110, 303);
+            steps += GridClick(e, 250, kMiddle) + At("click", e, 110, 303);
+            // Count added to the row totals from the cell's pop-up menu (its
+            // letter picks it).
+            // (A control-click is the area's right click.)
+            steps += kqtest::WithControl(GridClick(e, 250, kMiddle)) + "key 67 67\n";
+            // The row totals' title.
+            steps += GridClick(e, 250, kTop) + GridClick(e, 250, kTop) + kqtest::TypedKeys("Sum") + "key 13 13\n";
+            // The middle column's right edge taken and put 30 pixels on.
+            steps += GridClick(e, 2 * kCrossColumn - 1, kTop) + GridClick(e, 2 * kCrossColumn + 29, kTop);
+            // The data cells' source edited in the formula editor.
+            steps += GridClick(e, 150, kMiddle) + At("click", e, 484, 362);   // Source
+            return steps;
+        }
+        if (name == "Calc Editor" && cross) {
+            std::string steps = At("click", w, kFormulaH, kFormulaV) + kqtest::TypedKeys("*2")
+                + At("click", w, kFormulaOkH, kFormulaButtonsV) + At("move", editor, 300, 20);
+            steps += GridClick(editor, 250, kMiddle);   // the row totals selected
+            steps += At("click", editor, 312, 362);   // Format
+            return steps;
+        }
+        if (name == "NQR_Formatting") {
+            // The form shows the area's reference; cancelled.
+            std::string steps = kqtest::kIdle + "screenshot " + formattingShot + "\n" + "key 27 27\n";
+            steps += At("move", editor, 300, 20);
+            steps += At("click", editor, 176, 332);   // Save: into the opened file
+            steps += At("move", editor, 300, 20) + "screenshot " + editorShot + "\n";
+            steps += At("click", editor, 534, 303);   // Preview
+            return steps;
+        }
+        if (name == "Print_Preview" && previews++ == 0)
+            return kqtest::kIdle + "screenshot " + previewShot + "\n" + At("click", w, 436, 512)
+                + At("move", editor, 300, 20) + At("click", editor, 584, 332);
+        return "key 13 13\n";
+    }, "Xae");
+    ASSERT_NE(output.find("dialog shown: OpenFile"), std::string::npos) << output;
+    ASSERT_NE(output.find("dialog shown: Calc Editor"), std::string::npos) << output;
+    ASSERT_NE(output.find("dialog shown: NQR_Formatting"), std::string::npos) << output;
+    ASSERT_NE(output.find("dialog shown: Print_Preview"), std::string::npos) << output;
+    EXPECT_EQ(output.find("dialog shown: SaveFile"), std::string::npos) << output;
+    ExpectLinesAndNoError(output, {"alert: Cross editor: 1"});
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    OrderBookTables tables;
+    CQR_Document loaded(nullptr, 3);
+    ASSERT_EQ(loaded.ReadFromBytes(stored), 0);
+    ASSERT_EQ(loaded.GetReportKind(), 1);
+    ASSERT_EQ(loaded.CountColumns(), 3);
+    const int16_t fields[] = {3, 1};
+    for (int16_t c = 0; c < 2; ++c) {
+        ASSERT_TRUE(loaded.ColumnAt(c)->source) << c;
+        EXPECT_EQ(loaded.ColumnAt(c)->source->GetTable(), 3) << c;
+        EXPECT_EQ(loaded.ColumnAt(c)->source->GetText(3, false),
+            CQR_Data_Field_Ref(3, fields[c]).GetText(3, false)) << c;
+    }
+    // The data: Total doubled, a formula.
+    EXPECT_NE(dynamic_cast<const CQR_Data_Formula_Ref*>(loaded.ColumnAt(2)->source.get()), nullptr);
+    EXPECT_EQ(loaded.GetBreakOperators(1, 1), kSummarySum);   // the data cells
+    EXPECT_EQ(loaded.GetBreakOperators(2, 1), kSummarySum | kSummaryCount);   // the row totals
+    EXPECT_EQ(loaded.GetBreakOperators(1, 2), kSummarySum);   // the column and grand totals
+    EXPECT_EQ(loaded.GetBreakText(0, 2), "All");
+    EXPECT_EQ(loaded.GetBreakText(2, 0), "Sum");
+    EXPECT_EQ(loaded.ColumnAt(0)->width, kCrossColumn);
+    EXPECT_EQ(loaded.ColumnAt(1)->width, kCrossColumn + 30);
+    EXPECT_FALSE(loaded.ColumnAt(1)->autoWidth);
+    // Formula code reads back only in the order it was written in: from
+    // the other order the document is refused whole, never half read.
+    CQR_Document again(nullptr, 3);
+    ASSERT_EQ(again.ReadFromBytes(Bytes(loaded, false)), 0);
+    EXPECT_EQ(Bytes(again, false), stored);
+    CQR_Document swapped(nullptr, 3);
+    EXPECT_EQ(swapped.ReadFromBytes(Bytes(loaded, true)), kReportErrBadSource);
+    ExpectGolden(editorShot, "report-cross-editor");
+    ExpectGolden(previewShot, "report-cross-preview");
+    ExpectGolden(formattingShot, "report-formatting");
 }
 
 } // namespace report_editor_test
