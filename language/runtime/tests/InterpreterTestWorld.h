@@ -7,6 +7,8 @@
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeCalls.h"
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/CommandDispatch.h"
+#include "language/runtime/CommandSyntax.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
@@ -21,11 +23,14 @@
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -376,6 +381,96 @@ public:
     void ReleaseMethodCode(int16_t, Handle, int16_t) override {}
 };
 
+// Command syntax tables as the program finds them: 'SYNT' id 0 in a
+// resource file of the test's own, open (and the tables loaded afresh)
+// while the object lives. Commands without a table of their own get an
+// empty one.
+class SyntaxFile {
+public:
+    explicit SyntaxFile(const std::map<int16_t, Bytes>& tables)
+    {
+        // Stored big-endian: the table count and offsets, then each table's
+        // header words and each element's alternative, next and loop-back.
+        const int16_t count = tables.empty() ? int16_t(0) : tables.rbegin()->first;
+        Bytes data(4 + 4 * size_t(count), 0);
+        PutLong(data.data(), count);
+        const Bytes empty(kSyntaxTableHeader, 0);
+        for (int16_t command = 1; command <= count; ++command) {
+            auto found = tables.find(command);
+            Bytes table = found == tables.end() ? empty : found->second;
+            int16_t elements = 0;
+            std::memcpy(&elements, table.data(), 2);
+            for (size_t at : {size_t(0), size_t(2)})
+                SwapWord(table.data() + at);
+            for (int16_t e = 0; e < elements; ++e) {
+                uint8_t* element = table.data() + kSyntaxTableHeader + size_t(e) * kSyntaxElementSize;
+                for (size_t at : {kSyntaxAlternativeOffset, kSyntaxNextOffset, kSyntaxLoopBackOffset})
+                    SwapWord(element + at);
+            }
+            PutLong(data.data() + 4 + 4 * (command - 1), int32_t(data.size()));
+            data.insert(data.end(), table.begin(), table.end());
+        }
+        char pattern[] = "/tmp/kq-syntax-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        fFolder = pattern;
+        const std::string path = fFolder + "/SYNT.RSR";
+        TbCreateResFile(path.c_str());
+        fSaved = TbCurResFile();
+        fFile = TbOpenResFile(path.c_str());
+        EXPECT_NE(fFile, -1);
+        Handle stored = TbNewHandle(int32_t(data.size()));
+        std::memcpy(*stored, data.data(), data.size());
+        TbAddResource(stored, kSyntaxType, 0, reinterpret_cast<const unsigned char*>("\x04SYNT"));
+        EXPECT_EQ(TbResError(), 0);
+        ReleaseCommandSyntax();
+    }
+    ~SyntaxFile()
+    {
+        ReleaseCommandSyntax();
+        if (fFile != -1)
+            TbCloseResFile(fFile);
+        TbUseResFile(fSaved);
+        std::error_code ignored;
+        std::filesystem::remove_all(fFolder, ignored);
+    }
+    SyntaxFile(const SyntaxFile&) = delete;
+    SyntaxFile& operator=(const SyntaxFile&) = delete;
+
+private:
+    static constexpr uint32_t kSyntaxType = 0x53594E54;   // 'SYNT'
+    static void PutLong(uint8_t* at, int32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            at[i] = uint8_t(uint32_t(value) >> (24 - 8 * i));
+    }
+    static void SwapWord(uint8_t* at)
+    {
+        uint16_t value = 0;
+        std::memcpy(&value, at, 2);
+        at[0] = uint8_t(value >> 8);
+        at[1] = uint8_t(value);
+    }
+    std::string fFolder;
+    int16_t fSaved = -1;
+    int16_t fFile = -1;
+};
+
+// The command library as the calls reach it: each call goes to the run
+// routine the test hands in.
+class WorldCommands final : public CommandDispatcher {
+public:
+    using Run = void (*)(int16_t command, ValueCell* result, void* const* arguments, int16_t count);
+    explicit WorldCommands(Run run) : fRun(run) { SetCommandDispatcher(*this); }
+    ~WorldCommands() override { ResetCommandDispatcher(); }
+    void Dispatch(int16_t command, ValueCell* result, MethodFrame*, void* const* arguments, int16_t count) override
+    {
+        fRun(command, result, arguments, count);
+    }
+
+private:
+    Run fRun;
+};
+
 // The parameter cells of a call with one argument (a text).
 class Parameters {
 public:
@@ -434,7 +529,7 @@ protected:
         ResetMethodExecutionDelegate();
         ResetCodeStructureDelegate();
         ResetInterpreterDelegate();
-        SetCommandCallHooks({});
+        ResetCodeCallDelegate();
         SetSchedulerHooks({});
         LastLanguageError = 0;
         EXPECT_EQ(CurrentMethodFrame, nullptr);

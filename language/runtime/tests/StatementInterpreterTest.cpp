@@ -310,14 +310,9 @@ TEST_F(StatementInterpreterTest, AYieldCanSwitchToAnotherMethodAndBack)
 
 TEST_F(StatementInterpreterTest, AnEditRequestStopsTheMethodAtItsLine)
 {
-    CommandCallHooks calls;
-    static uint8_t table[kSyntaxTableHeader] = {};
-    calls.syntaxTable = [](int16_t, int32_t* size, void*) -> uint8_t* {
-        *size = sizeof table;
-        return table;
-    };
-    calls.dispatchCommand = [](int16_t, ValueCell*, void* const*, int16_t, uint8_t, void*) { EditRequestFlag = 1; };
-    SetCommandCallHooks(calls);
+    // Command 5 takes no arguments and asks for the editor.
+    const SyntaxFile syntax({{5, Bytes(kSyntaxTableHeader, 0)}});
+    const WorldCommands commands([](int16_t, ValueCell*, void* const*, int16_t) { EditRequestFlag = 1; });
     EditRequestPending = 0;
     EXPECT_EQ(Run({Assign(Var("t"), {String("")}), Trace("a"), {Command(5)}, Trace("b")}), kLanguageEditRequested);
     EXPECT_EQ(TextOf("t"), "a");
