@@ -14,7 +14,6 @@
 //    group of one, else 2, the first then looping back to the group's exit).
 #include "language/runtime/SyntaxTables.h"
 #include "language/runtime/CommandSyntax.h"
-#include "language/runtime/LinePlans.h"
 
 #include "framework/core/StringLists.h"
 #include "framework/core/VPtrStream.h"
@@ -846,8 +845,6 @@ uint8_t* LoadedCommandSyntax(int16_t command, int32_t* size)
         if (LoadSyntaxResource(&loaded) != 0 || loaded.Get() == nullptr)
             return nullptr;
         sLoadedSyntax = std::move(loaded);
-        // Decoded lines computed under other tables are forgotten.
-        ForgetRealFunctions();
     }
     auto* data = reinterpret_cast<uint8_t*>(*sLoadedSyntax.Get());
     const int32_t total = TbGetHandleSize(sLoadedSyntax.Get());
@@ -864,7 +861,5 @@ uint8_t* LoadedCommandSyntax(int16_t command, int32_t* size)
 
 void ReleaseCommandSyntax()
 {
-    if (sLoadedSyntax.Get() != nullptr)
-        ForgetRealFunctions();
     sLoadedSyntax.Reset();
 }
