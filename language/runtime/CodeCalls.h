@@ -3,8 +3,9 @@
 // method (its arguments passed by value in parameter cells, its result in
 // cell 0) and a plug-in command (its arguments converted into the buffers
 // its declared kinds ask for, by-reference variables written back). The
-// syntax tables, the dispatcher, the plug-in table and the internal dialogs'
-// named methods come from the layers above through CommandCallHooks; the
+// syntax tables are the loaded ones and the handlers are reached through the
+// command dispatcher; the plug-in table and the internal dialogs' named
+// methods come from the layers above through the CodeCallDelegate, the
 // method list and the call chain through the MethodExecutionDelegate. Any language
 // error stops a call before anything runs, and every argument built is
 // released whatever happens. One thread; a call may yield inside what it

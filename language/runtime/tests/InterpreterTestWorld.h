@@ -16,6 +16,9 @@
 #include "language/runtime/StatementInterpreter.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
+#include "language/runtime/VariableSets.h"
+
+#include "db/session/StructureChecks.h"
 
 #include "framework/core/HandleHelpers.h"
 #include "framework/core/RealNumbers.h"
@@ -230,17 +233,14 @@ private:
     OwnedHandle fArray;
 };
 
-// --- the world the tests run in: variables, methods, a scheduler ---
+// --- the world the tests run in: methods and a scheduler; the variables
+// are the variable layer's own ---
 
 struct World {
-    std::map<std::pair<int, std::string>, ValueCell> variables;
-    std::vector<std::map<std::string, ValueCell>> locals;
-    std::set<std::string> fixedTypes;
     std::map<std::string, std::pair<int16_t, const Method*>> methods;
     std::vector<int16_t> errorVariable;
     int slices = 0;
     bool conditionCheck = false;
-    bool elementNames = true;
     int calls = 0;
     std::vector<int16_t> stops;
     std::vector<int16_t> dispatched;    // argument counts the dispatcher saw
@@ -248,18 +248,6 @@ struct World {
     int16_t dispatchSetsEdit = 0;
 };
 World* sWorld = nullptr;
-
-inline ValueCell* Find(uint8_t kind, const std::string& name)
-{
-    if (kind == kLocalVariable) {
-        if (sWorld->locals.empty())
-            return nullptr;
-        auto found = sWorld->locals.back().find(name);
-        return found == sWorld->locals.back().end() ? nullptr : &found->second;
-    }
-    auto found = sWorld->variables.find({kind, name});
-    return found == sWorld->variables.end() ? nullptr : &found->second;
-}
 
 inline int16_t Word(Handle block)
 {
@@ -273,78 +261,39 @@ inline std::string NameOf(const unsigned char* name)
     return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
-inline VariableAccessHooks WorldVariables()
+inline std::vector<unsigned char> PascalName(const std::string& name)
 {
-    VariableAccessHooks hooks;
-    hooks.readVariable = [](uint8_t kind, int32_t, const unsigned char* name, ValueCell* value, bool* fixed, void*) {
-        ValueCell* stored = Find(kind, NameOf(name));
-        if (stored == nullptr)
-            return false;
-        std::memcpy(value, stored, sizeof(ValueCell));
-        *fixed = sWorld->fixedTypes.count(NameOf(name)) != 0;
-        return true;
-    };
-    hooks.writeVariable = [](uint8_t kind, int32_t, const unsigned char* name, ValueCell* value, void*) {
-        if (kind == kLocalVariable) {
-            if (sWorld->locals.empty()) {
-                ClearValue(value);
-                return;
-            }
-            sWorld->locals.back()[NameOf(name)] = *value;
-            return;
-        }
-        sWorld->variables[{kind, NameOf(name)}] = *value;
-    };
-    hooks.elementNameCompatibility = [](void*) { return sWorld->elementNames; };
-    hooks.openLocalSet = [](void*) -> void* {
-        sWorld->locals.emplace_back();
-        return nullptr;
-    };
-    hooks.closeLocalSet = [](void*, void*) {
-        for (auto& [name, value] : sWorld->locals.back())
-            ClearValue(&value);
-        sWorld->locals.pop_back();
-    };
-    // Elements of longint arrays only: enough to see where a value goes.
-    hooks.readElement = [](const ValueCell* array, int32_t index, int32_t, ValueCell* value, void*) {
-        Handle block = CellHandle(array, kCellArrayBlockOffset);
-        ResetCell(value);
-        SetCellType(value, kCellLongint);
-        int32_t element = 0;
-        std::memcpy(&element, *block + index * 4, 4);
-        SetCellLong(value, kCellValueOffset, element);
-    };
-    hooks.assignElement = [](ValueCell* array, int32_t index, int32_t, const ValueCell* value, void*) {
-        const int32_t element = ValueToLong(value);
-        if (index < 0 || index > CellLong(array, kCellArrayLastOffset)) {
-            LastLanguageError = 53;
-            return;
-        }
-        std::memcpy(*CellHandle(array, kCellArrayBlockOffset) + index * 4, &element, 4);
-    };
-    return hooks;
+    std::vector<unsigned char> pascal(name.size() + 1);
+    pascal[0] = uint8_t(name.size());
+    std::memcpy(pascal.data() + 1, name.data(), name.size());
+    return pascal;
 }
 
-inline EvaluatorHooks WorldOperands()
+// The variable of the kind and name in the running process's current set
+// of the kind, as a shallow copy kept here until the next look (valid while
+// the variable keeps its value), or null when there is none.
+inline ValueCell* Find(uint8_t kind, const std::string& name)
 {
-    EvaluatorHooks hooks;
-    hooks.readOperand = [](EvalContext*, const uint8_t* token, ValueCell* operand, void*) {
-        uint8_t kind = 0;
-        if (token[0] == TokProcessVar)
-            kind = kProcessVariable;
-        else if (token[0] == TokInterprocessVar)
-            kind = kInterprocessVariable;
-        else if (token[0] != TokLocalVar)
-            return false;
-        unsigned char name[32];
-        name[0] = token[2];
-        std::memcpy(name + 1, token + 3, name[0]);
-        ValueCell* stored = Find(kind, NameOf(name));
-        if (stored != nullptr)
-            DuplicateValue(stored, operand);
-        return true;
-    };
-    return hooks;
+    static ValueCell found;
+    ResetCell(&found);
+    if (kind == kLocalVariable && CurrentLocalVariables() == nullptr)
+        return nullptr;
+    if (!GetVarRefValue(kind, PascalName(name).data(), &found, 0))
+        return nullptr;
+    return &found;
+}
+
+// Stores the value into the process variable (which takes its storage over).
+inline void Store(const std::string& name, ValueCell value)
+{
+    EXPECT_TRUE(SetVarRefValue(kProcessVariable, PascalName(name).data(), &value, 0));
+}
+
+// A process variable of the value's type that refuses values of other types.
+inline void StoreFixed(const std::string& name, ValueCell value)
+{
+    Store(name, value);
+    EXPECT_TRUE(GetVariableSet(nullptr, kProcessVariable)->FixType(PascalName(name).data()));
 }
 
 // The world's methods, its ERROR and its count of calls.
@@ -509,23 +458,24 @@ protected:
         StackReserve = 0;
         EditRequestFlag = 0;
         *CurrentProcessState() = ProcessLanguageState{};
-        SetVariableAccessHooks(WorldVariables());
-        SetEvaluatorHooks(WorldOperands());
+        ElementNameCompatibility = true;
+        // Variables an earlier test of the program left go now, so that the
+        // release at the end frees only this test's.
+        ReleaseVariables();
         SetMethodExecutionDelegate(fMethods);
         SetCodeStructureDelegate(fCode);
         SetInterpreterDelegate(fConditions);
         SchedulerHooks scheduler;
         scheduler.checkTimeSlice = [](void*) { ++sWorld->slices; };
         SetSchedulerHooks(scheduler);
+        KeepSpareCallBlocks();
         fHeapAtStart = TbHeapUsed();
     }
     void TearDown() override
     {
-        for (auto& [key, value] : fWorld.variables)
-            ClearValue(&value);
-        fWorld.variables.clear();
-        SetVariableAccessHooks({});
-        SetEvaluatorHooks({});
+        EXPECT_EQ(CurrentLocalVariables(), nullptr);
+        ReleaseVariables();
+        ElementNameCompatibility = true;
         ResetMethodExecutionDelegate();
         ResetCodeStructureDelegate();
         ResetInterpreterDelegate();
@@ -533,9 +483,30 @@ protected:
         SetSchedulerHooks({});
         LastLanguageError = 0;
         EXPECT_EQ(CurrentMethodFrame, nullptr);
-        EXPECT_TRUE(fWorld.locals.empty());
         EXPECT_EQ(TbHeapUsed(), fHeapAtStart);
         sWorld = nullptr;
+    }
+
+    // Calls keep a few emptied parameter blocks and local sets for the
+    // calls to come: a recursion fills those stores once, before the heap
+    // is measured.
+    void KeepSpareCallBlocks()
+    {
+        const Method warm({Assign(Var("warm"), {Var("warm"), Op(kOpAdd), Long(1)}), Keyword(TokIf, Less("warm", 12)),
+            {Call("Warm")}, Keyword(TokEndIf)});
+        Define("Warm", warm);
+        EXPECT_EQ(Run({Assign(Var("warm"), {Long(0)}), {Call("Warm")}}), 0);
+        fWorld.methods.clear();
+        fWorld.slices = 0;
+        fWorld.calls = 0;
+        LastLanguageError = 0;
+        ReleaseVariables();
+    }
+    static void ReleaseVariables()
+    {
+        ReleaseProcessVariables(CurrentProcessVariables());
+        *CurrentProcessVariables() = ProcessVariables{};
+        ReleaseInterprocessVariables();
     }
 
     // Runs the lines as a structured method; answers the error word left.
