@@ -42,11 +42,11 @@ TargetAccessState gTargetAccess;
 namespace {
 
 // An element's store: the access state names the element the array's
-// store takes; a failed store has raised its error, which stops the
-// statement.
+// store takes.
 void AssignArrayElement(ValueCell* array, int32_t index, int32_t element, const ValueCell* value)
 {
     SetVariableAccessState(CurrentProcessVariables()->currentKind, index, element);
+    // A failed store has raised its error, which stops the statement.
     (void)ArrayElementAssign(array, value);
 }
 
