@@ -6,6 +6,7 @@
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
+#include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
 #include "framework/core/HandleHelpers.h"
