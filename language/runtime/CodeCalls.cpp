@@ -52,6 +52,9 @@ constexpr uint8_t kStarOperator = 3;
 
 NullCodeCallDelegate sNullDelegate;
 CodeCallDelegate* sDelegate = &sNullDelegate;
+// Whether the delegate runs internal dialogs' code: asked at every method
+// lookup, so its answer is kept from when the delegate was handed in.
+bool sDialogCode = false;
 
 // Each routine of the delegate is listed with the program's delegate slots.
 constexpr CodeCallDelegate::Slot kSlots[] = {CodeCallDelegate::Slot::kFindPluginCommand,
@@ -799,7 +802,7 @@ inline bool KeptMethodsStand(const KeptMethods& kept, uint64_t codeCount, uint64
 bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMethod* found,
     CalledMethodSite* site = nullptr)
 {
-    if (sDelegate->Fills(CodeCallDelegate::Slot::kRunningDialogCode) && sDelegate->RunningDialogCode()) {
+    if (sDialogCode && sDelegate->RunningDialogCode()) {
         found->named = true;
         if (sDelegate->Fills(CodeCallDelegate::Slot::kFindNamedMethodCode))
             found->code = sDelegate->FindNamedMethodCode(name, &found->lineCount, &found->id, &found->cached);
@@ -899,8 +902,7 @@ bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMet
 // by the lookup). False, nothing found, when the lookup must answer.
 inline bool FoundAtSite(const CalledMethodSite* site, FoundMethod* found)
 {
-    if (site == nullptr || site->method == nullptr
-        || sDelegate->Fills(CodeCallDelegate::Slot::kRunningDialogCode))
+    if (site == nullptr || site->method == nullptr || sDialogCode)
         return false;
     const KeptMethods& kept = Kept();
     if (site->generation != kept.generation || kept.codeCount == 0
@@ -1406,11 +1408,13 @@ void RunPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* res
 void SetCodeCallDelegate(CodeCallDelegate& delegate)
 {
     sDelegate = &delegate;
+    sDialogCode = delegate.Fills(CodeCallDelegate::Slot::kRunningDialogCode);
 }
 
 void ResetCodeCallDelegate()
 {
     sDelegate = &sNullDelegate;
+    sDialogCode = false;
 }
 
 int16_t PushNamedMethodCall(const unsigned char* name)

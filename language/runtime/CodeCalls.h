@@ -87,7 +87,8 @@ public:
         kPushNamedMethodCall };
     virtual ~CodeCallDelegate() = default;
     // Whether the delegate answers for the routine (an unfilled one is not
-    // asked: the calls go on as without the delegate).
+    // asked: the calls go on as without the delegate). The answers stay the
+    // same while the delegate is handed in.
     virtual bool Fills(Slot slot) const = 0;
     // The plug-in command a token names (its name or packed reference).
     virtual bool FindPluginCommand(const uint8_t* token, PluginCommandEntry* entry) = 0;
