@@ -15,7 +15,7 @@ constexpr int32_t kTokenNameOffset = 2;
 // it may stand in an expression).
 constexpr uint8_t kMissingCommandResult = 2;
 
-bool FindCommandOfToken(const uint8_t* token, PluginCommandEntry* entry, void*)
+bool FindCommandOfToken(const uint8_t* token, PluginCommandEntry* entry)
 {
     unsigned char name[256];
     std::memcpy(name, token + kTokenNameOffset, size_t(token[kTokenNameOffset]) + 1);
@@ -49,27 +49,40 @@ bool FindCommandOfToken(const uint8_t* token, PluginCommandEntry* entry, void*)
     return true;
 }
 
-void InvokeCommand(const PluginCommandEntry* entry, void** buffers, void* result, void*)
+void InvokeCommand(const PluginCommandEntry* entry, void** buffers, void* result)
 {
     // A refused call is reported to the method as a runtime error.
     (void)CallPluginCommandByIndex(entry->command, buffers, entry->argumentCount,
         entry->resultKind != 0 ? result : nullptr, /*silent=*/false);
 }
 
+// The language's plug-in commands; the internal dialogs' code is no
+// plug-in's.
+class PluginCodeCalls final : public NullCodeCallDelegate {
+public:
+    bool Fills(Slot slot) const override
+    {
+        return slot == Slot::kFindPluginCommand || slot == Slot::kInvokePluginCommand;
+    }
+    bool FindPluginCommand(const uint8_t* token, PluginCommandEntry* entry) override
+    {
+        return FindCommandOfToken(token, entry);
+    }
+    void InvokePluginCommand(const PluginCommandEntry* entry, void** buffers, void* result) override
+    {
+        InvokeCommand(entry, buffers, result);
+    }
+};
+PluginCodeCalls sCodeCalls;
+
 } // namespace
 
 void RegisterPluginCommandCalls()
 {
-    CommandCallHooks calls = CurrentCommandCallHooks();
-    calls.findPluginCommand = &FindCommandOfToken;
-    calls.invokePluginCommand = &InvokeCommand;
-    SetCommandCallHooks(calls);
+    SetCodeCallDelegate(sCodeCalls);
 }
 
 void UnregisterPluginCommandCalls()
 {
-    CommandCallHooks calls = CurrentCommandCallHooks();
-    calls.findPluginCommand = nullptr;
-    calls.invokePluginCommand = nullptr;
-    SetCommandCallHooks(calls);
+    ResetCodeCallDelegate();
 }

@@ -10,6 +10,8 @@
 
 #include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
+#include "language/runtime/CommandDispatch.h"
+#include "language/runtime/CommandSyntax.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
@@ -48,13 +50,21 @@ namespace {
 // The operator code of "*", also the star argument.
 constexpr uint8_t kStarOperator = 3;
 
-CommandCallHooks sHooks{};
+NullCodeCallDelegate sNullDelegate;
+CodeCallDelegate* sDelegate = &sNullDelegate;
+// Whether the delegate runs internal dialogs' code: asked at every method
+// lookup, so its answer is kept from when the delegate was handed in.
+bool sDialogCode = false;
 
-const HookTableRegistration kCommandCallHooksRegistration("CommandCallHooks", [] {
-    return AnyHookSet(sHooks.syntaxTable, sHooks.dispatchCommand, sHooks.findPluginCommand,
-        sHooks.invokePluginCommand, sHooks.runningDialogCode, sHooks.findNamedMethodCode,
-        sHooks.pushNamedMethodCall);
-});
+// Each routine of the delegate is listed with the program's delegate slots.
+constexpr CodeCallDelegate::Slot kSlots[] = {CodeCallDelegate::Slot::kFindPluginCommand,
+    CodeCallDelegate::Slot::kInvokePluginCommand, CodeCallDelegate::Slot::kRunningDialogCode,
+    CodeCallDelegate::Slot::kFindNamedMethodCode, CodeCallDelegate::Slot::kPushNamedMethodCall};
+constexpr const char* kSlotNames[] = {"CodeCallDelegate.findPluginCommand", "CodeCallDelegate.invokePluginCommand",
+    "CodeCallDelegate.runningDialogCode", "CodeCallDelegate.findNamedMethodCode",
+    "CodeCallDelegate.pushNamedMethodCall"};
+const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
+    [](const void* slot) { return sDelegate->Fills(*static_cast<const CodeCallDelegate::Slot*>(slot)); });
 
 int16_t Word(const uint8_t* at)
 {
@@ -792,11 +802,10 @@ inline bool KeptMethodsStand(const KeptMethods& kept, uint64_t codeCount, uint64
 bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMethod* found,
     CalledMethodSite* site = nullptr)
 {
-    if (sHooks.runningDialogCode != nullptr && sHooks.runningDialogCode(sHooks.context)) {
+    if (sDialogCode && sDelegate->RunningDialogCode()) {
         found->named = true;
-        if (sHooks.findNamedMethodCode != nullptr)
-            found->code = sHooks.findNamedMethodCode(name, &found->lineCount, &found->id, &found->cached,
-                sHooks.context);
+        if (sDelegate->Fills(CodeCallDelegate::Slot::kFindNamedMethodCode))
+            found->code = sDelegate->FindNamedMethodCode(name, &found->lineCount, &found->id, &found->cached);
         if (found->code == nullptr) {
             RaiseEvalError(context, kErrUnknownMethod);
             return false;
@@ -893,7 +902,7 @@ bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMet
 // by the lookup). False, nothing found, when the lookup must answer.
 inline bool FoundAtSite(const CalledMethodSite* site, FoundMethod* found)
 {
-    if (site == nullptr || site->method == nullptr || sHooks.runningDialogCode != nullptr)
+    if (site == nullptr || site->method == nullptr || sDialogCode)
         return false;
     const KeptMethods& kept = Kept();
     if (site->generation != kept.generation || kept.codeCount == 0
@@ -1344,7 +1353,7 @@ void ReadPluginArguments(EvalContext* context, const PluginCommandEntry& entry, 
 void RunPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* result, bool asStatement)
 {
     PluginCommandEntry entry;
-    if (sHooks.findPluginCommand == nullptr || !sHooks.findPluginCommand(token, &entry, sHooks.context)) {
+    if (!sDelegate->Fills(CodeCallDelegate::Slot::kFindPluginCommand) || !sDelegate->FindPluginCommand(token, &entry)) {
         RaiseEvalError(context, kErrUnknownPluginCommand);
         return;
     }
@@ -1396,26 +1405,24 @@ void RunPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* res
 
 } // namespace
 
-void SetCommandCallHooks(const CommandCallHooks& hooks)
+void SetCodeCallDelegate(CodeCallDelegate& delegate)
 {
-    // Decoded lines compute registered functions only while commands are
-    // called the way they were registered under.
-    if (hooks.dispatchCommand != sHooks.dispatchCommand || hooks.syntaxTable != sHooks.syntaxTable)
-        ForgetRealFunctions();
-    sHooks = hooks;
+    sDelegate = &delegate;
+    sDialogCode = delegate.Fills(CodeCallDelegate::Slot::kRunningDialogCode);
 }
 
-const CommandCallHooks& CurrentCommandCallHooks()
+void ResetCodeCallDelegate()
 {
-    return sHooks;
+    sDelegate = &sNullDelegate;
+    sDialogCode = false;
 }
 
 int16_t PushNamedMethodCall(const unsigned char* name)
 {
     if (CompiledCodeActive() || CallChainCompiledMode())
         return kCallNotPushed;
-    if (sHooks.pushNamedMethodCall != nullptr) {
-        sHooks.pushNamedMethodCall(name, sHooks.context);
+    if (sDelegate->Fills(CodeCallDelegate::Slot::kPushNamedMethodCall)) {
+        sDelegate->PushNamedMethodCall(name);
         NoteCallAwaitingFrame();
         return kCallPushedByHook;
     }
@@ -1427,8 +1434,8 @@ int16_t PushNamedMethodCall(const unsigned char* name)
 
 void InvokePluginCommand(const PluginCommandEntry* entry, void** buffers, void* result)
 {
-    if (sHooks.invokePluginCommand != nullptr)
-        sHooks.invokePluginCommand(entry, buffers, result, sHooks.context);
+    if (sDelegate->Fills(CodeCallDelegate::Slot::kInvokePluginCommand))
+        sDelegate->InvokePluginCommand(entry, buffers, result);
 }
 
 // --- built-in commands ---
@@ -1475,7 +1482,7 @@ CommandWalk::~CommandWalk()
 void CallCommand(int16_t command, ValueCell* result, MethodFrame* frame, EvalContext* context)
 {
     int32_t size = 0;
-    uint8_t* table = sHooks.syntaxTable != nullptr ? sHooks.syntaxTable(command, &size, sHooks.context) : nullptr;
+    uint8_t* table = LoadedCommandSyntax(command, &size);
     if (table == nullptr || size < kSyntaxTableHeader)
         return;
     CallerFrameGuard callerFrame(context->frame);
@@ -1507,10 +1514,9 @@ void CallCommand(int16_t command, ValueCell* result, MethodFrame* frame, EvalCon
     }
     if (walk.haveValue)
         ClearValue(&kept);
-    if (!failed && LastLanguageError == 0 && sHooks.dispatchCommand != nullptr) {
+    if (!failed && LastLanguageError == 0) {
         CurrentMethodFrame = frame;
-        sHooks.dispatchCommand(command, result, walk.addresses, walk.count,
-            command == kCommandWithMethodFlag ? walk.methodCalledInReference : 0, sHooks.context);
+        DispatchCommandAt(command, result, walk.addresses, walk.count);
     }
     ReleaseArguments(&walk);
 }

@@ -3,8 +3,9 @@
 // method (its arguments passed by value in parameter cells, its result in
 // cell 0) and a plug-in command (its arguments converted into the buffers
 // its declared kinds ask for, by-reference variables written back). The
-// syntax tables, the dispatcher, the plug-in table and the internal dialogs'
-// named methods come from the layers above through CommandCallHooks; the
+// syntax tables are the loaded ones and the handlers are reached through the
+// command dispatcher; the plug-in table and the internal dialogs' named
+// methods come from the layers above through the CodeCallDelegate, the
 // method list and the call chain through the MethodExecutionDelegate. Any language
 // error stops a call before anything runs, and every argument built is
 // released whatever happens. One thread; a call may yield inside what it
@@ -74,40 +75,52 @@ struct PluginCommandEntry {
     uint8_t argumentKinds[kMaxPluginArguments] = {};
 };
 
-// What calls need of the layers above. Unset: no syntax tables (no command
-// is called), no plug-in commands, no internal dialogs.
-struct CommandCallHooks {
-    // The syntax table of a command, in the layout above (size: the bytes
-    // it has); null when the structure's syntax tables are missing.
-    uint8_t* (*syntaxTable)(int16_t command, int32_t* size, void* context) = nullptr;
-    // Runs the command's handler with count argument blocks (their
-    // addresses in arguments, which stay the caller's); CurrentMethodFrame
-    // is the caller's.
-    void (*dispatchCommand)(int16_t command, ValueCell* result, void* const* arguments, int16_t count,
-        uint8_t methodCalledInReference, void* context) = nullptr;
+// What calls need of the layers above: plug-in commands, and the code of
+// the program's internal dialogs. The syntax tables are the loaded ones
+// (CommandSyntax.h) and commands reach their handlers through the
+// dispatcher (CommandDispatch.h). The null delegate fills nothing: no
+// plug-in commands, no internal dialogs.
+class CodeCallDelegate {
+public:
+    // Its routines, each listed with the program's delegate slots.
+    enum class Slot { kFindPluginCommand, kInvokePluginCommand, kRunningDialogCode, kFindNamedMethodCode,
+        kPushNamedMethodCall };
+    virtual ~CodeCallDelegate() = default;
+    // Whether the delegate answers for the routine (an unfilled one is not
+    // asked: the calls go on as without the delegate). The answers stay the
+    // same while the delegate is handed in.
+    virtual bool Fills(Slot slot) const = 0;
     // The plug-in command a token names (its name or packed reference).
-    bool (*findPluginCommand)(const uint8_t* token, PluginCommandEntry* entry, void* context) = nullptr;
+    virtual bool FindPluginCommand(const uint8_t* token, PluginCommandEntry* entry) = 0;
     // Calls it with one buffer per declared argument and the result buffer.
-    void (*invokePluginCommand)(const PluginCommandEntry* entry, void** buffers, void* result, void* context) = nullptr;
+    virtual void InvokePluginCommand(const PluginCommandEntry* entry, void** buffers, void* result) = 0;
     // Whether the process runs the code of an internal dialog, and that
     // dialog's methods by name: the code (cached answers stay the
     // dialog's), its line count and id; null when there is none.
-    bool (*runningDialogCode)(void* context) = nullptr;
-    Handle (*findNamedMethodCode)(const unsigned char* name, int16_t* lineCount, int16_t* methodId, bool* cached,
-        void* context) = nullptr;
-    void (*pushNamedMethodCall)(const unsigned char* name, void* context) = nullptr;
-    void* context = nullptr;
+    virtual bool RunningDialogCode() = 0;
+    virtual Handle FindNamedMethodCode(const unsigned char* name, int16_t* lineCount, int16_t* methodId,
+        bool* cached) = 0;
+    virtual void PushNamedMethodCall(const unsigned char* name) = 0;
 };
-void SetCommandCallHooks(const CommandCallHooks& hooks);
-// The table as set, so that each layer can add its routines to it.
-const CommandCallHooks& CurrentCommandCallHooks();
+class NullCodeCallDelegate : public CodeCallDelegate {
+public:
+    bool Fills(Slot) const override { return false; }
+    bool FindPluginCommand(const uint8_t*, PluginCommandEntry*) override { return false; }
+    void InvokePluginCommand(const PluginCommandEntry*, void**, void*) override {}
+    bool RunningDialogCode() override { return false; }
+    Handle FindNamedMethodCode(const unsigned char*, int16_t*, int16_t*, bool*) override { return nullptr; }
+    void PushNamedMethodCall(const unsigned char*) override {}
+};
+// The delegate must outlive its use; Reset returns to the null one.
+void SetCodeCallDelegate(CodeCallDelegate& delegate);
+void ResetCodeCallDelegate();
 // The call chain's entry for a method of an internal dialog, by name:
-// through the hook when one is set, else on the process's call chain;
+// through the delegate when it fills it, else on the process's call chain;
 // nothing while compiled code runs. Answers where, as PushMethodCall
 // (MethodExecution.h) does; PopMethodCall takes it back.
 int16_t PushNamedMethodCall(const unsigned char* name);
 // Calls a plug-in command with one buffer per declared argument and the
-// result buffer; nothing without the hook.
+// result buffer; nothing without a delegate that fills it.
 void InvokePluginCommand(const PluginCommandEntry* entry, void** buffers, void* result);
 
 // Counts the project methods called from code; the command walk compares

@@ -23,11 +23,11 @@
 #include "language/runtime/StatementExecution.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
+#include "language/runtime/VariableOperands.h"
 
 #include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -38,12 +38,6 @@
 uint8_t StopAtTarget = 0;
 
 namespace {
-
-EvaluatorHooks sHooks{};
-
-const HookTableRegistration kEvaluatorHooksRegistration("EvaluatorHooks", [] {
-    return AnyHookSet(sHooks.readOperand, sHooks.dereference, sHooks.runCompiledFormula);
-});
 
 constexpr uint8_t kPendingFirstOperand = kOpMultiply;
 
@@ -143,9 +137,9 @@ void TakeCharacter(ValueCell* cell, int32_t index)
 void ApplyPostfix(EvalContext* context, ValueCell* operand)
 {
     const uint8_t* token = nullptr;
-    if (CellType(operand) == kCellPointer && sHooks.dereference != nullptr) {
+    if (CellType(operand) == kCellPointer) {
         PeekEvalToken(context, &token);
-        if (token[0] == TokDereference && sHooks.dereference(context, operand, sHooks.context))
+        if (token[0] == TokDereference && DereferencePointer(context, operand))
             NextEvalToken(context, &token);
         if (LastLanguageError != 0)
             return;
@@ -249,7 +243,7 @@ void ParameterOperand(EvalContext* context, const uint8_t* token, ValueCell* ope
 }
 
 // Computes the operand starting with token; false when the token is no
-// operand the evaluator or its hooks know.
+// operand the evaluator or the variable layer knows.
 void ReadOperand(EvalContext* context, const uint8_t* token, ValueCell* operand)
 {
     switch (token[0]) {
@@ -278,7 +272,7 @@ void ReadOperand(EvalContext* context, const uint8_t* token, ValueCell* operand)
     default:
         break;
     }
-    if (sHooks.readOperand == nullptr || !sHooks.readOperand(context, token, operand, sHooks.context))
+    if (!ReadVariableOperand(context, token, operand))
         RaiseEvalError(context, kErrNotAvailable);
 }
 
@@ -382,17 +376,6 @@ void ReadToken(EvalContext* context, const uint8_t** token, bool move)
 }
 
 } // namespace
-
-void SetEvaluatorHooks(const EvaluatorHooks& hooks)
-{
-    sHooks = hooks;
-    NoteVariableRoutinesChanged();
-}
-
-const EvaluatorHooks& CurrentEvaluatorHooks()
-{
-    return sHooks;
-}
 
 // --- tokens and errors ---
 
@@ -550,10 +533,10 @@ void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t 
         }
         ValueCell computed;
         ResetCellFields(&computed);
-        if (sHooks.runCompiledFormula != nullptr && TbGetHandleSize(code) >= kCompiledFormulaArgumentOffset + 4) {
+        if (TbGetHandleSize(code) >= kCompiledFormulaArgumentOffset + 4) {
             const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*code);
-            sHooks.runCompiledFormula(Long(bytes + kCompiledFormulaRoutineOffset),
-                Long(bytes + kCompiledFormulaArgumentOffset), &computed, sHooks.context);
+            RunCompiledFormula(Long(bytes + kCompiledFormulaRoutineOffset),
+                Long(bytes + kCompiledFormulaArgumentOffset), &computed);
         }
         if (statement == 0)
             std::memcpy(result, &computed, sizeof(ValueCell));

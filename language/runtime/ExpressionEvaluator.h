@@ -3,8 +3,9 @@
 // are the only grouping), combining operands with OperateValues. Constants,
 // parameters, parentheses and indexes of texts and BLOBs are evaluated
 // here, calls go to CodeCalls.h and statements to StatementExecution.h;
-// fields, variables, named constants and pointers are evaluated by the
-// layers that hold them, through EvaluatorHooks. Every failure is a
+// fields, variables, the name-of form and pointers are read by the variable
+// layer (VariableOperands.h); a compiled formula runs through the method
+// execution delegate. Every failure is a
 // language error raised through RaiseEvalError and left in the last
 // language-error word; the result cell is always written (undefined on
 // failure). Each nesting level checks the stack, so deep nesting ends with
@@ -58,25 +59,6 @@ constexpr int16_t kErrAssignInExpression = 49;
 constexpr int16_t kErrOperatorWithoutOperand = 50;
 constexpr int16_t kErrBlobIndexOutside = 53;
 constexpr int16_t kErrNotAvailable = 60;
-
-// What the evaluator needs of the layers above it. Unset, an operand token
-// they hold raises kErrNotAvailable.
-struct EvaluatorHooks {
-    // Computes the operand that starts with token (fields, variables, the
-    // name-of form, named constants, pointers), reading any further tokens
-    // through NextEvalToken; false when the token is not one the hook
-    // evaluates.
-    bool (*readOperand)(EvalContext* context, const uint8_t* token, ValueCell* operand, void* hookContext) = nullptr;
-    // Replaces a Pointer operand by the value it designates; false when
-    // it designates nothing.
-    bool (*dereference)(EvalContext* context, ValueCell* operand, void* hookContext) = nullptr;
-    // Runs a compiled formula (its routine and argument words) into result.
-    void (*runCompiledFormula)(int32_t routine, int32_t argument, ValueCell* result, void* hookContext) = nullptr;
-    void* context = nullptr;
-};
-void SetEvaluatorHooks(const EvaluatorHooks& hooks);
-// The table as set, so that each layer can add its routines to it.
-const EvaluatorHooks& CurrentEvaluatorHooks();
 
 // Evaluates the code into result (statement 0) or runs it as a statement
 // (statement 1, result undefined). Without a frame one is built from the

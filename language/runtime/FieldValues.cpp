@@ -780,7 +780,9 @@ void ReleaseFieldRead()
     sFieldReadHeld = false;
 }
 
-bool StatementResolveField(EvalContext* evaluation, const uint8_t* reference, ResolvedField* out, void*)
+} // namespace
+
+bool ResolveStatementField(EvalContext* evaluation, const uint8_t* reference, ResolvedField* out)
 {
     *out = ResolvedField{};
     if (reference == nullptr)
@@ -813,7 +815,7 @@ bool StatementResolveField(EvalContext* evaluation, const uint8_t* reference, Re
     return true;
 }
 
-void StatementReadField(const ResolvedField* field, ValueCell* value, void*)
+void ReadStatementField(const ResolvedField* field, ValueCell* value)
 {
     ReleaseFieldRead();
     ResetCell(&sFieldRead);
@@ -826,7 +828,7 @@ void StatementReadField(const ResolvedField* field, ValueCell* value, void*)
 }
 
 // The store takes over the cell: its storage is released once copied.
-void StatementWriteField(const ResolvedField* field, ValueCell* value, void*)
+void WriteStatementField(const ResolvedField* field, ValueCell* value)
 {
     // A refused value is reported by the store.
     (void)WriteFieldFromValue(static_cast<Handle>(field->table), static_cast<RecordBuffer*>(field->record),
@@ -835,27 +837,10 @@ void StatementWriteField(const ResolvedField* field, ValueCell* value, void*)
     ReleaseFieldRead();
 }
 
-void StatementMarkField(const ResolvedField* field, void*)
+void MarkStatementField(const ResolvedField* field)
 {
     MarkFieldModified(ProcessTableState(field->tableNumber), static_cast<RecordBuffer*>(field->record),
         field->field);
-}
-
-} // namespace
-
-void InstallFieldStatementHooks(VariableAccessHooks* hooks)
-{
-    hooks->resolveField = StatementResolveField;
-    hooks->readField = StatementReadField;
-    hooks->writeField = StatementWriteField;
-    hooks->markFieldModified = StatementMarkField;
-}
-
-void RegisterFieldStatementHooks()
-{
-    VariableAccessHooks hooks = CurrentVariableAccessHooks();
-    InstallFieldStatementHooks(&hooks);
-    SetVariableAccessHooks(hooks);
 }
 
 // --- delimiters ---

@@ -8,7 +8,7 @@
 // record buffers and field access from the database client (db), called
 // directly; the table of a form context from the form runtime above,
 // through FieldFormDelegate. The statement interpreter's field assignments
-// come here too (InstallFieldStatementHooks). Without an open database's
+// come here too (ResolveStatementField and the three after it). Without an open database's
 // table state reads give empty values and writes fail. One thread.
 #pragma once
 
@@ -127,10 +127,19 @@ int16_t ReadFieldIntoValue(Handle table, RecordBuffer* record, int16_t field, Va
 // field assignment (no marks are set); 0 or a failure code (field
 // unchanged).
 int16_t WriteFieldFromValue(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell);
-// Fills the statement interpreter's field entries (resolving a field
-// reference, reading, storing and marking a field) with the routines above.
-void InstallFieldStatementHooks(VariableAccessHooks* hooks);
-void RegisterFieldStatementHooks();
+// The statement interpreter's field access. The field a reference (a
+// field target's token without its kind and flag bytes) designates in the
+// evaluation's table path, with its record; false when it is no field or
+// has no current record.
+bool ResolveStatementField(EvalContext* evaluation, const uint8_t* reference, ResolvedField* field);
+// The field's current value (a shallow copy the caller never releases, kept
+// here until the next read or store), and the store of a new one, which
+// takes over the cell and releases a replaced text, picture or BLOB.
+void ReadStatementField(const ResolvedField* field, ValueCell* value);
+void WriteStatementField(const ResolvedField* field, ValueCell* value);
+// Marks the field's table modified and sets the field's bit in both
+// modified-field bitmaps of its record.
+void MarkStatementField(const ResolvedField* field);
 // Stores a cell of exactly the field's type; -1 otherwise or without a
 // record.
 int16_t WriteFieldValueSameType(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell);

@@ -146,6 +146,11 @@ void NullMethodExecutionDelegate::RunStatements(MethodFrame* frame, int16_t meth
     RunInterpretedLines(frame, methodId, code, lineCount);
 }
 
+void RunCompiledFormula(int32_t routine, int32_t argument, ValueCell* result)
+{
+    sDelegate->RunCompiledFormula(routine, argument, result);
+}
+
 void* FormContextOf(void* object)
 {
     if (object == nullptr)

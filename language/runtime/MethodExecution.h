@@ -92,6 +92,9 @@ public:
     // Runs a method through the compiled-code entry with the operation and
     // the locked parameter cells (null for operation 3).
     virtual void RunCompiled(int16_t methodId, int16_t operation, int16_t parameterCount, ValueCell* cells) = 0;
+    // Runs a compiled formula (its routine and argument words) into result,
+    // which holds nothing.
+    virtual void RunCompiledFormula(int32_t routine, int32_t argument, ValueCell* result) = 0;
     // Whether it replaces the statement interpreter for method bodies
     // (tools that watch or script method bodies), and the run of a body;
     // the frame is installed.
@@ -123,6 +126,7 @@ public:
     void* EntryContext(void*) override { return nullptr; }
     void* FormOfObject(void*) override { return nullptr; }
     void RunCompiled(int16_t, int16_t, int16_t, ValueCell*) override {}
+    void RunCompiledFormula(int32_t, int32_t, ValueCell*) override {}
     bool RunsStatements() override { return false; }
     void RunStatements(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount) override;
     bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override;
@@ -168,6 +172,9 @@ int32_t MeasureProcessStackLeft();
     const uintptr_t used = outermost - here;
     return used >= uintptr_t(kDefaultStackBudget) ? 0 : int32_t(kDefaultStackBudget - used);
 }
+// A compiled formula run through the delegate (the null one leaves the
+// result undefined).
+void RunCompiledFormula(int32_t routine, int32_t argument, ValueCell* result);
 // The method list through the hooks: a method by name (false when unknown
 // or unset), membership of an access group (false when unset).
 bool FindMethodByName(const unsigned char* name, int16_t* codeId, int16_t* group);

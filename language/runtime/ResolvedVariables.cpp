@@ -6,17 +6,12 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableOperands.h"
 #include "language/runtime/VariableSets.h"
-#include "language/runtime/VariableStatementHooks.h"
 
 #include "framework/util/ValueCell.h"
 
 namespace {
 
 bool sQuickAccessOn = true;
-// Whether both variable routines are the variable layer's own, looked at
-// again after a replacement (it is asked before every decoded line).
-bool sRoutinesKnown = false;
-bool sOwnRoutines = false;
 
 } // namespace
 
@@ -39,25 +34,12 @@ void EnableQuickVariableAccess(bool on)
     MoveLineCheckStamp();
 }
 
-void NoteVariableRoutinesChanged()
-{
-    sRoutinesKnown = false;
-    QuickAccessSettled = false;
-    MoveStatementEpoch();
-    MoveVariableSetEpoch();
-    MoveLineCheckStamp();
-}
-
 bool SettleQuickVariableAccess()
 {
     if (!sQuickAccessOn)
         return false;
-    if (!sRoutinesKnown) {
-        sOwnRoutines = VariableStatementHooksInstalled() && VariableEvaluatorHooksInstalled();
-        sRoutinesKnown = true;
-    }
-    QuickAccessSettled = sOwnRoutines;
-    return sOwnRoutines && !CompiledCodeActive();
+    QuickAccessSettled = true;
+    return !CompiledCodeActive();
 }
 
 Handle ResolveVariable(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)

@@ -28,11 +28,9 @@ struct ResolvedVariable {
 };
 
 // Whether statements may read and write variables through their records:
-// no compiled code runs and the statement interpreter's and the
-// evaluator's variable routines are the variable layer's own.
-// QuickAccessSettled: the access is on and the routines were found to be
-// the variable layer's own (since the last switch or replacement); then
-// only compiled code is left to ask about, in line.
+// the access is on and no compiled code runs. QuickAccessSettled: the
+// access is on (since the last switch); then only compiled code is left to
+// ask about, in line.
 extern bool QuickAccessSettled;
 bool SettleQuickVariableAccess();
 inline bool QuickVariableAccess()
@@ -43,9 +41,6 @@ inline bool QuickVariableAccess()
 // the default, or off, so that a test can run the same lines both ways and
 // compare what they leave.
 void EnableQuickVariableAccess(bool on);
-// The evaluator's or the statements' variable routines were replaced: the
-// next QuickVariableAccess looks at them again.
-void NoteVariableRoutinesChanged();
 // The record of the variable of that kind and name in the running
 // process's current set of the kind (the set a read by name without an
 // owner and without a locals key would search), or null when the set holds

@@ -11,19 +11,25 @@
 // no yield between.
 #include "language/runtime/StatementExecution.h"
 
+#include "language/runtime/ArrayValues.h"
 #include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeCalls.h"
 #include "language/runtime/ExpressionEvaluator.h"
+#include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ResolvedVariables.h"
 #include "language/runtime/ValueCells.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableReferences.h"
+#include "language/runtime/VariableSets.h"
+
+#include "db/session/StructureChecks.h"
 
 #include "framework/core/HandleHelpers.h"
 #include "framework/core/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -35,13 +41,14 @@ TargetAccessState gTargetAccess;
 
 namespace {
 
-VariableAccessHooks sHooks{};
-
-const HookTableRegistration kVariableAccessHooksRegistration("VariableAccessHooks", [] {
-    return AnyHookSet(sHooks.readVariable, sHooks.writeVariable, sHooks.readElement, sHooks.assignElement,
-        sHooks.elementNameCompatibility, sHooks.openLocalSet, sHooks.closeLocalSet, sHooks.resolveField,
-        sHooks.readField, sHooks.writeField, sHooks.markFieldModified);
-});
+// An element's store: the access state names the element the array's
+// store takes.
+void AssignArrayElement(ValueCell* array, int32_t index, int32_t element, const ValueCell* value)
+{
+    SetVariableAccessState(CurrentProcessVariables()->currentKind, index, element);
+    // A failed store has raised its error, which stops the statement.
+    (void)ArrayElementAssign(array, value);
+}
 
 // The field a pointer followed by ParseVariableTarget designates, when the
 // access state says one was found.
@@ -69,7 +76,7 @@ int32_t Long(const uint8_t* at)
 
 bool ElementNamesOn()
 {
-    return sHooks.elementNameCompatibility == nullptr || sHooks.elementNameCompatibility(sHooks.context);
+    return ElementNameCompatibility;
 }
 
 void Raise(EvalContext* context, int16_t code)
@@ -185,11 +192,11 @@ void ReadTargetValue(uint8_t kind, int32_t callLevel, const unsigned char* name,
 {
     GetVariableOfLevel(kind, callLevel, name, nullptr, value);
     *owned = false;
-    if (gTargetAccess.arrayIndex == -1 || !IsArrayCellType(CellType(value)) || sHooks.readElement == nullptr)
+    if (gTargetAccess.arrayIndex == -1 || !IsArrayCellType(CellType(value)))
         return;
     ValueCell element;
     ResetCellFields(&element);
-    sHooks.readElement(value, gTargetAccess.arrayIndex, gTargetAccess.elementIndex, &element, sHooks.context);
+    GetArrayElementValue(value, gTargetAccess.arrayIndex, gTargetAccess.elementIndex, /*copy=*/true, &element);
     std::memcpy(value, &element, sizeof element);
     *owned = true;
 }
@@ -311,8 +318,7 @@ void AssignToElement(const Statement& statement, ValueCell* value, EvalContext* 
     }
     const bool storeBack = statement.kind != kLocalVariable;
     if (statement.characterIndex == -1) {
-        if (sHooks.assignElement != nullptr)
-            sHooks.assignElement(&variable, statement.arrayIndex, statement.elementIndex, value, sHooks.context);
+        AssignArrayElement(&variable, statement.arrayIndex, statement.elementIndex, value);
         if (storeBack && LastLanguageError == 0)
             SetVariableOfLevel(statement.kind, statement.callLevel, &variable, statement.name);
         ClearValue(value);
@@ -320,15 +326,12 @@ void AssignToElement(const Statement& statement, ValueCell* value, EvalContext* 
     }
     ValueCell element;
     ResetCellFields(&element);
-    if (sHooks.readElement != nullptr)
-        sHooks.readElement(&variable, statement.arrayIndex, statement.elementIndex, &element, sHooks.context);
+    GetArrayElementValue(&variable, statement.arrayIndex, statement.elementIndex, /*copy=*/true, &element);
     if (LastLanguageError == 0) {
         if (!SetCharacter(&element, statement.characterIndex, value)) {
             Raise(context, kErrNotAText);
         } else {
-            if (sHooks.assignElement != nullptr)
-                sHooks.assignElement(&variable, statement.arrayIndex, statement.elementIndex, &element,
-                    sHooks.context);
+            AssignArrayElement(&variable, statement.arrayIndex, statement.elementIndex, &element);
             if (storeBack && LastLanguageError == 0)
                 SetVariableOfLevel(statement.kind, statement.callLevel, &variable, statement.name);
         }
@@ -375,8 +378,7 @@ void AssignFieldByte(const ResolvedField& field, int32_t index, const ValueCell*
 {
     ValueCell current;
     ResetCellFields(&current);
-    if (sHooks.readField != nullptr)
-        sHooks.readField(&field, &current, sHooks.context);
+    ReadStatementField(&field, &current);
     if (CellType(&current) != kCellBlob)
         return;
     Handle data = CellHandle(&current, kCellDataHandleOffset);
@@ -392,31 +394,23 @@ void AssignFieldByte(const ResolvedField& field, int32_t index, const ValueCell*
     }
     if (index >= 0 && index < TbGetHandleSize(copied) && index < CellLong(&copy, kCellDataSizeOffset))
         (*copied)[index] = char(uint8_t(ValueToLong(value)));
-    if (sHooks.writeField != nullptr)
-        sHooks.writeField(&field, &copy, sHooks.context);
-    else
-        ClearValue(&copy);
+    WriteStatementField(&field, &copy);
 }
 
 void AssignToField(const Statement& statement, ValueCell* value, EvalContext* context)
 {
     ResolvedField field;
-    if (sHooks.resolveField == nullptr) {
-        Raise(context, kErrNotAvailable);
+    if (!ResolveStatementField(context, statement.fieldReference, &field) || field.field == 0)
         return;
-    }
-    if (!sHooks.resolveField(context, statement.fieldReference, &field, sHooks.context) || field.field == 0)
-        return;
-    if (sHooks.markFieldModified != nullptr)
-        sHooks.markFieldModified(&field, sHooks.context);
+    MarkStatementField(&field);
     if (field.type == kFieldBlob && statement.byteIndex != -1) {
         AssignFieldByte(field, statement.byteIndex, value);
         return;
     }
     ValueCell current;
     ResetCellFields(&current);
-    if (statement.characterIndex != -1 && sHooks.readField != nullptr)
-        sHooks.readField(&field, &current, sHooks.context);
+    if (statement.characterIndex != -1)
+        ReadStatementField(&field, &current);
     ValueCell stored;
     ResetCellFields(&stored);
     const int16_t result = FieldValueFor(value, field, statement.characterIndex, &current, &stored);
@@ -426,10 +420,7 @@ void AssignToField(const Statement& statement, ValueCell* value, EvalContext* co
     }
     if (result != 0)
         return;
-    if (sHooks.writeField != nullptr)
-        sHooks.writeField(&field, &stored, sHooks.context);
-    else
-        ClearValue(&stored);
+    WriteStatementField(&field, &stored);
 }
 
 void Assign(const Statement& statement, ValueCell* value, EvalContext* context)
@@ -531,17 +522,6 @@ bool TargetFromMethodResult(EvalContext* context, ValueCell* result, Statement* 
 
 } // namespace
 
-void SetVariableAccessHooks(const VariableAccessHooks& hooks)
-{
-    sHooks = hooks;
-    NoteVariableRoutinesChanged();
-}
-
-const VariableAccessHooks& CurrentVariableAccessHooks()
-{
-    return sHooks;
-}
-
 // --- variables by level ---
 
 void GetVariableOfLevel(uint8_t kind, int32_t callLevel, const unsigned char* name, bool* fixedType,
@@ -550,19 +530,26 @@ void GetVariableOfLevel(uint8_t kind, int32_t callLevel, const unsigned char* na
     ResetCellFields(value);
     value->bytes[kCellPayloadOffset] = kCellUndefined;   // not found
     bool fixed = false;
-    if (name != nullptr && name[0] != 0 && sHooks.readVariable != nullptr)
-        sHooks.readVariable(kind, callLevel, name, value, &fixed, sHooks.context);
+    if (name != nullptr && name[0] != 0) {
+        (void)GetVarRefValue(kind, name, value, callLevel);   // not found: undefined
+        fixed = CurrentProcessVariables()->fixedTypeFlag != 0;
+    }
     if (fixedType != nullptr)
         *fixedType = fixed;
 }
 
 void SetVariableOfLevel(uint8_t kind, int32_t callLevel, ValueCell* value, const unsigned char* name)
 {
-    if (name == nullptr || name[0] == 0 || sHooks.writeVariable == nullptr) {
+    // A local of a formula run outside any method call has no set to live
+    // in: its value goes, as it does when no set holds the local of a key.
+    if (name == nullptr || name[0] == 0
+        || (kind == kLocalVariableKind && callLevel == 0 && CurrentLocalVariables() == nullptr)) {
         ClearValue(value);
         return;
     }
-    sHooks.writeVariable(kind, callLevel, name, value, sHooks.context);
+    // With no variable of that name the cell is released; the statement has
+    // no result to give.
+    (void)SetVarRefValue(kind, name, value, callLevel);
 }
 
 void AssignToParameterNumber(EvalContext* context, int32_t n, ValueCell* value)
@@ -599,13 +586,13 @@ void NoteElementTarget(uint8_t kind, int32_t index)
 
 void* OpenLocalVariableSet()
 {
-    return sHooks.openLocalSet != nullptr ? sHooks.openLocalSet(sHooks.context) : nullptr;
+    // The previous set's key comes back to close it.
+    return reinterpret_cast<void*>(static_cast<intptr_t>(PushLocalVariables()));
 }
 
 void CloseLocalVariableSet(void* previous)
 {
-    if (sHooks.closeLocalSet != nullptr)
-        sHooks.closeLocalSet(previous, sHooks.context);
+    PopLocalVariables(static_cast<int32_t>(reinterpret_cast<intptr_t>(previous)));
 }
 
 // --- targets ---

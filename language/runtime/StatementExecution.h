@@ -3,9 +3,9 @@
 // call whose result is dropped. This unit reads the statement, parses its
 // target (variables with their indexes and pointer chains, fields, tables,
 // parameters of the running method, characters of texts), converts the value
-// for typed targets and assigns it. Variables, array elements and fields
-// belong to the layers that hold them and are reached through
-// VariableAccessHooks; unset, no variable exists and a write drops the value.
+// for typed targets and assigns it. Variables and array elements are the
+// variable layer's (VariableSets.h, ArrayValues.h), fields the current
+// records' (FieldValues.h), each called directly.
 // Every failure is a language error left in the last language-error word.
 // One thread; the value given to an assignment is always consumed.
 #pragma once
@@ -85,48 +85,6 @@ struct ResolvedField {
     int16_t type = kFieldAlpha;
     int16_t declaredLength = kMaxAlphaLength;   // alpha fields
 };
-
-// What statements need of the variables and fields. A value handed out by
-// readVariable is a shallow copy the caller never releases; writeVariable
-// makes the variable take over the cell's storage without releasing what it
-// held (the caller releases the previous value when it replaces it).
-struct VariableAccessHooks {
-    // Answers whether the variable exists; the value is undefined when not.
-    bool (*readVariable)(uint8_t kind, int32_t callLevel, const unsigned char* name, ValueCell* value,
-        bool* fixedType, void* context) = nullptr;
-    void (*writeVariable)(uint8_t kind, int32_t callLevel, const unsigned char* name, ValueCell* value,
-        void* context) = nullptr;
-    // Reads element (index, element) of an array, or a BLOB's byte, as a
-    // deep copy; raises 53 outside the array.
-    void (*readElement)(const ValueCell* array, int32_t index, int32_t element, ValueCell* value,
-        void* context) = nullptr;
-    // Stores a value into element (index, element) in place; raises 53 or
-    // 54 as an array's element store does.
-    void (*assignElement)(ValueCell* array, int32_t index, int32_t element, const ValueCell* value,
-        void* context) = nullptr;
-    // Whether an index on a variable that is no array names the variable of
-    // the name followed by the index. Unset: on.
-    bool (*elementNameCompatibility)(void* context) = nullptr;
-    // A new local variable set made current for a method call; answers the
-    // previous one, which closeLocalSet makes current again.
-    void* (*openLocalSet)(void* context) = nullptr;
-    void (*closeLocalSet)(void* previous, void* context) = nullptr;
-    // The field a reference designates in the evaluation's table path, with
-    // its record; false when it is no field or has no current record.
-    bool (*resolveField)(EvalContext* evaluation, const uint8_t* reference, ResolvedField* field,
-        void* context) = nullptr;
-    // The field's current value (a shallow copy the caller never releases),
-    // and the store of a new one, which marks the record modified and
-    // releases a replaced text, picture or BLOB.
-    void (*readField)(const ResolvedField* field, ValueCell* value, void* context) = nullptr;
-    void (*writeField)(const ResolvedField* field, ValueCell* value, void* context) = nullptr;
-    // Marks the field's table modified and sets the field's bit in both
-    // modified-field bitmaps of its record.
-    void (*markFieldModified)(const ResolvedField* field, void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetVariableAccessHooks(const VariableAccessHooks& hooks);
-const VariableAccessHooks& CurrentVariableAccessHooks();
 
 // Runs the statement at the context's position; returns at once with
 // noCode set.

@@ -31,12 +31,6 @@
 
 namespace {
 
-using ReadOperandHook = bool (*)(EvalContext*, const uint8_t*, ValueCell*, void*);
-using DereferenceHook = bool (*)(EvalContext*, ValueCell*, void*);
-
-ReadOperandHook sNextReadOperand = nullptr;
-DereferenceHook sNextDereference = nullptr;
-
 constexpr int16_t kErrIndexNotNumber = 7;
 constexpr int16_t kErrBraceNotNumber = 46;
 constexpr int16_t kErrCompiledOnly = 60;
@@ -280,20 +274,6 @@ void NameOfOperand(EvalContext* context, ValueCell* operand)
     AdaptWholeValue(&value, operand);
 }
 
-bool HookReadOperand(EvalContext* context, const uint8_t* token, ValueCell* operand, void* hookContext)
-{
-    if (ReadVariableOperand(context, token, operand))
-        return true;
-    return sNextReadOperand != nullptr && sNextReadOperand(context, token, operand, hookContext);
-}
-
-bool HookDereference(EvalContext* context, ValueCell* operand, void* hookContext)
-{
-    if (DereferencePointer(context, operand))
-        return true;
-    return sNextDereference != nullptr && sNextDereference(context, operand, hookContext);
-}
-
 } // namespace
 
 bool VariableKindOfToken(uint8_t tokenKind, uint8_t* kind)
@@ -508,28 +488,4 @@ bool AssignVariableTarget(EvalContext* context, VarRef* reference, const ValueCe
         return true;
     RaiseEvalError(context, kErrValueNotAccepted);
     return false;
-}
-
-void RegisterVariableEvaluatorHooks()
-{
-    EvaluatorHooks hooks = CurrentEvaluatorHooks();
-    InstallVariableEvaluatorHooks(&hooks);
-    SetEvaluatorHooks(hooks);
-}
-
-void InstallVariableEvaluatorHooks(EvaluatorHooks* hooks)
-{
-    if (hooks->readOperand != HookReadOperand) {
-        sNextReadOperand = hooks->readOperand;
-        hooks->readOperand = HookReadOperand;
-    }
-    if (hooks->dereference != HookDereference) {
-        sNextDereference = hooks->dereference;
-        hooks->dereference = HookDereference;
-    }
-}
-
-bool VariableEvaluatorHooksInstalled()
-{
-    return CurrentEvaluatorHooks().readOperand == HookReadOperand;
 }

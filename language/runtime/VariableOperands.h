@@ -1,15 +1,11 @@
 // Variables, their elements, fields and the name-of form as operands of
 // the expression evaluator, pointers to them, and assignment to a variable
-// target. InstallVariableEvaluatorHooks puts these into an EvaluatorHooks
-// table in front of whatever operand reader it already holds (calls and
-// named constants stay with that one), so that start-up composes one table
-// for SetEvaluatorHooks. One thread.
+// target. The expression evaluator reads its operands here. One thread.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
 
 struct EvalContext;
-struct EvaluatorHooks;
 struct ValueCell;
 struct VarRef;
 
@@ -38,11 +34,3 @@ bool ReadVariableTarget(EvalContext* context, const uint8_t* token, VarRef* refe
 // with error 54 raised when it cannot take the value (a fixed-type
 // variable, an element of another type).
 bool AssignVariableTarget(EvalContext* context, VarRef* reference, const ValueCell* value);
-
-// Puts the readers above into the table, in front of its operand reader
-// and its dereference (the one reader they pass on to is kept here).
-void InstallVariableEvaluatorHooks(EvaluatorHooks* hooks);
-// The same on the evaluator's table as it is set now.
-void RegisterVariableEvaluatorHooks();
-// Whether the evaluator's table reads operands through the readers above.
-bool VariableEvaluatorHooksInstalled();

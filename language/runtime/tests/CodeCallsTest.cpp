@@ -93,8 +93,6 @@ std::vector<uint8_t> SyntaxTable(const std::vector<SyntaxElement>& elements)
     return table;
 }
 
-std::map<int16_t, std::vector<uint8_t>>* sTables = nullptr;
-
 TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
 {
     std::map<int16_t, std::vector<uint8_t>> tables;
@@ -111,17 +109,8 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
     // on to the marker after the group, only the last loops back.
     tables[17] = SyntaxTable({{1, -1, 0, 1, 1, 2, 4}, {21, 3, 1, 0, 1, 4, -1}, {22, -1, 1, 2, 1, 4, 1},
         {20, -1, 1, 0, 1, -1, -1}});
-    sTables = &tables;
-    CommandCallHooks calls;
-    calls.syntaxTable = [](int16_t command, int32_t* size, void*) -> uint8_t* {
-        auto found = sTables->find(command);
-        if (found == sTables->end())
-            return nullptr;
-        *size = int32_t(found->second.size());
-        return found->second.data();
-    };
-    calls.dispatchCommand = [](int16_t command, ValueCell* result, void* const* arguments, int16_t count, uint8_t,
-                                void*) {
+    const SyntaxFile syntax(tables);
+    const WorldCommands commands([](int16_t command, ValueCell* result, void* const* arguments, int16_t count) {
         sWorld->dispatched.push_back(count);
         std::string log = std::to_string(command) + ":";
         if (command == 15) {
@@ -152,8 +141,7 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
         sWorld->dispatchLog.push_back(log);
         SetCellType(result, kCellReal);
         SetCellReal(result, kCellValueOffset, sum);
-    };
-    SetCommandCallHooks(calls);
+    });
 
     auto arguments = [](int16_t command, const std::vector<Line>& list, bool parentheses = true) {
         Line line{Command(command)};
@@ -221,31 +209,39 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
     // As a statement the result is dropped.
     EXPECT_EQ(Run({arguments(11, {{Long(5)}})}), 0);
     EXPECT_EQ(fWorld.dispatched.back(), 1);
-    sTables = nullptr;
 }
 
 TEST_F(CodeCallsTest, PluginCommandsPassVariablesByReference)
 {
-    CommandCallHooks calls;
-    calls.findPluginCommand = [](const uint8_t* token, PluginCommandEntry* entry, void*) {
-        const std::string name(reinterpret_cast<const char*>(token + 3), token[2]);
-        if (name != "Double" && name != "Answer")
-            return false;
-        entry->resultKind = name == "Answer" ? 2 : 0;
-        entry->argumentCount = 1;
-        entry->argumentKinds[0] = 2;
-        return true;
+    class DoublingCommands final : public NullCodeCallDelegate {
+    public:
+        bool Fills(Slot slot) const override
+        {
+            return slot == Slot::kFindPluginCommand || slot == Slot::kInvokePluginCommand;
+        }
+        bool FindPluginCommand(const uint8_t* token, PluginCommandEntry* entry) override
+        {
+            const std::string name(reinterpret_cast<const char*>(token + 3), token[2]);
+            if (name != "Double" && name != "Answer")
+                return false;
+            entry->resultKind = name == "Answer" ? 2 : 0;
+            entry->argumentCount = 1;
+            entry->argumentKinds[0] = 2;
+            return true;
+        }
+        void InvokePluginCommand(const PluginCommandEntry* entry, void** buffers, void* result) override
+        {
+            int32_t value = 0;
+            std::memcpy(&value, buffers[0], sizeof value);
+            value *= 2;
+            if (entry->resultKind == 0)
+                std::memcpy(buffers[0], &value, sizeof value);
+            else
+                std::memcpy(result, &value, sizeof value);
+        }
     };
-    calls.invokePluginCommand = [](const PluginCommandEntry* entry, void** buffers, void* result, void*) {
-        int32_t value = 0;
-        std::memcpy(&value, buffers[0], sizeof value);
-        value *= 2;
-        if (entry->resultKind == 0)
-            std::memcpy(buffers[0], &value, sizeof value);
-        else
-            std::memcpy(result, &value, sizeof value);
-    };
-    SetCommandCallHooks(calls);
+    DoublingCommands plugins;
+    SetCodeCallDelegate(plugins);
     const Bytes doubled = Name(TokPluginCommand, "Double");
     const Bytes answer = Name(TokPluginCommand, "Answer");
     EXPECT_EQ(Run({Assign(Var("v"), {Long(21)}), Assign(Var("w"), {Long(5)}),

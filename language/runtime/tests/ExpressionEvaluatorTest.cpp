@@ -1,10 +1,13 @@
 #include "language/runtime/ExpressionEvaluator.h"
 
 #include "language/runtime/CodeBlock.h"
+#include "language/runtime/CodeCalls.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
 
 #include "framework/core/HandleHelpers.h"
 #include "framework/core/RealNumbers.h"
@@ -169,7 +172,6 @@ protected:
         RegisterValueCellServices();
         SetNumericEnv(0);
         LastLanguageError = 0;
-        SetEvaluatorHooks({});
         ResetMethodExecutionDelegate();
         *CurrentProcessState() = ProcessLanguageState{};
         ResetCell(&fResult);
@@ -178,7 +180,6 @@ protected:
     void TearDown() override
     {
         ClearValue(&fResult);
-        SetEvaluatorHooks({});
         ResetMethodExecutionDelegate();
         LastLanguageError = 0;
         EXPECT_EQ(CurrentMethodFrame, nullptr);
@@ -281,7 +282,7 @@ TEST_F(ExpressionEvaluatorTest, MalformedExpressionsRaiseTheirErrors)
             kErrNotAText},
         {"a character index that is not a number",
             {String("abc"), Simple(TokOpenCharIndex), String("x"), Simple(TokCloseCharIndex)}, kErrIndexNotNumeric},
-        {"a variable while no variable layer is registered", {Name(TokProcessVar, "vCount")}, kErrNotAvailable},
+        {"an operand no layer reads (a named constant)", {Name(TokConstantRef, "vCount")}, kErrNotAvailable},
         {"the operator's own error", {String("a"), Op(kOpAdd), Long(1)}, kErrIncompatibleOperands},
     };
     for (const ErrorCase& c : cases) {
@@ -374,12 +375,15 @@ TEST_F(ExpressionEvaluatorTest, AnAssignmentTargetStopsTheExpressionBeforeIt)
 
 TEST_F(ExpressionEvaluatorTest, ACompiledFormulaRunsThroughItsHook)
 {
-    EvaluatorHooks hooks;
-    hooks.runCompiledFormula = [](int32_t routine, int32_t argument, ValueCell* result, void*) {
-        SetCellType(result, kCellLongint);
-        SetCellLong(result, kCellValueOffset, routine * 100 + argument);
+    struct CompiledFormulas final : NullMethodExecutionDelegate {
+        void RunCompiledFormula(int32_t routine, int32_t argument, ValueCell* result) override
+        {
+            SetCellType(result, kCellLongint);
+            SetCellLong(result, kCellValueOffset, routine * 100 + argument);
+        }
     };
-    SetEvaluatorHooks(hooks);
+    static CompiledFormulas methods;
+    SetMethodExecutionDelegate(methods);
     OwnedHandle code(TbNewHandleClear(kCompiledFormulaArgumentOffset + 4));
     const int16_t compiled = kCompiledFormulaLength;
     const int32_t routine = 7;
@@ -428,18 +432,19 @@ TEST_F(ExpressionEvaluatorTest, ParametersAreCopiesOfTheMethodsCells)
 
 TEST_F(ExpressionEvaluatorTest, OperandsOfLaterLayersComeThroughTheHook)
 {
-    EvaluatorHooks hooks;
-    hooks.readOperand = [](EvalContext*, const uint8_t* token, ValueCell* operand, void*) {
-        if (token[0] != TokProcessVar)
-            return false;
-        SetCellType(operand, kCellLongint);
-        SetCellLong(operand, kCellValueOffset, 7);
-        return true;
-    };
-    SetEvaluatorHooks(hooks);
+    // Variables are the variable layer's; an operand no layer reads (a
+    // named constant) is not available.
+    ValueCell seven;
+    ResetCell(&seven);
+    SetCellType(&seven, kCellLongint);
+    SetCellLong(&seven, kCellValueOffset, 7);
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, reinterpret_cast<const unsigned char*>("\x06vSeven"),
+        &seven));
     ASSERT_EQ(Evaluate({Name(TokProcessVar, "vSeven"), Op(kOpMultiply), Long(6)}), 0);
     EXPECT_EQ(CellLong(&fResult, kCellValueOffset), 42);
-    EXPECT_EQ(Evaluate({Name(TokLocalVar, "$x")}), kErrNotAvailable);
+    EXPECT_EQ(Evaluate({Name(TokConstantRef, "Forty")}), kErrNotAvailable);
+    ReleaseProcessVariables(CurrentProcessVariables());
+    *CurrentProcessVariables() = ProcessVariables{};
 }
 
 TEST_F(ExpressionEvaluatorTest, NothingIsEvaluatedWhileAnErrorIsPendingOrTheProcessIsAborted)
@@ -456,19 +461,28 @@ TEST_F(ExpressionEvaluatorTest, NothingIsEvaluatedWhileAnErrorIsPendingOrTheProc
 
 TEST_F(ExpressionEvaluatorTest, TheFormulaRunsInItsOwnFrame)
 {
-    EvaluatorHooks hooks;
+    // A plug-in function looked up while the formula runs sees its frame.
     static MethodFrame seen;
-    hooks.readOperand = [](EvalContext*, const uint8_t*, ValueCell*, void*) {
-        seen = *CurrentMethodFrame;
-        return true;
+    struct Seeing final : NullCodeCallDelegate {
+        bool Fills(Slot slot) const override { return slot == Slot::kFindPluginCommand; }
+        bool FindPluginCommand(const uint8_t*, PluginCommandEntry* entry) override
+        {
+            seen = *CurrentMethodFrame;
+            entry->resultKind = 2;
+            entry->argumentCount = 0;
+            return true;
+        }
     };
-    SetEvaluatorHooks(hooks);
-    OwnedHandle code = BlockOf({Name(TokProcessVar, "v")});
+    Seeing plugins;
+    SetCodeCallDelegate(plugins);
+    OwnedHandle code = BlockOf({Name(TokPluginCommand, "Seen")});
     EvaluateFormula(nullptr, nullptr, code.Get(), 0, &fResult, -6, 3, nullptr, 0, nullptr, nullptr);
     EXPECT_EQ(LastLanguageError, 0);
     EXPECT_EQ(seen.tableNumber, 6);
     EXPECT_EQ(seen.eventCode, 3);
     EXPECT_EQ(seen.currentStatement, code.Get());
+    ClearValue(&fResult);
+    ResetCodeCallDelegate();
 }
 
 TEST_F(ExpressionEvaluatorTest, EachLevelChecksTheStack)

@@ -19,7 +19,9 @@
 
 #include "platform/toolbox/OwnedHandle.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -188,7 +190,6 @@ protected:
         RegisterValueCellServices();
         SetNumericEnv(0);
         LastLanguageError = 0;
-        SetEvaluatorHooks({});
         ResetMethodExecutionDelegate();
         ResetVariableDelegate();
         *CurrentProcessState() = ProcessLanguageState{};
@@ -211,7 +212,6 @@ protected:
         ResetVariableDelegate();
         ReleaseProcessVariables(CurrentProcessVariables());
         *CurrentProcessVariables() = ProcessVariables{};
-        SetEvaluatorHooks({});
         LastLanguageError = 0;
         CurrentMethodFrame = nullptr;
         DbServerTest::TearDown();
@@ -444,9 +444,6 @@ TEST_P(FieldValuesTest, TheEvaluatorReadsFieldsAndPointersToThem)
 {
     ASSERT_EQ(WriteField(kShoeSize, LongCell(42)), 0);
     ASSERT_EQ(WriteField(kVisits, LongCell(3)), 0);
-    EvaluatorHooks hooks;
-    InstallVariableEvaluatorHooks(&hooks);
-    SetEvaluatorHooks(hooks);
     const auto field = FieldToken(kShoeSize, 0);
     const uint8_t plus[] = {TokOperator, 0, 0, 0};
     const uint8_t one[] = {TokConstant, 0, kConstantLongint, 0, 1, 0, 0, 0};
@@ -477,36 +474,89 @@ TEST_P(FieldValuesTest, TheEvaluatorReadsFieldsAndPointersToThem)
 
 TEST_P(FieldValuesTest, TheInterpretersFieldAssignmentsResolveStoreReadAndMark)
 {
-    VariableAccessHooks hooks;
-    InstallFieldStatementHooks(&hooks);
     EvalContext context;
     context.tableNumber = kPeople;
     ResolvedField field;
     // The interpreter hands a target's token without its kind and flag bytes.
     const auto token = FieldToken(kName, 0);
     const uint8_t* name = token.data() + 2;
-    ASSERT_TRUE(hooks.resolveField(&context, name, &field, nullptr));
+    ASSERT_TRUE(ResolveStatementField(&context, name, &field));
     EXPECT_EQ(field.tableNumber, kPeople);
     EXPECT_EQ(field.field, kName);
     EXPECT_EQ(field.type, kFieldAlpha);
     EXPECT_EQ(field.declaredLength, kDeclaredNameLength);
     EXPECT_EQ(field.record, People()->record);
 
-    hooks.markFieldModified(&field, nullptr);
+    MarkStatementField(&field);
     EXPECT_EQ(People()->modified, 1);
     EXPECT_TRUE(TestBitInBuffer(People()->record->changedFields, kName));
     ValueCell text = TextValue("Zoe");
-    hooks.writeField(&field, &text, nullptr);   // takes the cell over
+    WriteStatementField(&field, &text);   // takes the cell over
     ValueCell current;
-    hooks.readField(&field, &current, nullptr);   // the interpreter never releases it
+    ReadStatementField(&field, &current);   // the interpreter never releases it
     EXPECT_EQ(Describe(&current), "text:Zoe");
     SaveAndReload();
     EXPECT_EQ(Describe(&ReadField(kName)), "text:Zoe");
 
     // A table reference, and a table without a current record, resolve to no field.
-    EXPECT_FALSE(hooks.resolveField(&context, FieldToken(0, kPeople).data() + 2, &field, nullptr));
+    EXPECT_FALSE(ResolveStatementField(&context, FieldToken(0, kPeople).data() + 2, &field));
     UnloadCurrentRecord(kPeople);
-    EXPECT_FALSE(hooks.resolveField(&context, name, &field, nullptr));
+    EXPECT_FALSE(ResolveStatementField(&context, name, &field));
+}
+
+// Field targets of statements, run as statements of a formula over the
+// current record: an alpha keeps its declared length, an integer its 16
+// bits, a BLOB's byte takes the low 8 bits of the value (an index outside
+// its data changes nothing), the table itself takes nothing, and a value of
+// a type the field refuses leaves it as it was. Each store marks its field.
+TEST_P(FieldValuesTest, FieldAssignmentsStoreThroughTheRecordLayer)
+{
+    ASSERT_EQ(WriteField(kData, DataCell(kCellBlob, std::string(4, '\0'))), 0);
+    SaveAndReload();
+    using Token = std::vector<uint8_t>;
+    const Token assign = {TokAssign, 0};
+    auto number = [](int32_t value) {
+        Token token = {TokConstant, 0, kConstantLongint, 0, 0, 0, 0, 0};
+        std::memcpy(token.data() + 4, &value, sizeof value);
+        return token;
+    };
+    auto text = [](const std::string& characters) {
+        Token token = {TokConstant, 0, kConstantString, 0, uint8_t(characters.size())};
+        token.insert(token.end(), characters.begin(), characters.end());
+        token.push_back(0);
+        return token;
+    };
+    auto run = [](const std::vector<Token>& tokens) {
+        OwnedHandle code(NewCodeBlock());
+        for (Token token : tokens) {
+            token.resize(std::max<size_t>(token.size(), 8));
+            AppendToken(code.Get(), token.data());
+        }
+        LastLanguageError = 0;
+        ValueCell result;
+        EvaluateFormula(nullptr, nullptr, code.Get(), /*statement=*/1, &result, kPeople, 0, nullptr, -1, nullptr,
+            nullptr);
+        return LastLanguageError;
+    };
+    const Token byteOpen = {TokOpenBrace, 0};
+    const Token byteClose = {TokCloseBrace, 0};
+    EXPECT_EQ(run({FieldToken(kName, kPeople), assign, text("hello world, and then some more")}), 0);
+    EXPECT_EQ(run({FieldToken(kShoeSize, kPeople), assign, number(65539)}), 0);
+    EXPECT_EQ(run({FieldToken(kData, kPeople), byteOpen, number(2), byteClose, assign, number(321)}), 0);
+    EXPECT_EQ(run({FieldToken(kData, kPeople), byteOpen, number(9), byteClose, assign, number(1)}), 0);
+    EXPECT_EQ(run({FieldToken(0, kPeople), assign, number(1)}), 0);
+    EXPECT_EQ(Describe(&ReadField(kName)), "text:hello world, and the");
+    EXPECT_EQ(Describe(&ReadField(kShoeSize)), "real:3");
+    EXPECT_EQ(Describe(&ReadField(kData)), std::string("blob:") + std::string("\0\0A\0", 4));
+    EXPECT_EQ(People()->modified, 1);
+    for (const int16_t field : {kName, kShoeSize, kData})
+        EXPECT_TRUE(TestBitInBuffer(People()->record->changedFields, field)) << field;
+    EXPECT_FALSE(TestBitInBuffer(People()->record->changedFields, kHeight));
+
+    // A time into an integer field is refused.
+    EXPECT_EQ(run({FieldToken(kShoeSize, kPeople), assign, {TokConstant, 0, kConstantTime, 0, 60, 0, 0, 0}}),
+        kErrFieldValue);
+    EXPECT_EQ(Describe(&ReadField(kShoeSize)), "real:3");
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, FieldValuesTest, testing::Values(false, true),

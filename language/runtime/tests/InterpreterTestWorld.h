@@ -7,6 +7,8 @@
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeCalls.h"
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/CommandDispatch.h"
+#include "language/runtime/CommandSyntax.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
@@ -14,6 +16,9 @@
 #include "language/runtime/StatementInterpreter.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
+#include "language/runtime/VariableSets.h"
+
+#include "db/session/StructureChecks.h"
 
 #include "framework/core/HandleHelpers.h"
 #include "framework/core/RealNumbers.h"
@@ -21,11 +26,14 @@
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -225,17 +233,14 @@ private:
     OwnedHandle fArray;
 };
 
-// --- the world the tests run in: variables, methods, a scheduler ---
+// --- the world the tests run in: methods and a scheduler; the variables
+// are the variable layer's own ---
 
 struct World {
-    std::map<std::pair<int, std::string>, ValueCell> variables;
-    std::vector<std::map<std::string, ValueCell>> locals;
-    std::set<std::string> fixedTypes;
     std::map<std::string, std::pair<int16_t, const Method*>> methods;
     std::vector<int16_t> errorVariable;
     int slices = 0;
     bool conditionCheck = false;
-    bool elementNames = true;
     int calls = 0;
     std::vector<int16_t> stops;
     std::vector<int16_t> dispatched;    // argument counts the dispatcher saw
@@ -243,18 +248,6 @@ struct World {
     int16_t dispatchSetsEdit = 0;
 };
 World* sWorld = nullptr;
-
-inline ValueCell* Find(uint8_t kind, const std::string& name)
-{
-    if (kind == kLocalVariable) {
-        if (sWorld->locals.empty())
-            return nullptr;
-        auto found = sWorld->locals.back().find(name);
-        return found == sWorld->locals.back().end() ? nullptr : &found->second;
-    }
-    auto found = sWorld->variables.find({kind, name});
-    return found == sWorld->variables.end() ? nullptr : &found->second;
-}
 
 inline int16_t Word(Handle block)
 {
@@ -268,78 +261,39 @@ inline std::string NameOf(const unsigned char* name)
     return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
-inline VariableAccessHooks WorldVariables()
+inline std::vector<unsigned char> PascalName(const std::string& name)
 {
-    VariableAccessHooks hooks;
-    hooks.readVariable = [](uint8_t kind, int32_t, const unsigned char* name, ValueCell* value, bool* fixed, void*) {
-        ValueCell* stored = Find(kind, NameOf(name));
-        if (stored == nullptr)
-            return false;
-        std::memcpy(value, stored, sizeof(ValueCell));
-        *fixed = sWorld->fixedTypes.count(NameOf(name)) != 0;
-        return true;
-    };
-    hooks.writeVariable = [](uint8_t kind, int32_t, const unsigned char* name, ValueCell* value, void*) {
-        if (kind == kLocalVariable) {
-            if (sWorld->locals.empty()) {
-                ClearValue(value);
-                return;
-            }
-            sWorld->locals.back()[NameOf(name)] = *value;
-            return;
-        }
-        sWorld->variables[{kind, NameOf(name)}] = *value;
-    };
-    hooks.elementNameCompatibility = [](void*) { return sWorld->elementNames; };
-    hooks.openLocalSet = [](void*) -> void* {
-        sWorld->locals.emplace_back();
-        return nullptr;
-    };
-    hooks.closeLocalSet = [](void*, void*) {
-        for (auto& [name, value] : sWorld->locals.back())
-            ClearValue(&value);
-        sWorld->locals.pop_back();
-    };
-    // Elements of longint arrays only: enough to see where a value goes.
-    hooks.readElement = [](const ValueCell* array, int32_t index, int32_t, ValueCell* value, void*) {
-        Handle block = CellHandle(array, kCellArrayBlockOffset);
-        ResetCell(value);
-        SetCellType(value, kCellLongint);
-        int32_t element = 0;
-        std::memcpy(&element, *block + index * 4, 4);
-        SetCellLong(value, kCellValueOffset, element);
-    };
-    hooks.assignElement = [](ValueCell* array, int32_t index, int32_t, const ValueCell* value, void*) {
-        const int32_t element = ValueToLong(value);
-        if (index < 0 || index > CellLong(array, kCellArrayLastOffset)) {
-            LastLanguageError = 53;
-            return;
-        }
-        std::memcpy(*CellHandle(array, kCellArrayBlockOffset) + index * 4, &element, 4);
-    };
-    return hooks;
+    std::vector<unsigned char> pascal(name.size() + 1);
+    pascal[0] = uint8_t(name.size());
+    std::memcpy(pascal.data() + 1, name.data(), name.size());
+    return pascal;
 }
 
-inline EvaluatorHooks WorldOperands()
+// The variable of the kind and name in the running process's current set
+// of the kind, as a shallow copy kept here until the next look (valid while
+// the variable keeps its value), or null when there is none.
+inline ValueCell* Find(uint8_t kind, const std::string& name)
 {
-    EvaluatorHooks hooks;
-    hooks.readOperand = [](EvalContext*, const uint8_t* token, ValueCell* operand, void*) {
-        uint8_t kind = 0;
-        if (token[0] == TokProcessVar)
-            kind = kProcessVariable;
-        else if (token[0] == TokInterprocessVar)
-            kind = kInterprocessVariable;
-        else if (token[0] != TokLocalVar)
-            return false;
-        unsigned char name[32];
-        name[0] = token[2];
-        std::memcpy(name + 1, token + 3, name[0]);
-        ValueCell* stored = Find(kind, NameOf(name));
-        if (stored != nullptr)
-            DuplicateValue(stored, operand);
-        return true;
-    };
-    return hooks;
+    static ValueCell found;
+    ResetCell(&found);
+    if (kind == kLocalVariable && CurrentLocalVariables() == nullptr)
+        return nullptr;
+    if (!GetVarRefValue(kind, PascalName(name).data(), &found, 0))
+        return nullptr;
+    return &found;
+}
+
+// Stores the value into the process variable (which takes its storage over).
+inline void Store(const std::string& name, ValueCell value)
+{
+    EXPECT_TRUE(SetVarRefValue(kProcessVariable, PascalName(name).data(), &value, 0));
+}
+
+// A process variable of the value's type that refuses values of other types.
+inline void StoreFixed(const std::string& name, ValueCell value)
+{
+    Store(name, value);
+    EXPECT_TRUE(GetVariableSet(nullptr, kProcessVariable)->FixType(PascalName(name).data()));
 }
 
 // The world's methods, its ERROR and its count of calls.
@@ -374,6 +328,96 @@ public:
     }
     // The test owns the code.
     void ReleaseMethodCode(int16_t, Handle, int16_t) override {}
+};
+
+// Command syntax tables as the program finds them: 'SYNT' id 0 in a
+// resource file of the test's own, open (and the tables loaded afresh)
+// while the object lives. Commands without a table of their own get an
+// empty one.
+class SyntaxFile {
+public:
+    explicit SyntaxFile(const std::map<int16_t, Bytes>& tables)
+    {
+        // Stored big-endian: the table count and offsets, then each table's
+        // header words and each element's alternative, next and loop-back.
+        const int16_t count = tables.empty() ? int16_t(0) : tables.rbegin()->first;
+        Bytes data(4 + 4 * size_t(count), 0);
+        PutLong(data.data(), count);
+        const Bytes empty(kSyntaxTableHeader, 0);
+        for (int16_t command = 1; command <= count; ++command) {
+            auto found = tables.find(command);
+            Bytes table = found == tables.end() ? empty : found->second;
+            int16_t elements = 0;
+            std::memcpy(&elements, table.data(), 2);
+            for (size_t at : {size_t(0), size_t(2)})
+                SwapWord(table.data() + at);
+            for (int16_t e = 0; e < elements; ++e) {
+                uint8_t* element = table.data() + kSyntaxTableHeader + size_t(e) * kSyntaxElementSize;
+                for (size_t at : {kSyntaxAlternativeOffset, kSyntaxNextOffset, kSyntaxLoopBackOffset})
+                    SwapWord(element + at);
+            }
+            PutLong(data.data() + 4 + 4 * (command - 1), int32_t(data.size()));
+            data.insert(data.end(), table.begin(), table.end());
+        }
+        char pattern[] = "/tmp/kq-syntax-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        fFolder = pattern;
+        const std::string path = fFolder + "/SYNT.RSR";
+        TbCreateResFile(path.c_str());
+        fSaved = TbCurResFile();
+        fFile = TbOpenResFile(path.c_str());
+        EXPECT_NE(fFile, -1);
+        Handle stored = TbNewHandle(int32_t(data.size()));
+        std::memcpy(*stored, data.data(), data.size());
+        TbAddResource(stored, kSyntaxType, 0, reinterpret_cast<const unsigned char*>("\x04SYNT"));
+        EXPECT_EQ(TbResError(), 0);
+        ReleaseCommandSyntax();
+    }
+    ~SyntaxFile()
+    {
+        ReleaseCommandSyntax();
+        if (fFile != -1)
+            TbCloseResFile(fFile);
+        TbUseResFile(fSaved);
+        std::error_code ignored;
+        std::filesystem::remove_all(fFolder, ignored);
+    }
+    SyntaxFile(const SyntaxFile&) = delete;
+    SyntaxFile& operator=(const SyntaxFile&) = delete;
+
+private:
+    static constexpr uint32_t kSyntaxType = 0x53594E54;   // 'SYNT'
+    static void PutLong(uint8_t* at, int32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            at[i] = uint8_t(uint32_t(value) >> (24 - 8 * i));
+    }
+    static void SwapWord(uint8_t* at)
+    {
+        uint16_t value = 0;
+        std::memcpy(&value, at, 2);
+        at[0] = uint8_t(value >> 8);
+        at[1] = uint8_t(value);
+    }
+    std::string fFolder;
+    int16_t fSaved = -1;
+    int16_t fFile = -1;
+};
+
+// The command library as the calls reach it: each call goes to the run
+// routine the test hands in.
+class WorldCommands final : public CommandDispatcher {
+public:
+    using Run = void (*)(int16_t command, ValueCell* result, void* const* arguments, int16_t count);
+    explicit WorldCommands(Run run) : fRun(run) { SetCommandDispatcher(*this); }
+    ~WorldCommands() override { ResetCommandDispatcher(); }
+    void Dispatch(int16_t command, ValueCell* result, MethodFrame*, void* const* arguments, int16_t count) override
+    {
+        fRun(command, result, arguments, count);
+    }
+
+private:
+    Run fRun;
 };
 
 // The parameter cells of a call with one argument (a text).
@@ -414,33 +458,55 @@ protected:
         StackReserve = 0;
         EditRequestFlag = 0;
         *CurrentProcessState() = ProcessLanguageState{};
-        SetVariableAccessHooks(WorldVariables());
-        SetEvaluatorHooks(WorldOperands());
+        ElementNameCompatibility = true;
+        // Variables an earlier test of the program left go now, so that the
+        // release at the end frees only this test's.
+        ReleaseVariables();
         SetMethodExecutionDelegate(fMethods);
         SetCodeStructureDelegate(fCode);
         SetInterpreterDelegate(fConditions);
         SchedulerHooks scheduler;
         scheduler.checkTimeSlice = [](void*) { ++sWorld->slices; };
         SetSchedulerHooks(scheduler);
+        KeepSpareCallBlocks();
         fHeapAtStart = TbHeapUsed();
     }
     void TearDown() override
     {
-        for (auto& [key, value] : fWorld.variables)
-            ClearValue(&value);
-        fWorld.variables.clear();
-        SetVariableAccessHooks({});
-        SetEvaluatorHooks({});
+        EXPECT_EQ(CurrentLocalVariables(), nullptr);
+        ReleaseVariables();
+        ElementNameCompatibility = true;
         ResetMethodExecutionDelegate();
         ResetCodeStructureDelegate();
         ResetInterpreterDelegate();
-        SetCommandCallHooks({});
+        ResetCodeCallDelegate();
         SetSchedulerHooks({});
         LastLanguageError = 0;
         EXPECT_EQ(CurrentMethodFrame, nullptr);
-        EXPECT_TRUE(fWorld.locals.empty());
         EXPECT_EQ(TbHeapUsed(), fHeapAtStart);
         sWorld = nullptr;
+    }
+
+    // Calls keep a few emptied parameter blocks and local sets for the
+    // calls to come: a recursion fills those stores once, before the heap
+    // is measured.
+    void KeepSpareCallBlocks()
+    {
+        const Method warm({Assign(Var("warm"), {Var("warm"), Op(kOpAdd), Long(1)}), Keyword(TokIf, Less("warm", 12)),
+            {Call("Warm")}, Keyword(TokEndIf)});
+        Define("Warm", warm);
+        EXPECT_EQ(Run({Assign(Var("warm"), {Long(0)}), {Call("Warm")}}), 0);
+        fWorld.methods.clear();
+        fWorld.slices = 0;
+        fWorld.calls = 0;
+        LastLanguageError = 0;
+        ReleaseVariables();
+    }
+    static void ReleaseVariables()
+    {
+        ReleaseProcessVariables(CurrentProcessVariables());
+        *CurrentProcessVariables() = ProcessVariables{};
+        ReleaseInterprocessVariables();
     }
 
     // Runs the lines as a structured method; answers the error word left.

@@ -21,6 +21,18 @@ namespace {
 
 uint32_t gTicks = 1000;
 
+// Each process has its own process variables: the trace both leave is an
+// interprocess variable.
+Bytes SharedVar(const std::string& name)
+{
+    return Name(TokInterprocessVar, name);
+}
+
+Line SharedTrace(const std::string& letter)
+{
+    return Assign(SharedVar("t"), {SharedVar("t"), Op(kOpAdd), String(letter)});
+}
+
 // What the handler found when it started: the process, the handler's name
 // and the code handed to it.
 struct HandlerRun {
@@ -104,19 +116,20 @@ protected:
 TEST_F(LanguageProcessGlobalsTest, EachProcessErrorReachesItsOwnHandlerWithItsOwnCode)
 {
     fWorld.conditionCheck = true;
-    const Method handlerA({Trace("h"), Trace("h")});
-    const Method handlerB({Trace("k"), Trace("k")});
+    const Method handlerA({SharedTrace("h"), SharedTrace("h")});
+    const Method handlerB({SharedTrace("k"), SharedTrace("k")});
     Define("HandlerA", handlerA);
     Define("HandlerB", handlerB);
     // A fails on an unknown name (48), B on a condition that is no Boolean
     // (55), twice each, with lines between that yield.
-    const Method failsA({Trace("a"), {Unknown("zork")}, Trace("a"), Trace("a"), {Unknown("zork")}, Trace("a")});
-    const Method failsB({Trace("b"), Keyword(TokIf, {String("x")}), Keyword(TokEndIf), Trace("b"),
-        Keyword(TokIf, {String("y")}), Keyword(TokEndIf), Trace("b"), Trace("b"), Trace("b"), Trace("b"), Trace("b"),
-        Trace("b"), Trace("b"), Trace("b")});
+    const Method failsA({SharedTrace("a"), {Unknown("zork")}, SharedTrace("a"), SharedTrace("a"), {Unknown("zork")},
+        SharedTrace("a")});
+    const Method failsB({SharedTrace("b"), Keyword(TokIf, {String("x")}), Keyword(TokEndIf), SharedTrace("b"),
+        Keyword(TokIf, {String("y")}), Keyword(TokEndIf), SharedTrace("b"), SharedTrace("b"), SharedTrace("b"),
+        SharedTrace("b"), SharedTrace("b"), SharedTrace("b"), SharedTrace("b"), SharedTrace("b")});
     // Then A fails with no handler, and keeps its error while B goes on.
-    const Method unhandled({Trace("u"), {Unknown("again")}, Trace("u")});
-    ASSERT_EQ(Run({Assign(Var("t"), {String("")})}), 0);
+    const Method unhandled({SharedTrace("u"), {Unknown("again")}, SharedTrace("u")});
+    ASSERT_EQ(Run({Assign(SharedVar("t"), {String("")})}), 0);
 
     ProcessJob a{"HandlerA", &failsA, &unhandled};
     ProcessJob b{"HandlerB", &failsB};
@@ -145,7 +158,7 @@ TEST_F(LanguageProcessGlobalsTest, EachProcessErrorReachesItsOwnHandlerWithItsOw
     EXPECT_FALSE(gRuns[0].process == gRuns[1].process && gRuns[2].process == gRuns[3].process)
         << "one process did all its failing before the other began";
     // Each line of both methods and handlers ran: the letters are all there.
-    const std::string trace = TextOf("t");
+    const std::string trace = TextOf("t", kInterprocessVariable);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), 'a'), 4) << trace;
     EXPECT_EQ(std::count(trace.begin(), trace.end(), 'b'), 10) << trace;
     EXPECT_EQ(std::count(trace.begin(), trace.end(), 'u'), 1) << trace;

@@ -27,7 +27,7 @@ struct ErrorCase {
 
 TEST_F(StatementExecutionTest, RuntimeErrorsStopTheMethodWithTheirCodes)
 {
-    fWorld.elementNames = false;
+    ElementNameCompatibility = false;
     const std::vector<ErrorCase> cases = {
         {"a target without an assignment", {Trace("a"), {Var("x")}, Trace("b")}, kErrStatementTarget, "a"},
         {"a call after a target", {{Var("x"), Call("Nothing")}}, kErrStatementTarget, ""},
@@ -87,7 +87,7 @@ TEST_F(StatementExecutionTest, AssignmentsReachTheirTargets)
     SetCellType(&array, kCellLongintArray);
     SetCellLong(&array, kCellArrayLastOffset, 3);
     SetCellHandle(&array, kCellArrayBlockOffset, TbNewHandleClear(16));
-    fWorld.variables[{kProcessVariable, "a"}] = array;
+    Store("a", array);
 
     EXPECT_EQ(Run({Assign(Var("s"), {String("hello")}),
                   {Var("s"), Simple(TokOpenCharIndex), Long(1), Simple(TokCloseCharIndex), Simple(TokAssign),
@@ -118,7 +118,7 @@ TEST_F(StatementExecutionTest, AnIndexOfMinusOneIsNoIndexLeftOut)
     SetCellType(&array, kCellLongintArray);
     SetCellLong(&array, kCellArrayLastOffset, 1);
     SetCellHandle(&array, kCellArrayBlockOffset, TbNewHandleClear(8));
-    fWorld.variables[{kProcessVariable, "a"}] = array;
+    Store("a", array);
     EXPECT_EQ(Run({Assign(Var("s"), {String("abc")}),
                   {Var("s"), Simple(TokOpenCharIndex), Op(kOpSubtract), Long(1), Simple(TokCloseCharIndex),
                       Simple(TokAssign), String("x")}}),
@@ -148,8 +148,8 @@ ValueCell PointerTo(const std::string& name, int32_t index = -1)
 
 TEST_F(StatementExecutionTest, PointersDesignateTheTargetsTheyHold)
 {
-    fWorld.variables[{kProcessVariable, "p"}] = PointerTo("x");
-    fWorld.variables[{kProcessVariable, "q"}] = PointerTo("p");
+    Store("p", PointerTo("x"));
+    Store("q", PointerTo("p"));
     // The method gives a pointer as its result.
     const Method give({Assign(Parameter(0), {Var("p")})});
     Define("Give", give);
@@ -168,7 +168,14 @@ TEST_F(StatementExecutionTest, PointersDesignateTheTargetsTheyHold)
 
 TEST_F(StatementExecutionTest, TypedVariablesConvertOrRefuse)
 {
-    fWorld.fixedTypes = {"n", "s"};
+    ValueCell number;
+    ResetCell(&number);
+    SetCellType(&number, kCellLongint);
+    StoreFixed("n", number);
+    ValueCell text;
+    ResetCell(&text);
+    PStringToTextValue(reinterpret_cast<const unsigned char*>("\0"), &text);
+    StoreFixed("s", text);
     EXPECT_EQ(Run({Assign(Var("n"), {Long(1)}), Assign(Var("n"), {Real(7.6)}), Assign(Var("s"), {String("x")})}), 0);
     ValueCell* n = Find(kProcessVariable, "n");
     ASSERT_NE(n, nullptr);
@@ -347,61 +354,6 @@ TEST_F(StatementExecutionTest, FieldsTakeWhatTheirTypeStores)
     }
     ValueCell owned = current;
     ClearValue(&owned);
-}
-
-// A record of three fields: 1 alpha of 5 characters, 2 integer, 3 BLOB.
-struct Record {
-    ValueCell values[4];
-    int16_t types[4] = {0, kFieldAlpha, kFieldInteger, kFieldBlob};
-    std::vector<int16_t> modified;
-};
-Record* sRecord = nullptr;
-
-TEST_F(StatementExecutionTest, FieldAssignmentsStoreThroughTheRecordLayer)
-{
-    Record record;
-    for (ValueCell& value : record.values)
-        ResetCell(&value);
-    record.values[3] = DataCell(kCellBlob, 4);
-    sRecord = &record;
-    VariableAccessHooks hooks = WorldVariables();
-    hooks.resolveField = [](EvalContext*, const uint8_t* reference, ResolvedField* field, void*) {
-        int16_t number = 0;
-        std::memcpy(&number, reference, sizeof number);
-        if (number < 0 || number > 3)
-            return false;
-        field->field = number;
-        field->type = sRecord->types[number];
-        field->declaredLength = 5;
-        return true;
-    };
-    hooks.readField = [](const ResolvedField* field, ValueCell* value, void*) {
-        std::memcpy(value, &sRecord->values[field->field], sizeof(ValueCell));
-    };
-    hooks.writeField = [](const ResolvedField* field, ValueCell* value, void*) {
-        ClearValue(&sRecord->values[field->field]);
-        sRecord->values[field->field] = *value;
-    };
-    hooks.markFieldModified = [](const ResolvedField* field, void*) { sRecord->modified.push_back(field->field); };
-    SetVariableAccessHooks(hooks);
-
-    EXPECT_EQ(Run({Assign(Field(1, 1), {String("hello world")}), Assign(Field(1, 2), {Long(65539)}),
-                  {Field(1, 3), Simple(TokOpenBrace), Long(2), Simple(TokCloseBrace), Simple(TokAssign), Long(321)},
-                  {Field(1, 3), Simple(TokOpenBrace), Long(9), Simple(TokCloseBrace), Simple(TokAssign), Long(1)},
-                  // The table itself takes nothing.
-                  Assign(Field(1, 0), {Long(1)})}),
-        0);
-    EXPECT_EQ(Describe(&record.values[1]), "text hello");
-    EXPECT_EQ(Describe(&record.values[2]), "integer 3");
-    EXPECT_EQ(uint8_t((*CellHandle(&record.values[3], kCellDataHandleOffset))[2]), 321 & 0xFF);
-    EXPECT_EQ(record.modified, (std::vector<int16_t>{1, 2, 3, 3}));
-
-    // A time into an integer field is refused.
-    EXPECT_EQ(Run({Assign(Field(1, 2), {{TokConstant, 0, kConstantTime, 0, 60, 0, 0, 0}})}), kErrFieldValue);
-    EXPECT_EQ(Describe(&record.values[2]), "integer 3");
-    for (ValueCell& value : record.values)
-        ClearValue(&value);
-    sRecord = nullptr;
 }
 
 } // namespace

@@ -239,9 +239,10 @@ TEST_F(StatementInterpreterTest, AStopRequestRunsTheHandlerOnlyInFlowcharts)
     state->errorHandlerInstalled = 1;
     std::memcpy(state->errorHandlerName, "\x07OnError", 8);
     state->stopRequested = 1;
-    fWorld.variables[{kProcessVariable, "t"}] = ValueCell{};
-    ResetCell(&fWorld.variables[{kProcessVariable, "t"}]);
-    PStringToTextValue(reinterpret_cast<const unsigned char*>("\0"), &fWorld.variables[{kProcessVariable, "t"}]);
+    ValueCell empty;
+    ResetCell(&empty);
+    PStringToTextValue(reinterpret_cast<const unsigned char*>("\0"), &empty);
+    Store("t", empty);
 
     EXPECT_EQ(Run({Trace("a"), Trace("b")}), kLanguageAbort);
     EXPECT_EQ(TextOf("t"), "a");
@@ -289,9 +290,10 @@ TEST_F(StatementInterpreterTest, AYieldCanSwitchToAnotherMethodAndBack)
     static const Method* other = nullptr;
     const Method second({Assign(Var("other"), {Var("other"), Op(kOpAdd), Long(1)})});
     other = &second;
-    fWorld.variables[{kProcessVariable, "other"}] = ValueCell{};
-    ResetCell(&fWorld.variables[{kProcessVariable, "other"}]);
-    SetCellType(&fWorld.variables[{kProcessVariable, "other"}], kCellLongint);
+    ValueCell zero;
+    ResetCell(&zero);
+    SetCellType(&zero, kCellLongint);
+    Store("other", zero);
     SchedulerHooks scheduler;
     scheduler.checkTimeSlice = [](void*) {
         if (++sWorld->slices % 3 != 0)
@@ -310,14 +312,9 @@ TEST_F(StatementInterpreterTest, AYieldCanSwitchToAnotherMethodAndBack)
 
 TEST_F(StatementInterpreterTest, AnEditRequestStopsTheMethodAtItsLine)
 {
-    CommandCallHooks calls;
-    static uint8_t table[kSyntaxTableHeader] = {};
-    calls.syntaxTable = [](int16_t, int32_t* size, void*) -> uint8_t* {
-        *size = sizeof table;
-        return table;
-    };
-    calls.dispatchCommand = [](int16_t, ValueCell*, void* const*, int16_t, uint8_t, void*) { EditRequestFlag = 1; };
-    SetCommandCallHooks(calls);
+    // Command 5 takes no arguments and asks for the editor.
+    const SyntaxFile syntax({{5, Bytes(kSyntaxTableHeader, 0)}});
+    const WorldCommands commands([](int16_t, ValueCell*, void* const*, int16_t) { EditRequestFlag = 1; });
     EditRequestPending = 0;
     EXPECT_EQ(Run({Assign(Var("t"), {String("")}), Trace("a"), {Command(5)}, Trace("b")}), kLanguageEditRequested);
     EXPECT_EQ(TextOf("t"), "a");
@@ -409,7 +406,7 @@ TEST_F(StatementInterpreterTest, RandomMethodsEndAndOwnNothing)
         (void)Run(method, 1, parameters.Get());
         LastLanguageError = 0;
         EXPECT_EQ(CurrentMethodFrame, nullptr);
-        EXPECT_TRUE(fWorld.locals.empty());
+        EXPECT_EQ(CurrentLocalVariables(), nullptr);
     }
     CurrentProcessState()->stopRequested = 0;
 }

@@ -3,7 +3,6 @@
 // runner for "target := expression" lines, and the evaluator with the
 // variable operands installed.
 #include "language/runtime/VariableOperands.h"
-#include "language/runtime/VariableStatementHooks.h"
 #include "language/runtime/StatementExecution.h"
 
 #include "language/runtime/CodeBlock.h"
@@ -155,10 +154,6 @@ protected:
     void SetUp() override
     {
         RuntimeStateTest::SetUp();
-        SetEvaluatorHooks(EvaluatorHooks{});
-        RegisterVariableEvaluatorHooks();
-        RegisterVariableEvaluatorHooks();   // a second registration changes nothing
-        RegisterVariableStatementHooks();
         struct Lines final : NullMethodExecutionDelegate {
             bool RunsStatements() override { return true; }
             void RunStatements(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount) override
@@ -171,7 +166,6 @@ protected:
     }
     void TearDown() override
     {
-        SetVariableAccessHooks(VariableAccessHooks{});
         RuntimeStateTest::TearDown();
     }
 
@@ -384,24 +378,6 @@ TEST_F(VariableOperandsTest, AFixedTypeVariableRefusesAnotherType)
     EXPECT_EQ(Run({Assign({Var("fixed")}, {String("text")})}), kErrValueNotAccepted);
     EXPECT_EQ(Run({Assign({Var("fixed")}, {Long(3)})}), 0);
     EXPECT_EQ(Number("fixed"), 3);
-}
-
-TEST_F(VariableOperandsTest, OtherOperandsGoToTheReaderRegisteredBefore)
-{
-    EvaluatorHooks hooks;
-    hooks.readOperand = [](EvalContext*, const uint8_t* token, ValueCell* operand, void*) {
-        if (token[0] != TokConstantRef)
-            return false;
-        SetCellType(operand, kCellLongint);
-        SetCellLong(operand, kCellValueOffset, 40);
-        return true;
-    };
-    SetEvaluatorHooks(hooks);
-    RegisterVariableEvaluatorHooks();
-    ASSERT_EQ(Run({Assign({Var("x")}, {Long(2)}),
-                  Assign({Var("v")}, {Name(TokConstantRef, "Forty"), Op(kOpAdd), Var("x")})}),
-        0);
-    EXPECT_EQ(Number("v"), 42);
 }
 
 TEST_F(VariableOperandsTest, EachProcessRunsWithItsOwnVariables)

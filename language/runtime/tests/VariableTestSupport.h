@@ -111,7 +111,6 @@ protected:
         SetNumericEnv(0);
         LastLanguageError = 0;
         ElementNameCompatibility = true;
-        SetEvaluatorHooks({});
         ResetMethodExecutionDelegate();
         ResetVariableDelegate();
         *CurrentProcessState() = ProcessLanguageState{};
@@ -128,7 +127,6 @@ protected:
         ReleaseProcessVariables(CurrentProcessVariables());
         *CurrentProcessVariables() = ProcessVariables{};
         ReleaseInterprocessVariables();
-        SetEvaluatorHooks({});
         LastLanguageError = 0;
         CurrentMethodFrame = nullptr;
         ElementNameCompatibility = true;
