@@ -6,3 +6,7 @@
 class DatabaseHostDelegate;
 
 DatabaseHostDelegate& ProgramDatabaseHost();
+// The chart module's routines of the delegate (the module's entry, the
+// screen, the table's window size and visibility, the window stagger and the
+// wizard) are the given delegate's; null: the database layer's own answers.
+void SetDatabaseHostCharts(DatabaseHostDelegate* charts);

@@ -1,5 +1,7 @@
 #include "app/kqclient/ChartWiring.h"
 
+#include "app/kqclient/ChartHostWiring.h"
+
 #include "chart/dialogs/ChartPrinting.h"
 
 #include "language/commands/CommandHandlers.h"
@@ -22,11 +24,13 @@ void RegisterChartWiring()
     SetPluginInterfaceDelegate(packages);
     RegisterCommand(kCommandSetChartScales, &CmdSetChartScales);
     RegisterChartPrinter();
+    RegisterChartHostWiring();
 }
 
 void UnregisterChartWiring()
 {
     RegisterCommand(kCommandSetChartScales, nullptr);
+    UnregisterChartHostWiring();
     UnregisterChartPrinter();
     ReleaseChartModule();
     if (sPackages != nullptr)

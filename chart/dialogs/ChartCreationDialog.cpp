@@ -300,4 +300,15 @@ int16_t CreateChartFromDialog(ChartArea& area)
         area, uint8_t(choice.type), kPlacementInArea, choice.groupCategories, choice.table, choice.xField, values, &object);
 }
 
+int16_t CmdCreateChartByDialog(ChartArea* area, int32_t* result, void**)
+{
+    constexpr int32_t kStackNeeded = 18000;
+    constexpr int16_t kLowStack = -9996;
+    const int16_t stack = HostStackCheck(kStackNeeded);
+    const int16_t err = stack != 0 && stack != kHostNotServed ? kLowStack : CreateChartFromDialog(*area);
+    if (result != nullptr)
+        *result = err;
+    return 0;
+}
+
 } // namespace plotwell

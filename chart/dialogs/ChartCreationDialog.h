@@ -31,4 +31,9 @@ int16_t RunChartCreationDialog(ChartArea& area, int16_t defaultTable, ChartCreat
 // error (20 when the user cancelled).
 int16_t CreateChartFromDialog(ChartArea& area);
 
+// 500: a chart made through the creation dialog; the result receives the
+// creation's error (0 when a chart was made, 20 when the user cancelled),
+// or -9996 with too little stack left. The command itself succeeds.
+int16_t CmdCreateChartByDialog(ChartArea* area, int32_t* result, void** args);
+
 } // namespace plotwell

@@ -1,0 +1,147 @@
+// A quick report sent to a graph window, through the built kqclient against
+// the built kqserver serving the tests' order book: the start-up method runs
+// a list report of the orders, sorted by customer with the total summed on
+// each customer's subtotal line, to the graph destination; the window it
+// opens draws the chart module's column chart of the subtotals. The frame
+// matches tests/data/kqclient-chart-graph-window.png; in the drawn pixels
+// the bars stand a customer each, their heights on one linear scale of what
+// SQLite sums for each customer over the server's store within a pixel and
+// a half, and the legend's swatch stands beside them.
+#include "app/kqclient/tests/ChartBars.h"
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace chart_graph_window_test {
+
+const char* const kGraphStructure = R"(
+method "Graph orders"
+    Select all records([Orders])
+    $list:=New report area
+    Set report table($list;3)
+    Insert report column($list;1;"[Orders]Customer")
+    Insert report column($list;2;"[Orders]Total")
+    Longint array(aRptSorts;1)
+    aRptSorts{1}:=1
+    Set report sorts($list;aRptSorts)
+    Set report cell value($list;2;3;1)
+    Set report destination($list;4;"")
+    Run report($list)
+    Show alert("Graphed: "+Value to text(OK))
+    Delete report area($list)
+end method
+
+user Gia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Graph orders"
+)";
+
+class ChartGraphWindowTest : public ServedSampleTest {
+protected:
+    ChartGraphWindowTest()
+    {
+        fStructureOptions = kGraphStructure;
+        fServeSampleRecords = true;
+        fQuickStart = true;
+    }
+
+    // The sum of the orders' totals per customer, in the customers' order,
+    // as SQLite computes them over the server's store.
+    std::vector<double> StoreSums()
+    {
+        std::map<std::string, double> sums;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2((fFolder + "/served/Records.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* query = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT CAST(Customer AS TEXT), sum(Total) FROM Orders GROUP BY 1", -1,
+                      &query, nullptr),
+            SQLITE_OK);
+        while (query != nullptr && sqlite3_step(query) == SQLITE_ROW) {
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+            sums[name != nullptr ? name : ""] = sqlite3_column_double(query, 1);
+        }
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+        std::vector<double> values;
+        for (const auto& [name, sum] : sums)
+            values.push_back(sum);
+        return values;
+    }
+};
+
+TEST_F(ChartGraphWindowTest, AListReportsSubtotalsDrawAsColumnsInTheGraphWindow)
+{
+    const std::string shot = fFolder + "/graph.png";
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Gia")) << output;
+    SendInput(kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_NE(output.find("kqclient: alert: Graphed: 1\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    PngImage image;
+    ASSERT_TRUE(LoadPng(shot, &image)) << shot;
+    ExpectGolden(shot, "kqclient-chart-graph-window");
+    const std::vector<kqtest::Bar> found = kqtest::BarsOf(image, 0, image.height);
+    ASSERT_FALSE(found.empty()) << "no bar drawn\n" << output;
+    const int32_t base = std::max_element(found.begin(), found.end(), [](const kqtest::Bar& a, const kqtest::Bar& b) {
+        return a.bottom < b.bottom;
+    })->bottom;
+    std::vector<kqtest::Bar> bars;
+    std::vector<kqtest::Bar> others;
+    for (const kqtest::Bar& bar : found)
+        (bar.bottom == base ? bars : others).push_back(bar);
+    // The bars stand at equal steps, one slot per customer; a customer
+    // whose sum lies at the value axis's foot has none. Every bar's height
+    // (its coloured rows and its frame's top row) is a * sum + b within a
+    // pixel, a and b fitted by least squares; a slot without a bar lies at
+    // the foot (a * sum + b below 1).
+    const std::vector<double> sums = StoreSums();
+    ASSERT_GE(bars.size(), 2u);
+    int32_t step = image.width;
+    for (size_t i = 1; i < bars.size(); ++i)
+        step = std::min(step, bars[i].left - bars[i - 1].left);
+    ASSERT_GT(step, 0);
+    std::vector<double> heights(sums.size(), -1);
+    for (const kqtest::Bar& bar : bars) {
+        const long slot = std::lround(double(bar.left - bars[0].left) / step);
+        ASSERT_LT(size_t(slot), sums.size()) << "a bar past the last customer";
+        heights[size_t(slot)] = bar.bottom - bar.top + 2;
+    }
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < sums.size(); ++i) {
+        if (heights[i] < 0)
+            continue;
+        n += 1;
+        sx += sums[i];
+        sy += heights[i];
+        sxx += sums[i] * sums[i];
+        sxy += sums[i] * heights[i];
+    }
+    EXPECT_GE(n, double(sums.size() - 1)) << "at most one customer at the axis's foot";
+    const double a = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double b = (sy - a * sx) / n;
+    EXPECT_GT(a, 0);
+    for (size_t i = 0; i < sums.size(); ++i) {
+        if (heights[i] < 0)
+            EXPECT_LT(a * sums[i] + b, 1.5) << "customer " << i << " has no bar";
+        else
+            EXPECT_NEAR(heights[i], a * sums[i] + b, 1.5) << "customer " << i;
+    }
+    ASSERT_EQ(others.size(), 1u) << "the legend's swatch";
+    EXPECT_GT(others[0].left, bars.back().right);
+}
+
+} // namespace chart_graph_window_test
