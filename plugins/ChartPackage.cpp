@@ -3,10 +3,15 @@
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/module/ChartEntry.h"
 
+#include "db/GraphWindows.h"
+
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/DataSessionCommands.h"
+#include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
@@ -144,6 +149,55 @@ int32_t ArrayCountOf(const ValueCell* cell)
 }
 
 } // namespace
+
+void CmdChartTable(CommandFrame* frame)
+{
+    constexpr int16_t kErrNoTable = 5;
+    constexpr int16_t kErrNotThisTable = 22;
+    constexpr int16_t kErrValueFieldType = 28;
+    constexpr int16_t kErrNothingToChart = 45;
+    constexpr int16_t kErrLabelFieldType = 47;
+    GraphRequest request;
+    int16_t n = 1;
+    request.table = TableReferenceArgument(frame, 1);
+    if (request.table != 0)
+        n = 2;
+    else
+        request.table = ProcessDefaultTable();
+    if (request.table == 0) {
+        RaiseCommandError(kErrNoTable);
+        return;
+    }
+    request.graphType = frame->argumentCount >= n ? int16_t(GetArgLong(frame, n)) : int16_t(0);
+    for (int16_t i = int16_t(n + 1); i <= frame->argumentCount; ++i) {
+        int16_t table = 0;
+        int16_t field = 0;
+        if (!FieldArgument(frame, i, &table, &field) || table != request.table) {
+            RaiseCommandError(kErrNotThisTable);
+            return;
+        }
+        const uint8_t type = FieldTypeOf(table, field);
+        if (request.xField == 0) {
+            if (type != 0 && type != 1 && type != 2 && type != 4 && type != 8 && type != 9 && type != 11) {
+                RaiseCommandError(kErrLabelFieldType);
+                return;
+            }
+            request.xField = field;
+        } else {
+            if (type != 1 && type != 8 && type != 9) {
+                RaiseCommandError(kErrValueFieldType);
+                return;
+            }
+            request.yFields.push_back(field);
+        }
+    }
+    if (request.graphType != 0 && (request.xField == 0 || request.yFields.empty())) {
+        RaiseCommandError(kErrNothingToChart);
+        return;
+    }
+    ServiceDebugWindowIfOpen();
+    GraphTable(request);
+}
 
 // Set chart scales: the value and X scales, the grid lines and the legend
 // texts of the area's first chart.

@@ -23,7 +23,12 @@ private:
     PluginInterfaceDelegate& fOthers;
 };
 
+constexpr int16_t kCommandChartTable = 148;
 constexpr int16_t kCommandSetChartScales = 298;
+// Chart table: [table;] chart type; label field; value fields: a graph
+// window of the table's selection (the creation dialog first when the type,
+// the label or the values are missing).
+void CmdChartTable(CommandFrame* frame);
 // Set chart scales: the value and X scales, the grid lines and the legend
 // texts of the area's first chart.
 void CmdSetChartScales(CommandFrame* frame);

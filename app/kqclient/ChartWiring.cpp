@@ -22,6 +22,7 @@ void RegisterChartWiring()
     static PackagesWithCharts packages(LoadedPluginPackages());
     sPackages = &packages;
     SetPluginInterfaceDelegate(packages);
+    RegisterCommand(kCommandChartTable, &CmdChartTable);
     RegisterCommand(kCommandSetChartScales, &CmdSetChartScales);
     RegisterChartPrinter();
     RegisterChartHostWiring();
@@ -29,6 +30,7 @@ void RegisterChartWiring()
 
 void UnregisterChartWiring()
 {
+    RegisterCommand(kCommandChartTable, nullptr);
     RegisterCommand(kCommandSetChartScales, nullptr);
     UnregisterChartHostWiring();
     UnregisterChartPrinter();
