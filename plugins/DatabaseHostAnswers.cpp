@@ -17,29 +17,12 @@ namespace {
 
 DatabaseHostDelegate* sCharts = nullptr;
 
-bool IsChartSlot(DatabaseHostDelegate::Slot slot)
-{
-    using Slot = DatabaseHostDelegate::Slot;
-    switch (slot) {
-    case Slot::kChartEntryPoint:
-    case Slot::kScreenBounds:
-    case Slot::kTableWindowSize:
-    case Slot::kWindowStagger:
-    case Slot::kIsTableVisible:
-    case Slot::kPrepareWizard:
-    case Slot::kRunWizard:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The chart module's routines are the chart delegate's once it is handed in.
 class ProgramDatabaseHostDelegate final : public NullDatabaseHostDelegate {
 public:
     bool Fills(Slot slot) const override
     {
-        if (IsChartSlot(slot))
+        if (IsDatabaseHostChartSlot(slot))
             return sCharts != nullptr && sCharts->Fills(slot);
         switch (slot) {
         case Slot::kOpenExternalWindow:
@@ -134,4 +117,21 @@ DatabaseHostDelegate& ProgramDatabaseHost()
 void SetDatabaseHostCharts(DatabaseHostDelegate* charts)
 {
     sCharts = charts;
+}
+
+bool IsDatabaseHostChartSlot(DatabaseHostDelegate::Slot slot)
+{
+    using Slot = DatabaseHostDelegate::Slot;
+    switch (slot) {
+    case Slot::kChartEntryPoint:
+    case Slot::kScreenBounds:
+    case Slot::kTableWindowSize:
+    case Slot::kWindowStagger:
+    case Slot::kIsTableVisible:
+    case Slot::kPrepareWizard:
+    case Slot::kRunWizard:
+        return true;
+    default:
+        return false;
+    }
 }

@@ -35,21 +35,7 @@ int16_t BigEndianShort(const std::vector<uint8_t>& bytes, size_t at)
 // The database layer's graph windows as the chart module answers them.
 class ChartGraphWindows final : public NullDatabaseHostDelegate {
 public:
-    bool Fills(Slot slot) const override
-    {
-        switch (slot) {
-        case Slot::kChartEntryPoint:
-        case Slot::kScreenBounds:
-        case Slot::kTableWindowSize:
-        case Slot::kWindowStagger:
-        case Slot::kIsTableVisible:
-        case Slot::kPrepareWizard:
-        case Slot::kRunWizard:
-            return true;
-        default:
-            return false;
-        }
-    }
+    bool Fills(Slot slot) const override { return IsDatabaseHostChartSlot(slot); }
 
     void CallChart(int16_t command, void** parameters, int16_t count, int32_t* result) override
     {
