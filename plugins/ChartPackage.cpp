@@ -3,10 +3,15 @@
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/module/ChartEntry.h"
 
+#include "db/GraphWindows.h"
+
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/DataSessionCommands.h"
+#include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
@@ -20,6 +25,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,15 +79,9 @@ constexpr int16_t kSelSetXScale = 113;
 // arguments; the module is started on first use.
 int32_t CallChart(int16_t selector, int32_t area, std::vector<void*> arguments)
 {
-    if (sGlobalsCell == nullptr) {
-        int32_t started = -1;
-        (void)ChartEntryPoint(kChartInitialise, nullptr, &sGlobalsCell, &started);   // an early stop leaves none
-    }
     int32_t result = 0;
-    if (sGlobalsCell == nullptr)
-        return result;
     arguments.insert(arguments.begin(), &area);
-    (void)ChartEntryPoint(selector, arguments.data(), &sGlobalsCell, &result);   // the module keeps its own error
+    RunChartModuleCommand(selector, arguments.data(), &result);
     return result;
 }
 
@@ -149,6 +149,55 @@ int32_t ArrayCountOf(const ValueCell* cell)
 }
 
 } // namespace
+
+void CmdChartTable(CommandFrame* frame)
+{
+    constexpr int16_t kErrNoTable = 5;
+    constexpr int16_t kErrNotThisTable = 22;
+    constexpr int16_t kErrValueFieldType = 28;
+    constexpr int16_t kErrNothingToChart = 45;
+    constexpr int16_t kErrLabelFieldType = 47;
+    GraphRequest request;
+    int16_t n = 1;
+    request.table = TableReferenceArgument(frame, 1);
+    if (request.table != 0)
+        n = 2;
+    else
+        request.table = ProcessDefaultTable();
+    if (request.table == 0) {
+        RaiseCommandError(kErrNoTable);
+        return;
+    }
+    request.graphType = frame->argumentCount >= n ? int16_t(GetArgLong(frame, n)) : int16_t(0);
+    for (int16_t i = int16_t(n + 1); i <= frame->argumentCount; ++i) {
+        int16_t table = 0;
+        int16_t field = 0;
+        if (!FieldArgument(frame, i, &table, &field) || table != request.table) {
+            RaiseCommandError(kErrNotThisTable);
+            return;
+        }
+        const uint8_t type = FieldTypeOf(table, field);
+        if (request.xField == 0) {
+            if (type != 0 && type != 1 && type != 2 && type != 4 && type != 8 && type != 9 && type != 11) {
+                RaiseCommandError(kErrLabelFieldType);
+                return;
+            }
+            request.xField = field;
+        } else {
+            if (type != 1 && type != 8 && type != 9) {
+                RaiseCommandError(kErrValueFieldType);
+                return;
+            }
+            request.yFields.push_back(field);
+        }
+    }
+    if (request.graphType != 0 && (request.xField == 0 || request.yFields.empty())) {
+        RaiseCommandError(kErrNothingToChart);
+        return;
+    }
+    ServiceDebugWindowIfOpen();
+    GraphTable(request);
+}
 
 // Set chart scales: the value and X scales, the grid lines and the legend
 // texts of the area's first chart.
@@ -236,6 +285,87 @@ PluginEntryProc PackagesWithCharts::PackageEntry(int16_t packageId, void** globa
 void PackagesWithCharts::RegisterExternalWindow(uint32_t key, uint32_t value, const unsigned char* name)
 {
     fOthers.RegisterExternalWindow(key, value, name);
+}
+
+void RunChartModuleCommand(int16_t selector, void** arguments, int32_t* result)
+{
+    if (sGlobalsCell == nullptr) {
+        int32_t started = -1;
+        (void)ChartEntryPoint(kChartInitialise, nullptr, &sGlobalsCell, &started);   // an early stop leaves none
+    }
+    if (sGlobalsCell == nullptr)
+        return;
+    (void)ChartEntryPoint(selector, arguments, &sGlobalsCell, result);   // the module keeps its own error
+}
+
+void RunGraphWindowCommand(int16_t command, void** parameters, int16_t count, int32_t* result)
+{
+    constexpr int16_t kFromFields = 26;
+    constexpr int16_t kFromArrays = 27;
+    constexpr int16_t kOptions = 87;
+    constexpr int16_t kValueLabels = 109;
+    constexpr int16_t kByDialog = 500;
+    if (parameters == nullptr || count < 1 || parameters[0] == nullptr || count > 8)
+        return;
+    int32_t area = int32_t(intptr_t(*static_cast<void* const*>(parameters[0])));
+    const auto given = [&](int16_t i) { return i < count && parameters[i] != nullptr; };
+    const auto word = [&](int16_t i) { return given(i) ? *static_cast<const int32_t*>(parameters[i]) : 0; };
+    int16_t shorts[8] = {};
+    int32_t id = 0;
+    std::optional<NumberArray> array;
+    std::vector<void*> arguments = { &area };
+    const auto addShort = [&](int16_t i) {
+        shorts[i] = int16_t(word(i));
+        arguments.push_back(&shorts[i]);
+    };
+    switch (command) {
+    case kFromArrays:   // type, placement, categories, series names, values
+        addShort(1);
+        addShort(2);
+        for (int16_t i = 3; i <= 5; ++i)
+            arguments.push_back(given(i) ? *static_cast<void* const*>(parameters[i]) : nullptr);
+        break;
+    case kFromFields: {   // type, placement, combine, table, x field, value fields
+        for (int16_t i = 1; i <= 5; ++i)
+            addShort(i);
+        const auto* fields = given(6) ? *static_cast<const std::vector<int16_t>* const*>(parameters[6]) : nullptr;
+        const int32_t n = fields != nullptr ? int32_t(fields->size()) : 0;
+        array.emplace(kCellIntegerArray, 2, n);
+        for (int32_t i = 0; i < n; ++i)
+            array->Put(i + 1, &(*fields)[size_t(i)], sizeof(int16_t));
+        arguments.push_back(array->Cell());
+        break;
+    }
+    case kOptions: {   // chart id, options
+        id = word(1);
+        arguments.push_back(&id);
+        const auto* options = given(2) ? static_cast<const std::vector<int32_t>*>(parameters[2]) : nullptr;
+        const int32_t n = options != nullptr ? int32_t(options->size()) : 0;
+        array.emplace(kCellLongintArray, 4, n);
+        for (int32_t i = 0; i < n; ++i)
+            array->Put(i + 1, &(*options)[size_t(i)], sizeof(int32_t));
+        arguments.push_back(array->Cell());
+        break;
+    }
+    case kValueLabels:   // chart id, position, content, orientation; no format text
+        id = word(1);
+        arguments.push_back(&id);
+        for (int16_t i = 2; i <= 4; ++i)
+            addShort(i);
+        arguments.push_back(nullptr);
+        break;
+    case kByDialog:   // the creation dialog, its errors shown
+        shorts[1] = 1;
+        arguments.push_back(&shorts[1]);
+        break;
+    default:
+        for (int16_t i = 1; i < count; ++i)
+            addShort(i);
+        break;
+    }
+    RunChartModuleCommand(command, arguments.data(), result);
+    if ((command == kFromArrays || command == kFromFields) && result != nullptr && *result < 0)
+        *result = 0;
 }
 
 void ReleaseChartModule()

@@ -23,9 +23,25 @@ private:
     PluginInterfaceDelegate& fOthers;
 };
 
+constexpr int16_t kCommandChartTable = 148;
 constexpr int16_t kCommandSetChartScales = 298;
+// Chart table: [table;] chart type; label field; value fields: a graph
+// window of the table's selection (the creation dialog first when the type,
+// the label or the values are missing).
+void CmdChartTable(CommandFrame* frame);
 // Set chart scales: the value and X scales, the grid lines and the legend
 // texts of the area's first chart.
 void CmdSetChartScales(CommandFrame* frame);
+// Runs one command of the module, started on first use, with the
+// addresses of its arguments (the area's reference first); the answer in
+// *result. A module that did not start answers nothing.
+void RunChartModuleCommand(int16_t selector, void** arguments, int32_t* result);
+// Runs a command of the database layer's graph windows, whose values come
+// as that layer holds them: the area as its window's private word (the
+// area's reference), numbers as 32-bit words, the value lists as the
+// addresses of their cells, the field list and the options as vectors, the
+// wizard's request as its address. The module reads them as its commands
+// take them; a chart that was not made answers 0.
+void RunGraphWindowCommand(int16_t command, void** parameters, int16_t count, int32_t* result);
 // Releases the module once it was started.
 void ReleaseChartModule();

@@ -15,12 +15,15 @@
 
 namespace {
 
-// The chart module itself, the screen, the table's window size and the
-// wizard's own run are left to the database layer's answers.
+DatabaseHostDelegate* sCharts = nullptr;
+
+// The chart module's routines are the chart delegate's once it is handed in.
 class ProgramDatabaseHostDelegate final : public NullDatabaseHostDelegate {
 public:
     bool Fills(Slot slot) const override
     {
+        if (IsDatabaseHostChartSlot(slot))
+            return sCharts != nullptr && sCharts->Fills(slot);
         switch (slot) {
         case Slot::kOpenExternalWindow:
         case Slot::kFindExternalWindowIndex:
@@ -37,6 +40,31 @@ public:
     }
 
     // --- graph windows: the chart package's area in a window of its own ---
+    void CallChart(int16_t command, void** parameters, int16_t count, int32_t* result) override
+    {
+        if (sCharts != nullptr)
+            sCharts->CallChart(command, parameters, count, result);
+    }
+    void ScreenBounds(Rect* bounds) override
+    {
+        if (sCharts != nullptr)
+            sCharts->ScreenBounds(bounds);
+    }
+    bool TableWindowSize(int16_t* width, int16_t* height) override
+    {
+        return sCharts != nullptr && sCharts->TableWindowSize(width, height);
+    }
+    int16_t WindowStagger() override { return sCharts != nullptr ? sCharts->WindowStagger() : int16_t(0); }
+    bool IsTableVisible(int16_t table) override { return sCharts == nullptr || sCharts->IsTableVisible(table); }
+    void PrepareWizard(void* area) override
+    {
+        if (sCharts != nullptr)
+            sCharts->PrepareWizard(area);
+    }
+    bool RunWizard(int32_t window, void* area) override
+    {
+        return sCharts != nullptr && sCharts->RunWizard(window, area);
+    }
     int32_t OpenExternalWindow(const Rect& frame) override
     {
         WindowPtr window = OpenExternalWindowOfRoutine(PackageAreaRoutine(kChartPackageId), frame, nullptr,
@@ -84,4 +112,26 @@ ProgramDatabaseHostDelegate sDatabaseHost;
 DatabaseHostDelegate& ProgramDatabaseHost()
 {
     return sDatabaseHost;
+}
+
+void SetDatabaseHostCharts(DatabaseHostDelegate* charts)
+{
+    sCharts = charts;
+}
+
+bool IsDatabaseHostChartSlot(DatabaseHostDelegate::Slot slot)
+{
+    using Slot = DatabaseHostDelegate::Slot;
+    switch (slot) {
+    case Slot::kChartEntryPoint:
+    case Slot::kScreenBounds:
+    case Slot::kTableWindowSize:
+    case Slot::kWindowStagger:
+    case Slot::kIsTableVisible:
+    case Slot::kPrepareWizard:
+    case Slot::kRunWizard:
+        return true;
+    default:
+        return false;
+    }
 }

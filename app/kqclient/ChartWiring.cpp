@@ -1,5 +1,7 @@
 #include "app/kqclient/ChartWiring.h"
 
+#include "app/kqclient/ChartHostWiring.h"
+
 #include "chart/dialogs/ChartPrinting.h"
 
 #include "language/commands/CommandHandlers.h"
@@ -20,13 +22,17 @@ void RegisterChartWiring()
     static PackagesWithCharts packages(LoadedPluginPackages());
     sPackages = &packages;
     SetPluginInterfaceDelegate(packages);
+    RegisterCommand(kCommandChartTable, &CmdChartTable);
     RegisterCommand(kCommandSetChartScales, &CmdSetChartScales);
     RegisterChartPrinter();
+    RegisterChartHostWiring();
 }
 
 void UnregisterChartWiring()
 {
+    RegisterCommand(kCommandChartTable, nullptr);
     RegisterCommand(kCommandSetChartScales, nullptr);
+    UnregisterChartHostWiring();
     UnregisterChartPrinter();
     ReleaseChartModule();
     if (sPackages != nullptr)

@@ -305,6 +305,28 @@ int16_t FirstChecks(ChartArea* area, void** args, int16_t* type, int16_t* placem
     return 0;
 }
 
+// The value fields of an array argument (real, integer or long integer).
+int16_t ValueFieldsOf(void** args, int index, std::vector<int16_t>* fields)
+{
+    const auto* array = args != nullptr ? static_cast<const ValueCell*>(args[index]) : nullptr;
+    const uint8_t type = array != nullptr ? CellType(array) : kCellUndefined;
+    if (type != kCellRealArray && type != kCellIntegerArray && type != kCellLongintArray)
+        return kChartErrArrayType;
+    const int32_t count = CellLong(array, kCellArrayLastOffset);
+    if (count >= 32768)
+        return kChartErrTooManySeries;
+    if (count <= 0)
+        return kChartErrValueCount;
+    for (int32_t i = 1; i <= count; ++i) {
+        const double value = NumberArrayElement(array, i);
+        const double field = CellType(array) == kCellRealArray ? std::nearbyint(value) : value;
+        fields->push_back(int16_t(std::clamp(field, -32768.0, 32767.0)));
+    }
+    return 0;
+}
+
+} // namespace
+
 int16_t InsertChart(ChartArea& area, uint8_t type, int16_t placement, bool combineCategories, bool combineSeries,
     const ChartSource& source, Handle categories, Handle names, Handle series, int32_t* result)
 {
@@ -327,28 +349,6 @@ int16_t InsertChart(ChartArea& area, uint8_t type, int16_t placement, bool combi
         *result = ObjectOf(HandleListAt(area.objects, HandleListCount(area.objects)))->id;
     return err;
 }
-
-// The value fields of an array argument (real, integer or long integer).
-int16_t ValueFieldsOf(void** args, int index, std::vector<int16_t>* fields)
-{
-    const auto* array = args != nullptr ? static_cast<const ValueCell*>(args[index]) : nullptr;
-    const uint8_t type = array != nullptr ? CellType(array) : kCellUndefined;
-    if (type != kCellRealArray && type != kCellIntegerArray && type != kCellLongintArray)
-        return kChartErrArrayType;
-    const int32_t count = CellLong(array, kCellArrayLastOffset);
-    if (count >= 32768)
-        return kChartErrTooManySeries;
-    if (count <= 0)
-        return kChartErrValueCount;
-    for (int32_t i = 1; i <= count; ++i) {
-        const double value = NumberArrayElement(array, i);
-        const double field = CellType(array) == kCellRealArray ? std::nearbyint(value) : value;
-        fields->push_back(int16_t(std::clamp(field, -32768.0, 32767.0)));
-    }
-    return 0;
-}
-
-} // namespace
 
 int16_t ChartFromTableFields(ChartArea& area, uint8_t type, int16_t placement, bool combine, int16_t table,
     int16_t categoryField, const std::vector<int16_t>& valueFields, int32_t* result)

@@ -4,12 +4,15 @@
 // chart's data from its table. Layer: chart.
 #pragma once
 
+#include "platform/toolbox/TbTypes.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace plotwell {
 
 struct ChartArea;
+struct ChartSource;
 
 constexpr int16_t kChartErrBadTable = 6;
 constexpr int16_t kChartErrBadField = 7;
@@ -25,6 +28,10 @@ int16_t CmdChartFromFields(ChartArea* area, int32_t* result, void** args);
 // ChartFromFields); the result is the new object's id.
 [[nodiscard]] int16_t ChartFromTableFields(ChartArea& area, uint8_t type, int16_t placement, bool combine,
     int16_t table, int16_t categoryField, const std::vector<int16_t>& valueFields, int32_t* result);
+// A chart of the data given (the handles taken over, also on failure)
+// inserted into the area; the result is the new object's id.
+[[nodiscard]] int16_t InsertChart(ChartArea& area, uint8_t type, int16_t placement, bool combineCategories,
+    bool combineSeries, const ChartSource& source, Handle categories, Handle names, Handle series, int32_t* result);
 int16_t CmdChartFromCrossTab(ChartArea* area, int32_t* result, void** args);
 int16_t CmdRefreshChartData(ChartArea* area, int32_t* result, void** args);
 

@@ -1,15 +1,24 @@
 #include "chart/dialogs/ChartCreationDialog.h"
 
+#include "chart/charts/ChartData.h"
 #include "chart/charts/ChartRecord.h"
+#include "chart/commands/ChartCreationCommands.h"
 #include "chart/commands/ChartFieldCommands.h"
 #include "chart/dialogs/ChartDialogCalls.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartTextTable.h"
 
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbSystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -57,6 +66,45 @@ std::string PascalText(const unsigned char* text)
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
+// The clipboard's text when it is a table of 1 to 32766 columns and 2 to
+// 32766 lines (row ends at its end left out); else none.
+std::vector<uint8_t> ClipboardChartText()
+{
+    Handle scrap = TbNewHandle(0);
+    if (scrap == nullptr)
+        return {};
+    std::vector<uint8_t> text;
+    const int32_t size = TbGetScrap(scrap, FourCC("TEXT"));
+    if (size > 0 && TbGetHandleSize(scrap) >= size) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(*scrap);
+        text.assign(bytes, bytes + size);
+    }
+    TbDisposeHandle(scrap);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    int32_t columns = 0;
+    int32_t rows = 0;
+    if (!CountTextTable(text.data(), int32_t(text.size()), &columns, &rows) || columns < 1 || columns > 32766
+        || rows < 2 || rows > 32766)
+        return {};
+    return text;
+}
+
+// The cells of the text's first line.
+std::vector<std::string> FirstLineCells(const std::vector<uint8_t>& text)
+{
+    std::vector<std::string> cells(1);
+    for (uint8_t c : text) {
+        if (c == '\r' || c == '\n')
+            break;
+        if (c == '\t')
+            cells.emplace_back();
+        else if (cells.back().size() < 255)
+            cells.back() += char(c);
+    }
+    return cells;
+}
+
 // What is kept between runs.
 struct CreationState {
     int16_t table = 0;
@@ -90,11 +138,32 @@ public:
         FillFields();
     }
 
+    // Clipboard mode: the fields are the text's columns, named by its first
+    // line; the table list is off.
+    void ClipboardChosen()
+    {
+        fChoice.fromClipboard = fDialog.Number("vClip") != 0 && !fChoice.clipboardText.empty();
+        fDialog.Enable("vListT", !fChoice.fromClipboard);
+        ClearTargets();
+        FillFields();
+    }
+
     void FillFields()
     {
         fFields.clear();
         fTypes.clear();
         fFieldTexts.clear();
+        if (fChoice.fromClipboard) {
+            const std::vector<std::string> names = FirstLineCells(fChoice.clipboardText);
+            for (size_t c = 0; c < names.size(); ++c) {
+                fFields.push_back(int16_t(c + 1));
+                fTypes.push_back(-1);
+                fFieldTexts.push_back(names[c]);
+            }
+            fDialog.SetLines("vListF", names);
+            fDialog.SetNumber("vListF", 0);
+            return;
+        }
         int16_t count = 0;
         if (fChoice.table > 0)
             (void)HostFieldCount(fChoice.table, &count);   // none: an empty list
@@ -159,7 +228,7 @@ public:
             fDialog.SetText("vXAxis", text);
             sState.xField = field;
         } else if (fScheme == 2) {
-            if (!Among(kPieValueTypes, type)) {
+            if (type >= 0 && !Among(kPieValueTypes, type)) {
                 TbSysBeep(1);
                 return;
             }
@@ -167,7 +236,7 @@ public:
             fDialog.SetText("vYAxis", text);
             sState.yField = field;
         } else {
-            if (!Among(kSeriesTypes, type)) {
+            if (type >= 0 && !Among(kSeriesTypes, type)) {
                 TbSysBeep(1);
                 return;
             }
@@ -254,9 +323,10 @@ int16_t RunChartCreationDialog(ChartArea&, int16_t defaultTable, ChartCreationCh
     if (!dialog.Open("ct_GraphCreation", ModuleText(kDialogTitles, kTitleCreation)))
         return kCancelled;
     CreationDialog creation(dialog, *choice);
-    // The data comes from the database's tables: the clipboard's text is
-    // not offered.
-    dialog.Enable("vClip", false);
+    // The clipboard's text is offered when it is a table.
+    choice->clipboardText = ClipboardChartText();
+    dialog.SetNumber("vClip", 0);
+    dialog.Enable("vClip", !choice->clipboardText.empty());
     creation.FillTables(defaultTable > 0 ? defaultTable : sState.table);
     dialog.SetText("vListTitle", ModuleText(kDialogMessages, kListTitleItem));
     creation.ClearTargets();
@@ -272,13 +342,15 @@ int16_t RunChartCreationDialog(ChartArea&, int16_t defaultTable, ChartCreationCh
         if (name == "vListF")
             creation.AssignSelected();
     });
-    const bool accepted = RunUntilDone(dialog, { "vGCat", "vGSer" }, { "type", "styl" }, [&](const std::string& hit) {
+    const bool accepted = RunUntilDone(dialog, { "vGCat", "vGSer", "vClip" }, { "type", "styl" }, [&](const std::string& hit) {
         if (const char letter = RadioHit(hit, "type", kTypeLetters); letter != 0)
             creation.TypeChosen(letter);
         else if (const char style = RadioHit(hit, "styl", kStyleLetters); style != 0)
             creation.StyleChosen(style);
         else if (hit == "vListT")
             creation.TableChosen();
+        else if (hit == "vClip")
+            creation.ClipboardChosen();
         else if (hit == "vDelList")
             creation.DeleteSeries();
         creation.Check();
@@ -286,6 +358,60 @@ int16_t RunChartCreationDialog(ChartArea&, int16_t defaultTable, ChartCreationCh
     choice->groupCategories = dialog.Number("vGCat") != 0;
     choice->groupSeries = dialog.Number("vGSer") != 0;
     return accepted ? int16_t(0) : kCancelled;
+}
+
+int16_t ChartFromTextColumns(ChartArea& area, uint8_t type, bool combine, const std::vector<uint8_t>& text,
+    int16_t categoryColumn, const std::vector<int16_t>& valueColumns, int32_t* result)
+{
+    if (result != nullptr)
+        *result = kChartNoObject;
+    Handle all = nullptr;
+    Handle firstColumn = nullptr;
+    Handle allNames = nullptr;
+    int16_t err = ReadTextTableAsSeries(text.data(), int32_t(text.size()), &all, &firstColumn, &allNames);
+    if (err != 0)
+        return err;
+    // Column 1 holds the labels; every other column is series n - 1.
+    const int16_t count = SeriesCount(all);
+    const auto column = [&](int16_t c) { return c >= 2 && c <= count + 1 ? SeriesAt(all, int16_t(c - 1)) : nullptr; };
+    Handle categories = nullptr;
+    Handle names = nullptr;
+    Handle series = nullptr;
+    if (categoryColumn == 1) {
+        categories = firstColumn;
+        firstColumn = nullptr;
+    } else if (column(categoryColumn) != nullptr) {
+        err = CopyValueArray(column(categoryColumn)->values, &categories);
+    } else {
+        err = kChartErrTextTable;
+    }
+    for (int16_t c : valueColumns)
+        if (err == 0 && column(c) == nullptr)
+            err = kChartErrTextSeries;   // the labels' column, or none
+    if (err == 0 && valueColumns.empty())
+        err = kChartErrTextTable;
+    const auto* header = err == 0 ? reinterpret_cast<const ValueArrayHeader*>(*allNames) : nullptr;
+    if (err == 0)
+        err = NewValueArray(int16_t(header->type == kValueString ? header->size - 1 : 0), header->type,
+            int32_t(valueColumns.size()), &names);
+    if (err == 0)
+        err = NewSeriesTable(int16_t(valueColumns.size()), &series);
+    for (size_t i = 0; i < valueColumns.size() && err == 0; ++i) {
+        const int16_t c = valueColumns[i];
+        SetValueElement(names, int32_t(i + 1), ValueElement(allNames, c - 1));
+        SetSeriesSource(series, int16_t(i + 1), c);
+        err = CopyValueArray(column(c)->values, &SeriesAt(series, int16_t(i + 1))->values);
+    }
+    DisposeSeriesTable(&all);
+    DisposeValueArray(&firstColumn);
+    DisposeValueArray(&allNames);
+    if (err != 0) {
+        DisposeSeriesTable(&series);
+        DisposeValueArray(&categories);
+        DisposeValueArray(&names);
+        return err;
+    }
+    return InsertChart(area, type, kPlacementInArea, combine, false, ChartSource(), categories, names, series, result);
 }
 
 int16_t CreateChartFromDialog(ChartArea& area)
@@ -296,8 +422,22 @@ int16_t CreateChartFromDialog(ChartArea& area)
         return err;
     const std::vector<int16_t> values = choice.type == kChartPie ? std::vector<int16_t>{ choice.yField } : choice.seriesFields;
     int32_t object = 0;
+    if (choice.fromClipboard)
+        return ChartFromTextColumns(area, uint8_t(choice.type), choice.groupCategories, choice.clipboardText,
+            choice.xField, values, &object);
     return ChartFromTableFields(
         area, uint8_t(choice.type), kPlacementInArea, choice.groupCategories, choice.table, choice.xField, values, &object);
+}
+
+int16_t CmdCreateChartByDialog(ChartArea* area, int32_t* result, void**)
+{
+    constexpr int32_t kStackNeeded = 18000;
+    constexpr int16_t kLowStack = -9996;
+    const int16_t stack = HostStackCheck(kStackNeeded);
+    const int16_t err = stack != 0 && stack != kHostNotServed ? kLowStack : CreateChartFromDialog(*area);
+    if (result != nullptr)
+        *result = err;
+    return 0;
 }
 
 } // namespace plotwell

@@ -8,6 +8,7 @@
 #include "chart/commands/ChartFieldCommands.h"
 #include "chart/commands/ChartObjectCommands.h"
 #include "chart/commands/ChartPartCommands.h"
+#include "chart/dialogs/ChartCreationDialog.h"
 #include "chart/dialogs/ChartPageSetup.h"
 #include "chart/dialogs/ChartDialogs.h"
 #include "chart/dialogs/ChartPrinting.h"
@@ -231,6 +232,7 @@ constexpr TableEntry kTable[] = {
     { 117, { nullptr, &CmdSetLabelFormats } },
     { 118, { nullptr, &CmdSetPenArrays } },
     { 119, { nullptr, &CmdSetFillArrays } },
+    { 500, { nullptr, &CmdCreateChartByDialog } },
 };
 
 int32_t ErrorCount()

@@ -9,6 +9,7 @@
 // order, and the legend's swatch carries the series' colour beside its
 // name. The command's answer (the chart object's id) and the module's last
 // Escape closes the form.
+#include "app/kqclient/tests/ChartBars.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -26,16 +27,10 @@
 
 namespace chart_column_sample_test {
 
-namespace fs = std::filesystem;
+using kqtest::Bar;
+using kqtest::BarsOf;
 
-// The first series' colour: red 0xDD, green and blue 0.
-bool IsSeriesColour(uint32_t pixel)
-{
-    const uint32_t r = (pixel >> 16) & 0xFF;
-    const uint32_t g = (pixel >> 8) & 0xFF;
-    const uint32_t b = pixel & 0xFF;
-    return r > 0xC0 && g < 0x30 && b < 0x30;
-}
+namespace fs = std::filesystem;
 
 // The orders' totals per customer, in the customers' order, from the
 // sample's records.
@@ -61,45 +56,6 @@ std::vector<double> TotalsPerCustomer()
     for (const auto& [name, total] : totals)
         values.push_back(total);
     return values;
-}
-
-struct Bar {
-    int32_t left;
-    int32_t right;
-    int32_t top;
-    int32_t bottom;
-};
-
-// The runs of columns holding the series' colour: a bar each, from its
-// highest to its lowest coloured pixel, framed by one pixel more on each
-// side (the series' pen).
-std::vector<Bar> BarsOf(const PngImage& image, int32_t top, int32_t bottom)
-{
-    std::vector<Bar> bars;
-    bool inside = false;
-    for (int32_t x = 0; x < image.width; ++x) {
-        int32_t first = -1;
-        int32_t last = -1;
-        for (int32_t y = top; y < bottom; ++y) {
-            if (IsSeriesColour(image.pixels[size_t(y) * size_t(image.width) + size_t(x)])) {
-                if (first < 0)
-                    first = y;
-                last = y;
-            }
-        }
-        if (first < 0) {
-            inside = false;
-            continue;
-        }
-        if (!inside)
-            bars.push_back({ x, x, first, last });
-        inside = true;
-        Bar& bar = bars.back();
-        bar.right = x;
-        bar.top = std::min(bar.top, first);
-        bar.bottom = std::max(bar.bottom, last);
-    }
-    return bars;
 }
 
 class ChartColumnSampleTest : public ServedSampleTest {
@@ -154,17 +110,7 @@ TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsPropo
         (bar.bottom == base ? bars : others).push_back(bar);
     const std::vector<double> totals = TotalsPerCustomer();
     ASSERT_EQ(bars.size(), totals.size()) << "a bar per customer";
-    // A bar's height is its coloured rows and its frame's top row; one
-    // scale k must give every bar's height within a pixel: the intervals
-    // [(h - 1) / v, (h + 1) / v] meet.
-    double low = 0;
-    double high = 1e9;
-    for (size_t i = 0; i < bars.size(); ++i) {
-        const double height = bars[i].bottom - bars[i].top + 2;
-        low = std::max(low, (height - 1) / totals[i]);
-        high = std::min(high, (height + 1) / totals[i]);
-    }
-    EXPECT_LE(low, high) << "no one scale fits every bar within a pixel";
+    EXPECT_TRUE(kqtest::OneScaleFits(bars, totals)) << "no one scale fits every bar within a pixel";
     // The bars stand at equal steps.
     for (size_t i = 2; i < bars.size(); ++i)
         EXPECT_NEAR(bars[i].left - bars[i - 1].left, bars[1].left - bars[0].left, 1) << i;

@@ -37,7 +37,7 @@ std::string PluginLine()
         { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" },
         { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 46, "ChartGetOffsets" },
         { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" }, { 71, "ChartGetPen" }, { 72, "ChartSetPen" },
-        { 75, "ChartSelectObjects" }, { 88, "ChartCountObjects" },
+        { 64, "ChartGetObjectID" }, { 75, "ChartSelectObjects" }, { 88, "ChartCountObjects" },
         { 94, "ChartGetLegendText" },
         { 92, "ChartGetType" }, { 104, "ChartGetPreferences" }, { 106, "ChartGetDocumentSize" },
         { 108, "ChartGetValueLabels" }, { 109, "ChartSetValueLabels" },
@@ -130,6 +130,17 @@ method "Chart creation check"
     $r:=$r+" type "+Value to text(ChartGetType(vMkArea;-1))
     vMkLegend:=""
     ChartGetLegendText(vMkArea;-1;1;vMkLegend)
+    $r:=$r+" series "+vMkLegend
+    $madeChart:=0
+    ChartGetObjectID(vMkArea;-1;1;$madeChart)
+    ChartSelectObjects(vMkArea;$madeChart;0)
+    Set text to clipboard("Month"+Character(9)+"Sales"+Character(9)+"Costs"+Character(13)+"Jan"+Character(9)+"12"+Character(9)+"5"+Character(13)+"Feb"+Character(9)+"30"+Character(9)+"7"+Character(13))
+    ChartDoCommand(vMkArea;4001)
+    $r:=$r+" clipboard "+Value to text(ChartLastError(vMkText))+" "+Value to text(ChartCountObjects(vMkArea;-1))
+    $clipChart:=0
+    ChartGetObjectID(vMkArea;-1;2;$clipChart)
+    vMkLegend:=""
+    ChartGetLegendText(vMkArea;$clipChart;1;vMkLegend)
     $r:=$r+" series "+vMkLegend
     ChartDeleteOffscreenArea(vMkArea)
     Show alert($r)
@@ -319,7 +330,10 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
 // The creation dialog: cancelled, nothing is made; then the orders' table
 // chosen, its Customer field double-clicked (the X axis) and its Total
 // field double-clicked (a series), and OK makes the column chart of the
-// totals per customer, its series named after the field.
+// totals per customer, its series named after the field; then, with a
+// tab-delimited table on the clipboard, "From the clipboard" lists its
+// columns, and OK makes a chart of the first and third, the series named by
+// the text's first line.
 TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
 {
     const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
@@ -336,10 +350,21 @@ TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
                     + kqtest::kIdle + at(line, 60, row(1)) + at(line, 60, row(1)) + kqtest::kIdle + at(line, 60, row(2))
                     + at(line, 60, row(2)) + kqtest::kIdle + shot("creation") + at(line, 500, 378);
             } },
+        { Shown("ct_GraphCreation"),
+            [&](const DialogWindow&, const std::string& line) {
+                // From the clipboard: the months onto X, the costs (the
+                // third column) as the series.
+                return kqtest::kIdle + at(line, 320, 89) + kqtest::kIdle + at(line, 60, row(1)) + at(line, 60, row(1))
+                    + kqtest::kIdle + at(line, 60, row(3)) + at(line, 60, row(3)) + kqtest::kIdle + shot("clipboard")
+                    + at(line, 500, 378);
+            } },
     };
     const std::string output = RunAnswering({}, "ct_GraphCreation", std::move(steps), "Erik");
-    EXPECT_NE(output.find("kqclient: alert: Made: 20 0 0 1 type 2 series Total\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Made: 20 0 0 1 type 2 series Total clipboard 0 2 series Costs\n"),
+        std::string::npos)
+        << output;
     ExpectGolden(fFolder + "/creation.png", "dialog-ct_GraphCreation");
+    ExpectGolden(fFolder + "/clipboard.png", "dialog-ct_GraphCreation-clipboard");
 }
 
 // The edges of the dialogs, each confirmed unchanged: a markers chart (5)
