@@ -3,6 +3,7 @@
 #include "web/WebFormPages.h"
 #include "web/WebFormPost.h"
 #include "web/WebHelpers.h"
+#include "web/WebPictures.h"
 #include "web/WebServer.h"
 
 #include "app/shell/ApplicationMenuBars.h"
@@ -36,6 +37,7 @@ struct WebForm {
     int16_t kind = 0;   // 0 none, 1 input form, 2 list form
     int16_t table = 0;
     bool waiting = false;   // waiting for the browser's next command
+    int16_t page = 1;       // the page of the form the browser sees
 };
 
 struct WebSession {
@@ -515,6 +517,11 @@ std::string MenuBarPage(int16_t bar, const MenuBarListing& listing, const WebSes
         line("</TD></TR>");
         line("</TABLE>");
     }
+    // The bar's own picture, when the structure has one, below its menus.
+    constexpr uint32_t kMenuBarPictType = 0x4D455049;   // 'MEPI'
+    std::string picture;
+    if (bar <= INT16_MAX - 500 && WebStructurePicture(kMenuBarPictType, int16_t(bar + 500), &picture))
+        line("<CENTER><IMG SRC=\"/KQimg/KQmbarpict/" + std::to_string(bar + 500) + "\" ALT=\"Image\"></CENTER>");
     line("</BODY>");
     line("</HTML>");
     return b;
@@ -542,6 +549,20 @@ void MenuBarReply(WebSession& session, WebContextReply* reply)
     if (session.nextSequence == -1)
         session.nextSequence = session.sequence;
     reply->body = MenuBarPage(bar, listing, session);
+}
+
+// The variable a "KQvar-NAME" (a process or interprocess variable) or
+// "KQvar.NAME" segment names: at most 31 characters; empty when the
+// segment names none.
+std::string AreaVariableOfSegment(const std::string& segment)
+{
+    const int64_t at = FindText("KQvar", segment);
+    if (at < 0)
+        return std::string();
+    const size_t separator = segment.find_first_of("-.", size_t(at) + 5);
+    if (separator == std::string::npos)
+        return std::string();
+    return segment.substr(separator + 1, 31);
 }
 
 int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebContextReply* reply)
@@ -649,6 +670,31 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
             if (!Post(session, kWebCommandMenuItem))
                 return -1;
         }
+    } else if (EqualsNoCase(keyword, "KQimg")) {
+        // A picture of the structure, the program or a menu bar; those of
+        // the session's form, records and variables are not kept for a
+        // browser here and come back empty.
+        const WebPicture picture = WebPictureOfPath(request.path);
+        reply->picture = true;
+        reply->pictureExpires = picture.expires;
+        reply->type = picture.type;
+        reply->body = picture.data;
+        return 0;
+    } else if (EqualsNoCase(keyword, "KQTab")) {
+        if (!CheckSequence(session, request.sequence, false)) {
+            reply->errorPage = kWebPageSequence;
+            return 0;
+        }
+        // "KQTab/NAME=PAGE": the tab control's page to show.
+        session.commandNumber = 0;
+        session.commandText = request.path.substr(std::min(request.path.size(), keyword.size() + 2));
+        if (session.form.kind != 0 && !session.commandText.empty() && !Post(session, kWebCommandTab))
+            return -1;
+    } else if (EqualsNoCase(keyword, "KQmap")) {
+        // A click on a plug-in area of the page: the session's forms are
+        // drawn from their descriptions and hold no live plug-in area, so
+        // the click reaches none and the page is sent again.
+        (void)AreaVariableOfSegment(Segment(request.path, 1));
     } else if (EqualsNoCase(keyword, "KQRefresh")) {
         // A page's timer asks for the form again, its values as they stand
         // now; the timer's link carries no sequence number to check.
@@ -929,7 +975,7 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
     return page;
 }
 
-std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent)
+std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent, int16_t shownPage)
 {
     // The table's input form, as the process chose it (else its first).
     WebFormPageInput input;
@@ -938,6 +984,7 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     input.formNumber = state != nullptr && state->inputForm.IndexInList() > 0 ? state->inputForm.IndexInList()
                                                                               : int16_t(1);
     input.reference = reference;
+    input.page = shownPage;
     input.positioned = IsMozillaBrowser(userAgent);
     input.fieldText = &FormFieldText;
     input.variableText = [](const std::string& name, std::string* text) { return WebEvaluateText(name, text); };
@@ -1076,7 +1123,8 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandSelectionPage:
         case kWebCommandFormPage:
             session.body = kind == 2 ? WebSelectionPage(table, ReferenceOf(session), session.limits)
-                                     : WebDataEntryPage(table, ReferenceOf(session), session.userAgent);
+                                     : WebDataEntryPage(table, ReferenceOf(session), session.userAgent,
+                                           session.form.page);
             break;
         case kWebCommandShowRecord:
             if (kind == 2 && WebRunStatement("Go to selected record(" + tableRef + ";"
@@ -1095,6 +1143,17 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
                 done = true;
                 *accepted = answer == 1;
             }
+            break;
+        }
+        case kWebCommandTab: {
+            // "NAME=PAGE": the page the tab control shows; a page the
+            // form does not have shows the first.
+            const size_t equals = session.commandText.rfind('=');
+            const int32_t page = equals == std::string::npos ? 0
+                                                              : WebSegmentNumber(session.commandText.substr(equals + 1));
+            session.commandText.clear();
+            if (page >= 1 && page <= INT16_MAX)
+                session.form.page = int16_t(page);
             break;
         }
         case kWebCommandRefresh:

@@ -666,7 +666,10 @@ bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
     WebFormPageInput named = input;
     if (named.formName.empty())
         named.formName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
-    const bool written = WebFormObjectsPage(named, GetFormPageObjects(form, 1), page);
+    FormObject* objects = input.page > 1 ? GetFormPageObjects(form, input.page) : nullptr;
+    if (objects == nullptr)
+        objects = GetFormPageObjects(form, 1);
+    const bool written = WebFormObjectsPage(named, objects, page);
     DisposeFormChain(&form);
     return written;
 }

@@ -31,6 +31,7 @@ struct WebFormPageInput {
     int16_t formNumber = 0;        // its place in the table's form list
     std::string formName;
     std::string reference;         // the session's reference, without "%23%23"
+    int16_t page = 1;              // the form's page (one it lacks: the first)
     bool positioned = false;       // positioned blocks, else the table layout
     // A field's value as a page shows it (true/false for booleans).
     std::function<std::string(int16_t table, int16_t field)> fieldText;
@@ -45,8 +46,8 @@ struct WebFormPageInput {
 // Mozilla/4 or Mozilla/5.
 bool IsMozillaBrowser(const std::string& userAgent);
 
-// The whole page of the form's objects (the first page of the form and its
-// page-0 objects); false, and nothing written, when the form's description
+// The whole page of the form's objects (the input's page of the form and
+// its page-0 objects); false, and nothing written, when the form's description
 // cannot be loaded or holds no object.
 bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page);
 
