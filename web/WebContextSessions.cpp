@@ -985,6 +985,7 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
                                                                               : int16_t(1);
     input.reference = reference;
     input.page = shownPage;
+    input.entryChecks = WebEntryChecksOn();
     input.positioned = IsMozillaBrowser(userAgent);
     input.fieldText = &FormFieldText;
     input.variableText = [](const std::string& name, std::string* text) { return WebEvaluateText(name, text); };

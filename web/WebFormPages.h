@@ -32,6 +32,9 @@ struct WebFormPageInput {
     std::string formName;
     std::string reference;         // the session's reference, without "%23%23"
     int16_t page = 1;              // the form's page (one it lacks: the first)
+    // The entry checks in the browser: numeric inputs check their limits
+    // and mandatory ones their emptiness when they lose the focus.
+    bool entryChecks = false;
     bool positioned = false;       // positioned blocks, else the table layout
     // A field's value as a page shows it (true/false for booleans).
     std::function<std::string(int16_t table, int16_t field)> fieldText;
@@ -53,6 +56,10 @@ bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page);
 
 // The same page of a chain of objects.
 bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, std::string* page);
+
+// The script of the entry checks: check_min_num, check_max_num and
+// check_null, each alerting with the program's message.
+void AppendFieldCheckScript(std::string* buffer);
 
 // The element of one object (exposed for the page builders' tests).
 bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer);

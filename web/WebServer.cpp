@@ -1606,6 +1606,11 @@ bool WebSetRedirect(const std::string& url)
     return true;
 }
 
+bool WebEntryChecksOn()
+{
+    return sServer.settings.javaScriptChecks != 0;
+}
+
 bool IsWebServerRunning()
 {
     return sServer.listener > 0 && sServer.listenerError == 0;
