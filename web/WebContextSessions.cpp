@@ -8,6 +8,7 @@
 
 #include "app/shell/ApplicationMenuBars.h"
 #include "db/TableState.h"
+#include "framework/graphics/PictureHeader.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
 #include "process/LanguageProcess.h"
@@ -817,6 +818,21 @@ bool WebSessionSetRedirect(const std::string& url)
     return true;
 }
 
+bool WebSessionSetListLimits(const WebListLimits& limits)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    session->limits.rowsPerPage = limits.rowsPerPage;
+    if (limits.pageLinks != -1)
+        session->limits.pageLinks = limits.pageLinks;
+    if (limits.iconGiven) {
+        session->limits.iconId = limits.iconId;
+        session->limits.defaultIcon = limits.iconId == 0;
+    }
+    return true;
+}
+
 bool IsContextProcessRunning()
 {
     return RunningSession() != nullptr;
@@ -825,6 +841,9 @@ bool IsContextProcessRunning()
 // --- forms served to the browser ---
 
 namespace {
+
+constexpr uint32_t kPictType = 0x50494354;   // 'PICT'
+constexpr int16_t kRecordIconId = 996;
 
 const VTableDef* TableDefinition(int16_t table)
 {
@@ -945,11 +964,22 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
             page += "<TH>" + Html(FieldName(*definition, f)) + "</TH>\n";
         }
     page += "</TR>\n";
+    // The rows' icon: its frame's size when the picture exists.
+    std::string pict;
+    const bool iconFound = limits.defaultIcon ? WebProgramPicture(kRecordIconId, &pict)
+                                              : WebStructurePicture(kPictType, limits.iconId, &pict);
+    std::string icon = std::string("<IMG Src=\"") + (limits.defaultIcon ? "/KQimg/KQtrueres/996"
+                                                     : "/KQimg/kqres/" + std::to_string(limits.iconId)) + "\"";
+    PictFrame frame{};
+    if (iconFound && ReadPictFrame(pict.data(), uint32_t(pict.size()), /*bigEndian=*/false, &frame))
+        icon += " Width=\"" + std::to_string(int32_t(frame.right) - frame.left) + "\" Height=\""
+            + std::to_string(int32_t(frame.bottom) - frame.top) + "\"";
+    icon += " Border=\"0\" alt=\"Image Field\">";
     for (int32_t i = first; definition != nullptr && i < first + count; ++i) {
         if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
             break;
-        // The program has no record icon: the row's number is the link.
-        page += "<TR>\n<TD><A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">"
+        // The record icon and the row's number are the link.
+        page += "<TR>\n<TD><A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
             + std::to_string(i + 1) + "</A></TD>\n";
         for (const int16_t f : columns)
             page += "<TD>" + Html(FieldValueText(table, *definition, f)) + "</TD>\n";

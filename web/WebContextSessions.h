@@ -94,7 +94,22 @@ struct WebSelectionLimits {
     int32_t rowsPerPage = 20;
     int32_t pageLinks = 20;
     int32_t firstRow = 0;
+    // The picture of each row's link: the program's record icon, or the
+    // structure's picture of that number.
+    bool defaultIcon = true;
+    int16_t iconId = 0;
 };
+// What "Set web list limits" gives: the rows of a page, and when given the
+// most page links and the record icon (0: the program's).
+struct WebListLimits {
+    int32_t rowsPerPage = 20;
+    int32_t pageLinks = -1;   // -1: as it stands
+    bool iconGiven = false;
+    int16_t iconId = 0;
+};
+// Sets the limits of the running session's selection pages; false outside
+// a context process.
+bool WebSessionSetListLimits(const WebListLimits& limits);
 std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits);
 // The page of the table's input form (positioned blocks for the browsers
 // that take them); a table whose form does not load gets every field it

@@ -287,7 +287,7 @@ std::string VariableCheckHandler(const WebFormPageInput& input, const FormObject
     if (!input.entryChecks || !defined)
         return std::string();
     char* end = nullptr;
-    (void)std::strtod(value.c_str(), &end);
+    (void)std::strtod(value.c_str(), &end);   // only where the number ends is wanted
     const bool numeric = !value.empty() && end != nullptr && *end == '\0';
     return CheckHandler(o, numeric, false);
 }

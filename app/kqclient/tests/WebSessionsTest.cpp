@@ -506,9 +506,29 @@ TEST_F(WebSessionsTest, PicturesTabsAndAreaClicksOfASession)
     const Reply click = Curl("/KQmap/KQvar.vArea" + at(sequence + 1));
     ASSERT_EQ(click.status, 200) << click.head << click.body;
     EXPECT_NE(click.body.find("Name=\"KQField-1-1\""), std::string::npos) << click.body;
-    // The form goes on from its page: cancelled, the list again.
+    // The form goes on from its page: cancelled, the list again, each row
+    // led to by the record icon (the program has none: no size given).
     const Reply cancelled = Curl(LinkWith(click.body, "/KQdataentry/"), {"--data", "KQVar.bCancel=Cancel"});
     EXPECT_NE(cancelled.body.find("<TH>Name</TH>"), std::string::npos) << cancelled.body;
+    EXPECT_NE(cancelled.body.find("<IMG Src=\"/KQimg/KQtrueres/996\" Border=\"0\" alt=\"Image Field\">"),
+        std::string::npos) << cancelled.body;
+
+    // A method sets its session's list limits: five rows a page, links to
+    // two pages of the 24 customers.
+    const Reply shortStart = Curl("/KQMethod/Web%20short%20list");
+    ASSERT_EQ(shortStart.status, 302) << shortStart.head;
+    const Reply shortList = Curl(Field(shortStart, "Location"));
+    ASSERT_EQ(shortList.status, 200) << shortList.head << shortList.body;
+    EXPECT_EQ(Lint("short.html", shortList.body), "") << shortList.body;
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(shortList.body.find("/KQdisprec/" + std::to_string(row) + "/") != std::string::npos, row < 5)
+            << row << "\n" << shortList.body;
+    EXPECT_NE(shortList.body.find("<P>1 <A Href=\"/KQDisplaySel/2/"), std::string::npos) << shortList.body;
+    EXPECT_EQ(shortList.body.find("/KQDisplaySel/3/"), std::string::npos) << shortList.body;
+    const Reply secondPage = Curl(LinkWith(shortList.body, "/KQDisplaySel/2/"));
+    EXPECT_NE(secondPage.body.find("/KQdisprec/9/"), std::string::npos) << secondPage.body;
+    EXPECT_EQ(secondPage.body.find("/KQdisprec/10/"), std::string::npos) << secondPage.body;
+    EXPECT_EQ(secondPage.body.find("/KQdisprec/4/"), std::string::npos) << secondPage.body;
 }
 
 } // namespace webserver
