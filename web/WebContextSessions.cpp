@@ -193,6 +193,15 @@ void SendPageCommand(WebSession& session)
     session.pendingFile.clear();
 }
 
+// The picture a variable of the running session's process holds.
+void VariablePictureCommand(WebSession& session)
+{
+    const std::string name = session.commandText;
+    session.commandText.clear();
+    if (!WebVariablePicture(name, &session.body))
+        session.body.clear();
+}
+
 // The database's web connection method opens the session: the URL and
 // the browser's address ($1, $3); its $0 means nothing. (In a function of
 // its own: the process ends without unwinding its entry's locals.)
@@ -229,6 +238,8 @@ void ContextProcessEntry(void*)
             RunMenuItemCommand(*session);
         else if (command == kWebCommandSendPage)
             SendPageCommand(*session);
+        else if (command == kWebCommandVariablePicture)
+            VariablePictureCommand(*session);
         session->command = 0;
     }
     session->busy = 0;
@@ -552,6 +563,15 @@ void MenuBarReply(WebSession& session, WebContextReply* reply)
     reply->body = MenuBarPage(bar, listing, session);
 }
 
+// The variable of a picture link's "KQVar.NAME" or "KQVar-NAME" segment
+// (an interprocess variable keeps its "<>"); empty for any other segment.
+std::string PictureVariableOfSegment(const std::string& segment)
+{
+    if (segment.size() <= 6 || !StartsWithNoCase(segment, "KQVar") || (segment[5] != '.' && segment[5] != '-'))
+        return std::string();
+    return segment.substr(6, 31);
+}
+
 // The variable a "KQvar-NAME" (a process or interprocess variable) or
 // "KQvar.NAME" segment names: at most 31 characters; empty when the
 // segment names none.
@@ -675,7 +695,19 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         // A picture of the structure, the program or a menu bar; those of
         // the session's form, records and variables are not kept for a
         // browser here and come back empty.
-        const WebPicture picture = WebPictureOfPath(request.path);
+        WebPicture picture = WebPictureOfPath(request.path);
+        // "KQVar.NAME" or "KQVar-NAME": the picture a variable of the
+        // session holds, read in its process.
+        const std::string variable = PictureVariableOfSegment(Segment(request.path, 1));
+        if (!picture.found && !variable.empty()) {
+            session.commandText = variable;
+            session.body.clear();
+            if (!Post(session, kWebCommandVariablePicture))
+                return -1;
+            if (WebPictureAsImage(session.body, &picture))
+                picture.expires = true;
+            session.body.clear();
+        }
         reply->picture = true;
         reply->pictureExpires = picture.expires;
         reply->type = picture.type;
@@ -1195,6 +1227,9 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             break;
         case kWebCommandSendPage:
             SendPageCommand(session);
+            break;
+        case kWebCommandVariablePicture:
+            VariablePictureCommand(session);
             break;
         default:
             break;

@@ -26,6 +26,8 @@ constexpr int16_t kWebCommandResync = 7;
 constexpr int16_t kWebCommandSendPage = 9;
 constexpr int16_t kWebCommandFormPage = 16;
 constexpr int16_t kWebCommandSelectionPage = 17;
+// The picture of a variable of the session, for a picture link.
+constexpr int16_t kWebCommandVariablePicture = 18;
 constexpr int16_t kWebCommandTab = 14;
 constexpr int16_t kWebCommandRefresh = 15;
 

@@ -79,8 +79,21 @@ int32_t WebSegmentNumber(const std::string& segment)
     return int32_t(negative ? -value : value);
 }
 
-bool WebPictureAsImage(const std::string& pict, WebPicture* out)
+bool WebPictureAsImage(const std::string& given, WebPicture* out)
 {
+    // The program's resource files keep a picture's header as a picture
+    // file does, big-endian, and a picture taken from them keeps it so;
+    // pictures in memory have it in the machine's order. The size word
+    // tells which (it holds the size's low 16 bits).
+    std::string pict = given;
+    if (pict.size() >= kPictHeaderSize && !IsBigEndianMachine()) {
+        const auto byte = [&pict](size_t i) { return uint16_t(uint8_t(pict[i])); };
+        const uint16_t low = uint16_t(pict.size() & 0xFFFF);
+        const uint16_t bigEndian = uint16_t(byte(0) << 8 | byte(1));
+        const uint16_t machine = uint16_t(byte(1) << 8 | byte(0));
+        if (bigEndian == low && machine != low)
+            SwapPictHeader(pict.data(), kPictHeaderSize);
+    }
     Handle picture = HandleOf(pict);
     if (picture == nullptr)
         return false;
@@ -124,44 +137,56 @@ bool WebStructurePicture(uint32_t type, int16_t id, std::string* bytes)
 bool WebProgramPicture(int16_t id, std::string* bytes)
 {
     *bytes = BytesOf(TbGetResource(kPictType, id));
-    // The program's files keep a picture's header as a picture file does,
-    // big-endian; pictures in memory have it in the machine's order. The
-    // size word tells which (it holds the size's low 16 bits).
-    if (bytes->size() >= kPictHeaderSize) {
-        const auto byte = [bytes](size_t i) { return uint16_t(uint8_t((*bytes)[i])); };
-        const uint16_t low = uint16_t(bytes->size() & 0xFFFF);
-        const uint16_t bigEndian = uint16_t(byte(0) << 8 | byte(1));
-        const uint16_t machine = uint16_t(byte(1) << 8 | byte(0));
-        if (bigEndian == low && machine != low && !IsBigEndianMachine())
-            SwapPictHeader(bytes->data(), kPictHeaderSize);
-    }
     return !bytes->empty();
+}
+
+WebPictureRequest WebPictureRequestOfPath(const std::string& path)
+{
+    // The path starts with the keyword: "KQimg/KIND/...".
+    const std::string kind = SegmentAt(path, 1);
+    std::string segment = SegmentAt(path, 2);
+    WebPictureRequest request;
+    WebPictureSource source = WebPictureSource::kNone;
+    if (EqualsNoCase(kind, "KQres")) {
+        source = WebPictureSource::kStructure;
+    } else if (EqualsNoCase(kind, "KQstatic")) {
+        // A static picture's segment is a file name: its number before
+        // the first "."; a negative number names the program's own.
+        segment = segment.substr(0, segment.find('.'));
+        source = WebSegmentNumber(segment) < 0 ? WebPictureSource::kProgram : WebPictureSource::kStructure;
+    } else if (EqualsNoCase(kind, "KQtrueres")) {
+        source = WebPictureSource::kProgram;
+    } else if (EqualsNoCase(kind, "KQmbarpict")) {
+        source = WebPictureSource::kMenuBar;
+    }
+    int32_t id = WebSegmentNumber(segment);
+    if (EqualsNoCase(kind, "KQstatic") && id < 0)
+        id = -id;
+    if (source == WebPictureSource::kNone || id < INT16_MIN || id > INT16_MAX)
+        return request;
+    request.source = source;
+    request.id = int16_t(id);
+    return request;
 }
 
 WebPicture WebPictureOfPath(const std::string& path)
 {
-    // The path starts with the keyword: "KQimg/KIND/...".
-    const std::string kind = SegmentAt(path, 1);
-    const int32_t number = WebSegmentNumber(SegmentAt(path, 2));
+    const WebPictureRequest request = WebPictureRequestOfPath(path);
     WebPicture picture;
     std::string pict;
     bool read = false;
-    if (EqualsNoCase(kind, "KQres") || EqualsNoCase(kind, "KQstatic")) {
-        // A static picture's segment is a file name: its number before
-        // the first ".".
-        std::string segment = SegmentAt(path, 2);
-        if (EqualsNoCase(kind, "KQstatic"))
-            segment = segment.substr(0, segment.find('.'));
-        const int32_t id = WebSegmentNumber(segment);
-        if (id < INT16_MIN || id > INT16_MAX)
-            return picture;
-        read = EqualsNoCase(kind, "KQstatic") && id < 0 ? WebProgramPicture(int16_t(-id), &pict)
-                                                          : WebStructurePicture(kPictType, int16_t(id), &pict);
-    } else if (EqualsNoCase(kind, "KQtrueres")) {
-        read = number >= INT16_MIN && number <= INT16_MAX && WebProgramPicture(int16_t(number), &pict);
-    } else if (EqualsNoCase(kind, "KQmbarpict")) {
-        read = number >= INT16_MIN && number <= INT16_MAX
-            && WebStructurePicture(kMenuBarPictType, int16_t(number), &pict);
+    switch (request.source) {
+    case WebPictureSource::kStructure:
+        read = WebStructurePicture(kPictType, request.id, &pict);
+        break;
+    case WebPictureSource::kProgram:
+        read = WebProgramPicture(request.id, &pict);
+        break;
+    case WebPictureSource::kMenuBar:
+        read = WebStructurePicture(kMenuBarPictType, request.id, &pict);
+        break;
+    case WebPictureSource::kNone:
+        break;
     }
     if (read)
         (void)WebPictureAsImage(pict, &picture);   // one that does not convert is sent empty

@@ -31,6 +31,16 @@ bool WebProgramPicture(int16_t id, std::string* bytes);
 // pictures of a form, a record or a variable give none here.
 WebPicture WebPictureOfPath(const std::string& path);
 
+// What such a path asks for: the picture's source and number; none for
+// the pictures of a form, a record or a variable, and for a number
+// outside 16 bits.
+enum class WebPictureSource { kNone, kStructure, kProgram, kMenuBar };
+struct WebPictureRequest {
+    WebPictureSource source = WebPictureSource::kNone;
+    int16_t id = 0;
+};
+WebPictureRequest WebPictureRequestOfPath(const std::string& path);
+
 // The decimal number of a URL segment: digits in order, the others
 // skipped, a leading "-" kept; at most 80 characters read, 0 when none.
 int32_t WebSegmentNumber(const std::string& segment);

@@ -529,6 +529,27 @@ TEST_F(WebSessionsTest, PicturesTabsAndAreaClicksOfASession)
     EXPECT_NE(secondPage.body.find("/KQdisprec/9/"), std::string::npos) << secondPage.body;
     EXPECT_EQ(secondPage.body.find("/KQdisprec/10/"), std::string::npos) << secondPage.body;
     EXPECT_EQ(secondPage.body.find("/KQdisprec/4/"), std::string::npos) << secondPage.body;
+
+    // A picture a method left in a variable of its session: its link
+    // stays as the method wrote it and gives the picture, kept a day;
+    // another session's variable holds none.
+    const Reply pictureStart = Curl("/KQMethod/Web%20picture");
+    ASSERT_EQ(pictureStart.status, 302) << pictureStart.head;
+    const std::string pictureAt = Field(pictureStart, "Location");
+    const Reply picturePage = Curl(pictureAt);
+    ASSERT_NE(picturePage.body.find("<IMG SRC=\"/KQimg/KQVar.vWebPicture\" ALT=\"About\">"), std::string::npos)
+        << picturePage.body;
+    const std::string pictureSession = pictureAt.substr(pictureAt.find("%23%23"));
+    const Reply variable = Curl("/KQimg/KQVar.vWebPicture/" + pictureSession);
+    ASSERT_EQ(variable.status, 200) << variable.head;
+    EXPECT_FALSE(Field(variable, "Expires").empty()) << variable.head;
+    ASSERT_TRUE(ImageSize(variable.body, &width, &height)) << variable.head;
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 140);
+    const Reply elsewhere = Curl("/KQimg/KQVar.vWebPicture" + at(sequence + 2));
+    EXPECT_EQ(Field(elsewhere, "Content-Length"), "0") << elsewhere.head;
+    const Reply notPicture = Curl("/KQimg/KQVar-vWebTitle/" + pictureSession);
+    EXPECT_EQ(Field(notPicture, "Content-Length"), "0") << notPicture.head;
 }
 
 } // namespace webserver
