@@ -1051,6 +1051,19 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     input.positioned = IsMozillaBrowser(userAgent);
     input.fieldText = &FormFieldText;
     input.variableText = [](const std::string& name, std::string* text) { return WebEvaluateText(name, text); };
+    input.arrayTexts = [](const std::string& name, std::vector<std::string>* elements) {
+        constexpr int32_t kMostTabs = 100;
+        std::string size;
+        if (!WebEvaluateText("Size of array(" + name + ")", &size))
+            return false;
+        const int32_t count = std::min(std::atoi(size.c_str()), kMostTabs);
+        for (int32_t i = 1; i <= count; ++i) {
+            std::string element;
+            (void)WebEvaluateText(name + "{" + std::to_string(i) + "}", &element);   // one that does not read: its number
+            elements->push_back(element);
+        }
+        return count > 0;
+    };
     input.includedPage = [&reference](const std::string& name, std::string* text) {
         if (!WebReadFolderFile(name, text))
             return false;

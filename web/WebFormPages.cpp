@@ -386,11 +386,27 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
         CloseFontTag(b, o.foreColor);
         *b += kLineEnd;
         return true;
+    case kShowTabs: {
+        // A link per page of the form, labelled by the array's elements;
+        // the page shown is plain text.
+        std::vector<std::string> labels;
+        if (!input.arrayTexts || !input.arrayTexts(variable, &labels) || labels.empty())
+            return false;
+        for (size_t i = 1; i <= labels.size(); ++i) {
+            const std::string label = labels[i - 1].empty() ? std::to_string(i) : Escaped(labels[i - 1]);
+            if (int32_t(i) == input.page)
+                *b += label + "  ";
+            else
+                *b += "<A HREF=\"/KQTAB/" + webName + "=" + std::to_string(i) + "/%23%23" + input.reference + "\">"
+                    + label + "</A>  ";
+        }
+        Line(b, "<BR><HR><BR>");
+        return true;
+    }
     case kShowChart:
     case kShowPlugInArea:
-    case kShowTabs:
     default:
-        // Charts, plug-in areas and tab controls have no page form here.
+        // Charts and plug-in areas have no page form here.
         return false;
     }
 }
@@ -783,8 +799,10 @@ bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
     if (named.formName.empty())
         named.formName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
     FormObject* objects = input.page > 1 ? GetFormPageObjects(form, input.page) : nullptr;
-    if (objects == nullptr)
+    if (objects == nullptr) {
         objects = GetFormPageObjects(form, 1);
+        named.page = 1;
+    }
     const bool written = WebFormObjectsPage(named, objects, page);
     DisposeFormChain(&form);
     return written;

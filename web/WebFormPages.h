@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct FormObject;
 
@@ -40,6 +41,9 @@ struct WebFormPageInput {
     std::function<std::string(int16_t table, int16_t field)> fieldText;
     // A variable's value as text; false when it has none.
     std::function<bool(const std::string& name, std::string* text)> variableText;
+    // The elements of an array variable as text (a tab control's labels);
+    // false when the variable is not an array.
+    std::function<bool(const std::string& name, std::vector<std::string>* elements)> arrayTexts;
     // A page of the web folder with its tags done, for a static text that
     // names one ("{menu.html}"); false when it cannot be read.
     std::function<bool(const std::string& name, std::string* text)> includedPage;

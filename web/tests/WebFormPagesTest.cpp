@@ -349,3 +349,23 @@ TEST(WebFormPagesTest, EntryChecksGuardNumbersInTheBrowser)
     std::error_code error;
     std::filesystem::remove_all(folder, error);
 }
+
+TEST(WebFormPagesTest, ATabControlLinksToTheFormsOtherPages)
+{
+    Chain chain;
+    FormObject* tabs = chain.Active({0, 0, 30, 300}, "aPages", 16, "");
+    WebFormPageInput input = Input();
+    input.page = 2;
+    input.arrayTexts = [](const std::string& name, std::vector<std::string>* elements) {
+        if (name != "aPages")
+            return false;
+        *elements = {"Main", "", "A & B"};
+        return true;
+    };
+    EXPECT_EQ(Element(*tabs, input),
+        "<A HREF=\"/KQTAB/KQVar.aPages=1/%23%2377.3\">Main</A>  2  "
+        "<A HREF=\"/KQTAB/KQVar.aPages=3/%23%2377.3\">A &#38; B</A>  <BR><HR><BR>\r\n");
+    // Without an array to label them, no tabs.
+    FormObject* other = chain.Active({40, 0, 70, 300}, "vPages", 16, "");
+    EXPECT_EQ(Element(*other, input), "");
+}
