@@ -1051,6 +1051,10 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     input.positioned = IsMozillaBrowser(userAgent);
     input.fieldText = &FormFieldText;
     input.variableText = [](const std::string& name, std::string* text) { return WebEvaluateText(name, text); };
+    input.variableIsPicture = [](const std::string& name) {
+        std::string picture;
+        return WebVariablePicture(name, &picture);
+    };
     input.arrayTexts = [](const std::string& name, std::vector<std::string>* elements) {
         constexpr int32_t kMostTabs = 100;
         std::string size;

@@ -345,6 +345,11 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
     switch (o.objectType) {
     case kShowEnterable:
     case kShowDisplayOnly: {
+        // A picture: the session's picture link of the variable.
+        if (input.variableIsPicture && input.variableIsPicture(variable)) {
+            Line(b, "<IMG Src=\"/KQimg/" + webName + "/%23%23" + input.reference + "\" alt=\"Image Field\">");
+            return true;
+        }
         if (o.objectType == kShowDisplayOnly || Block8(o, kActiveEntryByte) == 0)
             return WriteDisplayOnly(o, value, b);
         const int32_t rows = Height(o.bounds) / LineHeight(o);

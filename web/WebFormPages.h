@@ -41,6 +41,9 @@ struct WebFormPageInput {
     std::function<std::string(int16_t table, int16_t field)> fieldText;
     // A variable's value as text; false when it has none.
     std::function<bool(const std::string& name, std::string* text)> variableText;
+    // True when the variable holds a picture: shown through its picture
+    // link, not as text.
+    std::function<bool(const std::string& name)> variableIsPicture;
     // The elements of an array variable as text (a tab control's labels);
     // false when the variable is not an array.
     std::function<bool(const std::string& name, std::vector<std::string>* elements)> arrayTexts;

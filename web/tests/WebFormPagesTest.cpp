@@ -350,7 +350,7 @@ TEST(WebFormPagesTest, EntryChecksGuardNumbersInTheBrowser)
     std::filesystem::remove_all(folder, error);
 }
 
-TEST(WebFormPagesTest, ATabControlLinksToTheFormsOtherPages)
+TEST(WebFormPagesTest, TabControlsLinkToTheFormsOtherPagesAndPicturesToTheirLinks)
 {
     Chain chain;
     FormObject* tabs = chain.Active({0, 0, 30, 300}, "aPages", 16, "");
@@ -365,6 +365,10 @@ TEST(WebFormPagesTest, ATabControlLinksToTheFormsOtherPages)
     EXPECT_EQ(Element(*tabs, input),
         "<A HREF=\"/KQTAB/KQVar.aPages=1/%23%2377.3\">Main</A>  2  "
         "<A HREF=\"/KQTAB/KQVar.aPages=3/%23%2377.3\">A &#38; B</A>  <BR><HR><BR>\r\n");
+    // A variable that holds a picture is shown by its picture link.
+    input.variableIsPicture = [](const std::string& name) { return name == "vLogo"; };
+    FormObject* logo = chain.Active({80, 0, 120, 100}, "vLogo", 1, "");
+    EXPECT_EQ(Element(*logo, input), "<IMG Src=\"/KQimg/KQVar.vLogo/%23%2377.3\" alt=\"Image Field\">\r\n");
     // Without an array to label them, no tabs.
     FormObject* other = chain.Active({40, 0, 70, 300}, "vPages", 16, "");
     EXPECT_EQ(Element(*other, input), "");
