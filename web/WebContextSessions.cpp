@@ -3,10 +3,12 @@
 #include "web/WebFormPages.h"
 #include "web/WebFormPost.h"
 #include "web/WebHelpers.h"
+#include "web/WebPictures.h"
 #include "web/WebServer.h"
 
 #include "app/shell/ApplicationMenuBars.h"
 #include "db/TableState.h"
+#include "framework/graphics/PictureHeader.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
 #include "process/LanguageProcess.h"
@@ -36,6 +38,7 @@ struct WebForm {
     int16_t kind = 0;   // 0 none, 1 input form, 2 list form
     int16_t table = 0;
     bool waiting = false;   // waiting for the browser's next command
+    int16_t page = 1;       // the page of the form the browser sees
 };
 
 struct WebSession {
@@ -190,6 +193,15 @@ void SendPageCommand(WebSession& session)
     session.pendingFile.clear();
 }
 
+// The picture a variable of the running session's process holds.
+void VariablePictureCommand(WebSession& session)
+{
+    const std::string name = session.commandText;
+    session.commandText.clear();
+    if (!WebVariablePicture(name, &session.body))
+        session.body.clear();
+}
+
 // The database's web connection method opens the session: the URL and
 // the browser's address ($1, $3); its $0 means nothing. (In a function of
 // its own: the process ends without unwinding its entry's locals.)
@@ -226,6 +238,8 @@ void ContextProcessEntry(void*)
             RunMenuItemCommand(*session);
         else if (command == kWebCommandSendPage)
             SendPageCommand(*session);
+        else if (command == kWebCommandVariablePicture)
+            VariablePictureCommand(*session);
         session->command = 0;
     }
     session->busy = 0;
@@ -515,6 +529,11 @@ std::string MenuBarPage(int16_t bar, const MenuBarListing& listing, const WebSes
         line("</TD></TR>");
         line("</TABLE>");
     }
+    // The bar's own picture, when the structure has one, below its menus.
+    constexpr uint32_t kMenuBarPictType = 0x4D455049;   // 'MEPI'
+    std::string picture;
+    if (bar <= INT16_MAX - 500 && WebStructurePicture(kMenuBarPictType, int16_t(bar + 500), &picture))
+        line("<CENTER><IMG SRC=\"/KQimg/KQmbarpict/" + std::to_string(bar + 500) + "\" ALT=\"Image\"></CENTER>");
     line("</BODY>");
     line("</HTML>");
     return b;
@@ -542,6 +561,29 @@ void MenuBarReply(WebSession& session, WebContextReply* reply)
     if (session.nextSequence == -1)
         session.nextSequence = session.sequence;
     reply->body = MenuBarPage(bar, listing, session);
+}
+
+// The variable of a picture link's "KQVar.NAME" or "KQVar-NAME" segment
+// (an interprocess variable keeps its "<>"); empty for any other segment.
+std::string PictureVariableOfSegment(const std::string& segment)
+{
+    if (segment.size() <= 6 || !StartsWithNoCase(segment, "KQVar") || (segment[5] != '.' && segment[5] != '-'))
+        return std::string();
+    return segment.substr(6, 31);
+}
+
+// The variable a "KQvar-NAME" (a process or interprocess variable) or
+// "KQvar.NAME" segment names: at most 31 characters; empty when the
+// segment names none.
+std::string AreaVariableOfSegment(const std::string& segment)
+{
+    const int64_t at = FindText("KQvar", segment);
+    if (at < 0)
+        return std::string();
+    const size_t separator = segment.find_first_of("-.", size_t(at) + 5);
+    if (separator == std::string::npos)
+        return std::string();
+    return segment.substr(separator + 1, 31);
 }
 
 int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebContextReply* reply)
@@ -649,6 +691,43 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
             if (!Post(session, kWebCommandMenuItem))
                 return -1;
         }
+    } else if (EqualsNoCase(keyword, "KQimg")) {
+        // A picture of the structure, the program or a menu bar; those of
+        // the session's form, records and variables are not kept for a
+        // browser here and come back empty.
+        WebPicture picture = WebPictureOfPath(request.path);
+        // "KQVar.NAME" or "KQVar-NAME": the picture a variable of the
+        // session holds, read in its process.
+        const std::string variable = PictureVariableOfSegment(Segment(request.path, 1));
+        if (!picture.found && !variable.empty()) {
+            session.commandText = variable;
+            session.body.clear();
+            if (!Post(session, kWebCommandVariablePicture))
+                return -1;
+            if (WebPictureAsImage(session.body, &picture))
+                picture.expires = true;
+            session.body.clear();
+        }
+        reply->picture = true;
+        reply->pictureExpires = picture.expires;
+        reply->type = picture.type;
+        reply->body = picture.data;
+        return 0;
+    } else if (EqualsNoCase(keyword, "KQTab")) {
+        if (!CheckSequence(session, request.sequence, false)) {
+            reply->errorPage = kWebPageSequence;
+            return 0;
+        }
+        // "KQTab/NAME=PAGE": the tab control's page to show.
+        session.commandNumber = 0;
+        session.commandText = request.path.substr(std::min(request.path.size(), keyword.size() + 2));
+        if (session.form.kind != 0 && !session.commandText.empty() && !Post(session, kWebCommandTab))
+            return -1;
+    } else if (EqualsNoCase(keyword, "KQmap")) {
+        // A click on a plug-in area of the page: the session's forms are
+        // drawn from their descriptions and hold no live plug-in area, so
+        // the click reaches none and the page is sent again.
+        (void)AreaVariableOfSegment(Segment(request.path, 1));
     } else if (EqualsNoCase(keyword, "KQRefresh")) {
         // A page's timer asks for the form again, its values as they stand
         // now; the timer's link carries no sequence number to check.
@@ -771,6 +850,21 @@ bool WebSessionSetRedirect(const std::string& url)
     return true;
 }
 
+bool WebSessionSetListLimits(const WebListLimits& limits)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    session->limits.rowsPerPage = limits.rowsPerPage;
+    if (limits.pageLinks != -1)
+        session->limits.pageLinks = limits.pageLinks;
+    if (limits.iconGiven) {
+        session->limits.iconId = limits.iconId;
+        session->limits.defaultIcon = limits.iconId == 0;
+    }
+    return true;
+}
+
 bool IsContextProcessRunning()
 {
     return RunningSession() != nullptr;
@@ -779,6 +873,9 @@ bool IsContextProcessRunning()
 // --- forms served to the browser ---
 
 namespace {
+
+constexpr uint32_t kPictType = 0x50494354;   // 'PICT'
+constexpr int16_t kRecordIconId = 996;
 
 const VTableDef* TableDefinition(int16_t table)
 {
@@ -899,11 +996,22 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
             page += "<TH>" + Html(FieldName(*definition, f)) + "</TH>\n";
         }
     page += "</TR>\n";
+    // The rows' icon: its frame's size when the picture exists.
+    std::string pict;
+    const bool iconFound = limits.defaultIcon ? WebProgramPicture(kRecordIconId, &pict)
+                                              : WebStructurePicture(kPictType, limits.iconId, &pict);
+    std::string icon = std::string("<IMG Src=\"") + (limits.defaultIcon ? "/KQimg/KQtrueres/996"
+                                                     : "/KQimg/kqres/" + std::to_string(limits.iconId)) + "\"";
+    PictFrame frame{};
+    if (iconFound && ReadPictFrame(pict.data(), uint32_t(pict.size()), /*bigEndian=*/false, &frame))
+        icon += " Width=\"" + std::to_string(int32_t(frame.right) - frame.left) + "\" Height=\""
+            + std::to_string(int32_t(frame.bottom) - frame.top) + "\"";
+    icon += " Border=\"0\" alt=\"Image Field\">";
     for (int32_t i = first; definition != nullptr && i < first + count; ++i) {
         if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
             break;
-        // The program has no record icon: the row's number is the link.
-        page += "<TR>\n<TD><A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">"
+        // The record icon and the row's number are the link.
+        page += "<TR>\n<TD><A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
             + std::to_string(i + 1) + "</A></TD>\n";
         for (const int16_t f : columns)
             page += "<TD>" + Html(FieldValueText(table, *definition, f)) + "</TD>\n";
@@ -929,7 +1037,7 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
     return page;
 }
 
-std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent)
+std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent, int16_t shownPage)
 {
     // The table's input form, as the process chose it (else its first).
     WebFormPageInput input;
@@ -938,9 +1046,28 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     input.formNumber = state != nullptr && state->inputForm.IndexInList() > 0 ? state->inputForm.IndexInList()
                                                                               : int16_t(1);
     input.reference = reference;
+    input.page = shownPage;
+    input.entryChecks = WebEntryChecksOn();
     input.positioned = IsMozillaBrowser(userAgent);
     input.fieldText = &FormFieldText;
     input.variableText = [](const std::string& name, std::string* text) { return WebEvaluateText(name, text); };
+    input.variableIsPicture = [](const std::string& name) {
+        std::string picture;
+        return WebVariablePicture(name, &picture);
+    };
+    input.arrayTexts = [](const std::string& name, std::vector<std::string>* elements) {
+        constexpr int32_t kMostTabs = 100;
+        std::string size;
+        if (!WebEvaluateText("Size of array(" + name + ")", &size))
+            return false;
+        const int32_t count = std::min(std::atoi(size.c_str()), kMostTabs);
+        for (int32_t i = 1; i <= count; ++i) {
+            std::string element;
+            (void)WebEvaluateText(name + "{" + std::to_string(i) + "}", &element);   // one that does not read: its number
+            elements->push_back(element);
+        }
+        return count > 0;
+    };
     input.includedPage = [&reference](const std::string& name, std::string* text) {
         if (!WebReadFolderFile(name, text))
             return false;
@@ -1076,7 +1203,8 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandSelectionPage:
         case kWebCommandFormPage:
             session.body = kind == 2 ? WebSelectionPage(table, ReferenceOf(session), session.limits)
-                                     : WebDataEntryPage(table, ReferenceOf(session), session.userAgent);
+                                     : WebDataEntryPage(table, ReferenceOf(session), session.userAgent,
+                                           session.form.page);
             break;
         case kWebCommandShowRecord:
             if (kind == 2 && WebRunStatement("Go to selected record(" + tableRef + ";"
@@ -1097,6 +1225,17 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             }
             break;
         }
+        case kWebCommandTab: {
+            // "NAME=PAGE": the page the tab control shows; a page the
+            // form does not have shows the first.
+            const size_t equals = session.commandText.rfind('=');
+            const int32_t page = equals == std::string::npos ? 0
+                                                              : WebSegmentNumber(session.commandText.substr(equals + 1));
+            session.commandText.clear();
+            if (page >= 1 && page <= INT16_MAX)
+                session.form.page = int16_t(page);
+            break;
+        }
         case kWebCommandRefresh:
             // The form's page follows: the form has no timer method here.
             break;
@@ -1105,6 +1244,9 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             break;
         case kWebCommandSendPage:
             SendPageCommand(session);
+            break;
+        case kWebCommandVariablePicture:
+            VariablePictureCommand(session);
             break;
         default:
             break;

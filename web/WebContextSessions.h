@@ -26,6 +26,9 @@ constexpr int16_t kWebCommandResync = 7;
 constexpr int16_t kWebCommandSendPage = 9;
 constexpr int16_t kWebCommandFormPage = 16;
 constexpr int16_t kWebCommandSelectionPage = 17;
+// The picture of a variable of the session, for a picture link.
+constexpr int16_t kWebCommandVariablePicture = 18;
+constexpr int16_t kWebCommandTab = 14;
 constexpr int16_t kWebCommandRefresh = 15;
 
 // The error pages of a session.
@@ -56,6 +59,9 @@ struct WebContextReply {
     std::string type;   // the body's type; empty: HTML
     std::string file;   // a file of the web folder to send instead of a body
     int16_t errorPage = 0;
+    // A picture: sent with its date and type, an empty body when missing.
+    bool picture = false;
+    bool pictureExpires = false;
 };
 
 // True for the URLs a session serves: a reference, or a method keyword
@@ -90,12 +96,28 @@ struct WebSelectionLimits {
     int32_t rowsPerPage = 20;
     int32_t pageLinks = 20;
     int32_t firstRow = 0;
+    // The picture of each row's link: the program's record icon, or the
+    // structure's picture of that number.
+    bool defaultIcon = true;
+    int16_t iconId = 0;
 };
+// What "Set web list limits" gives: the rows of a page, and when given the
+// most page links and the record icon (0: the program's).
+struct WebListLimits {
+    int32_t rowsPerPage = 20;
+    int32_t pageLinks = -1;   // -1: as it stands
+    bool iconGiven = false;
+    int16_t iconId = 0;
+};
+// Sets the limits of the running session's selection pages; false outside
+// a context process.
+bool WebSessionSetListLimits(const WebListLimits& limits);
 std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits);
 // The page of the table's input form (positioned blocks for the browsers
 // that take them); a table whose form does not load gets every field it
-// shows, in a list.
-std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent);
+// shows, in a list. page: the form's page (one it does not have: the first).
+std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent,
+    int16_t page = 1);
 // Decodes a data-entry post (with fields, into the current record of the
 // table); 1 accepted, -1 cancelled, 0 neither.
 int WebApplyDataEntry(int16_t table, const std::string& body, bool fields);

@@ -1,9 +1,11 @@
 #include "web/WebFormPages.h"
 
 #include "web/WebHelpers.h"
+#include "web/WebLanguage.h"
 
 #include "db/TableState.h"
 #include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
 #include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
@@ -217,6 +219,79 @@ bool WriteDisplayOnly(const FormObject& o, const std::string& value, std::string
     return true;
 }
 
+// A text inside a double-quoted script string: quotes, backslashes and
+// line ends escaped, "<" written so that no tag can end the script.
+std::string ScriptString(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '<': out += "\\x3C"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+// A limit as the script's number.
+std::string ScriptNumber(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
+// The onBlur attribute of an input: the number checks of a numeric entry
+// and the check of a mandatory one; nothing without either.
+std::string CheckHandler(const FormObject& o, bool numeric, bool mandatory)
+{
+    std::string calls;
+    if (numeric && o.minimum.kind == kEntryLimitNumber)
+        calls += "check_min_num(this," + ScriptNumber(o.minimum.number) + ");";
+    if (numeric && o.maximum.kind == kEntryLimitNumber)
+        calls += " check_max_num(this," + ScriptNumber(o.maximum.number) + ");";
+    if (mandatory)
+        calls += " check_null(this);";
+    if (calls.empty())
+        return std::string();
+    return std::string(" onBlur=") + Q + calls + Q;
+}
+
+bool IsNumericFieldType(uint8_t type)
+{
+    return type == kFieldReal || type == kFieldInteger || type == kFieldLongInteger;
+}
+
+// The check of a field's input: numbers by the object's limits, alpha and
+// numbers mandatory by the field's definition.
+std::string FieldCheckHandler(const WebFormPageInput& input, const FormObject& o, const VTableDef& definition,
+    int16_t field)
+{
+    if (!input.entryChecks)
+        return std::string();
+    const uint8_t type = definition.FieldType(field);
+    const bool mandatory = (type == kFieldAlpha || IsNumericFieldType(type))
+        && (definition.FieldFlags(field) & kFieldMandatory) != 0;
+    return CheckHandler(o, IsNumericFieldType(type), mandatory);
+}
+
+// The check of a variable's input: its limits when its value is a number;
+// nothing for a variable without a value.
+std::string VariableCheckHandler(const WebFormPageInput& input, const FormObject& o, bool defined,
+    const std::string& value)
+{
+    if (!input.entryChecks || !defined)
+        return std::string();
+    char* end = nullptr;
+    (void)std::strtod(value.c_str(), &end);   // only where the number ends is wanted
+    const bool numeric = !value.empty() && end != nullptr && *end == '\0';
+    return CheckHandler(o, numeric, false);
+}
+
 bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string* b)
 {
     const uint8_t tableNumber = Block8(o, kFieldObjectTable);
@@ -243,7 +318,7 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
     OpenFontColorTag(b, o.foreColor);
     if (type == kFieldText && rows >= 2) {
         Line(b, "<TEXTAREA Name=" + std::string(1, Q) + Escaped(name) + Q + " rows=" + std::to_string(rows)
-                + " cols=" + std::to_string(columns) + ">");
+                + " cols=" + std::to_string(columns) + FieldCheckHandler(input, o, *definition, field) + ">");
         *b += TextLines(value, false);
         Line(b, "</TEXTAREA>");
     } else {
@@ -252,7 +327,7 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
         const int32_t maximum = MaximumLength(type, definition->AlphaLength(field));
         if (maximum > 0)
             element += " Maxlength=\"" + std::to_string(maximum) + "\"";
-        Line(b, element + ">");
+        Line(b, element + FieldCheckHandler(input, o, *definition, field) + ">");
     }
     CloseFontTag(b, o.foreColor);
     return true;
@@ -270,6 +345,11 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
     switch (o.objectType) {
     case kShowEnterable:
     case kShowDisplayOnly: {
+        // A picture: the session's picture link of the variable.
+        if (input.variableIsPicture && input.variableIsPicture(variable)) {
+            Line(b, "<IMG Src=\"/KQimg/" + webName + "/%23%23" + input.reference + "\" alt=\"Image Field\">");
+            return true;
+        }
         if (o.objectType == kShowDisplayOnly || Block8(o, kActiveEntryByte) == 0)
             return WriteDisplayOnly(o, value, b);
         const int32_t rows = Height(o.bounds) / LineHeight(o);
@@ -277,7 +357,7 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
         OpenFontColorTag(b, o.foreColor);
         if (rows >= 2) {
             Line(b, "<TEXTAREA Name=\"" + webName + "\" rows=" + std::to_string(rows) + " cols="
-                    + std::to_string(columns) + ">");
+                    + std::to_string(columns) + VariableCheckHandler(input, o, defined, value) + ">");
             if (defined)
                 *b += TextLines(value, false);
             Line(b, "</TEXTAREA>");
@@ -285,7 +365,8 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
             std::string element = "<INPUT Type=\"text\" Name=\"" + webName + "\"";
             if (defined)
                 element += " Value=\"" + TextLines(value, false) + "\"";
-            Line(b, element + " Size=\"" + std::to_string(columns) + "\" Maxlength=\"80\">");
+            Line(b, element + " Size=\"" + std::to_string(columns) + "\" Maxlength=\"80\""
+                    + VariableCheckHandler(input, o, defined, value) + ">");
         }
         CloseFontTag(b, o.foreColor);
         return true;
@@ -310,11 +391,27 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
         CloseFontTag(b, o.foreColor);
         *b += kLineEnd;
         return true;
+    case kShowTabs: {
+        // A link per page of the form, labelled by the array's elements;
+        // the page shown is plain text.
+        std::vector<std::string> labels;
+        if (!input.arrayTexts || !input.arrayTexts(variable, &labels) || labels.empty())
+            return false;
+        for (size_t i = 1; i <= labels.size(); ++i) {
+            const std::string label = labels[i - 1].empty() ? std::to_string(i) : Escaped(labels[i - 1]);
+            if (int32_t(i) == input.page)
+                *b += label + "  ";
+            else
+                *b += "<A HREF=\"/KQTAB/" + webName + "=" + std::to_string(i) + "/%23%23" + input.reference + "\">"
+                    + label + "</A>  ";
+        }
+        Line(b, "<BR><HR><BR>");
+        return true;
+    }
     case kShowChart:
     case kShowPlugInArea:
-    case kShowTabs:
     default:
-        // Charts, plug-in areas and tab controls have no page form here.
+        // Charts and plug-in areas have no page form here.
         return false;
     }
 }
@@ -650,6 +747,46 @@ bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& obj
     }
 }
 
+void AppendFieldCheckScript(std::string* buffer)
+{
+    std::string& b = *buffer;
+    const auto limitMessage = [](int16_t item, const char* fallback) {
+        const std::string text = WebListItem(122, item, fallback);
+        return ScriptString(text.substr(0, text.find('^')));
+    };
+    Line(&b, std::string("<SCRIPT LANGUAGE=") + Q + "JAVASCRIPT" + Q + ">");
+    const struct {
+        const char* head;
+        const char* test;
+        std::string message;
+        const char* argument;
+    } limits[] = {
+        {"function check_min_num(obj,min)", "\tif (parseFloat(obj.value) < min)",
+            limitMessage(3, "The value must not be less than ^."), "min"},
+        {"function check_max_num(obj,max)", "\tif (parseFloat(obj.value) > max)",
+            limitMessage(2, "The value must not be greater than ^."), "max"},
+    };
+    for (const auto& limit : limits) {
+        Line(&b, limit.head);
+        Line(&b, "{");
+        Line(&b, limit.test);
+        Line(&b, "\t{");
+        Line(&b, std::string("\t\talert(") + Q + limit.message + Q + " + String(" + limit.argument + "));");
+        Line(&b, "\t}");
+        Line(&b, "}");
+    }
+    Line(&b, "function check_null(obj)");
+    Line(&b, "{");
+    Line(&b, std::string("\tif (obj.value == ") + Q + Q + ")");
+    Line(&b, "\t{");
+    Line(&b, std::string("\t\talert(") + Q
+            + ScriptString(WebListItem(146, 1, "This entry is mandatory") + WebListItem(146, 5, ": type a value."))
+            + Q + ");");
+    Line(&b, "\t}");
+    Line(&b, "}");
+    Line(&b, "</SCRIPT>");
+}
+
 bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
 {
     const VTableDef* definition = TableDefinition(input.table);
@@ -666,7 +803,12 @@ bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
     WebFormPageInput named = input;
     if (named.formName.empty())
         named.formName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
-    const bool written = WebFormObjectsPage(named, GetFormPageObjects(form, 1), page);
+    FormObject* objects = input.page > 1 ? GetFormPageObjects(form, input.page) : nullptr;
+    if (objects == nullptr) {
+        objects = GetFormPageObjects(form, 1);
+        named.page = 1;
+    }
+    const bool written = WebFormObjectsPage(named, objects, page);
     DisposeFormChain(&form);
     return written;
 }
@@ -688,6 +830,8 @@ bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, 
         WriteStyleSheet(objects, &b);
     Line(&b, "</HEAD>");
     Line(&b, "<BODY>");
+    if (input.entryChecks)
+        AppendFieldCheckScript(&b);
     Line(&b, "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(input.table) + "/"
             + std::to_string(input.formNumber) + "/%23%23" + input.reference + "\">");
     if (input.positioned)

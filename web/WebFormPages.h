@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct FormObject;
 
@@ -31,11 +32,21 @@ struct WebFormPageInput {
     int16_t formNumber = 0;        // its place in the table's form list
     std::string formName;
     std::string reference;         // the session's reference, without "%23%23"
+    int16_t page = 1;              // the form's page (one it lacks: the first)
+    // The entry checks in the browser: numeric inputs check their limits
+    // and mandatory ones their emptiness when they lose the focus.
+    bool entryChecks = false;
     bool positioned = false;       // positioned blocks, else the table layout
     // A field's value as a page shows it (true/false for booleans).
     std::function<std::string(int16_t table, int16_t field)> fieldText;
     // A variable's value as text; false when it has none.
     std::function<bool(const std::string& name, std::string* text)> variableText;
+    // True when the variable holds a picture: shown through its picture
+    // link, not as text.
+    std::function<bool(const std::string& name)> variableIsPicture;
+    // The elements of an array variable as text (a tab control's labels);
+    // false when the variable is not an array.
+    std::function<bool(const std::string& name, std::vector<std::string>* elements)> arrayTexts;
     // A page of the web folder with its tags done, for a static text that
     // names one ("{menu.html}"); false when it cannot be read.
     std::function<bool(const std::string& name, std::string* text)> includedPage;
@@ -45,13 +56,17 @@ struct WebFormPageInput {
 // Mozilla/4 or Mozilla/5.
 bool IsMozillaBrowser(const std::string& userAgent);
 
-// The whole page of the form's objects (the first page of the form and its
-// page-0 objects); false, and nothing written, when the form's description
+// The whole page of the form's objects (the input's page of the form and
+// its page-0 objects); false, and nothing written, when the form's description
 // cannot be loaded or holds no object.
 bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page);
 
 // The same page of a chain of objects.
 bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, std::string* page);
+
+// The script of the entry checks: check_min_num, check_max_num and
+// check_null, each alerting with the program's message.
+void AppendFieldCheckScript(std::string* buffer);
 
 // The element of one object (exposed for the page builders' tests).
 bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer);

@@ -9,6 +9,7 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/MethodNameTables.h"
+#include "language/runtime/PictureValues.h"
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/ValueCells.h"
@@ -362,6 +363,34 @@ bool WebMethodCallable(const std::string& url, const WebCaller& caller)
     MethodEntry method;
     return WebAuthenticateCall(caller) && FindMethod(name, &method) && (method.flags & kMethodFlagCallableFromWeb) != 0
         && (method.group == 0 || UserInGroup(method.group));
+}
+
+bool WebVariablePicture(const std::string& name, std::string* pict)
+{
+    pict->clear();
+    uint8_t kind = kProcessVariableKind;
+    std::string bare;
+    if (!IsPlainVariableName(name.substr(0, 33), &kind, &bare))
+        return false;
+    unsigned char pascal[32];
+    ToPascal(bare, kMaxMethodName, pascal);
+    VarRef reference;
+    MakeVarRef(pascal, kind, kNoIndex, 0, &reference);
+    ValueCell current;
+    ResetCell(&current);
+    ReadVarRef(&reference, &current);   // the variable's own storage: only read here
+    LastLanguageError = 0;
+    if (CellType(&current) != kCellPicture)
+        return false;
+    Handle data = CellHandle(&current, kCellDataHandleOffset);
+    if (data == nullptr || *data == nullptr)
+        return false;
+    // The picture without the language's placement trailer.
+    const int32_t size = std::min(CellLong(&current, kCellDataSizeOffset), TbGetHandleSize(data));
+    if (size <= kPictureTrailerSize)
+        return false;
+    pict->assign(reinterpret_cast<const char*>(*data), size_t(size - kPictureTrailerSize));
+    return true;
 }
 
 void WebAssignPostedVariable(const std::string& given, const std::string& value)

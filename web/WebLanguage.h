@@ -78,6 +78,10 @@ void WebRunPlainMethod(const std::string& name);
 // as "_"), converted to the variable's type; names that are not plain
 // variable names are ignored.
 void WebAssignPostedVariable(const std::string& name, const std::string& value);
+// The picture a process variable of the running process holds (a plain
+// variable name, never an expression), without its placement trailer;
+// false for a variable that holds none.
+bool WebVariablePicture(const std::string& name, std::string* pict);
 // The text of an expression in the running process (false when it does
 // not read or ends in an error), and one statement run there (false on an
 // error). Only for texts the program writes: never for posted ones.

@@ -1,5 +1,6 @@
 #include "web/WebReplyCommands.h"
 
+#include "web/WebContextSessions.h"
 #include "web/WebServer.h"
 
 #include "language/commands/ArgumentHandles.h"
@@ -8,16 +9,20 @@
 #include "language/commands/WebProcessCommands.h"
 #include "language/commands/VariableArguments.h"
 #include "language/commands/WebUrlCommands.h"
+#include "language/runtime/LanguageErrors.h"
 #include "language/runtime/VariableSets.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include "framework/util/ValueCell.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
 namespace {
+
+constexpr int16_t kCommandSetWebListLimits = 620;
 
 std::string ArgText(const CommandFrame* frame, int16_t n)
 {
@@ -53,6 +58,23 @@ void CmdReplyWithRedirect(CommandFrame* frame)
     const bool star = frame->argumentCount >= 2 && IsArgOmitted(frame, 2);
     const std::string text = ArgText(frame, 1);
     (void)WebSetRedirect(PrepareUrl(text, star));   // outside a web process: nothing
+}
+
+// Set web list limits(rows per page {; page links {; record icon}}): the
+// selection pages of the running session; outside one nothing.
+void CmdSetWebListLimits(CommandFrame* frame)
+{
+    WebListLimits limits;
+    limits.rowsPerPage = GetArgLong(frame, 1);
+    if (frame->argumentCount >= 2)
+        limits.pageLinks = GetArgLong(frame, 2);
+    if (frame->argumentCount >= 3) {
+        const int32_t icon = GetArgLong(frame, 3);
+        limits.iconGiven = true;
+        limits.iconId = icon >= INT16_MIN && icon <= INT16_MAX ? int16_t(icon) : int16_t(0);
+    }
+    if (LastLanguageError == 0)
+        (void)WebSessionSetListLimits(limits);   // outside a session: nothing
 }
 
 constexpr int16_t kCommandReplyWithBlob = 654;
@@ -141,6 +163,7 @@ void CmdProcessWebTags(CommandFrame* frame)
 void RegisterWebReplyCommands()
 {
     RegisterCommand(kCommandReplyWithBlob, &CmdReplyWithBlob);
+    RegisterCommand(kCommandSetWebListLimits, &CmdSetWebListLimits);
     RegisterCommand(kCommandWebRootFolder, &CmdWebRootFolder);
     RegisterCommand(kCommandGetWebRequestBody, &CmdGetWebRequestBody);
     RegisterCommand(kCommandSendWebBlob, &CmdSendWebBlob);

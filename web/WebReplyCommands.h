@@ -2,7 +2,8 @@
 // "Reply with file" (619), "Reply with HTML text" (677), "Reply with
 // redirect" (659), "Reply with BLOB" (654) and "Send web BLOB" (815); and
 // "Get web request body" (814), "Web root folder" (715) and "Process web
-// tags" (816). Outside a web process the replies send nothing and leave OK
+// tags" (816); "Set web list limits" (620), the limits of a session's
+// selection pages. Outside a web process the replies send nothing and leave OK
 // at 0. The text of "Reply with HTML text" goes out as the method wrote
 // it: its bytes are never read for tags.
 #pragma once

@@ -10,6 +10,7 @@
 #include "web/WebFormPost.h"
 #include "web/WebLanguage.h"
 #include "web/WebPageTags.h"
+#include "web/WebPictures.h"
 #include "web/WebHelpers.h"
 #include "web/WebPageCache.h"
 
@@ -804,6 +805,25 @@ int16_t SendReplyAfterMethod(WebProcess& wp);
 
 // A request of a browser session: served by the session's context
 // process; the reply it leaves is sent here.
+// A picture with its date (and, kept a day, its expiry) and its type; a
+// missing one has no body.
+int16_t SendPictureReply(WebProcess& wp, const WebPicture& picture)
+{
+    VHTTPHeader& header = wp.context->ReplyHeader();
+    header.SetStatus(200);
+    header.SetField("Last-Modified", FormatHTTPDate(int64_t(std::time(nullptr))), true);
+    if (picture.expires)
+        header.SetExpires(2, true);
+    if (picture.found)
+        header.SetField("Content-Type", picture.type, true);
+    header.SetContentLength(int64_t(picture.data.size()));
+    wp.replySent = true;
+    (void)SendHeader(wp);   // the send state holds the error
+    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(picture.data.data()), picture.data.size());
+    return wp.sendState;
+}
+
 int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
 {
     WebContextRequest request;
@@ -823,6 +843,14 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
     (void)ServeContextRequest(request, &reply);   // a failure leaves its error page in the reply
     if (reply.errorPage != 0)
         return SendErrorPage(wp, reply.errorPage);
+    if (reply.picture) {
+        WebPicture picture;
+        picture.found = !reply.body.empty();
+        picture.expires = reply.pictureExpires;
+        picture.type = reply.type;
+        picture.data = std::move(reply.body);
+        return SendPictureReply(wp, picture);
+    }
     if (!reply.file.empty()) {
         wp.replyIsData = false;
         wp.replyFile = reply.file;
@@ -1060,6 +1088,9 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
         return SendBlankPage(wp);
     if (StartsWithNoCase(url, "/KQACTION/"))
         return CallMethodOfURL(wp, url, nullptr);
+    // Pictures of the structure and the program need no session.
+    if (StartsWithNoCase(url, "/KQimg/") && wp.context->ContextNumber() == 0)
+        return SendPictureReply(wp, WebPictureOfPath(wp.context->Path()));
     if (IsContextualRequest(wp.context->Path(), wp.context->ContextNumber()))
         return ServeContextual(wp, false, std::string());
     if (StartsWithNoCase(url, "/KQCGI/") || StartsWithNoCase(url, "/KQCGI?"))
@@ -1573,6 +1604,11 @@ bool WebSetRedirect(const std::string& url)
         return WebSessionSetRedirect(url);
     wp->redirect = url;
     return true;
+}
+
+bool WebEntryChecksOn()
+{
+    return sServer.settings.javaScriptChecks != 0;
 }
 
 bool IsWebServerRunning()

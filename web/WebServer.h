@@ -66,6 +66,8 @@ void StopWebServer();
 void AbandonWebServer();
 
 bool IsWebServerRunning();
+// True when the running server's pages carry the browser's entry checks.
+bool WebEntryChecksOn();
 // True while the running process is one of the server's web processes.
 bool IsWebProcessRunning();
 // The reply a method of the running web process leaves for its request

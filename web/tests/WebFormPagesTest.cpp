@@ -4,11 +4,17 @@
 
 #include "structure/FormObjects.h"
 
+#include "platform/native/NativeSpawn.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -223,4 +229,147 @@ TEST(WebFormPagesTest, MozillaAgentsAreKnownWhereverTheyNameIt)
     EXPECT_FALSE(IsMozillaBrowser("Mozilla/3.0"));
     EXPECT_FALSE(IsMozillaBrowser("curl/8.5.0"));
     EXPECT_FALSE(IsMozillaBrowser(""));
+}
+
+namespace {
+
+// Runs a program to its end: its output and its exit status.
+std::string RunProgram(const std::vector<std::string>& arguments, int32_t* status)
+{
+    NativeChildProcess child;
+    NativeSpawnRequest request;
+    request.arguments = arguments;
+    request.pipeOutput = true;
+    request.joinError = true;
+    *status = -1;
+    if (child.Start(request) != 0)
+        return "<not started>";
+    std::string output;
+    char buffer[4096];
+    int32_t n;
+    while ((n = child.Read(kNativeChildOutput, buffer, sizeof buffer, 180000)) > 0)
+        output.append(buffer, size_t(n));
+    EXPECT_TRUE(child.WaitExit(60000, status));
+    return output;
+}
+
+// Headless Chromium types each value into the named input and moves on:
+// a line per value with the alert it raised, or "none".
+constexpr const char* kBlurScript = R"(
+import sys
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+page, name = sys.argv[1], sys.argv[2]
+options = Options()
+for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"):
+    options.add_argument(argument)
+options.binary_location = "/usr/bin/chromium"
+driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+try:
+    driver.get("file://" + page)
+    for value in sys.argv[3:]:
+        field = driver.find_element(By.NAME, name)
+        field.clear()
+        field.send_keys(value if value != "-" else "")
+        # Leaving the input runs its check, and the alert it raises is
+        # open before the key's events are done.
+        driver.execute_script("arguments[0].blur();", field)
+        try:
+            alert = driver.switch_to.alert
+            print(value, "alert", alert.text)
+            alert.accept()
+        except NoAlertPresentException:
+            print(value, "none")
+finally:
+    driver.quit()
+)";
+
+} // namespace
+
+TEST(WebFormPagesTest, EntryChecksGuardNumbersInTheBrowser)
+{
+    Chain chain;
+    chain.Text({10, 10, 26, 80}, "Count");
+    FormObject* count = chain.Active({10, 90, 30, 160}, "vCount", 0, "");
+    count->block[kActiveEntryByte] = 1;
+    count->minimum.kind = kEntryLimitNumber;
+    count->minimum.number = 0;
+    count->maximum.kind = kEntryLimitNumber;
+    count->maximum.number = 10.5;
+    // A text value and a variable without a value are not checked.
+    FormObject* name = chain.Active({40, 90, 60, 160}, "vName", 0, "");
+    name->block[kActiveEntryByte] = 1;
+    name->minimum = count->minimum;
+    FormObject* unset = chain.Active({70, 90, 90, 160}, "vUnset", 0, "");
+    unset->block[kActiveEntryByte] = 1;
+    unset->maximum = count->maximum;
+    WebFormPageInput input = Input({{"vCount", "5"}, {"vName", "Ann"}});
+
+    std::string plain;
+    ASSERT_TRUE(WebFormObjectsPage(input, chain.first, &plain));
+    EXPECT_EQ(plain.find("<SCRIPT"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("onBlur"), std::string::npos) << plain;
+
+    input.entryChecks = true;
+    std::string page;
+    ASSERT_TRUE(WebFormObjectsPage(input, chain.first, &page));
+    const std::string script = "<BODY>\r\n<SCRIPT LANGUAGE=\"JAVASCRIPT\">\r\n"
+                               "function check_min_num(obj,min)\r\n{\r\n\tif (parseFloat(obj.value) < min)\r\n\t{\r\n"
+                               "\t\talert(\"The value must not be less than \" + String(min));\r\n\t}\r\n}\r\n"
+                               "function check_max_num(obj,max)\r\n{\r\n\tif (parseFloat(obj.value) > max)\r\n\t{\r\n"
+                               "\t\talert(\"The value must not be greater than \" + String(max));\r\n\t}\r\n}\r\n"
+                               "function check_null(obj)\r\n{\r\n\tif (obj.value == \"\")\r\n\t{\r\n\t\talert(\"";
+    EXPECT_NE(page.find(script), std::string::npos) << page;
+    EXPECT_NE(page.find("\");\r\n\t}\r\n}\r\n</SCRIPT>\r\n<FORM Method=\"POST\""), std::string::npos) << page;
+    EXPECT_NE(page.find("Name=\"KQVar.vCount\" Value=\"5\" Size=\"10\" Maxlength=\"80\" "
+                        "onBlur=\"check_min_num(this,0); check_max_num(this,10.5);\">"),
+        std::string::npos) << page;
+    EXPECT_NE(page.find("Name=\"KQVar.vName\" Value=\"Ann\" Size=\"10\" Maxlength=\"80\">"), std::string::npos) << page;
+    EXPECT_NE(page.find("Name=\"KQVar.vUnset\" Size=\"10\" Maxlength=\"80\">"), std::string::npos) << page;
+
+    char folder[] = "/tmp/kq-entry-checks-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/entry.html";
+    std::ofstream(path, std::ios::binary) << page;
+    int32_t status = -1;
+    const std::string lint = RunProgram({"xmllint", "--html", "--noout", path}, &status);
+    EXPECT_EQ(status, 0) << lint;
+    EXPECT_EQ(lint, "") << page;
+    // Debian's Python: the one Debian's Selenium is installed for.
+    const std::string output
+        = RunProgram({"/usr/bin/python3", "-c", kBlurScript, path, "KQVar.vCount", "-3", "11", "7", "10.5"}, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "-3 alert The value must not be less than 0\n11 alert The value must not be greater than 10.5\n"
+                      "7 none\n10.5 none\n");
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+}
+
+TEST(WebFormPagesTest, TabControlsLinkToTheFormsOtherPagesAndPicturesToTheirLinks)
+{
+    Chain chain;
+    FormObject* tabs = chain.Active({0, 0, 30, 300}, "aPages", 16, "");
+    WebFormPageInput input = Input();
+    input.page = 2;
+    input.arrayTexts = [](const std::string& name, std::vector<std::string>* elements) {
+        if (name != "aPages")
+            return false;
+        *elements = {"Main", "", "A & B"};
+        return true;
+    };
+    EXPECT_EQ(Element(*tabs, input),
+        "<A HREF=\"/KQTAB/KQVar.aPages=1/%23%2377.3\">Main</A>  2  "
+        "<A HREF=\"/KQTAB/KQVar.aPages=3/%23%2377.3\">A &#38; B</A>  <BR><HR><BR>\r\n");
+    // A variable that holds a picture is shown by its picture link.
+    input.variableIsPicture = [](const std::string& name) { return name == "vLogo"; };
+    FormObject* logo = chain.Active({80, 0, 120, 100}, "vLogo", 1, "");
+    EXPECT_EQ(Element(*logo, input), "<IMG Src=\"/KQimg/KQVar.vLogo/%23%2377.3\" alt=\"Image Field\">\r\n");
+    // Without an array to label them, no tabs.
+    FormObject* other = chain.Active({40, 0, 70, 300}, "vPages", 16, "");
+    EXPECT_EQ(Element(*other, input), "");
 }

@@ -415,3 +415,141 @@ TEST_F(WebMenuItemsTest, TheMenuKeywordRunsTheItemsMethodInTheSession)
 }
 
 } // namespace webserver
+
+namespace webserver {
+
+namespace {
+
+// The width and height a GIF or a baseline/progressive JPEG file gives
+// itself; false for anything else.
+bool ImageSize(const std::string& data, int* width, int* height)
+{
+    const auto byte = [&data](size_t i) { return i < data.size() ? int(uint8_t(data[i])) : -1; };
+    if (data.rfind("GIF8", 0) == 0 && data.size() >= 10) {
+        *width = byte(6) | (byte(7) << 8);
+        *height = byte(8) | (byte(9) << 8);
+        return true;
+    }
+    if (byte(0) != 0xFF || byte(1) != 0xD8)
+        return false;
+    for (size_t at = 2; at + 9 < data.size();) {
+        if (byte(at) != 0xFF)
+            return false;
+        const int marker = byte(at + 1);
+        const size_t length = size_t(byte(at + 2) << 8 | byte(at + 3));
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            *height = byte(at + 5) << 8 | byte(at + 6);
+            *width = byte(at + 7) << 8 | byte(at + 8);
+            return true;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(WebSessionsTest, PicturesTabsAndAreaClicksOfASession)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    // The program's own about picture (a card of 320 by 140), by its
+    // number and as a static picture's file name, with or without a
+    // session; pictures the structure lacks come back empty.
+    const Reply own = Curl("/KQimg/KQtrueres/4423");
+    ASSERT_EQ(own.status, 200) << own.head;
+    const std::string type = Field(own, "Content-Type");
+    EXPECT_TRUE(type == "image/jpeg" || type == "image/gif") << own.head;
+    EXPECT_EQ(Field(own, "Content-Length"), std::to_string(own.body.size())) << own.head;
+    EXPECT_FALSE(Field(own, "Last-Modified").empty()) << own.head;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(ImageSize(own.body, &width, &height)) << own.head << "\n" << own.body.substr(0, 16);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 140);
+    const Reply statics = Curl("/KQimg/KQstatic/-4423.gif");
+    EXPECT_EQ(statics.status, 200) << statics.head;
+    EXPECT_EQ(statics.body, own.body);
+    for (const char* missing : {"/KQimg/KQres/4423", "/KQimg/KQstatic/4423.jpg", "/KQimg/KQtrueres/31999",
+             "/KQimg/KQmbarpict/501", "/KQimg/KQfield/1-1", "/KQimg/vNoPicture"}) {
+        const Reply empty = Curl(missing);
+        EXPECT_EQ(empty.status, 200) << missing << "\n" << empty.head;
+        EXPECT_EQ(Field(empty, "Content-Length"), "0") << missing << "\n" << empty.head;
+        EXPECT_TRUE(empty.body.empty()) << missing;
+        EXPECT_EQ(Field(empty, "Content-Type"), "") << missing << "\n" << empty.head;
+    }
+
+    // A session with a customer's form open.
+    const Reply start = Curl("/KQMethod/Web%20customer%20list");
+    ASSERT_EQ(start.status, 302) << start.head;
+    const Reply opened = Curl(Field(start, "Location"));
+    ASSERT_EQ(opened.status, 200) << opened.head << opened.body;
+    const Reply entry = Curl(LinkWith(opened.body, "/KQdisprec/1/"));
+    ASSERT_NE(entry.body.find("Name=\"KQField-1-1\""), std::string::npos) << entry.body;
+    const std::string action = LinkWith(entry.body, "/KQdataentry/");
+    const std::string reference = action.substr(action.find("%23%23") + 6);
+    const std::string number = reference.substr(0, reference.find('.'));
+    const int sequence = std::stoi(reference.substr(reference.find('.') + 1));
+    const auto at = [&number](int n) { return "/%23%23" + number + "." + std::to_string(n); };
+    // A picture link takes no turn of the session.
+    const Reply inSession = Curl("/KQimg/KQtrueres/4423" + at(sequence));
+    EXPECT_EQ(inSession.body, own.body) << inSession.head;
+    // A tab link takes its turn: the form's page again (its only page
+    // stands for the one asked that it lacks); an old turn is refused.
+    const Reply tab = Curl("/KQTab/KQVar.vPages=2" + at(sequence));
+    ASSERT_EQ(tab.status, 200) << tab.head << tab.body;
+    EXPECT_NE(tab.body.find("Name=\"KQField-1-1\""), std::string::npos) << tab.body;
+    EXPECT_NE(tab.body.find("/KQdataentry/1/1" + at(sequence + 1)), std::string::npos) << tab.body;
+    const Reply stale = Curl("/KQTab/KQVar.vPages=1" + at(sequence));
+    EXPECT_EQ(stale.status, 200) << stale.head;
+    EXPECT_EQ(stale.body.find("KQField-1-1"), std::string::npos) << stale.body;
+    // A click on an area the page does not hold sends the form again.
+    const Reply click = Curl("/KQmap/KQvar.vArea" + at(sequence + 1));
+    ASSERT_EQ(click.status, 200) << click.head << click.body;
+    EXPECT_NE(click.body.find("Name=\"KQField-1-1\""), std::string::npos) << click.body;
+    // The form goes on from its page: cancelled, the list again, each row
+    // led to by the record icon (the program has none: no size given).
+    const Reply cancelled = Curl(LinkWith(click.body, "/KQdataentry/"), {"--data", "KQVar.bCancel=Cancel"});
+    EXPECT_NE(cancelled.body.find("<TH>Name</TH>"), std::string::npos) << cancelled.body;
+    EXPECT_NE(cancelled.body.find("<IMG Src=\"/KQimg/KQtrueres/996\" Border=\"0\" alt=\"Image Field\">"),
+        std::string::npos) << cancelled.body;
+
+    // A method sets its session's list limits: five rows a page, links to
+    // two pages of the 24 customers.
+    const Reply shortStart = Curl("/KQMethod/Web%20short%20list");
+    ASSERT_EQ(shortStart.status, 302) << shortStart.head;
+    const Reply shortList = Curl(Field(shortStart, "Location"));
+    ASSERT_EQ(shortList.status, 200) << shortList.head << shortList.body;
+    EXPECT_EQ(Lint("short.html", shortList.body), "") << shortList.body;
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(shortList.body.find("/KQdisprec/" + std::to_string(row) + "/") != std::string::npos, row < 5)
+            << row << "\n" << shortList.body;
+    EXPECT_NE(shortList.body.find("<P>1 <A Href=\"/KQDisplaySel/2/"), std::string::npos) << shortList.body;
+    EXPECT_EQ(shortList.body.find("/KQDisplaySel/3/"), std::string::npos) << shortList.body;
+    const Reply secondPage = Curl(LinkWith(shortList.body, "/KQDisplaySel/2/"));
+    EXPECT_NE(secondPage.body.find("/KQdisprec/9/"), std::string::npos) << secondPage.body;
+    EXPECT_EQ(secondPage.body.find("/KQdisprec/10/"), std::string::npos) << secondPage.body;
+    EXPECT_EQ(secondPage.body.find("/KQdisprec/4/"), std::string::npos) << secondPage.body;
+
+    // A picture a method left in a variable of its session: its link
+    // stays as the method wrote it and gives the picture, kept a day;
+    // another session's variable holds none.
+    const Reply pictureStart = Curl("/KQMethod/Web%20picture");
+    ASSERT_EQ(pictureStart.status, 302) << pictureStart.head;
+    const std::string pictureAt = Field(pictureStart, "Location");
+    const Reply picturePage = Curl(pictureAt);
+    ASSERT_NE(picturePage.body.find("<IMG SRC=\"/KQimg/KQVar.vWebPicture\" ALT=\"About\">"), std::string::npos)
+        << picturePage.body;
+    const std::string pictureSession = pictureAt.substr(pictureAt.find("%23%23"));
+    const Reply variable = Curl("/KQimg/KQVar.vWebPicture/" + pictureSession);
+    ASSERT_EQ(variable.status, 200) << variable.head;
+    EXPECT_FALSE(Field(variable, "Expires").empty()) << variable.head;
+    ASSERT_TRUE(ImageSize(variable.body, &width, &height)) << variable.head;
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 140);
+    const Reply elsewhere = Curl("/KQimg/KQVar.vWebPicture" + at(sequence + 2));
+    EXPECT_EQ(Field(elsewhere, "Content-Length"), "0") << elsewhere.head;
+    const Reply notPicture = Curl("/KQimg/KQVar-vWebTitle/" + pictureSession);
+    EXPECT_EQ(Field(notPicture, "Content-Length"), "0") << notPicture.head;
+}
+
+} // namespace webserver

@@ -1,0 +1,46 @@
+// The pictures a page shows through "/KQimg/" links: pictures of the
+// structure and of the program's own resources, and the menu bars'
+// pictures, sent to the browser as JPEG when the picture exports to it,
+// else as GIF. A link that names no picture gets an empty reply. One
+// thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A picture reply: found false sends a reply with no body.
+struct WebPicture {
+    bool found = false;
+    bool expires = false;   // the reply may be kept a day
+    std::string type;       // "image/jpeg" or "image/gif"
+    std::string data;
+};
+
+// The 'PICT' bytes as an image file a browser shows; false when the
+// picture neither exports nor converts.
+bool WebPictureAsImage(const std::string& pict, WebPicture* out);
+
+// A picture resource of the structure (type 'PICT' or 'MEPI') or of the
+// program's own resource files ('PICT'); false when there is none.
+bool WebStructurePicture(uint32_t type, int16_t id, std::string* bytes);
+bool WebProgramPicture(int16_t id, std::string* bytes);
+
+// The picture the segments after "/KQimg" name (the path without the
+// session's reference): "KQres/N", "KQtrueres/N", "KQmbarpict/N" and
+// "KQstatic/N" (a negative N: the program's own). Segments that name
+// pictures of a form, a record or a variable give none here.
+WebPicture WebPictureOfPath(const std::string& path);
+
+// What such a path asks for: the picture's source and number; none for
+// the pictures of a form, a record or a variable, and for a number
+// outside 16 bits.
+enum class WebPictureSource { kNone, kStructure, kProgram, kMenuBar };
+struct WebPictureRequest {
+    WebPictureSource source = WebPictureSource::kNone;
+    int16_t id = 0;
+};
+WebPictureRequest WebPictureRequestOfPath(const std::string& path);
+
+// The decimal number of a URL segment: digits in order, the others
+// skipped, a leading "-" kept; at most 80 characters read, 0 when none.
+int32_t WebSegmentNumber(const std::string& segment);
