@@ -147,6 +147,7 @@ public:
         ReportOutputLine("user environment command " + std::to_string(uint32_t(command) >> 16) + "/"
             + std::to_string(command & 0xFFFF) + " done");
     }
+    void ToolSaid(const std::string& what) override { ReportOutputLine("user environment " + what); }
 };
 
 // The About command's reach: the session whose shortcut it writes (the
