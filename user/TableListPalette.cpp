@@ -416,7 +416,7 @@ void MouseDown(const TbEventRecord& event, UserModeLoopState* state)
     }
     case kTbInGoAway:
         if (TbTrackGoAway(sPalette.window, event.where))
-            (void)TableListEvent(TbEventRecord{kTableListCloseEvent, 0, 0, {}, 0}, state);
+            (void)TableListEvent(TbEventRecord{kTableListCloseEvent, 0, 0, {}, 0}, state);   // always the palette's
         break;
     default:
         break;

@@ -788,7 +788,8 @@ TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
 }
 
 // 'EXND' runs the method its argument numbers in the user environment's
-// process, 'EXEN' in a process of its own.
+// process, 'EXEN' in a process of its own, the first such process of the
+// program's run named "P_1".
 TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
 {
     const std::string ran = "kqclient: alert: UM ran in process ";
@@ -803,6 +804,9 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
         processes.push_back(std::stoi(output.substr(at + ran.size())));
     ASSERT_EQ(processes.size(), 2u) << output;
     EXPECT_NE(processes[0], processes[1]) << output;
+    EXPECT_NE(output.find("kqclient: user environment started process P_1 for method UM ran\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("process P_2"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: user environment command 1703/3 done\n"), std::string::npos) << output;
 }
 
