@@ -41,3 +41,8 @@ void SetMethodProcessStart(const MethodProcessStart& start);
 // parameters are taken over; a process whose name begins with "$" runs
 // without fetching the tables' selection states.
 void MethodProcessBody(void* argument);
+
+// The Execute Method dialog: the user picks a method and where it runs,
+// and it runs there. False when cancelled or the method did not run; what
+// was asked, in words ("method 5 on the server", "cancelled"), in *what.
+bool ExecuteMethodDialog(std::string* what);

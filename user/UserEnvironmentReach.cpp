@@ -93,6 +93,13 @@ public:
     void Chart(int16_t) override {}
     void ExecuteMethod(int32_t method, bool debug, bool newProcess) override
     {
+        if (method == 0) {
+            // No method named: the user picks one.
+            std::string what;
+            const bool ran = ExecuteMethodDialog(&what);
+            ReportOutputLine("user environment execute method: " + what + (ran || what == "cancelled" ? "" : " failed"));
+            return;
+        }
         ExecuteMethodTarget target;
         target.debug = debug;
         target.newProcess = newProcess;

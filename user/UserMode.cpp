@@ -235,6 +235,14 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
             return true;
         }
         return false;
+    case 1703:
+        if (item == 3) {
+            // Execute Method: the user picks the method.
+            CommandGuard guard;
+            sDelegate->ExecuteMethod(0, false, false);
+            return true;
+        }
+        return false;
     default:
         return false;
     }

@@ -12,8 +12,6 @@
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
-#include "platform/display/tests/PngTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -24,15 +22,6 @@ namespace user_table_list_test {
 
 class UserTableListTest : public ServedSampleTest {
 protected:
-    void ExpectShot(const std::string& shot, const std::string& golden)
-    {
-        // Font rendering may move anti-aliased edges: a channel may move by
-        // 48, and 1 % of the pixels may differ.
-        constexpr ImageTolerance kTolerance = {48, 0.01};
-        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + golden + ".png",
-            std::string(KQ_TEST_OUTPUT_DIR) + "/" + golden + "-actual.png", kTolerance);
-        EXPECT_TRUE(mismatch.empty()) << shot << ": " << mismatch;
-    }
     // The titles the main window took, in order.
     static std::vector<std::string> Titles(const std::string& output)
     {
@@ -100,9 +89,9 @@ TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputF
     EXPECT_EQ(output.find("output form", second), std::string::npos) << output;
     const std::vector<std::string> expected = {"Customers", "Orders", "Cities", "Customers"};
     EXPECT_EQ(Titles(output), expected) << output;
-    ExpectShot(shot, "user-table-list");
-    ExpectShot(forms, "user-table-list-forms");
-    ExpectShot(checked, "user-table-list-checked");
+    ExpectGolden(shot, "user-table-list");
+    ExpectGolden(forms, "user-table-list-forms");
+    ExpectGolden(checked, "user-table-list-checked");
 }
 
 } // namespace user_table_list_test
