@@ -1,6 +1,7 @@
 #include "user/TableListPalette.h"
 
 #include "user/EditorDialogSupport.h"
+#include "user/ShownTables.h"
 
 #include "app/shell/WindowServices.h"
 
@@ -436,6 +437,8 @@ VTableChooser::VTableChooser()
 {
     const VStructure* structure = OpenStructure();
     for (int16_t t = 1; structure != nullptr && t <= structure->CountTables(); ++t) {
+        if (!TableIsShown(t, /*needsShownField=*/false))
+            continue;
         unsigned char name[32] = {};
         structure->TableName(t, name);
         fRows.push_back(Row{t, PascalText(name)});

@@ -26,7 +26,7 @@ constexpr int16_t kTableListCloseEvent = 17;
 // The tables in display order, rows numbered from 1.
 class VTableChooser {
 public:
-    // The open structure's tables.
+    // The open structure's tables, but those not shown to the user.
     VTableChooser();
     int16_t Count() const { return int16_t(fRows.size()); }
     // 0 (or empty) for a row outside 1..Count().

@@ -1,6 +1,7 @@
 // The real kqclient, headless against kqserver, in the user environment
 // (--show-dialog "User Environment;Customers"): the table list palette
-// opens with it at the screen's right, one row per table, the current
+// opens with it at the screen's right, one row per table the user is shown
+// (an invisible one has none), the current
 // table's name highlighted (the golden image tests/data/user-table-list.png).
 // A click on a row's name makes that table current (the main window's
 // title follows); a click below the last row changes nothing; a press on a
@@ -41,6 +42,8 @@ protected:
 TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputForm)
 {
     fQuickStart = true;
+    // A table the user is not shown.
+    fStructureOptions = "table Ledger invisible\n    field Entry alpha\n";
     NativeChildProcess client;
     ASSERT_EQ(StartClient("Designer", "design-pw", &client, {"--show-dialog", "User Environment;Customers"},
                   {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}),
@@ -57,7 +60,8 @@ TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputF
         line >> left >> top >> rows >> row >> of >> count >> close >> closeH >> closeV;
     }
     ASSERT_GT(row, 0) << output;
-    ASSERT_GE(count, 3) << output;
+    // The invisible table has no row.
+    ASSERT_EQ(count, 4) << output;
     EXPECT_EQ(left, 1024 - 150) << output;
     const auto rowV = [&](int32_t n) { return top + row * (n - 1) + row / 2; };
     const int32_t nameH = left + 60;
