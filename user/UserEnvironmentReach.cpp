@@ -2,6 +2,7 @@
 
 #include "user/AboutCommand.h"
 #include "user/AsciiMapDialog.h"
+#include "user/ExecuteMethod.h"
 #include "user/FormulaEditor.h"
 #include "user/FormulaFiles.h"
 #include "user/OrderByEditor.h"
@@ -79,44 +80,6 @@ public:
     bool RunOrderByDialog(int16_t table) override { return RunOrderByEditor(table); }
 };
 
-// The body of a process that runs one project method (its code id the
-// argument) and ends.
-void RunMethodInItsProcess(void* argument)
-{
-    const auto codeId = int16_t(reinterpret_cast<intptr_t>(argument));
-    RunProjectMethod(codeId, 0, nullptr);
-    // What the method left is the process's own and ends with it.
-    LastLanguageError = 0;
-}
-
-// A project method run from the user environment, in the calling process
-// or in a process of its own; a number that names no method runs nothing.
-void ExecuteUserMethod(int32_t method, bool /*debug: no debugger here*/, bool newProcess)
-{
-    // The method of that number is the method table's entry; its code id is
-    // the entry's.
-    int16_t codeId = 0;
-    if (method >= 1 && method <= MethodTableCount && MethodTable != nullptr)
-        std::memcpy(&codeId, *MethodTable + (method - 1) * kMethodEntrySize + kMethodEntryIdOffset, sizeof codeId);
-    if (codeId <= 0) {
-        ReportLine("user environment: no method " + std::to_string(method) + " to execute");
-        return;
-    }
-    if (!newProcess) {
-        RunProjectMethod(codeId, 0, nullptr);
-        return;
-    }
-    const unsigned char name[] = "\016Execute method";
-    const int16_t context = NewLanguageProcess(&RunMethodInItsProcess, 1,
-        GetDefaultStackSize(0) + kProcessNativeStackMargin, name, false, kInternalProcessKind,
-        reinterpret_cast<void*>(intptr_t(codeId)));
-    if (context == 0) {
-        ReportLine("user environment: no process could be started for method " + std::to_string(method));
-        return;
-    }
-    SetProcessKind(context, kMethodProcessKind);
-}
-
 // The user environment's reach into the program: the shell's own menus
 // (import, export, windows, help, preferences) stay the shell's; the
 // session's followers read what it did on the output. The chart window is
@@ -131,7 +94,17 @@ public:
     void Chart(int16_t) override {}
     void ExecuteMethod(int32_t method, bool debug, bool newProcess) override
     {
-        ExecuteUserMethod(method, debug, newProcess);
+        if (method == 0) {
+            // No method named: the user picks one.
+            std::string what;
+            const bool ran = ExecuteMethodDialog(&what);
+            ReportOutputLine("user environment execute method: " + what + (ran || what == "cancelled" ? "" : " failed"));
+            return;
+        }
+        ExecuteMethodTarget target;
+        target.debug = debug;
+        target.newProcess = newProcess;
+        (void)::ExecuteMethod(method, target);   // what went wrong was said
     }
     bool OtherCommand(int32_t command) override { return PerformShellMenuCommand(command); }
     void TitleChanged(const std::string& title) override { ReportOutputLine("user environment: " + title); }
@@ -148,6 +121,7 @@ public:
         ReportOutputLine("user environment command " + std::to_string(uint32_t(command) >> 16) + "/"
             + std::to_string(command & 0xFFFF) + " done");
     }
+    void ToolSaid(const std::string& what) override { ReportOutputLine("user environment " + what); }
 };
 
 // The About command's reach: the session whose shortcut it writes (the

@@ -9,6 +9,7 @@
 #include "user/PrintJobs.h"
 #include "user/QueryByExample.h"
 #include "user/QueryEditor.h"
+#include "user/TableListPalette.h"
 
 #include "app/shell/ShellProgram.h"
 #include "app/shell/StandardMenuBars.h"
@@ -68,10 +69,11 @@ UserModeDelegate* sDelegate = &sNullDelegate;
 // Each routine of the delegate is listed with the program's delegate slots.
 constexpr UserModeDelegate::Slot kSlots[] = {UserModeDelegate::Slot::kQuickReport, UserModeDelegate::Slot::kChart,
     UserModeDelegate::Slot::kExecuteMethod, UserModeDelegate::Slot::kOtherCommand,
-    UserModeDelegate::Slot::kTitleChanged, UserModeDelegate::Slot::kPrinted, UserModeDelegate::Slot::kCommandEnded};
+    UserModeDelegate::Slot::kTitleChanged, UserModeDelegate::Slot::kPrinted, UserModeDelegate::Slot::kCommandEnded,
+    UserModeDelegate::Slot::kToolSaid};
 constexpr const char* kSlotNames[] = {"UserModeDelegate.quickReport", "UserModeDelegate.chart",
     "UserModeDelegate.executeMethod", "UserModeDelegate.otherCommand", "UserModeDelegate.titleChanged",
-    "UserModeDelegate.printed", "UserModeDelegate.commandEnded"};
+    "UserModeDelegate.printed", "UserModeDelegate.commandEnded", "UserModeDelegate.toolSaid"};
 const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
     [](const void* slot) { return sDelegate->Fills(*static_cast<const UserModeDelegate::Slot*>(slot)); });
 
@@ -211,6 +213,10 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
             (void)OrderBy(table, /*refuse=*/false, /*forceDialog=*/true);   // cancelled: the order stays
             return true;
         }
+        if (item == 11) {
+            ToggleTableList(state);
+            return true;
+        }
         return false;
     case 1801:
         if (item == 1) {
@@ -226,6 +232,14 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         if (item == 3) {
             CommandGuard guard;
             sDelegate->Chart(table);
+            return true;
+        }
+        return false;
+    case 1703:
+        if (item == 3) {
+            // Execute Method: the user picks the method.
+            CommandGuard guard;
+            sDelegate->ExecuteMethod(0, false, false);
             return true;
         }
         return false;
@@ -318,6 +332,11 @@ bool PrintUserModeRecords(int16_t table)
     return result.error == kPrintNoError && !result.cancelled && result.records > 0;
 }
 
+void ReportUserModeTool(const std::string& what)
+{
+    sDelegate->ToolSaid(what);
+}
+
 void PostUserModeFollowUp(int16_t menu, int16_t item)
 {
     sState.followMenu = menu;
@@ -397,6 +416,8 @@ void RunUserMode()
     ShowMenuBarByIndex(kUserEnvironmentBar);
     EnableAboutCommand();
     (void)UpdateUserModeTitle(true);   // shown, not needed here
+    // The table list comes with the user environment.
+    (void)TableListEvent(TbEventRecord{kTableListOpenEvent, 0, 0, {}, 0}, &loop);   // always the palette's
     while (!loop.quit && !SessionEnding()) {
         if (!ProcessWaitIdleEvent(kEveryProcessEventMask, &loop.event, kUserModeSleep)) {
             // The idle pass: the title follows what other processes changed.
@@ -409,9 +430,12 @@ void RunUserMode()
             loop.quit = true;
             continue;
         }
+        if (TableListEvent(loop.event, &loop))
+            continue;
         if (const int32_t command = MenuCommandForEvent(loop.event); command != 0)
             DoUserModeCommand(command, &loop);
     }
+    (void)TableListEvent(TbEventRecord{kTableListCloseEvent, 0, 0, {}, 0}, &loop);   // closed or not open
     // Quitting the user environment ends the session as the frame's close does.
     if (loop.quit && !QuitRequested)
         TbPostQuitRequest();

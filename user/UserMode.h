@@ -36,7 +36,16 @@ struct UserModeLoopState {
 // leaves does nothing.
 class UserModeDelegate {
 public:
-    enum class Slot { kQuickReport, kChart, kExecuteMethod, kOtherCommand, kTitleChanged, kPrinted, kCommandEnded };
+    enum class Slot {
+        kQuickReport,
+        kChart,
+        kExecuteMethod,
+        kOtherCommand,
+        kTitleChanged,
+        kPrinted,
+        kCommandEnded,
+        kToolSaid
+    };
     virtual ~UserModeDelegate() = default;
     virtual bool Fills(Slot slot) const = 0;
     virtual void QuickReport(int16_t table) = 0;
@@ -54,6 +63,8 @@ public:
         const std::string& problem) = 0;
     // A command (and its follow-ups) ran to its end.
     virtual void CommandEnded(int32_t command) = 0;
+    // What a tool of the user environment (the table list) did.
+    virtual void ToolSaid(const std::string& what) = 0;
 };
 class NullUserModeDelegate final : public UserModeDelegate {
 public:
@@ -65,6 +76,7 @@ public:
     void TitleChanged(const std::string&) override {}
     void Printed(int16_t, const std::string&, int32_t, int32_t, const std::string&) override {}
     void CommandEnded(int32_t) override {}
+    void ToolSaid(const std::string&) override {}
 };
 void SetUserModeDelegate(UserModeDelegate& delegate);
 void ResetUserModeDelegate();
@@ -75,6 +87,8 @@ void RunUserMode();
 void DoUserModeCommand(int32_t command, UserModeLoopState* state);
 // A command event (kind 40) of the loop: true when it was one.
 bool HandleUserModeCommandEvent(const TbEventRecord& event, UserModeLoopState* state);
+// What a tool did, for those who follow the session.
+void ReportUserModeTool(const std::string& what);
 // A tool asks for another command to run after it, before the next event.
 void PostUserModeFollowUp(int16_t menu, int16_t item);
 

@@ -995,7 +995,13 @@ bool TrackPopupMenu(VFormObject& object, uint8_t kind, const Rect* area)
     }
     const int32_t current = std::clamp<int32_t>(array.current, 1, std::min(count, kFormPopupMostCurrent));
     const Rect r = area != nullptr ? *area : object.GetLocalRect();
+    // The wait above lets other processes run, which leave their own port
+    // current: the object's place is its own window's.
+    const GrafPtr saved = TbGetPort();
+    if (WindowPtr window = object.Context() != nullptr ? object.Context()->FindFrame() : nullptr)
+        TbSetPort(TbGetWindowPort(window));
     const int32_t chosen = PopUpMenuInFormObject(object, menu, Point{r.top, r.left}, int16_t(current));
+    TbSetPort(saved);
     TbDisposeMenu(menu);
     const int32_t item = int16_t(chosen & 0xFFFF);
     if (int16_t(chosen >> 16) != kFormPopupMenuId || item < 1 || item > count)

@@ -207,6 +207,10 @@ method "User environment start"
     If(Test path name(Temporary folder+"kq-user-umexecute")=1)
         $poster:=New process("UM execute";32000;"UM execute";Current process;UM method number)
     End if
+    If(Test path name(Temporary folder+"kq-user-umexecdialog")=1)
+        Register client("Desk")
+        $poster:=New process("UM post";32000;"UM post";Current process;1163412813;1163412813)
+    End if
     If(Test path name(Temporary folder+"kq-user-umformula")=1)
         vListHeaders:=0
         vListRows:=0
@@ -223,6 +227,10 @@ end method
 
 method "UM ran"
     Show alert("UM ran in process "+Value to text(Current process))
+end method
+
+method "Zz ran"
+    Show alert("Zz ran in process "+Value to text(Current process))
 end method
 
 method "UM execute"
@@ -700,7 +708,7 @@ protected:
         // What an earlier session of the test asked for is gone.
         for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umexample", "kq-user-umsort",
                  "kq-user-umformula", "kq-user-umprint", "kq-user-umtools",
-                 "kq-user-umexecute"})
+                 "kq-user-umexecute", "kq-user-umexecdialog"})
             std::filesystem::remove(tmp + file);
         bool quitSent = false;
         return RunAsking(what, std::move(answers), {"--show-dialog", "User Environment;Customers"},
@@ -804,7 +812,8 @@ TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
 }
 
 // 'EXND' runs the method its argument numbers in the user environment's
-// process, 'EXEN' in a process of its own.
+// process, 'EXEN' in a process of its own, the first such process of the
+// program's run named "P_1".
 TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
 {
     const std::string ran = "kqclient: alert: UM ran in process ";
@@ -819,7 +828,45 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
         processes.push_back(std::stoi(output.substr(at + ran.size())));
     ASSERT_EQ(processes.size(), 2u) << output;
     EXPECT_NE(processes[0], processes[1]) << output;
+    EXPECT_NE(output.find("kqclient: user environment started process P_1 for method UM ran\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("process P_2"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: user environment command 1703/3 done\n"), std::string::npos) << output;
+}
+
+// 'EXEM' without a method opens the Execute Method dialog: End selects the
+// last method of the list (its names in alphabetical order), the place
+// pop-up the server the first time (the request is answered: nothing runs
+// here) and the registered client "Desk" the second, which is this client:
+// it takes the call from the server and runs the method. The dialog with
+// the client chosen: tests/data/dialog-ExecProc.png.
+TEST_F(UserEnvironmentTest, TheExecuteMethodDialogRunsTheMethodOnTheServerOrARegisteredClient)
+{
+    int32_t shown = 0;
+    const std::string shot = fFolder + "/execute-method.png";
+    const std::string ran = "kqclient: alert: Zz ran in process ";
+    const auto choose = [&](const Window& w) {
+        // A click opens the pop-up's menu with its first item on the
+        // pop-up, the next click chooses.
+        const int32_t place = ++shown == 1 ? 2 : 3;
+        return kqtest::kEndKey + Click(w, 100, 256) + kqtest::kIdle + Click(w, 100, 256 + 18 * (place - 1))
+            + (place == 3 ? kqtest::kIdle + "screenshot " + shot + "\n" : std::string()) + Click(w, 301, 302);
+    };
+    const std::string output = RunUserEnvironment("umexecdialog", {{"ExecProc", choose}, {"ExecProc#2", choose}},
+        [&](const std::string& sofar) { return sofar.find(ran) != std::string::npos; });
+    const std::string method = std::to_string(FirstAddedMethod() + 5);
+    EXPECT_EQ(shown, 2) << output;
+    const size_t server = output.find("kqclient: user environment execute method: method " + method + " on the server\n");
+    const size_t client = output.find("kqclient: user environment execute method: method " + method + " on the client Desk\n");
+    ASSERT_NE(server, std::string::npos) << output;
+    ASSERT_NE(client, std::string::npos) << output;
+    EXPECT_LT(server, client) << output;
+    // Run once, by the client's registration, after it was asked.
+    const size_t at = output.find(ran);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_GT(at, client) << output;
+    EXPECT_EQ(output.find(ran, at + 1), std::string::npos) << output;
+    ExpectGolden(shot, "dialog-ExecProc");
 }
 
 // 'RPRT' opens the quick report editor on the table, 'LBLS' the label

@@ -1,0 +1,101 @@
+// The real kqclient, headless against kqserver, in the user environment
+// (--show-dialog "User Environment;Customers"): the table list palette
+// opens with it at the screen's right, one row per table the user is shown
+// (an invisible one has none), the current
+// table's name highlighted (the golden image tests/data/user-table-list.png).
+// A click on a row's name makes that table current (the main window's
+// title follows); a click below the last row changes nothing; a press on a
+// row's second icon pops up the table's forms (golden
+// user-table-list-forms.png), and the form chosen becomes the table's
+// output form, checked the next time the menu pops up (golden
+// user-table-list-checked.png), where Escape changes nothing; the close box
+// closes the palette.
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace user_table_list_test {
+
+class UserTableListTest : public ServedSampleTest {
+protected:
+    // The titles the main window took, in order.
+    static std::vector<std::string> Titles(const std::string& output)
+    {
+        std::vector<std::string> titles;
+        const std::string marker = "kqclient: user environment: ";
+        for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1)) {
+            const size_t start = at + marker.size();
+            const std::string title = output.substr(start, output.find('\n', start) - start);
+            const std::string table = title.substr(0, title.find(':'));
+            if (titles.empty() || titles.back() != table)
+                titles.push_back(table);
+        }
+        return titles;
+    }
+};
+
+TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputForm)
+{
+    fQuickStart = true;
+    // A table the user is not shown.
+    fStructureOptions = "table Ledger invisible\n    field Entry alpha\n";
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Designer", "design-pw", &client, {"--show-dialog", "User Environment;Customers"},
+                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}),
+        0);
+    std::string output;
+    const std::string opened = "kqclient: user environment table list opened at ";
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment runs\n", &output)) << output;
+    ASSERT_TRUE(ReadUntil(&client, opened, &output)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "\n", &output, output.find(opened))) << output;
+    int32_t left = 0, top = 0, row = 0, count = 0, closeH = 0, closeV = 0;
+    {
+        std::istringstream line(output.substr(output.find(opened) + opened.size()));
+        std::string rows, of, close;
+        line >> left >> top >> rows >> row >> of >> count >> close >> closeH >> closeV;
+    }
+    ASSERT_GT(row, 0) << output;
+    // The invisible table has no row.
+    ASSERT_EQ(count, 4) << output;
+    EXPECT_EQ(left, 1024 - 150) << output;
+    const auto rowV = [&](int32_t n) { return top + row * (n - 1) + row / 2; };
+    const int32_t nameH = left + 60;
+    const int32_t listIconH = left + 14 + 8 + 7;   // the second icon's middle
+    const std::string shot = fFolder + "/table-list.png";
+    const std::string forms = fFolder + "/table-list-forms.png";
+    const std::string checked = fFolder + "/table-list-checked.png";
+    // The third table, then a place below the last row, then the second.
+    SendInput(kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::PointerLine("click", nameH, rowV(3))
+        + kqtest::kIdle + kqtest::PointerLine("click", nameH, rowV(count + 1)) + kqtest::kIdle
+        + kqtest::PointerLine("click", nameH, rowV(2)) + kqtest::kIdle
+        // The first table's forms, its fifth form (a list form) chosen: the menu follows
+        // the button held from the icon.
+        + kqtest::PointerLine("press", listIconH, rowV(1)) + kqtest::kIdle + "screenshot " + forms + "\n"
+        + kqtest::PointerLine("move", listIconH + 20, top + 4 * 16 + 8)
+        + kqtest::PointerLine("release", listIconH + 20, top + 4 * 16 + 8));
+    const std::string chosen = "kqclient: user environment table list: Customers output form Residents\n";
+    ASSERT_TRUE(ReadUntil(&client, chosen, &output)) << output;
+    const size_t second = output.size();
+    // Again: the checked form under the mouse; Escape keeps it.
+    SendInput(kqtest::kIdle + kqtest::PointerLine("press", listIconH, rowV(1)) + kqtest::kIdle + "screenshot "
+        + checked + "\n" + kqtest::kEscapeKey + kqtest::PointerLine("release", listIconH, rowV(1)) + kqtest::kIdle
+        + kqtest::PointerLine("click", closeH, closeV));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment table list closed\n", &output, second)) << output;
+    SendInput(kqtest::kQuitWhenIdle);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("output form", second), std::string::npos) << output;
+    const std::vector<std::string> expected = {"Customers", "Orders", "Cities", "Customers"};
+    EXPECT_EQ(Titles(output), expected) << output;
+    ExpectGolden(shot, "user-table-list");
+    ExpectGolden(forms, "user-table-list-forms");
+    ExpectGolden(checked, "user-table-list-checked");
+}
+
+} // namespace user_table_list_test

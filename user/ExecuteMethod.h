@@ -1,0 +1,48 @@
+// Running a project method for the user: in the current process, in a new
+// process named "P_" and a counter, on the server (request 146) or on a
+// client registered with the server (request 176); and the body of a
+// method process, which takes its start parameters, runs the method and
+// leaves nothing behind. One thread; the bodies run on their processes'
+// fibers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Where the method runs: here or in a new process when clientIndex is 0 and
+// onServer false; on the server; or on the registered client of that name.
+struct ExecuteMethodTarget {
+    bool debug = false;
+    bool newProcess = false;
+    int16_t clientIndex = 0;
+    bool onServer = false;
+    std::string clientName;
+};
+
+// Runs the 1-based method of the method list as asked. A method whose
+// access group the user is not in raises runtime error 63 (-9991) and runs
+// nowhere; false then, and for a number that names no method or a request
+// that failed (the request channel told why).
+bool ExecuteMethod(int32_t method, const ExecuteMethodTarget& target);
+
+// The name the next process started by ExecuteMethod takes ("P_" and the
+// number of such processes started since the program started, plus one).
+std::string NextMethodProcessName();
+
+// The start parameters a method process takes at its start: set by the
+// starter just before the process is made, cleared by the body.
+struct MethodProcessStart {
+    int16_t methodId = 0;   // the method's code id
+    bool debug = false;
+};
+void SetMethodProcessStart(const MethodProcessStart& start);
+
+// The body of a method process (the argument is not used): the start
+// parameters are taken over; a process whose name begins with "$" runs
+// without fetching the tables' selection states.
+void MethodProcessBody(void* argument);
+
+// The Execute Method dialog: the user picks a method and where it runs,
+// and it runs there. False when cancelled or the method did not run; what
+// was asked, in words ("method 5 on the server", "cancelled"), in *what.
+bool ExecuteMethodDialog(std::string* what);
