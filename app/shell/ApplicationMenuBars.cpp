@@ -181,6 +181,20 @@ void ShowFrontOrMainBar()
 // bar when it showed this one.
 void RemoveAddedMenuBar(int16_t process);
 
+// A bar that left its process goes with its menus; the frame shows the
+// front process's bar when it showed this one.
+void DisposeProcessBar(ProcessBar& gone)
+{
+    if (gone.bar != nullptr) {
+        if (gone.bar->IsInstalled())
+            ShowFrontOrMainBar();
+        gone.bar->Clear();
+        (void)VKQMenuBar::Release(gone.bar);   // the count left is of no interest
+        gone.bar = nullptr;
+    }
+    ReleaseMenuBar(gone.menus);
+}
+
 void ReleaseBar(int16_t process)
 {
     RemoveAddedMenuBar(process);
@@ -194,28 +208,14 @@ void ReleaseBar(int16_t process)
         sAfterMenu.left.push_back(std::move(released));
         return;
     }
-    if (released.bar != nullptr) {
-        if (released.bar->IsInstalled())
-            ShowFrontOrMainBar();
-        released.bar->Clear();
-        (void)VKQMenuBar::Release(released.bar);   // the count left is of no interest
-    }
-    ReleaseMenuBar(released.menus);
+    DisposeProcessBar(released);
 }
 
-// The bars left while a menu was open go, each once another shows in its
-// place.
+// The bars left while a menu was open go.
 void ReleaseBarsLeft(std::vector<ProcessBar>& left)
 {
-    for (ProcessBar& bar : left) {
-        if (bar.bar != nullptr) {
-            if (bar.bar->IsInstalled())
-                ShowFrontOrMainBar();
-            bar.bar->Clear();
-            (void)VKQMenuBar::Release(bar.bar);   // the count left is of no interest
-        }
-        ReleaseMenuBar(bar.menus);
-    }
+    for (ProcessBar& bar : left)
+        DisposeProcessBar(bar);
     left.clear();
 }
 
@@ -531,11 +531,7 @@ void SetProcessMenuBar(int16_t process, VKQMenuBar* shown, int16_t number, std::
     if (show)
         shown->Install();
     // The old bar leaves once the new one took its place.
-    if (old.bar != nullptr) {
-        old.bar->Clear();
-        (void)VKQMenuBar::Release(old.bar);   // the count left is of no interest
-    }
-    ReleaseMenuBar(old.menus);
+    DisposeProcessBar(old);
 }
 
 void SetCurrentProcessMenuBar(VKQMenuBar* shown, int16_t number, std::vector<LoadedCustomMenu> menus)
