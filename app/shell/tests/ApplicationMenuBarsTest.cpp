@@ -16,13 +16,10 @@
 #include "app/shell/StandardMenuBars.h"
 
 #include "process/ProcessScheduler.h"
-#include "process/tests/ShellTestSupport.h"
+#include "app/shell/tests/MenuTrackingTestSupport.h"
 #include "language/commands/MenuCommands.h"
 
-#include "platform/display/HeadlessFrame.h"
 #include "platform/native/NativeMessage.h"
-#include "platform/toolbox/TbEventQueue.h"
-#include "platform/toolbox/TbMenuTracking.h"
 
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
@@ -549,40 +546,20 @@ TEST_F(ApplicationMenuBarsTest, TheItemWalkPassesMenusWithoutItemsAndGoesOnToThe
 // keeps its bar and menus (a released bar's menus are not freed under it);
 // once Escape closes it, the bar that was set, or the User environment's,
 // shows.
-class OpenMenuBarsTest : public SchedulerTest {
+class OpenMenuBarsTest : public MenuTrackingTest {
 protected:
     void SetUp() override
     {
-        SchedulerTest::SetUp();
-        TbResetInputState();
-        TbResetEventQueue();
-        fFrame = HeadlessFrame::Open(640, 400);
-        ASSERT_NE(fFrame, nullptr);
-        fFrame->Install();
-        fRefNum = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
-        ASSERT_GE(fRefNum, 0);
-        ASSERT_TRUE(BuildStandardMenuBars());
-        ShowMenuBarByIndex(kUserEnvironmentBar);
-        RegisterMenuTrackingScheduler();
+        MenuTrackingTest::SetUp();
         sResources = Resources();
         sResources.firstTitle = "Cities";
         sResources.firstItems = {{"Count", 0}};
     }
     void TearDown() override
     {
-        UnregisterMenuTrackingScheduler();
-        TbSetMenuTrackStepHook(nullptr, nullptr);
         ReleaseAllApplicationMenuBars();
-        ReleaseStandardMenuBars();
-        if (fRefNum >= 0)
-            TbCloseResFile(fRefNum);
-        fFrame.reset();
-        TbResetEventQueue();
-        TbResetInputState();
-        SchedulerTest::TearDown();
+        MenuTrackingTest::TearDown();
     }
-    std::unique_ptr<HeadlessFrame> fFrame;
-    int16_t fRefNum = -1;
 };
 
 struct OpenMenu {
