@@ -105,18 +105,6 @@ std::string PascalText(const unsigned char* text)
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
 }
 
-// The plug-ins' alerts, shown as every alert of the program.
-void PluginAttentionAlert(int16_t list, int16_t item, const unsigned char* text, void*)
-{
-    ShowProgramAlertDialog("alert", ListItem(list, item) + PascalText(text));
-}
-
-void PluginRuntimeError(int16_t item, const unsigned char* text, int16_t code, void*)
-{
-    WriteLine("error: " + ListItem(kPluginRuntimeErrorList, item) + PascalText(text) + " (" + std::to_string(code)
-        + ")");
-}
-
 // The plug-ins load at the database's opening, from the plug-in layer; the
 // language finds their commands through the loaded table.
 class ProgramPlugins : public DatabasePluginsDelegate {
@@ -261,15 +249,32 @@ ProgramLanguageErrors& ProgramLanguageErrorsOfProcesses()
     return errors;
 }
 
-PluginShellHooks ProgramPluginShellHooks()
+PluginShellDelegate& ProgramPluginShell()
 {
-    PluginShellHooks pluginShell;
-    pluginShell.attentionAlert = &PluginAttentionAlert;
-    pluginShell.runtimeError = &PluginRuntimeError;
-    pluginShell.errorDialogsAllowed = [](void*) { return true; };
-    // Plug-in packages' help documents join the Help menu.
-    pluginShell.addHelpFolder = [](const char* path, void*) { AddHelpFolder(path); };
-    return pluginShell;
+    // The plug-ins' alerts and run-time errors shown as the program's, and
+    // their packages' help documents joining the Help menu; no menu items
+    // of theirs and no external compiler host.
+    class ProgramShell final : public NullPluginShellDelegate {
+    public:
+        bool Fills(Slot slot) const override
+        {
+            return slot == Slot::kAttentionAlert || slot == Slot::kRuntimeError || slot == Slot::kErrorDialogsAllowed
+                || slot == Slot::kAddHelpFolder;
+        }
+        void AttentionAlert(int16_t list, int16_t item, const unsigned char* text) override
+        {
+            ShowProgramAlertDialog("alert", ListItem(list, item) + PascalText(text));
+        }
+        void RuntimeError(int16_t item, const unsigned char* text, int16_t code) override
+        {
+            WriteLine("error: " + ListItem(kPluginRuntimeErrorList, item) + PascalText(text) + " ("
+                + std::to_string(code) + ")");
+        }
+        bool ErrorDialogsAllowed() override { return true; }
+        void AddHelpFolder(const char* path) override { ::AddHelpFolder(std::string(path)); }
+    };
+    static ProgramShell shell;
+    return shell;
 }
 
 StructureConversions& SyntaxResourceConversions()

@@ -16,7 +16,7 @@ class DatabasePluginsDelegate;
 class DocumentTypeDelegate;
 class NullConnectionShellDelegate;
 class PluginInterfaceDelegate;
-struct PluginShellHooks;
+class PluginShellDelegate;
 struct ResourceHelperHooks;
 class StructureConversions;
 
@@ -38,7 +38,7 @@ public:
     void TableName(int16_t table, unsigned char* name) override;
 };
 ProgramLanguageErrors& ProgramLanguageErrorsOfProcesses();
-PluginShellHooks ProgramPluginShellHooks();
+PluginShellDelegate& ProgramPluginShell();
 StructureConversions& SyntaxResourceConversions();
 ResourceHelperHooks ProgramResourceHelperHooks();
 

@@ -39,7 +39,8 @@
 namespace {
 
 PluginTable sTable;
-PluginShellHooks sShellHooks{};
+NullPluginShellDelegate sNullShell;
+PluginShellDelegate* sShell = &sNullShell;
 NullPluginInterfaceDelegate sNullInterface;
 PluginInterfaceDelegate* sInterface = &sNullInterface;
 std::vector<std::unique_ptr<NativeLibrary>> sLibraries;
@@ -56,10 +57,16 @@ struct PluginReference {
 };
 std::vector<PluginReference> sReferences;
 
-const HookTableRegistration kPluginShellHooksRegistration("PluginShellHooks", [] {
-    return AnyHookSet(sShellHooks.attentionAlert, sShellHooks.runtimeError, sShellHooks.errorDialogsAllowed,
-        sShellHooks.addHelpFolder, sShellHooks.appendMenuItem, sShellHooks.compilerHostActive);
-});
+// Each routine of the shell's delegate is listed with the program's delegate slots.
+constexpr PluginShellDelegate::Slot kShellSlots[] = {PluginShellDelegate::Slot::kAttentionAlert,
+    PluginShellDelegate::Slot::kRuntimeError, PluginShellDelegate::Slot::kErrorDialogsAllowed,
+    PluginShellDelegate::Slot::kAddHelpFolder, PluginShellDelegate::Slot::kAppendMenuItem,
+    PluginShellDelegate::Slot::kCompilerHostActive};
+constexpr const char* kShellSlotNames[] = {"PluginShellDelegate.attentionAlert", "PluginShellDelegate.runtimeError",
+    "PluginShellDelegate.errorDialogsAllowed", "PluginShellDelegate.addHelpFolder",
+    "PluginShellDelegate.appendMenuItem", "PluginShellDelegate.compilerHostActive"};
+const bool kShellSlotsListed = RegisterDelegateSlots(kShellSlotNames, kShellSlots,
+    [](const void* slot) { return sShell->Fills(*static_cast<const PluginShellDelegate::Slot*>(slot)); });
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kInterfaceSlotListed = (RegisterDelegateSlot("PluginInterfaceDelegate",
     [](const void*) { return sInterface != &sNullInterface; }, nullptr), true);
@@ -247,14 +254,12 @@ bool HasPluginFileType(const std::string& path)
 
 void ShowRuntimeError(int16_t item, const std::string& text, int16_t code)
 {
-    if (sShellHooks.runtimeError == nullptr)
-        return;
-    if (sShellHooks.errorDialogsAllowed != nullptr && !sShellHooks.errorDialogsAllowed(sShellHooks.context))
+    if (!sShell->ErrorDialogsAllowed())
         return;
     unsigned char pascal[256];
     pascal[0] = static_cast<unsigned char>(std::min<size_t>(text.size(), 255));
     std::memcpy(pascal + 1, text.data(), pascal[0]);
-    sShellHooks.runtimeError(item, pascal, code, sShellHooks.context);
+    sShell->RuntimeError(item, pascal, code);
 }
 
 // What the first 'KBNX' of the current file says. False without one, or
@@ -417,9 +422,14 @@ int32_t ReadPluginGroup(int16_t accessId)
 
 // --- hooks ---
 
-void SetPluginShellHooks(const PluginShellHooks& hooks)
+void SetPluginShellDelegate(PluginShellDelegate& delegate)
 {
-    sShellHooks = hooks;
+    sShell = &delegate;
+}
+
+void ResetPluginShellDelegate()
+{
+    sShell = &sNullShell;
 }
 
 void SetPluginInterfaceDelegate(PluginInterfaceDelegate& delegate)
@@ -447,14 +457,12 @@ void PluginHostCall(int32_t selector, void* block)
 void PluginAttentionAlert(int16_t list, int16_t item, const unsigned char* text)
 {
     static const unsigned char kEmpty[1] = { 0 };
-    if (sShellHooks.attentionAlert != nullptr)
-        sShellHooks.attentionAlert(list, item, text != nullptr ? text : kEmpty, sShellHooks.context);
+    sShell->AttentionAlert(list, item, text != nullptr ? text : kEmpty);
 }
 
 void PluginAppendMenuItem(int16_t menu, const unsigned char* text)
 {
-    if (sShellHooks.appendMenuItem != nullptr)
-        sShellHooks.appendMenuItem(menu, text, sShellHooks.context);
+    sShell->AppendMenuItem(menu, text);
 }
 
 // --- the table ---
@@ -597,7 +605,7 @@ bool LoadAllPlugins()
             break;
         ok = ScanPluginFolder(kind);
     }
-    if (ok && sShellHooks.compilerHostActive != nullptr && sShellHooks.compilerHostActive(sShellHooks.context))
+    if (ok && sShell->CompilerHostActive())
         (void)LoadSecondaryResourcePlugins();   // each plug-in that fails is reported by its loader
     TbUseResFile(saved);
     if (ok)
@@ -838,12 +846,12 @@ bool BindPluginLibrary(const TbFSSpec& spec, int16_t id, NativeLibrary** library
 void AddPluginHelpFolder(const TbFSSpec& spec)
 {
     const std::string item = SpecPath(spec);
-    if (item.empty() || NameOf(ParentOf(item)) != "Plugins" || sShellHooks.addHelpFolder == nullptr)
+    if (item.empty() || NameOf(ParentOf(item)) != "Plugins")
         return;
     const std::string contents = FindChildIgnoringCase(item, "contents");
     const std::string help = contents.empty() ? std::string() : FindChildIgnoringCase(contents, "windows");
     if (!help.empty() && IsFolder(help))
-        sShellHooks.addHelpFolder(help.c_str(), sShellHooks.context);
+        sShell->AddHelpFolder(help.c_str());
 }
 
 bool RegisterChartPackage()

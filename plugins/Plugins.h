@@ -96,24 +96,51 @@ PluginRecord* PluginAt(int16_t index);
 
 // --- what the shell, the language and the plug-in interface provide ---
 
-// The shell's messages and menus. Unset: nothing is shown.
-struct PluginShellHooks {
+// The shell's messages and menus, which the layers above provide through
+// the delegate the composition root hands in. The null one shows nothing:
+// no alert, no error dialog, no help folder or menu item added, and no
+// external compiler host.
+class PluginShellDelegate {
+public:
+    enum class Slot {
+        kAttentionAlert,
+        kRuntimeError,
+        kErrorDialogsAllowed,
+        kAddHelpFolder,
+        kAppendMenuItem,
+        kCompilerHostActive
+    };
+    virtual ~PluginShellDelegate() = default;
+    // Whether the delegate answers the routine itself (else it answers as
+    // the null one does).
+    virtual bool Fills(Slot slot) const = 0;
     // Attention alert: the item of the string list followed by text (Pascal).
-    void (*attentionAlert)(int16_t list, int16_t item, const unsigned char* text, void* context) = nullptr;
+    virtual void AttentionAlert(int16_t list, int16_t item, const unsigned char* text) = 0;
     // Runtime error dialog (list 91): item, the text (Pascal) and the code;
     // called only when error dialogs are allowed.
-    void (*runtimeError)(int16_t item, const unsigned char* text, int16_t code, void* context) = nullptr;
-    bool (*errorDialogsAllowed)(void* context) = nullptr;
+    virtual void RuntimeError(int16_t item, const unsigned char* text, int16_t code) = 0;
+    virtual bool ErrorDialogsAllowed() = 0;
     // Adds a folder (UTF-8 path) to the folders searched for help files.
-    void (*addHelpFolder)(const char* path, void* context) = nullptr;
+    virtual void AddHelpFolder(const char* path) = 0;
     // Appends an item with that text (Pascal, metacharacters not
     // interpreted) to a menu; "(-" appends a separator.
-    void (*appendMenuItem)(int16_t menu, const unsigned char* text, void* context) = nullptr;
+    virtual void AppendMenuItem(int16_t menu, const unsigned char* text) = 0;
     // Whether the external compiler host exists and is active.
-    bool (*compilerHostActive)(void* context) = nullptr;
-    void* context = nullptr;
+    virtual bool CompilerHostActive() = 0;
 };
-void SetPluginShellHooks(const PluginShellHooks& hooks);
+class NullPluginShellDelegate : public PluginShellDelegate {
+public:
+    bool Fills(Slot) const override { return false; }
+    void AttentionAlert(int16_t, int16_t, const unsigned char*) override {}
+    void RuntimeError(int16_t, const unsigned char*, int16_t) override {}
+    bool ErrorDialogsAllowed() override { return true; }
+    void AddHelpFolder(const char*) override {}
+    void AppendMenuItem(int16_t, const unsigned char*) override {}
+    bool CompilerHostActive() override { return false; }
+};
+// The delegate must outlive its use; the reset returns to the null one.
+void SetPluginShellDelegate(PluginShellDelegate& delegate);
+void ResetPluginShellDelegate();
 
 // The packages built into the client and the windows plug-ins open, which
 // the layers above provide through the delegate the composition root hands

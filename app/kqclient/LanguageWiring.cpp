@@ -27,7 +27,7 @@ void RegisterLanguageWiring()
     SetLanguageErrorDelegate(ProgramLanguageErrorsOfProcesses());
     SetConnectionShellDelegate(ConnectionShellOfProgram());
     SetDocumentTypeDelegate(ShellDocumentTypes());
-    SetPluginShellHooks(ProgramPluginShellHooks());
+    SetPluginShellDelegate(ProgramPluginShell());
     SetDatabasePluginsDelegate(LoadedDatabasePlugins());
     SetPluginCommandDelegate(sPluginCommands);
     SetPluginInterfaceDelegate(LoadedPluginPackages());
@@ -55,7 +55,7 @@ void UnregisterLanguageWiring()
     ResetPluginInterfaceDelegate();
     ResetPluginCommandDelegate();
     ResetDatabasePluginsDelegate();
-    SetPluginShellHooks({});
+    ResetPluginShellDelegate();
     ReleasePluginCommandTable();
     ResetConnectionShellDelegate();
     ResetLanguageErrorDelegate();

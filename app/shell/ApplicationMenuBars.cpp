@@ -8,6 +8,7 @@
 #include "process/ProcessScheduler.h"
 #include "structure/FormLoader.h"
 #include "framework/util/WindowMenuHelpers.h"
+#include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
@@ -79,6 +80,21 @@ struct ProcessBar {
     std::vector<LoadedCustomMenu> menus;
 };
 std::map<int16_t, ProcessBar> sProcessBars;
+// While a menu is open the bar it belongs to and its menus stay: the keys
+// and clicks the user gives it are meant for them. The front process's
+// bar shows once it closes (due), or else the bar a process set meanwhile
+// (its process); the bars replaced or released meanwhile go then.
+struct ChangesAfterMenu {
+    bool due = false;
+    int16_t setBy = 0;
+    std::vector<ProcessBar> left;
+};
+ChangesAfterMenu sAfterMenu;
+
+bool MenuOpen()
+{
+    return TbGetMenuTrackState().tracking;
+}
 // Each process's added bar: its menus, put into the bar the process showed
 // when it was added (its own bar, else the User environment's), which is
 // kept until they leave it.
@@ -165,6 +181,20 @@ void ShowFrontOrMainBar()
 // bar when it showed this one.
 void RemoveAddedMenuBar(int16_t process);
 
+// A bar that left its process goes with its menus; the frame shows the
+// front process's bar when it showed this one.
+void DisposeProcessBar(ProcessBar& gone)
+{
+    if (gone.bar != nullptr) {
+        if (gone.bar->IsInstalled())
+            ShowFrontOrMainBar();
+        gone.bar->Clear();
+        (void)VKQMenuBar::Release(gone.bar);   // the count left is of no interest
+        gone.bar = nullptr;
+    }
+    ReleaseMenuBar(gone.menus);
+}
+
 void ReleaseBar(int16_t process)
 {
     RemoveAddedMenuBar(process);
@@ -173,18 +203,29 @@ void ReleaseBar(int16_t process)
         return;
     ProcessBar released = std::move(found->second);
     sProcessBars.erase(found);
-    if (released.bar != nullptr) {
-        if (released.bar->IsInstalled())
-            ShowFrontOrMainBar();
-        released.bar->Clear();
-        (void)VKQMenuBar::Release(released.bar);   // the count left is of no interest
+    if (MenuOpen()) {
+        sAfterMenu.due = true;
+        sAfterMenu.left.push_back(std::move(released));
+        return;
     }
-    ReleaseMenuBar(released.menus);
+    DisposeProcessBar(released);
 }
 
-// The bars of processes that ended go with them.
+// The bars left while a menu was open go.
+void ReleaseBarsLeft(std::vector<ProcessBar>& left)
+{
+    for (ProcessBar& bar : left)
+        DisposeProcessBar(bar);
+    left.clear();
+}
+
+// The bars of processes that ended go with them (once no menu is open).
 void ReleaseEndedProcessBars()
 {
+    if (MenuOpen()) {
+        sAfterMenu.due = true;
+        return;
+    }
     std::vector<int16_t> ended;
     for (const auto& [process, bar] : sProcessBars)
         if (!IsProcessInUse(process))
@@ -477,15 +518,20 @@ void SetProcessMenuBar(int16_t process, VKQMenuBar* shown, int16_t number, std::
     entry.number = number;
     const int16_t front = GetDefaultProcess(false);
     auto frontBar = sProcessBars.find(front);
-    if (wasShown || front == process || frontBar == sProcessBars.end() || frontBar->second.bar == nullptr
-        || !IsProcessInUse(front))
+    const bool show = wasShown || front == process || frontBar == sProcessBars.end()
+        || frontBar->second.bar == nullptr || !IsProcessInUse(front);
+    if (MenuOpen()) {
+        if (show) {
+            sAfterMenu.due = true;
+            sAfterMenu.setBy = process;
+        }
+        sAfterMenu.left.push_back(std::move(old));
+        return;
+    }
+    if (show)
         shown->Install();
     // The old bar leaves once the new one took its place.
-    if (old.bar != nullptr) {
-        old.bar->Clear();
-        (void)VKQMenuBar::Release(old.bar);   // the count left is of no interest
-    }
-    ReleaseMenuBar(old.menus);
+    DisposeProcessBar(old);
 }
 
 void SetCurrentProcessMenuBar(VKQMenuBar* shown, int16_t number, std::vector<LoadedCustomMenu> menus)
@@ -682,10 +728,20 @@ void ReleaseAllApplicationMenuBars()
         processes.push_back(process);
     for (int16_t process : processes)
         ReleaseBar(process);
+    if (!MenuOpen()) {
+        ReleaseBarsLeft(sAfterMenu.left);
+        sAfterMenu = ChangesAfterMenu();
+    }
 }
 
 bool ShowFrontProcessMenuBar()
 {
+    // The open menu's bar and menus stay until the menu closes: the keys
+    // and clicks the user gives it are meant for them.
+    if (MenuOpen()) {
+        sAfterMenu.due = true;
+        return GetProcessMenuBar(GetDefaultProcess(false)) != nullptr;
+    }
     // A bar that still shows for a process that ended goes first.
     ReleaseEndedProcessBars();
     VKQMenuBar* bar = GetProcessMenuBar(GetDefaultProcess(false));
@@ -694,6 +750,20 @@ bool ShowFrontProcessMenuBar()
     if (!bar->IsInstalled())
         ShowBar(bar);
     return true;
+}
+
+void ShowDueFrontProcessMenuBar()
+{
+    if (!sAfterMenu.due || MenuOpen())
+        return;
+    ChangesAfterMenu after = std::move(sAfterMenu);
+    sAfterMenu = ChangesAfterMenu();
+    if (!ShowFrontProcessMenuBar()) {
+        VKQMenuBar* set = after.setBy != 0 ? GetProcessMenuBar(after.setBy) : nullptr;
+        if (set != nullptr && !set->IsInstalled())
+            ShowBar(set);
+    }
+    ReleaseBarsLeft(after.left);
 }
 
 int16_t ApplicationMenuBarNumber()

@@ -85,8 +85,12 @@ void ReleaseProcessMenuBars();
 // Every process's bar (the program's end).
 void ReleaseAllApplicationMenuBars();
 // Shows the bar of the front process (the one that owns the front window)
-// when it has one of its own; false when it has none.
+// when it has one of its own; false when it has none. While a menu is open
+// the bar it belongs to stays: the change waits for the menu to close
+// (ShowDueFrontProcessMenuBar), and the answer is whether one will show.
 bool ShowFrontProcessMenuBar();
+// Shows the front process's bar when a change waited for an open menu.
+void ShowDueFrontProcessMenuBar();
 // The bar of a process in use that has one of its own, else null.
 VKQMenuBar* GetProcessMenuBar(int16_t process);
 

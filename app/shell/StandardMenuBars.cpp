@@ -4,6 +4,7 @@
 // their submenus attached by id, and the File menu trimmed to the items the
 // environment uses.
 #include "app/shell/StandardMenuBars.h"
+#include "app/shell/ApplicationMenuBars.h"
 
 #include "app/shell/DatabaseProperties.h"
 
@@ -743,6 +744,9 @@ void RegisterMenuTrackingScheduler()
         EventPollSuspendCount += begin ? 1 : -1;
         if (EventPollSuspendCount < 0)
             EventPollSuspendCount = 0;
+        // The bar changes that waited for the menu to close are made now.
+        if (!begin)
+            ShowDueFrontProcessMenuBar();
     };
     hooks.idle = [](void*) {
         if (!NoSwitchFlag)

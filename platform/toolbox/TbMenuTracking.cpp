@@ -152,9 +152,10 @@ public:
     }
     ~Tracker()
     {
+        // The loop's end is seen with no menu open any more.
+        sState = TbMenuTrackState{};
         if (sIdleHooks.bracket != nullptr)
             sIdleHooks.bracket(false, sIdleHooks.context);
-        sState = TbMenuTrackState{};
         ScreenChanged();
     }
     Tracker(const Tracker&) = delete;

@@ -126,27 +126,28 @@ protected:
     void TearDown() override
     {
         UnloadAllPlugins();
-        SetPluginShellHooks({});
+        ResetPluginShellDelegate();
     }
-    static void RecordAlert(int16_t list, int16_t item, const unsigned char* text, void* context)
-    {
-        static_cast<PluginCommandTableTest*>(context)->fAlerts.push_back(
-            std::to_string(list) + "/" + std::to_string(item) + " "
-            + std::string(reinterpret_cast<const char*>(text + 1), text[0]));
-    }
-    static void RecordMenu(int16_t menu, const unsigned char* text, void* context)
-    {
-        static_cast<PluginCommandTableTest*>(context)->fMenu.push_back(
-            std::to_string(menu) + " " + std::string(reinterpret_cast<const char*>(text + 1), text[0]));
-    }
+    // The shell's alerts and menu items, noted.
+    struct RecordingShell final : NullPluginShellDelegate {
+        PluginCommandTableTest* test = nullptr;
+        void AttentionAlert(int16_t list, int16_t item, const unsigned char* text) override
+        {
+            test->fAlerts.push_back(std::to_string(list) + "/" + std::to_string(item) + " "
+                + std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+        }
+        void AppendMenuItem(int16_t menu, const unsigned char* text) override
+        {
+            test->fMenu.push_back(
+                std::to_string(menu) + " " + std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+        }
+    };
     void InstallHooks()
     {
-        PluginShellHooks hooks;
-        hooks.attentionAlert = &RecordAlert;
-        hooks.appendMenuItem = &RecordMenu;
-        hooks.context = this;
-        SetPluginShellHooks(hooks);
+        fShell.test = this;
+        SetPluginShellDelegate(fShell);
     }
+    RecordingShell fShell;
     std::vector<std::string> fAlerts;
     std::vector<std::string> fMenu;
 };

@@ -109,17 +109,13 @@ protected:
         fServerPlugins = clientlocal::FolderPath(kClientFolderPlugins, /*create=*/true);
         ASSERT_FALSE(fServerPlugins.empty());
         fs::permissions(fServerPlugins, fs::perms(0700));
-        PluginShellHooks shell;
-        shell.runtimeError = &RecordError;
-        shell.attentionAlert = &RecordAlert;
-        shell.appendMenuItem = &RecordMenu;
-        shell.context = this;
-        SetPluginShellHooks(shell);
+        fShell.test = this;
+        SetPluginShellDelegate(fShell);
     }
     void TearDown() override
     {
         UnloadAllPlugins();
-        SetPluginShellHooks({});
+        ResetPluginShellDelegate();
     }
 
     // A library plug-in "<base>.kqx" with "<base>.RSR" beside it.
@@ -136,19 +132,20 @@ protected:
     {
         return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
     }
-    static void RecordError(int16_t item, const unsigned char* text, int16_t code, void* context)
-    {
-        static_cast<PluginsTest*>(context)->fErrors.push_back(
-            std::to_string(item) + " " + Text(text) + " " + std::to_string(code));
-    }
-    static void RecordAlert(int16_t list, int16_t item, const unsigned char*, void* context)
-    {
-        static_cast<PluginsTest*>(context)->fAlerts.push_back(std::to_string(list) + "/" + std::to_string(item));
-    }
-    static void RecordMenu(int16_t, const unsigned char* text, void* context)
-    {
-        static_cast<PluginsTest*>(context)->fMenu.push_back(Text(text));
-    }
+    // The shell's errors, alerts and menu items, noted.
+    struct RecordingShell final : NullPluginShellDelegate {
+        PluginsTest* test = nullptr;
+        void RuntimeError(int16_t item, const unsigned char* text, int16_t code) override
+        {
+            test->fErrors.push_back(std::to_string(item) + " " + Text(text) + " " + std::to_string(code));
+        }
+        void AttentionAlert(int16_t list, int16_t item, const unsigned char*) override
+        {
+            test->fAlerts.push_back(std::to_string(list) + "/" + std::to_string(item));
+        }
+        void AppendMenuItem(int16_t, const unsigned char* text) override { test->fMenu.push_back(Text(text)); }
+    };
+    RecordingShell fShell;
     std::vector<std::string> CommandNames()
     {
         std::vector<std::string> names;

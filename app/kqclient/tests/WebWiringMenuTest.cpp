@@ -73,9 +73,12 @@ protected:
 // Native virtual keys: 121 F10, 39 Right, 40 Down, 13 Return, 27 Escape.
 // F10 opens the application menu; the Records menu is the fifth of the
 // bar, and Down goes from its first item past the line to items 6 and 7.
+// F10 waits until the program is idle: the sample's start-up method starts
+// a list in a process of its own, whose bar may show until its window has
+// settled, and the keys are meant for the User environment's bar.
 std::string ChooseRecordsItem(int downs)
 {
-    std::string script = "key 121\n";
+    std::string script = "idle\nkey 121\n";
     for (int i = 0; i < 4; ++i)
         script += "key 39\n";
     for (int i = 0; i < downs; ++i)

@@ -9,12 +9,17 @@
 // first is numbered by the language from 2049 and goes with the first bar
 // or a dialog; the Quit and Preferences items are found by their action or
 // their key, and the actions' states are read and set over both bars.
+// While a menu is open on the headless frame, a bar set or released by a
+// process waits for the menu to close.
 #include "app/shell/ApplicationMenuBars.h"
 
 #include "app/shell/StandardMenuBars.h"
 
 #include "process/ProcessScheduler.h"
+#include "app/shell/tests/MenuTrackingTestSupport.h"
 #include "language/commands/MenuCommands.h"
+
+#include "platform/native/NativeMessage.h"
 
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
@@ -531,6 +536,104 @@ TEST_F(ApplicationMenuBarsTest, TheItemWalkPassesMenusWithoutItemsAndGoesOnToThe
     EXPECT_EQ(walk(), (std::vector<int16_t>{1, 3, 0}));
     EXPECT_EQ(CustomItemToItemNumber(1002), 2);
     EXPECT_EQ(CustomItemToItemNumber(7), 7);
+}
+
+
+// The bar under an open menu stays until the menu closes: F10 opens the
+// first menu of the bar shown, and at the loop's first step the process
+// sets a bar of its own (or releases the one the menu belongs to), as
+// another process taking its turn while the menu is open would. The menu
+// keeps its bar and menus (a released bar's menus are not freed under it);
+// once Escape closes it, the bar that was set, or the User environment's,
+// shows.
+class OpenMenuBarsTest : public MenuTrackingTest {
+protected:
+    void SetUp() override
+    {
+        MenuTrackingTest::SetUp();
+        sResources = Resources();
+        sResources.firstTitle = "Cities";
+        sResources.firstItems = {{"Count", 0}};
+    }
+    void TearDown() override
+    {
+        ReleaseAllApplicationMenuBars();
+        MenuTrackingTest::TearDown();
+    }
+};
+
+struct OpenMenu {
+    bool ownBarFirst = false;   // the process shows its own bar before F10
+    void (*change)() = nullptr;   // what the process does while the menu is open
+    HeadlessFrame* frame = nullptr;
+    std::vector<std::string> before;
+    std::vector<std::string> whileOpen;
+    std::string openTitle;
+    std::string openTitleAfterChange;
+    int32_t choice = -1;
+};
+
+TEST_F(OpenMenuBarsTest, ABarSetOrReleasedWhileAMenuIsOpenWaitsForItToClose)
+{
+    const std::vector<std::string> userBar = ShownTitles();
+    ASSERT_GT(userBar.size(), 5u);
+    const std::vector<std::string> ownBar = {"\x14", "File", "Edit", "Cities", "Other", "Help"};
+    struct Case {
+        const char* name;
+        bool ownBarFirst;
+        void (*change)();
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"a bar set", false, [] { (void)InstallProcessMenuBar(1, &Reader); }, ownBar},
+        {"the open menu's bar released", true, [] { ReleaseProcessMenuBars(); }, userBar},
+        {"the open menu's bar replaced", true, [] { (void)InstallProcessMenuBar(1, &Reader); }, ownBar},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenMenu open;
+        open.ownBarFirst = c.ownBarFirst;
+        open.change = c.change;
+        open.frame = fFrame.get();
+        TbSetMenuTrackStepHook(
+            [](void* context) {
+                auto* o = static_cast<OpenMenu*>(context);
+                if (o->change == nullptr)
+                    return;
+                const TbMenuTrackState& state = TbGetMenuTrackState();
+                o->openTitle = Title(state.levels[0].menu);
+                o->change();
+                o->change = nullptr;
+                o->whileOpen = ShownTitles();
+                o->openTitleAfterChange = Title(TbGetMenuTrackState().levels[0].menu);
+                o->frame->PostKey(kNativeKeyEscape, true, 27);
+            },
+            &open);
+        ASSERT_NE(CreateProcessFiber(
+                      [](void* argument) {
+                          auto* o = static_cast<OpenMenu*>(argument);
+                          if (o->ownBarFirst && !InstallProcessMenuBar(1, &Reader))
+                              return;
+                          o->before = ShownTitles();
+                          TbEventRecord f10{};
+                          f10.what = kTbKeyDownEvent;
+                          f10.message = 109 << 8 | 16;   // F10: its key code, the function keys' character
+                          o->choice = MenuCommandForEvent(f10);
+                      },
+                      1, 1024 * 1024, false, &open),
+            0);
+        const int steps = RunUntilDone(100000);
+        EXPECT_FALSE(AnyInUse()) << steps << " steps";
+        EXPECT_EQ(open.choice, 0) << "Escape closed the menu";
+        EXPECT_EQ(open.before, c.ownBarFirst ? ownBar : userBar);
+        EXPECT_EQ(open.whileOpen, open.before) << "the bar under the open menu changed";
+        EXPECT_EQ(open.openTitleAfterChange, open.openTitle);
+        EXPECT_EQ(ShownTitles(), c.after) << "the bar once the menu closed";
+        EXPECT_FALSE(TbGetMenuTrackState().tracking);
+        TbSetMenuTrackStepHook(nullptr, nullptr);
+        ReleaseAllApplicationMenuBars();
+        ShowMenuBarByIndex(kUserEnvironmentBar);
+    }
 }
 
 } // namespace application_menu_bars_test

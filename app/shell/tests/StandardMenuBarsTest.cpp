@@ -7,6 +7,7 @@
 #include "app/shell/StandardMenuBars.h"
 
 #include "app/shell/WindowsMenu.h"
+#include "app/shell/tests/MenuTrackingTestSupport.h"
 #include "process/WindowActivation.h"
 #include "process/WindowTable.h"
 #include "process/tests/ShellTestSupport.h"
@@ -463,37 +464,7 @@ struct Counting {
     HeadlessFrame* frame = nullptr;
 };
 
-class MenuTrackingSchedulerTest : public SchedulerTest {
-protected:
-    void SetUp() override
-    {
-        SchedulerTest::SetUp();
-        TbResetInputState();
-        TbResetEventQueue();
-        fFrame = HeadlessFrame::Open(640, 400);
-        ASSERT_NE(fFrame, nullptr);
-        fFrame->Install();
-        fRefNum = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
-        ASSERT_GE(fRefNum, 0);
-        ASSERT_TRUE(BuildStandardMenuBars());
-        ShowMenuBarByIndex(kUserEnvironmentBar);
-        RegisterMenuTrackingScheduler();
-    }
-    void TearDown() override
-    {
-        UnregisterMenuTrackingScheduler();
-        TbSetMenuTrackStepHook(nullptr, nullptr);
-        ReleaseStandardMenuBars();
-        if (fRefNum >= 0)
-            TbCloseResFile(fRefNum);
-        fFrame.reset();
-        TbResetEventQueue();
-        TbResetInputState();
-        SchedulerTest::TearDown();
-    }
-    std::unique_ptr<HeadlessFrame> fFrame;
-    int16_t fRefNum = -1;
-};
+using MenuTrackingSchedulerTest = MenuTrackingTest;
 
 } // namespace
 
