@@ -865,6 +865,15 @@ bool WebSessionSetListLimits(const WebListLimits& limits)
     return true;
 }
 
+bool WebSessionSetTimeout(int32_t ticks)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    session->timeoutTicks = ticks;
+    return true;
+}
+
 bool IsContextProcessRunning()
 {
     return RunningSession() != nullptr;

@@ -112,6 +112,9 @@ struct WebListLimits {
 // Sets the limits of the running session's selection pages; false outside
 // a context process.
 bool WebSessionSetListLimits(const WebListLimits& limits);
+// Sets how long the running session waits for its next request, in ticks;
+// false outside a context process.
+bool WebSessionSetTimeout(int32_t ticks);
 std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits);
 // The page of the table's input form (positioned blocks for the browsers
 // that take them); a table whose form does not load gets every field it

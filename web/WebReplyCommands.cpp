@@ -23,6 +23,9 @@
 namespace {
 
 constexpr int16_t kCommandSetWebListLimits = 620;
+constexpr int16_t kCommandSetWebTimeout = 622;
+// A time-out of 0 seconds or less: none (the most ticks a wait takes).
+constexpr int32_t kNoWebTimeoutTicks = 2147483646;
 
 std::string ArgText(const CommandFrame* frame, int16_t n)
 {
@@ -75,6 +78,19 @@ void CmdSetWebListLimits(CommandFrame* frame)
     }
     if (LastLanguageError == 0)
         (void)WebSessionSetListLimits(limits);   // outside a session: nothing
+}
+
+// Set web timeout(seconds): how long a web process waits for its next
+// request; in a web process its own, elsewhere the default of the web
+// processes started after it.
+void CmdSetWebTimeout(CommandFrame* frame)
+{
+    const int64_t ticks = int64_t(GetArgLong(frame, 1)) * 60;
+    if (LastLanguageError != 0)
+        return;
+    const int32_t timeout = ticks <= 0 || ticks > kNoWebTimeoutTicks ? kNoWebTimeoutTicks : int32_t(ticks);
+    if (!WebSessionSetTimeout(timeout))
+        SetWebProcessDefaultTimeout(timeout);
 }
 
 constexpr int16_t kCommandReplyWithBlob = 654;
@@ -164,6 +180,7 @@ void RegisterWebReplyCommands()
 {
     RegisterCommand(kCommandReplyWithBlob, &CmdReplyWithBlob);
     RegisterCommand(kCommandSetWebListLimits, &CmdSetWebListLimits);
+    RegisterCommand(kCommandSetWebTimeout, &CmdSetWebTimeout);
     RegisterCommand(kCommandWebRootFolder, &CmdWebRootFolder);
     RegisterCommand(kCommandGetWebRequestBody, &CmdGetWebRequestBody);
     RegisterCommand(kCommandSendWebBlob, &CmdSendWebBlob);

@@ -121,6 +121,8 @@ struct ServerState {
 };
 
 ServerState sServer;
+// A method's default time-out for the web processes (0: the setting's).
+int32_t sDefaultTimeoutTicks = 0;
 NullWebAuthenticationDelegate sNullAuthentication;
 WebAuthenticationDelegate* sAuthentication = &sNullAuthentication;
 const bool kAuthenticationSlotListed = (RegisterDelegateSlot("WebAuthenticationDelegate",
@@ -834,7 +836,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
     request.body = body;
     request.peerAddress = wp.peerAddress;
     request.caller = CallerOf(wp);
-    request.timeoutTicks = sServer.settings.contextTimeoutTicks;
+    request.timeoutTicks = sDefaultTimeoutTicks > 0 ? sDefaultTimeoutTicks : sServer.settings.contextTimeoutTicks;
     (void)wp.context->GetHeaderValue("User-Agent", &request.userAgent);   // none: the table layout
     if (request.context == 0)
         ++sServer.statistics.sessions;
@@ -1595,6 +1597,11 @@ std::string WebProcessTagsOfText(const std::string& text)
     context.bracketSyntax = sServer.settings.pageTags == 0;
     WebLanguageTagHost host(caller, nullptr);
     return WebRunTagPasses(text, host, context);
+}
+
+void SetWebProcessDefaultTimeout(int32_t ticks)
+{
+    sDefaultTimeoutTicks = ticks;
 }
 
 bool WebSetRedirect(const std::string& url)

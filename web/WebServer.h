@@ -78,6 +78,10 @@ bool IsWebProcessRunning();
 bool WebSetReplyFile(const std::string& path);
 bool WebSetReplyData(const std::string& type, const std::string& data);
 bool WebSetRedirect(const std::string& url);
+// The time-out the web processes started from now on wait for their next
+// request, in ticks, in place of the stored setting's (a method's "Set web
+// timeout" outside a web process); it lasts as long as the program.
+void SetWebProcessDefaultTimeout(int32_t ticks);
 // The body of the request the running web process serves (false outside
 // one); bytes sent as they are on its connection, as its whole reply.
 bool WebRequestBody(std::string* body);

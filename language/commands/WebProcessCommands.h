@@ -1,6 +1,7 @@
 // The commands that read the HTTP request a web process serves and shape
-// its reply, as they answer in this program: it has no web server, so no
-// process is a web process and none has a request. The questions answer
+// its reply, as they answer in a program without a web server (the web
+// server registers its own handlers over the ones it serves): no process
+// is a web process and none has a request. The questions answer
 // false, the arrays and the header text come back empty, the reply
 // commands leave OK at 0, and the commands that change a web process's
 // request or reply do nothing. One thread.

@@ -6,9 +6,11 @@
 // number and a session reference nobody holds are refused.
 #include "app/kqclient/tests/WebServerFixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace webserver {
 
@@ -225,6 +227,29 @@ TEST_F(WebSessionsTest, ASessionKeepsItsVariablesAndAnswersWithTheMethodsReply)
 } // namespace webserver
 
 namespace webserver {
+
+// Set web timeout in a session: it waits that long for its next request
+// (one second here, five minutes by the setting), then ends and its
+// reference is refused. The requests come further and further apart, each
+// one a new wait of the session, until one comes after the session ended.
+TEST_F(WebSessionsTest, ASessionEndsWhenItsOwnTimeoutPasses)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const Reply opened = Curl("/KQMethod/Web%20short%20session");
+    ASSERT_EQ(opened.status, 302) << opened.head;
+    const std::string location = Field(opened, "Location");
+    const std::string path = location.substr(0, location.find("%23%23"));
+    const std::string session = location.substr(location.find("%23%23") + 6);
+    const std::string number = session.substr(0, session.find('.'));
+    ASSERT_EQ(Curl(location).body, "<P>short</P>");
+    int sequence = 1;
+    int status = 200;
+    for (int pause = 250; pause <= 8000 && status == 200; pause *= 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        status = Curl(path + "%23%23" + number + "." + std::to_string(sequence++)).status;
+    }
+    EXPECT_EQ(status, 500);
+}
 
 TEST_F(WebSessionsTest, PagesOfASessionShowItsVariablesAndLeadBackToIt)
 {
