@@ -75,8 +75,14 @@ void RequestDispatcher::SetVersions(uint32_t serverVersion, uint32_t oldestClien
 void RequestDispatcher::RegisterConnectionRequests()
 {
     SetHandler(req_sendid2, &Identity);
-    // Keeps the link alive: nothing to answer.
-    SetHandler(req_hello, [](RequestDispatcher&, const RequestCall&, DispatchResult*) {});
+    // Keeps the link alive: nothing to answer (the TCP server takes note of
+    // a quit notice).
+    SetHandler(req_hello, [](RequestDispatcher&, const RequestCall& call, DispatchResult* result) {
+        HelloRequest hello;
+        // A payload that is not a hello is answered with the bad-payload
+        // error; there is nothing else to do either way.
+        (void)PayloadRead(DecodeHello(*call.reader, call.length, &hello), result);
+    });
     SetHandler(req_dataname, [](RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* result) {
         WireWriter writer = dispatcher.NewReply();
         writer.PutBytes(dispatcher.DataFileName().data(), int32_t(dispatcher.DataFileName().size()));
