@@ -32,19 +32,11 @@ namespace {
 // link's user and need not.
 void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    if (call.length != kIdentityPayloadSize || call.payload[kIdentityZeroOffset] != 0
-        || call.payload[kIdentityZeroOffset + 1] != 0) {
-        result->error = kServerErrBadPayload;
+    IdentityRequest identity;
+    if (!PayloadRead(DecodeIdentity(*call.reader, call.length, &identity), result))
         return;
-    }
-    for (int32_t at = 0; at < kIdentityZeroOffset; at += 32)
-        if (call.payload[at] > 31) {
-            result->error = kServerErrBadPayload;
-            return;
-        }
     if (!dispatcher.IsIdentified(call.client)) {
-        if (std::memcmp(call.payload + kIdentityUserOffset, kClientIdentityMarker, sizeof kClientIdentityMarker)
-            != 0) {
+        if (!IsClientIdentityMarker(identity.user)) {
             result->error = kErrIdentificationRefused;
             return;
         }

@@ -37,6 +37,7 @@
 #include "protocol/WireBuffer.h"
 
 #include "protocol/PasswordRequests.h"
+#include "protocol/ResourceRequests.h"
 #include "protocol/StructureBytes.h"
 
 #include "framework/core/ByteSwap.h"
@@ -338,9 +339,10 @@ void RequestDispatcher::GetIndexedResource(const RequestCall&, const ResourceKey
 // past the limit, the last E bytes follow the reply.
 void RequestDispatcher::GetResourceMap(const RequestCall& call, DispatchResult* result)
 {
-    int32_t ref;
-    if (!PayloadRead(call.reader->GetS32(&ref), result))
+    ServerResourceKey key;
+    if (!PayloadRead(DecodeResourceKey(*call.reader, call.length, &key), result))
         return;
+    const int32_t ref = key.file;
     std::vector<ServerTypeMap> map;
     if (Failed(fStore.Map(ref, &map), result))
         return;
@@ -368,12 +370,11 @@ void RequestDispatcher::GetResourceMap(const RequestCall& call, DispatchResult* 
 // 33: {ref, type, ...} -> s16 id.
 void RequestDispatcher::UniqueID(const RequestCall& call, DispatchResult* result)
 {
-    int32_t ref;
-    uint32_t type;
-    if (!PayloadRead(call.reader->GetS32(&ref) && call.reader->GetU32(&type), result))
+    ServerResourceKey key;
+    if (!PayloadRead(DecodeResourceKey(*call.reader, call.length, &key), result))
         return;
     int16_t id = 0;
-    if (Failed(fStore.UniqueID(ref, type, &id), result))
+    if (Failed(fStore.UniqueID(key.file, key.type, &id), result))
         return;
     WireWriter writer = NewReply();
     writer.PutS16(id);
@@ -461,16 +462,15 @@ void RequestDispatcher::ListFiles(const RequestCall&, DispatchResult* result)
 // records {i32 L, L bytes, [s16 id], [s16 m, m name bytes]}.
 void RequestDispatcher::GetAllOfType(const RequestCall& call, DispatchResult* result)
 {
-    WireReader& reader = *call.reader;
-    int32_t ref;
-    uint32_t type;
-    int16_t count;
-    uint8_t idsWanted;
-    uint8_t namesWanted;
-    if (!PayloadRead(reader.GetS32(&ref) && reader.GetU32(&type) && reader.GetS16(&count)
-                && reader.GetU8(&idsWanted) && reader.GetU8(&namesWanted),
+    ServerResourceKey key;
+    if (!PayloadRead(DecodeResourceKey(*call.reader, call.length, &key) && DecodeResourceKeyFlags(*call.reader, &key),
             result))
         return;
+    const int32_t ref = key.file;
+    const uint32_t type = key.type;
+    int16_t count = key.id;
+    const uint8_t idsWanted = key.flags[0];
+    const uint8_t namesWanted = key.flags[1];
     if (!fStore.HasFile(ref)) {
         result->error = kServerErrNoFile;
         return;

@@ -22,6 +22,7 @@
 #include "protocol/PasswordRequests.h"
 
 #include "protocol/RequestFrames.h"
+#include "protocol/WireBuffer.h"
 
 #include "framework/core/ByteSwap.h"
 
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr int32_t kIdentitySize = 130;
 RequestHandler sLinkIdentity = nullptr;
 
 bool Swaps(RequestDispatcher& dispatcher)
@@ -342,13 +342,17 @@ void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
         if (result->error != 0)
             return;
     }
-    if (identified && call.length >= kIdentitySize && call.payload[64] != 0) {
-        unsigned char name[32];
-        unsigned char password[32];
-        std::memcpy(name, call.payload + 32, 32);
-        std::memcpy(password, call.payload + 64, 32);
-        name[0] = uint8_t(std::min<int32_t>(name[0], kUserNameMax));
-        password[0] = uint8_t(std::min<int32_t>(password[0], kPasswordMax));
+    // The link's check above decoded the identity from the payload's
+    // start; it is read again here.
+    WireReader reader(call.payload, call.length, call.reader->Swaps());
+    IdentityRequest identity;
+    if (identified && DecodeIdentity(reader, call.length, &identity) && !identity.password.empty()) {
+        unsigned char name[kIdentityFieldSize] = {};
+        unsigned char password[kIdentityFieldSize] = {};
+        name[0] = uint8_t(std::min<size_t>(identity.user.size(), kUserNameMax));
+        std::memcpy(name + 1, identity.user.data(), name[0]);
+        password[0] = uint8_t(std::min<size_t>(identity.password.size(), kPasswordMax));
+        std::memcpy(password + 1, identity.password.data(), password[0]);
         ServedUsers& users = dispatcher.Users();
         int16_t user = users.FindUser(name);
         if (!CheckLogIn(dispatcher, call.client, user, name, password)) {

@@ -32,6 +32,12 @@ Handle NullServerRequestChannel::Send(int16_t, const void*, int32_t, int16_t, in
     return nullptr;
 }
 
+Handle NullServerRequestChannel::SendResource(int16_t code, const ServerResourceKey&, bool, const void*, int32_t,
+    int16_t replyDescription)
+{
+    return Send(code, nullptr, 0, 0, replyDescription);
+}
+
 int16_t NullServerRequestChannel::LastError()
 {
     return sUnconnectedError;
@@ -53,6 +59,14 @@ Handle ServerRequest(int16_t code, const void* payload, int32_t length, int16_t 
     if (sChannel != &sNullChannel)
         sUnconnectedError = 0;
     return sChannel->Send(code, payload, length, sendDescription, replyDescription);
+}
+
+Handle ServerResourceRequest(int16_t code, const ServerResourceKey& key, bool write, const void* data,
+    int32_t length, int16_t replyDescription)
+{
+    if (sChannel != &sNullChannel)
+        sUnconnectedError = 0;
+    return sChannel->SendResource(code, key, write, data, length, replyDescription);
 }
 
 int16_t ServerRequestError()

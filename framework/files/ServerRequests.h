@@ -68,6 +68,19 @@ constexpr int16_t kResourceNoticeChanged = 1;
 constexpr int16_t kResourceNoticeAdded = 2;
 constexpr int16_t kResourceNoticeRemoved = 3;
 
+// --- resource requests ---
+
+// The key of a resource request: the server file, the type, the id (or an
+// index or a count, by the request) and two flag bytes that only the
+// request of every resource of a type uses (its ids, its names wanted).
+// The connection layer puts it on the wire.
+struct ServerResourceKey {
+    int32_t file = 0;
+    uint32_t type = 0;
+    int16_t id = 0;
+    uint8_t flags[2] = {};
+};
+
 // --- the channel ---
 
 // What the connection layer hands in at its registration: its request
@@ -83,6 +96,11 @@ public:
     virtual int16_t LastError() = 0;
     // Receives exactly length more bytes that follow the last reply.
     virtual int16_t Receive(void* buffer, int32_t length) = 0;
+    // Sends a resource request: the key with its flags, or, for a resource
+    // written (write), the key without them followed by length bytes of
+    // data (in the server's order already; null when length is 0).
+    virtual Handle SendResource(int16_t code, const ServerResourceKey& key, bool write, const void* data,
+        int32_t length, int16_t replyDescription) = 0;
 };
 class NullServerRequestChannel final : public ServerRequestChannel {
 public:
@@ -92,6 +110,8 @@ public:
     // 0 until a request failed without a channel.
     int16_t LastError() override;
     int16_t Receive(void*, int32_t) override { return kRequestErrNotConnected; }
+    // As Send.
+    Handle SendResource(int16_t, const ServerResourceKey&, bool, const void*, int32_t, int16_t) override;
 };
 // The channel must outlive its use; Reset returns to the null one.
 void SetServerRequestChannel(ServerRequestChannel& channel);
@@ -108,6 +128,10 @@ void ResetServerRequestChannel();
 // once: OwnedHandle reply(ServerRequest(...)).
 Handle ServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
     int16_t replyDescription);
+// Sends a resource request through the installed channel (see
+// ServerRequestChannel::SendResource) and answers as ServerRequest does.
+Handle ServerResourceRequest(int16_t code, const ServerResourceKey& key, bool write, const void* data,
+    int32_t length, int16_t replyDescription);
 // The error of the last exchange: 0, a toolbox code or a server code.
 int16_t ServerRequestError();
 // Receives exactly length more bytes that follow the last reply into buffer.

@@ -51,15 +51,12 @@ constexpr int32_t kFileNumberMarker = -4444;
 // Layout descriptions of the request payloads (ByteSwap.txt).
 constexpr int16_t kSwapDescriptionShort = 39;       // one s16
 constexpr int16_t kSwapDescriptionLong = 66;        // one i32
-constexpr int16_t kSwapDescriptionKey = 95;         // {i32, u32, s16}
 constexpr int16_t kSwapDescriptionNameRecord = 138; // {u32, s16, 32-byte name}
 
 // The error of request 33 without a reply.
 constexpr int16_t kUniqueIDNoReply = -1;
 
-// The 12-byte key and the 38-byte name record.
-constexpr int32_t kKeySize = 12;
-constexpr int32_t kPutHeaderSize = 10;
+// The 38-byte name record.
 constexpr int32_t kNameRecordSize = 38;
 constexpr int32_t kNameRecordIDOffset = 4;
 constexpr int32_t kNameRecordNameOffset = 6;
@@ -138,14 +135,6 @@ template <typename T>
 void PutHost(uint8_t* out, T value)
 {
     std::memcpy(out, &value, sizeof(T));
-}
-
-void BuildKey(uint8_t key[kKeySize], int32_t serverRef, uint32_t type, int16_t id)
-{
-    std::memset(key, 0, kKeySize);
-    PutHost(key, serverRef);
-    PutHost(key + 4, type);
-    PutHost(key + 8, id);
 }
 
 // Sends a request; the reply belongs to the caller.
@@ -322,9 +311,7 @@ namespace {
 OwnedHandle SendKeyRequest(int16_t code, int32_t serverRef, uint32_t type, int16_t id,
     int16_t replyDescription)
 {
-    uint8_t key[kKeySize];
-    BuildKey(key, serverRef, type, id);
-    return SendRequest(code, key, kKeySize, kSwapDescriptionKey, replyDescription);
+    return OwnedHandle(ServerResourceRequest(code, {serverRef, type, id, {}}, false, nullptr, 0, replyDescription));
 }
 
 // The reply's first s16 (already converted by its description).
@@ -408,33 +395,28 @@ OwnedHandle TakeFromCache(CPseudoResFile* file, uint32_t type, int16_t id, bool 
     return OwnedHandle(data);
 }
 
-// The block {server file reference, type, id, data} of requests 25 and 26,
-// its data in the peer's order when asked. Null when memory is short.
-OwnedHandle BuildPutBlock(int32_t serverRef, uint32_t type, int16_t id, Handle data, bool convert)
+// The data of requests 25 and 26: a copy of the resource's bytes, in the
+// peer's order when asked. Null when memory is short.
+OwnedHandle BuildPutData(uint32_t type, Handle data, bool convert)
 {
     int32_t size = data != nullptr && *data != nullptr ? TbGetHandleSize(data) : 0;
-    if (size > INT32_MAX - kPutHeaderSize)
-        return OwnedHandle();
-    OwnedHandle block(TbNewHandle(kPutHeaderSize + size));
+    OwnedHandle block(TbNewHandle(size));
     if (!block)
         return OwnedHandle();
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(*block.Get());
-    PutHost(bytes, serverRef);
-    PutHost(bytes + 4, type);
-    PutHost(bytes + 8, id);
     if (size > 0) {
-        std::memcpy(bytes + kPutHeaderSize, *data, size_t(size));
+        std::memcpy(*block.Get(), *data, size_t(size));
         if (convert)
-            ConvertData(type, bytes + kPutHeaderSize, size, false);
+            ConvertData(type, *block.Get(), size, false);
     }
     return block;
 }
 
-int16_t SendPutBlock(int16_t code, const OwnedHandle& block)
+// Sends the key and the data of request 25 or 26; answers the error.
+int16_t SendPutData(int16_t code, int32_t serverRef, uint32_t type, int16_t id, const OwnedHandle& block)
 {
     HandleLockGuard lock(block.Get());
-    OwnedHandle reply = SendRequest(code, lock.Data(), TbGetHandleSize(block.Get()),
-        kSwapDescriptionKey, 0);
+    OwnedHandle reply(ServerResourceRequest(code, {serverRef, type, id, {}}, true, lock.Data(),
+        TbGetHandleSize(block.Get()), 0));
     return ServerRequestError();
 }
 
@@ -566,9 +548,7 @@ bool CPseudoResFile::OpenOnServer(int32_t serverFileRef)
 
     if (gPseudoResManager != nullptr)
         gPseudoResManager->PushFile(this);
-    uint8_t key[kKeySize];
-    BuildKey(key, kFileNumberMarker, 0, 0);
-    SendRequest(req_getresfilenum, key, kKeySize, kSwapDescriptionKey, 0);
+    SendKeyRequest(req_getresfilenum, kFileNumberMarker, 0, 0, 0);
     SetPseudoResError(0);
     return true;
 }
@@ -580,9 +560,7 @@ bool CPseudoResFile::LoadServerMap()
         SetPseudoResError(kPseudoErrMap);
         return false;
     }
-    uint8_t payload[kKeySize];
-    BuildKey(payload, fServerFileRef, 0, 0);
-    OwnedHandle reply = SendRequest(req_getresmap, payload, kKeySize, kSwapDescriptionKey, 0);
+    OwnedHandle reply = SendKeyRequest(req_getresmap, fServerFileRef, 0, 0, 0);
     int16_t err = ServerRequestError();
     if (!reply) {
         ReleaseMap();
@@ -860,13 +838,13 @@ bool CPseudoResFile::ServerAddResource(Handle data, uint32_t type, int16_t id,
         SetPseudoResError(0);
         return true;
     }
-    OwnedHandle block = BuildPutBlock(fServerFileRef, type, id, data, convertForServer);
+    OwnedHandle block = BuildPutData(type, data, convertForServer);
     if (!block) {
         SetPseudoResError(kPseudoErrMemory);
         return false;
     }
     DropFromCache(this, type, id);
-    int16_t err = SendPutBlock(req_addres, block);
+    int16_t err = SendPutData(req_addres, fServerFileRef, type, id, block);
     SetPseudoResError(err);
     return err == 0;
 }
@@ -884,13 +862,13 @@ bool CPseudoResFile::ServerChangedResource(Handle data, int16_t typeIndex, int16
     entry->stamp = StampNow();
     CountResourceWrite(type, id);
     Notify(type, id, kResNoticeChanged);
-    OwnedHandle block = BuildPutBlock(fServerFileRef, type, id, data, true);
+    OwnedHandle block = BuildPutData(type, data, true);
     if (!block) {
         SetPseudoResError(kPseudoErrMemory);
         return false;
     }
     DropFromCache(this, type, id);
-    int16_t err = SendPutBlock(req_writeres, block);
+    int16_t err = SendPutData(req_writeres, fServerFileRef, type, id, block);
     SetPseudoResError(err);
     return err == 0;
 }
@@ -1005,11 +983,9 @@ int16_t PseudoServerGetAllOfType(CPseudoResFile* file, uint32_t type, int16_t co
         return 0;
     }
     KeepAlive(false);
-    uint8_t payload[kKeySize];
-    BuildKey(payload, file->ServerFileRef(), type, count);
-    payload[10] = ids != nullptr ? 1 : 0;
-    payload[11] = names != nullptr ? 1 : 0;
-    OwnedHandle reply = SendRequest(req_getallindres, payload, kKeySize, kSwapDescriptionKey, 0);
+    const ServerResourceKey key{file->ServerFileRef(), type, count,
+        {uint8_t(ids != nullptr ? 1 : 0), uint8_t(names != nullptr ? 1 : 0)}};
+    OwnedHandle reply(ServerResourceRequest(req_getallindres, key, false, nullptr, 0, 0));
     int16_t err = ServerRequestError();
     if (!reply) {
         SetPseudoResError(err != 0 ? err : kPseudoErrNoResource);
