@@ -24,6 +24,7 @@
 #include "framework/files/ServerResourceCache.h"
 #include "protocol/RequestFrames.h"
 #include "protocol/ResourceRequests.h"
+#include "protocol/SessionRequests.h"
 #include "platform/native/NativeSocket.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"
@@ -889,6 +890,22 @@ public:
         const std::vector<uint8_t> payload
             = write ? EncodeResourceWrite(key, data, length, swap) : EncodeResourceKey(key, swap);
         return Send(code, payload.data(), int32_t(payload.size()), 0, replyDescription);
+    }
+    Handle SendResourceName(int16_t code, const ServerResourceName& name, int16_t replyDescription) override
+    {
+        const std::vector<uint8_t> payload = EncodeResourceName(name, ConnectionByteOrder != kConnectionSameOrder);
+        return Send(code, payload.data(), int32_t(payload.size()), 0, replyDescription);
+    }
+    Handle SendKeepAlive(bool withValue, int16_t value) override
+    {
+        const std::vector<uint8_t> payload
+            = EncodeHello({withValue, withValue ? value : int16_t(0)}, ConnectionByteOrder != kConnectionSameOrder);
+        return Send(req_hello, payload.empty() ? nullptr : payload.data(), int32_t(payload.size()), 0, 0);
+    }
+    Handle SendClockRequest(int16_t value, int16_t replyDescription) override
+    {
+        const std::vector<uint8_t> payload = EncodeClock({true, value}, ConnectionByteOrder != kConnectionSameOrder);
+        return Send(req_currenttime, payload.data(), int32_t(payload.size()), 0, replyDescription);
     }
 };
 

@@ -3,6 +3,9 @@
 
 #include "protocol/WireBuffer.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 void PutKeyFields(const ServerResourceKey& key, WireWriter& writer)
@@ -48,5 +51,30 @@ bool DecodeResourceKeyFlags(WireReader& reader, ServerResourceKey* key)
         return false;
     key->flags[0] = flags[0];
     key->flags[1] = flags[1];
+    return true;
+}
+
+std::vector<uint8_t> EncodeResourceName(const ServerResourceName& name, bool swap)
+{
+    uint8_t field[kResourceNameFieldSize] = {};
+    const size_t length = std::min(name.name.size(), size_t(kResourceNameLimit));
+    field[0] = uint8_t(length);
+    std::memcpy(field + 1, name.name.data(), length);
+    WireWriter writer(swap);
+    writer.PutU32(name.type);
+    writer.PutS16(name.id);
+    writer.PutBytes(field, kResourceNameFieldSize);
+    return std::move(writer.Bytes());
+}
+
+bool DecodeResourceName(WireReader& reader, int32_t length, ServerResourceName* name)
+{
+    ServerResourceName read;
+    uint8_t field[kResourceNameFieldSize] = {};
+    if (length < kResourceNameRecordSize || !reader.GetU32(&read.type) || !reader.GetS16(&read.id)
+        || !reader.GetBytes(field, kResourceNameFieldSize))
+        return false;
+    read.name.assign(reinterpret_cast<const char*>(field + 1), std::min<size_t>(field[0], kResourceNameLimit));
+    *name = std::move(read);
     return true;
 }

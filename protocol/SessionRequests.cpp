@@ -196,3 +196,17 @@ bool DecodeHello(WireReader& reader, int32_t length, HelloRequest* request)
     *request = read;
     return true;
 }
+
+std::vector<uint8_t> EncodeClock(const ClockRequest& request, bool swap)
+{
+    return EncodeHello({request.hasValue, request.value}, swap);
+}
+
+bool DecodeClock(WireReader& reader, int32_t length, ClockRequest* request)
+{
+    HelloRequest read;
+    if (!DecodeHello(reader, length, &read))
+        return false;
+    *request = {read.hasValue, read.value};
+    return true;
+}

@@ -114,3 +114,14 @@ struct HelloRequest {
 std::vector<uint8_t> EncodeHello(const HelloRequest& request, bool swap);
 // False when the payload is neither empty nor one word.
 bool DecodeHello(WireReader& reader, int32_t length, HelloRequest* request);
+
+// 127 `req_currenttime`: no payload, or {s16 value} as the resource files
+// send it (1); the reply is the server's clock in seconds (u32).
+struct ClockRequest {
+    bool hasValue = false;
+    int16_t value = 0;
+};
+
+std::vector<uint8_t> EncodeClock(const ClockRequest& request, bool swap);
+// False when the payload is neither empty nor one word.
+bool DecodeClock(WireReader& reader, int32_t length, ClockRequest* request);

@@ -38,6 +38,7 @@
 
 #include "protocol/PasswordRequests.h"
 #include "protocol/ResourceRequests.h"
+#include "protocol/SessionRequests.h"
 #include "protocol/StructureBytes.h"
 
 #include "framework/core/ByteSwap.h"
@@ -49,18 +50,21 @@
 namespace {
 
 // The fixed layout of requests 168 and 170: type, id, 32-byte Pascal name.
-constexpr int32_t kNameFieldSize = 32;
+constexpr int32_t kNameFieldSize = kResourceNameFieldSize;
 
 // The record {u32 type, s16 id, 32-byte Pascal name} of the name requests;
 // a name longer than its field is cut to it.
-bool ReadNameRecord(WireReader& reader, uint32_t* type, int16_t* id,
+bool ReadNameRecord(WireReader& reader, int32_t length, uint32_t* type, int16_t* id,
     unsigned char name[kNameFieldSize], DispatchResult* result)
 {
-    if (!PayloadRead(reader.GetU32(type) && reader.GetS16(id) && reader.GetBytes(name, kNameFieldSize),
-            result))
+    ServerResourceName record;
+    if (!PayloadRead(DecodeResourceName(reader, length, &record), result))
         return false;
-    if (name[0] > kNameFieldSize - 1)
-        name[0] = kNameFieldSize - 1;
+    *type = record.type;
+    *id = record.id;
+    std::memset(name, 0, kNameFieldSize);
+    name[0] = uint8_t(record.name.size());
+    std::memcpy(name + 1, record.name.data(), record.name.size());
     return true;
 }
 
@@ -400,8 +404,11 @@ void RequestDispatcher::WhoLocked(const RequestCall&, const ResourceKeyFields& k
 }
 
 // 127: i32 server seconds.
-void RequestDispatcher::CurrentTime(const RequestCall&, DispatchResult* result)
+void RequestDispatcher::CurrentTime(const RequestCall& call, DispatchResult* result)
 {
+    ClockRequest request;
+    if (!PayloadRead(DecodeClock(*call.reader, call.length, &request), result))
+        return;
     WireWriter writer = NewReply();
     writer.PutU32(Now());
     SetReply(result, writer);
@@ -414,7 +421,7 @@ void RequestDispatcher::GetIDByName(const RequestCall& call, DispatchResult* res
     uint32_t type;
     int16_t unused;
     unsigned char name[kNameFieldSize];
-    if (!ReadNameRecord(*call.reader, &type, &unused, name, result))
+    if (!ReadNameRecord(*call.reader, call.length, &type, &unused, name, result))
         return;
     int32_t ref = NameFileRef(fStore);
     int16_t id = 0;
@@ -433,7 +440,7 @@ void RequestDispatcher::SetName(const RequestCall& call, DispatchResult* result)
     uint32_t type;
     int16_t id;
     unsigned char name[kNameFieldSize];
-    if (!ReadNameRecord(*call.reader, &type, &id, name, result))
+    if (!ReadNameRecord(*call.reader, call.length, &type, &id, name, result))
         return;
     const int32_t ref = NameFileRef(fStore);
     if (Failed(MayChangeResource(call.client, { ref, type, id, nullptr, 0, false }), result))

@@ -38,6 +38,21 @@ Handle NullServerRequestChannel::SendResource(int16_t code, const ServerResource
     return Send(code, nullptr, 0, 0, replyDescription);
 }
 
+Handle NullServerRequestChannel::SendResourceName(int16_t code, const ServerResourceName&, int16_t replyDescription)
+{
+    return Send(code, nullptr, 0, 0, replyDescription);
+}
+
+Handle NullServerRequestChannel::SendKeepAlive(bool, int16_t)
+{
+    return Send(req_hello, nullptr, 0, 0, 0);
+}
+
+Handle NullServerRequestChannel::SendClockRequest(int16_t, int16_t replyDescription)
+{
+    return Send(req_currenttime, nullptr, 0, 0, replyDescription);
+}
+
 int16_t NullServerRequestChannel::LastError()
 {
     return sUnconnectedError;
@@ -67,6 +82,27 @@ Handle ServerResourceRequest(int16_t code, const ServerResourceKey& key, bool wr
     if (sChannel != &sNullChannel)
         sUnconnectedError = 0;
     return sChannel->SendResource(code, key, write, data, length, replyDescription);
+}
+
+Handle ServerResourceNameRequest(int16_t code, const ServerResourceName& name, int16_t replyDescription)
+{
+    if (sChannel != &sNullChannel)
+        sUnconnectedError = 0;
+    return sChannel->SendResourceName(code, name, replyDescription);
+}
+
+Handle ServerKeepAlive(bool withValue, int16_t value)
+{
+    if (sChannel != &sNullChannel)
+        sUnconnectedError = 0;
+    return sChannel->SendKeepAlive(withValue, value);
+}
+
+Handle ServerClockRequest(int16_t value, int16_t replyDescription)
+{
+    if (sChannel != &sNullChannel)
+        sUnconnectedError = 0;
+    return sChannel->SendClockRequest(value, replyDescription);
 }
 
 int16_t ServerRequestError()

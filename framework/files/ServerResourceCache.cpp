@@ -23,6 +23,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 uint32_t gPseudoCacheCreator = kPseudoDefaultCreator;
@@ -53,13 +54,14 @@ constexpr int16_t kSwapDescriptionShort = 39;       // one s16
 constexpr int16_t kSwapDescriptionLong = 66;        // one i32
 constexpr int16_t kSwapDescriptionNameRecord = 138; // {u32, s16, 32-byte name}
 
+// The word of the keep-alive sent once a minute.
+constexpr int16_t kHelloValue = 1;
+
 // The error of request 33 without a reply.
 constexpr int16_t kUniqueIDNoReply = -1;
 
-// The 38-byte name record.
-constexpr int32_t kNameRecordSize = 38;
+// Where the id lies in the reply of request 168 (the name record back).
 constexpr int32_t kNameRecordIDOffset = 4;
-constexpr int32_t kNameRecordNameOffset = 6;
 
 // Attribute rules of a fetch: what survives, and the fresh use counter.
 constexpr uint16_t kFetchKeptAttributes = 0x5C00;
@@ -131,12 +133,6 @@ private:
     int32_t fPosition = 0;
 };
 
-template <typename T>
-void PutHost(uint8_t* out, T value)
-{
-    std::memcpy(out, &value, sizeof(T));
-}
-
 // Sends a request; the reply belongs to the caller.
 OwnedHandle SendRequest(int16_t code, const void* payload, int32_t length,
     int16_t sendDescription, int16_t replyDescription)
@@ -167,10 +163,7 @@ void ConvertHandleIn(uint32_t type, Handle data)
 
 void SendHello(bool withPayload)
 {
-    int16_t payload = 1;
-    OwnedHandle reply = withPayload
-        ? SendRequest(req_hello, &payload, 2, kSwapDescriptionShort, 0)
-        : SendRequest(req_hello, nullptr, 0, 0, 0);
+    OwnedHandle reply(ServerKeepAlive(withPayload, kHelloValue));
 }
 
 // Before a get: a keep-alive with its payload once a minute (when asked),
@@ -274,18 +267,16 @@ Handle StoreFetched(CPseudoResFile* file, uint32_t type, int16_t id, bool includ
     return result;
 }
 
-// The 38-byte name record {u32 type, s16 id, 32-byte Pascal name}.
-void BuildNameRecord(uint8_t record[kNameRecordSize], uint32_t type, int16_t id,
-    const unsigned char* name)
+// A resource's name as requests 168 and 170 carry it (cut to 31
+// characters).
+ServerResourceName NameOf(uint32_t type, int16_t id, const unsigned char* name)
 {
-    std::memset(record, 0, kNameRecordSize);
-    PutHost(record, type);
-    PutHost(record + kNameRecordIDOffset, id);
+    ServerResourceName record{type, id, std::string()};
     if (name != nullptr) {
-        uint8_t length = name[0] > kPseudoNameSize - 1 ? uint8_t(kPseudoNameSize - 1) : name[0];
-        record[kNameRecordNameOffset] = length;
-        std::memcpy(record + kNameRecordNameOffset + 1, name + 1, length);
+        const size_t length = name[0] > kPseudoNameSize - 1 ? size_t(kPseudoNameSize - 1) : name[0];
+        record.name.assign(reinterpret_cast<const char*>(name + 1), length);
     }
+    return record;
 }
 
 // A constructed file whose open failed: out of the chain, then destroyed.
@@ -468,9 +459,7 @@ bool CPseudoResFile::OpenOnServer(int32_t serverFileRef)
     PseudoResChangeNote changing;
     // The clock offset: client seconds minus server seconds.
     uint32_t clientSeconds = PseudoClockSeconds();
-    int16_t one = 1;
-    OwnedHandle reply = SendRequest(req_currenttime, &one, 2, kSwapDescriptionShort,
-        kSwapDescriptionLong);
+    OwnedHandle reply(ServerClockRequest(1, kSwapDescriptionLong));
     if (reply && *reply.Get() != nullptr && TbGetHandleSize(reply.Get()) >= 4) {
         int32_t serverSeconds;
         std::memcpy(&serverSeconds, *reply.Get(), 4);
@@ -1080,10 +1069,7 @@ int16_t PseudoServerGetResourceIDByName(CPseudoResFile* file, uint32_t type,
         SetPseudoResError(kPseudoErrNoResource);
         return 0;
     }
-    uint8_t record[kNameRecordSize];
-    BuildNameRecord(record, type, 0, name);
-    OwnedHandle reply = SendRequest(req_xgetresid, record, kNameRecordSize,
-        kSwapDescriptionNameRecord, kSwapDescriptionNameRecord);
+    OwnedHandle reply(ServerResourceNameRequest(req_xgetresid, NameOf(type, 0, name), kSwapDescriptionNameRecord));
     int16_t err = ServerRequestError();
     int16_t id = 0;
     if (reply && *reply.Get() != nullptr
@@ -1102,9 +1088,7 @@ bool PseudoServerSetResourceName(CPseudoResFile* file, uint32_t type, int16_t id
         SetPseudoResError(kPseudoErrNoResource);
         return false;
     }
-    uint8_t record[kNameRecordSize];
-    BuildNameRecord(record, type, id, name);
-    SendRequest(req_xsetresname, record, kNameRecordSize, kSwapDescriptionNameRecord, 0);
+    OwnedHandle reply(ServerResourceNameRequest(req_xsetresname, NameOf(type, id, name), 0));
     int16_t err = ServerRequestError();
     SetPseudoResError(err);
     return err == 0;

@@ -1,8 +1,9 @@
-// The resource requests' key: what the client's resource files encode, the
-// server's decoder reads back in either wire order, with its flags or
-// followed by a written resource's data; a payload shorter than the key,
-// or than its flags where they are read, is refused with the key left as
-// it was.
+// The resource requests' key and a resource's name: what the client's
+// resource files encode, the server's decoder reads back in either wire
+// order, the key with its flags or followed by a written resource's data,
+// the name cut to its field; a payload shorter than the key (or than its
+// flags where they are read) or the name's record is refused with the
+// request left as it was.
 #include "protocol/ResourceRequests.h"
 
 #include "protocol/WireBuffer.h"
@@ -70,6 +71,32 @@ TEST(ResourceRequestsTest, KeysCutShortAreRefused)
     ASSERT_TRUE(DecodeResourceKey(noFlags, kResourceKeySize - 1, &read));
     EXPECT_FALSE(DecodeResourceKeyFlags(noFlags, &read)) << "a flag missing";
     EXPECT_EQ(read.flags[0], 0);
+}
+
+TEST(ResourceRequestsTest, NamesRoundTripInEitherOrderCutToTheirField)
+{
+    for (const bool swap : {false, true}) {
+        for (const std::string& name : {std::string(), std::string("Invoice"), std::string(40, 'n')}) {
+            const std::vector<uint8_t> bytes = EncodeResourceName({0x53545220, -7, name}, swap);
+            ASSERT_EQ(bytes.size(), size_t(kResourceNameRecordSize));
+            WireReader reader(bytes.data(), int32_t(bytes.size()), swap);
+            ServerResourceName read;
+            ASSERT_TRUE(DecodeResourceName(reader, int32_t(bytes.size()), &read));
+            EXPECT_EQ(read.type, 0x53545220u);
+            EXPECT_EQ(read.id, -7);
+            EXPECT_EQ(read.name, name.substr(0, kResourceNameLimit));
+        }
+    }
+    std::vector<uint8_t> forged = EncodeResourceName({1, 1, "ab"}, false);
+    forged[6] = 200;
+    WireReader forgedReader(forged.data(), int32_t(forged.size()), false);
+    ServerResourceName read;
+    ASSERT_TRUE(DecodeResourceName(forgedReader, int32_t(forged.size()), &read));
+    EXPECT_EQ(read.name.size(), size_t(kResourceNameLimit)) << "a length byte past the field is cut to it";
+    WireReader shortReader(forged.data(), kResourceNameRecordSize - 1, false);
+    ServerResourceName kept{9, 9, "kept"};
+    EXPECT_FALSE(DecodeResourceName(shortReader, kResourceNameRecordSize - 1, &kept));
+    EXPECT_EQ(kept.name, "kept");
 }
 
 } // namespace

@@ -86,6 +86,12 @@ TEST(SessionRequestsTest, EachRequestRoundTripsInEitherOrder)
             EXPECT_EQ(read.hasValue, hello.hasValue);
             EXPECT_EQ(read.value, hello.value);
         }
+        for (const ClockRequest& clock : {ClockRequest{}, ClockRequest{true, 1}}) {
+            ClockRequest read{!clock.hasValue, 9};
+            ASSERT_TRUE(DecodeAll(EncodeClock(clock, swap), swap, DecodeClock, &read));
+            EXPECT_EQ(read.hasValue, clock.hasValue);
+            EXPECT_EQ(read.value, clock.value);
+        }
         ExcludedTablesRequest sent;
         sent.tables[0] = 0x81;
         sent.tables[31] = 0x7F;
@@ -137,6 +143,9 @@ TEST(SessionRequestsTest, PayloadsThatDoNotFitAreRefused)
         HelloRequest read{true, 9};
         EXPECT_FALSE(DecodeAll(hello, false, DecodeHello, &read)) << hello.size() << " bytes";
         EXPECT_EQ(read.value, 9);
+        ClockRequest clock{true, 9};
+        EXPECT_FALSE(DecodeAll(hello, false, DecodeClock, &clock)) << hello.size() << " bytes";
+        EXPECT_EQ(clock.value, 9);
     }
     ExcludedTablesRequest excluded;
     EXPECT_FALSE(DecodeAll(std::vector<uint8_t>(31, 0xFF), false, DecodeExcludedTables, &excluded));
