@@ -6,23 +6,25 @@
 #include <algorithm>
 #include <cstring>
 
-std::vector<uint8_t> EncodePluginGroup(const PluginGroupRequest& request, bool swap)
+namespace {
+
+// The requests of one word: the word alone.
+std::vector<uint8_t> EncodeWord(int16_t value, bool swap)
 {
     WireWriter writer(swap);
-    writer.PutS16(request.accessId);
+    writer.PutS16(value);
     return std::move(writer.Bytes());
 }
 
-bool DecodePluginGroup(WireReader& reader, int32_t length, PluginGroupRequest* request)
+// False, with *value as it was, when the payload is shorter than a word.
+bool DecodeWord(WireReader& reader, int32_t length, int16_t* value)
 {
-    PluginGroupRequest read;
-    if (length < 2 || !reader.GetS16(&read.accessId))
+    int16_t read = 0;
+    if (length < 2 || !reader.GetS16(&read))
         return false;
-    *request = read;
+    *value = read;
     return true;
 }
-
-namespace {
 
 // The payload the reader stands at, no longer than the request's length.
 int32_t PayloadLeft(const WireReader& reader, int32_t length)
@@ -59,36 +61,34 @@ bool DecodeTestPassword(WireReader& reader, int32_t length, TestPasswordRequest*
     return true;
 }
 
+std::vector<uint8_t> EncodePluginGroup(const PluginGroupRequest& request, bool swap)
+{
+    return EncodeWord(request.accessId, swap);
+}
+
+bool DecodePluginGroup(WireReader& reader, int32_t length, PluginGroupRequest* request)
+{
+    return DecodeWord(reader, length, &request->accessId);
+}
+
 std::vector<uint8_t> EncodeUserList(const UserListRequest& request, bool swap)
 {
-    WireWriter writer(swap);
-    writer.PutS16(request.mode);
-    return std::move(writer.Bytes());
+    return EncodeWord(request.mode, swap);
 }
 
 bool DecodeUserList(WireReader& reader, int32_t length, UserListRequest* request)
 {
-    UserListRequest read;
-    if (length < 2 || !reader.GetS16(&read.mode))
-        return false;
-    *request = read;
-    return true;
+    return DecodeWord(reader, length, &request->mode);
 }
 
 std::vector<uint8_t> EncodeUserNumber(const UserNumberRequest& request, bool swap)
 {
-    WireWriter writer(swap);
-    writer.PutS16(request.number);
-    return std::move(writer.Bytes());
+    return EncodeWord(request.number, swap);
 }
 
 bool DecodeUserNumber(WireReader& reader, int32_t length, UserNumberRequest* request)
 {
-    UserNumberRequest read;
-    if (length < 2 || !reader.GetS16(&read.number))
-        return false;
-    *request = read;
-    return true;
+    return DecodeWord(reader, length, &request->number);
 }
 
 std::vector<uint8_t> EncodeWriteUser(const WriteUserRequest& request, bool swap)
