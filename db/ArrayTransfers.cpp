@@ -19,6 +19,8 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -104,7 +106,108 @@ void MarkRelationPathTables(int16_t table, uint8_t* reached)
     }
 }
 
+// The bytes a cell's block holds, none for an empty one.
+int64_t BlockSize(Handle block)
+{
+    return block != nullptr && *block != nullptr ? TbGetHandleSize(block) : 0;
+}
+
 } // namespace
+
+bool TransferArrayOfCell(const ValueCell* cell, TransferArray* array)
+{
+    const uint8_t type = CellType(cell);
+    const int32_t last = CellLong(cell, kCellArrayLastOffset);
+    const Handle block = CellHandle(cell, kCellArrayBlockOffset);
+    if (last < 0)
+        return false;
+    const int64_t count = int64_t(last) + 1;
+    const int64_t size = BlockSize(block);
+    int64_t needed = 0;
+    int16_t elementSize = 0;
+    switch (type) {
+    case kCellRealArray: needed = count * 8; break;
+    case kCellIntegerArray: needed = count * 2; break;
+    case kCellLongintArray: needed = count * 4; break;
+    case kCellDateArray: needed = count * 6; break;
+    case kCellTextArray: needed = count * kCellTextElementSize; break;
+    case kCellPictureArray: needed = count * int64_t(sizeof(Handle)); break;
+    case kCellBooleanArray: needed = (int64_t(last) + 8) / 8; break;
+    case kCellStringArray:
+        if (size < kCellStringArrayHeader)
+            return false;
+        std::memcpy(&elementSize, *block, 2);
+        if (elementSize < 0)
+            return false;
+        needed = kCellStringArrayHeader + count * elementSize;
+        break;
+    default:
+        return false;
+    }
+    if (needed > size)
+        return false;
+    TransferArray read;
+    read.kind = type;
+    read.highest = last;
+    read.current = CellWord(cell, kCellArrayCurrentOffset);
+    read.elementSize = elementSize;
+    const uint8_t* bytes = needed > 0 ? reinterpret_cast<const uint8_t*>(*block) : nullptr;
+    for (int64_t i = 0; i < count && type != kCellStringArray && type != kCellBooleanArray; ++i) {
+        switch (type) {
+        case kCellRealArray: {
+            double value = 0;
+            std::memcpy(&value, bytes + i * 8, 8);
+            read.reals.push_back(value);
+            break;
+        }
+        case kCellIntegerArray: {
+            int16_t value = 0;
+            std::memcpy(&value, bytes + i * 2, 2);
+            read.numbers.push_back(value);
+            break;
+        }
+        case kCellLongintArray: {
+            int32_t value = 0;
+            std::memcpy(&value, bytes + i * 4, 4);
+            read.numbers.push_back(value);
+            break;
+        }
+        case kCellDateArray: {
+            std::array<int16_t, 3> date{};
+            std::memcpy(date.data(), bytes + i * 6, 6);
+            read.dates.push_back(date);
+            break;
+        }
+        case kCellTextArray: {
+            int16_t length = 0;
+            Handle text = nullptr;
+            std::memcpy(&length, bytes + i * kCellTextElementSize, 2);
+            std::memcpy(&text, bytes + i * kCellTextElementSize + 2, sizeof text);
+            // No more bytes than the text's handle holds.
+            const int64_t n = std::min<int64_t>(std::max<int16_t>(length, 0), BlockSize(text));
+            const uint8_t* chars = n > 0 ? reinterpret_cast<const uint8_t*>(*text) : nullptr;
+            read.blocks.emplace_back(chars, chars + n);
+            break;
+        }
+        case kCellPictureArray: {
+            Handle picture = nullptr;
+            std::memcpy(&picture, bytes + i * int64_t(sizeof(Handle)), sizeof picture);
+            const int64_t n = BlockSize(picture);
+            const uint8_t* data = n > 0 ? reinterpret_cast<const uint8_t*>(*picture) : nullptr;
+            read.blocks.emplace_back(data, data + n);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (type == kCellStringArray)
+        read.raw.assign(bytes + kCellStringArrayHeader, bytes + needed);
+    else if (type == kCellBooleanArray)
+        read.raw.assign(bytes, bytes + needed);
+    *array = std::move(read);
+    return true;
+}
 
 void SetArrayTransferHooks(const ArrayTransferHooks& hooks)
 {
@@ -400,7 +503,7 @@ int16_t ACVCritArray::ArraysToSelection(bool quiet, bool mode)
     for (int32_t i = 0; i < n; ++i) {
         const TransferPair& pair = Pairs()[i];
         if (!Loaded(pair) || !IsTransferArrayKind(CellType(&pair.arrayValue))
-            || CellType(&pair.arrayValue) == kCellArrayOfArrays) {
+            || CellType(&pair.arrayValue) == kCellArrayOfArrays || CellType(&pair.arrayValue) == kCellPointerArray) {
             if (!quiet)
                 ShowLanguageError(kErrInvalidArrays);
             ReleaseCopies();
@@ -435,25 +538,20 @@ int16_t ACVCritArray::ArraysToSelection(bool quiet, bool mode)
         return kErrNotAllowed;
     }
 
-    const bool swap = ServerOrderDiffers();
-    ByteBuffer buffer;
-    BufferInit(&buffer, swap, /*alert=*/false);
-    ArraysToSelectionHeader header;
-    header.defaultTable = fDefaultTable;
-    header.mode = mode ? int16_t(1) : int16_t(0);
-    for (int32_t i = 0; i < n; ++i)
-        header.pairs.push_back({Pairs()[i].table, Pairs()[i].field, 0, 0});
-    const std::vector<uint8_t> head = EncodeArraysToSelectionHeader(header, swap);
-    // A failed put sets buffer.error, which is checked once the block is built.
-    (void)BufferAppend(&buffer, head.data(), int32_t(head.size()));
-    for (int32_t i = 0; i < n && buffer.error == 0; ++i)
-        (void)BufferPutTypedValue(&buffer, &Pairs()[i].arrayValue);   // the loop stops on buffer.error
-    int16_t err = buffer.error != 0 ? kErrOutOfMemory : int16_t(0);
-    if (err == 0) {
-        HandleLockGuard lock(buffer.handle);
-        err = SendServerRequest(kReqArraysToSelection, lock.Data(), buffer.used, 0, 0).Error();
+    ArraysToSelectionRequest request;
+    request.header.defaultTable = fDefaultTable;
+    request.header.mode = mode ? int16_t(1) : int16_t(0);
+    request.arrays.resize(size_t(n));
+    bool whole = true;
+    for (int32_t i = 0; i < n && whole; ++i) {
+        request.header.pairs.push_back({Pairs()[i].table, Pairs()[i].field, 0, 0});
+        whole = TransferArrayOfCell(&Pairs()[i].arrayValue, &request.arrays[size_t(i)]);
     }
-    BufferDispose(&buffer);
+    std::vector<uint8_t> payload;
+    int16_t err = whole && EncodeArraysToSelection(request, ServerOrderDiffers(), &payload) ? int16_t(0)
+                                                                                            : kErrOutOfMemory;
+    if (err == 0)
+        err = SendServerRequest(kReqArraysToSelection, payload.data(), int32_t(payload.size()), 0, 0).Error();
     if (err != 0 && !quiet)
         DbReportRuntimeError(kMessageArraysToSelection, err);
     if (CurrentDatabaseProcess().inTransaction) {

@@ -18,11 +18,18 @@
 
 #include <cstdint>
 
+struct TransferArray;
+
 constexpr int16_t kReqSelectionToArrays = 91;   // req_selTOarray
 constexpr int16_t kReqArraysToSelection = 92;   // req_arrayTOsel
 constexpr int16_t kReqCountNewRecords = 142;    // req_getnbnewrec
 constexpr int16_t kSwapRequestTable = 39;
 constexpr int16_t kSwapReplyLong = 66;
+// An array cell's elements as request 92 carries them; false when the
+// cell's block holds fewer elements than its highest says, or the array is
+// of a kind the transfer does not carry (array of arrays, of pointers).
+bool TransferArrayOfCell(const ValueCell* cell, TransferArray* array);
+
 // The last position of a transfer to the end of the selection.
 constexpr int32_t kToSelectionEnd = 2000000000;
 // Messages of the run-time list and language errors of the transfers.

@@ -1140,6 +1140,26 @@ void ConnectionStreamSeeds()
     Seed("serverrequests", "client-calls", std::string(1, '\0') + clientCalls);
     Seed("serverrequests", "client-calls-other-order", std::string(1, '\1') + clientCalls);
 
+    // The password system's requests: the user list, the stamp, a user's
+    // record read and written, a group table, a group asked about, a
+    // password tested; a keep-alive with the quit notice.
+    {
+        auto word = [](int16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+        std::string group(36, '\0');
+        group[0] = 5;
+        group.replace(1, 5, "Sales");
+        group.replace(32, 2, word(1));
+        group.replace(34, 2, word(2));
+        const std::string groups = word(1) + word(1) + group + word(1);
+        std::string scrambled(16, '\0');
+        scrambled[0] = 3;
+        const std::string passwords = request(req_sendid2, identity) + request(74, word(2)) + request(78, "")
+            + request(76, word(1))
+            + request(75, std::string(112, '\0') + word(-1)) + request(77, groups) + request(80, groups)
+            + request(180, word(1)) + request(73, scrambled + word(1)) + request(41, word(1));
+        Seed("serverrequests", "password-requests", std::string(1, '\0') + passwords);
+    }
+
     // A query (Name = "A@" or Name # "B") within the selection, a sort by
     // Name descending, record numbers into a set, set algebra and use, a
     // named selection, and arrays both ways.

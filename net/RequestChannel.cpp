@@ -22,6 +22,9 @@
 #include "framework/files/ByteOrderConversion.h"
 #include "framework/files/ServerMessages.h"
 #include "framework/files/ServerResourceCache.h"
+#include "protocol/RequestFrames.h"
+#include "protocol/ResourceRequests.h"
+#include "protocol/SessionRequests.h"
 #include "platform/native/NativeSocket.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"
@@ -32,6 +35,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,7 +45,6 @@ constexpr int32_t kReplyHeaderSize = 6;
 // A reply or notice block longer than this is refused as a bad reply.
 constexpr int32_t kMaxReplyLength = 64 * 1024 * 1024;
 constexpr int32_t kBusyWaitTicks = 120;
-constexpr int16_t kSendIdentityDescription = 64;
 constexpr int16_t kIdentityReplyDescription = 144;
 constexpr int32_t kIdentityReplySize = 29;
 constexpr int16_t kAttempts = 2;
@@ -879,30 +882,46 @@ public:
     }
     int16_t LastError() override { return sFoundationError; }
     int16_t Receive(void* buffer, int32_t length) override { return ReceiveFromServer(buffer, length); }
+    // The key in the server's order, so the exchange converts nothing.
+    Handle SendResource(int16_t code, const ServerResourceKey& key, bool write, const void* data, int32_t length,
+        int16_t replyDescription) override
+    {
+        const bool swap = ConnectionByteOrder != kConnectionSameOrder;
+        const std::vector<uint8_t> payload
+            = write ? EncodeResourceWrite(key, data, length, swap) : EncodeResourceKey(key, swap);
+        return Send(code, payload.data(), int32_t(payload.size()), 0, replyDescription);
+    }
+    Handle SendResourceName(int16_t code, const ServerResourceName& name, int16_t replyDescription) override
+    {
+        const std::vector<uint8_t> payload = EncodeResourceName(name, ConnectionByteOrder != kConnectionSameOrder);
+        return Send(code, payload.data(), int32_t(payload.size()), 0, replyDescription);
+    }
+    Handle SendKeepAlive(bool withValue, int16_t value) override
+    {
+        const std::vector<uint8_t> payload
+            = EncodeHello({withValue, withValue ? value : int16_t(0)}, ConnectionByteOrder != kConnectionSameOrder);
+        return Send(req_hello, payload.empty() ? nullptr : payload.data(), int32_t(payload.size()), 0, 0);
+    }
+    Handle SendClockRequest(int16_t value, int16_t replyDescription) override
+    {
+        const std::vector<uint8_t> payload = EncodeClock({true, value}, ConnectionByteOrder != kConnectionSameOrder);
+        return Send(req_currenttime, payload.data(), int32_t(payload.size()), 0, replyDescription);
+    }
 };
 
 FoundationChannel sFoundationChannel;
 
-void PutPascal(uint8_t* field, const unsigned char* text, int32_t size)
+std::string PascalText(const unsigned char* text)
 {
-    uint8_t n = text[0];
-    if (n > size - 1)
-        n = uint8_t(size - 1);
-    field[0] = n;
-    std::memcpy(field + 1, text + 1, n);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
 // Builds the 130-byte identity of request 196: the station's owner ("????"
 // here: this system keeps no owner name), the user, an empty password
 // field and the process name.
-void BuildIdentity(uint8_t payload[kIdentityPayloadSize], const unsigned char* userName,
-    const ConnectionRecord& record)
+std::vector<uint8_t> BuildIdentity(const unsigned char* userName, const ConnectionRecord& record)
 {
-    std::memset(payload, 0, kIdentityPayloadSize);
-    static const unsigned char kOwner[] = { 4, '?', '?', '?', '?' };
-    PutPascal(payload, kOwner, 31);
-    PutPascal(payload + 32, userName, 32);
-    PutPascal(payload + 96, record.processName, 32);
+    return EncodeIdentity({"????", PascalText(userName), std::string(), PascalText(record.processName)});
 }
 
 } // namespace
@@ -1387,10 +1406,9 @@ int16_t ConnectToServer(void* address)
     }
     ConnectionByteOrder = answer;
 
-    uint8_t payload[kIdentityPayloadSize];
-    BuildIdentity(payload, kClientIdentityMarker, record);
-    OwnedHandle reply(sendxrequest(req_sendid2, payload, kIdentityPayloadSize,
-        kSendIdentityDescription, kIdentityReplyDescription));
+    const std::vector<uint8_t> payload = BuildIdentity(kClientIdentityMarker, record);
+    OwnedHandle reply(sendxrequest(req_sendid2, payload.data(), int32_t(payload.size()), 0,
+        kIdentityReplyDescription));
     err = gTbProcessWords->clientError;
     if (err == 0 && (!reply || TbGetHandleSize(reply.Get()) < kIdentityReplySize)) {
         err = kClientErrIdentity;
@@ -1419,10 +1437,8 @@ int16_t ConnectToServer(void* address)
 bool SendClientIdentity()
 {
     static const unsigned char kNoUser[] = { 2, ' ', ' ' };
-    uint8_t payload[kIdentityPayloadSize];
-    BuildIdentity(payload, kNoUser, CurrentConnectionRecord());
-    OwnedHandle reply(sendxrequest(req_sendid2, payload, kIdentityPayloadSize,
-        kSendIdentityDescription, 0));
+    const std::vector<uint8_t> payload = BuildIdentity(kNoUser, CurrentConnectionRecord());
+    OwnedHandle reply(sendxrequest(req_sendid2, payload.data(), int32_t(payload.size()), 0, 0));
     return gTbProcessWords->clientError == 0;
 }
 

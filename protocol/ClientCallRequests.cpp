@@ -56,6 +56,17 @@ bool DecodeClientRegistration(WireReader& reader, int32_t length, ClientRegistra
     return true;
 }
 
+std::vector<uint8_t> EncodeRegisteredClientsRequest(const RegisteredClientsRequest& /*request*/)
+{
+    return {0};
+}
+
+bool DecodeRegisteredClientsRequest(WireReader& reader, int32_t length, RegisteredClientsRequest* /*request*/)
+{
+    uint8_t none = 0;
+    return length >= 1 && reader.GetU8(&none);
+}
+
 void WriteRegisteredClients(const std::vector<RegisteredClient>& clients, WireWriter& writer)
 {
     writer.PutS16(int16_t(std::min<size_t>(clients.size(), INT16_MAX)));

@@ -14,6 +14,14 @@
 class WireReader;
 class WireWriter;
 
+// The request codes.
+constexpr int16_t req_ExecOnServer = 146;
+constexpr int16_t req_registerclient = 173;
+constexpr int16_t req_unregisterclient = 174;
+constexpr int16_t req_getregclients = 175;
+constexpr int16_t req_execonclient = 176;
+constexpr int16_t req_getproctoexec = 177;
+
 constexpr int32_t kClientCallNameField = 32;
 constexpr int32_t kClientCallNameLimit = kClientCallNameField - 1;
 
@@ -31,8 +39,15 @@ std::vector<uint8_t> EncodeClientRegistration(const ClientRegistrationRequest& r
 // False when the payload is short or a name's length byte passes its field.
 bool DecodeClientRegistration(WireReader& reader, int32_t length, ClientRegistrationRequest* request);
 
-// The reply of 175 `req_getregclients` (whose payload is one byte, 0):
-// {s16 count, then per client its name's field and s32 its link}.
+// 175 `req_getregclients`: {u8 0}, a byte the same in either order.
+struct RegisteredClientsRequest {};
+
+std::vector<uint8_t> EncodeRegisteredClientsRequest(const RegisteredClientsRequest& request);
+// False when the payload is shorter than its byte.
+bool DecodeRegisteredClientsRequest(WireReader& reader, int32_t length, RegisteredClientsRequest* request);
+
+// The reply of 175: {s16 count, then per client its name's field and s32
+// its link}.
 constexpr int32_t kListedClientSize = kClientCallNameField + 4;
 
 struct RegisteredClient {

@@ -3,6 +3,8 @@
 // requests both name them.
 #pragma once
 
+#include "protocol/UserRecords.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -37,3 +39,61 @@ struct PluginGroupRequest {
 std::vector<uint8_t> EncodePluginGroup(const PluginGroupRequest& request, bool swap);
 // False when the payload is shorter than the id.
 bool DecodePluginGroup(WireReader& reader, int32_t length, PluginGroupRequest* request);
+
+// 73 `req_testpass`: {the scrambled password as a Pascal string in a field
+// of 16 bytes, s16 the user's number}.
+constexpr int32_t kTestPasswordFieldSize = 16;
+
+struct TestPasswordRequest {
+    // The scrambled password as a Pascal string; at most kPasswordMax
+    // characters go out, a longer one is cut.
+    std::vector<uint8_t> scrambled;
+    int16_t user = 0;
+};
+
+std::vector<uint8_t> EncodeTestPassword(const TestPasswordRequest& request, bool swap);
+// False when the payload is shorter than the field and the number; a
+// length byte past kPasswordMax is cut to it.
+bool DecodeTestPassword(WireReader& reader, int32_t length, TestPasswordRequest* request);
+
+// 74 `req_getlistusers`: {s16 what the list holds; the client asks for
+// kUserListBothTables}.
+constexpr int16_t kUserListBothTables = 2;
+
+struct UserListRequest {
+    int16_t mode = kUserListBothTables;
+};
+
+std::vector<uint8_t> EncodeUserList(const UserListRequest& request, bool swap);
+bool DecodeUserList(WireReader& reader, int32_t length, UserListRequest* request);
+
+// 76 `req_lispass` (the user to read) and 180 `req_OKPass` (the group
+// asked about): {s16 number}.
+struct UserNumberRequest {
+    int16_t number = 0;
+};
+
+std::vector<uint8_t> EncodeUserNumber(const UserNumberRequest& request, bool swap);
+bool DecodeUserNumber(WireReader& reader, int32_t length, UserNumberRequest* request);
+
+// 75 `req_ecrispass`: {the user record, s16 the user's number; -1 and -2
+// make a new user of the first and the second table}.
+struct WriteUserRequest {
+    UserRecord record;
+    int16_t user = 0;
+};
+
+std::vector<uint8_t> EncodeWriteUser(const WriteUserRequest& request, bool swap);
+// False when the payload is shorter than the record and the number.
+bool DecodeWriteUser(WireReader& reader, int32_t length, WriteUserRequest* request);
+
+// 77 `req_ecrisgroups` and 80 `req_ecrisgroupsu`: one of the two group
+// tables in the form ReadGroupTable reads.
+struct GroupTableRequest {
+    std::vector<GroupDefinition> groups;
+};
+
+// kUserErrTooLong, and nothing in *out, when a count does not fit 16 bits.
+[[nodiscard]] int16_t EncodeGroupTable(const GroupTableRequest& request, bool swap, std::vector<uint8_t>* out);
+// False when the table does not read whole from the payload.
+bool DecodeGroupTable(WireReader& reader, int32_t length, GroupTableRequest* request);

@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+class WireReader;
 
 constexpr int16_t req_search = 35;
 constexpr int16_t req_sort = 36;
@@ -22,6 +26,27 @@ constexpr int32_t kIdentityUserOffset = 32;
 constexpr int32_t kIdentityPasswordOffset = 64;
 constexpr int32_t kIdentityZeroOffset = 128;
 constexpr unsigned char kClientIdentityMarker[4] = { 3, 0xA5, 0xA5, 0xA5 };
+constexpr int32_t kIdentityFieldSize = 32;
+constexpr int32_t kIdentityFieldLimit = kIdentityFieldSize - 1;
+
+// The identity's fields, each the bytes of its Pascal string (the
+// scrambled password's too); the same in either wire order.
+struct IdentityRequest {
+    std::string owner;
+    std::string user;
+    std::string password;
+    std::string process;
+};
+
+// Each field is cut to kIdentityFieldLimit bytes; the rest of its 32 bytes
+// and the zero word are 0.
+std::vector<uint8_t> EncodeIdentity(const IdentityRequest& request);
+// False unless the payload is exactly the identity, its zero word 0 and no
+// length byte past its field.
+bool DecodeIdentity(WireReader& reader, int32_t length, IdentityRequest* request);
+// Whether the identity's user is the client's marker of a first
+// identification.
+bool IsClientIdentityMarker(const std::string& user);
 
 // The server answers a request it cannot take now with this error.
 constexpr int16_t kClientErrServerBusy = -9976;

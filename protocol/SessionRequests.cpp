@@ -174,3 +174,39 @@ bool DecodeLogFile(WireReader& reader, int32_t length, LogFileRequest* request)
     request->name.assign(name, size);
     return true;
 }
+
+std::vector<uint8_t> EncodeHello(const HelloRequest& request, bool swap)
+{
+    WireWriter writer(swap);
+    if (request.hasValue)
+        writer.PutS16(request.value);
+    return std::move(writer.Bytes());
+}
+
+bool DecodeHello(WireReader& reader, int32_t length, HelloRequest* request)
+{
+    HelloRequest read;
+    if (length != 0 && length != 2)
+        return false;
+    if (length == 2) {
+        if (!reader.GetS16(&read.value))
+            return false;
+        read.hasValue = true;
+    }
+    *request = read;
+    return true;
+}
+
+std::vector<uint8_t> EncodeClock(const ClockRequest& request, bool swap)
+{
+    return EncodeHello({request.hasValue, request.value}, swap);
+}
+
+bool DecodeClock(WireReader& reader, int32_t length, ClockRequest* request)
+{
+    HelloRequest read;
+    if (!DecodeHello(reader, length, &read))
+        return false;
+    *request = {read.hasValue, read.value};
+    return true;
+}

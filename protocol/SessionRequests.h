@@ -101,3 +101,27 @@ struct LogFileRequest {
 // The name is cut at 255 characters.
 std::vector<uint8_t> EncodeLogFile(const LogFileRequest& request);
 bool DecodeLogFile(WireReader& reader, int32_t length, LogFileRequest* request);
+
+// 41 `req_hello` keeps a link alive: no payload, or {s16 value}; the value
+// kHelloQuitNotice tells the server that the client goes.
+constexpr int16_t kHelloQuitNotice = 1;
+
+struct HelloRequest {
+    bool hasValue = false;
+    int16_t value = 0;
+};
+
+std::vector<uint8_t> EncodeHello(const HelloRequest& request, bool swap);
+// False when the payload is neither empty nor one word.
+bool DecodeHello(WireReader& reader, int32_t length, HelloRequest* request);
+
+// 127 `req_currenttime`: no payload, or {s16 value} as the resource files
+// send it (1); the reply is the server's clock in seconds (u32).
+struct ClockRequest {
+    bool hasValue = false;
+    int16_t value = 0;
+};
+
+std::vector<uint8_t> EncodeClock(const ClockRequest& request, bool swap);
+// False when the payload is neither empty nor one word.
+bool DecodeClock(WireReader& reader, int32_t length, ClockRequest* request);

@@ -45,6 +45,7 @@ public:
     void PatchU32(int32_t offset, uint32_t value);
 
     int32_t Size() const { return int32_t(fBytes.size()); }
+    bool Swaps() const { return fSwap; }
     std::vector<uint8_t>& Bytes() { return fBytes; }
 
 private:

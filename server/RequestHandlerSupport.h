@@ -8,6 +8,8 @@
 #include "server/RequestDispatcher.h"
 #include "server/ServerResourceStore.h"
 
+#include "protocol/ResourceRequests.h"
+
 #include <vector>
 
 // A store error becomes the request's error; true when there was one.
@@ -46,11 +48,9 @@ template <void (RequestDispatcher::*Handler)(const RequestCall&, const ResourceK
     DispatchResult*)>
 void WithResourceKey(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ResourceKeyFields key;
-    WireReader& reader = *call.reader;
-    if (PayloadRead(reader.GetS32(&key.ref) && reader.GetU32(&key.type) && reader.GetS16(&key.id),
-            result))
-        (dispatcher.*Handler)(call, key, result);
+    ServerResourceKey read;
+    if (PayloadRead(DecodeResourceKey(*call.reader, call.length, &read), result))
+        (dispatcher.*Handler)(call, ResourceKeyFields{read.file, read.type, read.id}, result);
 }
 
 // A handler that reads its own payload.

@@ -19,7 +19,6 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
-#include "framework/core/ExtendedReal.h"
 #include "framework/core/ValueConversions.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -33,18 +32,16 @@ namespace {
 
 // Array kinds of typed values.
 constexpr uint8_t kByFieldType = 12;
-constexpr uint8_t kRealArray = 14;
-constexpr uint8_t kIntegerArray = 15;
-constexpr uint8_t kLongArray = 16;
-constexpr uint8_t kDateArray = 17;
-constexpr uint8_t kTextArray = 18;
-constexpr uint8_t kPictureArray = 19;
-constexpr uint8_t kStringArray = 21;
-constexpr uint8_t kBooleanArray = 22;
+constexpr uint8_t kRealArray = kTransferRealArray;
+constexpr uint8_t kIntegerArray = kTransferIntegerArray;
+constexpr uint8_t kLongArray = kTransferLongArray;
+constexpr uint8_t kDateArray = kTransferDateArray;
+constexpr uint8_t kTextArray = kTransferTextArray;
+constexpr uint8_t kPictureArray = kTransferPictureArray;
+constexpr uint8_t kStringArray = kTransferStringArray;
+constexpr uint8_t kBooleanArray = kTransferBooleanArray;
 constexpr int32_t kMostPairs = 512;
 constexpr int32_t kMostElements = 1000000;
-constexpr int32_t kPictureHeaderBytes = 10;
-constexpr int32_t kPictureHeaderMinimum = 11;
 
 struct Pair {
     int16_t table = 0;   // the pair's own table: the main one, or one related to it
@@ -106,71 +103,46 @@ std::string TextOf(uint8_t fieldType, const FieldValue& value)
     return std::string();
 }
 
-// Whether the link's numbers go out in the other order than this machine's.
-bool WireSwaps(const RequestDispatcher& dispatcher)
-{
-    WireWriter probe = dispatcher.NewReply();
-    probe.PutU16(1);
-    const uint16_t one = 1;
-    return std::memcmp(probe.Bytes().data(), &one, 2) != 0;
-}
-
-// A picture of an array carries its size word and frame (five 16-bit
-// words) in the wire order when it has more than those bytes.
-void SwapPictureHeader(uint8_t* bytes, int32_t length, bool swaps)
-{
-    if (!swaps || length < kPictureHeaderMinimum)
-        return;
-    for (int32_t at = 0; at < kPictureHeaderBytes; at += 2)
-        std::swap(bytes[at], bytes[at + 1]);
-}
-
 // Appends one array of the field's values (element 0 empty).
 void PutArray(WireWriter& writer, uint8_t kind, const Pair& pair, uint8_t fieldType,
-    const std::vector<FieldValue>& values, bool swaps)
+    const std::vector<FieldValue>& values)
 {
     const int32_t n = int32_t(values.size());
-    writer.PutU8(kind);
-    writer.PutS32(n);
-    writer.PutS32(n > 0 ? 1 : 0);
+    TransferArray array;
+    array.kind = kind;
+    array.highest = n;
+    array.current = n > 0 ? 1 : 0;
     const FieldValue empty;
     if (kind == kBooleanArray) {
-        std::vector<uint8_t> bits(size_t((n + 8) / 8), 0);
+        array.raw.assign(size_t((n + 8) / 8), 0);
         for (int32_t i = 1; i <= n; ++i) {
             if (NumberOf(fieldType, values[size_t(i - 1)]) != 0)
-                bits[size_t(i / 8)] |= uint8_t(1u << (i & 7));
+                array.raw[size_t(i / 8)] |= uint8_t(1u << (i & 7));
         }
-        writer.PutBytes(bits.data(), int32_t(bits.size()));
-        return;
     }
     // The string array's element size: its characters and the length byte.
     const int32_t size = std::clamp<int32_t>(pair.stringLength, 1, 255) + 1;
     if (kind == kStringArray)
-        writer.PutS16(int16_t(size));
-    for (int32_t i = 0; i <= n; ++i) {
+        array.elementSize = int16_t(size);
+    for (int32_t i = 0; i <= n && kind != kBooleanArray; ++i) {
         const FieldValue& value = i == 0 ? empty : values[size_t(i - 1)];
         switch (kind) {
-        case kRealArray: {
-            uint8_t real[kExtended80Size];
-            DoubleToExtended80(i == 0 ? 0.0 : NumberOf(fieldType, value), real);
-            writer.PutBytes(real, kExtended80Size);
+        case kRealArray:
+            array.reals.push_back(i == 0 ? 0.0 : NumberOf(fieldType, value));
             break;
-        }
         case kIntegerArray:
-            writer.PutS16(i == 0 ? int16_t(0) : int16_t(NumberOf(fieldType, value)));
+            array.numbers.push_back(i == 0 ? 0 : int16_t(NumberOf(fieldType, value)));
             break;
         case kLongArray:
-            writer.PutS32(i == 0 ? 0 : int32_t(NumberOf(fieldType, value)));
+            array.numbers.push_back(i == 0 ? 0 : int32_t(NumberOf(fieldType, value)));
             break;
         case kDateArray:
-            for (int16_t part : value.date)
-                writer.PutS16(part);
+            array.dates.push_back({value.date[0], value.date[1], value.date[2]});
             break;
         case kTextArray: {
             const std::string text = i == 0 ? std::string() : TextOf(fieldType, value);
-            const int32_t length = std::min<int32_t>(int32_t(text.size()), 32767);
-            writer.PutS16(int16_t(length));
-            writer.PutBytes(text.data(), length);
+            const size_t length = std::min<size_t>(text.size(), 32767);
+            array.blocks.emplace_back(text.begin(), text.begin() + std::ptrdiff_t(length));
             break;
         }
         case kStringArray: {
@@ -178,27 +150,23 @@ void PutArray(WireWriter& writer, uint8_t kind, const Pair& pair, uint8_t fieldT
             const std::string text = i == 0 ? std::string() : TextOf(fieldType, value);
             element[0] = uint8_t(std::min<int32_t>(int32_t(text.size()), size - 1));
             std::memcpy(element.data() + 1, text.data(), element[0]);
-            writer.PutBytes(element.data(), size);
+            array.raw.insert(array.raw.end(), element.begin(), element.end());
             break;
         }
         case kPictureArray: {
-            // The picture's bytes, its header's five words in the wire order.
             const int32_t length = i == 0 || value.block == nullptr || *value.block == nullptr
                 ? 0
                 : TbGetHandleSize(value.block);
-            writer.PutS32(length);
-            if (length > 0) {
-                std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(*value.block),
-                    reinterpret_cast<uint8_t*>(*value.block) + length);
-                SwapPictureHeader(bytes.data(), length, swaps);
-                writer.PutBytes(bytes.data(), length);
-            }
+            const uint8_t* bytes = length > 0 ? reinterpret_cast<const uint8_t*>(*value.block) : nullptr;
+            array.blocks.emplace_back(bytes, bytes + (length > 0 ? length : 0));
             break;
         }
         default:
             break;
         }
     }
+    // The array is whole by construction.
+    (void)EncodeTransferArray(array, writer);
 }
 
 // 91: {s32 first position, s32 last position, s16 default table, s16 n,
@@ -332,7 +300,7 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
         WireWriter writer = dispatcher.NewReply();
         for (size_t i = 0; i < pairs.size(); ++i)
             PutArray(writer, pairs[i].kind, pairs[i], records->structure->TableDef(pairs[i].table)->FieldType(pairs[i].field),
-                columns[i], WireSwaps(dispatcher));
+                columns[i]);
         SetReply(result, writer);
     }
     // The text blocks read are the buffers' own.
@@ -343,104 +311,63 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
 
 // One array read from a typed value: its element values 1 to n as field
 // values of the field's type.
-bool ReadArray(WireReader& reader, uint8_t fieldType, std::vector<FieldValue>* values, bool swaps)
+bool ReadArray(WireReader& reader, uint8_t fieldType, std::vector<FieldValue>* values)
 {
-    uint8_t kind = 0;
-    int32_t n = 0;
-    int32_t current = 0;
-    if (!reader.GetU8(&kind) || !reader.GetS32(&n) || !reader.GetS32(&current) || n < 0 || n > kMostElements
-        || KindFor(fieldType, kind) != kind)
+    TransferArray array;
+    if (!DecodeTransferArray(reader, &array) || array.highest > kMostElements
+        || KindFor(fieldType, array.kind) != array.kind
+        || (array.kind == kStringArray && array.elementSize < 1))
         return false;
-    int16_t size = 0;
-    if (kind == kStringArray && (!reader.GetS16(&size) || size < 1))
-        return false;
+    const uint8_t kind = array.kind;
+    const int32_t n = array.highest;
     if (kind == kBooleanArray) {
-        std::vector<uint8_t> bits(size_t((n + 8) / 8));
-        if (!reader.GetBytes(bits.data(), int32_t(bits.size())))
-            return false;
         for (int32_t i = 1; i <= n; ++i) {
             FieldValue value;
-            value.word = int16_t((bits[size_t(i / 8)] >> (i & 7)) & 1);
+            value.word = int16_t((array.raw[size_t(i / 8)] >> (i & 7)) & 1);
             value.longValue = value.word;
             value.real = value.word;
             values->push_back(value);
         }
         return true;
     }
-    for (int32_t i = 0; i <= n; ++i) {
+    for (int32_t i = 1; i <= n; ++i) {
+        const size_t at = size_t(i);
         FieldValue value;
         double number = 0;
         std::string text;
         switch (kind) {
-        case kRealArray: {
-            uint8_t real[kExtended80Size];
-            if (!reader.GetBytes(real, kExtended80Size))
-                return false;
-            Extended80ToDouble(real, &number);
+        case kRealArray:
+            number = array.reals[at];
             break;
-        }
-        case kIntegerArray: {
-            int16_t v = 0;
-            if (!reader.GetS16(&v))
-                return false;
-            number = v;
+        case kIntegerArray:
+        case kLongArray:
+            number = array.numbers[at];
             break;
-        }
-        case kLongArray: {
-            int32_t v = 0;
-            if (!reader.GetS32(&v))
-                return false;
-            number = v;
-            break;
-        }
         case kDateArray:
-            for (int16_t& part : value.date) {
-                if (!reader.GetS16(&part))
-                    return false;
-            }
+            std::copy(array.dates[at].begin(), array.dates[at].end(), value.date);
             break;
-        case kTextArray: {
-            int16_t length = 0;
-            if (!reader.GetS16(&length) || length < 0 || reader.Remaining() < length)
-                return false;
-            text.assign(reinterpret_cast<const char*>(reader.Position()), size_t(length));
-            // The length was checked against what remains, so the skip cannot fail.
-            (void)reader.Skip(length);
+        case kTextArray:
+            text.assign(array.blocks[at].begin(), array.blocks[at].end());
             break;
-        }
         case kPictureArray: {
-            int32_t length = 0;
-            if (!reader.GetS32(&length) || length < 0 || reader.Remaining() < length)
-                return false;
-            if (i == 0 || length == 0) {
-                // The length was checked against what remains, so the skip cannot fail.
-                (void)reader.Skip(length);
+            const std::vector<uint8_t>& picture = array.blocks[at];
+            if (picture.empty())
                 break;
-            }
-            value.block = TbNewHandle(length);
+            value.block = TbNewHandle(int32_t(picture.size()));
             if (value.block == nullptr)
                 return false;
-            std::memcpy(*value.block, reader.Position(), size_t(length));
-            // The length was checked against what remains, so the skip cannot fail.
-            (void)reader.Skip(length);
-            SwapPictureHeader(reinterpret_cast<uint8_t*>(*value.block), length, swaps);
-            value.blockLength = length;
+            std::memcpy(*value.block, picture.data(), picture.size());
+            value.blockLength = int32_t(picture.size());
             break;
         }
         case kStringArray: {
-            if (reader.Remaining() < size)
-                return false;
-            const uint8_t* p = reader.Position();
-            text.assign(reinterpret_cast<const char*>(p + 1), std::min<size_t>(p[0], size_t(size - 1)));
-            // The size was checked against what remains, so the skip cannot fail.
-            (void)reader.Skip(size);
+            const uint8_t* p = array.raw.data() + at * size_t(array.elementSize);
+            text.assign(reinterpret_cast<const char*>(p + 1), std::min<size_t>(p[0], size_t(array.elementSize - 1)));
             break;
         }
         default:
             return false;
         }
-        if (i == 0)
-            continue;
         // A sent real may lie outside an integer field's range: it converts
         // as the client's own conversion does, never undefined.
         value.real = number;
@@ -509,7 +436,7 @@ void ArraysToSelection(RequestDispatcher& dispatcher, const RequestCall& call, D
     };
     bool read = true;
     for (size_t i = 0; i < fields.size() && read; ++i) {
-        read = ReadArray(reader, definition->FieldType(fields[i]), &columns[i], WireSwaps(dispatcher))
+        read = ReadArray(reader, definition->FieldType(fields[i]), &columns[i])
             && columns[i].size() >= columns[0].size();
     }
     if (!read || reader.Remaining() != 0) {

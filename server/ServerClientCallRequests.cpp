@@ -27,13 +27,6 @@
 
 namespace {
 
-constexpr int16_t req_ExecOnServer = 146;
-constexpr int16_t req_registerclient = 173;
-constexpr int16_t req_unregisterclient = 174;
-constexpr int16_t req_getregclients = 175;
-constexpr int16_t req_execonclient = 176;
-constexpr int16_t req_getproctoexec = 177;
-
 // {user name, registration name}: the registration name, which must not be
 // empty; false (the bad-payload error answered) otherwise.
 bool ReadRegistration(const RequestCall& call, std::string* name, DispatchResult* result)
@@ -77,8 +70,11 @@ void UnregisterClient(RequestDispatcher& dispatcher, const RequestCall& call, Di
 }
 
 // 175: every registration, in the order of the names.
-void ListRegisteredClients(RequestDispatcher& dispatcher, const RequestCall& /*call*/, DispatchResult* result)
+void ListRegisteredClients(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
+    RegisteredClientsRequest request;
+    if (!PayloadRead(DecodeRegisteredClientsRequest(*call.reader, call.length, &request), result))
+        return;
     const ServedClientCalls& calls = dispatcher.ClientCalls();
     std::vector<RegisteredClient> clients;
     for (const auto& [name, registration] : calls.byName)

@@ -32,19 +32,11 @@ namespace {
 // link's user and need not.
 void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    if (call.length != kIdentityPayloadSize || call.payload[kIdentityZeroOffset] != 0
-        || call.payload[kIdentityZeroOffset + 1] != 0) {
-        result->error = kServerErrBadPayload;
+    IdentityRequest identity;
+    if (!PayloadRead(DecodeIdentity(*call.reader, call.length, &identity), result))
         return;
-    }
-    for (int32_t at = 0; at < kIdentityZeroOffset; at += 32)
-        if (call.payload[at] > 31) {
-            result->error = kServerErrBadPayload;
-            return;
-        }
     if (!dispatcher.IsIdentified(call.client)) {
-        if (std::memcmp(call.payload + kIdentityUserOffset, kClientIdentityMarker, sizeof kClientIdentityMarker)
-            != 0) {
+        if (!IsClientIdentityMarker(identity.user)) {
             result->error = kErrIdentificationRefused;
             return;
         }
@@ -75,8 +67,14 @@ void RequestDispatcher::SetVersions(uint32_t serverVersion, uint32_t oldestClien
 void RequestDispatcher::RegisterConnectionRequests()
 {
     SetHandler(req_sendid2, &Identity);
-    // Keeps the link alive: nothing to answer.
-    SetHandler(req_hello, [](RequestDispatcher&, const RequestCall&, DispatchResult*) {});
+    // Keeps the link alive: nothing to answer (the TCP server takes note of
+    // a quit notice).
+    SetHandler(req_hello, [](RequestDispatcher&, const RequestCall& call, DispatchResult* result) {
+        HelloRequest hello;
+        // A payload that is not a hello is answered with the bad-payload
+        // error; there is nothing else to do either way.
+        (void)PayloadRead(DecodeHello(*call.reader, call.length, &hello), result);
+    });
     SetHandler(req_dataname, [](RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* result) {
         WireWriter writer = dispatcher.NewReply();
         writer.PutBytes(dispatcher.DataFileName().data(), int32_t(dispatcher.DataFileName().size()));

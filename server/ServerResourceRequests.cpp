@@ -37,6 +37,8 @@
 #include "protocol/WireBuffer.h"
 
 #include "protocol/PasswordRequests.h"
+#include "protocol/ResourceRequests.h"
+#include "protocol/SessionRequests.h"
 #include "protocol/StructureBytes.h"
 
 #include "framework/core/ByteSwap.h"
@@ -48,18 +50,21 @@
 namespace {
 
 // The fixed layout of requests 168 and 170: type, id, 32-byte Pascal name.
-constexpr int32_t kNameFieldSize = 32;
+constexpr int32_t kNameFieldSize = kResourceNameFieldSize;
 
 // The record {u32 type, s16 id, 32-byte Pascal name} of the name requests;
 // a name longer than its field is cut to it.
-bool ReadNameRecord(WireReader& reader, uint32_t* type, int16_t* id,
+bool ReadNameRecord(WireReader& reader, int32_t length, uint32_t* type, int16_t* id,
     unsigned char name[kNameFieldSize], DispatchResult* result)
 {
-    if (!PayloadRead(reader.GetU32(type) && reader.GetS16(id) && reader.GetBytes(name, kNameFieldSize),
-            result))
+    ServerResourceName record;
+    if (!PayloadRead(DecodeResourceName(reader, length, &record), result))
         return false;
-    if (name[0] > kNameFieldSize - 1)
-        name[0] = kNameFieldSize - 1;
+    *type = record.type;
+    *id = record.id;
+    std::memset(name, 0, kNameFieldSize);
+    name[0] = uint8_t(record.name.size());
+    std::memcpy(name + 1, record.name.data(), record.name.size());
     return true;
 }
 
@@ -338,9 +343,10 @@ void RequestDispatcher::GetIndexedResource(const RequestCall&, const ResourceKey
 // past the limit, the last E bytes follow the reply.
 void RequestDispatcher::GetResourceMap(const RequestCall& call, DispatchResult* result)
 {
-    int32_t ref;
-    if (!PayloadRead(call.reader->GetS32(&ref), result))
+    ServerResourceKey key;
+    if (!PayloadRead(DecodeResourceKey(*call.reader, call.length, &key), result))
         return;
+    const int32_t ref = key.file;
     std::vector<ServerTypeMap> map;
     if (Failed(fStore.Map(ref, &map), result))
         return;
@@ -368,12 +374,11 @@ void RequestDispatcher::GetResourceMap(const RequestCall& call, DispatchResult* 
 // 33: {ref, type, ...} -> s16 id.
 void RequestDispatcher::UniqueID(const RequestCall& call, DispatchResult* result)
 {
-    int32_t ref;
-    uint32_t type;
-    if (!PayloadRead(call.reader->GetS32(&ref) && call.reader->GetU32(&type), result))
+    ServerResourceKey key;
+    if (!PayloadRead(DecodeResourceKey(*call.reader, call.length, &key), result))
         return;
     int16_t id = 0;
-    if (Failed(fStore.UniqueID(ref, type, &id), result))
+    if (Failed(fStore.UniqueID(key.file, key.type, &id), result))
         return;
     WireWriter writer = NewReply();
     writer.PutS16(id);
@@ -399,8 +404,11 @@ void RequestDispatcher::WhoLocked(const RequestCall&, const ResourceKeyFields& k
 }
 
 // 127: i32 server seconds.
-void RequestDispatcher::CurrentTime(const RequestCall&, DispatchResult* result)
+void RequestDispatcher::CurrentTime(const RequestCall& call, DispatchResult* result)
 {
+    ClockRequest request;
+    if (!PayloadRead(DecodeClock(*call.reader, call.length, &request), result))
+        return;
     WireWriter writer = NewReply();
     writer.PutU32(Now());
     SetReply(result, writer);
@@ -413,7 +421,7 @@ void RequestDispatcher::GetIDByName(const RequestCall& call, DispatchResult* res
     uint32_t type;
     int16_t unused;
     unsigned char name[kNameFieldSize];
-    if (!ReadNameRecord(*call.reader, &type, &unused, name, result))
+    if (!ReadNameRecord(*call.reader, call.length, &type, &unused, name, result))
         return;
     int32_t ref = NameFileRef(fStore);
     int16_t id = 0;
@@ -432,7 +440,7 @@ void RequestDispatcher::SetName(const RequestCall& call, DispatchResult* result)
     uint32_t type;
     int16_t id;
     unsigned char name[kNameFieldSize];
-    if (!ReadNameRecord(*call.reader, &type, &id, name, result))
+    if (!ReadNameRecord(*call.reader, call.length, &type, &id, name, result))
         return;
     const int32_t ref = NameFileRef(fStore);
     if (Failed(MayChangeResource(call.client, { ref, type, id, nullptr, 0, false }), result))
@@ -461,16 +469,15 @@ void RequestDispatcher::ListFiles(const RequestCall&, DispatchResult* result)
 // records {i32 L, L bytes, [s16 id], [s16 m, m name bytes]}.
 void RequestDispatcher::GetAllOfType(const RequestCall& call, DispatchResult* result)
 {
-    WireReader& reader = *call.reader;
-    int32_t ref;
-    uint32_t type;
-    int16_t count;
-    uint8_t idsWanted;
-    uint8_t namesWanted;
-    if (!PayloadRead(reader.GetS32(&ref) && reader.GetU32(&type) && reader.GetS16(&count)
-                && reader.GetU8(&idsWanted) && reader.GetU8(&namesWanted),
+    ServerResourceKey key;
+    if (!PayloadRead(DecodeResourceKey(*call.reader, call.length, &key) && DecodeResourceKeyFlags(*call.reader, &key),
             result))
         return;
+    const int32_t ref = key.file;
+    const uint32_t type = key.type;
+    int16_t count = key.id;
+    const uint8_t idsWanted = key.flags[0];
+    const uint8_t namesWanted = key.flags[1];
     if (!fStore.HasFile(ref)) {
         result->error = kServerErrNoFile;
         return;

@@ -22,6 +22,7 @@
 #include "protocol/PasswordRequests.h"
 
 #include "protocol/RequestFrames.h"
+#include "protocol/WireBuffer.h"
 
 #include "framework/core/ByteSwap.h"
 
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr int32_t kIdentitySize = 130;
 RequestHandler sLinkIdentity = nullptr;
 
 bool Swaps(RequestDispatcher& dispatcher)
@@ -105,14 +105,14 @@ void DialogNeeded(RequestDispatcher& dispatcher, const RequestCall&, DispatchRes
 // 73: a scrambled password in 16 bytes and a user number.
 void TestPassword(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    int16_t user = 0;
-    if (call.length < 18 || !ReadS16At(call.payload, call.length, 16, Swaps(dispatcher), &user)) {
+    TestPasswordRequest request;
+    if (!DecodeTestPassword(*call.reader, call.length, &request)) {
         Refuse(result, kServerErrBadPayload);
         return;
     }
-    unsigned char scrambled[16];
-    std::memcpy(scrambled, call.payload, 16);
-    scrambled[0] = uint8_t(std::min<int32_t>(scrambled[0], kPasswordMax));
+    const int16_t user = request.user;
+    unsigned char scrambled[kTestPasswordFieldSize] = {};
+    std::memcpy(scrambled, request.scrambled.data(), request.scrambled.size());
     // The log-in dialog checks the password here before the link logs in
     // (request 196), so this is a log-in attempt, counted as one.
     const ServedUser* record = dispatcher.Users().User(user);
@@ -131,8 +131,13 @@ void TestPassword(RequestDispatcher& dispatcher, const RequestCall& call, Dispat
 }
 
 // 74: both tables, no password material (the records hold none).
-void ListUsers(RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* result)
+void ListUsers(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
+    UserListRequest request;
+    if (!DecodeUserList(*call.reader, call.length, &request)) {
+        Refuse(result, kServerErrBadPayload);
+        return;
+    }
     const ServedUserTables& served = dispatcher.Users().Tables();
     UserTablesData tables;
     tables.stamp = served.stamp;
@@ -153,13 +158,13 @@ void ListUsers(RequestDispatcher& dispatcher, const RequestCall&, DispatchResult
 void WriteUser(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedUsers& users = dispatcher.Users();
-    UserRecord record;
-    int16_t number = 0;
-    if (ReadUserRecord(call.payload, call.length, Swaps(dispatcher), &record) != 0
-        || !ReadS16At(call.payload, call.length, kUserRecordSize, Swaps(dispatcher), &number)) {
+    WriteUserRequest request;
+    if (!DecodeWriteUser(*call.reader, call.length, &request)) {
         Refuse(result, kServerErrBadPayload);
         return;
     }
+    const UserRecord& record = request.record;
+    const int16_t number = request.user;
     int16_t me = users.LoggedUser(call.client);
     bool privileged = ServedUsers::IsPrivileged(me);
     // -1 adds a user to the first table, -2 to the second.
@@ -223,11 +228,12 @@ void WriteUser(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
 void ReadUser(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedUsers& users = dispatcher.Users();
-    int16_t number = 0;
-    if (!call.reader->GetS16(&number)) {
+    UserNumberRequest request;
+    if (!DecodeUserNumber(*call.reader, call.length, &request)) {
         Refuse(result, kServerErrBadPayload);
         return;
     }
+    const int16_t number = request.number;
     int16_t me = users.LoggedUser(call.client);
     if (me == 0 || (me != number && !ServedUsers::IsPrivileged(me))) {
         Refuse(result, kErrNotAllowed);
@@ -250,12 +256,12 @@ void WriteGroups(RequestDispatcher& dispatcher, const RequestCall& call, Dispatc
         Refuse(result, kErrNotAllowed);
         return;
     }
-    std::vector<GroupDefinition> groups;
-    if (ReadGroupTable(call.payload, call.length, Swaps(dispatcher), &groups) != 0) {
+    GroupTableRequest request;
+    if (!DecodeGroupTable(*call.reader, call.length, &request)) {
         Refuse(result, kServerErrBadPayload);
         return;
     }
-    users.MutableTables().groups[table] = std::move(groups);
+    users.MutableTables().groups[table] = std::move(request.groups);
     if (users.Changed() != 0)
         Refuse(result, kServerErrBadPayload);
 }
@@ -273,11 +279,12 @@ void Stamp(RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* re
 void Privilege(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedUsers& users = dispatcher.Users();
-    int16_t number = 0;
-    if (!call.reader->GetS16(&number)) {
+    UserNumberRequest request;
+    if (!DecodeUserNumber(*call.reader, call.length, &request)) {
         Refuse(result, kServerErrBadPayload);
         return;
     }
+    const int16_t number = request.number;
     int16_t me = users.LoggedUser(call.client);
     if (me == 0 || !(ServedUsers::IsPrivileged(me) || users.IsMember(me, number)))
         Refuse(result, kErrNotAllowed);
@@ -335,13 +342,17 @@ void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
         if (result->error != 0)
             return;
     }
-    if (identified && call.length >= kIdentitySize && call.payload[64] != 0) {
-        unsigned char name[32];
-        unsigned char password[32];
-        std::memcpy(name, call.payload + 32, 32);
-        std::memcpy(password, call.payload + 64, 32);
-        name[0] = uint8_t(std::min<int32_t>(name[0], kUserNameMax));
-        password[0] = uint8_t(std::min<int32_t>(password[0], kPasswordMax));
+    // The link's check above decoded the identity from the payload's
+    // start; it is read again here.
+    WireReader reader(call.payload, call.length, call.reader->Swaps());
+    IdentityRequest identity;
+    if (identified && DecodeIdentity(reader, call.length, &identity) && !identity.password.empty()) {
+        unsigned char name[kIdentityFieldSize] = {};
+        unsigned char password[kIdentityFieldSize] = {};
+        name[0] = uint8_t(std::min<size_t>(identity.user.size(), kUserNameMax));
+        std::memcpy(name + 1, identity.user.data(), name[0]);
+        password[0] = uint8_t(std::min<size_t>(identity.password.size(), kPasswordMax));
+        std::memcpy(password + 1, identity.password.data(), password[0]);
         ServedUsers& users = dispatcher.Users();
         int16_t user = users.FindUser(name);
         if (!CheckLogIn(dispatcher, call.client, user, name, password)) {

@@ -5,6 +5,7 @@
 
 #include "net/ClientFolders.h"
 #include "net/NetComponents.h"
+#include "protocol/PasswordRequests.h"
 
 #include "platform/native/NativeLibrary.h"
 
@@ -65,8 +66,7 @@ bool FileExists(const std::string& path)
 
 int16_t AskServer(int16_t number)
 {
-    std::vector<uint8_t> payload;
-    AppendS16(number, ServerOrderDiffers(), &payload);
+    const std::vector<uint8_t> payload = EncodeUserNumber({number}, ServerOrderDiffers());
     std::vector<uint8_t> reply;
     bool hasBody = false;
     int16_t status = SendSecurityRequest(req_OKPass, payload, &reply, &hasBody);

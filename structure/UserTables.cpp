@@ -211,8 +211,7 @@ int16_t LoadUserTables(int16_t mode)
         return 0;
     if (settings.StructureIsLocal())
         return 0;
-    std::vector<uint8_t> payload;
-    AppendS16(2, ServerOrderDiffers(), &payload);
+    const std::vector<uint8_t> payload = EncodeUserList({kUserListBothTables}, ServerOrderDiffers());
     std::vector<uint8_t> reply;
     bool hasBody = false;
     int16_t err = SendSecurityRequest(req_getlistusers, payload, &reply, &hasBody);
@@ -260,8 +259,7 @@ void RefreshUserTables(bool force)
 
 int16_t ReadUserRecord(int16_t user, UserRecord* record)
 {
-    std::vector<uint8_t> payload;
-    AppendS16(user, ServerOrderDiffers(), &payload);
+    const std::vector<uint8_t> payload = EncodeUserNumber({user}, ServerOrderDiffers());
     std::vector<uint8_t> reply;
     bool hasBody = false;
     int16_t err = SendSecurityRequest(req_lispass, payload, &reply, &hasBody);
@@ -274,9 +272,7 @@ int16_t ReadUserRecord(int16_t user, UserRecord* record)
 
 int16_t SendRecordWithWord(int16_t user, const UserRecord& record)
 {
-    std::vector<uint8_t> payload;
-    AppendUserRecord(record, ServerOrderDiffers(), &payload);
-    AppendS16(user, ServerOrderDiffers(), &payload);
+    const std::vector<uint8_t> payload = EncodeWriteUser({record, user}, ServerOrderDiffers());
     std::vector<uint8_t> reply;
     bool hasBody = false;
     return SendSecurityRequest(req_ecrispass, payload, &reply, &hasBody);
@@ -288,7 +284,7 @@ int16_t SendGroupTables()
     const int16_t codes[2] = {req_ecrisgroups, req_ecrisgroupsu};
     for (int32_t table = 0; table < 2 && err == 0; ++table) {
         std::vector<uint8_t> payload;
-        err = AppendGroupTable(sTables.groups[table], ServerOrderDiffers(), &payload);
+        err = EncodeGroupTable({sTables.groups[table]}, ServerOrderDiffers(), &payload);
         std::vector<uint8_t> reply;
         bool hasBody = false;
         if (err == 0)

@@ -8,12 +8,15 @@
 #include "structure/VSecurityToken.h"
 
 #include "net/RequestChannel.h"
+#include "protocol/RequestFrames.h"
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 VSecurityManager* gSecurityManager = nullptr;
 
@@ -22,14 +25,11 @@ namespace {
 // The user number answered when nobody is logged in on a database with
 // passwords: no user, and not one of the privileged numbers 0 to 2.
 constexpr int16_t kNobody = -1;
-constexpr int32_t kIdentitySize = 130;
 constexpr int16_t kOwnerNameResource = -16096;
 
-void PutPascalField(std::vector<uint8_t>* payload, int32_t offset, const unsigned char* pascal, int32_t max)
+std::string FieldText(const unsigned char* pascal, size_t most)
 {
-    uint8_t n = uint8_t(std::min<int32_t>(pascal[0], max));
-    (*payload)[size_t(offset)] = n;
-    std::memcpy(payload->data() + offset + 1, pascal + 1, n);
+    return std::string(reinterpret_cast<const char*>(pascal + 1), std::min<size_t>(pascal[0], most));
 }
 
 void Store(VSecurityToken** slot, VSecurityToken* token)
@@ -195,7 +195,6 @@ bool VSecurityManager::IdentifyToServer(VSecurityToken* token)
     const UserRecord* record = GetUserOrGroupRecord(token->UserNumber());
     if (record == nullptr)
         return false;
-    std::vector<uint8_t> payload(size_t(kIdentitySize), 0);
     unsigned char owner[256] = {};
     if (Handle h = TbGetResource(FourCC("STR "), kOwnerNameResource); h != nullptr && *h != nullptr) {
         int32_t size = TbGetHandleSize(h);
@@ -203,10 +202,10 @@ bool VSecurityManager::IdentifyToServer(VSecurityToken* token)
         if (size > 0)
             CopyPascal(text, owner, std::min<int32_t>(text[0], size - 1));
     }
-    PutPascalField(&payload, 0, owner, 30);
-    PutPascalField(&payload, 32, record->Name(), 31);
-    PutPascalField(&payload, 64, token->KeptPassword(), 31);
-    PutPascalField(&payload, 96, CurrentConnectionRecord().processName, 31);
+    // The owner's name keeps one byte of its field free, as it always has.
+    const std::vector<uint8_t> payload = EncodeIdentity({FieldText(owner, kIdentityFieldLimit - 1),
+        FieldText(record->Name(), kIdentityFieldLimit), FieldText(token->KeptPassword(), kIdentityFieldLimit),
+        FieldText(CurrentConnectionRecord().processName, kIdentityFieldLimit)});
     std::vector<uint8_t> reply;
     bool hasBody = false;
     return SendSecurityRequest(req_sendid2, payload, &reply, &hasBody) == 0;

@@ -4,6 +4,7 @@
 #include "structure/UserTables.h"
 #include "structure/VSecurityProvider.h"
 
+#include "protocol/PasswordRequests.h"
 #include "protocol/PasswordScramble.h"
 
 #include <cstring>
@@ -237,11 +238,9 @@ bool TestUserPassword(int16_t user, const unsigned char* scrambled)
 {
     if (scrambled == nullptr || scrambled[0] == 0)
         return false;
-    std::vector<uint8_t> payload(16, 0);
-    uint8_t length = uint8_t(std::min<int32_t>(scrambled[0], kPasswordMax));
-    payload[0] = length;
-    std::memcpy(payload.data() + 1, scrambled + 1, length);
-    AppendS16(user, ServerOrderDiffers(), &payload);
+    const size_t length = std::min<size_t>(scrambled[0], kPasswordMax);
+    const std::vector<uint8_t> payload = EncodeTestPassword(
+        {std::vector<uint8_t>(scrambled, scrambled + 1 + length), user}, ServerOrderDiffers());
     std::vector<uint8_t> reply;
     bool hasBody = false;
     int16_t err = SendSecurityRequest(req_testpass, payload, &reply, &hasBody);

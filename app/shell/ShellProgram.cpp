@@ -40,6 +40,7 @@
 #include "net/RequestChannel.h"
 #include "protocol/NetFileTypes.h"
 #include "protocol/ProgramVersion.h"
+#include "protocol/SessionRequests.h"
 #include "platform/display/DisplayFrame.h"
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeProcess.h"
@@ -59,6 +60,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -104,19 +106,15 @@ int16_t sMainProcess = 0;
 // Whether the session's link to the server is open (the quit notice goes
 // only then).
 bool sConnected = false;
-constexpr int16_t kQuitNoticeValue = 1;
-constexpr int16_t kQuitNoticeDescription = 39;
-
-// Tells the server that this client goes: req_hello with the value 1. A
-// connection busy with another request drops it.
+// Tells the server that this client goes: req_hello with the quit notice's
+// value. A connection busy with another request drops it.
 void SendQuitNotice()
 {
     if (!sConnected)
         return;
-    uint8_t payload[2];
-    const int16_t value = kQuitNoticeValue;
-    std::memcpy(payload, &value, sizeof payload);
-    if (Handle reply = sendxrequest(req_hello, payload, sizeof payload, kQuitNoticeDescription, 0))
+    const std::vector<uint8_t> payload
+        = EncodeHello({true, kHelloQuitNotice}, ConnectionByteOrder != kConnectionSameOrder);
+    if (Handle reply = sendxrequest(req_hello, payload.data(), int32_t(payload.size()), 0, 0))
         TbDisposeHandle(reply);
 }
 

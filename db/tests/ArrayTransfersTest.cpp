@@ -11,7 +11,9 @@
 #include "db/TableState.h"
 #include "db/tests/DbServerTestSupport.h"
 
+#include "protocol/ArrayRequests.h"
 #include "protocol/StructureBytes.h"
+#include "protocol/WireBuffer.h"
 
 #include "framework/files/ByteBuffer.h"
 #include "framework/files/ValueSerialisation.h"
@@ -476,6 +478,51 @@ TEST_P(ArrayTransfersTest, BadRepliesAreRefused)
         const bool reported = c.reply.error != 0 || !c.reply.hasReply;
         EXPECT_EQ(fReports.size(), reported ? 1u : 0u) << c.name;
     }
+}
+
+// The arrays' part of request 92 as protocol's codec writes it from a cell
+// is, byte for byte, the typed value the value transfer writes of it, in
+// either order; a kind the transfer does not carry is refused.
+TEST(TransferArrayOfCellTest, EveryKindGoesOutAsItsTypedValue)
+{
+    const std::string picture("\x00\x0C\x00\x01\x00\x02\x00\x03\x00\x04pq", 12);
+    std::vector<ValueCell> cells = {
+        NumberArray<double>(kCellRealArray, {1.5, -2, 1e300}),
+        NumberArray<int16_t>(kCellIntegerArray, {7, -8}),
+        NumberArray<int32_t>(kCellLongintArray, {0x01020304, -1}),
+        DateArray({{{1, 2, 2000}}, {{31, 12, 1999}}}),
+        TextArray({"", "ab", std::string(300, 'x')}),
+        StringArray({"a", "bcd"}, 5),
+        PictureArray({"", "tiny", picture}),
+        BooleanArray({true, false, true, true, false, false, false, false, true}),
+        NumberArray<int16_t>(kCellIntegerArray, {}),
+    };
+    for (const bool swap : {false, true}) {
+        for (const ValueCell& cell : cells) {
+            ByteBuffer buffer;
+            BufferInit(&buffer, swap, false);
+            ASSERT_EQ(BufferPutTypedValue(&buffer, &cell), 0);
+            const std::vector<uint8_t> expected(reinterpret_cast<uint8_t*>(*buffer.handle),
+                reinterpret_cast<uint8_t*>(*buffer.handle) + buffer.used);
+            BufferDispose(&buffer);
+            TransferArray array;
+            ASSERT_TRUE(TransferArrayOfCell(&cell, &array)) << int(CellType(&cell));
+            WireWriter writer(swap);
+            ASSERT_TRUE(EncodeTransferArray(array, writer)) << int(CellType(&cell));
+            EXPECT_EQ(writer.Bytes(), expected) << "kind " << int(CellType(&cell)) << " swap " << swap;
+        }
+    }
+    ValueCell pointers = NewArray(kCellPointerArray, 1, 2 * int32_t(sizeof(Handle)));
+    cells.push_back(pointers);
+    TransferArray array;
+    EXPECT_FALSE(TransferArrayOfCell(&pointers, &array)) << "an array of pointers";
+    ValueCell cut = NumberArray<int32_t>(kCellLongintArray, {1, 2});
+    SetCellLong(&cut, kCellArrayLastOffset, 5);
+    EXPECT_FALSE(TransferArrayOfCell(&cut, &array)) << "a block shorter than the highest element says";
+    SetCellLong(&cut, kCellArrayLastOffset, 2);
+    cells.push_back(cut);
+    for (ValueCell& cell : cells)
+        ClearValue(&cell);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, ArrayTransfersTest, testing::Values(false, true),

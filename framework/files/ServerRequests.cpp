@@ -32,6 +32,27 @@ Handle NullServerRequestChannel::Send(int16_t, const void*, int32_t, int16_t, in
     return nullptr;
 }
 
+Handle NullServerRequestChannel::SendResource(int16_t code, const ServerResourceKey&, bool, const void*, int32_t,
+    int16_t replyDescription)
+{
+    return Send(code, nullptr, 0, 0, replyDescription);
+}
+
+Handle NullServerRequestChannel::SendResourceName(int16_t code, const ServerResourceName&, int16_t replyDescription)
+{
+    return Send(code, nullptr, 0, 0, replyDescription);
+}
+
+Handle NullServerRequestChannel::SendKeepAlive(bool, int16_t)
+{
+    return Send(req_hello, nullptr, 0, 0, 0);
+}
+
+Handle NullServerRequestChannel::SendClockRequest(int16_t, int16_t replyDescription)
+{
+    return Send(req_currenttime, nullptr, 0, 0, replyDescription);
+}
+
 int16_t NullServerRequestChannel::LastError()
 {
     return sUnconnectedError;
@@ -53,6 +74,35 @@ Handle ServerRequest(int16_t code, const void* payload, int32_t length, int16_t 
     if (sChannel != &sNullChannel)
         sUnconnectedError = 0;
     return sChannel->Send(code, payload, length, sendDescription, replyDescription);
+}
+
+Handle ServerResourceRequest(int16_t code, const ServerResourceKey& key, bool write, const void* data,
+    int32_t length, int16_t replyDescription)
+{
+    if (sChannel != &sNullChannel)
+        sUnconnectedError = 0;
+    return sChannel->SendResource(code, key, write, data, length, replyDescription);
+}
+
+Handle ServerResourceNameRequest(int16_t code, const ServerResourceName& name, int16_t replyDescription)
+{
+    if (sChannel != &sNullChannel)
+        sUnconnectedError = 0;
+    return sChannel->SendResourceName(code, name, replyDescription);
+}
+
+Handle ServerKeepAlive(bool withValue, int16_t value)
+{
+    if (sChannel != &sNullChannel)
+        sUnconnectedError = 0;
+    return sChannel->SendKeepAlive(withValue, value);
+}
+
+Handle ServerClockRequest(int16_t value, int16_t replyDescription)
+{
+    if (sChannel != &sNullChannel)
+        sUnconnectedError = 0;
+    return sChannel->SendClockRequest(value, replyDescription);
 }
 
 int16_t ServerRequestError()

@@ -10,6 +10,8 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbTypes.h"
 
+#include <string>
+
 // --- request codes ---
 constexpr int16_t req_getres = 24;
 constexpr int16_t req_addres = 25;
@@ -68,6 +70,28 @@ constexpr int16_t kResourceNoticeChanged = 1;
 constexpr int16_t kResourceNoticeAdded = 2;
 constexpr int16_t kResourceNoticeRemoved = 3;
 
+// --- resource requests ---
+
+// The key of a resource request: the server file, the type, the id (or an
+// index or a count, by the request) and two flag bytes that only the
+// request of every resource of a type uses (its ids, its names wanted).
+// The connection layer puts it on the wire.
+struct ServerResourceKey {
+    int32_t file = 0;
+    uint32_t type = 0;
+    int16_t id = 0;
+    uint8_t flags[2] = {};
+};
+
+// A resource's name as requests 168 (its id asked by name) and 170 (the
+// name set) carry it: the type, the id and the name's characters (at most
+// 31 travel).
+struct ServerResourceName {
+    uint32_t type = 0;
+    int16_t id = 0;
+    std::string name;
+};
+
 // --- the channel ---
 
 // What the connection layer hands in at its registration: its request
@@ -83,6 +107,17 @@ public:
     virtual int16_t LastError() = 0;
     // Receives exactly length more bytes that follow the last reply.
     virtual int16_t Receive(void* buffer, int32_t length) = 0;
+    // Sends a resource request: the key with its flags, or, for a resource
+    // written (write), the key without them followed by length bytes of
+    // data (in the server's order already; null when length is 0).
+    virtual Handle SendResource(int16_t code, const ServerResourceKey& key, bool write, const void* data,
+        int32_t length, int16_t replyDescription) = 0;
+    // Sends a request whose payload is a resource's name.
+    virtual Handle SendResourceName(int16_t code, const ServerResourceName& name, int16_t replyDescription) = 0;
+    // Sends a keep-alive (req_hello), with the value word when withValue.
+    virtual Handle SendKeepAlive(bool withValue, int16_t value) = 0;
+    // Asks the server's clock (req_currenttime) with the word value.
+    virtual Handle SendClockRequest(int16_t value, int16_t replyDescription) = 0;
 };
 class NullServerRequestChannel final : public ServerRequestChannel {
 public:
@@ -92,6 +127,11 @@ public:
     // 0 until a request failed without a channel.
     int16_t LastError() override;
     int16_t Receive(void*, int32_t) override { return kRequestErrNotConnected; }
+    // As Send, each of the typed requests.
+    Handle SendResource(int16_t, const ServerResourceKey&, bool, const void*, int32_t, int16_t) override;
+    Handle SendResourceName(int16_t, const ServerResourceName&, int16_t) override;
+    Handle SendKeepAlive(bool, int16_t) override;
+    Handle SendClockRequest(int16_t, int16_t) override;
 };
 // The channel must outlive its use; Reset returns to the null one.
 void SetServerRequestChannel(ServerRequestChannel& channel);
@@ -108,6 +148,14 @@ void ResetServerRequestChannel();
 // once: OwnedHandle reply(ServerRequest(...)).
 Handle ServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
     int16_t replyDescription);
+// Sends a resource request through the installed channel (see
+// ServerRequestChannel::SendResource) and answers as ServerRequest does.
+Handle ServerResourceRequest(int16_t code, const ServerResourceKey& key, bool write, const void* data,
+    int32_t length, int16_t replyDescription);
+// The channel's other typed requests, sent and answered the same way.
+Handle ServerResourceNameRequest(int16_t code, const ServerResourceName& name, int16_t replyDescription);
+Handle ServerKeepAlive(bool withValue, int16_t value);
+Handle ServerClockRequest(int16_t value, int16_t replyDescription);
 // The error of the last exchange: 0, a toolbox code or a server code.
 int16_t ServerRequestError();
 // Receives exactly length more bytes that follow the last reply into buffer.

@@ -23,6 +23,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 uint32_t gPseudoCacheCreator = kPseudoDefaultCreator;
@@ -51,18 +52,16 @@ constexpr int32_t kFileNumberMarker = -4444;
 // Layout descriptions of the request payloads (ByteSwap.txt).
 constexpr int16_t kSwapDescriptionShort = 39;       // one s16
 constexpr int16_t kSwapDescriptionLong = 66;        // one i32
-constexpr int16_t kSwapDescriptionKey = 95;         // {i32, u32, s16}
 constexpr int16_t kSwapDescriptionNameRecord = 138; // {u32, s16, 32-byte name}
+
+// The word of the keep-alive sent once a minute.
+constexpr int16_t kHelloValue = 1;
 
 // The error of request 33 without a reply.
 constexpr int16_t kUniqueIDNoReply = -1;
 
-// The 12-byte key and the 38-byte name record.
-constexpr int32_t kKeySize = 12;
-constexpr int32_t kPutHeaderSize = 10;
-constexpr int32_t kNameRecordSize = 38;
+// Where the id lies in the reply of request 168 (the name record back).
 constexpr int32_t kNameRecordIDOffset = 4;
-constexpr int32_t kNameRecordNameOffset = 6;
 
 // Attribute rules of a fetch: what survives, and the fresh use counter.
 constexpr uint16_t kFetchKeptAttributes = 0x5C00;
@@ -134,20 +133,6 @@ private:
     int32_t fPosition = 0;
 };
 
-template <typename T>
-void PutHost(uint8_t* out, T value)
-{
-    std::memcpy(out, &value, sizeof(T));
-}
-
-void BuildKey(uint8_t key[kKeySize], int32_t serverRef, uint32_t type, int16_t id)
-{
-    std::memset(key, 0, kKeySize);
-    PutHost(key, serverRef);
-    PutHost(key + 4, type);
-    PutHost(key + 8, id);
-}
-
 // Sends a request; the reply belongs to the caller.
 OwnedHandle SendRequest(int16_t code, const void* payload, int32_t length,
     int16_t sendDescription, int16_t replyDescription)
@@ -178,10 +163,7 @@ void ConvertHandleIn(uint32_t type, Handle data)
 
 void SendHello(bool withPayload)
 {
-    int16_t payload = 1;
-    OwnedHandle reply = withPayload
-        ? SendRequest(req_hello, &payload, 2, kSwapDescriptionShort, 0)
-        : SendRequest(req_hello, nullptr, 0, 0, 0);
+    OwnedHandle reply(ServerKeepAlive(withPayload, kHelloValue));
 }
 
 // Before a get: a keep-alive with its payload once a minute (when asked),
@@ -285,18 +267,16 @@ Handle StoreFetched(CPseudoResFile* file, uint32_t type, int16_t id, bool includ
     return result;
 }
 
-// The 38-byte name record {u32 type, s16 id, 32-byte Pascal name}.
-void BuildNameRecord(uint8_t record[kNameRecordSize], uint32_t type, int16_t id,
-    const unsigned char* name)
+// A resource's name as requests 168 and 170 carry it (cut to 31
+// characters).
+ServerResourceName NameOf(uint32_t type, int16_t id, const unsigned char* name)
 {
-    std::memset(record, 0, kNameRecordSize);
-    PutHost(record, type);
-    PutHost(record + kNameRecordIDOffset, id);
+    ServerResourceName record{type, id, std::string()};
     if (name != nullptr) {
-        uint8_t length = name[0] > kPseudoNameSize - 1 ? uint8_t(kPseudoNameSize - 1) : name[0];
-        record[kNameRecordNameOffset] = length;
-        std::memcpy(record + kNameRecordNameOffset + 1, name + 1, length);
+        const size_t length = name[0] > kPseudoNameSize - 1 ? size_t(kPseudoNameSize - 1) : name[0];
+        record.name.assign(reinterpret_cast<const char*>(name + 1), length);
     }
+    return record;
 }
 
 // A constructed file whose open failed: out of the chain, then destroyed.
@@ -322,9 +302,7 @@ namespace {
 OwnedHandle SendKeyRequest(int16_t code, int32_t serverRef, uint32_t type, int16_t id,
     int16_t replyDescription)
 {
-    uint8_t key[kKeySize];
-    BuildKey(key, serverRef, type, id);
-    return SendRequest(code, key, kKeySize, kSwapDescriptionKey, replyDescription);
+    return OwnedHandle(ServerResourceRequest(code, {serverRef, type, id, {}}, false, nullptr, 0, replyDescription));
 }
 
 // The reply's first s16 (already converted by its description).
@@ -408,33 +386,28 @@ OwnedHandle TakeFromCache(CPseudoResFile* file, uint32_t type, int16_t id, bool 
     return OwnedHandle(data);
 }
 
-// The block {server file reference, type, id, data} of requests 25 and 26,
-// its data in the peer's order when asked. Null when memory is short.
-OwnedHandle BuildPutBlock(int32_t serverRef, uint32_t type, int16_t id, Handle data, bool convert)
+// The data of requests 25 and 26: a copy of the resource's bytes, in the
+// peer's order when asked. Null when memory is short.
+OwnedHandle BuildPutData(uint32_t type, Handle data, bool convert)
 {
     int32_t size = data != nullptr && *data != nullptr ? TbGetHandleSize(data) : 0;
-    if (size > INT32_MAX - kPutHeaderSize)
-        return OwnedHandle();
-    OwnedHandle block(TbNewHandle(kPutHeaderSize + size));
+    OwnedHandle block(TbNewHandle(size));
     if (!block)
         return OwnedHandle();
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(*block.Get());
-    PutHost(bytes, serverRef);
-    PutHost(bytes + 4, type);
-    PutHost(bytes + 8, id);
     if (size > 0) {
-        std::memcpy(bytes + kPutHeaderSize, *data, size_t(size));
+        std::memcpy(*block.Get(), *data, size_t(size));
         if (convert)
-            ConvertData(type, bytes + kPutHeaderSize, size, false);
+            ConvertData(type, *block.Get(), size, false);
     }
     return block;
 }
 
-int16_t SendPutBlock(int16_t code, const OwnedHandle& block)
+// Sends the key and the data of request 25 or 26; answers the error.
+int16_t SendPutData(int16_t code, int32_t serverRef, uint32_t type, int16_t id, const OwnedHandle& block)
 {
     HandleLockGuard lock(block.Get());
-    OwnedHandle reply = SendRequest(code, lock.Data(), TbGetHandleSize(block.Get()),
-        kSwapDescriptionKey, 0);
+    OwnedHandle reply(ServerResourceRequest(code, {serverRef, type, id, {}}, true, lock.Data(),
+        TbGetHandleSize(block.Get()), 0));
     return ServerRequestError();
 }
 
@@ -486,9 +459,7 @@ bool CPseudoResFile::OpenOnServer(int32_t serverFileRef)
     PseudoResChangeNote changing;
     // The clock offset: client seconds minus server seconds.
     uint32_t clientSeconds = PseudoClockSeconds();
-    int16_t one = 1;
-    OwnedHandle reply = SendRequest(req_currenttime, &one, 2, kSwapDescriptionShort,
-        kSwapDescriptionLong);
+    OwnedHandle reply(ServerClockRequest(1, kSwapDescriptionLong));
     if (reply && *reply.Get() != nullptr && TbGetHandleSize(reply.Get()) >= 4) {
         int32_t serverSeconds;
         std::memcpy(&serverSeconds, *reply.Get(), 4);
@@ -566,9 +537,7 @@ bool CPseudoResFile::OpenOnServer(int32_t serverFileRef)
 
     if (gPseudoResManager != nullptr)
         gPseudoResManager->PushFile(this);
-    uint8_t key[kKeySize];
-    BuildKey(key, kFileNumberMarker, 0, 0);
-    SendRequest(req_getresfilenum, key, kKeySize, kSwapDescriptionKey, 0);
+    SendKeyRequest(req_getresfilenum, kFileNumberMarker, 0, 0, 0);
     SetPseudoResError(0);
     return true;
 }
@@ -580,9 +549,7 @@ bool CPseudoResFile::LoadServerMap()
         SetPseudoResError(kPseudoErrMap);
         return false;
     }
-    uint8_t payload[kKeySize];
-    BuildKey(payload, fServerFileRef, 0, 0);
-    OwnedHandle reply = SendRequest(req_getresmap, payload, kKeySize, kSwapDescriptionKey, 0);
+    OwnedHandle reply = SendKeyRequest(req_getresmap, fServerFileRef, 0, 0, 0);
     int16_t err = ServerRequestError();
     if (!reply) {
         ReleaseMap();
@@ -860,13 +827,13 @@ bool CPseudoResFile::ServerAddResource(Handle data, uint32_t type, int16_t id,
         SetPseudoResError(0);
         return true;
     }
-    OwnedHandle block = BuildPutBlock(fServerFileRef, type, id, data, convertForServer);
+    OwnedHandle block = BuildPutData(type, data, convertForServer);
     if (!block) {
         SetPseudoResError(kPseudoErrMemory);
         return false;
     }
     DropFromCache(this, type, id);
-    int16_t err = SendPutBlock(req_addres, block);
+    int16_t err = SendPutData(req_addres, fServerFileRef, type, id, block);
     SetPseudoResError(err);
     return err == 0;
 }
@@ -884,13 +851,13 @@ bool CPseudoResFile::ServerChangedResource(Handle data, int16_t typeIndex, int16
     entry->stamp = StampNow();
     CountResourceWrite(type, id);
     Notify(type, id, kResNoticeChanged);
-    OwnedHandle block = BuildPutBlock(fServerFileRef, type, id, data, true);
+    OwnedHandle block = BuildPutData(type, data, true);
     if (!block) {
         SetPseudoResError(kPseudoErrMemory);
         return false;
     }
     DropFromCache(this, type, id);
-    int16_t err = SendPutBlock(req_writeres, block);
+    int16_t err = SendPutData(req_writeres, fServerFileRef, type, id, block);
     SetPseudoResError(err);
     return err == 0;
 }
@@ -1005,11 +972,9 @@ int16_t PseudoServerGetAllOfType(CPseudoResFile* file, uint32_t type, int16_t co
         return 0;
     }
     KeepAlive(false);
-    uint8_t payload[kKeySize];
-    BuildKey(payload, file->ServerFileRef(), type, count);
-    payload[10] = ids != nullptr ? 1 : 0;
-    payload[11] = names != nullptr ? 1 : 0;
-    OwnedHandle reply = SendRequest(req_getallindres, payload, kKeySize, kSwapDescriptionKey, 0);
+    const ServerResourceKey key{file->ServerFileRef(), type, count,
+        {uint8_t(ids != nullptr ? 1 : 0), uint8_t(names != nullptr ? 1 : 0)}};
+    OwnedHandle reply(ServerResourceRequest(req_getallindres, key, false, nullptr, 0, 0));
     int16_t err = ServerRequestError();
     if (!reply) {
         SetPseudoResError(err != 0 ? err : kPseudoErrNoResource);
@@ -1104,10 +1069,7 @@ int16_t PseudoServerGetResourceIDByName(CPseudoResFile* file, uint32_t type,
         SetPseudoResError(kPseudoErrNoResource);
         return 0;
     }
-    uint8_t record[kNameRecordSize];
-    BuildNameRecord(record, type, 0, name);
-    OwnedHandle reply = SendRequest(req_xgetresid, record, kNameRecordSize,
-        kSwapDescriptionNameRecord, kSwapDescriptionNameRecord);
+    OwnedHandle reply(ServerResourceNameRequest(req_xgetresid, NameOf(type, 0, name), kSwapDescriptionNameRecord));
     int16_t err = ServerRequestError();
     int16_t id = 0;
     if (reply && *reply.Get() != nullptr
@@ -1126,9 +1088,7 @@ bool PseudoServerSetResourceName(CPseudoResFile* file, uint32_t type, int16_t id
         SetPseudoResError(kPseudoErrNoResource);
         return false;
     }
-    uint8_t record[kNameRecordSize];
-    BuildNameRecord(record, type, id, name);
-    SendRequest(req_xsetresname, record, kNameRecordSize, kSwapDescriptionNameRecord, 0);
+    OwnedHandle reply(ServerResourceNameRequest(req_xsetresname, NameOf(type, id, name), 0));
     int16_t err = ServerRequestError();
     SetPseudoResError(err);
     return err == 0;

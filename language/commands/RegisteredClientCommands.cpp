@@ -36,13 +36,6 @@
 
 namespace {
 
-constexpr int16_t req_ExecOnServer = 146;
-constexpr int16_t req_registerclient = 173;
-constexpr int16_t req_unregisterclient = 174;
-constexpr int16_t req_getregclients = 175;
-constexpr int16_t req_execonclient = 176;
-constexpr int16_t req_getproctoexec = 177;
-
 constexpr int32_t kNameField = kClientCallNameField;
 // The station owner's name among the program's strings.
 constexpr int16_t kOwnerNameResource = -16096;
@@ -393,8 +386,8 @@ void CmdUnregisterClient(CommandFrame* /*frame*/)
 void CmdGetRegisteredClients(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const uint8_t none = 0;
-    RequestResult answer = SendServerRequest(req_getregclients, &none, 1, 0, 0);
+    const std::vector<uint8_t> payload = EncodeRegisteredClientsRequest({});
+    RequestResult answer = SendServerRequest(req_getregclients, payload.data(), int32_t(payload.size()), 0, 0);
     std::vector<RegisteredClient> clients;
     bool answered = false;
     if (const uint8_t* reply = answer.Succeeded() ? answer.ReplyBytes(2) : nullptr) {

@@ -77,4 +77,130 @@ TEST(ArrayRequestsTest, CountsThatDisagreeWithThePayloadAreRefused)
     EXPECT_FALSE(DecodeArraysToSelectionHeader(zeroReader, int32_t(zero.size()), &readHeader));
 }
 
+// Every kind of array the transfers carry, with its elements 0 to n.
+std::vector<TransferArray> EveryKindOfArray()
+{
+    std::vector<TransferArray> arrays(8);
+    arrays[0].kind = kTransferRealArray;
+    arrays[0].highest = 2;
+    arrays[0].current = 1;
+    arrays[0].reals = {0, -1.5, 1e300};
+    arrays[1].kind = kTransferIntegerArray;
+    arrays[1].highest = 1;
+    arrays[1].numbers = {0, -300};
+    arrays[2].kind = kTransferLongArray;
+    arrays[2].highest = 1;
+    arrays[2].numbers = {0, 0x01020304};
+    arrays[3].kind = kTransferDateArray;
+    arrays[3].highest = 1;
+    arrays[3].dates = {{{0, 0, 0}}, {{31, 12, 2026}}};
+    arrays[4].kind = kTransferTextArray;
+    arrays[4].highest = 2;
+    arrays[4].blocks = {{}, {'a', 'b'}, std::vector<uint8_t>(32767, 'x')};
+    // A picture of eleven bytes or more has its header converted; a
+    // shorter one goes as it is.
+    arrays[5].kind = kTransferPictureArray;
+    arrays[5].highest = 2;
+    arrays[5].blocks = {{}, {1, 2, 3}, {0, 12, 0, 1, 0, 2, 0, 3, 0, 4, 'p', 'q'}};
+    arrays[6].kind = kTransferStringArray;
+    arrays[6].highest = 1;
+    arrays[6].elementSize = 3;
+    arrays[6].raw = {0, 0, 0, 2, 'h', 'i'};
+    arrays[7].kind = kTransferBooleanArray;
+    arrays[7].highest = 9;
+    arrays[7].raw = {0x05, 0x02};
+    return arrays;
+}
+
+TEST(ArrayRequestsTest, EveryKindOfArrayRoundTripsInEitherOrder)
+{
+    for (const bool swap : {false, true}) {
+        const std::vector<TransferArray> arrays = EveryKindOfArray();
+        ArraysToSelectionRequest request;
+        request.header.defaultTable = 2;
+        for (size_t i = 0; i < arrays.size(); ++i)
+            request.header.pairs.push_back({0, int16_t(i + 1), 0, 0});
+        request.arrays = arrays;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(EncodeArraysToSelection(request, swap, &bytes));
+        WireReader reader(bytes.data(), int32_t(bytes.size()), swap);
+        ArraysToSelectionHeader header;
+        ASSERT_TRUE(DecodeArraysToSelectionHeader(reader, int32_t(bytes.size()), &header));
+        ASSERT_EQ(header.pairs.size(), arrays.size());
+        for (const TransferArray& sent : arrays) {
+            TransferArray read;
+            ASSERT_TRUE(DecodeTransferArray(reader, &read)) << int(sent.kind);
+            EXPECT_EQ(read.kind, sent.kind);
+            EXPECT_EQ(read.highest, sent.highest);
+            EXPECT_EQ(read.current, sent.current);
+            EXPECT_EQ(read.reals, sent.reals);
+            EXPECT_EQ(read.numbers, sent.numbers);
+            EXPECT_EQ(read.dates, sent.dates);
+            EXPECT_EQ(read.blocks, sent.blocks) << int(sent.kind) << " swap " << swap;
+            EXPECT_EQ(read.elementSize, sent.elementSize);
+            EXPECT_EQ(read.raw, sent.raw);
+        }
+        EXPECT_EQ(reader.Remaining(), 0);
+    }
+    // In the other order a large picture's header words travel swapped.
+    const std::vector<uint8_t> picture{0, 12, 0, 1, 0, 2, 0, 3, 0, 4, 'p', 'q'};
+    TransferArray one;
+    one.kind = kTransferPictureArray;
+    one.highest = 0;
+    one.blocks = {picture};
+    WireWriter same(false);
+    WireWriter other(true);
+    ASSERT_TRUE(EncodeTransferArray(one, same));
+    ASSERT_TRUE(EncodeTransferArray(one, other));
+    const size_t at = 1 + 4 + 4 + 4;
+    EXPECT_EQ(same.Bytes()[at], 0);
+    EXPECT_EQ(other.Bytes()[at], 12);
+    EXPECT_EQ(other.Bytes()[at + 10], 'p');
+}
+
+TEST(ArrayRequestsTest, ArraysThatDoNotHoldWhatTheySayAreRefused)
+{
+    std::vector<TransferArray> bad = EveryKindOfArray();
+    bad[0].reals.pop_back();
+    bad[1].numbers.push_back(1);
+    bad[2].highest = -1;
+    bad[3].kind = 20;
+    bad[4].blocks[2].push_back('y');   // past 32,767 bytes
+    bad[6].raw.pop_back();
+    bad[7].raw.push_back(0);
+    for (size_t i = 0; i < bad.size(); ++i) {
+        if (i == 5)
+            continue;
+        WireWriter writer(false);
+        EXPECT_FALSE(EncodeTransferArray(bad[i], writer)) << i;
+        EXPECT_EQ(writer.Size(), 0) << i << ": nothing is written";
+    }
+    ArraysToSelectionRequest request;
+    request.header.pairs = {{0, 1, 0, 0}};
+    std::vector<uint8_t> bytes{9};
+    EXPECT_FALSE(EncodeArraysToSelection(request, false, &bytes)) << "no array for the pair";
+    EXPECT_TRUE(bytes.empty());
+
+    // Each array cut by a byte, and a highest element larger than the
+    // payload could hold, are refused.
+    for (const TransferArray& array : EveryKindOfArray()) {
+        WireWriter writer(false);
+        ASSERT_TRUE(EncodeTransferArray(array, writer));
+        WireReader cut(writer.Bytes().data(), writer.Size() - 1, false);
+        TransferArray read;
+        EXPECT_FALSE(DecodeTransferArray(cut, &read)) << int(array.kind);
+        std::vector<uint8_t> huge = writer.Bytes();
+        huge[1] = 0xFF;
+        huge[2] = 0xFF;
+        huge[3] = 0xFF;
+        huge[4] = 0x7F;
+        WireReader hugeReader(huge.data(), int32_t(huge.size()), false);
+        EXPECT_FALSE(DecodeTransferArray(hugeReader, &read)) << int(array.kind);
+    }
+    const uint8_t unknown[] = {20, 0, 0, 0, 0, 0, 0, 0, 0};
+    WireReader unknownReader(unknown, int32_t(sizeof unknown), false);
+    TransferArray read;
+    EXPECT_FALSE(DecodeTransferArray(unknownReader, &read)) << "an array of pointers";
+}
+
 } // namespace

@@ -51,6 +51,12 @@ TEST(ClientCallRequestsTest, EachRequestAndTheListRoundTripInEitherOrder)
             EXPECT_EQ(read.parameters, process.parameters);
         }
 
+        const std::vector<uint8_t> list = EncodeRegisteredClientsRequest({});
+        EXPECT_EQ(list, std::vector<uint8_t>{0});
+        WireReader listRequestReader(list.data(), int32_t(list.size()), swap);
+        RegisteredClientsRequest listRequest;
+        EXPECT_TRUE(DecodeRegisteredClientsRequest(listRequestReader, int32_t(list.size()), &listRequest));
+
         const std::vector<RegisteredClient> clients{{"Desk 1", 4}, {longName, -1}, {"", 70000}};
         WireWriter writer(swap);
         WriteRegisteredClients(clients, writer);
@@ -85,6 +91,10 @@ TEST(ClientCallRequestsTest, ShortPayloadsAndOverlongNamesAreRefused)
     WireReader processReader(process.data(), kServerProcessHeaderSize - 1, false);
     ServerProcessRequest readProcess;
     EXPECT_FALSE(DecodeServerProcess(processReader, kServerProcessHeaderSize - 1, &readProcess));
+
+    WireReader emptyList(nullptr, 0, false);
+    RegisteredClientsRequest listRequest;
+    EXPECT_FALSE(DecodeRegisteredClientsRequest(emptyList, 0, &listRequest)) << "the list asked without its byte";
 
     // A list whose count says more than it holds, and a negative count.
     WireWriter writer(false);

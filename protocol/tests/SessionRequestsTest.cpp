@@ -78,6 +78,20 @@ TEST(SessionRequestsTest, EachRequestRoundTripsInEitherOrder)
         EXPECT_EQ(gotInfo.station, "Station A");
         EXPECT_EQ(gotInfo.user, 513);
         EXPECT_EQ(gotInfo.process, std::string(31, 'p'));   // cut to its field
+        for (const HelloRequest& hello : {HelloRequest{}, HelloRequest{true, kHelloQuitNotice}, HelloRequest{true, -2}}) {
+            const std::vector<uint8_t> bytes = EncodeHello(hello, swap);
+            EXPECT_EQ(bytes.size(), hello.hasValue ? 2u : 0u);
+            HelloRequest read{!hello.hasValue, 9};
+            ASSERT_TRUE(DecodeAll(bytes, swap, DecodeHello, &read));
+            EXPECT_EQ(read.hasValue, hello.hasValue);
+            EXPECT_EQ(read.value, hello.value);
+        }
+        for (const ClockRequest& clock : {ClockRequest{}, ClockRequest{true, 1}}) {
+            ClockRequest read{!clock.hasValue, 9};
+            ASSERT_TRUE(DecodeAll(EncodeClock(clock, swap), swap, DecodeClock, &read));
+            EXPECT_EQ(read.hasValue, clock.hasValue);
+            EXPECT_EQ(read.value, clock.value);
+        }
         ExcludedTablesRequest sent;
         sent.tables[0] = 0x81;
         sent.tables[31] = 0x7F;
@@ -91,6 +105,7 @@ TEST(SessionRequestsTest, EachRequestRoundTripsInEitherOrder)
         (std::vector<uint8_t>{'K', 'Q', 'T', 'V', 1, 2, 3, 4}));
     EXPECT_EQ(EncodeStartTransaction({true}, foreign), (std::vector<uint8_t>{0, 1}));
     EXPECT_EQ(EncodeTableNumber({0x0102}, foreign), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(EncodeHello({true, kHelloQuitNotice}, foreign), (std::vector<uint8_t>{0, 1}));
 }
 
 TEST(SessionRequestsTest, PayloadsThatDoNotFitAreRefused)
@@ -124,6 +139,14 @@ TEST(SessionRequestsTest, PayloadsThatDoNotFitAreRefused)
     TableNumberRequest all{5};
     EXPECT_FALSE(DecodeAll(one, false, DecodeTableNumber, &all));
     EXPECT_EQ(all.table, 5);
+    for (const std::vector<uint8_t>& hello : {one, std::vector<uint8_t>(3, 0)}) {
+        HelloRequest read{true, 9};
+        EXPECT_FALSE(DecodeAll(hello, false, DecodeHello, &read)) << hello.size() << " bytes";
+        EXPECT_EQ(read.value, 9);
+        ClockRequest clock{true, 9};
+        EXPECT_FALSE(DecodeAll(hello, false, DecodeClock, &clock)) << hello.size() << " bytes";
+        EXPECT_EQ(clock.value, 9);
+    }
     ExcludedTablesRequest excluded;
     EXPECT_FALSE(DecodeAll(std::vector<uint8_t>(31, 0xFF), false, DecodeExcludedTables, &excluded));
     EXPECT_EQ(excluded.tables[0], 0);

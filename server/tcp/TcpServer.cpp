@@ -11,6 +11,8 @@
 #include "server/tcp/TcpEndpoint.h"
 
 #include "protocol/RequestFrames.h"
+#include "protocol/SessionRequests.h"
+#include "protocol/WireBuffer.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/ServerMessages.h"
@@ -216,12 +218,11 @@ void TcpServer::Dispatch(Link& link)
         QueueHeader(link, kClientErrServerBusy, 0);
         return;
     }
-    if (link.code == req_hello && link.payload.size() == 2) {
-        uint16_t value = 0;
-        std::memcpy(&value, link.payload.data(), 2);
-        if (fDispatcher.WireOrder() != HostByteOrder())
-            value = uint16_t((value >> 8) | (value << 8));
-        link.quitNotice = value == 1;
+    if (link.code == req_hello) {
+        WireReader reader(link.payload.data(), int32_t(link.payload.size()), fDispatcher.WireOrder() != HostByteOrder());
+        HelloRequest hello;
+        if (DecodeHello(reader, int32_t(link.payload.size()), &hello) && hello.hasValue)
+            link.quitNotice = hello.value == kHelloQuitNotice;
     }
     DispatchResult result;
     fDispatcher.Dispatch(link.client, link.code, link.payload.data(), int32_t(link.payload.size()),
