@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int16_t req_ExecOnServer = 146;
-constexpr int16_t req_execonclient = 176;
 // The stack class of method processes.
 constexpr int16_t kMethodStackClass = 3;
 constexpr int32_t kExecutedProcessKind = 3;
