@@ -27,6 +27,7 @@
 #include "db/session/DatabaseOpening.h"
 
 #include "framework/core/Dates.h"
+#include "framework/core/IntlTables.h"
 #include "framework/core/ExtendedReal.h"
 #include "framework/core/NumberFormats.h"
 #include "framework/core/StringLists.h"
@@ -37,6 +38,9 @@
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
+#include "framework/intl/KeyboardMapping.h"
+#include "framework/intl/KeyboardMappingHandle.h"
+#include "framework/intl/KeyboardMappingHooks.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -1105,4 +1109,124 @@ void HostFileDigestCall(HostParamBlock& block)
         block.name[2 * i + 1] = uint8_t(kDigits[bytes[i] & 15]);
     }
     block.name[32] = 0;
+}
+
+void HostKeyboardMappingRecordCall(HostParamBlock& block)
+{
+    Handle mapping = nullptr;
+    if (HostReadKeyboardMappingHandle(&mapping) != 0 || mapping == nullptr) {
+        // No host file layer: the defaults, with no entries.
+        mapping = NewKeyboardMappingHandle();
+    }
+    block.pointer = mapping;
+    block.error = mapping != nullptr ? 0 : kHostErrMemory;
+}
+
+void HostKeyboardSettingsCall(HostParamBlock& block)
+{
+    block.pointer = nullptr;
+    Handle mapping = nullptr;
+    if (HostReadKeyboardMappingHandle(&mapping) != 0 || mapping == nullptr)
+        mapping = NewKeyboardMappingHandle();
+    VKeyboardMappingHeader header{};
+    if (mapping == nullptr || !ReadKeyboardMappingHeader(mapping, &header)) {
+        HostDisposeKeyboardMappingHandle(mapping);
+        block.error = kHostErrMemory;
+        return;
+    }
+    auto settings = std::make_unique<VKeyboardSettings>();
+    settings->SetVersion(header.version);
+    settings->SetSwitchingEnabled(header.switchingEnabled);
+    for (int32_t i = 0; i < header.entryCount; ++i) {
+        VKeyboardInfo entry;
+        if (!ReadKeyboardMappingEntry(mapping, i, entry))
+            break;
+        settings->Entries().AddTail(new VKeyboardInfo_old(entry));
+    }
+    HostDisposeKeyboardMappingHandle(mapping);
+    block.pointer = settings.release();
+}
+
+void HostDialectEntryCall(HostParamBlock& block)
+{
+    const VDialectEntry* table = nullptr;
+    const int32_t count = GetDialectTable(&table);
+    if (block.param1 < 0 || block.param1 >= count || table == nullptr) {
+        block.error = 1;
+        return;
+    }
+    auto record = static_cast<Handle>(block.pointer);
+    if (record == nullptr || !TbIsLiveHandle(record) || *record == nullptr
+        || TbGetHandleSize(record) < int32_t(sizeof(VDialectEntry))) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    std::memcpy(*record, &table[block.param1], sizeof(VDialectEntry));
+    block.error = 0;
+}
+
+void HostReleaseIntlObjectCall(HostParamBlock&)
+{
+    // The international manager hands plug-ins no cached object of its own
+    // here (its managers and converters are reached only through the
+    // program's conversions), so there is no reference a plug-in could
+    // release; releasing one it never took would free the program's.
+}
+
+// --- windows a plug-in names ---
+// A window a plug-in hands in is used only when the window table knows it:
+// this program makes every window itself and has no native windows, so an
+// unknown pointer is refused (-1) instead of being registered as a window.
+
+void HostSetWindowProcessCall(HostParamBlock& block)
+{
+    const int32_t process = block.param1;
+    if (FindWindowIndex(block.pointer) == 0 || process < 1 || process > INT16_MAX
+        || !IsValidProcess(int16_t(process)) || !IsProcessInUse(int16_t(process))) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    SetWindowProcess(block.pointer, int16_t(process));
+}
+
+void HostActivateWindowWithFlagCall(HostParamBlock& block)
+{
+    if (FindWindowIndex(block.pointer) == 0) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    (void)ActivateProcessWindow(block.pointer, /*direct=*/block.switch1 != 0, /*skipCheck=*/false);   // the outcome is the window's state
+}
+
+namespace {
+
+void WindowStateByte(HostParamBlock& block, int index)
+{
+    WindowTableEntry entry;
+    if (FindWindowIndex(block.pointer) == 0 || !CopyWindowEntry(block.pointer, &entry)) {
+        block.switch1 = uint8_t(-1);
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    block.switch1 = entry.layerFlags[index];
+}
+
+} // namespace
+
+void HostWindowSecondStateCall(HostParamBlock& block)
+{
+    WindowStateByte(block, 1);
+}
+
+void HostWindowFirstStateCall(HostParamBlock& block)
+{
+    WindowStateByte(block, 0);
+}
+
+void HostNativeWindowCall(HostParamBlock& block)
+{
+    // Ports here are drawn by the program itself: there is no native window
+    // or device context behind them, so both answer none.
+    block.pointer = nullptr;
+    block.param1 = 0;
 }

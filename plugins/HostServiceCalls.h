@@ -111,6 +111,29 @@ void HostExtendedToRealsCall(HostParamBlock& block);
 // for them gets nothing to poke into the program's memory.
 void HostNoGlobalCall(HostParamBlock& block);
 
+// The keyboard-mapping preferences as a new mapping record in `pointer`
+// (598: the caller owns it and its entries handle; the defaults and no
+// entries when there is no file), or as a new VKeyboardSettings object
+// built from that record (591: the caller owns it).
+void HostKeyboardMappingRecordCall(HostParamBlock& block);
+void HostKeyboardSettingsCall(HostParamBlock& block);
+// Dialect-table entry `param1` (0-based) copied into the handle `pointer`,
+// which must hold a whole entry (595): error 1 for no such entry, -1 for a
+// handle that is none or too small. 596 releases nothing (see there).
+void HostDialectEntryCall(HostParamBlock& block);
+void HostReleaseIntlObjectCall(HostParamBlock& block);
+
+// Windows the window table knows (an unknown `pointer` answers -1): the
+// owner made process `param1` (92); activated for its owner, at once when
+// `switch1` is set (418); its second (419) or first (422) state byte into
+// `switch1` (0xFF for an unknown window). 161 answers no native window and
+// no device context: this program has neither.
+void HostSetWindowProcessCall(HostParamBlock& block);
+void HostActivateWindowWithFlagCall(HostParamBlock& block);
+void HostWindowSecondStateCall(HostParamBlock& block);
+void HostWindowFirstStateCall(HostParamBlock& block);
+void HostNativeWindowCall(HostParamBlock& block);
+
 // Whether the calling process is the design environment's (the selectors
 // that act on its records then do nothing). This client runs no design
 // environment process.

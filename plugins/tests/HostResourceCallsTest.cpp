@@ -1,0 +1,334 @@
+// The host entry point's resource files, keyboard-mapping preferences and
+// dialect table. Call blocks are filled as a careless plug-in could fill
+// them: every path handle, record handle and index is checked.
+#include "plugins/HostResourceCalls.h"
+#include "plugins/PluginHostEntry.h"
+
+#include "framework/core/IntlTables.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/intl/KeyboardMapping.h"
+#include "framework/intl/KeyboardMappingHandle.h"
+#include "framework/intl/KeyboardMappingHooks.h"
+#include "process/WindowTable.h"
+
+#include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+#include "xml/XmlKeyboardMappingHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+Handle TextHandle(const std::string& text, bool terminated)
+{
+    const auto size = int32_t(text.size() + (terminated ? 1 : 0));
+    Handle handle = TbNewHandleClear(size > 0 ? size : 1);
+    std::memcpy(*handle, text.data(), text.size());
+    return handle;
+}
+
+class HostResourceFilesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kq-hostres-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fFolder = std::string(pattern) + "/";
+        if (gPseudoResManager == nullptr) {
+            CreatePseudoResManager();
+            fOwnManager = true;
+        }
+    }
+    void TearDown() override
+    {
+        for (int16_t ref : fOpened)
+            if (PseudoFindResFile(ref) != nullptr)
+                PseudoCloseResFile(ref, /*update=*/false);
+        for (int16_t ref : fCompanions)
+            TbCloseResFile(ref);
+        if (fOwnManager)
+            DisposePseudoResManager();
+        ASSERT_EQ(std::system(("rm -rf '" + fFolder + "'").c_str()), 0);
+    }
+
+    // A closed pseudo file on disk, with or without its companion.
+    std::string MakeFile(const std::string& name, bool companion)
+    {
+        const std::string path = fFolder + name;
+        TbFSSpec spec;
+        EXPECT_EQ(TbNativePathToFSSpec(path.c_str(), &spec), kTbNoErr);
+        const int16_t ref = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("BAS5"));
+        EXPECT_NE(ref, 0) << PseudoResError;
+        PseudoCloseResFile(ref, /*update=*/true);
+        if (companion) {
+            const size_t dot = path.rfind('.');
+            std::string companionPath = dot != std::string::npos && dot > path.rfind('/') ? path.substr(0, dot) : path;
+            companionPath += ".RSR";
+            TbCreateResFile(companionPath.c_str());
+        }
+        return path;
+    }
+
+    HostParamBlock Open(Handle path, uint32_t kind)
+    {
+        HostParamBlock block{};
+        block.pointer = path;
+        block.param1 = int32_t(kind);
+        block.table = 5;
+        block.field = 5;
+        CallPluginEntry(342, &block);
+        if (block.table != -1)
+            fOpened.push_back(block.table);
+        if (block.field != -1)
+            fCompanions.push_back(block.field);
+        return block;
+    }
+
+    std::string fFolder;
+    bool fOwnManager = false;
+    std::vector<int16_t> fOpened;
+    std::vector<int16_t> fCompanions;
+};
+
+TEST_F(HostResourceFilesTest, PathsThatAreNoTerminatedHandleOpenNothing)
+{
+    const std::string path = MakeFile("Base.kqs", false);
+    char stack[16] = "not a handle";
+    Handle unterminated = TextHandle(path, /*terminated=*/false);
+    Handle empty = TextHandle("", /*terminated=*/true);
+    Handle missing = TextHandle(fFolder + "Missing.kqs", /*terminated=*/true);
+    struct Case {
+        void* pointer;
+        bool layerError;   // the layer's error, not the host's -1
+    };
+    const Case cases[] = { { nullptr, false }, { stack, false }, { unterminated, false }, { empty, false },
+        { missing, true } };
+    for (const Case& c : cases) {
+        const HostParamBlock block = Open(static_cast<Handle>(c.pointer), 0);
+        EXPECT_EQ(block.table, -1);
+        EXPECT_EQ(block.field, -1);
+        if (c.layerError)
+            EXPECT_NE(block.error, 0);
+        else
+            EXPECT_EQ(block.error, kHostErrUnknownSelector);
+    }
+    TbDisposeHandle(unterminated);
+    TbDisposeHandle(empty);
+    TbDisposeHandle(missing);
+}
+
+TEST_F(HostResourceFilesTest, AFileOpensWithItsCompanionUnlessOnlyItsResourcesAreAsked)
+{
+    struct Case {
+        const char* name;
+        bool companion;
+        uint32_t kind;
+        bool companionOpened;
+    };
+    const Case cases[] = {
+        { "WithCompanion.kqs", true, 0, true },
+        { "Alone.kqs", false, 0, false },
+        { "ResourcesOnly.kqs", true, FourCC("PRez"), false },
+    };
+    for (const Case& c : cases) {
+        const std::string path = MakeFile(c.name, c.companion);
+        Handle text = TextHandle(path, /*terminated=*/true);
+        const HostParamBlock block = Open(text, c.kind);
+        TbDisposeHandle(text);
+        EXPECT_EQ(block.error, 0) << c.name;
+        ASSERT_NE(block.table, -1) << c.name;
+        EXPECT_NE(PseudoFindResFile(block.table), nullptr) << c.name;
+        EXPECT_EQ(block.field != -1, c.companionOpened) << c.name;
+        // The file is usable through the other selectors: 343 closes it.
+        HostParamBlock close{};
+        close.table = block.table;
+        CallPluginEntry(343, &close);
+        EXPECT_EQ(close.error, 0) << c.name;
+        EXPECT_EQ(PseudoFindResFile(block.table), nullptr) << c.name;
+    }
+}
+
+TEST(HostPreferencesFileTest, APluginEndsOnlyTheUsesItBegan)
+{
+    HostParamBlock end{};
+    CallPluginEntry(334, &end);   // nothing begun: nothing ended, no fault
+    EXPECT_EQ(end.error, 0);
+    HostParamBlock begin{};
+    begin.switch1 = 1;
+    CallPluginEntry(334, &begin);
+    EXPECT_EQ(begin.error, 0);
+    if (begin.param1 != 0) {
+        EXPECT_EQ(TbCurResFile(), begin.param1);
+        CallPluginEntry(334, &end);
+        CallPluginEntry(334, &end);   // a second end finds nothing of the plug-in's
+        EXPECT_EQ(end.error, 0);
+    }
+}
+
+class HostKeyboardMappingTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kq-hostkbd-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fFolder = pattern;
+        fPath = fFolder + "/KeyboardMapping.xml";
+        RegisterXmlKeyboardMapping(fPath.c_str());
+    }
+    void TearDown() override
+    {
+        UnregisterXmlKeyboardMapping();
+        ASSERT_EQ(std::system(("rm -rf '" + fFolder + "'").c_str()), 0);
+    }
+    void Write(const std::string& text)
+    {
+        std::ofstream(fPath) << text;
+    }
+
+    std::string fFolder;
+    std::string fPath;
+};
+
+std::string Entry(const char* code, const char* mode, const char* id, const char* keyboard)
+{
+    return std::string("<Keyboard><DialectCode>") + code + "</DialectCode><DialectName>D" + code
+        + "</DialectName><MappingMode>" + mode + "</MappingMode><KeyboardID>" + id + "</KeyboardID><KeyboardName>"
+        + keyboard + "</KeyboardName></Keyboard>";
+}
+
+TEST_F(HostKeyboardMappingTest, TheRecordAndTheSettingsComeFromTheFile)
+{
+    struct Case {
+        bool file;
+        int32_t version;   // -1: the file has none
+        int32_t entries;
+    };
+    const Case cases[] = { { false, -1, 0 }, { true, -1, 3 } };
+    for (const Case& c : cases) {
+        if (c.file)
+            Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeyboardMapping><Mapping>"
+                + Entry("1036", "By Name", "1036", "French") + Entry("1041", "By ID", "17", "Kana")
+                + Entry("1031", "Other", "7", "German") + "</Mapping></KeyboardMapping>");
+        HostParamBlock record{};
+        CallPluginEntry(598, &record);
+        ASSERT_EQ(record.error, 0);
+        auto mapping = static_cast<Handle>(record.pointer);
+        ASSERT_NE(mapping, nullptr);
+        VKeyboardMappingHeader header{};
+        ASSERT_TRUE(ReadKeyboardMappingHeader(mapping, &header));
+        EXPECT_EQ(header.version, c.version);
+        EXPECT_EQ(header.switchingEnabled, 1);
+        EXPECT_EQ(header.keyboardSync, -1);
+        EXPECT_EQ(header.entryCount, c.entries);
+        const int16_t modes[] = { kKeyboardMappingByName, kKeyboardMappingById, kKeyboardMappingNone };
+        for (int32_t i = 0; i < c.entries; ++i) {
+            VKeyboardInfo entry;
+            ASSERT_TRUE(ReadKeyboardMappingEntry(mapping, i, entry));
+            EXPECT_EQ(entry.MappingMode(), modes[i]) << i;
+        }
+        DisposeKeyboardMappingHandle(mapping);
+
+        HostParamBlock object{};
+        CallPluginEntry(591, &object);
+        ASSERT_EQ(object.error, 0);
+        std::unique_ptr<VKeyboardSettings> settings(static_cast<VKeyboardSettings*>(object.pointer));
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->Version(), c.version);
+        EXPECT_EQ(settings->SwitchingEnabled(), 1);
+        ASSERT_EQ(settings->Entries().GetCount(), c.entries);
+        if (c.entries > 0) {
+            EXPECT_EQ(settings->Entries().GetAt(2)->KeyboardId(), 17);
+            EXPECT_EQ(settings->Entries().GetAt(2)->DialectCode(), 1041);
+        }
+    }
+}
+
+TEST(HostDialectTableTest, EntriesAreCopiedOnlyIntoAWholeRecord)
+{
+    const VDialectEntry* table = nullptr;
+    const int32_t count = GetDialectTable(&table);
+    ASSERT_GT(count, 0);
+    Handle whole = TbNewHandleClear(int32_t(sizeof(VDialectEntry)));
+    Handle small = TbNewHandleClear(int32_t(sizeof(VDialectEntry)) - 1);
+    char stack[sizeof(VDialectEntry)] = {};
+    struct Case {
+        int32_t index;
+        void* record;
+        int16_t error;
+    };
+    const Case cases[] = { { 0, whole, 0 }, { count - 1, whole, 0 }, { count, whole, 1 }, { -1, whole, 1 },
+        { 0, small, -1 }, { 0, nullptr, -1 }, { 0, stack, -1 } };
+    for (const Case& c : cases) {
+        std::memset(*whole, 0, sizeof(VDialectEntry));
+        HostParamBlock block{};
+        block.param1 = c.index;
+        block.pointer = c.record;
+        CallPluginEntry(595, &block);
+        EXPECT_EQ(block.error, c.error) << c.index;
+        if (c.error == 0) {
+            VDialectEntry copy{};
+            std::memcpy(&copy, *whole, sizeof copy);
+            EXPECT_EQ(copy.languageId, table[c.index].languageId);
+            EXPECT_STREQ(copy.name, table[c.index].name);
+        }
+    }
+    TbDisposeHandle(whole);
+    TbDisposeHandle(small);
+    HostParamBlock release{};
+    release.param1 = 3;
+    CallPluginEntry(596, &release);
+    EXPECT_EQ(release.error, 0);
+}
+
+TEST(HostWindowCallsTest, OnlyWindowsTheTableKnowsAreTouched)
+{
+    int known = 0;
+    int unknown = 0;
+    RegisterWindow(1, &known, 0, false);
+    WindowTableEntry* entry = GetWindowEntry(&known, false);
+    ASSERT_NE(entry, nullptr);
+    entry->layerFlags[0] = 7;
+    entry->layerFlags[1] = 9;
+    struct Case {
+        int16_t selector;
+        void* window;
+        int32_t param1;
+        int16_t error;
+        uint8_t switch1;   // after the call; 3 was given
+    };
+    const Case cases[] = {
+        { 419, &known, 0, 0, 9 },   { 422, &known, 0, 0, 7 },
+        { 419, &unknown, 0, -1, 0xFF }, { 422, nullptr, 0, -1, 0xFF },
+        { 92, &unknown, 1, -1, 3 },  { 92, &known, 0, -1, 3 },   { 92, &known, 40000, -1, 3 },
+        { 418, &unknown, 0, -1, 3 }, { 418, nullptr, 0, -1, 3 },
+    };
+    for (const Case& c : cases) {
+        HostParamBlock block{};
+        block.pointer = c.window;
+        block.param1 = c.param1;
+        block.switch1 = 3;
+        CallPluginEntry(c.selector, &block);
+        EXPECT_EQ(block.error, c.error) << c.selector;
+        EXPECT_EQ(block.switch1, c.switch1) << c.selector;
+    }
+    EXPECT_EQ(GetWindowEntry(&unknown, false), nullptr) << "an unknown window is never registered";
+    ForgetWindow(&known);
+
+    HostParamBlock native{};
+    native.pointer = &unknown;
+    native.param1 = 5;
+    CallPluginEntry(161, &native);
+    EXPECT_EQ(native.pointer, nullptr);
+    EXPECT_EQ(native.param1, 0);
+    EXPECT_EQ(native.error, 0);
+}
+
+} // namespace
