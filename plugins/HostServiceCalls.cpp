@@ -41,6 +41,7 @@
 #include "framework/intl/KeyboardMapping.h"
 #include "framework/intl/KeyboardMappingHandle.h"
 #include "framework/intl/KeyboardMappingHooks.h"
+#include "framework/util/BlobCodecs.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -1229,4 +1230,46 @@ void HostNativeWindowCall(HostParamBlock& block)
     // or device context behind them, so both answer none.
     block.pointer = nullptr;
     block.param1 = 0;
+}
+
+void HostCompressMemoryCall(HostParamBlock& block)
+{
+    // The bytes travel in the handle `dataHandle` (addresses do not fit the
+    // block's 32-bit words): its first `param1` bytes are the source, and
+    // the result replaces the handle's contents. Expanding needs the
+    // expanded size, given in `param4`.
+    block.longValue = 0;
+    Handle data = block.dataHandle;
+    if (data == nullptr || !TbIsLiveHandle(data) || block.param1 < 0 || block.param1 > TbGetHandleSize(data)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    const bool expand = block.switch1 != 0;
+    if (expand && (block.param4 < 0 || block.param4 > kHostHandleMax)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    const bool lz3a = block.pointer == reinterpret_cast<void*>(intptr_t(1));
+    BlobBytes result;
+    int32_t size = 0;
+    {
+        HandleLockGuard lock(data);
+        const auto* source = reinterpret_cast<const uint8_t*>(*data);
+        if (expand)
+            size = lz3a ? Lz3aExpandMemory(source, block.param1, block.param4, result)
+                        : LhExpandMemory(source, block.param1, block.param4, result);
+        else
+            size = lz3a ? Lz3aCompressMemory(source, block.param1, result) : LhCompressMemory(source, block.param1, result);
+    }
+    if (size == kBlobMemoryFull)
+        return;   // longValue 0: the memory ran out
+    if (size < 0) {
+        block.error = int16_t(size);
+        return;
+    }
+    TbSetHandleSize(data, size);
+    if (TbMemError() != 0 || TbGetHandleSize(data) != size)
+        return;
+    std::memcpy(*data, result.data(), size_t(size));
+    block.longValue = size;
 }

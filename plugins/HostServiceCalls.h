@@ -134,6 +134,13 @@ void HostWindowSecondStateCall(HostParamBlock& block);
 void HostWindowFirstStateCall(HostParamBlock& block);
 void HostNativeWindowCall(HostParamBlock& block);
 
+// The first `param1` bytes of the handle `dataHandle` compressed (`switch1`
+// 0) or expanded to `param4` bytes (`switch1` 1), by LZ3a when `pointer` is
+// 1, else by LZSS; the result replaces the handle's bytes and its size goes
+// to `longValue` (0 when the memory ran out). A handle that is none, a
+// length past its end or bytes that do not expand answer an error (441).
+void HostCompressMemoryCall(HostParamBlock& block);
+
 // Whether the calling process is the design environment's (the selectors
 // that act on its records then do nothing). This client runs no design
 // environment process.

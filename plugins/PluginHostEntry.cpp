@@ -1123,6 +1123,7 @@ constexpr Route kRoutes[] = {
     { 432, HostInstanceHandleCall },
     { 434, HostHandleServiceCall },
     { 439, HostReleaseResourceOnServerCall },
+    { 441, HostCompressMemoryCall },
     { 449, HostNewDialogContextCall },
     { 500, HostWatchVariableCall },
     { 501, HostWatchFieldCall },

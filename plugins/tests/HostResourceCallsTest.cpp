@@ -331,4 +331,55 @@ TEST(HostWindowCallsTest, OnlyWindowsTheTableKnowsAreTouched)
     EXPECT_EQ(native.error, 0);
 }
 
+TEST(HostCompressionTest, BytesComeBackAsTheyWereAndBadBlocksAreRefused)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "record " + std::to_string(i % 37) + "; ";
+    for (void* method : { static_cast<void*>(nullptr), reinterpret_cast<void*>(intptr_t(1)) }) {
+        Handle data = TextHandle(text, /*terminated=*/false);
+        HostParamBlock block{};
+        block.pointer = method;
+        block.dataHandle = data;
+        block.param1 = int32_t(text.size());
+        CallPluginEntry(441, &block);
+        ASSERT_EQ(block.error, 0);
+        ASSERT_GT(block.longValue, 0);
+        EXPECT_LT(block.longValue, int32_t(text.size())) << "repeated text gets smaller";
+        EXPECT_EQ(TbGetHandleSize(data), block.longValue);
+        block.switch1 = 1;
+        block.param1 = block.longValue;
+        block.param4 = int32_t(text.size());
+        CallPluginEntry(441, &block);
+        ASSERT_EQ(block.error, 0);
+        ASSERT_EQ(block.longValue, int32_t(text.size()));
+        EXPECT_EQ(std::string(*data, size_t(TbGetHandleSize(data))), text);
+        TbDisposeHandle(data);
+    }
+    Handle small = TextHandle("0123456789abcdef", /*terminated=*/false);
+    char stack[16] = {};
+    struct Case {
+        Handle data;
+        int32_t length;
+        uint8_t expand;
+        int32_t expanded;
+    };
+    const Case cases[] = {
+        { nullptr, 0, 0, 0 }, { reinterpret_cast<Handle>(stack), 4, 0, 0 }, { small, 17, 0, 0 }, { small, -1, 0, 0 },
+        { small, 16, 1, -1 }, { small, 16, 1, 1 << 30 }, { small, 16, 1, 5000 },
+    };
+    for (const Case& c : cases) {
+        HostParamBlock block{};
+        block.dataHandle = c.data;
+        block.param1 = c.length;
+        block.switch1 = c.expand;
+        block.param4 = c.expanded;
+        CallPluginEntry(441, &block);
+        EXPECT_NE(block.error, 0) << c.length << " " << c.expanded;
+        EXPECT_EQ(block.longValue, 0);
+        EXPECT_EQ(std::string(*small, 16), "0123456789abcdef") << "a refused call leaves the bytes";
+    }
+    TbDisposeHandle(small);
+}
+
 } // namespace
