@@ -14,6 +14,7 @@
 #include "plugins/HostPrinterCalls.h"
 #include "plugins/HostResourceCalls.h"
 #include "plugins/HostSelectionCalls.h"
+#include "plugins/PointerRecords.h"
 
 #include "language/commands/DatabaseParameterCommands.h"
 #include "language/commands/FieldAggregateCommands.h"
@@ -41,6 +42,7 @@
 #include "framework/core/HandleHelpers.h"
 #include "framework/core/TextCompare.h"
 #include "framework/core/VText.h"
+#include "language/runtime/VarRef.h"
 #include "net/RequestChannel.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTextCompare.h"
@@ -234,6 +236,64 @@ void FieldFromName(HostParamBlock& block)
         return;
     }
     block.error = kHostErrBadTable;
+}
+
+// A new 42-byte reference record in `pointer` (the caller owns it): field
+// (`table`, `field`) when `table` is not 0, else what `name` names: a
+// field as "[Table]Field", or a variable (an interprocess one after its
+// marker), the whole variable.
+void NewReferenceRecord(HostParamBlock& block)
+{
+    constexpr unsigned char kInterprocessMarker = 215;
+    constexpr int32_t kVariableNameMax = 31;
+    constexpr int32_t kWholeVariable = -1;
+    constexpr int16_t kNoMemory = -108;
+    block.pointer = nullptr;
+    uint8_t record[kPointerRecordBytes] = {};
+    const bool fieldByName = block.table == 0 && block.name[0] > 0 && block.name[1] == '[';
+    if (block.table != 0 || fieldByName) {
+        if (fieldByName)
+            FieldFromName(block);
+        if (block.error != 0)
+            return;
+        if (block.field == 0 || FieldDefOf(block.table, block.field, block) == nullptr) {
+            if (block.error == 0)
+                block.error = kHostErrBadField;
+            return;
+        }
+        std::memcpy(record + 2, &block.field, 2);
+        std::memcpy(record + 4, &block.table, 2);
+    } else {
+        const unsigned char* name = block.name + 1;
+        int32_t length = block.name[0];
+        uint8_t kind = kProcessVariableKind;
+        if (length >= 1 && name[0] == kInterprocessMarker) {
+            kind = kInterprocessVariableKind;
+            ++name;
+            --length;
+        } else if (length >= 2 && name[0] == '<' && name[1] == '>') {
+            kind = kInterprocessVariableKind;
+            name += 2;
+            length -= 2;
+        }
+        if (length <= 0 || length > kVariableNameMax) {
+            block.error = kHostErrUnknownSelector;
+            return;
+        }
+        record[0] = 1;
+        record[1] = kind;
+        record[2] = uint8_t(length);
+        std::memcpy(record + 3, name, size_t(length));
+        const int32_t whole = kWholeVariable;
+        std::memcpy(record + 34, &whole, sizeof whole);
+    }
+    Handle handle = TbNewHandleClear(kPointerRecordBytes);
+    if (handle == nullptr) {
+        block.error = kNoMemory;
+        return;
+    }
+    std::memcpy(*handle, record, sizeof record);
+    block.pointer = handle;
 }
 
 void FieldRelation(HostParamBlock& block)
@@ -1136,6 +1196,7 @@ constexpr Route kRoutes[] = {
     { 508, HostFindMethodCall },
     { 509, HostMethodNameCall },
     { 510, FieldAggregateCall },
+    { 513, NewReferenceRecord },
     { 514, HostCreateVariableCall },
     { 518, HostSortArraysCall },
     { 523, HostDefaultTableCall },

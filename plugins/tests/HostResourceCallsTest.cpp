@@ -10,6 +10,10 @@
 #include "framework/intl/KeyboardMappingHandle.h"
 #include "framework/intl/KeyboardMappingHooks.h"
 #include "process/WindowTable.h"
+#include "db/tests/DbServerTestSupport.h"
+#include "db/TableState.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
@@ -381,5 +385,84 @@ TEST(HostCompressionTest, BytesComeBackAsTheyWereAndBadBlocksAreRefused)
     }
     TbDisposeHandle(small);
 }
+
+// Reference records name a field of the open structure or a variable.
+class HostReferenceRecordTest : public DbServerTest {};
+
+TEST_P(HostReferenceRecordTest, RecordsAreMadeOnlyForFieldsThatExistAndNamesThatFit)
+{
+    unsigned char tableName[32] = {};
+    unsigned char fieldName[32] = {};
+    DatabaseStructure()->TableName(kCustomers, tableName);
+    Definition(kCustomers)->FieldName(kCustomerAge, fieldName);
+    const std::string bracketed = "[" + std::string(reinterpret_cast<char*>(tableName + 1), tableName[0]) + "]"
+        + std::string(reinterpret_cast<char*>(fieldName + 1), fieldName[0]);
+    struct Case {
+        int16_t table;
+        int16_t field;
+        std::string name;
+        int16_t error;
+        uint8_t kind;      // byte 1 of a variable's record; 0 for a field
+        int16_t recordField;
+        int16_t recordTable;
+    };
+    const Case cases[] = {
+        { kCustomers, kCustomerName, "", 0, 0, kCustomerName, kCustomers },
+        { 0, 0, bracketed, 0, 0, kCustomerAge, kCustomers },
+        { 99, 1, "", 4001, 0, 0, 0 },
+        { -3, 1, "", 4001, 0, 0, 0 },
+        { kCustomers, 999, "", 4003, 0, 0, 0 },
+        { kCustomers, 0, "", 4003, 0, 0, 0 },
+        { 0, 0, "[NoSuchTable]x", 4001, 0, 0, 0 },
+        { 0, 0, "vCount", 0, 1, 0, 0 },
+        { 0, 0, "<>gate", 0, 2, 0, 0 },
+        { 0, 0, "\xD7gate", 0, 2, 0, 0 },
+        { 0, 0, "", -1, 0, 0, 0 },
+        { 0, 0, "<>", -1, 0, 0, 0 },
+        { 0, 0, std::string(32, 'v'), -1, 0, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        HostParamBlock block{};
+        block.table = c.table;
+        block.field = c.field;
+        const std::string& name = c.name;
+        block.name[0] = uint8_t(name.size());
+        std::memcpy(block.name + 1, name.data(), name.size());
+        block.pointer = &block;
+        CallPluginEntry(513, &block);
+        ASSERT_EQ(block.error, c.error) << c.table << " " << c.field << " " << name;
+        auto handle = static_cast<Handle>(block.pointer);
+        if (c.error != 0) {
+            EXPECT_EQ(handle, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(TbIsLiveHandle(handle));
+        ASSERT_EQ(TbGetHandleSize(handle), 42);
+        const auto* record = reinterpret_cast<const uint8_t*>(*handle);
+        if (c.kind == 0) {
+            int16_t field = 0;
+            int16_t table = 0;
+            int16_t steps = -1;
+            std::memcpy(&field, record + 2, 2);
+            std::memcpy(&table, record + 4, 2);
+            std::memcpy(&steps, record + 6, 2);
+            EXPECT_EQ(record[0], 0);
+            EXPECT_EQ(field, c.recordField);
+            EXPECT_EQ(table, c.recordTable);
+            EXPECT_EQ(steps, 0);
+        } else {
+            int32_t index = 0;
+            std::memcpy(&index, record + 34, 4);
+            EXPECT_NE(record[0], 0);
+            EXPECT_EQ(record[1], c.kind) << name;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(record + 3), record[2]),
+                name.substr(name.size() - (c.kind == 2 ? 4 : 6)));
+            EXPECT_EQ(index, -1) << "the whole variable";
+        }
+        TbDisposeHandle(handle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneByteOrder, HostReferenceRecordTest, testing::Values(false));
 
 } // namespace
