@@ -5,6 +5,7 @@
 #include "plugins/VariableBridge.h"
 
 #include "language/runtime/LanguageVocabulary.h"
+#include "language/runtime/MethodExecution.h"
 #include "language/runtime/MethodNameTables.h"
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/ValueCells.h"
@@ -1272,4 +1273,118 @@ void HostCompressMemoryCall(HostParamBlock& block)
         return;
     std::memcpy(*data, result.data(), size_t(size));
     block.longValue = size;
+}
+
+// --- services that hand out none of the program's internals ---
+
+void HostNoRoutineAddressesCall(HostParamBlock& block)
+{
+    // The conversions are the program's own functions, reached through the
+    // conversion selectors; a 32-bit word cannot name where their addresses
+    // would go, so none are stored.
+    block.error = kHostErrUnknownSelector;
+}
+
+void HostNoSharedMemoryCall(HostParamBlock& block)
+{
+    // No shared memory block or memory manager object is handed out: the
+    // program's memory is reached through the handle services only.
+    block.pointer = nullptr;
+    block.param1 = 0;
+    block.param2 = 0;
+    block.param3 = 0;
+    block.param4 = 0;
+}
+
+void HostNoSpellLibraryCall(HostParamBlock& block)
+{
+    // The spelling engine is used through the program's spelling commands;
+    // its library object is never handed to outside code.
+    block.pointer = nullptr;
+    block.param1 = 0;
+    block.param2 = 0;
+    block.param3 = 0;
+}
+
+void HostNoFormWizardSamplesCall(HostParamBlock& block)
+{
+    // There is no form wizard, so no sample manager either.
+    block.pointer = nullptr;
+    block.param1 = 0;
+    block.error = kHostErrMemory;
+}
+
+namespace {
+
+void* sCallbackSlot = nullptr;
+
+} // namespace
+
+void HostExchangeCallbackSlotCall(HostParamBlock& block)
+{
+    // Kept for the plug-in and handed back; the program itself never calls it.
+    std::swap(sCallbackSlot, block.pointer);
+}
+
+void HostNoEventTrapsCall(HostParamBlock&)
+{
+    // There are no toolbox traps to patch here: the event calls always go
+    // through the scheduler, which is what the installed state would give.
+}
+
+void HostStackLeftCall(HostParamBlock& block)
+{
+    block.param2 = CheckProcessStackDepth();
+    if (block.param2 < block.param1)
+        block.error = ShowAbortAlert();
+}
+
+void HostShowableMethodsCall(HostParamBlock& block)
+{
+    constexpr int32_t kListHeader = 34;
+    constexpr int32_t kListEntry = 32;
+    block.pointer = nullptr;
+    block.dataHandle = nullptr;
+    block.param2 = 0;
+    std::vector<int16_t> shown;
+    if (MethodTable != nullptr && *MethodTable != nullptr && MethodTableCount > 0
+        && TbGetHandleSize(MethodTable) >= int32_t(MethodTableCount) * kMethodEntrySize)
+        for (int16_t i = 0; i < MethodTableCount; ++i) {
+            const auto* entry = reinterpret_cast<const unsigned char*>(*MethodTable) + i * kMethodEntrySize;
+            int16_t group = 0;
+            std::memcpy(&group, entry + kMethodEntryGroupOffset, sizeof group);
+            if (entry[0] > 0 && (group == 0 || UserInGroup(group)))
+                shown.push_back(i);
+        }
+    const auto count = int32_t(shown.size());
+    OwnedHandle names(TbNewHandleClear(kListHeader + count * kListEntry));
+    OwnedHandle ids(TbNewHandleClear((count + 1) * int32_t(sizeof(int16_t))));
+    if (names.Get() == nullptr || ids.Get() == nullptr) {
+        block.error = kHostErrMemory;
+        return;
+    }
+    const int16_t entrySize = kListEntry;
+    std::memcpy(*names.Get(), &entrySize, sizeof entrySize);
+    for (int32_t n = 0; n < count; ++n) {
+        const auto* entry = reinterpret_cast<const unsigned char*>(*MethodTable) + shown[size_t(n)] * kMethodEntrySize;
+        PutPascal(reinterpret_cast<unsigned char*>(*names.Get()) + kListHeader + n * kListEntry, entry + 1,
+            std::min<int32_t>(entry[0], kListEntry - 1), kListEntry - 1);
+        std::memcpy(*ids.Get() + (n + 1) * int32_t(sizeof(int16_t)), entry + kMethodEntryIdOffset, sizeof(int16_t));
+    }
+    // The identifiers' handle travels in `dataHandle`: a handle is wider
+    // than `param1`.
+    block.pointer = names.Release();
+    block.dataHandle = ids.Release();
+    block.param2 = count;
+}
+
+void HostNextWindowKindCall(HostParamBlock& block)
+{
+    // The kinds of the next window by the caller's number; the two flags
+    // that go with some of them have no reader in this window layer, so
+    // only the kind is kept. Numbers outside the list change nothing.
+    constexpr int32_t kKinds[] = { 0, 1, 2, 4, 4, 4, 5, 3, 7, 8, 6, 9 };
+    if (block.param1 < 0 || block.param1 >= int32_t(std::size(kKinds)))
+        return;
+    SetNextWindowKind(kKinds[block.param1]);
 }

@@ -141,6 +141,29 @@ void HostNativeWindowCall(HostParamBlock& block);
 // length past its end or bytes that do not expand answer an error (441).
 void HostCompressMemoryCall(HostParamBlock& block);
 
+// Internals this program does not hand out, answered as a host without
+// them answers (each says why): routine addresses (401, -1), the shared
+// memory block (433), the spelling library (565), the form wizard's
+// samples (593, -108); the toolbox event traps (143, 144), which are
+// always the scheduler's here.
+void HostNoRoutineAddressesCall(HostParamBlock& block);
+void HostNoSharedMemoryCall(HostParamBlock& block);
+void HostNoSpellLibraryCall(HostParamBlock& block);
+void HostNoFormWizardSamplesCall(HostParamBlock& block);
+void HostNoEventTrapsCall(HostParamBlock& block);
+// The callback slot exchanged with `pointer` (436).
+void HostExchangeCallbackSlotCall(HostParamBlock& block);
+// `param2` = the stack the calling process has left; below `param1` the
+// abort alert is shown and the error is -9996 (255).
+void HostStackLeftCall(HostParamBlock& block);
+// The project methods the user may run (group 0 or one of the user's): the
+// names list in `pointer` (16-bit entry size 32, names of 32 bytes from
+// offset 34), their ids in `dataHandle` (16 bits each after a first word
+// 0), their number in `param2`; -108 when memory is short (442).
+void HostShowableMethodsCall(HostParamBlock& block);
+// The next window's kind by the caller's number 0 to 11 (357).
+void HostNextWindowKindCall(HostParamBlock& block);
+
 // Whether the calling process is the design environment's (the selectors
 // that act on its records then do nothing). This client runs no design
 // environment process.

@@ -11,6 +11,7 @@
 #include "framework/core/ExtendedReal.h"
 #include "framework/core/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
+#include "process/WindowTable.h"
 
 #include <gtest/gtest.h>
 
@@ -455,6 +456,88 @@ TEST(HostEntryServicesTest, DialogContextsNeedAProcessAndALiveSlot)
 }
 
 // Pointer records exactly 42 bytes long (the sanitizer sees any read past).
+TEST(HostEntryServicesTest, InternalsThatAreNotHandedOutAnswerAsAHostWithoutThem)
+{
+    struct Case {
+        int16_t selector;
+        int16_t error;
+        bool pointerCleared;
+        int32_t param1;   // after the call; 9 was given
+    };
+    const Case cases[] = {
+        { 401, -1, false, 9 }, { 433, 0, true, 0 }, { 565, 0, true, 0 }, { 593, -108, true, 0 },
+        { 143, 0, false, 9 }, { 144, 0, false, 9 }, { 134, 0, false, 9 }, { 161, 0, true, 0 },
+    };
+    int marker = 0;
+    for (const Case& c : cases) {
+        HostParamBlock block{};
+        block.pointer = &marker;
+        block.param1 = 9;
+        CallPluginEntry(c.selector, &block);
+        EXPECT_EQ(block.error, c.error) << c.selector;
+        EXPECT_EQ(block.pointer == nullptr, c.pointerCleared) << c.selector;
+        EXPECT_EQ(block.param1, c.param1) << c.selector;
+    }
+}
+
+TEST(HostEntryServicesTest, TheCallbackSlotTheStackAndTheNextWindowKind)
+{
+    int first = 0;
+    int second = 0;
+    HostParamBlock slot{};
+    slot.pointer = &first;
+    CallPluginEntry(436, &slot);
+    void* before = slot.pointer;
+    slot.pointer = &second;
+    CallPluginEntry(436, &slot);
+    EXPECT_EQ(slot.pointer, &first) << "the value given before comes back";
+    slot.pointer = before;
+    CallPluginEntry(436, &slot);
+
+    HostParamBlock stack{};
+    stack.param1 = 4096;
+    CallPluginEntry(255, &stack);
+    EXPECT_EQ(stack.error, 0);
+    EXPECT_GE(stack.param2, 4096) << "outside a process the whole stack is left";
+
+    const int32_t expected[] = { 0, 1, 2, 4, 4, 4, 5, 3, 7, 8, 6, 9 };
+    for (int32_t number = 0; number < 12; ++number) {
+        HostParamBlock kind{};
+        kind.param1 = number;
+        CallPluginEntry(357, &kind);
+        EXPECT_EQ(GetNextWindowKind(), expected[number]) << number;
+    }
+    for (int32_t number : { -1, 12, 40000 }) {
+        HostParamBlock kind{};
+        kind.param1 = number;
+        CallPluginEntry(357, &kind);
+        EXPECT_EQ(GetNextWindowKind(), 9) << number << " changes nothing";
+    }
+    SetNextWindowKind(0);
+}
+
+TEST(HostEntryServicesTest, ShowableMethodsComeAsTwoListsEvenWhenEmpty)
+{
+    HostParamBlock block{};
+    CallPluginEntry(442, &block);
+    ASSERT_EQ(block.error, 0);
+    auto names = static_cast<Handle>(block.pointer);
+    Handle ids = block.dataHandle;
+    ASSERT_NE(names, nullptr);
+    ASSERT_NE(ids, nullptr);
+    const int32_t count = block.param2;
+    EXPECT_EQ(TbGetHandleSize(names), 34 + 32 * count);
+    EXPECT_EQ(TbGetHandleSize(ids), 2 * (count + 1));
+    int16_t entrySize = 0;
+    std::memcpy(&entrySize, *names, 2);
+    EXPECT_EQ(entrySize, 32);
+    int16_t firstId = 7;
+    std::memcpy(&firstId, *ids, 2);
+    EXPECT_EQ(firstId, 0);
+    TbDisposeHandle(names);
+    TbDisposeHandle(ids);
+}
+
 TEST(PointerRecordsTest, FieldRecordsCompareWithinTheirBytes)
 {
     struct Case {
