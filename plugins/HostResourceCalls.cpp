@@ -346,3 +346,45 @@ void HostPreferencesResourceFileCall(HostParamBlock& block)
     --sPluginPrefsUses;
     ClosePrefsResFile();
 }
+
+void HostResourceAttributesCall(HostParamBlock& block)
+{
+    Handle data = HandleOf(block);
+    if (block.error != 0)
+        return;
+    InFile(block, [&] {
+        int16_t typeIndex = 0;
+        int16_t entryIndex = 0;
+        CPseudoResFile* file = nullptr;
+        if (data != nullptr)
+            file = PseudoFindFileOfHandle(data, &typeIndex, &entryIndex);
+        else if (CPseudoResFile* current = PseudoFindResFile(block.table);
+                 current != nullptr
+                 && current->FindEntry(uint32_t(block.longValue), block.wordValue, &typeIndex, &entryIndex,
+                     /*includeScrambled=*/false))
+            file = current;
+        const PseudoResEntry* entry = file != nullptr ? file->EntryAt(typeIndex, entryIndex) : nullptr;
+        if (entry == nullptr) {
+            block.param1 = 0;
+            (void)SetPseudoResError(data != nullptr ? kPseudoErrNoHandle : kPseudoErrNoResource);   // answers only whether the code is 0
+            return;
+        }
+        block.param1 = entry->attributes;
+    });
+}
+
+void HostMarkResourceCall(HostParamBlock& block)
+{
+    Handle data = HandleOf(block);
+    if (block.error != 0)
+        return;
+    // The entries' attribute word holds the use counter in its low bits, so
+    // there is no entry flag to set; what is left is loading the resource
+    // from file `table` alone when no handle is given.
+    InFile(block, [&] {
+        if (data == nullptr)
+            block.pointer = PseudoGet1Resource(uint32_t(block.param1), int16_t(block.param2));
+        else if (!IsResource(data))
+            (void)SetPseudoResError(kPseudoErrNoHandle);   // answers only whether the code is 0
+    });
+}

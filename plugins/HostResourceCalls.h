@@ -42,3 +42,9 @@ void HostOpenResourceFileCall(HostParamBlock& block);
 // its reference (0 when it cannot be opened); else one use a plug-in began
 // ends (334). A plug-in cannot end the program's own uses.
 void HostPreferencesResourceFileCall(HostParamBlock& block);
+// The attribute word of the resource `pointer`, or of (`longValue` type,
+// `wordValue` id) in file `table`, into `param1` (417).
+void HostResourceAttributesCall(HostParamBlock& block);
+// With no handle, resource (`param1`, `param2`) of file `table` alone into
+// `pointer` (314); a handle given must be a resource.
+void HostMarkResourceCall(HostParamBlock& block);

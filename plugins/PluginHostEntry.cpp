@@ -1145,6 +1145,7 @@ constexpr Route kRoutes[] = {
     { 311, HostRemoveResourceCall },
     { 312, HostGetResourceCall },
     { 313, HostGetIndexedResourceCall },
+    { 314, HostMarkResourceCall },   // no entry flag: the attribute bits hold the use counter
     { 315, HostDetachResourceCall },
     { 317, HostCountResourcesCall },
     { 318, HostResourceInfoCall },
@@ -1178,6 +1179,7 @@ constexpr Route kRoutes[] = {
     { 411, HostStructurePreferencesPathCall },
     { 412, JoinSelectionCall },
     { 413, RelateSelectionCall },
+    { 417, HostResourceAttributesCall },
     { 418, HostActivateWindowWithFlagCall },
     { 419, HostWindowSecondStateCall },
     { 420, HostFrontWindowCall },

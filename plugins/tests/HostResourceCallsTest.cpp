@@ -160,6 +160,69 @@ TEST_F(HostResourceFilesTest, AFileOpensWithItsCompanionUnlessOnlyItsResourcesAr
     }
 }
 
+TEST_F(HostResourceFilesTest, AttributesAndLoadingFromOneFileNeedAResourceOfThatFile)
+{
+    const std::string path = MakeFile("Attributes.kqs", false);
+    Handle text = TextHandle(path, /*terminated=*/true);
+    const HostParamBlock opened = Open(text, FourCC("PRez"));
+    TbDisposeHandle(text);
+    ASSERT_NE(opened.table, -1);
+    HostParamBlock add{};
+    add.table = opened.table;
+    add.pointer = TextHandle("resource bytes", /*terminated=*/false);
+    add.param1 = int32_t(FourCC("TEST"));
+    add.param2 = 128;
+    CallPluginEntry(310, &add);
+    ASSERT_EQ(add.error, 0);
+
+    HostParamBlock get{};
+    get.table = opened.table;
+    get.param1 = int32_t(FourCC("TEST"));
+    get.param2 = 128;
+    CallPluginEntry(314, &get);
+    ASSERT_EQ(get.error, 0);
+    auto resource = static_cast<Handle>(get.pointer);
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(std::string(*resource, size_t(TbGetHandleSize(resource))), "resource bytes");
+
+    Handle stray = TextHandle("stray", /*terminated=*/false);
+    char stack[8] = {};
+    struct Case {
+        int16_t selector;
+        void* handle;
+        int32_t type;
+        int16_t id;
+        bool found;
+    };
+    const Case cases[] = {
+        { 417, resource, 0, 0, true },
+        { 417, nullptr, int32_t(FourCC("TEST")), 128, true },
+        { 417, nullptr, int32_t(FourCC("TEST")), 129, false },
+        { 417, stray, 0, 0, false },
+        { 417, stack, 0, 0, false },
+        { 314, resource, 0, 0, true },
+        { 314, stray, 0, 0, false },
+        { 314, stack, 0, 0, false },
+    };
+    for (const Case& c : cases) {
+        HostParamBlock block{};
+        block.table = opened.table;
+        block.pointer = c.handle;
+        block.longValue = c.type;
+        block.wordValue = c.id;
+        block.param1 = 77;
+        CallPluginEntry(c.selector, &block);
+        EXPECT_EQ(block.error == 0, c.found) << c.selector << " " << c.id;
+        if (c.selector == 417 && !c.found && c.handle != stack)
+            EXPECT_EQ(block.param1, 0);
+    }
+    TbDisposeHandle(stray);
+    HostParamBlock noFile{};
+    noFile.table = 31000;
+    CallPluginEntry(417, &noFile);
+    EXPECT_EQ(noFile.error, -1) << "a file that is not open";
+}
+
 TEST(HostPreferencesFileTest, APluginEndsOnlyTheUsesItBegan)
 {
     HostParamBlock end{};
