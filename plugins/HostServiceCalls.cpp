@@ -22,6 +22,7 @@
 #include "structure/UserTables.h"
 #include "structure/VSecurityManager.h"
 #include "process/ProcessControl.h"
+#include "process/ProcessEvents.h"
 #include "process/ProcessScheduler.h"
 
 #include "net/ClientFolders.h"
@@ -47,6 +48,7 @@
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbNativeText.h"
 
 #include <algorithm>
@@ -1387,4 +1389,66 @@ void HostNextWindowKindCall(HostParamBlock& block)
     if (block.param1 < 0 || block.param1 >= int32_t(std::size(kKinds)))
         return;
     SetNextWindowKind(kKinds[block.param1]);
+}
+
+// --- calls between processes ---
+
+void HostCallProcessCall(HostParamBlock& block)
+{
+    // -1 asks every process: each live one's forms take the outside-call
+    // event, as the language's own call of every process does (there is no
+    // separate global word that the forms would read).
+    constexpr int32_t kEveryProcess = -1;
+    if (block.param1 == kEveryProcess) {
+        for (int16_t i = 1; i <= CountLanguageContexts(); ++i)
+            if (taskuser* context = GetLanguageContext(i); context != nullptr && !context->ended)
+                context->outsideCallPending = true;
+        return;
+    }
+    if (block.param1 < 1 || block.param1 > CountProcesses()) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    taskuser* context = FindContextOfProcess(int16_t(block.param1));
+    if (context == nullptr || context->ended) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    context->outsideCallPending = true;
+}
+
+void HostProcessFlagCall(HostParamBlock& block)
+{
+    block.switch1 = 0;
+    taskuser* context = nullptr;
+    if (block.param1 == 0)
+        context = CurrentLanguageContext();
+    else if (block.param1 >= 1 && block.param1 <= CountProcesses())
+        context = FindContextOfProcess(int16_t(block.param1));
+    if (context != nullptr && !context->ended)
+        block.switch1 = context->methodFlag ? 1 : 0;
+}
+
+void HostPostEventCall(HostParamBlock& block)
+{
+    // The record must be a live handle of this program that holds a whole
+    // event record: an address from outside is never read blindly. There
+    // is no design process (-2) here.
+    auto record = static_cast<Handle>(block.pointer);
+    if (record == nullptr || !TbIsLiveHandle(record) || *record == nullptr
+        || TbGetHandleSize(record) < int32_t(sizeof(TbEventRecord)) || block.param1 < 1 || block.param1 > INT16_MAX) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    TbEventRecord event{};
+    std::memcpy(&event, *record, sizeof event);
+    if (!QueueProcessEvent(event, int16_t(block.param1)))
+        block.error = kHostErrUnknownSelector;
+}
+
+void HostNoTextEditRecordCall(HostParamBlock& block)
+{
+    // Enterable objects are edited by the program's own editor, which has
+    // no text-edit record to hand out.
+    block.pointer = nullptr;
 }

@@ -164,6 +164,16 @@ void HostShowableMethodsCall(HostParamBlock& block);
 // The next window's kind by the caller's number 0 to 11 (357).
 void HostNextWindowKindCall(HostParamBlock& block);
 
+// Process `param1`'s forms take the outside-call event at their next idle
+// (-1: every process's), 135; the flag a method keeps with the process-flag
+// commands of process `param1` (0: the calling one) into `switch1` (0 for
+// an unknown process), 414; the event record in the handle `pointer` queued
+// for process `param1`, 165; no text-edit record (81, `pointer` null).
+void HostCallProcessCall(HostParamBlock& block);
+void HostProcessFlagCall(HostParamBlock& block);
+void HostPostEventCall(HostParamBlock& block);
+void HostNoTextEditRecordCall(HostParamBlock& block);
+
 // Whether the calling process is the design environment's (the selectors
 // that act on its records then do nothing). This client runs no design
 // environment process.

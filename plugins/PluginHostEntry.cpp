@@ -1078,6 +1078,7 @@ constexpr Route kRoutes[] = {
     { 74, HostAddToSetCall },
     { 75, HostCreateEmptySetCall },
     { 76, HostDeleteSetCall },
+    { 81, HostNoTextEditRecordCall },   // the program edits with its own editor
     { 82, HostTokenizeFormulaCall },
     { 83, HostRunTokensCall },
     { 84, HostEvaluateFormulaCall },
@@ -1107,6 +1108,7 @@ constexpr Route kRoutes[] = {
     { 129, HostNoHandleCall },
     { 131, FieldRelation },
     { 134, Ignored },   // the next-window flag has no reader in this window layer
+    { 135, HostCallProcessCall },
     { 143, HostNoEventTrapsCall },
     { 144, HostNoEventTrapsCall },
     { 146, FetchSelectionStates },
@@ -1118,6 +1120,7 @@ constexpr Route kRoutes[] = {
     { 159, HostNoGlobalCall },
     { 161, HostNativeWindowCall },   // no native windows or device contexts here
     { 163, HostNoGlobalCall },
+    { 165, HostPostEventCall },
     { 169, HostPluginInfoCall },
     { 178, HostToolbarStateCall },
     { 179, HostShowToolbarCall },
@@ -1179,6 +1182,7 @@ constexpr Route kRoutes[] = {
     { 411, HostStructurePreferencesPathCall },
     { 412, JoinSelectionCall },
     { 413, RelateSelectionCall },
+    { 414, HostProcessFlagCall },
     { 417, HostResourceAttributesCall },
     { 418, HostActivateWindowWithFlagCall },
     { 419, HostWindowSecondStateCall },

@@ -12,6 +12,7 @@
 #include "framework/core/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 #include "process/WindowTable.h"
+#include "platform/toolbox/TbEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -536,6 +537,41 @@ TEST(HostEntryServicesTest, ShowableMethodsComeAsTwoListsEvenWhenEmpty)
     EXPECT_EQ(firstId, 0);
     TbDisposeHandle(names);
     TbDisposeHandle(ids);
+}
+
+TEST(HostEntryServicesTest, CallsToOtherProcessesNeedALiveProcessAndAWholeEventRecord)
+{
+    Handle whole = TbNewHandleClear(int32_t(sizeof(TbEventRecord)));
+    Handle small = TbNewHandleClear(int32_t(sizeof(TbEventRecord)) - 1);
+    char stack[sizeof(TbEventRecord)] = {};
+    struct Case {
+        int16_t selector;
+        int32_t process;
+        void* pointer;
+        int16_t error;
+    };
+    const Case cases[] = {
+        { 135, -1, nullptr, 0 },  { 135, 0, nullptr, -1 },  { 135, 31000, nullptr, -1 }, { 135, -7, nullptr, -1 },
+        { 165, 1, nullptr, -1 },  { 165, 1, stack, -1 },   { 165, 1, small, -1 },       { 165, 0, whole, -1 },
+        { 165, 31000, whole, -1 }, { 165, 70000, whole, -1 },
+        { 414, 0, nullptr, 0 },   { 414, 31000, nullptr, 0 }, { 414, -5, nullptr, 0 },
+    };
+    for (const Case& c : cases) {
+        HostParamBlock block{};
+        block.param1 = c.process;
+        block.pointer = c.pointer;
+        block.switch1 = 4;
+        CallPluginEntry(c.selector, &block);
+        EXPECT_EQ(block.error, c.error) << c.selector << " " << c.process;
+        if (c.selector == 414)
+            EXPECT_EQ(block.switch1, 0) << c.process << ": no process, no flag";
+    }
+    TbDisposeHandle(whole);
+    TbDisposeHandle(small);
+    HostParamBlock edit{};
+    edit.pointer = &edit;
+    CallPluginEntry(81, &edit);
+    EXPECT_EQ(edit.pointer, nullptr);
 }
 
 TEST(PointerRecordsTest, FieldRecordsCompareWithinTheirBytes)
