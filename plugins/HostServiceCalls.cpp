@@ -26,6 +26,7 @@
 #include "process/ProcessScheduler.h"
 
 #include "net/ClientFolders.h"
+#include "net/NetComponents.h"
 #include "db/session/DatabaseOpening.h"
 
 #include "framework/core/Dates.h"
@@ -1451,4 +1452,69 @@ void HostNoTextEditRecordCall(HostParamBlock& block)
     // Enterable objects are edited by the program's own editor, which has
     // no text-edit record to hand out.
     block.pointer = nullptr;
+}
+
+void HostComputerAddressesCall(HostParamBlock& block)
+{
+    // The TCP component's address question: the array it fills is the
+    // handle `pointer` (an address does not fit `param1`), holding at most
+    // `param2` addresses and never more than the handle's size; `param3` =
+    // the component's result, `param4` = the addresses written.
+    constexpr int32_t kInterfaceInfoSelector = 25;
+    const int16_t component = NetFindComponent(kNetKindTcp);
+    auto array = static_cast<Handle>(block.pointer);
+    if (component == 0 || array == nullptr || !TbIsLiveHandle(array) || *array == nullptr || block.param2 < 0) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    HandleLockGuard lock(array);
+    NetParamBlock net{};
+    net.selector = kInterfaceInfoSelector;
+    net.data = *array;
+    net.length = std::min<int32_t>(block.param2, TbGetHandleSize(array) / int32_t(sizeof(uint32_t)));
+    CallNetworkComponent(&net, component);
+    block.param3 = net.result;
+    block.param4 = net.result == 0 ? net.extra : 0;
+}
+
+namespace {
+
+// The two hook routines a plug-in may install (168), and the modal owner
+// slot of 440: kept and handed back, never called by the program.
+void* sHostHooks[2] = {};
+void* sModalOwner = nullptr;
+
+} // namespace
+
+void HostInstallHookCall(HostParamBlock& block)
+{
+    if (block.param1 != 1 && block.param1 != 2) {
+        block.error = -2;
+        return;
+    }
+    void*& hook = sHostHooks[block.param1 - 1];
+    if (hook != nullptr) {
+        block.error = -3;
+        return;
+    }
+    hook = block.pointer;
+}
+
+void HostEditorStateCall(HostParamBlock& block)
+{
+    constexpr uint32_t kModified = FourCC("dirt");
+    constexpr uint32_t kModalOwner = FourCC("smec");
+    constexpr int16_t kNotTheDesignProcess = -50;
+    constexpr int32_t kReleaseBit = 1 << 15;
+    const auto code = uint32_t(block.param1);
+    if (code == kModified) {
+        // No design editor runs in this client: no window is the design
+        // process's.
+        block.error = kNotTheDesignProcess;
+    } else if (code == kModalOwner) {
+        if (sModalOwner != nullptr || block.pointer == nullptr || (block.param2 & kReleaseBit) != 0)
+            block.error = kHostErrUnknownSelector;
+        else
+            sModalOwner = block.pointer;
+    }
 }

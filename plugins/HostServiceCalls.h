@@ -174,6 +174,17 @@ void HostProcessFlagCall(HostParamBlock& block);
 void HostPostEventCall(HostParamBlock& block);
 void HostNoTextEditRecordCall(HostParamBlock& block);
 
+// This computer's addresses from the TCP component into the handle
+// `pointer` (at most `param2` of them; `param3` its result, `param4` their
+// number), -1 without the component or a handle (437).
+void HostComputerAddressesCall(HostParamBlock& block);
+// One of two hook routines kept (168: `param1` 1 or 2, else -2; -3 when
+// kept already). 440: 'dirt' answers -50 (no design process here), 'smec'
+// takes the modal owner slot for `pointer` (-1 when taken, for no window or
+// with bit 15 of `param2`), other codes 0.
+void HostInstallHookCall(HostParamBlock& block);
+void HostEditorStateCall(HostParamBlock& block);
+
 // Whether the calling process is the design environment's (the selectors
 // that act on its records then do nothing). This client runs no design
 // environment process.

@@ -1111,6 +1111,8 @@ constexpr Route kRoutes[] = {
     { 135, HostCallProcessCall },
     { 143, HostNoEventTrapsCall },
     { 144, HostNoEventTrapsCall },
+    { 147, HostNoEventTrapsCall },   // the scheduler's event hooks are always in place
+    { 148, HostYieldCall },
     { 146, FetchSelectionStates },
     { 149, HostPrintJobRunsCall },
     { 153, HostValueKindCall },
@@ -1121,6 +1123,7 @@ constexpr Route kRoutes[] = {
     { 161, HostNativeWindowCall },   // no native windows or device contexts here
     { 163, HostNoGlobalCall },
     { 165, HostPostEventCall },
+    { 168, HostInstallHookCall },
     { 169, HostPluginInfoCall },
     { 178, HostToolbarStateCall },
     { 179, HostShowToolbarCall },
@@ -1196,7 +1199,9 @@ constexpr Route kRoutes[] = {
     { 433, HostNoSharedMemoryCall },
     { 434, HostHandleServiceCall },
     { 436, HostExchangeCallbackSlotCall },
+    { 437, HostComputerAddressesCall },
     { 439, HostReleaseResourceOnServerCall },
+    { 440, HostEditorStateCall },
     { 441, HostCompressMemoryCall },
     { 442, HostShowableMethodsCall },
     { 449, HostNewDialogContextCall },

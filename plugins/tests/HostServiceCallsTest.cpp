@@ -574,6 +574,64 @@ TEST(HostEntryServicesTest, CallsToOtherProcessesNeedALiveProcessAndAWholeEventR
     EXPECT_EQ(edit.pointer, nullptr);
 }
 
+TEST(HostEntryServicesTest, HooksTheModalOwnerAndTheComputersAddresses)
+{
+    int routine = 0;
+    for (int32_t which : { 0, 3, -1 }) {
+        HostParamBlock bad{};
+        bad.param1 = which;
+        bad.pointer = &routine;
+        CallPluginEntry(168, &bad);
+        EXPECT_EQ(bad.error, -2) << which;
+    }
+    HostParamBlock hook{};
+    hook.param1 = 2;
+    hook.pointer = &routine;
+    CallPluginEntry(168, &hook);
+    CallPluginEntry(168, &hook);
+    EXPECT_EQ(hook.error, -3) << "a hook is installed once";
+
+    struct Case {
+        uint32_t code;
+        void* window;
+        int32_t flags;
+        int16_t error;
+    };
+    const Case cases[] = {
+        { FourCC("dirt"), &routine, 0, -50 }, { FourCC("what"), &routine, 0, 0 },
+        { FourCC("smec"), nullptr, 0, -1 },  { FourCC("smec"), &routine, 1 << 15, -1 },
+    };
+    for (const Case& c : cases) {
+        HostParamBlock block{};
+        block.param1 = int32_t(c.code);
+        block.pointer = c.window;
+        block.param2 = c.flags;
+        CallPluginEntry(440, &block);
+        EXPECT_EQ(block.error, c.error);
+    }
+    HostParamBlock owner{};
+    owner.param1 = int32_t(FourCC("smec"));
+    owner.pointer = &routine;
+    CallPluginEntry(440, &owner);
+    CallPluginEntry(440, &owner);
+    EXPECT_EQ(owner.error, -1) << "the slot is taken";
+
+    HostParamBlock none{};
+    none.param2 = 4;
+    CallPluginEntry(437, &none);
+    EXPECT_EQ(none.error, -1) << "no array handle";
+    Handle array = TbNewHandleClear(2 * int32_t(sizeof(uint32_t)));
+    HostParamBlock addresses{};
+    addresses.pointer = array;
+    addresses.param2 = 1000;
+    CallPluginEntry(437, &addresses);
+    if (addresses.error == 0)
+        EXPECT_LE(addresses.param4, 2) << "never past the handle";
+    else
+        EXPECT_EQ(addresses.error, -1);
+    TbDisposeHandle(array);
+}
+
 TEST(PointerRecordsTest, FieldRecordsCompareWithinTheirBytes)
 {
     struct Case {
