@@ -1518,3 +1518,20 @@ void HostEditorStateCall(HostParamBlock& block)
             sModalOwner = block.pointer;
     }
 }
+
+void HostNoCompiledNamesCall(HostParamBlock& block)
+{
+    // This client runs no compiled code, so there is no compiled name table
+    // a name could resolve through: every name answers unresolved.
+    block.error = kHostErrUnknownSelector;
+}
+
+void HostSaveKeyboardSettingsCall(HostParamBlock& block)
+{
+    // The settings would arrive as an object made by the plug-in's own code:
+    // nothing here can tell such an object from any other address, so it is
+    // never read and the file is written only by the program's keyboard
+    // preferences. A null one is nothing to write.
+    if (block.pointer != nullptr)
+        block.error = kHostErrUnknownSelector;
+}

@@ -184,6 +184,11 @@ void HostComputerAddressesCall(HostParamBlock& block);
 // with bit 15 of `param2`), other codes 0.
 void HostInstallHookCall(HostParamBlock& block);
 void HostEditorStateCall(HostParamBlock& block);
+// Names never resolve through a compiled name table (532: -1; no compiled
+// code runs here); keyboard settings objects from a plug-in are refused
+// (592: -1; nothing for a null one), see there.
+void HostNoCompiledNamesCall(HostParamBlock& block);
+void HostSaveKeyboardSettingsCall(HostParamBlock& block);
 
 // Whether the calling process is the design environment's (the selectors
 // that act on its records then do nothing). This client runs no design

@@ -1223,6 +1223,7 @@ constexpr Route kRoutes[] = {
     { 524, HostSetAreaDragPropertiesCall },
     { 525, HostGetAreaDragPropertiesCall },
     { 531, CenturySettings },
+    { 532, HostNoCompiledNamesCall },   // no compiled code runs in this client
     { 533, TableAccessAnswer },
     { 534, HostDrawWrappedTextCall },
     { 535, CanAccessData },
@@ -1238,6 +1239,7 @@ constexpr Route kRoutes[] = {
     { 585, HostReadReferenceCall },
     { 586, HostWriteReferenceCall },
     { 591, HostKeyboardSettingsCall },
+    { 592, HostSaveKeyboardSettingsCall },   // an outside object cannot be checked
     { 593, HostNoFormWizardSamplesCall },
     { 595, HostDialectEntryCall },
     { 596, HostReleaseIntlObjectCall },

@@ -468,6 +468,7 @@ TEST(HostEntryServicesTest, InternalsThatAreNotHandedOutAnswerAsAHostWithoutThem
     const Case cases[] = {
         { 401, -1, false, 9 }, { 433, 0, true, 0 }, { 565, 0, true, 0 }, { 593, -108, true, 0 },
         { 143, 0, false, 9 }, { 144, 0, false, 9 }, { 134, 0, false, 9 }, { 161, 0, true, 0 },
+        { 532, -1, false, 9 }, { 592, -1, false, 9 },
     };
     int marker = 0;
     for (const Case& c : cases) {
