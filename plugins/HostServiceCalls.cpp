@@ -1535,3 +1535,15 @@ void HostSaveKeyboardSettingsCall(HostParamBlock& block)
     if (block.pointer != nullptr)
         block.error = kHostErrUnknownSelector;
 }
+
+void HostClientFolderCall(HostParamBlock& block)
+{
+    // The path text only: a path object of the program's cannot be handed to
+    // outside code, which could not release it, so `pointer` stays null.
+    constexpr int32_t kFolderPathMax = 247;
+    block.pointer = nullptr;
+    char path[kPathMax] = {};
+    if (block.param1 >= 0 && block.param1 <= INT16_MAX)
+        GetClientFolderPath(int16_t(block.param1), path, sizeof path, /*create=*/block.param2 != 0);
+    PutPascal(block.name, path, int32_t(std::strlen(path)), kFolderPathMax);
+}

@@ -98,6 +98,10 @@ void HostFileDigestCall(HostParamBlock& block);
 // else folder 5), into `name` (empty when there is none).
 void HostStructurePreferencesPathCall(HostParamBlock& block);
 void HostClientFolderPathCall(HostParamBlock& block);
+// The path of client folder `param1` (created when `param2` is set) into
+// `name`, at most 247 characters, empty for an unknown number; no path
+// object in `pointer` (551).
+void HostClientFolderCall(HostParamBlock& block);
 // The handle at `pointer` of 8-byte reals made a new handle of the
 // program's 10-byte stored reals (156), or back (157); bytes past the last
 // whole real are left out. The new handle replaces `pointer`; error -108

@@ -1231,6 +1231,7 @@ constexpr Route kRoutes[] = {
     { 538, HostMeasureWrappedTextCall },
     { 539, HostResynchroniseWatchCall },
     { 550, HostDrawingToPrinterCall },
+    { 551, HostClientFolderCall },   // the path text only: no path object leaves the program
     { 554, TableParameterAnswer },
     { 559, GetSubfieldValueCall },
     { 565, HostNoSpellLibraryCall },

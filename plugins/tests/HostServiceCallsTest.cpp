@@ -633,6 +633,24 @@ TEST(HostEntryServicesTest, HooksTheModalOwnerAndTheComputersAddresses)
     TbDisposeHandle(array);
 }
 
+TEST(HostEntryServicesTest, ClientFoldersComeAsTheirPathTextOnly)
+{
+    HostParamBlock known{};
+    known.param1 = 0;
+    known.pointer = &known;
+    CallPluginEntry(551, &known);
+    EXPECT_EQ(known.pointer, nullptr);
+    ASSERT_GT(known.name[0], 0) << "the program's folder exists";
+    EXPECT_EQ(known.name[1], '/');
+    for (int32_t folder : { -1, 9999, 70000 }) {
+        HostParamBlock unknown{};
+        unknown.param1 = folder;
+        unknown.name[0] = 5;
+        CallPluginEntry(551, &unknown);
+        EXPECT_EQ(unknown.name[0], 0) << folder;
+    }
+}
+
 TEST(PointerRecordsTest, FieldRecordsCompareWithinTheirBytes)
 {
     struct Case {
