@@ -1244,7 +1244,8 @@ void HostCompressMemoryCall(HostParamBlock& block)
     // expanded size, given in `param4`.
     block.longValue = 0;
     Handle data = block.dataHandle;
-    if (data == nullptr || !TbIsLiveHandle(data) || block.param1 < 0 || block.param1 > TbGetHandleSize(data)) {
+    if (data == nullptr || !TbIsLiveHandle(data) || *data == nullptr || block.param1 <= 0
+        || block.param1 > TbGetHandleSize(data)) {
         block.error = kHostErrUnknownSelector;
         return;
     }
@@ -1274,7 +1275,8 @@ void HostCompressMemoryCall(HostParamBlock& block)
     TbSetHandleSize(data, size);
     if (TbMemError() != 0 || TbGetHandleSize(data) != size)
         return;
-    std::memcpy(*data, result.data(), size_t(size));
+    if (size > 0)
+        std::memcpy(*data, result.data(), size_t(size));
     block.longValue = size;
 }
 

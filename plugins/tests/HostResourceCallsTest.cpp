@@ -432,7 +432,7 @@ TEST(HostCompressionTest, BytesComeBackAsTheyWereAndBadBlocksAreRefused)
         int32_t expanded;
     };
     const Case cases[] = {
-        { nullptr, 0, 0, 0 }, { reinterpret_cast<Handle>(stack), 4, 0, 0 }, { small, 17, 0, 0 }, { small, -1, 0, 0 },
+        { nullptr, 0, 0, 0 }, { reinterpret_cast<Handle>(stack), 4, 0, 0 }, { small, 17, 0, 0 }, { small, -1, 0, 0 }, { small, 0, 0, 0 },
         { small, 16, 1, -1 }, { small, 16, 1, 1 << 30 }, { small, 16, 1, 5000 },
     };
     for (const Case& c : cases) {
