@@ -3,11 +3,15 @@
 
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
+#include "framework/files/ResourceHelpers.h"
 #include "framework/files/ServerResourceCache.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -255,4 +259,132 @@ void HostCloseResourceFileCall(HostParamBlock& block)
     // The file that was current stays so unless it is the one closed.
     if (current != block.table && PseudoFindResFile(current) != nullptr)
         PseudoUseResFile(current);
+}
+
+namespace {
+
+constexpr uint32_t kResourceOnlyKind = FourCC("PRez");
+constexpr const char* kCompanionExtension = ".RSR";
+
+// The zero-terminated path in the handle `pointer`; false when `pointer` is
+// no live handle of this program or holds no terminator within its size.
+bool PathOf(const HostParamBlock& block, std::string& path)
+{
+    auto handle = static_cast<Handle>(block.pointer);
+    if (handle == nullptr || !TbIsLiveHandle(handle) || *handle == nullptr)
+        return false;
+    const int32_t size = TbGetHandleSize(handle);
+    const void* end = size > 0 ? std::memchr(*handle, 0, size_t(size)) : nullptr;
+    if (end == nullptr)
+        return false;
+    path.assign(reinterpret_cast<const char*>(*handle), static_cast<const char*>(end));
+    return !path.empty();
+}
+
+// The companion's path: the name's extension (a '.' among its last four
+// characters, after the last '/') replaced by the companion extension.
+std::string CompanionPathOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot + 4 >= path.size()
+        && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? path.substr(0, dot) : path) + kCompanionExtension;
+}
+
+// What the plug-ins opened of the preferences file and not yet ended.
+int32_t sPluginPrefsUses = 0;
+
+} // namespace
+
+void HostOpenResourceFileCall(HostParamBlock& block)
+{
+    block.table = -1;
+    block.field = -1;
+    std::string path;
+    if (!PathOf(block, path)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    const int16_t ref = PseudoOpenResFileByPath(path.c_str(), /*readOnly=*/false);
+    if (ref == 0 || ref == -1) {
+        block.error = PseudoResError != 0 ? PseudoResError : kHostErrUnknownSelector;
+        return;
+    }
+    block.table = ref;
+    block.error = 0;
+    if (uint32_t(block.param1) == kResourceOnlyKind)
+        return;
+    const std::string companion = CompanionPathOf(path);
+    std::error_code ignored;
+    if (!std::filesystem::exists(companion, ignored))
+        return;   // a file without companion: field stays -1
+    const int16_t companionRef = TbOpenResFile(companion.c_str());
+    if (companionRef == -1) {
+        block.error = TbResError() != 0 ? TbResError() : kHostErrUnknownSelector;
+        PseudoCloseResFile(ref, /*update=*/false);
+        block.table = -1;
+        return;
+    }
+    block.field = companionRef;
+}
+
+void HostPreferencesResourceFileCall(HostParamBlock& block)
+{
+    if (block.switch1 != 0) {
+        if (!OpenPrefsResFile(kPrefsReadWrite)) {
+            block.param1 = 0;
+            return;
+        }
+        ++sPluginPrefsUses;
+        block.param1 = TbCurResFile();
+        return;
+    }
+    // Only the uses the plug-ins began are ended: the program's own stay.
+    if (sPluginPrefsUses == 0)
+        return;
+    --sPluginPrefsUses;
+    ClosePrefsResFile();
+}
+
+void HostResourceAttributesCall(HostParamBlock& block)
+{
+    Handle data = HandleOf(block);
+    if (block.error != 0)
+        return;
+    InFile(block, [&] {
+        int16_t typeIndex = 0;
+        int16_t entryIndex = 0;
+        CPseudoResFile* file = nullptr;
+        if (data != nullptr)
+            file = PseudoFindFileOfHandle(data, &typeIndex, &entryIndex);
+        else if (CPseudoResFile* current = PseudoFindResFile(block.table);
+                 current != nullptr
+                 && current->FindEntry(uint32_t(block.longValue), block.wordValue, &typeIndex, &entryIndex,
+                     /*includeScrambled=*/false))
+            file = current;
+        const PseudoResEntry* entry = file != nullptr ? file->EntryAt(typeIndex, entryIndex) : nullptr;
+        if (entry == nullptr) {
+            block.param1 = 0;
+            (void)SetPseudoResError(data != nullptr ? kPseudoErrNoHandle : kPseudoErrNoResource);   // answers only whether the code is 0
+            return;
+        }
+        block.param1 = entry->attributes;
+    });
+}
+
+void HostMarkResourceCall(HostParamBlock& block)
+{
+    Handle data = HandleOf(block);
+    if (block.error != 0)
+        return;
+    // The entries' attribute word holds the use counter in its low bits, so
+    // there is no entry flag to set; what is left is loading the resource
+    // from file `table` alone when no handle is given.
+    InFile(block, [&] {
+        if (data == nullptr)
+            block.pointer = PseudoGet1Resource(uint32_t(block.param1), int16_t(block.param2));
+        else if (!IsResource(data))
+            (void)SetPseudoResError(kPseudoErrNoHandle);   // answers only whether the code is 0
+    });
 }

@@ -32,3 +32,19 @@ void HostReleaseResourceOnServerCall(HostParamBlock& block);
 // File `table` closed, its changes written (343). The structure's own file
 // stays open (-1): the program reads its resources for as long as it runs.
 void HostCloseResourceFileCall(HostParamBlock& block);
+// The pseudo file at the zero-terminated path in the handle `pointer`
+// opened (342): `table` its reference, -1 on failure. Unless `param1` is
+// 'PRez', its companion resource file (the name with ".RSR" for its
+// extension) is opened too, `field` its reference, -1 when there is none;
+// a companion that exists but cannot be opened closes the file again.
+void HostOpenResourceFileCall(HostParamBlock& block);
+// `switch1` set: one use of the preferences resource file begins, `param1`
+// its reference (0 when it cannot be opened); else one use a plug-in began
+// ends (334). A plug-in cannot end the program's own uses.
+void HostPreferencesResourceFileCall(HostParamBlock& block);
+// The attribute word of the resource `pointer`, or of (`longValue` type,
+// `wordValue` id) in file `table`, into `param1` (417).
+void HostResourceAttributesCall(HostParamBlock& block);
+// With no handle, resource (`param1`, `param2`) of file `table` alone into
+// `pointer` (314); a handle given must be a resource.
+void HostMarkResourceCall(HostParamBlock& block);

@@ -5,6 +5,7 @@
 #include "plugins/VariableBridge.h"
 
 #include "language/runtime/LanguageVocabulary.h"
+#include "language/runtime/MethodExecution.h"
 #include "language/runtime/MethodNameTables.h"
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/ValueCells.h"
@@ -21,12 +22,15 @@
 #include "structure/UserTables.h"
 #include "structure/VSecurityManager.h"
 #include "process/ProcessControl.h"
+#include "process/ProcessEvents.h"
 #include "process/ProcessScheduler.h"
 
 #include "net/ClientFolders.h"
+#include "net/NetComponents.h"
 #include "db/session/DatabaseOpening.h"
 
 #include "framework/core/Dates.h"
+#include "framework/core/IntlTables.h"
 #include "framework/core/ExtendedReal.h"
 #include "framework/core/NumberFormats.h"
 #include "framework/core/StringLists.h"
@@ -37,10 +41,15 @@
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
+#include "framework/intl/KeyboardMapping.h"
+#include "framework/intl/KeyboardMappingHandle.h"
+#include "framework/intl/KeyboardMappingHooks.h"
+#include "framework/util/BlobCodecs.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbNativeText.h"
 
 #include <algorithm>
@@ -1105,4 +1114,438 @@ void HostFileDigestCall(HostParamBlock& block)
         block.name[2 * i + 1] = uint8_t(kDigits[bytes[i] & 15]);
     }
     block.name[32] = 0;
+}
+
+void HostKeyboardMappingRecordCall(HostParamBlock& block)
+{
+    Handle mapping = nullptr;
+    if (HostReadKeyboardMappingHandle(&mapping) != 0 || mapping == nullptr) {
+        // No host file layer: the defaults, with no entries.
+        mapping = NewKeyboardMappingHandle();
+    }
+    block.pointer = mapping;
+    block.error = mapping != nullptr ? 0 : kHostErrMemory;
+}
+
+void HostKeyboardSettingsCall(HostParamBlock& block)
+{
+    block.pointer = nullptr;
+    Handle mapping = nullptr;
+    if (HostReadKeyboardMappingHandle(&mapping) != 0 || mapping == nullptr)
+        mapping = NewKeyboardMappingHandle();
+    VKeyboardMappingHeader header{};
+    if (mapping == nullptr || !ReadKeyboardMappingHeader(mapping, &header)) {
+        HostDisposeKeyboardMappingHandle(mapping);
+        block.error = kHostErrMemory;
+        return;
+    }
+    auto settings = std::make_unique<VKeyboardSettings>();
+    settings->SetVersion(header.version);
+    settings->SetSwitchingEnabled(header.switchingEnabled);
+    for (int32_t i = 0; i < header.entryCount; ++i) {
+        VKeyboardInfo entry;
+        if (!ReadKeyboardMappingEntry(mapping, i, entry))
+            break;
+        settings->Entries().AddTail(new VKeyboardInfo_old(entry));
+    }
+    HostDisposeKeyboardMappingHandle(mapping);
+    block.pointer = settings.release();
+}
+
+void HostDialectEntryCall(HostParamBlock& block)
+{
+    const VDialectEntry* table = nullptr;
+    const int32_t count = GetDialectTable(&table);
+    if (block.param1 < 0 || block.param1 >= count || table == nullptr) {
+        block.error = 1;
+        return;
+    }
+    auto record = static_cast<Handle>(block.pointer);
+    if (record == nullptr || !TbIsLiveHandle(record) || *record == nullptr
+        || TbGetHandleSize(record) < int32_t(sizeof(VDialectEntry))) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    std::memcpy(*record, &table[block.param1], sizeof(VDialectEntry));
+    block.error = 0;
+}
+
+void HostReleaseIntlObjectCall(HostParamBlock&)
+{
+    // The international manager hands plug-ins no cached object of its own
+    // here (its managers and converters are reached only through the
+    // program's conversions), so there is no reference a plug-in could
+    // release; releasing one it never took would free the program's.
+}
+
+// --- windows a plug-in names ---
+// A window a plug-in hands in is used only when the window table knows it:
+// this program makes every window itself and has no native windows, so an
+// unknown pointer is refused (-1) instead of being registered as a window.
+
+void HostSetWindowProcessCall(HostParamBlock& block)
+{
+    const int32_t process = block.param1;
+    if (FindWindowIndex(block.pointer) == 0 || process < 1 || process > INT16_MAX
+        || !IsValidProcess(int16_t(process)) || !IsProcessInUse(int16_t(process))) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    SetWindowProcess(block.pointer, int16_t(process));
+}
+
+void HostActivateWindowWithFlagCall(HostParamBlock& block)
+{
+    if (FindWindowIndex(block.pointer) == 0) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    (void)ActivateProcessWindow(block.pointer, /*direct=*/block.switch1 != 0, /*skipCheck=*/false);   // the outcome is the window's state
+}
+
+namespace {
+
+void WindowStateByte(HostParamBlock& block, int index)
+{
+    WindowTableEntry entry;
+    if (FindWindowIndex(block.pointer) == 0 || !CopyWindowEntry(block.pointer, &entry)) {
+        block.switch1 = uint8_t(-1);
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    block.switch1 = entry.layerFlags[index];
+}
+
+} // namespace
+
+void HostWindowSecondStateCall(HostParamBlock& block)
+{
+    WindowStateByte(block, 1);
+}
+
+void HostWindowFirstStateCall(HostParamBlock& block)
+{
+    WindowStateByte(block, 0);
+}
+
+void HostNativeWindowCall(HostParamBlock& block)
+{
+    // Ports here are drawn by the program itself: there is no native window
+    // or device context behind them, so both answer none.
+    block.pointer = nullptr;
+    block.param1 = 0;
+}
+
+void HostCompressMemoryCall(HostParamBlock& block)
+{
+    // The bytes travel in the handle `dataHandle` (addresses do not fit the
+    // block's 32-bit words): its first `param1` bytes are the source, and
+    // the result replaces the handle's contents. Expanding needs the
+    // expanded size, given in `param4`.
+    block.longValue = 0;
+    Handle data = block.dataHandle;
+    if (data == nullptr || !TbIsLiveHandle(data) || *data == nullptr || block.param1 <= 0
+        || block.param1 > TbGetHandleSize(data)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    const bool expand = block.switch1 != 0;
+    if (expand && (block.param4 < 0 || block.param4 > kHostHandleMax)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    const bool lz3a = block.pointer == reinterpret_cast<void*>(intptr_t(1));
+    BlobBytes result;
+    int32_t size = 0;
+    {
+        HandleLockGuard lock(data);
+        const auto* source = reinterpret_cast<const uint8_t*>(*data);
+        if (expand)
+            size = lz3a ? Lz3aExpandMemory(source, block.param1, block.param4, result)
+                        : LhExpandMemory(source, block.param1, block.param4, result);
+        else
+            size = lz3a ? Lz3aCompressMemory(source, block.param1, result) : LhCompressMemory(source, block.param1, result);
+    }
+    if (size == kBlobMemoryFull)
+        return;   // longValue 0: the memory ran out
+    if (size < 0) {
+        block.error = int16_t(size);
+        return;
+    }
+    TbSetHandleSize(data, size);
+    if (TbMemError() != 0 || TbGetHandleSize(data) != size)
+        return;
+    if (size > 0)
+        std::memcpy(*data, result.data(), size_t(size));
+    block.longValue = size;
+}
+
+// --- services that hand out none of the program's internals ---
+
+void HostNoRoutineAddressesCall(HostParamBlock& block)
+{
+    // The conversions are the program's own functions, reached through the
+    // conversion selectors; a 32-bit word cannot name where their addresses
+    // would go, so none are stored.
+    block.error = kHostErrUnknownSelector;
+}
+
+void HostNoSharedMemoryCall(HostParamBlock& block)
+{
+    // No shared memory block or memory manager object is handed out: the
+    // program's memory is reached through the handle services only.
+    block.pointer = nullptr;
+    block.param1 = 0;
+    block.param2 = 0;
+    block.param3 = 0;
+    block.param4 = 0;
+}
+
+void HostNoSpellLibraryCall(HostParamBlock& block)
+{
+    // The spelling engine is used through the program's spelling commands;
+    // its library object is never handed to outside code.
+    block.pointer = nullptr;
+    block.param1 = 0;
+    block.param2 = 0;
+    block.param3 = 0;
+}
+
+void HostNoFormWizardSamplesCall(HostParamBlock& block)
+{
+    // There is no form wizard, so no sample manager either.
+    block.pointer = nullptr;
+    block.param1 = 0;
+    block.error = kHostErrMemory;
+}
+
+namespace {
+
+void* sCallbackSlot = nullptr;
+
+} // namespace
+
+void HostExchangeCallbackSlotCall(HostParamBlock& block)
+{
+    // Kept for the plug-in and handed back; the program itself never calls it.
+    std::swap(sCallbackSlot, block.pointer);
+}
+
+void HostNoEventTrapsCall(HostParamBlock&)
+{
+    // There are no toolbox traps to patch here: the event calls always go
+    // through the scheduler, which is what the installed state would give.
+}
+
+void HostStackLeftCall(HostParamBlock& block)
+{
+    block.param2 = CheckProcessStackDepth();
+    if (block.param2 < block.param1)
+        block.error = ShowAbortAlert();
+}
+
+void HostShowableMethodsCall(HostParamBlock& block)
+{
+    constexpr int32_t kListHeader = 34;
+    constexpr int32_t kListEntry = 32;
+    block.pointer = nullptr;
+    block.dataHandle = nullptr;
+    block.param2 = 0;
+    std::vector<int16_t> shown;
+    if (MethodTable != nullptr && *MethodTable != nullptr && MethodTableCount > 0
+        && TbGetHandleSize(MethodTable) >= int32_t(MethodTableCount) * kMethodEntrySize)
+        for (int16_t i = 0; i < MethodTableCount; ++i) {
+            const auto* entry = reinterpret_cast<const unsigned char*>(*MethodTable) + i * kMethodEntrySize;
+            int16_t group = 0;
+            std::memcpy(&group, entry + kMethodEntryGroupOffset, sizeof group);
+            if (entry[0] > 0 && (group == 0 || UserInGroup(group)))
+                shown.push_back(i);
+        }
+    const auto count = int32_t(shown.size());
+    OwnedHandle names(TbNewHandleClear(kListHeader + count * kListEntry));
+    OwnedHandle ids(TbNewHandleClear((count + 1) * int32_t(sizeof(int16_t))));
+    if (names.Get() == nullptr || ids.Get() == nullptr) {
+        block.error = kHostErrMemory;
+        return;
+    }
+    const int16_t entrySize = kListEntry;
+    std::memcpy(*names.Get(), &entrySize, sizeof entrySize);
+    for (int32_t n = 0; n < count; ++n) {
+        const auto* entry = reinterpret_cast<const unsigned char*>(*MethodTable) + shown[size_t(n)] * kMethodEntrySize;
+        PutPascal(reinterpret_cast<unsigned char*>(*names.Get()) + kListHeader + n * kListEntry, entry + 1,
+            std::min<int32_t>(entry[0], kListEntry - 1), kListEntry - 1);
+        std::memcpy(*ids.Get() + (n + 1) * int32_t(sizeof(int16_t)), entry + kMethodEntryIdOffset, sizeof(int16_t));
+    }
+    // The identifiers' handle travels in `dataHandle`: a handle is wider
+    // than `param1`.
+    block.pointer = names.Release();
+    block.dataHandle = ids.Release();
+    block.param2 = count;
+}
+
+void HostNextWindowKindCall(HostParamBlock& block)
+{
+    // The kinds of the next window by the caller's number; the two flags
+    // that go with some of them have no reader in this window layer, so
+    // only the kind is kept. Numbers outside the list change nothing.
+    constexpr int32_t kKinds[] = { 0, 1, 2, 4, 4, 4, 5, 3, 7, 8, 6, 9 };
+    if (block.param1 < 0 || block.param1 >= int32_t(std::size(kKinds)))
+        return;
+    SetNextWindowKind(kKinds[block.param1]);
+}
+
+// --- calls between processes ---
+
+void HostCallProcessCall(HostParamBlock& block)
+{
+    // -1 asks every process: each live one's forms take the outside-call
+    // event, as the language's own call of every process does (there is no
+    // separate global word that the forms would read).
+    constexpr int32_t kEveryProcess = -1;
+    if (block.param1 == kEveryProcess) {
+        for (int16_t i = 1; i <= CountLanguageContexts(); ++i)
+            if (taskuser* context = GetLanguageContext(i); context != nullptr && !context->ended)
+                context->outsideCallPending = true;
+        return;
+    }
+    if (block.param1 < 1 || block.param1 > CountProcesses()) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    taskuser* context = FindContextOfProcess(int16_t(block.param1));
+    if (context == nullptr || context->ended) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    context->outsideCallPending = true;
+}
+
+void HostProcessFlagCall(HostParamBlock& block)
+{
+    block.switch1 = 0;
+    taskuser* context = nullptr;
+    if (block.param1 == 0)
+        context = CurrentLanguageContext();
+    else if (block.param1 >= 1 && block.param1 <= CountProcesses())
+        context = FindContextOfProcess(int16_t(block.param1));
+    if (context != nullptr && !context->ended)
+        block.switch1 = context->methodFlag ? 1 : 0;
+}
+
+void HostPostEventCall(HostParamBlock& block)
+{
+    // The record must be a live handle of this program that holds a whole
+    // event record: an address from outside is never read blindly. There
+    // is no design process (-2) here.
+    auto record = static_cast<Handle>(block.pointer);
+    if (record == nullptr || !TbIsLiveHandle(record) || *record == nullptr
+        || TbGetHandleSize(record) < int32_t(sizeof(TbEventRecord)) || block.param1 < 1 || block.param1 > INT16_MAX) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    TbEventRecord event{};
+    std::memcpy(&event, *record, sizeof event);
+    if (!QueueProcessEvent(event, int16_t(block.param1)))
+        block.error = kHostErrUnknownSelector;
+}
+
+void HostNoTextEditRecordCall(HostParamBlock& block)
+{
+    // Enterable objects are edited by the program's own editor, which has
+    // no text-edit record to hand out.
+    block.pointer = nullptr;
+}
+
+void HostComputerAddressesCall(HostParamBlock& block)
+{
+    // The TCP component's address question: the array it fills is the
+    // handle `pointer` (an address does not fit `param1`), holding at most
+    // `param2` addresses and never more than the handle's size; `param3` =
+    // the component's result, `param4` = the addresses written.
+    constexpr int32_t kInterfaceInfoSelector = 25;
+    const int16_t component = NetFindComponent(kNetKindTcp);
+    auto array = static_cast<Handle>(block.pointer);
+    if (component == 0 || array == nullptr || !TbIsLiveHandle(array) || *array == nullptr || block.param2 < 0) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    HandleLockGuard lock(array);
+    NetParamBlock net{};
+    net.selector = kInterfaceInfoSelector;
+    net.data = *array;
+    net.length = std::min<int32_t>(block.param2, TbGetHandleSize(array) / int32_t(sizeof(uint32_t)));
+    CallNetworkComponent(&net, component);
+    block.param3 = net.result;
+    block.param4 = net.result == 0 ? net.extra : 0;
+}
+
+namespace {
+
+// The two hook routines a plug-in may install (168), and the modal owner
+// slot of 440: kept and handed back, never called by the program.
+void* sHostHooks[2] = {};
+void* sModalOwner = nullptr;
+
+} // namespace
+
+void HostInstallHookCall(HostParamBlock& block)
+{
+    if (block.param1 != 1 && block.param1 != 2) {
+        block.error = -2;
+        return;
+    }
+    void*& hook = sHostHooks[block.param1 - 1];
+    if (hook != nullptr) {
+        block.error = -3;
+        return;
+    }
+    hook = block.pointer;
+}
+
+void HostEditorStateCall(HostParamBlock& block)
+{
+    constexpr uint32_t kModified = FourCC("dirt");
+    constexpr uint32_t kModalOwner = FourCC("smec");
+    constexpr int16_t kNotTheDesignProcess = -50;
+    constexpr int32_t kReleaseBit = 1 << 15;
+    const auto code = uint32_t(block.param1);
+    if (code == kModified) {
+        // No design editor runs in this client: no window is the design
+        // process's.
+        block.error = kNotTheDesignProcess;
+    } else if (code == kModalOwner) {
+        if (sModalOwner != nullptr || block.pointer == nullptr || (block.param2 & kReleaseBit) != 0)
+            block.error = kHostErrUnknownSelector;
+        else
+            sModalOwner = block.pointer;
+    }
+}
+
+void HostNoCompiledNamesCall(HostParamBlock& block)
+{
+    // This client runs no compiled code, so there is no compiled name table
+    // a name could resolve through: every name answers unresolved.
+    block.error = kHostErrUnknownSelector;
+}
+
+void HostSaveKeyboardSettingsCall(HostParamBlock& block)
+{
+    // The settings would arrive as an object made by the plug-in's own code:
+    // nothing here can tell such an object from any other address, so it is
+    // never read and the file is written only by the program's keyboard
+    // preferences. A null one is nothing to write.
+    if (block.pointer != nullptr)
+        block.error = kHostErrUnknownSelector;
+}
+
+void HostClientFolderCall(HostParamBlock& block)
+{
+    // The path text only: a path object of the program's cannot be handed to
+    // outside code, which could not release it, so `pointer` stays null.
+    constexpr int32_t kFolderPathMax = 247;
+    block.pointer = nullptr;
+    char path[kPathMax] = {};
+    if (block.param1 >= 0 && block.param1 <= INT16_MAX)
+        GetClientFolderPath(int16_t(block.param1), path, sizeof path, /*create=*/block.param2 != 0);
+    PutPascal(block.name, path, int32_t(std::strlen(path)), kFolderPathMax);
 }

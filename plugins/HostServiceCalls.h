@@ -98,6 +98,10 @@ void HostFileDigestCall(HostParamBlock& block);
 // else folder 5), into `name` (empty when there is none).
 void HostStructurePreferencesPathCall(HostParamBlock& block);
 void HostClientFolderPathCall(HostParamBlock& block);
+// The path of client folder `param1` (created when `param2` is set) into
+// `name`, at most 247 characters, empty for an unknown number; no path
+// object in `pointer` (551).
+void HostClientFolderCall(HostParamBlock& block);
 // The handle at `pointer` of 8-byte reals made a new handle of the
 // program's 10-byte stored reals (156), or back (157); bytes past the last
 // whole real are left out. The new handle replaces `pointer`; error -108
@@ -110,6 +114,85 @@ void HostExtendedToRealsCall(HostParamBlock& block);
 // so the handles answer null and 114 changes nothing. A plug-in written
 // for them gets nothing to poke into the program's memory.
 void HostNoGlobalCall(HostParamBlock& block);
+
+// The keyboard-mapping preferences as a new mapping record in `pointer`
+// (598: the caller owns it and its entries handle; the defaults and no
+// entries when there is no file), or as a new VKeyboardSettings object
+// built from that record (591: the caller owns it).
+void HostKeyboardMappingRecordCall(HostParamBlock& block);
+void HostKeyboardSettingsCall(HostParamBlock& block);
+// Dialect-table entry `param1` (0-based) copied into the handle `pointer`,
+// which must hold a whole entry (595): error 1 for no such entry, -1 for a
+// handle that is none or too small. 596 releases nothing (see there).
+void HostDialectEntryCall(HostParamBlock& block);
+void HostReleaseIntlObjectCall(HostParamBlock& block);
+
+// Windows the window table knows (an unknown `pointer` answers -1): the
+// owner made process `param1` (92); activated for its owner, at once when
+// `switch1` is set (418); its second (419) or first (422) state byte into
+// `switch1` (0xFF for an unknown window). 161 answers no native window and
+// no device context: this program has neither.
+void HostSetWindowProcessCall(HostParamBlock& block);
+void HostActivateWindowWithFlagCall(HostParamBlock& block);
+void HostWindowSecondStateCall(HostParamBlock& block);
+void HostWindowFirstStateCall(HostParamBlock& block);
+void HostNativeWindowCall(HostParamBlock& block);
+
+// The first `param1` bytes of the handle `dataHandle` compressed (`switch1`
+// 0) or expanded to `param4` bytes (`switch1` 1), by LZ3a when `pointer` is
+// 1, else by LZSS; the result replaces the handle's bytes and its size goes
+// to `longValue` (0 when the memory ran out). A handle that is none, a
+// length past its end or bytes that do not expand answer an error (441).
+void HostCompressMemoryCall(HostParamBlock& block);
+
+// Internals this program does not hand out, answered as a host without
+// them answers (each says why): routine addresses (401, -1), the shared
+// memory block (433), the spelling library (565), the form wizard's
+// samples (593, -108); the toolbox event traps (143, 144), which are
+// always the scheduler's here.
+void HostNoRoutineAddressesCall(HostParamBlock& block);
+void HostNoSharedMemoryCall(HostParamBlock& block);
+void HostNoSpellLibraryCall(HostParamBlock& block);
+void HostNoFormWizardSamplesCall(HostParamBlock& block);
+void HostNoEventTrapsCall(HostParamBlock& block);
+// The callback slot exchanged with `pointer` (436).
+void HostExchangeCallbackSlotCall(HostParamBlock& block);
+// `param2` = the stack the calling process has left; below `param1` the
+// abort alert is shown and the error is -9996 (255).
+void HostStackLeftCall(HostParamBlock& block);
+// The project methods the user may run (group 0 or one of the user's): the
+// names list in `pointer` (16-bit entry size 32, names of 32 bytes from
+// offset 34), their ids in `dataHandle` (16 bits each after a first word
+// 0), their number in `param2`; -108 when memory is short (442).
+void HostShowableMethodsCall(HostParamBlock& block);
+// The next window's kind by the caller's number 0 to 11 (357).
+void HostNextWindowKindCall(HostParamBlock& block);
+
+// Process `param1`'s forms take the outside-call event at their next idle
+// (-1: every process's), 135; the flag a method keeps with the process-flag
+// commands of process `param1` (0: the calling one) into `switch1` (0 for
+// an unknown process), 414; the event record in the handle `pointer` queued
+// for process `param1`, 165; no text-edit record (81, `pointer` null).
+void HostCallProcessCall(HostParamBlock& block);
+void HostProcessFlagCall(HostParamBlock& block);
+void HostPostEventCall(HostParamBlock& block);
+void HostNoTextEditRecordCall(HostParamBlock& block);
+
+// This computer's addresses from the TCP component into the handle
+// `pointer` (at most `param2` of them; `param3` its result, `param4` their
+// number), -1 without the component or a handle (437).
+void HostComputerAddressesCall(HostParamBlock& block);
+// One of two hook routines kept (168: `param1` 1 or 2, else -2; -3 when
+// kept already). 440: 'dirt' answers -50 (no design process here), 'smec'
+// takes the modal owner slot for `pointer` (-1 when taken, for no window or
+// with bit 15 of `param2`), other codes 0.
+void HostInstallHookCall(HostParamBlock& block);
+void HostEditorStateCall(HostParamBlock& block);
+// Names never resolve through a compiled name table (532: -1; no compiled
+// code runs here); keyboard settings objects from a plug-in are refused
+// (592: -1; nothing for a null one), see there.
+void HostNoCompiledNamesCall(HostParamBlock& block);
+void HostSaveKeyboardSettingsCall(HostParamBlock& block);
 
 // Whether the calling process is the design environment's (the selectors
 // that act on its records then do nothing). This client runs no design

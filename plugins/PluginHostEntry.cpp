@@ -14,6 +14,7 @@
 #include "plugins/HostPrinterCalls.h"
 #include "plugins/HostResourceCalls.h"
 #include "plugins/HostSelectionCalls.h"
+#include "plugins/PointerRecords.h"
 
 #include "language/commands/DatabaseParameterCommands.h"
 #include "language/commands/FieldAggregateCommands.h"
@@ -41,6 +42,7 @@
 #include "framework/core/HandleHelpers.h"
 #include "framework/core/TextCompare.h"
 #include "framework/core/VText.h"
+#include "language/runtime/VarRef.h"
 #include "net/RequestChannel.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTextCompare.h"
@@ -234,6 +236,64 @@ void FieldFromName(HostParamBlock& block)
         return;
     }
     block.error = kHostErrBadTable;
+}
+
+// A new 42-byte reference record in `pointer` (the caller owns it): field
+// (`table`, `field`) when `table` is not 0, else what `name` names: a
+// field as "[Table]Field", or a variable (an interprocess one after its
+// marker), the whole variable.
+void NewReferenceRecord(HostParamBlock& block)
+{
+    constexpr unsigned char kInterprocessMarker = 215;
+    constexpr int32_t kVariableNameMax = 31;
+    constexpr int32_t kWholeVariable = -1;
+    constexpr int16_t kNoMemory = -108;
+    block.pointer = nullptr;
+    uint8_t record[kPointerRecordBytes] = {};
+    const bool fieldByName = block.table == 0 && block.name[0] > 0 && block.name[1] == '[';
+    if (block.table != 0 || fieldByName) {
+        if (fieldByName)
+            FieldFromName(block);
+        if (block.error != 0)
+            return;
+        if (block.field == 0 || FieldDefOf(block.table, block.field, block) == nullptr) {
+            if (block.error == 0)
+                block.error = kHostErrBadField;
+            return;
+        }
+        std::memcpy(record + 2, &block.field, 2);
+        std::memcpy(record + 4, &block.table, 2);
+    } else {
+        const unsigned char* name = block.name + 1;
+        int32_t length = block.name[0];
+        uint8_t kind = kProcessVariableKind;
+        if (length >= 1 && name[0] == kInterprocessMarker) {
+            kind = kInterprocessVariableKind;
+            ++name;
+            --length;
+        } else if (length >= 2 && name[0] == '<' && name[1] == '>') {
+            kind = kInterprocessVariableKind;
+            name += 2;
+            length -= 2;
+        }
+        if (length <= 0 || length > kVariableNameMax) {
+            block.error = kHostErrUnknownSelector;
+            return;
+        }
+        record[0] = 1;
+        record[1] = kind;
+        record[2] = uint8_t(length);
+        std::memcpy(record + 3, name, size_t(length));
+        const int32_t whole = kWholeVariable;
+        std::memcpy(record + 34, &whole, sizeof whole);
+    }
+    Handle handle = TbNewHandleClear(kPointerRecordBytes);
+    if (handle == nullptr) {
+        block.error = kNoMemory;
+        return;
+    }
+    std::memcpy(*handle, record, sizeof record);
+    block.pointer = handle;
 }
 
 void FieldRelation(HostParamBlock& block)
@@ -1018,6 +1078,7 @@ constexpr Route kRoutes[] = {
     { 74, HostAddToSetCall },
     { 75, HostCreateEmptySetCall },
     { 76, HostDeleteSetCall },
+    { 81, HostNoTextEditRecordCall },   // the program edits with its own editor
     { 82, HostTokenizeFormulaCall },
     { 83, HostRunTokensCall },
     { 84, HostEvaluateFormulaCall },
@@ -1027,6 +1088,7 @@ constexpr Route kRoutes[] = {
     { 88, HostResumeProcessCall },
     { 89, HostDelayProcessCall },
     { 91, HostCurrentProcessCall },
+    { 92, HostSetWindowProcessCall },
     { 93, HostCheckTimeSliceCall },
     { 94, HostProcessInfoCall },
     { 95, HostCountProcessesCall },
@@ -1045,6 +1107,12 @@ constexpr Route kRoutes[] = {
     { 128, HostImageFieldTextCall },
     { 129, HostNoHandleCall },
     { 131, FieldRelation },
+    { 134, Ignored },   // the next-window flag has no reader in this window layer
+    { 135, HostCallProcessCall },
+    { 143, HostNoEventTrapsCall },
+    { 144, HostNoEventTrapsCall },
+    { 147, HostNoEventTrapsCall },   // the scheduler's event hooks are always in place
+    { 148, HostYieldCall },
     { 146, FetchSelectionStates },
     { 149, HostPrintJobRunsCall },
     { 153, HostValueKindCall },
@@ -1052,7 +1120,10 @@ constexpr Route kRoutes[] = {
     { 157, HostExtendedToRealsCall },
     { 158, HostNewProcessCall },
     { 159, HostNoGlobalCall },
+    { 161, HostNativeWindowCall },   // no native windows or device contexts here
     { 163, HostNoGlobalCall },
+    { 165, HostPostEventCall },
+    { 168, HostInstallHookCall },
     { 169, HostPluginInfoCall },
     { 178, HostToolbarStateCall },
     { 179, HostShowToolbarCall },
@@ -1069,6 +1140,7 @@ constexpr Route kRoutes[] = {
     { 212, HostDialogSetTextCall },
     { 242, HostDialogArraySizeCall },
     { 248, HostCheckFormulaCall },
+    { 255, HostStackLeftCall },
     { 256, HostDialogSwitchGetCall },
     { 257, HostDialogSwitchSetCall },
     { 301, Presentation },
@@ -1079,6 +1151,7 @@ constexpr Route kRoutes[] = {
     { 311, HostRemoveResourceCall },
     { 312, HostGetResourceCall },
     { 313, HostGetIndexedResourceCall },
+    { 314, HostMarkResourceCall },   // no entry flag: the attribute bits hold the use counter
     { 315, HostDetachResourceCall },
     { 317, HostCountResourcesCall },
     { 318, HostResourceInfoCall },
@@ -1088,8 +1161,10 @@ constexpr Route kRoutes[] = {
     { 322, HostLockResourceCall },
     { 324, HostResourceIdListCall },
     { 326, HostResourceTypeListCall },
+    { 334, HostPreferencesResourceFileCall },
     { 335, HostProgramFolderCall },
     { 336, HostCloseDialogCall },
+    { 342, HostOpenResourceFileCall },
     { 343, HostCloseResourceFileCall },
     { 347, HostStructureResourceFileCall },
     { 348, HostUpdateResourceFileCall },
@@ -1097,25 +1172,38 @@ constexpr Route kRoutes[] = {
     { 354, HostStoreNamedSelectionCall },
     { 355, HostUseNamedSelectionCall },
     { 356, HostClearNamedSelectionCall },
+    { 357, HostNextWindowKindCall },
     { 361, HostWaitNextEventCall },
     { 382, Ignored },
     { 383, Ignored },
     { 384, HostUseResourceFileCall },
     { 392, HostUniqueResourceIdCall },
     { 400, HostCurrentUserNumberCall },
+    { 401, HostNoRoutineAddressesCall },   // no routine addresses fit a 32-bit word
     { 403, HostCurrentUserNameCall },
     { 410, HostReleaseResultCall },
     { 411, HostStructurePreferencesPathCall },
     { 412, JoinSelectionCall },
     { 413, RelateSelectionCall },
+    { 414, HostProcessFlagCall },
+    { 417, HostResourceAttributesCall },
+    { 418, HostActivateWindowWithFlagCall },
+    { 419, HostWindowSecondStateCall },
     { 420, HostFrontWindowCall },
     { 421, HostActivateWindowCall },
+    { 422, HostWindowFirstStateCall },
     { 424, HostConvertTextCall },
     { 426, HostSettingWordCall },
     { 427, HostClientFolderPathCall },
     { 432, HostInstanceHandleCall },
+    { 433, HostNoSharedMemoryCall },
     { 434, HostHandleServiceCall },
+    { 436, HostExchangeCallbackSlotCall },
+    { 437, HostComputerAddressesCall },
     { 439, HostReleaseResourceOnServerCall },
+    { 440, HostEditorStateCall },
+    { 441, HostCompressMemoryCall },
+    { 442, HostShowableMethodsCall },
     { 449, HostNewDialogContextCall },
     { 500, HostWatchVariableCall },
     { 501, HostWatchFieldCall },
@@ -1128,12 +1216,14 @@ constexpr Route kRoutes[] = {
     { 508, HostFindMethodCall },
     { 509, HostMethodNameCall },
     { 510, FieldAggregateCall },
+    { 513, NewReferenceRecord },
     { 514, HostCreateVariableCall },
     { 518, HostSortArraysCall },
     { 523, HostDefaultTableCall },
     { 524, HostSetAreaDragPropertiesCall },
     { 525, HostGetAreaDragPropertiesCall },
     { 531, CenturySettings },
+    { 532, HostNoCompiledNamesCall },   // no compiled code runs in this client
     { 533, TableAccessAnswer },
     { 534, HostDrawWrappedTextCall },
     { 535, CanAccessData },
@@ -1141,13 +1231,21 @@ constexpr Route kRoutes[] = {
     { 538, HostMeasureWrappedTextCall },
     { 539, HostResynchroniseWatchCall },
     { 550, HostDrawingToPrinterCall },
+    { 551, HostClientFolderCall },   // the path text only: no path object leaves the program
     { 554, TableParameterAnswer },
     { 559, GetSubfieldValueCall },
+    { 565, HostNoSpellLibraryCall },
     { 566, HostSameVariableCall },
     { 567, HostActiveProcessCall },
     { 585, HostReadReferenceCall },
     { 586, HostWriteReferenceCall },
+    { 591, HostKeyboardSettingsCall },
+    { 592, HostSaveKeyboardSettingsCall },   // an outside object cannot be checked
+    { 593, HostNoFormWizardSamplesCall },
+    { 595, HostDialectEntryCall },
+    { 596, HostReleaseIntlObjectCall },
     { 597, HostSetAreaOwnFocusCall },
+    { 598, HostKeyboardMappingRecordCall },
     { 605, HostSemaphoreValueCall },
     { 606, HostFileDigestCall },
 };

@@ -11,6 +11,8 @@
 #include "framework/core/ExtendedReal.h"
 #include "framework/core/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
+#include "process/WindowTable.h"
+#include "platform/toolbox/TbEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -455,6 +457,200 @@ TEST(HostEntryServicesTest, DialogContextsNeedAProcessAndALiveSlot)
 }
 
 // Pointer records exactly 42 bytes long (the sanitizer sees any read past).
+TEST(HostEntryServicesTest, InternalsThatAreNotHandedOutAnswerAsAHostWithoutThem)
+{
+    struct Case {
+        int16_t selector;
+        int16_t error;
+        bool pointerCleared;
+        int32_t param1;   // after the call; 9 was given
+    };
+    const Case cases[] = {
+        { 401, -1, false, 9 }, { 433, 0, true, 0 }, { 565, 0, true, 0 }, { 593, -108, true, 0 },
+        { 143, 0, false, 9 }, { 144, 0, false, 9 }, { 134, 0, false, 9 }, { 161, 0, true, 0 },
+        { 532, -1, false, 9 }, { 592, -1, false, 9 },
+    };
+    int marker = 0;
+    for (const Case& c : cases) {
+        HostParamBlock block{};
+        block.pointer = &marker;
+        block.param1 = 9;
+        CallPluginEntry(c.selector, &block);
+        EXPECT_EQ(block.error, c.error) << c.selector;
+        EXPECT_EQ(block.pointer == nullptr, c.pointerCleared) << c.selector;
+        EXPECT_EQ(block.param1, c.param1) << c.selector;
+    }
+}
+
+TEST(HostEntryServicesTest, TheCallbackSlotTheStackAndTheNextWindowKind)
+{
+    int first = 0;
+    int second = 0;
+    HostParamBlock slot{};
+    slot.pointer = &first;
+    CallPluginEntry(436, &slot);
+    void* before = slot.pointer;
+    slot.pointer = &second;
+    CallPluginEntry(436, &slot);
+    EXPECT_EQ(slot.pointer, &first) << "the value given before comes back";
+    slot.pointer = before;
+    CallPluginEntry(436, &slot);
+
+    HostParamBlock stack{};
+    stack.param1 = 4096;
+    CallPluginEntry(255, &stack);
+    EXPECT_EQ(stack.error, 0);
+    EXPECT_GE(stack.param2, 4096) << "outside a process the whole stack is left";
+
+    const int32_t expected[] = { 0, 1, 2, 4, 4, 4, 5, 3, 7, 8, 6, 9 };
+    for (int32_t number = 0; number < 12; ++number) {
+        HostParamBlock kind{};
+        kind.param1 = number;
+        CallPluginEntry(357, &kind);
+        EXPECT_EQ(GetNextWindowKind(), expected[number]) << number;
+    }
+    for (int32_t number : { -1, 12, 40000 }) {
+        HostParamBlock kind{};
+        kind.param1 = number;
+        CallPluginEntry(357, &kind);
+        EXPECT_EQ(GetNextWindowKind(), 9) << number << " changes nothing";
+    }
+    SetNextWindowKind(0);
+}
+
+TEST(HostEntryServicesTest, ShowableMethodsComeAsTwoListsEvenWhenEmpty)
+{
+    HostParamBlock block{};
+    CallPluginEntry(442, &block);
+    ASSERT_EQ(block.error, 0);
+    auto names = static_cast<Handle>(block.pointer);
+    Handle ids = block.dataHandle;
+    ASSERT_NE(names, nullptr);
+    ASSERT_NE(ids, nullptr);
+    const int32_t count = block.param2;
+    EXPECT_EQ(TbGetHandleSize(names), 34 + 32 * count);
+    EXPECT_EQ(TbGetHandleSize(ids), 2 * (count + 1));
+    int16_t entrySize = 0;
+    std::memcpy(&entrySize, *names, 2);
+    EXPECT_EQ(entrySize, 32);
+    int16_t firstId = 7;
+    std::memcpy(&firstId, *ids, 2);
+    EXPECT_EQ(firstId, 0);
+    TbDisposeHandle(names);
+    TbDisposeHandle(ids);
+}
+
+TEST(HostEntryServicesTest, CallsToOtherProcessesNeedALiveProcessAndAWholeEventRecord)
+{
+    Handle whole = TbNewHandleClear(int32_t(sizeof(TbEventRecord)));
+    Handle small = TbNewHandleClear(int32_t(sizeof(TbEventRecord)) - 1);
+    char stack[sizeof(TbEventRecord)] = {};
+    struct Case {
+        int16_t selector;
+        int32_t process;
+        void* pointer;
+        int16_t error;
+    };
+    const Case cases[] = {
+        { 135, -1, nullptr, 0 },  { 135, 0, nullptr, -1 },  { 135, 31000, nullptr, -1 }, { 135, -7, nullptr, -1 },
+        { 165, 1, nullptr, -1 },  { 165, 1, stack, -1 },   { 165, 1, small, -1 },       { 165, 0, whole, -1 },
+        { 165, 31000, whole, -1 }, { 165, 70000, whole, -1 },
+        { 414, 0, nullptr, 0 },   { 414, 31000, nullptr, 0 }, { 414, -5, nullptr, 0 },
+    };
+    for (const Case& c : cases) {
+        HostParamBlock block{};
+        block.param1 = c.process;
+        block.pointer = c.pointer;
+        block.switch1 = 4;
+        CallPluginEntry(c.selector, &block);
+        EXPECT_EQ(block.error, c.error) << c.selector << " " << c.process;
+        if (c.selector == 414)
+            EXPECT_EQ(block.switch1, 0) << c.process << ": no process, no flag";
+    }
+    TbDisposeHandle(whole);
+    TbDisposeHandle(small);
+    HostParamBlock edit{};
+    edit.pointer = &edit;
+    CallPluginEntry(81, &edit);
+    EXPECT_EQ(edit.pointer, nullptr);
+}
+
+TEST(HostEntryServicesTest, HooksTheModalOwnerAndTheComputersAddresses)
+{
+    int routine = 0;
+    for (int32_t which : { 0, 3, -1 }) {
+        HostParamBlock bad{};
+        bad.param1 = which;
+        bad.pointer = &routine;
+        CallPluginEntry(168, &bad);
+        EXPECT_EQ(bad.error, -2) << which;
+    }
+    HostParamBlock hook{};
+    hook.param1 = 2;
+    hook.pointer = &routine;
+    CallPluginEntry(168, &hook);
+    CallPluginEntry(168, &hook);
+    EXPECT_EQ(hook.error, -3) << "a hook is installed once";
+
+    struct Case {
+        uint32_t code;
+        void* window;
+        int32_t flags;
+        int16_t error;
+    };
+    const Case cases[] = {
+        { FourCC("dirt"), &routine, 0, -50 }, { FourCC("what"), &routine, 0, 0 },
+        { FourCC("smec"), nullptr, 0, -1 },  { FourCC("smec"), &routine, 1 << 15, -1 },
+    };
+    for (const Case& c : cases) {
+        HostParamBlock block{};
+        block.param1 = int32_t(c.code);
+        block.pointer = c.window;
+        block.param2 = c.flags;
+        CallPluginEntry(440, &block);
+        EXPECT_EQ(block.error, c.error);
+    }
+    HostParamBlock owner{};
+    owner.param1 = int32_t(FourCC("smec"));
+    owner.pointer = &routine;
+    CallPluginEntry(440, &owner);
+    CallPluginEntry(440, &owner);
+    EXPECT_EQ(owner.error, -1) << "the slot is taken";
+
+    HostParamBlock none{};
+    none.param2 = 4;
+    CallPluginEntry(437, &none);
+    EXPECT_EQ(none.error, -1) << "no array handle";
+    Handle array = TbNewHandleClear(2 * int32_t(sizeof(uint32_t)));
+    HostParamBlock addresses{};
+    addresses.pointer = array;
+    addresses.param2 = 1000;
+    CallPluginEntry(437, &addresses);
+    if (addresses.error == 0)
+        EXPECT_LE(addresses.param4, 2) << "never past the handle";
+    else
+        EXPECT_EQ(addresses.error, -1);
+    TbDisposeHandle(array);
+}
+
+TEST(HostEntryServicesTest, ClientFoldersComeAsTheirPathTextOnly)
+{
+    HostParamBlock known{};
+    known.param1 = 0;
+    known.pointer = &known;
+    CallPluginEntry(551, &known);
+    EXPECT_EQ(known.pointer, nullptr);
+    ASSERT_GT(known.name[0], 0) << "the program's folder exists";
+    EXPECT_EQ(known.name[1], '/');
+    for (int32_t folder : { -1, 9999, 70000 }) {
+        HostParamBlock unknown{};
+        unknown.param1 = folder;
+        unknown.name[0] = 5;
+        CallPluginEntry(551, &unknown);
+        EXPECT_EQ(unknown.name[0], 0) << folder;
+    }
+}
+
 TEST(PointerRecordsTest, FieldRecordsCompareWithinTheirBytes)
 {
     struct Case {
