@@ -33,6 +33,8 @@
 #include "protocol/FieldTypes.h"
 #include "protocol/StructureFormat.h"
 #include "structure/OpenStructure.h"
+#include "db/session/DatabaseOpening.h"
+#include "process/LanguageProcess.h"
 #include "protocol/VTableDef.h"
 
 #include "db/engine/VEngine.h"
@@ -952,11 +954,41 @@ void SelectionToArrays(HostParamBlock& block)
 
 // --- the engine's facts ---
 
+// How deep plug-ins' method runs (118) nest: a plug-in asked while one
+// runs is inside a method callback.
+int32_t sMethodCallbackDepth = 0;
+
+// The host's environment (56). The flag words number their bits from the
+// most significant: bits 1 and 5 always, 3 when the calling process shows
+// no menu bar of its own, 4 for compiled code (never here), 7 inside a
+// method callback; the first word's bit 2 (the host's first switch) is
+// never set. There are no volume or folder numbers on this system: they
+// answer 0, as the host setting word does.
 void EngineInfo(HostParamBlock& block)
 {
-    block.param1 = 0;
+    constexpr uint32_t kAlways = (1u << 30) | (1u << 26);
+    constexpr uint32_t kNoOwnMenuBar = 1u << 28;
+    constexpr uint32_t kInMethodCallback = 1u << 24;
+    const taskuser* context = CurrentLanguageContext();
+    uint32_t flags = kAlways;
+    if (context == nullptr || context->processMenuBar == 0)
+        flags |= kNoOwnMenuBar;
+    if (sMethodCallbackDepth > 0)
+        flags |= kInMethodCallback;
+    block.pointer = nullptr;
+    block.param1 = int32_t(flags);
     block.param2 = int32_t(kHostClientVersion);
+    block.param3 = 0;
+    block.param4 = 0;
+    const std::string& name = OpenDatabaseName();
+    const size_t length = std::min<size_t>(name.size(), 255);
+    block.name[0] = uint8_t(length);
+    std::memcpy(block.name + 1, name.data(), length);
+    block.dateValue[0] = 0;
+    block.realValue = 0;
     block.longValue = 0;
+    block.shortText[0] = 0;
+    block.switch2 = 0;
 }
 
 void CenturySettings(HostParamBlock& block)
@@ -965,6 +997,8 @@ void CenturySettings(HostParamBlock& block)
     block.param2 = kDefaultCentury;
 }
 
+// 535: 1 with the host's first mode switch (none here), else 2 outside
+// the design environment's process (this program runs none).
 void CanAccessData(HostParamBlock& block)
 {
     block.param1 = kDataAccessible;
@@ -1313,9 +1347,11 @@ void RunSelector(int16_t absolute, HostParamBlock& block)
         }
         // A project method is the process's own code, wherever the
         // plug-in calls it from.
-        if (absolute == kRunMethodSelector)
+        if (absolute == kRunMethodSelector) {
+            ++sMethodCallbackDepth;
             RunOutOfPluginDialogVariables(route.handler, block);
-        else
+            --sMethodCallbackDepth;
+        } else
             route.handler(block);
         if (recordCall && block.error == 0 && !Contains(kNamedSelectionCalls, absolute))
             block.error = GetClientError();

@@ -317,6 +317,26 @@ TEST(HostEntryServicesTest, FoldersGlobalsAndMeasuresOutsideASession)
     EXPECT_EQ(measure.block.position, 0);
 }
 
+// 56 outside a session: the flags always set and "no menu bar of its
+// own", the host's version, no volumes, no structure name.
+TEST(HostEntryServicesTest, TheEnvironmentGivesItsFlagsAndVersion)
+{
+    HostCall call;
+    int marker = 0;
+    call.block.pointer = &marker;
+    call.block.param3 = 9;
+    call.block.realValue = 2.5;
+    SetPascalText(call.block.shortText, "kept?");
+    CallPluginEntry(56, &call.block);
+    EXPECT_EQ(call.block.error, 0);
+    EXPECT_EQ(uint32_t(call.block.param1), 0x54000000u);
+    EXPECT_EQ(uint32_t(call.block.param2), kHostClientVersion);
+    EXPECT_EQ(call.block.pointer, nullptr);
+    EXPECT_EQ(call.block.param3, 0);
+    EXPECT_EQ(call.block.realValue, 0.0);
+    EXPECT_EQ(call.block.shortText[0], 0);
+}
+
 TEST(HostEntryServicesTest, KindCodesAndTheToolbar)
 {
     struct Case {
