@@ -19,6 +19,7 @@
 #include "language/runtime/LinePlans.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
+#include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
 #include "framework/core/HandleHelpers.h"
@@ -511,6 +512,106 @@ bool ReadSortArguments(CommandFrame* frame, std::vector<SortArgument>* arrays)
     return true;
 }
 
+// The k-th number of a direction array (reals, integers or longints) as a
+// real.
+double DirectionAt(const ValueCell* numbers, int32_t k)
+{
+    ValueCell element;
+    ResetCell(&element);
+    GetArrayElementValue(numbers, k, -1, /*copy=*/true, &element);
+    double value = 0;
+    switch (CellType(&element)) {
+    case kCellReal:
+        value = CellReal(&element, kCellValueOffset);
+        break;
+    case kCellInteger:
+        value = CellWord(&element, kCellValueOffset);
+        break;
+    case kCellLongint:
+        value = CellLong(&element, kCellValueOffset);
+        break;
+    default:
+        break;
+    }
+    ClearValue(&element);
+    return value;
+}
+
+// The variable the k-th element of a pointer array points to, read
+// shallow (the variable's own block: cell is forgotten, never released).
+// 0, or the error: 75 for an empty pointer, 76 for a target that is no
+// whole array variable.
+int16_t PointedArray(const ValueCell* pointers, int32_t k, ValueCell* cell)
+{
+    ResetCell(cell);
+    ValueCell element;
+    ResetCell(&element);
+    GetArrayElementValue(pointers, k, -1, /*copy=*/true, &element);
+    const Handle handle = CellType(&element) == kCellPointer ? CellHandle(&element, kCellPointerHandleOffset) : nullptr;
+    PointerRecord target;
+    bool empty = true;
+    if (handle != nullptr && *handle != nullptr && TbGetHandleSize(handle) >= kPointerRecordSize) {
+        std::memcpy(target.bytes, *handle, sizeof target.bytes);
+        empty = std::all_of(target.bytes, target.bytes + kPointerRecordSize, [](uint8_t b) { return b == 0; });
+    }
+    ClearValue(&element);
+    if (empty)
+        return kErrSortUndefinedPointer;
+    VarRef reference;
+    if (!RefFromVariableTarget(target, &reference) || reference.index != kNoIndex)
+        return kErrSortNotAnArray;
+    if (!GetVarRefValue(reference.kind, reference.name, cell, reference.localsOwner)
+        || !IsArrayCellType(CellType(cell)) || LastLanguageError != 0) {
+        ResetCell(cell);
+        return kErrSortNotAnArray;
+    }
+    return 0;
+}
+
+// The pointer form of Sort arrays: a pointer array of n elements and an
+// array of n numbers, the k-th saying what the k-th pointed array does
+// (1 ascending key, -1 descending key, 0 sorted along). Every error is
+// raised before anything is sorted. The pointed arrays are sorted in
+// their own blocks.
+void SortPointedArrays(const ValueCell* pointers, const ValueCell* numbers)
+{
+    const uint8_t numberType = CellType(numbers);
+    if (numberType != kCellRealArray && numberType != kCellIntegerArray && numberType != kCellLongintArray) {
+        RaiseCommandError(kErrSortNotANumberArray);
+        return;
+    }
+    const int32_t n = ArrayLastIndex(pointers);
+    if (ArrayLastIndex(numbers) != n) {
+        RaiseCommandError(kErrSortCountsDiffer);
+        return;
+    }
+    std::vector<int8_t> directions;
+    for (int32_t k = 1; k <= n; ++k) {
+        const double value = DirectionAt(numbers, k);
+        if (value != 1 && value != -1 && value != 0) {
+            RaiseCommandError(kErrSortDirection);
+            return;
+        }
+        directions.push_back(int8_t(value));
+    }
+    std::vector<ValueCell> cells(size_t(n > 0 ? n : 0));
+    std::vector<SortedArray> sorted;
+    for (int32_t k = 1; k <= n; ++k) {
+        ValueCell* cell = &cells[size_t(k - 1)];
+        if (const int16_t error = PointedArray(pointers, k, cell); error != 0) {
+            for (ValueCell& each : cells)
+                ResetCell(&each);
+            RaiseCommandError(error);
+            return;
+        }
+        sorted.push_back(SortedArray{cell, directions[size_t(k - 1)]});
+    }
+    if (const int16_t error = SortMultipleArrays(sorted.data(), int32_t(sorted.size())); error != 0)
+        RaiseCommandError(error);
+    for (ValueCell& each : cells)
+        ResetCell(&each);   // the variables' own blocks
+}
+
 } // namespace
 
 // --- declaration ---
@@ -668,6 +769,22 @@ void CmdSortArrays(CommandFrame* frame)
     if (frame->argumentCount < 1) {
         RaiseCommandError(kErrArgNotAnArray);
         return;
+    }
+    if (frame->commandNumber == kCommandSortArrays && frame->argumentCount == 2
+        && !IsMarkerArgument(ArgRecord(frame, 1)) && !IsMarkerArgument(ArgRecord(frame, 2))) {
+        ValueCell pointers;
+        if (!TakeVariable(ArgRecord(frame, 1), &pointers))
+            return;
+        if (CellType(&pointers) == kCellPointerArray) {
+            ValueCell numbers;
+            if (TakeVariable(ArgRecord(frame, 2), &numbers)) {
+                SortPointedArrays(&pointers, &numbers);
+                DropTaken(&numbers);
+            }
+            DropTaken(&pointers);
+            return;
+        }
+        DropTaken(&pointers);
     }
     std::vector<SortArgument> arrays;
     if (!ReadSortArguments(frame, &arrays))

@@ -128,6 +128,51 @@ TEST_F(ArrayCommandsTest, NumberDateAndBooleanKeysSortInTheirOwnOrder)
     EXPECT_EQ(Elements("t"), "e,d,a,b,c,") << "the Boolean stayed at row 2, now e's";
 }
 
+TEST_F(ArrayCommandsTest, ArraysNamedByPointersSortAsTheirNumbersSay)
+{
+    // ages a descending key, names sorted along, ids an ascending key.
+    ASSERT_EQ(Run({"Text array(names;4)", "Longint array(ages;4)", "Integer array(ids;4)", "names{1}:=\"d\"",
+                  "names{2}:=\"b\"", "names{3}:=\"c\"", "names{4}:=\"a\"", "ages{1}:=2", "ages{2}:=1",
+                  "ages{3}:=2", "ages{4}:=1", "ids{1}:=4", "ids{2}:=3", "ids{3}:=2", "ids{4}:=1",
+                  "Pointer array(p;3)", "p{1}:=->ages", "p{2}:=->names", "p{3}:=->ids", "Real array(how;3)",
+                  "how{1}:=-1", "how{2}:=0", "how{3}:=1", "Sort arrays(p;how)"}),
+        0);
+    EXPECT_EQ(Elements("ages"), "2,2,1,1,");
+    EXPECT_EQ(Elements("names"), "c,d,a,b,");
+    EXPECT_EQ(Elements("ids"), "2,4,1,3,");
+
+    struct Case {
+        const char* what;
+        const char* line;
+        int16_t error;
+    };
+    const Case cases[] = {
+        {"directions that are no numbers", "Sort arrays(p;names)", kErrSortNotANumberArray},
+        {"fewer directions than pointers", "Real array(how;2)", kErrSortCountsDiffer},
+        {"a direction of 2", "how{3}:=2", kErrSortDirection},
+        {"an empty pointer", "Pointer array(p;4)", kErrSortUndefinedPointer},
+        {"a pointer to no array", "p{2}:=->x", kErrSortNotAnArray},
+        {"a pointer to an element", "p{2}:=->names{1}", kErrSortNotAnArray},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Run({"x:=1", "Pointer array(p;3)", "p{1}:=->ages", "p{2}:=->names", "p{3}:=->ids",
+                      "Real array(how;3)", "how{1}:=1", "how{2}:=0", "how{3}:=0"}),
+            0);
+        const std::string line = c.line;
+        if (line.rfind("Sort", 0) == 0) {
+            EXPECT_EQ(Run({c.line}), c.error);
+        } else {
+            ASSERT_EQ(Run({c.line}), 0);
+            if (line.rfind("Pointer array(p;4)", 0) == 0)
+                ASSERT_EQ(Run({"Real array(how;4)"}), 0);
+            EXPECT_EQ(Run({"Sort arrays(p;how)"}), c.error);
+        }
+        EXPECT_EQ(Elements("ages"), "2,2,1,1,");
+        EXPECT_EQ(Elements("names"), "c,d,a,b,");
+    }
+}
+
 TEST_F(ArrayCommandsTest, SortRefusesBeforeChangingAnything)
 {
     struct Case {
