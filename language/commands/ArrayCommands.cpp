@@ -1049,7 +1049,9 @@ int16_t InsertDeleteArrayElements(ValueCell* array, int32_t count, bool insert, 
     const int32_t last = ArrayLastIndex(array);
     if (last < 0 || type == kCellArrayOfArrays)
         return kErrArgNotAnArray;
-    if (count <= 0)
+    // Nothing to do for no elements, a negative position or while an
+    // error is pending; position 0 is refused below.
+    if (count <= 0 || position < 0 || LastLanguageError != 0)
         return 0;
     ProcessVariables* variables = CurrentProcessVariables();
     const int32_t savedIndex = variables->currentIndex;

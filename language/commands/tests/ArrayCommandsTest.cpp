@@ -173,6 +173,32 @@ TEST_F(ArrayCommandsTest, ArraysNamedByPointersSortAsTheirNumbersSay)
     }
 }
 
+TEST_F(ArrayCommandsTest, ElementsAreInsertedAndDeletedWithinTheArray)
+{
+    struct Case {
+        const char* what;
+        const char* line;
+        int16_t error;
+        const char* elements;
+    };
+    const Case cases[] = {
+        {"delete past the end deletes to the end", "Delete from array(a;4;5)", 0, "1,2,3,"},
+        {"insert past the end appends", "Insert in array(a;20;2)", 0, "1,2,3,4,5,0,0,"},
+        {"insert in the middle", "Insert in array(a;2)", 0, "1,0,2,3,4,5,"},
+        {"a negative position does nothing", "Insert in array(a;-1)", 0, "1,2,3,4,5,"},
+        {"nor deletes anything", "Delete from array(a;-2)", 0, "1,2,3,4,5,"},
+        {"delete at position 0", "Delete from array(a;0)", kErrArgIndexOutOfRange, "1,2,3,4,5,"},
+        {"delete above the count", "Delete from array(a;6)", kErrArgIndexOutOfRange, "1,2,3,4,5,"},
+        {"no elements", "Delete from array(a;2;0)", 0, "1,2,3,4,5,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Run({"Longint array(a;0)", "Longint array(a;5)", "For($i;1;5)", "a{$i}:=$i", "End for"}), 0);
+        EXPECT_EQ(Run({c.line}), c.error);
+        EXPECT_EQ(Elements("a"), c.elements);
+    }
+}
+
 TEST_F(ArrayCommandsTest, SortRefusesBeforeChangingAnything)
 {
     struct Case {
