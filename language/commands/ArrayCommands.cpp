@@ -631,6 +631,9 @@ bool DeclareArrayValue(const CommandFrame* frame, int16_t n, uint8_t kind, int32
         declared = DeclareArrayVariable(&cell, kind, count, /*silent=*/false, stringLength, force);
     else
         declared = DeclareTwoDimensionalArray(&cell, kind, count, columns, /*silent=*/false, stringLength);
+    // A declaration that fails (a row of a two-dimensional array among
+    // them) leaves the variable as it was rather than cleared: what it held
+    // is not lost to an error of the new size.
     if (!declared || LastLanguageError != 0) {
         DropTaken(&cell);
         return false;
