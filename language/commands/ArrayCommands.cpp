@@ -1044,18 +1044,92 @@ void CmdInsertOrDeleteElements(CommandFrame* frame)
     WriteTaken(argument, &array);
 }
 
+// Rows of a two-dimensional array are inserted and deleted as their
+// element cells: each row belongs to its cell, so moving the cells moves
+// the rows. A new row is an empty array of row 0's kind, columns and
+// element size (undefined when memory is short).
+int16_t InsertDeleteRows(ValueCell* array, int32_t count, bool insert, int32_t position, int32_t last)
+{
+    Handle block = CellHandle(array, kCellArrayBlockOffset);
+    const int32_t stride = ArrayElementStride(kCellArrayOfArrays, 0);
+    auto at = [&](int32_t i) { return *block + int64_t(i) * stride; };
+    auto resize = [&](int32_t newLast) {
+        if (SetHandleSizeKeepErr(block, int32_t((int64_t(newLast) + 1) * stride)) != 0)
+            return false;
+        SetCellLong(array, kCellArrayLastOffset, newLast);
+        return true;
+    };
+    auto leaveUndefined = [&](int32_t i) {
+        std::memset(at(i), 0, size_t(stride));
+        at(i)[kCellTypeOffset] = char(kCellUndefined);
+    };
+    if (block == nullptr || *block == nullptr || TbGetHandleSize(block) < (int64_t(last) + 1) * stride)
+        return kErrArgNotAnArray;
+    if (insert) {
+        if (position < 1)
+            return kErrArgIndexOutOfRange;
+        position = std::min(position, last + 1);
+        if (int64_t(last) + count > kMaxArrayElements || (int64_t(last) + count + 1) * stride > INT32_MAX
+            || !resize(last + count))
+            return kErrArgArrayMemory;
+        if (last >= position)
+            std::memmove(at(position + count), at(position), size_t(last - position + 1) * size_t(stride));
+        ValueCell row0;
+        ResetCell(&row0);
+        std::memcpy(row0.bytes, at(0), size_t(stride));
+        const uint8_t rowType = CellType(&row0);
+        const int32_t columns = IsArrayCellType(rowType) ? ArrayLastIndex(&row0) : -1;
+        int32_t stringLength = 0;
+        if (rowType == kCellStringArray) {
+            Handle rowBlock = CellHandle(&row0, kCellArrayBlockOffset);
+            int16_t size = 0;
+            if (rowBlock != nullptr && *rowBlock != nullptr && TbGetHandleSize(rowBlock) >= 2)
+                std::memcpy(&size, *rowBlock, sizeof size);
+            stringLength = size - 1;
+        }
+        ResetCell(&row0);   // row 0's own cell, only read
+        for (int32_t i = position; i < position + count; ++i) {
+            // The cell still holds the bytes of a moved row's cell.
+            leaveUndefined(i);
+            if (columns < 0)
+                continue;
+            ValueCell row;
+            ResetCell(&row);
+            if (DeclareArrayVariable(&row, rowType, columns, true, stringLength, true))
+                std::memcpy(at(i), row.bytes, size_t(stride));
+        }
+        return 0;
+    }
+    if (position < 1 || position > last)
+        return kErrArgIndexOutOfRange;
+    count = std::min(count, last - position + 1);
+    for (int32_t i = position; i < position + count; ++i) {
+        ValueCell row;
+        ResetCell(&row);
+        std::memcpy(row.bytes, at(i), size_t(stride));
+        ClearValue(&row);
+    }
+    if (position + count <= last)
+        std::memmove(at(position), at(position + count), size_t(last - position - count + 1) * size_t(stride));
+    // Shrinking the block never fails; the count follows it.
+    (void)resize(last - count);
+    return 0;
+}
+
 } // namespace
 
 int16_t InsertDeleteArrayElements(ValueCell* array, int32_t count, bool insert, int32_t position)
 {
     const uint8_t type = CellType(array);
     const int32_t last = ArrayLastIndex(array);
-    if (last < 0 || type == kCellArrayOfArrays)
+    if (last < 0)
         return kErrArgNotAnArray;
     // Nothing to do for no elements, a negative position or while an
     // error is pending; position 0 is refused below.
     if (count <= 0 || position < 0 || LastLanguageError != 0)
         return 0;
+    if (type == kCellArrayOfArrays)
+        return InsertDeleteRows(array, count, insert, position, last);
     ProcessVariables* variables = CurrentProcessVariables();
     const int32_t savedIndex = variables->currentIndex;
     const int32_t savedElement = variables->currentElement;

@@ -199,6 +199,34 @@ TEST_F(ArrayCommandsTest, ElementsAreInsertedAndDeletedWithinTheArray)
     }
 }
 
+TEST_F(ArrayCommandsTest, RowsOfATwoDimensionalArrayAreInsertedAndDeleted)
+{
+    // Each row as its first column and its size, the rows joined by ",".
+    const std::string rows = "v:=\"\"\nFor($i;1;Array size(t))\nv:=v+Value to text(t{$i}{1})+\"/\""
+                             "+Value to text(Array size(t{$i}))+\",\"\nEnd for";
+    auto lines = [&](std::vector<std::string> before) {
+        before.insert(before.begin(), {"Longint array(t;0;2)", "Longint array(t;3;2)", "t{1}{1}:=11", "t{2}{1}:=21",
+                                          "t{3}{1}:=31"});
+        size_t start = 0;
+        for (size_t end = rows.find('\n'); ; end = rows.find('\n', start)) {
+            before.push_back(rows.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        return before;
+    };
+    ASSERT_EQ(Run(lines({"Insert in array(t;2)"})), 0);
+    EXPECT_EQ(Text("v"), "11/2,0/2,21/2,31/2,");
+    ASSERT_EQ(Run(lines({"Insert in array(t;9;2)", "t{5}{2}:=52"})), 0);
+    EXPECT_EQ(Text("v"), "11/2,21/2,31/2,0/2,0/2,");
+    ASSERT_EQ(Run(lines({"Delete from array(t;1;2)"})), 0);
+    EXPECT_EQ(Text("v"), "31/2,");
+    ASSERT_EQ(Run(lines({"Delete from array(t;2;9)", "Insert in array(t;1)", "t{1}{2}:=12"})), 0);
+    EXPECT_EQ(Text("v"), "0/2,11/2,");
+    EXPECT_EQ(Run({"Delete from array(t;3)"}), kErrArgIndexOutOfRange);
+}
+
 TEST_F(ArrayCommandsTest, SortRefusesBeforeChangingAnything)
 {
     struct Case {
