@@ -222,6 +222,8 @@ void CmdLaunchExternalProcess(CommandFrame* frame)
         if (name == "_KQ_OPTION_CURRENT_DIRECTORY")
             launcher.SetCurrentDirectory(MacText(value));
         else if (name == "_KQ_OPTION_HIDE_CONSOLE")
+            // Kept for the launcher, which starts no console window on this
+            // system either way: "true" as written is enough to carry it.
             launcher.SetHideWindow(value == "true");
         else if (!name.empty()) {
             names.AppendString(MacText(name), /*synchronized=*/false);
