@@ -1,6 +1,7 @@
 // Launch external process, the launch's environment, and shortcuts.
 #include "language/commands/OutsidePrograms.h"
 
+#include "language/commands/ArgumentHandles.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
@@ -206,7 +207,13 @@ void CmdLaunchExternalProcess(CommandFrame* frame)
     if (frame->argumentCount < 1)
         return;
     const std::string commandLine = ArgText(frame, 1);
-    const std::string input = frame->argumentCount >= 2 ? ArgBytes(frame, 2) : std::string();
+    // A text input reaches the program in the system's character set; a
+    // BLOB's bytes go as they are, so that binary input arrives unchanged.
+    std::string input = frame->argumentCount >= 2 ? ArgBytes(frame, 2) : std::string();
+    if (LastLanguageError != 0)
+        return;
+    if (!input.empty() && GetArgValueType(frame, 2) != kCellBlob)
+        input = MacTextToUtf8(input);
     if (LastLanguageError != 0)
         return;
 

@@ -37,6 +37,9 @@ TEST_F(ProcessCommandsTextTest, StatementsReachTheirHandlers)
         {{"v:=0", "Send process variables(0;v;5)"}, "v", "0"},
         {{"Set channel timeout(2)", "v:=1"}, "v", "1"},
         {{"$none:=\"\"", "v:=\"\"", "Launch external process(\"/bin/echo hi\";$none;v)"}, "v", "hi\n"},
+        // A text input goes in the system's character set: the program
+        // reads the two bytes of e-acute, given back as they are.
+        {{"$in:=Character(142)", "v:=\"\"", "Launch external process(\"/usr/bin/od -An -tx1\";$in;v)"}, "v", " c3 a9\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.back());
