@@ -91,6 +91,8 @@ void DropEndedChannels()
             const taskuser* context = GetLanguageContext(i);
             live = context != nullptr && !context->ended && context->creationSerial == it->first;
         }
+        if (!live && it->second.document != 0)
+            (void)TbFSClose(it->second.document);   // written as it went: nothing is lost
         it = live ? std::next(it) : sChannels.erase(it);
     }
 }
