@@ -31,6 +31,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -144,6 +145,28 @@ VText MacText(const std::string& bytes)
     return text;
 }
 
+// Mac Roman bytes of a method's text in the system's character set (UTF-8),
+// whole; a zero byte passes as it is.
+std::string SystemText(const std::string& mac)
+{
+    std::string converted;
+    size_t start = 0;
+    while (start <= mac.size()) {
+        const size_t end = std::min(mac.find('\0', start), mac.size());
+        if (end > start) {
+            const VText text = MacText(mac.substr(start, end - start));
+            std::vector<char> out((end - start) * 3 + 1);
+            text.ToCString(out.data(), int32_t(out.size()), kCharSetUTF8);
+            converted += out.data();
+        }
+        if (end == mac.size())
+            break;
+        converted.push_back('\0');
+        start = end + 1;
+    }
+    return converted;
+}
+
 // What the launcher read from one of the program's pipes, to its end.
 std::string ReadToEnd(VProcessLauncher& launcher, bool error)
 {
@@ -213,7 +236,7 @@ void CmdLaunchExternalProcess(CommandFrame* frame)
     if (LastLanguageError != 0)
         return;
     if (!input.empty() && GetArgValueType(frame, 2) != kCellBlob)
-        input = MacTextToUtf8(input);
+        input = SystemText(input);
     if (LastLanguageError != 0)
         return;
 
