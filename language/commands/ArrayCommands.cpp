@@ -19,6 +19,7 @@
 #include "language/runtime/LinePlans.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
+#include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
 #include "framework/core/HandleHelpers.h"
@@ -511,6 +512,106 @@ bool ReadSortArguments(CommandFrame* frame, std::vector<SortArgument>* arrays)
     return true;
 }
 
+// The k-th number of a direction array (reals, integers or longints) as a
+// real.
+double DirectionAt(const ValueCell* numbers, int32_t k)
+{
+    ValueCell element;
+    ResetCell(&element);
+    GetArrayElementValue(numbers, k, -1, /*copy=*/true, &element);
+    double value = 0;
+    switch (CellType(&element)) {
+    case kCellReal:
+        value = CellReal(&element, kCellValueOffset);
+        break;
+    case kCellInteger:
+        value = CellWord(&element, kCellValueOffset);
+        break;
+    case kCellLongint:
+        value = CellLong(&element, kCellValueOffset);
+        break;
+    default:
+        break;
+    }
+    ClearValue(&element);
+    return value;
+}
+
+// The variable the k-th element of a pointer array points to, read
+// shallow (the variable's own block: cell is forgotten, never released).
+// 0, or the error: 75 for an empty pointer, 76 for a target that is no
+// whole array variable.
+int16_t PointedArray(const ValueCell* pointers, int32_t k, ValueCell* cell)
+{
+    ResetCell(cell);
+    ValueCell element;
+    ResetCell(&element);
+    GetArrayElementValue(pointers, k, -1, /*copy=*/true, &element);
+    const Handle handle = CellType(&element) == kCellPointer ? CellHandle(&element, kCellPointerHandleOffset) : nullptr;
+    PointerRecord target;
+    bool empty = true;
+    if (handle != nullptr && *handle != nullptr && TbGetHandleSize(handle) >= kPointerRecordSize) {
+        std::memcpy(target.bytes, *handle, sizeof target.bytes);
+        empty = std::all_of(target.bytes, target.bytes + kPointerRecordSize, [](uint8_t b) { return b == 0; });
+    }
+    ClearValue(&element);
+    if (empty)
+        return kErrSortUndefinedPointer;
+    VarRef reference;
+    if (!RefFromVariableTarget(target, &reference) || reference.index != kNoIndex)
+        return kErrSortNotAnArray;
+    if (!GetVarRefValue(reference.kind, reference.name, cell, reference.localsOwner)
+        || !IsArrayCellType(CellType(cell)) || LastLanguageError != 0) {
+        ResetCell(cell);
+        return kErrSortNotAnArray;
+    }
+    return 0;
+}
+
+// The pointer form of Sort arrays: a pointer array of n elements and an
+// array of n numbers, the k-th saying what the k-th pointed array does
+// (1 ascending key, -1 descending key, 0 sorted along). Every error is
+// raised before anything is sorted. The pointed arrays are sorted in
+// their own blocks.
+void SortPointedArrays(const ValueCell* pointers, const ValueCell* numbers)
+{
+    const uint8_t numberType = CellType(numbers);
+    if (numberType != kCellRealArray && numberType != kCellIntegerArray && numberType != kCellLongintArray) {
+        RaiseCommandError(kErrSortNotANumberArray);
+        return;
+    }
+    const int32_t n = ArrayLastIndex(pointers);
+    if (ArrayLastIndex(numbers) != n) {
+        RaiseCommandError(kErrSortCountsDiffer);
+        return;
+    }
+    std::vector<int8_t> directions;
+    for (int32_t k = 1; k <= n; ++k) {
+        const double value = DirectionAt(numbers, k);
+        if (value != 1 && value != -1 && value != 0) {
+            RaiseCommandError(kErrSortDirection);
+            return;
+        }
+        directions.push_back(int8_t(value));
+    }
+    std::vector<ValueCell> cells(size_t(n > 0 ? n : 0));
+    std::vector<SortedArray> sorted;
+    for (int32_t k = 1; k <= n; ++k) {
+        ValueCell* cell = &cells[size_t(k - 1)];
+        if (const int16_t error = PointedArray(pointers, k, cell); error != 0) {
+            for (ValueCell& each : cells)
+                ResetCell(&each);
+            RaiseCommandError(error);
+            return;
+        }
+        sorted.push_back(SortedArray{cell, directions[size_t(k - 1)]});
+    }
+    if (const int16_t error = SortMultipleArrays(sorted.data(), int32_t(sorted.size())); error != 0)
+        RaiseCommandError(error);
+    for (ValueCell& each : cells)
+        ResetCell(&each);   // the variables' own blocks
+}
+
 } // namespace
 
 // --- declaration ---
@@ -530,6 +631,9 @@ bool DeclareArrayValue(const CommandFrame* frame, int16_t n, uint8_t kind, int32
         declared = DeclareArrayVariable(&cell, kind, count, /*silent=*/false, stringLength, force);
     else
         declared = DeclareTwoDimensionalArray(&cell, kind, count, columns, /*silent=*/false, stringLength);
+    // A declaration that fails (a row of a two-dimensional array among
+    // them) leaves the variable as it was rather than cleared: what it held
+    // is not lost to an error of the new size.
     if (!declared || LastLanguageError != 0) {
         DropTaken(&cell);
         return false;
@@ -668,6 +772,22 @@ void CmdSortArrays(CommandFrame* frame)
     if (frame->argumentCount < 1) {
         RaiseCommandError(kErrArgNotAnArray);
         return;
+    }
+    if (frame->commandNumber == kCommandSortArrays && frame->argumentCount == 2
+        && !IsMarkerArgument(ArgRecord(frame, 1)) && !IsMarkerArgument(ArgRecord(frame, 2))) {
+        ValueCell pointers;
+        if (!TakeVariable(ArgRecord(frame, 1), &pointers))
+            return;
+        if (CellType(&pointers) == kCellPointerArray) {
+            ValueCell numbers;
+            if (TakeVariable(ArgRecord(frame, 2), &numbers)) {
+                SortPointedArrays(&pointers, &numbers);
+                DropTaken(&numbers);
+            }
+            DropTaken(&pointers);
+            return;
+        }
+        DropTaken(&pointers);
     }
     std::vector<SortArgument> arrays;
     if (!ReadSortArguments(frame, &arrays))
@@ -924,16 +1044,92 @@ void CmdInsertOrDeleteElements(CommandFrame* frame)
     WriteTaken(argument, &array);
 }
 
+// Rows of a two-dimensional array are inserted and deleted as their
+// element cells: each row belongs to its cell, so moving the cells moves
+// the rows. A new row is an empty array of row 0's kind, columns and
+// element size (undefined when memory is short).
+int16_t InsertDeleteRows(ValueCell* array, int32_t count, bool insert, int32_t position, int32_t last)
+{
+    Handle block = CellHandle(array, kCellArrayBlockOffset);
+    const int32_t stride = ArrayElementStride(kCellArrayOfArrays, 0);
+    auto at = [&](int32_t i) { return *block + int64_t(i) * stride; };
+    auto resize = [&](int32_t newLast) {
+        if (SetHandleSizeKeepErr(block, int32_t((int64_t(newLast) + 1) * stride)) != 0)
+            return false;
+        SetCellLong(array, kCellArrayLastOffset, newLast);
+        return true;
+    };
+    auto leaveUndefined = [&](int32_t i) {
+        std::memset(at(i), 0, size_t(stride));
+        at(i)[kCellTypeOffset] = char(kCellUndefined);
+    };
+    if (block == nullptr || *block == nullptr || TbGetHandleSize(block) < (int64_t(last) + 1) * stride)
+        return kErrArgNotAnArray;
+    if (insert) {
+        if (position < 1)
+            return kErrArgIndexOutOfRange;
+        position = std::min(position, last + 1);
+        if (int64_t(last) + count > kMaxArrayElements || (int64_t(last) + count + 1) * stride > INT32_MAX
+            || !resize(last + count))
+            return kErrArgArrayMemory;
+        if (last >= position)
+            std::memmove(at(position + count), at(position), size_t(last - position + 1) * size_t(stride));
+        ValueCell row0;
+        ResetCell(&row0);
+        std::memcpy(row0.bytes, at(0), size_t(stride));
+        const uint8_t rowType = CellType(&row0);
+        const int32_t columns = IsArrayCellType(rowType) ? ArrayLastIndex(&row0) : -1;
+        int32_t stringLength = 0;
+        if (rowType == kCellStringArray) {
+            Handle rowBlock = CellHandle(&row0, kCellArrayBlockOffset);
+            int16_t size = 0;
+            if (rowBlock != nullptr && *rowBlock != nullptr && TbGetHandleSize(rowBlock) >= 2)
+                std::memcpy(&size, *rowBlock, sizeof size);
+            stringLength = size - 1;
+        }
+        ResetCell(&row0);   // row 0's own cell, only read
+        for (int32_t i = position; i < position + count; ++i) {
+            // The cell still holds the bytes of a moved row's cell.
+            leaveUndefined(i);
+            if (columns < 0)
+                continue;
+            ValueCell row;
+            ResetCell(&row);
+            if (DeclareArrayVariable(&row, rowType, columns, true, stringLength, true))
+                std::memcpy(at(i), row.bytes, size_t(stride));
+        }
+        return 0;
+    }
+    if (position < 1 || position > last)
+        return kErrArgIndexOutOfRange;
+    count = std::min(count, last - position + 1);
+    for (int32_t i = position; i < position + count; ++i) {
+        ValueCell row;
+        ResetCell(&row);
+        std::memcpy(row.bytes, at(i), size_t(stride));
+        ClearValue(&row);
+    }
+    if (position + count <= last)
+        std::memmove(at(position), at(position + count), size_t(last - position - count + 1) * size_t(stride));
+    // Shrinking the block never fails; the count follows it.
+    (void)resize(last - count);
+    return 0;
+}
+
 } // namespace
 
 int16_t InsertDeleteArrayElements(ValueCell* array, int32_t count, bool insert, int32_t position)
 {
     const uint8_t type = CellType(array);
     const int32_t last = ArrayLastIndex(array);
-    if (last < 0 || type == kCellArrayOfArrays)
+    if (last < 0)
         return kErrArgNotAnArray;
-    if (count <= 0)
+    // Nothing to do for no elements, a negative position or while an
+    // error is pending; position 0 is refused below.
+    if (count <= 0 || position < 0 || LastLanguageError != 0)
         return 0;
+    if (type == kCellArrayOfArrays)
+        return InsertDeleteRows(array, count, insert, position, last);
     ProcessVariables* variables = CurrentProcessVariables();
     const int32_t savedIndex = variables->currentIndex;
     const int32_t savedElement = variables->currentElement;

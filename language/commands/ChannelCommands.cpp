@@ -1,4 +1,4 @@
-// The communication channel over a serial port.
+// The communication channel: a serial port or a document.
 #include "language/commands/ChannelCommands.h"
 
 #include "language/commands/ArrayArguments.h"
@@ -54,6 +54,7 @@ CharacterMap IdentityMap()
 
 struct ChannelState {
     bool serial = false;
+    int16_t document = 0;   // the channel document's reference (0: none)
     int32_t timeoutTicks = 0;
     // Every byte received as text goes through the input map, every byte
     // sent as text through the output map.
@@ -90,6 +91,8 @@ void DropEndedChannels()
             const taskuser* context = GetLanguageContext(i);
             live = context != nullptr && !context->ended && context->creationSerial == it->first;
         }
+        if (!live && it->second.document != 0)
+            (void)TbFSClose(it->second.document);   // written as it went: nothing is lost
         it = live ? std::next(it) : sChannels.erase(it);
     }
 }
@@ -225,6 +228,17 @@ bool ReceiveFromDocument(void* buffer, int32_t count, int32_t* read, bool quiet)
     return *read > 0;
 }
 
+// The channel document's bytes: the end of the document, or a short read,
+// stops the reading without a message.
+class DocumentSource : public ChannelByteSource {
+public:
+    bool Read(void* buffer, int32_t count) override
+    {
+        int32_t read = 0;
+        return count <= 0 || (ReceiveFromDocument(buffer, count, &read, /*quiet=*/true) && read == count);
+    }
+};
+
 // Sends the bytes over the process's channel; false after a reported error.
 bool SendToChannel(const std::string& bytes)
 {
@@ -284,6 +298,48 @@ void CloseChannel()
     if (channel.serial)
         SerCloseN(PortKey());
     channel.serial = false;
+    if (channel.document != 0)
+        (void)TbFSClose(channel.document);   // written as it went: nothing is lost
+    channel.document = 0;
+}
+
+// Document channels: 10 any existing document, 12 a new text document (an
+// existing one replaced), 13 an existing text document. A document that is
+// not there is created in every mode. The name is the second argument; an
+// empty one asks the user (a cancelled dialog leaves no channel).
+void OpenChannelDocument(CommandFrame* frame, int32_t mode)
+{
+    constexpr uint32_t kTextDocument = 0x54455854;   // 'TEXT'
+    std::string path = frame->argumentCount >= 2 ? ArgPStringText(frame, 2) : std::string();
+    if (path.empty()) {
+        const int16_t err = mode == 12 ? AskSaveDocumentFile(kTextDocument, std::string(), &path)
+                                       : AskOpenDocumentFile(mode == 13 ? kTextDocument : 0, &path);
+        if (err != 0 || path.empty())
+            return;
+    }
+    int16_t probe = 0;
+    const bool exists = TbOpenFileByPath(path.c_str(), kTbPermRead, &probe) == 0;
+    if (exists)
+        (void)TbFSClose(probe);   // only asked whether it is there
+    if (!exists || mode == 12) {
+        int32_t file = kTbNoFile;
+        int32_t err = exists ? TbNativeDelete(path.c_str()) : 0;
+        if (err == 0)
+            err = TbNativeCreateNew(path.c_str(), &file);
+        if (err != 0) {
+            ReportDocumentError(kMessageChannelDocumentCreate, TbOSErrorToMacError(err), path);
+            return;
+        }
+        (void)TbNativeClose(file);   // created empty: nothing to lose
+    }
+    int16_t reference = 0;
+    if (const OSErr open = TbOpenFileByPath(path.c_str(), kTbPermReadWrite, &reference); open != 0) {
+        ReportDocumentError(kMessageChannelDocumentOpen, open, path);
+        return;
+    }
+    (void)TbSetFPos(reference, kTbFromStart, 0);   // the start of an open file: cannot fail
+    Channel().document = reference;
+    SetOKStatus(1);
 }
 
 // The value of argument n: a value argument's cell, or a variable's current
@@ -477,7 +533,7 @@ void CmdSetChannel(CommandFrame* frame)
     case 10:
     case 12:
     case 13:
-        // Document channels are not built: no channel, OK stays 0.
+        OpenChannelDocument(frame, mode);
         return;
     default:
         RaiseCommandError(kErrBadChannelMode);
@@ -495,7 +551,7 @@ void CmdSendPacket(CommandFrame* frame)
 {
     SetOKStatus(0);
     const bool withReference = frame->argumentCount >= 2;
-    CommandDocumentScope document(withReference && NamesDocument(frame) ? DocumentOf(frame) : int16_t(0));
+    CommandDocumentScope document(withReference && NamesDocument(frame) ? DocumentOf(frame) : Channel().document);
     ValueCell text;
     if (!ArgumentValue(frame, withReference ? 2 : 1, &text))
         return;
@@ -524,7 +580,7 @@ void CmdReceivePacket(CommandFrame* frame)
 {
     SetOKStatus(0);
     const bool withReference = frame->argumentCount >= 3;
-    CommandDocumentScope document(withReference && NamesDocument(frame) ? DocumentOf(frame) : int16_t(0));
+    CommandDocumentScope document(withReference && NamesDocument(frame) ? DocumentOf(frame) : Channel().document);
     const int16_t variable = withReference ? 2 : 1;
     const int16_t limit = int16_t(variable + 1);
     if (sCommandDocument != 0) {
@@ -583,13 +639,15 @@ void CmdReceivePacket(CommandFrame* frame)
 void CmdSendVariable(CommandFrame* frame)
 {
     SetOKStatus(0);
+    CommandDocumentScope document(Channel().document);
+    const bool serial = sCommandDocument == 0;
     bool sent = true;
     for (int16_t n = 1; n <= frame->argumentCount && LastLanguageError == 0; ++n) {
         ValueCell value;
         if (!ArgumentValue(frame, n, &value))
             break;
         std::string bytes;
-        const bool encoded = EncodeChannelValue(&value, /*serial=*/true, &bytes);
+        const bool encoded = EncodeChannelValue(&value, serial, &bytes);
         ClearValue(&value);
         // A value the format has no kind for is not sent.
         if (encoded && !SendToChannel(bytes))
@@ -602,16 +660,20 @@ void CmdSendVariable(CommandFrame* frame)
 void CmdReceiveVariable(CommandFrame* frame)
 {
     SetOKStatus(0);
-    if (!Channel().serial) {
+    CommandDocumentScope document(Channel().document);
+    const bool serial = sCommandDocument == 0;
+    if (serial && !Channel().serial) {
         Report(kMessageChannel, kErrNoChannel);
         return;
     }
-    SerialSource source;
+    SerialSource serialSource;
+    DocumentSource documentSource;
+    ChannelByteSource& source = serial ? static_cast<ChannelByteSource&>(serialSource) : documentSource;
     for (int16_t n = 1; n <= frame->argumentCount; ++n) {
         if (LastLanguageError != 0)
             return;
         ChannelValue received;
-        const ChannelReadOutcome outcome = ReadChannelValue(source, /*serial=*/true, &received);
+        const ChannelReadOutcome outcome = ReadChannelValue(source, serial, &received);
         if (outcome == ChannelReadOutcome::Stopped)
             return;
         if (outcome == ChannelReadOutcome::Skipped)

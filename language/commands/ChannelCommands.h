@@ -32,6 +32,9 @@ constexpr int16_t kMessageChannel = 52;
 // The messages of a failed read from and write to the channel's document.
 constexpr int16_t kMessageChannelDocumentRead = 41;
 constexpr int16_t kMessageChannelDocumentWrite = 42;
+// The messages of a channel document that cannot be created or opened.
+constexpr int16_t kMessageChannelDocumentCreate = 26;
+constexpr int16_t kMessageChannelDocumentOpen = 27;
 constexpr int16_t kErrChannelTimeout = -9990;
 constexpr int16_t kErrChannelInterrupted = -9994;
 constexpr int16_t kErrNoChannel = -28;

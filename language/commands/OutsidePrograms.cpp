@@ -1,6 +1,7 @@
 // Launch external process, the launch's environment, and shortcuts.
 #include "language/commands/OutsidePrograms.h"
 
+#include "language/commands/ArgumentHandles.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
@@ -30,6 +31,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -143,6 +145,28 @@ VText MacText(const std::string& bytes)
     return text;
 }
 
+// Mac Roman bytes of a method's text in the system's character set (UTF-8),
+// whole; a zero byte passes as it is.
+std::string SystemText(const std::string& mac)
+{
+    std::string converted;
+    size_t start = 0;
+    while (start <= mac.size()) {
+        const size_t end = std::min(mac.find('\0', start), mac.size());
+        if (end > start) {
+            const VText text = MacText(mac.substr(start, end - start));
+            std::vector<char> out((end - start) * 3 + 1);
+            text.ToCString(out.data(), int32_t(out.size()), kCharSetUTF8);
+            converted += out.data();
+        }
+        if (end == mac.size())
+            break;
+        converted.push_back('\0');
+        start = end + 1;
+    }
+    return converted;
+}
+
 // What the launcher read from one of the program's pipes, to its end.
 std::string ReadToEnd(VProcessLauncher& launcher, bool error)
 {
@@ -206,7 +230,13 @@ void CmdLaunchExternalProcess(CommandFrame* frame)
     if (frame->argumentCount < 1)
         return;
     const std::string commandLine = ArgText(frame, 1);
-    const std::string input = frame->argumentCount >= 2 ? ArgBytes(frame, 2) : std::string();
+    // A text input reaches the program in the system's character set; a
+    // BLOB's bytes go as they are, so that binary input arrives unchanged.
+    std::string input = frame->argumentCount >= 2 ? ArgBytes(frame, 2) : std::string();
+    if (LastLanguageError != 0)
+        return;
+    if (!input.empty() && GetArgValueType(frame, 2) != kCellBlob)
+        input = SystemText(input);
     if (LastLanguageError != 0)
         return;
 
@@ -222,6 +252,8 @@ void CmdLaunchExternalProcess(CommandFrame* frame)
         if (name == "_KQ_OPTION_CURRENT_DIRECTORY")
             launcher.SetCurrentDirectory(MacText(value));
         else if (name == "_KQ_OPTION_HIDE_CONSOLE")
+            // Kept for the launcher, which starts no console window on this
+            // system either way: "true" as written is enough to carry it.
             launcher.SetHideWindow(value == "true");
         else if (!name.empty()) {
             names.AppendString(MacText(name), /*synchronized=*/false);

@@ -289,6 +289,10 @@ void WriteVarArgValue(const uint8_t* argument, ValueCell* cell)
     AssignVariableArgument(argument, cell);
 }
 
+// The typed writers go one road for locals and other variables alike: a
+// variable keeps its kind where the conversion allows it (a fixed-length
+// string takes the text cut to its length, a longint the real truncated),
+// so a typed local behaves as a typed process variable does.
 void SetArgText(const CommandFrame* frame, int16_t n, Handle text)
 {
     SetVarArgTextHandle(frame, n, text);

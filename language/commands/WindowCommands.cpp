@@ -262,6 +262,10 @@ WindowPtr OpenProcessWindow(int32_t type, const Rect& bounds, int16_t layer, boo
     const unsigned char* title, const unsigned char* closeMethod)
 {
     sRemembered.erase(CurrentProcessNumber());   // a chosen form's size and title serve one opening
+    // The toolbox layer creates a window from its definition (the type's
+    // procId) and its close box alone: it has no global creation switch,
+    // no layer option and no last creation parameter to pass, so the
+    // variant flag only asks for the close box here.
     const bool closeBox = variant || (closeMethod != nullptr && closeMethod[0] != 0);
     WindowPtr window = TbNewColorWindow(nullptr, bounds, title != nullptr ? title : reinterpret_cast<const unsigned char*>(""),
         /*visible=*/true, ProcIdOfType(type), TbInFront(), closeBox, 0);

@@ -128,6 +128,105 @@ TEST_F(ArrayCommandsTest, NumberDateAndBooleanKeysSortInTheirOwnOrder)
     EXPECT_EQ(Elements("t"), "e,d,a,b,c,") << "the Boolean stayed at row 2, now e's";
 }
 
+TEST_F(ArrayCommandsTest, ArraysNamedByPointersSortAsTheirNumbersSay)
+{
+    // ages a descending key, names sorted along, ids an ascending key.
+    ASSERT_EQ(Run({"Text array(names;4)", "Longint array(ages;4)", "Integer array(ids;4)", "names{1}:=\"d\"",
+                  "names{2}:=\"b\"", "names{3}:=\"c\"", "names{4}:=\"a\"", "ages{1}:=2", "ages{2}:=1",
+                  "ages{3}:=2", "ages{4}:=1", "ids{1}:=4", "ids{2}:=3", "ids{3}:=2", "ids{4}:=1",
+                  "Pointer array(p;3)", "p{1}:=->ages", "p{2}:=->names", "p{3}:=->ids", "Real array(how;3)",
+                  "how{1}:=-1", "how{2}:=0", "how{3}:=1", "Sort arrays(p;how)"}),
+        0);
+    EXPECT_EQ(Elements("ages"), "2,2,1,1,");
+    EXPECT_EQ(Elements("names"), "c,d,a,b,");
+    EXPECT_EQ(Elements("ids"), "2,4,1,3,");
+
+    struct Case {
+        const char* what;
+        const char* line;
+        int16_t error;
+    };
+    const Case cases[] = {
+        {"directions that are no numbers", "Sort arrays(p;names)", kErrSortNotANumberArray},
+        {"fewer directions than pointers", "Real array(how;2)", kErrSortCountsDiffer},
+        {"a direction of 2", "how{3}:=2", kErrSortDirection},
+        {"an empty pointer", "Pointer array(p;4)", kErrSortUndefinedPointer},
+        {"a pointer to no array", "p{2}:=->x", kErrSortNotAnArray},
+        {"a pointer to an element", "p{2}:=->names{1}", kErrSortNotAnArray},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Run({"x:=1", "Pointer array(p;3)", "p{1}:=->ages", "p{2}:=->names", "p{3}:=->ids",
+                      "Real array(how;3)", "how{1}:=1", "how{2}:=0", "how{3}:=0"}),
+            0);
+        const std::string line = c.line;
+        if (line.rfind("Sort", 0) == 0) {
+            EXPECT_EQ(Run({c.line}), c.error);
+        } else {
+            ASSERT_EQ(Run({c.line}), 0);
+            if (line.rfind("Pointer array(p;4)", 0) == 0)
+                ASSERT_EQ(Run({"Real array(how;4)"}), 0);
+            EXPECT_EQ(Run({"Sort arrays(p;how)"}), c.error);
+        }
+        EXPECT_EQ(Elements("ages"), "2,2,1,1,");
+        EXPECT_EQ(Elements("names"), "c,d,a,b,");
+    }
+}
+
+TEST_F(ArrayCommandsTest, ElementsAreInsertedAndDeletedWithinTheArray)
+{
+    struct Case {
+        const char* what;
+        const char* line;
+        int16_t error;
+        const char* elements;
+    };
+    const Case cases[] = {
+        {"delete past the end deletes to the end", "Delete from array(a;4;5)", 0, "1,2,3,"},
+        {"insert past the end appends", "Insert in array(a;20;2)", 0, "1,2,3,4,5,0,0,"},
+        {"insert in the middle", "Insert in array(a;2)", 0, "1,0,2,3,4,5,"},
+        {"a negative position does nothing", "Insert in array(a;-1)", 0, "1,2,3,4,5,"},
+        {"nor deletes anything", "Delete from array(a;-2)", 0, "1,2,3,4,5,"},
+        {"delete at position 0", "Delete from array(a;0)", kErrArgIndexOutOfRange, "1,2,3,4,5,"},
+        {"delete above the count", "Delete from array(a;6)", kErrArgIndexOutOfRange, "1,2,3,4,5,"},
+        {"no elements", "Delete from array(a;2;0)", 0, "1,2,3,4,5,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Run({"Longint array(a;0)", "Longint array(a;5)", "For($i;1;5)", "a{$i}:=$i", "End for"}), 0);
+        EXPECT_EQ(Run({c.line}), c.error);
+        EXPECT_EQ(Elements("a"), c.elements);
+    }
+}
+
+TEST_F(ArrayCommandsTest, RowsOfATwoDimensionalArrayAreInsertedAndDeleted)
+{
+    // Each row as its first column and its size, the rows joined by ",".
+    const std::string rows = "v:=\"\"\nFor($i;1;Array size(t))\nv:=v+Value to text(t{$i}{1})+\"/\""
+                             "+Value to text(Array size(t{$i}))+\",\"\nEnd for";
+    auto lines = [&](std::vector<std::string> before) {
+        before.insert(before.begin(), {"Longint array(t;0;2)", "Longint array(t;3;2)", "t{1}{1}:=11", "t{2}{1}:=21",
+                                          "t{3}{1}:=31"});
+        size_t start = 0;
+        for (size_t end = rows.find('\n'); ; end = rows.find('\n', start)) {
+            before.push_back(rows.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        return before;
+    };
+    ASSERT_EQ(Run(lines({"Insert in array(t;2)"})), 0);
+    EXPECT_EQ(Text("v"), "11/2,0/2,21/2,31/2,");
+    ASSERT_EQ(Run(lines({"Insert in array(t;9;2)", "t{5}{2}:=52"})), 0);
+    EXPECT_EQ(Text("v"), "11/2,21/2,31/2,0/2,0/2,");
+    ASSERT_EQ(Run(lines({"Delete from array(t;1;2)"})), 0);
+    EXPECT_EQ(Text("v"), "31/2,");
+    ASSERT_EQ(Run(lines({"Delete from array(t;2;9)", "Insert in array(t;1)", "t{1}{2}:=12"})), 0);
+    EXPECT_EQ(Text("v"), "0/2,11/2,");
+    EXPECT_EQ(Run({"Delete from array(t;3)"}), kErrArgIndexOutOfRange);
+}
+
 TEST_F(ArrayCommandsTest, SortRefusesBeforeChangingAnything)
 {
     struct Case {

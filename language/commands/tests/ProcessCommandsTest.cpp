@@ -37,6 +37,9 @@ TEST_F(ProcessCommandsTextTest, StatementsReachTheirHandlers)
         {{"v:=0", "Send process variables(0;v;5)"}, "v", "0"},
         {{"Set channel timeout(2)", "v:=1"}, "v", "1"},
         {{"$none:=\"\"", "v:=\"\"", "Launch external process(\"/bin/echo hi\";$none;v)"}, "v", "hi\n"},
+        // A text input goes in the system's character set: the program
+        // reads the two bytes of e-acute, given back as they are.
+        {{"$in:=Character(142)", "v:=\"\"", "Launch external process(\"/usr/bin/od -An -tx1\";$in;v)"}, "v", " c3 a9\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.back());
@@ -82,6 +85,49 @@ TEST_F(ProcessCommandsTextTest, ShortcutsAreLinksThatResolveToTheirTarget)
         EXPECT_EQ(Run(c.lines), 0);
         EXPECT_EQ(Text(c.variable), c.want);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// A document channel carries typed values: sent into a new document,
+// received back from it after reopening; a receive asking for more values
+// than the document holds fills what it can and leaves OK at 0. Mode 12
+// replaces the document, mode 13 keeps it (and creates one that is
+// missing).
+TEST_F(ProcessCommandsTextTest, DocumentChannelsCarryTheValuesSentToThem)
+{
+    char pattern[] = "/tmp/kq-channel-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string document = "\"" + folder + "/values.txt\"";
+    struct Case {
+        std::vector<std::string> lines;
+        const char* variable;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{"Set channel(12;" + document + ")", "v:=OK"}, "v", "1"},
+        {{"Set channel(12;" + document + ")", "a:=1234", "b:=\"to the document\"", "Send variable(a;b)", "v:=OK",
+             "Set channel(11)"},
+            "v", "1"},
+        {{"Set channel(13;" + document + ")", "a:=0", "b:=\"\"", "c:=5", "Receive variable(a;b)",
+             "v:=Value to text(OK)+\" \"+Value to text(a)+\" \"+b", "Set channel(11)"},
+            "v", "1 1234 to the document"},
+        {{"Set channel(10;" + document + ")", "a:=0", "b:=\"\"", "c:=5", "Receive variable(a;b;c)",
+             "v:=Value to text(OK)+\" \"+Value to text(a)+\" \"+b+\" \"+Value to text(c)", "Set channel(11)"},
+            "v", "0 1234 to the document 5"},
+        {{"Set channel(12;" + document + ")", "Set channel(11)", "Set channel(13;" + document + ")", "a:=7",
+             "Receive variable(a)", "v:=Value to text(OK)+\" \"+Value to text(a)", "Set channel(11)"},
+            "v", "0 7"},
+        {{"Set channel(13;\"" + folder + "/new.txt\")", "v:=OK", "Set channel(11)"}, "v", "1"},
+        {{"Set channel(11)", "v:=OK"}, "v", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front() + " ... " + c.lines.back());
+        ReleaseProcessVariables(CurrentProcessVariables());
+        EXPECT_EQ(Run(c.lines), 0);
+        EXPECT_EQ(Text(c.variable), c.want);
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder + "/new.txt"));
     std::filesystem::remove_all(folder);
 }
 
