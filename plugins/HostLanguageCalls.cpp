@@ -862,11 +862,19 @@ void HostNewProcessCall(HostParamBlock& block)
         return;
     }
     const int32_t stackSize = block.param3 < 0 ? -block.param3 : block.param3;
-    const int16_t process = NewLanguageProcess(&RunProcedure, kFrameworkProcessSlice, stackSize, block.name,
+    // Started as an internal process (-10), then a plug-in's own (-9); the
+    // answer is its process number.
+    constexpr int32_t kPluginProcessKind = -9;
+    const int16_t context = NewLanguageProcess(&RunProcedure, kFrameworkProcessSlice, stackSize, block.name,
         /*keepResourceFile=*/false, kInternalProcessKind, block.pointer);
-    if (process == 0)
+    if (context == 0) {
         block.error = kErrMemory;
-    block.param1 = process;
+        block.param1 = 0;
+        return;
+    }
+    SetProcessKind(context, kPluginProcessKind);
+    const TaskUserBasic* basic = GetBasicContext(context);
+    block.param1 = basic != nullptr ? basic->processNumber : 0;
 }
 
 void HostWaitNextEventCall(HostParamBlock& block)

@@ -217,8 +217,10 @@ void HostProcessInfoCall(HostParamBlock& block)
     block.shortText[0] = 0;
     if (const taskuser* context = FindContextOfProcess(int16_t(process)); context != nullptr)
         PutPascal(block.shortText, context->name + 1, context->name[0], kShortTextMax);
-    int32_t mode = kProcessTimeTotalOnly;
-    block.param3 = int32_t(GetProcessTime(int16_t(process), &mode));
+    // Its two times: the whole time it ran and the recent time (kept).
+    int32_t recent = kProcessTimeKeepRecent;
+    block.param3 = int32_t(GetProcessTime(int16_t(process), &recent));
+    block.param4 = recent;
 }
 
 void HostCountProcessesCall(HostParamBlock& block)
