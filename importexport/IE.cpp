@@ -49,6 +49,9 @@
 
 namespace ieengine {
 
+// The dialogs' delegate (set by the program).
+IE_DialogDelegate& DialogsDelegate();
+
 int16_t FileError(int error)
 {
     switch (error) {
@@ -862,7 +865,7 @@ bool IE::DeleteSelectionFirst(int16_t table)
     return error == 0;
 }
 
-bool IE::ImportRow(size_t row)
+bool IE::ImportRow(size_t row, void* form)
 {
     const int16_t table = fSettings.table;
     const DatabaseProcess& process = CurrentDatabaseProcess();
@@ -886,7 +889,7 @@ bool IE::ImportRow(size_t row)
         }
     }
     TableState* state = GetTableState(table);
-    if (!SaveCurrentRecord(table, nullptr, false))
+    if (!SaveCurrentRecord(table, form, false))
         return false;   // reported by the save
     if (state->recordNumber >= 0) {
         // The imported records become the selection, in document order.
@@ -921,18 +924,29 @@ bool IE::Import()
         UnloadCurrentRecord(table);
         return done;
     }
-    const size_t count = fSettings.format == kFormatNative ? fNative.records.size() : fDocument.rows.size();
-    for (size_t row = 0; row < count; ++row) {
-        if (!(fSettings.format == kFormatNative ? ImportNativeRow(row) : ImportRow(row))) {
-            // What the server refused (reported with its error) stops the
-            // import; the records saved before it stay, and are the
-            // selection, which says how many came in.
-            UnloadCurrentRecord(table);
+    // Through a form, each record is saved as the form saves it: its
+    // objects and methods hear the record-save event first. A form that
+    // does not open imports nothing (the records would not be evaluated).
+    void* form = nullptr;
+    if (fSettings.useForm != 0 && fSettings.format != kFormatNative) {
+        form = DialogsDelegate().OpenRecordForm(table, fSettings.formPosition);
+        if (form == nullptr) {
+            Report(kMessageImportProblem, kIEErrNoForm,
+                "form " + std::to_string(fSettings.formPosition) + " of the table does not open; nothing was imported");
             return false;
         }
     }
+    const size_t count = fSettings.format == kFormatNative ? fNative.records.size() : fDocument.rows.size();
+    bool done = true;
+    for (size_t row = 0; row < count && done; ++row)
+        done = fSettings.format == kFormatNative ? ImportNativeRow(row) : ImportRow(row, form);
+    // What the server or the form refused (reported with its error) stops
+    // the import; the records saved before it stay, and are the selection,
+    // which says how many came in.
     UnloadCurrentRecord(table);
-    return true;
+    if (form != nullptr)
+        DialogsDelegate().CloseRecordForm(form);
+    return done;
 }
 
 bool IE::CheckValues()
@@ -1084,6 +1098,11 @@ namespace ieengine {
 
 NullIE_DialogDelegate sNullDialogs;
 IE_DialogDelegate* sDialogs = &sNullDialogs;
+
+IE_DialogDelegate& DialogsDelegate()
+{
+    return *sDialogs;
+}
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kDialogsSlotListed = (RegisterDelegateSlot("IE_DialogDelegate",
     [](const void*) { return sDialogs != &sNullDialogs; }, nullptr), true);

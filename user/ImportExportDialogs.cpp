@@ -18,9 +18,13 @@
 
 #include "db/TableState.h"
 
+#include "forms/runtime/VFormContext.h"
+
+#include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
 #include "structure/UserAccess.h"
 
+#include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
@@ -170,6 +174,81 @@ int16_t SelectedKind(hier::HListRecord* list)
     hier::HListUpdateIfDirty(list);
     const hier::HListItem* item = hier::HListGetSelectedItem(list);
     return item != nullptr && item->kind > 0 ? item->kind : int16_t(0);
+}
+
+// The table's forms a user may choose (those not kept out of the lists),
+// one row each, the row's kind the form's position.
+void FillFormRows(hier::HListRecord* list, int16_t table)
+{
+    if (list->magic == 0) {
+        hier::HListInit(list, 0, 31);
+        list->dialogList = 0;
+    } else {
+        hier::HListClear(list);
+    }
+    const VTableDef* definition = TableDefOf(table);
+    const VFormList* forms = definition != nullptr ? definition->Forms() : nullptr;
+    for (int16_t p = 1; forms != nullptr && p <= forms->CountForms(); ++p) {
+        if (forms->IsNotOffered(p))
+            continue;
+        unsigned char name[32] = {};
+        forms->FormName(p, name);
+        (void)hier::HListAppendItem(list, name, p, 0, 0, 0, 0, 0, &list->firstItem,
+            &list->lastItem);   // a list short of memory shows fewer rows
+    }
+    hier::HListRebuildVisible(list);
+}
+
+// Selects the row of the kind (none when no row has it).
+void SelectKind(hier::HListRecord* list, int16_t kind)
+{
+    for (int32_t row = 1;; ++row) {
+        hier::HListItem* item = hier::HListGetItemAt(list, row);
+        if (item == nullptr)
+            return;
+        if (item->kind == kind) {
+            (void)hier::HListSelectItem(list, item, 0, hier::HListNoScrollAnchor());   // unselected: none chosen
+            return;
+        }
+    }
+}
+
+// What a form's objects show, in the form's order: a field of the form's
+// own table, or a variable (an entered or shown variable object).
+struct FormTarget {
+    int16_t field = 0;
+    std::string variable;
+};
+
+std::vector<FormTarget> FormTargets(int16_t table, int16_t position)
+{
+    std::vector<FormTarget> targets;
+    const VTableDef* definition = TableDefOf(table);
+    VFormContext context(table);
+    if (definition == nullptr || !context.LoadForm(position) || context.FormRecord() == nullptr)
+        return targets;
+    for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next()) {
+        const FormObject& object = *it.Current();
+        FormTarget target;
+        if (object.kind == FormObjectKind::kField && object.block.size() >= size_t(kFieldObjectTable + 1)
+            && object.block[kFieldObjectTable] == 0) {
+            int16_t field = 0;
+            std::memcpy(&field, object.block.data() + kFieldObjectNumber, 2);
+            if (!definition->IsValidField(field))
+                continue;
+            target.field = field;
+        } else if (object.kind == FormObjectKind::kActive && object.objectType <= 1
+            && object.block.size() > size_t(kActiveName + kActiveNameMax)) {
+            const uint8_t length = std::min<uint8_t>(object.block[kActiveName], uint8_t(kActiveNameMax));
+            target.variable.assign(reinterpret_cast<const char*>(object.block.data() + kActiveName + 1), length);
+            if (target.variable.empty())
+                continue;
+        } else {
+            continue;
+        }
+        targets.push_back(std::move(target));
+    }
+    return targets;
 }
 
 // An item hit of a dialog whose Cancel ends it and whose accept needs
@@ -365,6 +444,8 @@ void TakeTextOptions(const IE_Settings& from, IE_Settings* to)
     to->columnTitles = from.columnTitles;
     to->firstLine = from.firstLine;
     to->importMode = from.importMode;
+    to->useForm = from.useForm;
+    to->formPosition = from.formPosition;
     to->createTable = from.createTable;
     to->newTableName = from.newTableName;
 }
@@ -441,6 +522,7 @@ public:
     ~AImportDialog() override
     {
         hier::HListDispose(&fFields);
+        hier::HListDispose(&fForms);
         if (sShownImport == this)
             sShownImport = nullptr;
     }
@@ -467,11 +549,79 @@ protected:
         (void)ShowDialogObjects(Record(), "ck_Create", false,   // hidden already: nothing to do
             CanAccessDesign() && structure != nullptr && structure->CountTables() < kMaxTables);
         ShowNewTable();
+        ShowImportMode();
+        FillFormRows(&fForms, fSettings.table);
+        SelectKind(&fForms, fSettings.formPosition);
+        SetDialogListVariable(Record(), "l_Form", fForms);
     }
-    void AfterOpen() override { UpdateOkButton(); }
+    void AfterOpen() override
+    {
+        // The objects shown or hidden once the form is open.
+        ShowColumnsMode();
+        UpdateOkButton();
+    }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
 
 private:
+    // What becomes of the records: added (rb_Create), the table's
+    // selection replaced by them (rb_Replace), or only read (rb_Update).
+    void ShowImportMode()
+    {
+        SetDialogNumber(Record(), "rb_Create", fSettings.importMode == kImportCreate ? 1 : 0);
+        SetDialogNumber(Record(), "rb_Replace", fSettings.importMode == kImportReplace ? 1 : 0);
+        SetDialogNumber(Record(), "rb_Update", fSettings.importMode == kImportUpdate ? 1 : 0);
+    }
+    // The columns go to fields chosen one by one (t_Mode 1, the fields in
+    // l_Fields) or to what a form's objects show (t_Mode 2, the forms in
+    // l_Form), the records then saved through that form. A table to make
+    // takes its columns by field.
+    bool ByForm() const { return fSettings.useForm != 0 && fSettings.createTable == 0; }
+    void ShowColumnsMode()
+    {
+        SetDialogNumber(Record(), "t_Mode", ByForm() ? 2 : 1);
+        (void)EnableDialogObject(Record(), "t_Mode", fSettings.createTable == 0);   // the state stays when unchanged
+        (void)ShowDialogObjects(Record(), "l_Fields", true, !ByForm());   // shown already: nothing to do
+        (void)ShowDialogObjects(Record(), "l_Form", true, ByForm());      // hidden already: nothing to do
+    }
+    // The columns take the targets of the chosen form's objects, in the
+    // form's order; columns beyond its objects take none.
+    void TargetsFromForm()
+    {
+        const std::vector<FormTarget> targets = FormTargets(fSettings.table, fSettings.formPosition);
+        for (size_t i = 0; i < fSettings.importColumns.size(); ++i) {
+            IE_Field& column = fSettings.importColumns[i];
+            column.table = i < targets.size() && targets[i].field > 0 ? fSettings.table : int16_t(0);
+            column.field = i < targets.size() ? targets[i].field : int16_t(0);
+            column.variable = i < targets.size() ? targets[i].variable : std::string();
+        }
+        fSettings.columnsStored = true;
+        fCurrent = 0;
+    }
+    // Between the two: the columns' fields are kept aside while a form
+    // gives them, and given back when the fields are chosen again.
+    void ColumnsModeChosen(bool byForm)
+    {
+        if (byForm == ByForm() || fSettings.createTable != 0) {
+            ShowColumnsMode();
+            return;
+        }
+        if (byForm) {
+            fFieldSnapshot = fSettings.importColumns;
+            fSettings.useForm = 1;
+            TargetsFromForm();
+        } else {
+            fSettings.useForm = 0;
+            for (size_t i = 0; i < fSettings.importColumns.size() && i < fFieldSnapshot.size(); ++i) {
+                IE_Field& column = fSettings.importColumns[i];
+                column.table = fFieldSnapshot[i].table;
+                column.field = fFieldSnapshot[i].field;
+                column.variable = fFieldSnapshot[i].variable;
+            }
+            fCurrent = 0;
+        }
+        ShowColumnsMode();
+        fReportAfterDrawing = true;
+    }
     // The name of the table to make (v_TableName), shown only while one is
     // to be made (ck_Create).
     void ShowNewTable()
@@ -499,8 +649,9 @@ private:
     }
     void UpdateOkButton()
     {
-        bool targeted = false;
-        // Into a table to make, every column goes (into a field of its own).
+        // Into a table to make, every column goes (into a field of its own);
+        // through a form, the form's methods may fill the record.
+        bool targeted = ByForm() && !fSettings.importColumns.empty();
         for (const IE_Field& column : fSettings.importColumns)
             targeted = targeted || column.HasTarget() || fSettings.createTable != 0;
         // False only when the button's state stays as it was.
@@ -533,6 +684,8 @@ private:
         fSettings.columnsStored = false;
         fCurrent = 0;
         (void)fEngine.AnalyseDocument();   // reported when the document does not read so
+        if (ByForm())
+            TargetsFromForm();
         SetDialogText(Record(), "v_Format", FormatNameOf(format));
         ShowRecordCount();
         UpdateOkButton();
@@ -546,6 +699,8 @@ private:
         fSettings.columnsStored = false;
         fCurrent = 0;
         (void)fEngine.AnalyseDocument();   // reported when the document does not read so
+        if (ByForm())
+            TargetsFromForm();
         ShowRecordCount();
         UpdateOkButton();
         fReportAfterDrawing = true;
@@ -588,6 +743,10 @@ private:
         fOptions.Show(Record(), fSettings);
         SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
         ShowNewTable();
+        ShowImportMode();
+        SelectKind(&fForms, fSettings.formPosition);
+        SetDialogListVariable(Record(), "l_Form", fForms);
+        ShowColumnsMode();
         ReportOutputLine("import settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
         fReportAfterDrawing = true;
     }
@@ -598,6 +757,9 @@ private:
     IE_Settings& fSettings;
     IE& fEngine;
     hier::HListRecord fFields;
+    hier::HListRecord fForms;
+    // The columns as their fields were chosen, kept while a form gives them.
+    std::vector<IE_Field> fFieldSnapshot;
     DelimiterOptions fOptions;
     size_t fCurrent = 0;
     Rect fBounds{};
@@ -783,6 +945,16 @@ void AImportDialog::ReportColumns()
     for (size_t c = 0; c < fSettings.importColumns.size(); ++c)
         line += " " + std::to_string(ItemWidth(c)) + "px/" + std::to_string(fSettings.importColumns[c].width);
     ReportOutputLine(line);
+    // And what each column goes to, the form's when one gives them.
+    std::string targets = ByForm() ? "import targets of form " + std::to_string(fSettings.formPosition) + ":"
+                                   : std::string("import targets:");
+    for (size_t c = 0; c < fSettings.importColumns.size(); ++c) {
+        const IE_Field& column = fSettings.importColumns[c];
+        targets += " " + (column.HasFieldTarget() ? FieldReferenceText(column.table, column.field)
+                : !column.variable.empty()       ? column.variable
+                                                 : std::string("-"));
+    }
+    ReportOutputLine(targets);
 }
 
 bool AImportDialog::CanMakeNewTable()
@@ -820,8 +992,19 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
     if (!OwnItemHit(name, cancelled, finished, &object, &result))
         return result;
     if (object == "ck_Create") {
+        // A table to make takes its columns by field.
+        if (ByForm())
+            ColumnsModeChosen(false);
         fSettings.createTable = GetDialogNumber(Record(), "ck_Create") != 0 ? 1 : 0;
         ShowNewTable();
+        ShowColumnsMode();
+    }
+    if (object == "rb_Create" || object == "rb_Replace" || object == "rb_Update") {
+        if (GetDialogNumber(Record(), object) != 0)
+            fSettings.importMode = object == "rb_Create" ? kImportCreate
+                : object == "rb_Replace"                ? kImportReplace
+                                                        : kImportUpdate;
+        ShowImportMode();
     }
     // What was typed into the options counts before the object: the
     // document read again by them (or by the other format chosen), its
@@ -835,8 +1018,16 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         fOptions.Show(Record(), fSettings);
     }
     if (object == "l_Fields") {
-        if (const int16_t field = SelectedKind(&fFields); field > 0)
+        if (const int16_t field = SelectedKind(&fFields); field > 0 && !ByForm())
             AssignListField(field);
+    } else if (object == "t_Mode") {
+        ColumnsModeChosen(GetDialogNumber(Record(), "t_Mode") == 2);
+    } else if (object == "l_Form") {
+        if (const int16_t position = SelectedKind(&fForms); position > 0 && ByForm()) {
+            fSettings.formPosition = position;
+            TargetsFromForm();
+            fReportAfterDrawing = true;
+        }
     } else if (object == "b_Split") {
         Split();
     } else if (object == "f_Text" || object == "f_Fixed") {

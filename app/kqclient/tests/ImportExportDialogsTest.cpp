@@ -51,6 +51,14 @@ constexpr int32_t kLoadH = 59;
 constexpr int32_t kSaveH = 155;
 constexpr int32_t kImportLoadH = 155;
 constexpr int32_t kImportSaveH = 251;
+// The Form tab over the lists, the form list's row of the form "Imports",
+// and the radio buttons of what becomes of the records.
+constexpr int32_t kFormTabH = 83;
+constexpr int32_t kModeTabV = 91;
+constexpr int32_t kImportsForm = 5;
+constexpr int32_t kImportModeV = 409;
+constexpr int32_t kReplaceH = 328;
+constexpr int32_t kOnlyReadH = 498;
 
 class ImportExportDialogsTest : public kqtest::AnsweredDialogTest {
 protected:
@@ -365,6 +373,48 @@ TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedF
         (std::vector<std::string>{"922.0|Hillview", "921.0|Lakeside"}))
         << output;
     EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" > 920").empty()) << output;
+}
+
+
+// Through the Form tab the columns go to what the chosen form's objects
+// show, in the form's order (the city's name, its number, the note
+// variable), and each record is saved through the form: its method writes
+// the name in capitals with the note after it. Replacing the selection
+// deletes the records selected before (none, when the dialog opens on the
+// table); only reading them stores nothing and deletes nothing.
+TEST_F(ImportExportDialogsTest, TheFormTabSavesTheRecordsThroughTheFormAndOnlyReadingStoresNone)
+{
+    const std::string document = fFolder + "/north.txt";
+    std::ofstream(document, std::ios::binary) << "Lakeside\t931\tnorth\r\nHillview\t932\tsouth\r\n";
+    const std::vector<std::string> before = SqliteRows(Store(), "SELECT count(*) FROM \"Cities\"");
+    const std::string targets = "kqclient: import targets of form ";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{"kqclient: import columns at ",
+             [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kFormTabH, kModeTabV); }},
+            {targets + "1:",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kFieldsH, FieldRowV(kImportsForm)); }},
+            {targets + "5:", [](const DialogWindow& w, const std::string& line) {
+                 if (line.find(": [Cities]Name [Cities]Number vImpNote") == std::string::npos)
+                     return kqtest::kEscapeKey;   // not the form's objects: cancelled
+                 return Click(w, kReplaceH, kImportModeV) + kqtest::kIdle + Click(w, kImportOkH, kImportButtonsV);
+             }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" > 930 ORDER BY \"Number\""),
+        (std::vector<std::string>{"931|LAKESIDEnorth", "932|HILLVIEWsouth"}))
+        << output;
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(SqliteRows(Store(), "SELECT count(*) - 2 FROM \"Cities\""), before) << output;
+    // Only read: nothing stored, nothing deleted.
+    const std::string again = fFolder + "/south.txt";
+    std::ofstream(again, std::ios::binary) << "941\tRiverside\r\n942\tWoodvale\r\n";
+    const std::string read = RunAnswering({"--show-dialog", "Import;Cities;" + again}, "Import",
+        {{"kqclient: import columns at ", [](const DialogWindow& w, const std::string&) {
+             return kqtest::kIdle + Click(w, kOnlyReadH, kImportModeV) + kqtest::kIdle + Click(w, kImportOkH, kImportButtonsV);
+         }}});
+    EXPECT_NE(read.find("kqclient: dialog Import: 0 records imported from " + again + "\n"), std::string::npos) << read;
+    EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" > 940").empty()) << read;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT count(*) - 2 FROM \"Cities\""), before) << read;
 }
 
 } // namespace import_export_dialogs_test
