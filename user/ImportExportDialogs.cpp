@@ -426,6 +426,19 @@ private:
     std::string fShownFirstLine;
 };
 
+// The option pages of a format, tab by tab: the delimiters and the lines
+// (page 1), the pad characters (page 2). The page of tab n (from 1; a tab
+// beyond the format's last gives its last page).
+int16_t OptionPageOfTab(uint8_t format, int32_t tab)
+{
+    static constexpr int16_t kTextPages[] = {1, 2};
+    static constexpr int16_t kOtherPages[] = {1};
+    const bool text = format == kFormatText || format == kFormatFixedText;
+    const int16_t* pages = text ? kTextPages : kOtherPages;
+    const int32_t count = text ? int32_t(std::size(kTextPages)) : int32_t(std::size(kOtherPages));
+    return pages[std::clamp<int32_t>(tab, 1, count) - 1];
+}
+
 // --- settings files ---
 
 // The options a settings file gives an import besides its format and
@@ -445,6 +458,7 @@ void TakeTextOptions(const IE_Settings& from, IE_Settings* to)
     to->firstLine = from.firstLine;
     to->importMode = from.importMode;
     to->useForm = from.useForm;
+    to->advanced = from.advanced;
     to->formPosition = from.formPosition;
     to->createTable = from.createTable;
     to->newTableName = from.newTableName;
@@ -558,11 +572,29 @@ protected:
     {
         // The objects shown or hidden once the form is open.
         ShowColumnsMode();
+        BuildPageTabs();
         UpdateOkButton();
     }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
 
 private:
+    // The option pages: with More options (ck_Advanced, the settings'
+    // advanced flag) the tabs t_Page choose among the format's pages;
+    // without it the tabs are hidden and the first page shows.
+    void BuildPageTabs()
+    {
+        const bool advanced = fSettings.advanced != 0;
+        SetDialogNumber(Record(), "ck_Advanced", advanced ? 1 : 0);
+        (void)EnableDialogObject(Record(), "t_Page", advanced);        // the state stays when unchanged
+        (void)ShowDialogObjects(Record(), "t_Page", false, advanced);  // shown already: nothing to do
+        SetDialogNumber(Record(), "t_Page", 1);
+        ShowPage(1);
+    }
+    void ShowPage(int32_t tab)
+    {
+        GotoDialogPage(Record(), OptionPageOfTab(fSettings.format, tab));
+        ReportOutputLine("import options page " + std::to_string(GetDialogPage(Record())));
+    }
     // What becomes of the records: added (rb_Create), the table's
     // selection replaced by them (rb_Replace), or only read (rb_Update).
     void ShowImportMode()
@@ -686,6 +718,7 @@ private:
         (void)fEngine.AnalyseDocument();   // reported when the document does not read so
         if (ByForm())
             TargetsFromForm();
+        BuildPageTabs();
         SetDialogText(Record(), "v_Format", FormatNameOf(format));
         ShowRecordCount();
         UpdateOkButton();
@@ -747,6 +780,7 @@ private:
         SelectKind(&fForms, fSettings.formPosition);
         SetDialogListVariable(Record(), "l_Form", fForms);
         ShowColumnsMode();
+        BuildPageTabs();
         ReportOutputLine("import settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
         fReportAfterDrawing = true;
     }
@@ -998,6 +1032,12 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         fSettings.createTable = GetDialogNumber(Record(), "ck_Create") != 0 ? 1 : 0;
         ShowNewTable();
         ShowColumnsMode();
+    }
+    if (object == "ck_Advanced") {
+        fSettings.advanced = GetDialogNumber(Record(), "ck_Advanced") != 0 ? 1 : 0;
+        BuildPageTabs();
+    } else if (object == "t_Page") {
+        ShowPage(GetDialogNumber(Record(), "t_Page"));
     }
     if (object == "rb_Create" || object == "rb_Replace" || object == "rb_Update") {
         if (GetDialogNumber(Record(), object) != 0)

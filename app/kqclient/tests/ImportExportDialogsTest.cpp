@@ -59,6 +59,13 @@ constexpr int32_t kImportsForm = 5;
 constexpr int32_t kImportModeV = 409;
 constexpr int32_t kReplaceH = 328;
 constexpr int32_t kOnlyReadH = 498;
+// The option pages' tab of the pad characters, and the pad of letters on
+// it; More options.
+constexpr int32_t kPaddingTabH = 756;
+constexpr int32_t kPageTabV = 45;
+constexpr int32_t kPadLettersV = 77;
+constexpr int32_t kMoreOptionsH = 656;
+constexpr int32_t kMoreOptionsV = 409;
 
 class ImportExportDialogsTest : public kqtest::AnsweredDialogTest {
 protected:
@@ -111,8 +118,9 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
         {{columns, [](const DialogWindow& w, const std::string&) {
              // The names padded with dots (46), read as fixed-width text.
-             return Click(w, 860, 237) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("46")
-                 + kqtest::kIdle + Click(w, kFixedH, kFormatButtonsV);
+             return Click(w, kPaddingTabH, kPageTabV) + kqtest::kIdle + Click(w, 860, kPadLettersV)
+                 + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("46") + kqtest::kIdle
+                 + Click(w, kFixedH, kFormatButtonsV);
          }},
             {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
@@ -253,8 +261,9 @@ TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImpor
     // and is cancelled.
     const std::string saved = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
         {{columns, [](const DialogWindow& w, const std::string&) {
-             return Click(w, 860, 237) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("46")
-                 + kqtest::kIdle + Click(w, kFixedH, kFormatButtonsV);
+             return Click(w, kPaddingTabH, kPageTabV) + kqtest::kIdle + Click(w, 860, kPadLettersV)
+                 + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("46") + kqtest::kIdle
+                 + Click(w, kFixedH, kFormatButtonsV);
          }},
             {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
@@ -396,8 +405,13 @@ TEST_F(ImportExportDialogsTest, TheFormTabSavesTheRecordsThroughTheFormAndOnlyRe
             {targets + "5:", [](const DialogWindow& w, const std::string& line) {
                  if (line.find(": [Cities]Name [Cities]Number vImpNote") == std::string::npos)
                      return kqtest::kEscapeKey;   // not the form's objects: cancelled
-                 return Click(w, kReplaceH, kImportModeV) + kqtest::kIdle + Click(w, kImportOkH, kImportButtonsV);
+                 // The pads' page, then fewer options: the first page again.
+                 return Click(w, kPaddingTabH, kPageTabV) + kqtest::kIdle + Click(w, kMoreOptionsH, kMoreOptionsV)
+                     + kqtest::kIdle + Click(w, kReplaceH, kImportModeV) + kqtest::kIdle
+                     + Click(w, kImportOkH, kImportButtonsV);
              }}});
+    EXPECT_NE(output.find("kqclient: import options page 2\nkqclient: import options page 1\n"), std::string::npos)
+        << output;
     EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
         << output;
     EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" > 930 ORDER BY \"Number\""),
