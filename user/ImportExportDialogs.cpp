@@ -251,6 +251,39 @@ std::vector<FormTarget> FormTargets(int16_t table, int16_t position)
     return targets;
 }
 
+// The export columns a form's objects give, in the form's order: a column
+// for each field (but subtables, pictures and BLOBs) and each variable.
+std::vector<IE_Field> ExportColumnsOfForm(int16_t table, int16_t position)
+{
+    std::vector<IE_Field> columns;
+    const VTableDef* definition = TableDefOf(table);
+    if (definition == nullptr)
+        return columns;
+    for (const FormTarget& target : FormTargets(table, position)) {
+        IE_Field column;
+        if (target.field > 0) {
+            const int16_t type = definition->FieldType(target.field);
+            if (type == kColumnPicture || type == kColumnSubtable || type == kColumnBlob)
+                continue;
+            unsigned char name[32] = {};
+            definition->FieldName(target.field, name);
+            column.kind = IE_FieldKind::kCrit;
+            column.table = table;
+            column.field = target.field;
+            column.type = type;
+            column.name = PascalText(name);
+            column.width = DefaultColumnWidth(type, definition->AlphaLength(target.field));
+        } else {
+            column.kind = IE_FieldKind::kVar;
+            column.variable = target.variable;
+            column.type = kColumnAlpha;
+            column.width = DefaultColumnWidth(kColumnAlpha, 0);
+        }
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
 // An item hit of a dialog whose Cancel ends it and whose accept needs
 // nothing more: false when that settles it (*result the answer), else the
 // object's name for the dialog's own handling.
@@ -1097,7 +1130,11 @@ public:
         : ADialKQ(kExportDialogFormName), fSettings(settings), fEngine(engine)
     {
     }
-    ~AExportDialog() override { hier::HListDispose(&fFields); }
+    ~AExportDialog() override
+    {
+        hier::HListDispose(&fFields);
+        hier::HListDispose(&fForms);
+    }
 
 protected:
     void BeforeOpen() override
@@ -1112,9 +1149,13 @@ protected:
             fSettings.allRecords = 1;
         FillColumnRows();
         SetDialogListVariable(Record(), "l_Fields", fFields);
+        FillFormRows(&fForms, fSettings.table);
+        SelectKind(&fForms, fSettings.formPosition);
+        SetDialogListVariable(Record(), "l_Form", fForms);
         ShowRecordCount();
         ShowOptions();
     }
+    void AfterOpen() override { ShowColumnsMode(); }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
     {
         if (cancelled)
@@ -1145,6 +1186,13 @@ protected:
             SaveSettingsFile();
         } else if (object == "b_Load") {
             LoadSettingsFile();
+        } else if (object == "t_Mode") {
+            ColumnsModeChosen(GetDialogNumber(Record(), "t_Mode") == 2);
+        } else if (object == "l_Form") {
+            if (const int16_t position = SelectedKind(&fForms); position > 0 && fSettings.useForm != 0) {
+                fSettings.formPosition = position;
+                ColumnsFromForm();
+            }
         } else {
             (void)fOptions.Take(Record(), object, fSettings);   // any other object changes no option
         }
@@ -1154,6 +1202,49 @@ protected:
     }
 
 private:
+    // The columns are the fields chosen (t_Mode 1) or what the objects of a
+    // form chosen in l_Form show (t_Mode 2), each record then loaded
+    // through that form; the columns chosen by field are kept aside
+    // meanwhile and given back.
+    void ShowColumnsMode()
+    {
+        SetDialogNumber(Record(), "t_Mode", fSettings.useForm != 0 ? 2 : 1);
+        (void)ShowDialogObjects(Record(), "l_Fields", true, fSettings.useForm == 0);   // shown already: nothing to do
+        (void)ShowDialogObjects(Record(), "l_Form", true, fSettings.useForm != 0);     // hidden already: nothing to do
+    }
+    void ColumnsModeChosen(bool byForm)
+    {
+        if (byForm != (fSettings.useForm != 0)) {
+            if (byForm) {
+                fFieldSnapshot = fSettings.exportColumns;
+                fSettings.useForm = 1;
+                ColumnsFromForm();
+            } else {
+                fSettings.useForm = 0;
+                fSettings.exportColumns = fFieldSnapshot;
+                if (fSettings.exportColumns.empty())
+                    fEngine.DefaultExportColumns();
+                ColumnsShown();
+            }
+        }
+        ShowColumnsMode();
+    }
+    void ColumnsFromForm()
+    {
+        fSettings.exportColumns = ExportColumnsOfForm(fSettings.table, fSettings.formPosition);
+        ColumnsShown();
+    }
+    // The columns listed again, and said for whoever follows the dialog.
+    void ColumnsShown()
+    {
+        FillColumnRows();
+        SetDialogListVariable(Record(), "l_Fields", fFields);
+        std::string said = fSettings.useForm != 0 ? "export columns of form " + std::to_string(fSettings.formPosition) + ":"
+                                                  : std::string("export columns:");
+        for (const IE_Field& column : fSettings.exportColumns)
+            said += " " + (column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable);
+        ReportOutputLine(said);
+    }
     void FillColumnRows()
     {
         if (fFields.magic == 0) {
@@ -1213,6 +1304,9 @@ private:
         SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
         FillColumnRows();
         SetDialogListVariable(Record(), "l_Fields", fFields);
+        SelectKind(&fForms, fSettings.formPosition);
+        SetDialogListVariable(Record(), "l_Form", fForms);
+        ShowColumnsMode();
         ShowRecordCount();
         ShowOptions();
         ReportOutputLine("export settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
@@ -1221,6 +1315,8 @@ private:
     IE_Settings& fSettings;
     IE& fEngine;
     hier::HListRecord fFields;
+    hier::HListRecord fForms;
+    std::vector<IE_Field> fFieldSnapshot;
     std::string fShownName;
     DelimiterOptions fOptions;
 };

@@ -66,6 +66,13 @@ constexpr int32_t kPageTabV = 45;
 constexpr int32_t kPadLettersV = 77;
 constexpr int32_t kMoreOptionsH = 656;
 constexpr int32_t kMoreOptionsV = 409;
+// The export's Form tab and its form list's rows.
+constexpr int32_t kExportFormTabH = 473;
+constexpr int32_t kExportFormTabV = 83;
+int32_t ExportFormRowV(int32_t row)
+{
+    return 150 + 1 + 18 * (row - 1) + 9;
+}
 
 class ImportExportDialogsTest : public kqtest::AnsweredDialogTest {
 protected:
@@ -429,6 +436,46 @@ TEST_F(ImportExportDialogsTest, TheFormTabSavesTheRecordsThroughTheFormAndOnlyRe
     EXPECT_NE(read.find("kqclient: dialog Import: 0 records imported from " + again + "\n"), std::string::npos) << read;
     EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" > 940").empty()) << read;
     EXPECT_EQ(SqliteRows(Store(), "SELECT count(*) - 2 FROM \"Cities\""), before) << read;
+}
+
+// Exported through the form: the columns are its objects' (the name, the
+// number, the note), each record loaded through the form, whose method
+// notes the name in angle brackets, which goes out as the note; the Fields
+// tab gives the fields chosen before back.
+TEST_F(ImportExportDialogsTest, TheExportsFormTabTakesTheFormsObjectsAndLoadsEachRecordThroughIt)
+{
+    const std::string document = fFolder + "/cities-by-form.txt";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kExportFormTabH, kExportFormTabV);
+             }},
+            {"kqclient: export columns of form 1:",
+                [](const DialogWindow& w, const std::string&) { return Click(w, 150, ExportFormRowV(kImportsForm)); }},
+            {"kqclient: export columns of form 5:", [](const DialogWindow& w, const std::string& line) {
+                 if (line.find(": [Cities]Name [Cities]Number vImpNote") == std::string::npos)
+                     return kqtest::kEscapeKey;   // not the form's objects: cancelled
+                 // The fields back, then the form again.
+                 return Click(w, kExportFormTabH - 45, kExportFormTabV) + kqtest::kIdle
+                     + Click(w, kExportFormTabH, kExportFormTabV) + kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
+             }}});
+    EXPECT_NE(output.find("kqclient: export columns: [Cities]Number [Cities]Name\n"), std::string::npos) << output;
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    std::ifstream in(document, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line, '\r');) {
+        if (!line.empty() && line.front() == '\n')
+            line.erase(0, 1);
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& row : SqliteRows(Store(), "SELECT \"Name\", \"Number\" FROM \"Cities\" ORDER BY kq_record")) {
+        const std::string name = row.substr(0, row.find('|'));
+        expected.push_back(name + "\t" + row.substr(row.find('|') + 1) + "\t<" + name + ">");
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(lines, expected) << output;
 }
 
 } // namespace import_export_dialogs_test
