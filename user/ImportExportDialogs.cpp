@@ -472,6 +472,26 @@ int16_t OptionPageOfTab(uint8_t format, int32_t tab)
     return pages[std::clamp<int32_t>(tab, 1, count) - 1];
 }
 
+// The page of the options a tab shows, said for whoever follows the dialog.
+void ShowOptionPage(DialogRecord* record, const IE_Settings& settings, int32_t tab, const std::string& what)
+{
+    GotoDialogPage(record, OptionPageOfTab(settings.format, tab));
+    ReportOutputLine(what + " options page " + std::to_string(GetDialogPage(record)));
+}
+
+// The option pages: with More options (ck_Advanced, the settings'
+// advanced flag) the tabs t_Page choose among the format's pages; without
+// it the tabs are hidden and the first page shows.
+void BuildOptionTabs(DialogRecord* record, const IE_Settings& settings, const std::string& what)
+{
+    const bool advanced = settings.advanced != 0;
+    SetDialogNumber(record, "ck_Advanced", advanced ? 1 : 0);
+    (void)EnableDialogObject(record, "t_Page", advanced);        // the state stays when unchanged
+    (void)ShowDialogObjects(record, "t_Page", false, advanced);  // shown already: nothing to do
+    SetDialogNumber(record, "t_Page", 1);
+    ShowOptionPage(record, settings, 1, what);
+}
+
 // --- settings files ---
 
 // The options a settings file gives an import besides its format and
@@ -611,23 +631,8 @@ protected:
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
 
 private:
-    // The option pages: with More options (ck_Advanced, the settings'
-    // advanced flag) the tabs t_Page choose among the format's pages;
-    // without it the tabs are hidden and the first page shows.
-    void BuildPageTabs()
-    {
-        const bool advanced = fSettings.advanced != 0;
-        SetDialogNumber(Record(), "ck_Advanced", advanced ? 1 : 0);
-        (void)EnableDialogObject(Record(), "t_Page", advanced);        // the state stays when unchanged
-        (void)ShowDialogObjects(Record(), "t_Page", false, advanced);  // shown already: nothing to do
-        SetDialogNumber(Record(), "t_Page", 1);
-        ShowPage(1);
-    }
-    void ShowPage(int32_t tab)
-    {
-        GotoDialogPage(Record(), OptionPageOfTab(fSettings.format, tab));
-        ReportOutputLine("import options page " + std::to_string(GetDialogPage(Record())));
-    }
+    void BuildPageTabs() { BuildOptionTabs(Record(), fSettings, "import"); }
+    void ShowPage(int32_t tab) { ShowOptionPage(Record(), fSettings, tab, "import"); }
     // What becomes of the records: added (rb_Create), the table's
     // selection replaced by them (rb_Replace), or only read (rb_Update).
     void ShowImportMode()
@@ -1155,7 +1160,12 @@ protected:
         ShowRecordCount();
         ShowOptions();
     }
-    void AfterOpen() override { ShowColumnsMode(); }
+    void AfterOpen() override
+    {
+        ShowColumnsMode();
+        BuildOptionTabs(Record(), fSettings, "export");
+        UpdateOkButton();
+    }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
     {
         if (cancelled)
@@ -1178,14 +1188,20 @@ protected:
             return 1;
         }
         for (const FormatButton& button : kFormatButtons)
-            if (object == button.name) {
+            if (object == button.name && button.format != fSettings.format) {
                 fSettings.format = button.format;
                 SetDialogText(Record(), "v_Format", FormatNameOf(button.format));
+                BuildOptionTabs(Record(), fSettings, "export");
             }
         if (object == "b_Save") {
             SaveSettingsFile();
         } else if (object == "b_Load") {
             LoadSettingsFile();
+        } else if (object == "ck_Advanced") {
+            fSettings.advanced = GetDialogNumber(Record(), "ck_Advanced") != 0 ? 1 : 0;
+            BuildOptionTabs(Record(), fSettings, "export");
+        } else if (object == "t_Page") {
+            ShowOptionPage(Record(), fSettings, GetDialogNumber(Record(), "t_Page"), "export");
         } else if (object == "t_Mode") {
             ColumnsModeChosen(GetDialogNumber(Record(), "t_Mode") == 2);
         } else if (object == "l_Form") {
@@ -1197,11 +1213,19 @@ protected:
             (void)fOptions.Take(Record(), object, fSettings);   // any other object changes no option
         }
         ShowOptions();
+        UpdateOkButton();
         RedrawDialog(Record());
         return 1;
     }
 
 private:
+    // Export takes a column and a record to write (a form without field or
+    // variable objects gives no column).
+    void UpdateOkButton()
+    {
+        (void)EnableDialogObject(Record(), "b_OK",   // the state stays when unchanged
+            !fSettings.exportColumns.empty() && fEngine.RecordsToExport() != 0);
+    }
     // The columns are the fields chosen (t_Mode 1) or what the objects of a
     // form chosen in l_Form show (t_Mode 2), each record then loaded
     // through that form; the columns chosen by field are kept aside
@@ -1307,6 +1331,7 @@ private:
         SelectKind(&fForms, fSettings.formPosition);
         SetDialogListVariable(Record(), "l_Form", fForms);
         ShowColumnsMode();
+        BuildOptionTabs(Record(), fSettings, "export");
         ShowRecordCount();
         ShowOptions();
         ReportOutputLine("export settings loaded from " + path + ": " + FormatNameOf(fSettings.format));

@@ -66,6 +66,10 @@ constexpr int32_t kPageTabV = 45;
 constexpr int32_t kPadLettersV = 77;
 constexpr int32_t kMoreOptionsH = 656;
 constexpr int32_t kMoreOptionsV = 409;
+// The export's option pages' tabs.
+constexpr int32_t kExportDelimitersTabH = 565;
+constexpr int32_t kExportPaddingTabH = 635;
+constexpr int32_t kExportPageTabV = 49;
 // The export's Form tab and its form list's rows.
 constexpr int32_t kExportFormTabH = 473;
 constexpr int32_t kExportFormTabV = 83;
@@ -324,13 +328,15 @@ TEST_F(ImportExportDialogsTest, TheTextOptionsSetInTheDialogShapeTheExport)
             // platform, whose records end with 13 alone; the
             // record delimiter 10, which Defaults gives back as 13; the
             // field delimiter 9 (a tab) becomes 59 (a semicolon), the
-            // document ends with the code 26; a title line, line numbers
-            // and the column titles.
+            // document ends with the code 26; on the second page a title
+            // line and line numbers; back on the first, the column titles.
             return kqtest::kIdle + Click(w, kDbfH, kFormatsV) + kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle
                 + Click(w, kTextH, kFormatsV) + kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle + typeInto(740, 113, "10") + Click(w, 575, 242)
-                + kqtest::kIdle + typeInto(740, 81, "59") + typeInto(740, 209, "26") + Click(w, 800, 177)
+                + kqtest::kIdle + typeInto(740, 81, "59") + typeInto(740, 209, "26")
+                + Click(w, kExportPaddingTabH, kExportPageTabV) + kqtest::kIdle + Click(w, 800, 177)
                 + kqtest::kIdle + typeInto(970, 177, "Our customers") + Click(w, 800, 209) + kqtest::kIdle
-                + Click(w, 575, 176) + kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
+                + Click(w, kExportDelimitersTabH, kExportPageTabV) + kqtest::kIdle + Click(w, 575, 176)
+                + kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
         }}});
     ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
     std::ifstream in(document, std::ios::binary);
