@@ -573,6 +573,36 @@ std::string LoadSettingsFileInto(bool forImport, IE_Settings* read)
     return path;
 }
 
+// --- the column strips ---
+
+// Follows the mouse while its button is down, then once more where it went
+// up: move gets the distance from startH each time.
+template <class Move>
+void TrackBoundary(DialogAreaRecord* area, int16_t startH, Move move)
+{
+    GrafPtr port = TbGetWindowPort(area->window);
+    const auto follow = [&]() {
+        // The drawing of a step may leave another port current: the mouse
+        // is read in the dialog's own.
+        TbSetPort(port);
+        Point mouse{};
+        TbGetMouse(&mouse);
+        move(int32_t(mouse.h - startH));
+    };
+    while (TbMouseStillDown())
+        follow();
+    follow();
+}
+
+// The width of the letter 'm' in the strips' font (8 when it cannot be
+// measured).
+int32_t StripMWidth()
+{
+    NativeTextMetrics metrics{};
+    NativeFontRef font = NativeStockFont(NativeStockFontKind::kAnsiFixed);
+    return font != nullptr && NativeFontGetMetrics(font, &metrics) && metrics.aveCharWidth > 0 ? metrics.aveCharWidth : 8;
+}
+
 // --- the import dialog ---
 
 class AImportDialog;
@@ -851,11 +881,8 @@ void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
 
 int32_t AImportDialog::MWidth()
 {
-    if (fMWidth > 0)
-        return fMWidth;
-    NativeTextMetrics metrics{};
-    NativeFontRef font = NativeStockFont(NativeStockFontKind::kAnsiFixed);
-    fMWidth = font != nullptr && NativeFontGetMetrics(font, &metrics) && metrics.aveCharWidth > 0 ? metrics.aveCharWidth : 8;
+    if (fMWidth <= 0)
+        fMWidth = StripMWidth();
     return fMWidth;
 }
 
@@ -939,14 +966,7 @@ void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t 
     const int32_t startDragged = ItemWidth(column);
     const int32_t startNext = ItemWidth(column + 1);
     const int16_t total = int16_t(dragged.width + next.width);
-    GrafPtr port = TbGetWindowPort(area->window);
-    const auto follow = [&]() {
-        // The drawing of a step may leave another port current: the mouse
-        // is read in the dialog's own.
-        TbSetPort(port);
-        Point mouse{};
-        TbGetMouse(&mouse);
-        const int32_t moved = mouse.h - startH;
+    TrackBoundary(area, startH, [&](int32_t moved) {
         const int32_t draggedPixels = startDragged + moved;
         // Narrower than one character and its padding: the item goes; the
         // next one likewise, the dragged one taking its whole width.
@@ -961,11 +981,7 @@ void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t 
             next.width = int16_t(total - width);
             RedrawDialog(Record());
         }
-    };
-    while (TbMouseStillDown())
-        follow();
-    // Where the button went up.
-    follow();
+    });
     // The drag ended: columns left without a width go.
     if (fCurrent < fSettings.importColumns.size() && fSettings.importColumns[fCurrent].width == 0)
         fCurrent = 0;
@@ -1129,6 +1145,17 @@ struct FormatButton {
 constexpr FormatButton kFormatButtons[] = {{"f_Text", kFormatText}, {"f_Fixed", kFormatFixedText},
     {"f_DIF", kFormatDIF}, {"f_SYLK", kFormatSYLK}, {"f_DBF", kFormatDBF}};
 
+class AExportDialog;
+AExportDialog* sShownExport = nullptr;
+
+void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event);
+
+// A column of an export in another format than fixed-width text, which
+// no width sets: shown this wide until its edge is dragged, never
+// narrower than the narrowest.
+constexpr int32_t kExportItemWidth = 100;
+constexpr int32_t kNarrowestItem = 25;
+
 class AExportDialog final : public ADialKQ {
 public:
     AExportDialog(IE_Settings& settings, IE& engine)
@@ -1139,11 +1166,18 @@ public:
     {
         hier::HListDispose(&fFields);
         hier::HListDispose(&fForms);
+        if (sShownExport == this)
+            sShownExport = nullptr;
     }
+
+    void Draw(DialogAreaRecord* area);
+    void Press(DialogAreaRecord* area, int16_t h, int16_t v);
 
 protected:
     void BeforeOpen() override
     {
+        sShownExport = this;
+        (void)BindDialogPlugInArea(Record(), "ExportView", &ExportStripRoutine, 0);   // a form without it shows no strip
         // The document's short name; left as it is, the document stays.
         fShownName = FileNameOf(fSettings.documentPath);
         SetDialogText(Record(), "v_FileName", fShownName);
@@ -1189,9 +1223,18 @@ protected:
         }
         for (const FormatButton& button : kFormatButtons)
             if (object == button.name && button.format != fSettings.format) {
+                // Delimited text is cut by tabs, fixed-width text by
+                // nothing.
+                if (button.format == kFormatText) {
+                    fSettings.fieldDelimiter[0] = uint8_t('\t');
+                    fSettings.fieldDelimiter[1] = 0;
+                } else if (button.format == kFormatFixedText) {
+                    fSettings.fieldDelimiter[0] = 0;
+                }
                 fSettings.format = button.format;
                 SetDialogText(Record(), "v_Format", FormatNameOf(button.format));
                 BuildOptionTabs(Record(), fSettings, "export");
+                fReportStrip = true;
             }
         if (object == "b_Save") {
             SaveSettingsFile();
@@ -1258,9 +1301,30 @@ private:
         fSettings.exportColumns = ExportColumnsOfForm(fSettings.table, fSettings.formPosition);
         ColumnsShown();
     }
+    // The strip of the columns: in fixed-width text an item is as wide as
+    // its column's characters ('m' widths and the padding), and dragging
+    // its right edge sets them; in the other formats dragging only widens
+    // or narrows the item shown.
+    bool Fixed() const { return fSettings.format == kFormatFixedText; }
+    int32_t ItemWidth(size_t column)
+    {
+        if (Fixed())
+            return fSettings.exportColumns[column].width * MWidth() + kStripItemPadding;
+        return column < fPixels.size() ? fPixels[column] : kExportItemWidth;
+    }
+    int32_t MWidth()
+    {
+        if (fMWidth <= 0)
+            fMWidth = StripMWidth();
+        return fMWidth;
+    }
+    void DragEdge(DialogAreaRecord* area, size_t column, int16_t startH);
+    void ReportStrip();
+
     // The columns listed again, and said for whoever follows the dialog.
     void ColumnsShown()
     {
+        fReportStrip = true;
         FillColumnRows();
         SetDialogListVariable(Record(), "l_Fields", fFields);
         std::string said = fSettings.useForm != 0 ? "export columns of form " + std::to_string(fSettings.formPosition) + ":"
@@ -1344,7 +1408,113 @@ private:
     std::vector<IE_Field> fFieldSnapshot;
     std::string fShownName;
     DelimiterOptions fOptions;
+    // The items' widths in pixels, outside fixed-width text.
+    std::vector<int32_t> fPixels;
+    Rect fBounds{};
+    int32_t fMWidth = 0;
+    bool fReportStrip = true;
 };
+
+void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
+{
+    if (area == nullptr || event == nullptr || sShownExport == nullptr)
+        return;
+    if (event->what == kAreaDraw)
+        sShownExport->Draw(area);
+    else if (event->what == kAreaPress)
+        sShownExport->Press(area, event->whereH, event->whereV);
+}
+
+void AExportDialog::Draw(DialogAreaRecord* area)
+{
+    fBounds = area->bounds;
+    NativeDCRef dc = area->window != nullptr ? TbGetPortDC(TbGetWindowPort(area->window)) : nullptr;
+    if (dc == nullptr)
+        return;
+    const Rect& b = area->bounds;
+    FillBox(dc, b.left, b.top, b.right, b.bottom, kWhite);
+    NativeFontRef previous = NativeDCSelectFont(dc, NativeStockFont(NativeStockFontKind::kAnsiFixed));
+    (void)NativeDCSetBackMode(dc, NativeBackMode::kTransparent);   // the mode before is not wanted back
+    (void)NativeDCSetTextColor(dc, kBlack);                        // the colour before is not wanted back
+    (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
+    int32_t left = b.left;
+    for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
+        const IE_Field& column = fSettings.exportColumns[c];
+        const int32_t width = ItemWidth(c);
+        FrameBox(dc, left, b.top, left + width, b.top + kStripHeight);
+        // A field of the table by its name, one of another table with the
+        // table's.
+        std::string label = column.variable;
+        if (column.HasFieldTarget() && column.table != fSettings.table) {
+            label = FieldReferenceText(column.table, column.field);
+        } else if (const VTableDef* definition = TableDefOf(column.table);
+                   column.HasFieldTarget() && definition != nullptr && definition->IsValidField(column.field)) {
+            unsigned char name[32] = {};
+            definition->FieldName(column.field, name);
+            label = PascalText(name);
+        }
+        if (Fixed())
+            label += " " + std::to_string(column.width);
+        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
+        FillBox(dc, left + width - 1, b.top + kStripHeight, left + width, b.bottom, kGrey);
+        left += width;
+    }
+    (void)NativeDCSelectFont(dc, previous);   // the strip's font is not wanted back
+    (void)NativeDCSelectClipRegion(dc, nullptr);   // back to the whole window
+    if (fReportStrip) {
+        fReportStrip = false;
+        ReportStrip();
+    }
+}
+
+void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
+{
+    fBounds = area->bounds;
+    const Rect& b = area->bounds;
+    int32_t left = b.left;
+    for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
+        const int32_t right = left + ItemWidth(c);
+        if (v < b.top + kStripHeight && std::abs(h - right) <= kBoundarySlop) {
+            DragEdge(area, c, h);
+            return;
+        }
+        left = right;
+    }
+}
+
+void AExportDialog::DragEdge(DialogAreaRecord* area, size_t column, int16_t startH)
+{
+    const int32_t start = ItemWidth(column);
+    const int32_t m = MWidth();
+    if (fPixels.size() < fSettings.exportColumns.size())
+        fPixels.resize(fSettings.exportColumns.size(), kExportItemWidth);
+    TrackBoundary(area, startH, [&](int32_t moved) {
+        const int32_t pixels = std::max<int32_t>(kNarrowestItem, start + moved);
+        if (Fixed()) {
+            // Whole characters, at least one.
+            const int16_t characters = int16_t(std::clamp<int32_t>((pixels - kStripItemPadding) / m, 1, 32767));
+            if (characters == fSettings.exportColumns[column].width)
+                return;
+            fSettings.exportColumns[column].width = characters;
+        } else {
+            if (pixels == fPixels[column])
+                return;
+            fPixels[column] = pixels;
+        }
+        RedrawDialog(Record());
+    });
+    ReportStrip();
+}
+
+void AExportDialog::ReportStrip()
+{
+    if (Record() == nullptr || fBounds.right <= fBounds.left)
+        return;
+    std::string line = "export columns at " + std::to_string(fBounds.left) + " " + std::to_string(fBounds.top) + ":";
+    for (size_t c = 0; c < fSettings.exportColumns.size(); ++c)
+        line += " " + std::to_string(ItemWidth(c)) + "px/" + std::to_string(fSettings.exportColumns[c].width);
+    ReportOutputLine(line);
+}
 
 // Whether the bytes are a settings file: they start with the settings
 // stream's stamp, in either byte order (the system keeps no file types).

@@ -70,6 +70,7 @@ constexpr int32_t kMoreOptionsV = 409;
 constexpr int32_t kExportDelimitersTabH = 565;
 constexpr int32_t kExportPaddingTabH = 635;
 constexpr int32_t kExportPageTabV = 49;
+constexpr int32_t kExportFixedH = 205;
 // The export's Form tab and its form list's rows.
 constexpr int32_t kExportFormTabH = 473;
 constexpr int32_t kExportFormTabV = 83;
@@ -482,6 +483,57 @@ TEST_F(ImportExportDialogsTest, TheExportsFormTabTakesTheFormsObjectsAndLoadsEac
     }
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(lines, expected) << output;
+}
+
+// A fixed-width export whose first column's edge is dragged in the strip
+// to five characters: each line holds the number in its five characters,
+// then the name in its forty.
+TEST_F(ImportExportDialogsTest, AFixedWidthExportTakesTheWidthItsColumnsEdgeWasDraggedTo)
+{
+    const std::string document = fFolder + "/cities-fixed.txt";
+    const std::string strip = "kqclient: export columns at ";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kExportFixedH, kFormatsV);
+             }},
+            {strip, [](const DialogWindow& w, const std::string& line) {
+                 const Strip columns = ParseStrip(line);
+                 if (columns.pixels.size() != 2 || columns.widths[0] < 6)
+                     return kqtest::kEscapeKey;   // not the city's number and name: cancelled
+                 const int32_t m = (columns.pixels[0] - 8) / columns.widths[0];
+                 const int32_t edge = columns.left + columns.pixels[0];
+                 const int32_t target = columns.left + 5 * m + 8 + m / 2;
+                 const int32_t v = columns.top + 10;
+                 return kqtest::PointerLine("press", w.h + edge, w.v + v)
+                     + kqtest::PointerLine("move", w.h + (edge + target) / 2, w.v + v)
+                     + kqtest::PointerLine("move", w.h + target, w.v + v)
+                     + kqtest::PointerLine("release", w.h + target, w.v + v);
+             }},
+            {strip, [](const DialogWindow& w, const std::string& line) {
+                 return ParseStrip(line).widths == std::vector<int32_t>{5, 40} ? Click(w, kExportOkH, kExportOkV)
+                                                                              : kqtest::kEscapeKey;
+             }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    std::ifstream in(document, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line, '\r');) {
+        if (!line.empty() && line.front() == '\n')
+            line.erase(0, 1);
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" ORDER BY kq_record");
+    ASSERT_EQ(lines.size(), stored.size()) << output;
+    auto trimmed = [](std::string text) {
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    };
+    for (size_t i = 0; i < stored.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), 45u) << lines[i];
+        EXPECT_EQ(trimmed(lines[i].substr(0, 5)) + "|" + trimmed(lines[i].substr(5)), stored[i]) << lines[i];
+    }
 }
 
 } // namespace import_export_dialogs_test
