@@ -176,7 +176,9 @@ IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* settings, b
 // above: an ImportData or ExportData asked for with its dialog hands the
 // user the settings once the document is read (import) or before anything
 // is written (export). True when the user accepted; the settings then hold
-// what was chosen. The null one shows nothing and refuses the run.
+// what was chosen. The null one shows nothing and refuses the run. The
+// forms a run through a form evaluates its records with belong there too:
+// the null one opens none, and such a run moves nothing.
 class IE_DialogDelegate {
 public:
     virtual ~IE_DialogDelegate() = default;

@@ -594,6 +594,38 @@ void TrackBoundary(DialogAreaRecord* area, int16_t startH, Move move)
     follow();
 }
 
+// The drawing of a strip in its area: the area whitened, the strips' font,
+// colours and clip set; the font and the clip put back when it goes.
+class StripDrawing {
+public:
+    explicit StripDrawing(DialogAreaRecord* area)
+        : fDC(area->window != nullptr ? TbGetPortDC(TbGetWindowPort(area->window)) : nullptr)
+    {
+        if (fDC == nullptr)
+            return;
+        const Rect& b = area->bounds;
+        FillBox(fDC, b.left, b.top, b.right, b.bottom, kWhite);
+        fPrevious = NativeDCSelectFont(fDC, NativeStockFont(NativeStockFontKind::kAnsiFixed));
+        (void)NativeDCSetBackMode(fDC, NativeBackMode::kTransparent);   // the mode before is not wanted back
+        (void)NativeDCSetTextColor(fDC, kBlack);                        // the colour before is not wanted back
+        (void)NativeDCIntersectClipRect(fDC, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
+    }
+    ~StripDrawing()
+    {
+        if (fDC == nullptr)
+            return;
+        (void)NativeDCSelectFont(fDC, fPrevious);     // the strip's font is not wanted back
+        (void)NativeDCSelectClipRegion(fDC, nullptr);  // back to the whole window
+    }
+    StripDrawing(const StripDrawing&) = delete;
+    StripDrawing& operator=(const StripDrawing&) = delete;
+    NativeDCRef DC() const { return fDC; }
+
+private:
+    NativeDCRef fDC = nullptr;
+    NativeFontRef fPrevious = nullptr;
+};
+
 // The width of the letter 'm' in the strips' font (8 when it cannot be
 // measured).
 int32_t StripMWidth()
@@ -628,6 +660,8 @@ public:
     void Press(DialogAreaRecord* area, int16_t h, int16_t v);
 
 protected:
+    // The items and the preview drawn; false when there is no drawing.
+    bool DrawStrip(DialogAreaRecord* area);
     void BeforeOpen() override
     {
         sShownImport = this;
@@ -899,16 +933,21 @@ std::string AImportDialog::ItemLabel(size_t column) const
 void AImportDialog::Draw(DialogAreaRecord* area)
 {
     fBounds = area->bounds;
-    NativeDCRef dc = area->window != nullptr ? TbGetPortDC(TbGetWindowPort(area->window)) : nullptr;
-    if (dc == nullptr)
+    if (!DrawStrip(area))
         return;
+    if (fReportAfterDrawing) {
+        fReportAfterDrawing = false;
+        ReportColumns();
+    }
+}
+
+bool AImportDialog::DrawStrip(DialogAreaRecord* area)
+{
+    const StripDrawing drawing(area);
+    NativeDCRef dc = drawing.DC();
+    if (dc == nullptr)
+        return false;
     const Rect& b = area->bounds;
-    FillBox(dc, b.left, b.top, b.right, b.bottom, kWhite);
-    NativeFontRef font = NativeStockFont(NativeStockFontKind::kAnsiFixed);
-    NativeFontRef previous = NativeDCSelectFont(dc, font);
-    (void)NativeDCSetBackMode(dc, NativeBackMode::kTransparent);   // the mode before is not wanted back
-    (void)NativeDCSetTextColor(dc, kBlack);                        // the colour before is not wanted back
-    (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
     const ImportedDocument& document = fEngine.Document();
     int32_t left = b.left;
     for (size_t c = 0; c < fSettings.importColumns.size(); ++c) {
@@ -929,12 +968,7 @@ void AImportDialog::Draw(DialogAreaRecord* area)
         FillBox(dc, left + width - 1, b.top + kStripHeight, left + width, b.bottom, kGrey);
         left += width;
     }
-    (void)NativeDCSelectFont(dc, previous);   // the strip's font is not wanted back
-    (void)NativeDCSelectClipRegion(dc, nullptr);   // back to the whole window
-    if (fReportAfterDrawing) {
-        fReportAfterDrawing = false;
-        ReportColumns();
-    }
+    return true;
 }
 
 void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
@@ -1320,6 +1354,8 @@ private:
     }
     void DragEdge(DialogAreaRecord* area, size_t column, int16_t startH);
     void ReportStrip();
+    // The items drawn; false when there is no drawing.
+    bool DrawStrip(DialogAreaRecord* area);
 
     // The columns listed again, and said for whoever follows the dialog.
     void ColumnsShown()
@@ -1428,15 +1464,21 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
 void AExportDialog::Draw(DialogAreaRecord* area)
 {
     fBounds = area->bounds;
-    NativeDCRef dc = area->window != nullptr ? TbGetPortDC(TbGetWindowPort(area->window)) : nullptr;
-    if (dc == nullptr)
+    if (!DrawStrip(area))
         return;
+    if (fReportStrip) {
+        fReportStrip = false;
+        ReportStrip();
+    }
+}
+
+bool AExportDialog::DrawStrip(DialogAreaRecord* area)
+{
+    const StripDrawing drawing(area);
+    NativeDCRef dc = drawing.DC();
+    if (dc == nullptr)
+        return false;
     const Rect& b = area->bounds;
-    FillBox(dc, b.left, b.top, b.right, b.bottom, kWhite);
-    NativeFontRef previous = NativeDCSelectFont(dc, NativeStockFont(NativeStockFontKind::kAnsiFixed));
-    (void)NativeDCSetBackMode(dc, NativeBackMode::kTransparent);   // the mode before is not wanted back
-    (void)NativeDCSetTextColor(dc, kBlack);                        // the colour before is not wanted back
-    (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
     int32_t left = b.left;
     for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
         const IE_Field& column = fSettings.exportColumns[c];
@@ -1459,12 +1501,7 @@ void AExportDialog::Draw(DialogAreaRecord* area)
         FillBox(dc, left + width - 1, b.top + kStripHeight, left + width, b.bottom, kGrey);
         left += width;
     }
-    (void)NativeDCSelectFont(dc, previous);   // the strip's font is not wanted back
-    (void)NativeDCSelectClipRegion(dc, nullptr);   // back to the whole window
-    if (fReportStrip) {
-        fReportStrip = false;
-        ReportStrip();
-    }
+    return true;
 }
 
 void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)

@@ -8,7 +8,11 @@
 // store as they were typed. The export (--show-dialog "Export;Customers;
 // DOCUMENT") with DIF chosen writes a document that Gnumeric's ssconvert
 // reads to the customers' names in the store. The dialogs after their
-// answers match tests/data/dialog-Import.png and dialog-Export.png.
+// answers match tests/data/dialog-Import.png and dialog-Export.png. The
+// Form tabs take a form's objects as the columns, the records saved or
+// loaded through the form; the records imported replace the selection or
+// are only read; a fixed-width export takes the widths its strip's edges
+// were dragged to.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 
@@ -90,6 +94,21 @@ protected:
     std::string Store() const { return fFolder + "/served/Records.sqlite"; }
 
 };
+
+// The lines of a document whose lines end with CR or CR LF, the empty
+// ones left out.
+std::vector<std::string> DocumentLines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line, '\r');) {
+        if (!line.empty() && line.front() == '\n')
+            line.erase(0, 1);
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
 
 // "import columns at L T: Wpx/w ...": the strip's place and its items.
 struct Strip {
@@ -468,14 +487,7 @@ TEST_F(ImportExportDialogsTest, TheExportsFormTabTakesTheFormsObjectsAndLoadsEac
              }}});
     EXPECT_NE(output.find("kqclient: export columns: [Cities]Number [Cities]Name\n"), std::string::npos) << output;
     ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
-    std::ifstream in(document, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line, '\r');) {
-        if (!line.empty() && line.front() == '\n')
-            line.erase(0, 1);
-        if (!line.empty())
-            lines.push_back(line);
-    }
+    const std::vector<std::string> lines = DocumentLines(document);
     std::vector<std::string> expected;
     for (const std::string& row : SqliteRows(Store(), "SELECT \"Name\", \"Number\" FROM \"Cities\" ORDER BY kq_record")) {
         const std::string name = row.substr(0, row.find('|'));
@@ -515,14 +527,7 @@ TEST_F(ImportExportDialogsTest, AFixedWidthExportTakesTheWidthItsColumnsEdgeWasD
                                                                               : kqtest::kEscapeKey;
              }}});
     ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
-    std::ifstream in(document, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line, '\r');) {
-        if (!line.empty() && line.front() == '\n')
-            line.erase(0, 1);
-        if (!line.empty())
-            lines.push_back(line);
-    }
+    const std::vector<std::string> lines = DocumentLines(document);
     const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" ORDER BY kq_record");
     ASSERT_EQ(lines.size(), stored.size()) << output;
     auto trimmed = [](std::string text) {
