@@ -42,7 +42,7 @@ constexpr int16_t kIEErrDocumentTooLarge = -10707;  // an import document above 
 constexpr int16_t kIEErrDocumentDamaged = -10708;   // cut short, wrong counts, lines or sizes out of bounds
 constexpr int16_t kIEErrXmlExport = -10709;         // a name, value or encoding an XML document cannot hold
 constexpr int16_t kIEErrStyleSheet = -10710;        // the style sheet could not be applied to the export
-constexpr int16_t kIEErrNoForm = -10712;            // the form an import runs through does not open
+constexpr int16_t kIEErrNoForm = -10712;            // the form a run goes through does not open
 // The runtime message of a run's problems (list 91).
 constexpr int16_t kMessageImportProblem = 75;
 constexpr int16_t kMessageExportProblem = 76;
