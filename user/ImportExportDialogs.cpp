@@ -251,28 +251,40 @@ std::vector<FormTarget> FormTargets(int16_t table, int16_t position)
     return targets;
 }
 
+// The export column of a field of the table; false for the fields that do
+// not export as text (subtables, pictures and BLOBs).
+bool ExportColumnOfField(int16_t table, int16_t field, IE_Field* column)
+{
+    const VTableDef* definition = TableDefOf(table);
+    if (definition == nullptr || !definition->IsValidField(field))
+        return false;
+    const int16_t type = definition->FieldType(field);
+    if (type == kColumnPicture || type == kColumnSubtable || type == kColumnBlob)
+        return false;
+    unsigned char name[32] = {};
+    definition->FieldName(field, name);
+    *column = IE_Field();
+    column->kind = IE_FieldKind::kCrit;
+    column->table = table;
+    column->field = field;
+    column->type = type;
+    column->name = PascalText(name);
+    column->width = DefaultColumnWidth(type, definition->AlphaLength(field));
+    return true;
+}
+
 // The export columns a form's objects give, in the form's order: a column
 // for each field (but subtables, pictures and BLOBs) and each variable.
 std::vector<IE_Field> ExportColumnsOfForm(int16_t table, int16_t position)
 {
     std::vector<IE_Field> columns;
-    const VTableDef* definition = TableDefOf(table);
-    if (definition == nullptr)
+    if (TableDefOf(table) == nullptr)
         return columns;
     for (const FormTarget& target : FormTargets(table, position)) {
         IE_Field column;
         if (target.field > 0) {
-            const int16_t type = definition->FieldType(target.field);
-            if (type == kColumnPicture || type == kColumnSubtable || type == kColumnBlob)
+            if (!ExportColumnOfField(table, target.field, &column))
                 continue;
-            unsigned char name[32] = {};
-            definition->FieldName(target.field, name);
-            column.kind = IE_FieldKind::kCrit;
-            column.table = table;
-            column.field = target.field;
-            column.type = type;
-            column.name = PascalText(name);
-            column.width = DefaultColumnWidth(type, definition->AlphaLength(target.field));
         } else {
             column.kind = IE_FieldKind::kVar;
             column.variable = target.variable;
@@ -1274,6 +1286,8 @@ protected:
             SaveSettingsFile();
         } else if (object == "b_Load") {
             LoadSettingsFile();
+        } else if (EditColumns(object)) {
+            // the columns changed, and were said
         } else if (object == "ck_Advanced") {
             fSettings.advanced = GetDialogNumber(Record(), "ck_Advanced") != 0 ? 1 : 0;
             BuildOptionTabs(Record(), fSettings, "export");
@@ -1332,6 +1346,7 @@ private:
     }
     void ColumnsFromForm()
     {
+        fCurrent = 0;
         fSettings.exportColumns = ExportColumnsOfForm(fSettings.table, fSettings.formPosition);
         ColumnsShown();
     }
@@ -1360,6 +1375,8 @@ private:
     // The columns listed again, and said for whoever follows the dialog.
     void ColumnsShown()
     {
+        if (fCurrent >= fSettings.exportColumns.size())
+            fCurrent = 0;
         fReportStrip = true;
         FillColumnRows();
         SetDialogListVariable(Record(), "l_Fields", fFields);
@@ -1369,23 +1386,41 @@ private:
             said += " " + (column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable);
         ReportOutputLine(said);
     }
-    void FillColumnRows()
+    // The table and its fields (row 1 the table), which Add and All make
+    // columns of.
+    void FillColumnRows() { FillFieldRows(&fFields, fSettings.table); }
+    // The column edits: Add, All, Remove and None; true when the object
+    // was one of them.
+    bool EditColumns(const std::string& object)
     {
-        if (fFields.magic == 0) {
-            hier::HListInit(&fFields, 0, 31);
-            fFields.dialogList = 0;
+        std::vector<IE_Field>& columns = fSettings.exportColumns;
+        IE_Field column;
+        if (object == "b_AddField") {
+            if (!ExportColumnOfField(fSettings.table, SelectedKind(&fFields), &column))
+                return true;   // the table's row, or a field that does not export: nothing added
+            const size_t at = fCurrent < columns.size() ? fCurrent + 1 : columns.size();
+            columns.insert(columns.begin() + std::ptrdiff_t(at), column);
+            fCurrent = at;
+        } else if (object == "b_AddAll") {
+            const VTableDef* definition = TableDefOf(fSettings.table);
+            for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
+                if (ExportColumnOfField(fSettings.table, f, &column))
+                    columns.push_back(column);
+        } else if (object == "b_DelField") {
+            if (fCurrent >= columns.size())
+                return true;
+            columns.erase(columns.begin() + std::ptrdiff_t(fCurrent));
+            fCurrent = columns.empty() ? 0 : std::min(fCurrent, columns.size() - 1);
+        } else if (object == "b_DelAll") {
+            columns.clear();
+            fCurrent = 0;
         } else {
-            hier::HListClear(&fFields);
+            return false;
         }
-        for (const IE_Field& column : fSettings.exportColumns) {
-            const std::string text = column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable;
-            unsigned char pascal[64] = {};
-            pascal[0] = uint8_t(std::min<size_t>(text.size(), 31));
-            std::memcpy(pascal + 1, text.data(), pascal[0]);
-            (void)hier::HListAppendItem(&fFields, pascal, column.field, 0, 0, 0, 0, 0, &fFields.firstItem,
-                &fFields.lastItem);   // a list short of memory shows fewer rows
-        }
-        hier::HListRebuildVisible(&fFields);
+        // The items' widths outside fixed-width text start over.
+        fPixels.clear();
+        ColumnsShown();
+        return true;
     }
     void ShowRecordCount()
     {
@@ -1446,6 +1481,8 @@ private:
     DelimiterOptions fOptions;
     // The items' widths in pixels, outside fixed-width text.
     std::vector<int32_t> fPixels;
+    // The current column, which a click on its item chooses.
+    size_t fCurrent = 0;
     Rect fBounds{};
     int32_t fMWidth = 0;
     bool fReportStrip = true;
@@ -1483,6 +1520,8 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
     for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
         const IE_Field& column = fSettings.exportColumns[c];
         const int32_t width = ItemWidth(c);
+        if (c == fCurrent)
+            FillBox(dc, left, b.top, left + width, b.top + kStripHeight, kSelected);
         FrameBox(dc, left, b.top, left + width, b.top + kStripHeight);
         // A field of the table by its name, one of another table with the
         // table's.
@@ -1513,6 +1552,11 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
         const int32_t right = left + ItemWidth(c);
         if (v < b.top + kStripHeight && std::abs(h - right) <= kBoundarySlop) {
             DragEdge(area, c, h);
+            return;
+        }
+        if (h >= left && h < right) {
+            fCurrent = c;
+            RedrawDialog(Record());
             return;
         }
         left = right;

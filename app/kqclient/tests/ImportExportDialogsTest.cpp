@@ -75,6 +75,10 @@ constexpr int32_t kExportDelimitersTabH = 565;
 constexpr int32_t kExportPaddingTabH = 635;
 constexpr int32_t kExportPageTabV = 49;
 constexpr int32_t kExportFixedH = 205;
+// The export's column edits: Add and None.
+constexpr int32_t kAddFieldH = 320;
+constexpr int32_t kDelAllH = 479;
+constexpr int32_t kColumnEditsV = 304;
 // The export's Form tab and its form list's rows.
 constexpr int32_t kExportFormTabH = 473;
 constexpr int32_t kExportFormTabV = 83;
@@ -539,6 +543,41 @@ TEST_F(ImportExportDialogsTest, AFixedWidthExportTakesTheWidthItsColumnsEdgeWasD
         ASSERT_EQ(lines[i].size(), 45u) << lines[i];
         EXPECT_EQ(trimmed(lines[i].substr(0, 5)) + "|" + trimmed(lines[i].substr(5)), stored[i]) << lines[i];
     }
+}
+
+// The export's columns edited: None takes them all away (Export then does
+// nothing), the name and then the number added after it, each from the
+// list of the table's fields; the document holds the two in that order.
+TEST_F(ImportExportDialogsTest, TheColumnsAddedFromTheFieldListAreTheExportsInTheirOrder)
+{
+    const std::string document = fFolder + "/names-numbers.txt";
+    const std::string columns = "kqclient: export columns:";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV);
+             }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 if (line != "kqclient: export columns:")
+                     return kqtest::kEscapeKey;
+                 // Export without a column: the dialog stays.
+                 return Click(w, kExportOkH, kExportOkV) + kqtest::kIdle + Click(w, 150, ExportFormRowV(3))
+                     + kqtest::kIdle + Click(w, kAddFieldH, kColumnEditsV);
+             }},
+            {columns, [](const DialogWindow& w, const std::string&) {
+                 return Click(w, 150, ExportFormRowV(2)) + kqtest::kIdle + Click(w, kAddFieldH, kColumnEditsV);
+             }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 return line == "kqclient: export columns: [Cities]Name [Cities]Number"
+                     ? Click(w, kExportOkH, kExportOkV)
+                     : kqtest::kEscapeKey;
+             }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    std::vector<std::string> expected;
+    for (const std::string& row : SqliteRows(Store(), "SELECT \"Name\", \"Number\" FROM \"Cities\" ORDER BY kq_record"))
+        expected.push_back(row.substr(0, row.find('|')) + "\t" + row.substr(row.find('|') + 1));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(DocumentLines(document), expected) << output;
 }
 
 } // namespace import_export_dialogs_test
