@@ -686,12 +686,6 @@ protected:
         ShowRecordCount();
         fOptions.Show(Record(), fSettings);
         SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
-        // Only a user who may change the design makes a table, while the
-        // structure has room for one.
-        const VStructure* structure = OpenStructure();
-        (void)ShowDialogObjects(Record(), "ck_Create", false,   // hidden already: nothing to do
-            CanAccessDesign() && structure != nullptr && structure->CountTables() < kMaxTables);
-        ShowNewTable();
         ShowImportMode();
         FillFormRows(&fForms, fSettings.table);
         SelectKind(&fForms, fSettings.formPosition);
@@ -699,7 +693,14 @@ protected:
     }
     void AfterOpen() override
     {
-        // The objects shown or hidden once the form is open.
+        // The objects shown or hidden once the form is open. Only a user
+        // who may change the design makes a table, while the structure
+        // has room for one.
+        const VStructure* structure = OpenStructure();
+        (void)ShowDialogObjects(Record(), "ck_Create", false,   // hidden already: nothing to do
+            CanAccessDesign() && structure != nullptr && structure->CountTables() < kMaxTables);
+        ShowNewTable();
+        fOptions.Show(Record(), fSettings);
         ShowColumnsMode();
         BuildPageTabs();
         UpdateOkButton();
@@ -1242,6 +1243,8 @@ protected:
     }
     void AfterOpen() override
     {
+        // The objects shown or hidden once the form is open.
+        ShowOptions();
         ShowColumnsMode();
         BuildOptionTabs(Record(), fSettings, "export");
         UpdateOkButton();
