@@ -13,6 +13,7 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
+#include "db/DatabaseHostDelegate.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
@@ -48,6 +49,46 @@
 #include <unistd.h>
 
 namespace ieengine {
+
+// The dialogs' delegate (set by the program).
+IE_DialogDelegate& DialogsDelegate();
+
+// The event a form's objects hear when a record is loaded.
+constexpr int16_t kRecordLoadEvent = 1;
+
+// The form a run through a form (the settings' use-form flag) evaluates
+// its records through, open for the run's time; none without the flag.
+class RunForm {
+public:
+    explicit RunForm(const IE_Settings& settings)
+        : fWanted(settings.useForm != 0 && settings.format != kFormatNative)
+    {
+        if (fWanted)
+            fForm = DialogsDelegate().OpenRecordForm(settings.table, settings.formPosition);
+    }
+    ~RunForm()
+    {
+        if (fForm != nullptr)
+            DialogsDelegate().CloseRecordForm(fForm);
+    }
+    RunForm(const RunForm&) = delete;
+    RunForm& operator=(const RunForm&) = delete;
+    void* Form() const { return fForm; }
+    // False (reported, the run then does nothing) when the form was asked
+    // for and does not open.
+    bool Opened(int16_t message, int16_t position) const
+    {
+        if (!fWanted || fForm != nullptr)
+            return true;
+        ReportIEProblem(message, kIEErrNoForm,
+            "form " + std::to_string(position) + " of the table does not open; no record was moved");
+        return false;
+    }
+
+private:
+    bool fWanted = false;
+    void* fForm = nullptr;
+};
 
 int16_t FileError(int error)
 {
@@ -725,10 +766,18 @@ bool IE::ExportTo(std::string* out)
             WriteTrailerOf(layout, out);
         return true;
     }
+    // Through a form, each record loaded is told to the form's objects and
+    // methods (the load event) before its values are taken: what they set
+    // (a variable's value, say) goes out with it.
+    const RunForm form(fSettings);
+    if (!form.Opened(kMessageExportProblem, fSettings.formPosition))
+        return false;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t record = GetSelectedRecordNumber(i, table);
         if (record < 0 || !MakeRecordCurrent(record, table, false))
             break;   // a failed load is reported by the load
+        if (form.Form() != nullptr)
+            DatabaseHost().BroadcastFormEvent(form.Form(), kRecordLoadEvent);
         std::vector<std::string> values;
         for (const IE_Field& c : fSettings.exportColumns) {
             const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
@@ -862,7 +911,7 @@ bool IE::DeleteSelectionFirst(int16_t table)
     return error == 0;
 }
 
-bool IE::ImportRow(size_t row)
+bool IE::ImportRow(size_t row, void* form)
 {
     const int16_t table = fSettings.table;
     const DatabaseProcess& process = CurrentDatabaseProcess();
@@ -886,7 +935,7 @@ bool IE::ImportRow(size_t row)
         }
     }
     TableState* state = GetTableState(table);
-    if (!SaveCurrentRecord(table, nullptr, false))
+    if (!SaveCurrentRecord(table, form, false))
         return false;   // reported by the save
     if (state->recordNumber >= 0) {
         // The imported records become the selection, in document order.
@@ -921,18 +970,21 @@ bool IE::Import()
         UnloadCurrentRecord(table);
         return done;
     }
+    // Through a form, each record is saved as the form saves it: its
+    // objects and methods hear the record-save event first. A form that
+    // does not open imports nothing (the records would not be evaluated).
+    const RunForm form(fSettings);
+    if (!form.Opened(kMessageImportProblem, fSettings.formPosition))
+        return false;
     const size_t count = fSettings.format == kFormatNative ? fNative.records.size() : fDocument.rows.size();
-    for (size_t row = 0; row < count; ++row) {
-        if (!(fSettings.format == kFormatNative ? ImportNativeRow(row) : ImportRow(row))) {
-            // What the server refused (reported with its error) stops the
-            // import; the records saved before it stay, and are the
-            // selection, which says how many came in.
-            UnloadCurrentRecord(table);
-            return false;
-        }
-    }
+    bool done = true;
+    for (size_t row = 0; row < count && done; ++row)
+        done = fSettings.format == kFormatNative ? ImportNativeRow(row) : ImportRow(row, form.Form());
+    // What the server or the form refused (reported with its error) stops
+    // the import; the records saved before it stay, and are the selection,
+    // which says how many came in.
     UnloadCurrentRecord(table);
-    return true;
+    return done;
 }
 
 bool IE::CheckValues()
@@ -1084,6 +1136,11 @@ namespace ieengine {
 
 NullIE_DialogDelegate sNullDialogs;
 IE_DialogDelegate* sDialogs = &sNullDialogs;
+
+IE_DialogDelegate& DialogsDelegate()
+{
+    return *sDialogs;
+}
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kDialogsSlotListed = (RegisterDelegateSlot("IE_DialogDelegate",
     [](const void*) { return sDialogs != &sNullDialogs; }, nullptr), true);

@@ -42,6 +42,7 @@ constexpr int16_t kIEErrDocumentTooLarge = -10707;  // an import document above 
 constexpr int16_t kIEErrDocumentDamaged = -10708;   // cut short, wrong counts, lines or sizes out of bounds
 constexpr int16_t kIEErrXmlExport = -10709;         // a name, value or encoding an XML document cannot hold
 constexpr int16_t kIEErrStyleSheet = -10710;        // the style sheet could not be applied to the export
+constexpr int16_t kIEErrNoForm = -10712;            // the form a run goes through does not open
 // The runtime message of a run's problems (list 91).
 constexpr int16_t kMessageImportProblem = 75;
 constexpr int16_t kMessageExportProblem = 76;
@@ -129,7 +130,9 @@ private:
     // An XML export's DTD file written and its style sheet applied to the
     // document; false (reported) when either failed.
     bool FinishXml(std::string* out);
-    bool ImportRow(size_t row);
+    // One document record into a new record, saved through the form
+    // (null: saved as it is).
+    bool ImportRow(size_t row, void* form);
     bool ImportNativeRow(size_t row);
     // Whether every value of the document converts to its field (reported
     // when one does not).
@@ -173,17 +176,27 @@ IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* settings, b
 // above: an ImportData or ExportData asked for with its dialog hands the
 // user the settings once the document is read (import) or before anything
 // is written (export). True when the user accepted; the settings then hold
-// what was chosen. The null one shows nothing and refuses the run.
+// what was chosen. The null one shows nothing and refuses the run. The
+// forms a run through a form evaluates its records with belong there too:
+// the null one opens none, and such a run moves nothing.
 class IE_DialogDelegate {
 public:
     virtual ~IE_DialogDelegate() = default;
     virtual bool RunImportDialog(IE_Settings& settings, IE& engine) = 0;
     virtual bool RunExportDialog(IE_Settings& settings, IE& engine) = 0;
+    // An import through a form (the settings' use-form flag): the form at
+    // the position of the table's form list, opened for the run, whose
+    // objects and methods hear the record-save event before each record is
+    // saved; null when it cannot be opened. Closed by CloseRecordForm.
+    virtual void* OpenRecordForm(int16_t table, int16_t position) = 0;
+    virtual void CloseRecordForm(void* form) = 0;
 };
 class NullIE_DialogDelegate final : public IE_DialogDelegate {
 public:
     bool RunImportDialog(IE_Settings&, IE&) override;
     bool RunExportDialog(IE_Settings&, IE&) override;
+    void* OpenRecordForm(int16_t, int16_t) override { return nullptr; }
+    void CloseRecordForm(void*) override {}
 };
 // The delegate must outlive its use; Reset returns to the null one.
 void SetIEDialogDelegate(IE_DialogDelegate& delegate);

@@ -18,9 +18,13 @@
 
 #include "db/TableState.h"
 
+#include "forms/runtime/VFormContext.h"
+
+#include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
 #include "structure/UserAccess.h"
 
+#include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
@@ -170,6 +174,126 @@ int16_t SelectedKind(hier::HListRecord* list)
     hier::HListUpdateIfDirty(list);
     const hier::HListItem* item = hier::HListGetSelectedItem(list);
     return item != nullptr && item->kind > 0 ? item->kind : int16_t(0);
+}
+
+// The table's forms a user may choose (those not kept out of the lists),
+// one row each, the row's kind the form's position.
+void FillFormRows(hier::HListRecord* list, int16_t table)
+{
+    if (list->magic == 0) {
+        hier::HListInit(list, 0, 31);
+        list->dialogList = 0;
+    } else {
+        hier::HListClear(list);
+    }
+    const VTableDef* definition = TableDefOf(table);
+    const VFormList* forms = definition != nullptr ? definition->Forms() : nullptr;
+    for (int16_t p = 1; forms != nullptr && p <= forms->CountForms(); ++p) {
+        if (forms->IsNotOffered(p))
+            continue;
+        unsigned char name[32] = {};
+        forms->FormName(p, name);
+        (void)hier::HListAppendItem(list, name, p, 0, 0, 0, 0, 0, &list->firstItem,
+            &list->lastItem);   // a list short of memory shows fewer rows
+    }
+    hier::HListRebuildVisible(list);
+}
+
+// Selects the row of the kind (none when no row has it).
+void SelectKind(hier::HListRecord* list, int16_t kind)
+{
+    for (int32_t row = 1;; ++row) {
+        hier::HListItem* item = hier::HListGetItemAt(list, row);
+        if (item == nullptr)
+            return;
+        if (item->kind == kind) {
+            (void)hier::HListSelectItem(list, item, 0, hier::HListNoScrollAnchor());   // unselected: none chosen
+            return;
+        }
+    }
+}
+
+// What a form's objects show, in the form's order: a field of the form's
+// own table, or a variable (an entered or shown variable object).
+struct FormTarget {
+    int16_t field = 0;
+    std::string variable;
+};
+
+std::vector<FormTarget> FormTargets(int16_t table, int16_t position)
+{
+    std::vector<FormTarget> targets;
+    const VTableDef* definition = TableDefOf(table);
+    VFormContext context(table);
+    if (definition == nullptr || !context.LoadForm(position) || context.FormRecord() == nullptr)
+        return targets;
+    for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next()) {
+        const FormObject& object = *it.Current();
+        FormTarget target;
+        if (object.kind == FormObjectKind::kField && object.block.size() >= size_t(kFieldObjectTable + 1)
+            && object.block[kFieldObjectTable] == 0) {
+            int16_t field = 0;
+            std::memcpy(&field, object.block.data() + kFieldObjectNumber, 2);
+            if (!definition->IsValidField(field))
+                continue;
+            target.field = field;
+        } else if (object.kind == FormObjectKind::kActive && object.objectType <= 1
+            && object.block.size() > size_t(kActiveName + kActiveNameMax)) {
+            const uint8_t length = std::min<uint8_t>(object.block[kActiveName], uint8_t(kActiveNameMax));
+            target.variable.assign(reinterpret_cast<const char*>(object.block.data() + kActiveName + 1), length);
+            if (target.variable.empty())
+                continue;
+        } else {
+            continue;
+        }
+        targets.push_back(std::move(target));
+    }
+    return targets;
+}
+
+// The export column of a field of the table; false for the fields that do
+// not export as text (subtables, pictures and BLOBs).
+bool ExportColumnOfField(int16_t table, int16_t field, IE_Field* column)
+{
+    const VTableDef* definition = TableDefOf(table);
+    if (definition == nullptr || !definition->IsValidField(field))
+        return false;
+    const int16_t type = definition->FieldType(field);
+    if (type == kColumnPicture || type == kColumnSubtable || type == kColumnBlob)
+        return false;
+    unsigned char name[32] = {};
+    definition->FieldName(field, name);
+    *column = IE_Field();
+    column->kind = IE_FieldKind::kCrit;
+    column->table = table;
+    column->field = field;
+    column->type = type;
+    column->name = PascalText(name);
+    column->width = DefaultColumnWidth(type, definition->AlphaLength(field));
+    return true;
+}
+
+// The export columns a form's objects give, in the form's order: a column
+// for each field (but subtables, pictures and BLOBs) and each variable.
+std::vector<IE_Field> ExportColumnsOfForm(int16_t table, int16_t position)
+{
+    std::vector<IE_Field> columns;
+    if (TableDefOf(table) == nullptr)
+        return columns;
+    for (const FormTarget& target : FormTargets(table, position)) {
+        IE_Field column;
+        if (target.field > 0) {
+            if (!ExportColumnOfField(table, target.field, &column))
+                continue;
+        } else {
+            column.kind = IE_FieldKind::kVar;
+            column.variable = target.variable;
+            column.type = kColumnAlpha;
+            column.width = DefaultColumnWidth(kColumnAlpha, 0);
+        }
+        columns.push_back(std::move(column));
+    }
+    return columns;
 }
 
 // An item hit of a dialog whose Cancel ends it and whose accept needs
@@ -347,6 +471,39 @@ private:
     std::string fShownFirstLine;
 };
 
+// The option pages of a format, tab by tab: the delimiters and the lines
+// (page 1), the pad characters (page 2). The page of tab n (from 1; a tab
+// beyond the format's last gives its last page).
+int16_t OptionPageOfTab(uint8_t format, int32_t tab)
+{
+    static constexpr int16_t kTextPages[] = {1, 2};
+    static constexpr int16_t kOtherPages[] = {1};
+    const bool text = format == kFormatText || format == kFormatFixedText;
+    const int16_t* pages = text ? kTextPages : kOtherPages;
+    const int32_t count = text ? int32_t(std::size(kTextPages)) : int32_t(std::size(kOtherPages));
+    return pages[std::clamp<int32_t>(tab, 1, count) - 1];
+}
+
+// The page of the options a tab shows, said for whoever follows the dialog.
+void ShowOptionPage(DialogRecord* record, const IE_Settings& settings, int32_t tab, const std::string& what)
+{
+    GotoDialogPage(record, OptionPageOfTab(settings.format, tab));
+    ReportOutputLine(what + " options page " + std::to_string(GetDialogPage(record)));
+}
+
+// The option pages: with More options (ck_Advanced, the settings'
+// advanced flag) the tabs t_Page choose among the format's pages; without
+// it the tabs are hidden and the first page shows.
+void BuildOptionTabs(DialogRecord* record, const IE_Settings& settings, const std::string& what)
+{
+    const bool advanced = settings.advanced != 0;
+    SetDialogNumber(record, "ck_Advanced", advanced ? 1 : 0);
+    (void)EnableDialogObject(record, "t_Page", advanced);        // the state stays when unchanged
+    (void)ShowDialogObjects(record, "t_Page", false, advanced);  // shown already: nothing to do
+    SetDialogNumber(record, "t_Page", 1);
+    ShowOptionPage(record, settings, 1, what);
+}
+
 // --- settings files ---
 
 // The options a settings file gives an import besides its format and
@@ -365,6 +522,9 @@ void TakeTextOptions(const IE_Settings& from, IE_Settings* to)
     to->columnTitles = from.columnTitles;
     to->firstLine = from.firstLine;
     to->importMode = from.importMode;
+    to->useForm = from.useForm;
+    to->advanced = from.advanced;
+    to->formPosition = from.formPosition;
     to->createTable = from.createTable;
     to->newTableName = from.newTableName;
 }
@@ -425,6 +585,68 @@ std::string LoadSettingsFileInto(bool forImport, IE_Settings* read)
     return path;
 }
 
+// --- the column strips ---
+
+// Follows the mouse while its button is down, then once more where it went
+// up: move gets the distance from startH each time.
+template <class Move>
+void TrackBoundary(DialogAreaRecord* area, int16_t startH, Move move)
+{
+    GrafPtr port = TbGetWindowPort(area->window);
+    const auto follow = [&]() {
+        // The drawing of a step may leave another port current: the mouse
+        // is read in the dialog's own.
+        TbSetPort(port);
+        Point mouse{};
+        TbGetMouse(&mouse);
+        move(int32_t(mouse.h - startH));
+    };
+    while (TbMouseStillDown())
+        follow();
+    follow();
+}
+
+// The drawing of a strip in its area: the area whitened, the strips' font,
+// colours and clip set; the font and the clip put back when it goes.
+class StripDrawing {
+public:
+    explicit StripDrawing(DialogAreaRecord* area)
+        : fDC(area->window != nullptr ? TbGetPortDC(TbGetWindowPort(area->window)) : nullptr)
+    {
+        if (fDC == nullptr)
+            return;
+        const Rect& b = area->bounds;
+        FillBox(fDC, b.left, b.top, b.right, b.bottom, kWhite);
+        fPrevious = NativeDCSelectFont(fDC, NativeStockFont(NativeStockFontKind::kAnsiFixed));
+        (void)NativeDCSetBackMode(fDC, NativeBackMode::kTransparent);   // the mode before is not wanted back
+        (void)NativeDCSetTextColor(fDC, kBlack);                        // the colour before is not wanted back
+        (void)NativeDCIntersectClipRect(fDC, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
+    }
+    ~StripDrawing()
+    {
+        if (fDC == nullptr)
+            return;
+        (void)NativeDCSelectFont(fDC, fPrevious);     // the strip's font is not wanted back
+        (void)NativeDCSelectClipRegion(fDC, nullptr);  // back to the whole window
+    }
+    StripDrawing(const StripDrawing&) = delete;
+    StripDrawing& operator=(const StripDrawing&) = delete;
+    NativeDCRef DC() const { return fDC; }
+
+private:
+    NativeDCRef fDC = nullptr;
+    NativeFontRef fPrevious = nullptr;
+};
+
+// The width of the letter 'm' in the strips' font (8 when it cannot be
+// measured).
+int32_t StripMWidth()
+{
+    NativeTextMetrics metrics{};
+    NativeFontRef font = NativeStockFont(NativeStockFontKind::kAnsiFixed);
+    return font != nullptr && NativeFontGetMetrics(font, &metrics) && metrics.aveCharWidth > 0 ? metrics.aveCharWidth : 8;
+}
+
 // --- the import dialog ---
 
 class AImportDialog;
@@ -441,6 +663,7 @@ public:
     ~AImportDialog() override
     {
         hier::HListDispose(&fFields);
+        hier::HListDispose(&fForms);
         if (sShownImport == this)
             sShownImport = nullptr;
     }
@@ -449,6 +672,8 @@ public:
     void Press(DialogAreaRecord* area, int16_t h, int16_t v);
 
 protected:
+    // The items and the preview drawn; false when there is no drawing.
+    bool DrawStrip(DialogAreaRecord* area);
     void BeforeOpen() override
     {
         sShownImport = this;
@@ -461,17 +686,89 @@ protected:
         ShowRecordCount();
         fOptions.Show(Record(), fSettings);
         SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
-        // Only a user who may change the design makes a table, while the
-        // structure has room for one.
+        ShowImportMode();
+        FillFormRows(&fForms, fSettings.table);
+        SelectKind(&fForms, fSettings.formPosition);
+        SetDialogListVariable(Record(), "l_Form", fForms);
+    }
+    void AfterOpen() override
+    {
+        // The objects shown or hidden once the form is open. Only a user
+        // who may change the design makes a table, while the structure
+        // has room for one.
         const VStructure* structure = OpenStructure();
         (void)ShowDialogObjects(Record(), "ck_Create", false,   // hidden already: nothing to do
             CanAccessDesign() && structure != nullptr && structure->CountTables() < kMaxTables);
         ShowNewTable();
+        fOptions.Show(Record(), fSettings);
+        ShowColumnsMode();
+        BuildPageTabs();
+        UpdateOkButton();
     }
-    void AfterOpen() override { UpdateOkButton(); }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
 
 private:
+    void BuildPageTabs() { BuildOptionTabs(Record(), fSettings, "import"); }
+    void ShowPage(int32_t tab) { ShowOptionPage(Record(), fSettings, tab, "import"); }
+    // What becomes of the records: added (rb_Create), the table's
+    // selection replaced by them (rb_Replace), or only read (rb_Update).
+    void ShowImportMode()
+    {
+        SetDialogNumber(Record(), "rb_Create", fSettings.importMode == kImportCreate ? 1 : 0);
+        SetDialogNumber(Record(), "rb_Replace", fSettings.importMode == kImportReplace ? 1 : 0);
+        SetDialogNumber(Record(), "rb_Update", fSettings.importMode == kImportUpdate ? 1 : 0);
+    }
+    // The columns go to fields chosen one by one (t_Mode 1, the fields in
+    // l_Fields) or to what a form's objects show (t_Mode 2, the forms in
+    // l_Form), the records then saved through that form. A table to make
+    // takes its columns by field.
+    bool ByForm() const { return fSettings.useForm != 0 && fSettings.createTable == 0; }
+    void ShowColumnsMode()
+    {
+        SetDialogNumber(Record(), "t_Mode", ByForm() ? 2 : 1);
+        (void)EnableDialogObject(Record(), "t_Mode", fSettings.createTable == 0);   // the state stays when unchanged
+        (void)ShowDialogObjects(Record(), "l_Fields", true, !ByForm());   // shown already: nothing to do
+        (void)ShowDialogObjects(Record(), "l_Form", true, ByForm());      // hidden already: nothing to do
+    }
+    // The columns take the targets of the chosen form's objects, in the
+    // form's order; columns beyond its objects take none.
+    void TargetsFromForm()
+    {
+        const std::vector<FormTarget> targets = FormTargets(fSettings.table, fSettings.formPosition);
+        for (size_t i = 0; i < fSettings.importColumns.size(); ++i) {
+            IE_Field& column = fSettings.importColumns[i];
+            column.table = i < targets.size() && targets[i].field > 0 ? fSettings.table : int16_t(0);
+            column.field = i < targets.size() ? targets[i].field : int16_t(0);
+            column.variable = i < targets.size() ? targets[i].variable : std::string();
+        }
+        fSettings.columnsStored = true;
+        fCurrent = 0;
+    }
+    // Between the two: the columns' fields are kept aside while a form
+    // gives them, and given back when the fields are chosen again.
+    void ColumnsModeChosen(bool byForm)
+    {
+        if (byForm == ByForm() || fSettings.createTable != 0) {
+            ShowColumnsMode();
+            return;
+        }
+        if (byForm) {
+            fFieldSnapshot = fSettings.importColumns;
+            fSettings.useForm = 1;
+            TargetsFromForm();
+        } else {
+            fSettings.useForm = 0;
+            for (size_t i = 0; i < fSettings.importColumns.size() && i < fFieldSnapshot.size(); ++i) {
+                IE_Field& column = fSettings.importColumns[i];
+                column.table = fFieldSnapshot[i].table;
+                column.field = fFieldSnapshot[i].field;
+                column.variable = fFieldSnapshot[i].variable;
+            }
+            fCurrent = 0;
+        }
+        ShowColumnsMode();
+        fReportAfterDrawing = true;
+    }
     // The name of the table to make (v_TableName), shown only while one is
     // to be made (ck_Create).
     void ShowNewTable()
@@ -499,8 +796,9 @@ private:
     }
     void UpdateOkButton()
     {
-        bool targeted = false;
-        // Into a table to make, every column goes (into a field of its own).
+        // Into a table to make, every column goes (into a field of its own);
+        // through a form, the form's methods may fill the record.
+        bool targeted = ByForm() && !fSettings.importColumns.empty();
         for (const IE_Field& column : fSettings.importColumns)
             targeted = targeted || column.HasTarget() || fSettings.createTable != 0;
         // False only when the button's state stays as it was.
@@ -533,6 +831,9 @@ private:
         fSettings.columnsStored = false;
         fCurrent = 0;
         (void)fEngine.AnalyseDocument();   // reported when the document does not read so
+        if (ByForm())
+            TargetsFromForm();
+        BuildPageTabs();
         SetDialogText(Record(), "v_Format", FormatNameOf(format));
         ShowRecordCount();
         UpdateOkButton();
@@ -546,6 +847,8 @@ private:
         fSettings.columnsStored = false;
         fCurrent = 0;
         (void)fEngine.AnalyseDocument();   // reported when the document does not read so
+        if (ByForm())
+            TargetsFromForm();
         ShowRecordCount();
         UpdateOkButton();
         fReportAfterDrawing = true;
@@ -588,6 +891,11 @@ private:
         fOptions.Show(Record(), fSettings);
         SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
         ShowNewTable();
+        ShowImportMode();
+        SelectKind(&fForms, fSettings.formPosition);
+        SetDialogListVariable(Record(), "l_Form", fForms);
+        ShowColumnsMode();
+        BuildPageTabs();
         ReportOutputLine("import settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
         fReportAfterDrawing = true;
     }
@@ -598,6 +906,9 @@ private:
     IE_Settings& fSettings;
     IE& fEngine;
     hier::HListRecord fFields;
+    hier::HListRecord fForms;
+    // The columns as their fields were chosen, kept while a form gives them.
+    std::vector<IE_Field> fFieldSnapshot;
     DelimiterOptions fOptions;
     size_t fCurrent = 0;
     Rect fBounds{};
@@ -617,11 +928,8 @@ void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
 
 int32_t AImportDialog::MWidth()
 {
-    if (fMWidth > 0)
-        return fMWidth;
-    NativeTextMetrics metrics{};
-    NativeFontRef font = NativeStockFont(NativeStockFontKind::kAnsiFixed);
-    fMWidth = font != nullptr && NativeFontGetMetrics(font, &metrics) && metrics.aveCharWidth > 0 ? metrics.aveCharWidth : 8;
+    if (fMWidth <= 0)
+        fMWidth = StripMWidth();
     return fMWidth;
 }
 
@@ -638,16 +946,21 @@ std::string AImportDialog::ItemLabel(size_t column) const
 void AImportDialog::Draw(DialogAreaRecord* area)
 {
     fBounds = area->bounds;
-    NativeDCRef dc = area->window != nullptr ? TbGetPortDC(TbGetWindowPort(area->window)) : nullptr;
-    if (dc == nullptr)
+    if (!DrawStrip(area))
         return;
+    if (fReportAfterDrawing) {
+        fReportAfterDrawing = false;
+        ReportColumns();
+    }
+}
+
+bool AImportDialog::DrawStrip(DialogAreaRecord* area)
+{
+    const StripDrawing drawing(area);
+    NativeDCRef dc = drawing.DC();
+    if (dc == nullptr)
+        return false;
     const Rect& b = area->bounds;
-    FillBox(dc, b.left, b.top, b.right, b.bottom, kWhite);
-    NativeFontRef font = NativeStockFont(NativeStockFontKind::kAnsiFixed);
-    NativeFontRef previous = NativeDCSelectFont(dc, font);
-    (void)NativeDCSetBackMode(dc, NativeBackMode::kTransparent);   // the mode before is not wanted back
-    (void)NativeDCSetTextColor(dc, kBlack);                        // the colour before is not wanted back
-    (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
     const ImportedDocument& document = fEngine.Document();
     int32_t left = b.left;
     for (size_t c = 0; c < fSettings.importColumns.size(); ++c) {
@@ -668,12 +981,7 @@ void AImportDialog::Draw(DialogAreaRecord* area)
         FillBox(dc, left + width - 1, b.top + kStripHeight, left + width, b.bottom, kGrey);
         left += width;
     }
-    (void)NativeDCSelectFont(dc, previous);   // the strip's font is not wanted back
-    (void)NativeDCSelectClipRegion(dc, nullptr);   // back to the whole window
-    if (fReportAfterDrawing) {
-        fReportAfterDrawing = false;
-        ReportColumns();
-    }
+    return true;
 }
 
 void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
@@ -705,14 +1013,7 @@ void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t 
     const int32_t startDragged = ItemWidth(column);
     const int32_t startNext = ItemWidth(column + 1);
     const int16_t total = int16_t(dragged.width + next.width);
-    GrafPtr port = TbGetWindowPort(area->window);
-    const auto follow = [&]() {
-        // The drawing of a step may leave another port current: the mouse
-        // is read in the dialog's own.
-        TbSetPort(port);
-        Point mouse{};
-        TbGetMouse(&mouse);
-        const int32_t moved = mouse.h - startH;
+    TrackBoundary(area, startH, [&](int32_t moved) {
         const int32_t draggedPixels = startDragged + moved;
         // Narrower than one character and its padding: the item goes; the
         // next one likewise, the dragged one taking its whole width.
@@ -727,11 +1028,7 @@ void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t 
             next.width = int16_t(total - width);
             RedrawDialog(Record());
         }
-    };
-    while (TbMouseStillDown())
-        follow();
-    // Where the button went up.
-    follow();
+    });
     // The drag ended: columns left without a width go.
     if (fCurrent < fSettings.importColumns.size() && fSettings.importColumns[fCurrent].width == 0)
         fCurrent = 0;
@@ -783,6 +1080,16 @@ void AImportDialog::ReportColumns()
     for (size_t c = 0; c < fSettings.importColumns.size(); ++c)
         line += " " + std::to_string(ItemWidth(c)) + "px/" + std::to_string(fSettings.importColumns[c].width);
     ReportOutputLine(line);
+    // And what each column goes to, the form's when one gives them.
+    std::string targets = ByForm() ? "import targets of form " + std::to_string(fSettings.formPosition) + ":"
+                                   : std::string("import targets:");
+    for (size_t c = 0; c < fSettings.importColumns.size(); ++c) {
+        const IE_Field& column = fSettings.importColumns[c];
+        targets += " " + (column.HasFieldTarget() ? FieldReferenceText(column.table, column.field)
+                : !column.variable.empty()       ? column.variable
+                                                 : std::string("-"));
+    }
+    ReportOutputLine(targets);
 }
 
 bool AImportDialog::CanMakeNewTable()
@@ -820,8 +1127,25 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
     if (!OwnItemHit(name, cancelled, finished, &object, &result))
         return result;
     if (object == "ck_Create") {
+        // A table to make takes its columns by field.
+        if (ByForm())
+            ColumnsModeChosen(false);
         fSettings.createTable = GetDialogNumber(Record(), "ck_Create") != 0 ? 1 : 0;
         ShowNewTable();
+        ShowColumnsMode();
+    }
+    if (object == "ck_Advanced") {
+        fSettings.advanced = GetDialogNumber(Record(), "ck_Advanced") != 0 ? 1 : 0;
+        BuildPageTabs();
+    } else if (object == "t_Page") {
+        ShowPage(GetDialogNumber(Record(), "t_Page"));
+    }
+    if (object == "rb_Create" || object == "rb_Replace" || object == "rb_Update") {
+        if (GetDialogNumber(Record(), object) != 0)
+            fSettings.importMode = object == "rb_Create" ? kImportCreate
+                : object == "rb_Replace"                ? kImportReplace
+                                                        : kImportUpdate;
+        ShowImportMode();
     }
     // What was typed into the options counts before the object: the
     // document read again by them (or by the other format chosen), its
@@ -835,8 +1159,16 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         fOptions.Show(Record(), fSettings);
     }
     if (object == "l_Fields") {
-        if (const int16_t field = SelectedKind(&fFields); field > 0)
+        if (const int16_t field = SelectedKind(&fFields); field > 0 && !ByForm())
             AssignListField(field);
+    } else if (object == "t_Mode") {
+        ColumnsModeChosen(GetDialogNumber(Record(), "t_Mode") == 2);
+    } else if (object == "l_Form") {
+        if (const int16_t position = SelectedKind(&fForms); position > 0 && ByForm()) {
+            fSettings.formPosition = position;
+            TargetsFromForm();
+            fReportAfterDrawing = true;
+        }
     } else if (object == "b_Split") {
         Split();
     } else if (object == "f_Text" || object == "f_Fixed") {
@@ -860,17 +1192,39 @@ struct FormatButton {
 constexpr FormatButton kFormatButtons[] = {{"f_Text", kFormatText}, {"f_Fixed", kFormatFixedText},
     {"f_DIF", kFormatDIF}, {"f_SYLK", kFormatSYLK}, {"f_DBF", kFormatDBF}};
 
+class AExportDialog;
+AExportDialog* sShownExport = nullptr;
+
+void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event);
+
+// A column of an export in another format than fixed-width text, which
+// no width sets: shown this wide until its edge is dragged, never
+// narrower than the narrowest.
+constexpr int32_t kExportItemWidth = 100;
+constexpr int32_t kNarrowestItem = 25;
+
 class AExportDialog final : public ADialKQ {
 public:
     AExportDialog(IE_Settings& settings, IE& engine)
         : ADialKQ(kExportDialogFormName), fSettings(settings), fEngine(engine)
     {
     }
-    ~AExportDialog() override { hier::HListDispose(&fFields); }
+    ~AExportDialog() override
+    {
+        hier::HListDispose(&fFields);
+        hier::HListDispose(&fForms);
+        if (sShownExport == this)
+            sShownExport = nullptr;
+    }
+
+    void Draw(DialogAreaRecord* area);
+    void Press(DialogAreaRecord* area, int16_t h, int16_t v);
 
 protected:
     void BeforeOpen() override
     {
+        sShownExport = this;
+        (void)BindDialogPlugInArea(Record(), "ExportView", &ExportStripRoutine, 0);   // a form without it shows no strip
         // The document's short name; left as it is, the document stays.
         fShownName = FileNameOf(fSettings.documentPath);
         SetDialogText(Record(), "v_FileName", fShownName);
@@ -881,8 +1235,19 @@ protected:
             fSettings.allRecords = 1;
         FillColumnRows();
         SetDialogListVariable(Record(), "l_Fields", fFields);
+        FillFormRows(&fForms, fSettings.table);
+        SelectKind(&fForms, fSettings.formPosition);
+        SetDialogListVariable(Record(), "l_Form", fForms);
         ShowRecordCount();
         ShowOptions();
+    }
+    void AfterOpen() override
+    {
+        // The objects shown or hidden once the form is open.
+        ShowOptions();
+        ShowColumnsMode();
+        BuildOptionTabs(Record(), fSettings, "export");
+        UpdateOkButton();
     }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
     {
@@ -906,40 +1271,159 @@ protected:
             return 1;
         }
         for (const FormatButton& button : kFormatButtons)
-            if (object == button.name) {
+            if (object == button.name && button.format != fSettings.format) {
+                // Delimited text is cut by tabs, fixed-width text by
+                // nothing.
+                if (button.format == kFormatText) {
+                    fSettings.fieldDelimiter[0] = uint8_t('\t');
+                    fSettings.fieldDelimiter[1] = 0;
+                } else if (button.format == kFormatFixedText) {
+                    fSettings.fieldDelimiter[0] = 0;
+                }
                 fSettings.format = button.format;
                 SetDialogText(Record(), "v_Format", FormatNameOf(button.format));
+                BuildOptionTabs(Record(), fSettings, "export");
+                fReportStrip = true;
             }
         if (object == "b_Save") {
             SaveSettingsFile();
         } else if (object == "b_Load") {
             LoadSettingsFile();
+        } else if (EditColumns(object)) {
+            // the columns changed, and were said
+        } else if (object == "ck_Advanced") {
+            fSettings.advanced = GetDialogNumber(Record(), "ck_Advanced") != 0 ? 1 : 0;
+            BuildOptionTabs(Record(), fSettings, "export");
+        } else if (object == "t_Page") {
+            ShowOptionPage(Record(), fSettings, GetDialogNumber(Record(), "t_Page"), "export");
+        } else if (object == "t_Mode") {
+            ColumnsModeChosen(GetDialogNumber(Record(), "t_Mode") == 2);
+        } else if (object == "l_Form") {
+            if (const int16_t position = SelectedKind(&fForms); position > 0 && fSettings.useForm != 0) {
+                fSettings.formPosition = position;
+                ColumnsFromForm();
+            }
         } else {
             (void)fOptions.Take(Record(), object, fSettings);   // any other object changes no option
         }
         ShowOptions();
+        UpdateOkButton();
         RedrawDialog(Record());
         return 1;
     }
 
 private:
-    void FillColumnRows()
+    // Export takes a column and a record to write (a form without field or
+    // variable objects gives no column).
+    void UpdateOkButton()
     {
-        if (fFields.magic == 0) {
-            hier::HListInit(&fFields, 0, 31);
-            fFields.dialogList = 0;
+        (void)EnableDialogObject(Record(), "b_OK",   // the state stays when unchanged
+            !fSettings.exportColumns.empty() && fEngine.RecordsToExport() != 0);
+    }
+    // The columns are the fields chosen (t_Mode 1) or what the objects of a
+    // form chosen in l_Form show (t_Mode 2), each record then loaded
+    // through that form; the columns chosen by field are kept aside
+    // meanwhile and given back.
+    void ShowColumnsMode()
+    {
+        SetDialogNumber(Record(), "t_Mode", fSettings.useForm != 0 ? 2 : 1);
+        (void)ShowDialogObjects(Record(), "l_Fields", true, fSettings.useForm == 0);   // shown already: nothing to do
+        (void)ShowDialogObjects(Record(), "l_Form", true, fSettings.useForm != 0);     // hidden already: nothing to do
+    }
+    void ColumnsModeChosen(bool byForm)
+    {
+        if (byForm != (fSettings.useForm != 0)) {
+            if (byForm) {
+                fFieldSnapshot = fSettings.exportColumns;
+                fSettings.useForm = 1;
+                ColumnsFromForm();
+            } else {
+                fSettings.useForm = 0;
+                fSettings.exportColumns = fFieldSnapshot;
+                if (fSettings.exportColumns.empty())
+                    fEngine.DefaultExportColumns();
+                ColumnsShown();
+            }
+        }
+        ShowColumnsMode();
+    }
+    void ColumnsFromForm()
+    {
+        fCurrent = 0;
+        fSettings.exportColumns = ExportColumnsOfForm(fSettings.table, fSettings.formPosition);
+        ColumnsShown();
+    }
+    // The strip of the columns: in fixed-width text an item is as wide as
+    // its column's characters ('m' widths and the padding), and dragging
+    // its right edge sets them; in the other formats dragging only widens
+    // or narrows the item shown.
+    bool Fixed() const { return fSettings.format == kFormatFixedText; }
+    int32_t ItemWidth(size_t column)
+    {
+        if (Fixed())
+            return fSettings.exportColumns[column].width * MWidth() + kStripItemPadding;
+        return column < fPixels.size() ? fPixels[column] : kExportItemWidth;
+    }
+    int32_t MWidth()
+    {
+        if (fMWidth <= 0)
+            fMWidth = StripMWidth();
+        return fMWidth;
+    }
+    void DragEdge(DialogAreaRecord* area, size_t column, int16_t startH);
+    void ReportStrip();
+    // The items drawn; false when there is no drawing.
+    bool DrawStrip(DialogAreaRecord* area);
+
+    // The columns listed again, and said for whoever follows the dialog.
+    void ColumnsShown()
+    {
+        if (fCurrent >= fSettings.exportColumns.size())
+            fCurrent = 0;
+        fReportStrip = true;
+        FillColumnRows();
+        SetDialogListVariable(Record(), "l_Fields", fFields);
+        std::string said = fSettings.useForm != 0 ? "export columns of form " + std::to_string(fSettings.formPosition) + ":"
+                                                  : std::string("export columns:");
+        for (const IE_Field& column : fSettings.exportColumns)
+            said += " " + (column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable);
+        ReportOutputLine(said);
+    }
+    // The table and its fields (row 1 the table), which Add and All make
+    // columns of.
+    void FillColumnRows() { FillFieldRows(&fFields, fSettings.table); }
+    // The column edits: Add, All, Remove and None; true when the object
+    // was one of them.
+    bool EditColumns(const std::string& object)
+    {
+        std::vector<IE_Field>& columns = fSettings.exportColumns;
+        IE_Field column;
+        if (object == "b_AddField") {
+            if (!ExportColumnOfField(fSettings.table, SelectedKind(&fFields), &column))
+                return true;   // the table's row, or a field that does not export: nothing added
+            const size_t at = fCurrent < columns.size() ? fCurrent + 1 : columns.size();
+            columns.insert(columns.begin() + std::ptrdiff_t(at), column);
+            fCurrent = at;
+        } else if (object == "b_AddAll") {
+            const VTableDef* definition = TableDefOf(fSettings.table);
+            for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
+                if (ExportColumnOfField(fSettings.table, f, &column))
+                    columns.push_back(column);
+        } else if (object == "b_DelField") {
+            if (fCurrent >= columns.size())
+                return true;
+            columns.erase(columns.begin() + std::ptrdiff_t(fCurrent));
+            fCurrent = columns.empty() ? 0 : std::min(fCurrent, columns.size() - 1);
+        } else if (object == "b_DelAll") {
+            columns.clear();
+            fCurrent = 0;
         } else {
-            hier::HListClear(&fFields);
+            return false;
         }
-        for (const IE_Field& column : fSettings.exportColumns) {
-            const std::string text = column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable;
-            unsigned char pascal[64] = {};
-            pascal[0] = uint8_t(std::min<size_t>(text.size(), 31));
-            std::memcpy(pascal + 1, text.data(), pascal[0]);
-            (void)hier::HListAppendItem(&fFields, pascal, column.field, 0, 0, 0, 0, 0, &fFields.firstItem,
-                &fFields.lastItem);   // a list short of memory shows fewer rows
-        }
-        hier::HListRebuildVisible(&fFields);
+        // The items' widths outside fixed-width text start over.
+        fPixels.clear();
+        ColumnsShown();
+        return true;
     }
     void ShowRecordCount()
     {
@@ -982,6 +1466,10 @@ private:
         SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
         FillColumnRows();
         SetDialogListVariable(Record(), "l_Fields", fFields);
+        SelectKind(&fForms, fSettings.formPosition);
+        SetDialogListVariable(Record(), "l_Form", fForms);
+        ShowColumnsMode();
+        BuildOptionTabs(Record(), fSettings, "export");
         ShowRecordCount();
         ShowOptions();
         ReportOutputLine("export settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
@@ -990,9 +1478,127 @@ private:
     IE_Settings& fSettings;
     IE& fEngine;
     hier::HListRecord fFields;
+    hier::HListRecord fForms;
+    std::vector<IE_Field> fFieldSnapshot;
     std::string fShownName;
     DelimiterOptions fOptions;
+    // The items' widths in pixels, outside fixed-width text.
+    std::vector<int32_t> fPixels;
+    // The current column, which a click on its item chooses.
+    size_t fCurrent = 0;
+    Rect fBounds{};
+    int32_t fMWidth = 0;
+    bool fReportStrip = true;
 };
+
+void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
+{
+    if (area == nullptr || event == nullptr || sShownExport == nullptr)
+        return;
+    if (event->what == kAreaDraw)
+        sShownExport->Draw(area);
+    else if (event->what == kAreaPress)
+        sShownExport->Press(area, event->whereH, event->whereV);
+}
+
+void AExportDialog::Draw(DialogAreaRecord* area)
+{
+    fBounds = area->bounds;
+    if (!DrawStrip(area))
+        return;
+    if (fReportStrip) {
+        fReportStrip = false;
+        ReportStrip();
+    }
+}
+
+bool AExportDialog::DrawStrip(DialogAreaRecord* area)
+{
+    const StripDrawing drawing(area);
+    NativeDCRef dc = drawing.DC();
+    if (dc == nullptr)
+        return false;
+    const Rect& b = area->bounds;
+    int32_t left = b.left;
+    for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
+        const IE_Field& column = fSettings.exportColumns[c];
+        const int32_t width = ItemWidth(c);
+        if (c == fCurrent)
+            FillBox(dc, left, b.top, left + width, b.top + kStripHeight, kSelected);
+        FrameBox(dc, left, b.top, left + width, b.top + kStripHeight);
+        // A field of the table by its name, one of another table with the
+        // table's.
+        std::string label = column.variable;
+        if (column.HasFieldTarget() && column.table != fSettings.table) {
+            label = FieldReferenceText(column.table, column.field);
+        } else if (const VTableDef* definition = TableDefOf(column.table);
+                   column.HasFieldTarget() && definition != nullptr && definition->IsValidField(column.field)) {
+            unsigned char name[32] = {};
+            definition->FieldName(column.field, name);
+            label = PascalText(name);
+        }
+        if (Fixed())
+            label += " " + std::to_string(column.width);
+        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
+        FillBox(dc, left + width - 1, b.top + kStripHeight, left + width, b.bottom, kGrey);
+        left += width;
+    }
+    return true;
+}
+
+void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
+{
+    fBounds = area->bounds;
+    const Rect& b = area->bounds;
+    int32_t left = b.left;
+    for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
+        const int32_t right = left + ItemWidth(c);
+        if (v < b.top + kStripHeight && std::abs(h - right) <= kBoundarySlop) {
+            DragEdge(area, c, h);
+            return;
+        }
+        if (h >= left && h < right) {
+            fCurrent = c;
+            RedrawDialog(Record());
+            return;
+        }
+        left = right;
+    }
+}
+
+void AExportDialog::DragEdge(DialogAreaRecord* area, size_t column, int16_t startH)
+{
+    const int32_t start = ItemWidth(column);
+    const int32_t m = MWidth();
+    if (fPixels.size() < fSettings.exportColumns.size())
+        fPixels.resize(fSettings.exportColumns.size(), kExportItemWidth);
+    TrackBoundary(area, startH, [&](int32_t moved) {
+        const int32_t pixels = std::max<int32_t>(kNarrowestItem, start + moved);
+        if (Fixed()) {
+            // Whole characters, at least one.
+            const int16_t characters = int16_t(std::clamp<int32_t>((pixels - kStripItemPadding) / m, 1, 32767));
+            if (characters == fSettings.exportColumns[column].width)
+                return;
+            fSettings.exportColumns[column].width = characters;
+        } else {
+            if (pixels == fPixels[column])
+                return;
+            fPixels[column] = pixels;
+        }
+        RedrawDialog(Record());
+    });
+    ReportStrip();
+}
+
+void AExportDialog::ReportStrip()
+{
+    if (Record() == nullptr || fBounds.right <= fBounds.left)
+        return;
+    std::string line = "export columns at " + std::to_string(fBounds.left) + " " + std::to_string(fBounds.top) + ":";
+    for (size_t c = 0; c < fSettings.exportColumns.size(); ++c)
+        line += " " + std::to_string(ItemWidth(c)) + "px/" + std::to_string(fSettings.exportColumns[c].width);
+    ReportOutputLine(line);
+}
 
 // Whether the bytes are a settings file: they start with the settings
 // stream's stamp, in either byte order (the system keeps no file types).

@@ -16,6 +16,8 @@
 
 #include "db/TableState.h"
 
+#include "forms/runtime/VFormContext.h"
+
 #include "structure/OpenStructure.h"
 
 #include "protocol/VStructure.h"
@@ -57,6 +59,16 @@ class ProgramImportExportDialogs final : public IE_DialogDelegate {
 public:
     bool RunImportDialog(IE_Settings& settings, IE& engine) override { return ::RunImportDialog(settings, engine); }
     bool RunExportDialog(IE_Settings& settings, IE& engine) override { return ::RunExportDialog(settings, engine); }
+    void* OpenRecordForm(int16_t table, int16_t position) override
+    {
+        auto* context = new VFormContext(table);
+        if (!context->LoadForm(position)) {
+            delete context;
+            return nullptr;
+        }
+        return context;
+    }
+    void CloseRecordForm(void* form) override { delete static_cast<VFormContext*>(form); }
 };
 
 ProgramImportExportDialogs sDialogs;

@@ -8,7 +8,11 @@
 // store as they were typed. The export (--show-dialog "Export;Customers;
 // DOCUMENT") with DIF chosen writes a document that Gnumeric's ssconvert
 // reads to the customers' names in the store. The dialogs after their
-// answers match tests/data/dialog-Import.png and dialog-Export.png.
+// answers match tests/data/dialog-Import.png and dialog-Export.png. The
+// Form tabs take a form's objects as the columns, the records saved or
+// loaded through the form; the records imported replace the selection or
+// are only read; a fixed-width export takes the widths its strip's edges
+// were dragged to.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 
@@ -51,6 +55,37 @@ constexpr int32_t kLoadH = 59;
 constexpr int32_t kSaveH = 155;
 constexpr int32_t kImportLoadH = 155;
 constexpr int32_t kImportSaveH = 251;
+// The Form tab over the lists, the form list's row of the form "Imports",
+// and the radio buttons of what becomes of the records.
+constexpr int32_t kFormTabH = 83;
+constexpr int32_t kModeTabV = 91;
+constexpr int32_t kImportsForm = 5;
+constexpr int32_t kImportModeV = 409;
+constexpr int32_t kReplaceH = 328;
+constexpr int32_t kOnlyReadH = 498;
+// The option pages' tab of the pad characters, and the pad of letters on
+// it; More options.
+constexpr int32_t kPaddingTabH = 756;
+constexpr int32_t kPageTabV = 45;
+constexpr int32_t kPadLettersV = 77;
+constexpr int32_t kMoreOptionsH = 656;
+constexpr int32_t kMoreOptionsV = 409;
+// The export's option pages' tabs.
+constexpr int32_t kExportDelimitersTabH = 565;
+constexpr int32_t kExportPaddingTabH = 635;
+constexpr int32_t kExportPageTabV = 49;
+constexpr int32_t kExportFixedH = 205;
+// The export's column edits: Add and None.
+constexpr int32_t kAddFieldH = 320;
+constexpr int32_t kDelAllH = 479;
+constexpr int32_t kColumnEditsV = 304;
+// The export's Form tab and its form list's rows.
+constexpr int32_t kExportFormTabH = 473;
+constexpr int32_t kExportFormTabV = 83;
+int32_t ExportFormRowV(int32_t row)
+{
+    return 150 + 1 + 18 * (row - 1) + 9;
+}
 
 class ImportExportDialogsTest : public kqtest::AnsweredDialogTest {
 protected:
@@ -63,6 +98,21 @@ protected:
     std::string Store() const { return fFolder + "/served/Records.sqlite"; }
 
 };
+
+// The lines of a document whose lines end with CR or CR LF, the empty
+// ones left out.
+std::vector<std::string> DocumentLines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line, '\r');) {
+        if (!line.empty() && line.front() == '\n')
+            line.erase(0, 1);
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
 
 // "import columns at L T: Wpx/w ...": the strip's place and its items.
 struct Strip {
@@ -103,8 +153,9 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
         {{columns, [](const DialogWindow& w, const std::string&) {
              // The names padded with dots (46), read as fixed-width text.
-             return Click(w, 860, 237) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("46")
-                 + kqtest::kIdle + Click(w, kFixedH, kFormatButtonsV);
+             return Click(w, kPaddingTabH, kPageTabV) + kqtest::kIdle + Click(w, 860, kPadLettersV)
+                 + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("46") + kqtest::kIdle
+                 + Click(w, kFixedH, kFormatButtonsV);
          }},
             {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
@@ -245,8 +296,9 @@ TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImpor
     // and is cancelled.
     const std::string saved = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
         {{columns, [](const DialogWindow& w, const std::string&) {
-             return Click(w, 860, 237) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("46")
-                 + kqtest::kIdle + Click(w, kFixedH, kFormatButtonsV);
+             return Click(w, kPaddingTabH, kPageTabV) + kqtest::kIdle + Click(w, 860, kPadLettersV)
+                 + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys("46") + kqtest::kIdle
+                 + Click(w, kFixedH, kFormatButtonsV);
          }},
             {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
@@ -300,13 +352,15 @@ TEST_F(ImportExportDialogsTest, TheTextOptionsSetInTheDialogShapeTheExport)
             // platform, whose records end with 13 alone; the
             // record delimiter 10, which Defaults gives back as 13; the
             // field delimiter 9 (a tab) becomes 59 (a semicolon), the
-            // document ends with the code 26; a title line, line numbers
-            // and the column titles.
+            // document ends with the code 26; on the second page a title
+            // line and line numbers; back on the first, the column titles.
             return kqtest::kIdle + Click(w, kDbfH, kFormatsV) + kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle
                 + Click(w, kTextH, kFormatsV) + kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle + typeInto(740, 113, "10") + Click(w, 575, 242)
-                + kqtest::kIdle + typeInto(740, 81, "59") + typeInto(740, 209, "26") + Click(w, 800, 177)
+                + kqtest::kIdle + typeInto(740, 81, "59") + typeInto(740, 209, "26")
+                + Click(w, kExportPaddingTabH, kExportPageTabV) + kqtest::kIdle + Click(w, 800, 177)
                 + kqtest::kIdle + typeInto(970, 177, "Our customers") + Click(w, 800, 209) + kqtest::kIdle
-                + Click(w, 575, 176) + kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
+                + Click(w, kExportDelimitersTabH, kExportPageTabV) + kqtest::kIdle + Click(w, 575, 176)
+                + kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
         }}});
     ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
     std::ifstream in(document, std::ios::binary);
@@ -365,6 +419,165 @@ TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedF
         (std::vector<std::string>{"922.0|Hillview", "921.0|Lakeside"}))
         << output;
     EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" > 920").empty()) << output;
+}
+
+
+// Through the Form tab the columns go to what the chosen form's objects
+// show, in the form's order (the city's name, its number, the note
+// variable), and each record is saved through the form: its method writes
+// the name in capitals with the note after it. Replacing the selection
+// deletes the records selected before (none, when the dialog opens on the
+// table); only reading them stores nothing and deletes nothing.
+TEST_F(ImportExportDialogsTest, TheFormTabSavesTheRecordsThroughTheFormAndOnlyReadingStoresNone)
+{
+    const std::string document = fFolder + "/north.txt";
+    std::ofstream(document, std::ios::binary) << "Lakeside\t931\tnorth\r\nHillview\t932\tsouth\r\n";
+    const std::vector<std::string> before = SqliteRows(Store(), "SELECT count(*) FROM \"Cities\"");
+    const std::string targets = "kqclient: import targets of form ";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{"kqclient: import columns at ",
+             [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kFormTabH, kModeTabV); }},
+            {targets + "1:",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kFieldsH, FieldRowV(kImportsForm)); }},
+            {targets + "5:", [](const DialogWindow& w, const std::string& line) {
+                 if (line.find(": [Cities]Name [Cities]Number vImpNote") == std::string::npos)
+                     return kqtest::kEscapeKey;   // not the form's objects: cancelled
+                 // The pads' page, then fewer options: the first page again.
+                 return Click(w, kPaddingTabH, kPageTabV) + kqtest::kIdle + Click(w, kMoreOptionsH, kMoreOptionsV)
+                     + kqtest::kIdle + Click(w, kReplaceH, kImportModeV) + kqtest::kIdle
+                     + Click(w, kImportOkH, kImportButtonsV);
+             }}});
+    EXPECT_NE(output.find("kqclient: import options page 2\nkqclient: import options page 1\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" > 930 ORDER BY \"Number\""),
+        (std::vector<std::string>{"931|LAKESIDEnorth", "932|HILLVIEWsouth"}))
+        << output;
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(SqliteRows(Store(), "SELECT count(*) - 2 FROM \"Cities\""), before) << output;
+    // Only read: nothing stored, nothing deleted.
+    const std::string again = fFolder + "/south.txt";
+    std::ofstream(again, std::ios::binary) << "941\tRiverside\r\n942\tWoodvale\r\n";
+    const std::string read = RunAnswering({"--show-dialog", "Import;Cities;" + again}, "Import",
+        {{"kqclient: import columns at ", [](const DialogWindow& w, const std::string&) {
+             return kqtest::kIdle + Click(w, kOnlyReadH, kImportModeV) + kqtest::kIdle + Click(w, kImportOkH, kImportButtonsV);
+         }}});
+    EXPECT_NE(read.find("kqclient: dialog Import: 0 records imported from " + again + "\n"), std::string::npos) << read;
+    EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" > 940").empty()) << read;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT count(*) - 2 FROM \"Cities\""), before) << read;
+}
+
+// Exported through the form: the columns are its objects' (the name, the
+// number, the note), each record loaded through the form, whose method
+// notes the name in angle brackets, which goes out as the note; the Fields
+// tab gives the fields chosen before back.
+TEST_F(ImportExportDialogsTest, TheExportsFormTabTakesTheFormsObjectsAndLoadsEachRecordThroughIt)
+{
+    const std::string document = fFolder + "/cities-by-form.txt";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kExportFormTabH, kExportFormTabV);
+             }},
+            {"kqclient: export columns of form 1:",
+                [](const DialogWindow& w, const std::string&) { return Click(w, 150, ExportFormRowV(kImportsForm)); }},
+            {"kqclient: export columns of form 5:", [](const DialogWindow& w, const std::string& line) {
+                 if (line.find(": [Cities]Name [Cities]Number vImpNote") == std::string::npos)
+                     return kqtest::kEscapeKey;   // not the form's objects: cancelled
+                 // The fields back, then the form again.
+                 return Click(w, kExportFormTabH - 45, kExportFormTabV) + kqtest::kIdle
+                     + Click(w, kExportFormTabH, kExportFormTabV) + kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
+             }}});
+    EXPECT_NE(output.find("kqclient: export columns: [Cities]Number [Cities]Name\n"), std::string::npos) << output;
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    const std::vector<std::string> lines = DocumentLines(document);
+    std::vector<std::string> expected;
+    for (const std::string& row : SqliteRows(Store(), "SELECT \"Name\", \"Number\" FROM \"Cities\" ORDER BY kq_record")) {
+        const std::string name = row.substr(0, row.find('|'));
+        expected.push_back(name + "\t" + row.substr(row.find('|') + 1) + "\t<" + name + ">");
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(lines, expected) << output;
+}
+
+// A fixed-width export whose first column's edge is dragged in the strip
+// to five characters: each line holds the number in its five characters,
+// then the name in its forty.
+TEST_F(ImportExportDialogsTest, AFixedWidthExportTakesTheWidthItsColumnsEdgeWasDraggedTo)
+{
+    const std::string document = fFolder + "/cities-fixed.txt";
+    const std::string strip = "kqclient: export columns at ";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kExportFixedH, kFormatsV);
+             }},
+            {strip, [](const DialogWindow& w, const std::string& line) {
+                 const Strip columns = ParseStrip(line);
+                 if (columns.pixels.size() != 2 || columns.widths[0] < 6)
+                     return kqtest::kEscapeKey;   // not the city's number and name: cancelled
+                 const int32_t m = (columns.pixels[0] - 8) / columns.widths[0];
+                 const int32_t edge = columns.left + columns.pixels[0];
+                 const int32_t target = columns.left + 5 * m + 8 + m / 2;
+                 const int32_t v = columns.top + 10;
+                 return kqtest::PointerLine("press", w.h + edge, w.v + v)
+                     + kqtest::PointerLine("move", w.h + (edge + target) / 2, w.v + v)
+                     + kqtest::PointerLine("move", w.h + target, w.v + v)
+                     + kqtest::PointerLine("release", w.h + target, w.v + v);
+             }},
+            {strip, [](const DialogWindow& w, const std::string& line) {
+                 return ParseStrip(line).widths == std::vector<int32_t>{5, 40} ? Click(w, kExportOkH, kExportOkV)
+                                                                              : kqtest::kEscapeKey;
+             }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    const std::vector<std::string> lines = DocumentLines(document);
+    const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" ORDER BY kq_record");
+    ASSERT_EQ(lines.size(), stored.size()) << output;
+    auto trimmed = [](std::string text) {
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    };
+    for (size_t i = 0; i < stored.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), 45u) << lines[i];
+        EXPECT_EQ(trimmed(lines[i].substr(0, 5)) + "|" + trimmed(lines[i].substr(5)), stored[i]) << lines[i];
+    }
+}
+
+// The export's columns edited: None takes them all away (Export then does
+// nothing), the name and then the number added after it, each from the
+// list of the table's fields; the document holds the two in that order.
+TEST_F(ImportExportDialogsTest, TheColumnsAddedFromTheFieldListAreTheExportsInTheirOrder)
+{
+    const std::string document = fFolder + "/names-numbers.txt";
+    const std::string columns = "kqclient: export columns:";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV);
+             }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 if (line != "kqclient: export columns:")
+                     return kqtest::kEscapeKey;
+                 // Export without a column: the dialog stays.
+                 return Click(w, kExportOkH, kExportOkV) + kqtest::kIdle + Click(w, 150, ExportFormRowV(3))
+                     + kqtest::kIdle + Click(w, kAddFieldH, kColumnEditsV);
+             }},
+            {columns, [](const DialogWindow& w, const std::string&) {
+                 return Click(w, 150, ExportFormRowV(2)) + kqtest::kIdle + Click(w, kAddFieldH, kColumnEditsV);
+             }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 return line == "kqclient: export columns: [Cities]Name [Cities]Number"
+                     ? Click(w, kExportOkH, kExportOkV)
+                     : kqtest::kEscapeKey;
+             }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    std::vector<std::string> expected;
+    for (const std::string& row : SqliteRows(Store(), "SELECT \"Name\", \"Number\" FROM \"Cities\" ORDER BY kq_record"))
+        expected.push_back(row.substr(0, row.find('|')) + "\t" + row.substr(row.find('|') + 1));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(DocumentLines(document), expected) << output;
 }
 
 } // namespace import_export_dialogs_test

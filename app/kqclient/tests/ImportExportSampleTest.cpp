@@ -58,6 +58,12 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEAgain = 0 -10523 2",
         "variable vIEReplaced = 1 2 2",
         "variable vIEAfterDelete = 0",
+        // Only read: nothing stored. Through the city form "Imports" (its
+        // method writes the name in capitals, the note after it).
+        "variable vIEOnlyRead = 1 0",
+        "variable vIEByForm = 1 2 QUITO!",
+        // A form the table does not have: nothing imported, and why.
+        "variable vIENoForm = 0 -10712 0",
         "variable vIEDif = 1 TABLE|0,1|\"KQClient 1.0.0\"|VECTORS|0,1|\"\"|TUPLES|0,2|\"\"|DATA|0,0|\"\"|"
         "-1,0|BOT|0,20|V|1,0|\"Rome\"|-1,0|EOD|",
         "variable vIESylk = 1 ID;PKQClient 1.0.0|C;Y1;X1;K20|C;X2;K\"Rome\"|E|",

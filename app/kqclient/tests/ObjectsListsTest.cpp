@@ -266,7 +266,7 @@ TEST_F(ObjectsListsTest, TheListsHoldTheServedStructuresNamesSorted)
     HListRecord* forms = Lists().AcquireTableFormsList();
     const HListItem* cities = hier::HListFindItemByRef(forms, 2, 0);
     ASSERT_NE(cities, nullptr);
-    EXPECT_EQ(Describe(hier::HListChildren(cities)), "Drops,List,People,Residents");
+    EXPECT_EQ(Describe(hier::HListChildren(cities)), "Drops,Imports,List,People,Residents");
     const HListItem* ordersForms = hier::HListFindItemByRef(forms, 3, 0);
     ASSERT_NE(ordersForms, nullptr);
     EXPECT_NE(Describe(hier::HListChildren(ordersForms)).find("\tLines{Entry,Rows}"), std::string::npos)

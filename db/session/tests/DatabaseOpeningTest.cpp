@@ -273,7 +273,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 137u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 138u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -347,7 +347,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "  field Notes text", "  form Input", "  form List", "  form Orders", "  form Card", "  form Residents", "  form Drag",
         "  form DragRows",
         "table Cities", "  field Number longint", "  field Name alpha", "  form People", "  form List",
-        "  form Residents", "  form Drops",
+        "  form Residents", "  form Drops", "  form Imports",
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
         "    field City longint -> Cities", "  field Note text", "  field Receipt blob", "  form Input", "  form List", "  form ByCustomer", "  form Quick",
@@ -408,7 +408,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method FormAreaCheck", "method Form area event",
         "method RequestsCheck", "method Catch request error",
         "method Paid check", "method Paid clicked",
-        "method Check wanted", "method NewTableImportCheck",
+        "method Check wanted", "method NewTableImportCheck", "method Cities imported",
     };
     EXPECT_EQ(listing, expected);
 }
