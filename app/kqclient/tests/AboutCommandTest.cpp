@@ -129,8 +129,10 @@ TEST_F(AboutMethodTest, TheAboutItemRunsTheMethodSetAboutItemNamed)
                   {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}),
         0);
     std::string output;
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment runs\n", &output)) << output;
-    SendInput("click 17 10\nmove 24 32\nclick 24 32\n" + kqtest::kIdle);
+    // The user environment's table list opens after it runs: once it is
+    // open and the session idle, the About item.
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment table list opened at ", &output)) << output;
+    SendInput(kqtest::kIdle + "click 17 10\nmove 24 32\nclick 24 32\n" + kqtest::kIdle);
     ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: The order book, as its about method tells it\n", &output))
         << output;
     SendInput(kqtest::kReturnKey + kqtest::kQuitWhenIdle);
