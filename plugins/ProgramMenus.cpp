@@ -26,6 +26,9 @@
 #include "framework/ui/VShortcut.h"
 #include "language/commands/MenuCommands.h"
 #include "language/commands/SoundCommands.h"
+#include "language/commands/ProcessCommands.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbWindows.h"
@@ -290,6 +293,16 @@ HelpFilesDelegate& ShellHelpFiles()
 namespace {
 
 // The environment's answers in this program.
+// The body of a process a menu item starts for its method: the argument
+// is the method's code id. What the method left (its error) ends with it.
+void MenuMethodProcess(void* argument)
+{
+    const auto codeId = int16_t(reinterpret_cast<intptr_t>(argument));
+    if (codeId > 0)
+        RunProjectMethod(codeId, 0, nullptr);
+    LastLanguageError = 0;
+}
+
 class ProgramEnvironment final : public NullApplicationEnvironmentDelegate {
 public:
     // The process's bar of the application's own menu bars; without one
@@ -327,6 +340,8 @@ public:
     {
         (void)RunStartupMethod(int16_t(method), sMenuMethodName);   // the method shows its own errors
     }
+    ProcessEntry MethodProcessBody() override { return &MenuMethodProcess; }
+    bool IsUserInGroup(int16_t group) override { return UserInGroup(group); }
     void ShowMenuBarByIndex(int16_t index) override { ::ShowMenuBarByIndex(index); }
     void SetStandardActionStates(const uint8_t* states) override { ::SetStandardActionStates(states); }
     void SetMenuItemEnabled(int16_t menu, int16_t item, bool enabled) override

@@ -45,6 +45,8 @@ constexpr size_t kFlagsOffset = 64;
 constexpr size_t kKeyOffset = 68;
 constexpr size_t kMarkOffset = 69;
 constexpr size_t kActionOffset = 74;
+// The group whose members may choose the item (0: everybody).
+constexpr size_t kGroupOffset = 72;
 constexpr uint16_t kCheckedFlag = 0x0080;
 constexpr uint16_t kEnabledFlag = 0x0100;
 constexpr uint16_t kSeparatorFlag = 0x0200;
@@ -303,6 +305,8 @@ bool AppendCustomMenuItem(const uint8_t* item, LoadedCustomMenu* loaded)
     int16_t action;
     std::memcpy(&action, item + kActionOffset, 2);
     custom.standardAction = action >= 0 && action <= kMaxStandardAction ? action : int16_t(0);
+    custom.flags = flags & kCustomItemNewProcess;
+    std::memcpy(&custom.group, item + kGroupOffset, 2);
     loaded->items.push_back(custom);
     return true;
 }

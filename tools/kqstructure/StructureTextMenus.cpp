@@ -46,7 +46,7 @@ void PutPascal(std::vector<uint8_t>* bytes, size_t at, const std::string& text)
 
 const char* const kMenuTextHelp =
     "  menu-bar BAR \"TITLE\"       a menu of the application's menu bar BAR (1 to 100)\n"
-    "  menu-item \"TEXT\" [method \"NAME\"] [key C] [action N] [submenu ID] [disabled]\n"
+    "  menu-item \"TEXT\" [method \"NAME\"] [key C] [action N] [submenu ID] [disabled] [process] [group N]\n"
     "                              an item of the menu above (\"-\" is a separator line);\n"
     "                              submenu ID opens the program's submenu of that id (1 to 255)\n";
 
@@ -122,6 +122,12 @@ int16_t ParseStructureMenuBars(const std::string& text, std::vector<MenuDescript
                     ++i;
                 } else if (option == "disabled") {
                     item.enabled = false;
+                } else if (option == "process") {
+                    item.newProcess = true;
+                } else if (option == "group") {
+                    if (i + 1 >= words.size() || !ParseNumber(words[i + 1], 1, 32767, &item.group))
+                        return fail("\"group\" needs a group number from 1 to 32767");
+                    ++i;
                 } else {
                     return fail("unknown option \"" + option + "\"");
                 }
@@ -167,11 +173,14 @@ int16_t BuildMenuBarResources(const std::vector<MenuDescription>& menus, std::ve
                 flags |= kMenuItemSeparatorFlag;
             if (item.key != 0 || item.submenu != 0)
                 flags |= kMenuItemShortcutFlag;
+            if (item.newProcess)
+                flags |= kMenuItemNewProcessFlag;
             std::memcpy(bytes.data() + at + kMenuItemFlagsOffset, &flags, 2);
             // A submenu takes the key's place: the key names it, the mark is its id.
             bytes[at + kMenuItemKeyOffset] = item.submenu != 0 ? kMenuItemSubmenuKey : uint8_t(item.key);
             bytes[at + kMenuItemMarkOffset] = uint8_t(item.submenu);
             PutWord(&bytes, at + kMenuItemActionOffset, item.action);
+            PutWord(&bytes, at + kMenuItemGroupOffset, item.group);
         }
         built.push_back({Type("MENK"), id, std::move(bytes)});
         bars[menu.bar].push_back(id);

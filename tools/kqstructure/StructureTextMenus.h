@@ -1,7 +1,7 @@
 // The application's menu bars in a structure's readable description:
 //
 //   menu-bar BAR "TITLE"            a menu of bar BAR (1 to 100), in order
-//   menu-item "TEXT" [method "NAME"] [key C] [action N] [disabled]
+//   menu-item "TEXT" [method "NAME"] [key C] [action N] [disabled] [process] [group N]
 //                                   an item of the menu above it
 //
 // and the resources they become: the bar list ('LIBA' 0), one 'BAKQ' per
@@ -21,6 +21,8 @@ struct MenuItemDescription {
     int16_t submenu = 0;     // the id (1 to 255) of the submenu the item opens; 0: none
     int16_t action = 0;      // a standard action, 0 to 33
     bool enabled = true;
+    bool newProcess = false;  // the method runs in a process of its own
+    int16_t group = 0;        // the group whose members may choose it; 0: everybody
 };
 
 struct MenuDescription {
@@ -59,5 +61,7 @@ constexpr int32_t kMenuItemActionOffset = 74;
 constexpr uint16_t kMenuItemEnabledFlag = 0x0100;
 constexpr uint16_t kMenuItemSeparatorFlag = 0x0200;
 constexpr uint16_t kMenuItemShortcutFlag = 0x0400;
+constexpr uint16_t kMenuItemNewProcessFlag = 0x0001;
+constexpr int32_t kMenuItemGroupOffset = 72;
 constexpr int16_t kMaxMenuBarNumber = 100;
 constexpr int16_t kMaxStandardAction = 33;

@@ -283,4 +283,49 @@ TEST_F(FormOwnMenuBarTest, TheFormsBarShowsWhileItIsOpenAndItsItemsReachTheForm)
     EXPECT_TRUE(strip.Within(kStripTolerance)) << strip.differing << " of " << strip.total << " pixels differ";
 }
 
+// An item of the application's bar marked to run its method in a process
+// of its own starts one (the method finds itself in another process than
+// the main one); an item of a group the user is not in runs nothing.
+class ApplicationMenuProcessTest : public ServedSampleTest {
+protected:
+    ApplicationMenuProcessTest()
+    {
+        fQuickStart = true;
+        fStructureOptions = R"(
+menu-bar 1 "Apart"
+menu-item "Count apart" method "Counted apart" key 7 process
+menu-item "Guarded" method "Counted apart" key 8 group 7
+
+method "Counted apart"
+    Show alert("Counted apart in process "+Value to text(Current process))
+end method
+
+method "Apart start"
+    vApart:=1
+end method
+
+user Lena password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Apart start"
+)";
+    }
+};
+
+TEST_F(ApplicationMenuProcessTest, AnItemMarkedForANewProcessRunsItsMethodInOne)
+{
+    using kqtest::ControlLetter;
+    using kqtest::kIdle;
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Lena", "alice-pw"));
+    SendInput(kIdle + ControlLetter('8') + kIdle + ControlLetter('7'));
+    const std::string alert = "kqclient: alert: Counted apart in process ";
+    ASSERT_TRUE(ReadUntil(&client, alert, &output)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "\n", &output, output.find(alert))) << output;
+    const size_t at = output.find(alert) + alert.size();
+    const std::string process = output.substr(at, output.find('\n', at) - at);
+    SendInput(kqtest::kReturnKey + kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_NE(process, "1") << output;
+    EXPECT_EQ(output.find(alert, at), std::string::npos) << "the guarded item ran\n" << output;
+}
+
 } // namespace form_menu_bar_test
