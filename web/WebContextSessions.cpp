@@ -7,6 +7,7 @@
 #include "web/WebServer.h"
 
 #include "app/shell/ApplicationMenuBars.h"
+#include "app/shell/Diagnostics.h"
 #include "db/TableState.h"
 #include "framework/graphics/PictureHeader.h"
 #include "language/runtime/DatabaseMethodCalls.h"
@@ -146,7 +147,10 @@ int16_t WaitForWebCommand(WebSession& session)
     session.busy = 0;
     session.waiting = 1;
     Wake(session.owner);
-    if (!WaitForZero(&session.waiting, uint32_t(session.timeoutTicks)) || session.quit || AskedToQuit()) {
+    const bool answered = WaitForZero(&session.waiting, uint32_t(session.timeoutTicks));
+    if (!answered || session.quit || AskedToQuit()) {
+        if (!answered)
+            ReportLine("web session ended: its time-out passed");
         session.waiting = 0;
         session.quit = true;
         return 0;

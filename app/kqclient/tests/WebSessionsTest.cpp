@@ -6,11 +6,9 @@
 // number and a session reference nobody holds are refused.
 #include "app/kqclient/tests/WebServerFixture.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace webserver {
 
@@ -229,9 +227,8 @@ TEST_F(WebSessionsTest, ASessionKeepsItsVariablesAndAnswersWithTheMethodsReply)
 namespace webserver {
 
 // Set web timeout in a session: it waits that long for its next request
-// (one second here, five minutes by the setting), then ends and its
-// reference is refused. The requests come further and further apart, each
-// one a new wait of the session, until one comes after the session ended.
+// (one second here, five minutes by the setting), then ends, and its
+// reference is refused.
 TEST_F(WebSessionsTest, ASessionEndsWhenItsOwnTimeoutPasses)
 {
     ASSERT_TRUE(StartWithWebServer());
@@ -242,13 +239,8 @@ TEST_F(WebSessionsTest, ASessionEndsWhenItsOwnTimeoutPasses)
     const std::string session = location.substr(location.find("%23%23") + 6);
     const std::string number = session.substr(0, session.find('.'));
     ASSERT_EQ(Curl(location).body, "<P>short</P>");
-    int sequence = 1;
-    int status = 200;
-    for (int pause = 250; pause <= 8000 && status == 200; pause *= 2) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-        status = Curl(path + "%23%23" + number + "." + std::to_string(sequence++)).status;
-    }
-    EXPECT_EQ(status, 500);
+    ASSERT_TRUE(ReadUntil(&fClient, "kqclient: web session ended: its time-out passed\n", &fOutput)) << fOutput;
+    EXPECT_EQ(Curl(path + "%23%23" + number + ".1").status, 500);
 }
 
 TEST_F(WebSessionsTest, PagesOfASessionShowItsVariablesAndLeadBackToIt)
