@@ -110,9 +110,9 @@ void HostRealsToExtendedCall(HostParamBlock& block);
 void HostExtendedToRealsCall(HostParamBlock& block);
 // The host globals a plug-in would install or pass back (69 the
 // memory-shortage handler, 113 the per-table record list, 159 and 163 two
-// global blocks) and 114's two host flags: this program hands none out,
-// so the handles answer null and 114 changes nothing. A plug-in written
-// for them gets nothing to poke into the program's memory.
+// global blocks): this program hands none out, so the handles answer null
+// (and 114's two host flags change nothing). A plug-in written for them
+// gets nothing to poke into the program's memory.
 void HostNoGlobalCall(HostParamBlock& block);
 
 // The keyboard-mapping preferences as a new mapping record in `pointer`

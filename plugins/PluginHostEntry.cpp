@@ -1131,7 +1131,7 @@ constexpr Route kRoutes[] = {
     { 104, HostTakePrinterCall },
     { 105, HostReleasePrinterCall },
     { 113, HostNoGlobalCall },
-    { 114, HostNoGlobalCall },
+    { 114, Ignored },
     { 117, HostFindMethodCall },
     { 118, HostRunMethodCall },
     { 120, HostTryPrinterCall },
