@@ -29,6 +29,7 @@
 #include "language/commands/ProcessCommands.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
+#include "structure/UserTables.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbWindows.h"
@@ -342,6 +343,7 @@ public:
     }
     ProcessEntry MethodProcessBody() override { return &MenuMethodProcess; }
     bool IsUserInGroup(int16_t group) override { return UserInGroup(group); }
+    void ShowAccessAlert() override { ShowPasswordAlertB(); }
     void ShowMenuBarByIndex(int16_t index) override { ::ShowMenuBarByIndex(index); }
     void SetStandardActionStates(const uint8_t* states) override { ::SetStandardActionStates(states); }
     void SetMenuItemEnabled(int16_t menu, int16_t item, bool enabled) override

@@ -27,3 +27,16 @@ resource 'STR#' 302 "Structure messages"
     ""
     "The structure is being modified by another user. Try again later."
 end
+
+# The access alerts of the password system: item 5 opens both; item 6 ends
+# the alert of an operation refused for lack of rights, item 7 the alert of
+# a menu item whose group the user is not in. Items 1 to 4 are not used yet.
+resource 'STR#' 56 "Access alerts"
+    ""
+    ""
+    ""
+    ""
+    "Access denied. "
+    "You are not allowed to do this."
+    "You are not allowed to use this menu item."
+end

@@ -1,5 +1,7 @@
 #include "app/shell/SessionLogIn.h"
 
+#include "app/dialogs/DialogAlerts.h"
+
 #include "app/shell/Diagnostics.h"
 #include "app/shell/ProgramDialogs.h"
 #include "app/shell/ShellProgram.h"
@@ -53,7 +55,8 @@ public:
         ReportLine("the password was refused");
         ShowLogInRefusedAlert();
     }
-    void Alert(const std::string& text) override { ReportLine(text); }
+    // The access alerts of the password system are the program's alert.
+    void Alert(const std::string& text) override { ShowAttentionAlert(text); }
 };
 
 } // namespace

@@ -285,7 +285,8 @@ TEST_F(FormOwnMenuBarTest, TheFormsBarShowsWhileItIsOpenAndItsItemsReachTheForm)
 
 // An item of the application's bar marked to run its method in a process
 // of its own starts one (the method finds itself in another process than
-// the main one); an item of a group the user is not in runs nothing.
+// the main one); an item of a group the user is not in runs nothing and
+// says why.
 class ApplicationMenuProcessTest : public ServedSampleTest {
 protected:
     ApplicationMenuProcessTest()
@@ -316,7 +317,10 @@ TEST_F(ApplicationMenuProcessTest, AnItemMarkedForANewProcessRunsItsMethodInOne)
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {}, "Lena", "alice-pw"));
-    SendInput(kIdle + ControlLetter('8') + kIdle + ControlLetter('7'));
+    SendInput(kIdle + ControlLetter('8'));
+    const std::string refused = "kqclient: dialog message: Access denied. You are not allowed to use this menu item.\n";
+    ASSERT_TRUE(ReadUntil(&client, refused, &output)) << output;
+    SendInput(kqtest::kReturnKey + kIdle + ControlLetter('7'));
     const std::string alert = "kqclient: alert: Counted apart in process ";
     ASSERT_TRUE(ReadUntil(&client, alert, &output)) << output;
     ASSERT_TRUE(ReadUntil(&client, "\n", &output, output.find(alert))) << output;
