@@ -47,9 +47,8 @@ if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
     for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display_number ]] && break; sleep 0.1; done
 fi
 # Most tests wait on a server or a peer far more than they compute: twice as
-# many run at once as there are cores. A failed test program runs once more:
-# under that load the leak checker's tracer has crashed at a program's exit
-# after every test in it passed (the SDL frame's threads still running); a
-# real failure fails again, and the log keeps both runs.
-ctest --test-dir "$build" --output-on-failure -j "$((jobs * 2))" --repeat until-pass:2
+# many run at once as there are cores. A failed test program is not run
+# again: each test waits on the events it needs, so one that fails under
+# load has a fault to find.
+ctest --test-dir "$build" --output-on-failure -j "$((jobs * 2))"
 KQ_FUZZ_BUILD_DIR=$build KQ_FUZZ_BUILT=1 KQ_FUZZ_PARALLEL=$jobs "$root/scripts/fuzz.sh" 2
