@@ -95,7 +95,8 @@ TEST_F(ChartPieSampleTest, ThePieFormShowsEachCustomersShareOfTheOrders)
     ASSERT_TRUE(NextLine(&client, "method Close list ran (error 0)", &output, &from)) << output;
     SendInput(kqtest::kIdle + kqtest::ControlLetter('o'));
     ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
-    SendInput("screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+    // The form says it is ready before its chart area has drawn.
+    SendInput(kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
