@@ -213,6 +213,19 @@ bool HeadlessFrame::TakeNativeInput()
         DeliverComposition(step.text, step.compositionCursor);
         return true;
     }
+    if (step.doubleClick) {
+        // Press, release, press, release in one take: the two clicks' events
+        // wait in the queue together, close enough in time to be one double
+        // click.
+        DisplayInput input = step.input;
+        for (int32_t click = 0; click < 2; ++click) {
+            input.down = true;
+            Deliver(input);
+            input.down = false;
+            Deliver(input);
+        }
+        return true;
+    }
     DisplayInput input = step.input;
     if (input.kind == DisplayInputKind::kKey && input.down && input.character == 0) {
         // The key types what it types in the active layout; Ctrl and Alt

@@ -107,7 +107,16 @@ bool ParseHeadlessInputScript(const std::string& text, std::vector<HeadlessScrip
         if (!(in >> verb) || verb[0] == '#')
             continue;
         DisplayInput input;
-        if (verb == "move" || verb == "press" || verb == "release" || verb == "click" || verb == "rpress"
+        if (verb == "dclick") {
+            if (!Number(in, -kCoordinateLimit, kCoordinateLimit, &input.h)
+                || !Number(in, -kCoordinateLimit, kCoordinateLimit, &input.v) || !AtEnd(in))
+                return false;
+            input.kind = DisplayInputKind::kMouseButton;
+            input.down = true;
+            HeadlessScriptStep step{input, {}};
+            step.doubleClick = true;
+            inputs.push_back(step);
+        } else if (verb == "move" || verb == "press" || verb == "release" || verb == "click" || verb == "rpress"
             || verb == "rrelease" || verb == "rclick") {
             if (!Number(in, -kCoordinateLimit, kCoordinateLimit, &input.h)
                 || !Number(in, -kCoordinateLimit, kCoordinateLimit, &input.v) || !AtEnd(in))

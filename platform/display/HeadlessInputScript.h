@@ -4,6 +4,9 @@
 // the real program. One piece of input a line, numbers in decimal, global
 // coordinates:
 //   move H V | press H V | release H V | click H V
+//   dclick H V        (a double click: both clicks reach the program at
+//                      once, as a user's quick double click does, however
+//                      long the program takes over the first)
 //   rpress H V | rrelease H V | rclick H V   (the right button)
 //   wheel H V DELTA   (DELTA: 120ths of a notch, away from the user positive)
 //   keydown KEY [CHAR] | keyup KEY [CHAR] | key KEY [CHAR]   (KEY: native virtual key)
@@ -51,6 +54,7 @@ struct HeadlessScriptStep {
     bool composes = false;           // the step shows text as the composition
     int32_t compositionCursor = 0;
     bool waitsForIdle = false;       // the step only waits for the program to be idle
+    bool doubleClick = false;        // the input's press is clicked twice at once
 };
 
 // The steps of the script, in order; false (out left alone) for a bad line.

@@ -422,7 +422,7 @@ TEST_F(DialogsWiringTest, TheExpressionDialogEditsWhatAnObjectShowsAndItsFormat)
         {"EditEngineObject;1;1", "", kReturn, "accepted: table 1 field 3 formula \"\" format \"\" numbers 0 3",
             [&](const Placed& w) { return Click(w, 60, 112) + choose(320, 227, 3)(w); }},
         {"EditEngineObject;1;1", "", "", "accepted: table 1 field 2 formula \"\" format \"\" numbers 0 0",
-            [&](const Placed& w) { return Click(w, 60, 94) + Click(w, 60, 94); }},
+            [&](const Placed& w) { return kqtest::PointerLine("dclick", w.h + 60, w.v + 94); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);

@@ -56,8 +56,8 @@ TEST_F(HierListFormTest, ClicksKeysAndTypingOpenCloseAndSelectItems)
         + "key 40 31\n"                                 // Down: Marais
         + Click(kGlyphH, kRowV[1])                      // Lyon's glyph: Lyon selected and open
         + "key 66 98\n"                                 // b: the first of Lyon's districts not below it
-        + Click(kTextH, kRowV[4]) + Click(kTextH, kRowV[4])   // a double click on Paris closes it
-        + "screenshot " + shot + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
+        + kqtest::PointerLine("dclick", kTextH, kRowV[4])   // a double click on Paris closes it
+        + "idle\nscreenshot " + shot + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
     const std::string output = RunScripted(script);
     // A key that selects another item (Down, b) is a click of the list too.
     EXPECT_NE(output.find("kqclient: alert: Districts: Paris; rows 5; 3:Paris click 6:Paris 6:Marais click 8:Lyon "

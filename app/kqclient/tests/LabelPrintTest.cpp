@@ -182,7 +182,7 @@ TEST_F(LabelPrintTest, LabelsDesignedInTheEditorPrintAcrossAndDown)
         {{"Labels_Editor",
              [&](int32_t h, int32_t v) {
                  return entry(h, v, 40, "3") + entry(h, v, 64, "8") + entry(h, v, 88, "21") + entry(h, v, 112, "10")
-                     + Click(h + 300, v + 68) + Click(h + 300, v + 68) + kqtest::kIdle + Click(h + 364, v + 306);
+                     + kqtest::PointerLine("dclick", h + 300, v + 68) + kqtest::kIdle + Click(h + 364, v + 306);
              }},
             {"PrintJob", [&](int32_t, int32_t) { return kqtest::kReturnKey; }}},
         &status);
@@ -214,7 +214,7 @@ TEST_F(LabelPrintTest, AStandardFormatChosenInTheEditorSetsTheSheet)
                  // Down n times and Return choose its n-th element.
                  return Click(h + 240, v + 273) + kqtest::kIdle + kqtest::Repeated("key 40 31\n", 2) + kqtest::kReturnKey
                      + kqtest::kIdle
-                     + Click(h + 300, v + 68) + Click(h + 300, v + 68) + kqtest::kIdle + Click(h + 364, v + 306);
+                     + kqtest::PointerLine("dclick", h + 300, v + 68) + kqtest::kIdle + Click(h + 364, v + 306);
              }},
             {"PrintJob", [&](int32_t, int32_t) { return kqtest::kReturnKey; }}},
         &status);

@@ -60,7 +60,7 @@ std::string Click(int h, int v)
 std::string DoubleClickRow(int row)
 {
     const int v = kRowsTop + row * kRowHeight + kRowHeight / 2;
-    return Click(kContentLeft + 60, v) + Click(kContentLeft + 60, v);
+    return PointerLine("dclick", kContentLeft + 60, v);
 }
 
 // A button of the order form, by its centre in the form.

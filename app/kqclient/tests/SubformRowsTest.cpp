@@ -199,7 +199,7 @@ TEST_F(SubformRowsTest, ACustomersNameTypedInItsRowIsRefusedAsTheCustomerFormRef
         {"reserved", first + TypedKeys("Anonymous") + kReturnKey + dropAndCancel,
             "kqclient: alert: The value is not one of the values allowed here.", kept},
         // A customer added in place would have no name: it is not added.
-        {"added without a name", Click(60, 36 + 18 + 18 * 2 + 9) + Click(60, 36 + 18 + 18 * 2 + 9) + kReturnKey,
+        {"added without a name", PointerLine("dclick", 20 + 60, 60 + 36 + 18 + 18 * 2 + 9) + kReturnKey,
             "kqclient: alert: The field \"Name\" is mandatory in the table [Customers]: enter a value.",
             "kqclient: alert: City residents OK: 1; names: Resident A,Resident B,"},
         {"taken", first + TypedKeys("Resident B") + kReturnKey + dropAndCancel,

@@ -299,6 +299,33 @@ TEST_F(HeadlessFrameTest, AnIdleStepHoldsTheScriptUntilTheProgramWaitsWithNothin
     EXPECT_FALSE(ParseHeadlessInputScript("idle 1\n", &steps));
 }
 
+// A double click reaches the queue whole in one take: a program that
+// takes long over the first click still finds the second close behind it.
+TEST_F(HeadlessFrameTest, ADoubleClickStepQueuesBothClicksAtOnce)
+{
+    const std::string script =
+        (std::filesystem::temp_directory_path() / ("kq-dclick-script-" + std::to_string(getpid()))).string();
+    ASSERT_TRUE(std::ofstream(script) << "dclick 30 40\nkey 65 97\n");
+    setenv("KQ_HEADLESS_INPUT", script.c_str(), 1);
+    EXPECT_TRUE(fFrame->WaitForInput(0));
+    unsetenv("KQ_HEADLESS_INPUT");
+    std::vector<TbEventRecord> events;
+    TbEventRecord event{};
+    while (TbGetNextEvent(kTbEveryEvent, &event)) {
+        if (event.what == kTbMouseDownEvent || event.what == kTbMouseUpEvent || event.what == kTbKeyDownEvent)
+            events.push_back(event);
+    }
+    ASSERT_EQ(events.size(), 4u) << "the key waits for a later take";
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].what, i % 2 == 0 ? kTbMouseDownEvent : kTbMouseUpEvent) << i;
+        EXPECT_EQ(events[i].where.h, 30) << i;
+        EXPECT_EQ(events[i].where.v, 40) << i;
+    }
+    EXPECT_LE(events[2].when - events[1].when, 1u);
+    std::vector<HeadlessScriptStep> steps;
+    EXPECT_FALSE(ParseHeadlessInputScript("dclick 30\n", &steps));
+}
+
 // Whether thread tid of this process sleeps in the kernel (its state 'S').
 bool ThreadSleeps(pid_t tid)
 {
