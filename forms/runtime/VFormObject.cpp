@@ -849,6 +849,15 @@ bool VFormObject::GetBoundValue() const
     return type != kFormObjectField && type != kFormObjectSubform && type <= 21;
 }
 
+namespace {
+
+int32_t StampOfText(const std::string& text)
+{
+    return int32_t(std::hash<std::string>{}(text) & 0x7FFFFFFF);
+}
+
+} // namespace
+
 int32_t VFormObject::ValueStamp() const
 {
     const FormObject& o = *fDescription;
@@ -859,7 +868,14 @@ int32_t VFormObject::ValueStamp() const
     std::string text;
     int16_t alignment = 0;
     GetDisplayString(&text, &alignment);
-    return int32_t(std::hash<std::string>{}(text) & 0x7FFFFFFF);
+    return StampOfText(text);
+}
+
+int32_t VFormObject::StampAfterDrawing()
+{
+    const int32_t drawn = fDrawnStamp;
+    fDrawnStamp = -1;
+    return drawn >= 0 ? drawn : ValueStamp();
 }
 
 bool VFormObject::HasValueChanged(bool update)
@@ -1120,12 +1136,14 @@ void VFormObject::DrawObject(VPainter& painter, int32_t)
         DrawPicture(painter);
         break;
     case FormObjectKind::kField:
+        fDrawnStamp = -1;
         DrawFieldObject(painter);
-        fLastValueStamp = ValueStamp();
+        fLastValueStamp = StampAfterDrawing();
         break;
     case FormObjectKind::kActive:
+        fDrawnStamp = -1;
         DrawVariableObject(painter);
-        fLastValueStamp = ValueStamp();
+        fLastValueStamp = StampAfterDrawing();
         break;
     case FormObjectKind::kListGrid:
         DrawListBox(painter);
@@ -1361,6 +1379,7 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
     std::string text;
     int16_t alignment = 0;
     GetDisplayString(&text, &alignment);
+    fDrawnStamp = StampOfText(text);
     const int16_t justification = ValueJustification(StoredJustification(fAlignment, 0), alignment);
     // The object being typed into shows its edit box instead, aligned as
     // its text is drawn when it is not typed into.

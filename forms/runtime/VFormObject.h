@@ -385,6 +385,9 @@ public:
 
 protected:
     int32_t ValueStamp() const;
+    // ValueStamp after DrawObject drew the object: the stamp of the text it
+    // drew, when it drew one.
+    int32_t StampAfterDrawing();
     // The border of a field or a variable and its focus ring, through the
     // looks (lookKind 0 an object typed into, 1 one that is not).
     void DrawEditBorder(VPainter& painter, uint8_t lookKind);
@@ -441,6 +444,9 @@ private:
     Rect fCachedLocal = {};
     bool fHasCachedLocal = false;
     int32_t fLastValueStamp = -1;
+    // The stamp of the text DrawValueText drew last while the object was
+    // drawn (DrawObject), else -1: the same text needs no second reading.
+    int32_t fDrawnStamp = -1;
     uint32_t fStateFlags = 0;
     // The field's values on the rows of a list (see VFormContext::CachedRow).
     mutable std::unique_ptr<VCVCache> fRowCache;

@@ -170,8 +170,9 @@ int64_t VFormObject_Control::SharedEditorSettingsSent()
     return sSettingsSent;
 }
 
-bool VFormObject_Control::PrepareSharedEditor(VPainter& painter, const FormObject& o, const std::string& text,
-    const Rect& rect, uint32_t options, int16_t styleOverride, int16_t alignmentCode, int32_t foreColor)
+bool VFormObject_Control::PrepareSharedEditor(VPainter& painter, const FormObject& o, const std::string& fontName,
+    const std::string& text, const Rect& rect, uint32_t options, int16_t styleOverride, int16_t alignmentCode,
+    int32_t foreColor)
 {
     if (sDrawingEditor == nullptr)
         return false;
@@ -179,7 +180,7 @@ bool VFormObject_Control::PrepareSharedEditor(VPainter& painter, const FormObjec
     DrawingEditorSettings wanted;
     wanted.valid = true;
     wanted.options = options;
-    (void)UseObjectTextFont(painter, o, styleOverride, &wanted.fontName);   // the line's height is the caller's
+    wanted.fontName = fontName;
     wanted.fontSize = o.fontSize > 0 ? o.fontSize : 12;
     wanted.style = styleOverride >= 0 ? styleOverride : int16_t(o.style);
     wanted.painter = &painter;
@@ -253,7 +254,7 @@ void VFormObject_Control::DrawTextInRect(VFormObject& object, VPainter& painter,
     // The lines end where the form's text drawing ends them.
     const std::string shown =
         severalLines ? BreakTextAtWidth(painter, text.data(), int32_t(text.size()), width - 1) : text;
-    if (!PrepareSharedEditor(painter, o, shown, rect, options, styleOverride, alignmentCode, fore))
+    if (!PrepareSharedEditor(painter, o, fontName, shown, rect, options, styleOverride, alignmentCode, fore))
         return;
     VFrameTextEdit& editor = *sDrawingEditor;
     int32_t topLine = 0;
@@ -285,7 +286,7 @@ void VFormObject_Control::MeasureText(VPainter& painter, const std::string& text
         options |= int64_t(boxHeight) * 2 >= int64_t(line) * 3 ? kSeveralLinesOptions : kOneLineOptions;
     const std::string shown = wrap ? BreakTextAtWidth(painter, text.data(), int32_t(text.size()), boxWidth - 1) : text;
     int32_t w = 0, h = 0;
-    if (PrepareSharedEditor(painter, o, shown, rect, options, styleOverride, 0, o.foreColor))
+    if (PrepareSharedEditor(painter, o, fontName, shown, rect, options, styleOverride, 0, o.foreColor))
         sDrawingEditor->MeasureText(&w, &h, nullptr, painter.IsPrinter() != 0);
     painter.SetFontStyle(0);
     if (width != nullptr)

@@ -220,9 +220,11 @@ private:
     void ShowDisplayText();
     // The shared editor set up for the text in the rectangle (options,
     // colour, font, alignment when they changed; text, place and size
-    // always); false when there is no editor.
-    static bool PrepareSharedEditor(VPainter& painter, const FormObject& o, const std::string& text, const Rect& rect,
-        uint32_t options, int16_t styleOverride, int16_t alignmentCode, int32_t foreColor);
+    // always); false when there is no editor. The painter is in the
+    // object's text font already (UseObjectTextFont, which gave fontName).
+    static bool PrepareSharedEditor(VPainter& painter, const FormObject& o, const std::string& fontName,
+        const std::string& text, const Rect& rect, uint32_t options, int16_t styleOverride, int16_t alignmentCode,
+        int32_t foreColor);
 
     // The object's own frame and the rich-text editor it is the field of
     // when it edits several lines; fEditFrame is the one in use (a row

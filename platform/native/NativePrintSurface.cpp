@@ -67,7 +67,17 @@ cairo_font_face_t* FaceOf(NativePrintDocument* document, const std::string& file
     return result;
 }
 
-void DrawRun(NativePrintDocument* document, cairo_t* cr, const NativeCapturedRun& run)
+// What the page's text runs share while they are drawn one after another:
+// the face, size and colour set last, so that a run like the one before
+// sets nothing again.
+struct RunState {
+    cairo_font_face_t* face = nullptr;
+    int32_t pixelSize = -1;
+    NativeColor colour = 0;
+    bool coloured = false;
+};
+
+void DrawRun(NativePrintDocument* document, cairo_t* cr, const NativeCapturedRun& run, RunState* state)
 {
     cairo_font_face_t* face = FaceOf(document, run.fontFile, run.emboldened);
     if (face == nullptr || run.glyphs.empty())
@@ -78,19 +88,42 @@ void DrawRun(NativePrintDocument* document, cairo_t* cr, const NativeCapturedRun
     std::vector<cairo_text_cluster_t> clusters(run.clusterBytes.size());
     for (size_t i = 0; i < clusters.size(); ++i)
         clusters[i] = {run.clusterBytes[i], run.clusterGlyphs[i]};
-    cairo_save(cr);
-    cairo_rectangle(cr, run.clipLeft, run.clipTop, run.clipRight - run.clipLeft, run.clipBottom - run.clipTop);
-    cairo_clip(cr);
-    cairo_set_font_face(cr, face);
-    cairo_set_font_size(cr, run.pixelSize);
-    cairo_set_source_rgb(cr, double(run.colour & 0xFF) / 255.0, double((run.colour >> 8) & 0xFF) / 255.0,
-        double((run.colour >> 16) & 0xFF) / 255.0);
+    if (face != state->face) {
+        cairo_set_font_face(cr, face);
+        state->face = face;
+        state->pixelSize = -1;
+    }
+    if (run.pixelSize != state->pixelSize) {
+        cairo_set_font_size(cr, run.pixelSize);
+        state->pixelSize = run.pixelSize;
+    }
+    if (!state->coloured || run.colour != state->colour) {
+        cairo_set_source_rgb(cr, double(run.colour & 0xFF) / 255.0, double((run.colour >> 8) & 0xFF) / 255.0,
+            double((run.colour >> 16) & 0xFF) / 255.0);
+        state->colour = run.colour;
+        state->coloured = true;
+    }
+    // The run is clipped to where it could be drawn only when its glyphs'
+    // ink reaches out of it: a clip that cuts nothing leaves the page the
+    // same and costs the file's writer a clip to compare at every run.
+    cairo_text_extents_t ink;
+    cairo_glyph_extents(cr, glyphs.data(), int(glyphs.size()), &ink);
+    const double inkLeft = glyphs[0].x + ink.x_bearing;
+    const double inkTop = glyphs[0].y + ink.y_bearing;
+    const bool clipped = !(inkLeft >= run.clipLeft && inkTop >= run.clipTop
+        && inkLeft + ink.width <= run.clipRight && inkTop + ink.height <= run.clipBottom);
+    if (clipped) {
+        cairo_save(cr);
+        cairo_rectangle(cr, run.clipLeft, run.clipTop, run.clipRight - run.clipLeft, run.clipBottom - run.clipTop);
+        cairo_clip(cr);
+    }
     if (run.clusterBytes.empty())
         cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     else
         cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), glyphs.data(), int(glyphs.size()),
             clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
-    cairo_restore(cr);
+    if (clipped)
+        cairo_restore(cr);
 }
 
 // A page's drawing other than its text is mostly white paper with rules
@@ -270,9 +303,11 @@ bool NativePrintDocumentAddPageRows(NativePrintDocument* document, NativeBitmapR
         cairo_restore(cr);
         cairo_surface_destroy(image);
     }
-    if (runs != nullptr)
+    if (runs != nullptr) {
+        RunState state;
         for (const NativeCapturedRun& run : *runs)
-            DrawRun(document, cr, run);
+            DrawRun(document, cr, run, &state);
+    }
     cairo_show_page(cr);
     const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);

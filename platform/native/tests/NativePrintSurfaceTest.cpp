@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -54,6 +57,111 @@ TEST(NativePrintSurface, DocumentsInARowShareFacesSafely)
         ASSERT_TRUE(PrintDocument(path, 6 + job * 300, &error)) << error;
         EXPECT_GT(std::filesystem::file_size(path), 1000u);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// The page as pdftoppm renders it at one pixel a point (a P6 image).
+struct Rendered {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string pixels;
+    uint32_t At(int32_t x, int32_t y) const
+    {
+        const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
+        return uint32_t(uint8_t(pixels[at])) << 16 | uint32_t(uint8_t(pixels[at + 1])) << 8 | uint8_t(pixels[at + 2]);
+    }
+    // How many pixels of the box (left, top inclusive; right, bottom not)
+    // the test picks: dark ones (every channel low), red ones, or any
+    // that is not white.
+    template <typename Pick>
+    int32_t Count(int32_t left, int32_t top, int32_t right, int32_t bottom, Pick pick) const
+    {
+        int32_t n = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = left; x < right; ++x)
+                n += pick(At(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+bool Render(const std::string& pdf, Rendered* out)
+{
+    const std::string stem = pdf + "-page";
+    if (std::system(("pdftoppm -r 72 -singlefile '" + pdf + "' '" + stem + "'").c_str()) != 0)
+        return false;
+    std::ifstream file(stem + ".ppm", std::ios::binary);
+    std::string magic;
+    int32_t depth = 0;
+    file >> magic >> out->width >> out->height >> depth;
+    file.get();
+    std::ostringstream rest;
+    rest << file.rdbuf();
+    out->pixels = rest.str();
+    return magic == "P6" && depth == 255 && out->width > 0
+        && out->pixels.size() == size_t(out->width) * size_t(out->height) * 3;
+}
+
+// A run is cut at its frame where its glyphs reach out of it, and only
+// there; the runs after a cut one keep their own face, size and colour.
+TEST(NativePrintSurface, ARunIsCutAtItsFrameOnlyWhereItsInkReachesOut)
+{
+    if (!std::filesystem::exists(kFontFile))
+        GTEST_SKIP() << "no " << kFontFile;
+    const std::string folder = std::filesystem::temp_directory_path() / ("kq-print-clip-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/runs.pdf";
+    std::string error;
+    NativePrintDocument* document = NativePrintDocumentCreate(path, NativePrintFormat::kPdf, 300, 100, &error);
+    ASSERT_NE(document, nullptr) << error;
+    NativeBitmapRef bitmap = NativeBitmapCreate(300, 100);
+    NativeBitmapFill(bitmap, 0xFFFFFF);
+    // One large glyph a run: black and whole, red and cut to a strip, red
+    // and whole after the cut one, black and smaller.
+    struct Case {
+        double x;
+        int32_t size;
+        NativeColor colour;
+        int32_t clipLeft;
+        int32_t clipRight;
+    };
+    const Case cases[] = {
+        {10, 60, 0x000000, 0, 300},
+        {110, 60, 0x0000FF, 110, 125},
+        {180, 60, 0x0000FF, 0, 300},
+        {250, 30, 0x000000, 0, 300},
+    };
+    std::vector<NativeCapturedRun> runs;
+    for (const Case& c : cases) {
+        NativeCapturedRun run;
+        run.fontFile = kFontFile;
+        run.pixelSize = c.size;
+        run.colour = c.colour;
+        run.clipLeft = c.clipLeft;
+        run.clipRight = c.clipRight;
+        run.clipTop = 0;
+        run.clipBottom = 100;
+        run.glyphs = {37};
+        run.x = {c.x};
+        run.y = {80};
+        runs.push_back(run);
+    }
+    EXPECT_TRUE(NativePrintDocumentAddPage(document, bitmap, &runs));
+    NativeBitmapDelete(bitmap);
+    ASSERT_TRUE(NativePrintDocumentClose(document, &error)) << error;
+    Rendered page;
+    ASSERT_TRUE(Render(path, &page));
+    ASSERT_EQ(page.width, 300);
+    ASSERT_EQ(page.height, 100);
+    const auto dark = [](uint32_t p) { return (p >> 16) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96; };
+    const auto red = [](uint32_t p) { return (p >> 16) > 160 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96; };
+    const auto inked = [](uint32_t p) { return p != 0xFFFFFF; };
+    EXPECT_GT(page.Count(10, 0, 100, 100, dark), 200) << "the whole black glyph";
+    EXPECT_GT(page.Count(110, 0, 125, 100, red), 100) << "the cut glyph's strip";
+    EXPECT_EQ(page.Count(126, 0, 175, 100, inked), 0) << "nothing of the cut glyph beyond its frame";
+    EXPECT_EQ(page.Count(100, 0, 109, 100, inked), 0) << "nothing of the cut glyph before its frame";
+    EXPECT_GT(page.Count(180, 0, 245, 100, red), 400) << "the red glyph after the cut one, whole and red";
+    EXPECT_GT(page.Count(250, 0, 300, 100, dark), 50) << "the small black glyph";
+    EXPECT_EQ(page.Count(250, 0, 300, 100, red), 0) << "in its own colour";
     std::filesystem::remove_all(folder);
 }
 
