@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace reportareacommands {
 
@@ -41,6 +43,24 @@ std::map<int32_t, std::unique_ptr<ReportArea>> sAreas;
 int32_t sLastArea = 0;
 // The editors' documents, not owned.
 std::map<int32_t, CQR_Document*> sAttached;
+
+// What the area keeps for the report module beside its document: the
+// three report texts, the document cells' texts that 736 and 739 set, the
+// option bytes of the three cells of column 3, the rows' values and the
+// area's and the document's properties. The run here reads none of them:
+// their meaning is the report module's, and this one prints from the
+// document's columns, breaks and bands; a method reads back what it set.
+struct AreaValues {
+    std::string texts[3];
+    std::map<std::pair<int16_t, int16_t>, std::string> cellTexts;
+    uint8_t cellOptions[3] = {};
+    std::map<int32_t, int16_t> rowValues;
+    int32_t areaProperties[7] = {};
+    int32_t documentProperties[2] = {};
+};
+
+std::map<const CQR_Document*, AreaValues> sValues;
+
 
 void ArgumentError(int16_t position)
 {
@@ -90,8 +110,10 @@ void CmdDeleteArea(CommandFrame* frame)
         ArgumentError(1);   // an editor's area is the editor's to end
         return;
     }
-    if (doc != nullptr && !doc->IsRunning())
+    if (doc != nullptr && !doc->IsRunning()) {
+        sValues.erase(doc);
         sAreas.erase(GetArgLong(frame, 1));
+    }
 }
 
 void CmdSetKind(CommandFrame* frame)
@@ -732,6 +754,170 @@ void CmdWindow(CommandFrame* frame)
         SetResultLong(frame, 0);
 }
 
+AreaValues& ValuesOf(const CQR_Document* doc)
+{
+    return sValues[doc];
+}
+
+// The rows a method counts: a cross table's three, a list's titles,
+// details and break levels.
+int32_t RowCount(const CQR_Document& doc)
+{
+    return doc.GetReportKind() == 1 ? 3 : doc.GetBreakLevelCount() + 1;
+}
+
+// 737, 740, 741: argument 2 is not read; an empty text changes nothing.
+void CmdSetReportText(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const std::string text = ArgPStringText(frame, 3);
+    if (text.empty())
+        return;
+    const int index = frame->commandNumber == kCommandSetReportTitle ? 0
+        : frame->commandNumber == kCommandSetReportSubtitle          ? 1
+                                                                      : 2;
+    ValuesOf(doc).texts[index] = text;
+    doc->Changed();
+}
+
+// 736 (column 1, row 2) and 739 (column 2, row 1): a reference that names
+// no area is passed over without an error.
+void CmdSetFirstCellText(CommandFrame* frame)
+{
+    const int32_t reference = frame->argumentCount >= 1 ? GetArgLong(frame, 1) : 0;
+    CQR_Document* doc = nullptr;
+    if (const auto attached = sAttached.find(reference); attached != sAttached.end())
+        doc = attached->second;
+    else if (const auto found = sAreas.find(reference); found != sAreas.end())
+        doc = &found->second->document;
+    if (doc == nullptr)
+        return;
+    const bool firstColumn = frame->commandNumber == kCommandSetReportFirstColumnText;
+    ValuesOf(doc).cellTexts[{int16_t(firstColumn ? 1 : 2), int16_t(firstColumn ? 2 : 1)}] = ArgPStringText(frame, 2);
+    doc->Changed();
+}
+
+// 742, 743, 744: the six option bits of the cell of column 3 in row 1, 2
+// or 3.
+void CmdSetCellOptions(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const int32_t options = GetArgLong(frame, 2);
+    if (options < 0 || options > 63)
+        return ArgumentError(2);
+    ValuesOf(doc).cellOptions[frame->commandNumber - kCommandSetReportHeaderOptions] = uint8_t(options);
+    doc->Changed();
+}
+
+// 761, 762: rows 1 to the row count, a 16-bit value each.
+void CmdRowValue(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const int32_t row = GetArgLong(frame, 2);
+    if (row < 1 || row > RowCount(*doc))
+        return ArgumentError(2);
+    std::map<int32_t, int16_t>& values = ValuesOf(doc).rowValues;
+    if (frame->commandNumber == kCommandGetReportRowValue) {
+        const auto found = values.find(row);
+        SetVarArgLong(frame, 3, found != values.end() ? found->second : 0);
+        return;
+    }
+    values[row] = int16_t(GetArgLong(frame, 3));
+    doc->Changed();
+}
+
+// 768: a cell's flag byte and text, what 767 sets: in a cross table rows
+// 1 to 3; in a list the info row (the row minus 1, the row count for -3)
+// from 0 to the row count: 0 the titles, 1 the details, then the break
+// levels. The flag is the cell's summary operators.
+void CmdGetCellInfo(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const int32_t column = GetArgLong(frame, 2) - 1;
+    if (column < 0 || column >= doc->CountColumns())
+        return ArgumentError(2);
+    const int32_t row = GetArgLong(frame, 3);
+    int32_t flag = 0;
+    std::string text;
+    if (doc->GetReportKind() == 1) {
+        if (row - 1 < 0 || row - 1 > 2)
+            return ArgumentError(3);
+        flag = doc->GetBreakOperators(int16_t(column), int16_t(row - 1));
+        text = doc->GetBreakText(int16_t(column), int16_t(row - 1));
+    } else {
+        const int32_t info = row == -3 ? RowCount(*doc) : row - 1;
+        if (info < 0 || info > RowCount(*doc))
+            return ArgumentError(3);
+        if (info == 0) {
+            text = doc->ColumnAt(int16_t(column))->title;
+        } else if (info >= 2) {
+            const int16_t level = BreakLevelOfRow(*doc, row);
+            if (level >= 0) {
+                flag = doc->GetBreakOperators(int16_t(column), level);
+                text = doc->GetBreakText(int16_t(column), level);
+            }
+        }
+    }
+    SetVarArgLong(frame, 4, flag);
+    SetVarText(frame, 5, text);
+}
+
+// 795, 796 (properties 1 to 7) and 773, 772 (1 and 2); the readers answer
+// -1 when a check fails.
+void CmdProperty(CommandFrame* frame)
+{
+    const int16_t command = frame->commandNumber;
+    const bool reading = command == kCommandReportAreaProperty || command == kCommandReportDocumentProperty;
+    if (reading)
+        SetResultLong(frame, -1);
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const bool area = command == kCommandReportAreaProperty || command == kCommandSetReportAreaProperty;
+    const int32_t property = GetArgLong(frame, 2);
+    if (property < 1 || property > (area ? 7 : 2))
+        return ArgumentError(2);
+    AreaValues& values = ValuesOf(doc);
+    int32_t& slot = area ? values.areaProperties[property - 1] : values.documentProperties[property - 1];
+    if (reading) {
+        SetResultLong(frame, slot);
+        return;
+    }
+    slot = GetArgLong(frame, 3);
+    doc->Changed();
+}
+
+// 791: the areas of methods have no editor, and an editor's commands are
+// its own window's: every command is refused.
+void CmdRunEditorCommand(CommandFrame* frame)
+{
+    if (Area(frame) != nullptr)
+        ArgumentError(2);
+}
+
+// 792: commands 0 to 3006; with no editor to enable one, every status is
+// 0 and every title empty.
+void CmdEditorCommandStatus(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const int32_t command = GetArgLong(frame, 2);
+    if (command < 0 || command > 3006)
+        return ArgumentError(2);
+    SetResultLong(frame, 0);
+    if (frame->argumentCount >= 3)
+        SetVarText(frame, 3, std::string());
+}
+
 struct Entry {
     int16_t command;
     CommandHandler handler;
@@ -771,6 +957,23 @@ const Entry kEntries[] = {
     {kCommandGetReportBorders, CmdGetBorders},
     {kCommandGetReportSelection, CmdGetSelection},
     {kCommandSetReportSelection, CmdSetSelection},
+    {kCommandSetReportFirstColumnText, CmdSetFirstCellText},
+    {kCommandSetReportFirstRowText, CmdSetFirstCellText},
+    {kCommandSetReportTitle, CmdSetReportText},
+    {kCommandSetReportSubtitle, CmdSetReportText},
+    {kCommandSetReportFootnote, CmdSetReportText},
+    {kCommandSetReportHeaderOptions, CmdSetCellOptions},
+    {kCommandSetReportDetailOptions, CmdSetCellOptions},
+    {kCommandSetReportTotalOptions, CmdSetCellOptions},
+    {kCommandSetReportRowValue, CmdRowValue},
+    {kCommandGetReportRowValue, CmdRowValue},
+    {kCommandGetReportCellInfo, CmdGetCellInfo},
+    {kCommandReportAreaProperty, CmdProperty},
+    {kCommandSetReportAreaProperty, CmdProperty},
+    {kCommandReportDocumentProperty, CmdProperty},
+    {kCommandSetReportDocumentProperty, CmdProperty},
+    {kCommandRunReportCommand, CmdRunEditorCommand},
+    {kCommandReportCommandStatus, CmdEditorCommandStatus},
 };
 
 } // namespace reportareacommands
@@ -787,6 +990,7 @@ void UnregisterReportAreaCommands()
 {
     for (const Entry& entry : kEntries)
         RegisterCommand(entry.command, nullptr);
+    sValues.clear();
     sAreas.clear();
 }
 
@@ -799,5 +1003,7 @@ int32_t AttachReportArea(CQR_Document* document)
 
 void DetachReportArea(int32_t reference)
 {
+    if (const auto attached = sAttached.find(reference); attached != sAttached.end())
+        sValues.erase(attached->second);
     sAttached.erase(reference);
 }
