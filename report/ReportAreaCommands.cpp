@@ -14,10 +14,14 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/VariableArguments.h"
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LanguageVocabulary.h"
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbResources.h"
 
 #include <cstring>
 
@@ -62,9 +66,18 @@ struct AreaValues {
 std::map<const CQR_Document*, AreaValues> sValues;
 
 
-void ArgumentError(int16_t position)
+// An area error: 9850, or 9850 plus the argument's position, reported with
+// the command's name (a method's error handler sees the code negated).
+void AreaError(const CommandFrame* frame, int16_t code)
 {
-    RaiseCommandError(int16_t(kErrNoArea + position));
+    unsigned char name[256] = {0};
+    TbGetIndString(name, kCommandNameList, frame->commandNumber);
+    ReportErrorMessage(code, name);
+}
+
+void ArgumentError(const CommandFrame* frame, int16_t position)
+{
+    AreaError(frame, int16_t(kErrNoArea + position));
 }
 
 // The area of argument 1; raises 9850 when there is none.
@@ -75,7 +88,7 @@ CQR_Document* Area(CommandFrame* frame)
         return attached->second;
     const auto found = frame->argumentCount >= 1 ? sAreas.find(reference) : sAreas.end();
     if (found == sAreas.end()) {
-        RaiseCommandError(kErrNoArea);
+        AreaError(frame, kErrNoArea);
         return nullptr;
     }
     return &found->second->document;
@@ -107,7 +120,7 @@ void CmdDeleteArea(CommandFrame* frame)
     // keeps its area until it ends.
     CQR_Document* doc = Area(frame);
     if (doc != nullptr && sAttached.count(GetArgLong(frame, 1)) != 0) {
-        ArgumentError(1);   // an editor's area is the editor's to end
+        ArgumentError(frame, 1);   // an editor's area is the editor's to end
         return;
     }
     if (doc != nullptr && !doc->IsRunning()) {
@@ -121,7 +134,7 @@ void CmdSetKind(CommandFrame* frame)
     if (CQR_Document* doc = Area(frame)) {
         const int32_t kind = GetArgLong(frame, 2);
         if (kind != 1 && kind != 2)
-            return ArgumentError(2);
+            return ArgumentError(frame, 2);
         doc->SetReportKind(kind - 1);
     }
 }
@@ -137,7 +150,7 @@ void CmdSetTable(CommandFrame* frame)
     if (CQR_Document* doc = Area(frame)) {
         const int32_t table = GetArgLong(frame, 2);
         if (table < 1 || table > StructureTableCount())
-            return ArgumentError(2);
+            return ArgumentError(frame, 2);
         doc->SetTableNumber(int16_t(table));
     }
 }
@@ -162,7 +175,7 @@ void CmdInsertColumn(CommandFrame* frame)
     const int32_t position = GetArgLong(frame, 2) - 1;
     const std::string source = ArgPStringText(frame, 3);
     if (source.empty())
-        return ArgumentError(3);
+        return ArgumentError(frame, 3);
     int16_t highest = doc->HighestFormulaNumber();
     CQR_Data_Ref* reference = MakeReference(source, doc->GetTableNumber(), 0, &highest);
     doc->SetHighestFormulaNumber(highest);
@@ -175,7 +188,7 @@ void CmdDeleteColumn(CommandFrame* frame)
     if (CQR_Document* doc = Area(frame)) {
         const int32_t column = GetArgLong(frame, 2) - 1;
         if (column < 0 || column >= doc->CountColumns() || (doc->GetReportKind() == 1 && column < 3))
-            return ArgumentError(2);
+            return ArgumentError(frame, 2);
         doc->RemoveColumn(int16_t(column));
     }
 }
@@ -194,7 +207,7 @@ CQR_Column* ColumnArgument(CommandFrame* frame, CQR_Document& doc, int16_t* inde
 {
     const int32_t column = GetArgLong(frame, 2) - 1;
     if (column < 0 || column >= doc.CountColumns()) {
-        ArgumentError(2);
+        ArgumentError(frame, 2);
         return nullptr;
     }
     *index = int16_t(column);
@@ -277,7 +290,7 @@ void CmdSetDestination(CommandFrame* frame)
         output = new CQR_HTML_Output(doc, text);
     // The Gridwell destination is not in this program.
     if (output == nullptr)
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     doc->SetOutput(output);
 }
 
@@ -311,7 +324,7 @@ void CmdSetTemplate(CommandFrame* frame)
         return;
     OwnedHandle text(GetArgTextHandle(frame, 2));
     if (!text)
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     const int32_t size = TbGetHandleSize(text.Get());
     if (doc->GetOutput() != nullptr)
         doc->GetOutput()->SetTemplate(size > 0 ? std::string(*text.Get(), size_t(size)) : std::string());
@@ -339,7 +352,7 @@ CQR_HeaderFooter* Band(CommandFrame* frame, CQR_Document* doc)
 {
     const int32_t which = GetArgLong(frame, 2);
     if (which != 1 && which != 2) {
-        ArgumentError(2);
+        ArgumentError(frame, 2);
         return nullptr;
     }
     return &doc->HeaderFooter(which == 1);
@@ -353,7 +366,7 @@ void CmdSetHeaderFooter(CommandFrame* frame)
         return;
     const int32_t height = frame->argumentCount >= 6 ? GetArgLong(frame, 6) : band->height;
     if (height < 0 || height > 32000)
-        return ArgumentError(6);
+        return ArgumentError(frame, 6);
     for (int16_t i = 0; i < 3; ++i)
         band->texts[i] = frame->argumentCount >= 3 + i ? ArgPStringText(frame, int16_t(3 + i)) : std::string();
     band->height = int16_t(height);
@@ -391,18 +404,18 @@ void CmdSetSorts(CommandFrame* frame)
     ValueCell columns{};
     const int32_t count = GetNumericArrayArgCount(frame, 2, &columns);
     if (count < 0)
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     std::vector<int32_t> entries;
     for (int32_t i = 1; i <= count; ++i)
         entries.push_back(GetNumericArrayElement(&columns, i));
     ReleaseReadArray(&columns);
     if (entries.size() > 30)
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     if (frame->argumentCount >= 3) {
         ValueCell orders{};
         const int32_t orderCount = GetNumericArrayArgCount(frame, 3, &orders);
         if (orderCount < 0)
-            return ArgumentError(3);
+            return ArgumentError(frame, 3);
         std::vector<int32_t> directions;
         for (int32_t i = 1; i <= orderCount; ++i)
             directions.push_back(GetNumericArrayElement(&orders, i));
@@ -416,7 +429,7 @@ void CmdSetSorts(CommandFrame* frame)
     std::vector<int16_t> order;
     for (int32_t entry : entries) {
         if (std::abs(entry) < 1 || std::abs(entry) > doc->CountColumns())
-            return ArgumentError(2);
+            return ArgumentError(frame, 2);
         order.push_back(int16_t(entry));
     }
     doc->SetSortOrder(order);
@@ -452,7 +465,7 @@ void CmdCellValue(CommandFrame* frame)
         return;
     const int32_t column = GetArgLong(frame, 2) - 1;
     if (column < 0 || column >= doc->CountColumns())
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     const int32_t row = GetArgLong(frame, 3);
     const ValueCell* value = ArgValue(frame, 4);
     const bool text = value != nullptr && (CellType(value) == kCellText || CellType(value) == kCellString);
@@ -461,7 +474,7 @@ void CmdCellValue(CommandFrame* frame)
         // The cross table's rows: 1 its title row, 2 its data rows, 3 its
         // totals line.
         if (row < 1 || row > 3)
-            return ArgumentError(3);
+            return ArgumentError(frame, 3);
         doc->SetBreakText(int16_t(column), int16_t(row - 1), words);
         if (!text)
             doc->SetBreakOperators(int16_t(column), int16_t(row - 1), uint8_t(GetArgLong(frame, 4)));
@@ -474,7 +487,7 @@ void CmdCellValue(CommandFrame* frame)
         return;
     }
     if (level < 0)
-        return ArgumentError(3);
+        return ArgumentError(frame, 3);
     doc->SetBreakText(int16_t(column), level, words);
     if (!text)
         doc->SetBreakOperators(int16_t(column), level, uint8_t(GetArgLong(frame, 4)));
@@ -490,7 +503,7 @@ void CmdSetRowHidden(CommandFrame* frame)
     if (CQR_Document* doc = Area(frame)) {
         const int32_t row = GetArgLong(frame, 2);
         if (!RowInRange(*doc, row))
-            return ArgumentError(2);
+            return ArgumentError(frame, 2);
         doc->SetRowHidden(int16_t(row), GetArgBoolean(frame, 3));
     }
 }
@@ -500,7 +513,7 @@ void CmdIsRowHidden(CommandFrame* frame)
     if (CQR_Document* doc = Area(frame)) {
         const int32_t row = GetArgLong(frame, 2);
         if (!RowInRange(*doc, row))
-            return ArgumentError(2);
+            return ArgumentError(frame, 2);
         SetResultLong(frame, doc->GetRowHidden(int16_t(row)) ? 1 : 0);
     }
 }
@@ -521,7 +534,7 @@ void CmdBlobToReport(CommandFrame* frame)
         return;
     BlobBytes bytes;
     if (!LoadBlob(frame, 2, &bytes))
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     if (doc->ReadFromBytes(bytes) != 0) {
         doc->Reset();
         SetOKStatus(0);
@@ -565,14 +578,14 @@ CellFormat CellFormatArgument(CommandFrame* frame, CQR_Document& doc, bool borde
         return {&doc.HeaderFooter(row == -4).font, nullptr};
     const int32_t column = GetArgLong(frame, 2) - 1;
     if (column < 0 || column >= doc.CountColumns()) {
-        ArgumentError(2);
+        ArgumentError(frame, 2);
         return {};
     }
     CQR_Column& cell = *doc.ColumnAt(int16_t(column));
     int32_t level = -1;
     if (cross) {
         if (row < 1 || row > 3) {
-            ArgumentError(3);
+            ArgumentError(frame, 3);
             return {};
         }
         level = row - 1;
@@ -584,7 +597,7 @@ CellFormat CellFormatArgument(CommandFrame* frame, CQR_Document& doc, bool borde
         level = BreakLevelOfRow(doc, row);
     }
     if (level < 0 || size_t(level) >= cell.breakLines.size()) {
-        ArgumentError(3);
+        ArgumentError(frame, 3);
         return {};
     }
     return {&cell.breakLines[size_t(level)].font, &cell.breakLines[size_t(level)].borders};
@@ -602,7 +615,16 @@ void CmdSetTextProperty(CommandFrame* frame)
     const int32_t value = GetArgLong(frame, 5);
     CQR_FontInfo& font = *cell.font;
     switch (property) {
-    case 1: font.familyId = int16_t(std::clamp<int32_t>(value, -32768, 32767)); break;
+    case 1: {
+        // The record follows the number with its family's name, which the
+        // report draws with; a number no family has keeps the name.
+        font.familyId = int16_t(std::clamp<int32_t>(value, -32768, 32767));
+        unsigned char name[256] = {0};
+        TbGetFontName(font.familyId, name);
+        if (name[0] != 0)
+            font.name.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        break;
+    }
     case 2: font.size = int16_t(std::clamp<int32_t>(value, 1, 32767)); break;
     case 3: case 4: case 5: {
         const int16_t bit = int16_t(1 << (property - 3));
@@ -614,14 +636,14 @@ void CmdSetTextProperty(CommandFrame* frame)
         if (value < 0 || value > 3) {
             font.justification = 0;
             doc->Changed();
-            return ArgumentError(5);
+            return ArgumentError(frame, 5);
         }
         font.justification = kAlignmentCodes[value];
         break;
     case 8: font.background = SwapRedBlue(uint32_t(value)); break;
     case 9: font.alternate = value <= -1 ? -1 : int32_t(SwapRedBlue(uint32_t(value))); break;
     default:
-        return ArgumentError(4);
+        return ArgumentError(frame, 4);
     }
     doc->Changed();
 }
@@ -646,7 +668,7 @@ void CmdTextProperty(CommandFrame* frame)
     case 8: SetResultLong(frame, int32_t(SwapRedBlue(font.background))); break;
     case 9: SetResultLong(frame, font.alternate < 0 ? -1 : int32_t(SwapRedBlue(uint32_t(font.alternate)))); break;
     default:
-        return ArgumentError(4);
+        return ArgumentError(frame, 4);
     }
 }
 
@@ -662,10 +684,10 @@ void CmdSetBorders(CommandFrame* frame)
         return;
     const int32_t set = GetArgLong(frame, 4);
     if (set < 1 || set > 63)
-        return ArgumentError(4);
+        return ArgumentError(frame, 4);
     const int32_t line = GetArgLong(frame, 5);
     if (line < 0 || line > 4)
-        return ArgumentError(5);
+        return ArgumentError(frame, 5);
     const int32_t colour = frame->argumentCount >= 6 ? GetArgLong(frame, 6) : -1;
     for (int32_t i = 0; i < 6; ++i)
         if ((set & (1 << i)) != 0) {
@@ -689,7 +711,7 @@ void CmdGetBorders(CommandFrame* frame)
         if (border == 1 << i)
             index = i;
     if (index < 0)
-        return ArgumentError(4);
+        return ArgumentError(frame, 4);
     const CQR_BorderEntry& entry = cell.borders->entries[index];
     SetVarArgLong(frame, 5, entry.line);
     if (frame->argumentCount >= 6)
@@ -808,7 +830,7 @@ void CmdSetCellOptions(CommandFrame* frame)
         return;
     const int32_t options = GetArgLong(frame, 2);
     if (options < 0 || options > 63)
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     ValuesOf(doc).cellOptions[frame->commandNumber - kCommandSetReportHeaderOptions] = uint8_t(options);
     doc->Changed();
 }
@@ -821,7 +843,7 @@ void CmdRowValue(CommandFrame* frame)
         return;
     const int32_t row = GetArgLong(frame, 2);
     if (row < 1 || row > RowCount(*doc))
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     std::map<int32_t, int16_t>& values = ValuesOf(doc).rowValues;
     if (frame->commandNumber == kCommandGetReportRowValue) {
         const auto found = values.find(row);
@@ -843,19 +865,19 @@ void CmdGetCellInfo(CommandFrame* frame)
         return;
     const int32_t column = GetArgLong(frame, 2) - 1;
     if (column < 0 || column >= doc->CountColumns())
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     const int32_t row = GetArgLong(frame, 3);
     int32_t flag = 0;
     std::string text;
     if (doc->GetReportKind() == 1) {
         if (row - 1 < 0 || row - 1 > 2)
-            return ArgumentError(3);
+            return ArgumentError(frame, 3);
         flag = doc->GetBreakOperators(int16_t(column), int16_t(row - 1));
         text = doc->GetBreakText(int16_t(column), int16_t(row - 1));
     } else {
         const int32_t info = row == -3 ? RowCount(*doc) : row - 1;
         if (info < 0 || info > RowCount(*doc))
-            return ArgumentError(3);
+            return ArgumentError(frame, 3);
         if (info == 0) {
             text = doc->ColumnAt(int16_t(column))->title;
         } else if (info >= 2) {
@@ -884,7 +906,7 @@ void CmdProperty(CommandFrame* frame)
     const bool area = command == kCommandReportAreaProperty || command == kCommandSetReportAreaProperty;
     const int32_t property = GetArgLong(frame, 2);
     if (property < 1 || property > (area ? 7 : 2))
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     AreaValues& values = ValuesOf(doc);
     int32_t& slot = area ? values.areaProperties[property - 1] : values.documentProperties[property - 1];
     if (reading) {
@@ -900,7 +922,7 @@ void CmdProperty(CommandFrame* frame)
 void CmdRunEditorCommand(CommandFrame* frame)
 {
     if (Area(frame) != nullptr)
-        ArgumentError(2);
+        ArgumentError(frame, 2);
 }
 
 // 792: commands 0 to 3006; with no editor to enable one, every status is
@@ -912,7 +934,7 @@ void CmdEditorCommandStatus(CommandFrame* frame)
         return;
     const int32_t command = GetArgLong(frame, 2);
     if (command < 0 || command > 3006)
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     SetResultLong(frame, 0);
     if (frame->argumentCount >= 3)
         SetVarText(frame, 3, std::string());
