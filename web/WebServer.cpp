@@ -1584,6 +1584,12 @@ bool WebCurrentRequest(WebRequestView* view)
     return true;
 }
 
+VHTTPHeader* WebCurrentReplyHeader()
+{
+    WebProcess* wp = CurrentWebProcess();
+    return wp != nullptr && wp->context != nullptr ? &wp->context->ReplyHeader() : nullptr;
+}
+
 bool WebSendRawReply(const std::string& bytes)
 {
     WebProcess* wp = CurrentWebProcess();

@@ -102,6 +102,10 @@ struct WebRequestView {
     std::string body;
 };
 bool WebCurrentRequest(WebRequestView* view);
+// The header of the reply the running web process will send (null outside
+// one), for the language's header command.
+class VHTTPHeader;
+VHTTPHeader* WebCurrentReplyHeader();
 bool WebSendRawReply(const std::string& bytes);
 // A text with its page tags done, in the running process (a web process
 // checks its request's user for the methods the tags call).

@@ -5,6 +5,7 @@
 #include "web/WebHelpers.h"
 #include "web/WebServer.h"
 #include "web/HTTPHeader.h"
+#include "web/VWebContext.h"
 
 #include "language/commands/ArrayArguments.h"
 #include "language/commands/CommandFrame.h"
@@ -19,6 +20,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -34,6 +36,9 @@ constexpr size_t kLongestText = 32000;
 CommandHandler sOutsideContextual = nullptr;
 CommandHandler sOutsideFormVariables = nullptr;
 CommandHandler sOutsideHeader = nullptr;
+CommandHandler sOutsideSetHeader = nullptr;
+// A reply field's name holds at most this many characters.
+constexpr size_t kLongestFieldName = 80;
 
 // Fills text array argument n with the texts, in order, from element 1.
 void StoreTextArray(const CommandFrame* frame, int16_t n, const std::vector<std::string>& texts)
@@ -129,6 +134,94 @@ void CmdGetHttpHeader(CommandFrame* frame)
         StoreTextArray(frame, 2, values);
 }
 
+// The characters of text variable argument n (a Text or a fixed string);
+// false for another kind.
+bool TextVariable(const CommandFrame* frame, int16_t n, std::string* text)
+{
+    if (GetVarArg(frame, n) == nullptr)
+        return false;
+    const ValueCell* cell = VariableValueCell();
+    bool isText = true;
+    if (CellType(cell) == kCellText) {
+        Handle characters = CellHandle(cell, kCellTextHandleOffset);
+        const int32_t length = CellWord(cell, kCellTextLengthOffset);
+        if (characters != nullptr && *characters != nullptr && length > 0)
+            text->assign(*characters, size_t(std::min(length, TbGetHandleSize(characters))));
+    } else if (CellType(cell) == kCellFixedString) {
+        text->assign(reinterpret_cast<const char*>(cell->bytes + kCellFixedStringOffset + 1),
+            cell->bytes[kCellFixedStringOffset]);
+    } else {
+        isText = false;
+    }
+    ReleaseVariableValue(/*written=*/false);
+    return isText;
+}
+
+// The elements of string array argument n from 1 (each read cut to 255
+// characters, as the array reader gives them); false when it is none.
+bool StringArray(const CommandFrame* frame, int16_t n, std::vector<std::string>* items)
+{
+    const int32_t count = GetStringArrayArgCount(frame, n);
+    if (count < 0)
+        return false;
+    for (int32_t i = 1; i <= count; ++i) {
+        unsigned char item[256] = {0};
+        GetScratchArrayString(i, item);
+        items->emplace_back(reinterpret_cast<const char*>(item + 1), item[0]);
+    }
+    return true;
+}
+
+// A status line "HTTP/..." (any case) gives the reply's status; the
+// fields that follow it (or the whole text's, without one) replace those
+// of the same name.
+void ParseReplyHeader(const std::string& text, VHTTPHeader& header)
+{
+    size_t position = 0;
+    if (text.size() >= 5 && EqualsNoCase(text.substr(0, 5), "HTTP/")) {
+        const size_t space = text.find(' ');
+        const size_t lineEnd = text.find_first_of("\r\n");
+        if (space != std::string::npos && space < lineEnd) {
+            const int32_t status = std::atoi(text.c_str() + space + 1);
+            if (status >= 100 && status <= 999)
+                header.SetStatus(status);
+        }
+        if (lineEnd == std::string::npos)
+            return;
+        position = lineEnd + 1;
+        if (text[lineEnd] == '\r' && position < text.size() && text[position] == '\n')
+            ++position;
+    }
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    (void)ParseHeaderFields(text, &position, &names, &values);   // the fields before a faulty line
+    for (size_t i = 0; i < names.size(); ++i)
+        header.SetField(names[i], values[i], /*replace=*/true);
+}
+
+// 660: the reply header of a web process serving a request by itself:
+// from a header text, or fields from two arrays of the same size (a field
+// whose name or value is empty is passed over).
+void CmdSetHttpHeader(CommandFrame* frame)
+{
+    VHTTPHeader* header = IsContextProcessRunning() ? nullptr : WebCurrentReplyHeader();
+    if (header == nullptr)
+        return sOutsideSetHeader(frame);
+    if (frame->argumentCount < 2) {
+        std::string text;
+        if (TextVariable(frame, 1, &text))
+            ParseReplyHeader(text, *header);
+        return;
+    }
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    if (!StringArray(frame, 1, &names) || !StringArray(frame, 2, &values) || names.size() != values.size())
+        return;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!names[i].empty() && !values[i].empty())
+            header->SetField(names[i].substr(0, kLongestFieldName), values[i], /*replace=*/true);
+}
+
 } // namespace
 
 void RegisterWebRequestCommands()
@@ -136,9 +229,12 @@ void RegisterWebRequestCommands()
     sOutsideContextual = CommandHandlerFor(kCommandIsContextualWebProcess);
     sOutsideFormVariables = CommandHandlerFor(kCommandGetWebFormVariables);
     sOutsideHeader = CommandHandlerFor(kCommandGetHttpHeader);
-    if (sOutsideContextual == nullptr || sOutsideFormVariables == nullptr || sOutsideHeader == nullptr)
+    sOutsideSetHeader = CommandHandlerFor(kCommandSetHttpHeader);
+    if (sOutsideContextual == nullptr || sOutsideFormVariables == nullptr || sOutsideHeader == nullptr
+        || sOutsideSetHeader == nullptr)
         return;   // the language's commands are not registered: nothing to widen
     RegisterCommand(kCommandIsContextualWebProcess, &CmdIsContextualWebProcess);
     RegisterCommand(kCommandGetWebFormVariables, &CmdGetWebFormVariables);
     RegisterCommand(kCommandGetHttpHeader, &CmdGetHttpHeader);
+    RegisterCommand(kCommandSetHttpHeader, &CmdSetHttpHeader);
 }
