@@ -61,9 +61,18 @@ struct AreaValues {
     std::map<int32_t, int16_t> rowValues;
     int32_t areaProperties[7] = {};
     int32_t documentProperties[2] = {};
+    // The template the area was given (the HTML output uses it, one made
+    // later included).
+    bool hasTemplate = false;
+    std::string templateText;
 };
 
 std::map<const CQR_Document*, AreaValues> sValues;
+
+AreaValues& ValuesOf(const CQR_Document* doc)
+{
+    return sValues[doc];
+}
 
 
 // An area error: 9850, or 9850 plus the argument's position, reported with
@@ -291,6 +300,8 @@ void CmdSetDestination(CommandFrame* frame)
     // The Gridwell destination is not in this program.
     if (output == nullptr)
         return ArgumentError(frame, 2);
+    if (const auto kept = sValues.find(doc); kept != sValues.end() && kept->second.hasTemplate)
+        output->SetTemplate(kept->second.templateText);
     doc->SetOutput(output);
 }
 
@@ -326,8 +337,11 @@ void CmdSetTemplate(CommandFrame* frame)
     if (!text)
         return ArgumentError(frame, 2);
     const int32_t size = TbGetHandleSize(text.Get());
+    AreaValues& values = ValuesOf(doc);
+    values.hasTemplate = true;
+    values.templateText = size > 0 ? std::string(*text.Get(), size_t(size)) : std::string();
     if (doc->GetOutput() != nullptr)
-        doc->GetOutput()->SetTemplate(size > 0 ? std::string(*text.Get(), size_t(size)) : std::string());
+        doc->GetOutput()->SetTemplate(values.templateText);
 }
 
 void CmdGetTemplate(CommandFrame* frame)
@@ -335,7 +349,10 @@ void CmdGetTemplate(CommandFrame* frame)
     CQR_Document* doc = Area(frame);
     if (doc == nullptr)
         return;
-    const std::string text = doc->GetOutput() != nullptr ? doc->GetOutput()->GetTemplate() : std::string();
+    const auto kept = sValues.find(doc);
+    const std::string text = kept != sValues.end() && kept->second.hasTemplate ? kept->second.templateText
+        : doc->GetOutput() != nullptr                                           ? doc->GetOutput()->GetTemplate()
+                                                                                : std::string();
     OwnedHandle handle(TbNewHandle(int32_t(text.size())));
     if (!handle)
         return RaiseCommandError(kTbMemFullErr);
@@ -774,11 +791,6 @@ void CmdWindow(CommandFrame* frame)
 {
     if (Area(frame) != nullptr)
         SetResultLong(frame, 0);
-}
-
-AreaValues& ValuesOf(const CQR_Document* doc)
-{
-    return sValues[doc];
 }
 
 // The rows a method counts: a cross table's three, a list's titles,

@@ -247,6 +247,9 @@ method "Report formats"
     $status:=Report command status($area;5;$commandTitle)
     vReportError:=0
     $badStatus:=Report command status($area;3007)
+    Set report template($area;"<P>kept</P>")
+    Set report destination($area;5;"")
+    Show alert("Area template: "+Report template($area))
     Show alert("Area values: "+Value to text($silent)+" "+Value to text($options)+" "+Value to text($rowValue)+" "+Value to text($rowError)+" "+Value to text(Report area property($area;3))+" "+Value to text(Report document property($area;2))+" "+Value to text($badProperty)+" "+Value to text($propertyError)+" "+$cellText+" "+Value to text($flag)+" "+Value to text($commandError)+" "+Value to text($status)+" ["+$commandTitle+"] "+Value to text($badStatus)+" "+Value to text(vReportError))
     Install error handler("")
     Delete report area($copy)
@@ -676,6 +679,9 @@ TEST_F(QuickReportSampleTest, CellFormatsSetByAMethodReadBack)
     EXPECT_NE(output.find("kqclient: alert: Area values: 0 9852 77 9852 42 -7 0 9852 Sum 0 9852 0 [] 0 9852\n"),
         std::string::npos)
         << output;
+    // A template given before any destination stays the area's, and the
+    // HTML destination made later takes it.
+    EXPECT_NE(output.find("kqclient: alert: Area template: <P>kept</P>\n"), std::string::npos) << output;
 }
 
 // A stored report whose output is the printer, asked for with "*": the
