@@ -90,17 +90,25 @@ void ArgumentError(const CommandFrame* frame, int16_t position)
 }
 
 // The area of argument 1; raises 9850 when there is none.
-CQR_Document* Area(CommandFrame* frame)
+// The area of argument 1, an editor's or a made one; null when there is
+// none (nothing reported).
+CQR_Document* FindArea(CommandFrame* frame)
 {
-    const int32_t reference = frame->argumentCount >= 1 ? GetArgLong(frame, 1) : 0;
+    if (frame->argumentCount < 1)
+        return nullptr;
+    const int32_t reference = GetArgLong(frame, 1);
     if (const auto attached = sAttached.find(reference); attached != sAttached.end())
         return attached->second;
-    const auto found = frame->argumentCount >= 1 ? sAreas.find(reference) : sAreas.end();
-    if (found == sAreas.end()) {
+    const auto found = sAreas.find(reference);
+    return found != sAreas.end() ? &found->second->document : nullptr;
+}
+
+CQR_Document* Area(CommandFrame* frame)
+{
+    CQR_Document* doc = FindArea(frame);
+    if (doc == nullptr)
         AreaError(frame, kErrNoArea);
-        return nullptr;
-    }
-    return &found->second->document;
+    return doc;
 }
 
 // The list area's rows: 1 the titles, 2 the detail lines, 3 on the
@@ -820,12 +828,7 @@ void CmdSetReportText(CommandFrame* frame)
 // no area is passed over without an error.
 void CmdSetFirstCellText(CommandFrame* frame)
 {
-    const int32_t reference = frame->argumentCount >= 1 ? GetArgLong(frame, 1) : 0;
-    CQR_Document* doc = nullptr;
-    if (const auto attached = sAttached.find(reference); attached != sAttached.end())
-        doc = attached->second;
-    else if (const auto found = sAreas.find(reference); found != sAreas.end())
-        doc = &found->second->document;
+    CQR_Document* doc = FindArea(frame);
     if (doc == nullptr)
         return;
     const bool firstColumn = frame->commandNumber == kCommandSetReportFirstColumnText;
