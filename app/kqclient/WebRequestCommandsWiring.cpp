@@ -14,6 +14,7 @@
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
 #include "language/commands/WebProcessCommands.h"
+#include "language/commands/WebUrlCommands.h"
 #include "language/runtime/LanguageErrors.h"
 
 #include "framework/util/ValueCell.h"
@@ -37,6 +38,7 @@ CommandHandler sOutsideContextual = nullptr;
 CommandHandler sOutsideFormVariables = nullptr;
 CommandHandler sOutsideHeader = nullptr;
 CommandHandler sOutsideSetHeader = nullptr;
+CommandHandler sOpenUrl = nullptr;
 // A reply field's name holds at most this many characters.
 constexpr size_t kLongestFieldName = 80;
 
@@ -222,19 +224,38 @@ void CmdSetHttpHeader(CommandFrame* frame)
             header->SetField(names[i].substr(0, kLongestFieldName), values[i], /*replace=*/true);
 }
 
+// 673: a browser opens only for a process of the program's own, never for
+// one that serves the web (its request comes from elsewhere).
+void CmdOpenUrlOutsideTheWeb(CommandFrame* frame)
+{
+    if (IsWebProcessRunning() || IsContextProcessRunning())
+        return;
+    sOpenUrl(frame);
+}
+
 } // namespace
 
 void RegisterWebRequestCommands()
 {
-    sOutsideContextual = CommandHandlerFor(kCommandIsContextualWebProcess);
-    sOutsideFormVariables = CommandHandlerFor(kCommandGetWebFormVariables);
-    sOutsideHeader = CommandHandlerFor(kCommandGetHttpHeader);
-    sOutsideSetHeader = CommandHandlerFor(kCommandSetHttpHeader);
-    if (sOutsideContextual == nullptr || sOutsideFormVariables == nullptr || sOutsideHeader == nullptr
-        || sOutsideSetHeader == nullptr)
-        return;   // the language's commands are not registered: nothing to widen
-    RegisterCommand(kCommandIsContextualWebProcess, &CmdIsContextualWebProcess);
-    RegisterCommand(kCommandGetWebFormVariables, &CmdGetWebFormVariables);
-    RegisterCommand(kCommandGetHttpHeader, &CmdGetHttpHeader);
-    RegisterCommand(kCommandSetHttpHeader, &CmdSetHttpHeader);
+    // Each command's handler outside the web, taken once: registering
+    // again (without the web wiring's reset between) keeps the first.
+    const struct {
+        int16_t command;
+        CommandHandler* outside;
+        CommandHandler inside;
+    } widened[] = {
+        {kCommandIsContextualWebProcess, &sOutsideContextual, &CmdIsContextualWebProcess},
+        {kCommandGetWebFormVariables, &sOutsideFormVariables, &CmdGetWebFormVariables},
+        {kCommandGetHttpHeader, &sOutsideHeader, &CmdGetHttpHeader},
+        {kCommandSetHttpHeader, &sOutsideSetHeader, &CmdSetHttpHeader},
+        {kCommandOpenUrl, &sOpenUrl, &CmdOpenUrlOutsideTheWeb},
+    };
+    for (const auto& entry : widened) {
+        const CommandHandler current = CommandHandlerFor(entry.command);
+        if (current == nullptr)
+            continue;   // the language's command is not registered: nothing to widen
+        if (current != entry.inside)
+            *entry.outside = current;
+        RegisterCommand(entry.command, entry.inside);
+    }
 }
