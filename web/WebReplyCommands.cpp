@@ -176,6 +176,8 @@ void CmdGetWebRequestBody(CommandFrame* frame)
         StoreBytes(frame, 1, body);
 }
 
+// The asterisk (argument 2) would be a flag of the server's raw-reply
+// routine; that routine here sends the bytes as they are and takes none.
 void CmdSendWebBlob(CommandFrame* frame)
 {
     SetOK(0);
