@@ -808,6 +808,17 @@ int32_t RowCount(const CQR_Document& doc)
     return doc.GetReportKind() == 1 ? 3 : doc.GetBreakLevelCount() + 1;
 }
 
+// Number argument n when it lies in low to high; false (9850 + n raised)
+// otherwise.
+bool ArgInRange(CommandFrame* frame, int16_t n, int32_t low, int32_t high, int32_t* value)
+{
+    *value = GetArgLong(frame, n);
+    if (*value >= low && *value <= high)
+        return true;
+    ArgumentError(frame, n);
+    return false;
+}
+
 // 737, 740, 741: argument 2 is not read; an empty text changes nothing.
 void CmdSetReportText(CommandFrame* frame)
 {
@@ -843,9 +854,9 @@ void CmdSetCellOptions(CommandFrame* frame)
     CQR_Document* doc = Area(frame);
     if (doc == nullptr)
         return;
-    const int32_t options = GetArgLong(frame, 2);
-    if (options < 0 || options > 63)
-        return ArgumentError(frame, 2);
+    int32_t options = 0;
+    if (!ArgInRange(frame, 2, 0, 63, &options))
+        return;
     ValuesOf(doc).cellOptions[frame->commandNumber - kCommandSetReportHeaderOptions] = uint8_t(options);
     doc->Changed();
 }
@@ -856,9 +867,9 @@ void CmdRowValue(CommandFrame* frame)
     CQR_Document* doc = Area(frame);
     if (doc == nullptr)
         return;
-    const int32_t row = GetArgLong(frame, 2);
-    if (row < 1 || row > RowCount(*doc))
-        return ArgumentError(frame, 2);
+    int32_t row = 0;
+    if (!ArgInRange(frame, 2, 1, RowCount(*doc), &row))
+        return;
     std::map<int32_t, int16_t>& values = ValuesOf(doc).rowValues;
     if (frame->commandNumber == kCommandGetReportRowValue) {
         const auto found = values.find(row);
@@ -919,9 +930,9 @@ void CmdProperty(CommandFrame* frame)
     if (doc == nullptr)
         return;
     const bool area = command == kCommandReportAreaProperty || command == kCommandSetReportAreaProperty;
-    const int32_t property = GetArgLong(frame, 2);
-    if (property < 1 || property > (area ? 7 : 2))
-        return ArgumentError(frame, 2);
+    int32_t property = 0;
+    if (!ArgInRange(frame, 2, 1, area ? 7 : 2, &property))
+        return;
     AreaValues& values = ValuesOf(doc);
     int32_t& slot = area ? values.areaProperties[property - 1] : values.documentProperties[property - 1];
     if (reading) {
@@ -947,9 +958,9 @@ void CmdEditorCommandStatus(CommandFrame* frame)
     CQR_Document* doc = Area(frame);
     if (doc == nullptr)
         return;
-    const int32_t command = GetArgLong(frame, 2);
-    if (command < 0 || command > 3006)
-        return ArgumentError(frame, 2);
+    int32_t command = 0;
+    if (!ArgInRange(frame, 2, 0, 3006, &command))
+        return;
     SetResultLong(frame, 0);
     if (frame->argumentCount >= 3)
         SetVarText(frame, 3, std::string());
