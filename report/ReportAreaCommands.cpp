@@ -14,10 +14,14 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/VariableArguments.h"
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LanguageVocabulary.h"
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbResources.h"
 
 #include <cstring>
 
@@ -25,6 +29,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace reportareacommands {
 
@@ -42,23 +48,67 @@ int32_t sLastArea = 0;
 // The editors' documents, not owned.
 std::map<int32_t, CQR_Document*> sAttached;
 
-void ArgumentError(int16_t position)
+// What the area keeps for the report module beside its document: the
+// three report texts, the document cells' texts that 736 and 739 set, the
+// option bytes of the three cells of column 3, the rows' values and the
+// area's and the document's properties. The run here reads none of them:
+// their meaning is the report module's, and this one prints from the
+// document's columns, breaks and bands; a method reads back what it set.
+struct AreaValues {
+    std::string texts[3];
+    std::map<std::pair<int16_t, int16_t>, std::string> cellTexts;
+    uint8_t cellOptions[3] = {};
+    std::map<int32_t, int16_t> rowValues;
+    int32_t areaProperties[7] = {};
+    int32_t documentProperties[2] = {};
+    // The template the area was given (the HTML output uses it, one made
+    // later included).
+    bool hasTemplate = false;
+    std::string templateText;
+};
+
+std::map<const CQR_Document*, AreaValues> sValues;
+
+AreaValues& ValuesOf(const CQR_Document* doc)
 {
-    RaiseCommandError(int16_t(kErrNoArea + position));
+    return sValues[doc];
+}
+
+
+// An area error: 9850, or 9850 plus the argument's position, reported with
+// the command's name (a method's error handler sees the code negated).
+void AreaError(const CommandFrame* frame, int16_t code)
+{
+    unsigned char name[256] = {0};
+    TbGetIndString(name, kCommandNameList, frame->commandNumber);
+    ReportErrorMessage(code, name);
+}
+
+void ArgumentError(const CommandFrame* frame, int16_t position)
+{
+    AreaError(frame, int16_t(kErrNoArea + position));
 }
 
 // The area of argument 1; raises 9850 when there is none.
-CQR_Document* Area(CommandFrame* frame)
+// The area of argument 1, an editor's or a made one; null when there is
+// none (nothing reported).
+CQR_Document* FindArea(CommandFrame* frame)
 {
-    const int32_t reference = frame->argumentCount >= 1 ? GetArgLong(frame, 1) : 0;
+    if (frame->argumentCount < 1)
+        return nullptr;
+    const int32_t reference = GetArgLong(frame, 1);
     if (const auto attached = sAttached.find(reference); attached != sAttached.end())
         return attached->second;
-    const auto found = frame->argumentCount >= 1 ? sAreas.find(reference) : sAreas.end();
-    if (found == sAreas.end()) {
-        RaiseCommandError(kErrNoArea);
-        return nullptr;
-    }
-    return &found->second->document;
+    const auto found = sAreas.find(reference);
+    return found != sAreas.end() ? &found->second->document : nullptr;
+}
+
+CQR_Document* Area(CommandFrame* frame)
+{
+    CQR_Document* doc = FindArea(frame);
+    if (doc == nullptr)
+        AreaError(frame, kErrNoArea);
+    return doc;
 }
 
 // The list area's rows: 1 the titles, 2 the detail lines, 3 on the
@@ -87,11 +137,13 @@ void CmdDeleteArea(CommandFrame* frame)
     // keeps its area until it ends.
     CQR_Document* doc = Area(frame);
     if (doc != nullptr && sAttached.count(GetArgLong(frame, 1)) != 0) {
-        ArgumentError(1);   // an editor's area is the editor's to end
+        ArgumentError(frame, 1);   // an editor's area is the editor's to end
         return;
     }
-    if (doc != nullptr && !doc->IsRunning())
+    if (doc != nullptr && !doc->IsRunning()) {
+        sValues.erase(doc);
         sAreas.erase(GetArgLong(frame, 1));
+    }
 }
 
 void CmdSetKind(CommandFrame* frame)
@@ -99,7 +151,7 @@ void CmdSetKind(CommandFrame* frame)
     if (CQR_Document* doc = Area(frame)) {
         const int32_t kind = GetArgLong(frame, 2);
         if (kind != 1 && kind != 2)
-            return ArgumentError(2);
+            return ArgumentError(frame, 2);
         doc->SetReportKind(kind - 1);
     }
 }
@@ -115,7 +167,7 @@ void CmdSetTable(CommandFrame* frame)
     if (CQR_Document* doc = Area(frame)) {
         const int32_t table = GetArgLong(frame, 2);
         if (table < 1 || table > StructureTableCount())
-            return ArgumentError(2);
+            return ArgumentError(frame, 2);
         doc->SetTableNumber(int16_t(table));
     }
 }
@@ -140,7 +192,7 @@ void CmdInsertColumn(CommandFrame* frame)
     const int32_t position = GetArgLong(frame, 2) - 1;
     const std::string source = ArgPStringText(frame, 3);
     if (source.empty())
-        return ArgumentError(3);
+        return ArgumentError(frame, 3);
     int16_t highest = doc->HighestFormulaNumber();
     CQR_Data_Ref* reference = MakeReference(source, doc->GetTableNumber(), 0, &highest);
     doc->SetHighestFormulaNumber(highest);
@@ -153,7 +205,7 @@ void CmdDeleteColumn(CommandFrame* frame)
     if (CQR_Document* doc = Area(frame)) {
         const int32_t column = GetArgLong(frame, 2) - 1;
         if (column < 0 || column >= doc->CountColumns() || (doc->GetReportKind() == 1 && column < 3))
-            return ArgumentError(2);
+            return ArgumentError(frame, 2);
         doc->RemoveColumn(int16_t(column));
     }
 }
@@ -172,7 +224,7 @@ CQR_Column* ColumnArgument(CommandFrame* frame, CQR_Document& doc, int16_t* inde
 {
     const int32_t column = GetArgLong(frame, 2) - 1;
     if (column < 0 || column >= doc.CountColumns()) {
-        ArgumentError(2);
+        ArgumentError(frame, 2);
         return nullptr;
     }
     *index = int16_t(column);
@@ -255,7 +307,9 @@ void CmdSetDestination(CommandFrame* frame)
         output = new CQR_HTML_Output(doc, text);
     // The Gridwell destination is not in this program.
     if (output == nullptr)
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
+    if (const auto kept = sValues.find(doc); kept != sValues.end() && kept->second.hasTemplate)
+        output->SetTemplate(kept->second.templateText);
     doc->SetOutput(output);
 }
 
@@ -289,10 +343,13 @@ void CmdSetTemplate(CommandFrame* frame)
         return;
     OwnedHandle text(GetArgTextHandle(frame, 2));
     if (!text)
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     const int32_t size = TbGetHandleSize(text.Get());
+    AreaValues& values = ValuesOf(doc);
+    values.hasTemplate = true;
+    values.templateText = size > 0 ? std::string(*text.Get(), size_t(size)) : std::string();
     if (doc->GetOutput() != nullptr)
-        doc->GetOutput()->SetTemplate(size > 0 ? std::string(*text.Get(), size_t(size)) : std::string());
+        doc->GetOutput()->SetTemplate(values.templateText);
 }
 
 void CmdGetTemplate(CommandFrame* frame)
@@ -300,7 +357,10 @@ void CmdGetTemplate(CommandFrame* frame)
     CQR_Document* doc = Area(frame);
     if (doc == nullptr)
         return;
-    const std::string text = doc->GetOutput() != nullptr ? doc->GetOutput()->GetTemplate() : std::string();
+    const auto kept = sValues.find(doc);
+    const std::string text = kept != sValues.end() && kept->second.hasTemplate ? kept->second.templateText
+        : doc->GetOutput() != nullptr                                           ? doc->GetOutput()->GetTemplate()
+                                                                                : std::string();
     OwnedHandle handle(TbNewHandle(int32_t(text.size())));
     if (!handle)
         return RaiseCommandError(kTbMemFullErr);
@@ -317,7 +377,7 @@ CQR_HeaderFooter* Band(CommandFrame* frame, CQR_Document* doc)
 {
     const int32_t which = GetArgLong(frame, 2);
     if (which != 1 && which != 2) {
-        ArgumentError(2);
+        ArgumentError(frame, 2);
         return nullptr;
     }
     return &doc->HeaderFooter(which == 1);
@@ -331,7 +391,7 @@ void CmdSetHeaderFooter(CommandFrame* frame)
         return;
     const int32_t height = frame->argumentCount >= 6 ? GetArgLong(frame, 6) : band->height;
     if (height < 0 || height > 32000)
-        return ArgumentError(6);
+        return ArgumentError(frame, 6);
     for (int16_t i = 0; i < 3; ++i)
         band->texts[i] = frame->argumentCount >= 3 + i ? ArgPStringText(frame, int16_t(3 + i)) : std::string();
     band->height = int16_t(height);
@@ -369,18 +429,18 @@ void CmdSetSorts(CommandFrame* frame)
     ValueCell columns{};
     const int32_t count = GetNumericArrayArgCount(frame, 2, &columns);
     if (count < 0)
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     std::vector<int32_t> entries;
     for (int32_t i = 1; i <= count; ++i)
         entries.push_back(GetNumericArrayElement(&columns, i));
     ReleaseReadArray(&columns);
     if (entries.size() > 30)
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     if (frame->argumentCount >= 3) {
         ValueCell orders{};
         const int32_t orderCount = GetNumericArrayArgCount(frame, 3, &orders);
         if (orderCount < 0)
-            return ArgumentError(3);
+            return ArgumentError(frame, 3);
         std::vector<int32_t> directions;
         for (int32_t i = 1; i <= orderCount; ++i)
             directions.push_back(GetNumericArrayElement(&orders, i));
@@ -394,7 +454,7 @@ void CmdSetSorts(CommandFrame* frame)
     std::vector<int16_t> order;
     for (int32_t entry : entries) {
         if (std::abs(entry) < 1 || std::abs(entry) > doc->CountColumns())
-            return ArgumentError(2);
+            return ArgumentError(frame, 2);
         order.push_back(int16_t(entry));
     }
     doc->SetSortOrder(order);
@@ -430,7 +490,7 @@ void CmdCellValue(CommandFrame* frame)
         return;
     const int32_t column = GetArgLong(frame, 2) - 1;
     if (column < 0 || column >= doc->CountColumns())
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     const int32_t row = GetArgLong(frame, 3);
     const ValueCell* value = ArgValue(frame, 4);
     const bool text = value != nullptr && (CellType(value) == kCellText || CellType(value) == kCellString);
@@ -439,7 +499,7 @@ void CmdCellValue(CommandFrame* frame)
         // The cross table's rows: 1 its title row, 2 its data rows, 3 its
         // totals line.
         if (row < 1 || row > 3)
-            return ArgumentError(3);
+            return ArgumentError(frame, 3);
         doc->SetBreakText(int16_t(column), int16_t(row - 1), words);
         if (!text)
             doc->SetBreakOperators(int16_t(column), int16_t(row - 1), uint8_t(GetArgLong(frame, 4)));
@@ -452,7 +512,7 @@ void CmdCellValue(CommandFrame* frame)
         return;
     }
     if (level < 0)
-        return ArgumentError(3);
+        return ArgumentError(frame, 3);
     doc->SetBreakText(int16_t(column), level, words);
     if (!text)
         doc->SetBreakOperators(int16_t(column), level, uint8_t(GetArgLong(frame, 4)));
@@ -468,7 +528,7 @@ void CmdSetRowHidden(CommandFrame* frame)
     if (CQR_Document* doc = Area(frame)) {
         const int32_t row = GetArgLong(frame, 2);
         if (!RowInRange(*doc, row))
-            return ArgumentError(2);
+            return ArgumentError(frame, 2);
         doc->SetRowHidden(int16_t(row), GetArgBoolean(frame, 3));
     }
 }
@@ -478,7 +538,7 @@ void CmdIsRowHidden(CommandFrame* frame)
     if (CQR_Document* doc = Area(frame)) {
         const int32_t row = GetArgLong(frame, 2);
         if (!RowInRange(*doc, row))
-            return ArgumentError(2);
+            return ArgumentError(frame, 2);
         SetResultLong(frame, doc->GetRowHidden(int16_t(row)) ? 1 : 0);
     }
 }
@@ -499,7 +559,7 @@ void CmdBlobToReport(CommandFrame* frame)
         return;
     BlobBytes bytes;
     if (!LoadBlob(frame, 2, &bytes))
-        return ArgumentError(2);
+        return ArgumentError(frame, 2);
     if (doc->ReadFromBytes(bytes) != 0) {
         doc->Reset();
         SetOKStatus(0);
@@ -543,14 +603,14 @@ CellFormat CellFormatArgument(CommandFrame* frame, CQR_Document& doc, bool borde
         return {&doc.HeaderFooter(row == -4).font, nullptr};
     const int32_t column = GetArgLong(frame, 2) - 1;
     if (column < 0 || column >= doc.CountColumns()) {
-        ArgumentError(2);
+        ArgumentError(frame, 2);
         return {};
     }
     CQR_Column& cell = *doc.ColumnAt(int16_t(column));
     int32_t level = -1;
     if (cross) {
         if (row < 1 || row > 3) {
-            ArgumentError(3);
+            ArgumentError(frame, 3);
             return {};
         }
         level = row - 1;
@@ -562,7 +622,7 @@ CellFormat CellFormatArgument(CommandFrame* frame, CQR_Document& doc, bool borde
         level = BreakLevelOfRow(doc, row);
     }
     if (level < 0 || size_t(level) >= cell.breakLines.size()) {
-        ArgumentError(3);
+        ArgumentError(frame, 3);
         return {};
     }
     return {&cell.breakLines[size_t(level)].font, &cell.breakLines[size_t(level)].borders};
@@ -580,7 +640,16 @@ void CmdSetTextProperty(CommandFrame* frame)
     const int32_t value = GetArgLong(frame, 5);
     CQR_FontInfo& font = *cell.font;
     switch (property) {
-    case 1: font.familyId = int16_t(std::clamp<int32_t>(value, -32768, 32767)); break;
+    case 1: {
+        // The record follows the number with its family's name, which the
+        // report draws with; a number no family has keeps the name.
+        font.familyId = int16_t(std::clamp<int32_t>(value, -32768, 32767));
+        unsigned char name[256] = {0};
+        TbGetFontName(font.familyId, name);
+        if (name[0] != 0)
+            font.name.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        break;
+    }
     case 2: font.size = int16_t(std::clamp<int32_t>(value, 1, 32767)); break;
     case 3: case 4: case 5: {
         const int16_t bit = int16_t(1 << (property - 3));
@@ -592,14 +661,14 @@ void CmdSetTextProperty(CommandFrame* frame)
         if (value < 0 || value > 3) {
             font.justification = 0;
             doc->Changed();
-            return ArgumentError(5);
+            return ArgumentError(frame, 5);
         }
         font.justification = kAlignmentCodes[value];
         break;
     case 8: font.background = SwapRedBlue(uint32_t(value)); break;
     case 9: font.alternate = value <= -1 ? -1 : int32_t(SwapRedBlue(uint32_t(value))); break;
     default:
-        return ArgumentError(4);
+        return ArgumentError(frame, 4);
     }
     doc->Changed();
 }
@@ -624,7 +693,7 @@ void CmdTextProperty(CommandFrame* frame)
     case 8: SetResultLong(frame, int32_t(SwapRedBlue(font.background))); break;
     case 9: SetResultLong(frame, font.alternate < 0 ? -1 : int32_t(SwapRedBlue(uint32_t(font.alternate)))); break;
     default:
-        return ArgumentError(4);
+        return ArgumentError(frame, 4);
     }
 }
 
@@ -640,10 +709,10 @@ void CmdSetBorders(CommandFrame* frame)
         return;
     const int32_t set = GetArgLong(frame, 4);
     if (set < 1 || set > 63)
-        return ArgumentError(4);
+        return ArgumentError(frame, 4);
     const int32_t line = GetArgLong(frame, 5);
     if (line < 0 || line > 4)
-        return ArgumentError(5);
+        return ArgumentError(frame, 5);
     const int32_t colour = frame->argumentCount >= 6 ? GetArgLong(frame, 6) : -1;
     for (int32_t i = 0; i < 6; ++i)
         if ((set & (1 << i)) != 0) {
@@ -667,7 +736,7 @@ void CmdGetBorders(CommandFrame* frame)
         if (border == 1 << i)
             index = i;
     if (index < 0)
-        return ArgumentError(4);
+        return ArgumentError(frame, 4);
     const CQR_BorderEntry& entry = cell.borders->entries[index];
     SetVarArgLong(frame, 5, entry.line);
     if (frame->argumentCount >= 6)
@@ -732,6 +801,171 @@ void CmdWindow(CommandFrame* frame)
         SetResultLong(frame, 0);
 }
 
+// The rows a method counts: a cross table's three, a list's titles,
+// details and break levels.
+int32_t RowCount(const CQR_Document& doc)
+{
+    return doc.GetReportKind() == 1 ? 3 : doc.GetBreakLevelCount() + 1;
+}
+
+// Number argument n when it lies in low to high; false (9850 + n raised)
+// otherwise.
+bool ArgInRange(CommandFrame* frame, int16_t n, int32_t low, int32_t high, int32_t* value)
+{
+    *value = GetArgLong(frame, n);
+    if (*value >= low && *value <= high)
+        return true;
+    ArgumentError(frame, n);
+    return false;
+}
+
+// 737, 740, 741: argument 2 is not read; an empty text changes nothing.
+void CmdSetReportText(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const std::string text = ArgPStringText(frame, 3);
+    if (text.empty())
+        return;
+    const int index = frame->commandNumber == kCommandSetReportTitle ? 0
+        : frame->commandNumber == kCommandSetReportSubtitle          ? 1
+                                                                      : 2;
+    ValuesOf(doc).texts[index] = text;
+    doc->Changed();
+}
+
+// 736 (column 1, row 2) and 739 (column 2, row 1): a reference that names
+// no area is passed over without an error.
+void CmdSetFirstCellText(CommandFrame* frame)
+{
+    CQR_Document* doc = FindArea(frame);
+    if (doc == nullptr)
+        return;
+    const bool firstColumn = frame->commandNumber == kCommandSetReportFirstColumnText;
+    ValuesOf(doc).cellTexts[{int16_t(firstColumn ? 1 : 2), int16_t(firstColumn ? 2 : 1)}] = ArgPStringText(frame, 2);
+    doc->Changed();
+}
+
+// 742, 743, 744: the six option bits of the cell of column 3 in row 1, 2
+// or 3.
+void CmdSetCellOptions(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    int32_t options = 0;
+    if (!ArgInRange(frame, 2, 0, 63, &options))
+        return;
+    ValuesOf(doc).cellOptions[frame->commandNumber - kCommandSetReportHeaderOptions] = uint8_t(options);
+    doc->Changed();
+}
+
+// 761, 762: rows 1 to the row count, a 16-bit value each.
+void CmdRowValue(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    int32_t row = 0;
+    if (!ArgInRange(frame, 2, 1, RowCount(*doc), &row))
+        return;
+    std::map<int32_t, int16_t>& values = ValuesOf(doc).rowValues;
+    if (frame->commandNumber == kCommandGetReportRowValue) {
+        const auto found = values.find(row);
+        SetVarArgLong(frame, 3, found != values.end() ? found->second : 0);
+        return;
+    }
+    values[row] = int16_t(GetArgLong(frame, 3));
+    doc->Changed();
+}
+
+// 768: a cell's flag byte and text, what 767 sets: in a cross table rows
+// 1 to 3; in a list the info row (the row minus 1, the row count for -3)
+// from 0 to the row count: 0 the titles, 1 the details, then the break
+// levels. The flag is the cell's summary operators.
+void CmdGetCellInfo(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const int32_t column = GetArgLong(frame, 2) - 1;
+    if (column < 0 || column >= doc->CountColumns())
+        return ArgumentError(frame, 2);
+    const int32_t row = GetArgLong(frame, 3);
+    int32_t flag = 0;
+    std::string text;
+    if (doc->GetReportKind() == 1) {
+        if (row - 1 < 0 || row - 1 > 2)
+            return ArgumentError(frame, 3);
+        flag = doc->GetBreakOperators(int16_t(column), int16_t(row - 1));
+        text = doc->GetBreakText(int16_t(column), int16_t(row - 1));
+    } else {
+        const int32_t info = row == -3 ? RowCount(*doc) : row - 1;
+        if (info < 0 || info > RowCount(*doc))
+            return ArgumentError(frame, 3);
+        if (info == 0) {
+            text = doc->ColumnAt(int16_t(column))->title;
+        } else if (info >= 2) {
+            const int16_t level = BreakLevelOfRow(*doc, row);
+            if (level >= 0) {
+                flag = doc->GetBreakOperators(int16_t(column), level);
+                text = doc->GetBreakText(int16_t(column), level);
+            }
+        }
+    }
+    SetVarArgLong(frame, 4, flag);
+    SetVarText(frame, 5, text);
+}
+
+// 795, 796 (properties 1 to 7) and 773, 772 (1 and 2); the readers answer
+// -1 when a check fails.
+void CmdProperty(CommandFrame* frame)
+{
+    const int16_t command = frame->commandNumber;
+    const bool reading = command == kCommandReportAreaProperty || command == kCommandReportDocumentProperty;
+    if (reading)
+        SetResultLong(frame, -1);
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    const bool area = command == kCommandReportAreaProperty || command == kCommandSetReportAreaProperty;
+    int32_t property = 0;
+    if (!ArgInRange(frame, 2, 1, area ? 7 : 2, &property))
+        return;
+    AreaValues& values = ValuesOf(doc);
+    int32_t& slot = area ? values.areaProperties[property - 1] : values.documentProperties[property - 1];
+    if (reading) {
+        SetResultLong(frame, slot);
+        return;
+    }
+    slot = GetArgLong(frame, 3);
+    doc->Changed();
+}
+
+// 791: the areas of methods have no editor, and an editor's commands are
+// its own window's: every command is refused.
+void CmdRunEditorCommand(CommandFrame* frame)
+{
+    if (Area(frame) != nullptr)
+        ArgumentError(frame, 2);
+}
+
+// 792: commands 0 to 3006; with no editor to enable one, every status is
+// 0 and every title empty.
+void CmdEditorCommandStatus(CommandFrame* frame)
+{
+    CQR_Document* doc = Area(frame);
+    if (doc == nullptr)
+        return;
+    int32_t command = 0;
+    if (!ArgInRange(frame, 2, 0, 3006, &command))
+        return;
+    SetResultLong(frame, 0);
+    if (frame->argumentCount >= 3)
+        SetVarText(frame, 3, std::string());
+}
+
 struct Entry {
     int16_t command;
     CommandHandler handler;
@@ -771,6 +1005,23 @@ const Entry kEntries[] = {
     {kCommandGetReportBorders, CmdGetBorders},
     {kCommandGetReportSelection, CmdGetSelection},
     {kCommandSetReportSelection, CmdSetSelection},
+    {kCommandSetReportFirstColumnText, CmdSetFirstCellText},
+    {kCommandSetReportFirstRowText, CmdSetFirstCellText},
+    {kCommandSetReportTitle, CmdSetReportText},
+    {kCommandSetReportSubtitle, CmdSetReportText},
+    {kCommandSetReportFootnote, CmdSetReportText},
+    {kCommandSetReportHeaderOptions, CmdSetCellOptions},
+    {kCommandSetReportDetailOptions, CmdSetCellOptions},
+    {kCommandSetReportTotalOptions, CmdSetCellOptions},
+    {kCommandSetReportRowValue, CmdRowValue},
+    {kCommandGetReportRowValue, CmdRowValue},
+    {kCommandGetReportCellInfo, CmdGetCellInfo},
+    {kCommandReportAreaProperty, CmdProperty},
+    {kCommandSetReportAreaProperty, CmdProperty},
+    {kCommandReportDocumentProperty, CmdProperty},
+    {kCommandSetReportDocumentProperty, CmdProperty},
+    {kCommandRunReportCommand, CmdRunEditorCommand},
+    {kCommandReportCommandStatus, CmdEditorCommandStatus},
 };
 
 } // namespace reportareacommands
@@ -787,6 +1038,7 @@ void UnregisterReportAreaCommands()
 {
     for (const Entry& entry : kEntries)
         RegisterCommand(entry.command, nullptr);
+    sValues.clear();
     sAreas.clear();
 }
 
@@ -799,5 +1051,7 @@ int32_t AttachReportArea(CQR_Document* document)
 
 void DetachReportArea(int32_t reference)
 {
+    if (const auto attached = sAttached.find(reference); attached != sAttached.end())
+        sValues.erase(attached->second);
     sAttached.erase(reference);
 }

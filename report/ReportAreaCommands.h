@@ -40,6 +40,23 @@ constexpr int16_t kCommandReportTextProperty = 760;
 constexpr int16_t kCommandSetReportBorders = 797;
 constexpr int16_t kCommandGetReportBorders = 798;
 constexpr int16_t kCommandGetReportSelection = 793;
+constexpr int16_t kCommandSetReportFirstColumnText = 736;
+constexpr int16_t kCommandSetReportTitle = 737;
+constexpr int16_t kCommandSetReportFirstRowText = 739;
+constexpr int16_t kCommandSetReportSubtitle = 740;
+constexpr int16_t kCommandSetReportFootnote = 741;
+constexpr int16_t kCommandSetReportHeaderOptions = 742;
+constexpr int16_t kCommandSetReportDetailOptions = 743;
+constexpr int16_t kCommandSetReportTotalOptions = 744;
+constexpr int16_t kCommandSetReportRowValue = 761;
+constexpr int16_t kCommandGetReportRowValue = 762;
+constexpr int16_t kCommandGetReportCellInfo = 768;
+constexpr int16_t kCommandSetReportDocumentProperty = 772;
+constexpr int16_t kCommandReportDocumentProperty = 773;
+constexpr int16_t kCommandRunReportCommand = 791;
+constexpr int16_t kCommandReportCommandStatus = 792;
+constexpr int16_t kCommandReportAreaProperty = 795;
+constexpr int16_t kCommandSetReportAreaProperty = 796;
 constexpr int16_t kCommandSetReportSelection = 794;
 
 // The commands above, registered and taken back (the areas left are

@@ -820,7 +820,7 @@ int32_t CountWebSessions()
     return count;
 }
 
-bool WebSessionSetReplyData(const std::string& type, const std::string& data)
+bool WebSessionSetReplyData(const std::string& type, const std::string& data, bool withoutContext)
 {
     WebSession* session = RunningSession();
     if (session == nullptr)
@@ -828,8 +828,9 @@ bool WebSessionSetReplyData(const std::string& type, const std::string& data)
     session->pendingIsData = true;
     session->pendingType = type;
     // An HTML text leads back to the session.
-    session->pendingData = EqualsNoCase(type, "text/html") ? WebRewriteSessionLinks(data, ReferenceOf(*session), "")
-                                                           : data;
+    session->pendingData = EqualsNoCase(type, "text/html") && !withoutContext
+        ? WebRewriteSessionLinks(data, ReferenceOf(*session), "")
+        : data;
     session->pendingFile.clear();
     return true;
 }

@@ -75,8 +75,9 @@ int32_t CountWebSessions();
 
 // The reply a method run by a session leaves: a block of data with its
 // type, a file of the web folder (its path already checked), or a
-// redirect; sent after the command. False outside a context process.
-bool WebSessionSetReplyData(const std::string& type, const std::string& data);
+// redirect; sent after the command. False outside a context process. An
+// HTML block leads back to the session unless it goes without context.
+bool WebSessionSetReplyData(const std::string& type, const std::string& data, bool withoutContext = false);
 bool WebSessionSetReplyFile(const std::string& path);
 bool WebSessionSetRedirect(const std::string& url);
 

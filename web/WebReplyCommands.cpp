@@ -45,14 +45,29 @@ void SetOK(int16_t flag)
 
 void CmdReplyWithFile(CommandFrame* frame)
 {
-    // Outside a web process or a session's process the file is refused.
+    // Outside a web process or a session's process the file is refused. A
+    // file goes out as it is, its links never led back to a session, so
+    // its reply option (argument 2) changes nothing.
     SetOK(WebSetReplyFile(ArgText(frame, 1)) ? 1 : 0);
+}
+
+// The reply option: the value byte of the optional argument n; 1 sends a
+// session's page without its links led back to the session. No command
+// here keeps a process's reply back, so nothing forces the option.
+bool ReplyWithoutContext(const CommandFrame* frame, int16_t n)
+{
+    if (frame->argumentCount < n)
+        return false;
+    const ValueCell* value = ArgValue(frame, n);
+    if (value != nullptr && CellType(value) == kCellBoolean)
+        return value->bytes[kCellValueOffset] != 0;
+    return (GetArgLong(frame, n) & 0xFF) != 0;
 }
 
 void CmdReplyWithHtmlText(CommandFrame* frame)
 {
     SetOK(0);
-    if (WebSetReplyData("text/html", ArgText(frame, 1)))
+    if (WebSetReplyData("text/html", ArgText(frame, 1), ReplyWithoutContext(frame, 2)))
         SetOK(1);
 }
 
@@ -140,10 +155,11 @@ void CmdReplyWithBlob(CommandFrame* frame)
 {
     SetOK(0);
     const std::string type = frame->argumentCount >= 2 ? ArgText(frame, 2) : std::string();
-    if (WebSetReplyData(type, BlobBytes(frame, 1)))
+    if (WebSetReplyData(type, BlobBytes(frame, 1), ReplyWithoutContext(frame, 3)))
         SetOK(1);
 }
 
+// The folder ends in this system's separator "/" (a backslash elsewhere).
 void CmdWebRootFolder(CommandFrame* frame)
 {
     SetOK(0);
@@ -160,6 +176,8 @@ void CmdGetWebRequestBody(CommandFrame* frame)
         StoreBytes(frame, 1, body);
 }
 
+// The asterisk (argument 2) would be a flag of the server's raw-reply
+// routine; that routine here sends the bytes as they are and takes none.
 void CmdSendWebBlob(CommandFrame* frame)
 {
     SetOK(0);

@@ -1533,7 +1533,7 @@ bool WebSetReplyFile(const std::string& given)
     return true;
 }
 
-bool WebSetReplyData(const std::string& type, const std::string& data)
+bool WebSetReplyData(const std::string& type, const std::string& data, bool withoutContext)
 {
     WebProcess* wp = CurrentWebProcess();
     if (wp == nullptr && !IsContextProcessRunning())
@@ -1545,7 +1545,7 @@ bool WebSetReplyData(const std::string& type, const std::string& data)
         mime = derived.empty() ? "application/octet-stream" : derived;
     }
     if (wp == nullptr)
-        return WebSessionSetReplyData(mime, data);
+        return WebSessionSetReplyData(mime, data, withoutContext);
     wp->replyType = mime;
     wp->replyData = data;
     wp->replyIsData = true;
@@ -1560,6 +1560,34 @@ bool WebRequestBody(std::string* body)
         return false;
     *body = wp->body;
     return true;
+}
+
+bool WebCurrentRequest(WebRequestView* view)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp == nullptr || wp->context == nullptr)
+        return false;
+    const VWebContext& context = *wp->context;
+    view->kind = context.Kind();
+    view->method = context.Method();
+    view->version = context.Version();
+    view->url = context.URL();
+    view->headerText = wp->request.substr(0, std::min(context.HeaderEnd(), wp->request.size()));
+    view->body = wp->body;
+    view->names.clear();
+    view->values.clear();
+    size_t position = view->headerText.find('\n');
+    if (position != std::string::npos) {
+        ++position;
+        (void)ParseHeaderFields(view->headerText, &position, &view->names, &view->values);   // the fields before a faulty line
+    }
+    return true;
+}
+
+VHTTPHeader* WebCurrentReplyHeader()
+{
+    WebProcess* wp = CurrentWebProcess();
+    return wp != nullptr && wp->context != nullptr ? &wp->context->ReplyHeader() : nullptr;
 }
 
 bool WebSendRawReply(const std::string& bytes)

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int32_t kWebHeaderLimit = 65536;
 constexpr int64_t kWebBodyLimit = 8 * 1024 * 1024;
@@ -74,9 +75,10 @@ bool IsWebProcessRunning();
 // (sent after the method of a "/KQACTION/" URL): a file of the web folder
 // (false when there is none of that name; an empty path drops the reply),
 // a block of data with its MIME type, or a redirect. Nothing outside a web
-// process (false).
+// process (false). A block sent without context keeps its links as they
+// are in a session.
 bool WebSetReplyFile(const std::string& path);
-bool WebSetReplyData(const std::string& type, const std::string& data);
+bool WebSetReplyData(const std::string& type, const std::string& data, bool withoutContext = false);
 bool WebSetRedirect(const std::string& url);
 // The time-out the web processes started from now on wait for their next
 // request, in ticks, in place of the stored setting's (a method's "Set web
@@ -85,6 +87,25 @@ void SetWebProcessDefaultTimeout(int32_t ticks);
 // The body of the request the running web process serves (false outside
 // one); bytes sent as they are on its connection, as its whole reply.
 bool WebRequestBody(std::string* body);
+// The request the running web process serves, for the language's request
+// commands (false outside one): its method code (WebHelpers.h) and the
+// request line's word, its HTTP version code, its URL, its header fields
+// in their order, its text before the body, and its body.
+struct WebRequestView {
+    int16_t kind = 0;
+    std::string method;
+    int16_t version = 0;
+    std::string url;
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    std::string headerText;
+    std::string body;
+};
+bool WebCurrentRequest(WebRequestView* view);
+// The header of the reply the running web process will send (null outside
+// one), for the language's header command.
+class VHTTPHeader;
+VHTTPHeader* WebCurrentReplyHeader();
 bool WebSendRawReply(const std::string& bytes);
 // A text with its page tags done, in the running process (a web process
 // checks its request's user for the methods the tags call).

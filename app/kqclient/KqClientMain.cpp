@@ -31,6 +31,7 @@
 #include "app/kqclient/FormulaCommandWiring.h"
 #include "app/kqclient/WindowsWiring.h"
 #include "app/kqclient/WebWiring.h"
+#include "app/kqclient/WebRequestCommandsWiring.h"
 #include "app/kqclient/FeatureMenusWiring.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SessionCommands.h"
@@ -210,6 +211,7 @@ int main(int argc, char** argv)
         // XSLT and the web service commands.
         RegisterXmlWiring();
         RegisterWebWiring();
+        RegisterWebRequestCommands();
         RegisterFeatureMenusWiring();
         // The quick report area commands reach the report documents.
         RegisterReportWiring();

@@ -450,6 +450,9 @@ void CmdSelectFolder(CommandFrame* frame)
         return;
     VStr<1024> text;
     folder->GetFullPathText(text);
+    // The path stays in the system's bytes (UTF-8), not the language's
+    // character set, as every path the folder and document commands give
+    // and take here: handed back to them it names the same folder.
     char bytes[kNameLimit + 1];
     text.ToCString(bytes, sizeof bytes, kCharSetUTF8);
     SetResultStringText(frame, WithSlash(bytes).substr(0, size_t(kNameLimit)));

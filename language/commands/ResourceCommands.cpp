@@ -810,8 +810,14 @@ void CmdGetPictureFromLibrary(CommandFrame* frame)
             return;
         Handle picture = PseudoGetResource(kPictType, id, false);
         if (picture == nullptr || *picture == nullptr) {
-            if (PseudoResError == kTbMemFullErr)
-                ReportRuntimeError(kMessageLibraryPicture, kTbMemFullErr);
+            // A picture the library lacks is no error; memory running out
+            // is left pending without a message, any other failure of the
+            // read is reported.
+            const int16_t err = PseudoResError;
+            if (err == kTbMemFullErr)
+                LastLanguageError = kTbMemFullErr;
+            else if (err != 0 && err != kTbResNotFound)
+                ReportRuntimeError(kMessageLibraryPicture, err);
             return;
         }
         bytes = BytesOf(picture);

@@ -541,6 +541,9 @@ void CmdValidatePassword(CommandFrame* frame)
 // the user session, take the user's identity once the server has accepted
 // it; with other arguments the log-in dialog asks. A wrong name, number or
 // password is error -9978 of the method, and counts as a failed change.
+// No process here carries a flag that forbids a change of user (nothing in
+// the program would set it), and no design process runs to be told that
+// the new user may not design: both steps have nothing to act on.
 void CmdChangeCurrentUser(CommandFrame* frame)
 {
     SetOKStatus(0);

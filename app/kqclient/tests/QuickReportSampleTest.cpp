@@ -219,6 +219,38 @@ method "Report formats"
     vReportError:=0
     $none:=Report text property($area;3;1;2)
     Show alert("Format errors: "+Value to text($alignment)+" "+Value to text(Report text property($area;2;2;7))+" "+Value to text($set)+" "+Value to text(vReportError)+" "+Value to text($none))
+    vReportError:=0
+    Set report title($area;0;"Orders")
+    Set report subtitle($area;0;"")
+    Set report first column text($area;"Left")
+    Set report first row text(12345;"Passed over")
+    Set report header options($area;5)
+    $silent:=vReportError
+    Set report total options($area;64)
+    $options:=vReportError
+    Set report row value($area;1;77)
+    Get report row value($area;1;$rowValue)
+    vReportError:=0
+    Set report row value($area;9;1)
+    $rowError:=vReportError
+    Set report area property($area;3;42)
+    Set report document property($area;2;-7)
+    vReportError:=0
+    $badProperty:=Report area property($area;8)
+    $propertyError:=vReportError
+    Set report cell value($area;2;1;"Sum")
+    Get report cell info($area;2;1;$flag;$cellText)
+    vReportError:=0
+    Run report command($area;1)
+    $commandError:=vReportError
+    $commandTitle:="x"
+    $status:=Report command status($area;5;$commandTitle)
+    vReportError:=0
+    $badStatus:=Report command status($area;3007)
+    Set report template($area;"<P>kept</P>")
+    Set report destination($area;5;"")
+    Show alert("Area template: "+Report template($area))
+    Show alert("Area values: "+Value to text($silent)+" "+Value to text($options)+" "+Value to text($rowValue)+" "+Value to text($rowError)+" "+Value to text(Report area property($area;3))+" "+Value to text(Report document property($area;2))+" "+Value to text($badProperty)+" "+Value to text($propertyError)+" "+$cellText+" "+Value to text($flag)+" "+Value to text($commandError)+" "+Value to text($status)+" ["+$commandTitle+"] "+Value to text($badStatus)+" "+Value to text(vReportError))
     Install error handler("")
     Delete report area($copy)
     Delete report area($area)
@@ -640,6 +672,16 @@ TEST_F(QuickReportSampleTest, CellFormatsSetByAMethodReadBack)
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("kqclient: alert: Formats: 1 0 16711680 3 14 2 65280 1 0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Format errors: 9855 0 9854 9852 0\n"), std::string::npos) << output;
+    // The values the area keeps for the report module read back; bad rows,
+    // properties, option bits and editor commands are argument errors (the
+    // statement stops, so a reader answers nothing); a
+    // first cell's text for no area is passed over.
+    EXPECT_NE(output.find("kqclient: alert: Area values: 0 9852 77 9852 42 -7 0 9852 Sum 0 9852 0 [] 0 9852\n"),
+        std::string::npos)
+        << output;
+    // A template given before any destination stays the area's, and the
+    // HTML destination made later takes it.
+    EXPECT_NE(output.find("kqclient: alert: Area template: <P>kept</P>\n"), std::string::npos) << output;
 }
 
 // A stored report whose output is the printer, asked for with "*": the

@@ -191,6 +191,25 @@ TEST_F(WebPagesTest, MethodsOfURLsReplyWithTextFilesAndRedirects)
         ++lines;
     }
     EXPECT_GE(lines, 3u);
+    // Inside the web process the request commands read its request: the
+    // header with three fields of the request line first, the posted
+    // variables, the header's text to its empty line; not a session's. The
+    // method's header text gives the status and a field, its arrays a
+    // field; arrays of two sizes set nothing.
+    const Reply parts = Curl("/KQACTION/Web%20request%20parts",
+        {"-H", "X-Probe: yes", "--data", "vWebPostA=1&vWebPostB=two+words"});
+    EXPECT_EQ(parts.status, 202) << parts.head;
+    EXPECT_EQ(Field(parts, "X-Line"), "from the text") << parts.head;
+    EXPECT_EQ(Field(parts, "X-Answer"), "42") << parts.head;
+    EXPECT_EQ(parts.head.find("X-Never"), std::string::npos) << parts.head;
+    EXPECT_EQ(parts.body.rfind("contextual=0\nX-METHOD=POST\nX-URL=/KQACTION/Web request parts\n"
+                               "X-VERSION=HTTP/1.1\n",
+                  0),
+        0u)
+        << parts.body;
+    EXPECT_NE(parts.body.find("\nX-Probe=yes\n"), std::string::npos) << parts.body;
+    EXPECT_NE(parts.body.find("\nform vWebPostA=1\nform vWebPostB=two words\n"), std::string::npos) << parts.body;
+    EXPECT_NE(parts.body.find("\ntext POST  1310"), std::string::npos) << parts.body;
 }
 
 TEST_F(WebPagesTest, TwoThousandConnectionsAtOnceAreBounded)

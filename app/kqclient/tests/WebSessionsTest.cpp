@@ -214,6 +214,14 @@ TEST_F(WebSessionsTest, ASessionKeepsItsVariablesAndAnswersWithTheMethodsReply)
     // Another session starts from nothing.
     const Reply other = Curl("/KQMethod/Web%20visits", {"-L"});
     EXPECT_NE(other.body.find("<P>visits=1</P>"), std::string::npos) << other.head << other.body;
+    // A reply sent without context keeps its links as written; its
+    // process serves a session.
+    const Reply kept = Curl("/KQMethod/Web%20link%20kept", {"-L"});
+    // (The redirect's answer comes first: the page ends the body.)
+    const std::string keptPage = "\r\n\r\n<A HREF=\"cities.shtml\">1</A>";
+    EXPECT_EQ(kept.body.size() >= keptPage.size() ? kept.body.substr(kept.body.size() - keptPage.size()) : kept.body,
+        keptPage)
+        << kept.head << kept.body;
     // Session numbers are drawn at random: two sessions never follow each
     // other.
     const std::string second = Field(Curl("/KQMethod/Web%20visits"), "Location");
