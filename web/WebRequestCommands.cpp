@@ -1,4 +1,4 @@
-#include "app/kqclient/WebRequestCommandsWiring.h"
+#include "web/WebRequestCommands.h"
 
 #include "web/WebContextSessions.h"
 #include "web/WebFormPost.h"
