@@ -90,6 +90,48 @@ private:
     void* fForm = nullptr;
 };
 
+// An import through a form makes that form the table's output form for
+// the run's time (what the form's methods show or print is that form);
+// the one chosen before comes back at the end.
+class RunFormChoice {
+public:
+    explicit RunFormChoice(const IE_Settings& settings)
+        : fState(settings.useForm != 0 ? GetTableState(settings.table) : nullptr)
+    {
+        if (fState == nullptr)
+            return;
+        fSaved = fState->outputForm;
+        (void)fState->outputForm.SelectByIndex(settings.formPosition, nullptr);   // the serial is for holders
+    }
+    ~RunFormChoice()
+    {
+        if (fState != nullptr)
+            fState->outputForm = fSaved;
+    }
+    RunFormChoice(const RunFormChoice&) = delete;
+    RunFormChoice& operator=(const RunFormChoice&) = delete;
+
+private:
+    TableState* fState = nullptr;
+    FormRef fSaved;
+};
+
+// The format commands: when a method chose the table's current input form
+// (import) or output form (export), the run goes through it and its
+// objects give the columns; else every field. Answers the form's columns.
+std::vector<IE_Field> UseCurrentForm(IE_Settings& settings, bool forImport)
+{
+    const TableState* state = GetTableState(settings.table);
+    const int16_t position = state == nullptr ? int16_t(0)
+        : forImport                           ? state->inputForm.IndexInList()
+                                              : state->outputForm.IndexInList();
+    if (position <= 0)
+        return {};
+    settings.useForm = 1;
+    settings.formPosition = position;
+    return DialogsDelegate().FormColumns(settings.table, position, forImport);
+}
+
 int16_t FileError(int error)
 {
     switch (error) {
@@ -976,6 +1018,7 @@ bool IE::Import()
     const RunForm form(fSettings);
     if (!form.Opened(kMessageImportProblem, fSettings.formPosition))
         return false;
+    const RunFormChoice choice(fSettings);
     const size_t count = fSettings.format == kFormatNative ? fNative.records.size() : fDocument.rows.size();
     bool done = true;
     for (size_t row = 0; row < count && done; ++row)
@@ -1162,7 +1205,10 @@ bool OpenImportDocument(IE_Settings& settings, std::vector<uint8_t>* bytes)
 // cancelled dialog imports nothing.
 class ImportRun {
 public:
-    static bool Run(IE_Settings& settings, bool recognise, std::vector<uint8_t>* blob, bool dialog = false)
+    // targets: what the document's columns go to, in turn (a column past
+    // them goes nowhere); null keeps the columns' own.
+    static bool Run(IE_Settings& settings, bool recognise, std::vector<uint8_t>* blob, bool dialog = false,
+        const std::vector<IE_Field>* targets = nullptr)
     {
         IE engine(settings);
         std::vector<uint8_t> bytes;
@@ -1190,12 +1236,27 @@ public:
         engine.SetBytes(std::move(bytes));
         if (!engine.AnalyseDocument())
             return false;
+        if (targets != nullptr)
+            TakeTargets(*targets, &settings.importColumns);
         if (dialog && !sDialogs->RunImportDialog(settings, engine))
             return false;
         const bool done = engine.Import();
         if (blob != nullptr)
             WriteSettings(settings, /*forImport=*/true, blob);
         return done;
+    }
+
+private:
+    static void TakeTargets(const std::vector<IE_Field>& targets, std::vector<IE_Field>* columns)
+    {
+        const IE_Field none;
+        for (size_t i = 0; i < columns->size(); ++i) {
+            const IE_Field& target = i < targets.size() ? targets[i] : none;
+            IE_Field& column = (*columns)[i];
+            column.table = target.table;
+            column.field = target.field;
+            column.variable = target.variable;
+        }
     }
 };
 
@@ -1214,6 +1275,7 @@ IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t 
         return outcome;
     }
     settings.documentPath = FullDocumentPath(name);
+    settings.exportColumns = UseCurrentForm(settings, /*forImport=*/false);
     IE engine(settings);
     if (engine.Export()) {
         outcome.ok = 1;
@@ -1235,8 +1297,10 @@ IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t 
         return outcome;
     }
     settings.documentPath = FullDocumentPath(name);
+    const std::vector<IE_Field> targets = UseCurrentForm(settings, /*forImport=*/true);
     // A document read by a command is delimited text.
-    if (ImportRun::Run(settings, /*recognise=*/false, nullptr)) {
+    if (ImportRun::Run(settings, /*recognise=*/false, nullptr, /*dialog=*/false,
+            settings.useForm != 0 ? &targets : nullptr)) {
         outcome.ok = 1;
         outcome.document = settings.documentPath;
     }

@@ -190,6 +190,10 @@ public:
     // saved; null when it cannot be opened. Closed by CloseRecordForm.
     virtual void* OpenRecordForm(int16_t table, int16_t position) = 0;
     virtual void CloseRecordForm(void* form) = 0;
+    // What the form at the position shows, in the form's order: for an
+    // export a column per field and variable it shows; for an import the
+    // targets (a field or a variable) the document's columns take in turn.
+    virtual std::vector<IE_Field> FormColumns(int16_t table, int16_t position, bool forImport) = 0;
 };
 class NullIE_DialogDelegate final : public IE_DialogDelegate {
 public:
@@ -197,6 +201,7 @@ public:
     bool RunExportDialog(IE_Settings&, IE&) override;
     void* OpenRecordForm(int16_t, int16_t) override { return nullptr; }
     void CloseRecordForm(void*) override {}
+    std::vector<IE_Field> FormColumns(int16_t, int16_t, bool) override { return {}; }
 };
 // The delegate must outlive its use; Reset returns to the null one.
 void SetIEDialogDelegate(IE_DialogDelegate& delegate);

@@ -17,6 +17,8 @@
 #include "language/runtime/HierList.h"
 
 #include "db/TableState.h"
+#include "db/FormRef.h"
+#include "language/commands/EntryCommands.h"
 
 #include "forms/runtime/VFormContext.h"
 
@@ -176,6 +178,19 @@ int16_t SelectedKind(hier::HListRecord* list)
     return item != nullptr && item->kind > 0 ? item->kind : int16_t(0);
 }
 
+// Whether the user belongs to the access group of the form at the
+// position (a form without a group is everyone's).
+bool MayUseForm(int16_t table, int16_t position)
+{
+    const TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return true;
+    FormRef form;
+    form.SetTable(state->definition);
+    (void)form.SelectByIndex(position, nullptr);   // a new reference: its serial is nobody's
+    return MayUseTableForm(*state, form);
+}
+
 // The table's forms a user may choose (those not kept out of the lists),
 // one row each, the row's kind the form's position.
 void FillFormRows(hier::HListRecord* list, int16_t table)
@@ -189,7 +204,7 @@ void FillFormRows(hier::HListRecord* list, int16_t table)
     const VTableDef* definition = TableDefOf(table);
     const VFormList* forms = definition != nullptr ? definition->Forms() : nullptr;
     for (int16_t p = 1; forms != nullptr && p <= forms->CountForms(); ++p) {
-        if (forms->IsNotOffered(p))
+        if (forms->IsNotOffered(p) || !MayUseForm(table, p))
             continue;
         unsigned char name[32] = {};
         forms->FormName(p, name);
@@ -294,6 +309,21 @@ std::vector<IE_Field> ExportColumnsOfForm(int16_t table, int16_t position)
         columns.push_back(std::move(column));
     }
     return columns;
+}
+
+// The targets a form's objects give an import's columns, in the form's
+// order: a field of the table or a variable.
+std::vector<IE_Field> ImportTargetsOfForm(int16_t table, int16_t position)
+{
+    std::vector<IE_Field> targets;
+    for (FormTarget& target : FormTargets(table, position)) {
+        IE_Field column;
+        column.table = target.field > 0 ? table : int16_t(0);
+        column.field = target.field;
+        column.variable = std::move(target.variable);
+        targets.push_back(std::move(column));
+    }
+    return targets;
 }
 
 // An item hit of a dialog whose Cancel ends it and whose accept needs
@@ -734,12 +764,14 @@ private:
     // form's order; columns beyond its objects take none.
     void TargetsFromForm()
     {
-        const std::vector<FormTarget> targets = FormTargets(fSettings.table, fSettings.formPosition);
+        const std::vector<IE_Field> targets = ImportTargetsOfForm(fSettings.table, fSettings.formPosition);
+        const IE_Field none;
         for (size_t i = 0; i < fSettings.importColumns.size(); ++i) {
+            const IE_Field& target = i < targets.size() ? targets[i] : none;
             IE_Field& column = fSettings.importColumns[i];
-            column.table = i < targets.size() && targets[i].field > 0 ? fSettings.table : int16_t(0);
-            column.field = i < targets.size() ? targets[i].field : int16_t(0);
-            column.variable = i < targets.size() ? targets[i].variable : std::string();
+            column.table = target.table;
+            column.field = target.field;
+            column.variable = target.variable;
         }
         fSettings.columnsStored = true;
         fCurrent = 0;
@@ -1725,6 +1757,11 @@ private:
     size_t fCurrent = 0;
 };
 } // namespace
+
+std::vector<IE_Field> FormColumnsOfForm(int16_t table, int16_t position, bool forImport)
+{
+    return forImport ? ImportTargetsOfForm(table, position) : ExportColumnsOfForm(table, position);
+}
 
 bool SplitColumnWidth(int16_t width, SplitWidths* out)
 {

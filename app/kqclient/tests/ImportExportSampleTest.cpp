@@ -89,6 +89,12 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEBad = 0 -10704",
         // The import dialog opens and, nobody answering it, imports nothing.
         "variable vIEDialog = 0 0",
+        // The format commands through the forms a process chose: the
+        // form's columns go out, the load event setting the note; the
+        // document's columns come in to the form's objects, the save
+        // event adding the note to the capitals.
+        "variable vIEOutForm = 1 Rome\t20\t<Rome>|",
+        "variable vIEInForm = 1 1 93 LIMA?",
     };
     ExpectOutputOnEveryRun(expected);
 }
