@@ -820,19 +820,7 @@ bool IE::ExportTo(std::string* out)
             break;   // a failed load is reported by the load
         if (form.Form() != nullptr)
             DatabaseHost().BroadcastFormEvent(form.Form(), kRecordLoadEvent);
-        std::vector<std::string> values;
-        for (const IE_Field& c : fSettings.exportColumns) {
-            const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
-            if (c.kind == IE_FieldKind::kVar) {
-                values.push_back(VariableText(c.variable));
-                continue;
-            }
-            values.push_back(!field                                    ? std::string()
-                    : (format == kFormatDBF || format == kFormatDataSource) && c.type == kColumnDate
-                    ? DateDigits(table, c.field)
-                                                                      : FieldText(table, c.field));
-        }
-        if (!writeRecord(values, i)) {
+        if (!writeRecord(CurrentRecordValues(), i)) {
             UnloadCurrentRecord(table);
             return false;
         }
@@ -843,6 +831,56 @@ bool IE::ExportTo(std::string* out)
     else
         WriteTrailerOf(layout, out);
     return true;
+}
+
+std::vector<std::string> IE::CurrentRecordValues() const
+{
+    const int16_t table = fSettings.table;
+    const uint8_t format = fSettings.format;
+    std::vector<std::string> values;
+    for (const IE_Field& c : fSettings.exportColumns) {
+        const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
+        if (c.kind == IE_FieldKind::kVar) {
+            values.push_back(VariableText(c.variable));
+            continue;
+        }
+        values.push_back(!field                                                                    ? std::string()
+                : (format == kFormatDBF || format == kFormatDataSource) && c.type == kColumnDate ? DateDigits(table, c.field)
+                                                                                                  : FieldText(table, c.field));
+    }
+    return values;
+}
+
+std::vector<std::vector<std::string>> IE::PreviewRecords(int32_t rows)
+{
+    std::vector<std::vector<std::string>> preview;
+    const int16_t table = fSettings.table;
+    if (TableDefinition(table) == nullptr || fSettings.exportColumns.empty())
+        return preview;
+    int32_t saved = 0;
+    if (fSettings.allRecords != 0) {
+        saved = PushTempSelection(table);
+        (void)SelectAllRecords(table);   // a refusal leaves an empty selection: nothing to show
+    }
+    {
+        const RunForm form(fSettings);
+        const TableState* state = GetTableState(table);
+        // A form that does not open shows no record (the export says why).
+        const int32_t count = fSettings.useForm != 0 && form.Form() == nullptr ? 0
+            : std::min(rows, state->selectionSize);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t record = GetSelectedRecordNumber(i, table);
+            if (record < 0 || !MakeRecordCurrent(record, table, false))
+                break;   // a failed load is reported by the load
+            if (form.Form() != nullptr)
+                DatabaseHost().BroadcastFormEvent(form.Form(), kRecordLoadEvent);
+            preview.push_back(CurrentRecordValues());
+        }
+        UnloadCurrentRecord(table);
+    }
+    if (fSettings.allRecords != 0)
+        (void)PopTempSelection(saved);   // the selection before comes back
+    return preview;
 }
 
 void IE::WriteTrailerOf(const TextLayout& layout, std::string* out) const

@@ -103,6 +103,11 @@ public:
     // chunk of a run, 200 after it.
     static int32_t BatchSize(bool firstPass);
 
+    // The values of the first records an export writes (at most rows), a
+    // text per export column, each record loaded (through the form, in a
+    // run through one); the table's current record is let go after.
+    std::vector<std::vector<std::string>> PreviewRecords(int32_t rows);
+
     // The document as the analysis read it (the dialog's preview).
     const ImportedDocument& Document() const { return fDocument; }
     // Fixed width: the document cut again by the import columns' widths,
@@ -113,6 +118,8 @@ public:
 private:
     void AdoptDocumentColumns();
     bool ExportTo(std::string* out);
+    // The export columns' texts of the table's current record.
+    std::vector<std::string> CurrentRecordValues() const;
     // Whether the columns' values of a chunk of records come in one request
     // (every column a plain field of the table, a format of texts).
     bool DirectTransfer() const;

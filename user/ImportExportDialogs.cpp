@@ -1234,6 +1234,20 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
 // narrower than the narrowest.
 constexpr int32_t kExportItemWidth = 100;
 constexpr int32_t kNarrowestItem = 25;
+// In fixed-width text each item holds a box of its width in characters,
+// under its title: 15 pixels wide below 10 characters, else 30.
+constexpr int32_t kWidthBoxHeight = 18;
+constexpr int32_t kWidthBoxRow = kWidthBoxHeight + 2;
+int32_t WidthBoxWidth(int16_t characters)
+{
+    return characters < 10 ? 15 : 30;
+}
+// The area events of the typing into a width box.
+constexpr int16_t kAreaKeyDown = 3;
+constexpr int16_t kAreaAutoKey = 5;
+constexpr int16_t kAreaDeselect = 22;
+constexpr int32_t kKeyNotTaken = 112;
+constexpr int32_t kKeyTaken = 0;
 
 class AExportDialog final : public ADialKQ {
 public:
@@ -1251,6 +1265,11 @@ public:
 
     void Draw(DialogAreaRecord* area);
     void Press(DialogAreaRecord* area, int16_t h, int16_t v);
+    // A key typed while the strip has the keys: into the width box being
+    // typed in, if any. The answer kKeyNotTaken leaves it to the dialog.
+    int32_t Key(uint8_t character);
+    // The strip loses the keys: a width being typed is taken.
+    void KeysGone() { TakeTypedWidth(); }
 
 protected:
     void BeforeOpen() override
@@ -1280,6 +1299,7 @@ protected:
         ShowColumnsMode();
         BuildOptionTabs(Record(), fSettings, "export");
         UpdateOkButton();
+        RefreshPreview();
     }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
     {
@@ -1290,6 +1310,8 @@ protected:
             *finished = true;
             return 0;
         }
+        if (object != "ExportView")
+            TakeTypedWidth();   // another object chosen: the width typed is taken
         ReadOptions();
         if (*finished) {
             // OK takes the document typed; without one the dialog stays.
@@ -1340,6 +1362,7 @@ protected:
         }
         ShowOptions();
         UpdateOkButton();
+        RefreshPreview();
         RedrawDialog(Record());
         return 1;
     }
@@ -1406,6 +1429,41 @@ private:
     void ReportStrip();
     // The items drawn; false when there is no drawing.
     bool DrawStrip(DialogAreaRecord* area);
+    // The items' height: the title, and in fixed-width text the width box.
+    int32_t ItemHeight() const { return kStripHeight + (Fixed() ? kWidthBoxRow : 0); }
+    // The width box of the column whose item starts at left.
+    Rect WidthBox(size_t column, int32_t left) const
+    {
+        const int16_t top = int16_t(fBounds.top + kStripHeight + 1);
+        return Rect{top, int16_t(left + 2), int16_t(top + kWidthBoxHeight),
+            int16_t(left + 2 + WidthBoxWidth(fSettings.exportColumns[column].width))};
+    }
+    // The width typed into a box becomes its column's (nothing typed keeps
+    // it); the box is no longer typed in.
+    void TakeTypedWidth();
+    // The first records' values under the items, read again (the columns,
+    // the format or the records may have changed), and said.
+    void RefreshPreview()
+    {
+        fPreview = fEngine.PreviewRecords(kPreviewLines);
+        std::string said = "export preview of " + std::to_string(fPreview.size()) + " records";
+        if (!fPreview.empty()) {
+            said += ", the first:";
+            for (const std::string& value : fPreview.front())
+                said += " " + value;
+        }
+        ReportOutputLine(said);
+    }
+    // A column's value as its item shows it: in fixed-width text as many
+    // characters as its width.
+    std::string Shown(size_t column, const std::string& value)
+    {
+        const int32_t width = ItemWidth(column);
+        size_t characters = size_t(std::max<int32_t>(0, (width - kStripItemPadding) / MWidth()));
+        if (Fixed())
+            characters = std::min(characters, size_t(std::max<int16_t>(0, fSettings.exportColumns[column].width)));
+        return value.substr(0, characters);
+    }
 
     // The columns listed again, and said for whoever follows the dialog.
     void ColumnsShown()
@@ -1521,6 +1579,12 @@ private:
     Rect fBounds{};
     int32_t fMWidth = 0;
     bool fReportStrip = true;
+    // The first records' values, a row per record.
+    std::vector<std::vector<std::string>> fPreview;
+    // The column whose width box is typed in (none: past the columns), and
+    // what was typed.
+    size_t fTyping = size_t(-1);
+    std::string fTyped;
 };
 
 void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
@@ -1531,6 +1595,10 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
         sShownExport->Draw(area);
     else if (event->what == kAreaPress)
         sShownExport->Press(area, event->whereH, event->whereV);
+    else if (event->what == kAreaKeyDown || event->what == kAreaAutoKey)
+        event->message = sShownExport->Key(uint8_t(event->message & 0xFF));
+    else if (event->what == kAreaDeselect)
+        sShownExport->KeysGone();
 }
 
 void AExportDialog::Draw(DialogAreaRecord* area)
@@ -1552,12 +1620,13 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
         return false;
     const Rect& b = area->bounds;
     int32_t left = b.left;
+    const int32_t height = ItemHeight();
     for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
         const IE_Field& column = fSettings.exportColumns[c];
         const int32_t width = ItemWidth(c);
         if (c == fCurrent)
-            FillBox(dc, left, b.top, left + width, b.top + kStripHeight, kSelected);
-        FrameBox(dc, left, b.top, left + width, b.top + kStripHeight);
+            FillBox(dc, left, b.top, left + width, b.top + height, kSelected);
+        FrameBox(dc, left, b.top, left + width, b.top + height);
         // A field of the table by its name, one of another table with the
         // table's.
         std::string label = column.variable;
@@ -1569,13 +1638,62 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
             definition->FieldName(column.field, name);
             label = PascalText(name);
         }
-        if (Fixed())
-            label += " " + std::to_string(column.width);
         DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
-        FillBox(dc, left + width - 1, b.top + kStripHeight, left + width, b.bottom, kGrey);
+        if (Fixed()) {
+            const Rect box = WidthBox(c, left);
+            FillBox(dc, box.left, box.top, box.right, box.bottom, c == fTyping ? kSelected : NativeColor(0xFFFFFF));
+            FrameBox(dc, box.left, box.top, box.right, box.bottom);
+            DrawTextAt(dc, box.left + 2, box.top + 2, c == fTyping ? fTyped : std::to_string(column.width));
+        }
+        // The preview: each record's value of the column, under its item.
+        for (size_t row = 0; row < fPreview.size() && row < size_t(kPreviewLines); ++row)
+            if (c < fPreview[row].size())
+                DrawTextAt(dc, left + 4, b.top + height + 4 + int32_t(row) * kPreviewLine, Shown(c, fPreview[row][c]));
+        FillBox(dc, left + width - 1, b.top + height, left + width, b.bottom, kGrey);
         left += width;
     }
     return true;
+}
+
+int32_t AExportDialog::Key(uint8_t character)
+{
+    if (fTyping >= fSettings.exportColumns.size())
+        return kKeyNotTaken;
+    constexpr uint8_t kBackspace = 8;
+    constexpr uint8_t kTab = 9;
+    constexpr uint8_t kReturn = 13;
+    constexpr uint8_t kEnter = 3;
+    constexpr uint8_t kEscape = 27;
+    constexpr size_t kMostDigits = 4;
+    if (character >= '0' && character <= '9') {
+        if (fTyped.size() < kMostDigits)
+            fTyped += char(character);
+    } else if (character == kBackspace) {
+        if (!fTyped.empty())
+            fTyped.pop_back();
+    } else if (character == kReturn || character == kEnter || character == kTab) {
+        TakeTypedWidth();
+    } else if (character == kEscape) {
+        fTyping = size_t(-1);
+        fTyped.clear();
+    }
+    // Other keys do nothing in a box of digits.
+    RedrawDialog(Record());
+    return kKeyTaken;
+}
+
+void AExportDialog::TakeTypedWidth()
+{
+    if (fTyping >= fSettings.exportColumns.size())
+        return;
+    const size_t column = fTyping;
+    fTyping = size_t(-1);
+    if (!fTyped.empty()) {
+        fSettings.exportColumns[column].width = int16_t(std::clamp(std::stoi(fTyped), 1, 9999));
+        fTyped.clear();
+        ReportStrip();
+    }
+    RedrawDialog(Record());
 }
 
 void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
@@ -1583,8 +1701,19 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
     fBounds = area->bounds;
     const Rect& b = area->bounds;
     int32_t left = b.left;
+    TakeTypedWidth();
     for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
         const int32_t right = left + ItemWidth(c);
+        if (Fixed()) {
+            const Rect box = WidthBox(c, left);
+            if (h >= box.left && h < box.right && v >= box.top && v < box.bottom) {
+                // Typing into the box: the digits typed replace the width.
+                fTyping = c;
+                fTyped.clear();
+                RedrawDialog(Record());
+                return;
+            }
+        }
         if (v < b.top + kStripHeight && std::abs(h - right) <= kBoundarySlop) {
             DragEdge(area, c, h);
             return;

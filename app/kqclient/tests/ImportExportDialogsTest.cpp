@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -502,12 +503,16 @@ TEST_F(ImportExportDialogsTest, TheExportsFormTabTakesTheFormsObjectsAndLoadsEac
 }
 
 // A fixed-width export whose first column's edge is dragged in the strip
-// to five characters: each line holds the number in its five characters,
-// then the name in its forty.
+// to five characters and whose second column's width box is typed into
+// (30, the Return taken by the box, not the dialog): each line holds the
+// number in its five characters, then the name in its thirty. The strip
+// previews the first records' values under the items.
 TEST_F(ImportExportDialogsTest, AFixedWidthExportTakesTheWidthItsColumnsEdgeWasDraggedTo)
 {
     const std::string document = fFolder + "/cities-fixed.txt";
     const std::string strip = "kqclient: export columns at ";
+    // The width boxes lie under the items' titles.
+    constexpr int32_t kBoxTop = 22 + 1;
     const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
         {{"kqclient: dialog shown: Export at ",
              [](const DialogWindow& w, const std::string&) {
@@ -527,20 +532,33 @@ TEST_F(ImportExportDialogsTest, AFixedWidthExportTakesTheWidthItsColumnsEdgeWasD
                      + kqtest::PointerLine("release", w.h + target, w.v + v);
              }},
             {strip, [](const DialogWindow& w, const std::string& line) {
-                 return ParseStrip(line).widths == std::vector<int32_t>{5, 40} ? Click(w, kExportOkH, kExportOkV)
+                 const Strip columns = ParseStrip(line);
+                 if (columns.widths != std::vector<int32_t>{5, 40})
+                     return kqtest::kEscapeKey;
+                 const int32_t box = columns.left + columns.pixels[0] + 2 + 8;
+                 return Click(w, box, columns.top + kBoxTop + 9) + kqtest::kIdle + kqtest::TypedKeys("30")
+                     + kqtest::kReturnKey;
+             }},
+            {strip, [](const DialogWindow& w, const std::string& line) {
+                 return ParseStrip(line).widths == std::vector<int32_t>{5, 30} ? Click(w, kExportOkH, kExportOkV)
                                                                               : kqtest::kEscapeKey;
              }}});
     ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
     const std::vector<std::string> lines = DocumentLines(document);
     const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" ORDER BY kq_record");
     ASSERT_EQ(lines.size(), stored.size()) << output;
+    ASSERT_FALSE(stored.empty());
+    const std::string first = stored[0];
+    const std::string preview = "kqclient: export preview of " + std::to_string(std::min<size_t>(stored.size(), 10))
+        + " records, the first: " + first.substr(0, first.find('|')) + " " + first.substr(first.find('|') + 1) + "\n";
+    EXPECT_NE(output.find(preview), std::string::npos) << preview << output;
     auto trimmed = [](std::string text) {
         text.erase(0, text.find_first_not_of(' '));
         text.erase(text.find_last_not_of(' ') + 1);
         return text;
     };
     for (size_t i = 0; i < stored.size(); ++i) {
-        ASSERT_EQ(lines[i].size(), 45u) << lines[i];
+        ASSERT_EQ(lines[i].size(), 35u) << lines[i];
         EXPECT_EQ(trimmed(lines[i].substr(0, 5)) + "|" + trimmed(lines[i].substr(5)), stored[i]) << lines[i];
     }
 }
