@@ -113,6 +113,8 @@ uint8_t NewTableFieldType(int16_t type)
     case kFieldLongInteger:
     case kFieldTime:
     case kFieldInteger64:
+    case kFieldPicture:
+    case kFieldBlob:
         return uint8_t(type);
     default:
         return kFieldAlpha;

@@ -40,6 +40,8 @@
 #include "platform/native/NativeFont.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -934,6 +936,14 @@ private:
     void DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH);
     // Each item's place and width, for whoever follows the dialog.
     void ReportColumns();
+    // The column's types, as the fields of a table to make take them.
+    void ReportColumnTypes()
+    {
+        std::string line = "import column types:";
+        for (const IE_Field& column : fSettings.importColumns)
+            line += " " + std::to_string(column.type);
+        ReportOutputLine(line);
+    }
 
     IE_Settings& fSettings;
     IE& fEngine;
@@ -1016,6 +1026,42 @@ bool AImportDialog::DrawStrip(DialogAreaRecord* area)
     return true;
 }
 
+// The field types a column of a table to make can take, in the order of
+// the type menu (list 1101 without its tenth item).
+struct NewFieldType {
+    int16_t item;
+    int16_t type;
+    const char* text;
+};
+constexpr NewFieldType kNewFieldTypes[] = {{1, kColumnAlpha, "Alpha"}, {2, kColumnText, "Text"},
+    {3, kColumnReal, "Real"}, {4, kColumnInteger, "Integer"}, {5, kColumnLongint, "Long integer"},
+    {6, kColumnDate, "Date"}, {7, kColumnTime, "Time"}, {8, kColumnBoolean, "Boolean"},
+    {9, kColumnPicture, "Picture"}, {11, kColumnBlob, "BLOB"}};
+constexpr int16_t kTypeMenuId = 430;
+constexpr int16_t kTypeNamesList = 1101;
+
+// The type menu popped up with its first item at (top, left) of the
+// screen, the column's type checked; the type chosen, or -1 for none.
+int16_t PopUpTypeMenu(int16_t type, int16_t top, int16_t left)
+{
+    MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
+    if (menu == nullptr)
+        return -1;
+    for (const NewFieldType& entry : kNewFieldTypes) {
+        const std::string text = StringListText(kTypeNamesList, entry.item, entry.text).substr(0, 80);
+        unsigned char item[82] = {};
+        item[0] = uint8_t(text.size());
+        std::copy(text.begin(), text.end(), item + 1);
+        (void)TbAppendMenuItemRecord(menu, item, 0, 0, entry.type == type ? kTbCheckMark : 0, 0);   // short memory: fewer items
+    }
+    const int32_t chosen = TbPopUpMenuSelect(menu, top, left, 1);
+    TbDisposeMenu(menu);
+    const auto item = int16_t(chosen & 0xFFFF);
+    if (chosen == 0 || item < 1 || item > int16_t(std::size(kNewFieldTypes)))
+        return -1;
+    return kNewFieldTypes[item - 1].type;
+}
+
 void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
 {
     fBounds = area->bounds;
@@ -1031,6 +1077,18 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
         if (h >= left && h < right) {
             fCurrent = c;
             RedrawDialog(Record());
+            // Into a table to make, the item's menu gives its column's
+            // field the type chosen.
+            if (fSettings.createTable != 0) {
+                const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
+                const int16_t type = PopUpTypeMenu(fSettings.importColumns[c].type, int16_t(content.top + b.top),
+                    int16_t(content.left + left));
+                if (type >= 0) {
+                    fSettings.importColumns[c].type = type;
+                    ReportColumnTypes();
+                }
+                RedrawDialog(Record());
+            }
             return;
         }
         left = right;

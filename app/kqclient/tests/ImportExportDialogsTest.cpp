@@ -384,6 +384,9 @@ TEST_F(ImportExportDialogsTest, TheTextOptionsSetInTheDialogShapeTheExport)
     EXPECT_EQ(lines.back(), "\x1a");
 }
 
+// A document read by the delimiter and first line typed into the options
+// makes a new table, the number's field typed long integer in its item's
+// type menu; a name another table has is refused.
 TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedForIt)
 {
     const std::string document = fFolder + "/semicolons.txt";
@@ -403,11 +406,24 @@ TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedF
              return typeInto(w, 860, 77, "59") + typeInto(w, 860, 205, "3") + Click(w, 695, 172);
          }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
-                 if (ParseStrip(line).pixels.size() != 2)
+                 const Strip strip = ParseStrip(line);
+                 if (strip.pixels.size() != 2)
+                     return kqtest::kEscapeKey;
+                 // A table to make: the first item's type menu (its first
+                 // entry under the press) gives the number's field the
+                 // fifth type, long integer.
+                 const int32_t h = w.h + strip.left + 10;
+                 const int32_t v = w.v + strip.top;
+                 return Click(w, 705, 335) + kqtest::kIdle + kqtest::PointerLine("press", h, v + 8) + kqtest::kIdle
+                     + kqtest::PointerLine("move", h + 10, v + 2 * 16 + 8)
+                     + kqtest::PointerLine("move", h + 10, v + 4 * 16 + 8)
+                     + kqtest::PointerLine("release", h + 10, v + 4 * 16 + 8);
+             }},
+            {"kqclient: import column types: ", [&](const DialogWindow& w, const std::string& line) {
+                 if (line != "kqclient: import column types: 9 0")
                      return kqtest::kEscapeKey;
                  // A new table named as another is refused; Towns is made.
-                 return Click(w, 705, 335) + kqtest::kIdle + typeInto(w, 860, 335, "Cities")
-                     + Click(w, kImportOkH, kImportButtonsV);
+                 return typeInto(w, 860, 335, "Cities") + Click(w, kImportOkH, kImportButtonsV);
              }},
             {"kqclient: dialog shown: attention ", [&](const DialogWindow& w, const std::string&) {
                  return kqtest::kReturnKey + kqtest::kIdle + typeInto(w, 860, 335, "Towns")
@@ -417,7 +433,7 @@ TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedF
     EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
         << output;
     EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Towns\" ORDER BY \"Name\""),
-        (std::vector<std::string>{"922.0|Hillview", "921.0|Lakeside"}))
+        (std::vector<std::string>{"922|Hillview", "921|Lakeside"}))
         << output;
     EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" > 920").empty()) << output;
 }
