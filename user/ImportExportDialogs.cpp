@@ -43,6 +43,7 @@
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -679,6 +680,95 @@ int32_t StripMWidth()
     return font != nullptr && NativeFontGetMetrics(font, &metrics) && metrics.aveCharWidth > 0 ? metrics.aveCharWidth : 8;
 }
 
+// In fixed-width text each item of a strip holds a box of its width in
+// characters, under its title: 15 pixels wide below 10 characters, else 30.
+constexpr int32_t kWidthBoxHeight = 18;
+constexpr int32_t kWidthBoxRow = kWidthBoxHeight + 2;
+// The area events of the typing into a width box, and the answers to a key.
+constexpr int16_t kAreaKeyDown = 3;
+constexpr int16_t kAreaAutoKey = 5;
+constexpr int16_t kAreaDeselect = 22;
+constexpr int32_t kKeyNotTaken = 112;
+constexpr int32_t kKeyTaken = 0;
+
+// The width box of an item that starts at left in a strip whose top is top.
+Rect WidthBoxAt(int32_t left, int32_t top, int16_t characters)
+{
+    const int16_t boxTop = int16_t(top + kStripHeight + 1);
+    return Rect{boxTop, int16_t(left + 2), int16_t(boxTop + kWidthBoxHeight),
+        int16_t(left + 2 + (characters < 10 ? 15 : 30))};
+}
+
+bool Inside(const Rect& r, int16_t h, int16_t v)
+{
+    return h >= r.left && h < r.right && v >= r.top && v < r.bottom;
+}
+
+// The typing into one of a strip's width boxes: a press in a box starts it,
+// the digits typed replace the width shown, Return, Enter or Tab (or a
+// press elsewhere, or the strip losing the keys) take them, Escape forgets
+// them.
+class WidthBoxTyping {
+public:
+    enum class Typed { kChanged, kTake, kNotTaken };
+    bool Typing(size_t columns) const { return fColumn < columns; }
+    size_t Column() const { return fColumn; }
+    void Start(size_t column)
+    {
+        fColumn = column;
+        fTyped.clear();
+    }
+    Typed Key(uint8_t character)
+    {
+        constexpr uint8_t kBackspace = 8;
+        constexpr uint8_t kTab = 9;
+        constexpr uint8_t kReturn = 13;
+        constexpr uint8_t kEnter = 3;
+        constexpr uint8_t kEscape = 27;
+        constexpr size_t kMostDigits = 4;
+        if (fColumn == kNone)
+            return Typed::kNotTaken;
+        if (character >= '0' && character <= '9') {
+            if (fTyped.size() < kMostDigits)
+                fTyped += char(character);
+        } else if (character == kBackspace) {
+            if (!fTyped.empty())
+                fTyped.pop_back();
+        } else if (character == kReturn || character == kEnter || character == kTab) {
+            return Typed::kTake;
+        } else if (character == kEscape) {
+            Start(kNone);
+        }
+        // Other keys do nothing in a box of digits.
+        return Typed::kChanged;
+    }
+    // The width typed into the box of *column; false when nothing was
+    // typed. The box is no longer typed in.
+    bool Take(size_t* column, int16_t* width)
+    {
+        *column = fColumn;
+        const bool typed = !fTyped.empty();
+        if (typed)
+            *width = int16_t(std::stoi(fTyped));
+        Start(kNone);
+        return typed;
+    }
+    // What the box of the column shows.
+    std::string Shown(size_t column, int16_t width) const { return column == fColumn ? fTyped : std::to_string(width); }
+    // The box of the column drawn, the one typed in marked.
+    void Draw(NativeDCRef dc, const Rect& box, size_t column, int16_t width) const
+    {
+        FillBox(dc, box.left, box.top, box.right, box.bottom, column == fColumn ? kSelected : kWhite);
+        FrameBox(dc, box.left, box.top, box.right, box.bottom);
+        DrawTextAt(dc, box.left + 2, box.top + 2, Shown(column, width));
+    }
+
+private:
+    static constexpr size_t kNone = size_t(-1);
+    size_t fColumn = kNone;
+    std::string fTyped;
+};
+
 // --- the import dialog ---
 
 class AImportDialog;
@@ -702,6 +792,11 @@ public:
 
     void Draw(DialogAreaRecord* area);
     void Press(DialogAreaRecord* area, int16_t h, int16_t v);
+    // A key typed while the strip has the keys: into the width box being
+    // typed in, if any. The answer kKeyNotTaken leaves it to the dialog.
+    int32_t Key(uint8_t character);
+    // The strip loses the keys: a width being typed is taken.
+    void KeysGone() { TakeTypedWidth(); }
 
 protected:
     // The items and the preview drawn; false when there is no drawing.
@@ -936,6 +1031,18 @@ private:
     void DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH);
     // Each item's place and width, for whoever follows the dialog.
     void ReportColumns();
+    // The items' height: the title, and in fixed-width text the width box.
+    int32_t ItemHeight() const { return kStripHeight + (Fixed() ? kWidthBoxRow : 0); }
+    Rect WidthBox(size_t column, int32_t left) const
+    {
+        return WidthBoxAt(left, fBounds.top, fSettings.importColumns[column].width);
+    }
+    // The width typed into a column's box: 0 takes the column away (its
+    // width to the next, or to the one before the last); another width
+    // moves the boundary with the next column, or splits the last one, the
+    // new column taking the rest; a width as wide as the two (or as the
+    // last) beeps and changes nothing.
+    void TakeTypedWidth();
     // The column's types, as the fields of a table to make take them.
     void ReportColumnTypes()
     {
@@ -956,6 +1063,7 @@ private:
     Rect fBounds{};
     int32_t fMWidth = 0;
     bool fReportAfterDrawing = true;
+    WidthBoxTyping fBox;
 };
 
 void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
@@ -966,6 +1074,10 @@ void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
         sShownImport->Draw(area);
     else if (event->what == kAreaPress)
         sShownImport->Press(area, event->whereH, event->whereV);
+    else if (event->what == kAreaKeyDown || event->what == kAreaAutoKey)
+        event->message = sShownImport->Key(uint8_t(event->message & 0xFF));
+    else if (event->what == kAreaDeselect)
+        sShownImport->KeysGone();
 }
 
 int32_t AImportDialog::MWidth()
@@ -1005,25 +1117,74 @@ bool AImportDialog::DrawStrip(DialogAreaRecord* area)
     const Rect& b = area->bounds;
     const ImportedDocument& document = fEngine.Document();
     int32_t left = b.left;
+    const int32_t height = ItemHeight();
     for (size_t c = 0; c < fSettings.importColumns.size(); ++c) {
         const int32_t width = ItemWidth(c);
         if (c == fCurrent)
-            FillBox(dc, left, b.top, left + width, b.top + kStripHeight, kSelected);
-        FrameBox(dc, left, b.top, left + width, b.top + kStripHeight);
-        const std::string label = ItemLabel(c) + (Fixed() ? " " + std::to_string(fSettings.importColumns[c].width) : "");
+            FillBox(dc, left, b.top, left + width, b.top + height, kSelected);
+        FrameBox(dc, left, b.top, left + width, b.top + height);
+        const std::string label = ItemLabel(c);
         (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
         DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
+        if (Fixed() && width > 0)
+            fBox.Draw(dc, WidthBox(c, left), c, fSettings.importColumns[c].width);
         // The preview: each record's value of the column, under its item.
         for (size_t row = 0; row < document.rows.size() && row < size_t(kPreviewLines); ++row) {
-            const int32_t top = b.top + kStripHeight + 4 + int32_t(row) * kPreviewLine;
+            const int32_t top = b.top + height + 4 + int32_t(row) * kPreviewLine;
             if (c < document.rows[row].size())
                 DrawTextAt(dc, left + 4,  top,
                     document.rows[row][c].substr(0, size_t(std::max<int32_t>(0, (width - kStripItemPadding) / MWidth()))));
         }
-        FillBox(dc, left + width - 1, b.top + kStripHeight, left + width, b.bottom, kGrey);
+        FillBox(dc, left + width - 1, b.top + height, left + width, b.bottom, kGrey);
         left += width;
     }
     return true;
+}
+
+int32_t AImportDialog::Key(uint8_t character)
+{
+    if (!fBox.Typing(fSettings.importColumns.size()))
+        return kKeyNotTaken;
+    if (fBox.Key(character) == WidthBoxTyping::Typed::kTake)
+        TakeTypedWidth();
+    RedrawDialog(Record());
+    return kKeyTaken;
+}
+
+void AImportDialog::TakeTypedWidth()
+{
+    std::vector<IE_Field>& columns = fSettings.importColumns;
+    if (!fBox.Typing(columns.size()))
+        return;
+    size_t c = 0;
+    int16_t n = 0;
+    if (!fBox.Take(&c, &n) || !Fixed()) {
+        RedrawDialog(Record());
+        return;
+    }
+    const int16_t w = columns[c].width;
+    const bool last = c + 1 == columns.size();
+    const int16_t r = last ? int16_t(0) : columns[c + 1].width;
+    if (n == 0 && columns.size() > 1) {
+        // The column goes; its neighbour takes its characters.
+        IE_Field& neighbour = last ? columns[c - 1] : columns[c + 1];
+        neighbour.width = int16_t(neighbour.width + w);
+        columns[c].width = 0;
+    } else if (n == 0 || n >= w + r) {
+        TbSysBeep(5);   // the box shows the width again
+    } else if (!last) {
+        columns[c].width = n;
+        columns[c + 1].width = int16_t(w + r - n);
+    } else {
+        columns[c].width = n;
+        IE_Field added;
+        added.type = kColumnAlpha;
+        added.width = int16_t(w - n);
+        columns.push_back(added);
+    }
+    fCurrent = std::min(fCurrent, columns.size() - 1);
+    Recut();
+    RedrawDialog(Record());
 }
 
 // The field types a column of a table to make can take, in the order of
@@ -1067,8 +1228,14 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
     fBounds = area->bounds;
     const Rect& b = area->bounds;
     int32_t left = b.left;
+    TakeTypedWidth();
     for (size_t c = 0; c < fSettings.importColumns.size(); ++c) {
         const int32_t right = left + ItemWidth(c);
+        if (Fixed() && right > left && Inside(WidthBox(c, left), h, v)) {
+            fBox.Start(c);
+            RedrawDialog(Record());
+            return;
+        }
         if (Fixed() && v < b.top + kStripHeight && c + 1 < fSettings.importColumns.size()
             && std::abs(h - right) <= kBoundarySlop) {
             DragBoundary(area, c, h);
@@ -1216,6 +1383,8 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
     int32_t result = 0;
     if (!OwnItemHit(name, cancelled, finished, &object, &result))
         return result;
+    if (object != "ImportView")
+        TakeTypedWidth();   // another object chosen: the width typed is taken
     if (object == "ck_Create") {
         // A table to make takes its columns by field.
         if (ByForm())
@@ -1292,20 +1461,7 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
 // narrower than the narrowest.
 constexpr int32_t kExportItemWidth = 100;
 constexpr int32_t kNarrowestItem = 25;
-// In fixed-width text each item holds a box of its width in characters,
-// under its title: 15 pixels wide below 10 characters, else 30.
-constexpr int32_t kWidthBoxHeight = 18;
-constexpr int32_t kWidthBoxRow = kWidthBoxHeight + 2;
-int32_t WidthBoxWidth(int16_t characters)
-{
-    return characters < 10 ? 15 : 30;
-}
-// The area events of the typing into a width box.
-constexpr int16_t kAreaKeyDown = 3;
-constexpr int16_t kAreaAutoKey = 5;
-constexpr int16_t kAreaDeselect = 22;
-constexpr int32_t kKeyNotTaken = 112;
-constexpr int32_t kKeyTaken = 0;
+
 
 class AExportDialog final : public ADialKQ {
 public:
@@ -1492,9 +1648,7 @@ private:
     // The width box of the column whose item starts at left.
     Rect WidthBox(size_t column, int32_t left) const
     {
-        const int16_t top = int16_t(fBounds.top + kStripHeight + 1);
-        return Rect{top, int16_t(left + 2), int16_t(top + kWidthBoxHeight),
-            int16_t(left + 2 + WidthBoxWidth(fSettings.exportColumns[column].width))};
+        return WidthBoxAt(left, fBounds.top, fSettings.exportColumns[column].width);
     }
     // The width typed into a box becomes its column's (nothing typed keeps
     // it); the box is no longer typed in.
@@ -1639,10 +1793,7 @@ private:
     bool fReportStrip = true;
     // The first records' values, a row per record.
     std::vector<std::vector<std::string>> fPreview;
-    // The column whose width box is typed in (none: past the columns), and
-    // what was typed.
-    size_t fTyping = size_t(-1);
-    std::string fTyped;
+    WidthBoxTyping fBox;
 };
 
 void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
@@ -1697,12 +1848,8 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
             label = PascalText(name);
         }
         DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
-        if (Fixed()) {
-            const Rect box = WidthBox(c, left);
-            FillBox(dc, box.left, box.top, box.right, box.bottom, c == fTyping ? kSelected : NativeColor(0xFFFFFF));
-            FrameBox(dc, box.left, box.top, box.right, box.bottom);
-            DrawTextAt(dc, box.left + 2, box.top + 2, c == fTyping ? fTyped : std::to_string(column.width));
-        }
+        if (Fixed())
+            fBox.Draw(dc, WidthBox(c, left), c, column.width);
         // The preview: each record's value of the column, under its item.
         for (size_t row = 0; row < fPreview.size() && row < size_t(kPreviewLines); ++row)
             if (c < fPreview[row].size())
@@ -1715,40 +1862,22 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
 
 int32_t AExportDialog::Key(uint8_t character)
 {
-    if (fTyping >= fSettings.exportColumns.size())
+    if (!fBox.Typing(fSettings.exportColumns.size()))
         return kKeyNotTaken;
-    constexpr uint8_t kBackspace = 8;
-    constexpr uint8_t kTab = 9;
-    constexpr uint8_t kReturn = 13;
-    constexpr uint8_t kEnter = 3;
-    constexpr uint8_t kEscape = 27;
-    constexpr size_t kMostDigits = 4;
-    if (character >= '0' && character <= '9') {
-        if (fTyped.size() < kMostDigits)
-            fTyped += char(character);
-    } else if (character == kBackspace) {
-        if (!fTyped.empty())
-            fTyped.pop_back();
-    } else if (character == kReturn || character == kEnter || character == kTab) {
+    if (fBox.Key(character) == WidthBoxTyping::Typed::kTake)
         TakeTypedWidth();
-    } else if (character == kEscape) {
-        fTyping = size_t(-1);
-        fTyped.clear();
-    }
-    // Other keys do nothing in a box of digits.
     RedrawDialog(Record());
     return kKeyTaken;
 }
 
 void AExportDialog::TakeTypedWidth()
 {
-    if (fTyping >= fSettings.exportColumns.size())
+    if (!fBox.Typing(fSettings.exportColumns.size()))
         return;
-    const size_t column = fTyping;
-    fTyping = size_t(-1);
-    if (!fTyped.empty()) {
-        fSettings.exportColumns[column].width = int16_t(std::clamp(std::stoi(fTyped), 1, 9999));
-        fTyped.clear();
+    size_t column = 0;
+    int16_t width = 0;
+    if (fBox.Take(&column, &width)) {
+        fSettings.exportColumns[column].width = std::max<int16_t>(width, 1);
         ReportStrip();
     }
     RedrawDialog(Record());
@@ -1762,15 +1891,10 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
     TakeTypedWidth();
     for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
         const int32_t right = left + ItemWidth(c);
-        if (Fixed()) {
-            const Rect box = WidthBox(c, left);
-            if (h >= box.left && h < box.right && v >= box.top && v < box.bottom) {
-                // Typing into the box: the digits typed replace the width.
-                fTyping = c;
-                fTyped.clear();
-                RedrawDialog(Record());
-                return;
-            }
+        if (Fixed() && Inside(WidthBox(c, left), h, v)) {
+            fBox.Start(c);
+            RedrawDialog(Record());
+            return;
         }
         if (v < b.top + kStripHeight && std::abs(h - right) <= kBoundarySlop) {
             DragEdge(area, c, h);

@@ -141,6 +141,10 @@ Strip ParseStrip(const std::string& line)
     return strip;
 }
 
+// A fixed-width import: the document's one column split, its boundary
+// dragged to three characters, the last column's width typed into its box
+// (the rest becomes a column of its own, not imported), the items given
+// their fields by clicks.
 TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheFieldsTyped)
 {
     const std::string document = fFolder + "/cities.txt";
@@ -175,6 +179,18 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
             }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
                 const Strip strip = ParseStrip(line);
+                if (strip.widths != std::vector<int32_t>{3, 10})
+                    return kqtest::kEscapeKey;
+                // The last column's width box: 8 typed, the 2 characters
+                // left over a column of their own.
+                const int32_t box = strip.left + strip.pixels[0] + 8;
+                return kqtest::PointerLine("click", w.h + box, w.v + strip.top + 22 + 10) + kqtest::kIdle
+                    + kqtest::TypedKeys("8") + kqtest::kReturnKey;
+            }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                const Strip strip = ParseStrip(line);
+                if (strip.widths != std::vector<int32_t>{3, 8, 2})
+                    return kqtest::kEscapeKey;
                 const int32_t v = strip.top + 10;
                 // The first item current, then Number and Name in turn.
                 return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + v) + kqtest::kIdle
