@@ -12,7 +12,9 @@
 // Form tabs take a form's objects as the columns, the records saved or
 // loaded through the form; the records imported replace the selection or
 // are only read; a fixed-width export takes the widths its strip's edges
-// were dragged to.
+// were dragged to and its width boxes were typed into, its strip showing
+// the first records; a table to make takes the field types chosen in its
+// items' type menus.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 

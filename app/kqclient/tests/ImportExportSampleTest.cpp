@@ -9,7 +9,8 @@
 // refusals:
 // a value too wide for its column (no document is left), a format this
 // program does not write, a document not in the format asked for, a
-// damaged settings BLOB and the dialog.
+// damaged settings BLOB and the dialog. In a process of its own, the format
+// commands go through the input and output forms it chose.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "importexport/IE_Settings.h"
