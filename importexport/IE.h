@@ -168,6 +168,10 @@ private:
     std::function<bool(const std::vector<std::string>&)> fRowSink;
 };
 
+// The name a column gives its field in a table made for an import: its
+// own (at most 31 characters), else "Field" and the field's number.
+std::string NewTableFieldName(const std::string& name, int16_t number);
+
 // The format commands: the table's records, in the given format, to or from
 // the named document (a bare name is taken in the current folder).
 IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t format);

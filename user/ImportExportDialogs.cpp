@@ -769,6 +769,72 @@ private:
     std::string fTyped;
 };
 
+// The field types a column of a table to make can take, in the order of
+// the type menu (list 1101 without its tenth item).
+struct NewFieldType {
+    int16_t item;
+    int16_t type;
+    const char* text;
+};
+constexpr NewFieldType kNewFieldTypes[] = {{1, kColumnAlpha, "Alpha"}, {2, kColumnText, "Text"},
+    {3, kColumnReal, "Real"}, {4, kColumnInteger, "Integer"}, {5, kColumnLongint, "Long integer"},
+    {6, kColumnDate, "Date"}, {7, kColumnTime, "Time"}, {8, kColumnBoolean, "Boolean"},
+    {9, kColumnPicture, "Picture"}, {11, kColumnBlob, "BLOB"}};
+constexpr int16_t kTypeMenuId = 430;
+constexpr int16_t kTypeNamesList = 1101;
+
+// The name of a column's type in the menu; a type it does not offer makes
+// an alphanumeric field.
+std::string NewFieldTypeName(int16_t type)
+{
+    for (const NewFieldType& entry : kNewFieldTypes)
+        if (entry.type == type)
+            return StringListText(kTypeNamesList, entry.item, entry.text);
+    return StringListText(kTypeNamesList, kNewFieldTypes[0].item, kNewFieldTypes[0].text);
+}
+
+// The fields of a table to make, as the list shows them: the table (row
+// 1), then a row per column, its field's name and type.
+void FillNewTableRows(hier::HListRecord* list, const IE_Settings& settings)
+{
+    hier::HListClear(list);
+    auto append = [list](const std::string& text, int16_t kind) {
+        unsigned char pascal[64] = {};
+        pascal[0] = uint8_t(std::min<size_t>(text.size(), 63));
+        std::memcpy(pascal + 1, text.data(), pascal[0]);
+        (void)hier::HListAppendItem(list, pascal, kind, 0, 0, 0, 0, 0, &list->firstItem,
+            &list->lastItem);   // a list short of memory shows fewer rows
+    };
+    append(settings.newTableName.empty() ? std::string("New table") : settings.newTableName, 0);
+    for (size_t c = 0; c < settings.importColumns.size(); ++c) {
+        const IE_Field& column = settings.importColumns[c];
+        append(NewTableFieldName(column.name, int16_t(c + 1)) + " (" + NewFieldTypeName(column.type) + ")", 0);
+    }
+    hier::HListRebuildVisible(list);
+}
+
+// The type menu popped up with its first item at (top, left) of the
+// screen, the column's type checked; the type chosen, or -1 for none.
+int16_t PopUpTypeMenu(int16_t type, int16_t top, int16_t left)
+{
+    MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
+    if (menu == nullptr)
+        return -1;
+    for (const NewFieldType& entry : kNewFieldTypes) {
+        const std::string text = StringListText(kTypeNamesList, entry.item, entry.text).substr(0, 80);
+        unsigned char item[82] = {};
+        item[0] = uint8_t(text.size());
+        std::copy(text.begin(), text.end(), item + 1);
+        (void)TbAppendMenuItemRecord(menu, item, 0, 0, entry.type == type ? kTbCheckMark : 0, 0);   // short memory: fewer items
+    }
+    const int32_t chosen = TbPopUpMenuSelect(menu, top, left, 1);
+    TbDisposeMenu(menu);
+    const auto item = int16_t(chosen & 0xFFFF);
+    if (chosen == 0 || item < 1 || item > int16_t(std::size(kNewFieldTypes)))
+        return -1;
+    return kNewFieldTypes[item - 1].type;
+}
+
 // --- the import dialog ---
 
 class AImportDialog;
@@ -808,8 +874,7 @@ protected:
         // The document's short name: its folder does not fit.
         SetDialogText(Record(), "v_FileName", FileNameOf(fSettings.documentPath));
         SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
-        FillFieldRows(&fFields, fSettings.table);
-        SetDialogListVariable(Record(), "l_Fields", fFields);
+        ShowFieldList();
         ShowRecordCount();
         fOptions.Show(Record(), fSettings);
         SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
@@ -944,6 +1009,8 @@ private:
     {
         (void)fEngine.RecutFixedWidth();   // reported when the lines no longer cut
         fCurrent = std::min(fCurrent, fSettings.importColumns.empty() ? size_t(0) : fSettings.importColumns.size() - 1);
+        if (fSettings.createTable != 0)
+            ShowFieldList();
         ShowRecordCount();
         UpdateOkButton();
         ReportColumns();
@@ -1031,6 +1098,23 @@ private:
     void DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH);
     // Each item's place and width, for whoever follows the dialog.
     void ReportColumns();
+    // The table's fields, or, for a table to make, the fields its columns
+    // make with their types.
+    void ShowFieldList()
+    {
+        FillFieldRows(&fFields, fSettings.table);
+        if (fSettings.createTable != 0) {
+            FillNewTableRows(&fFields, fSettings);
+            std::string said = "import new table fields:";
+            for (size_t c = 0; c < fSettings.importColumns.size(); ++c)
+                said += std::string(c == 0 ? " " : "; ") + NewTableFieldName(fSettings.importColumns[c].name, int16_t(c + 1))
+                    + " (" + NewFieldTypeName(fSettings.importColumns[c].type) + ")";
+            if (said != fFieldsSaid)
+                ReportOutputLine(said);
+            fFieldsSaid = said;
+        }
+        SetDialogListVariable(Record(), "l_Fields", fFields);
+    }
     // The items' height: the title, and in fixed-width text the width box.
     int32_t ItemHeight() const { return kStripHeight + (Fixed() ? kWidthBoxRow : 0); }
     Rect WidthBox(size_t column, int32_t left) const
@@ -1064,6 +1148,8 @@ private:
     int32_t fMWidth = 0;
     bool fReportAfterDrawing = true;
     WidthBoxTyping fBox;
+    // The fields of the table to make, as last said.
+    std::string fFieldsSaid;
 };
 
 void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
@@ -1090,6 +1176,9 @@ int32_t AImportDialog::MWidth()
 std::string AImportDialog::ItemLabel(size_t column) const
 {
     const IE_Field& c = fSettings.importColumns[column];
+    // Into a table to make, each column makes a field of its own.
+    if (fSettings.createTable != 0)
+        return NewTableFieldName(c.name, int16_t(column + 1));
     if (c.HasFieldTarget())
         return FieldReferenceText(c.table, c.field);
     if (!c.variable.empty())
@@ -1187,42 +1276,6 @@ void AImportDialog::TakeTypedWidth()
     RedrawDialog(Record());
 }
 
-// The field types a column of a table to make can take, in the order of
-// the type menu (list 1101 without its tenth item).
-struct NewFieldType {
-    int16_t item;
-    int16_t type;
-    const char* text;
-};
-constexpr NewFieldType kNewFieldTypes[] = {{1, kColumnAlpha, "Alpha"}, {2, kColumnText, "Text"},
-    {3, kColumnReal, "Real"}, {4, kColumnInteger, "Integer"}, {5, kColumnLongint, "Long integer"},
-    {6, kColumnDate, "Date"}, {7, kColumnTime, "Time"}, {8, kColumnBoolean, "Boolean"},
-    {9, kColumnPicture, "Picture"}, {11, kColumnBlob, "BLOB"}};
-constexpr int16_t kTypeMenuId = 430;
-constexpr int16_t kTypeNamesList = 1101;
-
-// The type menu popped up with its first item at (top, left) of the
-// screen, the column's type checked; the type chosen, or -1 for none.
-int16_t PopUpTypeMenu(int16_t type, int16_t top, int16_t left)
-{
-    MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
-    if (menu == nullptr)
-        return -1;
-    for (const NewFieldType& entry : kNewFieldTypes) {
-        const std::string text = StringListText(kTypeNamesList, entry.item, entry.text).substr(0, 80);
-        unsigned char item[82] = {};
-        item[0] = uint8_t(text.size());
-        std::copy(text.begin(), text.end(), item + 1);
-        (void)TbAppendMenuItemRecord(menu, item, 0, 0, entry.type == type ? kTbCheckMark : 0, 0);   // short memory: fewer items
-    }
-    const int32_t chosen = TbPopUpMenuSelect(menu, top, left, 1);
-    TbDisposeMenu(menu);
-    const auto item = int16_t(chosen & 0xFFFF);
-    if (chosen == 0 || item < 1 || item > int16_t(std::size(kNewFieldTypes)))
-        return -1;
-    return kNewFieldTypes[item - 1].type;
-}
-
 void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
 {
     fBounds = area->bounds;
@@ -1252,6 +1305,7 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
                     int16_t(content.left + left));
                 if (type >= 0) {
                     fSettings.importColumns[c].type = type;
+                    ShowFieldList();
                     ReportColumnTypes();
                 }
                 RedrawDialog(Record());
@@ -1392,6 +1446,7 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         fSettings.createTable = GetDialogNumber(Record(), "ck_Create") != 0 ? 1 : 0;
         ShowNewTable();
         ShowColumnsMode();
+        ShowFieldList();
     }
     if (object == "ck_Advanced") {
         fSettings.advanced = GetDialogNumber(Record(), "ck_Advanced") != 0 ? 1 : 0;
@@ -1418,7 +1473,8 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         fOptions.Show(Record(), fSettings);
     }
     if (object == "l_Fields") {
-        if (const int16_t field = SelectedKind(&fFields); field > 0 && !ByForm())
+        // A table to make lists the fields its columns make: nothing to give.
+        if (const int16_t field = SelectedKind(&fFields); field > 0 && !ByForm() && fSettings.createTable == 0)
             AssignListField(field);
     } else if (object == "t_Mode") {
         ColumnsModeChosen(GetDialogNumber(Record(), "t_Mode") == 2);
@@ -1437,6 +1493,8 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
     } else if (object == "b_Load") {
         LoadSettingsFile();
     }
+    if (fSettings.createTable != 0 && object != "ck_Create")
+        ShowFieldList();   // the columns, or the table's name, may have changed
     UpdateOkButton();
     RedrawDialog(Record());
     return 1;

@@ -450,6 +450,9 @@ TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedF
         "Designer");
     EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
         << output;
+    // The field list shows the fields the columns make, with their types.
+    EXPECT_NE(output.find("kqclient: import new table fields: Number (Long integer); Name (Alpha)\n"), std::string::npos)
+        << output;
     EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Towns\" ORDER BY \"Name\""),
         (std::vector<std::string>{"922|Hillview", "921|Lakeside"}))
         << output;
