@@ -90,6 +90,48 @@ private:
     void* fForm = nullptr;
 };
 
+// An import through a form makes that form the table's output form for
+// the run's time (what the form's methods show or print is that form);
+// the one chosen before comes back at the end.
+class RunFormChoice {
+public:
+    explicit RunFormChoice(const IE_Settings& settings)
+        : fState(settings.useForm != 0 ? GetTableState(settings.table) : nullptr)
+    {
+        if (fState == nullptr)
+            return;
+        fSaved = fState->outputForm;
+        (void)fState->outputForm.SelectByIndex(settings.formPosition, nullptr);   // the serial is for holders
+    }
+    ~RunFormChoice()
+    {
+        if (fState != nullptr)
+            fState->outputForm = fSaved;
+    }
+    RunFormChoice(const RunFormChoice&) = delete;
+    RunFormChoice& operator=(const RunFormChoice&) = delete;
+
+private:
+    TableState* fState = nullptr;
+    FormRef fSaved;
+};
+
+// The format commands: when a method chose the table's current input form
+// (import) or output form (export), the run goes through it and its
+// objects give the columns; else every field. Answers the form's columns.
+std::vector<IE_Field> UseCurrentForm(IE_Settings& settings, bool forImport)
+{
+    const TableState* state = GetTableState(settings.table);
+    const int16_t position = state == nullptr ? int16_t(0)
+        : forImport                           ? state->inputForm.IndexInList()
+                                              : state->outputForm.IndexInList();
+    if (position <= 0)
+        return {};
+    settings.useForm = 1;
+    settings.formPosition = position;
+    return DialogsDelegate().FormColumns(settings.table, position, forImport);
+}
+
 int16_t FileError(int error)
 {
     switch (error) {
@@ -778,19 +820,7 @@ bool IE::ExportTo(std::string* out)
             break;   // a failed load is reported by the load
         if (form.Form() != nullptr)
             DatabaseHost().BroadcastFormEvent(form.Form(), kRecordLoadEvent);
-        std::vector<std::string> values;
-        for (const IE_Field& c : fSettings.exportColumns) {
-            const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
-            if (c.kind == IE_FieldKind::kVar) {
-                values.push_back(VariableText(c.variable));
-                continue;
-            }
-            values.push_back(!field                                    ? std::string()
-                    : (format == kFormatDBF || format == kFormatDataSource) && c.type == kColumnDate
-                    ? DateDigits(table, c.field)
-                                                                      : FieldText(table, c.field));
-        }
-        if (!writeRecord(values, i)) {
+        if (!writeRecord(CurrentRecordValues(), i)) {
             UnloadCurrentRecord(table);
             return false;
         }
@@ -801,6 +831,56 @@ bool IE::ExportTo(std::string* out)
     else
         WriteTrailerOf(layout, out);
     return true;
+}
+
+std::vector<std::string> IE::CurrentRecordValues() const
+{
+    const int16_t table = fSettings.table;
+    const uint8_t format = fSettings.format;
+    std::vector<std::string> values;
+    for (const IE_Field& c : fSettings.exportColumns) {
+        const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
+        if (c.kind == IE_FieldKind::kVar) {
+            values.push_back(VariableText(c.variable));
+            continue;
+        }
+        values.push_back(!field                                                                    ? std::string()
+                : (format == kFormatDBF || format == kFormatDataSource) && c.type == kColumnDate ? DateDigits(table, c.field)
+                                                                                                  : FieldText(table, c.field));
+    }
+    return values;
+}
+
+std::vector<std::vector<std::string>> IE::PreviewRecords(int32_t rows)
+{
+    std::vector<std::vector<std::string>> preview;
+    const int16_t table = fSettings.table;
+    if (TableDefinition(table) == nullptr || fSettings.exportColumns.empty())
+        return preview;
+    int32_t saved = 0;
+    if (fSettings.allRecords != 0) {
+        saved = PushTempSelection(table);
+        (void)SelectAllRecords(table);   // a refusal leaves an empty selection: nothing to show
+    }
+    {
+        const RunForm form(fSettings);
+        const TableState* state = GetTableState(table);
+        // A form that does not open shows no record (the export says why).
+        const int32_t count = fSettings.useForm != 0 && form.Form() == nullptr ? 0
+            : std::min(rows, state->selectionSize);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t record = GetSelectedRecordNumber(i, table);
+            if (record < 0 || !MakeRecordCurrent(record, table, false))
+                break;   // a failed load is reported by the load
+            if (form.Form() != nullptr)
+                DatabaseHost().BroadcastFormEvent(form.Form(), kRecordLoadEvent);
+            preview.push_back(CurrentRecordValues());
+        }
+        UnloadCurrentRecord(table);
+    }
+    if (fSettings.allRecords != 0)
+        (void)PopTempSelection(saved);   // the selection before comes back
+    return preview;
 }
 
 void IE::WriteTrailerOf(const TextLayout& layout, std::string* out) const
@@ -976,6 +1056,7 @@ bool IE::Import()
     const RunForm form(fSettings);
     if (!form.Opened(kMessageImportProblem, fSettings.formPosition))
         return false;
+    const RunFormChoice choice(fSettings);
     const size_t count = fSettings.format == kFormatNative ? fNative.records.size() : fDocument.rows.size();
     bool done = true;
     for (size_t row = 0; row < count && done; ++row)
@@ -1162,7 +1243,10 @@ bool OpenImportDocument(IE_Settings& settings, std::vector<uint8_t>* bytes)
 // cancelled dialog imports nothing.
 class ImportRun {
 public:
-    static bool Run(IE_Settings& settings, bool recognise, std::vector<uint8_t>* blob, bool dialog = false)
+    // targets: what the document's columns go to, in turn (a column past
+    // them goes nowhere); null keeps the columns' own.
+    static bool Run(IE_Settings& settings, bool recognise, std::vector<uint8_t>* blob, bool dialog = false,
+        const std::vector<IE_Field>* targets = nullptr)
     {
         IE engine(settings);
         std::vector<uint8_t> bytes;
@@ -1190,12 +1274,27 @@ public:
         engine.SetBytes(std::move(bytes));
         if (!engine.AnalyseDocument())
             return false;
+        if (targets != nullptr)
+            TakeTargets(*targets, &settings.importColumns);
         if (dialog && !sDialogs->RunImportDialog(settings, engine))
             return false;
         const bool done = engine.Import();
         if (blob != nullptr)
             WriteSettings(settings, /*forImport=*/true, blob);
         return done;
+    }
+
+private:
+    static void TakeTargets(const std::vector<IE_Field>& targets, std::vector<IE_Field>* columns)
+    {
+        const IE_Field none;
+        for (size_t i = 0; i < columns->size(); ++i) {
+            const IE_Field& target = i < targets.size() ? targets[i] : none;
+            IE_Field& column = (*columns)[i];
+            column.table = target.table;
+            column.field = target.field;
+            column.variable = target.variable;
+        }
     }
 };
 
@@ -1214,6 +1313,7 @@ IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t 
         return outcome;
     }
     settings.documentPath = FullDocumentPath(name);
+    settings.exportColumns = UseCurrentForm(settings, /*forImport=*/false);
     IE engine(settings);
     if (engine.Export()) {
         outcome.ok = 1;
@@ -1235,8 +1335,10 @@ IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t 
         return outcome;
     }
     settings.documentPath = FullDocumentPath(name);
+    const std::vector<IE_Field> targets = UseCurrentForm(settings, /*forImport=*/true);
     // A document read by a command is delimited text.
-    if (ImportRun::Run(settings, /*recognise=*/false, nullptr)) {
+    if (ImportRun::Run(settings, /*recognise=*/false, nullptr, /*dialog=*/false,
+            settings.useForm != 0 ? &targets : nullptr)) {
         outcome.ok = 1;
         outcome.document = settings.documentPath;
     }

@@ -103,6 +103,11 @@ public:
     // chunk of a run, 200 after it.
     static int32_t BatchSize(bool firstPass);
 
+    // The values of the first records an export writes (at most rows), a
+    // text per export column, each record loaded (through the form, in a
+    // run through one); the table's current record is let go after.
+    std::vector<std::vector<std::string>> PreviewRecords(int32_t rows);
+
     // The document as the analysis read it (the dialog's preview).
     const ImportedDocument& Document() const { return fDocument; }
     // Fixed width: the document cut again by the import columns' widths,
@@ -113,6 +118,8 @@ public:
 private:
     void AdoptDocumentColumns();
     bool ExportTo(std::string* out);
+    // The export columns' texts of the table's current record.
+    std::vector<std::string> CurrentRecordValues() const;
     // Whether the columns' values of a chunk of records come in one request
     // (every column a plain field of the table, a format of texts).
     bool DirectTransfer() const;
@@ -161,6 +168,10 @@ private:
     std::function<bool(const std::vector<std::string>&)> fRowSink;
 };
 
+// The name a column gives its field in a table made for an import: its
+// own (at most 31 characters), else "Field" and the field's number.
+std::string NewTableFieldName(const std::string& name, int16_t number);
+
 // The format commands: the table's records, in the given format, to or from
 // the named document (a bare name is taken in the current folder).
 IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t format);
@@ -190,6 +201,10 @@ public:
     // saved; null when it cannot be opened. Closed by CloseRecordForm.
     virtual void* OpenRecordForm(int16_t table, int16_t position) = 0;
     virtual void CloseRecordForm(void* form) = 0;
+    // What the form at the position shows, in the form's order: for an
+    // export a column per field and variable it shows; for an import the
+    // targets (a field or a variable) the document's columns take in turn.
+    virtual std::vector<IE_Field> FormColumns(int16_t table, int16_t position, bool forImport) = 0;
 };
 class NullIE_DialogDelegate final : public IE_DialogDelegate {
 public:
@@ -197,6 +212,7 @@ public:
     bool RunExportDialog(IE_Settings&, IE&) override;
     void* OpenRecordForm(int16_t, int16_t) override { return nullptr; }
     void CloseRecordForm(void*) override {}
+    std::vector<IE_Field> FormColumns(int16_t, int16_t, bool) override { return {}; }
 };
 // The delegate must outlive its use; Reset returns to the null one.
 void SetIEDialogDelegate(IE_DialogDelegate& delegate);

@@ -113,6 +113,8 @@ uint8_t NewTableFieldType(int16_t type)
     case kFieldLongInteger:
     case kFieldTime:
     case kFieldInteger64:
+    case kFieldPicture:
+    case kFieldBlob:
         return uint8_t(type);
     default:
         return kFieldAlpha;
@@ -177,6 +179,13 @@ int16_t IE::CreateImportTable()
     return after > before ? after : int16_t(0);
 }
 
+std::string NewTableFieldName(const std::string& name, int16_t number)
+{
+    std::string fieldName = name.empty() ? kUnnamedFieldPrefix + std::to_string(number) : name;
+    fieldName.resize(std::min<size_t>(fieldName.size(), kFieldNameSize - 1));
+    return fieldName;
+}
+
 int16_t IE::AddImportField(int16_t table, int16_t* field, const std::string& name, int16_t type, int16_t width)
 {
     Handle definition = NewTableDefinition(table);
@@ -188,8 +197,7 @@ int16_t IE::AddImportField(int16_t table, int16_t* field, const std::string& nam
         return kIEErrNoNewTable;
     std::memset(*definition + at, 0, kFieldEntrySize);
     NewTableStore16(definition, kTableDefFieldCount, count);
-    std::string fieldName = name.empty() ? kUnnamedFieldPrefix + std::to_string(count) : name;
-    fieldName.resize(std::min<size_t>(fieldName.size(), kFieldNameSize - 1));
+    const std::string fieldName = NewTableFieldName(name, count);
     (*definition)[at] = char(fieldName.size());
     std::memcpy(*definition + at + 1, fieldName.data(), fieldName.size());
     const uint8_t fieldType = NewTableFieldType(type);

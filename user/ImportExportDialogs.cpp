@@ -17,6 +17,8 @@
 #include "language/runtime/HierList.h"
 
 #include "db/TableState.h"
+#include "db/FormRef.h"
+#include "language/commands/EntryCommands.h"
 
 #include "forms/runtime/VFormContext.h"
 
@@ -38,7 +40,10 @@
 #include "platform/native/NativeFont.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -176,6 +181,19 @@ int16_t SelectedKind(hier::HListRecord* list)
     return item != nullptr && item->kind > 0 ? item->kind : int16_t(0);
 }
 
+// Whether the user belongs to the access group of the form at the
+// position (a form without a group is everyone's).
+bool MayUseForm(int16_t table, int16_t position)
+{
+    const TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return true;
+    FormRef form;
+    form.SetTable(state->definition);
+    (void)form.SelectByIndex(position, nullptr);   // a new reference: its serial is nobody's
+    return MayUseTableForm(*state, form);
+}
+
 // The table's forms a user may choose (those not kept out of the lists),
 // one row each, the row's kind the form's position.
 void FillFormRows(hier::HListRecord* list, int16_t table)
@@ -189,7 +207,7 @@ void FillFormRows(hier::HListRecord* list, int16_t table)
     const VTableDef* definition = TableDefOf(table);
     const VFormList* forms = definition != nullptr ? definition->Forms() : nullptr;
     for (int16_t p = 1; forms != nullptr && p <= forms->CountForms(); ++p) {
-        if (forms->IsNotOffered(p))
+        if (forms->IsNotOffered(p) || !MayUseForm(table, p))
             continue;
         unsigned char name[32] = {};
         forms->FormName(p, name);
@@ -294,6 +312,21 @@ std::vector<IE_Field> ExportColumnsOfForm(int16_t table, int16_t position)
         columns.push_back(std::move(column));
     }
     return columns;
+}
+
+// The targets a form's objects give an import's columns, in the form's
+// order: a field of the table or a variable.
+std::vector<IE_Field> ImportTargetsOfForm(int16_t table, int16_t position)
+{
+    std::vector<IE_Field> targets;
+    for (FormTarget& target : FormTargets(table, position)) {
+        IE_Field column;
+        column.table = target.field > 0 ? table : int16_t(0);
+        column.field = target.field;
+        column.variable = std::move(target.variable);
+        targets.push_back(std::move(column));
+    }
+    return targets;
 }
 
 // An item hit of a dialog whose Cancel ends it and whose accept needs
@@ -647,6 +680,161 @@ int32_t StripMWidth()
     return font != nullptr && NativeFontGetMetrics(font, &metrics) && metrics.aveCharWidth > 0 ? metrics.aveCharWidth : 8;
 }
 
+// In fixed-width text each item of a strip holds a box of its width in
+// characters, under its title: 15 pixels wide below 10 characters, else 30.
+constexpr int32_t kWidthBoxHeight = 18;
+constexpr int32_t kWidthBoxRow = kWidthBoxHeight + 2;
+// The area events of the typing into a width box, and the answers to a key.
+constexpr int16_t kAreaKeyDown = 3;
+constexpr int16_t kAreaAutoKey = 5;
+constexpr int16_t kAreaDeselect = 22;
+constexpr int32_t kKeyNotTaken = 112;
+constexpr int32_t kKeyTaken = 0;
+
+// The width box of an item that starts at left in a strip whose top is top.
+Rect WidthBoxAt(int32_t left, int32_t top, int16_t characters)
+{
+    const int16_t boxTop = int16_t(top + kStripHeight + 1);
+    return Rect{boxTop, int16_t(left + 2), int16_t(boxTop + kWidthBoxHeight),
+        int16_t(left + 2 + (characters < 10 ? 15 : 30))};
+}
+
+bool Inside(const Rect& r, int16_t h, int16_t v)
+{
+    return h >= r.left && h < r.right && v >= r.top && v < r.bottom;
+}
+
+// The typing into one of a strip's width boxes: a press in a box starts it,
+// the digits typed replace the width shown, Return, Enter or Tab (or a
+// press elsewhere, or the strip losing the keys) take them, Escape forgets
+// them.
+class WidthBoxTyping {
+public:
+    enum class Typed { kChanged, kTake, kNotTaken };
+    bool Typing(size_t columns) const { return fColumn < columns; }
+    size_t Column() const { return fColumn; }
+    void Start(size_t column)
+    {
+        fColumn = column;
+        fTyped.clear();
+    }
+    Typed Key(uint8_t character)
+    {
+        constexpr uint8_t kBackspace = 8;
+        constexpr uint8_t kTab = 9;
+        constexpr uint8_t kReturn = 13;
+        constexpr uint8_t kEnter = 3;
+        constexpr uint8_t kEscape = 27;
+        constexpr size_t kMostDigits = 4;
+        if (fColumn == kNone)
+            return Typed::kNotTaken;
+        if (character >= '0' && character <= '9') {
+            if (fTyped.size() < kMostDigits)
+                fTyped += char(character);
+        } else if (character == kBackspace) {
+            if (!fTyped.empty())
+                fTyped.pop_back();
+        } else if (character == kReturn || character == kEnter || character == kTab) {
+            return Typed::kTake;
+        } else if (character == kEscape) {
+            Start(kNone);
+        }
+        // Other keys do nothing in a box of digits.
+        return Typed::kChanged;
+    }
+    // The width typed into the box of *column; false when nothing was
+    // typed. The box is no longer typed in.
+    bool Take(size_t* column, int16_t* width)
+    {
+        *column = fColumn;
+        const bool typed = !fTyped.empty();
+        if (typed)
+            *width = int16_t(std::stoi(fTyped));
+        Start(kNone);
+        return typed;
+    }
+    // What the box of the column shows.
+    std::string Shown(size_t column, int16_t width) const { return column == fColumn ? fTyped : std::to_string(width); }
+    // The box of the column drawn, the one typed in marked.
+    void Draw(NativeDCRef dc, const Rect& box, size_t column, int16_t width) const
+    {
+        FillBox(dc, box.left, box.top, box.right, box.bottom, column == fColumn ? kSelected : kWhite);
+        FrameBox(dc, box.left, box.top, box.right, box.bottom);
+        DrawTextAt(dc, box.left + 2, box.top + 2, Shown(column, width));
+    }
+
+private:
+    static constexpr size_t kNone = size_t(-1);
+    size_t fColumn = kNone;
+    std::string fTyped;
+};
+
+// The field types a column of a table to make can take, in the order of
+// the type menu (list 1101 without its tenth item).
+struct NewFieldType {
+    int16_t item;
+    int16_t type;
+    const char* text;
+};
+constexpr NewFieldType kNewFieldTypes[] = {{1, kColumnAlpha, "Alpha"}, {2, kColumnText, "Text"},
+    {3, kColumnReal, "Real"}, {4, kColumnInteger, "Integer"}, {5, kColumnLongint, "Long integer"},
+    {6, kColumnDate, "Date"}, {7, kColumnTime, "Time"}, {8, kColumnBoolean, "Boolean"},
+    {9, kColumnPicture, "Picture"}, {11, kColumnBlob, "BLOB"}};
+constexpr int16_t kTypeMenuId = 430;
+constexpr int16_t kTypeNamesList = 1101;
+
+// The name of a column's type in the menu; a type it does not offer makes
+// an alphanumeric field.
+std::string NewFieldTypeName(int16_t type)
+{
+    for (const NewFieldType& entry : kNewFieldTypes)
+        if (entry.type == type)
+            return StringListText(kTypeNamesList, entry.item, entry.text);
+    return StringListText(kTypeNamesList, kNewFieldTypes[0].item, kNewFieldTypes[0].text);
+}
+
+// The fields of a table to make, as the list shows them: the table (row
+// 1), then a row per column, its field's name and type.
+void FillNewTableRows(hier::HListRecord* list, const IE_Settings& settings)
+{
+    hier::HListClear(list);
+    auto append = [list](const std::string& text, int16_t kind) {
+        unsigned char pascal[64] = {};
+        pascal[0] = uint8_t(std::min<size_t>(text.size(), 63));
+        std::memcpy(pascal + 1, text.data(), pascal[0]);
+        (void)hier::HListAppendItem(list, pascal, kind, 0, 0, 0, 0, 0, &list->firstItem,
+            &list->lastItem);   // a list short of memory shows fewer rows
+    };
+    append(settings.newTableName.empty() ? std::string("New table") : settings.newTableName, 0);
+    for (size_t c = 0; c < settings.importColumns.size(); ++c) {
+        const IE_Field& column = settings.importColumns[c];
+        append(NewTableFieldName(column.name, int16_t(c + 1)) + " (" + NewFieldTypeName(column.type) + ")", 0);
+    }
+    hier::HListRebuildVisible(list);
+}
+
+// The type menu popped up with its first item at (top, left) of the
+// screen, the column's type checked; the type chosen, or -1 for none.
+int16_t PopUpTypeMenu(int16_t type, int16_t top, int16_t left)
+{
+    MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
+    if (menu == nullptr)
+        return -1;
+    for (const NewFieldType& entry : kNewFieldTypes) {
+        const std::string text = StringListText(kTypeNamesList, entry.item, entry.text).substr(0, 80);
+        unsigned char item[82] = {};
+        item[0] = uint8_t(text.size());
+        std::copy(text.begin(), text.end(), item + 1);
+        (void)TbAppendMenuItemRecord(menu, item, 0, 0, entry.type == type ? kTbCheckMark : 0, 0);   // short memory: fewer items
+    }
+    const int32_t chosen = TbPopUpMenuSelect(menu, top, left, 1);
+    TbDisposeMenu(menu);
+    const auto item = int16_t(chosen & 0xFFFF);
+    if (chosen == 0 || item < 1 || item > int16_t(std::size(kNewFieldTypes)))
+        return -1;
+    return kNewFieldTypes[item - 1].type;
+}
+
 // --- the import dialog ---
 
 class AImportDialog;
@@ -670,6 +858,11 @@ public:
 
     void Draw(DialogAreaRecord* area);
     void Press(DialogAreaRecord* area, int16_t h, int16_t v);
+    // A key typed while the strip has the keys: into the width box being
+    // typed in, if any. The answer kKeyNotTaken leaves it to the dialog.
+    int32_t Key(uint8_t character);
+    // The strip loses the keys: a width being typed is taken.
+    void KeysGone() { TakeTypedWidth(); }
 
 protected:
     // The items and the preview drawn; false when there is no drawing.
@@ -681,8 +874,7 @@ protected:
         // The document's short name: its folder does not fit.
         SetDialogText(Record(), "v_FileName", FileNameOf(fSettings.documentPath));
         SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
-        FillFieldRows(&fFields, fSettings.table);
-        SetDialogListVariable(Record(), "l_Fields", fFields);
+        ShowFieldList();
         ShowRecordCount();
         fOptions.Show(Record(), fSettings);
         SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
@@ -734,12 +926,14 @@ private:
     // form's order; columns beyond its objects take none.
     void TargetsFromForm()
     {
-        const std::vector<FormTarget> targets = FormTargets(fSettings.table, fSettings.formPosition);
+        const std::vector<IE_Field> targets = ImportTargetsOfForm(fSettings.table, fSettings.formPosition);
+        const IE_Field none;
         for (size_t i = 0; i < fSettings.importColumns.size(); ++i) {
+            const IE_Field& target = i < targets.size() ? targets[i] : none;
             IE_Field& column = fSettings.importColumns[i];
-            column.table = i < targets.size() && targets[i].field > 0 ? fSettings.table : int16_t(0);
-            column.field = i < targets.size() ? targets[i].field : int16_t(0);
-            column.variable = i < targets.size() ? targets[i].variable : std::string();
+            column.table = target.table;
+            column.field = target.field;
+            column.variable = target.variable;
         }
         fSettings.columnsStored = true;
         fCurrent = 0;
@@ -815,6 +1009,8 @@ private:
     {
         (void)fEngine.RecutFixedWidth();   // reported when the lines no longer cut
         fCurrent = std::min(fCurrent, fSettings.importColumns.empty() ? size_t(0) : fSettings.importColumns.size() - 1);
+        if (fSettings.createTable != 0)
+            ShowFieldList();
         ShowRecordCount();
         UpdateOkButton();
         ReportColumns();
@@ -902,6 +1098,43 @@ private:
     void DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH);
     // Each item's place and width, for whoever follows the dialog.
     void ReportColumns();
+    // The table's fields, or, for a table to make, the fields its columns
+    // make with their types.
+    void ShowFieldList()
+    {
+        FillFieldRows(&fFields, fSettings.table);
+        if (fSettings.createTable != 0) {
+            FillNewTableRows(&fFields, fSettings);
+            std::string said = "import new table fields:";
+            for (size_t c = 0; c < fSettings.importColumns.size(); ++c)
+                said += std::string(c == 0 ? " " : "; ") + NewTableFieldName(fSettings.importColumns[c].name, int16_t(c + 1))
+                    + " (" + NewFieldTypeName(fSettings.importColumns[c].type) + ")";
+            if (said != fFieldsSaid)
+                ReportOutputLine(said);
+            fFieldsSaid = said;
+        }
+        SetDialogListVariable(Record(), "l_Fields", fFields);
+    }
+    // The items' height: the title, and in fixed-width text the width box.
+    int32_t ItemHeight() const { return kStripHeight + (Fixed() ? kWidthBoxRow : 0); }
+    Rect WidthBox(size_t column, int32_t left) const
+    {
+        return WidthBoxAt(left, fBounds.top, fSettings.importColumns[column].width);
+    }
+    // The width typed into a column's box: 0 takes the column away (its
+    // width to the next, or to the one before the last); another width
+    // moves the boundary with the next column, or splits the last one, the
+    // new column taking the rest; a width as wide as the two (or as the
+    // last) beeps and changes nothing.
+    void TakeTypedWidth();
+    // The column's types, as the fields of a table to make take them.
+    void ReportColumnTypes()
+    {
+        std::string line = "import column types:";
+        for (const IE_Field& column : fSettings.importColumns)
+            line += " " + std::to_string(column.type);
+        ReportOutputLine(line);
+    }
 
     IE_Settings& fSettings;
     IE& fEngine;
@@ -914,6 +1147,9 @@ private:
     Rect fBounds{};
     int32_t fMWidth = 0;
     bool fReportAfterDrawing = true;
+    WidthBoxTyping fBox;
+    // The fields of the table to make, as last said.
+    std::string fFieldsSaid;
 };
 
 void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
@@ -924,6 +1160,10 @@ void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
         sShownImport->Draw(area);
     else if (event->what == kAreaPress)
         sShownImport->Press(area, event->whereH, event->whereV);
+    else if (event->what == kAreaKeyDown || event->what == kAreaAutoKey)
+        event->message = sShownImport->Key(uint8_t(event->message & 0xFF));
+    else if (event->what == kAreaDeselect)
+        sShownImport->KeysGone();
 }
 
 int32_t AImportDialog::MWidth()
@@ -936,6 +1176,9 @@ int32_t AImportDialog::MWidth()
 std::string AImportDialog::ItemLabel(size_t column) const
 {
     const IE_Field& c = fSettings.importColumns[column];
+    // Into a table to make, each column makes a field of its own.
+    if (fSettings.createTable != 0)
+        return NewTableFieldName(c.name, int16_t(column + 1));
     if (c.HasFieldTarget())
         return FieldReferenceText(c.table, c.field);
     if (!c.variable.empty())
@@ -963,25 +1206,74 @@ bool AImportDialog::DrawStrip(DialogAreaRecord* area)
     const Rect& b = area->bounds;
     const ImportedDocument& document = fEngine.Document();
     int32_t left = b.left;
+    const int32_t height = ItemHeight();
     for (size_t c = 0; c < fSettings.importColumns.size(); ++c) {
         const int32_t width = ItemWidth(c);
         if (c == fCurrent)
-            FillBox(dc, left, b.top, left + width, b.top + kStripHeight, kSelected);
-        FrameBox(dc, left, b.top, left + width, b.top + kStripHeight);
-        const std::string label = ItemLabel(c) + (Fixed() ? " " + std::to_string(fSettings.importColumns[c].width) : "");
+            FillBox(dc, left, b.top, left + width, b.top + height, kSelected);
+        FrameBox(dc, left, b.top, left + width, b.top + height);
+        const std::string label = ItemLabel(c);
         (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
         DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
+        if (Fixed() && width > 0)
+            fBox.Draw(dc, WidthBox(c, left), c, fSettings.importColumns[c].width);
         // The preview: each record's value of the column, under its item.
         for (size_t row = 0; row < document.rows.size() && row < size_t(kPreviewLines); ++row) {
-            const int32_t top = b.top + kStripHeight + 4 + int32_t(row) * kPreviewLine;
+            const int32_t top = b.top + height + 4 + int32_t(row) * kPreviewLine;
             if (c < document.rows[row].size())
                 DrawTextAt(dc, left + 4,  top,
                     document.rows[row][c].substr(0, size_t(std::max<int32_t>(0, (width - kStripItemPadding) / MWidth()))));
         }
-        FillBox(dc, left + width - 1, b.top + kStripHeight, left + width, b.bottom, kGrey);
+        FillBox(dc, left + width - 1, b.top + height, left + width, b.bottom, kGrey);
         left += width;
     }
     return true;
+}
+
+int32_t AImportDialog::Key(uint8_t character)
+{
+    if (!fBox.Typing(fSettings.importColumns.size()))
+        return kKeyNotTaken;
+    if (fBox.Key(character) == WidthBoxTyping::Typed::kTake)
+        TakeTypedWidth();
+    RedrawDialog(Record());
+    return kKeyTaken;
+}
+
+void AImportDialog::TakeTypedWidth()
+{
+    std::vector<IE_Field>& columns = fSettings.importColumns;
+    if (!fBox.Typing(columns.size()))
+        return;
+    size_t c = 0;
+    int16_t n = 0;
+    if (!fBox.Take(&c, &n) || !Fixed()) {
+        RedrawDialog(Record());
+        return;
+    }
+    const int16_t w = columns[c].width;
+    const bool last = c + 1 == columns.size();
+    const int16_t r = last ? int16_t(0) : columns[c + 1].width;
+    if (n == 0 && columns.size() > 1) {
+        // The column goes; its neighbour takes its characters.
+        IE_Field& neighbour = last ? columns[c - 1] : columns[c + 1];
+        neighbour.width = int16_t(neighbour.width + w);
+        columns[c].width = 0;
+    } else if (n == 0 || n >= w + r) {
+        TbSysBeep(5);   // the box shows the width again
+    } else if (!last) {
+        columns[c].width = n;
+        columns[c + 1].width = int16_t(w + r - n);
+    } else {
+        columns[c].width = n;
+        IE_Field added;
+        added.type = kColumnAlpha;
+        added.width = int16_t(w - n);
+        columns.push_back(added);
+    }
+    fCurrent = std::min(fCurrent, columns.size() - 1);
+    Recut();
+    RedrawDialog(Record());
 }
 
 void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
@@ -989,8 +1281,14 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
     fBounds = area->bounds;
     const Rect& b = area->bounds;
     int32_t left = b.left;
+    TakeTypedWidth();
     for (size_t c = 0; c < fSettings.importColumns.size(); ++c) {
         const int32_t right = left + ItemWidth(c);
+        if (Fixed() && right > left && Inside(WidthBox(c, left), h, v)) {
+            fBox.Start(c);
+            RedrawDialog(Record());
+            return;
+        }
         if (Fixed() && v < b.top + kStripHeight && c + 1 < fSettings.importColumns.size()
             && std::abs(h - right) <= kBoundarySlop) {
             DragBoundary(area, c, h);
@@ -999,6 +1297,19 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
         if (h >= left && h < right) {
             fCurrent = c;
             RedrawDialog(Record());
+            // Into a table to make, the item's menu gives its column's
+            // field the type chosen.
+            if (fSettings.createTable != 0) {
+                const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
+                const int16_t type = PopUpTypeMenu(fSettings.importColumns[c].type, int16_t(content.top + b.top),
+                    int16_t(content.left + left));
+                if (type >= 0) {
+                    fSettings.importColumns[c].type = type;
+                    ShowFieldList();
+                    ReportColumnTypes();
+                }
+                RedrawDialog(Record());
+            }
             return;
         }
         left = right;
@@ -1126,6 +1437,8 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
     int32_t result = 0;
     if (!OwnItemHit(name, cancelled, finished, &object, &result))
         return result;
+    if (object != "ImportView")
+        TakeTypedWidth();   // another object chosen: the width typed is taken
     if (object == "ck_Create") {
         // A table to make takes its columns by field.
         if (ByForm())
@@ -1133,6 +1446,7 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         fSettings.createTable = GetDialogNumber(Record(), "ck_Create") != 0 ? 1 : 0;
         ShowNewTable();
         ShowColumnsMode();
+        ShowFieldList();
     }
     if (object == "ck_Advanced") {
         fSettings.advanced = GetDialogNumber(Record(), "ck_Advanced") != 0 ? 1 : 0;
@@ -1159,7 +1473,8 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         fOptions.Show(Record(), fSettings);
     }
     if (object == "l_Fields") {
-        if (const int16_t field = SelectedKind(&fFields); field > 0 && !ByForm())
+        // A table to make lists the fields its columns make: nothing to give.
+        if (const int16_t field = SelectedKind(&fFields); field > 0 && !ByForm() && fSettings.createTable == 0)
             AssignListField(field);
     } else if (object == "t_Mode") {
         ColumnsModeChosen(GetDialogNumber(Record(), "t_Mode") == 2);
@@ -1178,6 +1493,8 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
     } else if (object == "b_Load") {
         LoadSettingsFile();
     }
+    if (fSettings.createTable != 0 && object != "ck_Create")
+        ShowFieldList();   // the columns, or the table's name, may have changed
     UpdateOkButton();
     RedrawDialog(Record());
     return 1;
@@ -1203,6 +1520,7 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
 constexpr int32_t kExportItemWidth = 100;
 constexpr int32_t kNarrowestItem = 25;
 
+
 class AExportDialog final : public ADialKQ {
 public:
     AExportDialog(IE_Settings& settings, IE& engine)
@@ -1219,6 +1537,11 @@ public:
 
     void Draw(DialogAreaRecord* area);
     void Press(DialogAreaRecord* area, int16_t h, int16_t v);
+    // A key typed while the strip has the keys: into the width box being
+    // typed in, if any. The answer kKeyNotTaken leaves it to the dialog.
+    int32_t Key(uint8_t character);
+    // The strip loses the keys: a width being typed is taken.
+    void KeysGone() { TakeTypedWidth(); }
 
 protected:
     void BeforeOpen() override
@@ -1248,6 +1571,7 @@ protected:
         ShowColumnsMode();
         BuildOptionTabs(Record(), fSettings, "export");
         UpdateOkButton();
+        RefreshPreview();
     }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
     {
@@ -1258,6 +1582,8 @@ protected:
             *finished = true;
             return 0;
         }
+        if (object != "ExportView")
+            TakeTypedWidth();   // another object chosen: the width typed is taken
         ReadOptions();
         if (*finished) {
             // OK takes the document typed; without one the dialog stays.
@@ -1308,6 +1634,7 @@ protected:
         }
         ShowOptions();
         UpdateOkButton();
+        RefreshPreview();
         RedrawDialog(Record());
         return 1;
     }
@@ -1374,6 +1701,39 @@ private:
     void ReportStrip();
     // The items drawn; false when there is no drawing.
     bool DrawStrip(DialogAreaRecord* area);
+    // The items' height: the title, and in fixed-width text the width box.
+    int32_t ItemHeight() const { return kStripHeight + (Fixed() ? kWidthBoxRow : 0); }
+    // The width box of the column whose item starts at left.
+    Rect WidthBox(size_t column, int32_t left) const
+    {
+        return WidthBoxAt(left, fBounds.top, fSettings.exportColumns[column].width);
+    }
+    // The width typed into a box becomes its column's (nothing typed keeps
+    // it); the box is no longer typed in.
+    void TakeTypedWidth();
+    // The first records' values under the items, read again (the columns,
+    // the format or the records may have changed), and said.
+    void RefreshPreview()
+    {
+        fPreview = fEngine.PreviewRecords(kPreviewLines);
+        std::string said = "export preview of " + std::to_string(fPreview.size()) + " records";
+        if (!fPreview.empty()) {
+            said += ", the first:";
+            for (const std::string& value : fPreview.front())
+                said += " " + value;
+        }
+        ReportOutputLine(said);
+    }
+    // A column's value as its item shows it: in fixed-width text as many
+    // characters as its width.
+    std::string Shown(size_t column, const std::string& value)
+    {
+        const int32_t width = ItemWidth(column);
+        size_t characters = size_t(std::max<int32_t>(0, (width - kStripItemPadding) / MWidth()));
+        if (Fixed())
+            characters = std::min(characters, size_t(std::max<int16_t>(0, fSettings.exportColumns[column].width)));
+        return value.substr(0, characters);
+    }
 
     // The columns listed again, and said for whoever follows the dialog.
     void ColumnsShown()
@@ -1489,6 +1849,9 @@ private:
     Rect fBounds{};
     int32_t fMWidth = 0;
     bool fReportStrip = true;
+    // The first records' values, a row per record.
+    std::vector<std::vector<std::string>> fPreview;
+    WidthBoxTyping fBox;
 };
 
 void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
@@ -1499,6 +1862,10 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
         sShownExport->Draw(area);
     else if (event->what == kAreaPress)
         sShownExport->Press(area, event->whereH, event->whereV);
+    else if (event->what == kAreaKeyDown || event->what == kAreaAutoKey)
+        event->message = sShownExport->Key(uint8_t(event->message & 0xFF));
+    else if (event->what == kAreaDeselect)
+        sShownExport->KeysGone();
 }
 
 void AExportDialog::Draw(DialogAreaRecord* area)
@@ -1520,12 +1887,13 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
         return false;
     const Rect& b = area->bounds;
     int32_t left = b.left;
+    const int32_t height = ItemHeight();
     for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
         const IE_Field& column = fSettings.exportColumns[c];
         const int32_t width = ItemWidth(c);
         if (c == fCurrent)
-            FillBox(dc, left, b.top, left + width, b.top + kStripHeight, kSelected);
-        FrameBox(dc, left, b.top, left + width, b.top + kStripHeight);
+            FillBox(dc, left, b.top, left + width, b.top + height, kSelected);
+        FrameBox(dc, left, b.top, left + width, b.top + height);
         // A field of the table by its name, one of another table with the
         // table's.
         std::string label = column.variable;
@@ -1537,13 +1905,40 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
             definition->FieldName(column.field, name);
             label = PascalText(name);
         }
-        if (Fixed())
-            label += " " + std::to_string(column.width);
         DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
-        FillBox(dc, left + width - 1, b.top + kStripHeight, left + width, b.bottom, kGrey);
+        if (Fixed())
+            fBox.Draw(dc, WidthBox(c, left), c, column.width);
+        // The preview: each record's value of the column, under its item.
+        for (size_t row = 0; row < fPreview.size() && row < size_t(kPreviewLines); ++row)
+            if (c < fPreview[row].size())
+                DrawTextAt(dc, left + 4, b.top + height + 4 + int32_t(row) * kPreviewLine, Shown(c, fPreview[row][c]));
+        FillBox(dc, left + width - 1, b.top + height, left + width, b.bottom, kGrey);
         left += width;
     }
     return true;
+}
+
+int32_t AExportDialog::Key(uint8_t character)
+{
+    if (!fBox.Typing(fSettings.exportColumns.size()))
+        return kKeyNotTaken;
+    if (fBox.Key(character) == WidthBoxTyping::Typed::kTake)
+        TakeTypedWidth();
+    RedrawDialog(Record());
+    return kKeyTaken;
+}
+
+void AExportDialog::TakeTypedWidth()
+{
+    if (!fBox.Typing(fSettings.exportColumns.size()))
+        return;
+    size_t column = 0;
+    int16_t width = 0;
+    if (fBox.Take(&column, &width)) {
+        fSettings.exportColumns[column].width = std::max<int16_t>(width, 1);
+        ReportStrip();
+    }
+    RedrawDialog(Record());
 }
 
 void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
@@ -1551,8 +1946,14 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
     fBounds = area->bounds;
     const Rect& b = area->bounds;
     int32_t left = b.left;
+    TakeTypedWidth();
     for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
         const int32_t right = left + ItemWidth(c);
+        if (Fixed() && Inside(WidthBox(c, left), h, v)) {
+            fBox.Start(c);
+            RedrawDialog(Record());
+            return;
+        }
         if (v < b.top + kStripHeight && std::abs(h - right) <= kBoundarySlop) {
             DragEdge(area, c, h);
             return;
@@ -1725,6 +2126,11 @@ private:
     size_t fCurrent = 0;
 };
 } // namespace
+
+std::vector<IE_Field> FormColumnsOfForm(int16_t table, int16_t position, bool forImport)
+{
+    return forImport ? ImportTargetsOfForm(table, position) : ExportColumnsOfForm(table, position);
+}
 
 bool SplitColumnWidth(int16_t width, SplitWidths* out)
 {

@@ -17,7 +17,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+struct IE_Field;
 struct IE_Settings;
 class IE;
 struct ODBCDialogRun;
@@ -33,6 +35,9 @@ bool RunExportDialog(IE_Settings& settings, IE& engine);
 // The dialog of a transfer through a data source: the remote table's
 // columns paired with the table's fields. True when the user accepted.
 bool RunODBCTransferDialog(ODBCDialogRun& run);
+// What the form at the position of the table's list shows, in the form's
+// order: the export's columns, or the targets of an import's columns.
+std::vector<IE_Field> FormColumnsOfForm(int16_t table, int16_t position, bool forImport);
 
 // The geometry of the import strip, in characters of the preview font:
 // an item of a fixed-width column is (width x 'm' width + 8) pixels wide.

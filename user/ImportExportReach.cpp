@@ -69,6 +69,10 @@ public:
         return context;
     }
     void CloseRecordForm(void* form) override { delete static_cast<VFormContext*>(form); }
+    std::vector<IE_Field> FormColumns(int16_t table, int16_t position, bool forImport) override
+    {
+        return FormColumnsOfForm(table, position, forImport);
+    }
 };
 
 ProgramImportExportDialogs sDialogs;

@@ -12,12 +12,15 @@
 // Form tabs take a form's objects as the columns, the records saved or
 // loaded through the form; the records imported replace the selection or
 // are only read; a fixed-width export takes the widths its strip's edges
-// were dragged to.
+// were dragged to and its width boxes were typed into, its strip showing
+// the first records; a table to make takes the field types chosen in its
+// items' type menus.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +143,10 @@ Strip ParseStrip(const std::string& line)
     return strip;
 }
 
+// A fixed-width import: the document's one column split, its boundary
+// dragged to three characters, the last column's width typed into its box
+// (the rest becomes a column of its own, not imported), the items given
+// their fields by clicks.
 TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheFieldsTyped)
 {
     const std::string document = fFolder + "/cities.txt";
@@ -174,6 +181,18 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
             }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
                 const Strip strip = ParseStrip(line);
+                if (strip.widths != std::vector<int32_t>{3, 10})
+                    return kqtest::kEscapeKey;
+                // The last column's width box: 8 typed, the 2 characters
+                // left over a column of their own.
+                const int32_t box = strip.left + strip.pixels[0] + 8;
+                return kqtest::PointerLine("click", w.h + box, w.v + strip.top + 22 + 10) + kqtest::kIdle
+                    + kqtest::TypedKeys("8") + kqtest::kReturnKey;
+            }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                const Strip strip = ParseStrip(line);
+                if (strip.widths != std::vector<int32_t>{3, 8, 2})
+                    return kqtest::kEscapeKey;
                 const int32_t v = strip.top + 10;
                 // The first item current, then Number and Name in turn.
                 return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + v) + kqtest::kIdle
@@ -383,6 +402,9 @@ TEST_F(ImportExportDialogsTest, TheTextOptionsSetInTheDialogShapeTheExport)
     EXPECT_EQ(lines.back(), "\x1a");
 }
 
+// A document read by the delimiter and first line typed into the options
+// makes a new table, the number's field typed long integer in its item's
+// type menu; a name another table has is refused.
 TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedForIt)
 {
     const std::string document = fFolder + "/semicolons.txt";
@@ -402,11 +424,24 @@ TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedF
              return typeInto(w, 860, 77, "59") + typeInto(w, 860, 205, "3") + Click(w, 695, 172);
          }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
-                 if (ParseStrip(line).pixels.size() != 2)
+                 const Strip strip = ParseStrip(line);
+                 if (strip.pixels.size() != 2)
+                     return kqtest::kEscapeKey;
+                 // A table to make: the first item's type menu (its first
+                 // entry under the press) gives the number's field the
+                 // fifth type, long integer.
+                 const int32_t h = w.h + strip.left + 10;
+                 const int32_t v = w.v + strip.top;
+                 return Click(w, 705, 335) + kqtest::kIdle + kqtest::PointerLine("press", h, v + 8) + kqtest::kIdle
+                     + kqtest::PointerLine("move", h + 10, v + 2 * 16 + 8)
+                     + kqtest::PointerLine("move", h + 10, v + 4 * 16 + 8)
+                     + kqtest::PointerLine("release", h + 10, v + 4 * 16 + 8);
+             }},
+            {"kqclient: import column types: ", [&](const DialogWindow& w, const std::string& line) {
+                 if (line != "kqclient: import column types: 9 0")
                      return kqtest::kEscapeKey;
                  // A new table named as another is refused; Towns is made.
-                 return Click(w, 705, 335) + kqtest::kIdle + typeInto(w, 860, 335, "Cities")
-                     + Click(w, kImportOkH, kImportButtonsV);
+                 return typeInto(w, 860, 335, "Cities") + Click(w, kImportOkH, kImportButtonsV);
              }},
             {"kqclient: dialog shown: attention ", [&](const DialogWindow& w, const std::string&) {
                  return kqtest::kReturnKey + kqtest::kIdle + typeInto(w, 860, 335, "Towns")
@@ -415,8 +450,11 @@ TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedF
         "Designer");
     EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
         << output;
+    // The field list shows the fields the columns make, with their types.
+    EXPECT_NE(output.find("kqclient: import new table fields: Number (Long integer); Name (Alpha)\n"), std::string::npos)
+        << output;
     EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Towns\" ORDER BY \"Name\""),
-        (std::vector<std::string>{"922.0|Hillview", "921.0|Lakeside"}))
+        (std::vector<std::string>{"922|Hillview", "921|Lakeside"}))
         << output;
     EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" > 920").empty()) << output;
 }
@@ -502,12 +540,16 @@ TEST_F(ImportExportDialogsTest, TheExportsFormTabTakesTheFormsObjectsAndLoadsEac
 }
 
 // A fixed-width export whose first column's edge is dragged in the strip
-// to five characters: each line holds the number in its five characters,
-// then the name in its forty.
+// to five characters and whose second column's width box is typed into
+// (30, the Return taken by the box, not the dialog): each line holds the
+// number in its five characters, then the name in its thirty. The strip
+// previews the first records' values under the items.
 TEST_F(ImportExportDialogsTest, AFixedWidthExportTakesTheWidthItsColumnsEdgeWasDraggedTo)
 {
     const std::string document = fFolder + "/cities-fixed.txt";
     const std::string strip = "kqclient: export columns at ";
+    // The width boxes lie under the items' titles.
+    constexpr int32_t kBoxTop = 22 + 1;
     const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
         {{"kqclient: dialog shown: Export at ",
              [](const DialogWindow& w, const std::string&) {
@@ -527,20 +569,33 @@ TEST_F(ImportExportDialogsTest, AFixedWidthExportTakesTheWidthItsColumnsEdgeWasD
                      + kqtest::PointerLine("release", w.h + target, w.v + v);
              }},
             {strip, [](const DialogWindow& w, const std::string& line) {
-                 return ParseStrip(line).widths == std::vector<int32_t>{5, 40} ? Click(w, kExportOkH, kExportOkV)
+                 const Strip columns = ParseStrip(line);
+                 if (columns.widths != std::vector<int32_t>{5, 40})
+                     return kqtest::kEscapeKey;
+                 const int32_t box = columns.left + columns.pixels[0] + 2 + 8;
+                 return Click(w, box, columns.top + kBoxTop + 9) + kqtest::kIdle + kqtest::TypedKeys("30")
+                     + kqtest::kReturnKey;
+             }},
+            {strip, [](const DialogWindow& w, const std::string& line) {
+                 return ParseStrip(line).widths == std::vector<int32_t>{5, 30} ? Click(w, kExportOkH, kExportOkV)
                                                                               : kqtest::kEscapeKey;
              }}});
     ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
     const std::vector<std::string> lines = DocumentLines(document);
     const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" ORDER BY kq_record");
     ASSERT_EQ(lines.size(), stored.size()) << output;
+    ASSERT_FALSE(stored.empty());
+    const std::string first = stored[0];
+    const std::string preview = "kqclient: export preview of " + std::to_string(std::min<size_t>(stored.size(), 10))
+        + " records, the first: " + first.substr(0, first.find('|')) + " " + first.substr(first.find('|') + 1) + "\n";
+    EXPECT_NE(output.find(preview), std::string::npos) << preview << output;
     auto trimmed = [](std::string text) {
         text.erase(0, text.find_first_not_of(' '));
         text.erase(text.find_last_not_of(' ') + 1);
         return text;
     };
     for (size_t i = 0; i < stored.size(); ++i) {
-        ASSERT_EQ(lines[i].size(), 45u) << lines[i];
+        ASSERT_EQ(lines[i].size(), 35u) << lines[i];
         EXPECT_EQ(trimmed(lines[i].substr(0, 5)) + "|" + trimmed(lines[i].substr(5)), stored[i]) << lines[i];
     }
 }

@@ -9,7 +9,8 @@
 // refusals:
 // a value too wide for its column (no document is left), a format this
 // program does not write, a document not in the format asked for, a
-// damaged settings BLOB and the dialog.
+// damaged settings BLOB and the dialog. In a process of its own, the format
+// commands go through the input and output forms it chose.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "importexport/IE_Settings.h"
@@ -89,6 +90,12 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEBad = 0 -10704",
         // The import dialog opens and, nobody answering it, imports nothing.
         "variable vIEDialog = 0 0",
+        // The format commands through the forms a process chose: the
+        // form's columns go out, the load event setting the note; the
+        // document's columns come in to the form's objects, the save
+        // event adding the note to the capitals.
+        "variable vIEOutForm = 1 Rome\t20\t<Rome>|",
+        "variable vIEInForm = 1 1 93 LIMA?",
     };
     ExpectOutputOnEveryRun(expected);
 }
