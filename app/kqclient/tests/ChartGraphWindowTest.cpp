@@ -7,7 +7,8 @@
 // the bars stand a customer each, their heights on one linear scale of what
 // SQLite sums for each customer over the server's store within a pixel and
 // a half, and the legend's swatch stands beside them. The language's Chart
-// table draws the orders' selection in a graph window the same way.
+// table draws the orders' selection in a graph window the same way. The
+// quit that follows closes the graph window at once.
 #include "app/kqclient/tests/ChartBars.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -172,6 +173,9 @@ protected:
         FinishScripted(&client, &output);
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        // The quit closed the graph window, which belongs to the session's
+        // first process, instead of waiting for it until it gave up.
+        EXPECT_EQ(output.find("external windows left open"), std::string::npos) << output;
         return output;
     }
 };
