@@ -3,6 +3,7 @@
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartCreation.h"
@@ -72,7 +73,9 @@ void AreaEvent(ChartArea& area, uint8_t* event)
     case kAreaEventUpdate: DrawAreaPage(area); break;
     case kAreaEventQuery: Answer(event, kAreaAnswerQuery); break;
     case kAreaEventMouseDown:
-        SelectAt(area, { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) });
+        // An area that does not take input leaves its clicks to the form.
+        if (AreaDisplayFlag(area, kDisplayAcceptsInput))
+            SelectAt(area, { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) });
         break;
     case 3:
     case 5: Answer(event, kAreaAnswerKeyUnused); break;   // keys edit nothing yet
