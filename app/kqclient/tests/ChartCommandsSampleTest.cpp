@@ -76,8 +76,12 @@ TEST_F(ChartCommandsSampleTest, TheCommandsAnswerThroughTheirHandlers)
         // The scroll bars shown, then hidden; a single scroll bar is not
         // set alone (62); the rulers toggled on; an unknown option (62,
         // -32000); the area's modes; a new document without the objects
-        // and with its parts shown again; no area 999 (1).
-        "alert: view 1 0 0 62 11 -32000 62; modes 0; new 0 0 1 1"});
+        // and with its parts shown again; no area 999 (1). The language's
+        // Fill chart area: a pie (language type 7) of the names and values
+        // arrays, its legend naming the first category; then a column
+        // chart of two variables, one series named after the first, its
+        // scale over the values; each fill leaves the area one chart.
+        "alert: view 1 0 0 62 11 -32000 62; modes 0; new 0 0 1 1; fill 1 6 Ada 1 2 vCmdFirst 3 4.5"});
 }
 
 } // namespace chart_commands_sample_test

@@ -65,6 +65,23 @@ method "Chart orders"
     vChartError:=0
     Chart table(1;[Orders]Customer;[Orders]Total)
     $r:=$r+" "+Value to text(vChartError)
+    String array(20;aFillNames;2)
+    aFillNames{1}:="Ada"
+    aFillNames{2}:="Bo"
+    vFillArea:=0
+    vChartError:=0
+    Fill chart area(vFillArea;1;aFillNames;aFillNames)
+    $r:=$r+" "+Value to text(vChartError)
+    vFillArea:=999
+    vChartError:=0
+    Fill chart area(vFillArea;1;aFillNames;aFillNames)
+    $r:=$r+" "+Value to text(vChartError)
+    vChartError:=0
+    Fill chart area(vFillArea;1;aFillNames;vFillArea)
+    $r:=$r+" "+Value to text(vChartError)
+    vChartError:=0
+    Fill chart area(vFillArea;1;vFillArea;aFillNames)
+    $r:=$r+" "+Value to text(vChartError)
     Install error handler("")
     Show alert("Chart errors:"+$r)
     Select all records([Orders])
@@ -184,7 +201,9 @@ protected:
 // table over the orders' selection, its label field's records grouped in
 // the order of their first orders, after a field of another table, a label
 // or value field of a type that cannot be charted, no value field and no
-// table were refused with their language errors.
+// table were refused with their language errors, and Fill chart area's
+// errors: no area, a text array of values, a variable that is no array
+// after a label array, an array after a numeric variable.
 TEST_F(ChartGraphWindowTest, AReportsSubtotalsAndChartTableDrawColumnsInGraphWindows)
 {
     {
@@ -198,7 +217,7 @@ TEST_F(ChartGraphWindowTest, AReportsSubtotalsAndChartTableDrawColumnsInGraphWin
         SCOPED_TRACE("Chart table");
         const std::string shot = fFolder + "/table.png";
         const std::string output = ShotOfStartup("Hia", shot);
-        EXPECT_NE(output.find("kqclient: alert: Chart errors: 22 47 28 45 5\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("kqclient: alert: Chart errors: 22 47 28 45 5 59 4 30 4\n"), std::string::npos) << output;
         ExpectColumnsOfTheSums(shot, "kqclient-chart-table-window", "min(rowid)", output);
     }
 }
