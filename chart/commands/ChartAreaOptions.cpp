@@ -1,6 +1,7 @@
 #include "chart/commands/ChartAreaOptions.h"
 
 #include "chart/commands/ChartCreationCommands.h"
+#include "chart/commands/ChartDocumentCommands.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
@@ -54,6 +55,7 @@ bool ViewOption(const ChartArea& area, int16_t option, bool* on)
 void NewDocument(ChartArea& area)
 {
     ReleaseAreaDocument(area);
+    SetAreaDocumentPath(area, "");
     ResetViewport(area);
     InitAreaPage(area);
     InitAreaDisplayFlags(area);

@@ -2,6 +2,7 @@
 
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
+#include "chart/commands/ChartDocumentCommands.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGlobals.h"
@@ -125,6 +126,22 @@ void AreaEventEntry(void** block)
     ChartArea& record = *AreaOf(area);
     record.lastAction = 0;
     if (what == kAreaEventClose) {
+        // An editable area that asks to save: a window area always (the
+        // user may cancel unless the program closes it), another one when
+        // its document changed and no field holds it (no cancelling).
+        if (record.kind == kAreaEditable && record.askToSave != 0) {
+            const bool window = record.windowArea != 0;
+            const bool boundToField = record.tableNumber > 0 && record.fieldNumber > 0;
+            if (window || (record.documentDirty != 0 && !boundToField)) {
+                const bool allowCancel = window && Field<int32_t>(event, kMessageOffset) != kAreaMessageProgramCloses;
+                bool cancelled = false;
+                (void)AskToSaveChanges(record, allowCancel, &cancelled);   // a failed save still closes
+                if (cancelled) {
+                    Answer(event, kAreaAnswerCloseRefused);
+                    return;
+                }
+            }
+        }
         record.lastAction = 2;
         DisposeAreaContents(area);
         ChartUnlockHandle(area);
