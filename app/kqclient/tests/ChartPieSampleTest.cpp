@@ -11,7 +11,6 @@
 // dialog it is a chart document file.
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
-#include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
 
@@ -70,7 +69,7 @@ bool Line(uint32_t pixel)
     return (r < 90 && g < 90 && b < 90) || (r > 200 && g > 200 && b > 200);
 }
 
-class ChartPieSampleTest : public ServedSampleTest {
+class ChartPieSampleTest : public kqtest::ChartSaveQuestionTest {
 protected:
     ChartPieSampleTest()
     {
@@ -84,18 +83,6 @@ protected:
             return false;
         *from = output->find(line, *from) + line.size();
         return true;
-    }
-
-    // Reads past the line that tells the dialog is shown, with its place.
-    static bool NextDialog(
-        NativeChildProcess* client, const std::string& name, std::string* output, size_t* from, int32_t* h, int32_t* v)
-    {
-        const std::string marker = "kqclient: dialog shown: " + name + " at ";
-        if (!ReadUntil(client, marker, output, *from))
-            return false;
-        if (!ReadUntil(client, "\n", output, output->find(marker, *from)))
-            return false;
-        return kqtest::ShownDialogPlace(*output, name, from, h, v);
     }
 };
 

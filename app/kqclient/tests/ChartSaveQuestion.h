@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <sstream>
 #include <string>
@@ -32,5 +33,21 @@ inline bool ShownDialogPlace(const std::string& output, const std::string& name,
     *from = end + 1;
     return true;
 }
+
+// A served-sample test that reads the dialogs' places from the output.
+class ChartSaveQuestionTest : public ServedSampleTest {
+protected:
+    // Reads past the line that tells the dialog is shown, with its place.
+    static bool NextDialog(
+        NativeChildProcess* client, const std::string& name, std::string* output, size_t* from, int32_t* h, int32_t* v)
+    {
+        const std::string marker = "kqclient: dialog shown: " + name + " at ";
+        if (!ReadUntil(client, marker, output, *from))
+            return false;
+        if (!ReadUntil(client, "\n", output, output->find(marker, *from)))
+            return false;
+        return ShownDialogPlace(*output, name, from, h, v);
+    }
+};
 
 } // namespace kqtest
