@@ -426,10 +426,23 @@ void CopyLabelArray(const ValueCell* array, AreaSources* sources)
         sources->labelValues->Put(i, bytes + elementSize * i, size_t(elementSize));
 }
 
+// Whether argument n is a variable (a field or table is not).
+bool IsVariableArgument(const CommandFrame* frame, int16_t n)
+{
+    constexpr uint8_t kVariableToken = 9;
+    const uint8_t* record = ArgRecord(frame, n);
+    return record != nullptr && IsReferenceArg(record) && record[kArgTokenKindOffset] == kVariableToken;
+}
+
 // Reads variable argument n into the variable cell; false (an error
 // pending) when it is no variable or cannot be read.
 const ValueCell* ReadSource(const CommandFrame* frame, int16_t n, const uint8_t** argument)
 {
+    *argument = nullptr;
+    if (!IsVariableArgument(frame, n)) {
+        RaiseCommandError(kErrArgNotAVariable);
+        return nullptr;
+    }
     *argument = GetVarArg(frame, n);
     if (*argument == nullptr || LastLanguageError != 0) {
         if (*argument != nullptr)
@@ -541,8 +554,12 @@ void CmdFillChartArea(CommandFrame* frame)
     int16_t variant = 0;
     MapGraphType(int16_t(GetArgLong(frame, 2)), &chartType, &variant);
     AreaSources sources;
+    // A label source that is no variable (a field, say) gives no sources:
+    // the area stays empty.
+    if (frame->argumentCount < 3 || !IsVariableArgument(frame, 3))
+        return;
     const uint8_t* first = nullptr;
-    const ValueCell* decider = frame->argumentCount >= 3 ? ReadSource(frame, 3, &first) : nullptr;
+    const ValueCell* decider = ReadSource(frame, 3, &first);
     if (decider == nullptr)
         return;
     const uint8_t firstType = CellType(decider);

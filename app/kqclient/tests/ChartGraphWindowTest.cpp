@@ -82,6 +82,12 @@ method "Chart orders"
     vChartError:=0
     Fill chart area(vFillArea;1;vFillArea;aFillNames)
     $r:=$r+" "+Value to text(vChartError)
+    vChartError:=0
+    Fill chart area(vFillArea;1;aFillNames;[Orders]Total)
+    $r:=$r+" "+Value to text(vChartError)
+    vChartError:=0
+    Fill chart area(vFillArea;1;[Orders]Total;aFillNames)
+    $r:=$r+" "+Value to text(vChartError)
     Install error handler("")
     Show alert("Chart errors:"+$r)
     Select all records([Orders])
@@ -203,7 +209,8 @@ protected:
 // or value field of a type that cannot be charted, no value field and no
 // table were refused with their language errors, and Fill chart area's
 // errors: no area, a text array of values, a variable that is no array
-// after a label array, an array after a numeric variable.
+// after a label array, an array after a numeric variable, a field after a
+// label array; a field as the label source gives no sources and no error.
 TEST_F(ChartGraphWindowTest, AReportsSubtotalsAndChartTableDrawColumnsInGraphWindows)
 {
     {
@@ -217,7 +224,7 @@ TEST_F(ChartGraphWindowTest, AReportsSubtotalsAndChartTableDrawColumnsInGraphWin
         SCOPED_TRACE("Chart table");
         const std::string shot = fFolder + "/table.png";
         const std::string output = ShotOfStartup("Hia", shot);
-        EXPECT_NE(output.find("kqclient: alert: Chart errors: 22 47 28 45 5 59 4 30 4\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("kqclient: alert: Chart errors: 22 47 28 45 5 59 4 30 4 30 0\n"), std::string::npos) << output;
         ExpectColumnsOfTheSums(shot, "kqclient-chart-table-window", "min(rowid)", output);
     }
 }
