@@ -23,6 +23,7 @@
 #include "plugins/PluginEntry.h"
 #include "plugins/Plugins.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -264,6 +265,355 @@ void CmdSetChartScales(CommandFrame* frame)
         if (text.handle != nullptr)
             TbDisposeHandle(text.handle);
     }
+}
+
+// --- the language's command that fills a chart area ---
+
+namespace {
+
+constexpr int16_t kSelNewDocument = 4;
+constexpr int16_t kSelSetViewOption = 24;
+constexpr int16_t kSelSetAreaModes = 25;
+constexpr int16_t kSelFromArrays = 27;
+constexpr int16_t kSelSelectObjects = 75;
+constexpr int16_t kSelSetPreferences = 105;
+constexpr int16_t kSelSetValueLabels = 109;
+constexpr int16_t kPlacementVisiblePage = 2;
+constexpr int32_t kNameElementSize = 32;
+
+// The names of the series or categories, as a string array cell owning its
+// block (elements of 31 characters).
+class NameArray {
+public:
+    explicit NameArray(const std::vector<std::string>& names, int32_t elementSize = kNameElementSize)
+    {
+        ResetCell(&fCell);
+        const int32_t count = int32_t(names.size());
+        Handle block = TbNewHandleClear(kCellStringArrayHeader + elementSize * (count + 1));
+        SetCellType(&fCell, kCellStringArray);
+        SetCellLong(&fCell, kCellArrayLastOffset, block != nullptr ? count : 0);
+        SetCellHandle(&fCell, kCellArrayBlockOffset, block);
+        if (block == nullptr)
+            return;
+        const int16_t size = int16_t(elementSize);
+        std::memcpy(*block, &size, sizeof size);
+        for (int32_t i = 1; i <= count; ++i) {
+            const std::string& name = names[size_t(i - 1)];
+            uint8_t* element = reinterpret_cast<uint8_t*>(*block) + kCellStringArrayHeader + elementSize * i;
+            element[0] = uint8_t(std::min<size_t>(name.size(), size_t(elementSize - 1)));
+            std::memcpy(element + 1, name.data(), element[0]);
+        }
+    }
+    ~NameArray()
+    {
+        if (Handle block = CellHandle(&fCell, kCellArrayBlockOffset))
+            TbDisposeHandle(block);
+    }
+    NameArray(const NameArray&) = delete;
+    NameArray& operator=(const NameArray&) = delete;
+    ValueCell* Cell() { return &fCell; }
+
+private:
+    ValueCell fCell;
+};
+
+std::string VariableName(const uint8_t* argument)
+{
+    const uint8_t* name = argument + kArgVariableNameOffset;
+    return std::string(reinterpret_cast<const char*>(name + 1), std::min<size_t>(name[0], kArgVariableNameSize - 1));
+}
+
+bool IsNumberCell(uint8_t type)
+{
+    return type == kCellReal || type == kCellInteger || type == kCellLongint;
+}
+
+bool IsNumberArrayCell(uint8_t type)
+{
+    return type == kCellRealArray || type == kCellIntegerArray || type == kCellLongintArray;
+}
+
+// Element i of a real, integer or longint array as a real.
+double NumberArrayElement(const ValueCell* array, int32_t i)
+{
+    const Handle block = CellHandle(array, kCellArrayBlockOffset);
+    if (block == nullptr || i < 0 || i > ArrayCountOf(array))
+        return 0.0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*block);
+    const int32_t size = TbGetHandleSize(block);
+    switch (CellType(array)) {
+    case kCellRealArray: {
+        double value = 0;
+        if (int64_t(i + 1) * 8 <= size)
+            std::memcpy(&value, bytes + 8 * i, sizeof value);
+        return value;
+    }
+    case kCellIntegerArray: {
+        int16_t value = 0;
+        if (int64_t(i + 1) * 2 <= size)
+            std::memcpy(&value, bytes + 2 * i, sizeof value);
+        return value;
+    }
+    default: {
+        int32_t value = 0;
+        if (int64_t(i + 1) * 4 <= size)
+            std::memcpy(&value, bytes + 4 * i, sizeof value);
+        return value;
+    }
+    }
+}
+
+// The date of element i of a date array (day, month, year).
+void DateArrayElement(const ValueCell* array, int32_t i, int16_t date[3])
+{
+    date[0] = date[1] = date[2] = 0;
+    const Handle block = CellHandle(array, kCellArrayBlockOffset);
+    if (block != nullptr && i >= 0 && i <= ArrayCountOf(array) && int64_t(i + 1) * 6 <= TbGetHandleSize(block))
+        std::memcpy(date, *block + 6 * i, 6);
+}
+
+// What the sources of a chart area give: the categories (a label array of
+// the language, or the names of the value variables), the series' names
+// and the values, series after series, as reals or as dates.
+struct AreaSources {
+    // A label array of numbers or dates, copied; of texts, its texts.
+    std::optional<NumberArray> labelValues;
+    std::vector<std::string> labelNames;
+    std::vector<std::string> seriesNames;
+    std::vector<double> numbers;
+    std::vector<int16_t> dates;   // three words a date
+    bool areDates = false;
+};
+
+constexpr int32_t kLongestLabel = 255;
+
+// The label array's elements into the sources, as the module's own copy.
+void CopyLabelArray(const ValueCell* array, AreaSources* sources)
+{
+    const uint8_t type = CellType(array);
+    const int32_t count = std::max<int32_t>(ArrayCountOf(array), 0);
+    const Handle block = CellHandle(array, kCellArrayBlockOffset);
+    const int32_t size = block != nullptr ? TbGetHandleSize(block) : 0;
+    const auto* bytes = block != nullptr ? reinterpret_cast<const uint8_t*>(*block) : nullptr;
+    if (type == kCellTextArray || type == kCellStringArray) {
+        int16_t elementSize = 0;
+        if (type == kCellStringArray && size >= kCellStringArrayHeader)
+            std::memcpy(&elementSize, bytes, sizeof elementSize);
+        for (int32_t i = 1; i <= count; ++i) {
+            std::string text;
+            if (type == kCellTextArray && int64_t(i + 1) * kCellTextElementSize <= size) {
+                int16_t length = 0;
+                Handle characters = nullptr;
+                std::memcpy(&length, bytes + kCellTextElementSize * i, sizeof length);
+                std::memcpy(&characters, bytes + kCellTextElementSize * i + 2, sizeof characters);
+                if (characters != nullptr && length > 0 && length <= TbGetHandleSize(characters))
+                    text.assign(reinterpret_cast<const char*>(*characters), size_t(length));
+            } else if (type == kCellStringArray && elementSize > 0
+                && kCellStringArrayHeader + int64_t(elementSize) * (i + 1) <= size) {
+                const uint8_t* element = bytes + kCellStringArrayHeader + elementSize * i;
+                text.assign(reinterpret_cast<const char*>(element + 1), std::min<size_t>(element[0], elementSize - 1));
+            }
+            if (text.size() > size_t(kLongestLabel))
+                text.resize(size_t(kLongestLabel));
+            sources->labelNames.push_back(std::move(text));
+        }
+        return;
+    }
+    const int32_t elementSize = type == kCellRealArray ? 8 : type == kCellIntegerArray ? 2
+        : type == kCellLongintArray ? 4 : 6;
+    sources->labelValues.emplace(type, elementSize, count);
+    for (int32_t i = 1; i <= count && int64_t(elementSize) * (i + 1) <= size; ++i)
+        sources->labelValues->Put(i, bytes + elementSize * i, size_t(elementSize));
+}
+
+// Whether argument n is a variable (a field or table is not).
+bool IsVariableArgument(const CommandFrame* frame, int16_t n)
+{
+    constexpr uint8_t kVariableToken = 9;
+    const uint8_t* record = ArgRecord(frame, n);
+    return record != nullptr && IsReferenceArg(record) && record[kArgTokenKindOffset] == kVariableToken;
+}
+
+// Reads variable argument n into the variable cell; false (an error
+// pending) when it is no variable or cannot be read.
+const ValueCell* ReadSource(const CommandFrame* frame, int16_t n, const uint8_t** argument)
+{
+    *argument = nullptr;
+    if (!IsVariableArgument(frame, n)) {
+        RaiseCommandError(kErrArgNotAVariable);
+        return nullptr;
+    }
+    *argument = GetVarArg(frame, n);
+    if (*argument == nullptr || LastLanguageError != 0) {
+        if (*argument != nullptr)
+            ReleaseVariableValue(false);
+        if (LastLanguageError == 0)
+            RaiseCommandError(kErrArgNotAVariable);
+        return nullptr;
+    }
+    return VariableValueCell();
+}
+
+// Numeric (or date) variables: one series named after the first variable,
+// a category per value variable, named after it.
+bool ReadVariableSources(const CommandFrame* frame, const std::string& first, AreaSources* sources)
+{
+    constexpr int16_t kErrWrongType = 4;
+    sources->seriesNames.push_back(first);
+    for (int16_t n = 4; n <= frame->argumentCount; ++n) {
+        const uint8_t* argument = nullptr;
+        const ValueCell* value = ReadSource(frame, n, &argument);
+        if (value == nullptr)
+            return false;
+        const uint8_t type = CellType(value);
+        if (n == 4)
+            sources->areDates = type == kCellDate;
+        const bool fits = sources->areDates ? type == kCellDate : IsNumberCell(type);
+        if (fits) {
+            sources->labelNames.push_back(VariableName(argument));
+            if (sources->areDates) {
+                for (int32_t k = 0; k < 3; ++k)
+                    sources->dates.push_back(CellWord(value, kCellDateOffset + 2 * k));
+            } else {
+                sources->numbers.push_back(NumberOfCell(value));
+            }
+        }
+        ReleaseVariableValue(false);
+        if (!fits) {
+            RaiseCommandError(kErrWrongType);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Arrays: the label array's elements are the categories; each value array
+// is a series named after its variable.
+bool ReadArraySources(const CommandFrame* frame, AreaSources* sources)
+{
+    constexpr int16_t kErrWrongType = 4;
+    for (int16_t n = 4; n <= frame->argumentCount; ++n) {
+        const uint8_t* argument = nullptr;
+        const ValueCell* value = ReadSource(frame, n, &argument);
+        if (value == nullptr)
+            return false;
+        const uint8_t type = CellType(value);
+        if (n == 4)
+            sources->areDates = type == kCellDateArray;
+        const bool array = IsArrayCellType(type);
+        const bool fits = sources->areDates ? type == kCellDateArray : IsNumberArrayCell(type);
+        if (array && fits) {
+            sources->seriesNames.push_back(VariableName(argument));
+            const int32_t count = std::max<int32_t>(ArrayCountOf(value), 0);
+            for (int32_t i = 1; i <= count; ++i) {
+                if (sources->areDates) {
+                    int16_t date[3];
+                    DateArrayElement(value, i, date);
+                    sources->dates.insert(sources->dates.end(), date, date + 3);
+                } else {
+                    sources->numbers.push_back(NumberArrayElement(value, i));
+                }
+            }
+        }
+        ReleaseVariableValue(false);
+        if (!array || !fits) {
+            RaiseCommandError(array ? kErrWrongType : kErrArgNotAVariable);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void CmdFillChartArea(CommandFrame* frame)
+{
+    constexpr int16_t kErrNoArea = 59;
+    int32_t area = 0;
+    if (!GetVarArgLong(frame, 1, &area)) {
+        if (LastLanguageError == 0)
+            RaiseCommandError(kErrNoArea);
+        return;
+    }
+    if (area == 0) {
+        RaiseCommandError(kErrNoArea);
+        return;
+    }
+    // The area is emptied: a new document that takes no input, without its
+    // menu bar, chart button, tool buttons, scroll bars and rulers.
+    RunChart(kSelNewDocument, area, {});
+    int16_t zero = 0;
+    int16_t one = 1;
+    int16_t leave = -1;
+    RunChart(kSelSetAreaModes, area, { &zero, &one });
+    for (int16_t option : { 1, 2, 3, 6, 9 })
+        RunChart(kSelSetViewOption, area, { &option, &zero });
+    RunChart(kSelSetPreferences, area, { &leave, &zero, &leave, &leave });
+
+    int16_t chartType = 0;
+    int16_t variant = 0;
+    MapGraphType(int16_t(GetArgLong(frame, 2)), &chartType, &variant);
+    AreaSources sources;
+    // A label source that is no variable (a field, say) gives no sources:
+    // the area stays empty.
+    if (frame->argumentCount < 3 || !IsVariableArgument(frame, 3))
+        return;
+    const uint8_t* first = nullptr;
+    const ValueCell* decider = ReadSource(frame, 3, &first);
+    if (decider == nullptr)
+        return;
+    const uint8_t firstType = CellType(decider);
+    const std::string firstName = VariableName(first);
+    bool read = true;
+    if (IsNumberCell(firstType) || firstType == kCellDate) {
+        ReleaseVariableValue(false);
+        read = ReadVariableSources(frame, firstName, &sources);
+    } else if ((firstType >= kCellRealArray && firstType <= kCellTextArray) || firstType == kCellStringArray) {
+        CopyLabelArray(decider, &sources);
+        ReleaseVariableValue(false);
+        read = ReadArraySources(frame, &sources);
+    } else {
+        ReleaseVariableValue(false);
+        return;   // no sources: the area stays empty
+    }
+    if (!read)
+        return;
+    const size_t count = sources.areDates ? sources.dates.size() / 3 : sources.numbers.size();
+    if (count == 0)
+        return;
+    std::optional<NameArray> labelNames;
+    ValueCell* labels = sources.labelValues ? sources.labelValues->Cell() : nullptr;
+    if (labels == nullptr) {
+        labelNames.emplace(sources.labelNames, kLongestLabel + 1);
+        labels = labelNames->Cell();
+    }
+    NameArray seriesNames(sources.seriesNames);
+    std::optional<NumberArray> values;
+    if (sources.areDates) {
+        values.emplace(kCellDateArray, 6, int32_t(count));
+        for (size_t i = 0; i < count; ++i)
+            values->Put(int32_t(i + 1), &sources.dates[3 * i], 6);
+    } else {
+        values.emplace(kCellRealArray, 8, int32_t(count));
+        for (size_t i = 0; i < count; ++i)
+            values->Put(int32_t(i + 1), &sources.numbers[i], sizeof(double));
+    }
+    int16_t placement = kPlacementVisiblePage;
+    int32_t id = CallChart(kSelFromArrays, area, { &chartType, &placement, labels, seriesNames.Cell(), values->Cell() });
+    if (id > 0 && variant != 0) {
+        NumberArray options(kCellLongintArray, 4, 4);
+        const int32_t list[] = { 0, variant, 100, 50 };
+        for (int32_t i = 0; i < 4; ++i)
+            options.Put(i + 1, &list[i], sizeof list[i]);
+        RunChart(kSelSetOptions, area, { &id, options.Cell() });
+    }
+    if (id > 0 && chartType == kChartTypePie) {
+        int16_t two = 2;
+        RunChart(kSelSetValueLabels, area, { &id, &one, &two, &zero, nullptr });
+    }
+    // The new chart is shown without its selection.
+    if (id > 0)
+        RunChart(kSelSelectObjects, area, { &id, &zero });
 }
 
 PluginEntryProc PackagesWithCharts::PackageEntry(int16_t packageId, void** globals)

@@ -24,11 +24,18 @@ private:
 };
 
 constexpr int16_t kCommandChartTable = 148;
+constexpr int16_t kCommandFillChartArea = 169;
 constexpr int16_t kCommandSetChartScales = 298;
 // Chart table: [table;] chart type; label field; value fields: a graph
 // window of the table's selection (the creation dialog first when the type,
 // the label or the values are missing).
 void CmdChartTable(CommandFrame* frame);
+// Fill chart area: area; chart type; a label source, then value sources.
+// Numeric (or date) variables make one series named after the first, a
+// category per further variable; a label array and value arrays make the
+// categories of its elements and a series per array. The area is emptied
+// first; other sources leave it empty.
+void CmdFillChartArea(CommandFrame* frame);
 // Set chart scales: the value and X scales, the grid lines and the legend
 // texts of the area's first chart.
 void CmdSetChartScales(CommandFrame* frame);

@@ -8,6 +8,7 @@
 #include "plugins/PluginNotifiers.h"
 #include "plugins/Plugins.h"
 
+#include "app/shell/Diagnostics.h"
 #include "app/shell/WindowsMenu.h"
 
 #include "language/commands/CommandFrame.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -548,6 +550,33 @@ bool CloseExternalWindow(WindowPtr window, bool byProgram)
     return true;
 }
 
+namespace {
+
+// The quit's second step for windows of other processes: an owner whose
+// event loop ended at the quit gives its windows no more idle time, so the
+// windows still only asked to close are closed by the program in their
+// owner's context (its process number and language context), as the
+// owner's idle step would have.
+void CloseRequestedInOwnersContext()
+{
+    for (int16_t i = CountExternalWindows(); i >= 1; --i) {
+        ExternalWindowEntry* entry = EntryAt(i);
+        if (entry == nullptr || entry->state != kExternalCloseRequested)
+            continue;
+        WindowPtr window = entry->window;
+        const int16_t process = entry->process;
+        WindowProcessContextSave owner;
+        EnterWindowProcessContext(&owner, window);
+        const int16_t current = CurrentProcessNumber();
+        SetCurrentProcessNumber(process);
+        (void)CloseExternalWindow(window, /*byProgram=*/true);   // a refusal keeps it open
+        SetCurrentProcessNumber(current);
+        LeaveWindowProcessContext(&owner);
+    }
+}
+
+} // namespace
+
 void CloseAllExternalWindows()
 {
     for (int16_t i = CountExternalWindows(); i >= 1; --i) {
@@ -566,8 +595,10 @@ void CloseAllExternalWindows()
             closing = closing || entry->state == kExternalClosing;
         if (closing)
             since = TbTickCount();
-        else if (TbTickCount() - since >= kQuitWaitTicks)
+        else if (TbTickCount() - since >= kQuitWaitTicks) {
+            ReportLine("quit: " + std::to_string(CountExternalWindows()) + " external windows left open");
             break;
+        }
         // Only other processes can close what is left.
         bool others = false;
         for (const auto& entry : Table())
@@ -575,6 +606,7 @@ void CloseAllExternalWindows()
         if (!others)
             break;
         YieldNow();
+        CloseRequestedInOwnersContext();
     }
 }
 

@@ -24,6 +24,7 @@ void RegisterChartWiring()
     SetPluginInterfaceDelegate(packages);
     RegisterCommand(kCommandChartTable, &CmdChartTable);
     RegisterCommand(kCommandSetChartScales, &CmdSetChartScales);
+    RegisterCommand(kCommandFillChartArea, &CmdFillChartArea);
     RegisterChartPrinter();
     RegisterChartHostWiring();
 }
@@ -32,6 +33,7 @@ void UnregisterChartWiring()
 {
     RegisterCommand(kCommandChartTable, nullptr);
     RegisterCommand(kCommandSetChartScales, nullptr);
+    RegisterCommand(kCommandFillChartArea, nullptr);
     UnregisterChartHostWiring();
     UnregisterChartPrinter();
     ReleaseChartModule();

@@ -1,5 +1,6 @@
 #include "chart/charts/ChartData.h"
 
+#include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -241,6 +242,43 @@ void ValueElementText(Handle array, int32_t n, unsigned char* text)
     const size_t length = std::strlen(buffer);
     text[0] = uint8_t(length);
     std::memcpy(text + 1, buffer, length);
+}
+
+bool ParseDateText(const unsigned char* text, ChartDate* date)
+{
+    // Each run is collected in a buffer of its own size; a longer run is
+    // no date.
+    constexpr int32_t kLongestRun = 15;
+    int32_t runs[3] = {};
+    int32_t digits[3] = {};
+    int32_t run = 0;
+    for (int32_t i = 1; i <= text[0]; ++i) {
+        const unsigned char c = text[i];
+        if (c == '/') {
+            if (digits[run] == 0 || run == 2)
+                return false;
+            ++run;
+            continue;
+        }
+        if (c < '0' || c > '9' || digits[run] == kLongestRun)
+            return false;
+        runs[run] = std::min(runs[run] * 10 + (c - '0'), 99999);
+        ++digits[run];
+    }
+    if (run != 2 || digits[2] == 0)
+        return false;
+    // Which run is the day, the month and the year.
+    static constexpr int8_t kOrder[6][3] = { { 1, 0, 2 }, { 0, 1, 2 }, { 2, 1, 0 }, { 2, 0, 1 }, { 0, 2, 1 },
+        { 1, 2, 0 } };
+    const int16_t order = gChart != nullptr && gChart->dateOrder >= 0 && gChart->dateOrder <= 5 ? gChart->dateOrder : 0;
+    const int8_t* at = kOrder[order];
+    int32_t year = runs[at[2]];
+    if (year < 100 && digits[at[2]] <= 2)
+        year += 1900;
+    date->day = int16_t(runs[at[0]]);
+    date->month = int16_t(runs[at[1]]);
+    date->year = int16_t(std::min(year, 32767));
+    return true;
 }
 
 int32_t DateToDayNumber(const ChartDate& date)

@@ -63,6 +63,13 @@ double GetValueAsReal(uint8_t scaleKind, int32_t n, Handle array);
 // The element as the text a label shows (at most 255 characters).
 void ValueElementText(Handle array, int32_t n, unsigned char* text);
 
+// A date written as three runs of digits separated by single '/'
+// characters, in the module's date order (0 month-day-year, 1
+// day-month-year, 2 year-month-day, 3 month-year-day, 4 day-year-month,
+// 5 year-day-month); a year of at most two digits below 100 is of the
+// 1900s. False for any other text.
+bool ParseDateText(const unsigned char* text, ChartDate* date);
+
 // Day numbers.
 int32_t DateToDayNumber(const ChartDate& date);
 ChartDate DayNumberToDate(int32_t day);

@@ -4,9 +4,18 @@
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartDocument.h"
 
+#include "chart/dialogs/ChartPrinting.h"
+
+#include "framework/core/VFileDialogFilter.h"
+#include "framework/core/VStr.h"
+#include "framework/core/VSystem.h"
+#include "framework/files/VFile.h"
+
 #include "platform/toolbox/TbFiles.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +31,89 @@ std::string NameOf(void** args, int index)
     return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
+constexpr uint32_t kChartDocumentType = 0x43544443;   // 'CTDC'
+constexpr const char* kChartDocumentDescription = "Chart document";
+
+std::string NativePath(const VFile& file)
+{
+    VStr<1024> text;
+    file.GetFullPathText(text);
+    char bytes[4096];
+    text.ToCString(bytes, int32_t(sizeof bytes), kCharSetUTF8);
+    return bytes;
+}
+
+// The name the save dialog proposes: the document file's name, else the
+// area's.
+std::string ProposedName(const ChartArea& area)
+{
+    const std::string path = AreaDocumentPath(area);
+    if (!path.empty())
+        return path.substr(path.find_last_of('/') + 1);
+    return std::string(reinterpret_cast<const char*>(area.name + 1), area.name[0]);
+}
+
 } // namespace
+
+std::string AreaDocumentPath(const ChartArea& area)
+{
+    return std::string(area.documentPath, strnlen(area.documentPath, sizeof area.documentPath));
+}
+
+void SetAreaDocumentPath(ChartArea& area, const std::string& path)
+{
+    const size_t length = std::min(path.size(), sizeof area.documentPath - 1);
+    std::memcpy(area.documentPath, path.data(), length);
+    area.documentPath[length] = 0;
+}
+
+int16_t SaveDocumentAs(ChartArea& area)
+{
+    if (gSystem == nullptr)
+        return kChartErrCancelled;
+    std::string path;
+    {
+        // The filter registers the document type for as long as it lives.
+        VPutFileDialogFilter filter({ kChartDocumentType }, { kChartDocumentDescription }, FileCodeKind::kType, 0);
+        const std::string proposed = ProposedName(area);
+        VStr<255> name;
+        name.FromChars(proposed.data(), 0, int32_t(std::min<size_t>(proposed.size(), 255)), kCharSetMacRoman);
+        std::unique_ptr<VFile> chosen(gSystem->PutFileDialog(&name, &filter));
+        if (chosen == nullptr)
+            return kChartErrCancelled;
+        path = NativePath(*chosen);
+    }
+    const int16_t err = SaveChartDocumentFile(area, path);
+    if (err == 0)
+        SetAreaDocumentPath(area, path);
+    return err;
+}
+
+int16_t SaveAreaDocument(ChartArea& area)
+{
+    const std::string path = AreaDocumentPath(area);
+    return path.empty() ? SaveDocumentAs(area) : SaveChartDocumentFile(area, path);
+}
+
+bool AskToSaveChanges(ChartArea& area, bool allowCancel, bool* cancelled)
+{
+    constexpr int16_t kSave = 1;
+    constexpr int16_t kCancel = 2;
+    *cancelled = false;
+    if (area.askToSave == 0 || area.documentDirty == 0)
+        return true;
+    const int16_t answer = AskSaveChanges(area, allowCancel);
+    if (answer == kCancel && allowCancel) {
+        *cancelled = true;
+        return false;
+    }
+    if (answer != kSave)
+        return true;   // discarded (or the question could not be asked)
+    const int16_t err = SaveAreaDocument(area);
+    if (err == kChartErrCancelled && allowCancel)
+        *cancelled = true;
+    return err == 0;
+}
 
 int16_t CmdOpenDocument(ChartArea* area, int32_t*, void** args)
 {
@@ -33,8 +124,11 @@ int16_t CmdOpenDocument(ChartArea* area, int32_t*, void** args)
     if (TbNativeGetInfo(path.c_str(), &info) != 0 || info.isFolder)
         return kTbFileNotFoundErr;
     const int16_t err = OpenChartDocumentFile(*area, path);
-    if (err != 0)
+    if (err != 0) {
+        SetAreaDocumentPath(*area, "");
         return err == kDocErrNotChartData ? kChartErrNotChartFile : err;
+    }
+    SetAreaDocumentPath(*area, path);
     DrawAreaPage(*area);
     return 0;
 }
@@ -47,7 +141,10 @@ int16_t CmdSaveDocument(ChartArea* area, int32_t*, void** args)
     const std::string type = NameOf(args, 2);
     if (type.size() == 4 && type != "CTDC")
         return kChartErrNotChartFile;   // the picture export is not offered
-    return SaveChartDocumentFile(*area, path);
+    const int16_t err = SaveChartDocumentFile(*area, path);
+    if (err == 0)
+        SetAreaDocumentPath(*area, path);
+    return err;
 }
 
 } // namespace plotwell

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace plotwell {
 
@@ -13,6 +14,24 @@ struct ChartArea;
 
 constexpr int16_t kChartErrCancelled = 20;
 constexpr int16_t kChartErrNotChartFile = 17;
+
+// The area's document file (empty: untitled) and setting it (cut to the
+// room the area has for it).
+std::string AreaDocumentPath(const ChartArea& area);
+void SetAreaDocumentPath(ChartArea& area, const std::string& path);
+
+// Saves the document into the file the user names in the program's save
+// dialog (the document's file name, else the area's name, proposed); 20
+// when the dialog was cancelled. The file becomes the document's.
+int16_t SaveDocumentAs(ChartArea& area);
+// Saves into the document's file, or as a new one when it is untitled.
+int16_t SaveAreaDocument(ChartArea& area);
+// Before a changed document is closed, when the area asks to save: the
+// save-changes question. Save saves (the save dialog for an untitled
+// document; a cancelled save dialog cancels when cancelling is allowed),
+// Don't save discards, Cancel cancels. False (do not proceed) when
+// cancelled or the save failed; *cancelled tells which.
+bool AskToSaveChanges(ChartArea& area, bool allowCancel, bool* cancelled);
 
 // Selector 2: (area; file name; add flag). A 'CTDC' document replaces the
 // area's document; another file is refused (17).

@@ -180,6 +180,7 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     InitMenuStates(record);
     ResetViewport(record);
     InitAreaPage(record);
+    InitAreaDisplayFlags(record);
     record.reference = NextReference();
     // TODO: the display, the tools, the bound field's document and the menu
     // state come with the area events and the area layout.
@@ -216,6 +217,7 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     InitMenuStates(record);
     ResetViewport(record);
     InitAreaPage(record);
+    InitAreaDisplayFlags(record);
     record.reference = NextReference();
     TbSetPort(saved);
     *out = area;

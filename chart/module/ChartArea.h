@@ -134,6 +134,10 @@ struct ChartArea {
     uint8_t printDirection;
     uint8_t changeAlert;
     int16_t defaultChartType;
+    // The file the document was read from or saved into (a native path,
+    // empty for an untitled document). Files are read and written whole,
+    // so the path stands for the open document file.
+    char documentPath[1024];
 };
 
 inline ChartArea* AreaOf(Handle area)

@@ -2,7 +2,9 @@
 
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
+#include "chart/commands/ChartDocumentCommands.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartCreation.h"
@@ -72,7 +74,9 @@ void AreaEvent(ChartArea& area, uint8_t* event)
     case kAreaEventUpdate: DrawAreaPage(area); break;
     case kAreaEventQuery: Answer(event, kAreaAnswerQuery); break;
     case kAreaEventMouseDown:
-        SelectAt(area, { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) });
+        // An area that does not take input leaves its clicks to the form.
+        if (AreaDisplayFlag(area, kDisplayAcceptsInput))
+            SelectAt(area, { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) });
         break;
     case 3:
     case 5: Answer(event, kAreaAnswerKeyUnused); break;   // keys edit nothing yet
@@ -122,6 +126,22 @@ void AreaEventEntry(void** block)
     ChartArea& record = *AreaOf(area);
     record.lastAction = 0;
     if (what == kAreaEventClose) {
+        // An editable area that asks to save: a window area always (the
+        // user may cancel unless the program closes it), another one when
+        // its document changed and no field holds it (no cancelling).
+        if (record.kind == kAreaEditable && record.askToSave != 0) {
+            const bool window = record.windowArea != 0;
+            const bool boundToField = record.tableNumber > 0 && record.fieldNumber > 0;
+            if (window || (record.documentDirty != 0 && !boundToField)) {
+                const bool allowCancel = window && Field<int32_t>(event, kMessageOffset) != kAreaMessageProgramCloses;
+                bool cancelled = false;
+                (void)AskToSaveChanges(record, allowCancel, &cancelled);   // a failed save still closes
+                if (cancelled) {
+                    Answer(event, kAreaAnswerCloseRefused);
+                    return;
+                }
+            }
+        }
         record.lastAction = 2;
         DisposeAreaContents(area);
         ChartUnlockHandle(area);

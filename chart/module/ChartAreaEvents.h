@@ -29,6 +29,8 @@ constexpr int16_t kAreaEventMinimumSize = 50;
 
 // Answers.
 constexpr int32_t kAreaAnswerDesign = 102;
+constexpr int32_t kAreaAnswerCloseRefused = 122;
+constexpr int32_t kAreaMessageProgramCloses = 130;
 constexpr int32_t kAreaAnswerKeyUnused = 112;
 constexpr int32_t kAreaAnswerQuery = 357;
 constexpr int16_t kAreaAnswerMinimumSize = 121;

@@ -16,6 +16,9 @@ constexpr int32_t kPageWidthAt = 61;
 constexpr int32_t kPageHeightAt = 65;
 constexpr int32_t kDocumentBoundsAt = 69;   // top, left, bottom, right
 constexpr int32_t kCornerRoundingAt = 163;
+constexpr int32_t kDisplayFlagsAt = 85;   // 8 bytes
+constexpr int32_t kShownPartsAt = 93;     // 8 bytes
+constexpr int32_t kFlagCount = 8;
 // The print record's page rectangle: top, left, bottom, right in points.
 constexpr int32_t kPrintPageRectAt = 8;
 constexpr int32_t kPrintRecordBytes = 120;
@@ -107,6 +110,36 @@ void InitAreaPage(ChartArea& area)
     SetDocumentBounds(area, { h, 5 * w, -h, 8 * w });
     SetDocOrigin(area, 5 * w, h);
     SetAreaCornerRounding(area, kDefaultCornerRounding);
+}
+
+bool AreaDisplayFlag(const ChartArea& area, int32_t flag)
+{
+    return flag >= 0 && flag < kFlagCount && area.documentSettings[kDisplayFlagsAt + flag] != 0;
+}
+
+void SetAreaDisplayFlag(ChartArea& area, int32_t flag, bool on)
+{
+    if (flag >= 0 && flag < kFlagCount)
+        area.documentSettings[kDisplayFlagsAt + flag] = on ? 1 : 0;
+}
+
+bool AreaShownPart(const ChartArea& area, int32_t part)
+{
+    return part >= 0 && part < kFlagCount && area.documentSettings[kShownPartsAt + part] != 0;
+}
+
+void SetAreaShownPart(ChartArea& area, int32_t part, bool on)
+{
+    if (part >= 0 && part < kFlagCount)
+        area.documentSettings[kShownPartsAt + part] = on ? 1 : 0;
+}
+
+void InitAreaDisplayFlags(ChartArea& area)
+{
+    static constexpr uint8_t kDisplay[kFlagCount] = { 1, 1, 1, 0, 0, 1, 1, 1 };
+    static constexpr uint8_t kShown[kFlagCount] = { 1, 1, 1, 1, 0, 0, 0, 0 };
+    std::memcpy(area.documentSettings + kDisplayFlagsAt, kDisplay, sizeof kDisplay);
+    std::memcpy(area.documentSettings + kShownPartsAt, kShown, sizeof kShown);
 }
 
 } // namespace plotwell

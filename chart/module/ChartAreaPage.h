@@ -50,4 +50,30 @@ void GetAreaPrintPageSize(Handle printRecord, int32_t* width, int32_t* height);
 // corners by the default.
 void InitAreaPage(ChartArea& area);
 
+// The area's display flags and shown parts, kept in its document settings
+// (one byte each, 0 or 1). Display flags: an unnamed flag, accepts input
+// (the area takes clicks in its content, keys and edit commands itself),
+// autoscroll while tracking, the ruler lock, two flags, the frame line and
+// the area's own menu bar. Shown parts: the horizontal and vertical scroll
+// bars, the chart button, the tool buttons, the vertical and horizontal
+// rulers, the document bounds and the page frame.
+constexpr int32_t kDisplayAcceptsInput = 1;
+constexpr int32_t kDisplayAutoscroll = 2;
+constexpr int32_t kDisplayMenuBar = 7;
+constexpr int32_t kShownHorizontalScrollBar = 0;
+constexpr int32_t kShownVerticalScrollBar = 1;
+constexpr int32_t kShownChartButton = 2;
+constexpr int32_t kShownToolButtons = 3;
+constexpr int32_t kShownVerticalRuler = 4;
+constexpr int32_t kShownHorizontalRuler = 5;
+bool AreaDisplayFlag(const ChartArea& area, int32_t flag);
+void SetAreaDisplayFlag(ChartArea& area, int32_t flag, bool on);
+bool AreaShownPart(const ChartArea& area, int32_t part);
+void SetAreaShownPart(ChartArea& area, int32_t part, bool on);
+// A new area's flags: the three leading display flags on, the ruler lock
+// and the flag after it off, the next three (the menu bar the last) on;
+// scroll bars, chart button and tool buttons shown, rulers, document
+// bounds and page frame not.
+void InitAreaDisplayFlags(ChartArea& area);
+
 } // namespace plotwell

@@ -1,5 +1,6 @@
 #include "chart/module/ChartCommands.h"
 
+#include "chart/commands/ChartAreaOptions.h"
 #include "chart/commands/ChartCreationCommands.h"
 #include "chart/commands/ChartAxisCommands.h"
 #include "chart/commands/ChartCommandSupport.h"
@@ -38,14 +39,14 @@ constexpr int32_t kErrorTableHeader = 4;
 constexpr int32_t kDefaultAreaReference = -1;
 // What a query answers when it cannot (no area).
 constexpr int32_t kNoAnswer = -32000;
-constexpr int16_t kQueries[] = { 17, 88, 92 };
+constexpr int16_t kQueries[] = { 17, 23, 88, 92 };
 // The arguments each area command reads (the area reference first).
 struct Arity {
     int16_t selector;
     int16_t count;
 };
-constexpr Arity kArities[] = { { 2, 2 }, { 3, 3 }, { 15, 2 }, { 17, 1 }, { 18, 2 }, { 19, 2 }, { 27, 6 }, { 56, 3 },
-    { 57, 4 } };
+constexpr Arity kArities[] = { { 2, 2 }, { 3, 3 }, { 15, 2 }, { 17, 1 }, { 18, 2 }, { 19, 2 }, { 23, 2 }, { 24, 3 },
+    { 25, 3 }, { 27, 6 }, { 56, 3 }, { 57, 4 } };
 
 bool HasArguments(int16_t selector, void** args)
 {
@@ -144,6 +145,7 @@ struct TableEntry {
 constexpr TableEntry kTable[] = {
     { 2, { nullptr, &CmdOpenDocument } },
     { 3, { nullptr, &CmdSaveDocument } },
+    { 4, { nullptr, &CmdNewDocument } },
     { 10, { &CmdNewOffscreenArea, nullptr } },
     { 11, { &CmdDeleteOffscreenArea, nullptr } },
     { 14, { &CmdSetErrorMethod, nullptr } },
@@ -152,6 +154,9 @@ constexpr TableEntry kTable[] = {
     { 17, { nullptr, &CmdGetLastEvent } },
     { 18, { nullptr, &CmdSetMenuMethod } },
     { 19, { nullptr, &CmdDoMenuCommand } },
+    { 23, { nullptr, &CmdGetViewOption } },
+    { 24, { nullptr, &CmdSetViewOption } },
+    { 25, { nullptr, &CmdSetAreaModes } },
     { 26, { nullptr, &CmdChartFromFields } },
     { 27, { nullptr, &CmdChartFromArrays } },
     { 28, { nullptr, &CmdChartFromCrossTab } },

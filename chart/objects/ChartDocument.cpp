@@ -8,6 +8,7 @@
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 
@@ -1738,9 +1739,7 @@ void DocWriteBytes(DocStream& s, int32_t count, const void* source)
 
 // --- whole documents ---
 
-namespace {
-
-void ClearAreaContent(ChartArea& area)
+void ReleaseAreaDocument(ChartArea& area)
 {
     area.objectInEdit = nullptr;
     if (area.selection != nullptr)
@@ -1750,7 +1749,10 @@ void ClearAreaContent(ChartArea& area)
         ChartDisposeHandle(area.links);
     area.links = nullptr;
     DisposeObjectList(area, &area.objects);
+    ForgetUndo(area);   // its step named objects of the page
 }
+
+namespace {
 
 int16_t ReadDocumentFromBytes(ChartArea& area, const uint8_t* data, int32_t size)
 {
@@ -1769,7 +1771,7 @@ int16_t ReadDocumentFromBytes(ChartArea& area, const uint8_t* data, int32_t size
     err = CheckVersion(s.version);
     if (err != 0)
         return err;
-    ClearAreaContent(area);
+    ReleaseAreaDocument(area);
     ChartDisposeHandle(area.printRecord);
     area.printRecord = nullptr;
     ReadSettingsSection(s, area.documentSettings, &area.printRecord);

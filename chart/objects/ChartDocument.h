@@ -73,6 +73,9 @@ void DocWriteBytes(DocStream& stream, int32_t count, const void* source);
 [[nodiscard]] int16_t SaveChartDocumentFile(ChartArea& area, const std::string& path);
 // The document file at path read into the area.
 [[nodiscard]] int16_t OpenChartDocumentFile(ChartArea& area, const std::string& path);
+// Releases the area's document: its objects, selection, links and undo
+// step.
+void ReleaseAreaDocument(ChartArea& area);
 
 // --- the clipboard block ---
 // The area's objects (list: the whole page when it is the area's object

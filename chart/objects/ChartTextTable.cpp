@@ -21,13 +21,14 @@ constexpr size_t kLongestCell = 255;
 
 using Row = std::vector<std::string_view>;
 
-// The kinds a cell or a column holds, from the narrowest number up; text
-// holds everything.
-enum class Kind { kNone, kInteger, kLong, kReal, kText };
+// The kinds a cell or a column holds, from the narrowest number up, then
+// dates; text holds everything.
+enum class Kind { kNone, kInteger, kLong, kReal, kDate, kText };
 
 struct Cell {
     Kind kind = Kind::kNone;
     double number = 0;
+    ChartDate date{};
     std::string_view text;
 };
 
@@ -84,9 +85,10 @@ bool HasDecimalPoint(std::string_view text)
     return text.find(point) != std::string_view::npos;
 }
 
-// An empty cell is not parsed (kind none). A number without a decimal
-// point that fits 16 bits is an integer, 32 bits a long integer; any other
-// finite number a real; everything else text.
+// An empty cell is not parsed (kind none). A date in the module's date
+// order is a date. A number without a decimal point that fits 16 bits is
+// an integer, 32 bits a long integer; any other finite number a real;
+// everything else text.
 Cell ParseCell(std::string_view text)
 {
     Cell cell;
@@ -96,6 +98,10 @@ Cell ParseCell(std::string_view text)
     unsigned char pascal[256];
     pascal[0] = uint8_t(text.size());
     std::memcpy(pascal + 1, text.data(), text.size());
+    if (ParseDateText(pascal, &cell.date)) {
+        cell.kind = Kind::kDate;
+        return cell;
+    }
     double value = 0;
     if (!ParseReal(pascal, &value) || !std::isfinite(value)) {
         cell.kind = Kind::kText;
@@ -113,17 +119,25 @@ Cell ParseCell(std::string_view text)
 }
 
 // The kind of the cells given and the longest of them: the first non-empty
-// cell sets it, a wider number widens it, text makes it text.
+// cell sets it, a wider number widens it; text, or dates among numbers,
+// make it text.
 Kind KindOf(const std::vector<std::string_view>& cells, size_t* longest)
 {
     Kind kind = Kind::kNone;
     *longest = 0;
     for (std::string_view text : cells) {
         *longest = std::max(*longest, text.size());
+        if (kind == Kind::kText)
+            continue;   // only the length still matters
         const Kind cell = ParseCell(text).kind;
         if (cell == Kind::kNone)
             continue;
-        kind = std::max(kind, cell);
+        if (kind == Kind::kNone)
+            kind = cell;
+        else if (cell == Kind::kText || (cell == Kind::kDate) != (kind == Kind::kDate))
+            kind = Kind::kText;
+        else
+            kind = std::max(kind, cell);
     }
     return kind;
 }
@@ -134,14 +148,15 @@ int16_t ValueTypeOf(Kind kind)
     case Kind::kInteger: return kValueInteger;
     case Kind::kLong: return kValueLong;
     case Kind::kReal: return kValueReal;
+    case Kind::kDate: return kValueDate;
     default: return kValueString;
     }
 }
 
 // A value array of the kind holding the cells, one an element; cells that
-// do not parse (or, in a number array, hold text) take the kind's empty
-// value; numbers are converted as the kind keeps them (truncated toward
-// zero into integers).
+// do not parse (or, in a number array, hold text; in a date array, no
+// date) take the kind's empty value; numbers are converted as the kind
+// keeps them (truncated toward zero into integers).
 OSErr MakeArray(Kind kind, const std::vector<std::string_view>& cells, size_t longest, Handle* out)
 {
     const int16_t type = ValueTypeOf(kind);
@@ -152,7 +167,7 @@ OSErr MakeArray(Kind kind, const std::vector<std::string_view>& cells, size_t lo
     for (size_t i = 0; i < cells.size(); ++i) {
         std::memset(element, 0, sizeof element);
         const Cell cell = ParseCell(cells[i]);
-        const bool number = cell.kind != Kind::kNone && cell.kind != Kind::kText;
+        const bool number = cell.kind != Kind::kNone && cell.kind != Kind::kText && cell.kind != Kind::kDate;
         switch (type) {
         case kValueInteger: {
             const int16_t v = number ? int16_t(int32_t(std::clamp(cell.number, -2147483648.0, 2147483647.0))) : 0;
@@ -166,6 +181,11 @@ OSErr MakeArray(Kind kind, const std::vector<std::string_view>& cells, size_t lo
         }
         case kValueReal: {
             const double v = number ? cell.number : 0.0;
+            std::memcpy(element, &v, sizeof v);
+            break;
+        }
+        case kValueDate: {
+            const ChartDate v = cell.kind == Kind::kDate ? cell.date : ChartDate{};
             std::memcpy(element, &v, sizeof v);
             break;
         }

@@ -7,11 +7,11 @@
 // height is proportional to its customer's total within one pixel (one
 // scale fits every bar), there is a bar per customer in the customers'
 // order, and the legend's swatch carries the series' colour beside its
-// name. The command's answer (the chart object's id) and the module's last
-// Escape closes the form.
+// name. Escape closes the form; its changed chart asks whether to save
+// it, and Don't save closes it unsaved.
 #include "app/kqclient/tests/ChartBars.h"
+#include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
-#include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
 
@@ -58,7 +58,7 @@ std::vector<double> TotalsPerCustomer()
     return values;
 }
 
-class ChartColumnSampleTest : public ServedSampleTest {
+class ChartColumnSampleTest : public kqtest::ChartSaveQuestionTest {
 protected:
     ChartColumnSampleTest()
     {
@@ -84,15 +84,23 @@ TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsPropo
     NativeChildProcess client;
     std::string output;
     size_t from = 0;
-    ASSERT_TRUE(StartScripted(&client, &output)) << output;
+    ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
     ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
     SendInput(kqtest::ControlLetter('k'));
     ASSERT_TRUE(NextLine(&client, "method Close list ran (error 0)", &output, &from)) << output;
     SendInput(kqtest::kIdle + kqtest::ControlLetter('u'));
     ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
     // The form says it is ready before its chart area has drawn.
-    SendInput(kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+    SendInput(kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey);
+    // Closing the form with its changed chart asks whether to save it: not
+    // saved, and no save dialog follows.
+    int32_t h = 0;
+    int32_t v = 0;
+    ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
+    SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV)
+        + kqtest::kQuitWhenIdle);
     FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("dialog shown: SaveFile"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 

@@ -3,8 +3,9 @@
 // an offscreen area and drives the axis, scale, part, legend, type, object,
 // colour and font commands and the charts made from the orders' fields and
 // as a cross table; the alert shows each step's error code and the answers
-// read back. Bad areas, objects, axes, parts and grids give the module's
-// codes, and the answers they cannot give read -32000.
+// read back, then the view options, the input modes and a new document.
+// Bad areas, objects, axes, parts and grids give the module's codes, and
+// the answers they cannot give read -32000.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,16 @@ TEST_F(ChartCommandsSampleTest, TheCommandsAnswerThroughTheirHandlers)
         // The language's command that sets the first chart's scales: a
         // fixed value scale from 0 to 200 and the legend's text (the one
         // series takes the first text; the second has no entry).
-        "alert: scales 00 0 200 Paid"});
+        "alert: scales 00 0 200 Paid",
+        // The scroll bars shown, then hidden; a single scroll bar is not
+        // set alone (62); the rulers toggled on; an unknown option (62,
+        // -32000); the area's modes; a new document without the objects
+        // and with its parts shown again; no area 999 (1). The language's
+        // Fill chart area: a pie (language type 7) of the names and values
+        // arrays, its legend naming the first category; then a column
+        // chart of two variables, one series named after the first, its
+        // scale over the values; each fill leaves the area one chart.
+        "alert: view 1 0 0 62 11 -32000 62; modes 0; new 0 0 1 1; fill 1 6 Ada 1 2 vCmdFirst 3 4.5"});
 }
 
 } // namespace chart_commands_sample_test

@@ -7,7 +7,8 @@
 // the bars stand a customer each, their heights on one linear scale of what
 // SQLite sums for each customer over the server's store within a pixel and
 // a half, and the legend's swatch stands beside them. The language's Chart
-// table draws the orders' selection in a graph window the same way.
+// table draws the orders' selection in a graph window the same way. The
+// quit that follows closes the graph window at once.
 #include "app/kqclient/tests/ChartBars.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -63,6 +64,29 @@ method "Chart orders"
     $r:=$r+" "+Value to text(vChartError)
     vChartError:=0
     Chart table(1;[Orders]Customer;[Orders]Total)
+    $r:=$r+" "+Value to text(vChartError)
+    String array(20;aFillNames;2)
+    aFillNames{1}:="Ada"
+    aFillNames{2}:="Bo"
+    vFillArea:=0
+    vChartError:=0
+    Fill chart area(vFillArea;1;aFillNames;aFillNames)
+    $r:=$r+" "+Value to text(vChartError)
+    vFillArea:=999
+    vChartError:=0
+    Fill chart area(vFillArea;1;aFillNames;aFillNames)
+    $r:=$r+" "+Value to text(vChartError)
+    vChartError:=0
+    Fill chart area(vFillArea;1;aFillNames;vFillArea)
+    $r:=$r+" "+Value to text(vChartError)
+    vChartError:=0
+    Fill chart area(vFillArea;1;vFillArea;aFillNames)
+    $r:=$r+" "+Value to text(vChartError)
+    vChartError:=0
+    Fill chart area(vFillArea;1;aFillNames;[Orders]Total)
+    $r:=$r+" "+Value to text(vChartError)
+    vChartError:=0
+    Fill chart area(vFillArea;1;[Orders]Total;aFillNames)
     $r:=$r+" "+Value to text(vChartError)
     Install error handler("")
     Show alert("Chart errors:"+$r)
@@ -172,6 +196,9 @@ protected:
         FinishScripted(&client, &output);
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        // The quit closed the graph window, which belongs to the session's
+        // first process, instead of waiting for it until it gave up.
+        EXPECT_EQ(output.find("external windows left open"), std::string::npos) << output;
         return output;
     }
 };
@@ -180,7 +207,10 @@ protected:
 // table over the orders' selection, its label field's records grouped in
 // the order of their first orders, after a field of another table, a label
 // or value field of a type that cannot be charted, no value field and no
-// table were refused with their language errors.
+// table were refused with their language errors, and Fill chart area's
+// errors: no area, a text array of values, a variable that is no array
+// after a label array, an array after a numeric variable, a field after a
+// label array; a field as the label source gives no sources and no error.
 TEST_F(ChartGraphWindowTest, AReportsSubtotalsAndChartTableDrawColumnsInGraphWindows)
 {
     {
@@ -194,7 +224,7 @@ TEST_F(ChartGraphWindowTest, AReportsSubtotalsAndChartTableDrawColumnsInGraphWin
         SCOPED_TRACE("Chart table");
         const std::string shot = fFolder + "/table.png";
         const std::string output = ShotOfStartup("Hia", shot);
-        EXPECT_NE(output.find("kqclient: alert: Chart errors: 22 47 28 45 5\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("kqclient: alert: Chart errors: 22 47 28 45 5 59 4 30 4 30 0\n"), std::string::npos) << output;
         ExpectColumnsOfTheSums(shot, "kqclient-chart-table-window", "min(rowid)", output);
     }
 }

@@ -6,9 +6,11 @@
 // drawn pixels the frame lines between the wedges, found around the circle,
 // lie within a degree of the customers' cumulated shares of all orders
 // (in whole degrees), one wedge per customer; the frame matches
-// tests/data/kqclient-chart-pie.png. Escape closes the form.
+// tests/data/kqclient-chart-pie.png. Escape closes the form; its changed
+// chart asks whether to save it, and saved through the program's save
+// dialog it is a chart document file.
+#include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
-#include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
 
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -66,7 +69,7 @@ bool Line(uint32_t pixel)
     return (r < 90 && g < 90 && b < 90) || (r > 200 && g > 200 && b > 200);
 }
 
-class ChartPieSampleTest : public ServedSampleTest {
+class ChartPieSampleTest : public kqtest::ChartSaveQuestionTest {
 protected:
     ChartPieSampleTest()
     {
@@ -89,15 +92,34 @@ TEST_F(ChartPieSampleTest, ThePieFormShowsEachCustomersShareOfTheOrders)
     NativeChildProcess client;
     std::string output;
     size_t from = 0;
-    ASSERT_TRUE(StartScripted(&client, &output)) << output;
+    ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
     ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
     SendInput(kqtest::ControlLetter('k'));
     ASSERT_TRUE(NextLine(&client, "method Close list ran (error 0)", &output, &from)) << output;
     SendInput(kqtest::kIdle + kqtest::ControlLetter('o'));
     ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
     // The form says it is ready before its chart area has drawn.
-    SendInput(kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+    SendInput(kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey);
+    // The form's chart changed: closing it asks whether to save; Save, and
+    // the untitled document is named in the program's save dialog.
+    int32_t h = 0;
+    int32_t v = 0;
+    ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
+    SendInput(kqtest::PointerLine("click", h + kqtest::kSaveH, v + kqtest::kSaveChangesButtonsV));
+    ASSERT_TRUE(NextDialog(&client, "SaveFile", &output, &from, &h, &v)) << output;
+    const std::string saved = fFolder + "/pie.kct";
+    SendInput(kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(saved) + kqtest::kReturnKey
+        + kqtest::kQuitWhenIdle);
     FinishScripted(&client, &output);
+    // The document's file: a chart document holding the pie.
+    {
+        std::ifstream file(saved, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), 4u) << output;
+        const std::string magic = bytes.substr(0, 4);
+        EXPECT_TRUE(magic == "CTDC" || magic == "CDTC") << magic;
+        EXPECT_NE(bytes.find("Acme Tools"), std::string::npos) << "the customers' names travel with the chart";
+    }
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 

@@ -98,6 +98,8 @@ TEST(ChartTextTableTest, TextsThatAreNoTableOrHoldWordsAmongValuesAreRefused)
         { "a word among the values", "a\tb\r1\t2\r3\tfour\r", kChartErrTextSeries },
         { "a number past the reals", "a\tb\r1\tinf\r", kChartErrTextSeries },
         { "nothing but row ends", "\r\r\r", kChartErrTextTable },
+        { "a date after a number", "a\tb\r1\t2\r3\t4/5/2026\r", kChartErrTextSeries },
+        { "a number after a date", "a\tb\r1\t4/5/2026\r3\t2\r", kChartErrTextSeries },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +127,54 @@ TEST(ChartTextTableTest, CellsAreCutTo255Characters)
     DisposeSeriesTable(&series);
     DisposeValueArray(&categories);
     DisposeValueArray(&names);
+}
+
+// Dates in the month-day-year order: a column of dates is a date series,
+// a first column of dates date categories; a two-digit year is of the
+// 1900s; cells that are no dates in a date column are the date 0-0-0.
+TEST(ChartTextTableTest, DatesMakeDateSeriesAndCategories)
+{
+    const std::string text = "Day\tShipped\r1/31/2026\t2/14/2026\r2/1/26\t\r";
+    Handle series = nullptr;
+    Handle categories = nullptr;
+    Handle names = nullptr;
+    ASSERT_EQ(ReadTextTableAsSeries(Bytes(text), int32_t(text.size()), &series, &categories, &names), 0);
+    ASSERT_EQ(SeriesCount(series), 1);
+    Handle values = SeriesAt(series, 1)->values;
+    ASSERT_EQ(ValueType(values), kValueDate);
+    ASSERT_EQ(ValueType(categories), kValueDate);
+    const auto dateAt = [](Handle array, int32_t n) {
+        ChartDate date{};
+        std::memcpy(&date, ValueElement(array, n), sizeof date);
+        return std::to_string(date.day) + "-" + std::to_string(date.month) + "-" + std::to_string(date.year);
+    };
+    EXPECT_EQ(dateAt(values, 1), "14-2-2026");
+    EXPECT_EQ(dateAt(values, 2), "0-0-0");
+    EXPECT_EQ(dateAt(categories, 1), "31-1-2026");
+    EXPECT_EQ(dateAt(categories, 2), "1-2-1926");
+    DisposeSeriesTable(&series);
+    DisposeValueArray(&categories);
+    DisposeValueArray(&names);
+}
+
+TEST(ChartTextTableTest, DateTextsAreThreeRunsOfDigits)
+{
+    struct Case {
+        const char* text;
+        bool date;
+    };
+    const Case cases[] = {
+        { "12/31/1999", true }, { "1/2/3", true }, { "1//3", false }, { "1/2/3/4", false }, { "1/2/", false },
+        { "/1/2", false }, { "1/2/x", false }, { "1-2-3", false }, { "1/2/1234567890123456", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        unsigned char pascal[256];
+        pascal[0] = uint8_t(std::strlen(c.text));
+        std::memcpy(pascal + 1, c.text, pascal[0]);
+        ChartDate date{};
+        EXPECT_EQ(ParseDateText(pascal, &date), c.date);
+    }
 }
 
 } // namespace chart_text_table_test
