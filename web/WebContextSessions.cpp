@@ -206,6 +206,55 @@ void VariablePictureCommand(WebSession& session)
         session.body.clear();
 }
 
+int16_t InputFormNumber(int16_t table);
+bool WebFieldPicture(int16_t table, int16_t field, int32_t record, std::string* pict);
+
+// "T-F" or "T.F", with "*R" after it for record R: the picture field's
+// table (0: the form's), field and record (-1: the current one); false for
+// anything else.
+bool ParseFieldPictureSegment(const std::string& text, int16_t* table, int16_t* field, int32_t* record)
+{
+    const size_t separator = text.find_first_of("-.");
+    if (separator == std::string::npos || separator == 0)
+        return false;
+    const size_t star = text.find('*', separator);
+    const auto digits = [](const std::string& part) {
+        return !part.empty() && part.size() <= 9 && part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const std::string tablePart = text.substr(0, separator);
+    const std::string fieldPart = text.substr(separator + 1, star == std::string::npos ? std::string::npos
+                                                                                       : star - separator - 1);
+    const std::string recordPart = star == std::string::npos ? std::string() : text.substr(star + 1);
+    if (!digits(tablePart) || !digits(fieldPart) || (star != std::string::npos && !digits(recordPart)))
+        return false;
+    const int32_t t = std::atoi(tablePart.c_str());
+    const int32_t f = std::atoi(fieldPart.c_str());
+    if (t > INT16_MAX || f < 1 || f > INT16_MAX)
+        return false;
+    *table = int16_t(t);
+    *field = int16_t(f);
+    *record = star == std::string::npos ? -1 : std::atoi(recordPart.c_str());
+    return true;
+}
+
+// The picture a field of the running session's process holds, of its
+// table's current record, or of the record of that number, read for the
+// time of the read: the current record is made current again after it.
+void FieldPictureCommand(WebSession& session)
+{
+    const std::string text = session.commandText;
+    session.commandText.clear();
+    session.body.clear();
+    int16_t table = 0;
+    int16_t field = 0;
+    int32_t record = -1;
+    if (!ParseFieldPictureSegment(text, &table, &field, &record))
+        return;
+    if (table == 0)
+        table = session.form.table;
+    (void)WebFieldPicture(table, field, record, &session.body);   // none: an empty reply
+}
+
 // The database's web connection method opens the session: the URL and
 // the browser's address ($1, $3); its $0 means nothing. (In a function of
 // its own: the process ends without unwinding its entry's locals.)
@@ -244,6 +293,10 @@ void ContextProcessEntry(void*)
             SendPageCommand(*session);
         else if (command == kWebCommandVariablePicture)
             VariablePictureCommand(*session);
+        else if (command == kWebCommandFieldPicture)
+            FieldPictureCommand(*session);
+        else if (command == kWebCommandLayoutPicture)
+            session->body.clear();   // no form shown: no picture of one
         session->command = 0;
     }
     session->busy = 0;
@@ -701,12 +754,25 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         // browser here and come back empty.
         WebPicture picture = WebPictureOfPath(request.path);
         // "KQVar.NAME" or "KQVar-NAME": the picture a variable of the
-        // session holds, read in its process.
-        const std::string variable = PictureVariableOfSegment(Segment(request.path, 1));
+        // session holds, read in its process; "KQlayout/N" the picture
+        // object N of the form it shows; "KQfield" and "T-F" (or "/T-F"),
+        // "*R" after it for record R, the picture of a field.
+        const std::string segment = Segment(request.path, 1);
+        const std::string variable = PictureVariableOfSegment(segment);
+        int16_t command = 0;
         if (!picture.found && !variable.empty()) {
+            command = kWebCommandVariablePicture;
             session.commandText = variable;
+        } else if (EqualsNoCase(segment, "KQlayout")) {
+            command = kWebCommandLayoutPicture;
+            session.commandNumber = WebSegmentNumber(Segment(request.path, 2));
+        } else if (StartsWithNoCase(segment, "KQfield")) {
+            command = kWebCommandFieldPicture;
+            session.commandText = segment.size() > 8 ? segment.substr(8) : Segment(request.path, 2);
+        }
+        if (command != 0) {
             session.body.clear();
-            if (!Post(session, kWebCommandVariablePicture))
+            if (!Post(session, command))
                 return -1;
             if (WebPictureAsImage(session.body, &picture))
                 picture.expires = true;
@@ -936,6 +1002,51 @@ std::string FieldReference(int16_t table, const VTableDef& definition, int16_t f
     return "[" + TableName(table) + "]" + FieldName(definition, field);
 }
 
+// The table's input form as the process chose it, else its first.
+int16_t InputFormNumber(int16_t table)
+{
+    const TableState* state = GetTableState(table);
+    return state != nullptr && state->inputForm.IndexInList() > 0 ? state->inputForm.IndexInList() : int16_t(1);
+}
+
+// The process variable a field's picture is read through.
+constexpr const char* kFieldPictureVariable = "vKQWebPicture";
+
+// The picture a picture field holds, of the table's current record or of
+// the record of that number (the current record is made current again
+// after the read); false when there is none.
+bool WebFieldPicture(int16_t table, int16_t field, int32_t record, std::string* pict)
+{
+    pict->clear();
+    const VTableDef* definition = TableDefinition(table);
+    if (definition == nullptr || !definition->IsValidField(field) || definition->FieldType(field) != kFieldPicture)
+        return false;
+    const std::string tableRef = "[" + TableName(table) + "]";
+    // A record by its number: the selection and the place in it are kept
+    // aside and taken back after the read.
+    const std::string keptSelection = "\"" + std::string(kFieldPictureVariable) + "\"";
+    std::string position;
+    if (record >= 0) {
+        if (!WebEvaluateText("Selected record number(" + tableRef + ")", &position)
+            || !WebRunStatement("Copy named selection(" + tableRef + ";" + keptSelection + ")"))
+            return false;
+        if (!WebRunStatement("Go to record(" + tableRef + ";" + std::to_string(record) + ")"))
+            position.clear();   // the record does not read: nothing to show, the selection given back
+    }
+    const std::string variable = kFieldPictureVariable;
+    const bool read = (record < 0 || !position.empty())
+        && WebRunStatement(variable + ":=" + FieldReference(table, *definition, field))
+        && WebVariablePicture(variable, pict);
+    (void)WebRunStatement("Clear variable(" + variable + ")");   // cannot fail for a variable
+    if (record >= 0) {
+        (void)WebRunStatement("Use named selection(" + keptSelection + ")");   // kept just above
+        (void)WebRunStatement("Clear named selection(" + keptSelection + ")");
+        if (std::atoi(position.c_str()) > 0)
+            (void)WebRunStatement("Go to selected record(" + tableRef + ";" + position + ")");   // where it was
+    }
+    return read;
+}
+
 std::string FieldValueText(int16_t table, const VTableDef& definition, int16_t field)
 {
     std::string text;
@@ -1055,9 +1166,7 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     // The table's input form, as the process chose it (else its first).
     WebFormPageInput input;
     input.table = table;
-    const TableState* state = GetTableState(table);
-    input.formNumber = state != nullptr && state->inputForm.IndexInList() > 0 ? state->inputForm.IndexInList()
-                                                                              : int16_t(1);
+    input.formNumber = InputFormNumber(table);
     input.reference = reference;
     input.page = shownPage;
     input.entryChecks = WebEntryChecksOn();
@@ -1067,6 +1176,10 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     input.variableIsPicture = [](const std::string& name) {
         std::string picture;
         return WebVariablePicture(name, &picture);
+    };
+    input.fieldHasPicture = [](int16_t fieldTable, int16_t field) {
+        std::string picture;
+        return WebFieldPicture(fieldTable, field, -1, &picture);
     };
     input.arrayTexts = [](const std::string& name, std::vector<std::string>* elements) {
         constexpr int32_t kMostTabs = 100;
@@ -1260,6 +1373,14 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             break;
         case kWebCommandVariablePicture:
             VariablePictureCommand(session);
+            break;
+        case kWebCommandFieldPicture:
+            FieldPictureCommand(session);
+            break;
+        case kWebCommandLayoutPicture:
+            if (kind != 1 || !WebFormObjectPicture(table, InputFormNumber(table), session.form.page,
+                                 session.commandNumber, &session.body))
+                session.body.clear();
             break;
         default:
             break;

@@ -28,6 +28,10 @@ constexpr int16_t kWebCommandFormPage = 16;
 constexpr int16_t kWebCommandSelectionPage = 17;
 // The picture of a variable of the session, for a picture link.
 constexpr int16_t kWebCommandVariablePicture = 18;
+// The picture of a picture object of the form the session shows, and of
+// a picture field.
+constexpr int16_t kWebCommandLayoutPicture = 19;
+constexpr int16_t kWebCommandFieldPicture = 20;
 constexpr int16_t kWebCommandTab = 14;
 constexpr int16_t kWebCommandRefresh = 15;
 

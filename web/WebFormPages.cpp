@@ -2,6 +2,7 @@
 
 #include "web/WebHelpers.h"
 #include "web/WebLanguage.h"
+#include "web/WebPictures.h"
 
 #include "db/TableState.h"
 #include "protocol/FieldTypes.h"
@@ -292,7 +293,7 @@ std::string VariableCheckHandler(const WebFormPageInput& input, const FormObject
     return CheckHandler(o, numeric, false);
 }
 
-bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string* b)
+bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const uint8_t tableNumber = Block8(o, kFieldObjectTable);
     const int16_t table = tableNumber == 0 ? input.table : int16_t(tableNumber);
@@ -307,8 +308,17 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
         WriteBooleanFieldInput(b, name, o.title.empty() ? std::string() : o.title, value == "true");
         return true;
     }
-    // Pictures have no image reply here; subtables are not shown.
-    if (type == kFieldPicture || type == kFieldSubtable)
+    // A picture through the session's picture link of the field; an empty
+    // one writes nothing. Subtables are not shown.
+    if (type == kFieldPicture) {
+        if (input.fieldHasPicture && input.fieldHasPicture(table, field)) {
+            *b += "<IMG Src=\"/KQimg/" + Escaped(name) + "/%23%23" + input.reference + "\"";
+            AppendAlignAttribute(b, row, o, input.positioned);
+            Line(b, " alt=\"Image Field\">");
+        }
+        return true;
+    }
+    if (type == kFieldSubtable)
         return true;
     // A field that does not take keystrokes is shown as text.
     if (Block8(o, kFieldObjectEntryByte) != 0)
@@ -416,6 +426,38 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
     }
 }
 
+// The object's place in the page's chain, from 1; 0 outside it.
+int32_t ObjectNumber(const WebFormPageInput& input, const FormObject& object)
+{
+    int32_t number = 1;
+    for (const FormObject* o = input.first; o != nullptr; o = o->next, ++number)
+        if (o == &object)
+            return number;
+    return 0;
+}
+
+// The session's number: its reference up to the sequence number.
+std::string SessionNumber(const WebFormPageInput& input)
+{
+    return input.reference.substr(0, input.reference.find('.'));
+}
+
+// A picture of the form: its link names the object by its place in the
+// page, with the session's number and that place again (a picture takes
+// no turn of the session); its frame gives its size.
+bool WritePicture(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
+{
+    const std::string number = std::to_string(ObjectNumber(input, o));
+    *b += "<IMG Src=\"/KQimg/KQlayout/" + number + "/%23%23" + SessionNumber(input) + "." + number + "\"";
+    int32_t width = 0;
+    int32_t height = 0;
+    if (WebPictureFrameSize(std::string(o.picture.begin(), o.picture.end()), &width, &height))
+        *b += " Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\"";
+    AppendAlignAttribute(b, row, o, input.positioned);
+    Line(b, " alt=\"Image\">");
+    return true;
+}
+
 // Objects that appear in a page of a session.
 bool IsObjectRendered(const FormObject& o, bool positioned)
 {
@@ -425,6 +467,7 @@ bool IsObjectRendered(const FormObject& o, bool positioned)
     case FormObjectKind::kField:
     case FormObjectKind::kStaticText:
     case FormObjectKind::kGroupBox:
+    case FormObjectKind::kPicture:
         return true;
     case FormObjectKind::kRectangle:
         return positioned;
@@ -487,7 +530,7 @@ void WriteSequentially(const WebFormPageInput& input, const std::vector<const Fo
             for (int32_t i = 0; i <= n; ++i)
                 Line(b, "<BR>");
         }
-        (void)WriteFormObjectElement(input, *o, b);   // an object without an element adds nothing
+        (void)WriteFormObjectElement(input, *o, b, line);   // an object without an element adds nothing
         if (o->kind == FormObjectKind::kField || o->kind == FormObjectKind::kStaticText
             || o->kind == FormObjectKind::kActive || o->kind == FormObjectKind::kGroupBox)
             lineHeight = LineHeight(*o);
@@ -723,11 +766,14 @@ bool IsMozillaBrowser(const std::string& userAgent)
     return userAgent.find("Mozilla/4") != std::string::npos || userAgent.find("Mozilla/5") != std::string::npos;
 }
 
-bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer)
+bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer,
+    const Rect& row)
 {
     switch (object.kind) {
     case FormObjectKind::kField:
-        return WriteField(input, object, buffer);
+        return WriteField(input, object, buffer, row);
+    case FormObjectKind::kPicture:
+        return WritePicture(input, object, buffer, row);
     case FormObjectKind::kStaticText:
     case FormObjectKind::kGroupBox:
         return WriteStaticText(input, object, buffer);
@@ -813,8 +859,10 @@ bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
     return written;
 }
 
-bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, std::string* page)
+bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, std::string* page)
 {
+    WebFormPageInput input = given;
+    input.first = first;
     const std::vector<const FormObject*> objects = RenderedObjects(first, input.positioned);
     if (objects.empty())
         return false;
@@ -842,4 +890,48 @@ bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, 
     Line(&b, "</BODY>");
     Line(&b, "</HTML>");
     return true;
+}
+
+void AppendAlignAttribute(std::string* buffer, const Rect& row, const FormObject& object, bool positioned)
+{
+    Rect reference = row;
+    if (row.bottom < object.bounds.top) {
+        const FormObject* next = object.next;
+        while (next != nullptr && !IsObjectRendered(*next, positioned))
+            next = next->next;
+        if (next == nullptr)
+            return;
+        reference = next->bounds;
+    }
+    const char* word = "middle";
+    if (std::abs(int32_t(reference.top) - object.bounds.top) <= 2)
+        word = "top";
+    else if (std::abs(int32_t(reference.bottom) - object.bounds.bottom) <= 2)
+        word = "bottom";
+    *buffer += std::string(" Align=") + Q + word + Q;
+}
+
+bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber, std::string* pict)
+{
+    pict->clear();
+    const VTableDef* definition = TableDefinition(table);
+    const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
+    if (list == nullptr || formNumber < 1 || formNumber > list->CountForms() || objectNumber < 1)
+        return false;
+    unsigned char name[32] = {};
+    list->FormName(formNumber, name);
+    if (LoadFormResource(list->FormId(formNumber), nullptr, /*resolveInheritance=*/true, name) != 0)
+        return false;
+    FormObject* form = TakeLastLoadedForm();
+    if (form == nullptr)
+        return false;
+    const FormObject* o = page > 1 ? GetFormPageObjects(form, page) : nullptr;
+    if (o == nullptr)
+        o = GetFormPageObjects(form, 1);
+    for (int32_t n = 1; o != nullptr && n < objectNumber; ++n)
+        o = o->next;
+    if (o != nullptr && o->kind == FormObjectKind::kPicture)
+        pict->assign(o->picture.begin(), o->picture.end());
+    DisposeFormChain(&form);
+    return !pict->empty();
 }

@@ -9,6 +9,8 @@
 // process: field and variable values are that process's. One thread.
 #pragma once
 
+#include "platform/toolbox/TbPort.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,6 +46,12 @@ struct WebFormPageInput {
     // True when the variable holds a picture: shown through its picture
     // link, not as text.
     std::function<bool(const std::string& name)> variableIsPicture;
+    // True when the field of the current record holds a picture: shown
+    // through its picture link.
+    std::function<bool(int16_t table, int16_t field)> fieldHasPicture;
+    // The chain the page's objects come from: picture objects are named in
+    // their links by their place in it (from 1).
+    const FormObject* first = nullptr;
     // The elements of an array variable as text (a tab control's labels);
     // false when the variable is not an array.
     std::function<bool(const std::string& name, std::vector<std::string>* elements)> arrayTexts;
@@ -68,5 +76,17 @@ bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, 
 // check_null, each alerting with the program's message.
 void AppendFieldCheckScript(std::string* buffer);
 
-// The element of one object (exposed for the page builders' tests).
-bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer);
+// The element of one object (exposed for the page builders' tests). row:
+// the rectangle of the line the builder fills (empty for none), against
+// which a picture is aligned.
+bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer,
+    const Rect& row = Rect{0, 0, 0, 0});
+
+// " Align=" and "top", "bottom" or "middle": how the picture object lines
+// up with its row, or with the next object the page shows when the row
+// ends above it (none: nothing is written).
+void AppendAlignAttribute(std::string* buffer, const Rect& row, const FormObject& object, bool positioned);
+
+// The picture of the object at that place (from 1) in the page of the
+// table's form; false when it is no picture object or has no picture.
+bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber, std::string* pict);

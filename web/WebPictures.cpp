@@ -79,21 +79,38 @@ int32_t WebSegmentNumber(const std::string& segment)
     return int32_t(negative ? -value : value);
 }
 
+namespace {
+
+// The program's resource files keep a picture's header as a picture file
+// does, big-endian, and a picture taken from them keeps it so; pictures in
+// memory have it in the machine's order. The size word tells which (it
+// holds the size's low 16 bits).
+bool HeaderIsForeign(const std::string& pict)
+{
+    if (pict.size() < kPictHeaderSize || IsBigEndianMachine())
+        return false;
+    const auto byte = [&pict](size_t i) { return uint16_t(uint8_t(pict[i])); };
+    const uint16_t low = uint16_t(pict.size() & 0xFFFF);
+    const uint16_t bigEndian = uint16_t(byte(0) << 8 | byte(1));
+    const uint16_t machine = uint16_t(byte(1) << 8 | byte(0));
+    return bigEndian == low && machine != low;
+}
+
+} // namespace
+
+bool WebPictureFrameSize(const std::string& pict, int32_t* width, int32_t* height)
+{
+    if (pict.size() < kPictHeaderSize)
+        return false;
+    GetPictFrameSize(pict.data(), uint32_t(pict.size()), HeaderIsForeign(pict), width, height);
+    return true;
+}
+
 bool WebPictureAsImage(const std::string& given, WebPicture* out)
 {
-    // The program's resource files keep a picture's header as a picture
-    // file does, big-endian, and a picture taken from them keeps it so;
-    // pictures in memory have it in the machine's order. The size word
-    // tells which (it holds the size's low 16 bits).
     std::string pict = given;
-    if (pict.size() >= kPictHeaderSize && !IsBigEndianMachine()) {
-        const auto byte = [&pict](size_t i) { return uint16_t(uint8_t(pict[i])); };
-        const uint16_t low = uint16_t(pict.size() & 0xFFFF);
-        const uint16_t bigEndian = uint16_t(byte(0) << 8 | byte(1));
-        const uint16_t machine = uint16_t(byte(1) << 8 | byte(0));
-        if (bigEndian == low && machine != low)
-            SwapPictHeader(pict.data(), kPictHeaderSize);
-    }
+    if (HeaderIsForeign(pict))
+        SwapPictHeader(pict.data(), kPictHeaderSize);
     Handle picture = HandleOf(pict);
     if (picture == nullptr)
         return false;

@@ -20,6 +20,10 @@ struct WebPicture {
 // picture neither exports nor converts.
 bool WebPictureAsImage(const std::string& pict, WebPicture* out);
 
+// The width and height of the picture's frame, its header in either byte
+// order; false when the bytes are shorter than the header.
+bool WebPictureFrameSize(const std::string& pict, int32_t* width, int32_t* height);
+
 // A picture resource of the structure (type 'PICT' or 'MEPI') or of the
 // program's own resource files ('PICT'); false when there is none.
 bool WebStructurePicture(uint32_t type, int16_t id, std::string* bytes);

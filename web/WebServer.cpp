@@ -826,6 +826,23 @@ int16_t SendPictureReply(WebProcess& wp, const WebPicture& picture)
     return wp.sendState;
 }
 
+// "/KQimg/KQmenupict": the file "menu.gif" of the database's folder, sent
+// as it is after a status line of its own; a missing file sends the lines
+// alone.
+int16_t SendMenuPicture(WebProcess& wp)
+{
+    constexpr int64_t kLargestMenuPicture = 8 * 1024 * 1024;
+    std::vector<uint8_t> data;
+    if (TbNativeReadWholeFile((sServer.options.defaultFolder + "/menu.gif").c_str(), kLargestMenuPicture, &data) != 0)
+        data.clear();   // no file: the header alone
+    wp.replySent = true;
+    const std::string header = "HTTP/1.0 200 OK\r\nServer: KQ_Quillon_D/2004\r\nContent-Type: image/gif\r\n\r\n";
+    (void)SendText(wp, header);   // the send state holds the error
+    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+        (void)SendBuffered(wp, data.data(), data.size());   // the send state holds the error
+    return wp.sendState;
+}
+
 int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
 {
     WebContextRequest request;
@@ -1090,6 +1107,9 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
         return SendBlankPage(wp);
     if (StartsWithNoCase(url, "/KQACTION/"))
         return CallMethodOfURL(wp, url, nullptr);
+    if (const std::string& path = wp.context->Path(); StartsWithNoCase(path, "/KQimg/KQmenupict")
+        && (path.size() == 17 || path[17] == '/'))
+        return SendMenuPicture(wp);
     // Pictures of the structure and the program need no session.
     if (StartsWithNoCase(url, "/KQimg/") && wp.context->ContextNumber() == 0)
         return SendPictureReply(wp, WebPictureOfPath(wp.context->Path()));

@@ -570,3 +570,123 @@ TEST_F(WebSessionsTest, PicturesTabsAndAreaClicksOfASession)
 }
 
 } // namespace webserver
+
+namespace webserver {
+
+// A table of pictures besides the sample's: a picture field, a form with a
+// picture of its own, and a method that fills two records (one with its
+// picture, one without) and shows them in a session.
+constexpr const char* kPhotosStructure = R"(
+picture-resource 1001 00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF
+table Photos
+    field Caption alpha length 20
+    field Photo picture
+    form Input
+    form List list-lines 24 44
+end
+form-layout Photos Input
+    font 3 "Liberation Sans"
+    page
+        picture 10 120 50 160 00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF
+        text 10 12 30 100 "Photo" font 3 size 12
+        field 60 12 100 52 Photo
+        field 110 12 128 200 Caption font 3 size 12 entry
+        active 140 150 164 220 bOK 2 title OK
+    end
+end
+form-layout Photos List
+    font 3 "Liberation Sans"
+    page
+        text 4 8 20 100 "Caption" font 3 size 12 style 1
+        field 26 8 42 100 Caption font 3 size 12
+    end
+end
+method "Web photos" web
+    Get picture resource(1001;vPhoto)
+    Prepare new record([Photos])
+    [Photos]Caption:="With"
+    [Photos]Photo:=vPhoto
+    Save record([Photos])
+    Prepare new record([Photos])
+    [Photos]Caption:="Without"
+    Save record([Photos])
+    Select all records([Photos])
+    Modify selection([Photos];*)
+end method
+)";
+
+class WebSessionPicturesTest : public WebSessionsTest {
+protected:
+    WebSessionPicturesTest() { fStructureOptions = std::string(kPhotosStructure); }
+};
+
+TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrowser)
+{
+    size_t at = 0;
+    while ((at = fStructureOptions.find("00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF")) != std::string::npos)
+        fStructureOptions.replace(at, 5, "");
+    ASSERT_TRUE(StartWithWebServer());
+    // The database folder's "menu.gif", sent as it is after a status line
+    // of HTTP/1.0 whatever the request's.
+    const std::string gif = std::string("GIF89a\x01\x00\x01\x00", 10) + "the rest as it is";
+    const std::filesystem::path folder = std::filesystem::path(fWebFolder).parent_path();
+    std::ofstream(folder / "menu.gif", std::ios::binary) << gif;
+    const Reply menu = Curl("/KQimg/KQmenupict");
+    EXPECT_EQ(menu.head, "HTTP/1.0 200 OK\r\nServer: KQ_Quillon_D/2004\r\nContent-Type: image/gif") << menu.head;
+    EXPECT_EQ(menu.body, gif);
+
+    const Reply start = Curl("/KQMethod/Web%20photos");
+    ASSERT_EQ(start.status, 302) << start.head;
+    const Reply list = Curl(Field(start, "Location"));
+    ASSERT_EQ(list.status, 200) << list.head << list.body;
+    ASSERT_NE(list.body.find("With"), std::string::npos) << list.body;
+    // The record with its picture: the field's link and the form's own
+    // picture, by its place in the form (first), sized by its frame and
+    // aligned on the text beside it.
+    const Reply with = Curl(LinkWith(list.body, "/KQdisprec/0/"));
+    ASSERT_EQ(with.status, 200) << with.head << with.body;
+    EXPECT_EQ(Lint("photo.html", with.body), "") << with.body;
+    const std::string action = LinkWith(with.body, "/KQdataentry/");
+    const std::string reference = action.substr(action.find("%23%23") + 6);
+    const std::string number = reference.substr(0, reference.find('.'));
+    const std::string layout = "<IMG Src=\"/KQimg/KQlayout/1/%23%23" + number + ".1\" Width=\"40\" Height=\"40\""
+        " Align=\"top\" alt=\"Image\">";
+    EXPECT_NE(with.body.find(layout), std::string::npos) << with.body;
+    const std::string fieldLink = LinkWith(with.body, "/KQimg/KQField-");
+    ASSERT_FALSE(fieldLink.empty()) << with.body;
+    EXPECT_NE(fieldLink.find("-2/%23%23" + reference), std::string::npos) << fieldLink;
+    int width = 0;
+    int height = 0;
+    for (const std::string& link : {LinkWith(with.body, "/KQimg/KQlayout/1/"), fieldLink}) {
+        const Reply picture = Curl(link);
+        ASSERT_EQ(picture.status, 200) << link << "\n" << picture.head;
+        EXPECT_FALSE(Field(picture, "Expires").empty()) << link << "\n" << picture.head;
+        ASSERT_TRUE(ImageSize(picture.body, &width, &height)) << link << "\n" << picture.head;
+        EXPECT_EQ(width, 40) << link;
+        EXPECT_EQ(height, 40) << link;
+    }
+    // The same field of the record by its number, and of a record that
+    // has no picture; objects that are not pictures give none.
+    const std::string table = fieldLink.substr(fieldLink.find("KQField-") + 8,
+        fieldLink.find('-', fieldLink.find("KQField-") + 8) - fieldLink.find("KQField-") - 8);
+    const Reply byNumber = Curl("/KQimg/KQfield/" + table + "-2*0/%23%23" + reference);
+    EXPECT_TRUE(ImageSize(byNumber.body, &width, &height)) << byNumber.head;
+    for (const std::string& empty : {"/KQimg/KQfield/" + table + "-2*1", "/KQimg/KQfield/" + table + "-1",
+             std::string("/KQimg/KQlayout/2"), std::string("/KQimg/KQlayout/99")}) {
+        const Reply none = Curl(empty + "/%23%23" + reference);
+        EXPECT_EQ(none.status, 200) << empty << "\n" << none.head;
+        EXPECT_EQ(Field(none, "Content-Length"), "0") << empty << "\n" << none.head;
+    }
+    // The picture read by number left the form's record current: its
+    // caption is posted back unchanged.
+    const Reply back = Curl(action, {"--data", "KQVar.bOK=OK"});
+    ASSERT_EQ(back.status, 200) << back.head << back.body;
+    ASSERT_FALSE(LinkWith(back.body, "/KQdisprec/1/").empty()) << back.body;
+    const Reply without = Curl(LinkWith(back.body, "/KQdisprec/1/"));
+    ASSERT_EQ(without.status, 200) << without.head << without.body;
+    EXPECT_NE(without.body.find("Value=\"Without\""), std::string::npos) << without.body;
+    EXPECT_EQ(without.body.find("/KQimg/KQField-"), std::string::npos) << without.body;
+    EXPECT_NE(without.body.find("/KQimg/KQlayout/1/"), std::string::npos) << without.body;
+}
+
+} // namespace webserver
