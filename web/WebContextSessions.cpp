@@ -4,12 +4,12 @@
 #include "web/WebFormPost.h"
 #include "web/WebHelpers.h"
 #include "web/WebPictures.h"
+#include "web/WebSelectionLists.h"
 #include "web/WebServer.h"
 
 #include "app/shell/ApplicationMenuBars.h"
 #include "app/shell/Diagnostics.h"
 #include "db/TableState.h"
-#include "framework/graphics/PictureHeader.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
 #include "process/LanguageProcess.h"
@@ -17,13 +17,17 @@
 #include "process/ProcessScheduler.h"
 #include "process/ShellSession.h"
 #include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
+#include "structure/FormLoader.h"
 #include "structure/SecurityHooks.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -1097,80 +1101,16 @@ std::string PageHead(const std::string& title)
 
 } // namespace
 
-std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits)
-{
-    const VTableDef* definition = TableDefinition(table);
-    const std::string name = TableName(table);
-    std::string page = PageHead("Display Selection: " + name);
-    std::string countText;
-    const std::string tableRef = "[" + name + "]";
-    const int32_t n = definition != nullptr && WebEvaluateText("Records in selection(" + tableRef + ")", &countText)
-        ? std::max(std::atoi(countText.c_str()), 0) : 0;
-    int32_t first = 0;
-    int32_t count = n;
-    if (limits.rowsPerPage > 0 && n > 0) {
-        first = std::clamp(limits.firstRow, 0, n - 1);
-        count = std::min(limits.rowsPerPage, n - first);
-    }
-    page += "<TABLE Border=\"1\" Cellpadding=\"10\">\n<TR>\n<TH></TH>\n";
-    std::vector<int16_t> columns;
-    for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
-        if (IsShownType(definition->FieldType(f)) && definition->FieldType(f) != kFieldText) {
-            columns.push_back(f);
-            page += "<TH>" + Html(FieldName(*definition, f)) + "</TH>\n";
-        }
-    page += "</TR>\n";
-    // The rows' icon: its frame's size when the picture exists.
-    std::string pict;
-    const bool iconFound = limits.defaultIcon ? WebProgramPicture(kRecordIconId, &pict)
-                                              : WebStructurePicture(kPictType, limits.iconId, &pict);
-    std::string icon = std::string("<IMG Src=\"") + (limits.defaultIcon ? "/KQimg/KQtrueres/996"
-                                                     : "/KQimg/kqres/" + std::to_string(limits.iconId)) + "\"";
-    PictFrame frame{};
-    if (iconFound && ReadPictFrame(pict.data(), uint32_t(pict.size()), /*bigEndian=*/false, &frame))
-        icon += " Width=\"" + std::to_string(int32_t(frame.right) - frame.left) + "\" Height=\""
-            + std::to_string(int32_t(frame.bottom) - frame.top) + "\"";
-    icon += " Border=\"0\" alt=\"Image Field\">";
-    for (int32_t i = first; definition != nullptr && i < first + count; ++i) {
-        if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
-            break;
-        // The record icon and the row's number are the link.
-        page += "<TR>\n<TD><A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
-            + std::to_string(i + 1) + "</A></TD>\n";
-        for (const int16_t f : columns)
-            page += "<TD>" + Html(FieldValueText(table, *definition, f)) + "</TD>\n";
-        page += "</TR>\n";
-    }
-    page += "</TABLE>\n";
-    if (limits.rowsPerPage > 0 && n > limits.rowsPerPage) {
-        const int32_t pages = std::min((n + limits.rowsPerPage - 1) / limits.rowsPerPage, std::max(limits.pageLinks, 0));
-        page += "<P>";
-        for (int32_t k = 1; k <= pages; ++k) {
-            if (k - 1 == first / limits.rowsPerPage)
-                page += std::to_string(k) + " ";
-            else
-                page += "<A Href=\"/KQDisplaySel/" + std::to_string(k) + "/%23%23" + reference + "\">"
-                    + std::to_string(k) + "</A> ";
-        }
-        page += "</P>\n";
-    }
-    // The footer's accept button ends the list.
-    page += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/2/%23%23" + reference
-        + "\">\n<P><INPUT type=\"submit\" Name=\"KQVar-zzzdone\" id=\"accept\" Value=\""
-        + Html(WebListItem(26, 4, "OK")) + "\"></P>\n</FORM>\n</BODY>\n</HTML>\n";
-    return page;
-}
+namespace {
 
-std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent, int16_t shownPage)
+// What a page of the session's forms reads in its process: fields and
+// variables as text, pictures, arrays and pages of the web folder.
+WebFormPageInput SessionPageInput(int16_t table, const std::string& reference)
 {
-    // The table's input form, as the process chose it (else its first).
     WebFormPageInput input;
     input.table = table;
-    input.formNumber = InputFormNumber(table);
     input.reference = reference;
-    input.page = shownPage;
     input.entryChecks = WebEntryChecksOn();
-    input.positioned = IsMozillaBrowser(userAgent);
     input.fieldText = &FormFieldText;
     input.variableText = [](const std::string& name, std::string* text) { return WebEvaluateText(name, text); };
     input.variableIsPicture = [](const std::string& name) {
@@ -1194,7 +1134,7 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
         }
         return count > 0;
     };
-    input.includedPage = [&reference](const std::string& name, std::string* text) {
+    input.includedPage = [reference](const std::string& name, std::string* text) {
         if (!WebReadFolderFile(name, text))
             return false;
         const size_t slash = name.rfind('/');
@@ -1202,6 +1142,223 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
             slash == std::string::npos ? name : name.substr(slash + 1));
         return true;
     };
+    return input;
+}
+
+// The rows a selection page shows: from first, count of the n records.
+struct SelectionRows {
+    int32_t n = 0;
+    int32_t first = 0;
+    int32_t count = 0;
+};
+
+SelectionRows RowsToShow(int16_t table, const WebSelectionLimits& limits)
+{
+    SelectionRows rows;
+    std::string countText;
+    if (TableDefinition(table) != nullptr
+        && WebEvaluateText("Records in selection([" + TableName(table) + "])", &countText))
+        rows.n = std::max(std::atoi(countText.c_str()), 0);
+    rows.count = rows.n;
+    if (limits.rowsPerPage > 0 && rows.n > 0) {
+        rows.first = std::clamp(limits.firstRow, 0, rows.n - 1);
+        rows.count = std::min(limits.rowsPerPage, rows.n - rows.first);
+    }
+    return rows;
+}
+
+// The picture of each row's link: the program's record icon or the
+// structure's picture, with its frame's size when it exists.
+std::string RecordIconTag(const WebSelectionLimits& limits)
+{
+    std::string pict;
+    const bool found = limits.defaultIcon ? WebProgramPicture(kRecordIconId, &pict)
+                                          : WebStructurePicture(kPictType, limits.iconId, &pict);
+    std::string icon = std::string("<IMG Src=\"") + (limits.defaultIcon ? "/KQimg/KQtrueres/996"
+                                                     : "/KQimg/kqres/" + std::to_string(limits.iconId)) + "\"";
+    int32_t width = 0;
+    int32_t height = 0;
+    if (found && WebPictureFrameSize(pict, &width, &height))
+        icon += " Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\"";
+    return icon + " Border=\"0\" alt=\"Image Field\">";
+}
+
+// Links to the other pages of the selection, the page shown as plain text.
+std::string PageLinks(const SelectionRows& rows, const WebSelectionLimits& limits, const std::string& reference)
+{
+    if (limits.rowsPerPage <= 0 || rows.n <= limits.rowsPerPage)
+        return std::string();
+    const int32_t pages = std::min((rows.n + limits.rowsPerPage - 1) / limits.rowsPerPage, std::max(limits.pageLinks, 0));
+    std::string links;
+    for (int32_t k = 1; k <= pages; ++k) {
+        if (k - 1 == rows.first / limits.rowsPerPage)
+            links += std::to_string(k) + " ";
+        else
+            links += "<A Href=\"/KQDisplaySel/" + std::to_string(k) + "/%23%23" + reference + "\">" + std::to_string(k)
+                + "</A> ";
+    }
+    return links;
+}
+
+int16_t EntryWordAt(const uint8_t* entry, int32_t offset)
+{
+    int16_t word = 0;
+    std::memcpy(&word, entry + offset, sizeof word);
+    return word;
+}
+
+// The table's list form (the one the process chose, else its first form
+// with a row band) and its list lines; 0 when there is none.
+int16_t ListFormOf(int16_t table, WebListLines* lines)
+{
+    const VTableDef* definition = TableDefinition(table);
+    const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
+    if (list == nullptr)
+        return 0;
+    const auto linesOf = [list, lines](int16_t position) {
+        const uint8_t* entry = list->EntryAt(position);
+        if (entry == nullptr)
+            return false;
+        // The entry keeps footer, header, detail and break in that order.
+        const int16_t footer = EntryWordAt(entry, kFormEntryListLines);
+        lines->rowTop = EntryWordAt(entry, kFormEntryListLines + 2);
+        lines->rowBottom = EntryWordAt(entry, kFormEntryListLines + 4);
+        const int16_t breakLine = std::max(lines->rowBottom, EntryWordAt(entry, kFormEntryListLines + 6));
+        lines->footerTop = breakLine;
+        lines->footerBottom = std::max(breakLine, footer);
+        return lines->rowBottom > lines->rowTop;
+    };
+    const TableState* state = GetTableState(table);
+    if (state != nullptr && state->outputForm.IndexInList() > 0 && linesOf(state->outputForm.IndexInList()))
+        return state->outputForm.IndexInList();
+    for (int16_t position = 1; position <= list->CountForms(); ++position)
+        if (linesOf(position))
+            return position;
+    return 0;
+}
+
+// The selection page of the table's list form: its header, a row a record
+// with the form's columns, its footer; false when the form does not load or
+// has no column.
+bool ListFormSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
+    std::string* page)
+{
+    WebListLines lines;
+    const int16_t formNumber = ListFormOf(table, &lines);
+    const VTableDef* definition = TableDefinition(table);
+    if (formNumber == 0 || definition == nullptr)
+        return false;
+    unsigned char pascalName[32] = {};
+    definition->Forms()->FormName(formNumber, pascalName);
+    if (LoadFormResource(definition->Forms()->FormId(formNumber), nullptr, /*resolveInheritance=*/true, pascalName) != 0)
+        return false;
+    FormObject* form = TakeLastLoadedForm();
+    if (form == nullptr)
+        return false;
+    WebListContainer rows;
+    WebListContainer headerCells;
+    BuildListFormWebLists(GetFormPageObjects(form, 1), lines, WebListItem(26, 4, "OK"), &rows, &headerCells);
+    DisposeFormChain(&form);
+    const auto hasObjects = [](const WebListContainer& container) {
+        for (size_t i = kWebListFirstColumn; i < container.sections.size(); ++i)
+            if (container.sections[i].HasObjects())
+                return true;
+        return false;
+    };
+    if (!hasObjects(rows))
+        return false;
+    WebFormPageInput input = SessionPageInput(table, reference);
+    input.formNumber = formNumber;
+    input.formName.assign(reinterpret_cast<const char*>(pascalName + 1), pascalName[0]);
+    const auto fragment = [&input](const WebListSection& section) {
+        std::string html;
+        WebFormObjectsFragment(input, section.First(), &html);
+        return html;
+    };
+    std::string& b = *page;
+    b = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\r\n<HTML>\r\n<HEAD>\r\n"
+        "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\r\n<TITLE>Display Selection: "
+        + Html(input.formName) + "</TITLE>\r\n</HEAD>\r\n<BODY>\r\n";
+    const SelectionRows shown = RowsToShow(table, limits);
+    b += fragment(rows.sections[kWebListHeader]) + "<BR><BR>\r\n\r\n";
+    b += "<TABLE Border Cellpadding=\"10\">\r\n<TR>\r\n<TH>\r\n</TH>\r\n";
+    for (size_t i = kWebListFirstColumn; i < headerCells.sections.size(); ++i)
+        if (headerCells.sections[i].HasObjects())
+            b += "<TH>\r\n" + fragment(headerCells.sections[i]) + "</TH>\r\n";
+    b += "</TR>\r\n";
+    const std::string icon = RecordIconTag(limits);
+    const std::string tableRef = "[" + TableName(table) + "]";
+    input.listRecordNumber = [](int16_t fieldTable) {
+        std::string number;
+        return WebEvaluateText("Record number([" + TableName(fieldTable) + "])", &number) ? std::atoi(number.c_str())
+                                                                                          : -1;
+    };
+    for (int32_t i = shown.first; i < shown.first + shown.count; ++i) {
+        if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
+            break;
+        b += "<TR>\r\n<TD>\r\n<A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
+            + "</A>\r\n</TD>\r\n";
+        for (size_t k = kWebListFirstColumn; k < rows.sections.size(); ++k)
+            if (rows.sections[k].HasObjects())
+                b += "<TD>\r\n" + fragment(rows.sections[k]) + "</TD>\r\n";
+        b += "</TR>\r\n";
+    }
+    b += "</TABLE>\r\n\r\n" + PageLinks(shown, limits, reference) + "\r\n\r\n";
+    // The footer, with the button that accepts the list, posts the list.
+    b += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/" + std::to_string(formNumber)
+        + "/%23%23" + reference + "\">\r\n" + fragment(rows.sections[kWebListFooter]) + "</FORM>\r\n</BODY>\r\n</HTML>\r\n";
+    return true;
+}
+
+} // namespace
+
+std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits)
+{
+    std::string formPage;
+    if (ListFormSelectionPage(table, reference, limits, &formPage))
+        return formPage;
+    // A list form without columns: every field of the types a row shows.
+    const VTableDef* definition = TableDefinition(table);
+    const std::string name = TableName(table);
+    std::string page = PageHead("Display Selection: " + name);
+    const std::string tableRef = "[" + name + "]";
+    const SelectionRows shown = RowsToShow(table, limits);
+    page += "<TABLE Border=\"1\" Cellpadding=\"10\">\n<TR>\n<TH></TH>\n";
+    std::vector<int16_t> columns;
+    for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
+        if (IsShownType(definition->FieldType(f)) && definition->FieldType(f) != kFieldText) {
+            columns.push_back(f);
+            page += "<TH>" + Html(FieldName(*definition, f)) + "</TH>\n";
+        }
+    page += "</TR>\n";
+    const std::string icon = RecordIconTag(limits);
+    for (int32_t i = shown.first; definition != nullptr && i < shown.first + shown.count; ++i) {
+        if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
+            break;
+        // The record icon and the row's number are the link.
+        page += "<TR>\n<TD><A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
+            + std::to_string(i + 1) + "</A></TD>\n";
+        for (const int16_t f : columns)
+            page += "<TD>" + Html(FieldValueText(table, *definition, f)) + "</TD>\n";
+        page += "</TR>\n";
+    }
+    page += "</TABLE>\n";
+    if (const std::string links = PageLinks(shown, limits, reference); !links.empty())
+        page += "<P>" + links + "</P>\n";
+    // The footer's accept button ends the list.
+    page += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/2/%23%23" + reference
+        + "\">\n<P><INPUT type=\"submit\" Name=\"KQVar-zzzdone\" id=\"accept\" Value=\""
+        + Html(WebListItem(26, 4, "OK")) + "\"></P>\n</FORM>\n</BODY>\n</HTML>\n";
+    return page;
+}
+
+std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent, int16_t shownPage)
+{
+    // The table's input form, as the process chose it (else its first).
+    WebFormPageInput input = SessionPageInput(table, reference);
+    input.formNumber = InputFormNumber(table);
+    input.page = shownPage;
+    input.positioned = IsMozillaBrowser(userAgent);
     std::string formPage;
     if (WebFormDataEntryPage(input, &formPage))
         return formPage;

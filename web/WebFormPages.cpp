@@ -312,7 +312,10 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
     // one writes nothing. Subtables are not shown.
     if (type == kFieldPicture) {
         if (input.fieldHasPicture && input.fieldHasPicture(table, field)) {
-            *b += "<IMG Src=\"/KQimg/" + Escaped(name) + "/%23%23" + input.reference + "\"";
+            std::string link = "/KQimg/" + Escaped(name);
+            if (input.listRecordNumber)
+                link += Escaped("*" + std::to_string(input.listRecordNumber(table)));
+            *b += "<IMG Src=\"" + link + "/%23%23" + input.reference + "\"";
             AppendAlignAttribute(b, row, o, input.positioned);
             Line(b, " alt=\"Image Field\">");
         }
@@ -526,7 +529,7 @@ void WriteSequentially(const WebFormPageInput& input, const std::vector<const Fo
         const bool newLine = o->bounds.top > line.bottom;
         if (newLine) {
             const int32_t gap = std::max<int32_t>(0, int32_t(o->bounds.top) - line.bottom);
-            const int32_t n = (gap + lineHeight / 2) / lineHeight;
+            const int32_t n = (gap + lineHeight / 2) / lineHeight - (input.fragment && line.bottom == 0 ? 1 : 0);
             for (int32_t i = 0; i <= n; ++i)
                 Line(b, "<BR>");
         }
@@ -934,4 +937,18 @@ bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32
         pict->assign(o->picture.begin(), o->picture.end());
     DisposeFormChain(&form);
     return !pict->empty();
+}
+
+void WebFormObjectsFragment(const WebFormPageInput& given, const FormObject* first, std::string* out)
+{
+    WebFormPageInput input = given;
+    input.first = first;
+    input.fragment = true;
+    input.positioned = false;
+    WriteTableLayout(input, RenderedObjects(first, false), out);
+}
+
+bool WebIsObjectRendered(const FormObject& object, bool positioned)
+{
+    return IsObjectRendered(object, positioned);
 }

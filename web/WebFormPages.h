@@ -49,6 +49,11 @@ struct WebFormPageInput {
     // True when the field of the current record holds a picture: shown
     // through its picture link.
     std::function<bool(int16_t table, int16_t field)> fieldHasPicture;
+    // Pictures of fields name their record in a list's rows: the number
+    // of the table's current record.
+    std::function<int32_t(int16_t table)> listRecordNumber;
+    // A piece of a page: the first line of objects starts without a break.
+    bool fragment = false;
     // The chain the page's objects come from: picture objects are named in
     // their links by their place in it (from 1).
     const FormObject* first = nullptr;
@@ -71,6 +76,13 @@ bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page);
 
 // The same page of a chain of objects.
 bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, std::string* page);
+
+// The objects of the chain as a piece of a page, in the table layout and
+// without a FORM of their own.
+void WebFormObjectsFragment(const WebFormPageInput& input, const FormObject* first, std::string* out);
+
+// True when the object appears in a page (positioned: laid out in blocks).
+bool WebIsObjectRendered(const FormObject& object, bool positioned);
 
 // The script of the entry checks: check_min_num, check_max_num and
 // check_null, each alerting with the program's message.

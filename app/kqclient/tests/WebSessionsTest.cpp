@@ -582,7 +582,7 @@ table Photos
     field Caption alpha length 20
     field Photo picture
     form Input
-    form List list-lines 24 44
+    form List list-lines 24 70 70 200
 end
 form-layout Photos Input
     font 3 "Liberation Sans"
@@ -598,7 +598,12 @@ form-layout Photos List
     font 3 "Liberation Sans"
     page
         text 4 8 20 100 "Caption" font 3 size 12 style 1
+        text 4 110 20 200 "Photo" font 3 size 12 style 1
+        rectangle 2 4 70 200
+        line 2 104 70 104
         field 26 8 42 100 Caption font 3 size 12
+        field 26 110 66 150 Photo
+        text 130 8 146 200 "Pictures of the sample" font 3 size 10
     end
 end
 method "Web photos" web
@@ -639,7 +644,18 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     ASSERT_EQ(start.status, 302) << start.head;
     const Reply list = Curl(Field(start, "Location"));
     ASSERT_EQ(list.status, 200) << list.head << list.body;
-    ASSERT_NE(list.body.find("With"), std::string::npos) << list.body;
+    // The list form's columns: a rectangle over the header and the rows,
+    // cut in two by a line; each column's title above it, its field in
+    // each row (the picture by its record's number); the footer's text and
+    // the list's own accept button below.
+    EXPECT_EQ(Lint("photos.html", list.body), "") << list.body;
+    for (const char* part : {"<TITLE>Display Selection: List</TITLE>", "<TABLE Border Cellpadding=\"10\">",
+             "<TH>\r\n<B>Caption</B></TH>\r\n<TH>\r\n<B>Photo</B></TH>", "With", "Without",
+             "Pictures of the sample", "<INPUT Type=\"submit\" Name=\"KQVar.zzzdone\" Value=\"OK\">"})
+        EXPECT_NE(list.body.find(part), std::string::npos) << part << "\n" << list.body;
+    EXPECT_NE(list.body.find("<IMG Src=\"/KQimg/KQField-5-2*0/%23%23"), std::string::npos) << list.body;
+    EXPECT_EQ(list.body.find("KQField-5-2*1"), std::string::npos) << list.body;
+    EXPECT_LT(list.body.find("With"), list.body.find("KQField-5-2*0")) << list.body;
     // The record with its picture: the field's link and the form's own
     // picture, by its place in the form (first), sized by its frame and
     // aligned on the text beside it.
@@ -687,6 +703,11 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     EXPECT_NE(without.body.find("Value=\"Without\""), std::string::npos) << without.body;
     EXPECT_EQ(without.body.find("/KQimg/KQField-"), std::string::npos) << without.body;
     EXPECT_NE(without.body.find("/KQimg/KQlayout/1/"), std::string::npos) << without.body;
+    // The list's accept button ends it: the session's menu bar follows.
+    const Reply relisted = Curl(LinkWith(without.body, "/KQdataentry/"), {"--data", "KQVar.bOK=OK"});
+    ASSERT_EQ(relisted.status, 200) << relisted.head << relisted.body;
+    const Reply done = Curl(LinkWith(relisted.body, "/KQdataentry/"), {"--data", "KQVar.zzzdone=OK"});
+    EXPECT_NE(done.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << done.body;
 }
 
 } // namespace webserver
