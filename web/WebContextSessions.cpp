@@ -213,34 +213,6 @@ void VariablePictureCommand(WebSession& session)
 int16_t InputFormNumber(int16_t table);
 bool WebFieldPicture(int16_t table, int16_t field, int32_t record, std::string* pict);
 
-// "T-F" or "T.F", with "*R" after it for record R: the picture field's
-// table (0: the form's), field and record (-1: the current one); false for
-// anything else.
-bool ParseFieldPictureSegment(const std::string& text, int16_t* table, int16_t* field, int32_t* record)
-{
-    const size_t separator = text.find_first_of("-.");
-    if (separator == std::string::npos || separator == 0)
-        return false;
-    const size_t star = text.find('*', separator);
-    const auto digits = [](const std::string& part) {
-        return !part.empty() && part.size() <= 9 && part.find_first_not_of("0123456789") == std::string::npos;
-    };
-    const std::string tablePart = text.substr(0, separator);
-    const std::string fieldPart = text.substr(separator + 1, star == std::string::npos ? std::string::npos
-                                                                                       : star - separator - 1);
-    const std::string recordPart = star == std::string::npos ? std::string() : text.substr(star + 1);
-    if (!digits(tablePart) || !digits(fieldPart) || (star != std::string::npos && !digits(recordPart)))
-        return false;
-    const int32_t t = std::atoi(tablePart.c_str());
-    const int32_t f = std::atoi(fieldPart.c_str());
-    if (t > INT16_MAX || f < 1 || f > INT16_MAX)
-        return false;
-    *table = int16_t(t);
-    *field = int16_t(f);
-    *record = star == std::string::npos ? -1 : std::atoi(recordPart.c_str());
-    return true;
-}
-
 // The picture a field of the running session's process holds, of its
 // table's current record, or of the record of that number, read for the
 // time of the read: the current record is made current again after it.
@@ -249,14 +221,11 @@ void FieldPictureCommand(WebSession& session)
     const std::string text = session.commandText;
     session.commandText.clear();
     session.body.clear();
-    int16_t table = 0;
-    int16_t field = 0;
-    int32_t record = -1;
-    if (!ParseFieldPictureSegment(text, &table, &field, &record))
+    WebFieldPictureRequest request;
+    if (!WebFieldPictureRequestOf(text, &request))
         return;
-    if (table == 0)
-        table = session.form.table;
-    (void)WebFieldPicture(table, field, record, &session.body);   // none: an empty reply
+    const int16_t table = request.table == 0 ? session.form.table : request.table;
+    (void)WebFieldPicture(table, request.field, request.record, &session.body);   // none: an empty reply
 }
 
 // The database's web connection method opens the session: the URL and

@@ -12,6 +12,7 @@
 #include "platform/toolbox/TbResources.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -208,4 +209,29 @@ WebPicture WebPictureOfPath(const std::string& path)
     if (read)
         (void)WebPictureAsImage(pict, &picture);   // one that does not convert is sent empty
     return picture;
+}
+
+bool WebFieldPictureRequestOf(const std::string& text, WebFieldPictureRequest* request)
+{
+    const size_t separator = text.find_first_of("-.");
+    if (separator == std::string::npos || separator == 0)
+        return false;
+    const size_t star = text.find('*', separator);
+    const auto digits = [](const std::string& part) {
+        return !part.empty() && part.size() <= 9 && part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const std::string tablePart = text.substr(0, separator);
+    const std::string fieldPart
+        = text.substr(separator + 1, star == std::string::npos ? std::string::npos : star - separator - 1);
+    const std::string recordPart = star == std::string::npos ? std::string() : text.substr(star + 1);
+    if (!digits(tablePart) || !digits(fieldPart) || (star != std::string::npos && !digits(recordPart)))
+        return false;
+    const int32_t table = std::atoi(tablePart.c_str());
+    const int32_t field = std::atoi(fieldPart.c_str());
+    if (table > INT16_MAX || field < 1 || field > INT16_MAX)
+        return false;
+    request->table = int16_t(table);
+    request->field = int16_t(field);
+    request->record = star == std::string::npos ? -1 : std::atoi(recordPart.c_str());
+    return true;
 }

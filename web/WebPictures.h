@@ -48,3 +48,14 @@ WebPictureRequest WebPictureRequestOfPath(const std::string& path);
 // The decimal number of a URL segment: digits in order, the others
 // skipped, a leading "-" kept; at most 80 characters read, 0 when none.
 int32_t WebSegmentNumber(const std::string& segment);
+
+// What a picture field's segment "T-F" or "T.F" names, "*R" after it for
+// record R: the table (0: the form's), the field and the record (-1: the
+// current one). False for anything else: numbers of at most 9 digits, a
+// field from 1, both within 16 bits.
+struct WebFieldPictureRequest {
+    int16_t table = 0;
+    int16_t field = 0;
+    int32_t record = -1;
+};
+bool WebFieldPictureRequestOf(const std::string& segment, WebFieldPictureRequest* request);
