@@ -2,6 +2,7 @@
 // page, and the alignment of pictures in pages, on object records made here.
 #include "web/WebFormPages.h"
 #include "web/WebSelectionLists.h"
+#include "web/tests/FormChain.h"
 
 #include "structure/FormObjects.h"
 
@@ -14,36 +15,7 @@
 
 namespace selectionlists {
 
-struct Chain {
-    FormObject* first = nullptr;
-    FormObject* last = nullptr;
-    ~Chain() { DisposeFormChain(&first); }
-    FormObject* Add(FormObjectKind kind, Rect bounds)
-    {
-        FormObject* o = NewFormObjectRecord(kind);
-        o->bounds = bounds;
-        o->fontSize = 12;
-        (last != nullptr ? last->next : first) = o;
-        last = o;
-        return o;
-    }
-    FormObject* Text(Rect bounds, const std::string& text)
-    {
-        FormObject* o = Add(FormObjectKind::kStaticText, bounds);
-        o->title = text;
-        return o;
-    }
-    FormObject* Button(Rect bounds, uint8_t type)
-    {
-        FormObject* o = Add(FormObjectKind::kActive, bounds);
-        o->block.assign(kActiveBlockSize, 0);
-        o->block[kActiveName] = 3;
-        std::memcpy(o->block.data() + kActiveName + 1, "bOK", 3);
-        o->objectType = type;
-        o->title = "OK";
-        return o;
-    }
-};
+using webtest::Chain;
 
 // The cells of a container's columns, left to right.
 std::vector<std::pair<int, int>> Columns(const WebListContainer& container)
@@ -135,7 +107,7 @@ TEST(WebSelectionListsTest, AFooterWithAnAcceptingButtonGetsNoOtherAndTheAddedOn
     for (const auto& c : cases) {
         Chain chain;
         chain.Add(FormObjectKind::kRectangle, Rect{24, 4, 44, 100});
-        chain.Button(Rect{50, 8, 70, 60}, c.type);
+        chain.Active(Rect{50, 8, 70, 60}, "bOK", c.type, "OK");
         WebListContainer rows;
         WebListContainer header;
         BuildListFormWebLists(chain.first, kLines, "Done", &rows, &header);
