@@ -703,6 +703,13 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     EXPECT_NE(without.body.find("Value=\"Without\""), std::string::npos) << without.body;
     EXPECT_EQ(without.body.find("/KQimg/KQField-"), std::string::npos) << without.body;
     EXPECT_NE(without.body.find("/KQimg/KQlayout/1/"), std::string::npos) << without.body;
+    // In positioned blocks the picture has a block of its own.
+    const Reply positioned = Curl("/KQREFRESH/%23%23" + number + ".0", {"-A", "Mozilla/5.0 (X11; Linux x86_64)"});
+    EXPECT_EQ(Lint("positioned-photo.html", positioned.body), "") << positioned.body;
+    EXPECT_NE(positioned.body.find("DIV.x1 { position: absolute; top: 10px; left: 120px; height: 40px; width: 40px; "),
+        std::string::npos) << positioned.body;
+    EXPECT_NE(positioned.body.find("<DIV CLASS=x1>\r\n<IMG Src=\"/KQimg/KQlayout/1/"), std::string::npos)
+        << positioned.body;
     // The list's accept button ends it: the session's menu bar follows.
     const Reply relisted = Curl(LinkWith(without.body, "/KQdataentry/"), {"--data", "KQVar.bOK=OK"});
     ASSERT_EQ(relisted.status, 200) << relisted.head << relisted.body;
