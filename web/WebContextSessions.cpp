@@ -1362,11 +1362,11 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     return page;
 }
 
-int WebApplyDataEntry(int16_t table, const std::string& body, bool fields)
+int WebApplyDataEntry(int16_t table, const std::string& body, bool fields, const std::string& clickedButton)
 {
     const WebDecodedPost post = WebDecodeFormPost(body);
-    bool accepted = post.accept;
-    bool cancelled = post.cancel && !post.accept;
+    bool accepted = post.accept || IsAcceptButton(clickedButton);
+    bool cancelled = (post.cancel && !post.accept) || (IsCancelButton(clickedButton) && !accepted);
     for (const WebPostedPair& pair : post.pairs)
         if (pair.kind == WebPostedKind::kVariableObject && IsAcceptButton(pair.target))
             accepted = true;
@@ -1431,6 +1431,28 @@ int WebApplyDataEntry(int16_t table, const std::string& body, bool fields)
 
 namespace {
 
+// The picture button a post's image click ("N.x" and "N.y", N the
+// picture's place in the form) presses; empty for none.
+std::string PictureButtonClicked(int16_t table, int16_t page, const std::string& body)
+{
+    int32_t object = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs) {
+        const size_t dot = pair.name.find('.');
+        if (dot == std::string::npos || dot == 0 || dot > 9 || dot + 2 != pair.name.size()
+            || pair.name.substr(0, dot).find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        object = std::atoi(pair.name.substr(0, dot).c_str());
+        const int32_t value = std::clamp(std::atoi(pair.value.substr(0, 9).c_str()), -32768, 32767);
+        if (pair.name[dot + 1] == 'x' || pair.name[dot + 1] == 'X')
+            x = value;
+        else
+            y = value;
+    }
+    return object > 0 ? WebFormPictureClickTarget(table, InputFormNumber(table), page, object, x, y) : std::string();
+}
+
 // The loop of a form shown to the browser: the commands of the session
 // until the browser accepts or cancels it, or the session ends.
 int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newRecord, bool* accepted)
@@ -1466,7 +1488,12 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             }
             break;
         case kWebCommandDataEntry: {
-            const int answer = WebApplyDataEntry(table, session.body, kind == 1);
+            // A click on a picture presses the picture button under it.
+            const std::string clicked = kind == 1 ? PictureButtonClicked(table, session.form.page, session.body)
+                                                  : std::string();
+            if (!clicked.empty())
+                (void)WebRunStatement(clicked + ":=1");   // a button of the stored form: its variable takes the press
+            const int answer = WebApplyDataEntry(table, session.body, kind == 1, clicked);
             session.body.clear();
             if (kind == 1 && answer == 1) {
                 *accepted = WebRunStatement("Save record(" + tableRef + ")");

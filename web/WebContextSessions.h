@@ -126,8 +126,9 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
 std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent,
     int16_t page = 1);
 // Decodes a data-entry post (with fields, into the current record of the
-// table); 1 accepted, -1 cancelled, 0 neither.
-int WebApplyDataEntry(int16_t table, const std::string& body, bool fields);
+// table); 1 accepted, -1 cancelled, 0 neither. clickedButton: the variable
+// of a button the post pressed besides its own pairs (a picture button).
+int WebApplyDataEntry(int16_t table, const std::string& body, bool fields, const std::string& clickedButton = "");
 
 // A session's page with its links rewritten so that every click comes
 // back to the session: the values of HREF, SRC, BACKGROUND, ACTION and

@@ -445,13 +445,35 @@ std::string SessionNumber(const WebFormPageInput& input)
     return input.reference.substr(0, input.reference.find('.'));
 }
 
+// The picture buttons: a click on the picture presses the first one under it.
+bool IsPictureButton(const FormObject& o)
+{
+    return o.kind == FormObjectKind::kActive
+        && (o.objectType == 7 || o.objectType == 8 || o.objectType == 18 || o.objectType == 22);
+}
+
+const FormObject* FindOverlappingButtonObject(const FormObject& object, const FormObject* first)
+{
+    for (const FormObject* o = first; o != nullptr; o = o->next)
+        if (IsPictureButton(*o) && o->bounds.left < object.bounds.right && object.bounds.left < o->bounds.right
+            && o->bounds.top < object.bounds.bottom && object.bounds.top < o->bounds.bottom)
+            return o;
+    return nullptr;
+}
+
 // A picture of the form: its link names the object by its place in the
 // page, with the session's number and that place again (a picture takes
-// no turn of the session); its frame gives its size.
+// no turn of the session); its frame gives its size. Over a picture
+// button it is an image input named by its place, whose clicks the post
+// carries.
 bool WritePicture(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const std::string number = std::to_string(ObjectNumber(input, o));
-    *b += "<IMG Src=\"/KQimg/KQlayout/" + number + "/%23%23" + SessionNumber(input) + "." + number + "\"";
+    const std::string link = "/KQimg/KQlayout/" + number + "/%23%23" + SessionNumber(input) + ".";
+    if (FindOverlappingButtonObject(o, input.first) != nullptr)
+        *b += "<INPUT Type=\"image\" Src=\"" + link + "\" Name=\"" + number + "\" Border=\"0\"";
+    else
+        *b += "<IMG Src=\"" + link + number + "\"";
     int32_t width = 0;
     int32_t height = 0;
     if (WebPictureFrameSize(std::string(o.picture.begin(), o.picture.end()), &width, &height))
@@ -914,29 +936,74 @@ void AppendAlignAttribute(std::string* buffer, const Rect& row, const FormObject
     *buffer += std::string(" Align=") + Q + word + Q;
 }
 
+namespace {
+
+// A form of the table loaded for a moment: the chain of one of its pages
+// (one it lacks: the first), freed with it.
+class LoadedFormPage {
+public:
+    LoadedFormPage(int16_t table, int16_t formNumber, int16_t page)
+    {
+        const VTableDef* definition = TableDefinition(table);
+        const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
+        if (list == nullptr || formNumber < 1 || formNumber > list->CountForms())
+            return;
+        unsigned char name[32] = {};
+        list->FormName(formNumber, name);
+        if (LoadFormResource(list->FormId(formNumber), nullptr, /*resolveInheritance=*/true, name) != 0)
+            return;
+        fForm = TakeLastLoadedForm();
+        if (fForm == nullptr)
+            return;
+        fFirst = page > 1 ? GetFormPageObjects(fForm, page) : nullptr;
+        if (fFirst == nullptr)
+            fFirst = GetFormPageObjects(fForm, 1);
+    }
+    ~LoadedFormPage() { DisposeFormChain(&fForm); }
+    LoadedFormPage(const LoadedFormPage&) = delete;
+    LoadedFormPage& operator=(const LoadedFormPage&) = delete;
+
+    const FormObject* First() const { return fFirst; }
+    // The object at that place (from 1); null outside the page.
+    const FormObject* At(int32_t number) const
+    {
+        const FormObject* o = number >= 1 ? fFirst : nullptr;
+        for (int32_t n = 1; o != nullptr && n < number; ++n)
+            o = o->next;
+        return o;
+    }
+
+private:
+    FormObject* fForm = nullptr;
+    const FormObject* fFirst = nullptr;
+};
+
+} // namespace
+
 bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber, std::string* pict)
 {
     pict->clear();
-    const VTableDef* definition = TableDefinition(table);
-    const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
-    if (list == nullptr || formNumber < 1 || formNumber > list->CountForms() || objectNumber < 1)
-        return false;
-    unsigned char name[32] = {};
-    list->FormName(formNumber, name);
-    if (LoadFormResource(list->FormId(formNumber), nullptr, /*resolveInheritance=*/true, name) != 0)
-        return false;
-    FormObject* form = TakeLastLoadedForm();
-    if (form == nullptr)
-        return false;
-    const FormObject* o = page > 1 ? GetFormPageObjects(form, page) : nullptr;
-    if (o == nullptr)
-        o = GetFormPageObjects(form, 1);
-    for (int32_t n = 1; o != nullptr && n < objectNumber; ++n)
-        o = o->next;
+    const LoadedFormPage form(table, formNumber, page);
+    const FormObject* o = form.At(objectNumber);
     if (o != nullptr && o->kind == FormObjectKind::kPicture)
         pict->assign(o->picture.begin(), o->picture.end());
-    DisposeFormChain(&form);
     return !pict->empty();
+}
+
+std::string WebFormPictureClickTarget(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber,
+    int32_t x, int32_t y)
+{
+    const LoadedFormPage form(table, formNumber, page);
+    const FormObject* picture = form.At(objectNumber);
+    if (picture == nullptr || picture->kind != FormObjectKind::kPicture)
+        return std::string();
+    const int32_t h = int32_t(picture->bounds.left) + x;
+    const int32_t v = int32_t(picture->bounds.top) + y;
+    for (const FormObject* o = form.First(); o != nullptr; o = o->next)
+        if (IsPictureButton(*o) && h >= o->bounds.left && h < o->bounds.right && v >= o->bounds.top
+            && v < o->bounds.bottom)
+            return ActiveName(*o);
+    return std::string();
 }
 
 void WebFormObjectsFragment(const WebFormPageInput& given, const FormObject* first, std::string* out)

@@ -102,3 +102,9 @@ void AppendAlignAttribute(std::string* buffer, const Rect& row, const FormObject
 // The picture of the object at that place (from 1) in the page of the
 // table's form; false when it is no picture object or has no picture.
 bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber, std::string* pict);
+
+// A click at (x, y) from the top-left corner of the picture object at that
+// place: the variable of the first picture button under the point; empty
+// when there is none.
+std::string WebFormPictureClickTarget(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber,
+    int32_t x, int32_t y);

@@ -592,6 +592,8 @@ form-layout Photos Input
         field 60 12 100 52 Photo
         field 110 12 128 200 Caption font 3 size 12 entry
         active 140 150 164 220 bOK 2 title OK
+        picture 140 12 180 52 00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF
+        active 140 12 180 52 bValidate 7
     end
 end
 form-layout Photos List
@@ -710,8 +712,17 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
         std::string::npos) << positioned.body;
     EXPECT_NE(positioned.body.find("<DIV CLASS=x1>\r\n<IMG Src=\"/KQimg/KQlayout/1/"), std::string::npos)
         << positioned.body;
+    // A picture over a picture button is an image input; its click presses
+    // the button, which accepts the form with its entry.
+    const std::string imageInput = "<INPUT Type=\"image\" Src=\"/KQimg/KQlayout/6/%23%23" + number
+        + ".\" Name=\"6\" Border=\"0\" Width=\"40\" Height=\"40\"";
+    EXPECT_NE(without.body.find(imageInput), std::string::npos) << without.body;
+    const Reply relisted = Curl(LinkWith(without.body, "/KQdataentry/"),
+        {"--data", "KQField-" + table + "-1=Clicked&6.x=7&6.y=9"});
+    EXPECT_NE(relisted.body.find("<TITLE>Display Selection: List</TITLE>"), std::string::npos) << relisted.body;
+    EXPECT_NE(relisted.body.find("Clicked"), std::string::npos) << relisted.body;
+    EXPECT_EQ(relisted.body.find("Without"), std::string::npos) << relisted.body;
     // The list's accept button ends it: the session's menu bar follows.
-    const Reply relisted = Curl(LinkWith(without.body, "/KQdataentry/"), {"--data", "KQVar.bOK=OK"});
     ASSERT_EQ(relisted.status, 200) << relisted.head << relisted.body;
     const Reply done = Curl(LinkWith(relisted.body, "/KQdataentry/"), {"--data", "KQVar.zzzdone=OK"});
     EXPECT_NE(done.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << done.body;
