@@ -1238,6 +1238,12 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
         return false;
     WebFormPageInput input = SessionPageInput(table, reference);
     input.formNumber = formNumber;
+    input.objectPlace = [&rows, &headerCells](const FormObject& object) {
+        for (const WebListContainer* container : {&rows, &headerCells})
+            if (const auto found = container->places.find(&object); found != container->places.end())
+                return found->second;
+        return 0;
+    };
     input.formName.assign(reinterpret_cast<const char*>(pascalName + 1), pascalName[0]);
     const auto fragment = [&input](const WebListSection& section) {
         std::string html;
@@ -1530,11 +1536,15 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandFieldPicture:
             FieldPictureCommand(session);
             break;
-        case kWebCommandLayoutPicture:
-            if (kind != 1 || !WebFormObjectPicture(table, InputFormNumber(table), session.form.page,
-                                 session.commandNumber, &session.body))
+        case kWebCommandLayoutPicture: {
+            // Of the input form's page shown, or of the list form's page.
+            WebListLines lines;
+            const int16_t formNumber = kind == 1 ? InputFormNumber(table) : ListFormOf(table, &lines);
+            if (!WebFormObjectPicture(table, formNumber, kind == 1 ? session.form.page : int16_t(1),
+                    session.commandNumber, &session.body))
                 session.body.clear();
             break;
+        }
         default:
             break;
         }

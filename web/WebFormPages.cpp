@@ -432,6 +432,9 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
 // The object's place in the page's chain, from 1; 0 outside it.
 int32_t ObjectNumber(const WebFormPageInput& input, const FormObject& object)
 {
+    if (input.objectPlace)
+        if (const int32_t place = input.objectPlace(object); place > 0)
+            return place;
     int32_t number = 1;
     for (const FormObject* o = input.first; o != nullptr; o = o->next, ++number)
         if (o == &object)

@@ -54,6 +54,9 @@ struct WebFormPageInput {
     std::function<int32_t(int16_t table)> listRecordNumber;
     // A piece of a page: the first line of objects starts without a break.
     bool fragment = false;
+    // A picture object's place in the form, when its chain is not the
+    // form's own (0: by its place in the chain).
+    std::function<int32_t(const FormObject& object)> objectPlace;
     // The chain the page's objects come from: picture objects are named in
     // their links by their place in it (from 1).
     const FormObject* first = nullptr;

@@ -161,6 +161,7 @@ void BuildListFormWebLists(const FormObject* first, const WebListLines& lines, c
 {
     for (WebListContainer* container : {rows, headerCells}) {
         container->sections.clear();
+        container->places.clear();
         container->sections.push_back(SectionStartingWith(Placeholder(Rect{0, 0, 0, 0})));
         container->sections.push_back(SectionStartingWith(Placeholder(Rect{0, 0, 0, 0})));
     }
@@ -207,21 +208,27 @@ void BuildListFormWebLists(const FormObject* first, const WebListLines& lines, c
     // The objects: above the row band into the header's columns (else the
     // header), in the band into the rows' columns, in the footer band into
     // the footer; the others are left out.
+    int32_t place = 0;
     for (const FormObject* o = first; o != nullptr; o = o->next) {
+        ++place;
         if (!WebIsObjectRendered(*o, /*positioned=*/false))
             continue;
+        const auto noted = [place](WebListContainer* container, std::unique_ptr<FormObject> copy) {
+            container->places[copy.get()] = place;
+            return copy;
+        };
         const Rect& r = o->bounds;
         if (r.top < lines.rowTop) {
             bool placed = false;
             for (size_t i = kWebListFirstColumn; i < headerCells->sections.size() && !placed; ++i) {
                 const Rect& cell = headerCells->sections[i].Cell();
                 if (Meets(cell, r)) {
-                    Append(&headerCells->sections[i], MovedCopy(*o, cell.top, cell.left));
+                    Append(&headerCells->sections[i], noted(headerCells, MovedCopy(*o, cell.top, cell.left)));
                     placed = true;
                 }
             }
             if (!placed)
-                Append(&rows->sections[kWebListHeader], CloneObjectForWeb(*o));
+                Append(&rows->sections[kWebListHeader], noted(rows, CloneObjectForWeb(*o)));
             continue;
         }
         bool placed = false;
@@ -229,12 +236,12 @@ void BuildListFormWebLists(const FormObject* first, const WebListLines& lines, c
             for (size_t i = kWebListFirstColumn; i < rows->sections.size() && !placed; ++i) {
                 const Rect& cell = rows->sections[i].Cell();
                 if (Meets(cell, r)) {
-                    Append(&rows->sections[i], MovedCopy(*o, cell.top, cell.left));
+                    Append(&rows->sections[i], noted(rows, MovedCopy(*o, cell.top, cell.left)));
                     placed = true;
                 }
             }
         if (!placed && r.top >= lines.footerTop && r.top <= lines.footerBottom)
-            Append(&rows->sections[kWebListFooter], MovedCopy(*o, lines.footerTop, 0));
+            Append(&rows->sections[kWebListFooter], noted(rows, MovedCopy(*o, lines.footerTop, 0)));
     }
     WebListSection& footer = rows->sections[kWebListFooter];
     if (std::none_of(footer.objects.begin(), footer.objects.end(),

@@ -9,6 +9,7 @@
 #include "structure/FormObjects.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -33,9 +34,11 @@ struct WebListSection {
     const Rect& Cell() const { return objects.front()->bounds; }
 };
 
-// Section 0 the header, 1 the footer, 2 and up the columns.
+// Section 0 the header, 1 the footer, 2 and up the columns; the place in
+// the form's page (from 1) of each copy made of one of its objects.
 struct WebListContainer {
     std::vector<WebListSection> sections;
+    std::map<const FormObject*, int32_t> places;
 };
 
 constexpr size_t kWebListHeader = 0;

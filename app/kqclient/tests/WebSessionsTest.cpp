@@ -606,6 +606,7 @@ form-layout Photos List
         field 26 8 42 100 Caption font 3 size 12
         field 26 110 66 150 Photo
         text 130 8 146 200 "Pictures of the sample" font 3 size 10
+        picture 0 210 40 250 00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF
     end
 end
 method "Web photos" web
@@ -658,6 +659,16 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     EXPECT_NE(list.body.find("<IMG Src=\"/KQimg/KQField-5-2*0/%23%23"), std::string::npos) << list.body;
     EXPECT_EQ(list.body.find("KQField-5-2*1"), std::string::npos) << list.body;
     EXPECT_LT(list.body.find("With"), list.body.find("KQField-5-2*0")) << list.body;
+    int width = 0;
+    int height = 0;
+    // A picture of the list form's header, by its place in the form.
+    const std::string listReference = LinkWith(list.body, "/KQdisprec/0/");
+    const std::string listNumber = listReference.substr(listReference.find("%23%23") + 6,
+        listReference.rfind('.') - listReference.find("%23%23") - 6);
+    EXPECT_NE(list.body.find("<IMG Src=\"/KQimg/KQlayout/8/%23%23" + listNumber + ".8\" Width=\"40\" Height=\"40\""),
+        std::string::npos) << list.body;
+    const Reply header = Curl(LinkWith(list.body, "/KQimg/KQlayout/8/"));
+    EXPECT_TRUE(ImageSize(header.body, &width, &height)) << header.head;
     // The record with its picture: the field's link and the form's own
     // picture, by its place in the form (first), sized by its frame and
     // aligned on the text beside it.
@@ -673,8 +684,6 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     const std::string fieldLink = LinkWith(with.body, "/KQimg/KQField-");
     ASSERT_FALSE(fieldLink.empty()) << with.body;
     EXPECT_NE(fieldLink.find("-2/%23%23" + reference), std::string::npos) << fieldLink;
-    int width = 0;
-    int height = 0;
     for (const std::string& link : {LinkWith(with.body, "/KQimg/KQlayout/1/"), fieldLink}) {
         const Reply picture = Curl(link);
         ASSERT_EQ(picture.status, 200) << link << "\n" << picture.head;
