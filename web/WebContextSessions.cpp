@@ -922,6 +922,15 @@ bool IsContextProcessRunning()
     return RunningSession() != nullptr;
 }
 
+bool WebRunningSessionReference(std::string* reference)
+{
+    const WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    *reference = ReferenceOf(*session);
+    return true;
+}
+
 // --- forms served to the browser ---
 
 namespace {

@@ -86,6 +86,9 @@ bool WebSessionSetRedirect(const std::string& url);
 
 // True while the running process is a context process.
 bool IsContextProcessRunning();
+// The running session's reference (its number and sequence number joined
+// by "."); false outside a context process.
+bool WebRunningSessionReference(std::string* reference);
 // The forms a context process shows: served to the browser until the
 // browser accepts or cancels them.
 int16_t WebServeInputForm(int16_t table, bool newRecord, bool* accepted);

@@ -735,6 +735,19 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     ASSERT_EQ(relisted.status, 200) << relisted.head << relisted.body;
     const Reply done = Curl(LinkWith(relisted.body, "/KQdataentry/"), {"--data", "KQVar.zzzdone=OK"});
     EXPECT_NE(done.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << done.body;
+
+    // Tags of a page the session sends show pictures by their links: the
+    // variable the method filled, the field of the table's record.
+    WriteFile("photo.shtml", "<P>v=<!--KQVAR vPhoto--></P>\n<P>f=<!--KQVAR [Photos]Photo--></P>\n");
+    const std::string later = LinkWith(done.body, "%23%23");
+    ASSERT_FALSE(later.empty()) << done.body;
+    const Reply tags = Curl("/KQfile/photo.shtml/" + later.substr(later.find("%23%23")));
+    ASSERT_EQ(tags.status, 200) << tags.head << tags.body;
+    EXPECT_NE(tags.body.find("<P>v=<IMG Src=\"/KQimg/KQVar.vPhoto/%23%23" + number + "."), std::string::npos)
+        << tags.body;
+    EXPECT_NE(tags.body.find("<P>f=<IMG Src=\"/KQimg/KQField-" + table + "-2*"), std::string::npos) << tags.body;
+    const Reply tagged = Curl(LinkWith(tags.body, "/KQimg/KQVar.vPhoto/"));
+    EXPECT_TRUE(ImageSize(tagged.body, &width, &height)) << tagged.head;
 }
 
 } // namespace webserver
