@@ -37,6 +37,8 @@ constexpr uint32_t kAttachWaitTicks = 18000;
 constexpr int16_t kContextStackClass = 8;
 constexpr size_t kMaxMethodText = 255;
 constexpr size_t kMaxFieldValue = 32767;
+// The process variable a field's picture is read through.
+constexpr const char* kFieldPictureVariable = "vKQWebPicture";
 
 // The form a context process shows to the browser.
 struct WebForm {
@@ -211,7 +213,6 @@ void VariablePictureCommand(WebSession& session)
 }
 
 int16_t InputFormNumber(int16_t table);
-bool WebFieldPicture(int16_t table, int16_t field, int32_t record, std::string* pict);
 
 // The picture a field of the running session's process holds, of its
 // table's current record, or of the record of that number, read for the
@@ -991,44 +992,6 @@ int16_t InputFormNumber(int16_t table)
     return state != nullptr && state->inputForm.IndexInList() > 0 ? state->inputForm.IndexInList() : int16_t(1);
 }
 
-// The process variable a field's picture is read through.
-constexpr const char* kFieldPictureVariable = "vKQWebPicture";
-
-// The picture a picture field holds, of the table's current record or of
-// the record of that number (the current record is made current again
-// after the read); false when there is none.
-bool WebFieldPicture(int16_t table, int16_t field, int32_t record, std::string* pict)
-{
-    pict->clear();
-    const VTableDef* definition = TableDefinition(table);
-    if (definition == nullptr || !definition->IsValidField(field) || definition->FieldType(field) != kFieldPicture)
-        return false;
-    const std::string tableRef = "[" + TableName(table) + "]";
-    // A record by its number: the selection and the place in it are kept
-    // aside and taken back after the read.
-    const std::string keptSelection = "\"" + std::string(kFieldPictureVariable) + "\"";
-    std::string position;
-    if (record >= 0) {
-        if (!WebEvaluateText("Selected record number(" + tableRef + ")", &position)
-            || !WebRunStatement("Copy named selection(" + tableRef + ";" + keptSelection + ")"))
-            return false;
-        if (!WebRunStatement("Go to record(" + tableRef + ";" + std::to_string(record) + ")"))
-            position.clear();   // the record does not read: nothing to show, the selection given back
-    }
-    const std::string variable = kFieldPictureVariable;
-    const bool read = (record < 0 || !position.empty())
-        && WebRunStatement(variable + ":=" + FieldReference(table, *definition, field))
-        && WebVariablePicture(variable, pict);
-    (void)WebRunStatement("Clear variable(" + variable + ")");   // cannot fail for a variable
-    if (record >= 0) {
-        (void)WebRunStatement("Use named selection(" + keptSelection + ")");   // kept just above
-        (void)WebRunStatement("Clear named selection(" + keptSelection + ")");
-        if (std::atoi(position.c_str()) > 0)
-            (void)WebRunStatement("Go to selected record(" + tableRef + ";" + position + ")");   // where it was
-    }
-    return read;
-}
-
 std::string FieldValueText(int16_t table, const VTableDef& definition, int16_t field)
 {
     std::string text;
@@ -1696,4 +1659,36 @@ std::string WebRewriteSessionLinks(const std::string& page, const std::string& r
         i = close < page.size() ? close + 1 : close;
     }
     return out;
+}
+
+bool WebFieldPicture(int16_t table, int16_t field, int32_t record, std::string* pict)
+{
+    pict->clear();
+    const VTableDef* definition = TableDefinition(table);
+    if (definition == nullptr || !definition->IsValidField(field) || definition->FieldType(field) != kFieldPicture)
+        return false;
+    const std::string tableRef = "[" + TableName(table) + "]";
+    // A record by its number: the selection and the place in it are kept
+    // aside and taken back after the read.
+    const std::string keptSelection = "\"" + std::string(kFieldPictureVariable) + "\"";
+    std::string position;
+    if (record >= 0) {
+        if (!WebEvaluateText("Selected record number(" + tableRef + ")", &position)
+            || !WebRunStatement("Copy named selection(" + tableRef + ";" + keptSelection + ")"))
+            return false;
+        if (!WebRunStatement("Go to record(" + tableRef + ";" + std::to_string(record) + ")"))
+            position.clear();   // the record does not read: nothing to show, the selection given back
+    }
+    const std::string variable = kFieldPictureVariable;
+    const bool read = (record < 0 || !position.empty())
+        && WebRunStatement(variable + ":=" + FieldReference(table, *definition, field))
+        && WebVariablePicture(variable, pict);
+    (void)WebRunStatement("Clear variable(" + variable + ")");   // cannot fail for a variable
+    if (record >= 0) {
+        (void)WebRunStatement("Use named selection(" + keptSelection + ")");   // kept just above
+        (void)WebRunStatement("Clear named selection(" + keptSelection + ")");
+        if (std::atoi(position.c_str()) > 0)
+            (void)WebRunStatement("Go to selected record(" + tableRef + ";" + position + ")");   // where it was
+    }
+    return read;
 }

@@ -86,6 +86,11 @@ bool WebSessionSetRedirect(const std::string& url);
 
 // True while the running process is a context process.
 bool IsContextProcessRunning();
+// The picture a picture field of the running process holds, of the
+// table's current record or of the record of that number (-1: the
+// current one; the selection and the place in it are given back after the
+// read); false when there is none.
+bool WebFieldPicture(int16_t table, int16_t field, int32_t record, std::string* pict);
 // The running session's reference (its number and sequence number joined
 // by "."); false outside a context process.
 bool WebRunningSessionReference(std::string* reference);

@@ -20,6 +20,7 @@
 #include "framework/util/ValueCell.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
+#include "structure/WebPictureNumbers.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -234,15 +235,14 @@ bool FieldOfExpression(const std::string& expression, int16_t* table, int16_t* f
     return false;
 }
 
-// The image tag of a picture a page's tag shows in a session: a field's
-// link with its record's number, a plain variable's link ("KQVar." for a
-// process variable, "KQVar-" for an interprocess one); empty outside a
-// session and for other expressions.
-std::string SessionPictureTag(const std::string& expression)
+// The image tag of a picture a page's tag shows: a field's link with its
+// record's number (without a session the image-field link), in a session
+// a plain variable's link ("KQVar." for a process variable, "KQVar-" for
+// an interprocess one); empty for other expressions.
+std::string PictureTagOf(const std::string& expression)
 {
     std::string reference;
-    if (!WebRunningSessionReference(&reference))
-        return std::string();
+    const bool session = WebRunningSessionReference(&reference);
     int16_t table = 0;
     int16_t field = 0;
     uint8_t kind = kProcessVariableKind;
@@ -251,10 +251,15 @@ std::string SessionPictureTag(const std::string& expression)
         std::string record;
         if (!WebEvaluateText("Record number(" + expression.substr(0, expression.find(']') + 1) + ")", &record))
             return std::string();
-        return "<IMG Src=\"/KQimg/KQField-" + std::to_string(table) + "-" + std::to_string(field) + "*"
-            + std::to_string(std::atoi(record.c_str())) + "/%23%23" + reference + "\" alt=\"Image Field\">";
+        const std::string number = std::to_string(std::atoi(record.c_str()));
+        // Without a session the image-field link, which names the record.
+        if (!session)
+            return "<IMG SRC=\"/KQImgField/" + std::to_string(table) + "." + std::to_string(field) + "." + number + "-"
+                + std::to_string(NewPictureNumber(nullptr)) + "\" alt=\"Image Field\">";
+        return "<IMG Src=\"/KQimg/KQField-" + std::to_string(table) + "-" + std::to_string(field) + "*" + number
+            + "/%23%23" + reference + "\" alt=\"Image Field\">";
     }
-    if (!IsPlainVariableName(expression, &kind, &bare))
+    if (!session || !IsPlainVariableName(expression, &kind, &bare))
         return std::string();
     const std::string name = kind == kProcessVariableKind ? "KQVar." + bare : "KQVar-<>" + bare;
     return "<IMG Src=\"/KQimg/" + WebEncodeText(name, kEncodeUrl, false, false) + "/%23%23" + reference
@@ -587,7 +592,7 @@ bool WebLanguageTagHost::Value(const std::string& expression, const std::string&
     if (CellType(&cell) == kCellPicture) {
         // In a session: the picture's link, of the field or of the plain
         // variable the tag names; elsewhere nothing.
-        *text = SessionPictureTag(Trim(expression));
+        *text = PictureTagOf(Trim(expression));
         *raw = true;
     } else {
         *text = CellText(&cell);

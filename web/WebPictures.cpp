@@ -235,3 +235,21 @@ bool WebFieldPictureRequestOf(const std::string& text, WebFieldPictureRequest* r
     request->record = star == std::string::npos ? -1 : std::atoi(recordPart.c_str());
     return true;
 }
+
+bool WebImageFieldRequestOf(const std::string& rest, WebFieldPictureRequest* request)
+{
+    const size_t dash = rest.find('-');
+    if (dash == std::string::npos)
+        return false;
+    const std::string numbers = rest.substr(0, dash);
+    const size_t first = numbers.find('.');
+    const size_t second = first == std::string::npos ? std::string::npos : numbers.find('.', first + 1);
+    if (second == std::string::npos)
+        return false;
+    WebFieldPictureRequest read;
+    if (!WebFieldPictureRequestOf(numbers.substr(0, second) + "*" + numbers.substr(second + 1), &read)
+        || read.table < 1 || read.record < 0)
+        return false;
+    *request = read;
+    return true;
+}

@@ -59,3 +59,8 @@ struct WebFieldPictureRequest {
     int32_t record = -1;
 };
 bool WebFieldPictureRequestOf(const std::string& segment, WebFieldPictureRequest* request);
+
+// What the rest of an image-field URL "/KQImgField/" names: "T.F.R-"
+// and anything after the "-": table T, picture field F of record R, all
+// decimal numbers of at most 9 digits, T and F from 1 within 16 bits.
+bool WebImageFieldRequestOf(const std::string& rest, WebFieldPictureRequest* request);

@@ -843,6 +843,22 @@ int16_t SendMenuPicture(WebProcess& wp)
     return wp.sendState;
 }
 
+// "/KQImgField/T.F.R-...": the picture field F of record R of table T for
+// a page without a session, read in the web process; the web
+// authentication decides as for a method called from a URL. Anything else
+// gets the empty picture reply.
+int16_t SendImageFieldPicture(WebProcess& wp, const std::string& url)
+{
+    wp.ranLanguageCode = true;
+    WebPicture picture;
+    WebFieldPictureRequest request;
+    std::string pict;
+    if (WebImageFieldRequestOf(wp.context->Path().substr(12), &request) && WebAuthenticateCall(CallerOf(wp), url)
+        && WebFieldPicture(request.table, request.field, request.record, &pict) && WebPictureAsImage(pict, &picture))
+        picture.expires = true;
+    return SendPictureReply(wp, picture);
+}
+
 int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
 {
     WebContextRequest request;
@@ -1094,7 +1110,7 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
     if (StartsWithNoCase(url, "/KQSSI"))
         return SendErrorPage(wp, 54);
     if (StartsWithNoCase(url, "/KQImgField/"))
-        return kErrFileNotFound;
+        return SendImageFieldPicture(wp, url);
     if (IsWsdlURL(url)) {
         wp.replySent = true;
         return SendText(wp, GenerateWsdl(*wp.context, sServer.settings, sServer.boundPort, false));

@@ -621,6 +621,10 @@ method "Web photos" web
     Select all records([Photos])
     Modify selection([Photos];*)
 end method
+method "Web first photo" web
+    Select all records([Photos])
+    First record([Photos])
+end method
 )";
 
 class WebSessionPicturesTest : public WebSessionsTest {
@@ -748,6 +752,22 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     EXPECT_NE(tags.body.find("<P>f=<IMG Src=\"/KQimg/KQField-" + table + "-2*"), std::string::npos) << tags.body;
     const Reply tagged = Curl(LinkWith(tags.body, "/KQimg/KQVar.vPhoto/"));
     EXPECT_TRUE(ImageSize(tagged.body, &width, &height)) << tagged.head;
+
+    // Without a session a field's tag is the image-field link, which names
+    // the record; what names no picture gets an empty reply.
+    WriteFile("plain.shtml", "<!--KQACTION/Web first photo--><P>f=<!--KQVAR [Photos]Photo--></P>\n");
+    const Reply plain = Curl("/plain.shtml");
+    const std::string imageField = "<P>f=<IMG SRC=\"/KQImgField/" + table + ".2.0-";
+    ASSERT_NE(plain.body.find(imageField), std::string::npos) << plain.body;
+    const Reply field = Curl(LinkWith(plain.body, "/KQImgField/"));
+    EXPECT_FALSE(Field(field, "Expires").empty()) << field.head;
+    EXPECT_TRUE(ImageSize(field.body, &width, &height)) << field.head;
+    for (const std::string& empty : {"/KQImgField/" + table + ".1.0-1", "/KQImgField/" + table + ".2.1-1",
+             std::string("/KQImgField/99.2.0-1"), std::string("/KQImgField/x")}) {
+        const Reply none = Curl(empty);
+        EXPECT_EQ(none.status, 200) << empty << "\n" << none.head;
+        EXPECT_EQ(Field(none, "Content-Length"), "0") << empty << "\n" << none.head;
+    }
 }
 
 } // namespace webserver
