@@ -1182,7 +1182,7 @@ int16_t ListFormOf(int16_t table, WebListLines* lines)
 // with the form's columns, its footer; false when the form does not load or
 // has no column.
 bool ListFormSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
-    std::string* page)
+    bool positioned, std::string* page)
 {
     WebListLines lines;
     const int16_t formNumber = ListFormOf(table, &lines);
@@ -1223,7 +1223,10 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
         return html;
     };
     std::string& b = *page;
-    b = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\r\n<HTML>\r\n<HEAD>\r\n"
+    // Browsers that take positioned blocks get the HTML 4.0 page; its
+    // pieces keep the table layout.
+    b = std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML ") + (positioned ? "4.0" : "3.2")
+        + " Final//EN\">\r\n<HTML>\r\n<HEAD>\r\n"
         "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\r\n<TITLE>Display Selection: "
         + Html(input.formName) + "</TITLE>\r\n</HEAD>\r\n<BODY>\r\n";
     const SelectionRows shown = RowsToShow(table, limits);
@@ -1259,10 +1262,11 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
 
 } // namespace
 
-std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits)
+std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
+    const std::string& userAgent)
 {
     std::string formPage;
-    if (ListFormSelectionPage(table, reference, limits, &formPage))
+    if (ListFormSelectionPage(table, reference, limits, IsMozillaBrowser(userAgent), &formPage))
         return formPage;
     // A list form without columns: every field of the types a row shows.
     const VTableDef* definition = TableDefinition(table);
@@ -1454,7 +1458,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             break;
         case kWebCommandSelectionPage:
         case kWebCommandFormPage:
-            session.body = kind == 2 ? WebSelectionPage(table, ReferenceOf(session), session.limits)
+            session.body = kind == 2 ? WebSelectionPage(table, ReferenceOf(session), session.limits, session.userAgent)
                                      : WebDataEntryPage(table, ReferenceOf(session), session.userAgent,
                                            session.form.page);
             break;

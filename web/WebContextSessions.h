@@ -127,7 +127,10 @@ bool WebSessionSetListLimits(const WebListLimits& limits);
 // Sets how long the running session waits for its next request, in ticks;
 // false outside a context process.
 bool WebSessionSetTimeout(int32_t ticks);
-std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits);
+// A list form with columns is laid out in the table layout inside a page
+// of HTML 4.0 for the browsers that take positioned blocks, else 3.2.
+std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
+    const std::string& userAgent = "");
 // The page of the table's input form (positioned blocks for the browsers
 // that take them); a table whose form does not load gets every field it
 // shows, in a list. page: the form's page (one it does not have: the first).

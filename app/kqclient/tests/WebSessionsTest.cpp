@@ -673,6 +673,12 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
         std::string::npos) << list.body;
     const Reply header = Curl(LinkWith(list.body, "/KQimg/KQlayout/8/"));
     EXPECT_TRUE(ImageSize(header.body, &width, &height)) << header.head;
+    // A browser that takes positioned blocks gets the page as HTML 4.0,
+    // its columns in the same table.
+    const Reply mozilla = Curl("/KQREFRESH/%23%23" + listNumber + ".0", {"-A", "Mozilla/5.0 (X11; Linux x86_64)"});
+    EXPECT_EQ(mozilla.body.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Final//EN\">", 0), 0u) << mozilla.body;
+    EXPECT_NE(mozilla.body.find("<TH>\r\n<B>Caption</B></TH>"), std::string::npos) << mozilla.body;
+    EXPECT_EQ(Lint("photos-positioned.html", mozilla.body), "") << mozilla.body;
     // The record with its picture: the field's link and the form's own
     // picture, by its place in the form (first), sized by its frame and
     // aligned on the text beside it.
