@@ -346,7 +346,7 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
     return true;
 }
 
-bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string* b)
+bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const std::string variable = ActiveName(o);
     if (variable.empty())
@@ -360,7 +360,9 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
     case kShowDisplayOnly: {
         // A picture: the session's picture link of the variable.
         if (input.variableIsPicture && input.variableIsPicture(variable)) {
-            Line(b, "<IMG Src=\"/KQimg/" + webName + "/%23%23" + input.reference + "\" alt=\"Image Field\">");
+            *b += "<IMG Src=\"/KQimg/" + webName + "/%23%23" + input.reference + "\"";
+            AppendAlignAttribute(b, row, o, input.positioned);
+            Line(b, " alt=\"Image Field\">");
             return true;
         }
         if (o.objectType == kShowDisplayOnly || Block8(o, kActiveEntryByte) == 0)
@@ -815,7 +817,7 @@ bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& obj
         Line(buffer, "<HR>");
         return true;
     case FormObjectKind::kActive:
-        return WriteActive(input, object, buffer);
+        return WriteActive(input, object, buffer, row);
     default:
         return false;
     }

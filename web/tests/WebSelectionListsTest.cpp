@@ -146,6 +146,16 @@ TEST(WebSelectionListsTest, APictureLinesUpWithItsRowOrTheNextObject)
         AppendAlignAttribute(&html, c.row, *picture, false);
         EXPECT_EQ(html, c.expected) << c.row.top << " " << c.row.bottom << " " << c.next.top;
     }
+    // A variable's picture lines up the same way.
+    Chain chain;
+    FormObject* logo = chain.Active(Rect{20, 10, 60, 50}, "vLogo", 1, "");
+    chain.Text(Rect{20, 60, 34, 200}, "beside");
+    WebFormPageInput input;
+    input.reference = "77.3";
+    input.variableIsPicture = [](const std::string& name) { return name == "vLogo"; };
+    std::string html;
+    ASSERT_TRUE(WriteFormObjectElement(input, *logo, &html));
+    EXPECT_EQ(html, "<IMG Src=\"/KQimg/KQVar.vLogo/%23%2377.3\" Align=\"top\" alt=\"Image Field\">\r\n");
 }
 
 } // namespace selectionlists
