@@ -21,7 +21,6 @@
 #include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
-#include "structure/FormLoader.h"
 #include "structure/SecurityHooks.h"
 
 #include <algorithm>
@@ -1186,20 +1185,18 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
 {
     WebListLines lines;
     const int16_t formNumber = ListFormOf(table, &lines);
-    const VTableDef* definition = TableDefinition(table);
-    if (formNumber == 0 || definition == nullptr)
+    if (formNumber == 0)
         return false;
-    unsigned char pascalName[32] = {};
-    definition->Forms()->FormName(formNumber, pascalName);
-    if (LoadFormResource(definition->Forms()->FormId(formNumber), nullptr, /*resolveInheritance=*/true, pascalName) != 0)
-        return false;
-    FormObject* form = TakeLastLoadedForm();
-    if (form == nullptr)
-        return false;
+    std::string formName;
     WebListContainer rows;
     WebListContainer headerCells;
-    BuildListFormWebLists(GetFormPageObjects(form, 1), lines, WebListItem(26, 4, "OK"), &rows, &headerCells);
-    DisposeFormChain(&form);
+    {
+        const WebLoadedForm form(table, formNumber);
+        if (form.First() == nullptr)
+            return false;
+        formName = form.Name();
+        BuildListFormWebLists(form.First(), lines, WebListItem(26, 4, "OK"), &rows, &headerCells);
+    }
     const auto hasObjects = [](const WebListContainer& container) {
         for (size_t i = kWebListFirstColumn; i < container.sections.size(); ++i)
             if (container.sections[i].HasObjects())
@@ -1216,7 +1213,7 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
                 return found->second;
         return 0;
     };
-    input.formName.assign(reinterpret_cast<const char*>(pascalName + 1), pascalName[0]);
+    input.formName = formName;
     const auto fragment = [&input](const WebListSection& section) {
         std::string html;
         WebFormObjectsFragment(input, section.First(), &html);

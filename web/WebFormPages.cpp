@@ -865,28 +865,14 @@ void AppendFieldCheckScript(std::string* buffer)
 
 bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
 {
-    const VTableDef* definition = TableDefinition(input.table);
-    const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
-    if (list == nullptr || input.formNumber < 1 || input.formNumber > list->CountForms())
-        return false;
-    unsigned char name[32] = {};
-    list->FormName(input.formNumber, name);
-    if (LoadFormResource(list->FormId(input.formNumber), nullptr, /*resolveInheritance=*/true, name) != 0)
-        return false;
-    FormObject* form = TakeLastLoadedForm();
-    if (form == nullptr)
+    const WebLoadedForm form(input.table, input.formNumber, input.page);
+    if (form.First() == nullptr)
         return false;
     WebFormPageInput named = input;
     if (named.formName.empty())
-        named.formName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
-    FormObject* objects = input.page > 1 ? GetFormPageObjects(form, input.page) : nullptr;
-    if (objects == nullptr) {
-        objects = GetFormPageObjects(form, 1);
-        named.page = 1;
-    }
-    const bool written = WebFormObjectsPage(named, objects, page);
-    DisposeFormChain(&form);
-    return written;
+        named.formName = form.Name();
+    named.page = form.Page();
+    return WebFormObjectsPage(named, form.First(), page);
 }
 
 bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, std::string* page)
@@ -941,54 +927,43 @@ void AppendAlignAttribute(std::string* buffer, const Rect& row, const FormObject
     *buffer += std::string(" Align=") + Q + word + Q;
 }
 
-namespace {
+WebLoadedForm::WebLoadedForm(int16_t table, int16_t formNumber, int16_t page)
+{
+    const VTableDef* definition = TableDefinition(table);
+    const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
+    if (list == nullptr || formNumber < 1 || formNumber > list->CountForms())
+        return;
+    unsigned char name[32] = {};
+    list->FormName(formNumber, name);
+    if (LoadFormResource(list->FormId(formNumber), nullptr, /*resolveInheritance=*/true, name) != 0)
+        return;
+    fForm = TakeLastLoadedForm();
+    if (fForm == nullptr)
+        return;
+    fName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    fFirst = page > 1 ? GetFormPageObjects(fForm, page) : nullptr;
+    fPage = fFirst != nullptr ? page : int16_t(1);
+    if (fFirst == nullptr)
+        fFirst = GetFormPageObjects(fForm, 1);
+}
 
-// A form of the table loaded for a moment: the chain of one of its pages
-// (one it lacks: the first), freed with it.
-class LoadedFormPage {
-public:
-    LoadedFormPage(int16_t table, int16_t formNumber, int16_t page)
-    {
-        const VTableDef* definition = TableDefinition(table);
-        const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
-        if (list == nullptr || formNumber < 1 || formNumber > list->CountForms())
-            return;
-        unsigned char name[32] = {};
-        list->FormName(formNumber, name);
-        if (LoadFormResource(list->FormId(formNumber), nullptr, /*resolveInheritance=*/true, name) != 0)
-            return;
-        fForm = TakeLastLoadedForm();
-        if (fForm == nullptr)
-            return;
-        fFirst = page > 1 ? GetFormPageObjects(fForm, page) : nullptr;
-        if (fFirst == nullptr)
-            fFirst = GetFormPageObjects(fForm, 1);
-    }
-    ~LoadedFormPage() { DisposeFormChain(&fForm); }
-    LoadedFormPage(const LoadedFormPage&) = delete;
-    LoadedFormPage& operator=(const LoadedFormPage&) = delete;
+WebLoadedForm::~WebLoadedForm()
+{
+    DisposeFormChain(&fForm);
+}
 
-    const FormObject* First() const { return fFirst; }
-    // The object at that place (from 1); null outside the page.
-    const FormObject* At(int32_t number) const
-    {
-        const FormObject* o = number >= 1 ? fFirst : nullptr;
-        for (int32_t n = 1; o != nullptr && n < number; ++n)
-            o = o->next;
-        return o;
-    }
-
-private:
-    FormObject* fForm = nullptr;
-    const FormObject* fFirst = nullptr;
-};
-
-} // namespace
+const FormObject* WebLoadedForm::At(int32_t number) const
+{
+    const FormObject* o = number >= 1 ? fFirst : nullptr;
+    for (int32_t n = 1; o != nullptr && n < number; ++n)
+        o = o->next;
+    return o;
+}
 
 bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber, std::string* pict)
 {
     pict->clear();
-    const LoadedFormPage form(table, formNumber, page);
+    const WebLoadedForm form(table, formNumber, page);
     const FormObject* o = form.At(objectNumber);
     if (o != nullptr && o->kind == FormObjectKind::kPicture)
         pict->assign(o->picture.begin(), o->picture.end());
@@ -998,7 +973,7 @@ bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32
 std::string WebFormPictureClickTarget(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber,
     int32_t x, int32_t y)
 {
-    const LoadedFormPage form(table, formNumber, page);
+    const WebLoadedForm form(table, formNumber, page);
     const FormObject* picture = form.At(objectNumber);
     if (picture == nullptr || picture->kind != FormObjectKind::kPicture)
         return std::string();

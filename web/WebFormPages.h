@@ -68,6 +68,29 @@ struct WebFormPageInput {
     std::function<bool(const std::string& name, std::string* text)> includedPage;
 };
 
+// A form of the table loaded for a moment: the chain of one of its pages
+// (one it lacks: the first), freed with it.
+class WebLoadedForm {
+public:
+    WebLoadedForm(int16_t table, int16_t formNumber, int16_t page = 1);
+    ~WebLoadedForm();
+    WebLoadedForm(const WebLoadedForm&) = delete;
+    WebLoadedForm& operator=(const WebLoadedForm&) = delete;
+
+    // Null when the form does not load.
+    const FormObject* First() const { return fFirst; }
+    // The object at that place of the page (from 1); null outside it.
+    const FormObject* At(int32_t number) const;
+    int16_t Page() const { return fPage; }
+    const std::string& Name() const { return fName; }
+
+private:
+    FormObject* fForm = nullptr;
+    const FormObject* fFirst = nullptr;
+    int16_t fPage = 1;
+    std::string fName;
+};
+
 // True for the browsers that take the positioned layout: agents that name
 // Mozilla/4 or Mozilla/5.
 bool IsMozillaBrowser(const std::string& userAgent);
