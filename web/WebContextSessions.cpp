@@ -1677,8 +1677,15 @@ bool WebFieldPicture(int16_t table, int16_t field, int32_t record, std::string* 
         if (!WebEvaluateText("Selected record number(" + tableRef + ")", &position)
             || !WebRunStatement("Copy named selection(" + tableRef + ";" + keptSelection + ")"))
             return false;
+        // Read only: the record is not locked for the read.
+        const TableState* state = GetTableState(table);
+        const uint8_t readOnly = state != nullptr ? state->tableReadOnly : uint8_t(0);
+        if (TableState* writable = GetTableState(table))
+            writable->tableReadOnly = 1;
         if (!WebRunStatement("Go to record(" + tableRef + ";" + std::to_string(record) + ")"))
             position.clear();   // the record does not read: nothing to show, the selection given back
+        if (TableState* after = GetTableState(table))
+            after->tableReadOnly = readOnly;
     }
     const std::string variable = kFieldPictureVariable;
     const bool read = (record < 0 || !position.empty())

@@ -625,6 +625,15 @@ method "Web first photo" web
     Select all records([Photos])
     First record([Photos])
 end method
+method "Web photo lock" web
+    Select all records([Photos])
+    First record([Photos])
+    If (Is table locked for reading([Photos]))
+        Reply with HTML text("<P>locked</P>")
+    Else
+        Reply with HTML text("<P>free</P>")
+    End if
+end method
 )";
 
 class WebSessionPicturesTest : public WebSessionsTest {
@@ -774,6 +783,12 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
         EXPECT_EQ(none.status, 200) << empty << "\n" << none.head;
         EXPECT_EQ(Field(none, "Content-Length"), "0") << empty << "\n" << none.head;
     }
+    // The record read for its picture is not kept locked: another process
+    // loads it free.
+    const Reply lockStart = Curl("/KQMethod/Web%20photo%20lock");
+    ASSERT_EQ(lockStart.status, 302) << lockStart.head;
+    const Reply lock = Curl(Field(lockStart, "Location"));
+    EXPECT_NE(lock.body.find("<P>free</P>"), std::string::npos) << lock.body;
 }
 
 } // namespace webserver
