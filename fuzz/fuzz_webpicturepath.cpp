@@ -1,7 +1,9 @@
 // Fuzz target: the picture links of the web server's pages. The input is
 // the path of a "/KQimg/" request; what it asks for must be a known source
 // with a 16-bit number, or nothing, and a segment's number must be the
-// digits it holds; nothing may crash.
+// digits it holds; read as a picture field's segment (or as an image-field
+// URL's rest) it names a table and a field within 16 bits and a record of
+// 0 or more, or nothing; nothing may crash.
 #include "web/WebPictures.h"
 
 #include <cstdint>
@@ -23,6 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (digits.size() < 10 && number != 0 && std::abs(number) != std::atoi(digits.c_str()))
         std::abort();
     if (digits.empty() && number != 0)
+        std::abort();
+    WebFieldPictureRequest field;
+    if (WebFieldPictureRequestOf(path, &field)
+        && (field.table < 0 || field.field < 1 || field.record < -1 || path.find_first_of("-.") == 0))
+        std::abort();
+    if (!WebFieldPictureRequestOf(path, &field) && (field.table != 0 || field.field != 0 || field.record != -1))
+        std::abort();
+    if (WebImageFieldRequestOf(path, &field) && (field.table < 1 || field.field < 1 || field.record < 0))
         std::abort();
     return 0;
 }

@@ -4,12 +4,12 @@
 #include "web/WebFormPost.h"
 #include "web/WebHelpers.h"
 #include "web/WebPictures.h"
+#include "web/WebSelectionLists.h"
 #include "web/WebServer.h"
 
 #include "app/shell/ApplicationMenuBars.h"
 #include "app/shell/Diagnostics.h"
 #include "db/TableState.h"
-#include "framework/graphics/PictureHeader.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
 #include "process/LanguageProcess.h"
@@ -17,6 +17,8 @@
 #include "process/ProcessScheduler.h"
 #include "process/ShellSession.h"
 #include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 #include "structure/SecurityHooks.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -33,6 +36,8 @@ constexpr uint32_t kAttachWaitTicks = 18000;
 constexpr int16_t kContextStackClass = 8;
 constexpr size_t kMaxMethodText = 255;
 constexpr size_t kMaxFieldValue = 32767;
+// The process variable a field's picture is read through.
+constexpr const char* kFieldPictureVariable = "vKQWebPicture";
 
 // The form a context process shows to the browser.
 struct WebForm {
@@ -206,6 +211,23 @@ void VariablePictureCommand(WebSession& session)
         session.body.clear();
 }
 
+int16_t InputFormNumber(int16_t table);
+
+// The picture a field of the running session's process holds, of its
+// table's current record, or of the record of that number, read for the
+// time of the read: the current record is made current again after it.
+void FieldPictureCommand(WebSession& session)
+{
+    const std::string text = session.commandText;
+    session.commandText.clear();
+    session.body.clear();
+    WebFieldPictureRequest request;
+    if (!WebFieldPictureRequestOf(text, &request))
+        return;
+    const int16_t table = request.table == 0 ? session.form.table : request.table;
+    (void)WebFieldPicture(table, request.field, request.record, &session.body);   // none: an empty reply
+}
+
 // The database's web connection method opens the session: the URL and
 // the browser's address ($1, $3); its $0 means nothing. (In a function of
 // its own: the process ends without unwinding its entry's locals.)
@@ -244,6 +266,10 @@ void ContextProcessEntry(void*)
             SendPageCommand(*session);
         else if (command == kWebCommandVariablePicture)
             VariablePictureCommand(*session);
+        else if (command == kWebCommandFieldPicture)
+            FieldPictureCommand(*session);
+        else if (command == kWebCommandLayoutPicture)
+            session->body.clear();   // no form shown: no picture of one
         session->command = 0;
     }
     session->busy = 0;
@@ -701,12 +727,25 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         // browser here and come back empty.
         WebPicture picture = WebPictureOfPath(request.path);
         // "KQVar.NAME" or "KQVar-NAME": the picture a variable of the
-        // session holds, read in its process.
-        const std::string variable = PictureVariableOfSegment(Segment(request.path, 1));
+        // session holds, read in its process; "KQlayout/N" the picture
+        // object N of the form it shows; "KQfield" and "T-F" (or "/T-F"),
+        // "*R" after it for record R, the picture of a field.
+        const std::string segment = Segment(request.path, 1);
+        const std::string variable = PictureVariableOfSegment(segment);
+        int16_t command = 0;
         if (!picture.found && !variable.empty()) {
+            command = kWebCommandVariablePicture;
             session.commandText = variable;
+        } else if (EqualsNoCase(segment, "KQlayout")) {
+            command = kWebCommandLayoutPicture;
+            session.commandNumber = WebSegmentNumber(Segment(request.path, 2));
+        } else if (StartsWithNoCase(segment, "KQfield")) {
+            command = kWebCommandFieldPicture;
+            session.commandText = segment.size() > 8 ? segment.substr(8) : Segment(request.path, 2);
+        }
+        if (command != 0) {
             session.body.clear();
-            if (!Post(session, kWebCommandVariablePicture))
+            if (!Post(session, command))
                 return -1;
             if (WebPictureAsImage(session.body, &picture))
                 picture.expires = true;
@@ -884,6 +923,15 @@ bool IsContextProcessRunning()
     return RunningSession() != nullptr;
 }
 
+bool WebRunningSessionReference(std::string* reference)
+{
+    const WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    *reference = ReferenceOf(*session);
+    return true;
+}
+
 // --- forms served to the browser ---
 
 namespace {
@@ -937,6 +985,13 @@ std::string FieldReference(int16_t table, const VTableDef& definition, int16_t f
     return "[" + TableName(table) + "]" + FieldName(definition, field);
 }
 
+// The table's input form as the process chose it, else its first.
+int16_t InputFormNumber(int16_t table)
+{
+    const TableState* state = GetTableState(table);
+    return state != nullptr && state->inputForm.IndexInList() > 0 ? state->inputForm.IndexInList() : int16_t(1);
+}
+
 std::string FieldValueText(int16_t table, const VTableDef& definition, int16_t field)
 {
     std::string text;
@@ -987,87 +1042,25 @@ std::string PageHead(const std::string& title)
 
 } // namespace
 
-std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits)
-{
-    const VTableDef* definition = TableDefinition(table);
-    const std::string name = TableName(table);
-    std::string page = PageHead("Display Selection: " + name);
-    std::string countText;
-    const std::string tableRef = "[" + name + "]";
-    const int32_t n = definition != nullptr && WebEvaluateText("Records in selection(" + tableRef + ")", &countText)
-        ? std::max(std::atoi(countText.c_str()), 0) : 0;
-    int32_t first = 0;
-    int32_t count = n;
-    if (limits.rowsPerPage > 0 && n > 0) {
-        first = std::clamp(limits.firstRow, 0, n - 1);
-        count = std::min(limits.rowsPerPage, n - first);
-    }
-    page += "<TABLE Border=\"1\" Cellpadding=\"10\">\n<TR>\n<TH></TH>\n";
-    std::vector<int16_t> columns;
-    for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
-        if (IsShownType(definition->FieldType(f)) && definition->FieldType(f) != kFieldText) {
-            columns.push_back(f);
-            page += "<TH>" + Html(FieldName(*definition, f)) + "</TH>\n";
-        }
-    page += "</TR>\n";
-    // The rows' icon: its frame's size when the picture exists.
-    std::string pict;
-    const bool iconFound = limits.defaultIcon ? WebProgramPicture(kRecordIconId, &pict)
-                                              : WebStructurePicture(kPictType, limits.iconId, &pict);
-    std::string icon = std::string("<IMG Src=\"") + (limits.defaultIcon ? "/KQimg/KQtrueres/996"
-                                                     : "/KQimg/kqres/" + std::to_string(limits.iconId)) + "\"";
-    PictFrame frame{};
-    if (iconFound && ReadPictFrame(pict.data(), uint32_t(pict.size()), /*bigEndian=*/false, &frame))
-        icon += " Width=\"" + std::to_string(int32_t(frame.right) - frame.left) + "\" Height=\""
-            + std::to_string(int32_t(frame.bottom) - frame.top) + "\"";
-    icon += " Border=\"0\" alt=\"Image Field\">";
-    for (int32_t i = first; definition != nullptr && i < first + count; ++i) {
-        if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
-            break;
-        // The record icon and the row's number are the link.
-        page += "<TR>\n<TD><A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
-            + std::to_string(i + 1) + "</A></TD>\n";
-        for (const int16_t f : columns)
-            page += "<TD>" + Html(FieldValueText(table, *definition, f)) + "</TD>\n";
-        page += "</TR>\n";
-    }
-    page += "</TABLE>\n";
-    if (limits.rowsPerPage > 0 && n > limits.rowsPerPage) {
-        const int32_t pages = std::min((n + limits.rowsPerPage - 1) / limits.rowsPerPage, std::max(limits.pageLinks, 0));
-        page += "<P>";
-        for (int32_t k = 1; k <= pages; ++k) {
-            if (k - 1 == first / limits.rowsPerPage)
-                page += std::to_string(k) + " ";
-            else
-                page += "<A Href=\"/KQDisplaySel/" + std::to_string(k) + "/%23%23" + reference + "\">"
-                    + std::to_string(k) + "</A> ";
-        }
-        page += "</P>\n";
-    }
-    // The footer's accept button ends the list.
-    page += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/2/%23%23" + reference
-        + "\">\n<P><INPUT type=\"submit\" Name=\"KQVar-zzzdone\" id=\"accept\" Value=\""
-        + Html(WebListItem(26, 4, "OK")) + "\"></P>\n</FORM>\n</BODY>\n</HTML>\n";
-    return page;
-}
+namespace {
 
-std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent, int16_t shownPage)
+// What a page of the session's forms reads in its process: fields and
+// variables as text, pictures, arrays and pages of the web folder.
+WebFormPageInput SessionPageInput(int16_t table, const std::string& reference)
 {
-    // The table's input form, as the process chose it (else its first).
     WebFormPageInput input;
     input.table = table;
-    const TableState* state = GetTableState(table);
-    input.formNumber = state != nullptr && state->inputForm.IndexInList() > 0 ? state->inputForm.IndexInList()
-                                                                              : int16_t(1);
     input.reference = reference;
-    input.page = shownPage;
     input.entryChecks = WebEntryChecksOn();
-    input.positioned = IsMozillaBrowser(userAgent);
     input.fieldText = &FormFieldText;
     input.variableText = [](const std::string& name, std::string* text) { return WebEvaluateText(name, text); };
     input.variableIsPicture = [](const std::string& name) {
         std::string picture;
         return WebVariablePicture(name, &picture);
+    };
+    input.fieldHasPicture = [](int16_t fieldTable, int16_t field) {
+        std::string picture;
+        return WebFieldPicture(fieldTable, field, -1, &picture);
     };
     input.arrayTexts = [](const std::string& name, std::vector<std::string>* elements) {
         constexpr int32_t kMostTabs = 100;
@@ -1082,7 +1075,7 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
         }
         return count > 0;
     };
-    input.includedPage = [&reference](const std::string& name, std::string* text) {
+    input.includedPage = [reference](const std::string& name, std::string* text) {
         if (!WebReadFolderFile(name, text))
             return false;
         const size_t slash = name.rfind('/');
@@ -1090,6 +1083,231 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
             slash == std::string::npos ? name : name.substr(slash + 1));
         return true;
     };
+    return input;
+}
+
+// The rows a selection page shows: from first, count of the n records.
+struct SelectionRows {
+    int32_t n = 0;
+    int32_t first = 0;
+    int32_t count = 0;
+};
+
+SelectionRows RowsToShow(int16_t table, const WebSelectionLimits& limits)
+{
+    SelectionRows rows;
+    std::string countText;
+    if (TableDefinition(table) != nullptr
+        && WebEvaluateText("Records in selection([" + TableName(table) + "])", &countText))
+        rows.n = std::max(std::atoi(countText.c_str()), 0);
+    rows.count = rows.n;
+    if (limits.rowsPerPage > 0 && rows.n > 0) {
+        rows.first = std::clamp(limits.firstRow, 0, rows.n - 1);
+        rows.count = std::min(limits.rowsPerPage, rows.n - rows.first);
+    }
+    return rows;
+}
+
+// The picture of each row's link: the program's record icon or the
+// structure's picture, with its frame's size when it exists.
+std::string RecordIconTag(const WebSelectionLimits& limits)
+{
+    std::string pict;
+    const bool found = limits.defaultIcon ? WebProgramPicture(kRecordIconId, &pict)
+                                          : WebStructurePicture(kPictType, limits.iconId, &pict);
+    std::string icon = std::string("<IMG Src=\"") + (limits.defaultIcon ? "/KQimg/KQtrueres/996"
+                                                     : "/KQimg/kqres/" + std::to_string(limits.iconId)) + "\"";
+    int32_t width = 0;
+    int32_t height = 0;
+    if (found && WebPictureFrameSize(pict, &width, &height))
+        icon += " Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\"";
+    return icon + " Border=\"0\" alt=\"Image Field\">";
+}
+
+// Links to the other pages of the selection, the page shown as plain text.
+std::string PageLinks(const SelectionRows& rows, const WebSelectionLimits& limits, const std::string& reference)
+{
+    if (limits.rowsPerPage <= 0 || rows.n <= limits.rowsPerPage)
+        return std::string();
+    const int32_t pages = std::min((rows.n + limits.rowsPerPage - 1) / limits.rowsPerPage, std::max(limits.pageLinks, 0));
+    std::string links;
+    for (int32_t k = 1; k <= pages; ++k) {
+        if (k - 1 == rows.first / limits.rowsPerPage)
+            links += std::to_string(k) + " ";
+        else
+            links += "<A Href=\"/KQDisplaySel/" + std::to_string(k) + "/%23%23" + reference + "\">" + std::to_string(k)
+                + "</A> ";
+    }
+    return links;
+}
+
+int16_t EntryWordAt(const uint8_t* entry, int32_t offset)
+{
+    int16_t word = 0;
+    std::memcpy(&word, entry + offset, sizeof word);
+    return word;
+}
+
+// The table's list form (the one the process chose, else its first form
+// with a row band) and its list lines; 0 when there is none.
+int16_t ListFormOf(int16_t table, WebListLines* lines)
+{
+    const VTableDef* definition = TableDefinition(table);
+    const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
+    if (list == nullptr)
+        return 0;
+    const auto linesOf = [list, lines](int16_t position) {
+        const uint8_t* entry = list->EntryAt(position);
+        if (entry == nullptr)
+            return false;
+        // The entry keeps footer, header, detail and break in that order.
+        const int16_t footer = EntryWordAt(entry, kFormEntryListLines);
+        lines->rowTop = EntryWordAt(entry, kFormEntryListLines + 2);
+        lines->rowBottom = EntryWordAt(entry, kFormEntryListLines + 4);
+        const int16_t breakLine = std::max(lines->rowBottom, EntryWordAt(entry, kFormEntryListLines + 6));
+        lines->footerTop = breakLine;
+        lines->footerBottom = std::max(breakLine, footer);
+        return lines->rowBottom > lines->rowTop;
+    };
+    const TableState* state = GetTableState(table);
+    if (state != nullptr && state->outputForm.IndexInList() > 0 && linesOf(state->outputForm.IndexInList()))
+        return state->outputForm.IndexInList();
+    for (int16_t position = 1; position <= list->CountForms(); ++position)
+        if (linesOf(position))
+            return position;
+    return 0;
+}
+
+// The selection page of the table's list form: its header, a row a record
+// with the form's columns, its footer; false when the form does not load or
+// has no column.
+bool ListFormSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
+    bool positioned, std::string* page)
+{
+    WebListLines lines;
+    const int16_t formNumber = ListFormOf(table, &lines);
+    if (formNumber == 0)
+        return false;
+    std::string formName;
+    WebListContainer rows;
+    WebListContainer headerCells;
+    {
+        const WebLoadedForm form(table, formNumber);
+        if (form.First() == nullptr)
+            return false;
+        formName = form.Name();
+        BuildListFormWebLists(form.First(), lines, WebListItem(26, 4, "OK"), &rows, &headerCells);
+    }
+    const auto hasObjects = [](const WebListContainer& container) {
+        for (size_t i = kWebListFirstColumn; i < container.sections.size(); ++i)
+            if (container.sections[i].HasObjects())
+                return true;
+        return false;
+    };
+    if (!hasObjects(rows))
+        return false;
+    WebFormPageInput input = SessionPageInput(table, reference);
+    input.formNumber = formNumber;
+    input.objectPlace = [&rows, &headerCells](const FormObject& object) {
+        for (const WebListContainer* container : {&rows, &headerCells})
+            if (const auto found = container->places.find(&object); found != container->places.end())
+                return found->second;
+        return 0;
+    };
+    input.formName = formName;
+    const auto fragment = [&input](const WebListSection& section) {
+        std::string html;
+        WebFormObjectsFragment(input, section.First(), &html);
+        return html;
+    };
+    std::string& b = *page;
+    // Browsers that take positioned blocks get the HTML 4.0 page; its
+    // pieces keep the table layout.
+    b = std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML ") + (positioned ? "4.0" : "3.2")
+        + " Final//EN\">\r\n<HTML>\r\n<HEAD>\r\n"
+        "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\r\n<TITLE>Display Selection: "
+        + Html(input.formName) + "</TITLE>\r\n</HEAD>\r\n<BODY>\r\n";
+    const SelectionRows shown = RowsToShow(table, limits);
+    b += fragment(rows.sections[kWebListHeader]) + "<BR><BR>\r\n\r\n";
+    b += "<TABLE Border Cellpadding=\"10\">\r\n<TR>\r\n<TH>\r\n</TH>\r\n";
+    for (size_t i = kWebListFirstColumn; i < headerCells.sections.size(); ++i)
+        if (headerCells.sections[i].HasObjects())
+            b += "<TH>\r\n" + fragment(headerCells.sections[i]) + "</TH>\r\n";
+    b += "</TR>\r\n";
+    const std::string icon = RecordIconTag(limits);
+    const std::string tableRef = "[" + TableName(table) + "]";
+    input.listRecordNumber = [](int16_t fieldTable) {
+        std::string number;
+        return WebEvaluateText("Record number([" + TableName(fieldTable) + "])", &number) ? std::atoi(number.c_str())
+                                                                                          : -1;
+    };
+    for (int32_t i = shown.first; i < shown.first + shown.count; ++i) {
+        if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
+            break;
+        b += "<TR>\r\n<TD>\r\n<A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
+            + "</A>\r\n</TD>\r\n";
+        for (size_t k = kWebListFirstColumn; k < rows.sections.size(); ++k)
+            if (rows.sections[k].HasObjects())
+                b += "<TD>\r\n" + fragment(rows.sections[k]) + "</TD>\r\n";
+        b += "</TR>\r\n";
+    }
+    b += "</TABLE>\r\n\r\n" + PageLinks(shown, limits, reference) + "\r\n\r\n";
+    // The footer, with the button that accepts the list, posts the list.
+    b += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/" + std::to_string(formNumber)
+        + "/%23%23" + reference + "\">\r\n" + fragment(rows.sections[kWebListFooter]) + "</FORM>\r\n</BODY>\r\n</HTML>\r\n";
+    return true;
+}
+
+} // namespace
+
+std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
+    const std::string& userAgent)
+{
+    std::string formPage;
+    if (ListFormSelectionPage(table, reference, limits, IsMozillaBrowser(userAgent), &formPage))
+        return formPage;
+    // A list form without columns: every field of the types a row shows.
+    const VTableDef* definition = TableDefinition(table);
+    const std::string name = TableName(table);
+    std::string page = PageHead("Display Selection: " + name);
+    const std::string tableRef = "[" + name + "]";
+    const SelectionRows shown = RowsToShow(table, limits);
+    page += "<TABLE Border=\"1\" Cellpadding=\"10\">\n<TR>\n<TH></TH>\n";
+    std::vector<int16_t> columns;
+    for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
+        if (IsShownType(definition->FieldType(f)) && definition->FieldType(f) != kFieldText) {
+            columns.push_back(f);
+            page += "<TH>" + Html(FieldName(*definition, f)) + "</TH>\n";
+        }
+    page += "</TR>\n";
+    const std::string icon = RecordIconTag(limits);
+    for (int32_t i = shown.first; definition != nullptr && i < shown.first + shown.count; ++i) {
+        if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
+            break;
+        // The record icon and the row's number are the link.
+        page += "<TR>\n<TD><A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
+            + std::to_string(i + 1) + "</A></TD>\n";
+        for (const int16_t f : columns)
+            page += "<TD>" + Html(FieldValueText(table, *definition, f)) + "</TD>\n";
+        page += "</TR>\n";
+    }
+    page += "</TABLE>\n";
+    if (const std::string links = PageLinks(shown, limits, reference); !links.empty())
+        page += "<P>" + links + "</P>\n";
+    // The footer's accept button ends the list.
+    page += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/2/%23%23" + reference
+        + "\">\n<P><INPUT type=\"submit\" Name=\"KQVar-zzzdone\" id=\"accept\" Value=\""
+        + Html(WebListItem(26, 4, "OK")) + "\"></P>\n</FORM>\n</BODY>\n</HTML>\n";
+    return page;
+}
+
+std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent, int16_t shownPage)
+{
+    // The table's input form, as the process chose it (else its first).
+    WebFormPageInput input = SessionPageInput(table, reference);
+    input.formNumber = InputFormNumber(table);
+    input.page = shownPage;
+    input.positioned = IsMozillaBrowser(userAgent);
     std::string formPage;
     if (WebFormDataEntryPage(input, &formPage))
         return formPage;
@@ -1124,11 +1342,11 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     return page;
 }
 
-int WebApplyDataEntry(int16_t table, const std::string& body, bool fields)
+int WebApplyDataEntry(int16_t table, const std::string& body, bool fields, const std::string& clickedButton)
 {
     const WebDecodedPost post = WebDecodeFormPost(body);
-    bool accepted = post.accept;
-    bool cancelled = post.cancel && !post.accept;
+    bool accepted = post.accept || IsAcceptButton(clickedButton);
+    bool cancelled = (post.cancel && !post.accept) || (IsCancelButton(clickedButton) && !accepted);
     for (const WebPostedPair& pair : post.pairs)
         if (pair.kind == WebPostedKind::kVariableObject && IsAcceptButton(pair.target))
             accepted = true;
@@ -1193,6 +1411,28 @@ int WebApplyDataEntry(int16_t table, const std::string& body, bool fields)
 
 namespace {
 
+// The picture button a post's image click ("N.x" and "N.y", N the
+// picture's place in the form) presses; empty for none.
+std::string PictureButtonClicked(int16_t table, int16_t page, const std::string& body)
+{
+    int32_t object = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs) {
+        const size_t dot = pair.name.find('.');
+        if (dot == std::string::npos || dot == 0 || dot > 9 || dot + 2 != pair.name.size()
+            || pair.name.substr(0, dot).find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        object = std::atoi(pair.name.substr(0, dot).c_str());
+        const int32_t value = std::clamp(std::atoi(pair.value.substr(0, 9).c_str()), -32768, 32767);
+        if (pair.name[dot + 1] == 'x' || pair.name[dot + 1] == 'X')
+            x = value;
+        else
+            y = value;
+    }
+    return object > 0 ? WebFormPictureClickTarget(table, InputFormNumber(table), page, object, x, y) : std::string();
+}
+
 // The loop of a form shown to the browser: the commands of the session
 // until the browser accepts or cancels it, or the session ends.
 int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newRecord, bool* accepted)
@@ -1216,7 +1456,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             break;
         case kWebCommandSelectionPage:
         case kWebCommandFormPage:
-            session.body = kind == 2 ? WebSelectionPage(table, ReferenceOf(session), session.limits)
+            session.body = kind == 2 ? WebSelectionPage(table, ReferenceOf(session), session.limits, session.userAgent)
                                      : WebDataEntryPage(table, ReferenceOf(session), session.userAgent,
                                            session.form.page);
             break;
@@ -1228,7 +1468,12 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             }
             break;
         case kWebCommandDataEntry: {
-            const int answer = WebApplyDataEntry(table, session.body, kind == 1);
+            // A click on a picture presses the picture button under it.
+            const std::string clicked = kind == 1 ? PictureButtonClicked(table, session.form.page, session.body)
+                                                  : std::string();
+            if (!clicked.empty())
+                (void)WebRunStatement(clicked + ":=1");   // a button of the stored form: its variable takes the press
+            const int answer = WebApplyDataEntry(table, session.body, kind == 1, clicked);
             session.body.clear();
             if (kind == 1 && answer == 1) {
                 *accepted = WebRunStatement("Save record(" + tableRef + ")");
@@ -1262,6 +1507,18 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandVariablePicture:
             VariablePictureCommand(session);
             break;
+        case kWebCommandFieldPicture:
+            FieldPictureCommand(session);
+            break;
+        case kWebCommandLayoutPicture: {
+            // Of the input form's page shown, or of the list form's page.
+            WebListLines lines;
+            const int16_t formNumber = kind == 1 ? InputFormNumber(table) : ListFormOf(table, &lines);
+            if (!WebFormObjectPicture(table, formNumber, kind == 1 ? session.form.page : int16_t(1),
+                    session.commandNumber, &session.body))
+                session.body.clear();
+            break;
+        }
         default:
             break;
         }
@@ -1404,4 +1661,43 @@ std::string WebRewriteSessionLinks(const std::string& page, const std::string& r
         i = close < page.size() ? close + 1 : close;
     }
     return out;
+}
+
+bool WebFieldPicture(int16_t table, int16_t field, int32_t record, std::string* pict)
+{
+    pict->clear();
+    const VTableDef* definition = TableDefinition(table);
+    if (definition == nullptr || !definition->IsValidField(field) || definition->FieldType(field) != kFieldPicture)
+        return false;
+    const std::string tableRef = "[" + TableName(table) + "]";
+    // A record by its number: the selection and the place in it are kept
+    // aside and taken back after the read.
+    const std::string keptSelection = "\"" + std::string(kFieldPictureVariable) + "\"";
+    std::string position;
+    if (record >= 0) {
+        if (!WebEvaluateText("Selected record number(" + tableRef + ")", &position)
+            || !WebRunStatement("Copy named selection(" + tableRef + ";" + keptSelection + ")"))
+            return false;
+        // Read only: the record is not locked for the read.
+        const TableState* state = GetTableState(table);
+        const uint8_t readOnly = state != nullptr ? state->tableReadOnly : uint8_t(0);
+        if (TableState* writable = GetTableState(table))
+            writable->tableReadOnly = 1;
+        if (!WebRunStatement("Go to record(" + tableRef + ";" + std::to_string(record) + ")"))
+            position.clear();   // the record does not read: nothing to show, the selection given back
+        if (TableState* after = GetTableState(table))
+            after->tableReadOnly = readOnly;
+    }
+    const std::string variable = kFieldPictureVariable;
+    const bool read = (record < 0 || !position.empty())
+        && WebRunStatement(variable + ":=" + FieldReference(table, *definition, field))
+        && WebVariablePicture(variable, pict);
+    (void)WebRunStatement("Clear variable(" + variable + ")");   // cannot fail for a variable
+    if (record >= 0) {
+        (void)WebRunStatement("Use named selection(" + keptSelection + ")");   // kept just above
+        (void)WebRunStatement("Clear named selection(" + keptSelection + ")");
+        if (std::atoi(position.c_str()) > 0)
+            (void)WebRunStatement("Go to selected record(" + tableRef + ";" + position + ")");   // where it was
+    }
+    return read;
 }

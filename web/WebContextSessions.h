@@ -28,6 +28,10 @@ constexpr int16_t kWebCommandFormPage = 16;
 constexpr int16_t kWebCommandSelectionPage = 17;
 // The picture of a variable of the session, for a picture link.
 constexpr int16_t kWebCommandVariablePicture = 18;
+// The picture of a picture object of the form the session shows, and of
+// a picture field.
+constexpr int16_t kWebCommandLayoutPicture = 19;
+constexpr int16_t kWebCommandFieldPicture = 20;
 constexpr int16_t kWebCommandTab = 14;
 constexpr int16_t kWebCommandRefresh = 15;
 
@@ -83,6 +87,14 @@ bool WebSessionSetRedirect(const std::string& url);
 
 // True while the running process is a context process.
 bool IsContextProcessRunning();
+// The picture a picture field of the running process holds, of the
+// table's current record or of the record of that number (-1: the
+// current one; the selection and the place in it are given back after the
+// read); false when there is none.
+bool WebFieldPicture(int16_t table, int16_t field, int32_t record, std::string* pict);
+// The running session's reference (its number and sequence number joined
+// by "."); false outside a context process.
+bool WebRunningSessionReference(std::string* reference);
 // The forms a context process shows: served to the browser until the
 // browser accepts or cancels them.
 int16_t WebServeInputForm(int16_t table, bool newRecord, bool* accepted);
@@ -116,15 +128,19 @@ bool WebSessionSetListLimits(const WebListLimits& limits);
 // Sets how long the running session waits for its next request, in ticks;
 // false outside a context process.
 bool WebSessionSetTimeout(int32_t ticks);
-std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits);
+// A list form with columns is laid out in the table layout inside a page
+// of HTML 4.0 for the browsers that take positioned blocks, else 3.2.
+std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
+    const std::string& userAgent = "");
 // The page of the table's input form (positioned blocks for the browsers
 // that take them); a table whose form does not load gets every field it
 // shows, in a list. page: the form's page (one it does not have: the first).
 std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent,
     int16_t page = 1);
 // Decodes a data-entry post (with fields, into the current record of the
-// table); 1 accepted, -1 cancelled, 0 neither.
-int WebApplyDataEntry(int16_t table, const std::string& body, bool fields);
+// table); 1 accepted, -1 cancelled, 0 neither. clickedButton: the variable
+// of a button the post pressed besides its own pairs (a picture button).
+int WebApplyDataEntry(int16_t table, const std::string& body, bool fields, const std::string& clickedButton = "");
 
 // A session's page with its links rewritten so that every click comes
 // back to the session: the values of HREF, SRC, BACKGROUND, ACTION and

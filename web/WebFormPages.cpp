@@ -2,6 +2,7 @@
 
 #include "web/WebHelpers.h"
 #include "web/WebLanguage.h"
+#include "web/WebPictures.h"
 
 #include "db/TableState.h"
 #include "protocol/FieldTypes.h"
@@ -292,7 +293,7 @@ std::string VariableCheckHandler(const WebFormPageInput& input, const FormObject
     return CheckHandler(o, numeric, false);
 }
 
-bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string* b)
+bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const uint8_t tableNumber = Block8(o, kFieldObjectTable);
     const int16_t table = tableNumber == 0 ? input.table : int16_t(tableNumber);
@@ -307,8 +308,20 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
         WriteBooleanFieldInput(b, name, o.title.empty() ? std::string() : o.title, value == "true");
         return true;
     }
-    // Pictures have no image reply here; subtables are not shown.
-    if (type == kFieldPicture || type == kFieldSubtable)
+    // A picture through the session's picture link of the field; an empty
+    // one writes nothing. Subtables are not shown.
+    if (type == kFieldPicture) {
+        if (input.fieldHasPicture && input.fieldHasPicture(table, field)) {
+            std::string link = "/KQimg/" + Escaped(name);
+            if (input.listRecordNumber)
+                link += Escaped("*" + std::to_string(input.listRecordNumber(table)));
+            *b += "<IMG Src=\"" + link + "/%23%23" + input.reference + "\"";
+            AppendAlignAttribute(b, row, o, input.positioned);
+            Line(b, " alt=\"Image Field\">");
+        }
+        return true;
+    }
+    if (type == kFieldSubtable)
         return true;
     // A field that does not take keystrokes is shown as text.
     if (Block8(o, kFieldObjectEntryByte) != 0)
@@ -333,7 +346,7 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
     return true;
 }
 
-bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string* b)
+bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const std::string variable = ActiveName(o);
     if (variable.empty())
@@ -347,7 +360,9 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
     case kShowDisplayOnly: {
         // A picture: the session's picture link of the variable.
         if (input.variableIsPicture && input.variableIsPicture(variable)) {
-            Line(b, "<IMG Src=\"/KQimg/" + webName + "/%23%23" + input.reference + "\" alt=\"Image Field\">");
+            *b += "<IMG Src=\"/KQimg/" + webName + "/%23%23" + input.reference + "\"";
+            AppendAlignAttribute(b, row, o, input.positioned);
+            Line(b, " alt=\"Image Field\">");
             return true;
         }
         if (o.objectType == kShowDisplayOnly || Block8(o, kActiveEntryByte) == 0)
@@ -416,6 +431,63 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
     }
 }
 
+// The object's place in the page's chain, from 1; 0 outside it.
+int32_t ObjectNumber(const WebFormPageInput& input, const FormObject& object)
+{
+    if (input.objectPlace)
+        if (const int32_t place = input.objectPlace(object); place > 0)
+            return place;
+    int32_t number = 1;
+    for (const FormObject* o = input.first; o != nullptr; o = o->next, ++number)
+        if (o == &object)
+            return number;
+    return 0;
+}
+
+// The session's number: its reference up to the sequence number.
+std::string SessionNumber(const WebFormPageInput& input)
+{
+    return input.reference.substr(0, input.reference.find('.'));
+}
+
+// The picture buttons: a click on the picture presses the first one under it.
+bool IsPictureButton(const FormObject& o)
+{
+    return o.kind == FormObjectKind::kActive
+        && (o.objectType == 7 || o.objectType == 8 || o.objectType == 18 || o.objectType == 22);
+}
+
+const FormObject* FindOverlappingButtonObject(const FormObject& object, const FormObject* first)
+{
+    for (const FormObject* o = first; o != nullptr; o = o->next)
+        if (IsPictureButton(*o) && o->bounds.left < object.bounds.right && object.bounds.left < o->bounds.right
+            && o->bounds.top < object.bounds.bottom && object.bounds.top < o->bounds.bottom)
+            return o;
+    return nullptr;
+}
+
+// A picture of the form: its link names the object by its place in the
+// page, with the session's number and that place again (a picture takes
+// no turn of the session); its frame gives its size. Over a picture
+// button it is an image input named by its place, whose clicks the post
+// carries.
+bool WritePicture(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
+{
+    const std::string number = std::to_string(ObjectNumber(input, o));
+    const std::string link = "/KQimg/KQlayout/" + number + "/%23%23" + SessionNumber(input) + ".";
+    if (FindOverlappingButtonObject(o, input.first) != nullptr)
+        *b += "<INPUT Type=\"image\" Src=\"" + link + "\" Name=\"" + number + "\" Border=\"0\"";
+    else
+        *b += "<IMG Src=\"" + link + number + "\"";
+    int32_t width = 0;
+    int32_t height = 0;
+    if (WebPictureFrameSize(std::string(o.picture.begin(), o.picture.end()), &width, &height))
+        *b += " Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\"";
+    AppendAlignAttribute(b, row, o, input.positioned);
+    Line(b, " alt=\"Image\">");
+    return true;
+}
+
 // Objects that appear in a page of a session.
 bool IsObjectRendered(const FormObject& o, bool positioned)
 {
@@ -425,6 +497,7 @@ bool IsObjectRendered(const FormObject& o, bool positioned)
     case FormObjectKind::kField:
     case FormObjectKind::kStaticText:
     case FormObjectKind::kGroupBox:
+    case FormObjectKind::kPicture:
         return true;
     case FormObjectKind::kRectangle:
         return positioned;
@@ -483,11 +556,11 @@ void WriteSequentially(const WebFormPageInput& input, const std::vector<const Fo
         const bool newLine = o->bounds.top > line.bottom;
         if (newLine) {
             const int32_t gap = std::max<int32_t>(0, int32_t(o->bounds.top) - line.bottom);
-            const int32_t n = (gap + lineHeight / 2) / lineHeight;
+            const int32_t n = (gap + lineHeight / 2) / lineHeight - (input.fragment && line.bottom == 0 ? 1 : 0);
             for (int32_t i = 0; i <= n; ++i)
                 Line(b, "<BR>");
         }
-        (void)WriteFormObjectElement(input, *o, b);   // an object without an element adds nothing
+        (void)WriteFormObjectElement(input, *o, b, line);   // an object without an element adds nothing
         if (o->kind == FormObjectKind::kField || o->kind == FormObjectKind::kStaticText
             || o->kind == FormObjectKind::kActive || o->kind == FormObjectKind::kGroupBox)
             lineHeight = LineHeight(*o);
@@ -723,11 +796,14 @@ bool IsMozillaBrowser(const std::string& userAgent)
     return userAgent.find("Mozilla/4") != std::string::npos || userAgent.find("Mozilla/5") != std::string::npos;
 }
 
-bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer)
+bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer,
+    const Rect& row)
 {
     switch (object.kind) {
     case FormObjectKind::kField:
-        return WriteField(input, object, buffer);
+        return WriteField(input, object, buffer, row);
+    case FormObjectKind::kPicture:
+        return WritePicture(input, object, buffer, row);
     case FormObjectKind::kStaticText:
     case FormObjectKind::kGroupBox:
         return WriteStaticText(input, object, buffer);
@@ -741,7 +817,7 @@ bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& obj
         Line(buffer, "<HR>");
         return true;
     case FormObjectKind::kActive:
-        return WriteActive(input, object, buffer);
+        return WriteActive(input, object, buffer, row);
     default:
         return false;
     }
@@ -789,32 +865,20 @@ void AppendFieldCheckScript(std::string* buffer)
 
 bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
 {
-    const VTableDef* definition = TableDefinition(input.table);
-    const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
-    if (list == nullptr || input.formNumber < 1 || input.formNumber > list->CountForms())
-        return false;
-    unsigned char name[32] = {};
-    list->FormName(input.formNumber, name);
-    if (LoadFormResource(list->FormId(input.formNumber), nullptr, /*resolveInheritance=*/true, name) != 0)
-        return false;
-    FormObject* form = TakeLastLoadedForm();
-    if (form == nullptr)
+    const WebLoadedForm form(input.table, input.formNumber, input.page);
+    if (form.First() == nullptr)
         return false;
     WebFormPageInput named = input;
     if (named.formName.empty())
-        named.formName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
-    FormObject* objects = input.page > 1 ? GetFormPageObjects(form, input.page) : nullptr;
-    if (objects == nullptr) {
-        objects = GetFormPageObjects(form, 1);
-        named.page = 1;
-    }
-    const bool written = WebFormObjectsPage(named, objects, page);
-    DisposeFormChain(&form);
-    return written;
+        named.formName = form.Name();
+    named.page = form.Page();
+    return WebFormObjectsPage(named, form.First(), page);
 }
 
-bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, std::string* page)
+bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, std::string* page)
 {
+    WebFormPageInput input = given;
+    input.first = first;
     const std::vector<const FormObject*> objects = RenderedObjects(first, input.positioned);
     if (objects.empty())
         return false;
@@ -842,4 +906,96 @@ bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, 
     Line(&b, "</BODY>");
     Line(&b, "</HTML>");
     return true;
+}
+
+void AppendAlignAttribute(std::string* buffer, const Rect& row, const FormObject& object, bool positioned)
+{
+    Rect reference = row;
+    if (row.bottom < object.bounds.top) {
+        const FormObject* next = object.next;
+        while (next != nullptr && !IsObjectRendered(*next, positioned))
+            next = next->next;
+        if (next == nullptr)
+            return;
+        reference = next->bounds;
+    }
+    const char* word = "middle";
+    if (std::abs(int32_t(reference.top) - object.bounds.top) <= 2)
+        word = "top";
+    else if (std::abs(int32_t(reference.bottom) - object.bounds.bottom) <= 2)
+        word = "bottom";
+    *buffer += std::string(" Align=") + Q + word + Q;
+}
+
+WebLoadedForm::WebLoadedForm(int16_t table, int16_t formNumber, int16_t page)
+{
+    const VTableDef* definition = TableDefinition(table);
+    const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
+    if (list == nullptr || formNumber < 1 || formNumber > list->CountForms())
+        return;
+    unsigned char name[32] = {};
+    list->FormName(formNumber, name);
+    if (LoadFormResource(list->FormId(formNumber), nullptr, /*resolveInheritance=*/true, name) != 0)
+        return;
+    fForm = TakeLastLoadedForm();
+    if (fForm == nullptr)
+        return;
+    fName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    fFirst = page > 1 ? GetFormPageObjects(fForm, page) : nullptr;
+    fPage = fFirst != nullptr ? page : int16_t(1);
+    if (fFirst == nullptr)
+        fFirst = GetFormPageObjects(fForm, 1);
+}
+
+WebLoadedForm::~WebLoadedForm()
+{
+    DisposeFormChain(&fForm);
+}
+
+const FormObject* WebLoadedForm::At(int32_t number) const
+{
+    const FormObject* o = number >= 1 ? fFirst : nullptr;
+    for (int32_t n = 1; o != nullptr && n < number; ++n)
+        o = o->next;
+    return o;
+}
+
+bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber, std::string* pict)
+{
+    pict->clear();
+    const WebLoadedForm form(table, formNumber, page);
+    const FormObject* o = form.At(objectNumber);
+    if (o != nullptr && o->kind == FormObjectKind::kPicture)
+        pict->assign(o->picture.begin(), o->picture.end());
+    return !pict->empty();
+}
+
+std::string WebFormPictureClickTarget(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber,
+    int32_t x, int32_t y)
+{
+    const WebLoadedForm form(table, formNumber, page);
+    const FormObject* picture = form.At(objectNumber);
+    if (picture == nullptr || picture->kind != FormObjectKind::kPicture)
+        return std::string();
+    const int32_t h = int32_t(picture->bounds.left) + x;
+    const int32_t v = int32_t(picture->bounds.top) + y;
+    for (const FormObject* o = form.First(); o != nullptr; o = o->next)
+        if (IsPictureButton(*o) && h >= o->bounds.left && h < o->bounds.right && v >= o->bounds.top
+            && v < o->bounds.bottom)
+            return ActiveName(*o);
+    return std::string();
+}
+
+void WebFormObjectsFragment(const WebFormPageInput& given, const FormObject* first, std::string* out)
+{
+    WebFormPageInput input = given;
+    input.first = first;
+    input.fragment = true;
+    input.positioned = false;
+    WriteTableLayout(input, RenderedObjects(first, false), out);
+}
+
+bool WebIsObjectRendered(const FormObject& object, bool positioned)
+{
+    return IsObjectRendered(object, positioned);
 }

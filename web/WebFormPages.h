@@ -9,6 +9,8 @@
 // process: field and variable values are that process's. One thread.
 #pragma once
 
+#include "platform/toolbox/TbPort.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,12 +46,49 @@ struct WebFormPageInput {
     // True when the variable holds a picture: shown through its picture
     // link, not as text.
     std::function<bool(const std::string& name)> variableIsPicture;
+    // True when the field of the current record holds a picture: shown
+    // through its picture link.
+    std::function<bool(int16_t table, int16_t field)> fieldHasPicture;
+    // Pictures of fields name their record in a list's rows: the number
+    // of the table's current record.
+    std::function<int32_t(int16_t table)> listRecordNumber;
+    // A piece of a page: the first line of objects starts without a break.
+    bool fragment = false;
+    // A picture object's place in the form, when its chain is not the
+    // form's own (0: by its place in the chain).
+    std::function<int32_t(const FormObject& object)> objectPlace;
+    // The chain the page's objects come from: picture objects are named in
+    // their links by their place in it (from 1).
+    const FormObject* first = nullptr;
     // The elements of an array variable as text (a tab control's labels);
     // false when the variable is not an array.
     std::function<bool(const std::string& name, std::vector<std::string>* elements)> arrayTexts;
     // A page of the web folder with its tags done, for a static text that
     // names one ("{menu.html}"); false when it cannot be read.
     std::function<bool(const std::string& name, std::string* text)> includedPage;
+};
+
+// A form of the table loaded for a moment: the chain of one of its pages
+// (one it lacks: the first), freed with it.
+class WebLoadedForm {
+public:
+    WebLoadedForm(int16_t table, int16_t formNumber, int16_t page = 1);
+    ~WebLoadedForm();
+    WebLoadedForm(const WebLoadedForm&) = delete;
+    WebLoadedForm& operator=(const WebLoadedForm&) = delete;
+
+    // Null when the form does not load.
+    const FormObject* First() const { return fFirst; }
+    // The object at that place of the page (from 1); null outside it.
+    const FormObject* At(int32_t number) const;
+    int16_t Page() const { return fPage; }
+    const std::string& Name() const { return fName; }
+
+private:
+    FormObject* fForm = nullptr;
+    const FormObject* fFirst = nullptr;
+    int16_t fPage = 1;
+    std::string fName;
 };
 
 // True for the browsers that take the positioned layout: agents that name
@@ -64,9 +103,34 @@ bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page);
 // The same page of a chain of objects.
 bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, std::string* page);
 
+// The objects of the chain as a piece of a page, in the table layout and
+// without a FORM of their own.
+void WebFormObjectsFragment(const WebFormPageInput& input, const FormObject* first, std::string* out);
+
+// True when the object appears in a page (positioned: laid out in blocks).
+bool WebIsObjectRendered(const FormObject& object, bool positioned);
+
 // The script of the entry checks: check_min_num, check_max_num and
 // check_null, each alerting with the program's message.
 void AppendFieldCheckScript(std::string* buffer);
 
-// The element of one object (exposed for the page builders' tests).
-bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer);
+// The element of one object (exposed for the page builders' tests). row:
+// the rectangle of the line the builder fills (empty for none), against
+// which a picture is aligned.
+bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer,
+    const Rect& row = Rect{0, 0, 0, 0});
+
+// " Align=" and "top", "bottom" or "middle": how the picture object lines
+// up with its row, or with the next object the page shows when the row
+// ends above it (none: nothing is written).
+void AppendAlignAttribute(std::string* buffer, const Rect& row, const FormObject& object, bool positioned);
+
+// The picture of the object at that place (from 1) in the page of the
+// table's form; false when it is no picture object or has no picture.
+bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber, std::string* pict);
+
+// A click at (x, y) from the top-left corner of the picture object at that
+// place: the variable of the first picture button under the point; empty
+// when there is none.
+std::string WebFormPictureClickTarget(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber,
+    int32_t x, int32_t y);

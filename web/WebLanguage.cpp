@@ -1,8 +1,10 @@
 #include "web/WebLanguage.h"
 
+#include "web/WebContextSessions.h"
 #include "web/WebHelpers.h"
 #include "web/WebServer.h"
 
+#include "db/TableState.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "language/runtime/ExpressionEvaluator.h"
@@ -16,6 +18,9 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableReferences.h"
 #include "framework/util/ValueCell.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+#include "structure/WebPictureNumbers.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -196,6 +201,69 @@ bool IsPlainVariableName(const std::string& name, uint8_t* kind, std::string* ba
     }
     *bare = rest;
     return true;
+}
+
+// "[Table]Field": the table's and the field's numbers; false for any
+// other text.
+bool FieldOfExpression(const std::string& expression, int16_t* table, int16_t* field)
+{
+    const VStructure* structure = DatabaseStructure();
+    const size_t close = expression.find(']');
+    if (structure == nullptr || expression.empty() || expression[0] != '[' || close == std::string::npos)
+        return false;
+    const std::string tableName = expression.substr(1, close - 1);
+    const std::string fieldName = expression.substr(close + 1);
+    const auto named = [](const unsigned char name[32], const std::string& text) {
+        return EqualsNoCase(std::string(reinterpret_cast<const char*>(name + 1), name[0]), text);
+    };
+    for (int16_t t = 1; t <= structure->CountTables(); ++t) {
+        unsigned char name[32] = {};
+        structure->TableName(t, name);
+        if (!named(name, tableName))
+            continue;
+        const VTableDef* definition = structure->TableDef(t);
+        for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f) {
+            definition->FieldName(f, name);
+            if (named(name, fieldName)) {
+                *table = t;
+                *field = f;
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+// The image tag of a picture a page's tag shows: a field's link with its
+// record's number (without a session the image-field link), in a session
+// a plain variable's link ("KQVar." for a process variable, "KQVar-" for
+// an interprocess one); empty for other expressions.
+std::string PictureTagOf(const std::string& expression)
+{
+    std::string reference;
+    const bool session = WebRunningSessionReference(&reference);
+    int16_t table = 0;
+    int16_t field = 0;
+    uint8_t kind = kProcessVariableKind;
+    std::string bare;
+    if (FieldOfExpression(expression, &table, &field)) {
+        std::string record;
+        if (!WebEvaluateText("Record number(" + expression.substr(0, expression.find(']') + 1) + ")", &record))
+            return std::string();
+        const std::string number = std::to_string(std::atoi(record.c_str()));
+        // Without a session the image-field link, which names the record.
+        if (!session)
+            return "<IMG SRC=\"/KQImgField/" + std::to_string(table) + "." + std::to_string(field) + "." + number + "-"
+                + std::to_string(NewPictureNumber(nullptr)) + "\" alt=\"Image Field\">";
+        return "<IMG Src=\"/KQimg/KQField-" + std::to_string(table) + "-" + std::to_string(field) + "*" + number
+            + "/%23%23" + reference + "\" alt=\"Image Field\">";
+    }
+    if (!session || !IsPlainVariableName(expression, &kind, &bare))
+        return std::string();
+    const std::string name = kind == kProcessVariableKind ? "KQVar." + bare : "KQVar-<>" + bare;
+    return "<IMG Src=\"/KQimg/" + WebEncodeText(name, kEncodeUrl, false, false) + "/%23%23" + reference
+        + "\" alt=\"Image Variable\">";
 }
 
 // The process or interprocess variable of a plain name, read into the
@@ -522,7 +590,9 @@ bool WebLanguageTagHost::Value(const std::string& expression, const std::string&
         return false;
     }
     if (CellType(&cell) == kCellPicture) {
-        text->clear();   // pictures in pages have no image reply here
+        // In a session: the picture's link, of the field or of the plain
+        // variable the tag names; elsewhere nothing.
+        *text = PictureTagOf(Trim(expression));
         *raw = true;
     } else {
         *text = CellText(&cell);

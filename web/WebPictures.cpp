@@ -12,6 +12,7 @@
 #include "platform/toolbox/TbResources.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -79,21 +80,38 @@ int32_t WebSegmentNumber(const std::string& segment)
     return int32_t(negative ? -value : value);
 }
 
+namespace {
+
+// The program's resource files keep a picture's header as a picture file
+// does, big-endian, and a picture taken from them keeps it so; pictures in
+// memory have it in the machine's order. The size word tells which (it
+// holds the size's low 16 bits).
+bool HeaderIsForeign(const std::string& pict)
+{
+    if (pict.size() < kPictHeaderSize || IsBigEndianMachine())
+        return false;
+    const auto byte = [&pict](size_t i) { return uint16_t(uint8_t(pict[i])); };
+    const uint16_t low = uint16_t(pict.size() & 0xFFFF);
+    const uint16_t bigEndian = uint16_t(byte(0) << 8 | byte(1));
+    const uint16_t machine = uint16_t(byte(1) << 8 | byte(0));
+    return bigEndian == low && machine != low;
+}
+
+} // namespace
+
+bool WebPictureFrameSize(const std::string& pict, int32_t* width, int32_t* height)
+{
+    if (pict.size() < kPictHeaderSize)
+        return false;
+    GetPictFrameSize(pict.data(), uint32_t(pict.size()), HeaderIsForeign(pict), width, height);
+    return true;
+}
+
 bool WebPictureAsImage(const std::string& given, WebPicture* out)
 {
-    // The program's resource files keep a picture's header as a picture
-    // file does, big-endian, and a picture taken from them keeps it so;
-    // pictures in memory have it in the machine's order. The size word
-    // tells which (it holds the size's low 16 bits).
     std::string pict = given;
-    if (pict.size() >= kPictHeaderSize && !IsBigEndianMachine()) {
-        const auto byte = [&pict](size_t i) { return uint16_t(uint8_t(pict[i])); };
-        const uint16_t low = uint16_t(pict.size() & 0xFFFF);
-        const uint16_t bigEndian = uint16_t(byte(0) << 8 | byte(1));
-        const uint16_t machine = uint16_t(byte(1) << 8 | byte(0));
-        if (bigEndian == low && machine != low)
-            SwapPictHeader(pict.data(), kPictHeaderSize);
-    }
+    if (HeaderIsForeign(pict))
+        SwapPictHeader(pict.data(), kPictHeaderSize);
     Handle picture = HandleOf(pict);
     if (picture == nullptr)
         return false;
@@ -191,4 +209,47 @@ WebPicture WebPictureOfPath(const std::string& path)
     if (read)
         (void)WebPictureAsImage(pict, &picture);   // one that does not convert is sent empty
     return picture;
+}
+
+bool WebFieldPictureRequestOf(const std::string& text, WebFieldPictureRequest* request)
+{
+    const size_t separator = text.find_first_of("-.");
+    if (separator == std::string::npos || separator == 0)
+        return false;
+    const size_t star = text.find('*', separator);
+    const auto digits = [](const std::string& part) {
+        return !part.empty() && part.size() <= 9 && part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const std::string tablePart = text.substr(0, separator);
+    const std::string fieldPart
+        = text.substr(separator + 1, star == std::string::npos ? std::string::npos : star - separator - 1);
+    const std::string recordPart = star == std::string::npos ? std::string() : text.substr(star + 1);
+    if (!digits(tablePart) || !digits(fieldPart) || (star != std::string::npos && !digits(recordPart)))
+        return false;
+    const int32_t table = std::atoi(tablePart.c_str());
+    const int32_t field = std::atoi(fieldPart.c_str());
+    if (table > INT16_MAX || field < 1 || field > INT16_MAX)
+        return false;
+    request->table = int16_t(table);
+    request->field = int16_t(field);
+    request->record = star == std::string::npos ? -1 : std::atoi(recordPart.c_str());
+    return true;
+}
+
+bool WebImageFieldRequestOf(const std::string& rest, WebFieldPictureRequest* request)
+{
+    const size_t dash = rest.find('-');
+    if (dash == std::string::npos)
+        return false;
+    const std::string numbers = rest.substr(0, dash);
+    const size_t first = numbers.find('.');
+    const size_t second = first == std::string::npos ? std::string::npos : numbers.find('.', first + 1);
+    if (second == std::string::npos)
+        return false;
+    WebFieldPictureRequest read;
+    if (!WebFieldPictureRequestOf(numbers.substr(0, second) + "*" + numbers.substr(second + 1), &read)
+        || read.table < 1 || read.record < 0)
+        return false;
+    *request = read;
+    return true;
 }

@@ -20,6 +20,10 @@ struct WebPicture {
 // picture neither exports nor converts.
 bool WebPictureAsImage(const std::string& pict, WebPicture* out);
 
+// The width and height of the picture's frame, its header in either byte
+// order; false when the bytes are shorter than the header.
+bool WebPictureFrameSize(const std::string& pict, int32_t* width, int32_t* height);
+
 // A picture resource of the structure (type 'PICT' or 'MEPI') or of the
 // program's own resource files ('PICT'); false when there is none.
 bool WebStructurePicture(uint32_t type, int16_t id, std::string* bytes);
@@ -44,3 +48,19 @@ WebPictureRequest WebPictureRequestOfPath(const std::string& path);
 // The decimal number of a URL segment: digits in order, the others
 // skipped, a leading "-" kept; at most 80 characters read, 0 when none.
 int32_t WebSegmentNumber(const std::string& segment);
+
+// What a picture field's segment "T-F" or "T.F" names, "*R" after it for
+// record R: the table (0: the form's), the field and the record (-1: the
+// current one). False for anything else: numbers of at most 9 digits, a
+// field from 1, both within 16 bits.
+struct WebFieldPictureRequest {
+    int16_t table = 0;
+    int16_t field = 0;
+    int32_t record = -1;
+};
+bool WebFieldPictureRequestOf(const std::string& segment, WebFieldPictureRequest* request);
+
+// What the rest of an image-field URL "/KQImgField/" names: "T.F.R-"
+// and anything after the "-": table T, picture field F of record R, all
+// decimal numbers of at most 9 digits, T and F from 1 within 16 bits.
+bool WebImageFieldRequestOf(const std::string& rest, WebFieldPictureRequest* request);

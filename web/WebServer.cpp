@@ -826,6 +826,39 @@ int16_t SendPictureReply(WebProcess& wp, const WebPicture& picture)
     return wp.sendState;
 }
 
+// "/KQimg/KQmenupict": the file "menu.gif" of the database's folder, sent
+// as it is after a status line of its own; a missing file sends the lines
+// alone.
+int16_t SendMenuPicture(WebProcess& wp)
+{
+    constexpr int64_t kLargestMenuPicture = 8 * 1024 * 1024;
+    std::vector<uint8_t> data;
+    if (TbNativeReadWholeFile((sServer.options.defaultFolder + "/menu.gif").c_str(), kLargestMenuPicture, &data) != 0)
+        data.clear();   // no file: the header alone
+    wp.replySent = true;
+    const std::string header = "HTTP/1.0 200 OK\r\nServer: KQ_Quillon_D/2004\r\nContent-Type: image/gif\r\n\r\n";
+    (void)SendText(wp, header);   // the send state holds the error
+    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+        (void)SendBuffered(wp, data.data(), data.size());   // the send state holds the error
+    return wp.sendState;
+}
+
+// "/KQImgField/T.F.R-...": the picture field F of record R of table T for
+// a page without a session, read in the web process; the web
+// authentication decides as for a method called from a URL. Anything else
+// gets the empty picture reply.
+int16_t SendImageFieldPicture(WebProcess& wp, const std::string& url)
+{
+    wp.ranLanguageCode = true;
+    WebPicture picture;
+    WebFieldPictureRequest request;
+    std::string pict;
+    if (WebImageFieldRequestOf(wp.context->Path().substr(12), &request) && WebAuthenticateCall(CallerOf(wp), url)
+        && WebFieldPicture(request.table, request.field, request.record, &pict) && WebPictureAsImage(pict, &picture))
+        picture.expires = true;
+    return SendPictureReply(wp, picture);
+}
+
 int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
 {
     WebContextRequest request;
@@ -1077,7 +1110,7 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
     if (StartsWithNoCase(url, "/KQSSI"))
         return SendErrorPage(wp, 54);
     if (StartsWithNoCase(url, "/KQImgField/"))
-        return kErrFileNotFound;
+        return SendImageFieldPicture(wp, url);
     if (IsWsdlURL(url)) {
         wp.replySent = true;
         return SendText(wp, GenerateWsdl(*wp.context, sServer.settings, sServer.boundPort, false));
@@ -1090,6 +1123,9 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
         return SendBlankPage(wp);
     if (StartsWithNoCase(url, "/KQACTION/"))
         return CallMethodOfURL(wp, url, nullptr);
+    if (const std::string& path = wp.context->Path(); StartsWithNoCase(path, "/KQimg/KQmenupict")
+        && (path.size() == 17 || path[17] == '/'))
+        return SendMenuPicture(wp);
     // Pictures of the structure and the program need no session.
     if (StartsWithNoCase(url, "/KQimg/") && wp.context->ContextNumber() == 0)
         return SendPictureReply(wp, WebPictureOfPath(wp.context->Path()));

@@ -1,6 +1,7 @@
 // The elements of form objects in a session's pages and their two layouts,
 // on object records made here (no structure: fields are not among them).
 #include "web/WebFormPages.h"
+#include "web/tests/FormChain.h"
 
 #include "structure/FormObjects.h"
 
@@ -18,36 +19,7 @@
 
 namespace {
 
-struct Chain {
-    FormObject* first = nullptr;
-    FormObject* last = nullptr;
-    ~Chain() { DisposeFormChain(&first); }
-    FormObject* Add(FormObjectKind kind, Rect bounds)
-    {
-        FormObject* o = NewFormObjectRecord(kind);
-        o->bounds = bounds;
-        o->fontSize = 12;
-        (last != nullptr ? last->next : first) = o;
-        last = o;
-        return o;
-    }
-    FormObject* Text(Rect bounds, const std::string& text)
-    {
-        FormObject* o = Add(FormObjectKind::kStaticText, bounds);
-        o->title = text;
-        return o;
-    }
-    FormObject* Active(Rect bounds, const std::string& variable, uint8_t type, const std::string& title)
-    {
-        FormObject* o = Add(FormObjectKind::kActive, bounds);
-        o->block.assign(kActiveBlockSize, 0);
-        o->block[kActiveName] = uint8_t(variable.size());
-        std::memcpy(o->block.data() + kActiveName + 1, variable.data(), variable.size());
-        o->objectType = type;
-        o->title = title;
-        return o;
-    }
-};
+using webtest::Chain;
 
 WebFormPageInput Input(const std::map<std::string, std::string>& values = {})
 {

@@ -578,3 +578,225 @@ TEST_F(WebSessionsTest, PicturesTabsAndAreaClicksOfASession)
 }
 
 } // namespace webserver
+
+namespace webserver {
+
+// A table of pictures besides the sample's: a picture field, a form with a
+// picture of its own, and a method that fills two records (one with its
+// picture, one without) and shows them in a session.
+constexpr const char* kPhotosStructure = R"(
+picture-resource 1001 00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF
+table Photos
+    field Caption alpha length 20
+    field Photo picture
+    form Input
+    form List list-lines 24 70 70 200
+end
+form-layout Photos Input
+    font 3 "Liberation Sans"
+    page
+        picture 10 120 50 160 00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF
+        text 10 12 30 100 "Photo" font 3 size 12
+        field 60 12 100 52 Photo
+        field 110 12 128 200 Caption font 3 size 12 entry
+        active 140 150 164 220 bOK 2 title OK
+        picture 140 12 180 52 00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF
+        active 140 12 180 52 bValidate 7
+    end
+end
+form-layout Photos List
+    font 3 "Liberation Sans"
+    page
+        text 4 8 20 100 "Caption" font 3 size 12 style 1
+        text 4 110 20 200 "Photo" font 3 size 12 style 1
+        rectangle 2 4 70 200
+        line 2 104 70 104
+        field 26 8 42 100 Caption font 3 size 12
+        field 26 110 66 150 Photo
+        text 130 8 146 200 "Pictures of the sample" font 3 size 10
+        picture 0 210 40 250 00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF
+    end
+end
+method "Web photos" web
+    Get picture resource(1001;vPhoto)
+    Prepare new record([Photos])
+    [Photos]Caption:="With"
+    [Photos]Photo:=vPhoto
+    Save record([Photos])
+    Prepare new record([Photos])
+    [Photos]Caption:="Without"
+    Save record([Photos])
+    Select all records([Photos])
+    Modify selection([Photos];*)
+end method
+method "Web first photo" web
+    Select all records([Photos])
+    First record([Photos])
+end method
+method "Web photo lock" web
+    Select all records([Photos])
+    First record([Photos])
+    If (Is table locked for reading([Photos]))
+        Reply with HTML text("<P>locked</P>")
+    Else
+        Reply with HTML text("<P>free</P>")
+    End if
+end method
+)";
+
+class WebSessionPicturesTest : public WebSessionsTest {
+protected:
+    WebSessionPicturesTest() { fStructureOptions = std::string(kPhotosStructure); }
+};
+
+TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrowser)
+{
+    size_t at = 0;
+    while ((at = fStructureOptions.find("00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF")) != std::string::npos)
+        fStructureOptions.replace(at, 5, "");
+    ASSERT_TRUE(StartWithWebServer());
+    // The database folder's "menu.gif", sent as it is after a status line
+    // of HTTP/1.0 whatever the request's.
+    const std::string gif = std::string("GIF89a\x01\x00\x01\x00", 10) + "the rest as it is";
+    const std::filesystem::path folder = std::filesystem::path(fWebFolder).parent_path();
+    std::ofstream(folder / "menu.gif", std::ios::binary) << gif;
+    const Reply menu = Curl("/KQimg/KQmenupict");
+    EXPECT_EQ(menu.head, "HTTP/1.0 200 OK\r\nServer: KQ_Quillon_D/2004\r\nContent-Type: image/gif") << menu.head;
+    EXPECT_EQ(menu.body, gif);
+
+    const Reply start = Curl("/KQMethod/Web%20photos");
+    ASSERT_EQ(start.status, 302) << start.head;
+    const Reply list = Curl(Field(start, "Location"));
+    ASSERT_EQ(list.status, 200) << list.head << list.body;
+    // The list form's columns: a rectangle over the header and the rows,
+    // cut in two by a line; each column's title above it, its field in
+    // each row (the picture by its record's number); the footer's text and
+    // the list's own accept button below.
+    EXPECT_EQ(Lint("photos.html", list.body), "") << list.body;
+    for (const char* part : {"<TITLE>Display Selection: List</TITLE>", "<TABLE Border Cellpadding=\"10\">",
+             "<TH>\r\n<B>Caption</B></TH>\r\n<TH>\r\n<B>Photo</B></TH>", "With", "Without",
+             "Pictures of the sample", "<INPUT Type=\"submit\" Name=\"KQVar.zzzdone\" Value=\"OK\">"})
+        EXPECT_NE(list.body.find(part), std::string::npos) << part << "\n" << list.body;
+    EXPECT_NE(list.body.find("<IMG Src=\"/KQimg/KQField-5-2*0/%23%23"), std::string::npos) << list.body;
+    EXPECT_EQ(list.body.find("KQField-5-2*1"), std::string::npos) << list.body;
+    EXPECT_LT(list.body.find("With"), list.body.find("KQField-5-2*0")) << list.body;
+    int width = 0;
+    int height = 0;
+    // A picture of the list form's header, by its place in the form.
+    const std::string listReference = LinkWith(list.body, "/KQdisprec/0/");
+    const std::string listNumber = listReference.substr(listReference.find("%23%23") + 6,
+        listReference.rfind('.') - listReference.find("%23%23") - 6);
+    EXPECT_NE(list.body.find("<IMG Src=\"/KQimg/KQlayout/8/%23%23" + listNumber + ".8\" Width=\"40\" Height=\"40\""),
+        std::string::npos) << list.body;
+    const Reply header = Curl(LinkWith(list.body, "/KQimg/KQlayout/8/"));
+    EXPECT_TRUE(ImageSize(header.body, &width, &height)) << header.head;
+    // A browser that takes positioned blocks gets the page as HTML 4.0,
+    // its columns in the same table.
+    const Reply mozilla = Curl("/KQREFRESH/%23%23" + listNumber + ".0", {"-A", "Mozilla/5.0 (X11; Linux x86_64)"});
+    EXPECT_EQ(mozilla.body.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Final//EN\">", 0), 0u) << mozilla.body;
+    EXPECT_NE(mozilla.body.find("<TH>\r\n<B>Caption</B></TH>"), std::string::npos) << mozilla.body;
+    EXPECT_EQ(Lint("photos-positioned.html", mozilla.body), "") << mozilla.body;
+    // The record with its picture: the field's link and the form's own
+    // picture, by its place in the form (first), sized by its frame and
+    // aligned on the text beside it.
+    const Reply with = Curl(LinkWith(list.body, "/KQdisprec/0/"));
+    ASSERT_EQ(with.status, 200) << with.head << with.body;
+    EXPECT_EQ(Lint("photo.html", with.body), "") << with.body;
+    const std::string action = LinkWith(with.body, "/KQdataentry/");
+    const std::string reference = action.substr(action.find("%23%23") + 6);
+    const std::string number = reference.substr(0, reference.find('.'));
+    const std::string layout = "<IMG Src=\"/KQimg/KQlayout/1/%23%23" + number + ".1\" Width=\"40\" Height=\"40\""
+        " Align=\"top\" alt=\"Image\">";
+    EXPECT_NE(with.body.find(layout), std::string::npos) << with.body;
+    const std::string fieldLink = LinkWith(with.body, "/KQimg/KQField-");
+    ASSERT_FALSE(fieldLink.empty()) << with.body;
+    EXPECT_NE(fieldLink.find("-2/%23%23" + reference), std::string::npos) << fieldLink;
+    for (const std::string& link : {LinkWith(with.body, "/KQimg/KQlayout/1/"), fieldLink}) {
+        const Reply picture = Curl(link);
+        ASSERT_EQ(picture.status, 200) << link << "\n" << picture.head;
+        EXPECT_FALSE(Field(picture, "Expires").empty()) << link << "\n" << picture.head;
+        ASSERT_TRUE(ImageSize(picture.body, &width, &height)) << link << "\n" << picture.head;
+        EXPECT_EQ(width, 40) << link;
+        EXPECT_EQ(height, 40) << link;
+    }
+    // The same field of the record by its number, and of a record that
+    // has no picture; objects that are not pictures give none.
+    const std::string table = fieldLink.substr(fieldLink.find("KQField-") + 8,
+        fieldLink.find('-', fieldLink.find("KQField-") + 8) - fieldLink.find("KQField-") - 8);
+    const Reply byNumber = Curl("/KQimg/KQfield/" + table + "-2*0/%23%23" + reference);
+    EXPECT_TRUE(ImageSize(byNumber.body, &width, &height)) << byNumber.head;
+    for (const std::string& empty : {"/KQimg/KQfield/" + table + "-2*1", "/KQimg/KQfield/" + table + "-1",
+             std::string("/KQimg/KQlayout/2"), std::string("/KQimg/KQlayout/99")}) {
+        const Reply none = Curl(empty + "/%23%23" + reference);
+        EXPECT_EQ(none.status, 200) << empty << "\n" << none.head;
+        EXPECT_EQ(Field(none, "Content-Length"), "0") << empty << "\n" << none.head;
+    }
+    // The picture read by number left the form's record current: its
+    // caption is posted back unchanged.
+    const Reply back = Curl(action, {"--data", "KQVar.bOK=OK"});
+    ASSERT_EQ(back.status, 200) << back.head << back.body;
+    ASSERT_FALSE(LinkWith(back.body, "/KQdisprec/1/").empty()) << back.body;
+    const Reply without = Curl(LinkWith(back.body, "/KQdisprec/1/"));
+    ASSERT_EQ(without.status, 200) << without.head << without.body;
+    EXPECT_NE(without.body.find("Value=\"Without\""), std::string::npos) << without.body;
+    EXPECT_EQ(without.body.find("/KQimg/KQField-"), std::string::npos) << without.body;
+    EXPECT_NE(without.body.find("/KQimg/KQlayout/1/"), std::string::npos) << without.body;
+    // In positioned blocks the picture has a block of its own.
+    const Reply positioned = Curl("/KQREFRESH/%23%23" + number + ".0", {"-A", "Mozilla/5.0 (X11; Linux x86_64)"});
+    EXPECT_EQ(Lint("positioned-photo.html", positioned.body), "") << positioned.body;
+    EXPECT_NE(positioned.body.find("DIV.x1 { position: absolute; top: 10px; left: 120px; height: 40px; width: 40px; "),
+        std::string::npos) << positioned.body;
+    EXPECT_NE(positioned.body.find("<DIV CLASS=x1>\r\n<IMG Src=\"/KQimg/KQlayout/1/"), std::string::npos)
+        << positioned.body;
+    // A picture over a picture button is an image input; its click presses
+    // the button, which accepts the form with its entry.
+    const std::string imageInput = "<INPUT Type=\"image\" Src=\"/KQimg/KQlayout/6/%23%23" + number
+        + ".\" Name=\"6\" Border=\"0\" Width=\"40\" Height=\"40\"";
+    EXPECT_NE(without.body.find(imageInput), std::string::npos) << without.body;
+    const Reply relisted = Curl(LinkWith(without.body, "/KQdataentry/"),
+        {"--data", "KQField-" + table + "-1=Clicked&6.x=7&6.y=9"});
+    EXPECT_NE(relisted.body.find("<TITLE>Display Selection: List</TITLE>"), std::string::npos) << relisted.body;
+    EXPECT_NE(relisted.body.find("Clicked"), std::string::npos) << relisted.body;
+    EXPECT_EQ(relisted.body.find("Without"), std::string::npos) << relisted.body;
+    // The list's accept button ends it: the session's menu bar follows.
+    ASSERT_EQ(relisted.status, 200) << relisted.head << relisted.body;
+    const Reply done = Curl(LinkWith(relisted.body, "/KQdataentry/"), {"--data", "KQVar.zzzdone=OK"});
+    EXPECT_NE(done.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << done.body;
+
+    // Tags of a page the session sends show pictures by their links: the
+    // variable the method filled, the field of the table's record.
+    WriteFile("photo.shtml", "<P>v=<!--KQVAR vPhoto--></P>\n<P>f=<!--KQVAR [Photos]Photo--></P>\n");
+    const std::string later = LinkWith(done.body, "%23%23");
+    ASSERT_FALSE(later.empty()) << done.body;
+    const Reply tags = Curl("/KQfile/photo.shtml/" + later.substr(later.find("%23%23")));
+    ASSERT_EQ(tags.status, 200) << tags.head << tags.body;
+    EXPECT_NE(tags.body.find("<P>v=<IMG Src=\"/KQimg/KQVar.vPhoto/%23%23" + number + "."), std::string::npos)
+        << tags.body;
+    EXPECT_NE(tags.body.find("<P>f=<IMG Src=\"/KQimg/KQField-" + table + "-2*"), std::string::npos) << tags.body;
+    const Reply tagged = Curl(LinkWith(tags.body, "/KQimg/KQVar.vPhoto/"));
+    EXPECT_TRUE(ImageSize(tagged.body, &width, &height)) << tagged.head;
+
+    // Without a session a field's tag is the image-field link, which names
+    // the record; what names no picture gets an empty reply.
+    WriteFile("plain.shtml", "<!--KQACTION/Web first photo--><P>f=<!--KQVAR [Photos]Photo--></P>\n");
+    const Reply plain = Curl("/plain.shtml");
+    const std::string imageField = "<P>f=<IMG SRC=\"/KQImgField/" + table + ".2.0-";
+    ASSERT_NE(plain.body.find(imageField), std::string::npos) << plain.body;
+    const Reply field = Curl(LinkWith(plain.body, "/KQImgField/"));
+    EXPECT_FALSE(Field(field, "Expires").empty()) << field.head;
+    EXPECT_TRUE(ImageSize(field.body, &width, &height)) << field.head;
+    for (const std::string& empty : {"/KQImgField/" + table + ".1.0-1", "/KQImgField/" + table + ".2.1-1",
+             std::string("/KQImgField/99.2.0-1"), std::string("/KQImgField/x")}) {
+        const Reply none = Curl(empty);
+        EXPECT_EQ(none.status, 200) << empty << "\n" << none.head;
+        EXPECT_EQ(Field(none, "Content-Length"), "0") << empty << "\n" << none.head;
+    }
+    // The record read for its picture is not kept locked: another process
+    // loads it free.
+    const Reply lockStart = Curl("/KQMethod/Web%20photo%20lock");
+    ASSERT_EQ(lockStart.status, 302) << lockStart.head;
+    const Reply lock = Curl(Field(lockStart, "Location"));
+    EXPECT_NE(lock.body.find("<P>free</P>"), std::string::npos) << lock.body;
+}
+
+} // namespace webserver
