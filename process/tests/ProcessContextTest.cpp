@@ -26,7 +26,7 @@ public:
     void SaveLanguageGlobals(ProcessContextBlock& block) override
     {
         block.languageError = gLanguageWord;
-        block.interpreter.currentFrame = gFrameWord;
+        block.interpreter.currentFrame = static_cast<MethodFrame*>(gFrameWord);
     }
     void RestoreLanguageGlobals(const ProcessContextBlock& block) override
     {
