@@ -1247,18 +1247,14 @@ template <bool kWithLanguage>
     return 0;
 }
 
-// The turn when the language keeps words, out of line.
-[[gnu::noinline]] int16_t TakeTurnWithLanguage(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
-    StepLanguageWords& mainLanguage)
-{
-    return TakeTurnAs<true>(n, record, now, nowValid, mainLanguage);
-}
-
+// Both kinds of turn inline: a turn out of line would put one more frame
+// between the step and the fiber switch, whose return the processor
+// mispredicts once the stacks have changed.
 [[gnu::always_inline]] inline int16_t TakeTurn(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
     StepLanguageWords& mainLanguage)
 {
-    if (sGlobals != &sNullGlobals) [[unlikely]]
-        return TakeTurnWithLanguage(n, record, now, nowValid, mainLanguage);
+    if (sGlobals != &sNullGlobals)
+        return TakeTurnAs<true>(n, record, now, nowValid, mainLanguage);
     return TakeTurnAs<false>(n, record, now, nowValid, mainLanguage);
 }
 

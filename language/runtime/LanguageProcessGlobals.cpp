@@ -5,7 +5,7 @@
 
 namespace {
 
-// Another process runs from here: what a call checked no longer holds, and
+// Another process (or the main fiber) runs from here: what a call checked no longer holds, and
 // the other process may change lines.
 [[gnu::always_inline]] inline void NoteSwitch()
 {
@@ -16,10 +16,9 @@ namespace {
 
 } // namespace
 
-void LanguageProcessGlobals::SaveLanguageGlobals(ProcessContext&)
-{
-    NoteSwitch();
-}
+// Nothing to keep: the side that stops leaves its words in its context, and
+// whichever side runs next is restored first, which notes the switch.
+void LanguageProcessGlobals::SaveLanguageGlobals(ProcessContext&) {}
 
 void LanguageProcessGlobals::RestoreLanguageGlobals(const ProcessContext&)
 {

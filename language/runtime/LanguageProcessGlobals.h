@@ -3,8 +3,9 @@
 // execution words, the method-execution state and the variables through
 // the language context) are fields of the process's context, which the
 // scheduler makes current by one pointer; nothing is copied. What a switch
-// does change is what a running call may keep of its checks: each side of
-// a switch moves the interpreter's epochs. The composition root hands one
+// does change is what a running call may keep of its checks: the restore of
+// the side that runs next moves the interpreter's epochs (every switch
+// restores that side before its code runs). The composition root hands one
 // to the scheduler (SetProcessGlobalsDelegate), which calls it at every
 // switch.
 #pragma once
