@@ -5,11 +5,11 @@
 //     put back, the clock read and the run time charged, and the rest of the
 //     bookkeeping of every switch.
 //   BM_ProcessSwitchWithLanguage_Ours/<n>: the same with n language
-//     processes, each with its language context made current at every
-//     switch, and the language's process-wide words (the last error, the
-//     current method frame and the interpreter's other words) copied in and
-//     out at every switch, as kqclient makes its processes
-//     (NewLanguageProcess) and has their words (LanguageProcessGlobals).
+//     processes, each with its process context (its language context, the
+//     last error, the current method frame and the interpreter's other
+//     words) made current at every switch and the language's note of the
+//     switch, as kqclient makes its processes (NewLanguageProcess) and
+//     hands the scheduler the language (LanguageProcessGlobals).
 //   BM_ProcessSwitch_Peer/<n>, BM_ProcessSwitchWithLanguage_Peer/<n>: n bare
 //     round trips into n fcontexts with stacks of their own (Boost.Context,
 //     the layer our fibers stand on).

@@ -16,24 +16,15 @@
 #include <new>
 #include <vector>
 
-taskuser* gCurrentLanguageContext = nullptr;
-
 namespace {
 
-// The state of code that runs without a language context.
-ProcessLanguageState sOwnLanguageState{};
-
-} // namespace
-
-ProcessLanguageState* gCurrentProcessState = &sOwnLanguageState;
-
-namespace {
-
-// Makes the context current, with its state.
+// Makes the context current in the running process's context, with its
+// state.
 void PointAtContext(taskuser* context)
 {
-    gCurrentLanguageContext = context;
-    gCurrentProcessState = context != nullptr ? &context->languageState : &sOwnLanguageState;
+    ProcessContext& current = CurrentProcessContext();
+    current.taskContext = context;
+    current.processState = context != nullptr ? &context->languageState : &ProgramLanguageState();
 }
 
 std::vector<std::unique_ptr<TaskUserBasic>> sContexts;
@@ -118,7 +109,7 @@ bool HasMemoryForProcess(int32_t stackSize)
 int16_t NewLanguageProcess(ProcessEntry body, int32_t timeSlice, int32_t stackSize, const unsigned char* name,
     bool keepResourceFile, int32_t kind, void* argument)
 {
-    taskuser* creator = CurrentProcessNumber() != 0 ? gCurrentLanguageContext : nullptr;
+    taskuser* creator = CurrentProcessNumber() != 0 ? CurrentLanguageContext() : nullptr;
     if (creator != nullptr)
         creator->creating = true;
     ++CallInBlockCount;
@@ -131,7 +122,7 @@ int16_t NewLanguageProcess(ProcessEntry body, int32_t timeSlice, int32_t stackSi
         stackSize = -stackSize;
     stackSize &= ~3;
 
-    taskuser* const saved = gCurrentLanguageContext;
+    taskuser* const saved = CurrentLanguageContext();
     auto finish = [&](int16_t result) {
         PointAtContext(saved);
         --CallInBlockCount;
@@ -274,7 +265,7 @@ void ReplaceContextWithBasic(int16_t slot)
     TaskUserBasic* basic = MakeBasicContext(entry.get());
     if (basic == nullptr)
         return;
-    if (entry.get() == gCurrentLanguageContext)
+    if (entry.get() == CurrentLanguageContext())
         PointAtContext(nullptr);
     entry.reset(basic);
 }

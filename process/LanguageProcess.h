@@ -8,6 +8,7 @@
 // number, name and flags can still be read. One thread.
 #pragma once
 
+#include "process/ProcessContext.h"
 #include "process/ProcessLanguageState.h"
 #include "process/ProcessScheduler.h"
 #include "framework/core/VObject.h"
@@ -162,10 +163,10 @@ TaskUserBasic* GetBasicContext(int16_t contextNumber);
 taskuser* FindContextOfProcess(int16_t n);
 // Deletes every context (the end of a session).
 void DisposeLanguageContexts();
-// The running process's context: one pointer, switched with the process
-// and read before every interpreted line.
-extern taskuser* gCurrentLanguageContext;
-inline taskuser* CurrentLanguageContext() { return gCurrentLanguageContext; }
+// The running process's language context: a field of its process context,
+// switched with it and read before every interpreted line. Setting it sets
+// its method-execution state with it.
+inline taskuser* CurrentLanguageContext() { return gCurrentProcessContext->taskContext; }
 void SetCurrentLanguageContext(taskuser* context);
 // The scheduler disposed of process n: its context has ended.
 void NoteProcessDisposed(int16_t n);

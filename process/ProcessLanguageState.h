@@ -21,7 +21,5 @@ struct ProcessLanguageState {
     uint8_t callAwaitingFrame = 0;
 };
 
-// The state of the running process: its language context's, or, while no
-// context is current, the program's own. One pointer, moved with the
-// current language context (SetCurrentLanguageContext).
-extern ProcessLanguageState* gCurrentProcessState;
+// The state of the running process (gCurrentProcessState) is a word of its
+// context: ProcessContext.h.

@@ -48,7 +48,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -147,87 +146,94 @@ int16_t sProgramResFile = -1;
 // Plain event fetches of processes in progress.
 int32_t sPlainEventFetches = 0;
 
-// The globals of a switch that are not among a block's words: the language
-// context, the current resource file and the language's own words. Copied
-// out and back in at every switch; a setter runs only where the value
-// changes. Inlined into every switch.
+// What a switch changes besides the toolbox's words pointer: the current
+// context (one pointer: the language context, its state and the language's
+// words go with it) and the toolbox's current resource file, which is
+// copied. A setter runs only where the value changes. Inlined into every
+// switch.
 struct OtherGlobals {
-    taskuser* taskContext;
+    ProcessContext* context;
     int16_t resourceFile;
 };
 
 [[gnu::always_inline]] inline OtherGlobals CurrentOtherGlobals()
 {
-    return {CurrentLanguageContext(), TbCurResFile()};
+    return {gCurrentProcessContext, TbCurResFile()};
 }
 
-[[gnu::always_inline]] inline void PutBackOtherGlobals(const OtherGlobals& globals)
+[[gnu::always_inline]] inline void PutBackResourceFile(int16_t resourceFile)
 {
-    // The context and its state pointer change together (a null context has
-    // the list's own state), so the same context needs no setting.
-    if (CurrentLanguageContext() != globals.taskContext) [[unlikely]]
-        SetCurrentLanguageContext(globals.taskContext);
     // Using a file clears the resource error, which stays as it was.
-    if (globals.resourceFile != -1 && TbCurResFile() != globals.resourceFile) [[unlikely]] {
+    if (resourceFile != -1 && TbCurResFile() != resourceFile) [[unlikely]] {
         const OSErr error = TbResError();
-        TbUseResFile(globals.resourceFile);
+        TbUseResFile(resourceFile);
         TbSetResError(error);
     }
 }
 
-// What the main fiber keeps of its own while a process runs: its words stay
-// where they are, the other globals are kept here. Each switch has its own,
-// so that a step nested in a main-fiber call gives the outer switch back
-// what it found. The language's words need a whole block, made only while
-// the language keeps words.
+[[gnu::always_inline]] inline void PutBackOtherGlobals(const OtherGlobals& globals)
+{
+    gCurrentProcessContext = globals.context;
+    PutBackResourceFile(globals.resourceFile);
+}
+
+// The main fiber goes on without a language context after a switch: its
+// context (the main fiber's own, or a process's whose main-fiber call ran
+// the step) loses the one it had.
+[[gnu::always_inline]] inline void LeaveWithoutLanguageContext()
+{
+    if (CurrentLanguageContext() != nullptr) [[unlikely]]
+        SetCurrentLanguageContext(nullptr);
+}
+
+// What the main fiber keeps of its own while a process runs: its words
+// pointer and its context pointer (the contexts stay where they are) and
+// its resource file. Each switch has its own, so that a step nested in a
+// main-fiber call gives the outer switch back what it found.
 struct MainFiberGlobals {
     TbProcessWords* words;
     OtherGlobals others;
-    std::optional<ProcessContextBlock> language;
 };
 
-// Makes process's globals current on the main fiber, keeping the main
-// fiber's own; LeaveProcessGlobals saves the process's and puts them back.
+// Makes process's context current on the main fiber, keeping the main
+// fiber's own; LeaveProcessGlobals puts the main fiber's back.
 [[gnu::always_inline]] inline void EnterProcessGlobals(ProcessRecord& record, MainFiberGlobals& main)
 {
     main.words = gTbProcessWords;
     main.others = CurrentOtherGlobals();
     if (sGlobals != &sNullGlobals) [[unlikely]]
-        sGlobals->SaveLanguageGlobals(main.language.emplace());
+        sGlobals->SaveLanguageGlobals(*main.others.context);
     gTbProcessWords = &record.context.words;
-    PutBackOtherGlobals({record.context.taskContext, record.context.resourceFile});
+    PutBackOtherGlobals({&record.context, record.context.resourceFile});
     if (sGlobals != &sNullGlobals) [[unlikely]]
         sGlobals->RestoreLanguageGlobals(record.context);
 }
 
 [[gnu::always_inline]] inline void LeaveProcessGlobals(ProcessRecord& record, MainFiberGlobals& main)
 {
-    const OtherGlobals others = CurrentOtherGlobals();
-    record.context.taskContext = others.taskContext;
-    record.context.resourceFile = others.resourceFile;
+    record.context.resourceFile = TbCurResFile();
     if (sGlobals != &sNullGlobals) [[unlikely]]
         sGlobals->SaveLanguageGlobals(record.context);
     gTbProcessWords = main.words;
     PutBackOtherGlobals(main.others);
-    if (main.language.has_value() && sGlobals != &sNullGlobals) [[unlikely]]
-        sGlobals->RestoreLanguageGlobals(*main.language);
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->RestoreLanguageGlobals(*main.others.context);
 }
 
 // The same where the main fiber then goes on without a language context
 // and with the application's resource file current (as after every
-// switch): those two are set at once instead of being put back first.
+// switch).
 [[gnu::always_inline]] inline void LeaveProcessGlobalsForTheStep(ProcessRecord& record, MainFiberGlobals& main)
 {
-    const OtherGlobals others = CurrentOtherGlobals();
-    record.context.taskContext = others.taskContext;
-    record.context.resourceFile = others.resourceFile;
+    record.context.resourceFile = TbCurResFile();
     if (sGlobals != &sNullGlobals) [[unlikely]]
         sGlobals->SaveLanguageGlobals(record.context);
     gTbProcessWords = main.words;
     const int16_t application = ApplicationResourceFile();
-    PutBackOtherGlobals({nullptr, application != -1 ? application : main.others.resourceFile});
-    if (main.language.has_value() && sGlobals != &sNullGlobals) [[unlikely]]
-        sGlobals->RestoreLanguageGlobals(*main.language);
+    PutBackOtherGlobals({main.others.context, application != -1 ? application : main.others.resourceFile});
+    LeaveWithoutLanguageContext();
+    if (sGlobals != &sNullGlobals) [[unlikely]]
+        sGlobals->RestoreLanguageGlobals(*main.others.context);
 }
 
 constexpr int32_t kMaxEventsPerStep = 64;
@@ -502,10 +508,15 @@ void DisposeSchedulerTables()
         DisposeProcessFiber(static_cast<int16_t>(i + 1));
         // Words of a process still current (the quit sequence runs with the
         // quitting process's) become the thread's before the record goes.
-        TbProcessWords& words = sState.table[i]->context.words;
-        if (gTbProcessWords == &words) {
-            gTbThreadWords = words;
+        ProcessContext& context = sState.table[i]->context;
+        if (gTbProcessWords == &context.words) {
+            gTbThreadWords = context.words;
             gTbProcessWords = &gTbThreadWords;
+        }
+        // Its context likewise becomes the main fiber's.
+        if (gCurrentProcessContext == &context) {
+            MainFiberProcessContext() = context;
+            gCurrentProcessContext = &MainFiberProcessContext();
         }
     }
     sState.table.clear();
@@ -1129,52 +1140,47 @@ int64_t TicksUntilReady(int16_t n, const ProcessRecord& record)
     record.currentEvent = NextQueuedEvent(n, record.waitMask, /*remove=*/true);
 }
 
-// The main fiber's language words while the turns of a step run, when the
-// language keeps words: saved once and put back after the turns. Between
-// two plain turns the loop runs none of the language's code, so the block
-// stays the main fiber's own; after anything else (an event taken, a
-// process disposed of or created, the database layer asked about an
-// exclusive process, another delegate) it is saved again.
-// Between two plain turns the words are not even put back: the next
-// turn's process words replace every one of them (the delegate restores
-// the same words from either block), so the main fiber's are put back
-// (PutBack) only before anything else runs on the main fiber: before the
-// loop's tests that may call out, a disposal, an event taken, an unusual
-// turn's end and the step's end.
-// The block's room is left as it is until the first save (the step makes
-// one of these every time, with the language or without it).
+// The main fiber's side of the language's switch notes while the turns of
+// a step run, when the language has a delegate: its context (current when
+// the step began) is saved once and restored after the turns. Between two
+// plain turns the loop runs none of the language's code, so nothing is
+// noted between them; after anything else (an event taken, a process
+// disposed of or created, the database layer asked about an exclusive
+// process, another delegate) it is saved again.
+// Between two plain turns the main fiber's context is not even restored:
+// the next turn's restore of its process's context follows at once, so
+// the main fiber's is restored (PutBack) only before anything else runs on
+// the main fiber: before the loop's tests that may call out, a disposal,
+// an event taken, an unusual turn's end and the step's end.
 struct StepLanguageWords {
-    StepLanguageWords() {}
-    ProcessContextBlock& Fresh() { return *new (fRoom) ProcessContextBlock; }
-    ProcessContextBlock& Block() { return *std::launder(reinterpret_cast<ProcessContextBlock*>(fRoom)); }
-    static_assert(std::is_trivially_destructible_v<ProcessContextBlock>);
-    // Puts the main fiber's words back when a turn left them out.
+    StepLanguageWords() : fMain(gCurrentProcessContext) {}
+    ProcessContext& Main() { return *fMain; }
+    // Restores the main fiber's context when a turn left it out.
     void PutBack()
     {
         if (restoreBy == nullptr)
             return;
         ProcessGlobalsDelegate* const delegate = restoreBy;
         restoreBy = nullptr;
-        delegate->RestoreLanguageGlobals(Block());
-        // The language's words put back may have brought a context.
-        if (CurrentLanguageContext() != nullptr)
-            SetCurrentLanguageContext(nullptr);
+        delegate->RestoreLanguageGlobals(*fMain);
+        // The delegate's restore may have brought a context.
+        LeaveWithoutLanguageContext();
     }
     const ProcessGlobalsDelegate* savedBy = nullptr;
-    // The delegate whose restore of the block a turn left out (PutBack).
+    // The delegate whose restore of the main fiber's context a turn left
+    // out (PutBack).
     ProcessGlobalsDelegate* restoreBy = nullptr;
 
 private:
-    alignas(ProcessContextBlock) unsigned char fRoom[sizeof(ProcessContextBlock)];
+    ProcessContext* fMain;
 };
 
 // A turn of process n in the step: what SwitchInto does, with the common
-// case inline and lean: the main fiber keeps only its words pointer and
-// its resource file across the run (the step leaves it without a language
-// context), and its language words in the step's block. The clock reading
-// that ended the last run starts this one while nowValid; the reading that
-// ends this run is left in now. The number of a process created meanwhile,
-// else 0.
+// case inline and lean: the main fiber keeps only its words and context
+// pointers and its resource file across the run (the step leaves it
+// without a language context). The clock reading that ended the last run
+// starts this one while nowValid; the reading that ends this run is left
+// in now. The number of a process created meanwhile, else 0.
 template <bool kWithLanguage>
 [[gnu::always_inline]] inline int16_t TakeTurnAs(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
     StepLanguageWords& mainLanguage)
@@ -1199,32 +1205,33 @@ template <bool kWithLanguage>
         || mainLanguage.savedBy != language)) [[unlikely]]
         mainLanguage.PutBack();
     if (withLanguage && mainLanguage.savedBy != language) {
-        language->SaveLanguageGlobals(mainLanguage.Fresh());
+        language->SaveLanguageGlobals(mainLanguage.Main());
         mainLanguage.savedBy = language;
     }
     TbProcessWords* const mainWords = gTbProcessWords;
+    ProcessContext* const mainContext = gCurrentProcessContext;
     const int16_t application = ApplicationResourceFile();
     const int16_t fileAfter = application != -1 ? application : TbCurResFile();
     gTbProcessWords = &record.context.words;
-    PutBackOtherGlobals({record.context.taskContext, record.context.resourceFile});
+    PutBackOtherGlobals({&record.context, record.context.resourceFile});
     if (withLanguage) {
-        // Every word the main fiber's block would have put back.
+        // Every note the main fiber's restore would have made.
         mainLanguage.restoreBy = nullptr;
         language->RestoreLanguageGlobals(record.context);
     }
     SwitchCurrentProcess(n);
     sState.sliceDeadline = now + record.timeSlice;
     RunSlice(record);
-    record.context.taskContext = CurrentLanguageContext();
     record.context.resourceFile = TbCurResFile();
     if (sGlobals != &sNullGlobals) [[unlikely]]
         sGlobals->SaveLanguageGlobals(record.context);
     gTbProcessWords = mainWords;
-    PutBackOtherGlobals({nullptr, fileAfter});
+    PutBackOtherGlobals({mainContext, fileAfter});
+    LeaveWithoutLanguageContext();
     if (withLanguage && sGlobals == language)
         mainLanguage.restoreBy = language;
     else if (withLanguage && sGlobals != &sNullGlobals) [[unlikely]]
-        sGlobals->RestoreLanguageGlobals(mainLanguage.Block());
+        sGlobals->RestoreLanguageGlobals(mainLanguage.Main());
     SwitchCurrentProcess(0);
     const uint32_t end = SchedulerTicks();
     AddRunTimeAt(record, end);
@@ -1237,24 +1244,17 @@ template <bool kWithLanguage>
     nowValid = true;
     if (ExclusiveProcessNumber == 0)
         sState.exclusiveTimerRunning = false;
-    // The language's words put back may have brought a context.
-    if (withLanguage && mainLanguage.restoreBy == nullptr && CurrentLanguageContext() != nullptr)
-        SetCurrentLanguageContext(nullptr);
     return 0;
 }
 
-// The turn when the language keeps words, out of line.
-[[gnu::noinline]] int16_t TakeTurnWithLanguage(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
-    StepLanguageWords& mainLanguage)
-{
-    return TakeTurnAs<true>(n, record, now, nowValid, mainLanguage);
-}
-
+// Both kinds of turn inline: a turn out of line would put one more frame
+// between the step and the fiber switch, whose return the processor
+// mispredicts once the stacks have changed.
 [[gnu::always_inline]] inline int16_t TakeTurn(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
     StepLanguageWords& mainLanguage)
 {
-    if (sGlobals != &sNullGlobals) [[unlikely]]
-        return TakeTurnWithLanguage(n, record, now, nowValid, mainLanguage);
+    if (sGlobals != &sNullGlobals)
+        return TakeTurnAs<true>(n, record, now, nowValid, mainLanguage);
     return TakeTurnAs<false>(n, record, now, nowValid, mainLanguage);
 }
 
@@ -1364,24 +1364,31 @@ void ResetProcessGlobalsDelegate()
     sGlobals = &sNullGlobals;
 }
 
-void SaveProcessGlobals(ProcessContextBlock& block)
+void SaveProcessGlobals(ProcessContext& context)
 {
-    if (&block.words != gTbProcessWords)
-        block.words = *gTbProcessWords;
-    const OtherGlobals others = CurrentOtherGlobals();
-    block.taskContext = others.taskContext;
-    block.resourceFile = others.resourceFile;
+    ProcessContext& current = CurrentProcessContext();
+    if (&context != &current)
+        context = current;
+    if (&context.words != gTbProcessWords)
+        context.words = *gTbProcessWords;
+    context.resourceFile = TbCurResFile();
     if (sGlobals != &sNullGlobals)
-        sGlobals->SaveLanguageGlobals(block);
+        sGlobals->SaveLanguageGlobals(context);
 }
 
-void RestoreProcessGlobals(const ProcessContextBlock& block)
+void RestoreProcessGlobals(const ProcessContext& context)
 {
-    if (&block.words != gTbProcessWords)
-        *gTbProcessWords = block.words;
-    PutBackOtherGlobals({block.taskContext, block.resourceFile});
+    ProcessContext& current = CurrentProcessContext();
+    if (&context != &current) {
+        const TbProcessWords words = current.words;
+        current = context;
+        current.words = words;
+    }
+    if (&context.words != gTbProcessWords)
+        *gTbProcessWords = context.words;
+    PutBackResourceFile(context.resourceFile);
     if (sGlobals != &sNullGlobals)
-        sGlobals->RestoreLanguageGlobals(block);
+        sGlobals->RestoreLanguageGlobals(context);
 }
 
 // --- load statistics ---

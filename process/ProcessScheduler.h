@@ -8,6 +8,7 @@
 // context belongs to the context list (LanguageProcess.h). One thread.
 #pragma once
 
+#include "process/ProcessContext.h"
 #include "platform/native/NativeFiberSwitch.h"
 #include "platform/toolbox/TbProcessWords.h"
 
@@ -34,39 +35,18 @@ struct SchedulerSettings {
     uint32_t (*tickCount)() = nullptr;
 };
 
-// The interpreter's execution words of a process (the language runtime's;
-// opaque here): the current method frame, the stack reserve of a running
-// error handler, the nesting of methods run by name and of evaluations, the
-// stack position the language measures the main fiber's stack from, and the
-// debugger's edit request.
-struct InterpreterProcessState {
-    void* currentFrame = nullptr;
-    int32_t stackReserve = 0;
-    int16_t methodByNameDepth = 0;
-    int16_t evaluationNesting = 0;
-    uintptr_t outermostStack = 0;
-    int16_t editRequestFlag = 0;
-};
+// The context a process runs with (ProcessContext.h), kept in its record
+// and made current by one pointer while it runs. The delegates below still
+// name it by its older name.
+using ProcessContextBlock = ProcessContext;
 
-// The process-wide globals that belong to the running process. The words of
-// the layers below (the port, the toolbox, resource and request errors, the
-// environment window) live in the block itself, which is made current while
-// the process runs (TbProcessWords.h); the others are saved when the process
-// yields and restored before it resumes. The main fiber keeps its own, so a
-// process's values never leak into the scheduler's code. The two that every
-// switch compares come first.
-struct ProcessContextBlock {
-    taskuser* taskContext = nullptr;   // its method-execution state and variables go with it
-    int16_t resourceFile = -1;
-    int16_t languageError = 0;
-    TbProcessWords words;
-    InterpreterProcessState interpreter;
-};
-
-// What the scheduler needs of the language above it at every switch: the
-// language's process-wide words copied out of and back into a block. The
-// composition root hands the language's own; the null one below keeps the
-// default of a program without the language, where nothing is copied.
+// What the scheduler tells the language above it at every switch: the
+// process whose context is saved (it stops running) and the one whose
+// context is restored (it runs next). The language's words live in the
+// contexts themselves, so its delegate only notes the switch (what a
+// running call checked no longer holds); a layer whose words are not in
+// the context may copy them out and back. The composition root hands the
+// language's own; the null one below is a program without the language.
 class ProcessGlobalsDelegate {
 public:
     virtual ~ProcessGlobalsDelegate() = default;
@@ -283,10 +263,11 @@ void NotePlainEventFetch(bool begin);
 // Polls the connection's network component: 1 without network
 // components, 2 when they report activity.
 int32_t PollNetworkActivity();
-// Copies the running globals into block, and block's back into the running
-// ones (its words by value: the block does not become current).
-void SaveProcessGlobals(ProcessContextBlock& block);
-void RestoreProcessGlobals(const ProcessContextBlock& block);
+// Copies the current context (and the toolbox's words and resource file)
+// into context, and context's back into the current one (by value: the
+// context does not become current).
+void SaveProcessGlobals(ProcessContext& context);
+void RestoreProcessGlobals(const ProcessContext& context);
 
 // --- load statistics ---
 void BeginTimedSection(int16_t category);

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <new>
 
-int16_t EvaluationNestingCount = 0;
 
 namespace {
 

@@ -8,6 +8,7 @@
 // context's code id and the storage of its locals. One thread.
 #pragma once
 
+#include "process/ProcessContext.h"
 #include "structure/CallChain.h"
 
 #include "platform/toolbox/TbTypes.h"
@@ -15,8 +16,12 @@
 struct MethodFrame;
 struct ValueCell;
 
-// Evaluations in a call frame under way.
-extern int16_t EvaluationNestingCount;
+// Evaluations in a call frame under way, in the running process (a word
+// of its context).
+struct EvaluationNestingAccess {
+    static int16_t& Of(ProcessContext& context) { return context.interpreter.evaluationNesting; }
+};
+inline constexpr ProcessContextWord<int16_t, EvaluationNestingAccess> EvaluationNestingCount{};
 
 // Evaluates the tokenized expression into result (undefined first) in the
 // frame's context (a MethodFrame bound on the chain), or without a frame

@@ -23,9 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 
-int16_t LastLanguageError = 0;
 int16_t ErrorDialogsAllowed = 0;
-int16_t EditRequestFlag = 0;
 int16_t MessageSubstitutionFlag = 0;
 
 namespace {

@@ -5,18 +5,27 @@
 // process (its error handler, whether it may show anything) come from the
 // layers above through the LanguageErrorDelegate; with the null one
 // nothing is shown and no handler is installed, and every code is still
-// stored. Process-wide words,
-// one thread; every reporter keeps to 255-character texts.
+// stored. The error word and the edit request are the running process's
+// (words of its context), the others the program's; one thread; every reporter keeps to 255-character texts.
 #pragma once
 
+#include "process/ProcessContext.h"
 #include "platform/toolbox/TbTypes.h"
 
-// The last language-error word: 0 while no error is pending.
-extern int16_t LastLanguageError;
+// The last language-error word: 0 while no error is pending. A word of the
+// running process's context: each process has its own.
+struct LastLanguageErrorAccess {
+    static int16_t& Of(ProcessContext& context) { return context.languageError; }
+};
+inline constexpr ProcessContextWord<int16_t, LastLanguageErrorAccess> LastLanguageError{};
 // 0 until StartErrorReporting, then 1: no reporter shows anything before.
 extern int16_t ErrorDialogsAllowed;
 // Set by the alert's Edit button; the statement loop reads and clears it.
-extern int16_t EditRequestFlag;
+// The running process's.
+struct EditRequestFlagAccess {
+    static int16_t& Of(ProcessContext& context) { return context.interpreter.editRequestFlag; }
+};
+inline constexpr ProcessContextWord<int16_t, EditRequestFlagAccess> EditRequestFlag{};
 // Set while commands load a table's records: message 22 reads as 78.
 extern int16_t MessageSubstitutionFlag;
 

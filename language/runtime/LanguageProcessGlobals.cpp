@@ -1,40 +1,26 @@
-// The copy of the language's process-wide words in and out of a process's
-// context block.
+// The language's note of every process switch.
 #include "language/runtime/LanguageProcessGlobals.h"
 
-#include "language/runtime/CallFrameEvaluation.h"
-#include "language/runtime/LanguageErrors.h"
-#include "language/runtime/MethodExecution.h"
 #include "language/runtime/ResolvedVariables.h"
 
-void LanguageProcessGlobals::SaveLanguageGlobals(ProcessContextBlock& block)
+namespace {
+
+// Another process (or the main fiber) runs from here: what a call checked no longer holds, and
+// the other process may change lines.
+[[gnu::always_inline]] inline void NoteSwitch()
 {
-    block.languageError = LastLanguageError;
-    InterpreterProcessState& interpreter = block.interpreter;
-    interpreter.currentFrame = CurrentMethodFrame;
-    interpreter.stackReserve = StackReserve;
-    interpreter.methodByNameDepth = MethodByNameDepth;
-    interpreter.evaluationNesting = EvaluationNestingCount;
-    interpreter.outermostStack = OutermostStackPosition();
-    interpreter.editRequestFlag = EditRequestFlag;
-    // Another process runs from here: what a call checked no longer holds,
-    // and the other process may change lines.
     MoveStatementEpoch();
     MoveVariableSetEpoch();
     MoveLineCheckStamp();
 }
 
-void LanguageProcessGlobals::RestoreLanguageGlobals(const ProcessContextBlock& block)
+} // namespace
+
+// Nothing to keep: the side that stops leaves its words in its context, and
+// whichever side runs next is restored first, which notes the switch.
+void LanguageProcessGlobals::SaveLanguageGlobals(ProcessContext&) {}
+
+void LanguageProcessGlobals::RestoreLanguageGlobals(const ProcessContext&)
 {
-    LastLanguageError = block.languageError;
-    const InterpreterProcessState& interpreter = block.interpreter;
-    CurrentMethodFrame = static_cast<MethodFrame*>(interpreter.currentFrame);
-    StackReserve = interpreter.stackReserve;
-    MethodByNameDepth = interpreter.methodByNameDepth;
-    EvaluationNestingCount = interpreter.evaluationNesting;
-    SetOutermostStackPosition(interpreter.outermostStack);
-    EditRequestFlag = interpreter.editRequestFlag;
-    MoveStatementEpoch();
-    MoveVariableSetEpoch();
-    MoveLineCheckStamp();
+    NoteSwitch();
 }

@@ -1,15 +1,19 @@
-// The language's process-wide words as the scheduler keeps them for each
-// process: the last language error, the current method frame and the
-// interpreter's other execution words. The composition root hands one to
-// the scheduler (SetProcessGlobalsDelegate), which calls it at every
-// switch. The process's method-execution state and variables need no copy:
-// they live in its language context, which the scheduler restores itself.
+// The language's side of a process switch. Its per-process words (the last
+// language error, the current method frame and the interpreter's other
+// execution words, the method-execution state and the variables through
+// the language context) are fields of the process's context, which the
+// scheduler makes current by one pointer; nothing is copied. What a switch
+// does change is what a running call may keep of its checks: the restore of
+// the side that runs next moves the interpreter's epochs (every switch
+// restores that side before its code runs). The composition root hands one
+// to the scheduler (SetProcessGlobalsDelegate), which calls it at every
+// switch.
 #pragma once
 
 #include "process/ProcessScheduler.h"
 
 class LanguageProcessGlobals final : public ProcessGlobalsDelegate {
 public:
-    void SaveLanguageGlobals(ProcessContextBlock& block) override;
-    void RestoreLanguageGlobals(const ProcessContextBlock& block) override;
+    void SaveLanguageGlobals(ProcessContext& context) override;
+    void RestoreLanguageGlobals(const ProcessContext& context) override;
 };

@@ -33,9 +33,6 @@
 #include <cstdlib>
 #include <cstring>
 
-MethodFrame* CurrentMethodFrame = nullptr;
-int32_t StackReserve = 0;
-int16_t MethodByNameDepth = 0;
 
 namespace {
 
@@ -221,18 +218,18 @@ void NoteCallAwaitingFrame()
 
 bool OutermostStackMark::TakeOutermost()
 {
-    gStackMeasure.outermost = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    OutermostStackWord() = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     return true;
 }
 
 uintptr_t OutermostStackPosition()
 {
-    return gStackMeasure.outermost;
+    return OutermostStackWord();
 }
 
 void SetOutermostStackPosition(uintptr_t position)
 {
-    gStackMeasure.outermost = position;
+    OutermostStackWord() = position;
 }
 
 int32_t MeasureProcessStackLeft()

@@ -11,6 +11,7 @@
 // below belong to the running process between two yields.
 #pragma once
 
+#include "process/ProcessContext.h"
 #include "process/ProcessLanguageState.h"
 #include "process/ProcessScheduler.h"
 #include "language/runtime/DeveloperToolsHooks.h"
@@ -39,13 +40,23 @@ struct MethodFrame {
     int32_t heldCells = -1;
 };
 
+// The running process's execution words, each a word of its context.
 // The frame of the innermost running method or formula, or null.
-extern MethodFrame* CurrentMethodFrame;
+struct CurrentMethodFrameAccess {
+    static MethodFrame*& Of(ProcessContext& context) { return context.interpreter.currentFrame; }
+};
+inline constexpr ProcessContextWord<MethodFrame*, CurrentMethodFrameAccess> CurrentMethodFrame{};
 // Taken off every stack threshold; 4000 while the error handler runs for a
 // stack-exhausted error, else 0.
-extern int32_t StackReserve;
+struct StackReserveAccess {
+    static int32_t& Of(ProcessContext& context) { return context.interpreter.stackReserve; }
+};
+inline constexpr ProcessContextWord<int32_t, StackReserveAccess> StackReserve{};
 // Calls of RunMethodByName under way.
-extern int16_t MethodByNameDepth;
+struct MethodByNameDepthAccess {
+    static int16_t& Of(ProcessContext& context) { return context.interpreter.methodByNameDepth; }
+};
+inline constexpr ProcessContextWord<int16_t, MethodByNameDepthAccess> MethodByNameDepth{};
 
 constexpr int32_t kContextMethodStackNeed = 32000;
 constexpr int32_t kPlainMethodStackNeed = 12000;
@@ -141,17 +152,19 @@ void ResetMethodExecutionDelegate();
 
 // The running process's state: its language context's, or the process
 // layer's own for code that runs outside any language process.
-inline ProcessLanguageState* CurrentProcessState() { return gCurrentProcessState; }
+inline ProcessLanguageState* CurrentProcessState() { return gCurrentProcessContext->processState; }
 // The stack position the main fiber's stack is measured from (0: no entry
-// under way); the scheduler keeps it per process.
+// under way): a word of the running process's context.
+[[gnu::always_inline]] inline uintptr_t& OutermostStackWord()
+{
+    return gCurrentProcessContext->interpreter.outermostStack;
+}
 uintptr_t OutermostStackPosition();
 void SetOutermostStackPosition(uintptr_t position);
-// What ProcessStackLeft reads without a call: whether the delegate measures the
-// stack, and the stack position of the outermost entry under way on the
-// main fiber (OutermostStackPosition).
+// What ProcessStackLeft reads without a call besides the outermost entry's
+// position (OutermostStackWord): whether the delegate measures the stack.
 struct StackMeasureWords {
     bool hooked = false;
-    uintptr_t outermost = 0;
 };
 extern StackMeasureWords gStackMeasure;
 // ProcessStackLeft's measure through the delegate or in a process's fiber.
@@ -164,7 +177,7 @@ int32_t MeasureProcessStackLeft();
     if (gStackMeasure.hooked || gSchedulerYield.current != MainFiber) [[unlikely]]
         return MeasureProcessStackLeft();
     // Outside any entry (no mark, 0) or above the mark nothing is used.
-    const uintptr_t outermost = gStackMeasure.outermost;
+    const uintptr_t outermost = OutermostStackWord();
     const char probe = 0;
     const auto here = reinterpret_cast<uintptr_t>(&probe);
     if (here >= outermost)
@@ -202,13 +215,13 @@ class OutermostStackMark {
 public:
     OutermostStackMark()
     {
-        if (gStackMeasure.outermost == 0) [[unlikely]]
+        if (OutermostStackWord() == 0) [[unlikely]]
             fOwner = TakeOutermost();
     }
     ~OutermostStackMark()
     {
         if (fOwner) [[unlikely]]
-            gStackMeasure.outermost = 0;
+            OutermostStackWord() = 0;
     }
     OutermostStackMark(const OutermostStackMark&) = delete;
     OutermostStackMark& operator=(const OutermostStackMark&) = delete;

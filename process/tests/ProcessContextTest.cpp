@@ -26,7 +26,7 @@ public:
     void SaveLanguageGlobals(ProcessContextBlock& block) override
     {
         block.languageError = gLanguageWord;
-        block.interpreter.currentFrame = gFrameWord;
+        block.interpreter.currentFrame = static_cast<MethodFrame*>(gFrameWord);
     }
     void RestoreLanguageGlobals(const ProcessContextBlock& block) override
     {
@@ -227,6 +227,68 @@ TEST_F(ProcessContextTest, ANewProcessStartsWithoutTheInterpreterWordsOfItsCreat
     EXPECT_EQ(gFrameWord, &gWindows[2]);
     gLanguageWord = 0;
     gFrameWord = nullptr;
+}
+
+// The language's words live in each process's context, which the switch
+// makes current: without any delegate copying them, each process finds its
+// own after every switch, a new process starts with none, and the main
+// fiber keeps its own.
+struct ContextWords {
+    int16_t seed = 0;
+    int16_t errorAtStart = -1;
+    bool frameAtStart = true;
+    int rounds = 0;
+    std::vector<std::string> wrong;
+};
+
+MethodFrame* FrameOfSeed(int16_t seed)
+{
+    return static_cast<MethodFrame*>(static_cast<void*>(&gWindows[seed % 8]));
+}
+
+void SetYieldCheckContext(void* argument)
+{
+    auto* words = static_cast<ContextWords*>(argument);
+    words->errorAtStart = CurrentProcessContext().languageError;
+    words->frameAtStart = CurrentProcessContext().interpreter.currentFrame != nullptr;
+    for (int round = 0; round < 3; ++round) {
+        const auto seed = int16_t(words->seed + round);
+        CurrentProcessContext().languageError = seed;
+        CurrentProcessContext().interpreter.currentFrame = FrameOfSeed(seed);
+        YieldNow();
+        if (CurrentProcessContext().languageError != seed)
+            words->wrong.push_back("language error in round " + std::to_string(round));
+        if (CurrentProcessContext().interpreter.currentFrame != FrameOfSeed(seed))
+            words->wrong.push_back("method frame in round " + std::to_string(round));
+        ++words->rounds;
+    }
+}
+
+TEST_F(ProcessContextTest, TheLanguageWordsOfEachProcessAreItsContextsOwn)
+{
+    ResetProcessGlobalsDelegate();
+    ProcessContext& mainFiber = CurrentProcessContext();
+    mainFiber.languageError = 5;
+    mainFiber.interpreter.currentFrame = FrameOfSeed(5);
+    ContextWords a;
+    a.seed = 1;
+    ContextWords b;
+    b.seed = 3;
+    ASSERT_EQ(CreateProcessFiber(&SetYieldCheckContext, 1, 0, false, &a), 1);
+    ASSERT_EQ(CreateProcessFiber(&SetYieldCheckContext, 1, 0, false, &b), 2);
+    RunUntilDone();
+    EXPECT_FALSE(AnyInUse());
+    for (const ContextWords* words : {&a, &b}) {
+        EXPECT_EQ(words->rounds, 3);
+        EXPECT_TRUE(words->wrong.empty()) << words->wrong.front();
+        EXPECT_EQ(words->errorAtStart, 0) << "a new process starts without an error";
+        EXPECT_FALSE(words->frameAtStart) << "a new process starts without a frame";
+    }
+    EXPECT_EQ(&CurrentProcessContext(), &mainFiber);
+    EXPECT_EQ(mainFiber.languageError, 5);
+    EXPECT_EQ(mainFiber.interpreter.currentFrame, FrameOfSeed(5));
+    mainFiber.languageError = 0;
+    mainFiber.interpreter.currentFrame = nullptr;
 }
 
 // A main-fiber call runs on the main fiber with its process's globals

@@ -536,7 +536,7 @@ TEST_P(FieldValuesTest, FieldAssignmentsStoreThroughTheRecordLayer)
         ValueCell result;
         EvaluateFormula(nullptr, nullptr, code.Get(), /*statement=*/1, &result, kPeople, 0, nullptr, -1, nullptr,
             nullptr);
-        return LastLanguageError;
+        return int16_t(LastLanguageError);
     };
     const Token byteOpen = {TokOpenBrace, 0};
     const Token byteClose = {TokCloseBrace, 0};
