@@ -34,10 +34,12 @@ struct SearchDestinationRequest {
 };
 
 std::vector<uint8_t> EncodeSearchLimit(const SearchLimitRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SearchLimitRequest& m, bool swap) { return EncodeSearchLimit(m, swap); }
 // False when the payload is not exactly the limit.
 bool DecodeSearchLimit(WireReader& reader, int32_t length, SearchLimitRequest* request);
 
 std::vector<uint8_t> EncodeSearchDestination(const SearchDestinationRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SearchDestinationRequest& m, bool swap) { return EncodeSearchDestination(m, swap); }
 // False when the payload has neither the short nor the long form's size.
 bool DecodeSearchDestination(WireReader& reader, int32_t length, SearchDestinationRequest* request);
 
@@ -50,6 +52,7 @@ struct PrepareClientSortRequest {
 constexpr int32_t kPrepareClientSortPayloadSize = 2;
 
 std::vector<uint8_t> EncodePrepareClientSort(const PrepareClientSortRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const PrepareClientSortRequest& m, bool swap) { return EncodePrepareClientSort(m, swap); }
 // False when the payload is too short for the table.
 bool DecodePrepareClientSort(WireReader& reader, int32_t length, PrepareClientSortRequest* request);
 
@@ -68,6 +71,7 @@ struct RelateSelectionRequest {
 };
 
 std::vector<uint8_t> EncodeRelateSelection(const RelateSelectionRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const RelateSelectionRequest& m, bool swap) { return EncodeRelateSelection(m, swap); }
 // False when the payload is too short for the mode, field and table; the
 // zeros after them are not read.
 bool DecodeRelateSelection(WireReader& reader, int32_t length, RelateSelectionRequest* request);
@@ -81,6 +85,7 @@ struct JoinSelectionRequest {
 };
 
 std::vector<uint8_t> EncodeJoinSelection(const JoinSelectionRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const JoinSelectionRequest& m, bool swap) { return EncodeJoinSelection(m, swap); }
 // False when the payload is too short for the two tables.
 bool DecodeJoinSelection(WireReader& reader, int32_t length, JoinSelectionRequest* request);
 
@@ -101,6 +106,7 @@ struct QueryWithArrayRequest {
 };
 
 std::vector<uint8_t> EncodeQueryWithArray(const QueryWithArrayRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const QueryWithArrayRequest& m, bool swap) { return EncodeQueryWithArray(m, swap); }
 // False when the payload is shorter than the reference; the keys are the
 // bytes after it, for the value reader.
 bool DecodeQueryWithArray(WireReader& reader, int32_t length, QueryWithArrayRequest* request);
@@ -146,6 +152,7 @@ struct QueryBlockRequest {
 void SwapQueryValue(uint8_t* value, uint8_t type);
 
 std::vector<uint8_t> EncodeQueryBlock(const QueryBlockRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const QueryBlockRequest& m, bool swap) { return EncodeQueryBlock(m, swap); }
 // False when the payload is not the header and the lines (and extension)
 // its count gives.
 bool DecodeQueryBlock(WireReader& reader, int32_t length, QueryBlockRequest* request);
