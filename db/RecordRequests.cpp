@@ -22,8 +22,6 @@
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/HandleHelpers.h"
-#include "framework/files/ByteBuffer.h"
-#include "framework/files/ValueSerialisation.h"
 #include "framework/util/BitFields.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -456,17 +454,11 @@ int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* 
     const uint8_t type = array->bytes[kCellTypeOffset];
     if (type >= kCellArrayOfArrays && type <= kCellBooleanArray)
         DbSortArrayAscending(array);
-    const bool swap = ServerOrderDiffers();
     QueryWithArrayRequest request;
     static_assert(kFieldReferenceSize - 1 == kQueryArrayReferenceSize);
     std::memcpy(request.reference, fieldReference + 1, sizeof request.reference);
-    // The keys as the value transfer writes them, in the server's order.
-    ByteBuffer buffer;
-    BufferInit(&buffer, swap, /*alert=*/false);
-    int16_t err = BufferPutTypedValue(&buffer, array);
+    int16_t err = CallValueOfCell(array, &request.keys);
     if (err == 0) {
-        const auto* keys = static_cast<const uint8_t*>(BufferLock(&buffer));
-        request.keys.assign(keys, keys + buffer.used);
         // A refused setting leaves the link's: the query runs all the same.
         (void)SendQuerySettingsForQuery();
         RequestResult answer = SendServerRequest(req_QueryWithArray, request, kSwapLong);
@@ -477,7 +469,6 @@ int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* 
             FinishQueryDestination(table, err != 0 || found < 0 ? 0 : found);
         }
     }
-    BufferDispose(&buffer);
     SyncSelectionStates(table);
     if (process.queryDestinationKind == kQueryDestinationSelection) {
         state->selectionPosition = 0;

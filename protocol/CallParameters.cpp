@@ -4,6 +4,8 @@
 #include "protocol/WireBuffer.h"
 
 #include "framework/core/ExtendedReal.h"
+#include "framework/files/ByteBuffer.h"
+#include "framework/files/ValueSerialisation.h"
 #include "framework/util/ValueCell.h"
 
 #include <algorithm>
@@ -16,22 +18,15 @@ constexpr int32_t kDescriptorWords[] = {32, 36, 42};
 constexpr uint8_t kPlainValueKind = 3;
 constexpr int32_t kPlainValueKindOffset = 40;
 
-bool IsArrayType(uint8_t type)
+} // namespace
+
+bool IsTransferArrayType(uint8_t type)
 {
-    switch (type) {
-    case kCellRealArray:
-    case kCellIntegerArray:
-    case kCellLongintArray:
-    case kCellDateArray:
-    case kCellTextArray:
-    case kCellPictureArray:
-    case kCellStringArray:
-    case kCellBooleanArray:
-        return true;
-    default:
-        return false;
-    }
+    // An array of pointers carries nothing.
+    return type >= kCellRealArray && type <= kCellBooleanArray && type != kCellPointerArray;
 }
+
+namespace {
 
 // The five header words of a picture reversed in place.
 void SwapPictureHeader(std::vector<uint8_t>& bytes)
@@ -68,7 +63,7 @@ bool GetDescriptor(WireReader& reader, std::array<uint8_t, kCallDescriptorSize>*
 
 bool EncodeCallValue(const CallValue& value, WireWriter& writer)
 {
-    if (IsArrayType(value.type)) {
+    if (IsTransferArrayType(value.type)) {
         if (value.array.kind != value.type)
             return false;
         return EncodeTransferArray(value.array, writer);
@@ -142,7 +137,7 @@ bool DecodeCallValue(WireReader& reader, CallValue* value)
     if (reader.Remaining() < 1)
         return false;
     // An array's type byte is the kind its transfer form begins with.
-    if (IsArrayType(*reader.Position())) {
+    if (IsTransferArrayType(*reader.Position())) {
         if (!DecodeTransferArray(reader, &read.array))
             return false;
         read.type = read.array.kind;
@@ -205,6 +200,33 @@ bool DecodeCallValue(WireReader& reader, CallValue* value)
     }
     *value = std::move(read);
     return true;
+}
+
+int16_t CallValueOfCell(const ValueCell* cell, CallValue* value)
+{
+    ByteBuffer buffer;
+    BufferInit(&buffer, false, false);
+    int16_t err = BufferPutTypedValue(&buffer, cell);
+    if (err == 0) {
+        WireReader reader(static_cast<const uint8_t*>(BufferLock(&buffer)), buffer.used, false);
+        if (!DecodeCallValue(reader, value) || reader.Remaining() != 0)
+            err = kCallNotEncoded;
+    }
+    BufferDispose(&buffer);
+    return err;
+}
+
+bool CellOfCallValue(const CallValue& value, ValueCell* cell)
+{
+    WireWriter writer(false);
+    if (!EncodeCallValue(value, writer))
+        return false;
+    ByteBuffer buffer;
+    BufferInit(&buffer, false, false);
+    const bool read = BufferAppend(&buffer, writer.Bytes().data(), writer.Size()) == 0
+        && BufferReadTypedValue(&buffer, cell) == 0;
+    BufferDispose(&buffer);
+    return read;
 }
 
 std::array<uint8_t, kCallDescriptorSize> PlainValueDescriptor()

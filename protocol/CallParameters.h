@@ -20,10 +20,14 @@
 #include <cstdint>
 #include <vector>
 
+struct ValueCell;
 class WireReader;
 class WireWriter;
 
 constexpr int32_t kCallDescriptorSize = 46;
+// A request whose values do not encode is not sent: the client's
+// out-of-memory code, as its value transfer reported it.
+constexpr int16_t kCallNotEncoded = -108;
 constexpr int32_t kCallPictureHeaderSize = 10;
 
 struct CallValue {
@@ -37,11 +41,24 @@ struct CallValue {
     bool operator==(const CallValue&) const = default;
 };
 
+// True for the types whose value is a TransferArray: the arrays of reals,
+// integers, longints, dates, texts, pictures, strings and booleans.
+bool IsTransferArrayType(uint8_t type);
+
 // False, with part of it written, when an array does not encode, a text is
 // longer than 32,767 bytes or a fixed string's characters longer than 255.
 bool EncodeCallValue(const CallValue& value, WireWriter& writer);
 // False when the value does not read whole or is an array of arrays.
 bool DecodeCallValue(WireReader& reader, CallValue* value);
+
+// A value cell as a typed value: the value transfer writes the cell in this
+// machine's order and it is read back here, so that every type goes as the
+// cell holds it. 0, or the value transfer's error when the cell cannot be
+// sent (an array of arrays, a damaged array).
+[[nodiscard]] int16_t CallValueOfCell(const ValueCell* cell, CallValue* value);
+// The typed value as a cell that owns what it holds (read by the value
+// transfer); false, the cell undefined, when it cannot be had.
+bool CellOfCallValue(const CallValue& value, ValueCell* cell);
 
 // The descriptor of a plain value: no variable, no index, no element, kind 3.
 std::array<uint8_t, kCallDescriptorSize> PlainValueDescriptor();

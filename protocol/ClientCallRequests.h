@@ -69,10 +69,6 @@ bool DecodeRegisteredClients(WireReader& reader, std::vector<RegisteredClient>* 
 // count, the parameters}.
 constexpr int32_t kClientCallHeaderSize = 134;
 
-// A call whose parameters do not encode is not sent: the client's
-// out-of-memory code, as its value transfer reported it.
-constexpr int16_t kCallNotEncoded = -108;
-
 struct ClientCallRequest {
     std::string method;
     std::string client;

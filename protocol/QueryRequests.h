@@ -6,6 +6,7 @@
 // more: which kinds, names and tables a link may take is the server's rule.
 #pragma once
 
+#include "protocol/CallParameters.h"
 #include "protocol/QueryDestination.h"
 #include "protocol/SharedRequestCodes.h"
 
@@ -91,24 +92,24 @@ bool DecodeJoinSelection(WireReader& reader, int32_t length, JoinSelectionReques
 
 // Request 184 `req_QueryWithArray`: the 16 bytes of a field reference (its
 // field at 1 and table at 3, in the sender's order; between byte orders the
-// reference is reversed as one block), then the array of keys as the value
-// transfer writes a typed value, in the wire's order already.
+// reference is reversed as one block), then the keys: a typed value, most
+// often an array (protocol/CallParameters.h).
 constexpr int32_t kQueryArrayReferenceSize = 16;
 
 struct QueryWithArrayRequest {
     // Host order.
     uint8_t reference[kQueryArrayReferenceSize] = {};
-    std::vector<uint8_t> keys;
+    CallValue keys;
 
     int16_t Field() const;
     int16_t Table() const;
     void SetFieldAndTable(int16_t field, int16_t table);
 };
 
-std::vector<uint8_t> EncodeQueryWithArray(const QueryWithArrayRequest& request, bool swap);
-inline std::vector<uint8_t> EncodeRequest(const QueryWithArrayRequest& m, bool swap) { return EncodeQueryWithArray(m, swap); }
-// False when the payload is shorter than the reference; the keys are the
-// bytes after it, for the value reader.
+// kCallNotEncoded, with *out empty, when the keys do not encode.
+int16_t EncodeRequestChecked(const QueryWithArrayRequest& request, bool swap, std::vector<uint8_t>* out);
+// False when the payload is shorter than the reference or the keys do not
+// fill the rest exactly.
 bool DecodeQueryWithArray(WireReader& reader, int32_t length, QueryWithArrayRequest* request);
 
 // Requests 35 `req_search` and 97 `req_searchinsel` (criterion lines) and

@@ -103,43 +103,17 @@ std::string NameText(const unsigned char* name)
     return std::string(reinterpret_cast<const char*>(name + 1), std::min<int32_t>(name[0], kRemoteNameLimit));
 }
 
-// A value as a call's parameter (a missing one as an undefined value):
-// the value transfer writes the cell in this machine's order and protocol
-// reads it back, so that every type goes as the cell holds it. False when
-// the cell cannot be sent (an array of arrays, a damaged array).
+// A value as a call's parameter (a missing one as an undefined value);
+// false when the cell cannot be sent.
 bool AddParameter(const ValueCell* value, std::vector<CallParameter>* parameters)
 {
     ValueCell undefined;
     ResetCell(&undefined);
-    ByteBuffer buffer;
-    BufferInit(&buffer, false, false);
-    bool taken = BufferPutTypedValue(&buffer, value != nullptr ? value : &undefined) == 0;
     CallParameter parameter;
-    if (taken) {
-        WireReader reader(static_cast<const uint8_t*>(BufferLock(&buffer)), buffer.used, false);
-        taken = DecodeCallValue(reader, &parameter.value) && reader.Remaining() == 0;
-    }
-    BufferDispose(&buffer);
-    if (taken)
-        parameters->push_back(std::move(parameter));
-    return taken;
-}
-
-// A parameter's value as a cell that owns what it holds, as AddParameter
-// took it; false (the cell undefined) when it cannot be had.
-bool CellOfParameter(const CallParameter& parameter, ValueCell* cell)
-{
-    WireWriter writer(false);
-    if (!EncodeCallValue(parameter.value, writer))
+    if (CallValueOfCell(value != nullptr ? value : &undefined, &parameter.value) != 0)
         return false;
-    const std::vector<uint8_t>& bytes = writer.Bytes();
-    OwnedHandle block(TbNewHandle(int32_t(bytes.size())));
-    if (!block || *block.Get() == nullptr)
-        return false;
-    std::memcpy(*block.Get(), bytes.data(), bytes.size());
-    ByteBuffer buffer;
-    BufferInitOnHandle(&buffer, false, block.Get());
-    return BufferReadTypedValue(&buffer, cell) == 0;
+    parameters->push_back(std::move(parameter));
+    return true;
 }
 
 // Gives the other processes a turn, from a process or from the main fiber.
@@ -196,7 +170,7 @@ void RunCall(Handle reply)
         ResetCell(reinterpret_cast<ValueCell*>(*cells) + i);
     for (int16_t i = 1; i <= count; ++i) {
         ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + i;
-        if (!CellOfParameter(request.parameters[size_t(i - 1)], cell)) {
+        if (!CellOfCallValue(request.parameters[size_t(i - 1)].value, cell)) {
             ReleaseCells(cells, count);
             return;
         }
