@@ -417,8 +417,7 @@ int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
         request.pairs.push_back({pair.table, pair.field, kind, stringLength < 0 ? int16_t(0) : stringLength});
     }
     const bool swap = ServerOrderDiffers();
-    const std::vector<uint8_t> payload = EncodeSelectionToArrays(request, swap);
-    RequestResult answer = SendServerRequest(kReqSelectionToArrays, payload.data(), int32_t(payload.size()), 0, 0);
+    RequestResult answer = SendServerRequest(kReqSelectionToArrays, request);
     int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (err == 0 && !reply)
@@ -547,11 +546,10 @@ int16_t ACVCritArray::ArraysToSelection(bool quiet, bool mode)
         request.header.pairs.push_back({Pairs()[i].table, Pairs()[i].field, 0, 0});
         whole = TransferArrayOfCell(&Pairs()[i].arrayValue, &request.arrays[size_t(i)]);
     }
-    std::vector<uint8_t> payload;
-    int16_t err = whole && EncodeArraysToSelection(request, ServerOrderDiffers(), &payload) ? int16_t(0)
-                                                                                            : kErrOutOfMemory;
-    if (err == 0)
-        err = SendServerRequest(kReqArraysToSelection, payload.data(), int32_t(payload.size()), 0, 0).Error();
+    // Arrays that do not encode are not sent: kErrOutOfMemory, as for
+    // arrays that could not be taken.
+    static_assert(kArraysNotEncoded == kErrOutOfMemory);
+    int16_t err = whole ? SendServerRequest(kReqArraysToSelection, request).Error() : kErrOutOfMemory;
     if (err != 0 && !quiet)
         DbReportRuntimeError(kMessageArraysToSelection, err);
     if (CurrentDatabaseProcess().inTransaction) {

@@ -418,8 +418,7 @@ void RunSort(int16_t table)
     // Damaged lines are sent as none, which the server refuses.
     if (!PendingQueryBlock(*state, &request))
         request = QueryBlockRequest();
-    const std::vector<uint8_t> payload = EncodeQueryBlock(request, ServerOrderDiffers());
-    RequestResult answer = SendServerRequest(req_sort, payload.data(), int32_t(payload.size()), 0, kSwapLong);
+    RequestResult answer = SendServerRequest(req_sort, request, kSwapLong);
     if (!answer.Succeeded())
         process.okStatus = 0;
     OwnedHandle reply = answer.TakeReply();
@@ -571,13 +570,12 @@ void PrepareSortRelations(SortContext& context)
 void ClientSort(SortContext& context)
 {
     UnloadCurrentRecord(context.table);
-    const std::vector<uint8_t> payload
-        = EncodePrepareClientSort(PrepareClientSortRequest{context.table}, ServerOrderDiffers());
+    const auto payload = PrepareClientSortRequest{context.table};
     // This request only brings the server's copy of the selection up to date
     // before the client walks it; when it fails, the sort goes on over the
     // selection as the client holds it, and the requests that read it report
     // their own errors.
-    (void)SendServerRequest(req_ficselverstabfic, payload.data(), int32_t(payload.size()), 0, 0);
+    (void)SendServerRequest(req_ficselverstabfic, payload);
     TableState* state = GetTableState(context.table);
     context.selectionSize = state != nullptr ? state->selectionSize : 0;
     const int32_t n = context.selectionSize;

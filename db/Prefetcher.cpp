@@ -477,7 +477,7 @@ bool VDBPrefetcher::PrefetchListRows(int32_t first, int32_t count)
     }
     if (!collected) {
         fAhead.clear();
-        answer = SendServerRequest(req_getcacheddisplay_new, fRequest.data(), int32_t(fRequest.size()), 0, 0);
+        answer = SendServerRequest(req_getcacheddisplay_new, fRequest);
     }
     OwnedHandle reply = answer.TakeReply();
     const bool follows = first == fLastEnd;
@@ -515,16 +515,16 @@ bool VDBPrefetcher::PrefetchListRows(int32_t first, int32_t count)
     return true;
 }
 
-void VDBPrefetcher::BuildRequest(int32_t first, int32_t count, std::vector<uint8_t>* payload) const
+void VDBPrefetcher::BuildRequest(int32_t first, int32_t count, PrefetchRowsRequest* payload) const
 {
-    PrefetchRowsRequest request;
+    PrefetchRowsRequest& request = *payload;
     request.mainTable = fMainTable;
     request.first = first;
     request.rows = count;
+    request.fields.clear();
     request.fields.reserve(fFields.size());
     for (const PrefetchFieldEntry& entry : fFields)
         request.fields.push_back({entry.table, entry.field});
-    *payload = EncodePrefetchRows(request, ServerOrderDiffers());
 }
 
 // The windows after first .. first + count - 1 not asked for yet, up to two
@@ -543,8 +543,7 @@ void VDBPrefetcher::AskWindowsAhead(int32_t first, int32_t count, int32_t asked,
         AheadWindow window;
         BuildRequest(int32_t(next), nextCount, &window.request);
         window.end = int32_t(next + nextCount);
-        window.ticket = PostServerRequestForLater(req_getcacheddisplay_new, window.request.data(),
-            int32_t(window.request.size()), 0);
+        window.ticket = PostServerRequestForLater(req_getcacheddisplay_new, window.request);
         if (window.ticket == 0)
             return;
         next = window.end;

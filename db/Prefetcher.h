@@ -133,7 +133,7 @@ public:
 
 private:
     void ReadListLayout();
-    void BuildRequest(int32_t first, int32_t count, std::vector<uint8_t>* payload) const;
+    void BuildRequest(int32_t first, int32_t count, PrefetchRowsRequest* payload) const;
     void AskWindowsAhead(int32_t first, int32_t count, int32_t asked, int32_t selectionSize);
     void WriteListLayout();
     void MarkAutoRelatedTables(int16_t table);
@@ -155,10 +155,10 @@ private:
     struct AheadWindow {
         uint64_t ticket = 0;
         int32_t end = 0;   // the row after the window
-        std::vector<uint8_t> request;
+        PrefetchRowsRequest request;
     };
     std::vector<AheadWindow> fAhead;
-    std::vector<uint8_t> fRequest;
+    PrefetchRowsRequest fRequest;
     int32_t fLastEnd = -1;   // the row after the last window fetched
 };
 

@@ -69,8 +69,7 @@ int16_t SendDestinationBlock(const DatabaseProcess& process)
     request.lockWord = 1;
     request.withLockNumber = true;
     request.lockNumber = process.queryLockNumber;
-    std::vector<uint8_t> block = EncodeSearchDestination(request, ServerOrderDiffers());
-    const int16_t err = SendServerRequest(req_SetSearchDest, block.data(), int32_t(block.size()), 0, 0).Error();
+    const int16_t err = SendServerRequest(req_SetSearchDest, request).Error();
     if (err == 0) {
         SentSettings& sent = sSent[CurrentLink()];
         sent.kind = process.queryDestinationKind;
@@ -82,8 +81,8 @@ int16_t SendDestinationBlock(const DatabaseProcess& process)
 
 int16_t SendLimit(const DatabaseProcess& process)
 {
-    std::vector<uint8_t> payload = EncodeSearchLimit(SearchLimitRequest{process.queryLimit}, ServerOrderDiffers());
-    const int16_t err = SendServerRequest(req_SetSearchLimit, payload.data(), int32_t(payload.size()), 0, 0).Error();
+    const auto payload = SearchLimitRequest{process.queryLimit};
+    const int16_t err = SendServerRequest(req_SetSearchLimit, payload).Error();
     if (err == 0)
         sSent[CurrentLink()].limit = process.queryLimit;
     return err;

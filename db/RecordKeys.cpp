@@ -7,18 +7,18 @@
 
 RequestResult SendRecordKeyRequest(int16_t code, int32_t record, int16_t table, int16_t replyDescription)
 {
-    const std::vector<uint8_t> payload = EncodeRecordKey(RecordKeyRequest{record, table}, ServerOrderDiffers());
-    return SendServerRequest(code, payload.data(), int32_t(payload.size()), 0, replyDescription);
+    const auto payload = RecordKeyRequest{record, table};
+    return SendServerRequest(code, payload, replyDescription);
 }
 
 RequestResult SendTableNumberRequest(int16_t code, int16_t table, int16_t replyDescription)
 {
-    const std::vector<uint8_t> payload = EncodeTableNumber(TableNumberRequest{table}, ServerOrderDiffers());
-    return SendServerRequest(code, payload.data(), int32_t(payload.size()), 0, replyDescription);
+    const auto payload = TableNumberRequest{table};
+    return SendServerRequest(code, payload, replyDescription);
 }
 
 void PostRecordKeyRequest(int16_t code, int32_t record, int16_t table)
 {
-    const std::vector<uint8_t> payload = EncodeRecordKey(RecordKeyRequest{record, table}, ServerOrderDiffers());
-    PostServerRequest(code, payload.data(), int32_t(payload.size()), 0);
+    const auto payload = RecordKeyRequest{record, table};
+    PostServerRequest(code, payload);
 }

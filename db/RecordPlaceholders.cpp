@@ -68,12 +68,11 @@ void LoadPlaceholderRecord(const VTableDef* definition, RecordBuffer* buffer)
     // A prefetched placeholder that reaches here is one the cache could not
     // answer: it fetches its record like any other.
     if (definition != nullptr) {
-        const std::vector<uint8_t> payload
-            = EncodeRecordKey({buffer->link, definition->TableNumber()}, ServerOrderDiffers());
+        const auto payload = RecordKeyRequest{buffer->link, definition->TableNumber()};
         // A record that cannot be fetched, or whose image does not read,
         // stands as an empty record: the placeholder must become a buffer
         // either way, and the fetch has no caller to report to.
-        RequestResult answer = SendServerRequest(kRequestLoadRecord, payload.data(), int32_t(payload.size()), 0, 0);
+        RequestResult answer = SendServerRequest(kRequestLoadRecord, payload);
         OwnedHandle reply = answer.TakeReply();
         if (reply && *reply.Get() != nullptr) {
             HandleLockGuard lock(reply.Get());

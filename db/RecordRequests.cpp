@@ -22,8 +22,6 @@
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/HandleHelpers.h"
-#include "framework/files/ByteBuffer.h"
-#include "framework/files/ValueSerialisation.h"
 #include "framework/util/BitFields.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -188,10 +186,10 @@ int16_t SelectAllRecords(int16_t table)
     TableState* state = GetTableState(table);
     if (state == nullptr)
         return kErrSetRecordOutside;   // no such table
-    const std::vector<uint8_t> payload = EncodeTableNumber(TableNumberRequest{table}, ServerOrderDiffers());
+    const auto payload = TableNumberRequest{table};
     // A failed request leaves an empty selection (no reply): the table then
     // shows no records rather than a stale count.
-    RequestResult answer = SendServerRequest(kReqSelectAll, payload.data(), int32_t(payload.size()), 0, kSwapLong);
+    RequestResult answer = SendServerRequest(kReqSelectAll, payload, kSwapLong);
     OwnedHandle reply = answer.TakeReply();
     if (reply) {
         state->selectionSize = std::max<int32_t>(ReplyLong(reply), 0);
@@ -319,12 +317,11 @@ int32_t RunQuery(int16_t table, int16_t flag)
         request.table = int16_t(-request.table);
     int32_t found = 0;
     if (send) {
-        const std::vector<uint8_t> payload = EncodeQueryBlock(request, ServerOrderDiffers());
         // A refused setting leaves the link's: the query runs all the same.
         (void)SendQuerySettingsForQuery();
         DbAdjustBusyCount(0, false);
-        RequestResult answer = SendServerRequest(process.queryInSelection ? req_searchinsel : req_search,
-            payload.data(), int32_t(payload.size()), 0, kSwapLong);
+        RequestResult answer
+            = SendServerRequest(process.queryInSelection ? req_searchinsel : req_search, request, kSwapLong);
         const int16_t err = answer.Error();
         OwnedHandle reply = answer.TakeReply();
         bool exchanged = true;
@@ -365,8 +362,7 @@ int16_t RelateSelection(int16_t table, int16_t field)
     RelateSelectionRequest request;
     request.field = field;
     request.table = table;
-    const std::vector<uint8_t> payload = EncodeRelateSelection(request, ServerOrderDiffers());
-    RequestResult answer = SendServerRequest(req_selret, payload.data(), int32_t(payload.size()), 0, kSwapLong);
+    RequestResult answer = SendServerRequest(req_selret, request, kSwapLong);
     int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (reply) {
@@ -388,9 +384,8 @@ bool JoinSelection(int16_t sourceTable, int16_t targetTable)
     TableState* target = GetTableState(targetTable);
     const int16_t process = CurrentDatabaseProcess().process;
     DbAdjustBusyCount(process, false);
-    const std::vector<uint8_t> payload
-        = EncodeJoinSelection(JoinSelectionRequest{sourceTable, targetTable}, ServerOrderDiffers());
-    RequestResult answer = SendServerRequest(req_join, payload.data(), int32_t(payload.size()), 0, kSwapLong);
+    const auto payload = JoinSelectionRequest{sourceTable, targetTable};
+    RequestResult answer = SendServerRequest(req_join, payload, kSwapLong);
     bool success = answer.Succeeded();
     OwnedHandle reply = answer.TakeReply();
     if (reply) {
@@ -435,9 +430,8 @@ int32_t FindKeyValue(FieldValue* value, uint8_t type, int16_t index, int16_t tab
     request.value = *value;
     request.field = index;
     request.table = table;
-    const std::vector<uint8_t> payload = EncodeFindKey(request, ServerOrderDiffers());
     // A failed search finds nothing (-1), as the caller's "not found" shows.
-    OwnedHandle reply = SendServerRequest(req_findcle, payload.data(), int32_t(payload.size()), 0, kSwapLong).TakeReply();
+    OwnedHandle reply = SendServerRequest(req_findcle, request, kSwapLong).TakeReply();
     if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 4)
         return -1;
     const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());
@@ -460,22 +454,14 @@ int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* 
     const uint8_t type = array->bytes[kCellTypeOffset];
     if (type >= kCellArrayOfArrays && type <= kCellBooleanArray)
         DbSortArrayAscending(array);
-    const bool swap = ServerOrderDiffers();
     QueryWithArrayRequest request;
     static_assert(kFieldReferenceSize - 1 == kQueryArrayReferenceSize);
     std::memcpy(request.reference, fieldReference + 1, sizeof request.reference);
-    // The keys as the value transfer writes them, in the server's order.
-    ByteBuffer buffer;
-    BufferInit(&buffer, swap, /*alert=*/false);
-    int16_t err = BufferPutTypedValue(&buffer, array);
+    int16_t err = CallValueOfCell(array, &request.keys);
     if (err == 0) {
-        const auto* keys = static_cast<const uint8_t*>(BufferLock(&buffer));
-        request.keys.assign(keys, keys + buffer.used);
-        const std::vector<uint8_t> payload = EncodeQueryWithArray(request, swap);
         // A refused setting leaves the link's: the query runs all the same.
         (void)SendQuerySettingsForQuery();
-        RequestResult answer
-            = SendServerRequest(req_QueryWithArray, payload.data(), int32_t(payload.size()), 0, kSwapLong);
+        RequestResult answer = SendServerRequest(req_QueryWithArray, request, kSwapLong);
         err = answer.Error();
         OwnedHandle reply = answer.TakeReply();
         if (reply) {
@@ -483,7 +469,6 @@ int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* 
             FinishQueryDestination(table, err != 0 || found < 0 ? 0 : found);
         }
     }
-    BufferDispose(&buffer);
     SyncSelectionStates(table);
     if (process.queryDestinationKind == kQueryDestinationSelection) {
         state->selectionPosition = 0;
@@ -512,8 +497,7 @@ void SendEnteredTablesIfChanged()
     ExcludedTablesRequest request;
     static_assert(sizeof request.tables == kBitField256Size);
     std::memcpy(request.tables, process.excludedTables, sizeof request.tables);
-    const std::vector<uint8_t> payload = EncodeExcludedTables(request);
-    if (SendServerRequest(kReqSendExcludedTables, payload.data(), int32_t(payload.size()), 0, 0).Succeeded())
+    if (SendServerRequest(kReqSendExcludedTables, request).Succeeded())
         std::memcpy(process.excludedTablesSent, process.excludedTables, kBitField256Size);
 }
 

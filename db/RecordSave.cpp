@@ -328,14 +328,11 @@ void SaveRecordToServer(const VTableDef* definition, RecordBuffer* record, Table
         return;
     }
     request.image.resize(size_t(packed));
-    std::vector<uint8_t> payload = EncodeSaveRecord(request, ServerOrderDiffers());
-    request.image = {};
-    RequestResult answer
-        = SendServerRequest(kReqSaveRecord, payload.data(), int32_t(payload.size()), 0, kSwapSaveReply);
+    RequestResult answer = SendServerRequest(kReqSaveRecord, request, kSwapSaveReply);
     err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     SetLastSaveError(err);
-    payload = {};
+    request.image = {};
     if (err != 0 && err != kSaveErrStoredChanged) {
         Fail(kMessageSaveFailed, err, table, state.recordNumber);
         return;

@@ -59,11 +59,10 @@ bool FetchBlock(TableState& state, int32_t block)
     const int32_t count = std::min(kSelectionBlockSize, state.selectionCached - first);
     if (count <= 0)
         return false;
-    const std::vector<uint8_t> payload
-        = EncodeSelectionBlock({state.table, first, count}, ServerOrderDiffers());
+    const auto payload = SelectionBlockRequest{state.table, first, count};
     // A failed request gives no block; the caller answers "no record" for
     // the position and asks again on the next read.
-    RequestResult answer = SendServerRequest(kReqSelectionBlock, payload.data(), int32_t(payload.size()), 0, 0);
+    RequestResult answer = SendServerRequest(kReqSelectionBlock, payload);
     const uint8_t* bytes = answer.ReplyBytes(4 * count);
     if (bytes == nullptr)
         return false;
@@ -136,9 +135,9 @@ void CombineNodes(Handle target, Handle other, int16_t t, Operation operation)
 {
     if (bits == nullptr || *bits == nullptr)
         return kErrOutOfMemory;
-    const std::vector<uint8_t> payload = EncodeBitsToSelection(reinterpret_cast<const uint8_t*>(*bits),
-        TbGetHandleSize(bits), sentTable, count, ServerOrderDiffers());
-    const int16_t err = SendServerRequest(req_sheettosel, payload.data(), int32_t(payload.size()), 0, 0).Error();
+    const auto* data = reinterpret_cast<const uint8_t*>(*bits);
+    const BitsToSelectionRequest payload{{data, data + TbGetHandleSize(bits)}, sentTable, count};
+    const int16_t err = SendServerRequest(req_sheettosel, payload).Error();
     SyncSelectionStates(syncTable);
     return err;
 }
@@ -190,10 +189,10 @@ void SetSelectedRecordNumber(int32_t position, int16_t table, int32_t recordNumb
     TableState* state = GetTableState(table);
     if (state == nullptr)
         return;
-    const std::vector<uint8_t> payload = EncodeSelectionPlace({position, table, recordNumber}, ServerOrderDiffers());
+    const auto payload = SelectionPlaceRequest{position, table, recordNumber};
     // The cached block follows the server: when the server kept its number,
     // so does the cache.
-    if (!SendServerRequest(req_putfic, payload.data(), int32_t(payload.size()), 0, 0).Succeeded())
+    if (!SendServerRequest(req_putfic, payload).Succeeded())
         return;
     const int32_t block = position / kSelectionBlockSize;
     if (position >= 0 && position < state->selectionCached && size_t(block) < state->selectionBlocks.size()
@@ -216,8 +215,8 @@ int32_t FlushSelectionCache(int16_t table)
 
 void TruncateSelection(int16_t table, int32_t count)
 {
-    const std::vector<uint8_t> payload = EncodeTruncateSelection({table, count}, ServerOrderDiffers());
-    if (!SendServerRequest(kReqTruncateSelection, payload.data(), int32_t(payload.size()), 0, 0).Succeeded()) {
+    const auto payload = TruncateSelectionRequest{table, count};
+    if (!SendServerRequest(kReqTruncateSelection, payload).Succeeded()) {
         // The server's selections are as they were: read them back rather
         // than assume the truncation.
         SyncSelectionStates(table == 0 ? int16_t(-1) : table);
@@ -242,8 +241,8 @@ void TruncateSelection(int16_t table, int32_t count)
 
 void SelectOnlyRecord(int16_t table, int32_t recordNumber)
 {
-    const std::vector<uint8_t> payload = EncodeSelectionPlace({0, table, recordNumber}, ServerOrderDiffers());
-    if (!SendServerRequest(kReqSelectOne, payload.data(), int32_t(payload.size()), 0, 0).Succeeded()) {
+    const auto payload = SelectionPlaceRequest{0, table, recordNumber};
+    if (!SendServerRequest(kReqSelectOne, payload).Succeeded()) {
         // As for a truncation: the selection the server kept is read back.
         SyncSelectionStates(table);
         return;
@@ -325,9 +324,8 @@ int32_t PushTempSelection(int16_t table)
     unsigned char name[32];
     TempSelectionName(n, name);
     TableState* state = GetTableState(table);
-    const std::vector<uint8_t> payload = EncodeNamedSelection(
-        NamedSelectionOf(table, name, state != nullptr ? state->selectionPosition : -1), ServerOrderDiffers());
-    const int16_t err = SendServerRequest(req_moveselect, payload.data(), int32_t(payload.size()), 0, 0).Error();
+    const auto payload = NamedSelectionOf(table, name, state != nullptr ? state->selectionPosition : -1);
+    const int16_t err = SendServerRequest(req_moveselect, payload).Error();
     if (err != 0)
         DbReportRuntimeError(kMessageMoveSelection, err);
     SyncSelectionStates(table);
@@ -338,9 +336,8 @@ int16_t PopTempSelection(int32_t number)
 {
     unsigned char name[32];
     TempSelectionName(number, name);
-    const std::vector<uint8_t> payload = EncodeNamedSelection(NamedSelectionOf(0, name, 0), ServerOrderDiffers());
-    RequestResult answer = SendServerRequest(req_useselect, payload.data(), int32_t(payload.size()), 0,
-        kSwapNamedSelectionReply);
+    const auto payload = NamedSelectionOf(0, name, 0);
+    RequestResult answer = SendServerRequest(req_useselect, payload, kSwapNamedSelectionReply);
     if (!answer.Succeeded())
         DbReportRuntimeError(kMessageUseSelection, answer.Error());
     return TakeUsedSelection(answer.Reply());

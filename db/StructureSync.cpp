@@ -112,7 +112,7 @@ void SyncStructureDefinitionsCore()
         // changed; the request channel hands them to the structure file.
         // A hello that fails brings no notices; the tables are read again
         // all the same, and the next interval asks once more.
-        (void)SendServerRequest(req_hello, nullptr, 0, 0, 0);
+        (void)SendServerRequest(req_hello, EmptyRequest{});
         {
             SchedulerHold hold;
             // A list that does not reload keeps the tables already known; the next

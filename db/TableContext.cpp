@@ -255,8 +255,7 @@ bool VDBTableContext_Table::DeleteSetRecords(VUserSet& set)
     bits.Reset();
     const int32_t members = CountBitsSet(request.bits.data(), std::min(bitCount, size * 8));
     request.members = members;
-    const std::vector<uint8_t> payload = EncodeDeleteSet(request, ServerOrderDiffers());
-    const int16_t err = SendServerRequest(req_effsel, payload.data(), int32_t(payload.size()), 0, 0).Error();
+    const int16_t err = SendServerRequest(req_effsel, request).Error();
     if (err != 0)
         DbReportErrorWithDetail(kMessageRecordOperation, err, table, -1);
     SyncSelectionStates(table);

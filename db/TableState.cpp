@@ -248,8 +248,7 @@ void FetchWithRelations(TableState& state, int32_t recordNumber, const LoadOptio
     request.manyToOne = options.manyToOne;
     request.oneToMany = options.oneToMany;
     std::memcpy(request.excludedTables, options.excludedTables, sizeof request.excludedTables);
-    const std::vector<uint8_t> payload = EncodeLoadWithRelations(request, ServerOrderDiffers());
-    RequestResult answer = SendServerRequest(req_loadrec, payload.data(), int32_t(payload.size()), 0, 0);
+    RequestResult answer = SendServerRequest(req_loadrec, request);
     const int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (err == kErrRecordBusy)
@@ -706,11 +705,10 @@ void SendAutoRelations(FieldContextBlock* block, int16_t field, uint8_t manyToOn
     request.table = table;
     request.field = field;
     request.path = path;
-    const std::vector<uint8_t> payload = EncodeAutoRelations(request, ServerOrderDiffers());
     // The client keeps the overrides itself and applies them on its own
     // loads; when the server misses them, its loads with relations follow
     // the structure's settings, which is how it answered before the change.
-    (void)SendServerRequest(req_autolien, payload.data(), int32_t(payload.size()), 0, 0);
+    (void)SendServerRequest(req_autolien, request);
 }
 
 } // namespace
@@ -724,10 +722,9 @@ void SetProcessAutoRelations(bool manyToOne, bool oneToMany)
     request.allRelations = true;
     request.manyToOne = manyToOne ? 1 : 0;
     request.oneToMany = oneToMany ? 1 : 0;
-    const std::vector<uint8_t> payload = EncodeAutoRelations(request, ServerOrderDiffers());
     // The client applies the flags on its own loads; a server that missed
     // them answers its loads with relations by the fields' settings.
-    (void)SendServerRequest(req_autolien, payload.data(), int32_t(payload.size()), 0, 0);
+    (void)SendServerRequest(req_autolien, request);
 }
 
 bool GetFieldRelationStates(FieldContextBlock* fieldContext, int16_t field, bool fromStructure, int16_t* manyToOne,

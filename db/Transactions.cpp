@@ -90,9 +90,8 @@ int16_t StartServerTransaction(bool exclusive)
     if (CurrentDatabaseProcess().inTransaction)
         return 0;
     WaitForExclusiveOwner(CurrentDatabaseProcess().process);
-    const std::vector<uint8_t> payload
-        = EncodeStartTransaction(StartTransactionRequest{exclusive}, ServerOrderDiffers());
-    const int16_t err = SendServerRequest(req_starttrans, payload.data(), int32_t(payload.size()), 0, 0).Error();
+    const auto payload = StartTransactionRequest{exclusive};
+    const int16_t err = SendServerRequest(req_starttrans, payload).Error();
     if (err != 0)
         return err;
     DatabaseProcess& process = CurrentDatabaseProcess();
@@ -118,7 +117,7 @@ int16_t CancelServerTransaction()
         process.transactionEnding = false;
         return 0;
     }
-    const int16_t err = SendServerRequest(req_annultrans, nullptr, 0, 0, 0).Error();
+    const int16_t err = SendServerRequest(req_annultrans, EmptyRequest{}).Error();
     EndTransactionState(process);
     ForgetNewRecords(process);
     process.transactionEnding = false;
@@ -147,8 +146,7 @@ int16_t ValidateServerTransaction()
         request.current.push_back(state.readOnly ? state.recordNumber + kReadOnlyRecordOffset : state.recordNumber);
     }
     const bool swap = ServerOrderDiffers();
-    const std::vector<uint8_t> payload = EncodeValidateTransaction(request, swap);
-    RequestResult answer = SendServerRequest(req_fintrans, payload.data(), int32_t(payload.size()), 0, 0);
+    RequestResult answer = SendServerRequest(req_fintrans, request);
     int16_t status = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     ValidateTransactionReply validated;

@@ -284,22 +284,23 @@ std::string PascalText(const unsigned char* name)
     return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
-RequestResult SendPayload(int16_t code, const std::vector<uint8_t>& payload, int16_t replyDescription)
+template <RequestMessage Message>
+RequestResult SendPayload(int16_t code, const Message& message, int16_t replyDescription)
 {
-    return SendServerRequest(code, payload.data(), int32_t(payload.size()), 0, replyDescription);
+    return SendServerRequest(code, message, replyDescription);
 }
 
 // A request whose payload is the name81 alone.
 RequestResult NameRequest(int16_t code, const unsigned char* name, int16_t replyDescription)
 {
-    return SendPayload(code, EncodeSetName(SetNameRequest{NameText(name), false}), replyDescription);
+    return SendPayload(code, SetNameRequest{NameText(name), false}, replyDescription);
 }
 
 // Requests 154 to 156.
 int16_t SendSetCommand(int16_t code, const unsigned char* name, int16_t table, int32_t record, int32_t include)
 {
     const SetCommandRequest request{NameText(name), table, record, include};
-    return SetError(SendPayload(code, EncodeSetCommand(request, ServerOrderDiffers()), 0));
+    return SetError(SendPayload(code, request, 0));
 }
 
 // Request 157 with a node, its table negated for a companion.
@@ -315,7 +316,7 @@ int16_t SendNode(Handle node, bool companion)
     // The bits the count needs and two spare bytes, as far as the node has them.
     const int32_t bytes = int32_t(std::min<int64_t>(NodeBitBytes(node), (int64_t(request.bitCount) + 7) / 8 + 2));
     request.bits.assign(NodeBits(node), NodeBits(node) + bytes);
-    return SetError(SendPayload(req_ens_sendset, EncodeSetNode(request, ServerOrderDiffers()), 0));
+    return SetError(SendPayload(req_ens_sendset, request, 0));
 }
 
 // The record at the table's current position, -1 outside the selection.
@@ -332,7 +333,7 @@ int32_t RecordAtCurrentPosition(int16_t table)
 [[nodiscard]] int16_t FillFromSelection(Handle node, int16_t sentTable, int32_t count)
 {
     RequestResult answer
-        = SendPayload(req_seltosheet, EncodeSelectionBits(SelectionBitsRequest{sentTable}, ServerOrderDiffers()), 0);
+        = SendPayload(req_seltosheet, SelectionBitsRequest{sentTable}, 0);
     const int16_t err = answer.Error();
     if (err != 0)
         return ClientSetError(err);
@@ -660,7 +661,7 @@ int32_t VUserSet::LoadHighlighted(int32_t first, int32_t second)
         const HighlightedRowsRequest request{companion ? int16_t(-table) : table, first, second};
         // A pass the server does not answer leaves its bits as they were:
         // the list shows the highlight it showed before.
-        RequestResult answer = SendPayload(req_selinlist, EncodeHighlightedRows(request, ServerOrderDiffers()), 0);
+        RequestResult answer = SendPayload(req_selinlist, request, 0);
         OwnedHandle reply = answer.TakeReply();
         if (!reply || *reply.Get() == nullptr)
             continue;
@@ -906,7 +907,7 @@ bool IsInSet(const unsigned char* name, int32_t recordNumber, int16_t* error)
         if (recordNumber == -1)
             recordNumber = std::max(RecordAtCurrentPosition(table), 0);
         RequestResult answer = SendPayload(req_ens_isdedans,
-            EncodeSetMember(SetMemberRequest{recordNumber, NameText(name)}, ServerOrderDiffers()), kSwapShort);
+            SetMemberRequest{recordNumber, NameText(name)}, kSwapShort);
         err = SetError(answer);
         const uint8_t* bytes = answer.ReplyBytes(2);
         return err == 0 && bytes != nullptr && LoadI16(bytes) != 0;
@@ -1050,7 +1051,7 @@ int16_t UseSet(const unsigned char* name, int16_t* table, int32_t* position)
     if (current != -1) {
         // Without the server's answer the selection starts at its top.
         RequestResult answer = SendPayload(req_getnumficinsel,
-            EncodeSelectionPosition(SelectionPositionRequest{setTable, current}, ServerOrderDiffers()), kSwapLong);
+            SelectionPositionRequest{setTable, current}, kSwapLong);
         if (const uint8_t* bytes = answer.ReplyBytes(4))
             found = LoadI32(bytes);
     }
@@ -1090,7 +1091,7 @@ int16_t CombineOnServer(int16_t operation, const unsigned char* first, const uns
     const unsigned char* result)
 {
     const CombineSetsRequest request{operation, PascalText(first), PascalText(second), PascalText(result)};
-    return SetError(SendPayload(req_ens_melange, EncodeCombineSets(request, ServerOrderDiffers()), 0));
+    return SetError(SendPayload(req_ens_melange, request, 0));
 }
 
 // A node that is the result of an operation: linked under its name when
@@ -1185,7 +1186,7 @@ int16_t CopySet(const unsigned char* source, const unsigned char* destination)
     const bool toClient = IsClientSetName(destination);
     if (!fromClient && !toClient) {
         return SetError(
-            SendPayload(req_ens_copy, EncodeCopySet(CopySetRequest{PascalText(source), PascalText(destination)}), 0));
+            SendPayload(req_ens_copy, CopySetRequest{PascalText(source), PascalText(destination)}, 0));
     }
     if (!fromClient) {
         RequestResult answer = NameRequest(req_ens_getset, source, kSwapSetNode);
@@ -1282,7 +1283,7 @@ int16_t HighlightSetRecords(const unsigned char* name, int16_t table, bool revea
         if (transaction && !InTransaction())
             break;
         RequestResult answer
-            = SendPayload(req_ens_getset, EncodeSetName(SetNameRequest{NameText(name), transaction}), kSwapSetNode);
+            = SendPayload(req_ens_getset, SetNameRequest{NameText(name), transaction}, kSwapSetNode);
         int16_t err = SetError(answer);
         if (err != 0)
             return err;
@@ -1342,15 +1343,14 @@ int16_t MakeSetFromRecordNumbers(int16_t table, const unsigned char* name, int16
     }
     if (count > (std::numeric_limits<int32_t>::max() - kNumbersHeaderSize) / 4)
         return kErrOutOfMemory;
-    std::vector<uint8_t> payload;
+    int16_t err = 0;
     try {
-        NumbersToSetRequest request{name != nullptr ? PascalText(name) : std::string(), table, mode,
+        const NumbersToSetRequest request{name != nullptr ? PascalText(name) : std::string(), table, mode,
             std::vector<int32_t>(numbers, numbers + count)};
-        payload = EncodeNumbersToSet(request, ServerOrderDiffers());
+        err = SetError(SendPayload(req_RecNumsToSelOrSet, request, 0));
     } catch (const std::bad_alloc&) {
         return kErrOutOfMemory;
     }
-    const int16_t err = SetError(SendPayload(req_RecNumsToSelOrSet, payload, 0));
     if (mode == kNumbersToSelection) {
         SyncSelectionStates(table);
         UnloadCurrentRecord(table);
@@ -1365,7 +1365,7 @@ OwnedHandle GetRecordNumbers(int16_t table, const unsigned char* name, int16_t* 
     int16_t ignored = 0;
     int16_t& err = error != nullptr ? *error : ignored;
     const RecordNumbersRequest request{table, name != nullptr ? PascalText(name) : std::string()};
-    RequestResult answer = SendPayload(req_SelToRecNums, EncodeRecordNumbers(request, ServerOrderDiffers()), 0);
+    RequestResult answer = SendPayload(req_SelToRecNums, request, 0);
     err = SetError(answer);
     if (err != 0)
         return {};
@@ -1408,7 +1408,7 @@ int16_t SendNamedSelection(int16_t code, const unsigned char* name, int16_t tabl
     OwnedHandle* reply)
 {
     const NamedSelectionRequest request{table, NameText(name), position};
-    RequestResult answer = SendPayload(code, EncodeNamedSelection(request, ServerOrderDiffers()),
+    RequestResult answer = SendPayload(code, request,
         code == req_useselect ? kSwapNamedSelectionReply : int16_t(0));
     *reply = answer.TakeReply();
     return answer.Error();

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // write; every other odd stream sends it first, as an idle
             // client does.
             if (size % 2 == 1) {
-                PostServerRequest(req_currenttime, &one, 2, 0);
+                PostServerRequestBytes(req_currenttime, &one, 2, 0);
                 if (size % 4 == 3)
                     SendWaitingToServer();
             }
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // reply is collected before the request's own.
             if ((size / 8) % 2 == 1) {
                 RequestResult early;
-                (void)CollectPostedReply(PostServerRequestForLater(req_currenttime, &one, 2, 0), 0,
+                (void)CollectPostedReply(PostServerRequestBytesForLater(req_currenttime, &one, 2, 0), 0,
                     &early);   // only a crash, an overrun or a hang counts
             }
             OwnedHandle reply(sendxrequest(req_currenttime, &one, 2, 0, 0));

@@ -970,8 +970,8 @@ bool IE::DeleteSelectionFirst(int16_t table)
     constexpr int16_t kReqDeleteSelection = 16;   // req_supsel
     constexpr int16_t kMessageDeletionFailed = 65;
     constexpr int16_t kErrUnknownRequest = -20010;
-    const std::vector<uint8_t> payload = EncodeTableNumber({table}, ServerOrderDiffers());
-    int16_t error = SendServerRequest(kReqDeleteSelection, payload.data(), int32_t(payload.size()), 0, 0).Error();
+    const auto payload = TableNumberRequest{table};
+    int16_t error = SendServerRequest(kReqDeleteSelection, payload).Error();
     if (error == kErrUnknownRequest) {
         // A server without the request: the records go one by one.
         error = 0;

@@ -168,9 +168,7 @@ int16_t IE::CreateImportTable()
     // The box: (left 30, top 20, right 90, bottom 22 + 9 lines), moved by
     // (50, 50); as a rectangle {top, left, bottom, right}.
     const NewTableRequest box{20 + 50, 30 + 50, int16_t(22 + 9 * kBoxLineHeight + 50), 90 + 50};
-    const std::vector<uint8_t> payload = EncodeNewTable(box, ServerOrderDiffers());
-    RequestResult answer
-        = SendServerRequest(kReqNewTable, payload.data(), int32_t(payload.size()), 0, kSwapNoReply);
+    RequestResult answer = SendServerRequest(kReqNewTable, box, kSwapNoReply);
     LastToolboxError = answer.Error();
     if (LastToolboxError != 0)
         return 0;

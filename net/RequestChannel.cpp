@@ -876,7 +876,7 @@ public:
     Handle Send(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
         int16_t replyDescription) override
     {
-        RequestResult result = SendServerRequest(code, payload, length, sendDescription, replyDescription);
+        RequestResult result = SendServerRequestBytes(code, payload, length, sendDescription, replyDescription);
         sFoundationError = result.Error();
         return result.TakeReply().Release();
     }
@@ -1028,7 +1028,13 @@ void SetRequestInterceptor(RequestInterceptor* interceptor)
     sInterceptor = interceptor;
 }
 
-RequestResult SendServerRequest(int16_t code, const void* payload, int32_t length,
+RequestResult SendServerRequest(int16_t code, const OpaqueRequest& request, int16_t replyDescription)
+{
+    return SendServerRequestBytes(code, request.bytes.empty() ? nullptr : request.bytes.data(),
+        int32_t(request.bytes.size()), request.sendDescription, replyDescription);
+}
+
+RequestResult SendServerRequestBytes(int16_t code, const void* payload, int32_t length,
     int16_t sendDescription, int16_t replyDescription)
 {
     if (sInterceptor != nullptr) {
@@ -1090,7 +1096,7 @@ void SendWaitingToServer()
     SendWaitingOn(sMainRecord);
 }
 
-uint64_t PostServerRequestForLater(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
+uint64_t PostServerRequestBytesForLater(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
 {
     if (sInterceptor != nullptr || sTransport != nullptr || length < 0 || (length > 0 && payload == nullptr))
         return 0;
@@ -1179,7 +1185,7 @@ bool CollectPostedReply(uint64_t ticket, int16_t replyDescription, RequestResult
     return true;
 }
 
-void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
+void PostServerRequestBytes(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
 {
     if (sInterceptor != nullptr) {
         RequestResult answer;

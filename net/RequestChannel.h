@@ -17,6 +17,7 @@
 #include "net/RequestResult.h"
 
 #include "protocol/RequestFrames.h"
+#include "protocol/RequestMessage.h"
 
 #include "framework/files/ServerRequests.h"
 
@@ -140,12 +141,24 @@ void RegisterRequestChannel();
 
 // --- requests ---
 
-// Sends request code with length bytes of payload (null when length is 0)
-// and answers the exchange's error together with the reply body. The
-// caller's payload is never changed. Codes 35, 36, 93, 97 and 122 leave the
-// connection reserved for the exchange that follows; its caller ends it
-// with ReleaseConnection. Every layer above the channel sends this way.
-RequestResult SendServerRequest(int16_t code, const void* payload, int32_t length,
+// Sends request code with the message (protocol/RequestMessage.h), encoded
+// for the link's byte order, and answers the exchange's error together with
+// the reply body, converted by replyDescription. A message that does not
+// encode is not sent: the result is the encoder's error. Codes 35, 36, 93,
+// 97 and 122 leave the connection reserved for the exchange that follows;
+// its caller ends it with ReleaseConnection. Every layer above the channel
+// sends this way.
+template <RequestMessage Message>
+RequestResult SendServerRequest(int16_t code, const Message& message, int16_t replyDescription = 0);
+// A method's own request: its bytes as they are, converted by the send
+// description it names.
+RequestResult SendServerRequest(int16_t code, const OpaqueRequest& request, int16_t replyDescription = 0);
+
+// The byte form under the typed sends, for the channel, the connection
+// layer and their tests: length bytes of payload (null when length is 0),
+// never changed, already in the server's order unless sendDescription
+// names a conversion.
+RequestResult SendServerRequestBytes(int16_t code, const void* payload, int32_t length,
     int16_t sendDescription, int16_t replyDescription);
 
 // Sends a request whose reply changes nothing for the caller (a record
@@ -161,7 +174,10 @@ RequestResult SendServerRequest(int16_t code, const void* payload, int32_t lengt
 // own, and while the request log runs, it is an ordinary exchange whose
 // result is dropped; where the component does not gather writes it is
 // written at once.
-void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription);
+template <RequestMessage Message>
+void PostServerRequest(int16_t code, const Message& message);
+// Its byte form, as SendServerRequestBytes.
+void PostServerRequestBytes(int16_t code, const void* payload, int32_t length, int16_t sendDescription);
 
 // Sends a request at once whose reply its caller collects later with
 // CollectPostedReply, so that the server answers it while the caller does
@@ -173,7 +189,10 @@ void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_
 // or interceptor, on a record held for an exchange, while the request log
 // runs, with many replies outstanding, or a failed write): the caller then
 // sends it the ordinary way when it needs the answer.
-[[nodiscard]] uint64_t PostServerRequestForLater(int16_t code, const void* payload, int32_t length,
+template <RequestMessage Message>
+[[nodiscard]] uint64_t PostServerRequestForLater(int16_t code, const Message& message);
+// Its byte form, as SendServerRequestBytes.
+[[nodiscard]] uint64_t PostServerRequestBytesForLater(int16_t code, const void* payload, int32_t length,
     int16_t sendDescription);
 // The reply of the request posted with the ticket, read now (the replies of
 // requests posted before it read and dropped first). False when it is no
@@ -202,7 +221,7 @@ inline int16_t GetClientError() { return gTbProcessWords->clientError; }
 
 // A stand-in for the server on chosen requests, for tests and fuzz targets
 // that drive the database layer with replies of their own. It sees every
-// request sent through SendServerRequest (and the foundation's requests),
+// request sent through the sends above (and the foundation's requests),
 // the payload as the caller gave it, and may answer it in place of the
 // server; it may also supply the bytes that follow a reply.
 class RequestInterceptor {
@@ -305,3 +324,40 @@ void RequestChannelYield();
 bool ShowConnectionErrorAlert(int16_t error);
 // The component re-established a lost connection.
 void NotifyConnectionReestablished();
+
+// --- the typed sends, encoding for the link's byte order ---
+
+// True when the server's byte order is not this machine's.
+inline bool LinkOrderDiffers()
+{
+    return ConnectionByteOrder != kConnectionSameOrder;
+}
+
+template <RequestMessage Message>
+RequestResult SendServerRequest(int16_t code, const Message& message, int16_t replyDescription)
+{
+    std::vector<uint8_t> payload;
+    if (const int16_t err = EncodeRequestMessage(message, LinkOrderDiffers(), &payload); err != 0)
+        return RequestResult::Failure(err);
+    return SendServerRequestBytes(code, payload.empty() ? nullptr : payload.data(), int32_t(payload.size()), 0,
+        replyDescription);
+}
+
+template <RequestMessage Message>
+void PostServerRequest(int16_t code, const Message& message)
+{
+    std::vector<uint8_t> payload;
+    if (EncodeRequestMessage(message, LinkOrderDiffers(), &payload) != 0)
+        return;
+    PostServerRequestBytes(code, payload.empty() ? nullptr : payload.data(), int32_t(payload.size()), 0);
+}
+
+template <RequestMessage Message>
+uint64_t PostServerRequestForLater(int16_t code, const Message& message)
+{
+    std::vector<uint8_t> payload;
+    if (EncodeRequestMessage(message, LinkOrderDiffers(), &payload) != 0)
+        return 0;
+    return PostServerRequestBytesForLater(code, payload.empty() ? nullptr : payload.data(),
+        int32_t(payload.size()), 0);
+}

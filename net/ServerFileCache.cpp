@@ -94,13 +94,6 @@ int32_t GetS32(const uint8_t* p)
     return v;
 }
 
-// The link's server writes the other byte order: the requests' codecs
-// then write theirs.
-bool WireSwaps()
-{
-    return ConnectionByteOrder != kConnectionSameOrder;
-}
-
 std::string ClientFolder(int16_t folder)
 {
     char path[4096];
@@ -268,9 +261,8 @@ int16_t SyncRun::Run()
 
 int16_t SyncRun::ReadServerList()
 {
-    const std::vector<uint8_t> payload = EncodeServerFileList({uint32_t(KindCode(fKind))}, WireSwaps());
-    RequestResult answer = SendServerRequest(req_GetKQXCatInfo, payload.data(), int32_t(payload.size()), 0,
-        kSwapDescServerFileList);
+    const auto payload = ServerFileListRequest{uint32_t(KindCode(fKind))};
+    RequestResult answer = SendServerRequest(req_GetKQXCatInfo, payload, kSwapDescServerFileList);
     int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (err != 0)
@@ -507,9 +499,7 @@ int16_t SyncRun::FetchEntry(ServerFileEntry& entry, std::vector<uint8_t>& buffer
     request.kind = uint32_t(KindCode(fKind));
     const unsigned char* asked = entry.requestName[0] != 0 ? entry.requestName : entry.name;
     std::memcpy(request.name, asked, size_t(std::min<int32_t>(asked[0], kServerFileNameField - 1)) + 1);
-    const std::vector<uint8_t> payload = EncodeServerFileFetch(request, WireSwaps());
-    RequestResult answer = SendServerRequest(req_GetFileFinder, payload.data(), int32_t(payload.size()), 0,
-        kSwapDescServerFileLengths);
+    RequestResult answer = SendServerRequest(req_GetFileFinder, request, kSwapDescServerFileLengths);
     int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (err != 0)
@@ -628,9 +618,8 @@ bool StoredCheck(int16_t ref, int32_t* check)
 // Writes the structure image that follows request 121's reply into path.
 int16_t ReceiveStructureImage(const std::string& path)
 {
-    const std::vector<uint8_t> payload = EncodeStructureImage({1}, WireSwaps());
-    RequestResult answer = SendServerRequest(req_getindresstruct, payload.data(), int32_t(payload.size()), 0,
-        kSwapDescRequestLong);
+    const auto payload = StructureImageRequest{1};
+    RequestResult answer = SendServerRequest(req_getindresstruct, payload, kSwapDescRequestLong);
     int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (err != 0)
@@ -706,7 +695,7 @@ int16_t CheckStructureCache(const std::string& base)
     sCachePath = folder + base + kStructureCacheExtension;
     CloseStructureCache();
 
-    RequestResult checkAnswer = SendServerRequest(req_getcheckres, nullptr, 0, 0, kSwapDescRequestLong);
+    RequestResult checkAnswer = SendServerRequest(req_getcheckres, EmptyRequest{}, kSwapDescRequestLong);
     // The whole 32-bit value is the check: two values that differ only in
     // their high half are different structures.
     const uint8_t* checkBytes = checkAnswer.Succeeded() ? checkAnswer.ReplyBytes(4) : nullptr;

@@ -112,10 +112,10 @@ void CmdSetPluginAccess(CommandFrame* frame)
         ReportRuntimeError(kMessageChangeAccess, err);
         return;
     }
-    const std::vector<uint8_t> payload = EncodePluginGroup({accessId}, ServerOrderDiffers());
+    const auto payload = PluginGroupRequest{accessId};
     // The server learns of the change; an older server without the request
     // keeps its answer to itself, the group is stored all the same.
-    (void)SendServerRequest(req_updatemodulepass, payload.data(), int32_t(payload.size()), 0, 0);
+    (void)SendServerRequest(req_updatemodulepass, payload);
     if (PluginRecord* record = builtIn ? nullptr : PluginAt(index); record != nullptr)
         record->group = group;
     SetOKStatus(1);

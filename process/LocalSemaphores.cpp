@@ -35,10 +35,9 @@ constexpr int16_t kSwapReplyWord = 39;
 bool GlobalSemaphoreRequest(const unsigned char* name, int32_t ticks, int16_t mode, int16_t* reply)
 {
     const SemaphoreRequest request{std::string(reinterpret_cast<const char*>(name + 1), name[0]), ticks, mode};
-    const std::vector<uint8_t> payload = EncodeSemaphore(request, ServerOrderDiffers());
     const bool clear = mode == kSemaphoreModeClear;
-    RequestResult answer = SendServerRequest(clear ? req_clearsemaphore : req_setsemaphore, payload.data(),
-        int32_t(payload.size()), 0, clear ? int16_t(0) : kSwapReplyWord);
+    RequestResult answer = SendServerRequest(clear ? req_clearsemaphore : req_setsemaphore, request,
+        clear ? int16_t(0) : kSwapReplyWord);
     if (!answer.Succeeded())
         return false;
     if (clear)

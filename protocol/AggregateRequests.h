@@ -22,5 +22,6 @@ struct AggregateRequest {
 };
 
 std::vector<uint8_t> EncodeAggregate(const AggregateRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const AggregateRequest& m, bool swap) { return EncodeAggregate(m, swap); }
 // False when the payload is shorter than the request.
 bool DecodeAggregate(WireReader& reader, int32_t length, AggregateRequest* request);

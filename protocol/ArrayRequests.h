@@ -33,6 +33,7 @@ struct SelectionToArraysRequest {
 };
 
 std::vector<uint8_t> EncodeSelectionToArrays(const SelectionToArraysRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SelectionToArraysRequest& m, bool swap) { return EncodeSelectionToArrays(m, swap); }
 // False unless at least one pair comes and the payload holds exactly the
 // pairs its count says.
 bool DecodeSelectionToArrays(WireReader& reader, int32_t length, SelectionToArraysRequest* request);
@@ -86,6 +87,7 @@ struct TransferArray {
     // A string array's element size and a string or boolean array's bytes.
     int16_t elementSize = 0;
     std::vector<uint8_t> raw;
+    bool operator==(const TransferArray&) const = default;
 };
 
 // False, with nothing written, when the array is not of a kind above, its
@@ -105,5 +107,11 @@ struct ArraysToSelectionRequest {
 };
 
 // False, with *out empty, when the arrays are not one per pair or one does
-// not encode.
+// not encode; sent as a request, that is kArraysNotEncoded (the client's
+// out-of-memory code, as the transfer reports it).
+constexpr int16_t kArraysNotEncoded = -108;
 bool EncodeArraysToSelection(const ArraysToSelectionRequest& request, bool swap, std::vector<uint8_t>* out);
+inline int16_t EncodeRequestChecked(const ArraysToSelectionRequest& m, bool swap, std::vector<uint8_t>* out)
+{
+    return EncodeArraysToSelection(m, swap, out) ? int16_t(0) : kArraysNotEncoded;
+}

@@ -31,9 +31,11 @@ bool GetName(WireReader& reader, bool strict, std::string* name)
     return true;
 }
 
-std::vector<uint8_t> Rest(WireReader& reader)
+// True when the reader stands where the payload that began at start
+// (what remained then) ends.
+bool ReadWhole(const WireReader& reader, int32_t start, int32_t length)
 {
-    return std::vector<uint8_t>(reader.Position(), reader.Position() + reader.Remaining());
+    return start - reader.Remaining() == length;
 }
 
 } // namespace
@@ -91,31 +93,47 @@ bool DecodeRegisteredClients(WireReader& reader, std::vector<RegisteredClient>* 
     return true;
 }
 
-std::vector<uint8_t> EncodeClientCall(const ClientCallRequest& request, bool swap)
+bool WriteClientCall(const ClientCallRequest& request, WireWriter& writer)
 {
-    WireWriter writer(swap);
+    if (request.parameters.size() > size_t(INT16_MAX))
+        return false;
     PutName(request.method, writer);
     PutName(request.client, writer);
     const uint8_t unfilled[kCallUnfilledSize] = {};
     writer.PutBytes(unfilled, kCallUnfilledSize);
-    writer.PutS16(request.count);
-    writer.PutBytes(request.parameters.data(), int32_t(request.parameters.size()));
-    return std::move(writer.Bytes());
+    writer.PutS16(int16_t(request.parameters.size()));
+    return EncodeCallParameters(request.parameters, writer);
+}
+
+int16_t EncodeRequestChecked(const ClientCallRequest& request, bool swap, std::vector<uint8_t>* out)
+{
+    WireWriter writer(swap);
+    if (!WriteClientCall(request, writer))
+        return kCallNotEncoded;
+    *out = std::move(writer.Bytes());
+    return 0;
 }
 
 bool DecodeClientCall(WireReader& reader, int32_t length, ClientCallRequest* request)
 {
     ClientCallRequest read;
+    int16_t count = 0;
+    const int32_t start = reader.Remaining();
     if (length < kClientCallHeaderSize || !GetName(reader, true, &read.method) || !GetName(reader, true, &read.client)
-        || !reader.Skip(kCallUnfilledSize) || !reader.GetS16(&read.count))
+        || !reader.Skip(kCallUnfilledSize) || !reader.GetS16(&count) || count < 0
+        || !DecodeCallParameters(reader, count, &read.parameters) || !ReadWhole(reader, start, length))
         return false;
-    read.parameters = Rest(reader);
     *request = std::move(read);
     return true;
 }
 
-std::vector<uint8_t> EncodeServerProcess(const ServerProcessRequest& request, bool swap)
+int16_t EncodeRequestChecked(const ServerProcessRequest& request, bool swap, std::vector<uint8_t>* out)
 {
+    const bool countFits = request.parameters.empty()
+        ? request.count == -1 || request.count == 0
+        : size_t(request.count) == request.parameters.size() && request.count > 0;
+    if (!countFits)
+        return kCallNotEncoded;
     WireWriter writer(swap);
     PutName(request.method, writer);
     PutName(request.process, writer);
@@ -124,13 +142,16 @@ std::vector<uint8_t> EncodeServerProcess(const ServerProcessRequest& request, bo
     writer.PutS16(request.count);
     writer.PutU8(request.unique ? 1 : 0);
     writer.PutU8(0);
-    writer.PutBytes(request.parameters.data(), int32_t(request.parameters.size()));
-    return std::move(writer.Bytes());
+    if (!EncodeCallParameters(request.parameters, writer))
+        return kCallNotEncoded;
+    *out = std::move(writer.Bytes());
+    return 0;
 }
 
 bool DecodeServerProcess(WireReader& reader, int32_t length, ServerProcessRequest* request)
 {
     ServerProcessRequest read;
+    const int32_t start = reader.Remaining();
     int32_t one = 0;
     uint8_t unique = 0;
     uint8_t zero = 0;
@@ -139,7 +160,9 @@ bool DecodeServerProcess(WireReader& reader, int32_t length, ServerProcessReques
         || !reader.GetS16(&read.count) || !reader.GetU8(&unique) || !reader.GetU8(&zero))
         return false;
     read.unique = unique != 0;
-    read.parameters = Rest(reader);
+    if (read.count < -1 || !DecodeCallParameters(reader, std::max<int16_t>(read.count, 0), &read.parameters)
+        || !ReadWhole(reader, start, length))
+        return false;
     *request = std::move(read);
     return true;
 }

@@ -1,11 +1,13 @@
 // The registered clients' requests and the method started on the server as
 // typed messages, encoded and decoded here for the client and the server
 // alike. Names travel as Pascal strings in 32-byte fields (at most 31
-// characters); the parameters of a call are value descriptors that the
-// caller's value transfer writes and the callee's reads, carried here as
-// they are. Decoding checks sizes and names' lengths, nothing more: which
-// names exist and who may take a call is the server's rule.
+// characters); the parameters of a call are typed values
+// (protocol/CallParameters.h). Decoding checks sizes, names' lengths and
+// that the parameters read whole, nothing more: which names exist and who
+// may take a call is the server's rule.
 #pragma once
+
+#include "protocol/CallParameters.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +38,7 @@ struct ClientRegistrationRequest {
 
 // Names longer than a field holds are cut.
 std::vector<uint8_t> EncodeClientRegistration(const ClientRegistrationRequest& request);
+inline std::vector<uint8_t> EncodeRequest(const ClientRegistrationRequest& m, bool) { return EncodeClientRegistration(m); }
 // False when the payload is short or a name's length byte passes its field.
 bool DecodeClientRegistration(WireReader& reader, int32_t length, ClientRegistrationRequest* request);
 
@@ -43,6 +46,7 @@ bool DecodeClientRegistration(WireReader& reader, int32_t length, ClientRegistra
 struct RegisteredClientsRequest {};
 
 std::vector<uint8_t> EncodeRegisteredClientsRequest(const RegisteredClientsRequest& request);
+inline std::vector<uint8_t> EncodeRequest(const RegisteredClientsRequest& m, bool) { return EncodeRegisteredClientsRequest(m); }
 // False when the payload is shorter than its byte.
 bool DecodeRegisteredClientsRequest(WireReader& reader, int32_t length, RegisteredClientsRequest* request);
 
@@ -68,13 +72,15 @@ constexpr int32_t kClientCallHeaderSize = 134;
 struct ClientCallRequest {
     std::string method;
     std::string client;
-    int16_t count = 0;
-    std::vector<uint8_t> parameters;
+    std::vector<CallParameter> parameters;   // at most 32,767
 };
 
-std::vector<uint8_t> EncodeClientCall(const ClientCallRequest& request, bool swap);
-// False when the header is short or a name's length byte passes its field;
-// what follows the header is the parameters.
+// False, with part of the call written, when a parameter does not encode
+// or there are more than 32,767.
+bool WriteClientCall(const ClientCallRequest& request, WireWriter& writer);
+int16_t EncodeRequestChecked(const ClientCallRequest& request, bool swap, std::vector<uint8_t>* out);
+// False when the header is short, a name's length byte passes its field,
+// the count is negative or the parameters do not fill the rest exactly.
 bool DecodeClientCall(WireReader& reader, int32_t length, ClientCallRequest* request);
 
 // 146 `req_ExecOnServer`: {the method's name, the process's name, s32
@@ -86,10 +92,15 @@ struct ServerProcessRequest {
     std::string method;
     std::string process;
     int32_t stack = 0;
+    // The count sent: the parameters', or -1 (or 0) with none.
     int16_t count = -1;
     bool unique = false;
-    std::vector<uint8_t> parameters;
+    std::vector<CallParameter> parameters;
 };
 
-std::vector<uint8_t> EncodeServerProcess(const ServerProcessRequest& request, bool swap);
+// kCallNotEncoded, with *out empty, when the count is not the parameters'
+// (nor -1 or 0 with none) or a parameter does not encode.
+int16_t EncodeRequestChecked(const ServerProcessRequest& request, bool swap, std::vector<uint8_t>* out);
+// False when the header is short, a name's length byte passes its field,
+// the count is below -1 or the parameters do not fill the rest exactly.
 bool DecodeServerProcess(WireReader& reader, int32_t length, ServerProcessRequest* request);

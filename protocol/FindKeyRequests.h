@@ -35,6 +35,7 @@ struct FindKeyRequest {
 };
 
 std::vector<uint8_t> EncodeFindKey(const FindKeyRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const FindKeyRequest& m, bool swap) { return EncodeFindKey(m, swap); }
 // False when the payload is shorter than the request or the value's type
 // one a key cannot hold (alpha, real, date, boolean, integer, long integer,
 // time).

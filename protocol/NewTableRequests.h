@@ -18,5 +18,6 @@ struct NewTableRequest {
 };
 
 std::vector<uint8_t> EncodeNewTable(const NewTableRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const NewTableRequest& m, bool swap) { return EncodeNewTable(m, swap); }
 // False when the payload is shorter than the box.
 bool DecodeNewTable(WireReader& reader, int32_t length, NewTableRequest* request);

@@ -19,5 +19,6 @@ struct ParameterRequest {
 };
 
 std::vector<uint8_t> EncodeParameter(const ParameterRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const ParameterRequest& m, bool swap) { return EncodeParameter(m, swap); }
 // False unless the payload is exactly the request with a set byte of 0 or 1.
 bool DecodeParameter(WireReader& reader, int32_t length, ParameterRequest* request);

@@ -34,6 +34,18 @@ int32_t PayloadLeft(const WireReader& reader, int32_t length)
 
 } // namespace
 
+std::vector<uint8_t> EncodeExternalIdentity(const ExternalIdentityRequest& request)
+{
+    return request.output;
+}
+
+bool DecodeExternalIdentity(WireReader& reader, int32_t length, ExternalIdentityRequest* request)
+{
+    const int32_t size = PayloadLeft(reader, length);
+    request->output.assign(reader.Position(), reader.Position() + size);
+    return reader.Skip(size);
+}
+
 std::vector<uint8_t> EncodeTestPassword(const TestPasswordRequest& request, bool swap)
 {
     uint8_t field[kTestPasswordFieldSize] = {};

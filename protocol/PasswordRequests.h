@@ -37,8 +37,22 @@ struct PluginGroupRequest {
 };
 
 std::vector<uint8_t> EncodePluginGroup(const PluginGroupRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const PluginGroupRequest& m, bool swap) { return EncodePluginGroup(m, swap); }
 // False when the payload is shorter than the id.
 bool DecodePluginGroup(WireReader& reader, int32_t length, PluginGroupRequest* request);
+
+// 179 `req_ValidateIdentInfo`: {the identification an external password
+// module produced, its own bytes in its own order}. No byte of it is this
+// system's to convert: the server that validates it reads it as the module
+// wrote it.
+struct ExternalIdentityRequest {
+    std::vector<uint8_t> output;
+};
+
+std::vector<uint8_t> EncodeExternalIdentity(const ExternalIdentityRequest& request);
+inline std::vector<uint8_t> EncodeRequest(const ExternalIdentityRequest& m, bool) { return EncodeExternalIdentity(m); }
+// The whole payload is the identification; always true.
+bool DecodeExternalIdentity(WireReader& reader, int32_t length, ExternalIdentityRequest* request);
 
 // 73 `req_testpass`: {the scrambled password as a Pascal string in a field
 // of 16 bytes, s16 the user's number}.
@@ -52,6 +66,7 @@ struct TestPasswordRequest {
 };
 
 std::vector<uint8_t> EncodeTestPassword(const TestPasswordRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const TestPasswordRequest& m, bool swap) { return EncodeTestPassword(m, swap); }
 // False when the payload is shorter than the field and the number; a
 // length byte past kPasswordMax is cut to it.
 bool DecodeTestPassword(WireReader& reader, int32_t length, TestPasswordRequest* request);
@@ -65,6 +80,7 @@ struct UserListRequest {
 };
 
 std::vector<uint8_t> EncodeUserList(const UserListRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const UserListRequest& m, bool swap) { return EncodeUserList(m, swap); }
 bool DecodeUserList(WireReader& reader, int32_t length, UserListRequest* request);
 
 // 76 `req_lispass` (the user to read) and 180 `req_OKPass` (the group
@@ -74,6 +90,7 @@ struct UserNumberRequest {
 };
 
 std::vector<uint8_t> EncodeUserNumber(const UserNumberRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const UserNumberRequest& m, bool swap) { return EncodeUserNumber(m, swap); }
 bool DecodeUserNumber(WireReader& reader, int32_t length, UserNumberRequest* request);
 
 // 75 `req_ecrispass`: {the user record, s16 the user's number; -1 and -2
@@ -84,6 +101,7 @@ struct WriteUserRequest {
 };
 
 std::vector<uint8_t> EncodeWriteUser(const WriteUserRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const WriteUserRequest& m, bool swap) { return EncodeWriteUser(m, swap); }
 // False when the payload is shorter than the record and the number.
 bool DecodeWriteUser(WireReader& reader, int32_t length, WriteUserRequest* request);
 
@@ -95,5 +113,9 @@ struct GroupTableRequest {
 
 // kUserErrTooLong, and nothing in *out, when a count does not fit 16 bits.
 [[nodiscard]] int16_t EncodeGroupTable(const GroupTableRequest& request, bool swap, std::vector<uint8_t>* out);
+inline int16_t EncodeRequestChecked(const GroupTableRequest& m, bool swap, std::vector<uint8_t>* out)
+{
+    return EncodeGroupTable(m, swap, out);
+}
 // False when the table does not read whole from the payload.
 bool DecodeGroupTable(WireReader& reader, int32_t length, GroupTableRequest* request);

@@ -25,6 +25,7 @@ constexpr int32_t kPrefetchRequestHeaderSize = 12;
 struct PrefetchField {
     int16_t table = 0;
     int16_t field = 0;
+    bool operator==(const PrefetchField&) const = default;
 };
 
 struct PrefetchRowsRequest {
@@ -32,9 +33,11 @@ struct PrefetchRowsRequest {
     int32_t first = 0;
     int32_t rows = 0;
     std::vector<PrefetchField> fields;
+    bool operator==(const PrefetchRowsRequest&) const = default;
 };
 
 std::vector<uint8_t> EncodePrefetchRows(const PrefetchRowsRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const PrefetchRowsRequest& m, bool swap) { return EncodePrefetchRows(m, swap); }
 // False when the header is cut short, n negative or the fields other than
 // exactly n. Which counts, positions and fields are allowed is the
 // server's rule.

@@ -131,7 +131,7 @@ void QueryWithArrayRequest::SetFieldAndTable(int16_t field, int16_t table)
     std::memcpy(reference + 3, &table, 2);
 }
 
-std::vector<uint8_t> EncodeQueryWithArray(const QueryWithArrayRequest& request, bool swap)
+int16_t EncodeRequestChecked(const QueryWithArrayRequest& request, bool swap, std::vector<uint8_t>* out)
 {
     uint8_t reference[kQueryArrayReferenceSize];
     std::memcpy(reference, request.reference, sizeof reference);
@@ -139,8 +139,10 @@ std::vector<uint8_t> EncodeQueryWithArray(const QueryWithArrayRequest& request, 
         std::reverse(reference, reference + kQueryArrayReferenceSize);
     WireWriter writer(swap);
     writer.PutBytes(reference, kQueryArrayReferenceSize);
-    writer.PutBytes(request.keys.data(), int32_t(request.keys.size()));
-    return std::move(writer.Bytes());
+    if (!EncodeCallValue(request.keys, writer))
+        return kCallNotEncoded;
+    *out = std::move(writer.Bytes());
+    return 0;
 }
 
 bool DecodeQueryWithArray(WireReader& reader, int32_t length, QueryWithArrayRequest* request)
@@ -150,9 +152,8 @@ bool DecodeQueryWithArray(WireReader& reader, int32_t length, QueryWithArrayRequ
         return false;
     if (reader.Swaps())
         std::reverse(read.reference, read.reference + kQueryArrayReferenceSize);
-    const int32_t rest = std::min(length - kQueryArrayReferenceSize, reader.Remaining());
-    read.keys.assign(reader.Position(), reader.Position() + rest);
-    if (!reader.Skip(rest))
+    const int32_t start = reader.Remaining();
+    if (!DecodeCallValue(reader, &read.keys) || start - reader.Remaining() != length - kQueryArrayReferenceSize)
         return false;
     *request = std::move(read);
     return true;

@@ -6,6 +6,7 @@
 // more: which kinds, names and tables a link may take is the server's rule.
 #pragma once
 
+#include "protocol/CallParameters.h"
 #include "protocol/QueryDestination.h"
 #include "protocol/SharedRequestCodes.h"
 
@@ -34,10 +35,12 @@ struct SearchDestinationRequest {
 };
 
 std::vector<uint8_t> EncodeSearchLimit(const SearchLimitRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SearchLimitRequest& m, bool swap) { return EncodeSearchLimit(m, swap); }
 // False when the payload is not exactly the limit.
 bool DecodeSearchLimit(WireReader& reader, int32_t length, SearchLimitRequest* request);
 
 std::vector<uint8_t> EncodeSearchDestination(const SearchDestinationRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SearchDestinationRequest& m, bool swap) { return EncodeSearchDestination(m, swap); }
 // False when the payload has neither the short nor the long form's size.
 bool DecodeSearchDestination(WireReader& reader, int32_t length, SearchDestinationRequest* request);
 
@@ -50,6 +53,7 @@ struct PrepareClientSortRequest {
 constexpr int32_t kPrepareClientSortPayloadSize = 2;
 
 std::vector<uint8_t> EncodePrepareClientSort(const PrepareClientSortRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const PrepareClientSortRequest& m, bool swap) { return EncodePrepareClientSort(m, swap); }
 // False when the payload is too short for the table.
 bool DecodePrepareClientSort(WireReader& reader, int32_t length, PrepareClientSortRequest* request);
 
@@ -68,6 +72,7 @@ struct RelateSelectionRequest {
 };
 
 std::vector<uint8_t> EncodeRelateSelection(const RelateSelectionRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const RelateSelectionRequest& m, bool swap) { return EncodeRelateSelection(m, swap); }
 // False when the payload is too short for the mode, field and table; the
 // zeros after them are not read.
 bool DecodeRelateSelection(WireReader& reader, int32_t length, RelateSelectionRequest* request);
@@ -81,28 +86,30 @@ struct JoinSelectionRequest {
 };
 
 std::vector<uint8_t> EncodeJoinSelection(const JoinSelectionRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const JoinSelectionRequest& m, bool swap) { return EncodeJoinSelection(m, swap); }
 // False when the payload is too short for the two tables.
 bool DecodeJoinSelection(WireReader& reader, int32_t length, JoinSelectionRequest* request);
 
 // Request 184 `req_QueryWithArray`: the 16 bytes of a field reference (its
 // field at 1 and table at 3, in the sender's order; between byte orders the
-// reference is reversed as one block), then the array of keys as the value
-// transfer writes a typed value, in the wire's order already.
+// reference is reversed as one block), then the keys: a typed value, most
+// often an array (protocol/CallParameters.h).
 constexpr int32_t kQueryArrayReferenceSize = 16;
 
 struct QueryWithArrayRequest {
     // Host order.
     uint8_t reference[kQueryArrayReferenceSize] = {};
-    std::vector<uint8_t> keys;
+    CallValue keys;
 
     int16_t Field() const;
     int16_t Table() const;
     void SetFieldAndTable(int16_t field, int16_t table);
 };
 
-std::vector<uint8_t> EncodeQueryWithArray(const QueryWithArrayRequest& request, bool swap);
-// False when the payload is shorter than the reference; the keys are the
-// bytes after it, for the value reader.
+// kCallNotEncoded, with *out empty, when the keys do not encode.
+int16_t EncodeRequestChecked(const QueryWithArrayRequest& request, bool swap, std::vector<uint8_t>* out);
+// False when the payload is shorter than the reference or the keys do not
+// fill the rest exactly.
 bool DecodeQueryWithArray(WireReader& reader, int32_t length, QueryWithArrayRequest* request);
 
 // Requests 35 `req_search` and 97 `req_searchinsel` (criterion lines) and
@@ -146,6 +153,7 @@ struct QueryBlockRequest {
 void SwapQueryValue(uint8_t* value, uint8_t type);
 
 std::vector<uint8_t> EncodeQueryBlock(const QueryBlockRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const QueryBlockRequest& m, bool swap) { return EncodeQueryBlock(m, swap); }
 // False when the payload is not the header and the lines (and extension)
 // its count gives.
 bool DecodeQueryBlock(WireReader& reader, int32_t length, QueryBlockRequest* request);

@@ -18,6 +18,7 @@ struct RecordKeyRequest {
 };
 
 std::vector<uint8_t> EncodeRecordKey(const RecordKeyRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const RecordKeyRequest& m, bool swap) { return EncodeRecordKey(m, swap); }
 // False when the payload is shorter than the key; reads the key's six
 // bytes and leaves the reader after them.
 bool DecodeRecordKey(WireReader& reader, int32_t length, RecordKeyRequest* request);
@@ -30,6 +31,7 @@ struct SaveRecordRequest {
 };
 
 std::vector<uint8_t> EncodeSaveRecord(const SaveRecordRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SaveRecordRequest& m, bool swap) { return EncodeSaveRecord(m, swap); }
 // False when the payload is shorter than the key; the image is the rest of
 // the payload, taken as it comes (the server checks it against the table).
 bool DecodeSaveRecord(WireReader& reader, int32_t length, SaveRecordRequest* request);

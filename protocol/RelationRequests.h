@@ -26,6 +26,7 @@ struct LoadWithRelationsRequest {
 };
 
 std::vector<uint8_t> EncodeLoadWithRelations(const LoadWithRelationsRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const LoadWithRelationsRequest& m, bool swap) { return EncodeLoadWithRelations(m, swap); }
 bool DecodeLoadWithRelations(WireReader& reader, int32_t length, LoadWithRelationsRequest* request);
 
 // `req_autolien` in two forms: the process's own flags for every relation
@@ -51,6 +52,7 @@ struct AutoRelationsRequest {
 };
 
 std::vector<uint8_t> EncodeAutoRelations(const AutoRelationsRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const AutoRelationsRequest& m, bool swap) { return EncodeAutoRelations(m, swap); }
 // The form is told by the payload's length: two bytes are the flags, else
 // the twenty of an override.
 bool DecodeAutoRelations(WireReader& reader, int32_t length, AutoRelationsRequest* request);
@@ -64,4 +66,5 @@ struct ScanIndexRequest {
 };
 
 std::vector<uint8_t> EncodeScanIndex(const ScanIndexRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const ScanIndexRequest& m, bool swap) { return EncodeScanIndex(m, swap); }
 bool DecodeScanIndex(WireReader& reader, int32_t length, ScanIndexRequest* request);

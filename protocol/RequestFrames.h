@@ -41,6 +41,7 @@ struct IdentityRequest {
 // Each field is cut to kIdentityFieldLimit bytes; the rest of its 32 bytes
 // and the zero word are 0.
 std::vector<uint8_t> EncodeIdentity(const IdentityRequest& request);
+inline std::vector<uint8_t> EncodeRequest(const IdentityRequest& m, bool) { return EncodeIdentity(m); }
 // False unless the payload is exactly the identity, its zero word 0 and no
 // length byte past its field.
 bool DecodeIdentity(WireReader& reader, int32_t length, IdentityRequest* request);

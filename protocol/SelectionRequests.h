@@ -21,6 +21,7 @@ struct SelectionBlockRequest {
 };
 
 std::vector<uint8_t> EncodeSelectionBlock(const SelectionBlockRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SelectionBlockRequest& m, bool swap) { return EncodeSelectionBlock(m, swap); }
 bool DecodeSelectionBlock(WireReader& reader, int32_t length, SelectionBlockRequest* request);
 
 // 6 `req_putfic` and 22 `req_put1fic` (which sends position 0 and ignores
@@ -32,6 +33,7 @@ struct SelectionPlaceRequest {
 };
 
 std::vector<uint8_t> EncodeSelectionPlace(const SelectionPlaceRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SelectionPlaceRequest& m, bool swap) { return EncodeSelectionPlace(m, swap); }
 bool DecodeSelectionPlace(WireReader& reader, int32_t length, SelectionPlaceRequest* request);
 
 // 7 `req_fixfic`: {s16 table (0: every table), s32 count}.
@@ -41,6 +43,7 @@ struct TruncateSelectionRequest {
 };
 
 std::vector<uint8_t> EncodeTruncateSelection(const TruncateSelectionRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const TruncateSelectionRequest& m, bool swap) { return EncodeTruncateSelection(m, swap); }
 bool DecodeTruncateSelection(WireReader& reader, int32_t length, TruncateSelectionRequest* request);
 
 // 19 `req_sheettosel`: {the bits, bit n for the record n (or the
@@ -57,5 +60,9 @@ struct BitsToSelectionRequest {
 
 std::vector<uint8_t> EncodeBitsToSelection(const uint8_t* bits, int32_t size, int16_t table, int32_t count,
     bool swap);
+inline std::vector<uint8_t> EncodeRequest(const BitsToSelectionRequest& m, bool swap)
+{
+    return EncodeBitsToSelection(m.bits.data(), int32_t(m.bits.size()), m.table, m.count, swap);
+}
 // False when the payload is shorter than the trailer.
 bool DecodeBitsToSelection(const uint8_t* payload, int32_t length, bool swap, BitsToSelectionRequest* request);

@@ -21,6 +21,7 @@ struct SemaphoreRequest {
 
 // The name is cut to kMostSemaphoreNameLength characters.
 std::vector<uint8_t> EncodeSemaphore(const SemaphoreRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SemaphoreRequest& m, bool swap) { return EncodeSemaphore(m, swap); }
 // False when the payload is shorter than the request or the name empty or
 // longer than its field holds.
 bool DecodeSemaphore(WireReader& reader, int32_t length, SemaphoreRequest* request);

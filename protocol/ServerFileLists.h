@@ -46,13 +46,16 @@ struct StructureImageRequest {
 };
 
 std::vector<uint8_t> EncodeServerFileList(const ServerFileListRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const ServerFileListRequest& m, bool swap) { return EncodeServerFileList(m, swap); }
 bool DecodeServerFileList(WireReader& reader, int32_t length, ServerFileListRequest* request);
 // The name is cut to its field's characters.
 std::vector<uint8_t> EncodeServerFileFetch(const ServerFileFetchRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const ServerFileFetchRequest& m, bool swap) { return EncodeServerFileFetch(m, swap); }
 // False when the payload is shorter than the kind and the name's field; a
 // longer length byte is cut to the field.
 bool DecodeServerFileFetch(WireReader& reader, int32_t length, ServerFileFetchRequest* request);
 std::vector<uint8_t> EncodeStructureImage(const StructureImageRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const StructureImageRequest& m, bool swap) { return EncodeStructureImage(m, swap); }
 bool DecodeStructureImage(WireReader& reader, int32_t length, StructureImageRequest* request);
 
 // One file the server offers (host order).

@@ -21,6 +21,7 @@ struct StartTransactionRequest {
 };
 
 std::vector<uint8_t> EncodeStartTransaction(const StartTransactionRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const StartTransactionRequest& m, bool swap) { return EncodeStartTransaction(m, swap); }
 // Any non-zero word asks for an exclusive transaction.
 bool DecodeStartTransaction(WireReader& reader, int32_t length, StartTransactionRequest* request);
 
@@ -32,6 +33,7 @@ struct ValidateTransactionRequest {
 };
 
 std::vector<uint8_t> EncodeValidateTransaction(const ValidateTransactionRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const ValidateTransactionRequest& m, bool swap) { return EncodeValidateTransaction(m, swap); }
 // False unless the payload is the marker and exactly one number per table.
 bool DecodeValidateTransaction(WireReader& reader, int32_t length, int16_t tables,
     ValidateTransactionRequest* request);
@@ -54,6 +56,7 @@ struct TableNumberRequest {
 };
 
 std::vector<uint8_t> EncodeTableNumber(const TableNumberRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const TableNumberRequest& m, bool swap) { return EncodeTableNumber(m, swap); }
 bool DecodeTableNumber(WireReader& reader, int32_t length, TableNumberRequest* request);
 
 // 130 `req_sendpeutloadrec`: {256 bits, bit n for table n}, a byte field
@@ -65,6 +68,7 @@ struct ExcludedTablesRequest {
 };
 
 std::vector<uint8_t> EncodeExcludedTables(const ExcludedTablesRequest& request);
+inline std::vector<uint8_t> EncodeRequest(const ExcludedTablesRequest& m, bool) { return EncodeExcludedTables(m); }
 bool DecodeExcludedTables(WireReader& reader, int32_t length, ExcludedTablesRequest* request);
 
 // 46 `req_userinfo`: {s16 link}. The reply: {the station's name as a
@@ -78,6 +82,7 @@ struct LinkUserInfoRequest {
 };
 
 std::vector<uint8_t> EncodeLinkUserInfo(const LinkUserInfoRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const LinkUserInfoRequest& m, bool swap) { return EncodeLinkUserInfo(m, swap); }
 bool DecodeLinkUserInfo(WireReader& reader, int32_t length, LinkUserInfoRequest* request);
 
 struct LinkUserInfoReply {
@@ -100,6 +105,7 @@ struct LogFileRequest {
 
 // The name is cut at 255 characters.
 std::vector<uint8_t> EncodeLogFile(const LogFileRequest& request);
+inline std::vector<uint8_t> EncodeRequest(const LogFileRequest& m, bool) { return EncodeLogFile(m); }
 bool DecodeLogFile(WireReader& reader, int32_t length, LogFileRequest* request);
 
 // 41 `req_hello` keeps a link alive: no payload, or {s16 value}; the value
@@ -112,6 +118,7 @@ struct HelloRequest {
 };
 
 std::vector<uint8_t> EncodeHello(const HelloRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const HelloRequest& m, bool swap) { return EncodeHello(m, swap); }
 // False when the payload is neither empty nor one word.
 bool DecodeHello(WireReader& reader, int32_t length, HelloRequest* request);
 

@@ -29,6 +29,7 @@ struct SetNameRequest {
 };
 
 std::vector<uint8_t> EncodeSetName(const SetNameRequest& request);
+inline std::vector<uint8_t> EncodeRequest(const SetNameRequest& m, bool) { return EncodeSetName(m); }
 // False when the payload is shorter than the field or the name longer than
 // it holds (a negated length byte is taken only when transactionParts).
 bool DecodeSetName(WireReader& reader, int32_t length, bool transactionParts, SetNameRequest* request);
@@ -40,6 +41,7 @@ struct SetMemberRequest {
 };
 
 std::vector<uint8_t> EncodeSetMember(const SetMemberRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SetMemberRequest& m, bool swap) { return EncodeSetMember(m, swap); }
 bool DecodeSetMember(WireReader& reader, int32_t length, SetMemberRequest* request);
 
 // 154 `req_ens_createset` {name81, a byte, s32 table, s32 position},
@@ -57,6 +59,7 @@ struct SetCommandRequest {
 };
 
 std::vector<uint8_t> EncodeSetCommand(const SetCommandRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SetCommandRequest& m, bool swap) { return EncodeSetCommand(m, swap); }
 // code says how many fields the payload must hold (155 up to the table,
 // 154 up to the position, 156 all).
 bool DecodeSetCommand(WireReader& reader, int32_t length, int16_t code, SetCommandRequest* request);
@@ -71,6 +74,7 @@ struct CombineSetsRequest {
 };
 
 std::vector<uint8_t> EncodeCombineSets(const CombineSetsRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const CombineSetsRequest& m, bool swap) { return EncodeCombineSets(m, swap); }
 bool DecodeCombineSets(WireReader& reader, int32_t length, CombineSetsRequest* request);
 
 // 162 `req_ens_copy`: {the source and destination names}.
@@ -80,6 +84,7 @@ struct CopySetRequest {
 };
 
 std::vector<uint8_t> EncodeCopySet(const CopySetRequest& request);
+inline std::vector<uint8_t> EncodeRequest(const CopySetRequest& m, bool) { return EncodeCopySet(m); }
 bool DecodeCopySet(WireReader& reader, int32_t length, CopySetRequest* request);
 
 // 20 `req_seltosheet`: {s16 table, negated for the transaction range}.
@@ -88,6 +93,7 @@ struct SelectionBitsRequest {
 };
 
 std::vector<uint8_t> EncodeSelectionBits(const SelectionBitsRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SelectionBitsRequest& m, bool swap) { return EncodeSelectionBits(m, swap); }
 bool DecodeSelectionBits(WireReader& reader, int32_t length, SelectionBitsRequest* request);
 
 // 21 `req_getnumficinsel`: {s16 table, s32 record}.
@@ -97,6 +103,7 @@ struct SelectionPositionRequest {
 };
 
 std::vector<uint8_t> EncodeSelectionPosition(const SelectionPositionRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SelectionPositionRequest& m, bool swap) { return EncodeSelectionPosition(m, swap); }
 bool DecodeSelectionPosition(WireReader& reader, int32_t length, SelectionPositionRequest* request);
 
 // 114 `req_selinlist`: {s16 table (negated: the transaction range), s32
@@ -108,6 +115,7 @@ struct HighlightedRowsRequest {
 };
 
 std::vector<uint8_t> EncodeHighlightedRows(const HighlightedRowsRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const HighlightedRowsRequest& m, bool swap) { return EncodeHighlightedRows(m, swap); }
 bool DecodeHighlightedRows(WireReader& reader, int32_t length, HighlightedRowsRequest* request);
 
 // 83 `req_copyselet`, 86 `req_moveselect` {s16 table, name81, a byte, s32
@@ -122,6 +130,7 @@ struct NamedSelectionRequest {
 };
 
 std::vector<uint8_t> EncodeNamedSelection(const NamedSelectionRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const NamedSelectionRequest& m, bool swap) { return EncodeNamedSelection(m, swap); }
 // withPosition: the payload must hold the position too (83, 86).
 bool DecodeNamedSelection(WireReader& reader, int32_t length, bool withPosition, NamedSelectionRequest* request);
 
@@ -139,6 +148,7 @@ struct NumbersToSetRequest {
 };
 
 std::vector<uint8_t> EncodeNumbersToSet(const NumbersToSetRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const NumbersToSetRequest& m, bool swap) { return EncodeNumbersToSet(m, swap); }
 // False unless the payload holds exactly the count's numbers.
 bool DecodeNumbersToSet(WireReader& reader, int32_t length, NumbersToSetRequest* request);
 
@@ -150,6 +160,7 @@ struct RecordNumbersRequest {
 };
 
 std::vector<uint8_t> EncodeRecordNumbers(const RecordNumbersRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const RecordNumbersRequest& m, bool swap) { return EncodeRecordNumbers(m, swap); }
 bool DecodeRecordNumbers(WireReader& reader, int32_t length, RecordNumbersRequest* request);
 
 // 157 `req_ens_sendset`: a set node {s32 link (not used), s32 current
@@ -168,6 +179,7 @@ struct SetNodeRequest {
 };
 
 std::vector<uint8_t> EncodeSetNode(const SetNodeRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const SetNodeRequest& m, bool swap) { return EncodeSetNode(m, swap); }
 // False when the header is cut short, the name too long, the count
 // negative or the bits fewer than it needs.
 bool DecodeSetNode(WireReader& reader, int32_t length, SetNodeRequest* request);
@@ -183,5 +195,6 @@ struct DeleteSetRequest {
 };
 
 std::vector<uint8_t> EncodeDeleteSet(const DeleteSetRequest& request, bool swap);
+inline std::vector<uint8_t> EncodeRequest(const DeleteSetRequest& m, bool swap) { return EncodeDeleteSet(m, swap); }
 // False when the payload is shorter than the trailer or the count negative.
 bool DecodeDeleteSet(WireReader& reader, int32_t length, DeleteSetRequest* request);

@@ -6,6 +6,8 @@
 // to the others.
 #pragma once
 
+#include "protocol/ClientCallRequests.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -25,9 +27,15 @@ constexpr size_t kMostWaitingCalls = 256;
 constexpr size_t kMostWaitingBytes = size_t(16) << 20;
 
 struct ServedClientCalls {
+    // A call as it was read, and the bytes it came in (counted against the
+    // waiting bytes).
+    struct Call {
+        ClientCallRequest request;
+        size_t size = 0;
+    };
     struct Registration {
         int16_t link = 0;
-        std::deque<std::vector<uint8_t>> calls;
+        std::deque<Call> calls;
         size_t bytes = 0;
     };
     // By registration name (the exact bytes of the name).

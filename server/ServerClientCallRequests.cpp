@@ -88,9 +88,7 @@ void ListRegisteredClients(RequestDispatcher& dispatcher, const RequestCall& cal
 void QueueClientCall(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ClientCallRequest request;
-    if (!PayloadRead(DecodeClientCall(*call.reader, call.length, &request) && !request.method.empty()
-                && request.count >= 0,
-            result))
+    if (!PayloadRead(DecodeClientCall(*call.reader, call.length, &request) && !request.method.empty(), result))
         return;
     const std::string& clientName = request.client;
     ServedClientCalls& calls = dispatcher.ClientCalls();
@@ -105,7 +103,7 @@ void QueueClientCall(RequestDispatcher& dispatcher, const RequestCall& call, Dis
         result->error = kServerErrCallsWaiting;
         return;
     }
-    registration.calls.emplace_back(call.payload, call.payload + call.length);
+    registration.calls.push_back({std::move(request), size});
     registration.bytes += size;
 }
 
@@ -128,10 +126,14 @@ void TakeClientCall(RequestDispatcher& dispatcher, const RequestCall& call, Disp
         SetReply(result, std::vector<uint8_t>());
         return;
     }
-    std::vector<uint8_t> next = std::move(registration.calls.front());
+    ServedClientCalls::Call next = std::move(registration.calls.front());
     registration.calls.pop_front();
-    registration.bytes -= next.size();
-    SetReply(result, std::move(next));
+    registration.bytes -= next.size;
+    // Written in the taking client's byte order, which need not be the
+    // caller's.
+    WireWriter writer = dispatcher.NewReply();
+    (void)WriteClientCall(next.request, writer);   // it was read whole: it writes whole
+    SetReply(result, writer);
 }
 
 // 146: checked, then answered 0 (no server process was started).

@@ -1352,110 +1352,56 @@ void JoinSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
         result);
 }
 
-// One typed value of request 184 (a type byte, then the value; an array:
-// s32 last element, s32 current element, for strings the s16 element size,
-// then elements 0 to last, element 0 not used) as keys of the field's kind.
-bool ReadTypedKeys(WireReader& reader, bool textField, std::vector<Comparable>* keys)
+// The keys of request 184 (a typed value; of an array, elements 1 to the
+// last) as keys of the field's kind; false for a kind no field holds or
+// keys of the other kind (text against numbers).
+bool KeysOfValue(const CallValue& value, bool textField, std::vector<Comparable>* keys)
 {
-    uint8_t type = 0;
-    if (!reader.GetU8(&type))
+    const uint8_t type = value.type;
+    const TransferArray& array = value.array;
+    const bool isArray = IsTransferArrayType(type);
+    if (isArray && (array.highest > kMostArrayElements || (type == kCellStringArray && array.elementSize < 1)))
         return false;
-    const bool array = type >= kCellRealArray && type <= kCellBooleanArray;
-    int32_t last = 0;
-    int32_t current = 0;
-    int16_t stringSize = 0;
-    if (array) {
-        if (!reader.GetS32(&last) || !reader.GetS32(&current) || last < 0 || last > kMostArrayElements)
-            return false;
-        if (type == kCellStringArray && (!reader.GetS16(&stringSize) || stringSize < 1))
-            return false;
-    }
-    const uint8_t element = array ? type : 0;
-    std::vector<uint8_t> bits;
-    if (type == kCellBooleanArray) {
-        bits.resize(size_t((last + 8) / 8));
-        if (!reader.GetBytes(bits.data(), int32_t(bits.size())))
-            return false;
-    }
-    for (int32_t i = array ? 0 : 1; i <= (array ? last : 1); ++i) {
+    for (int32_t i = isArray ? 1 : 0; i <= (isArray ? array.highest : 0); ++i) {
+        const auto at = size_t(i);
         Comparable key;
-        const uint8_t kind = array ? element : type;
-        switch (kind) {
-        case kCellReal:
-        case kCellRealArray: {
-            uint8_t stored[kExtended80Size];
-            if (!reader.GetBytes(stored, kExtended80Size))
-                return false;
-            Extended80ToDouble(stored, &key.number);
-            break;
-        }
-        case kCellInteger:
-        case kCellIntegerArray: {
-            int16_t v = 0;
-            if (!reader.GetS16(&v))
-                return false;
-            key.number = v;
-            break;
-        }
+        switch (type) {
+        case kCellReal: key.number = value.real; break;
+        case kCellRealArray: key.number = array.reals[at]; break;
         case kCellLongint:
-        case kCellTime:
-        case kCellLongintArray: {
-            int32_t v = 0;
-            if (!reader.GetS32(&v))
-                return false;
-            key.number = v;
-            break;
-        }
-        case kCellBoolean:
-        case kCellBooleanArray: {
-            uint8_t v = 0;
-            if (kind == kCellBoolean && !reader.GetU8(&v))
-                return false;
-            key.number = kind == kCellBoolean ? (v != 0 ? 1 : 0) : (bits[size_t(i / 8)] >> (i & 7)) & 1;
-            break;
-        }
+        case kCellTime: key.number = value.number; break;
+        case kCellIntegerArray:
+        case kCellLongintArray: key.number = array.numbers[at]; break;
+        case kCellBoolean: key.number = value.number != 0 ? 1 : 0; break;
+        case kCellBooleanArray: key.number = (array.raw[at / 8] >> (i & 7)) & 1; break;
         case kCellDate:
         case kCellDateArray: {
-            int16_t date[3] = {};
-            for (int16_t& part : date) {
-                if (!reader.GetS16(&part))
-                    return false;
-            }
+            const std::array<int16_t, 3>& date = type == kCellDate ? value.date : array.dates[at];
             key.number = double(date[2]) * 10000 + double(date[1]) * 100 + date[0];
             break;
         }
         case kCellText:
         case kCellTextArray: {
-            int16_t length = 0;
-            if (!reader.GetS16(&length) || length < 0 || reader.Remaining() < length)
-                return false;
+            const std::vector<uint8_t>& text = type == kCellText ? value.bytes : array.blocks[at];
             key.isText = true;
-            key.text = Folded(std::string(reinterpret_cast<const char*>(reader.Position()), size_t(length)));
-            // The length was checked against what remains, so the skip cannot fail.
-            (void)reader.Skip(length);
+            key.text = Folded(std::string(text.begin(), text.end()));
             break;
         }
         case kCellStringArray: {
-            if (reader.Remaining() < stringSize)
-                return false;
-            const uint8_t* p = reader.Position();
+            const uint8_t* p = array.raw.data() + at * size_t(array.elementSize);
             key.isText = true;
             key.text = Folded(std::string(reinterpret_cast<const char*>(p + 1),
-                std::min<size_t>(p[0], size_t(stringSize - 1))));
-            // The size was checked against what remains, so the skip cannot fail.
-            (void)reader.Skip(stringSize);
+                std::min<size_t>(p[0], size_t(array.elementSize - 1))));
             break;
         }
         default:
             return false;
         }
-        if (array && i == 0)
-            continue;
         if (key.isText != textField)
             return false;
         keys->push_back(std::move(key));
     }
-    return reader.Remaining() == 0;
+    return true;
 }
 
 // 184: the 16 bytes of a field reference (a flag byte, s16 field, s16
@@ -1480,9 +1426,8 @@ void QueryWithArray(RequestDispatcher& dispatcher, const RequestCall& call, Disp
     }
     const uint8_t fieldType = definition->FieldType(field);
     std::vector<Comparable> keys;
-    WireReader keysReader(request.keys.data(), int32_t(request.keys.size()), Swaps(dispatcher));
     if (fieldType == kFieldPicture || fieldType == kFieldSubtable || fieldType == kFieldBlob
-        || !ReadTypedKeys(keysReader, fieldType == kFieldAlpha || fieldType == kFieldText, &keys)) {
+        || !KeysOfValue(request.keys, fieldType == kFieldAlpha || fieldType == kFieldText, &keys)) {
         result->error = kServerErrBadPayload;
         return;
     }

@@ -386,7 +386,9 @@ void RequestDispatcher::RegisterUserRequests()
     SetHandler(req_OKPass, &Privilege);
     SetHandler(req_updatemodulepass, &PluginGroupChanged);
     SetHandler(req_GetListOfGroupsAndUsers, &GroupsAndUsers);
-    SetHandler(req_ValidateIdentInfo, [](RequestDispatcher&, const RequestCall&, DispatchResult* r) {
+    SetHandler(req_ValidateIdentInfo, [](RequestDispatcher&, const RequestCall& c, DispatchResult* r) {
+        ExternalIdentityRequest identity;
+        (void)DecodeExternalIdentity(*c.reader, c.length, &identity);   // any bytes read whole
         r->error = kErrIdentificationRefused;
     });
 }

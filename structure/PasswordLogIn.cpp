@@ -69,7 +69,7 @@ int16_t LogInToDatabase()
     if (!IsPasswordModuleActive()) {
         std::vector<uint8_t> reply;
         bool hasBody = false;
-        int16_t err = SendSecurityRequest(req_doisdialogpass, {}, &reply, &hasBody);
+        int16_t err = SendSecurityRequest(req_doisdialogpass, EmptyRequest{}, &reply, &hasBody);
         // Whether a dialog is needed is the server's to say; an answer
         // without a body gives no one the designer's rights.
         if (err != 0 || !hasBody)
@@ -235,9 +235,9 @@ int16_t ExternalLogIn()
     int16_t user = 0;
     int16_t requestErr = 0;
     for (int32_t round = 0; round < kChallengeRounds; ++round) {
-        std::vector<uint8_t> payload;
+        ExternalIdentityRequest payload;
         if (block.output != nullptr && block.outputLength > 0)
-            payload.assign(static_cast<const uint8_t*>(block.output),
+            payload.output.assign(static_cast<const uint8_t*>(block.output),
                 static_cast<const uint8_t*>(block.output) + block.outputLength);
         std::vector<uint8_t> reply;
         bool hasBody = false;

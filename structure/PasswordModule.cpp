@@ -66,7 +66,7 @@ bool FileExists(const std::string& path)
 
 int16_t AskServer(int16_t number)
 {
-    const std::vector<uint8_t> payload = EncodeUserNumber({number}, ServerOrderDiffers());
+    const auto payload = UserNumberRequest{number};
     std::vector<uint8_t> reply;
     bool hasBody = false;
     int16_t status = SendSecurityRequest(req_OKPass, payload, &reply, &hasBody);
@@ -218,7 +218,7 @@ int32_t ExternalGroupListCount()
     std::vector<uint8_t> reply;
     bool hasBody = false;
     std::vector<GroupInfo> entries;
-    int16_t err = SendSecurityRequest(req_GetListOfGroupsAndUsers, {}, &reply, &hasBody);
+    int16_t err = SendSecurityRequest(req_GetListOfGroupsAndUsers, EmptyRequest{}, &reply, &hasBody);
     if (err == 0)
         err = ReadExternalGroupList(reply.data(), int32_t(reply.size()), ServerOrderDiffers(), &entries);
     sList->RemoveAll();

@@ -182,13 +182,8 @@ bool ServerOrderDiffers()
     return ConnectionByteOrder != kConnectionSameOrder;
 }
 
-int16_t SendSecurityRequest(int16_t code, const std::vector<uint8_t>& payload, std::vector<uint8_t>* reply,
-    bool* hasBody)
+int16_t TakeSecurityReply(RequestResult answer, std::vector<uint8_t>* reply, bool* hasBody)
 {
-    // Payloads are written in the server's order here, so the channel
-    // converts nothing (description 0).
-    RequestResult answer = SendServerRequest(code, payload.empty() ? nullptr : payload.data(),
-        int32_t(payload.size()), 0, 0);
     const int16_t err = answer.Error();
     OwnedHandle body = answer.TakeReply();
     reply->clear();
@@ -211,7 +206,7 @@ int16_t LoadUserTables(int16_t mode)
         return 0;
     if (settings.StructureIsLocal())
         return 0;
-    const std::vector<uint8_t> payload = EncodeUserList({kUserListBothTables}, ServerOrderDiffers());
+    const auto payload = UserListRequest{kUserListBothTables};
     std::vector<uint8_t> reply;
     bool hasBody = false;
     int16_t err = SendSecurityRequest(req_getlistusers, payload, &reply, &hasBody);
@@ -244,7 +239,7 @@ void RefreshUserTables(bool force)
     std::vector<uint8_t> reply;
     bool hasBody = false;
     int32_t stamp = 0;
-    if (SendSecurityRequest(req_passcount, {}, &reply, &hasBody) == 0)
+    if (SendSecurityRequest(req_passcount, EmptyRequest{}, &reply, &hasBody) == 0)
         // a short reply keeps the old stamp, which reloads
         (void)ReadS32At(reply.data(), int32_t(reply.size()), 0, ServerOrderDiffers(), &stamp);
     if (stamp != sTables.stamp) {
@@ -259,7 +254,7 @@ void RefreshUserTables(bool force)
 
 int16_t ReadUserRecord(int16_t user, UserRecord* record)
 {
-    const std::vector<uint8_t> payload = EncodeUserNumber({user}, ServerOrderDiffers());
+    const auto payload = UserNumberRequest{user};
     std::vector<uint8_t> reply;
     bool hasBody = false;
     int16_t err = SendSecurityRequest(req_lispass, payload, &reply, &hasBody);
@@ -272,7 +267,7 @@ int16_t ReadUserRecord(int16_t user, UserRecord* record)
 
 int16_t SendRecordWithWord(int16_t user, const UserRecord& record)
 {
-    const std::vector<uint8_t> payload = EncodeWriteUser({record, user}, ServerOrderDiffers());
+    const auto payload = WriteUserRequest{record, user};
     std::vector<uint8_t> reply;
     bool hasBody = false;
     return SendSecurityRequest(req_ecrispass, payload, &reply, &hasBody);
@@ -283,12 +278,9 @@ int16_t SendGroupTables()
     int16_t err = 0;
     const int16_t codes[2] = {req_ecrisgroups, req_ecrisgroupsu};
     for (int32_t table = 0; table < 2 && err == 0; ++table) {
-        std::vector<uint8_t> payload;
-        err = EncodeGroupTable({sTables.groups[table]}, ServerOrderDiffers(), &payload);
         std::vector<uint8_t> reply;
         bool hasBody = false;
-        if (err == 0)
-            err = SendSecurityRequest(codes[table], payload, &reply, &hasBody);
+        err = SendSecurityRequest(codes[table], GroupTableRequest{sTables.groups[table]}, &reply, &hasBody);
     }
     return err;
 }

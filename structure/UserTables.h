@@ -12,6 +12,8 @@
 // of the records held here are empty.
 #pragma once
 
+#include "net/RequestChannel.h"
+
 #include "protocol/PasswordRequests.h"
 #include "protocol/UserRecords.h"
 
@@ -54,10 +56,16 @@ void FillUserAndGroupArray(std::vector<std::string>* array);
 
 // --- requests ---
 
-// Sends a request with a payload already in the server's order; the reply
-// body (empty without one) and whether there was one. The client error.
-[[nodiscard]] int16_t SendSecurityRequest(int16_t code, const std::vector<uint8_t>& payload,
-    std::vector<uint8_t>* reply, bool* hasBody);
+// The answer's reply body (empty without one) and whether there was one;
+// the answer's error.
+[[nodiscard]] int16_t TakeSecurityReply(RequestResult answer, std::vector<uint8_t>* reply, bool* hasBody);
+// Sends a request of the password system: its reply as TakeSecurityReply.
+template <SendableRequest Message>
+[[nodiscard]] int16_t SendSecurityRequest(int16_t code, const Message& message, std::vector<uint8_t>* reply,
+    bool* hasBody)
+{
+    return TakeSecurityReply(SendServerRequest(code, message), reply, hasBody);
+}
 // True when the server's numbers are in the other byte order.
 bool ServerOrderDiffers();
 

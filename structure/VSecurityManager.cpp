@@ -203,9 +203,9 @@ bool VSecurityManager::IdentifyToServer(VSecurityToken* token)
             CopyPascal(text, owner, std::min<int32_t>(text[0], size - 1));
     }
     // The owner's name keeps one byte of its field free, as it always has.
-    const std::vector<uint8_t> payload = EncodeIdentity({FieldText(owner, kIdentityFieldLimit - 1),
+    const IdentityRequest payload{FieldText(owner, kIdentityFieldLimit - 1),
         FieldText(record->Name(), kIdentityFieldLimit), FieldText(token->KeptPassword(), kIdentityFieldLimit),
-        FieldText(CurrentConnectionRecord().processName, kIdentityFieldLimit)});
+        FieldText(CurrentConnectionRecord().processName, kIdentityFieldLimit)};
     std::vector<uint8_t> reply;
     bool hasBody = false;
     return SendSecurityRequest(req_sendid2, payload, &reply, &hasBody) == 0;

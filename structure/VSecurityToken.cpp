@@ -239,8 +239,7 @@ bool TestUserPassword(int16_t user, const unsigned char* scrambled)
     if (scrambled == nullptr || scrambled[0] == 0)
         return false;
     const size_t length = std::min<size_t>(scrambled[0], kPasswordMax);
-    const std::vector<uint8_t> payload = EncodeTestPassword(
-        {std::vector<uint8_t>(scrambled, scrambled + 1 + length), user}, ServerOrderDiffers());
+    const TestPasswordRequest payload{std::vector<uint8_t>(scrambled, scrambled + 1 + length), user};
     std::vector<uint8_t> reply;
     bool hasBody = false;
     int16_t err = SendSecurityRequest(req_testpass, payload, &reply, &hasBody);

@@ -49,11 +49,6 @@ bool FindMethodEntry(int32_t method, MethodEntry* entry)
     return entry->codeId > 0;
 }
 
-bool SwapForServer()
-{
-    return ConnectionByteOrder != kConnectionSameOrder;
-}
-
 bool StartMethodProcess(int32_t method, const MethodEntry& entry, bool debug)
 {
     const std::string name = NextMethodProcessName();
@@ -98,20 +93,18 @@ bool ExecuteMethod(int32_t method, const ExecuteMethodTarget& target)
         ReportRuntimeError(kMessageMethodNotAllowed, kMethodNotAllowedCode);
         return false;
     }
-    const bool swap = SwapForServer();
     if (target.onServer) {
         ServerProcessRequest request;
         request.method = entry.name;
         request.process = entry.name;
         request.stack = -1;
         request.count = 0;
-        const std::vector<uint8_t> payload = EncodeServerProcess(request, swap);
         // The reply (the server's process) is not wanted.
-        return SendServerRequest(req_ExecOnServer, payload.data(), int32_t(payload.size()), 0, 0).Succeeded();
+        return SendServerRequest(req_ExecOnServer, request).Succeeded();
     }
     if (target.clientIndex >= 1) {
-        const std::vector<uint8_t> payload = EncodeClientCall({entry.name, target.clientName, 0, {}}, swap);
-        return SendServerRequest(req_execonclient, payload.data(), int32_t(payload.size()), 0, 0).Succeeded();
+        const auto payload = ClientCallRequest{entry.name, target.clientName, {}};
+        return SendServerRequest(req_execonclient, payload).Succeeded();
     }
     if (target.newProcess)
         return StartMethodProcess(method, entry, target.debug);

@@ -76,8 +76,7 @@ std::vector<ListedMethod> OfferedMethods()
 // The clients registered with the server; none when the request fails.
 std::vector<RegisteredClient> RegisteredClients()
 {
-    const uint8_t none = 0;
-    RequestResult answer = SendServerRequest(req_getregclients, &none, 1, 0, 0);
+    RequestResult answer = SendServerRequest(req_getregclients, RegisteredClientsRequest{});
     std::vector<RegisteredClient> clients;
     if (const uint8_t* reply = answer.Succeeded() ? answer.ReplyBytes(2) : nullptr) {
         WireReader reader(reply, TbGetHandleSize(answer.Reply()), ConnectionByteOrder != kConnectionSameOrder);

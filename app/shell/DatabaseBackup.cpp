@@ -238,7 +238,7 @@ void ReadBackupInfo(VStream& stream, BackupSettings& s)
 template <typename Read>
 int16_t FetchInto(int16_t code, Read read)
 {
-    RequestResult answer = SendServerRequest(code, nullptr, 0, 0, 0);
+    RequestResult answer = SendServerRequest(code, EmptyRequest{});
     Handle reply = answer.Reply();
     if (!answer.Succeeded() || reply == nullptr)
         return answer.Error();
@@ -684,7 +684,7 @@ public:
         (void)structure, (void)withLog;
         if (!data || files.dataSegments.empty())
             return 0;
-        if (!SendServerRequest(req_fullbackup, nullptr, 0, 0, 0).Succeeded())
+        if (!SendServerRequest(req_fullbackup, EmptyRequest{}).Succeeded())
             return kBackupArchiveFailed;
         fCopy = NewestServerCopy(files.databaseFolder + "Backups/");
         if (fCopy.empty())

@@ -112,10 +112,7 @@ void SendQuitNotice()
 {
     if (!sConnected)
         return;
-    const std::vector<uint8_t> payload
-        = EncodeHello({true, kHelloQuitNotice}, ConnectionByteOrder != kConnectionSameOrder);
-    if (Handle reply = sendxrequest(req_hello, payload.data(), int32_t(payload.size()), 0, 0))
-        TbDisposeHandle(reply);
+    (void)SendServerRequest(req_hello, HelloRequest{true, kHelloQuitNotice});   // its answer changes nothing
 }
 
 // The session's exit code: the first failure's.

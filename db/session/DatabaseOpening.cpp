@@ -590,7 +590,7 @@ bool PasswordDialogNeeded()
 {
     std::vector<uint8_t> reply;
     bool hasBody = false;
-    return SendSecurityRequest(req_doisdialogpass, {}, &reply, &hasBody) == 0 && hasBody;
+    return SendSecurityRequest(req_doisdialogpass, EmptyRequest{}, &reply, &hasBody) == 0 && hasBody;
 }
 
 int16_t AskPasswordIfNeeded(bool firstAttempt)

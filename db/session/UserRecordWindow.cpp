@@ -96,8 +96,8 @@ void ForgetCachedRecordCount()
 
 int16_t RequestTableRecordCount(int16_t table, int32_t* count)
 {
-    const std::vector<uint8_t> payload = EncodeTableNumber({table}, ServerOrderDiffers());
-    RequestResult answer = SendServerRequest(req_nbrecords, payload.data(), int32_t(payload.size()), 0, kSwapLong);
+    const auto payload = TableNumberRequest{table};
+    RequestResult answer = SendServerRequest(req_nbrecords, payload, kSwapLong);
     const int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (err != 0)

@@ -77,11 +77,10 @@ void CmdMakeTableReadOnly(CommandFrame* frame)
         GetTableState(table)->tableReadOnly = readOnly;
         sent = table;
     }
-    const std::vector<uint8_t> payload = EncodeTableNumber({sent}, ServerOrderDiffers());
+    const auto payload = TableNumberRequest{sent};
     // The loads carry the state themselves; a server that does not keep it
     // changes nothing.
-    (void)SendServerRequest(readOnly != 0 ? kReqProtectTable : kReqUnprotectTable, payload.data(),
-        int32_t(payload.size()), 0, 0);
+    (void)SendServerRequest(readOnly != 0 ? kReqProtectTable : kReqUnprotectTable, payload);
 }
 
 void CmdDuplicateRecord(CommandFrame* frame)
@@ -142,8 +141,8 @@ bool AskLinkUserInfo(int16_t link, int16_t* userNumber, unsigned char* first, un
     second[0] = 0;
     *userNumber = 0;
     const bool swap = ServerOrderDiffers();
-    const std::vector<uint8_t> payload = EncodeLinkUserInfo({link}, swap);
-    RequestResult answer = SendServerRequest(kReqLinkUserInfo, payload.data(), int32_t(payload.size()), 0, 0);
+    const auto payload = LinkUserInfoRequest{link};
+    RequestResult answer = SendServerRequest(kReqLinkUserInfo, payload);
     const uint8_t* bytes = answer.ReplyBytes(kLinkUserInfoReplySize);
     if (bytes == nullptr)
         return false;
@@ -193,7 +192,7 @@ void CmdGetLockOwner(CommandFrame* frame)
 void CmdCountConnected(CommandFrame* frame)
 {
     const int16_t code = frame->commandNumber == kCommandCountUsers ? kReqCountUsers : kReqCountUserProcesses;
-    RequestResult answer = SendServerRequest(code, nullptr, 0, 0, 0);
+    RequestResult answer = SendServerRequest(code, EmptyRequest{});
     int16_t count = 0;
     if (const uint8_t* bytes = answer.ReplyBytes(2)) {
         WireReader reader(bytes, 2, ServerOrderDiffers());
@@ -204,7 +203,7 @@ void CmdCountConnected(CommandFrame* frame)
 
 void CmdIsDatabaseLocked(CommandFrame* frame)
 {
-    RequestResult answer = SendServerRequest(kReqIsDatabaseLocked, nullptr, 0, 0, 0);
+    RequestResult answer = SendServerRequest(kReqIsDatabaseLocked, EmptyRequest{});
     const uint8_t* bytes = answer.ReplyBytes(1);
     SetResultBooleanValue(frame, bytes != nullptr && bytes[0] != 0);
 }
@@ -242,9 +241,8 @@ void CmdSetLogFile(CommandFrame* frame)
         if (name[0] == 1 && name[1] == '*')
             name[0] = 0;
     }
-    const std::vector<uint8_t> payload
-        = EncodeLogFile({std::string(reinterpret_cast<const char*>(name + 1), name[0])});
-    RequestResult answer = SendServerRequest(req_setlogfile, payload.data(), int32_t(payload.size()), 0, 0);
+    const auto payload = LogFileRequest{std::string(reinterpret_cast<const char*>(name + 1), name[0])};
+    RequestResult answer = SendServerRequest(req_setlogfile, payload);
     const int16_t error = answer.Error();
     SetOKStatus(error == 0 ? 1 : 0);
     constexpr int16_t kErrCancelled = 3;
@@ -272,7 +270,7 @@ void CmdModuleResourceNumber(CommandFrame* frame)
 
 void CmdStartBackup(CommandFrame*)
 {
-    RequestResult answer = SendServerRequest(req_fullbackup, nullptr, 0, 0, 0);
+    RequestResult answer = SendServerRequest(req_fullbackup, EmptyRequest{});
     SetOKStatus(answer.Error() == 0 ? 1 : 0);
 }
 
@@ -301,8 +299,8 @@ void CmdSendRequest(CommandFrame* frame)
         RaiseCommandError(kErrRequestRefused);
         return;
     }
-    RequestResult answer = SendServerRequest(int16_t(code), length > 0 ? data.data() : nullptr, length,
-        int16_t(sendDescription), int16_t(replyDescription));
+    const OpaqueRequest request{{data.begin(), data.begin() + length}, int16_t(sendDescription)};
+    RequestResult answer = SendServerRequest(int16_t(code), request, int16_t(replyDescription));
     const int16_t error = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (frame->result != nullptr && reply.Get() != nullptr && *reply.Get() != nullptr) {

@@ -115,8 +115,8 @@ int32_t sDebugLogLevel = 0;
 // The server's parameter: request 172; 0 when it does not answer.
 int32_t ServerParameter(int16_t table, int32_t selector, bool set, int32_t value)
 {
-    const std::vector<uint8_t> payload = EncodeParameter({set, table, selector, value}, ServerOrderDiffers());
-    RequestResult answer = SendServerRequest(req_dbparam, payload.data(), int32_t(payload.size()), 0, kSwapLong);
+    const auto payload = ParameterRequest{set, table, selector, value};
+    RequestResult answer = SendServerRequest(req_dbparam, payload, kSwapLong);
     const uint8_t* reply = answer.ReplyBytes(4);
     int32_t current = 0;
     if (answer.Succeeded() && reply != nullptr)

@@ -78,7 +78,7 @@ void ArgDateText(const CommandFrame* frame, int16_t n, unsigned char* text)
 // current-time request; false without a reply.
 bool ServerSeconds(uint32_t* seconds)
 {
-    RequestResult result = SendServerRequest(req_currenttime, nullptr, 0, kNoSendDescription, kReplyLong);
+    RequestResult result = SendServerRequest(req_currenttime, EmptyRequest{}, kReplyLong);
     const uint8_t* reply = result.ReplyBytes(4);
     if (!result.Succeeded() || reply == nullptr)
         return false;

@@ -152,9 +152,8 @@ bool ComputeFieldAggregate(int16_t command, int16_t table, int16_t field, double
         return false;
     int32_t record = -1;
     const double current = CurrentFieldValue(table, field, *type, &record);
-    const std::vector<uint8_t> payload = EncodeAggregate({field, table, current, record}, ServerOrderDiffers());
-    RequestResult answer = SendServerRequest(RequestOf(command), payload.data(), int32_t(payload.size()), 0,
-        kSwapAggregateReply);
+    const auto payload = AggregateRequest{field, table, current, record};
+    RequestResult answer = SendServerRequest(RequestOf(command), payload, kSwapAggregateReply);
     // No reply leaves 0; the request's error stays with the channel.
     if (const uint8_t* bytes = answer.ReplyBytes(kExtended80Size))
         Extended80ToDouble(bytes, value);

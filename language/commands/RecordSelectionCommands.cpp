@@ -289,9 +289,8 @@ void CmdSelectFirstByIndex(CommandFrame* frame)
     const int32_t count = GetArgLong(frame, 2);
     int32_t code = 0;
     const bool highest = frame->argumentCount >= 3 && OperatorArgument(frame, 3, &code) && code == kLessOperatorCode;
-    const std::vector<uint8_t> payload
-        = EncodeScanIndex({count, highest ? int16_t(-table) : table, field}, ServerOrderDiffers());
-    const int16_t error = SendServerRequest(kReqScanIndex, payload.data(), int32_t(payload.size()), 0, 0).Error();
+    const auto payload = ScanIndexRequest{count, highest ? int16_t(-table) : table, field};
+    const int16_t error = SendServerRequest(kReqScanIndex, payload).Error();
     // A refused scan is reported and OK stays 0, so that a method can tell
     // the unchanged selection from the one it asked for.
     if (error != 0)

@@ -103,25 +103,17 @@ std::string NameText(const unsigned char* name)
     return std::string(reinterpret_cast<const char*>(name + 1), std::min<int32_t>(name[0], kRemoteNameLimit));
 }
 
-// The bytes a buffer holds.
-std::vector<uint8_t> BufferBytes(ByteBuffer* buffer)
+// A value as a call's parameter (a missing one as an undefined value);
+// false when the cell cannot be sent.
+bool AddParameter(const ValueCell* value, std::vector<CallParameter>* parameters)
 {
-    const auto* bytes = static_cast<const uint8_t*>(BufferLock(buffer));
-    return bytes == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(bytes, bytes + buffer->used);
-}
-
-// A parameter as a value descriptor: no name, no index, no element, kind 3,
-// followed by its value. The buffer's error tells.
-void PutParameter(ByteBuffer* buffer, const ValueCell* value)
-{
-    uint8_t descriptor[kVariableDescriptorSize] = {};
-    const int32_t none = -1;
-    std::memcpy(descriptor + 32, &none, 4);
-    std::memcpy(descriptor + 36, &none, 4);
-    descriptor[40] = 3;
     ValueCell undefined;
     ResetCell(&undefined);
-    (void)BufferPutDescriptor(buffer, descriptor, value != nullptr ? value : &undefined);   // read after the run
+    CallParameter parameter;
+    if (CallValueOfCell(value != nullptr ? value : &undefined, &parameter.value) != 0)
+        return false;
+    parameters->push_back(std::move(parameter));
+    return true;
 }
 
 // Gives the other processes a turn, from a process or from the main fiber.
@@ -135,9 +127,9 @@ void YieldOnce()
 
 // --- the registration process ---
 
-std::vector<uint8_t> RegistrationPayload()
+ClientRegistrationRequest RegistrationPayload()
 {
-    return EncodeClientRegistration({NameText(sRegistration.user), NameText(sRegistration.name)});
+    return {NameText(sRegistration.user), NameText(sRegistration.name)};
 }
 
 bool ShouldStop()
@@ -163,28 +155,22 @@ void RunCall(Handle reply)
 {
     if (reply == nullptr || *reply == nullptr)
         return;
-    const bool swap = SwapForServer();
-    WireReader reader(reinterpret_cast<const uint8_t*>(*reply), TbGetHandleSize(reply), swap);
+    WireReader reader(reinterpret_cast<const uint8_t*>(*reply), TbGetHandleSize(reply), SwapForServer());
     ClientCallRequest request;
     if (!DecodeClientCall(reader, TbGetHandleSize(reply), &request))
         return;
     unsigned char method[kNameField] = {};
     method[0] = uint8_t(std::min<size_t>(request.method.size(), size_t(kRemoteNameLimit)));
     std::memcpy(method + 1, request.method.data(), method[0]);
-    const int16_t count = request.count;
-    ByteBuffer buffer;
-    BufferInitAtPos(&buffer, swap, reply, kClientCallHeaderSize);
-    if (count < 0)
-        return;
+    const auto count = int16_t(request.parameters.size());
     Handle cells = TbNewHandleClear(int32_t(sizeof(ValueCell)) * (int32_t(count) + 1));
     if (cells == nullptr)
         return;
     for (int16_t i = 0; i <= count; ++i)
         ResetCell(reinterpret_cast<ValueCell*>(*cells) + i);
     for (int16_t i = 1; i <= count; ++i) {
-        uint8_t descriptor[kVariableDescriptorSize];
         ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + i;
-        if (BufferReadDescriptor(&buffer, descriptor, cell) != 0) {
+        if (!CellOfCallValue(request.parameters[size_t(i - 1)].value, cell)) {
             ReleaseCells(cells, count);
             return;
         }
@@ -211,17 +197,16 @@ void RegistrationBody(void* /*argument*/)
 {
     const int16_t self = CurrentProcessNumber();
     sRegistration.process = self;
-    const std::vector<uint8_t> payload = RegistrationPayload();
-    const auto size = int32_t(payload.size());
+    const ClientRegistrationRequest payload = RegistrationPayload();
     bool registered = false;
     if (sRegistration.user[0] != 0 && !ShouldStop()) {
-        RequestResult answer = SendServerRequest(req_registerclient, payload.data(), size, 0, 0);
+        RequestResult answer = SendServerRequest(req_registerclient, payload);
         registered = answer.Succeeded();
     }
     sRegistration.registered = registered;
     sRegistration.started = true;
     while (registered && !ShouldStop()) {
-        RequestResult answer = SendServerRequest(req_getproctoexec, payload.data(), size, 0, 0);
+        RequestResult answer = SendServerRequest(req_getproctoexec, payload);
         if (!answer.Succeeded()) {
             // The link is gone, or the server dropped the registration.
             registered = false;
@@ -237,7 +222,7 @@ void RegistrationBody(void* /*argument*/)
     }
     if (registered && sRegistration.process == self && !sRegistration.silentEnd && !QuitInProgress
         && !QuitRequested)
-        (void)SendServerRequest(req_unregisterclient, payload.data(), size, 0, 0);   // its answer changes nothing
+        (void)SendServerRequest(req_unregisterclient, payload);   // its answer changes nothing
     const int32_t poll = sRegistration.pollTicks;
     sRegistration = Registration();
     sRegistration.pollTicks = poll;
@@ -259,36 +244,25 @@ void CmdNewServerProcess(CommandFrame* frame)
         else
             GetArgPString(frame, 3, processName);
     }
-    const bool swap = SwapForServer();
-    ByteBuffer buffer;
-    BufferInit(&buffer, swap, false);
-    int16_t count = 0;
-    for (int16_t n = 4; n <= frame->argumentCount && buffer.error == 0; ++n) {
+    ServerProcessRequest request;
+    for (int16_t n = 4; n <= frame->argumentCount; ++n) {
         if (IsMarker(frame, n)) {
             unique = true;
             continue;
         }
-        PutParameter(&buffer, ArgValue(frame, n));
-        ++count;
+        if (!AddParameter(ArgValue(frame, n), &request.parameters))
+            return;
     }
-    if (buffer.error != 0) {
-        BufferDispose(&buffer);
-        return;
-    }
-    ServerProcessRequest request;
     request.method = NameText(method);
     request.process = NameText(processName);
     request.stack = stack;
-    request.count = count > 0 ? count : int16_t(-1);
+    request.count = request.parameters.empty() ? int16_t(-1) : int16_t(request.parameters.size());
     request.unique = unique;
-    request.parameters = BufferBytes(&buffer);
-    BufferDispose(&buffer);
-    const std::vector<uint8_t> payload = EncodeServerProcess(request, swap);
-    RequestResult answer = SendServerRequest(req_ExecOnServer, payload.data(), int32_t(payload.size()), 0, 0);
+    RequestResult answer = SendServerRequest(req_ExecOnServer, request);
     const uint8_t* reply = answer.Succeeded() ? answer.ReplyBytes(4) : nullptr;
     if (reply == nullptr)
         return;
-    WireReader reader(reply, 4, swap);
+    WireReader reader(reply, 4, SwapForServer());
     int32_t number = 0;
     (void)reader.GetS32(&number);   // four bytes are there
     SetResultLong(frame, -number);
@@ -386,8 +360,8 @@ void CmdUnregisterClient(CommandFrame* /*frame*/)
 void CmdGetRegisteredClients(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::vector<uint8_t> payload = EncodeRegisteredClientsRequest({});
-    RequestResult answer = SendServerRequest(req_getregclients, payload.data(), int32_t(payload.size()), 0, 0);
+    const auto payload = RegisteredClientsRequest{};
+    RequestResult answer = SendServerRequest(req_getregclients, payload);
     std::vector<RegisteredClient> clients;
     bool answered = false;
     if (const uint8_t* reply = answer.Succeeded() ? answer.ReplyBytes(2) : nullptr) {
@@ -425,20 +399,15 @@ void CmdRunOnRegisteredClient(CommandFrame* frame)
     unsigned char method[256] = {};
     GetArgPString(frame, 1, client);
     GetArgPString(frame, 2, method);
-    const bool swap = SwapForServer();
-    ByteBuffer buffer;
-    BufferInit(&buffer, swap, false);
-    const auto count = int16_t(std::max<int16_t>(0, int16_t(frame->argumentCount - 2)));
-    for (int16_t n = 3; n <= frame->argumentCount && buffer.error == 0; ++n)
-        PutParameter(&buffer, ArgValue(frame, n));
-    // A call whose parameters could not all be written is not sent.
-    if (buffer.error == 0) {
-        const std::vector<uint8_t> payload
-            = EncodeClientCall({NameText(method), NameText(client), count, BufferBytes(&buffer)}, swap);
-        RequestResult answer = SendServerRequest(req_execonclient, payload.data(), int32_t(payload.size()), 0, 0);
+    ClientCallRequest request{NameText(method), NameText(client), {}};
+    bool whole = true;
+    for (int16_t n = 3; n <= frame->argumentCount && whole; ++n)
+        whole = AddParameter(ArgValue(frame, n), &request.parameters);
+    // A call whose parameters could not all be taken is not sent.
+    if (whole) {
+        RequestResult answer = SendServerRequest(req_execonclient, request);
         SetOKStatus(answer.Succeeded() ? 1 : 0);
     }
-    BufferDispose(&buffer);
     UpdateOKVariable();
 }
 

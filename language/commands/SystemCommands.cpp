@@ -138,7 +138,7 @@ std::vector<uint8_t> ArgTextBytes(const CommandFrame* frame, int16_t n)
 // false without a reply.
 bool AskServerName(int16_t request, std::string* name)
 {
-    RequestResult result = SendServerRequest(request, nullptr, 0, 0, 0);
+    RequestResult result = SendServerRequest(request, EmptyRequest{});
     name->clear();
     if (!result.Succeeded() || result.Reply() == nullptr)
         return false;

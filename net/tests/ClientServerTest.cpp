@@ -194,7 +194,7 @@ TEST_F(ClientServerTest, EveryRequestAnswersItsOwnErrorWithItsReply)
     };
     std::vector<RequestResult> results;
     for (const Case& c : cases)
-        results.push_back(SendServerRequest(c.code, c.payload.empty() ? nullptr : c.payload.data(),
+        results.push_back(SendServerRequestBytes(c.code, c.payload.empty() ? nullptr : c.payload.data(),
             int32_t(c.payload.size()), 0, 0));
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(results[i].Error(), cases[i].error) << cases[i].what;
@@ -238,12 +238,12 @@ TEST_F(ClientServerTest, AnInterceptorAnswersChosenRequestsAndPassesTheRest)
     } refuser;
     SetRequestInterceptor(&refuser);
     const int16_t one = 1;
-    RequestResult refused = SendServerRequest(req_currenttime, &one, 2, 0, 0);
-    RequestResult passed = SendServerRequest(200, nullptr, 0, 0, 0);
+    RequestResult refused = SendServerRequestBytes(req_currenttime, &one, 2, 0, 0);
+    RequestResult passed = SendServerRequestBytes(200, nullptr, 0, 0, 0);
     uint8_t trailer[3] = {};
     const int16_t received = ReceiveFromServer(trailer, 3);
     SetRequestInterceptor(nullptr);
-    RequestResult after = SendServerRequest(req_currenttime, &one, 2, 0, 0);
+    RequestResult after = SendServerRequestBytes(req_currenttime, &one, 2, 0, 0);
 
     EXPECT_EQ(refused.Error(), kRequestErrLockedByOther);
     EXPECT_EQ(refused.Reply(), nullptr);
@@ -408,7 +408,7 @@ TEST_F(ClientServerTest, AnotherProcessDoesNotSendWhilePostedRequestsAreWritten)
     SetSchedulerHooks(scheduler);
     int16_t one = 1;
     for (int i = 0; i < 20; ++i)
-        PostServerRequest(req_currenttime, &one, 2, 0);
+        PostServerRequestBytes(req_currenttime, &one, 2, 0);
     // They wait on the client until the client goes idle.
     SendWaitingToServer();
     SetSchedulerHooks({});
@@ -437,8 +437,8 @@ TEST_F(ClientServerTest, PostedRequestsAnswerBeforeTheNextExchange)
         ASSERT_EQ(Connect(server.Port()), 0) << c.what;
         fShell = ShellLog();
         int16_t one = 1;
-        PostServerRequest(req_currenttime, &one, 2, 0);
-        PostServerRequest(req_currenttime, &one, 2, 0);
+        PostServerRequestBytes(req_currenttime, &one, 2, 0);
+        PostServerRequestBytes(req_currenttime, &one, 2, 0);
         EXPECT_EQ(GetClientError(), 0) << c.what;
         EXPECT_EQ(MainConnectionRecord().postedRequests.size(), 2u) << c.what;
         for (size_t outstanding : { c.outstanding, size_t(0) }) {
@@ -479,8 +479,8 @@ TEST_F(ClientServerTest, PostsLeaveWithTheNextRequestOrWhenIdle)
         fShell = ShellLog();
         int16_t one = 1;
         const int64_t sentBefore = NetBytesSent();
-        PostServerRequest(req_currenttime, &one, 2, 0);
-        PostServerRequest(req_currenttime, &one, 2, 0);
+        PostServerRequestBytes(req_currenttime, &one, 2, 0);
+        PostServerRequestBytes(req_currenttime, &one, 2, 0);
         EXPECT_EQ(GetClientError(), 0);
         EXPECT_EQ(MainConnectionRecord().unsentPosted, 2u);
         EXPECT_EQ(NetBytesSent(), sentBefore) << "nothing written yet";

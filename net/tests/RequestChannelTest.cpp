@@ -1,10 +1,16 @@
 // The request channel's own rules that need no server: masking, version
-// comparison and request names.
+// comparison, request names, and typed messages leaving as their encoders
+// write them for the link's order.
 #include "net/RequestChannel.h"
+
+#include "protocol/ClientCallRequests.h"
+#include "protocol/SessionRequests.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,6 +74,46 @@ TEST(RequestChannelTest, WithoutConnectionARequestFails)
     EXPECT_EQ(GetClientError(), kRequestErrNotConnected);
     uint8_t buffer[4];
     EXPECT_EQ(ReceiveFromServer(buffer, 4), kRequestErrNotConnected);
+}
+
+// Records what each request carries, answering it in the server's place.
+class Recorder final : public RequestInterceptor {
+public:
+    bool Intercept(int16_t code, const void* payload, int32_t length, RequestResult* result) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        sent.emplace_back(code, std::vector<uint8_t>(bytes, bytes + length));
+        *result = RequestResult(0, OwnedHandle());
+        return true;
+    }
+    std::vector<std::pair<int16_t, std::vector<uint8_t>>> sent;
+};
+
+TEST(RequestChannelTest, TypedMessagesLeaveAsTheirEncodersWriteThemForTheLinksOrder)
+{
+    Recorder recorder;
+    SetRequestInterceptor(&recorder);
+    const int16_t order = ConnectionByteOrder;
+    for (const bool swap : {false, true}) {
+        recorder.sent.clear();
+        ConnectionByteOrder = swap ? kConnectionOtherOrder : kConnectionSameOrder;
+        const TableNumberRequest table{0x0102};
+        EXPECT_TRUE(SendServerRequest(req_hello, table).Succeeded());
+        PostServerRequest(req_hello, table);
+        EXPECT_TRUE(SendServerRequest(req_hello, EmptyRequest{}).Succeeded());
+        const OpaqueRequest opaque{{1, 2, 3}, 0};
+        EXPECT_TRUE(SendServerRequest(req_hello, opaque).Succeeded());
+        // A message that does not encode is not sent: its encoder's error.
+        ServerProcessRequest miscounted{"m", "p", 0, 3, false, {}};
+        EXPECT_EQ(SendServerRequest(req_ExecOnServer, miscounted).Error(), kCallNotEncoded);
+        ASSERT_EQ(recorder.sent.size(), 4u);
+        EXPECT_EQ(recorder.sent[0].second, EncodeTableNumber(table, swap));
+        EXPECT_EQ(recorder.sent[1].second, EncodeTableNumber(table, swap)) << "posted alike";
+        EXPECT_TRUE(recorder.sent[2].second.empty());
+        EXPECT_EQ(recorder.sent[3].second, opaque.bytes) << "a method's own bytes as they are";
+    }
+    ConnectionByteOrder = order;
+    SetRequestInterceptor(nullptr);
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 // past its field is refused on the way in.
 #include "protocol/ClientCallRequests.h"
 
+#include "protocol/RequestMessage.h"
 #include "protocol/WireBuffer.h"
+
+#include "framework/util/ValueCell.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -25,21 +29,30 @@ TEST(ClientCallRequestsTest, EachRequestAndTheListRoundTripInEitherOrder)
         EXPECT_EQ(readRegistration.user, "Anna");
         EXPECT_EQ(readRegistration.name, cut);
 
-        const ClientCallRequest call{"Show Totals", "Desk 2", 3, {9, 8, 7, 6}};
-        const std::vector<uint8_t> callBytes = EncodeClientCall(call, swap);
-        ASSERT_EQ(callBytes.size(), size_t(kClientCallHeaderSize + 4));
+        CallParameter number;
+        number.value.type = kCellLongint;
+        number.value.number = -7;
+        CallParameter text;
+        text.value.type = kCellText;
+        text.value.bytes = {'a', 'b'};
+        // Descriptor 46, type 1, number 4; descriptor 46, type 1, length 2, text 2.
+        constexpr size_t kTwoParametersSize = 46 + 1 + 4 + 46 + 1 + 2 + 2;
+        const ClientCallRequest call{"Show Totals", "Desk 2", {number, text}};
+        std::vector<uint8_t> callBytes;
+        ASSERT_EQ(EncodeRequestMessage(call, swap, &callBytes), 0);
+        ASSERT_EQ(callBytes.size(), size_t(kClientCallHeaderSize) + kTwoParametersSize);
         WireReader callReader(callBytes.data(), int32_t(callBytes.size()), swap);
         ClientCallRequest readCall;
         ASSERT_TRUE(DecodeClientCall(callReader, int32_t(callBytes.size()), &readCall));
         EXPECT_EQ(readCall.method, call.method);
         EXPECT_EQ(readCall.client, call.client);
-        EXPECT_EQ(readCall.count, 3);
         EXPECT_EQ(readCall.parameters, call.parameters);
 
         for (const ServerProcessRequest& process : {ServerProcessRequest{"Nightly", "", 65536, -1, true, {}},
-                 ServerProcessRequest{"Sum", "p", -2, 2, false, {1, 2, 3}}}) {
-            const std::vector<uint8_t> bytes = EncodeServerProcess(process, swap);
-            ASSERT_EQ(bytes.size(), kServerProcessHeaderSize + process.parameters.size());
+                 ServerProcessRequest{"Sum", "p", -2, 2, false, {number, text}}}) {
+            std::vector<uint8_t> bytes;
+            ASSERT_EQ(EncodeRequestMessage(process, swap, &bytes), 0);
+            ASSERT_EQ(bytes.size(), kServerProcessHeaderSize + (process.parameters.empty() ? 0 : kTwoParametersSize));
             WireReader processReader(bytes.data(), int32_t(bytes.size()), swap);
             ServerProcessRequest read;
             ASSERT_TRUE(DecodeServerProcess(processReader, int32_t(bytes.size()), &read));
@@ -83,14 +96,37 @@ TEST(ClientCallRequestsTest, ShortPayloadsAndOverlongNamesAreRefused)
     WireReader longReader(registration.data(), int32_t(registration.size()), false);
     EXPECT_FALSE(DecodeClientRegistration(longReader, int32_t(registration.size()), &request));
 
-    const std::vector<uint8_t> call = EncodeClientCall({"m", "c", 0, {}}, false);
-    WireReader callReader(call.data(), kClientCallHeaderSize - 1, false);
+    CallParameter one;
+    one.value.type = kCellBoolean;
+    one.value.number = 1;
+    std::vector<uint8_t> call;
+    ASSERT_EQ(EncodeRequestMessage(ClientCallRequest{"m", "c", {one}}, false, &call), 0);
     ClientCallRequest readCall;
-    EXPECT_FALSE(DecodeClientCall(callReader, kClientCallHeaderSize - 1, &readCall));
-    const std::vector<uint8_t> process = EncodeServerProcess({"m", "p", 0, -1, false, {}}, false);
+    // Short of the header, short of its parameter, a byte past it, and a
+    // count of more parameters than come.
+    for (const int32_t length : {kClientCallHeaderSize - 1, int32_t(call.size()) - 1}) {
+        WireReader callReader(call.data(), length, false);
+        EXPECT_FALSE(DecodeClientCall(callReader, length, &readCall)) << length;
+    }
+    std::vector<uint8_t> longer = call;
+    longer.push_back(0);
+    WireReader longerReader(longer.data(), int32_t(longer.size()), false);
+    EXPECT_FALSE(DecodeClientCall(longerReader, int32_t(longer.size()), &readCall));
+    std::vector<uint8_t> miscounted = call;
+    const int16_t two = 2;   // in this machine's order, as the payload was written
+    std::memcpy(miscounted.data() + kClientCallHeaderSize - 2, &two, 2);
+    WireReader miscountedReader(miscounted.data(), int32_t(miscounted.size()), false);
+    EXPECT_FALSE(DecodeClientCall(miscountedReader, int32_t(miscounted.size()), &readCall));
+
+    std::vector<uint8_t> process;
+    ASSERT_EQ(EncodeRequestMessage(ServerProcessRequest{"m", "p", 0, -1, false, {}}, false, &process), 0);
     WireReader processReader(process.data(), kServerProcessHeaderSize - 1, false);
     ServerProcessRequest readProcess;
     EXPECT_FALSE(DecodeServerProcess(processReader, kServerProcessHeaderSize - 1, &readProcess));
+    // A count that is not the parameters' is not sent.
+    EXPECT_EQ(EncodeRequestMessage(ServerProcessRequest{"m", "p", 0, 2, false, {one}}, false, &process),
+        kCallNotEncoded);
+    EXPECT_TRUE(process.empty());
 
     WireReader emptyList(nullptr, 0, false);
     RegisteredClientsRequest listRequest;

@@ -35,6 +35,21 @@ TEST(PasswordRequestCodecTest, ThePluginGroupRoundTripsAndAShortOneIsRefused)
     }
 }
 
+TEST(PasswordRequestCodecTest, AnExternalIdentificationTravelsAsTheModuleWroteIt)
+{
+    const ExternalIdentityRequest sent{{0x01, 0x02, 0x03, 0xFF}};
+    for (const bool swap : {false, true}) {
+        std::vector<uint8_t> bytes = EncodeRequest(sent, swap);
+        EXPECT_EQ(bytes, sent.output) << "no byte of it converted";
+        bytes.push_back(0x7E);   // a reader longer than the request
+        WireReader reader(bytes.data(), int32_t(bytes.size()), swap);
+        ExternalIdentityRequest read;
+        ASSERT_TRUE(DecodeExternalIdentity(reader, int32_t(sent.output.size()), &read));
+        EXPECT_EQ(read.output, sent.output);
+        EXPECT_EQ(reader.Remaining(), 1);
+    }
+}
+
 TEST(PasswordRequestCodecTest, TheUserAndGroupRequestsRoundTripInEitherOrder)
 {
     UserRecord record = UserRecord::NewRecord();

@@ -2,10 +2,13 @@
 // server's decoder reads back, in either wire order, and the bytes each
 // writes are the layout the requests give.
 #include "protocol/QueryRequests.h"
+#include "protocol/RequestMessage.h"
 
 #include "protocol/FieldTypes.h"
 
 #include "protocol/WireBuffer.h"
+
+#include "framework/util/ValueCell.h"
 
 #include <gtest/gtest.h>
 
@@ -205,14 +208,18 @@ TEST(QueryRequestCodecsTest, QueryWithArrayRoundTripsInEitherOrder)
     for (int32_t i = 0; i < kQueryArrayReferenceSize; ++i)
         sent.reference[i] = uint8_t(0x40 + i);
     sent.SetFieldAndTable(0x0203, 0x0405);
-    sent.keys = {9, 0, 0, 0, 1, 0, 0, 0, 0};
+    sent.keys.type = kCellLongintArray;
+    sent.keys.array = {kCellLongintArray, 1, 0, {}, {0, 0x01000000}, {}, {}, 0, {}};
+    // The type byte, s32 highest, s32 current, two s32 elements.
+    constexpr size_t kKeysSize = 1 + 4 + 4 + 2 * 4;
     for (const bool swap : {false, true}) {
-        const std::vector<uint8_t> bytes = EncodeQueryWithArray(sent, swap);
-        ASSERT_EQ(bytes.size(), size_t(kQueryArrayReferenceSize) + sent.keys.size());
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(EncodeRequestMessage(sent, swap, &bytes), 0);
+        ASSERT_EQ(bytes.size(), size_t(kQueryArrayReferenceSize) + kKeysSize);
         // Between byte orders the reference travels reversed as one block;
-        // the keys are already in the wire's order.
+        // the keys in the wire's order.
         EXPECT_EQ(bytes[0], swap ? sent.reference[kQueryArrayReferenceSize - 1] : sent.reference[0]);
-        EXPECT_TRUE(std::equal(sent.keys.begin(), sent.keys.end(), bytes.begin() + kQueryArrayReferenceSize));
+        EXPECT_EQ(bytes[kQueryArrayReferenceSize], kCellLongintArray);
         WireReader reader(bytes.data(), int32_t(bytes.size()), swap);
         QueryWithArrayRequest read;
         ASSERT_TRUE(DecodeQueryWithArray(reader, int32_t(bytes.size()), &read));
@@ -221,13 +228,17 @@ TEST(QueryRequestCodecsTest, QueryWithArrayRoundTripsInEitherOrder)
         EXPECT_EQ(read.Table(), 0x0405);
         EXPECT_EQ(read.keys, sent.keys);
         EXPECT_EQ(reader.Remaining(), 0);
+        // A byte past the keys is refused.
+        bytes.push_back(0);
+        WireReader longer(bytes.data(), int32_t(bytes.size()), swap);
+        EXPECT_FALSE(DecodeQueryWithArray(longer, int32_t(bytes.size()), &read));
     }
     const std::vector<uint8_t> cut(kQueryArrayReferenceSize - 1, 0);
     WireReader reader(cut.data(), int32_t(cut.size()), false);
     QueryWithArrayRequest untouched;
-    untouched.keys = {1};
+    untouched.keys.number = 1;
     EXPECT_FALSE(DecodeQueryWithArray(reader, int32_t(cut.size()), &untouched));
-    EXPECT_EQ(untouched.keys, std::vector<uint8_t>{1});
+    EXPECT_EQ(untouched.keys.number, 1);
 }
 
 QueryBlockLine Criterion(int16_t field, int16_t table, uint8_t op, uint8_t type, uint8_t conjunction,

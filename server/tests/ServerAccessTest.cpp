@@ -158,7 +158,7 @@ const std::vector<TableRequest>& TableRequests()
         { 171, [](int16_t t) { return Payload().Name("", 82).S16(0).S16(t).S16(0).S32(0); } },
         { 178, [](int16_t t) { return Payload().S32(-1).S16(t); } },
         { 183, [](int16_t t) { return Payload().S16(t).Name("", 88); } },
-        { 184, [](int16_t t) { return Payload().U8(0).S16(1).S16(t).S16(0).Zeros(9).S16(0).Zeros(16); }, true },
+        { 184, [](int16_t t) { return Payload().U8(0).S16(1).S16(t).S16(0).Zeros(9).U8(16).S32(0).S32(0).S32(0); }, true },
         { 189, [](int16_t t) { return Payload().S16(1).S16(t).S32(0).S32(0).S16(t).S16(1); } },
     };
     return requests;

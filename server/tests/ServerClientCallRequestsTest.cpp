@@ -51,7 +51,20 @@ protected:
         PutName(&writer, client);
         writer.PutBytes(std::string(68, '\0').data(), 68);
         writer.PutS16(count);
-        writer.PutBytes(parameters.data(), int32_t(parameters.size()));
+        // A text parameter: a plain value's descriptor (no variable, no
+        // index, no element, kind 3), type 2, s16 length and the text.
+        if (!parameters.empty()) {
+            std::vector<uint8_t> descriptor(kCallDescriptorSize, 0);
+            descriptor[40] = 3;
+            writer.PutBytes(descriptor.data(), 32);
+            writer.PutS32(-1);
+            writer.PutS32(-1);
+            writer.PutBytes(descriptor.data() + 40, 2);
+            writer.PutS32(0);
+            writer.PutU8(2);
+            writer.PutS16(int16_t(parameters.size()));
+            writer.PutBytes(parameters.data(), int32_t(parameters.size()));
+        }
         return writer.Bytes();
     }
     DispatchResult Send(int16_t link, int16_t code, const std::vector<uint8_t>& payload)

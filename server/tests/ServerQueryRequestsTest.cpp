@@ -795,6 +795,7 @@ TEST_F(RelationRequestsTest, QueryWithAnArraySelectsTheHolders)
 TEST_F(RelationRequestsTest, BadRelationRequestsGetTheirErrors)
 {
     std::vector<uint8_t> cut = Array(kCellLongintArray, 2, { Long(0), Long(34) });
+    const std::vector<uint8_t> whole = Array(kCellLongintArray, 1, { Long(0), Long(34) });
     struct Case {
         const char* what;
         int16_t code;
@@ -808,9 +809,9 @@ TEST_F(RelationRequestsTest, BadRelationRequestsGetTheirErrors)
         { "relate: a field without relation", req_selret, Relate(kPeople, kAge), kServerErrNoRelation },
         { "join: a table with itself", req_join, Join(kPeople, kPeople), kServerErrNoRelation },
         { "join: cut short", req_join, Word(kPeople), kServerErrBadPayload },
-        { "array: table 9", req_QueryWithArray, ArrayQuery(9, kAge, cut), kStoreErrNoTable },
-        { "array: field 11", req_QueryWithArray, ArrayQuery(kPeople, 11, cut), kStoreErrNoTable },
-        { "array: a picture field", req_QueryWithArray, ArrayQuery(kPeople, kPhoto, cut), kServerErrBadPayload },
+        { "array: table 9", req_QueryWithArray, ArrayQuery(9, kAge, whole), kStoreErrNoTable },
+        { "array: field 11", req_QueryWithArray, ArrayQuery(kPeople, 11, whole), kStoreErrNoTable },
+        { "array: a picture field", req_QueryWithArray, ArrayQuery(kPeople, kPhoto, whole), kServerErrBadPayload },
         { "array: cut short", req_QueryWithArray, ArrayQuery(kPeople, kAge, cut), kServerErrBadPayload },
         { "array: a negative count", req_QueryWithArray,
             ArrayQuery(kPeople, kAge, Array(kCellLongintArray, -1, {})), kServerErrBadPayload },

@@ -424,7 +424,7 @@ TEST_F(UsersServerTest, IdentificationWithAWrongPasswordIsRefused)
         std::memcpy(payload.data() + 64, scrambled, size_t(scrambled[0]) + 1);
         std::vector<uint8_t> reply;
         bool hasBody = false;
-        EXPECT_EQ(SendSecurityRequest(req_sendid2, payload, &reply, &hasBody), c.identity) << c.password;
+        EXPECT_EQ(SendSecurityRequest(req_sendid2, OpaqueRequest{payload}, &reply, &hasBody), c.identity) << c.password;
         UserRecord record;
         EXPECT_EQ(ReadUserRecord(1, &record), c.read) << c.password;
     }
@@ -438,7 +438,7 @@ TEST_F(UsersServerTest, ServerQuestionsAnswerForTheLoggedInUserOnly)
         AppendS16(number, ServerOrderDiffers(), &payload);
         std::vector<uint8_t> reply;
         bool hasBody = false;
-        return SendSecurityRequest(code, payload, &reply, &hasBody);
+        return SendSecurityRequest(code, OpaqueRequest{payload}, &reply, &hasBody);
     };
     EXPECT_NE(ask(req_OKPass, 1), 0);
     EXPECT_NE(ask(req_GetListOfGroupsAndUsers, 0), 0);
@@ -448,7 +448,7 @@ TEST_F(UsersServerTest, ServerQuestionsAnswerForTheLoggedInUserOnly)
     EXPECT_NE(ask(req_OKPass, 3), 0);
     std::vector<uint8_t> reply;
     bool hasBody = false;
-    ASSERT_EQ(SendSecurityRequest(req_GetListOfGroupsAndUsers, {}, &reply, &hasBody), 0);
+    ASSERT_EQ(SendSecurityRequest(req_GetListOfGroupsAndUsers, EmptyRequest{}, &reply, &hasBody), 0);
     std::vector<GroupInfo> list;
     ASSERT_EQ(ReadExternalGroupList(reply.data(), int32_t(reply.size()), ServerOrderDiffers(), &list), 0);
     ASSERT_EQ(list.size(), 6u);

@@ -607,7 +607,7 @@ public:
     int16_t Send(int16_t code, const std::vector<uint8_t>& payload)
     {
         sProcess = 2;
-        const int16_t err = SendServerRequest(code, payload.data(), int32_t(payload.size()), 0, 0).Error();
+        const int16_t err = SendServerRequest(code, OpaqueRequest{payload}).Error();
         sProcess = 1;
         return err;
     }
