@@ -196,10 +196,11 @@ void WriteUser(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
     }
     ServedUser updated = target != nullptr ? *target : ServedUser();
     if (target != nullptr && !privileged) {
-        // A user writing its own record changes its window rectangle (and,
-        // below, its password); the rest stays as the server has it.
+        // A user writing its own record changes its two rectangles (the
+        // application window's and the table list's, right after it) and,
+        // below, its password; the rest stays as the server has it.
         std::memcpy(updated.record.bytes + kUserWindowRectOffset, record.bytes + kUserWindowRectOffset,
-            kUserWindowRectSize);
+            2 * kUserWindowRectSize);
     } else {
         updated.record = record;
     }

@@ -1,7 +1,9 @@
 // The Execute Method dialog ("ExecProc"): the project methods the user may
 // see, in alphabetical order; where the chosen one runs (this client, the
 // server, or one of the clients registered with the server); whether in a
-// new process. Execute (or Return) runs it through ExecuteMethod.
+// new process. Execute (or Return) runs it through ExecuteMethod. The
+// dialog opens where the user last left it (the structure's 'rex1' of the
+// user's per-user id).
 #include "user/ExecuteMethod.h"
 
 #include "user/EditorDialogSupport.h"
@@ -22,9 +24,11 @@
 #include "protocol/ClientCallRequests.h"
 #include "protocol/WireBuffer.h"
 
+#include "framework/files/ResourceHelpers.h"
 #include "framework/files/ServerRequests.h"
 
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,6 +46,8 @@ constexpr int16_t kClientPrefixItem = 9;
 constexpr int32_t kMethodEntryFlagsOffset = 34;
 constexpr uint16_t kMethodHidden = 0x0001;
 constexpr uint32_t kMethodCodeType = 0x43434B51;   // 'CCKQ'
+// The dialog's place, one for each user.
+constexpr uint32_t kPlaceType = FourCC("rex1");
 
 struct ListedMethod {
     unsigned char name[32] = {};
@@ -97,7 +103,11 @@ public:
 
 protected:
     void BeforeOpen() override;
+    // Where the user last left it; empty (placed by the dialog layer) the
+    // first time.
+    void GetWindowRect(Rect* out) override { ReadUserRect(kPlaceType, out); }
     void AfterOpen() override;
+    void OnEnd(bool cancelled) override;
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
 
 private:
@@ -134,6 +144,13 @@ void AExecuteMethodDialog::AfterOpen()
 {
     // No debugger here: Debug is never offered.
     SetDialogObjectVisible(Record(), "bDebug", false);
+}
+
+void AExecuteMethodDialog::OnEnd(bool /*cancelled*/)
+{
+    // Kept however it ends; a write that fails leaves the last place.
+    if (Record() != nullptr && Record()->window != nullptr)
+        WriteUserRect(kPlaceType, TbGetWindowContentRect(Record()->window));
 }
 
 void AExecuteMethodDialog::PlaceChosen()

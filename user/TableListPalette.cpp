@@ -32,6 +32,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -75,11 +76,25 @@ struct PaletteState {
     int16_t position = 0;
     int16_t scrollMaximum = 0;
     bool active = true;
-    // The place kept between openings (global; empty at first).
+    // The place kept between openings when the user has no record of its
+    // own (global; empty at first).
     Rect saved{};
 };
 
 PaletteState sPalette;
+
+// The user's place, else the session's.
+Rect SavedPlace()
+{
+    Rect place{};
+    return ReadUserTableListPlace(&place) ? place : sPalette.saved;
+}
+
+void SavePlace(const Rect& place)
+{
+    sPalette.saved = place;
+    WriteUserTableListPlace(place);
+}
 
 int16_t PortWidth()
 {
@@ -241,8 +256,11 @@ void Open()
     sPalette.chooser = std::make_unique<VTableChooser>();
     Rect screen{};
     GetScreenBounds(&screen, /*wholeDesktop=*/true);
-    const Rect place = TableListPlace(sPalette.saved, screen, MainToolbarHeight());
-    sPalette.saved = place;
+    const Rect saved = SavedPlace();
+    const Rect place = TableListPlace(saved, screen, MainToolbarHeight());
+    // The default place taken (or the saved one moved) is kept at once.
+    if (std::memcmp(&place, &saved, sizeof place) != 0)
+        SavePlace(place);
     const std::string title = StringListText(kTitleList, kTitleItem, "Tables");
     unsigned char pascal[256] = {};
     pascal[0] = uint8_t(std::min<size_t>(title.size(), 255));
@@ -265,7 +283,7 @@ void Close()
 {
     if (sPalette.window == nullptr)
         return;
-    sPalette.saved = TbGetWindowContentRect(sPalette.window);
+    SavePlace(TbGetWindowContentRect(sPalette.window));
     ForgetWindow(sPalette.window);
     TbHideWindow(sPalette.window);
     TbDisposeWindow(sPalette.window);

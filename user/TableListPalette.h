@@ -59,6 +59,12 @@ Rect TableListPlace(const Rect& saved, const Rect& screen, int16_t toolbarHeight
 // every form of the table but those hidden or not offered.
 std::vector<int16_t> TableListMenuForms(int16_t table);
 
+// The palette's place kept in the current user's record (global; a new
+// user's is empty): false when the user has no record to read.
+bool ReadUserTableListPlace(Rect* place);
+// Stores it there; without a record (or refused), nothing is stored.
+void WriteUserTableListPlace(const Rect& place);
+
 // The palette's event routine; true when the event was the palette's.
 // While it is closed every event but kind 16 is ignored.
 bool TableListEvent(const TbEventRecord& event, UserModeLoopState* state);

@@ -10,6 +10,7 @@
 #include "user/QueryByExample.h"
 #include "user/QueryEditor.h"
 #include "user/TableListPalette.h"
+#include "user/ToolbarOrHelpEvent.h"
 
 #include "app/shell/ShellProgram.h"
 #include "app/shell/StandardMenuBars.h"
@@ -397,7 +398,8 @@ bool HandleUserModeCommandEvent(const TbEventRecord& event, UserModeLoopState* s
         (void)UpdateUserModeTitle(true);   // shown, not needed here
         return true;
     }
-    // The rest (the toolbar's and the help's) are not the user environment's.
+    // The toolbar's and the help's; the rest are not the user environment's.
+    (void)HandleToolbarOrHelpEvent(event);   // another code: nothing to do
     return true;
 }
 

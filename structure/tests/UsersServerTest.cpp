@@ -286,9 +286,9 @@ TEST_F(UsersServerTest, AUserStoresOnlyItsWindowRectangleInItsOwnRecord)
     UserRecord record;
     ASSERT_EQ(ReadUserRecord(ann, &record), 0);
     const UserRecord before = record;
-    // The rectangle (top, left, bottom, right) and, not hers to change,
-    // her start-up method.
-    const int16_t rect[4] = {40, 10, 300, 420};
+    // The rectangles (top, left, bottom, right: the window's, then the
+    // table list's) and, not hers to change, her start-up method.
+    const int16_t rect[8] = {40, 10, 300, 420, 90, 700, 270, 840};
     std::memcpy(record.bytes + kUserWindowRectOffset, rect, sizeof rect);
     std::memcpy(record.bytes + kUserStartupOffset, "\005Other", 6);
     ASSERT_EQ(SendRecordWithWord(ann, record), 0);

@@ -17,11 +17,17 @@
 #include "app/kqclient/tests/UserModePoster.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
+#include "framework/files/CPseudoResFile.h"
+#include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbMemory.h"
+
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -728,6 +734,41 @@ protected:
             });
     }
 
+    // The Execute Method dialog's place ('rex1') for users 1 to 9 in the
+    // served structure (read anew by the server), in this machine's order.
+    void KeepPlaces(const std::vector<int16_t>& place)
+    {
+        ASSERT_EQ(fServer->Stop(), 0);
+        fServer.reset();
+        TbFSSpec spec{};
+        ASSERT_EQ(TbNativePathToFSSpec((fFolder + "/served/Structure").c_str(), &spec), 0);
+        {
+            CPseudoResFile file(spec, /*readOnly=*/false);
+            ASSERT_TRUE(file.Open(true));
+            for (int16_t id = -1; id >= -9; --id)
+                ASSERT_TRUE(file.WriteResourceData(place.data(), 8, FourCC("rex1"), id, 0));
+            file.Close(/*update=*/true);
+        }
+        fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
+            "--files", fFolder + "/served/files", "--files-base", "Sample"});
+        ASSERT_NE(fServer->Port(), 0);
+    }
+    std::vector<int16_t> KeptPlaces(int16_t id)
+    {
+        TbFSSpec spec{};
+        if (TbNativePathToFSSpec((fFolder + "/served/Structure").c_str(), &spec) != 0)
+            return {};
+        CPseudoResFile file(spec, /*readOnly=*/true);
+        if (!file.Open(true))
+            return {};
+        std::vector<int16_t> place(4);
+        OwnedHandle kept = file.GetResourceCopy(FourCC("rex1"), id, nullptr);
+        if (kept.Get() != nullptr && TbGetHandleSize(kept.Get()) >= 8)
+            std::memcpy(place.data(), *kept.Get(), 8);
+        file.Close(/*update=*/false);
+        return place;
+    }
+
     // The answer to the print job dialog: the file typed into its file field.
     static std::function<std::string(const Window&)> PrintInto(const std::string& pdf)
     {
@@ -842,6 +883,8 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
 // the client chosen: tests/data/dialog-ExecProc.png.
 TEST_F(UserEnvironmentTest, TheExecuteMethodDialogRunsTheMethodOnTheServerOrARegisteredClient)
 {
+    // A place kept for each of the first users.
+    KeepPlaces({120, 160, 450, 520});
     int32_t shown = 0;
     const std::string shot = fFolder + "/execute-method.png";
     const std::string ran = "kqclient: alert: Zz ran in process ";
@@ -866,6 +909,18 @@ TEST_F(UserEnvironmentTest, TheExecuteMethodDialogRunsTheMethodOnTheServerOrAReg
     ASSERT_NE(at, std::string::npos) << output;
     EXPECT_GT(at, client) << output;
     EXPECT_EQ(output.find(ran, at + 1), std::string::npos) << output;
+    // Both times where the structure keeps it for the user ('rex1' of the
+    // user's per-user id), and kept there again at the end.
+    const std::string marker = "kqclient: dialog shown: ExecProc at 160 120\n";
+    const size_t first = output.find(marker);
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_NE(output.find(marker, first + 1), std::string::npos) << output;
+    const std::string opened = "opened as user ";
+    ASSERT_NE(output.find(opened), std::string::npos) << output;
+    const int user = std::stoi(output.substr(output.find(opened) + opened.size()));
+    ASSERT_EQ(fServer->Stop(), 0);
+    fServer.reset();
+    EXPECT_EQ(KeptPlaces(-user), std::vector<int16_t>({120, 160, 450, 520})) << output;
     ExpectGolden(shot, "dialog-ExecProc");
 }
 

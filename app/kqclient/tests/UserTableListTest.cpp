@@ -9,12 +9,19 @@
 // user-table-list-forms.png), and the form chosen becomes the table's
 // output form, checked the next time the menu pops up (golden
 // user-table-list-checked.png), where Escape changes nothing; the close box
-// closes the palette.
+// closes the palette. The palette opens where the user's record keeps its
+// place (here seeded in the served users file) and, dragged, keeps its new
+// place there when it closes.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +30,30 @@ namespace user_table_list_test {
 
 class UserTableListTest : public ServedSampleTest {
 protected:
+    // The place (top, left, bottom, right) kept in the first user's record
+    // (Designer's) of the served users file: the record follows the file's
+    // 12-byte head, the place is its second rectangle (big-endian words).
+    static constexpr size_t kPlaceAt = 12 + 92;
+    std::string UsersFile() const { return fFolder + "/served/Structure.users"; }
+    std::array<int16_t, 4> KeptPlace() const
+    {
+        std::ifstream in(UsersFile(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::array<int16_t, 4> place{};
+        for (size_t n = 0; n < 4 && kPlaceAt + 2 * n + 1 < bytes.size(); ++n)
+            place[n] = int16_t(uint16_t(uint8_t(bytes[kPlaceAt + 2 * n])) << 8 | uint8_t(bytes[kPlaceAt + 2 * n + 1]));
+        return place;
+    }
+    void KeepPlace(const std::array<int16_t, 4>& place) const
+    {
+        std::fstream file(UsersFile(), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(std::streamoff(kPlaceAt));
+        for (int16_t word : place) {
+            const char big[2] = {char(uint16_t(word) >> 8), char(word & 0xFF)};
+            file.write(big, 2);
+        }
+    }
+
     // The titles the main window took, in order.
     static std::vector<std::string> Titles(const std::string& output)
     {
@@ -44,6 +75,13 @@ TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputF
     fQuickStart = true;
     // A table the user is not shown.
     fStructureOptions = "table Ledger invisible\n    field Entry alpha\n";
+    // Designer's record keeps the palette's place: the server reads it anew.
+    ASSERT_EQ(fServer->Stop(), 0);
+    ASSERT_TRUE(std::ifstream(UsersFile()).good());
+    KeepPlace({300, 700, 480, 840});
+    fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served", "--files",
+        fFolder + "/served/files", "--files-base", "Sample"});
+    ASSERT_NE(fServer->Port(), 0);
     NativeChildProcess client;
     ASSERT_EQ(StartClient("Designer", "design-pw", &client, {"--show-dialog", "User Environment;Customers"},
                   {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}),
@@ -62,7 +100,8 @@ TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputF
     ASSERT_GT(row, 0) << output;
     // The invisible table has no row.
     ASSERT_EQ(count, 4) << output;
-    EXPECT_EQ(left, 1024 - 150) << output;
+    EXPECT_EQ(left, 700) << output;
+    EXPECT_EQ(top, 300) << output;
     const auto rowV = [&](int32_t n) { return top + row * (n - 1) + row / 2; };
     const int32_t nameH = left + 60;
     const int32_t listIconH = left + 14 + 8 + 7;   // the second icon's middle
@@ -84,7 +123,11 @@ TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputF
     // Again: the checked form under the mouse; Escape keeps it.
     SendInput(kqtest::kIdle + kqtest::PointerLine("press", listIconH, rowV(1)) + kqtest::kIdle + "screenshot "
         + checked + "\n" + kqtest::kEscapeKey + kqtest::PointerLine("release", listIconH, rowV(1)) + kqtest::kIdle
-        + kqtest::PointerLine("click", closeH, closeV));
+        // Dragged by its title 100 to the left and 50 down, then closed.
+        + kqtest::PointerLine("press", closeH - 40, closeV) + kqtest::PointerLine("move", closeH - 90, closeV + 20)
+        + kqtest::PointerLine("move", closeH - 140, closeV + 50)
+        + kqtest::PointerLine("release", closeH - 140, closeV + 50)
+        + kqtest::kIdle + kqtest::PointerLine("click", closeH - 100, closeV + 50));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment table list closed\n", &output, second)) << output;
     SendInput(kqtest::kQuitWhenIdle);
     int32_t status = -1;
@@ -93,6 +136,9 @@ TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputF
     EXPECT_EQ(output.find("output form", second), std::string::npos) << output;
     const std::vector<std::string> expected = {"Customers", "Orders", "Cities", "Customers"};
     EXPECT_EQ(Titles(output), expected) << output;
+    // The place it closed at is the user's.
+    const std::array<int16_t, 4> kept = {350, 600, 530, 740};
+    EXPECT_EQ(KeptPlace(), kept) << output;
     ExpectGolden(shot, "user-table-list");
     ExpectGolden(forms, "user-table-list-forms");
     ExpectGolden(checked, "user-table-list-checked");
