@@ -273,7 +273,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 138u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 139u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -408,7 +408,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method FormAreaCheck", "method Form area event",
         "method RequestsCheck", "method Catch request error",
         "method Paid check", "method Paid clicked",
-        "method Check wanted", "method NewTableImportCheck", "method Cities imported",
+        "method Check wanted", "method NewTableImportCheck", "method Cities imported", "method Format command forms",
     };
     EXPECT_EQ(listing, expected);
 }
