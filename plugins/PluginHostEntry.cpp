@@ -11,6 +11,7 @@
 
 
 #include "plugins/HostLanguageCalls.h"
+#include "plugins/HostNeighbourCalls.h"
 #include "plugins/HostPrinterCalls.h"
 #include "plugins/HostResourceCalls.h"
 #include "plugins/HostSelectionCalls.h"
@@ -1159,6 +1160,14 @@ constexpr Route kRoutes[] = {
     { 165, HostPostEventCall },
     { 168, HostInstallHookCall },
     { 169, HostPluginInfoCall },
+    { 170, HostWebRoutinesCall },   // no routine address fits a 32-bit word
+    { 171, HostWebRoutinesCall },
+    { 172, HostStartWebServerCall },
+    { 173, HostStopWebServerCall },
+    { 174, HostWebServerPortCall },
+    { 175, HostSetWebSettingCall },
+    { 176, HostWebContextCall },   // the web layer hands out no context numbers
+    { 177, HostWebTimeoutCall },
     { 178, HostToolbarStateCall },
     { 179, HostShowToolbarCall },
     { 180, HostStartAreaDragCall },
@@ -1253,9 +1262,16 @@ constexpr Route kRoutes[] = {
     { 513, NewReferenceRecord },
     { 514, HostCreateVariableCall },
     { 518, HostSortArraysCall },
+    { 519, HostQuickReportEditorCall },
+    { 520, HostLoadReportAreaCall },
+    { 521, HostDisposeReportAreaCall },
+    { 522, HostRunReportAreaCall },
     { 523, HostDefaultTableCall },
     { 524, HostSetAreaDragPropertiesCall },
     { 525, HostGetAreaDragPropertiesCall },
+    { 526, HostNewReportAreaCall },
+    { 527, HostAddReportColumnCall },
+    { 530, HostReportSettingCall },
     { 531, CenturySettings },
     { 532, HostNoCompiledNamesCall },   // no compiled code runs in this client
     { 533, TableAccessAnswer },

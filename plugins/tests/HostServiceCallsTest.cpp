@@ -3,6 +3,7 @@
 // services, the file digest, the pointer records a plug-in hands over, and
 // the OLE tools package. Call blocks are filled as a careless plug-in
 // could fill them: every length, index and handle is checked.
+#include "plugins/HostNeighbourCalls.h"
 #include "plugins/HostServiceCalls.h"
 #include "plugins/OleTools.h"
 #include "plugins/PluginHostEntry.h"
@@ -779,6 +780,55 @@ TEST(OleToolsTest, AreasAnswerTheProtocolAndCommandsAnswerThatOleIsNotUsable)
     OleToolsEntry(kOleCommandObjectSize, &few, &globals);
     EXPECT_EQ(width, 5) << "an argument the call does not have is not written";
     EXPECT_STREQ(OleNotUsableText(), "Ole initialisation failed. Windows 95 or Windows NT 3.5.1 is mandatory.");
+}
+
+// Without the program's web server and quick report behind them (the
+// composition root hands those in), their selectors answer as an absent
+// service and make nothing; the word of 175 and the context values of 176
+// need neither.
+TEST(HostEntryServicesTest, WebServerAndQuickReportSelectorsAnswerAsAbsentServicesWithoutTheirLayers)
+{
+    ASSERT_FALSE(IsPluginWebServerDelegateSet());
+    ASSERT_FALSE(IsPluginQuickReportDelegateSet());
+    Handle document = TbNewHandleClear(64);
+    char stray[kQuickReportAreaBlockSize] = {};
+    struct Case {
+        int16_t selector;
+        void* pointer;
+        int32_t param1;
+        int16_t error;
+        int32_t param2;   // after the call; 5 was given
+    };
+    const Case cases[] = {
+        { 170, nullptr, 0, -1, 5 }, { 171, nullptr, 0, -1, 5 },   // no routine fits a 32-bit word
+        { 172, nullptr, 0, -1, 5 }, { 173, nullptr, 0, -1, 5 }, { 174, nullptr, 0, -1, 5 },
+        { 177, nullptr, -1, -1, 5 },
+        { 175, nullptr, 70000, -1, 5 }, { 175, nullptr, -12, 0, 5 },   // 16 bits
+        { 176, nullptr, 9, 0, 0 },
+        { 526, nullptr, 0, -1, 5 }, { 520, document, 64, -1, 5 }, { 519, document, 0, -1, 5 },
+        { 521, stray, 0, -1, 5 }, { 527, stray, 0, -1, 5 }, { 522, stray, 0, -1, 5 }, { 530, stray, 0, -1, 5 },
+        { 521, nullptr, 0, -1, 5 }, { 522, document, 0, -1, 5 },   // no block the host made
+    };
+    for (const Case& c : cases) {
+        HostCall call;
+        call.block.pointer = c.pointer;
+        call.block.table = 1;
+        call.block.field = 1;
+        call.block.param1 = c.param1;
+        call.block.param2 = 5;
+        CallPluginEntry(c.selector, &call.block);
+        EXPECT_EQ(call.block.error, c.error) << c.selector;
+        EXPECT_EQ(call.block.param2, c.param2) << c.selector;
+        if (c.selector == 522)
+            EXPECT_EQ(call.block.dataHandle, nullptr);
+        if (c.selector == 526)
+            EXPECT_EQ(call.block.pointer, nullptr);
+    }
+    EXPECT_EQ(CountReportAreaBlocks(), 0);
+    HostCall word;
+    CallPluginEntry(176, &word.block);
+    EXPECT_EQ(word.block.name[0], 0);
+    TbDisposeHandle(document);
 }
 
 } // namespace

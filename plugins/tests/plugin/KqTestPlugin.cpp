@@ -641,6 +641,107 @@ std::string TextAndSemaphores()
     return out;
 }
 
+// The web server's context time-out read, changed and put back, its
+// setting word, its port; the routines of 170, refused.
+std::string WebServer()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = -1;
+    Host(177, b);
+    const int32_t timeout = b.param2;
+    Fresh(call);
+    b.param1 = 2;
+    Host(177, b);
+    Fresh(call);
+    b.param1 = -1;
+    Host(177, b);
+    const int32_t changed = b.param2;
+    Fresh(call);
+    b.param1 = timeout;
+    Host(177, b);
+    Fresh(call);
+    b.param1 = 77;
+    Host(175, b);
+    Fresh(call);
+    Host(174, b);
+    const std::string port = b.param2 > 0 ? "port" : "none";
+    const int32_t word = b.param1;
+    Fresh(call);
+    Host(170, b);
+    return ";web=" + Num(timeout) + "," + Num(changed) + "," + Num(word) + "," + port + "," + Num(b.error);
+}
+
+// A quick-report area for Cities: a column of its first field titled, the
+// report run into a text, the area disposed; what is out of range refused.
+std::string QuickReportArea()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.table = 99;
+    Host(526, b);
+    std::string out = ";qr=" + Num(b.error);
+    Fresh(call);
+    b.table = 2;
+    Host(526, b);
+    void* area = b.pointer;
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.pointer = area;
+    b.table = 2;
+    b.field = 1;
+    Host(527, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.pointer = area;
+    b.param1 = 0x5449544C;   // 'TITL'
+    b.param2 = 1;
+    b.param3 = -1;
+    SetPascal(b.name, "Town");
+    Host(530, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.pointer = area;
+    b.param1 = 0x53544154;   // 'STAT'
+    b.param2 = 1;
+    b.param3 = -3;
+    b.param4 = 9;
+    Host(530, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.pointer = area;
+    b.table = 2;
+    Host(522, b);
+    std::string text;
+    if (b.dataHandle != nullptr)
+        text.assign(*b.dataHandle, size_t(b.dataLength));
+    for (char& c : text)
+        if (c == '\r')
+            c = '|';
+    out += ";ran=" + Num(b.param1) + "/" + text;
+    void* result = b.dataHandle;
+    Fresh(call);
+    b.param1 = 2;
+    b.pointer = result;
+    Host(434, b);
+    // A block the host did not make is no area.
+    static char stray[16] = {};
+    Fresh(call);
+    b.pointer = stray;
+    b.table = 2;
+    b.field = 1;
+    Host(527, b);
+    out += ";stray=" + Num(b.error);
+    Fresh(call);
+    b.pointer = area;
+    Host(521, b);
+    out += ";gone=" + Num(b.error);
+    Fresh(call);
+    b.pointer = area;
+    Host(521, b);
+    return out + "," + Num(b.error);
+}
+
 std::string Utilities()
 {
     Call call;
@@ -709,7 +810,7 @@ std::string Utilities()
     b.pointer = rect;
     Host(305, b);
     out += ";tip=" + Num(shown) + "," + Num(b.param1);
-    return out;
+    return out + WebServer() + QuickReportArea();
 }
 
 std::string EntryRules()
