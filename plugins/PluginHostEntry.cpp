@@ -11,7 +11,9 @@
 
 
 #include "plugins/HostLanguageCalls.h"
+#include "plugins/HostAbsentCalls.h"
 #include "plugins/HostNeighbourCalls.h"
+#include "plugins/HostProcessStateCalls.h"
 #include "plugins/HostPrinterCalls.h"
 #include "plugins/HostResourceCalls.h"
 #include "plugins/HostSelectionCalls.h"
@@ -1084,6 +1086,8 @@ constexpr Route kRoutes[] = {
     { 19, HostGetVariableCall },
     { 20, HostSetVariableCall },
     { 23, HostCurrentPluginCall },
+    { 24, HostFirstBufferCall },
+    { 25, HostSecondBufferCall },
     { 26, HostRecordImageCall },
     { 27, HostReplaceRecordCall },
     { 28, HostSelectionToSetCall },
@@ -1101,6 +1105,7 @@ constexpr Route kRoutes[] = {
     { 50, FieldFromName },
     { 51, SelectedPosition },
     { 56, EngineInfo },
+    { 57, HostProcessSwitchCall },
     { 60, CompareTexts },
     { 61, HostTextToValueCall },
     { 64, HostFindPluginCall },
@@ -1129,6 +1134,12 @@ constexpr Route kRoutes[] = {
     { 95, HostCountProcessesCall },
     { 96, OnlyRecord },
     { 97, HostActivateProcessWindowsCall },
+    // The server keeps no named data blocks: its protocol has no requests
+    // to read, write or look for them.
+    { 100, HostAbsentServiceCall },
+    { 101, HostAbsentHandleCall },
+    { 102, HostAbsentHandleCall },
+    { 103, HostAbsentServiceCall },
     { 104, HostTakePrinterCall },
     { 105, HostReleasePrinterCall },
     { 113, HostNoGlobalCall },
@@ -1136,11 +1147,14 @@ constexpr Route kRoutes[] = {
     { 117, HostFindMethodCall },
     { 118, HostRunMethodCall },
     { 120, HostTryPrinterCall },
+    { 121, HostProcessRectangleCall },
     { 122, HostYieldCall },
     { 125, HostGetInterprocessVariableCall },
     { 126, HostSetInterprocessVariableCall },
+    { 127, HostAbsentServiceCall },   // no named data blocks on the server
     { 128, HostImageFieldTextCall },
     { 129, HostNoHandleCall },
+    { 130, HostNoPrintSettingsCopyCall },   // the print layer keeps no settings record to copy
     { 131, FieldRelation },
     { 134, Ignored },   // the next-window flag has no reader in this window layer
     { 135, HostCallProcessCall },
@@ -1157,6 +1171,7 @@ constexpr Route kRoutes[] = {
     { 159, HostNoGlobalCall },
     { 161, HostNativeWindowCall },   // no native windows or device contexts here
     { 163, HostNoGlobalCall },
+    { 164, HostSettingHalfWordCall },
     { 165, HostPostEventCall },
     { 168, HostInstallHookCall },
     { 169, HostPluginInfoCall },
@@ -1174,6 +1189,7 @@ constexpr Route kRoutes[] = {
     { 183, HostSetSharedValueCall },
     { 184, HostGetSharedValueCall },
     { 185, HostTokensToTextCall },
+    { 220, HostAbsentServiceCall },   // no path documents: a structure is opened by its path
     { 202, HostCloseDialogCall },
     { 207, HostDialogGetLongCall },
     { 208, HostDialogSetLongCall },
@@ -1183,9 +1199,12 @@ constexpr Route kRoutes[] = {
     { 212, HostDialogSetTextCall },
     { 242, HostDialogArraySizeCall },
     { 248, HostCheckFormulaCall },
+    // No picture writer here makes GIFs, metafiles or exported pictures.
+    { 254, HostAbsentPictureCall },
     { 255, HostStackLeftCall },
     { 256, HostDialogSwitchGetCall },
     { 257, HostDialogSwitchSetCall },
+    { 300, HostNoControlTrackingCall },   // a plug-in's windows have no toolbox controls to track
     { 301, Presentation },
     { 302, Ignored },
     { 303, Ignored },
@@ -1196,39 +1215,55 @@ constexpr Route kRoutes[] = {
     { 313, HostGetIndexedResourceCall },
     { 314, HostMarkResourceCall },   // no entry flag: the attribute bits hold the use counter
     { 315, HostDetachResourceCall },
+    { 316, HostLoadResourceCall },   // the layer's handles are loaded from the get on
     { 317, HostCountResourcesCall },
     { 318, HostResourceInfoCall },
     { 319, HostSetResourceNameCall },
     { 320, HostCountResourceTypesCall },
     { 321, HostIndexedResourceTypeCall },
     { 322, HostLockResourceCall },
+    { 323, HostCurrentFileOnlyCall },   // the layer has no current-file-only search
     { 324, HostResourceIdListCall },
+    { 325, HostResourceNameListCall },
     { 326, HostResourceTypeListCall },
     { 334, HostPreferencesResourceFileCall },
     { 335, HostProgramFolderCall },
     { 336, HostCloseDialogCall },
     { 342, HostOpenResourceFileCall },
     { 343, HostCloseResourceFileCall },
+    // Structure files are built by the design environment, which this
+    // client does not have: no file, table, field or relation is made.
+    { 346, HostNoStructureFileCall },
     { 347, HostStructureResourceFileCall },
     { 348, HostUpdateResourceFileCall },
+    { 349, HostAbsentServiceCall },
+    { 350, HostAbsentServiceCall },
+    { 351, HostAbsentServiceCall },
+    { 352, HostAbsentServiceCall },
     { 353, FieldRelationWords },
     { 354, HostStoreNamedSelectionCall },
     { 355, HostUseNamedSelectionCall },
     { 356, HostClearNamedSelectionCall },
     { 357, HostNextWindowKindCall },
     { 361, HostWaitNextEventCall },
+    // The windows are the window layer's own: a plug-in gets none made
+    // (379) or closed (380) for it.
+    { 379, HostAbsentHandleCall },
+    { 380, HostAbsentServiceCall },
     { 382, Ignored },
     { 383, Ignored },
     { 384, HostUseResourceFileCall },
     { 392, HostUniqueResourceIdCall },
     { 400, HostCurrentUserNumberCall },
     { 401, HostNoRoutineAddressesCall },   // no routine addresses fit a 32-bit word
+    { 402, HostAbsentPictureCall },   // no picture editor: the design tools' own
     { 403, HostCurrentUserNameCall },
     { 410, HostReleaseResultCall },
     { 411, HostStructurePreferencesPathCall },
     { 412, JoinSelectionCall },
     { 413, RelateSelectionCall },
     { 414, HostProcessFlagCall },
+    { 415, HostAbsentServiceCall },   // design objects are edited only by the design environment
     { 417, HostResourceAttributesCall },
     { 418, HostActivateWindowWithFlagCall },
     { 419, HostWindowSecondStateCall },
@@ -1247,6 +1282,9 @@ constexpr Route kRoutes[] = {
     { 440, HostEditorStateCall },
     { 441, HostCompressMemoryCall },
     { 442, HostShowableMethodsCall },
+    // No frame window holds the program's windows here: no entries.
+    { 445, HostNoFrameWindowEntryCall },
+    { 446, HostAbsentServiceCall },
     { 449, HostNewDialogContextCall },
     { 500, HostWatchVariableCall },
     { 501, HostWatchFieldCall },
@@ -1278,15 +1316,27 @@ constexpr Route kRoutes[] = {
     { 534, HostDrawWrappedTextCall },
     { 535, CanAccessData },
     { 536, HostObjectDragPropertiesCall },
+    { 537, HostTableBitCall },
     { 538, HostMeasureWrappedTextCall },
     { 539, HostResynchroniseWatchCall },
     { 550, HostDrawingToPrinterCall },
     { 551, HostClientFolderCall },   // the path text only: no path object leaves the program
     { 554, TableParameterAnswer },
+    { 556, HostTakePrinterForJobCall },   // no print job is opened for a plug-in
+    { 557, HostEndPrinterJobCall },
+    { 558, HostTryPrinterForJobCall },
     { 559, GetSubfieldValueCall },
+    { 561, HostProcessWindowCall },
+    // The print layer has no block form of its settings and no settings
+    // text to hand out or take.
+    { 563, HostNoPrintSettingsTextCall },
+    { 564, HostAbsentServiceCall },
     { 565, HostNoSpellLibraryCall },
     { 566, HostSameVariableCall },
     { 567, HostActiveProcessCall },
+    { 581, HostAbsentHandleCall },
+    { 582, HostAbsentServiceCall },
+    { 584, HostAbsentServiceCall },   // no block of 581 was made
     { 585, HostReadReferenceCall },
     { 586, HostWriteReferenceCall },
     { 591, HostKeyboardSettingsCall },
@@ -1296,6 +1346,8 @@ constexpr Route kRoutes[] = {
     { 596, HostReleaseIntlObjectCall },
     { 597, HostSetAreaOwnFocusCall },
     { 598, HostKeyboardMappingRecordCall },
+    { 600, HostAbsentServiceCall },   // the window table's entries keep no byte for plug-ins
+    { 601, HostAbsentHandleCall },   // no form editor's layout model in this client
     { 605, HostSemaphoreValueCall },
     { 606, HostFileDigestCall },
 };

@@ -203,6 +203,10 @@ TEST_F(HostResourceFilesTest, AttributesAndLoadingFromOneFileNeedAResourceOfThat
         { 314, resource, 0, 0, true },
         { 314, stray, 0, 0, false },
         { 314, stack, 0, 0, false },
+        { 316, resource, 0, 0, true },   // loaded since the get
+        { 316, stray, 0, 0, false },
+        { 316, stack, 0, 0, false },
+        { 316, nullptr, 0, 0, false },
     };
     for (const Case& c : cases) {
         HostParamBlock block{};
@@ -221,6 +225,24 @@ TEST_F(HostResourceFilesTest, AttributesAndLoadingFromOneFileNeedAResourceOfThat
     noFile.table = 31000;
     CallPluginEntry(417, &noFile);
     EXPECT_EQ(noFile.error, -1) << "a file that is not open";
+    // The names of a type's resources as a list the caller owns; none of a
+    // file that is not open. The current-file-only switch is always off.
+    for (const int16_t file : { opened.table, int16_t(31000) }) {
+        HostParamBlock names{};
+        names.table = file;
+        names.param1 = int32_t(FourCC("TEST"));
+        names.pointer = &names;
+        CallPluginEntry(325, &names);
+        EXPECT_EQ(names.error == 0, file == opened.table) << file;
+        EXPECT_EQ(names.pointer != nullptr, file == opened.table) << file;
+        if (names.pointer != nullptr)
+            TbDisposeHandle(static_cast<Handle>(names.pointer));
+    }
+    HostParamBlock only{};
+    only.switch1 = 1;
+    CallPluginEntry(323, &only);
+    EXPECT_EQ(only.switch1, 0);
+    EXPECT_EQ(only.error, 0);
 }
 
 TEST(HostPreferencesFileTest, APluginEndsOnlyTheUsesItBegan)

@@ -831,4 +831,81 @@ TEST(HostEntryServicesTest, WebServerAndQuickReportSelectorsAnswerAsAbsentServic
     TbDisposeHandle(document);
 }
 
+// The services this client does not have answer -1 and write what a
+// failure gives: no handle, no picture, no structure file's references, no
+// frame-window entry, no part code, no settings text; the rest of the block
+// stays as the plug-in left it.
+TEST(HostEntryServicesTest, ServicesThisClientLacksAnswerAsAbsentAndWriteOnlyTheirFailure)
+{
+    int marker = 0;
+    struct Case {
+        int16_t selector;
+        bool pointerCleared;
+        int32_t param1;    // after the call; 9 was given
+        int16_t table;     // after; 3 was given
+        int16_t field;     // after; 4 was given
+        int16_t word;      // after; 6 was given
+        uint8_t nameLength;   // after; 1 was given
+    };
+    const Case cases[] = {
+        { 100, false, 9, 3, 4, 6, 1 }, { 101, true, 9, 3, 4, 6, 1 }, { 102, true, 9, 3, 4, 6, 1 },
+        { 103, false, 9, 3, 4, 6, 1 }, { 127, false, 9, 3, 4, 6, 1 },   // server data blocks
+        { 130, true, 0, 3, 4, 6, 1 },                                      // print settings
+        { 581, true, 9, 3, 4, 6, 1 }, { 582, false, 9, 3, 4, 6, 1 }, { 584, false, 9, 3, 4, 6, 1 },
+        { 563, false, 9, 3, 4, 6, 0 }, { 564, false, 9, 3, 4, 6, 1 },
+        { 346, false, 9, -1, -1, 6, 1 }, { 349, false, 9, 3, 4, 6, 1 }, { 350, false, 9, 3, 4, 6, 1 },
+        { 351, false, 9, 3, 4, 6, 1 }, { 352, false, 9, 3, 4, 6, 1 },     // structure files
+        { 254, false, 0, 3, 4, 6, 1 }, { 402, false, 0, 3, 4, 6, 1 },     // pictures
+        { 379, true, 9, 3, 4, 6, 1 }, { 380, false, 9, 3, 4, 6, 1 }, { 600, false, 9, 3, 4, 6, 1 },
+        { 445, false, 9, 3, 0, 6, 1 }, { 446, false, 9, 3, 4, 6, 1 }, { 300, false, 9, 3, 4, 0, 1 },
+        { 220, false, 9, 3, 4, 6, 1 }, { 415, false, 9, 3, 4, 6, 1 }, { 601, true, 9, 3, 4, 6, 1 },
+    };
+    for (const Case& c : cases) {
+        HostCall call;
+        call.block.pointer = &marker;
+        call.block.param1 = 9;
+        call.block.param2 = 5;
+        call.block.table = 3;
+        call.block.field = 4;
+        call.block.wordValue = 6;
+        SetPascalText(call.block.name, "n");
+        CallPluginEntry(c.selector, &call.block);
+        EXPECT_EQ(call.block.error, -1) << c.selector;
+        EXPECT_EQ(call.block.pointer == nullptr, c.pointerCleared) << c.selector;
+        EXPECT_EQ(call.block.param1, c.param1) << c.selector;
+        EXPECT_EQ(call.block.table, c.table) << c.selector;
+        EXPECT_EQ(call.block.field, c.field) << c.selector;
+        EXPECT_EQ(call.block.wordValue, c.word) << c.selector;
+        EXPECT_EQ(call.block.name[0], c.nameLength) << c.selector;
+    }
+    // 130 leaves the resolutions a plug-in did not ask for.
+    HostCall unasked;
+    unasked.block.param1 = -2;
+    unasked.block.param2 = -2;
+    CallPluginEntry(130, &unasked.block);
+    EXPECT_EQ(unasked.block.param1, -2);
+    EXPECT_EQ(unasked.block.param2, -2);
+    // The printer's job variants take and give back the printer as 104,
+    // 120 and 105 do, and open no job.
+    for (int16_t selector : { int16_t(558), int16_t(557), int16_t(556), int16_t(557) }) {
+        HostCall job;
+        job.block.param2 = 5;
+        CallPluginEntry(selector, &job.block);
+        EXPECT_EQ(job.block.error, 0) << selector;
+        EXPECT_EQ(job.block.param2, selector == 557 ? 5 : 0) << selector;
+    }
+    // Outside a process the host keeps nothing for a plug-in.
+    for (int16_t selector : { int16_t(24), int16_t(25), int16_t(57), int16_t(121), int16_t(561), int16_t(537) }) {
+        HostCall state;
+        state.block.pointer = &marker;
+        CallPluginEntry(selector, &state.block);
+        EXPECT_EQ(state.block.error, -1) << selector;
+        if (selector != 57 && selector != 121 && selector != 537)
+            EXPECT_EQ(state.block.pointer, nullptr) << selector;
+    }
+    HostCall setting;
+    CallPluginEntry(164, &setting.block);
+    EXPECT_EQ(setting.block.param1, -1);
+}
+
 } // namespace

@@ -742,6 +742,51 @@ std::string QuickReportArea()
     return out + "," + Num(b.error);
 }
 
+// What the host keeps for the plug-ins in the calling process: its two
+// buffers (the first keeps what was written into it), the switch byte, the
+// rectangle, the window (none), a table's bit (clear; 300 is no table),
+// the host's 16-bit setting.
+std::string ProcessState()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(24, b);
+    auto* first = static_cast<unsigned char*>(b.pointer);
+    if (first != nullptr)
+        std::memcpy(first, "kept", 5);
+    Fresh(call);
+    Host(25, b);
+    void* second = b.pointer;
+    Fresh(call);
+    Host(24, b);
+    std::string out = ";state=";
+    out += b.pointer == first && first != nullptr ? std::string(reinterpret_cast<const char*>(first)) : "none";
+    out += second != nullptr && second != first ? ",two" : ",one";
+    Fresh(call);
+    Host(57, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.param1 = 1;
+    b.param4 = 4;
+    Host(121, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.pointer = &call;
+    Host(561, b);
+    out += std::string(",") + (b.pointer == nullptr ? "nowindow" : "window");
+    Fresh(call);
+    b.table = 2;
+    Host(537, b);
+    out += "," + Num(b.switch1) + "/" + Num(b.error);
+    Fresh(call);
+    b.table = 300;
+    Host(537, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    Host(164, b);
+    return out + "," + Num(b.param1);
+}
+
 std::string Utilities()
 {
     Call call;
@@ -810,7 +855,7 @@ std::string Utilities()
     b.pointer = rect;
     Host(305, b);
     out += ";tip=" + Num(shown) + "," + Num(b.param1);
-    return out + WebServer() + QuickReportArea();
+    return out + WebServer() + QuickReportArea() + ProcessState();
 }
 
 std::string EntryRules()
