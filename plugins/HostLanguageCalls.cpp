@@ -21,6 +21,7 @@
 #include "process/ProcessControl.h"
 #include "process/ProcessEvents.h"
 #include "process/ProcessScheduler.h"
+#include "process/WindowTable.h"
 
 #include "framework/core/SchedulerHooks.h"
 #include "db/TableState.h"
@@ -30,6 +31,7 @@
 #include "framework/util/ValueCell.h"
 #include "protocol/VStructure.h"
 #include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -886,6 +888,54 @@ void HostWaitNextEventCall(HostParamBlock& block)
     }
     const int16_t mask = (block.param1 & 0xFFFF) == 0xFFFF ? kEveryProcessEventMask : int16_t(block.param1);
     block.param4 = ProcessWaitNextEvent(mask, event, block.param2) ? 1 : 0;
+}
+
+namespace {
+
+// The whole event record a live handle holds; null for anything else.
+TbEventRecord* EventRecordOf(HostParamBlock& block)
+{
+    auto record = static_cast<Handle>(block.pointer);
+    if (record == nullptr || !TbIsLiveHandle(record) || *record == nullptr
+        || TbGetHandleSize(record) < int32_t(sizeof(TbEventRecord))) {
+        block.error = kHostErrUnknownSelector;
+        return nullptr;
+    }
+    return reinterpret_cast<TbEventRecord*>(*record);
+}
+
+} // namespace
+
+void HostDeliverEventCall(HostParamBlock& block)
+{
+    const TbEventRecord* record = EventRecordOf(block);
+    if (record == nullptr)
+        return;
+    if (block.param1 < 0 || block.param1 > INT16_MAX) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    TbEventRecord event{};
+    std::memcpy(&event, record, sizeof event);
+    auto destination = int16_t(block.param1);
+    if (event.what == kTbKeyDownEvent && (destination == 0 || destination != GetActiveProcess())) {
+        if (const int16_t owner = GetWindowProcess(FindFrontVisibleWindow()); owner > 0)
+            destination = owner;
+    }
+    if (destination == 0 || !DeliverProcessEvent(event, destination))
+        block.error = kHostErrUnknownSelector;
+}
+
+void HostTakeNextEventCall(HostParamBlock& block)
+{
+    block.switch1 = 0;
+    TbEventRecord* record = EventRecordOf(block);
+    if (record == nullptr)
+        return;
+    const int16_t mask = (block.param1 & 0xFFFF) == 0xFFFF ? kEveryProcessEventMask : int16_t(block.param1);
+    TbEventRecord event{};
+    block.switch1 = ProcessGetNextEvent(mask, &event) ? 1 : 0;
+    std::memcpy(record, &event, sizeof event);
 }
 
 void HostEndProcessCall(HostParamBlock&)

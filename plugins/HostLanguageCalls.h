@@ -72,6 +72,13 @@ void HostNewProcessCall(HostParamBlock& block);
 // param1: the event mask, every event for 0xFFFF; param2: the sleep in
 // ticks); param4 is 1 when an event came.
 void HostWaitNextEventCall(HostParamBlock& block);
+// The event record in the handle `pointer` (a live handle holding a whole
+// record, else -1): delivered to process param1 (560; a key-down goes to
+// the process of the front window instead when param1 is 0 or not the
+// active process), or the calling process's next event for mask param1
+// taken into it without waiting (362; switch1 whether one came).
+void HostDeliverEventCall(HostParamBlock& block);
+void HostTakeNextEventCall(HostParamBlock& block);
 void HostEndProcessCall(HostParamBlock& block);
 void HostPauseProcessCall(HostParamBlock& block);
 void HostResumeProcessCall(HostParamBlock& block);

@@ -1101,6 +1101,7 @@ constexpr Route kRoutes[] = {
     { 43, RelateOne },
     { 44, RelateMany },
     { 45, HostConstantOneCall },
+    { 46, HostRedrawFormCall },   // the whole form: no walk over its objects
     { 47, HostValueToTextCall },
     { 50, FieldFromName },
     { 51, SelectedPosition },
@@ -1209,6 +1210,7 @@ constexpr Route kRoutes[] = {
     { 302, Ignored },
     { 303, Ignored },
     { 305, ShowPluginTip },
+    { 307, HostStandardMenuItemsCall },
     { 310, HostAddResourceCall },
     { 311, HostRemoveResourceCall },
     { 312, HostGetResourceCall },
@@ -1246,6 +1248,7 @@ constexpr Route kRoutes[] = {
     { 356, HostClearNamedSelectionCall },
     { 357, HostNextWindowKindCall },
     { 361, HostWaitNextEventCall },
+    { 362, HostTakeNextEventCall },
     // The windows are the window layer's own: a plug-in gets none made
     // (379) or closed (380) for it.
     { 379, HostAbsentHandleCall },
@@ -1297,6 +1300,8 @@ constexpr Route kRoutes[] = {
     { 508, HostFindMethodCall },
     { 509, HostMethodNameCall },
     { 510, FieldAggregateCall },
+    { 511, HostRedrawFormCall },
+    { 512, HostRedrawFieldObjectsCall },
     { 513, NewReferenceRecord },
     { 514, HostCreateVariableCall },
     { 518, HostSortArraysCall },
@@ -1326,6 +1331,7 @@ constexpr Route kRoutes[] = {
     { 557, HostEndPrinterJobCall },
     { 558, HostTryPrinterForJobCall },
     { 559, GetSubfieldValueCall },
+    { 560, HostDeliverEventCall },
     { 561, HostProcessWindowCall },
     // The print layer has no block form of its settings and no settings
     // text to hand out or take.

@@ -8,6 +8,7 @@
 
 #include "framework/core/HostParamBlock.h"
 #include "framework/ui/VDialKQPlugIn.h"
+#include "platform/toolbox/TbEvents.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -784,7 +785,64 @@ std::string ProcessState()
     out += "," + Num(b.error);
     Fresh(call);
     Host(164, b);
-    return out + "," + Num(b.param1);
+    out += "," + Num(b.param1);
+    // An event delivered to this process and taken back at once; a record
+    // that is no handle refused.
+    Fresh(call);
+    Host(91, b);
+    const int32_t self = b.param1;
+    Fresh(call);
+    b.param1 = 1;
+    b.param2 = int32_t(sizeof(TbEventRecord));
+    Host(434, b);
+    void* record = b.pointer;
+    TbEventRecord event{};
+    event.what = 1;   // a mouse-down
+    event.message = 4242;
+    if (record != nullptr)
+        std::memcpy(*static_cast<Handle>(record), &event, sizeof event);
+    Fresh(call);
+    b.pointer = record;
+    b.param1 = self;
+    Host(560, b);
+    out += ";event=" + Num(b.error);
+    Fresh(call);
+    b.pointer = record;
+    b.param1 = 1 << 1;
+    Host(362, b);
+    TbEventRecord taken{};
+    if (record != nullptr)
+        std::memcpy(&taken, *static_cast<Handle>(record), sizeof taken);
+    out += "," + Num(b.switch1) + "/" + Num(taken.message);
+    Fresh(call);
+    b.pointer = &event;
+    Host(362, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.param1 = 2;
+    b.pointer = record;
+    Host(434, b);
+    // The form redrawn (there is none here: nothing), its field objects
+    // only for numbers that name a field.
+    Fresh(call);
+    Host(46, b);
+    out += ";redraw=" + Num(b.error);
+    Fresh(call);
+    SetPascal(b.name, "Area");
+    Host(511, b);
+    out += "," + Num(b.error);
+    for (const int16_t table : { int16_t(2), int16_t(99) }) {
+        Fresh(call);
+        b.table = table;
+        b.field = table == 2 ? 99 : 1;
+        Host(512, b);
+        out += "," + Num(b.error);
+    }
+    Fresh(call);
+    b.table = 2;
+    b.field = 1;
+    Host(512, b);
+    return out + "," + Num(b.error);
 }
 
 std::string Utilities()
