@@ -1145,6 +1145,7 @@ constexpr Route kRoutes[] = {
     { 105, HostReleasePrinterCall },
     { 113, HostNoGlobalCall },
     { 114, Ignored },
+    { 115, HostStoredDocumentCall },   // the structure is the server's: no file of it here
     { 117, HostFindMethodCall },
     { 118, HostRunMethodCall },
     { 120, HostTryPrinterCall },
@@ -1203,6 +1204,7 @@ constexpr Route kRoutes[] = {
     // No picture writer here makes GIFs, metafiles or exported pictures.
     { 254, HostAbsentPictureCall },
     { 255, HostStackLeftCall },
+    { 264, HostShellOpenCall },
     { 256, HostDialogSwitchGetCall },
     { 257, HostDialogSwitchSetCall },
     { 300, HostNoControlTrackingCall },   // a plug-in's windows have no toolbox controls to track

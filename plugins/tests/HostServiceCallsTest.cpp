@@ -17,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -906,6 +911,67 @@ TEST(HostEntryServicesTest, ServicesThisClientLacksAnswerAsAbsentAndWriteOnlyThe
     HostCall setting;
     CallPluginEntry(164, &setting.block);
     EXPECT_EQ(setting.block.param1, -1);
+}
+
+// The desktop's opener, here a program that records its one argument: web
+// addresses with their path encoded unless asked as they stand, documents
+// as they are; an option-like text and what is no handle open nothing.
+TEST(HostEntryServicesTest, TextsOpenWithTheDesktopsOpenerAsTheirOneArgument)
+{
+    char pattern[] = "/tmp/kq-shellopen-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string opener = folder + "/opener";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << folder << "/partial' && mv '" << folder
+                          << "/partial' '" << folder << "/opened'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    ASSERT_EQ(setenv("KQ_WEB_BROWSER", opener.c_str(), 1), 0);
+    ASSERT_EQ(setenv("KQ_FILE_BROWSER", opener.c_str(), 1), 0);
+    constexpr int32_t kUrl = 0x55524C20;
+    struct Case {
+        const char* text;
+        int32_t kind;
+        int32_t asIs;
+        const char* opened;   // null: nothing opens, -1
+    };
+    const Case cases[] = {
+        { "http://host/a b", kUrl, 0, "http://host/a%20b" },
+        { "http://host/a b", kUrl, 1, "http://host/a b" },
+        { "/tmp/a b.txt", 0, 0, "/tmp/a b.txt" },
+        { "-rf", 0, 0, nullptr },
+        { "", kUrl, 0, nullptr },
+    };
+    const std::string opened = folder + "/opened";
+    for (const Case& c : cases) {
+        Handle text = TbNewHandle(int32_t(std::strlen(c.text) + 1));
+        std::memcpy(*text, c.text, std::strlen(c.text) + 1);
+        HostCall call;
+        call.block.pointer = text;
+        call.block.param1 = c.kind;
+        call.block.param2 = c.asIs;
+        CallPluginEntry(264, &call.block);
+        TbDisposeHandle(text);
+        EXPECT_EQ(call.block.error, c.opened != nullptr ? 0 : -1) << c.text;
+        if (c.opened == nullptr)
+            continue;
+        // The opener runs by itself: its record appears when it is done.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!std::filesystem::exists(opened) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::ifstream in(opened);
+        const std::string argument((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(argument, c.opened);
+        std::filesystem::remove(opened);
+    }
+    char stray[8] = "http:/";
+    HostCall call;
+    call.block.pointer = stray;
+    call.block.param1 = kUrl;
+    CallPluginEntry(264, &call.block);
+    EXPECT_EQ(call.block.error, -1);
+    unsetenv("KQ_WEB_BROWSER");
+    unsetenv("KQ_FILE_BROWSER");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

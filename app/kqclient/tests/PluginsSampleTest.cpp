@@ -61,7 +61,10 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "variable vPlugStructure = fields=4;table=Customers;field=Name/0;resolved=2,2;one=1;words=2,1,0;access=1,1;"
         "symbols=[,],#,-1",
         "variable vPlugLanguage = method=found/Count cities;same=1,0;records=1,0;commands=same,empty,0",
-        "variable vPlugProcesses = plugin=13000;count=ok;state=0;printer=0,me,0,me;job=0,0",
+        // ...then what the host keeps for the plug-ins in the process, an
+        // event delivered to it and taken back, the form redrawn (none here).
+        "variable vPlugProcesses = plugin=13000;count=ok;state=0;printer=0,me,0,me;job=0,0;"
+        "kept=kept,two,0,0,nowindow,1/0,-1,0;event=0,1/4242,-1;redraw=0,0,4003,4001,0",
         "variable vPlugDialogs = context=ok;long=41;text=hello;array=-1;switch=1;closed=0",
         "variable vPlugLong = 41",
         "variable vPlugText = hello",
@@ -75,12 +78,12 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         // time-out changed and put back, its setting word and port, its
         // routines refused; a quick-report area of Cities titled and run into
         // a text; a bad table, statistic bit, stray block and disposed one
-        // refused; what the host keeps for the plug-ins in the process; an
-        // event delivered to it and taken back; the form redrawn (none here).
+        // refused.
         "variable vPlugUtilities = real=2.5;time=45015;handle=1,24,0;md5=900150983cd24fb0d6963f7d28e17f72;"
-        "missing=-43/kept;folder=ok;tip=1,0;web=300,2,77,port,-1;qr=4001,0,0,0,-1;ran=1/Town|20|;stray=-1;gone=0,-1;"
-        "state=kept,two,0,0,nowindow,1/0,-1,0;event=0,1/4242,-1;redraw=0,0,4003,4001,0",
-        "variable vPlugEntry = zero=-1;high=-1,-1;ignored=0,7;retired=-1,10000;unused=-1;negative=4;doubles=1",
+        "missing=-43/kept;folder=ok;tip=1,0;web=300,2,77,port,-1;qr=4001,0,0,0,-1;ran=1/Town|20|;stray=-1;gone=0,-1",
+        // ...and the stored document: the structure's name, no native path.
+        "variable vPlugEntry = zero=-1;high=-1,-1;ignored=0,7;retired=-1,10000;unused=-1;negative=4;doubles=1;"
+        "doc=Sample/0,-1",
         "variable vPlugSum = 42",
         // Sets, record images, a deleted selection, the read-only state and
         // the server's named selections; the selection is as it was found,

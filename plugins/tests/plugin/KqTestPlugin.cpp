@@ -310,6 +310,8 @@ std::string Language()
     return out;
 }
 
+std::string ProcessState();
+
 std::string Processes()
 {
     Call call;
@@ -341,7 +343,7 @@ std::string Processes()
     printer(105);
     const std::string job = printer(149);
     out += ";printer=" + free + "," + held + "," + again + "," + waited + ";job=" + job + "," + printer(550);
-    return out;
+    return out + ProcessState();
 }
 
 std::string Dialogs()
@@ -760,7 +762,7 @@ std::string ProcessState()
     void* second = b.pointer;
     Fresh(call);
     Host(24, b);
-    std::string out = ";state=";
+    std::string out = ";kept=";
     out += b.pointer == first && first != nullptr ? std::string(reinterpret_cast<const char*>(first)) : "none";
     out += second != nullptr && second != first ? ",two" : ",one";
     Fresh(call);
@@ -845,6 +847,19 @@ std::string ProcessState()
     return out + "," + Num(b.error);
 }
 
+// The stored document: the structure's name, no native path.
+std::string StoredDocument()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(115, b);
+    std::string out = ";doc=" + Pascal(b.name) + "/" + Num(b.error);
+    Fresh(call);
+    b.param2 = 0x50415448;   // 'PATH'
+    Host(115, b);
+    return out + "," + Num(b.error);
+}
+
 std::string Utilities()
 {
     Call call;
@@ -913,7 +928,7 @@ std::string Utilities()
     b.pointer = rect;
     Host(305, b);
     out += ";tip=" + Num(shown) + "," + Num(b.param1);
-    return out + WebServer() + QuickReportArea() + ProcessState();
+    return out + WebServer() + QuickReportArea();
 }
 
 std::string EntryRules()
@@ -942,7 +957,7 @@ std::string EntryRules()
     Fresh(call);
     Host(-9, b);
     out += ";negative=" + Num(b.param1) + ";doubles=" + Num(b.hostCall);
-    return out;
+    return out + StoredDocument();
 }
 
 // A handle of the host (service 434) holding the bytes given.
