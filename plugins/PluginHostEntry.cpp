@@ -13,6 +13,7 @@
 #include "plugins/HostLanguageCalls.h"
 #include "plugins/HostAbsentCalls.h"
 #include "plugins/HostNeighbourCalls.h"
+#include "plugins/HostPictureCalls.h"
 #include "plugins/HostProcessStateCalls.h"
 #include "plugins/HostPrinterCalls.h"
 #include "plugins/HostResourceCalls.h"
@@ -1201,8 +1202,7 @@ constexpr Route kRoutes[] = {
     { 212, HostDialogSetTextCall },
     { 242, HostDialogArraySizeCall },
     { 248, HostCheckFormulaCall },
-    // No picture writer here makes GIFs, metafiles or exported pictures.
-    { 254, HostAbsentPictureCall },
+    { 254, HostConvertPictureCall },   // no metafiles on this platform; the result in dataHandle
     { 255, HostStackLeftCall },
     { 264, HostShellOpenCall },
     { 256, HostDialogSwitchGetCall },
@@ -1333,6 +1333,7 @@ constexpr Route kRoutes[] = {
     { 557, HostEndPrinterJobCall },
     { 558, HostTryPrinterForJobCall },
     { 559, GetSubfieldValueCall },
+    { 562, HostCapPictureDepthCall },
     { 560, HostDeliverEventCall },
     { 561, HostProcessWindowCall },
     // The print layer has no block form of its settings and no settings

@@ -4,6 +4,7 @@
 // the OLE tools package. Call blocks are filled as a careless plug-in
 // could fill them: every length, index and handle is checked.
 #include "plugins/HostNeighbourCalls.h"
+#include "plugins/HostPictureCalls.h"
 #include "plugins/HostServiceCalls.h"
 #include "plugins/OleTools.h"
 #include "plugins/PluginHostEntry.h"
@@ -11,6 +12,7 @@
 
 #include "framework/core/ExtendedReal.h"
 #include "framework/core/HandleHelpers.h"
+#include "framework/graphics/PictureHeader.h"
 #include "platform/toolbox/TbMemory.h"
 #include "process/WindowTable.h"
 #include "platform/toolbox/TbEvents.h"
@@ -972,6 +974,57 @@ TEST(HostEntryServicesTest, TextsOpenWithTheDesktopsOpenerAsTheirOneArgument)
     unsetenv("KQ_WEB_BROWSER");
     unsetenv("KQ_FILE_BROWSER");
     std::filesystem::remove_all(folder);
+}
+
+// A picture's direct-pixel component sizes held to 8 in place, and a
+// picture made a GIF file; metafiles and what is no handle are refused.
+TEST(HostEntryServicesTest, PicturesAreHeldToEightBitComponentsAndBecomeGifs)
+{
+    std::ifstream in(std::string(KQ_PICTURE_FIXTURES) + "/two-direct-bits-16.pict", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 40u);
+    Handle picture = TbNewHandle(int32_t(bytes.size()));
+    std::memcpy(*picture, bytes.data(), bytes.size());
+    SwapPictHeader(*picture, uint32_t(bytes.size()));
+    char stack[16] = {};
+    struct Case {
+        void* pointer;
+        int16_t error;
+    };
+    const Case caps[] = { { picture, 1 }, { picture, 0 }, { nullptr, 0 }, { stack, -1 } };
+    for (const Case& c : caps) {
+        HostCall call;
+        call.block.pointer = c.pointer;
+        CallPluginEntry(562, &call.block);
+        EXPECT_EQ(call.block.error, c.error);
+    }
+    struct Conversion {
+        void* pointer;
+        uint32_t kind;
+        int32_t made;
+        int16_t error;
+    };
+    const Conversion conversions[] = {
+        { picture, 0x47494620, 1, 0 },   // 'GIF ': anything but the others
+        { picture, 0x574D4620, 0, -1 }, { picture, 0x454D4620, 0, -1 },   // metafiles
+        { stack, 0x47494620, 0, -1 }, { nullptr, 0x47494620, 0, -1 },
+    };
+    for (const Conversion& c : conversions) {
+        HostCall call;
+        call.block.pointer = c.pointer;
+        call.block.param2 = int32_t(c.kind);
+        call.block.param1 = 9;
+        CallPluginEntry(254, &call.block);
+        EXPECT_EQ(call.block.error, c.error) << c.kind;
+        EXPECT_EQ(call.block.param1, c.made) << c.kind;
+        EXPECT_EQ(call.block.dataHandle != nullptr, c.made == 1) << c.kind;
+        if (call.block.dataHandle != nullptr) {
+            EXPECT_EQ(std::string(*call.block.dataHandle, 6), "GIF89a");
+            EXPECT_EQ(call.block.dataLength, TbGetHandleSize(call.block.dataHandle));
+            TbDisposeHandle(call.block.dataHandle);
+        }
+    }
+    TbDisposeHandle(picture);
 }
 
 } // namespace
