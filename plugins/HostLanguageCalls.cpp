@@ -25,6 +25,7 @@
 
 #include "framework/core/SchedulerHooks.h"
 #include "db/TableState.h"
+#include "db/session/DatabaseOpening.h"
 #include "db/engine/VEngine.h"
 #include "db/engine/VEngineValues.h"
 #include "db/engine/VEngineWrappers.h"
@@ -604,6 +605,20 @@ void HostFindMethodCall(HostParamBlock& block)
     block.param1 = FindMethodByName(block.name, &id, &group) ? id : 0;
 }
 
+void HostMethodIdentifierCall(HostParamBlock& block)
+{
+    if (block.param1 == 0) {
+        HostFindMethodCall(block);
+        return;
+    }
+    // A method's number is its identifier here (117 and 508 answer alike).
+    const auto& methods = OpenDatabaseMethods();
+    const bool known = std::any_of(methods.begin(), methods.end(),
+        [&](const DatabaseMethod& method) { return method.id == block.param1; });
+    if (!known)
+        block.param1 = 0;
+}
+
 void HostRunMethodCall(HostParamBlock& block)
 {
     auto records = static_cast<Handle>(block.pointer);
@@ -1050,4 +1065,11 @@ void HostSortArraysCall(HostParamBlock& block)
     const int16_t err = SortMultipleArrays(arrays.data(), block.count);
     if (err != 0)
         block.error = err == kErrSortNotAnArray ? kHostErrNotAnArray : err;
+}
+
+void HostTokenBlockOrderCall(HostParamBlock& block)
+{
+    auto* tokens = static_cast<Handle>(block.pointer);
+    if (tokens == nullptr || !TbIsLiveHandle(tokens) || *tokens == nullptr)
+        block.error = kHostErrUnknownSelector;
 }

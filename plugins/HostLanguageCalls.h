@@ -100,3 +100,12 @@ void HostActiveProcessCall(HostParamBlock& block);
 // key, sorted along. kHostErrNotAnArray for a variable that holds no
 // array, the sort's error for arrays of different counts, nothing changed.
 void HostSortArraysCall(HostParamBlock& block);
+
+// The identifier of project method param1 (0 when there is none), or of
+// the one named `name` when param1 is 0, into param1 (423). switch1 would
+// also open it in the design environment, which this client does not have.
+void HostMethodIdentifierCall(HostParamBlock& block);
+// 116 answers no text-edit record (as 81: the program edits with its own
+// editor); 162 converts nothing: token blocks are made here, in this
+// machine's order and the one format (a live handle answers 0, else -1).
+void HostTokenBlockOrderCall(HostParamBlock& block);

@@ -1094,6 +1094,7 @@ constexpr Route kRoutes[] = {
     { 28, HostSelectionToSetCall },
     { 29, HostSetToSelectionCall },
     { 30, HostRunTextCall },
+    { 32, HostAbsentServiceCall },   // methods are stored by the design environment alone
     { 31, HostEvaluateTextCall },
     { 36, CountSubrecords },
     { 40, RecordLocked },
@@ -1146,9 +1147,10 @@ constexpr Route kRoutes[] = {
     { 105, HostReleasePrinterCall },
     { 113, HostNoGlobalCall },
     { 114, Ignored },
+    { 116, HostNoTextEditRecordCall },   // the program edits with its own editor
     { 115, HostStoredDocumentCall },   // the structure is the server's: no file of it here
     { 117, HostFindMethodCall },
-    { 118, HostRunMethodCall },
+    { 118, HostRunMethodCall },   // no compiled code calls in: no interpreter switch, no special callback
     { 120, HostTryPrinterCall },
     { 121, HostProcessRectangleCall },
     { 122, HostYieldCall },
@@ -1172,10 +1174,12 @@ constexpr Route kRoutes[] = {
     { 157, HostExtendedToRealsCall },
     { 158, HostNewProcessCall },
     { 159, HostNoGlobalCall },
+    { 162, HostTokenBlockOrderCall },   // token blocks are made here, in this order and format
     { 161, HostNativeWindowCall },   // no native windows or device contexts here
     { 163, HostNoGlobalCall },
     { 164, HostSettingHalfWordCall },
     { 165, HostPostEventCall },
+    { 167, HostAbsentServiceCall },   // tables are created by the design environment alone
     { 168, HostInstallHookCall },
     { 169, HostPluginInfoCall },
     { 170, HostWebRoutinesCall },   // no routine address fits a 32-bit word
@@ -1274,6 +1278,7 @@ constexpr Route kRoutes[] = {
     { 419, HostWindowSecondStateCall },
     { 420, HostFrontWindowCall },
     { 421, HostActivateWindowCall },
+    { 423, HostMethodIdentifierCall },
     { 422, HostWindowFirstStateCall },
     { 424, HostConvertTextCall },
     { 426, HostSettingWordCall },

@@ -866,6 +866,8 @@ TEST(HostEntryServicesTest, ServicesThisClientLacksAnswerAsAbsentAndWriteOnlyThe
         { 379, true, 9, 3, 4, 6, 1 }, { 380, false, 9, 3, 4, 6, 1 }, { 600, false, 9, 3, 4, 6, 1 },
         { 445, false, 9, 3, 0, 6, 1 }, { 446, false, 9, 3, 4, 6, 1 }, { 300, false, 9, 3, 4, 0, 1 },
         { 220, false, 9, 3, 4, 6, 1 }, { 415, false, 9, 3, 4, 6, 1 }, { 601, true, 9, 3, 4, 6, 1 },
+        { 32, false, 9, 3, 4, 6, 1 }, { 167, false, 9, 3, 4, 6, 1 },       // methods and tables
+        { 162, false, 9, 3, 4, 6, 1 },                                     // no handle
     };
     for (const Case& c : cases) {
         HostCall call;
@@ -913,6 +915,19 @@ TEST(HostEntryServicesTest, ServicesThisClientLacksAnswerAsAbsentAndWriteOnlyThe
     HostCall setting;
     CallPluginEntry(164, &setting.block);
     EXPECT_EQ(setting.block.param1, -1);
+    // A token block of this program's needs no conversion; no text-edit
+    // record is made of one.
+    Handle tokens = TbNewHandleClear(8);
+    HostCall order;
+    order.block.pointer = tokens;
+    CallPluginEntry(162, &order.block);
+    EXPECT_EQ(order.block.error, 0);
+    EXPECT_EQ(order.block.pointer, tokens);
+    HostCall edit;
+    edit.block.pointer = tokens;
+    CallPluginEntry(116, &edit.block);
+    EXPECT_EQ(edit.block.pointer, nullptr);
+    TbDisposeHandle(tokens);
 }
 
 // The desktop's opener, here a program that records its one argument: web

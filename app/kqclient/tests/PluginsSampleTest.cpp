@@ -60,7 +60,7 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "variable vPlugRecords = tables=4;new=0;name=Plugville/0;number=77;past=4002;bad=4001,4003,4001;before=1,0",
         "variable vPlugStructure = fields=4;table=Customers;field=Name/0;resolved=2,2;one=1;words=2,1,0;access=1,1;"
         "symbols=[,],#,-1",
-        "variable vPlugLanguage = method=found/Count cities;same=1,0;records=1,0;commands=same,empty,0",
+        "variable vPlugLanguage = method=found/Count cities;same=1,0;ident=same,same,0;records=1,0;commands=same,empty,0",
         // ...then what the host keeps for the plug-ins in the process, an
         // event delivered to it and taken back, the form redrawn (none here).
         "variable vPlugProcesses = plugin=13000;count=ok;state=0;printer=0,me,0,me;job=0,0;"

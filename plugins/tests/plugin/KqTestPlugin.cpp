@@ -267,6 +267,20 @@ std::string Language()
     SetPascal(b.shortText, "vPlugText");
     Host(566, b);
     out += ";same=" + Num(same) + "," + Num(b.param1);
+    // The method's identifier by name, by its number, and none for a
+    // number no method has.
+    Fresh(call);
+    SetPascal(b.name, "Count cities");
+    Host(423, b);
+    out += std::string(";ident=") + (b.param1 == id ? "same" : Num(b.param1));
+    Fresh(call);
+    b.param1 = id;
+    Host(423, b);
+    out += std::string(",") + (b.param1 == id ? "same" : Num(b.param1));
+    Fresh(call);
+    b.param1 = 30000;
+    Host(423, b);
+    out += "," + Num(b.param1);
     // Two field records: equal ones, and ones whose step count is more
     // than a record holds (never read past the 42 bytes).
     unsigned char first[42] = {};
