@@ -166,8 +166,15 @@ void* ReportOfBlock(const HostParamBlock& block)
 {
     auto* handle = static_cast<Handle>(block.pointer);
     const auto found = handle != nullptr ? sAreaBlocks.find(handle) : sAreaBlocks.end();
-    if (found == sAreaBlocks.end() || !TbIsLiveHandle(handle) || *handle == nullptr
-        || TbGetHandleSize(handle) < kQuickReportAreaBlockSize)
+    if (found == sAreaBlocks.end())
+        return nullptr;
+    // A block the plug-in disposed of itself takes its report with it.
+    if (!TbIsLiveHandle(handle)) {
+        sReports->DeleteReport(found->second);
+        sAreaBlocks.erase(found);
+        return nullptr;
+    }
+    if (*handle == nullptr || TbGetHandleSize(handle) < kQuickReportAreaBlockSize)
         return nullptr;
     uint32_t zero = 1;
     uint32_t code = 0;
@@ -201,7 +208,8 @@ void DisposeReportAreaBlocks()
 {
     for (const auto& [handle, report] : sAreaBlocks) {
         sReports->DeleteReport(report);
-        TbDisposeHandle(handle);
+        if (TbIsLiveHandle(handle))
+            TbDisposeHandle(handle);
     }
     sAreaBlocks.clear();
 }

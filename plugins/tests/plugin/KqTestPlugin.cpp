@@ -756,7 +756,22 @@ std::string QuickReportArea()
     Fresh(call);
     b.pointer = area;
     Host(521, b);
-    return out + "," + Num(b.error);
+    out += "," + Num(b.error);
+    // A block the plug-in disposes of itself is no area any more.
+    Fresh(call);
+    b.table = 2;
+    Host(526, b);
+    void* own = b.pointer;
+    Fresh(call);
+    b.param1 = 2;
+    b.pointer = own;
+    Host(434, b);
+    Fresh(call);
+    b.pointer = own;
+    b.table = 2;
+    b.field = 1;
+    Host(527, b);
+    return out + ";own=" + Num(b.error);
 }
 
 // What the host keeps for the plug-ins in the calling process: its two
