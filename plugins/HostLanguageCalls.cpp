@@ -15,6 +15,7 @@
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/VarRef.h"
+#include "language/runtime/VariableReferences.h"
 #include "language/runtime/VariableSets.h"
 
 #include "process/LanguageProcess.h"
@@ -559,18 +560,33 @@ void HostWriteReferenceCall(HostParamBlock& block)
     unsigned char name[32];
     int32_t index = -1;
     ReadVariableReference(reference, &kind, name, &index);
-    if (name[0] == 0 || index >= 0)
+    if (name[0] == 0)
         return;
+    if (index >= 0) {
+        // An element outside the array is refused here, not raised in the
+        // process.
+        ValueCell array;
+        ResetCell(&array);
+        if (!GetVarRefValue(kind, name, &array, 0) || !IsArrayCellType(CellType(&array))
+            || index > ArrayLastIndex(&array))
+            return;
+    }
     ValueCell cell;
     const int16_t err = HostVariableToCell(*record, &cell);
     if (err != 0) {
         block.error = err;
         return;
     }
-    if (!SetVarRefValue(kind, name, &cell, 0)) {
+    VarRef target;
+    std::memcpy(target.name, name, size_t(name[0]) + 1);
+    target.kind = kind;
+    target.index = index >= 0 ? index : kNoIndex;
+    // A whole variable takes the cell; an element takes a copy of its value.
+    const bool written = index >= 0 ? WriteVarRef(&target, &cell) : SetVarRefValue(kind, name, &cell, 0);
+    if (!written || index >= 0)
         ClearValue(&cell);
+    if (!written)
         return;
-    }
     // The variable took the value: the caller's record passes to it.
     VEngine::ClearVariableRecord(record);
     block.error = 0;

@@ -91,9 +91,12 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "variable vPlugSets = kept=0;bad=4001;image=made,changed,restored,0;refused=-10502,-1,kept;one=1;gone=39;"
         "deleted=0,1,0,0;back=0,same;readonly=0,0;named=0,0,-1,same;sum=20;max=20;other=0,0",
         // Text run and evaluated, tokens run and printed back; tokens that
-        // are not well formed and what is no handle are refused.
+        // are not well formed and what is no handle are refused; an array
+        // element written through a reference and read back, one past the
+        // end refused.
         "variable vPlugCode = ran=0;value=43,0;printed=vPlugCodeRan:=vPlugCodeRan*2;malformed=-50,-50,none;"
-        "tokens=0,84;made=0,0,-1,84;ref=84,0;written=0,25;element=-1;field=0,20;outside=4001;refused=-109,-1,-1",
+        "tokens=0,84;made=0,0,-1,84;ref=84,0;written=0,25;array=0,75,-1;element=-1;field=0,20;outside=4001;"
+        "refused=-109,-1,-1",
         "variable vPlugRefWritten = 2.5",
         // The loaded plug-ins, and nobody restricted; Alice may not change
         // a plug-in's group.

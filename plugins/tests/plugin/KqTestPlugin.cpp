@@ -1324,6 +1324,32 @@ std::string Code()
     b.dataHandle = reinterpret_cast<Handle>(record);
     Host(585, b);
     out += ";written=" + Num(wrote) + "," + Num(int64_t(RecordNumber(record) * 10));
+    // An element of a real array written and read back; one past its end
+    // refused.
+    variableReference(reference, "aPlugReals", 2);
+    std::memset(record, 0, sizeof record);
+    record[0] = 1;
+    const double elementValue = 7.5;
+    std::memcpy(record + 2, &elementValue, sizeof elementValue);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(586, b);
+    const int16_t wroteElement = b.error;
+    std::memset(record, 0, sizeof record);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(585, b);
+    out += ";array=" + Num(wroteElement) + "," + Num(int64_t(RecordNumber(record) * 10));
+    variableReference(reference, "aPlugReals", 4);
+    record[0] = 1;
+    std::memcpy(record + 2, &elementValue, sizeof elementValue);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(586, b);
+    out += "," + Num(b.error);
     variableReference(reference, "vPlugCodeRan", 3);
     Fresh(call);
     b.pointer = reference;
