@@ -110,10 +110,53 @@ bool SameName(const unsigned char* pascal, std::string_view text)
 
 // --- structure ---
 
+// The view that leaves out the invisible tables (param4 912; the program
+// defines no custom view, so 911 is the real structure). A table is left
+// out when its directory entry marks it invisible or when every one of its
+// fields is a subtable or invisible.
+constexpr int32_t kHostVisibleNumbering = 912;
+
+bool TableShown(const VStructure& structure, int16_t table)
+{
+    const TableDirectoryEntry* entry = structure.DirectoryEntry(table);
+    const VTableDef* definition = structure.TableDef(table);
+    if (definition == nullptr || (entry != nullptr && entry->invisible))
+        return false;
+    for (int16_t field = 1; field <= definition->CountFields(); ++field)
+        if (definition->FieldType(field) != kFieldSubtable && (definition->FieldFlags(field) & kFieldInvisible) == 0)
+            return true;
+    return false;
+}
+
+// The real number of table `table` of the visible view (0 when it has
+// none of that number).
+int16_t RealTableOfVisibleView(int16_t table)
+{
+    const VStructure* structure = Structure();
+    for (int16_t real = 1, shown = 0; structure != nullptr && real <= structure->CountTables(); ++real)
+        if (TableShown(*structure, real) && ++shown == table)
+            return real;
+    return 0;
+}
+
 void CountTables(HostParamBlock& block)
 {
     const VStructure* structure = Structure();
-    block.param1 = structure != nullptr ? structure->CountTables() : 0;
+    block.param1 = 0;
+    for (int16_t table = 1; structure != nullptr && table <= structure->CountTables(); ++table)
+        if (block.param4 != kHostVisibleNumbering || TableShown(*structure, table))
+            ++block.param1;
+}
+
+// 10 and 11 under the visible view: the table numbered in that view.
+template <void (*Handler)(HostParamBlock&)>
+void InTableView(HostParamBlock& block)
+{
+    const int16_t asked = block.table;
+    if (block.param4 == kHostVisibleNumbering && asked != 0)
+        block.table = RealTableOfVisibleView(asked);
+    Handler(block);
+    block.table = asked;
 }
 
 // A subtable's field list as a plug-in holds it (in the block's pointer,
@@ -177,16 +220,10 @@ void TableProperties(HostParamBlock& block)
     Structure()->TableName(block.table, name);
     PutPascal(block.name, name, 31);
     const TableDirectoryEntry* entry = Structure()->DirectoryEntry(block.table);
-    const bool invisible = entry != nullptr && entry->invisible;
-    // A table whose every field is a subtable or invisible shows nothing.
-    bool showsAField = false;
-    for (int16_t field = 1; field <= definition->CountFields() && !showsAField; ++field)
-        showsAField = definition->FieldType(field) != kFieldSubtable
-            && (definition->FieldFlags(field) & kFieldInvisible) == 0;
-    block.param1 = invisible ? 1 : 0;
+    block.param1 = entry != nullptr && entry->invisible ? 1 : 0;
     // The structure keeps no second table flag: it is always reported clear.
     block.param2 = 1;
-    block.param3 = !invisible && showsAField ? 1 : 0;
+    block.param3 = TableShown(*Structure(), block.table) ? 1 : 0;
 }
 
 void FieldProperties(HostParamBlock& block)
@@ -1075,8 +1112,8 @@ constexpr Route kRoutes[] = {
     { 7, HostDeleteSelectionCall },
     { 8, FirstRecord },
     { 9, CountTables },
-    { 10, CountFields },
-    { 11, TableProperties },
+    { 10, InTableView<CountFields> },
+    { 11, InTableView<TableProperties> },
     { 12, FieldProperties },
     { 13, SortSelection },
     { 14, QuerySelection },

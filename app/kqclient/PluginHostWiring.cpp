@@ -23,7 +23,8 @@ namespace {
 class ProgramWebServer final : public PluginWebServerDelegate {
 public:
     // As the web server's menu item starts and stops it: the menu follows
-    // and the listening line is reported.
+    // and the listening line is reported; a start sets the calling
+    // process's OK as the language's start command does.
     bool Start() override
     {
         if (!IsWebServerRunning())

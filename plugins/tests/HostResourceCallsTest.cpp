@@ -550,4 +550,51 @@ TEST_P(HostReferenceRecordTest, RecordsAreMadeOnlyForFieldsThatExistAndNamesThat
 
 INSTANTIATE_TEST_SUITE_P(OneByteOrder, HostReferenceRecordTest, testing::Values(false));
 
+// The view without invisible tables (912) leaves out a table marked
+// invisible and one whose every field is invisible, and numbers the others
+// again; any other view is the real structure.
+class HostStructureViewTest : public DbServerTest {
+protected:
+    void SetUp() override
+    {
+        fStructureText = "table Shown\n  field Name alpha\nend\n"
+                         "table Hidden invisible\n  field Code alpha\nend\n"
+                         "table Blank\n  field Secret alpha invisible\nend\n"
+                         "table Last\n  field A alpha\n  field B real\nend\n";
+        DbServerTest::SetUp();
+    }
+};
+
+TEST_P(HostStructureViewTest, TheVisibleViewLeavesOutInvisibleTablesAndNumbersTheRestAgain)
+{
+    struct Case {
+        int16_t selector;
+        int16_t table;
+        int32_t view;
+        int16_t error;
+        int32_t param1;     // the count, or 11's first flag
+        const char* name;   // 11's name
+    };
+    const Case cases[] = {
+        { 9, 0, 0, 0, 4, "" }, { 9, 0, 911, 0, 4, "" }, { 9, 0, 912, 0, 2, "" },
+        { 10, 2, 0, 0, 1, "" }, { 10, 2, 912, 0, 2, "" }, { 10, 3, 912, 4001, -5, "" },
+        { 11, 2, 0, 0, 1, "Hidden" }, { 11, 2, 912, 0, 0, "Last" }, { 11, 1, 912, 0, 0, "Shown" },
+        { 11, 3, 912, 4001, -5, "" },
+    };
+    for (const Case& c : cases) {
+        HostParamBlock block{};
+        block.table = c.table;
+        block.param4 = c.view;
+        block.param1 = -5;
+        CallPluginEntry(c.selector, &block);
+        EXPECT_EQ(block.error, c.error) << c.selector << " " << c.table << " " << c.view;
+        EXPECT_EQ(block.param1, c.param1) << c.selector << " " << c.table << " " << c.view;
+        EXPECT_EQ(block.table, c.table) << "the table number the plug-in gave stays";
+        if (c.selector == 11 && c.error == 0)
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.name + 1), block.name[0]), c.name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneByteOrder, HostStructureViewTest, testing::Values(false));
+
 } // namespace
