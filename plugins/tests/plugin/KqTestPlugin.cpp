@@ -725,6 +725,29 @@ std::string QuickReportArea()
     b.param4 = 9;
     Host(530, b);
     out += "," + Num(b.error);
+    // The other settings: a row hidden, repeated values, the report's
+    // title; row 0 is none.
+    const struct {
+        uint32_t what;
+        int32_t first;
+        int32_t second;
+    } settings[] = { { 0x48494445, -1, 0 }, { 0x52455054, 1, 1 }, { 0x5449544C, 1, -2 }, { 0x53484F57, 0, 0 } };
+    out += ";set=";
+    for (const auto& setting : settings) {
+        Fresh(call);
+        b.pointer = area;
+        b.param1 = int32_t(setting.what);
+        b.param2 = setting.first;
+        b.param3 = setting.second;
+        SetPascal(b.name, "Cities");
+        Host(530, b);
+        out += Num(b.error) + (setting.what == 0x53484F57 ? "" : ",");
+    }
+    Fresh(call);
+    b.pointer = area;
+    b.param1 = 0x53484F57;   // the title row shown again
+    b.param2 = -1;
+    Host(530, b);
     Fresh(call);
     b.pointer = area;
     b.table = 2;
@@ -771,7 +794,24 @@ std::string QuickReportArea()
     b.table = 2;
     b.field = 1;
     Host(527, b);
-    return out + ";own=" + Num(b.error);
+    out += ";own=" + Num(b.error);
+    // Bytes that are no report document make no area.
+    Fresh(call);
+    b.param1 = 1;
+    b.param2 = 16;
+    Host(434, b);
+    void* bytes = b.pointer;
+    Fresh(call);
+    b.pointer = bytes;
+    b.param1 = 16;
+    b.table = 2;
+    Host(520, b);
+    out += ";bad=" + Num(b.error);
+    Fresh(call);
+    b.param1 = 2;
+    b.pointer = bytes;
+    Host(434, b);
+    return out;
 }
 
 // What the host keeps for the plug-ins in the calling process: its two
