@@ -26,6 +26,7 @@
 #include "process/ProcessScheduler.h"
 
 #include "net/ClientFolders.h"
+#include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
 #include "db/session/DatabaseOpening.h"
 
@@ -1588,4 +1589,28 @@ void HostStoredDocumentCall(HostParamBlock& block)
     block.position = 0;
     if (block.param2 == kPathKind)
         block.error = kHostErrUnknownSelector;
+}
+
+void HostServerConnectionCall(HostParamBlock& block)
+{
+    constexpr int32_t kAddressCopySize = 256;
+    block.pointer = nullptr;
+    ServerRecord record;
+    bool cancelled = false;
+    if (!RunConnectionDialog(&record, &cancelled, /*showTcpFirst=*/true)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    if (record.addressRecord != nullptr)
+        NetFreeAddress(record.addressRecord, NetFindComponent(record.kind));
+    const size_t length = std::min<size_t>(record.name[0], sizeof block.name - 1);
+    std::memcpy(block.name, record.name + 1, length);
+    block.name[length] = 0;
+    Handle copy = TbNewHandleClear(kAddressCopySize);
+    if (copy == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    std::memcpy(*copy, record.address, sizeof record.address);
+    block.pointer = copy;
 }

@@ -218,3 +218,10 @@ void HostShellOpenCall(HostParamBlock& block);
 // is no file of it here: `name` its name, type, volume and folder (`position`) 0, and
 // no native path for 'PATH' (-1).
 void HostStoredDocumentCall(HostParamBlock& block);
+// The server connection dialog (552), shown again until the chosen
+// server's address resolves or the user cancels: the server's name from
+// the block's offset 10 (the bytes of `name`) as a zero-terminated text,
+// and a new 256-byte handle in `pointer` holding the resolved address text
+// (length-prefixed; a handle, so that 434 disposes of it); none resolved:
+// a null `pointer` and -1.
+void HostServerConnectionCall(HostParamBlock& block);

@@ -1369,6 +1369,7 @@ constexpr Route kRoutes[] = {
     { 538, HostMeasureWrappedTextCall },
     { 539, HostResynchroniseWatchCall },
     { 550, HostDrawingToPrinterCall },
+    { 552, HostServerConnectionCall },
     { 551, HostClientFolderCall },   // the path text only: no path object leaves the program
     { 554, TableParameterAnswer },
     { 556, HostTakePrinterForJobCall },   // no print job is opened for a plug-in

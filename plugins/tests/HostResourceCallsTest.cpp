@@ -12,6 +12,9 @@
 #include "process/WindowTable.h"
 #include "db/tests/DbServerTestSupport.h"
 #include "db/TableState.h"
+#include "net/ClientFolders.h"
+#include "net/ConnectionDialog.h"
+#include "net/NetComponents.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
@@ -24,6 +27,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -596,5 +600,74 @@ TEST_P(HostStructureViewTest, TheVisibleViewLeavesOutInvisibleTablesAndNumbersTh
 }
 
 INSTANTIATE_TEST_SUITE_P(OneByteOrder, HostStructureViewTest, testing::Values(false));
+
+// The connection dialog, worked as a user would: an address that does
+// not resolve brings the dialog back; the second one resolves and comes
+// back with the server's name. A user who cancels gets nothing.
+class HostConnectionDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadNetworkComponentsFrom(""));
+    }
+    void TearDown() override
+    {
+        ResetConnectionDialogRunner();
+        UnloadNetworkComponents();
+        // The dialog kept the accepted choice as a favourite.
+        char folder[4096] = {};
+        GetClientFolderPath(kClientFolderShared, folder, sizeof folder, /*create=*/false);
+        if (folder[0] != 0)
+            std::filesystem::remove(std::string(folder) + "Main");
+    }
+};
+
+class TypedAddresses final : public ConnectionDialogRunner {
+public:
+    explicit TypedAddresses(std::vector<std::string> addresses) : fAddresses(std::move(addresses)) {}
+    bool RunModal(DBOpenDialogClient& dialog) override
+    {
+        if (fRuns >= fAddresses.size())
+            return false;
+        const std::string& address = fAddresses[fRuns++];
+        dialog.SelectTab(int32_t(dialog.Tabs().size()));
+        dialog.DoObjectAction("fTab");
+        dialog.SetText("vAddress", address);
+        dialog.SetText("vBaseName", "Main");
+        dialog.DoObjectAction("vBaseName");
+        dialog.DoObjectAction("bOK");
+        return dialog.IsAccepted();
+    }
+    void PostQuit() override {}
+    size_t fRuns = 0;
+
+private:
+    std::vector<std::string> fAddresses;
+};
+
+TEST_F(HostConnectionDialogTest, TheDialogComesBackUntilTheAddressResolvesOrTheUserCancels)
+{
+    TypedAddresses typed({ "no-such-host.invalid", "127.0.0.1:19813" });
+    SetConnectionDialogRunner(typed);
+    HostParamBlock block{};
+    block.pointer = &block;
+    CallPluginEntry(552, &block);
+    EXPECT_EQ(block.error, 0);
+    EXPECT_EQ(typed.fRuns, 2u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(block.name), "Main");
+    auto* copy = static_cast<Handle>(block.pointer);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(TbGetHandleSize(copy), 256);
+    EXPECT_EQ(std::string(*copy + 1, size_t(uint8_t((*copy)[0]))), "127.0.0.1:19813");
+    TbDisposeHandle(copy);
+
+    TypedAddresses none({});
+    SetConnectionDialogRunner(none);
+    HostParamBlock cancelled{};
+    cancelled.pointer = &cancelled;
+    CallPluginEntry(552, &cancelled);
+    EXPECT_EQ(cancelled.error, -1);
+    EXPECT_EQ(cancelled.pointer, nullptr);
+}
 
 } // namespace
