@@ -236,8 +236,11 @@ void FieldProperties(HostParamBlock& block)
     PutPascal(block.name, name, 31);
     block.param1 = definition->FieldType(block.field);
     block.param2 = definition->FieldType(block.field) == kFieldAlpha ? definition->AlphaLength(block.field) : 0;
+    // The field entries here keep their flags in a byte and an options word,
+    // not in the attribute word of the stored layout: param3 and param4 are
+    // answered as the engine bridge, their reader, takes them (param3 the
+    // indexed flag, bit 8 of param4 an invisible field).
     block.param3 = (definition->FieldOptions(block.field) & kFieldOptionIndexed) != 0 ? 1 : 0;
-    // The attribute word: bit 8 an invisible field.
     block.param4 = (definition->FieldFlags(block.field) & kFieldInvisible) != 0 ? (1 << 8) : 0;
     // A subtable field hands its field list on, for the calls that accept one.
     const bool subtable = definition->FieldType(block.field) == kFieldSubtable;
