@@ -7,6 +7,10 @@
 #include "plugins/PluginNotifiers.h"
 #include "plugins/Plugins.h"
 
+#include "app/shell/StandardMenuBars.h"
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/InputFormRunner.h"
+#include "language/runtime/CodeStructureHooks.h"
 #include "process/ProcessScheduler.h"
 #include "process/StPortSetter.h"
 
@@ -243,4 +247,38 @@ void HostMeasureWrappedTextCall(HostParamBlock& block)
     block.table = widest;
     block.field = height;
     block.position = lineHeight > 0 ? height / lineHeight : 0;
+}
+
+void HostRedrawFormCall(HostParamBlock&)
+{
+    saisierec* entry = CurrentInputContext();
+    if (entry == nullptr)
+        return;
+    VFormContext& form = *entry;
+    constexpr Rect kWholeContent{ -32767, -32767, 32767, 32767 };
+    form.InvalRect(kWholeContent);
+}
+
+void HostRedrawFieldObjectsCall(HostParamBlock& block)
+{
+    constexpr int16_t kBadTable = 4001;
+    constexpr int16_t kBadField = 4003;
+    if (block.table < 1 || block.table > StructureTableCount()) {
+        block.error = kBadTable;
+        return;
+    }
+    if (block.field < 1 || block.field > StructureFieldCount(StructureTableDefinition(block.table))) {
+        block.error = kBadField;
+        return;
+    }
+    HostRedrawFormCall(block);
+}
+
+void HostStandardMenuItemsCall(HostParamBlock& block)
+{
+    constexpr int16_t kFirstStandardAction = 17;
+    constexpr int kStandardItems = 7;
+    for (int bit = 0; bit < kStandardItems; ++bit)
+        if (const int32_t command = StandardActionCommand(int16_t(kFirstStandardAction + bit)); command != 0)
+            EnableMenuCommand(command, ((block.param1 >> bit) & 1) != 0);
 }

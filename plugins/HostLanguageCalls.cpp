@@ -15,21 +15,25 @@
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/VarRef.h"
+#include "language/runtime/VariableReferences.h"
 #include "language/runtime/VariableSets.h"
 
 #include "process/LanguageProcess.h"
 #include "process/ProcessControl.h"
 #include "process/ProcessEvents.h"
 #include "process/ProcessScheduler.h"
+#include "process/WindowTable.h"
 
 #include "framework/core/SchedulerHooks.h"
 #include "db/TableState.h"
+#include "db/session/DatabaseOpening.h"
 #include "db/engine/VEngine.h"
 #include "db/engine/VEngineValues.h"
 #include "db/engine/VEngineWrappers.h"
 #include "framework/util/ValueCell.h"
 #include "protocol/VStructure.h"
 #include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -556,18 +560,33 @@ void HostWriteReferenceCall(HostParamBlock& block)
     unsigned char name[32];
     int32_t index = -1;
     ReadVariableReference(reference, &kind, name, &index);
-    if (name[0] == 0 || index >= 0)
+    if (name[0] == 0)
         return;
+    if (index >= 0) {
+        // An element outside the array is refused here, not raised in the
+        // process.
+        ValueCell array;
+        ResetCell(&array);
+        if (!GetVarRefValue(kind, name, &array, 0) || !IsArrayCellType(CellType(&array))
+            || index > ArrayLastIndex(&array))
+            return;
+    }
     ValueCell cell;
     const int16_t err = HostVariableToCell(*record, &cell);
     if (err != 0) {
         block.error = err;
         return;
     }
-    if (!SetVarRefValue(kind, name, &cell, 0)) {
+    VarRef target;
+    std::memcpy(target.name, name, size_t(name[0]) + 1);
+    target.kind = kind;
+    target.index = index >= 0 ? index : kNoIndex;
+    // A whole variable takes the cell; an element takes a copy of its value.
+    const bool written = index >= 0 ? WriteVarRef(&target, &cell) : SetVarRefValue(kind, name, &cell, 0);
+    if (!written || index >= 0)
         ClearValue(&cell);
+    if (!written)
         return;
-    }
     // The variable took the value: the caller's record passes to it.
     VEngine::ClearVariableRecord(record);
     block.error = 0;
@@ -600,6 +619,20 @@ void HostFindMethodCall(HostParamBlock& block)
     int16_t id = 0;
     int16_t group = 0;
     block.param1 = FindMethodByName(block.name, &id, &group) ? id : 0;
+}
+
+void HostMethodIdentifierCall(HostParamBlock& block)
+{
+    if (block.param1 == 0) {
+        HostFindMethodCall(block);
+        return;
+    }
+    // A method's number is its identifier here (117 and 508 answer alike).
+    const auto& methods = OpenDatabaseMethods();
+    const bool known = std::any_of(methods.begin(), methods.end(),
+        [&](const DatabaseMethod& method) { return method.id == block.param1; });
+    if (!known)
+        block.param1 = 0;
 }
 
 void HostRunMethodCall(HostParamBlock& block)
@@ -888,6 +921,54 @@ void HostWaitNextEventCall(HostParamBlock& block)
     block.param4 = ProcessWaitNextEvent(mask, event, block.param2) ? 1 : 0;
 }
 
+namespace {
+
+// The whole event record a live handle holds; null for anything else.
+TbEventRecord* EventRecordOf(HostParamBlock& block)
+{
+    auto record = static_cast<Handle>(block.pointer);
+    if (record == nullptr || !TbIsLiveHandle(record) || *record == nullptr
+        || TbGetHandleSize(record) < int32_t(sizeof(TbEventRecord))) {
+        block.error = kHostErrUnknownSelector;
+        return nullptr;
+    }
+    return reinterpret_cast<TbEventRecord*>(*record);
+}
+
+} // namespace
+
+void HostDeliverEventCall(HostParamBlock& block)
+{
+    const TbEventRecord* record = EventRecordOf(block);
+    if (record == nullptr)
+        return;
+    if (block.param1 < 0 || block.param1 > INT16_MAX) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    TbEventRecord event{};
+    std::memcpy(&event, record, sizeof event);
+    auto destination = int16_t(block.param1);
+    if (event.what == kTbKeyDownEvent && (destination == 0 || destination != GetActiveProcess())) {
+        if (const int16_t owner = GetWindowProcess(FindFrontVisibleWindow()); owner > 0)
+            destination = owner;
+    }
+    if (destination == 0 || !DeliverProcessEvent(event, destination))
+        block.error = kHostErrUnknownSelector;
+}
+
+void HostTakeNextEventCall(HostParamBlock& block)
+{
+    block.switch1 = 0;
+    TbEventRecord* record = EventRecordOf(block);
+    if (record == nullptr)
+        return;
+    const int16_t mask = (block.param1 & 0xFFFF) == 0xFFFF ? kEveryProcessEventMask : int16_t(block.param1);
+    TbEventRecord event{};
+    block.switch1 = ProcessGetNextEvent(mask, &event) ? 1 : 0;
+    std::memcpy(record, &event, sizeof event);
+}
+
 void HostEndProcessCall(HostParamBlock&)
 {
     EndCurrentProcess();
@@ -1000,4 +1081,11 @@ void HostSortArraysCall(HostParamBlock& block)
     const int16_t err = SortMultipleArrays(arrays.data(), block.count);
     if (err != 0)
         block.error = err == kErrSortNotAnArray ? kHostErrNotAnArray : err;
+}
+
+void HostTokenBlockOrderCall(HostParamBlock& block)
+{
+    auto* tokens = static_cast<Handle>(block.pointer);
+    if (tokens == nullptr || !TbIsLiveHandle(tokens) || *tokens == nullptr)
+        block.error = kHostErrUnknownSelector;
 }

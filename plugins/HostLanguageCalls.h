@@ -72,6 +72,13 @@ void HostNewProcessCall(HostParamBlock& block);
 // param1: the event mask, every event for 0xFFFF; param2: the sleep in
 // ticks); param4 is 1 when an event came.
 void HostWaitNextEventCall(HostParamBlock& block);
+// The event record in the handle `pointer` (a live handle holding a whole
+// record, else -1): delivered to process param1 (560; a key-down goes to
+// the process of the front window instead when param1 is 0 or not the
+// active process), or the calling process's next event for mask param1
+// taken into it without waiting (362; switch1 whether one came).
+void HostDeliverEventCall(HostParamBlock& block);
+void HostTakeNextEventCall(HostParamBlock& block);
 void HostEndProcessCall(HostParamBlock& block);
 void HostPauseProcessCall(HostParamBlock& block);
 void HostResumeProcessCall(HostParamBlock& block);
@@ -93,3 +100,12 @@ void HostActiveProcessCall(HostParamBlock& block);
 // key, sorted along. kHostErrNotAnArray for a variable that holds no
 // array, the sort's error for arrays of different counts, nothing changed.
 void HostSortArraysCall(HostParamBlock& block);
+
+// The identifier of project method param1 (0 when there is none), or of
+// the one named `name` when param1 is 0, into param1 (423). switch1 would
+// also open it in the design environment, which this client does not have.
+void HostMethodIdentifierCall(HostParamBlock& block);
+// 116 answers no text-edit record (as 81: the program edits with its own
+// editor); 162 converts nothing: token blocks are made here, in this
+// machine's order and the one format (a live handle answers 0, else -1).
+void HostTokenBlockOrderCall(HostParamBlock& block);

@@ -54,3 +54,20 @@ void HostDrawingToPrinterCall(HostParamBlock& block)
     const int16_t job = OpenPrintJobProcess();
     block.param1 = job != 0 && job == SchedulerCurrentProcess() ? 1 : 0;
 }
+
+void HostTakePrinterForJobCall(HostParamBlock& block)
+{
+    HostTakePrinterCall(block);
+    block.param2 = 0;
+}
+
+void HostTryPrinterForJobCall(HostParamBlock& block)
+{
+    HostTryPrinterCall(block);
+    block.param2 = 0;
+}
+
+void HostEndPrinterJobCall(HostParamBlock& block)
+{
+    HostReleasePrinterCall(block);
+}

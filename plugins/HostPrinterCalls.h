@@ -12,3 +12,9 @@ void HostTryPrinterCall(HostParamBlock& block);
 void HostReleasePrinterCall(HostParamBlock& block);
 void HostPrintJobRunsCall(HostParamBlock& block);
 void HostDrawingToPrinterCall(HostParamBlock& block);
+// 556 as 104 and 558 as 120, then param2 0: the print layer opens its
+// jobs for the language's printing only, so none is opened for a plug-in
+// (param2 1 would say one is). 557 as 105: no job of a plug-in to close.
+void HostTakePrinterForJobCall(HostParamBlock& block);
+void HostTryPrinterForJobCall(HostParamBlock& block);
+void HostEndPrinterJobCall(HostParamBlock& block);

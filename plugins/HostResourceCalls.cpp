@@ -388,3 +388,21 @@ void HostMarkResourceCall(HostParamBlock& block)
             (void)SetPseudoResError(kPseudoErrNoHandle);   // answers only whether the code is 0
     });
 }
+
+void HostLoadResourceCall(HostParamBlock& block)
+{
+    Handle handle = HandleOf(block);
+    if (handle == nullptr || !IsResource(handle))
+        block.error = kHostErrUnknownSelector;
+}
+
+void HostCurrentFileOnlyCall(HostParamBlock& block)
+{
+    block.switch1 = 0;
+}
+
+void HostResourceNameListCall(HostParamBlock& block)
+{
+    block.pointer = nullptr;
+    InFile(block, [&] { block.pointer = PseudoGetResourceNames(uint32_t(block.param1)).Release(); });
+}

@@ -48,3 +48,12 @@ void HostResourceAttributesCall(HostParamBlock& block);
 // With no handle, resource (`param1`, `param2`) of file `table` alone into
 // `pointer` (314); a handle given must be a resource.
 void HostMarkResourceCall(HostParamBlock& block);
+// The data of the resource `pointer` loaded (316): the layer's handles
+// hold their data from the get on, so a resource answers 0 at once and
+// anything else -1. 323 answers the current-file-only switch off
+// (`switch1` 0) and keeps none: the layer's searches always run through
+// every open file. 325: the names of the resources of type `param1` in
+// file `table` as a new list in `pointer` (the ids' list is 324's).
+void HostLoadResourceCall(HostParamBlock& block);
+void HostCurrentFileOnlyCall(HostParamBlock& block);
+void HostResourceNameListCall(HostParamBlock& block);

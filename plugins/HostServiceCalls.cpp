@@ -26,6 +26,7 @@
 #include "process/ProcessScheduler.h"
 
 #include "net/ClientFolders.h"
+#include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
 #include "db/session/DatabaseOpening.h"
 
@@ -38,6 +39,9 @@
 #include "framework/core/TextCompare.h"
 #include "framework/core/VChecksumMD5.h"
 #include "framework/core/VText.h"
+#include "framework/core/VString.h"
+#include "language/commands/WebUrlCommands.h"
+#include "platform/native/NativeSpawn.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
@@ -1550,4 +1554,63 @@ void HostClientFolderCall(HostParamBlock& block)
     if (block.param1 >= 0 && block.param1 <= INT16_MAX)
         GetClientFolderPath(int16_t(block.param1), path, sizeof path, /*create=*/block.param2 != 0);
     PutPascal(block.name, path, int32_t(std::strlen(path)), kFolderPathMax);
+}
+
+void HostShellOpenCall(HostParamBlock& block)
+{
+    constexpr int32_t kUrlKind = 0x55524C20;   // 'URL '
+    auto* handle = static_cast<Handle>(block.pointer);
+    if (handle == nullptr || !TbIsLiveHandle(handle) || *handle == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    std::string mac(*handle, size_t(TbGetHandleSize(handle)));
+    if (const size_t zero = mac.find('\0'); zero != std::string::npos)
+        mac.resize(zero);
+    // Each character converts alone, so the text converts in pieces.
+    std::string text;
+    constexpr size_t kPiece = 255;
+    for (size_t at = 0; at < mac.size(); at += kPiece)
+        text += MacTextToUtf8(mac.substr(at, kPiece));
+    const bool url = block.param1 == kUrlKind;
+    if (url)
+        text = PrepareUrl(text, /*asIs=*/block.param2 != 0);
+    if (text.empty() || text[0] == '-' || !NativeOpenWithDesktop(text, url ? "KQ_WEB_BROWSER" : "KQ_FILE_BROWSER"))
+        block.error = kHostErrUnknownSelector;
+}
+
+void HostStoredDocumentCall(HostParamBlock& block)
+{
+    constexpr int32_t kPathKind = 0x50415448;   // 'PATH'
+    const std::string& name = OpenDatabaseName();
+    PutPascal(block.name, name.data(), int32_t(name.size()), kNameMax);
+    block.param1 = 0;
+    block.table = 0;
+    block.position = 0;
+    if (block.param2 == kPathKind)
+        block.error = kHostErrUnknownSelector;
+}
+
+void HostServerConnectionCall(HostParamBlock& block)
+{
+    constexpr int32_t kAddressCopySize = 256;
+    block.pointer = nullptr;
+    ServerRecord record;
+    bool cancelled = false;
+    if (!RunConnectionDialog(&record, &cancelled, /*showTcpFirst=*/true)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    if (record.addressRecord != nullptr)
+        NetFreeAddress(record.addressRecord, NetFindComponent(record.kind));
+    const size_t length = std::min<size_t>(record.name[0], sizeof block.name - 1);
+    std::memcpy(block.name, record.name + 1, length);
+    block.name[length] = 0;
+    Handle copy = TbNewHandleClear(kAddressCopySize);
+    if (copy == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    std::memcpy(*copy, record.address, sizeof record.address);
+    block.pointer = copy;
 }

@@ -205,3 +205,23 @@ uint8_t HostDialogSwitch();
 // Sizes the answers are held to.
 constexpr int32_t kHostHandleMax = 64 * 1024 * 1024;   // handle service: a new or resized handle
 constexpr int32_t kHostConvertMax = 32000;             // text conversions into a new handle
+
+// The text in the handle `pointer` (up to its first zero byte; the host
+// keeps a copy) opened with the desktop's opener (264): a web address when
+// param1 is 'URL ' (its path part percent-encoded, or as it stands when
+// param2 is non-zero; KQ_WEB_BROWSER names another browser), else a
+// document (KQ_FILE_BROWSER another opener). The opener gets it as its one
+// argument, never through a shell; a text that starts with '-' (an option
+// to it) or no opener started answers -1.
+void HostShellOpenCall(HostParamBlock& block);
+// The stored document file (115): the structure is the server's, so there
+// is no file of it here: `name` its name, type, volume and folder (`position`) 0, and
+// no native path for 'PATH' (-1).
+void HostStoredDocumentCall(HostParamBlock& block);
+// The server connection dialog (552), shown again until the chosen
+// server's address resolves or the user cancels: the server's name from
+// the block's offset 10 (the bytes of `name`) as a zero-terminated text,
+// and a new 256-byte handle in `pointer` holding the resolved address text
+// (length-prefixed; a handle, so that 434 disposes of it); none resolved:
+// a null `pointer` and -1.
+void HostServerConnectionCall(HostParamBlock& block);

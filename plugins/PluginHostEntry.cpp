@@ -11,6 +11,10 @@
 
 
 #include "plugins/HostLanguageCalls.h"
+#include "plugins/HostAbsentCalls.h"
+#include "plugins/HostNeighbourCalls.h"
+#include "plugins/HostPictureCalls.h"
+#include "plugins/HostProcessStateCalls.h"
 #include "plugins/HostPrinterCalls.h"
 #include "plugins/HostResourceCalls.h"
 #include "plugins/HostSelectionCalls.h"
@@ -106,10 +110,53 @@ bool SameName(const unsigned char* pascal, std::string_view text)
 
 // --- structure ---
 
+// The view that leaves out the invisible tables (param4 912; the program
+// defines no custom view, so 911 is the real structure). A table is left
+// out when its directory entry marks it invisible or when every one of its
+// fields is a subtable or invisible.
+constexpr int32_t kHostVisibleNumbering = 912;
+
+bool TableShown(const VStructure& structure, int16_t table)
+{
+    const TableDirectoryEntry* entry = structure.DirectoryEntry(table);
+    const VTableDef* definition = structure.TableDef(table);
+    if (definition == nullptr || (entry != nullptr && entry->invisible))
+        return false;
+    for (int16_t field = 1; field <= definition->CountFields(); ++field)
+        if (definition->FieldType(field) != kFieldSubtable && (definition->FieldFlags(field) & kFieldInvisible) == 0)
+            return true;
+    return false;
+}
+
+// The real number of table `table` of the visible view (0 when it has
+// none of that number).
+int16_t RealTableOfVisibleView(int16_t table)
+{
+    const VStructure* structure = Structure();
+    for (int16_t real = 1, shown = 0; structure != nullptr && real <= structure->CountTables(); ++real)
+        if (TableShown(*structure, real) && ++shown == table)
+            return real;
+    return 0;
+}
+
 void CountTables(HostParamBlock& block)
 {
     const VStructure* structure = Structure();
-    block.param1 = structure != nullptr ? structure->CountTables() : 0;
+    block.param1 = 0;
+    for (int16_t table = 1; structure != nullptr && table <= structure->CountTables(); ++table)
+        if (block.param4 != kHostVisibleNumbering || TableShown(*structure, table))
+            ++block.param1;
+}
+
+// 10 and 11 under the visible view: the table numbered in that view.
+template <void (*Handler)(HostParamBlock&)>
+void InTableView(HostParamBlock& block)
+{
+    const int16_t asked = block.table;
+    if (block.param4 == kHostVisibleNumbering && asked != 0)
+        block.table = RealTableOfVisibleView(asked);
+    Handler(block);
+    block.table = asked;
 }
 
 // A subtable's field list as a plug-in holds it (in the block's pointer,
@@ -173,16 +220,10 @@ void TableProperties(HostParamBlock& block)
     Structure()->TableName(block.table, name);
     PutPascal(block.name, name, 31);
     const TableDirectoryEntry* entry = Structure()->DirectoryEntry(block.table);
-    const bool invisible = entry != nullptr && entry->invisible;
-    // A table whose every field is a subtable or invisible shows nothing.
-    bool showsAField = false;
-    for (int16_t field = 1; field <= definition->CountFields() && !showsAField; ++field)
-        showsAField = definition->FieldType(field) != kFieldSubtable
-            && (definition->FieldFlags(field) & kFieldInvisible) == 0;
-    block.param1 = invisible ? 1 : 0;
+    block.param1 = entry != nullptr && entry->invisible ? 1 : 0;
     // The structure keeps no second table flag: it is always reported clear.
     block.param2 = 1;
-    block.param3 = !invisible && showsAField ? 1 : 0;
+    block.param3 = TableShown(*Structure(), block.table) ? 1 : 0;
 }
 
 void FieldProperties(HostParamBlock& block)
@@ -195,8 +236,11 @@ void FieldProperties(HostParamBlock& block)
     PutPascal(block.name, name, 31);
     block.param1 = definition->FieldType(block.field);
     block.param2 = definition->FieldType(block.field) == kFieldAlpha ? definition->AlphaLength(block.field) : 0;
+    // The field entries here keep their flags in a byte and an options word,
+    // not in the attribute word of the stored layout: param3 and param4 are
+    // answered as the engine bridge, their reader, takes them (param3 the
+    // indexed flag, bit 8 of param4 an invisible field).
     block.param3 = (definition->FieldOptions(block.field) & kFieldOptionIndexed) != 0 ? 1 : 0;
-    // The attribute word: bit 8 an invisible field.
     block.param4 = (definition->FieldFlags(block.field) & kFieldInvisible) != 0 ? (1 << 8) : 0;
     // A subtable field hands its field list on, for the calls that accept one.
     const bool subtable = definition->FieldType(block.field) == kFieldSubtable;
@@ -1071,8 +1115,8 @@ constexpr Route kRoutes[] = {
     { 7, HostDeleteSelectionCall },
     { 8, FirstRecord },
     { 9, CountTables },
-    { 10, CountFields },
-    { 11, TableProperties },
+    { 10, InTableView<CountFields> },
+    { 11, InTableView<TableProperties> },
     { 12, FieldProperties },
     { 13, SortSelection },
     { 14, QuerySelection },
@@ -1083,11 +1127,14 @@ constexpr Route kRoutes[] = {
     { 19, HostGetVariableCall },
     { 20, HostSetVariableCall },
     { 23, HostCurrentPluginCall },
+    { 24, HostFirstBufferCall },
+    { 25, HostSecondBufferCall },
     { 26, HostRecordImageCall },
     { 27, HostReplaceRecordCall },
     { 28, HostSelectionToSetCall },
     { 29, HostSetToSelectionCall },
     { 30, HostRunTextCall },
+    { 32, HostAbsentServiceCall },   // methods are stored by the design environment alone
     { 31, HostEvaluateTextCall },
     { 36, CountSubrecords },
     { 40, RecordLocked },
@@ -1096,10 +1143,12 @@ constexpr Route kRoutes[] = {
     { 43, RelateOne },
     { 44, RelateMany },
     { 45, HostConstantOneCall },
+    { 46, HostRedrawFormCall },   // the whole form: no walk over its objects
     { 47, HostValueToTextCall },
     { 50, FieldFromName },
     { 51, SelectedPosition },
     { 56, EngineInfo },
+    { 57, HostProcessSwitchCall },
     { 60, CompareTexts },
     { 61, HostTextToValueCall },
     { 64, HostFindPluginCall },
@@ -1128,18 +1177,29 @@ constexpr Route kRoutes[] = {
     { 95, HostCountProcessesCall },
     { 96, OnlyRecord },
     { 97, HostActivateProcessWindowsCall },
+    // The server keeps no named data blocks: its protocol has no requests
+    // to read, write or look for them.
+    { 100, HostAbsentServiceCall },
+    { 101, HostAbsentHandleCall },
+    { 102, HostAbsentHandleCall },
+    { 103, HostAbsentServiceCall },
     { 104, HostTakePrinterCall },
     { 105, HostReleasePrinterCall },
     { 113, HostNoGlobalCall },
     { 114, Ignored },
+    { 116, HostNoTextEditRecordCall },   // the program edits with its own editor
+    { 115, HostStoredDocumentCall },   // the structure is the server's: no file of it here
     { 117, HostFindMethodCall },
-    { 118, HostRunMethodCall },
+    { 118, HostRunMethodCall },   // no compiled code calls in: no interpreter switch, no special callback
     { 120, HostTryPrinterCall },
+    { 121, HostProcessRectangleCall },
     { 122, HostYieldCall },
     { 125, HostGetInterprocessVariableCall },
     { 126, HostSetInterprocessVariableCall },
+    { 127, HostAbsentServiceCall },   // no named data blocks on the server
     { 128, HostImageFieldTextCall },
     { 129, HostNoHandleCall },
+    { 130, HostNoPrintSettingsCopyCall },   // the print layer keeps no settings record to copy
     { 131, FieldRelation },
     { 134, Ignored },   // the next-window flag has no reader in this window layer
     { 135, HostCallProcessCall },
@@ -1154,17 +1214,29 @@ constexpr Route kRoutes[] = {
     { 157, HostExtendedToRealsCall },
     { 158, HostNewProcessCall },
     { 159, HostNoGlobalCall },
+    { 162, HostTokenBlockOrderCall },   // token blocks are made here, in this order and format
     { 161, HostNativeWindowCall },   // no native windows or device contexts here
     { 163, HostNoGlobalCall },
+    { 164, HostSettingHalfWordCall },
     { 165, HostPostEventCall },
+    { 167, HostAbsentServiceCall },   // tables are created by the design environment alone
     { 168, HostInstallHookCall },
     { 169, HostPluginInfoCall },
+    { 170, HostWebRoutinesCall },   // no routine address fits a 32-bit word
+    { 171, HostWebRoutinesCall },
+    { 172, HostStartWebServerCall },
+    { 173, HostStopWebServerCall },
+    { 174, HostWebServerPortCall },
+    { 175, HostSetWebSettingCall },
+    { 176, HostWebContextCall },   // the web layer hands out no context numbers
+    { 177, HostWebTimeoutCall },
     { 178, HostToolbarStateCall },
     { 179, HostShowToolbarCall },
     { 180, HostStartAreaDragCall },
     { 183, HostSetSharedValueCall },
     { 184, HostGetSharedValueCall },
     { 185, HostTokensToTextCall },
+    { 220, HostAbsentServiceCall },   // no path documents: a structure is opened by its path
     { 202, HostCloseDialogCall },
     { 207, HostDialogGetLongCall },
     { 208, HostDialogSetLongCall },
@@ -1174,57 +1246,79 @@ constexpr Route kRoutes[] = {
     { 212, HostDialogSetTextCall },
     { 242, HostDialogArraySizeCall },
     { 248, HostCheckFormulaCall },
+    { 254, HostConvertPictureCall },   // no metafiles on this platform; the result in dataHandle
     { 255, HostStackLeftCall },
+    { 264, HostShellOpenCall },
     { 256, HostDialogSwitchGetCall },
     { 257, HostDialogSwitchSetCall },
+    { 300, HostNoControlTrackingCall },   // a plug-in's windows have no toolbox controls to track
     { 301, Presentation },
     { 302, Ignored },
     { 303, Ignored },
     { 305, ShowPluginTip },
+    { 307, HostStandardMenuItemsCall },
     { 310, HostAddResourceCall },
     { 311, HostRemoveResourceCall },
     { 312, HostGetResourceCall },
     { 313, HostGetIndexedResourceCall },
     { 314, HostMarkResourceCall },   // no entry flag: the attribute bits hold the use counter
     { 315, HostDetachResourceCall },
+    { 316, HostLoadResourceCall },   // the layer's handles are loaded from the get on
     { 317, HostCountResourcesCall },
     { 318, HostResourceInfoCall },
     { 319, HostSetResourceNameCall },
     { 320, HostCountResourceTypesCall },
     { 321, HostIndexedResourceTypeCall },
     { 322, HostLockResourceCall },
+    { 323, HostCurrentFileOnlyCall },   // the layer has no current-file-only search
     { 324, HostResourceIdListCall },
+    { 325, HostResourceNameListCall },
     { 326, HostResourceTypeListCall },
     { 334, HostPreferencesResourceFileCall },
     { 335, HostProgramFolderCall },
     { 336, HostCloseDialogCall },
     { 342, HostOpenResourceFileCall },
     { 343, HostCloseResourceFileCall },
+    // Structure files are built by the design environment, which this
+    // client does not have: no file, table, field or relation is made.
+    { 346, HostNoStructureFileCall },
     { 347, HostStructureResourceFileCall },
     { 348, HostUpdateResourceFileCall },
+    { 349, HostAbsentServiceCall },
+    { 350, HostAbsentServiceCall },
+    { 351, HostAbsentServiceCall },
+    { 352, HostAbsentServiceCall },
     { 353, FieldRelationWords },
     { 354, HostStoreNamedSelectionCall },
     { 355, HostUseNamedSelectionCall },
     { 356, HostClearNamedSelectionCall },
     { 357, HostNextWindowKindCall },
     { 361, HostWaitNextEventCall },
+    { 362, HostTakeNextEventCall },
+    // The windows are the window layer's own: a plug-in gets none made
+    // (379) or closed (380) for it.
+    { 379, HostAbsentHandleCall },
+    { 380, HostAbsentServiceCall },
     { 382, Ignored },
     { 383, Ignored },
     { 384, HostUseResourceFileCall },
     { 392, HostUniqueResourceIdCall },
     { 400, HostCurrentUserNumberCall },
     { 401, HostNoRoutineAddressesCall },   // no routine addresses fit a 32-bit word
+    { 402, HostAbsentPictureCall },   // no picture editor: the design tools' own
     { 403, HostCurrentUserNameCall },
     { 410, HostReleaseResultCall },
     { 411, HostStructurePreferencesPathCall },
     { 412, JoinSelectionCall },
     { 413, RelateSelectionCall },
     { 414, HostProcessFlagCall },
+    { 415, HostAbsentServiceCall },   // design objects are edited only by the design environment
     { 417, HostResourceAttributesCall },
     { 418, HostActivateWindowWithFlagCall },
     { 419, HostWindowSecondStateCall },
     { 420, HostFrontWindowCall },
     { 421, HostActivateWindowCall },
+    { 423, HostMethodIdentifierCall },
     { 422, HostWindowFirstStateCall },
     { 424, HostConvertTextCall },
     { 426, HostSettingWordCall },
@@ -1238,6 +1332,9 @@ constexpr Route kRoutes[] = {
     { 440, HostEditorStateCall },
     { 441, HostCompressMemoryCall },
     { 442, HostShowableMethodsCall },
+    // No frame window holds the program's windows here: no entries.
+    { 445, HostNoFrameWindowEntryCall },
+    { 446, HostAbsentServiceCall },
     { 449, HostNewDialogContextCall },
     { 500, HostWatchVariableCall },
     { 501, HostWatchFieldCall },
@@ -1250,27 +1347,51 @@ constexpr Route kRoutes[] = {
     { 508, HostFindMethodCall },
     { 509, HostMethodNameCall },
     { 510, FieldAggregateCall },
+    { 511, HostRedrawFormCall },
+    { 512, HostRedrawFieldObjectsCall },
     { 513, NewReferenceRecord },
     { 514, HostCreateVariableCall },
     { 518, HostSortArraysCall },
+    { 519, HostQuickReportEditorCall },
+    { 520, HostLoadReportAreaCall },
+    { 521, HostDisposeReportAreaCall },
+    { 522, HostRunReportAreaCall },
     { 523, HostDefaultTableCall },
     { 524, HostSetAreaDragPropertiesCall },
     { 525, HostGetAreaDragPropertiesCall },
+    { 526, HostNewReportAreaCall },
+    { 527, HostAddReportColumnCall },
+    { 530, HostReportSettingCall },
     { 531, CenturySettings },
     { 532, HostNoCompiledNamesCall },   // no compiled code runs in this client
     { 533, TableAccessAnswer },
     { 534, HostDrawWrappedTextCall },
     { 535, CanAccessData },
     { 536, HostObjectDragPropertiesCall },
+    { 537, HostTableBitCall },
     { 538, HostMeasureWrappedTextCall },
     { 539, HostResynchroniseWatchCall },
     { 550, HostDrawingToPrinterCall },
+    { 552, HostServerConnectionCall },
     { 551, HostClientFolderCall },   // the path text only: no path object leaves the program
     { 554, TableParameterAnswer },
+    { 556, HostTakePrinterForJobCall },   // no print job is opened for a plug-in
+    { 557, HostEndPrinterJobCall },
+    { 558, HostTryPrinterForJobCall },
     { 559, GetSubfieldValueCall },
+    { 562, HostCapPictureDepthCall },
+    { 560, HostDeliverEventCall },
+    { 561, HostProcessWindowCall },
+    // The print layer has no block form of its settings and no settings
+    // text to hand out or take.
+    { 563, HostNoPrintSettingsTextCall },
+    { 564, HostAbsentServiceCall },
     { 565, HostNoSpellLibraryCall },
     { 566, HostSameVariableCall },
     { 567, HostActiveProcessCall },
+    { 581, HostAbsentHandleCall },
+    { 582, HostAbsentServiceCall },
+    { 584, HostAbsentServiceCall },   // no block of 581 was made
     { 585, HostReadReferenceCall },
     { 586, HostWriteReferenceCall },
     { 591, HostKeyboardSettingsCall },
@@ -1280,6 +1401,8 @@ constexpr Route kRoutes[] = {
     { 596, HostReleaseIntlObjectCall },
     { 597, HostSetAreaOwnFocusCall },
     { 598, HostKeyboardMappingRecordCall },
+    { 600, HostAbsentServiceCall },   // the window table's entries keep no byte for plug-ins
+    { 601, HostAbsentHandleCall },   // no form editor's layout model in this client
     { 605, HostSemaphoreValueCall },
     { 606, HostFileDigestCall },
 };

@@ -31,6 +31,7 @@
 #include "app/kqclient/FormulaCommandWiring.h"
 #include "app/kqclient/WindowsWiring.h"
 #include "app/kqclient/WebWiring.h"
+#include "app/kqclient/PluginHostWiring.h"
 #include "app/kqclient/FeatureMenusWiring.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SessionCommands.h"
@@ -216,11 +217,13 @@ int main(int argc, char** argv)
         // The quick report area commands reach the report documents.
         RegisterReportWiring();
         RegisterReportEditorWiring();
+        RegisterPluginHostWiring();
         // What a replacement of the client left beside its folder goes to
         // the trash; nothing is shown either way, so the result is no one's.
         (void)EmptyTrashFolder();
     }
     void Stop() override {
+        UnregisterPluginHostWiring();
         UnregisterFeatureMenusWiring();
         UnregisterWebWiring();
         UnregisterUserEnvironmentWiring();

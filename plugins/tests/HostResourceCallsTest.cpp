@@ -12,6 +12,9 @@
 #include "process/WindowTable.h"
 #include "db/tests/DbServerTestSupport.h"
 #include "db/TableState.h"
+#include "net/ClientFolders.h"
+#include "net/ConnectionDialog.h"
+#include "net/NetComponents.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
@@ -24,6 +27,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -203,6 +207,10 @@ TEST_F(HostResourceFilesTest, AttributesAndLoadingFromOneFileNeedAResourceOfThat
         { 314, resource, 0, 0, true },
         { 314, stray, 0, 0, false },
         { 314, stack, 0, 0, false },
+        { 316, resource, 0, 0, true },   // loaded since the get
+        { 316, stray, 0, 0, false },
+        { 316, stack, 0, 0, false },
+        { 316, nullptr, 0, 0, false },
     };
     for (const Case& c : cases) {
         HostParamBlock block{};
@@ -221,6 +229,24 @@ TEST_F(HostResourceFilesTest, AttributesAndLoadingFromOneFileNeedAResourceOfThat
     noFile.table = 31000;
     CallPluginEntry(417, &noFile);
     EXPECT_EQ(noFile.error, -1) << "a file that is not open";
+    // The names of a type's resources as a list the caller owns; none of a
+    // file that is not open. The current-file-only switch is always off.
+    for (const int16_t file : { opened.table, int16_t(31000) }) {
+        HostParamBlock names{};
+        names.table = file;
+        names.param1 = int32_t(FourCC("TEST"));
+        names.pointer = &names;
+        CallPluginEntry(325, &names);
+        EXPECT_EQ(names.error == 0, file == opened.table) << file;
+        EXPECT_EQ(names.pointer != nullptr, file == opened.table) << file;
+        if (names.pointer != nullptr)
+            TbDisposeHandle(static_cast<Handle>(names.pointer));
+    }
+    HostParamBlock only{};
+    only.switch1 = 1;
+    CallPluginEntry(323, &only);
+    EXPECT_EQ(only.switch1, 0);
+    EXPECT_EQ(only.error, 0);
 }
 
 TEST(HostPreferencesFileTest, APluginEndsOnlyTheUsesItBegan)
@@ -527,5 +553,121 @@ TEST_P(HostReferenceRecordTest, RecordsAreMadeOnlyForFieldsThatExistAndNamesThat
 }
 
 INSTANTIATE_TEST_SUITE_P(OneByteOrder, HostReferenceRecordTest, testing::Values(false));
+
+// The view without invisible tables (912) leaves out a table marked
+// invisible and one whose every field is invisible, and numbers the others
+// again; any other view is the real structure.
+class HostStructureViewTest : public DbServerTest {
+protected:
+    void SetUp() override
+    {
+        fStructureText = "table Shown\n  field Name alpha\nend\n"
+                         "table Hidden invisible\n  field Code alpha\nend\n"
+                         "table Blank\n  field Secret alpha invisible\nend\n"
+                         "table Last\n  field A alpha\n  field B real\nend\n";
+        DbServerTest::SetUp();
+    }
+};
+
+TEST_P(HostStructureViewTest, TheVisibleViewLeavesOutInvisibleTablesAndNumbersTheRestAgain)
+{
+    struct Case {
+        int16_t selector;
+        int16_t table;
+        int32_t view;
+        int16_t error;
+        int32_t param1;     // the count, or 11's first flag
+        const char* name;   // 11's name
+    };
+    const Case cases[] = {
+        { 9, 0, 0, 0, 4, "" }, { 9, 0, 911, 0, 4, "" }, { 9, 0, 912, 0, 2, "" },
+        { 10, 2, 0, 0, 1, "" }, { 10, 2, 912, 0, 2, "" }, { 10, 3, 912, 4001, -5, "" },
+        { 11, 2, 0, 0, 1, "Hidden" }, { 11, 2, 912, 0, 0, "Last" }, { 11, 1, 912, 0, 0, "Shown" },
+        { 11, 3, 912, 4001, -5, "" },
+    };
+    for (const Case& c : cases) {
+        HostParamBlock block{};
+        block.table = c.table;
+        block.param4 = c.view;
+        block.param1 = -5;
+        CallPluginEntry(c.selector, &block);
+        EXPECT_EQ(block.error, c.error) << c.selector << " " << c.table << " " << c.view;
+        EXPECT_EQ(block.param1, c.param1) << c.selector << " " << c.table << " " << c.view;
+        EXPECT_EQ(block.table, c.table) << "the table number the plug-in gave stays";
+        if (c.selector == 11 && c.error == 0)
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.name + 1), block.name[0]), c.name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneByteOrder, HostStructureViewTest, testing::Values(false));
+
+// The connection dialog, worked as a user would: an address that does
+// not resolve brings the dialog back; the second one resolves and comes
+// back with the server's name. A user who cancels gets nothing.
+class HostConnectionDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadNetworkComponentsFrom(""));
+    }
+    void TearDown() override
+    {
+        ResetConnectionDialogRunner();
+        UnloadNetworkComponents();
+        // The dialog kept the accepted choice as a favourite.
+        char folder[4096] = {};
+        GetClientFolderPath(kClientFolderShared, folder, sizeof folder, /*create=*/false);
+        if (folder[0] != 0)
+            std::filesystem::remove(std::string(folder) + "Main");
+    }
+};
+
+class TypedAddresses final : public ConnectionDialogRunner {
+public:
+    explicit TypedAddresses(std::vector<std::string> addresses) : fAddresses(std::move(addresses)) {}
+    bool RunModal(DBOpenDialogClient& dialog) override
+    {
+        if (fRuns >= fAddresses.size())
+            return false;
+        const std::string& address = fAddresses[fRuns++];
+        dialog.SelectTab(int32_t(dialog.Tabs().size()));
+        dialog.DoObjectAction("fTab");
+        dialog.SetText("vAddress", address);
+        dialog.SetText("vBaseName", "Main");
+        dialog.DoObjectAction("vBaseName");
+        dialog.DoObjectAction("bOK");
+        return dialog.IsAccepted();
+    }
+    void PostQuit() override {}
+    size_t fRuns = 0;
+
+private:
+    std::vector<std::string> fAddresses;
+};
+
+TEST_F(HostConnectionDialogTest, TheDialogComesBackUntilTheAddressResolvesOrTheUserCancels)
+{
+    TypedAddresses typed({ "no-such-host.invalid", "127.0.0.1:19813" });
+    SetConnectionDialogRunner(typed);
+    HostParamBlock block{};
+    block.pointer = &block;
+    CallPluginEntry(552, &block);
+    EXPECT_EQ(block.error, 0);
+    EXPECT_EQ(typed.fRuns, 2u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(block.name), "Main");
+    auto* copy = static_cast<Handle>(block.pointer);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(TbGetHandleSize(copy), 256);
+    EXPECT_EQ(std::string(*copy + 1, size_t(uint8_t((*copy)[0]))), "127.0.0.1:19813");
+    TbDisposeHandle(copy);
+
+    TypedAddresses none({});
+    SetConnectionDialogRunner(none);
+    HostParamBlock cancelled{};
+    cancelled.pointer = &cancelled;
+    CallPluginEntry(552, &cancelled);
+    EXPECT_EQ(cancelled.error, -1);
+    EXPECT_EQ(cancelled.pointer, nullptr);
+}
 
 } // namespace

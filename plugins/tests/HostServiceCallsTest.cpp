@@ -3,6 +3,8 @@
 // services, the file digest, the pointer records a plug-in hands over, and
 // the OLE tools package. Call blocks are filled as a careless plug-in
 // could fill them: every length, index and handle is checked.
+#include "plugins/HostNeighbourCalls.h"
+#include "plugins/HostPictureCalls.h"
 #include "plugins/HostServiceCalls.h"
 #include "plugins/OleTools.h"
 #include "plugins/PluginHostEntry.h"
@@ -10,13 +12,19 @@
 
 #include "framework/core/ExtendedReal.h"
 #include "framework/core/HandleHelpers.h"
+#include "framework/graphics/PictureHeader.h"
 #include "platform/toolbox/TbMemory.h"
 #include "process/WindowTable.h"
 #include "platform/toolbox/TbEvents.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -779,6 +787,259 @@ TEST(OleToolsTest, AreasAnswerTheProtocolAndCommandsAnswerThatOleIsNotUsable)
     OleToolsEntry(kOleCommandObjectSize, &few, &globals);
     EXPECT_EQ(width, 5) << "an argument the call does not have is not written";
     EXPECT_STREQ(OleNotUsableText(), "Ole initialisation failed. Windows 95 or Windows NT 3.5.1 is mandatory.");
+}
+
+// Without the program's web server and quick report behind them (the
+// composition root hands those in), their selectors answer as an absent
+// service and make nothing; the word of 175 and the context values of 176
+// need neither.
+TEST(HostEntryServicesTest, WebServerAndQuickReportSelectorsAnswerAsAbsentServicesWithoutTheirLayers)
+{
+    ASSERT_FALSE(IsPluginWebServerDelegateSet());
+    ASSERT_FALSE(IsPluginQuickReportDelegateSet());
+    Handle document = TbNewHandleClear(64);
+    char stray[kQuickReportAreaBlockSize] = {};
+    struct Case {
+        int16_t selector;
+        void* pointer;
+        int32_t param1;
+        int16_t error;
+        int32_t param2;   // after the call; 5 was given
+    };
+    const Case cases[] = {
+        { 170, nullptr, 0, -1, 5 }, { 171, nullptr, 0, -1, 5 },   // no routine fits a 32-bit word
+        { 172, nullptr, 0, -1, 5 }, { 173, nullptr, 0, -1, 5 }, { 174, nullptr, 0, -1, 5 },
+        { 177, nullptr, -1, -1, 5 },
+        { 175, nullptr, 70000, -1, 5 }, { 175, nullptr, -12, 0, 5 },   // 16 bits
+        { 176, nullptr, 9, 0, 0 },
+        { 526, nullptr, 0, -1, 5 }, { 520, document, 64, -1, 5 }, { 519, document, 0, -1, 5 },
+        { 521, stray, 0, -1, 5 }, { 527, stray, 0, -1, 5 }, { 522, stray, 0, -1, 5 }, { 530, stray, 0, -1, 5 },
+        { 521, nullptr, 0, -1, 5 }, { 522, document, 0, -1, 5 },   // no block the host made
+    };
+    for (const Case& c : cases) {
+        HostCall call;
+        call.block.pointer = c.pointer;
+        call.block.table = 1;
+        call.block.field = 1;
+        call.block.param1 = c.param1;
+        call.block.param2 = 5;
+        CallPluginEntry(c.selector, &call.block);
+        EXPECT_EQ(call.block.error, c.error) << c.selector;
+        EXPECT_EQ(call.block.param2, c.param2) << c.selector;
+        if (c.selector == 522)
+            EXPECT_EQ(call.block.dataHandle, nullptr);
+        if (c.selector == 526)
+            EXPECT_EQ(call.block.pointer, nullptr);
+    }
+    EXPECT_EQ(CountReportAreaBlocks(), 0);
+    HostCall word;
+    CallPluginEntry(176, &word.block);
+    EXPECT_EQ(word.block.name[0], 0);
+    TbDisposeHandle(document);
+}
+
+// The services this client does not have answer -1 and write what a
+// failure gives: no handle, no picture, no structure file's references, no
+// frame-window entry, no part code, no settings text; the rest of the block
+// stays as the plug-in left it.
+TEST(HostEntryServicesTest, ServicesThisClientLacksAnswerAsAbsentAndWriteOnlyTheirFailure)
+{
+    int marker = 0;
+    struct Case {
+        int16_t selector;
+        bool pointerCleared;
+        int32_t param1;    // after the call; 9 was given
+        int16_t table;     // after; 3 was given
+        int16_t field;     // after; 4 was given
+        int16_t word;      // after; 6 was given
+        uint8_t nameLength;   // after; 1 was given
+    };
+    const Case cases[] = {
+        { 100, false, 9, 3, 4, 6, 1 }, { 101, true, 9, 3, 4, 6, 1 }, { 102, true, 9, 3, 4, 6, 1 },
+        { 103, false, 9, 3, 4, 6, 1 }, { 127, false, 9, 3, 4, 6, 1 },   // server data blocks
+        { 130, true, 0, 3, 4, 6, 1 },                                      // print settings
+        { 581, true, 9, 3, 4, 6, 1 }, { 582, false, 9, 3, 4, 6, 1 }, { 584, false, 9, 3, 4, 6, 1 },
+        { 563, false, 9, 3, 4, 6, 0 }, { 564, false, 9, 3, 4, 6, 1 },
+        { 346, false, 9, -1, -1, 6, 1 }, { 349, false, 9, 3, 4, 6, 1 }, { 350, false, 9, 3, 4, 6, 1 },
+        { 351, false, 9, 3, 4, 6, 1 }, { 352, false, 9, 3, 4, 6, 1 },     // structure files
+        { 254, false, 0, 3, 4, 6, 1 }, { 402, false, 0, 3, 4, 6, 1 },     // pictures
+        { 379, true, 9, 3, 4, 6, 1 }, { 380, false, 9, 3, 4, 6, 1 }, { 600, false, 9, 3, 4, 6, 1 },
+        { 445, false, 9, 3, 0, 6, 1 }, { 446, false, 9, 3, 4, 6, 1 }, { 300, false, 9, 3, 4, 0, 1 },
+        { 220, false, 9, 3, 4, 6, 1 }, { 415, false, 9, 3, 4, 6, 1 }, { 601, true, 9, 3, 4, 6, 1 },
+        { 32, false, 9, 3, 4, 6, 1 }, { 167, false, 9, 3, 4, 6, 1 },       // methods and tables
+        { 162, false, 9, 3, 4, 6, 1 },                                     // no handle
+    };
+    for (const Case& c : cases) {
+        HostCall call;
+        call.block.pointer = &marker;
+        call.block.param1 = 9;
+        call.block.param2 = 5;
+        call.block.table = 3;
+        call.block.field = 4;
+        call.block.wordValue = 6;
+        SetPascalText(call.block.name, "n");
+        CallPluginEntry(c.selector, &call.block);
+        EXPECT_EQ(call.block.error, -1) << c.selector;
+        EXPECT_EQ(call.block.pointer == nullptr, c.pointerCleared) << c.selector;
+        EXPECT_EQ(call.block.param1, c.param1) << c.selector;
+        EXPECT_EQ(call.block.table, c.table) << c.selector;
+        EXPECT_EQ(call.block.field, c.field) << c.selector;
+        EXPECT_EQ(call.block.wordValue, c.word) << c.selector;
+        EXPECT_EQ(call.block.name[0], c.nameLength) << c.selector;
+    }
+    // 130 leaves the resolutions a plug-in did not ask for.
+    HostCall unasked;
+    unasked.block.param1 = -2;
+    unasked.block.param2 = -2;
+    CallPluginEntry(130, &unasked.block);
+    EXPECT_EQ(unasked.block.param1, -2);
+    EXPECT_EQ(unasked.block.param2, -2);
+    // The printer's job variants take and give back the printer as 104,
+    // 120 and 105 do, and open no job.
+    for (int16_t selector : { int16_t(558), int16_t(557), int16_t(556), int16_t(557) }) {
+        HostCall job;
+        job.block.param2 = 5;
+        CallPluginEntry(selector, &job.block);
+        EXPECT_EQ(job.block.error, 0) << selector;
+        EXPECT_EQ(job.block.param2, selector == 557 ? 5 : 0) << selector;
+    }
+    // Outside a process the host keeps nothing for a plug-in.
+    for (int16_t selector : { int16_t(24), int16_t(25), int16_t(57), int16_t(121), int16_t(561), int16_t(537) }) {
+        HostCall state;
+        state.block.pointer = &marker;
+        CallPluginEntry(selector, &state.block);
+        EXPECT_EQ(state.block.error, -1) << selector;
+        if (selector != 57 && selector != 121 && selector != 537)
+            EXPECT_EQ(state.block.pointer, nullptr) << selector;
+    }
+    HostCall setting;
+    CallPluginEntry(164, &setting.block);
+    EXPECT_EQ(setting.block.param1, -1);
+    // A token block of this program's needs no conversion; no text-edit
+    // record is made of one.
+    Handle tokens = TbNewHandleClear(8);
+    HostCall order;
+    order.block.pointer = tokens;
+    CallPluginEntry(162, &order.block);
+    EXPECT_EQ(order.block.error, 0);
+    EXPECT_EQ(order.block.pointer, tokens);
+    HostCall edit;
+    edit.block.pointer = tokens;
+    CallPluginEntry(116, &edit.block);
+    EXPECT_EQ(edit.block.pointer, nullptr);
+    TbDisposeHandle(tokens);
+}
+
+// The desktop's opener, here a program that records its one argument: web
+// addresses with their path encoded unless asked as they stand, documents
+// as they are; an option-like text and what is no handle open nothing.
+TEST(HostEntryServicesTest, TextsOpenWithTheDesktopsOpenerAsTheirOneArgument)
+{
+    char pattern[] = "/tmp/kq-shellopen-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string opener = folder + "/opener";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << folder << "/partial' && mv '" << folder
+                          << "/partial' '" << folder << "/opened'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    ASSERT_EQ(setenv("KQ_WEB_BROWSER", opener.c_str(), 1), 0);
+    ASSERT_EQ(setenv("KQ_FILE_BROWSER", opener.c_str(), 1), 0);
+    constexpr int32_t kUrl = 0x55524C20;
+    struct Case {
+        const char* text;
+        int32_t kind;
+        int32_t asIs;
+        const char* opened;   // null: nothing opens, -1
+    };
+    const Case cases[] = {
+        { "http://host/a b", kUrl, 0, "http://host/a%20b" },
+        { "http://host/a b", kUrl, 1, "http://host/a b" },
+        { "/tmp/a b.txt", 0, 0, "/tmp/a b.txt" },
+        { "-rf", 0, 0, nullptr },
+        { "", kUrl, 0, nullptr },
+    };
+    const std::string opened = folder + "/opened";
+    for (const Case& c : cases) {
+        Handle text = TbNewHandle(int32_t(std::strlen(c.text) + 1));
+        std::memcpy(*text, c.text, std::strlen(c.text) + 1);
+        HostCall call;
+        call.block.pointer = text;
+        call.block.param1 = c.kind;
+        call.block.param2 = c.asIs;
+        CallPluginEntry(264, &call.block);
+        TbDisposeHandle(text);
+        EXPECT_EQ(call.block.error, c.opened != nullptr ? 0 : -1) << c.text;
+        if (c.opened == nullptr)
+            continue;
+        // The opener runs by itself: its record appears when it is done.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!std::filesystem::exists(opened) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::ifstream in(opened);
+        const std::string argument((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(argument, c.opened);
+        std::filesystem::remove(opened);
+    }
+    char stray[8] = "http:/";
+    HostCall call;
+    call.block.pointer = stray;
+    call.block.param1 = kUrl;
+    CallPluginEntry(264, &call.block);
+    EXPECT_EQ(call.block.error, -1);
+    unsetenv("KQ_WEB_BROWSER");
+    unsetenv("KQ_FILE_BROWSER");
+    std::filesystem::remove_all(folder);
+}
+
+// A picture's direct-pixel component sizes held to 8 in place, and a
+// picture made a GIF file; metafiles and what is no handle are refused.
+TEST(HostEntryServicesTest, PicturesAreHeldToEightBitComponentsAndBecomeGifs)
+{
+    std::ifstream in(std::string(KQ_PICTURE_FIXTURES) + "/two-direct-bits-16.pict", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 40u);
+    Handle picture = TbNewHandle(int32_t(bytes.size()));
+    std::memcpy(*picture, bytes.data(), bytes.size());
+    SwapPictHeader(*picture, uint32_t(bytes.size()));
+    char stack[16] = {};
+    struct Case {
+        void* pointer;
+        int16_t error;
+    };
+    const Case caps[] = { { picture, 1 }, { picture, 0 }, { nullptr, 0 }, { stack, -1 } };
+    for (const Case& c : caps) {
+        HostCall call;
+        call.block.pointer = c.pointer;
+        CallPluginEntry(562, &call.block);
+        EXPECT_EQ(call.block.error, c.error);
+    }
+    struct Conversion {
+        void* pointer;
+        uint32_t kind;
+        int32_t made;
+        int16_t error;
+    };
+    const Conversion conversions[] = {
+        { picture, 0x47494620, 1, 0 },   // 'GIF ': anything but the others
+        { picture, 0x574D4620, 0, -1 }, { picture, 0x454D4620, 0, -1 },   // metafiles
+        { stack, 0x47494620, 0, -1 }, { nullptr, 0x47494620, 0, -1 },
+    };
+    for (const Conversion& c : conversions) {
+        HostCall call;
+        call.block.pointer = c.pointer;
+        call.block.param2 = int32_t(c.kind);
+        call.block.param1 = 9;
+        CallPluginEntry(254, &call.block);
+        EXPECT_EQ(call.block.error, c.error) << c.kind;
+        EXPECT_EQ(call.block.param1, c.made) << c.kind;
+        EXPECT_EQ(call.block.dataHandle != nullptr, c.made == 1) << c.kind;
+        if (call.block.dataHandle != nullptr) {
+            EXPECT_EQ(std::string(*call.block.dataHandle, 6), "GIF89a");
+            EXPECT_EQ(call.block.dataLength, TbGetHandleSize(call.block.dataHandle));
+            TbDisposeHandle(call.block.dataHandle);
+        }
+    }
+    TbDisposeHandle(picture);
 }
 
 } // namespace

@@ -60,8 +60,11 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "variable vPlugRecords = tables=4;new=0;name=Plugville/0;number=77;past=4002;bad=4001,4003,4001;before=1,0",
         "variable vPlugStructure = fields=4;table=Customers;field=Name/0;resolved=2,2;one=1;words=2,1,0;access=1,1;"
         "symbols=[,],#,-1",
-        "variable vPlugLanguage = method=found/Count cities;same=1,0;records=1,0;commands=same,empty,0",
-        "variable vPlugProcesses = plugin=13000;count=ok;state=0;printer=0,me,0,me;job=0,0",
+        "variable vPlugLanguage = method=found/Count cities;same=1,0;ident=same,same,0;records=1,0;commands=same,empty,0",
+        // ...then what the host keeps for the plug-ins in the process, an
+        // event delivered to it and taken back, the form redrawn (none here).
+        "variable vPlugProcesses = plugin=13000;count=ok;state=0;printer=0,me,0,me;job=0,0;"
+        "kept=kept,two,0,0,nowindow,1/0,-1,0;event=0,1/4242,-1;redraw=0,0,4003,4001,0",
         "variable vPlugDialogs = context=ok;long=41;text=hello;array=-1;switch=1;closed=0",
         "variable vPlugLong = 41",
         "variable vPlugText = hello",
@@ -71,9 +74,17 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "read=plug note;lock=0,0,refused;ids=1;type=ok;removed=0,gone;refused=-1;close=-1",
         "variable vPlugTable = self=13000/Kq Test Plugin;ole=found/Ole Tools;none=0;kind=8,-9941",
         "variable vPlugConvert = semaphore=0,self,0,-2;utf16=8/00e9;back=same;copy=xyz/0",
+        // Conversions, handles, a digest, the folder, a tip; the web server's
+        // time-out changed and put back, its setting word and port, its
+        // routines refused; a quick-report area of Cities titled, set up and
+        // run into a text; a bad table, statistic bit, row, stray block,
+        // disposed ones and bytes that are no report document refused.
         "variable vPlugUtilities = real=2.5;time=45015;handle=1,24,0;md5=900150983cd24fb0d6963f7d28e17f72;"
-        "missing=-43/kept;folder=ok;tip=1,0",
-        "variable vPlugEntry = zero=-1;high=-1,-1;ignored=0,7;retired=-1,10000;unused=-1;negative=4;doubles=1",
+        "missing=-43/kept;folder=ok;tip=1,0;web=300,2,77,port,-1;qr=4001,0,0,0,-1;set=0,0,0,-1;ran=1/Town|20|;stray=-1;gone=0,-1;"
+        "own=-1;bad=-1",
+        // ...and the stored document: the structure's name, no native path.
+        "variable vPlugEntry = zero=-1;high=-1,-1;ignored=0,7;retired=-1,10000;unused=-1;negative=4;doubles=1;"
+        "doc=Sample/0,-1",
         "variable vPlugSum = 42",
         // Sets, record images, a deleted selection, the read-only state and
         // the server's named selections; the selection is as it was found,
@@ -81,9 +92,12 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "variable vPlugSets = kept=0;bad=4001;image=made,changed,restored,0;refused=-10502,-1,kept;one=1;gone=39;"
         "deleted=0,1,0,0;back=0,same;readonly=0,0;named=0,0,-1,same;sum=20;max=20;other=0,0",
         // Text run and evaluated, tokens run and printed back; tokens that
-        // are not well formed and what is no handle are refused.
+        // are not well formed and what is no handle are refused; an array
+        // element written through a reference and read back, one past the
+        // end refused.
         "variable vPlugCode = ran=0;value=43,0;printed=vPlugCodeRan:=vPlugCodeRan*2;malformed=-50,-50,none;"
-        "tokens=0,84;made=0,0,-1,84;ref=84,0;written=0,25;element=-1;field=0,20;outside=4001;refused=-109,-1,-1",
+        "tokens=0,84;made=0,0,-1,84;ref=84,0;written=0,25;array=0,75,-1;element=-1;field=0,20;outside=4001;"
+        "refused=-109,-1,-1",
         "variable vPlugRefWritten = 2.5",
         // The loaded plug-ins, and nobody restricted; Alice may not change
         // a plug-in's group.

@@ -8,6 +8,7 @@
 
 #include "framework/core/HostParamBlock.h"
 #include "framework/ui/VDialKQPlugIn.h"
+#include "platform/toolbox/TbEvents.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -266,6 +267,20 @@ std::string Language()
     SetPascal(b.shortText, "vPlugText");
     Host(566, b);
     out += ";same=" + Num(same) + "," + Num(b.param1);
+    // The method's identifier by name, by its number, and none for a
+    // number no method has.
+    Fresh(call);
+    SetPascal(b.name, "Count cities");
+    Host(423, b);
+    out += std::string(";ident=") + (b.param1 == id ? "same" : Num(b.param1));
+    Fresh(call);
+    b.param1 = id;
+    Host(423, b);
+    out += std::string(",") + (b.param1 == id ? "same" : Num(b.param1));
+    Fresh(call);
+    b.param1 = 30000;
+    Host(423, b);
+    out += "," + Num(b.param1);
     // Two field records: equal ones, and ones whose step count is more
     // than a record holds (never read past the 42 bytes).
     unsigned char first[42] = {};
@@ -309,6 +324,8 @@ std::string Language()
     return out;
 }
 
+std::string ProcessState();
+
 std::string Processes()
 {
     Call call;
@@ -340,7 +357,7 @@ std::string Processes()
     printer(105);
     const std::string job = printer(149);
     out += ";printer=" + free + "," + held + "," + again + "," + waited + ";job=" + job + "," + printer(550);
-    return out;
+    return out + ProcessState();
 }
 
 std::string Dialogs()
@@ -641,6 +658,277 @@ std::string TextAndSemaphores()
     return out;
 }
 
+// The web server's context time-out read, changed and put back, its
+// setting word, its port; the routines of 170, refused.
+std::string WebServer()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = -1;
+    Host(177, b);
+    const int32_t timeout = b.param2;
+    Fresh(call);
+    b.param1 = 2;
+    Host(177, b);
+    Fresh(call);
+    b.param1 = -1;
+    Host(177, b);
+    const int32_t changed = b.param2;
+    Fresh(call);
+    b.param1 = timeout;
+    Host(177, b);
+    Fresh(call);
+    b.param1 = 77;
+    Host(175, b);
+    Fresh(call);
+    Host(174, b);
+    const std::string port = b.param2 > 0 ? "port" : "none";
+    const int32_t word = b.param1;
+    Fresh(call);
+    Host(170, b);
+    return ";web=" + Num(timeout) + "," + Num(changed) + "," + Num(word) + "," + port + "," + Num(b.error);
+}
+
+// A quick-report area for Cities: a column of its first field titled, the
+// report run into a text, the area disposed; what is out of range refused.
+std::string QuickReportArea()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.table = 99;
+    Host(526, b);
+    std::string out = ";qr=" + Num(b.error);
+    Fresh(call);
+    b.table = 2;
+    Host(526, b);
+    void* area = b.pointer;
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.pointer = area;
+    b.table = 2;
+    b.field = 1;
+    Host(527, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.pointer = area;
+    b.param1 = 0x5449544C;   // 'TITL'
+    b.param2 = 1;
+    b.param3 = -1;
+    SetPascal(b.name, "Town");
+    Host(530, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.pointer = area;
+    b.param1 = 0x53544154;   // 'STAT'
+    b.param2 = 1;
+    b.param3 = -3;
+    b.param4 = 9;
+    Host(530, b);
+    out += "," + Num(b.error);
+    // The other settings: a row hidden, repeated values, the report's
+    // title; row 0 is none.
+    const struct {
+        uint32_t what;
+        int32_t first;
+        int32_t second;
+    } settings[] = { { 0x48494445, -1, 0 }, { 0x52455054, 1, 1 }, { 0x5449544C, 1, -2 }, { 0x53484F57, 0, 0 } };
+    out += ";set=";
+    for (const auto& setting : settings) {
+        Fresh(call);
+        b.pointer = area;
+        b.param1 = int32_t(setting.what);
+        b.param2 = setting.first;
+        b.param3 = setting.second;
+        SetPascal(b.name, "Cities");
+        Host(530, b);
+        out += Num(b.error) + (setting.what == 0x53484F57 ? "" : ",");
+    }
+    Fresh(call);
+    b.pointer = area;
+    b.param1 = 0x53484F57;   // the title row shown again
+    b.param2 = -1;
+    Host(530, b);
+    Fresh(call);
+    b.pointer = area;
+    b.table = 2;
+    Host(522, b);
+    std::string text;
+    if (b.dataHandle != nullptr)
+        text.assign(*b.dataHandle, size_t(b.dataLength));
+    for (char& c : text)
+        if (c == '\r')
+            c = '|';
+    out += ";ran=" + Num(b.param1) + "/" + text;
+    void* result = b.dataHandle;
+    Fresh(call);
+    b.param1 = 2;
+    b.pointer = result;
+    Host(434, b);
+    // A block the host did not make is no area.
+    static char stray[16] = {};
+    Fresh(call);
+    b.pointer = stray;
+    b.table = 2;
+    b.field = 1;
+    Host(527, b);
+    out += ";stray=" + Num(b.error);
+    Fresh(call);
+    b.pointer = area;
+    Host(521, b);
+    out += ";gone=" + Num(b.error);
+    Fresh(call);
+    b.pointer = area;
+    Host(521, b);
+    out += "," + Num(b.error);
+    // A block the plug-in disposes of itself is no area any more.
+    Fresh(call);
+    b.table = 2;
+    Host(526, b);
+    void* own = b.pointer;
+    Fresh(call);
+    b.param1 = 2;
+    b.pointer = own;
+    Host(434, b);
+    Fresh(call);
+    b.pointer = own;
+    b.table = 2;
+    b.field = 1;
+    Host(527, b);
+    out += ";own=" + Num(b.error);
+    // Bytes that are no report document make no area.
+    Fresh(call);
+    b.param1 = 1;
+    b.param2 = 16;
+    Host(434, b);
+    void* bytes = b.pointer;
+    Fresh(call);
+    b.pointer = bytes;
+    b.param1 = 16;
+    b.table = 2;
+    Host(520, b);
+    out += ";bad=" + Num(b.error);
+    Fresh(call);
+    b.param1 = 2;
+    b.pointer = bytes;
+    Host(434, b);
+    return out;
+}
+
+// What the host keeps for the plug-ins in the calling process: its two
+// buffers (the first keeps what was written into it), the switch byte, the
+// rectangle, the window (none), a table's bit (clear; 300 is no table),
+// the host's 16-bit setting.
+std::string ProcessState()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(24, b);
+    auto* first = static_cast<unsigned char*>(b.pointer);
+    if (first != nullptr)
+        std::memcpy(first, "kept", 5);
+    Fresh(call);
+    Host(25, b);
+    void* second = b.pointer;
+    Fresh(call);
+    Host(24, b);
+    std::string out = ";kept=";
+    out += b.pointer == first && first != nullptr ? std::string(reinterpret_cast<const char*>(first)) : "none";
+    out += second != nullptr && second != first ? ",two" : ",one";
+    Fresh(call);
+    Host(57, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.param1 = 1;
+    b.param4 = 4;
+    Host(121, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.pointer = &call;
+    Host(561, b);
+    out += std::string(",") + (b.pointer == nullptr ? "nowindow" : "window");
+    Fresh(call);
+    b.table = 2;
+    Host(537, b);
+    out += "," + Num(b.switch1) + "/" + Num(b.error);
+    Fresh(call);
+    b.table = 300;
+    Host(537, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    Host(164, b);
+    out += "," + Num(b.param1);
+    // An event delivered to this process and taken back at once; a record
+    // that is no handle refused.
+    Fresh(call);
+    Host(91, b);
+    const int32_t self = b.param1;
+    Fresh(call);
+    b.param1 = 1;
+    b.param2 = int32_t(sizeof(TbEventRecord));
+    Host(434, b);
+    void* record = b.pointer;
+    TbEventRecord event{};
+    event.what = 1;   // a mouse-down
+    event.message = 4242;
+    if (record != nullptr)
+        std::memcpy(*static_cast<Handle>(record), &event, sizeof event);
+    Fresh(call);
+    b.pointer = record;
+    b.param1 = self;
+    Host(560, b);
+    out += ";event=" + Num(b.error);
+    Fresh(call);
+    b.pointer = record;
+    b.param1 = 1 << 1;
+    Host(362, b);
+    TbEventRecord taken{};
+    if (record != nullptr)
+        std::memcpy(&taken, *static_cast<Handle>(record), sizeof taken);
+    out += "," + Num(b.switch1) + "/" + Num(taken.message);
+    Fresh(call);
+    b.pointer = &event;
+    Host(362, b);
+    out += "," + Num(b.error);
+    Fresh(call);
+    b.param1 = 2;
+    b.pointer = record;
+    Host(434, b);
+    // The form redrawn (there is none here: nothing), its field objects
+    // only for numbers that name a field.
+    Fresh(call);
+    Host(46, b);
+    out += ";redraw=" + Num(b.error);
+    Fresh(call);
+    SetPascal(b.name, "Area");
+    Host(511, b);
+    out += "," + Num(b.error);
+    for (const int16_t table : { int16_t(2), int16_t(99) }) {
+        Fresh(call);
+        b.table = table;
+        b.field = table == 2 ? 99 : 1;
+        Host(512, b);
+        out += "," + Num(b.error);
+    }
+    Fresh(call);
+    b.table = 2;
+    b.field = 1;
+    Host(512, b);
+    return out + "," + Num(b.error);
+}
+
+// The stored document: the structure's name, no native path.
+std::string StoredDocument()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(115, b);
+    std::string out = ";doc=" + Pascal(b.name) + "/" + Num(b.error);
+    Fresh(call);
+    b.param2 = 0x50415448;   // 'PATH'
+    Host(115, b);
+    return out + "," + Num(b.error);
+}
+
 std::string Utilities()
 {
     Call call;
@@ -709,7 +997,7 @@ std::string Utilities()
     b.pointer = rect;
     Host(305, b);
     out += ";tip=" + Num(shown) + "," + Num(b.param1);
-    return out;
+    return out + WebServer() + QuickReportArea();
 }
 
 std::string EntryRules()
@@ -738,7 +1026,7 @@ std::string EntryRules()
     Fresh(call);
     Host(-9, b);
     out += ";negative=" + Num(b.param1) + ";doubles=" + Num(b.hostCall);
-    return out;
+    return out + StoredDocument();
 }
 
 // A handle of the host (service 434) holding the bytes given.
@@ -1076,6 +1364,32 @@ std::string Code()
     b.dataHandle = reinterpret_cast<Handle>(record);
     Host(585, b);
     out += ";written=" + Num(wrote) + "," + Num(int64_t(RecordNumber(record) * 10));
+    // An element of a real array written and read back; one past its end
+    // refused.
+    variableReference(reference, "aPlugReals", 2);
+    std::memset(record, 0, sizeof record);
+    record[0] = 1;
+    const double elementValue = 7.5;
+    std::memcpy(record + 2, &elementValue, sizeof elementValue);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(586, b);
+    const int16_t wroteElement = b.error;
+    std::memset(record, 0, sizeof record);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(585, b);
+    out += ";array=" + Num(wroteElement) + "," + Num(int64_t(RecordNumber(record) * 10));
+    variableReference(reference, "aPlugReals", 4);
+    record[0] = 1;
+    std::memcpy(record + 2, &elementValue, sizeof elementValue);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(586, b);
+    out += "," + Num(b.error);
     variableReference(reference, "vPlugCodeRan", 3);
     Fresh(call);
     b.pointer = reference;
