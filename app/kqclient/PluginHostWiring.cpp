@@ -1,10 +1,7 @@
 #include "app/kqclient/PluginHostWiring.h"
 
 #include "plugins/HostNeighbourCalls.h"
-#include "report/CQR_Data_Ref.h"
-#include "report/CQR_Document.h"
-#include "report/CQR_Output.h"
-#include "report/ReportText.h"
+#include "report/AreaReports.h"
 #include "report/editor/ReportEditorWindow.h"
 #include "web/WebContextSessions.h"
 #include "web/WebProgram.h"
@@ -12,9 +9,7 @@
 
 #include "app/shell/StandardMenuBars.h"
 #include "app/shell/WebServerSettings.h"
-#include "report/CGenValueArray.h"
 
-#include <memory>
 
 namespace {
 
@@ -61,154 +56,25 @@ ProgramWebServer sWebServer;
 
 // --- the quick report ---
 
-// The text destination of selector 522: the cells of a line separated by
-// tabs, each line (title row, detail and break lines) ended by a carriage
-// return, the values' texts in the program's character set.
-class TextOutput final : public CQR_Output {
-public:
-    explicit TextOutput(CQR_Document* document) : CQR_Output(document) {}
-    bool Open() override
-    {
-        fText.clear();
-        return true;
-    }
-    void StartTitleRow() override { fFirst = true; }
-    void PutTitleCell(VValueSingle* value, CQR_Column*, int16_t, bool, bool) override
-    {
-        Cell(value != nullptr ? ValueMacText(*value, std::string()) : std::string());
-        delete value;
-    }
-    void EndTitleRow() override { fText += '\r'; }
-    void StartLine(int16_t) override { fFirst = true; }
-    void PutCell(CGenValueArray* values, CQR_Column* column, int16_t kind, bool repeated) override
-    {
-        const VValueSingle* value = values != nullptr && !repeated ? values->ValueAt(0) : nullptr;
-        Cell(value != nullptr && column != nullptr ? fNumbers.Text(*value, CellFormat(*column, kind)) : std::string());
-        delete values;
-    }
-    void EndLine() override { fText += '\r'; }
-    int32_t GetKind() const override { return kOutputTextFile; }
-    const std::string& Text() const { return fText; }
-
-private:
-    void Cell(const std::string& text)
-    {
-        if (!fFirst)
-            fText += '\t';
-        fFirst = false;
-        fText += text;
-    }
-    std::string fText;
-    bool fFirst = true;
-    ReportNumberTexts fNumbers{/*ansi=*/false};
-};
-
-struct PluginReport {
-    explicit PluginReport(int16_t table) : document(&owner, table) {}
-    CQR_DocumentOwner owner;
-    CQR_Document document;
-};
-
-constexpr uint32_t kShow = 0x53484F57;    // 'SHOW'
-constexpr uint32_t kHide = 0x48494445;    // 'HIDE'
-constexpr uint32_t kRepeat = 0x52455054;  // 'REPT'
-constexpr uint32_t kStatistic = 0x53544154;   // 'STAT'
-constexpr uint32_t kTitle = 0x5449544C;   // 'TITL'
-
-// The rows of a list report: 1 the titles, 2 the detail lines, 3 on the
-// break levels, -3 the grand total.
-bool RowInRange(const CQR_Document& doc, int32_t row)
-{
-    return row != 0 && row >= -3 && row <= doc.GetBreakLevelCount() + 1;
-}
-
-// The break level of a row from 3 (or -3), -1 for the others.
-int16_t BreakLevelOfRow(const CQR_Document& doc, int32_t row)
-{
-    const int32_t rows = doc.GetBreakLevelCount() + 1;
-    if (row == -3)
-        row = rows + 1;
-    return row < 3 || row > rows + 1 ? int16_t(-1) : int16_t(row - 3);
-}
-
 class ProgramQuickReports final : public PluginQuickReportDelegate {
 public:
     void* NewReport(int16_t table, const std::vector<uint8_t>* document) override
     {
-        auto report = std::make_unique<PluginReport>(table);
-        if (document != nullptr) {
-            if (report->document.ReadFromBytes(*document) != 0)
-                return nullptr;
-            report->document.SetTableNumber(table);
-        }
-        return report.release();
+        return NewAreaReport(table, document);
     }
-    void DeleteReport(void* report) override { delete static_cast<PluginReport*>(report); }
+    void DeleteReport(void* report) override { DeleteAreaReport(static_cast<AreaReport*>(report)); }
     void AddFieldColumn(void* report, int16_t table, int16_t field) override
     {
-        CQR_Document& doc = static_cast<PluginReport*>(report)->document;
-        (void)doc.InsertColumn(doc.CountColumns(), new CQR_Data_Field_Ref(table, field));   // never refuses a source
+        AddAreaReportFieldColumn(static_cast<AreaReport*>(report), table, field);
     }
     bool RunToText(void* report, int16_t table, std::string* text) override
     {
-        CQR_Document& doc = static_cast<PluginReport*>(report)->document;
-        if (doc.IsRunning())
-            return false;
-        if (table != doc.GetTableNumber())
-            doc.SetTableNumber(table);
-        auto* output = new TextOutput(&doc);
-        doc.SetOutput(output);
-        const bool ran = doc.Run();
-        *text = output->Text();
-        return ran;
+        return RunAreaReportToText(static_cast<AreaReport*>(report), table, text);
     }
     bool ChangeSetting(void* report, uint32_t what, int32_t first, int32_t second, int32_t bit,
         const std::string& title) override
     {
-        CQR_Document& doc = static_cast<PluginReport*>(report)->document;
-        const bool column = first >= 1 && first <= doc.CountColumns();
-        const auto index = int16_t(first - 1);
-        switch (what) {
-        case kShow:
-        case kHide:
-            if (!RowInRange(doc, first))
-                return false;
-            doc.SetRowHidden(int16_t(first), what == kHide);
-            return true;
-        case kRepeat:
-            if (!column)
-                return false;
-            doc.SetColumnShowRepeated(index, second != 0);
-            return true;
-        case kStatistic: {
-            // The statistics of a cell are the bits of one byte: bits 8 to
-            // 31 name none and are out of range.
-            const int16_t level = BreakLevelOfRow(doc, second);
-            if (!column || level < 0 || bit < 0 || bit > 7)
-                return false;
-            doc.SetBreakOperators(index, level, uint8_t(doc.GetBreakOperators(index, level) | (1u << bit)));
-            return true;
-        }
-        case kTitle:
-            // The whole report's title is the centre text of its header.
-            if (second == -2) {
-                doc.HeaderFooter(true).texts[1] = title;
-                doc.Changed();
-                return true;
-            }
-            if (!column)
-                return false;
-            if (second == -1 || second == 1) {
-                doc.SetColumnTitle(index, title);
-                return true;
-            }
-            if (BreakLevelOfRow(doc, second) < 0)
-                return false;
-            doc.SetBreakText(index, BreakLevelOfRow(doc, second), title);
-            return true;
-        default:
-            return false;
-        }
+        return ChangeAreaReportSetting(static_cast<AreaReport*>(report), what, first, second, bit, title);
     }
     bool RunEditor(int16_t table, std::vector<uint8_t>* document) override
     {
