@@ -180,15 +180,6 @@ FileDialogBrowser::Outcome FileDialogBrowser::Resolve(const std::string& name, s
     return Outcome::kDocument;
 }
 
-std::string NativePathOf(const VFile& file)
-{
-    VStr<1024> text;
-    file.GetFullPathText(text);
-    char bytes[4096];
-    text.ToCString(bytes, int32_t(sizeof bytes), kCharSetUTF8);
-    return bytes;
-}
-
 // --- the dialog ---
 
 namespace {

@@ -84,5 +84,4 @@ VFile* RunSaveFileDialog(const VString* defaultName, VFileDialogFilter* filter);
 // chosen folder's full native path, or empty when cancelled.
 std::string RunSelectFolderDialog(const std::string& prompt);
 
-// The full native path of a file object (UTF-8 bytes).
-std::string NativePathOf(const VFile& file);
+// NativePathOf (framework/files/VFile.h) gives a chosen file's path.

@@ -34,15 +34,6 @@ std::string NameOf(void** args, int index)
 constexpr uint32_t kChartDocumentType = 0x43544443;   // 'CTDC'
 constexpr const char* kChartDocumentDescription = "Chart document";
 
-std::string NativePath(const VFile& file)
-{
-    VStr<1024> text;
-    file.GetFullPathText(text);
-    char bytes[4096];
-    text.ToCString(bytes, int32_t(sizeof bytes), kCharSetUTF8);
-    return bytes;
-}
-
 // The name the save dialog proposes: the document file's name, else the
 // area's.
 std::string ProposedName(const ChartArea& area)
@@ -81,7 +72,7 @@ int16_t SaveDocumentAs(ChartArea& area)
         std::unique_ptr<VFile> chosen(gSystem->PutFileDialog(&name, &filter));
         if (chosen == nullptr)
             return kChartErrCancelled;
-        path = NativePath(*chosen);
+        path = NativePathOf(*chosen);
     }
     const int16_t err = SaveChartDocumentFile(area, path);
     if (err == 0)

@@ -10,6 +10,7 @@
 #include "framework/files/PathText.h"
 #include "framework/files/VFileStream.h"
 #include "framework/files/VFolder.h"
+#include "framework/core/VStr.h"
 #include "framework/core/VStream.h"
 #include "platform/toolbox/TbFiles.h"
 
@@ -647,4 +648,13 @@ VFile* VSystem::GetApplicationFile() const
     VText text;
     text.FromChars(path, 0, int32_t(std::strlen(path)), kCharSetUTF8);
     return new VFile(text);
+}
+
+std::string NativePathOf(const VFile& file)
+{
+    VStr<1024> text;
+    file.GetFullPathText(text);
+    char bytes[4096];
+    text.ToCString(bytes, int32_t(sizeof bytes), kCharSetUTF8);
+    return bytes;
 }

@@ -10,6 +10,8 @@
 #include "framework/files/VFile_Win.h"
 #include "framework/files/VPath.h"
 
+#include <string>
+
 class VFile;
 struct TbFSSpec;
 
@@ -176,3 +178,6 @@ private:
     VFileErrorStack fErrors;
     VFile_Win fWin;
 };
+
+// The full native path of a file object (UTF-8 bytes).
+std::string NativePathOf(const VFile& file);
