@@ -8,6 +8,7 @@ Usage: web-session.py PORT NEW-NAME"""
 import sys
 
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -21,7 +22,9 @@ options.binary_location = "/usr/bin/chromium"
 driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 try:
     driver.set_page_load_timeout(120)
-    wait = WebDriverWait(driver, 120)
+    # A page the browser is leaving can give an element found a moment ago
+    # as stale: the wait looks again.
+    wait = WebDriverWait(driver, 120, ignored_exceptions=(StaleElementReferenceException,))
     driver.get(f"http://127.0.0.1:{port}/KQMethod/Web%20customer%20list")
     links = wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, 'a[href*="/KQdisprec/0/"]'))
     print("list", driver.current_url, driver.find_element(By.XPATH, "//tr[2]/td[2]").text)
