@@ -84,6 +84,25 @@ public:
             "form " + std::to_string(position) + " of the table does not open; no record was moved");
         return false;
     }
+    // Makes the first count records of the table's selection current one
+    // after the other, each told to the form's objects and methods (the
+    // load event) before each takes it; false as soon as each refuses. The
+    // last record is unloaded in every case.
+    template <class Each>
+    bool LoadEach(int16_t table, int32_t count, Each each) const
+    {
+        bool going = true;
+        for (int32_t i = 0; i < count && going; ++i) {
+            const int32_t record = GetSelectedRecordNumber(i, table);
+            if (record < 0 || !MakeRecordCurrent(record, table, false))
+                break;   // a failed load is reported by the load
+            if (fForm != nullptr)
+                DatabaseHost().BroadcastFormEvent(fForm, kRecordLoadEvent);
+            going = each(i);
+        }
+        UnloadCurrentRecord(table);
+        return going;
+    }
 
 private:
     bool fWanted = false;
@@ -814,18 +833,8 @@ bool IE::ExportTo(std::string* out)
     const RunForm form(fSettings);
     if (!form.Opened(kMessageExportProblem, fSettings.formPosition))
         return false;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t record = GetSelectedRecordNumber(i, table);
-        if (record < 0 || !MakeRecordCurrent(record, table, false))
-            break;   // a failed load is reported by the load
-        if (form.Form() != nullptr)
-            DatabaseHost().BroadcastFormEvent(form.Form(), kRecordLoadEvent);
-        if (!writeRecord(CurrentRecordValues(), i)) {
-            UnloadCurrentRecord(table);
-            return false;
-        }
-    }
-    UnloadCurrentRecord(table);
+    if (!form.LoadEach(table, count, [&](int32_t i) { return writeRecord(CurrentRecordValues(), i); }))
+        return false;
     if (format == kFormatXML)
         xmlWriter.End(out);
     else
@@ -868,15 +877,10 @@ std::vector<std::vector<std::string>> IE::PreviewRecords(int32_t rows)
         // A form that does not open shows no record (the export says why).
         const int32_t count = fSettings.useForm != 0 && form.Form() == nullptr ? 0
             : std::min(rows, state->selectionSize);
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t record = GetSelectedRecordNumber(i, table);
-            if (record < 0 || !MakeRecordCurrent(record, table, false))
-                break;   // a failed load is reported by the load
-            if (form.Form() != nullptr)
-                DatabaseHost().BroadcastFormEvent(form.Form(), kRecordLoadEvent);
+        (void)form.LoadEach(table, count, [&](int32_t) {   // every record is taken
             preview.push_back(CurrentRecordValues());
-        }
-        UnloadCurrentRecord(table);
+            return true;
+        });
     }
     if (fSettings.allRecords != 0)
         (void)PopTempSelection(saved);   // the selection before comes back

@@ -6,8 +6,10 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,10 @@ class LeftClientStopper : public testing::EmptyTestEventListener {
 
     static void StopLeftClients()
     {
+        // Most test programs start no program at all: nothing to look for.
+        siginfo_t child{};
+        if (waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD)
+            return;
         DIR* folder = opendir("/proc");
         if (folder == nullptr)
             return;

@@ -143,6 +143,21 @@ Strip ParseStrip(const std::string& line)
     return strip;
 }
 
+// The first column's right edge dragged to a number of characters, in the
+// strip's scale (m pixels a character after an 8-pixel margin), through a
+// point halfway, as a user's mouse moves.
+std::string DragFirstEdgeTo(const DialogWindow& w, const Strip& strip, int32_t characters)
+{
+    const int32_t m = (strip.pixels[0] - 8) / strip.widths[0];
+    const int32_t edge = strip.left + strip.pixels[0];
+    const int32_t target = strip.left + characters * m + 8 + m / 2;
+    const int32_t v = strip.top + 10;
+    return kqtest::PointerLine("press", w.h + edge, w.v + v)
+        + kqtest::PointerLine("move", w.h + (edge + target) / 2, w.v + v)
+        + kqtest::PointerLine("move", w.h + target, w.v + v)
+        + kqtest::PointerLine("release", w.h + target, w.v + v);
+}
+
 // A fixed-width import: the document's one column split, its boundary
 // dragged to three characters, the last column's width typed into its box
 // (the rest becomes a column of its own, not imported), the items given
@@ -169,15 +184,8 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
                 const Strip strip = ParseStrip(line);
                 if (strip.pixels.size() != 2 || strip.widths[0] != 10)
                     return kqtest::kEscapeKey;   // not the split the document gives: cancelled
-                const int32_t m = (strip.pixels[0] - 8) / strip.widths[0];
                 // The boundary after 10 characters goes to 3.
-                const int32_t boundary = strip.left + strip.pixels[0];
-                const int32_t target = strip.left + 3 * m + 8 + m / 2;
-                const int32_t v = strip.top + 10;
-                return kqtest::PointerLine("press", w.h + boundary, w.v + v)
-                    + kqtest::PointerLine("move", w.h + (boundary + target) / 2, w.v + v)
-                    + kqtest::PointerLine("move", w.h + target, w.v + v)
-                    + kqtest::PointerLine("release", w.h + target, w.v + v);
+                return DragFirstEdgeTo(w, strip, 3);
             }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
                 const Strip strip = ParseStrip(line);
@@ -559,14 +567,7 @@ TEST_F(ImportExportDialogsTest, AFixedWidthExportTakesTheWidthItsColumnsEdgeWasD
                  const Strip columns = ParseStrip(line);
                  if (columns.pixels.size() != 2 || columns.widths[0] < 6)
                      return kqtest::kEscapeKey;   // not the city's number and name: cancelled
-                 const int32_t m = (columns.pixels[0] - 8) / columns.widths[0];
-                 const int32_t edge = columns.left + columns.pixels[0];
-                 const int32_t target = columns.left + 5 * m + 8 + m / 2;
-                 const int32_t v = columns.top + 10;
-                 return kqtest::PointerLine("press", w.h + edge, w.v + v)
-                     + kqtest::PointerLine("move", w.h + (edge + target) / 2, w.v + v)
-                     + kqtest::PointerLine("move", w.h + target, w.v + v)
-                     + kqtest::PointerLine("release", w.h + target, w.v + v);
+                 return DragFirstEdgeTo(w, columns, 5);
              }},
             {strip, [](const DialogWindow& w, const std::string& line) {
                  const Strip columns = ParseStrip(line);
