@@ -10,6 +10,7 @@
 #include "app/shell/ApplicationMenuBars.h"
 #include "app/shell/Diagnostics.h"
 #include "db/TableState.h"
+#include "forms/runtime/FormEvents.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
 #include "process/LanguageProcess.h"
@@ -1191,11 +1192,19 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
     std::string formName;
     WebListContainer rows;
     WebListContainer headerCells;
+    // The form's method hears the header event before the page and the
+    // display event for each row, when the form takes them.
+    int16_t formMethod = 0;
+    bool headerEvent = false;
+    bool rowEvent = false;
     {
         const WebLoadedForm form(table, formNumber);
         if (form.First() == nullptr)
             return false;
         formName = form.Name();
+        formMethod = form.MethodId();
+        headerEvent = ObjectHasEvent(form.FormRecord(), kFormEventHeader);
+        rowEvent = ObjectHasEvent(form.FormRecord(), kFormEventDisplayDetail);
         BuildListFormWebLists(form.First(), lines, WebListItem(26, 4, "OK"), &rows, &headerCells);
     }
     const auto hasObjects = [](const WebListContainer& container) {
@@ -1228,6 +1237,8 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
         "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\r\n<TITLE>Display Selection: "
         + Html(input.formName) + "</TITLE>\r\n</HEAD>\r\n<BODY>\r\n";
     const SelectionRows shown = RowsToShow(table, limits);
+    if (headerEvent)
+        WebRunFormEventMethod(formMethod, table, kFormEventHeader);
     b += fragment(rows.sections[kWebListHeader]) + "<BR><BR>\r\n\r\n";
     b += "<TABLE Border Cellpadding=\"10\">\r\n<TR>\r\n<TH>\r\n</TH>\r\n";
     for (size_t i = kWebListFirstColumn; i < headerCells.sections.size(); ++i)
@@ -1244,6 +1255,8 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
     for (int32_t i = shown.first; i < shown.first + shown.count; ++i) {
         if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
             break;
+        if (rowEvent)
+            WebRunFormEventMethod(formMethod, table, kFormEventDisplayDetail);
         b += "<TR>\r\n<TD>\r\n<A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
             + "</A>\r\n</TD>\r\n";
         for (size_t k = kWebListFirstColumn; k < rows.sections.size(); ++k)

@@ -941,6 +941,7 @@ WebLoadedForm::WebLoadedForm(int16_t table, int16_t formNumber, int16_t page)
     if (fForm == nullptr)
         return;
     fName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    fMethodId = list->FormCodeId(formNumber);
     fFirst = page > 1 ? GetFormPageObjects(fForm, page) : nullptr;
     fPage = fFirst != nullptr ? page : int16_t(1);
     if (fFirst == nullptr)

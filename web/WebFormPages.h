@@ -83,9 +83,13 @@ public:
     const FormObject* At(int32_t number) const;
     int16_t Page() const { return fPage; }
     const std::string& Name() const { return fName; }
+    // The form's record (its events) and its method (0: none).
+    const FormObject* FormRecord() const { return fForm; }
+    int16_t MethodId() const { return fMethodId; }
 
 private:
     FormObject* fForm = nullptr;
+    int16_t fMethodId = 0;
     const FormObject* fFirst = nullptr;
     int16_t fPage = 1;
     std::string fName;

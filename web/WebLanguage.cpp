@@ -545,6 +545,27 @@ void WebRunPlainMethod(const std::string& name)
     (void)RunMethod(method, nullptr, -1);   // its errors are the application's
 }
 
+void WebRunFormEventMethod(int16_t methodId, int16_t table, uint8_t event)
+{
+    if (methodId == 0)
+        return;
+    int16_t lineCount = 0;
+    Handle lines = LoadMethodCode(methodId, &lineCount);
+    if (lines == nullptr)
+        return;
+    // The form's method is no object's: the current object is put aside.
+    ProcessLanguageState* state = CurrentProcessState();
+    void* savedObject = state != nullptr ? state->currentObject : nullptr;
+    if (state != nullptr)
+        state->currentObject = nullptr;
+    RunMethodWithContext(lines, lineCount, nullptr, nullptr, table, event, nullptr, 0, nullptr, methodId);
+    if ((state = CurrentProcessState()) != nullptr)
+        state->currentObject = savedObject;
+    ReleaseMethodCode(methodId, lines, lineCount);
+    if (LastLanguageError == kLanguageAbort)
+        LastLanguageError = 0;
+}
+
 void RunCompilerWebMethod()
 {
     WebRunPlainMethod("COMPILER_WEB");

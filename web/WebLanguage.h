@@ -87,6 +87,9 @@ bool WebVariablePicture(const std::string& name, std::string* pict);
 // error). Only for texts the program writes: never for posted ones.
 bool WebEvaluateText(const std::string& expression, std::string* text);
 bool WebRunStatement(const std::string& statement);
+// Runs a form's method (its code id) for the form event in the running
+// process, the form's table the method's; its errors are the application's.
+void WebRunFormEventMethod(int16_t methodId, int16_t table, uint8_t event);
 // Runs the project method "COMPILER_WEB" when there is one.
 void RunCompilerWebMethod();
 

@@ -590,7 +590,7 @@ table Photos
     field Caption alpha length 20
     field Photo picture
     form Input
-    form List list-lines 24 70 70 200
+    form List method @LISTMETHOD@ list-lines 24 70 70 200
 end
 form-layout Photos Input
     font 3 "Liberation Sans"
@@ -615,8 +615,18 @@ form-layout Photos List
         field 26 110 66 150 Photo
         text 130 8 146 200 "Pictures of the sample" font 3 size 10
         picture 0 210 40 250 00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF
+        active 4 260 20 400 vPhotoHead 1
+        active 46 8 62 100 vPhotoMark 1
     end
 end
+method "Photos list events"
+    If(In header phase)
+        vPhotoHead:="Photos: "+Value to text(Records in selection([Photos]))
+    End if
+    If(In before phase)
+        vPhotoMark:=Uppercase([Photos]Caption)+"!"
+    End if
+end method
 method "Web photos" web
     Get picture resource(1001;vPhoto)
     Prepare new record([Photos])
@@ -646,7 +656,18 @@ end method
 
 class WebSessionPicturesTest : public WebSessionsTest {
 protected:
-    WebSessionPicturesTest() { fStructureOptions = std::string(kPhotosStructure); }
+    WebSessionPicturesTest()
+    {
+        // The list form's method is named by its place: the first method
+        // after those of the structure it follows.
+        std::ifstream in(fShippedSample ? KQ_SAMPLE_SOURCE : KQ_CHECKS_SOURCE);
+        int32_t methods = 0;
+        for (std::string line; std::getline(in, line);)
+            methods += line.rfind("method ", 0) == 0 ? 1 : 0;
+        fStructureOptions = std::string(kPhotosStructure);
+        const size_t at = fStructureOptions.find("@LISTMETHOD@");
+        fStructureOptions.replace(at, 12, std::to_string(methods + 1));
+    }
 };
 
 TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrowser)
@@ -677,6 +698,18 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
              "<TH>\r\n<B>Caption</B></TH>\r\n<TH>\r\n<B>Photo</B></TH>", "With", "Without",
              "Pictures of the sample", "<INPUT Type=\"submit\" Name=\"KQVar.zzzdone\" Value=\"OK\">"})
         EXPECT_NE(list.body.find(part), std::string::npos) << part << "\n" << list.body;
+    // The form's method hears the header event before the page (its
+    // variable in the header) and the display event once per row, with
+    // the row's record current (its variable in the row's column).
+    EXPECT_NE(list.body.find("Photos: 2"), std::string::npos) << list.body;
+    const size_t firstMark = list.body.find("WITH!");
+    const size_t secondMark = list.body.find("WITHOUT!");
+    ASSERT_NE(firstMark, std::string::npos) << list.body;
+    ASSERT_NE(secondMark, std::string::npos) << list.body;
+    EXPECT_LT(list.body.find("/KQdisprec/0/"), firstMark) << list.body;
+    EXPECT_LT(firstMark, list.body.find("/KQdisprec/1/")) << list.body;
+    EXPECT_LT(list.body.find("/KQdisprec/1/"), secondMark) << list.body;
+    EXPECT_LT(list.body.find("Photos: 2"), list.body.find("<TABLE Border")) << list.body;
     EXPECT_NE(list.body.find("<IMG Src=\"/KQimg/KQField-5-2*0/%23%23"), std::string::npos) << list.body;
     EXPECT_EQ(list.body.find("KQField-5-2*1"), std::string::npos) << list.body;
     EXPECT_LT(list.body.find("With"), list.body.find("KQField-5-2*0")) << list.body;
