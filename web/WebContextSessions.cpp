@@ -1517,9 +1517,21 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandSendPage:
             SendPageCommand(session);
             break;
-        case kWebCommandVariablePicture:
+        case kWebCommandVariablePicture: {
+            // A variable that holds no picture may be the reference of a
+            // chart area of the form's page: the chart module's picture.
+            const std::string name = session.commandText;
             VariablePictureCommand(session);
+            WebListLines lines;
+            const int16_t formNumber = kind == 1 ? InputFormNumber(table) : ListFormOf(table, &lines);
+            const std::string area = session.body.empty()
+                ? WebFormChartAreaVariable(table, formNumber, kind == 1 ? session.form.page : int16_t(1), name)
+                : std::string();
+            int32_t reference = 0;
+            if (!area.empty() && WebVariableLong(area, &reference))
+                (void)WebChartPicture(reference, &session.body);   // none: an empty reply
             break;
+        }
         case kWebCommandFieldPicture:
             FieldPictureCommand(session);
             break;

@@ -424,9 +424,16 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
         return true;
     }
     case kShowChart:
+        // A chart area: the session's picture link of its variable, which
+        // the chart module answers with the area's chart.
+        *b += "<IMG Src=\"/KQimg/" + webName + "/%23%23" + input.reference + "\"";
+        AppendAlignAttribute(b, row, o, input.positioned);
+        Line(b, " alt=\"Image Field\">");
+        return true;
     case kShowPlugInArea:
     default:
-        // Charts and plug-in areas have no page form here.
+        // Plug-in areas live only in the forms on the screen: a session's
+        // page has none to ask for its element.
         return false;
     }
 }
@@ -969,6 +976,16 @@ bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32
     if (o != nullptr && o->kind == FormObjectKind::kPicture)
         pict->assign(o->picture.begin(), o->picture.end());
     return !pict->empty();
+}
+
+std::string WebFormChartAreaVariable(int16_t table, int16_t formNumber, int16_t page, const std::string& name)
+{
+    const WebLoadedForm form(table, formNumber, page);
+    for (const FormObject* o = form.First(); o != nullptr; o = o->next)
+        if (o->kind == FormObjectKind::kActive && o->objectType == kShowChart && !(o->flags & kFlagHidden)
+            && ActiveName(*o) == name)
+            return ActiveName(*o);
+    return std::string();
 }
 
 std::string WebFormPictureClickTarget(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber,

@@ -133,6 +133,11 @@ void AppendAlignAttribute(std::string* buffer, const Rect& row, const FormObject
 // table's form; false when it is no picture object or has no picture.
 bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32_t objectNumber, std::string* pict);
 
+// The variable of the chart area bound to the variable so named in the
+// page of the table's form, as the form names it; empty when the page has
+// no such area.
+std::string WebFormChartAreaVariable(int16_t table, int16_t formNumber, int16_t page, const std::string& name);
+
 // A click at (x, y) from the top-left corner of the picture object at that
 // place: the variable of the first picture button under the point; empty
 // when there is none.

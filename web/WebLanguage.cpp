@@ -461,6 +461,28 @@ bool WebVariablePicture(const std::string& name, std::string* pict)
     return true;
 }
 
+bool WebVariableLong(const std::string& name, int32_t* value)
+{
+    *value = 0;
+    uint8_t kind = kProcessVariableKind;
+    std::string bare;
+    if (!IsPlainVariableName(name.substr(0, 33), &kind, &bare))
+        return false;
+    unsigned char pascal[32];
+    ToPascal(bare, kMaxMethodName, pascal);
+    VarRef reference;
+    MakeVarRef(pascal, kind, kNoIndex, 0, &reference);
+    ValueCell current;
+    ResetCell(&current);
+    ReadVarRef(&reference, &current);   // the variable's own storage: only read here
+    LastLanguageError = 0;
+    if (CellType(&current) == kCellUndefined)
+        return false;
+    *value = ValueToLong(&current);
+    LastLanguageError = 0;
+    return true;
+}
+
 void WebAssignPostedVariable(const std::string& given, const std::string& value)
 {
     std::string name = given;

@@ -82,6 +82,9 @@ void WebAssignPostedVariable(const std::string& name, const std::string& value);
 // variable name, never an expression), without its placement trailer;
 // false for a variable that holds none.
 bool WebVariablePicture(const std::string& name, std::string* pict);
+// The value of a process variable of the running process (a plain
+// variable name) as a long integer; false for a variable without a value.
+bool WebVariableLong(const std::string& name, int32_t* value);
 // The text of an expression in the running process (false when it does
 // not read or ends in an error), and one statement run there (false on an
 // error). Only for texts the program writes: never for posted ones.

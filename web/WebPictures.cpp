@@ -8,6 +8,7 @@
 #include "framework/graphics/GIFWriter.h"
 #include "framework/graphics/PictureBridge.h"
 #include "framework/graphics/PictureHeader.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -18,6 +19,11 @@
 namespace {
 
 constexpr uint32_t kPictType = 0x50494354;      // 'PICT'
+
+NullWebChartDelegate sNullCharts;
+WebChartDelegate* sCharts = &sNullCharts;
+const bool kChartSlotListed = (RegisterDelegateSlot("WebChartDelegate",
+    [](const void*) { return sCharts != &sNullCharts; }, nullptr), true);
 constexpr uint32_t kMenuBarPictType = 0x4D455049;   // 'MEPI'
 constexpr size_t kMaxNumberSegment = 80;
 
@@ -252,4 +258,24 @@ bool WebImageFieldRequestOf(const std::string& rest, WebFieldPictureRequest* req
         return false;
     *request = read;
     return true;
+}
+
+void SetWebChartDelegate(WebChartDelegate& delegate)
+{
+    sCharts = &delegate;
+}
+
+void ResetWebChartDelegate()
+{
+    sCharts = &sNullCharts;
+}
+
+bool WebChartPicture(int32_t area, std::string* pict)
+{
+    pict->clear();
+    if (area == 0)
+        return false;
+    if (!sCharts->ChartPicture(area, pict))
+        pict->clear();
+    return !pict->empty();
 }

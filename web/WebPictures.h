@@ -8,6 +8,25 @@
 #include <cstdint>
 #include <string>
 
+// What the chart module gives the pages: the picture of a chart area,
+// asked in the process that owns the area (the running one). The null one
+// is a program without the module.
+class WebChartDelegate {
+public:
+    virtual ~WebChartDelegate() = default;
+    // The 'PICT' bytes of the chart the area shows; false when it gives none.
+    virtual bool ChartPicture(int32_t area, std::string* pict) = 0;
+};
+class NullWebChartDelegate final : public WebChartDelegate {
+public:
+    bool ChartPicture(int32_t, std::string*) override { return false; }
+};
+void SetWebChartDelegate(WebChartDelegate& delegate);
+void ResetWebChartDelegate();
+// The picture of the chart area of that reference; false for none (an
+// area reference of 0 names none).
+bool WebChartPicture(int32_t area, std::string* pict);
+
 // A picture reply: found false sends a reply with no body.
 struct WebPicture {
     bool found = false;

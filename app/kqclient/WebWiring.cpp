@@ -2,6 +2,7 @@
 
 #include "web/PublishedMethods.h"
 #include "web/WebContextSessions.h"
+#include "web/WebPictures.h"
 #include "web/WebReplyCommands.h"
 #include "web/WebServer.h"
 
@@ -11,7 +12,9 @@
 #include "language/commands/EntryCommands.h"
 #include "language/commands/WebProcessCommands.h"
 #include "language/runtime/LanguageErrors.h"
+#include "plugins/ChartPackage.h"
 #include "plugins/LanguageAnswers.h"
+#include "platform/toolbox/TbMemory.h"
 
 namespace {
 
@@ -24,6 +27,29 @@ public:
     bool ServingWebRequest() override { return IsWebProcessRunning() || IsContextProcessRunning(); }
 };
 WebLanguageErrors sWebLanguageErrors;
+
+// A chart area's picture from the chart module: its command that makes a
+// picture of the area's objects, without the chart's data appended (scope
+// -3); the result cell takes the new picture's handle.
+class WebCharts final : public WebChartDelegate {
+public:
+    bool ChartPicture(int32_t area, std::string* pict) override
+    {
+        constexpr int16_t kChartPictureSelector = 9;
+        int32_t reference = area;
+        int32_t scope = -3;
+        void* arguments[] = {&reference, &scope};
+        Handle picture = nullptr;
+        RunChartModuleCommand(kChartPictureSelector, arguments, reinterpret_cast<int32_t*>(&picture));
+        if (picture == nullptr)
+            return false;
+        if (*picture != nullptr)
+            pict->assign(reinterpret_cast<const char*>(*picture), size_t(TbGetHandleSize(picture)));
+        TbDisposeHandle(picture);
+        return !pict->empty();
+    }
+};
+WebCharts sWebCharts;
 
 } // namespace
 
@@ -39,6 +65,7 @@ void RegisterWebWiring()
     SetPseudoResListeners(WebResourceListeners());
     sScreenForms = &CurrentEntryFormDelegate();
     SetEntryFormDelegate(WebServedEntryForms(*sScreenForms));
+    SetWebChartDelegate(sWebCharts);
 }
 
 void UnregisterWebWiring()
@@ -48,6 +75,7 @@ void UnregisterWebWiring()
         SetEntryFormDelegate(*sScreenForms);
     RegisterWebProcessCommands();
     ResetWebAuthenticationDelegate();
+    ResetWebChartDelegate();
     ResetPseudoResListeners();
     DisposePublishedMethodRegistry();
 }

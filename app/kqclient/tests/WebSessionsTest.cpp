@@ -4,6 +4,7 @@
 // and accepted) and the change is in kqserver's store; the generated
 // selection and data-entry pages validate with xmllint; a stale sequence
 // number and a session reference nobody holds are refused.
+#include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/WebServerFixture.h"
 
 #include <filesystem>
@@ -602,6 +603,7 @@ form-layout Photos Input
         active 140 150 164 220 bOK 2 title OK
         picture 140 12 180 52 00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF
         active 140 12 180 52 bValidate 7
+        active 190 12 290 212 vPhotoChart 10
     end
 end
 form-layout Photos List
@@ -628,6 +630,16 @@ method "Photos list events"
     End if
 end method
 method "Web photos" web
+    String array(20;aPhotoLabels;2)
+    aPhotoLabels{1}:="With"
+    aPhotoLabels{2}:="Without"
+    String array(20;aPhotoSeries;1)
+    aPhotoSeries{1}:="Pictures"
+    Real array(aPhotoValues;2)
+    aPhotoValues{1}:=3
+    aPhotoValues{2}:=5
+    vPhotoChart:=ChartNewOffscreenArea
+    vPhotoMade:=ChartFromArrays(vPhotoChart;2;1;aPhotoLabels;aPhotoSeries;aPhotoValues)
     Get picture resource(1001;vPhoto)
     Prepare new record([Photos])
     [Photos]Caption:="With"
@@ -664,7 +676,8 @@ protected:
         int32_t methods = 0;
         for (std::string line; std::getline(in, line);)
             methods += line.rfind("method ", 0) == 0 ? 1 : 0;
-        fStructureOptions = std::string(kPhotosStructure);
+        fStructureOptions = std::string(kPhotosStructure) + "\n"
+            + kqtest::ChartPluginLine(27, {{10, "ChartNewOffscreenArea"}, {27, "ChartFromArrays"}});
         const size_t at = fStructureOptions.find("@LISTMETHOD@");
         fStructureOptions.replace(at, 12, std::to_string(methods + 1));
     }
@@ -774,6 +787,12 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     EXPECT_NE(without.body.find("Value=\"Without\""), std::string::npos) << without.body;
     EXPECT_EQ(without.body.find("/KQimg/KQField-"), std::string::npos) << without.body;
     EXPECT_NE(without.body.find("/KQimg/KQlayout/1/"), std::string::npos) << without.body;
+    // The form's chart area: the link of its variable, which the chart
+    // module answers.
+    const std::string chartLink = "<IMG Src=\"/KQimg/KQVar.vPhotoChart/%23%23" + number + ".";
+    ASSERT_NE(without.body.find(chartLink), std::string::npos) << without.body;
+    const Reply chart = Curl(LinkWith(without.body, "/KQimg/KQVar.vPhotoChart/"));
+    ASSERT_EQ(chart.status, 200) << chart.head;
     // In positioned blocks the picture has a block of its own.
     const Reply positioned = Curl("/KQREFRESH/%23%23" + number + ".0", {"-A", "Mozilla/5.0 (X11; Linux x86_64)"});
     EXPECT_EQ(Lint("positioned-photo.html", positioned.body), "") << positioned.body;
