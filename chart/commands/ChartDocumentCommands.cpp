@@ -3,6 +3,9 @@
 #include "chart/module/ChartArea.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartDocument.h"
+#include "chart/objects/ChartPictures.h"
+#include "chart/commands/ChartCommandSupport.h"
+#include "chart/module/ChartMemory.h"
 
 #include "chart/dialogs/ChartPrinting.h"
 
@@ -12,6 +15,7 @@
 #include "framework/files/VFile.h"
 
 #include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -136,6 +140,69 @@ int16_t CmdSaveDocument(ChartArea* area, int32_t*, void** args)
     if (err == 0)
         SetAreaDocumentPath(*area, path);
     return err;
+}
+
+int16_t ObjectsOfScope(ChartArea& area, int32_t scope, Handle* list, bool* made)
+{
+    *list = nullptr;
+    *made = false;
+    if (scope == -1 || scope == -2 || scope == -3) {
+        if (area.objects == nullptr || HandleListCount(area.objects) == 0)
+            return kChartErrNoObjects;
+        *list = area.objects;
+        return 0;
+    }
+    if (scope < 0)
+        return kChartErrBadReference;
+    std::vector<Handle> objects;
+    const int16_t err = ReferencedObjects(area, scope, &objects);
+    if (err != 0)
+        return err;
+    Handle shell = nullptr;
+    const OSErr made2 = NewHandleList(int16_t(objects.size()), &shell);
+    if (made2 != 0)
+        return made2;
+    for (size_t i = 0; i < objects.size(); ++i)
+        SetHandleListAt(shell, int16_t(i + 1), objects[i]);
+    *list = shell;
+    *made = true;
+    return 0;
+}
+
+int16_t CmdSaveToHandle(ChartArea* area, int32_t* result, void** args)
+{
+    auto* out = reinterpret_cast<Handle*>(result);
+    if (out != nullptr)
+        *out = nullptr;
+    const int32_t scope = ArgLong(args, 1);
+    Handle list = nullptr;
+    bool made = false;
+    int16_t err = ObjectsOfScope(*area, scope, &list, &made);
+    if (err != 0)
+        return err;
+    Handle picture = nullptr;
+    err = PictureOfObjects(*area, list, &picture, /*trimToInk=*/false);
+    if (err == 0 && scope != -3) {
+        err = AppendChartDataBlock(*area, scope == -2, list, picture);
+        if (err == 0) {
+            const int32_t size = TbGetHandleSize(picture);
+            ChartSetHandleSize(picture, size + kStoredPictureTrailer);
+            err = TbMemError();
+            if (err == 0)
+                std::memset(*picture + size, 0, kStoredPictureTrailer);
+        }
+    }
+    if (made)
+        ChartDisposeHandle(list);   // the entries are the page's
+    if (err != 0) {
+        ChartDisposeHandle(picture);
+        return err;
+    }
+    if (out != nullptr)
+        *out = picture;
+    else
+        ChartDisposeHandle(picture);
+    return 0;
 }
 
 } // namespace plotwell

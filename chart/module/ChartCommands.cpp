@@ -146,6 +146,7 @@ constexpr TableEntry kTable[] = {
     { 2, { nullptr, &CmdOpenDocument } },
     { 3, { nullptr, &CmdSaveDocument } },
     { 4, { nullptr, &CmdNewDocument } },
+    { 9, { nullptr, &CmdSaveToHandle } },
     { 10, { &CmdNewOffscreenArea, nullptr } },
     { 11, { &CmdDeleteOffscreenArea, nullptr } },
     { 14, { &CmdSetErrorMethod, nullptr } },

@@ -1907,6 +1907,11 @@ template <typename Writer> int16_t AppendSection(DocStream& s, Writer writer, in
 
 int16_t AppendChartData(ChartArea& area, Handle objects, Handle destination, bool otherOrder)
 {
+    return AppendChartDataBlock(area, objects == area.objects, objects, destination, otherOrder);
+}
+
+int16_t AppendChartDataBlock(ChartArea& area, bool settings, Handle objects, Handle destination, bool otherOrder)
+{
     if (destination == nullptr)
         return kTbParamErr;
     DocStream s;
@@ -1917,11 +1922,12 @@ int16_t AppendChartData(ChartArea& area, Handle objects, Handle destination, boo
     s.writePosition = s.writeCapacity = base;
     uint8_t header[kScrapHeaderSize] = {};
     DocWriteBytes(s, kScrapHeaderSize, header);
-    const bool wholePage = objects == area.objects;
+    const bool wholePage = settings && objects != nullptr && objects == area.objects;
     int32_t words[9] = { int32_t(kChartDocumentMagic), kChartDocumentVersion };
-    if (wholePage)
+    if (settings)
         (void)AppendSection(s, [&] { WriteSettingsSection(s, area); }, base, &words[3], &words[4]);   // the error stays in the stream
-    (void)AppendSection(s, [&] { WriteObjectList(s, objects, 0); }, base, &words[5], &words[6]);   // the error stays in the stream
+    if (objects != nullptr)
+        (void)AppendSection(s, [&] { WriteObjectList(s, objects, 0); }, base, &words[5], &words[6]);   // the error stays in the stream
     if (wholePage && area.links != nullptr)
         (void)AppendSection(s, [&] { WriteLinksSection(s); }, base, &words[7], &words[8]);   // the error stays in the stream
     if (((s.writePosition - base) & 1) != 0)

@@ -82,6 +82,11 @@ void ReleaseAreaDocument(ChartArea& area);
 // list, with the settings and links then) as a 'CTDC' block appended to
 // the handle.
 [[nodiscard]] int16_t AppendChartData(ChartArea& area, Handle objects, Handle destination, bool otherOrder = false);
+// The block with the settings section when settings is set, the objects
+// section when objects is not null, and the links when both are and the
+// list is the area's own.
+[[nodiscard]] int16_t AppendChartDataBlock(ChartArea& area, bool settings, Handle objects, Handle destination,
+    bool otherOrder = false);
 // Finds the 'CTDC' block inside data (in either byte order) and reads its
 // objects into a new object list in *objects (the caller's). The
 // settings, when the block has them, go into the area.
