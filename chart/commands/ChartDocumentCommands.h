@@ -56,4 +56,20 @@ int16_t CmdSaveDocument(ChartArea* area, int32_t* result, void** args);
 // picture handle (the caller's), null on error.
 int16_t CmdSaveToHandle(ChartArea* area, int32_t* result, void** args);
 
+// The objects of the list appended to the area's page with new ids (into
+// groups) and unselected; the list's block stays the caller's.
+[[nodiscard]] int16_t AddObjectsToPage(ChartArea& area, Handle list);
+// The chart data of a picture or handle into the area: a whole document
+// replaces the area's; objects alone are added to the page (after the
+// document is released when reload is set); data without chart data
+// becomes a picture object. The document is unchanged afterwards.
+[[nodiscard]] int16_t LoadDocumentFromHandle(ChartArea& area, bool reload, Handle handle);
+
+// Selector 6 (no area): (source area; destination area; mode): the
+// settings (1), the objects (2) or both (3) of one area copied to another.
+int16_t CmdCopyArea(ChartArea* area, int32_t* result, void** args);
+// Selector 7: (area; picture): the chart data of the picture loaded into
+// the area (8 without a picture); the reader's error when it is damaged.
+int16_t CmdLoadFromHandle(ChartArea* area, int32_t* result, void** args);
+
 } // namespace plotwell

@@ -128,4 +128,11 @@ int16_t PictureOfObjects(ChartArea& area, Handle list, Handle* out, bool trimToI
     return HandleOfPicture(writer, out);
 }
 
+int16_t NewEmptyPicture(Handle* out)
+{
+    *out = nullptr;
+    PictWriter writer(0, 0, 0, 0);
+    return HandleOfPicture(writer, out);
+}
+
 } // namespace plotwell

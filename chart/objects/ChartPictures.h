@@ -26,4 +26,7 @@ constexpr int32_t kObjectPictureMaxPixels = 4096 * 4096;
 // picture could be made, the memory error when it is too large.
 [[nodiscard]] int16_t PictureOfObjects(ChartArea& area, Handle list, Handle* out, bool trimToInk);
 
+// A picture of nothing on the empty frame (0, 0, 0, 0).
+[[nodiscard]] int16_t NewEmptyPicture(Handle* out);
+
 } // namespace plotwell

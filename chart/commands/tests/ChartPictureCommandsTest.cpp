@@ -135,5 +135,60 @@ TEST_F(ChartPictureCommandsTest, AScopeNamesItsObjectsOrIsRefused)
     fArea->objects = list;
 }
 
+TEST_F(ChartPictureCommandsTest, APictureLoadsBackAsTheDocumentItsObjectsOrAPicture)
+{
+    for (int16_t n = 1; n <= HandleListCount(fArea->objects); ++n)
+        ObjectOf(HandleListAt(fArea->objects, n))->flags &= kObjectStoredFlags;
+    Handle whole = nullptr;
+    ASSERT_EQ(SaveToHandle(-2, &whole), 0);
+    Handle objectsOnly = nullptr;
+    ASSERT_EQ(SaveToHandle(-1, &objectsOnly), 0);
+    Handle plain = nullptr;
+    ASSERT_EQ(SaveToHandle(-3, &plain), 0);
+    const auto written = [](ChartArea& area) {
+        Handle block = ChartNewHandle(0);
+        EXPECT_EQ(WriteChartDocument(area, block, 0), 0);
+        std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(*block), reinterpret_cast<uint8_t*>(*block) + TbGetHandleSize(block));
+        ChartDisposeHandle(block);
+        return bytes;
+    };
+    auto other = std::make_unique<ChartArea>();
+    PrepareSampleArea(*other);
+    void* args[2] = { &fReference, &whole };
+    // The whole document replaces the area's and writes as the first did.
+    ASSERT_EQ(CmdLoadFromHandle(other.get(), nullptr, args), 0);
+    EXPECT_EQ(written(*other), written(*fArea));
+    // The objects alone join the page with new ids.
+    args[1] = &objectsOnly;
+    ASSERT_EQ(LoadDocumentFromHandle(*other, /*reload=*/false, objectsOnly), 0);
+    ASSERT_EQ(HandleListCount(other->objects), 10);
+    EXPECT_GT(ObjectOf(HandleListAt(other->objects, 6))->id, ObjectOf(HandleListAt(other->objects, 5))->id);
+    // A picture without chart data (with the trailer a stored picture
+    // has) becomes the one picture object of its size.
+    const int32_t size = TbGetHandleSize(plain);
+    ChartSetHandleSize(plain, size + kStoredPictureTrailer);
+    ASSERT_EQ(LoadDocumentFromHandle(*other, /*reload=*/true, plain), 0);
+    ASSERT_EQ(HandleListCount(other->objects), 1);
+    Handle picture = HandleListAt(other->objects, 1);
+    EXPECT_EQ(ObjectOf(picture)->kind, kObjectPicture);
+    Rect frame{};
+    std::memcpy(&frame, *plain + 2, sizeof frame);
+    const DocRect bounds = ObjectOf(picture)->bounds;
+    EXPECT_EQ(bounds.right - bounds.left, (frame.right - frame.left) * 1024);
+    // Damaged chart data is refused and the area keeps its document.
+    const int32_t newer = 12;
+    std::memcpy(*whole + size + 4, &newer, sizeof newer);
+    EXPECT_EQ(LoadDocumentFromHandle(*other, /*reload=*/true, whole), 19);
+    EXPECT_EQ(HandleListCount(other->objects), 1);
+    Handle none = nullptr;
+    args[1] = &none;
+    EXPECT_EQ(CmdLoadFromHandle(other.get(), nullptr, args), 8);
+    DisposeObjectList(*other, &other->objects);
+    ChartDisposeHandle(other->printRecord);
+    ChartDisposeHandle(whole);
+    ChartDisposeHandle(objectsOnly);
+    ChartDisposeHandle(plain);
+}
+
 } // namespace
 } // namespace plotwell
