@@ -3,6 +3,13 @@
 #include "chart/module/ChartArea.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartDocument.h"
+#include "chart/objects/ChartPictures.h"
+#include "chart/commands/ChartCommandSupport.h"
+#include "chart/module/ChartMemory.h"
+#include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartCommands.h"
+#include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartObjects.h"
 
 #include "chart/dialogs/ChartPrinting.h"
 
@@ -12,6 +19,7 @@
 #include "framework/files/VFile.h"
 
 #include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -135,6 +143,276 @@ int16_t CmdSaveDocument(ChartArea* area, int32_t*, void** args)
     const int16_t err = SaveChartDocumentFile(*area, path);
     if (err == 0)
         SetAreaDocumentPath(*area, path);
+    return err;
+}
+
+int16_t ObjectsOfScope(ChartArea& area, int32_t scope, Handle* list, bool* made)
+{
+    *list = nullptr;
+    *made = false;
+    if (scope == -1 || scope == -2 || scope == -3) {
+        if (area.objects == nullptr || HandleListCount(area.objects) == 0)
+            return kChartErrNoObjects;
+        *list = area.objects;
+        return 0;
+    }
+    if (scope < 0)
+        return kChartErrBadReference;
+    std::vector<Handle> objects;
+    const int16_t err = ReferencedObjects(area, scope, &objects);
+    if (err != 0)
+        return err;
+    Handle shell = nullptr;
+    const OSErr made2 = NewHandleList(int16_t(objects.size()), &shell);
+    if (made2 != 0)
+        return made2;
+    for (size_t i = 0; i < objects.size(); ++i)
+        SetHandleListAt(shell, int16_t(i + 1), objects[i]);
+    *list = shell;
+    *made = true;
+    return 0;
+}
+
+int16_t CmdSaveToHandle(ChartArea* area, int32_t* result, void** args)
+{
+    auto* out = reinterpret_cast<Handle*>(result);
+    if (out != nullptr)
+        *out = nullptr;
+    const int32_t scope = ArgLong(args, 1);
+    Handle list = nullptr;
+    bool made = false;
+    int16_t err = ObjectsOfScope(*area, scope, &list, &made);
+    if (err != 0)
+        return err;
+    Handle picture = nullptr;
+    err = PictureOfObjects(*area, list, &picture, /*trimToInk=*/false);
+    if (err == 0 && scope != -3) {
+        err = AppendChartDataBlock(*area, scope == -2, list, picture);
+        if (err == 0) {
+            const int32_t size = TbGetHandleSize(picture);
+            ChartSetHandleSize(picture, size + kStoredPictureTrailer);
+            err = TbMemError();
+            if (err == 0)
+                std::memset(*picture + size, 0, kStoredPictureTrailer);
+        }
+    }
+    if (made)
+        ChartDisposeHandle(list);   // the entries are the page's
+    if (err != 0) {
+        ChartDisposeHandle(picture);
+        return err;
+    }
+    if (out != nullptr)
+        *out = picture;
+    else
+        ChartDisposeHandle(picture);
+    return 0;
+}
+
+namespace {
+
+constexpr int16_t kCopySettings = 1;
+constexpr int16_t kCopyObjects = 2;
+constexpr int16_t kCopyBoth = 3;
+// Where the settings keep the object id counter, which an area keeps
+// across a copy of another's settings.
+constexpr int32_t kIdCounterAt = kAreaDocumentSettingsSize - 4;
+
+int32_t HighestId(Handle list)
+{
+    int32_t highest = 0;
+    for (int16_t i = 1; list != nullptr && i <= HandleListCount(list); ++i) {
+        Handle object = HandleListAt(list, i);
+        highest = std::max(highest, ObjectOf(object)->id);
+        if (ObjectOf(object)->kind == kObjectGroup)
+            highest = std::max(highest, HighestId(reinterpret_cast<ChartGroupObject*>(*object)->members));
+    }
+    return highest;
+}
+
+// New ids from *next on, into groups; the selection marks cleared.
+void Renumber(Handle list, int32_t* next)
+{
+    for (int16_t i = 1; list != nullptr && i <= HandleListCount(list); ++i) {
+        ChartObjectHeader& header = *ObjectOf(HandleListAt(list, i));
+        header.id = (*next)++;
+        header.flags = uint16_t(header.flags & ~kObjectSelected);
+        if (header.kind == kObjectGroup)
+            Renumber(reinterpret_cast<ChartGroupObject*>(&header)->members, next);
+    }
+}
+
+// The area's view starts at the top-left corner of its page.
+void ShowPageCorner(ChartArea& area)
+{
+    if (HasDocumentBounds(area)) {
+        const DocRect bounds = GetDocumentBounds(area);
+        SetDocOrigin(area, bounds.left, bounds.top);
+    }
+}
+
+// The changed area shows its document again.
+void ShowChangedArea(ChartArea& area)
+{
+    area.documentDirty = 1;
+    DrawAreaPage(area);
+}
+
+void CopyAreaSettings(ChartArea& source, ChartArea& destination)
+{
+    uint8_t counter[4];
+    std::memcpy(counter, destination.documentSettings + kIdCounterAt, sizeof counter);
+    std::memcpy(destination.documentSettings, source.documentSettings, kAreaDocumentSettingsSize);
+    std::memcpy(destination.documentSettings + kIdCounterAt, counter, sizeof counter);
+    ChartDisposeHandle(destination.printRecord);
+    destination.printRecord = nullptr;
+    Handle copy = source.printRecord;
+    if (copy != nullptr && ChartDuplicateHandle(&copy) == 0)   // none kept when memory is short
+        destination.printRecord = copy;
+    ShowPageCorner(destination);
+}
+
+} // namespace
+
+int16_t AddObjectsToPage(ChartArea& area, Handle list)
+{
+    if (list == nullptr)
+        return 0;
+    if (area.objects == nullptr) {
+        const OSErr err = NewObjectList(0, &area.objects);
+        if (err != 0)
+            return err;
+    }
+    int32_t next = HighestId(area.objects) + 1;
+    Renumber(list, &next);
+    return AppendObjectList(area, list, area.objects);
+}
+
+int16_t LoadDocumentFromHandle(ChartArea& area, bool reload, Handle handle)
+{
+    if (handle == nullptr)
+        return kChartErrNoPicture;
+    EmbeddedChartData data;
+    int16_t err = 0;
+    {
+        const int32_t size = TbGetHandleSize(handle);
+        ChartLockHandle(handle);
+        err = ReadEmbeddedChartData(area, reinterpret_cast<const uint8_t*>(*handle), size, &data);
+        ChartUnlockHandle(handle);
+    }
+    if (err != 0)
+        return err;
+    if (!data.settings.empty()) {
+        // A whole document: it replaces the area's.
+        ReleaseAreaDocument(area);
+        std::memcpy(area.documentSettings, data.settings.data(), kAreaDocumentSettingsSize);
+        ChartDisposeHandle(area.printRecord);
+        area.printRecord = data.printRecord;
+        data.printRecord = nullptr;
+        area.objects = data.objects;
+        data.objects = nullptr;
+        if (area.objects == nullptr)
+            err = NewObjectList(0, &area.objects);
+        ShowPageCorner(area);
+    } else if (data.objects != nullptr) {
+        if (reload)
+            ReleaseAreaDocument(area);
+        err = AddObjectsToPage(area, data.objects);
+        if (err == 0)
+            ChartDisposeHandle(data.objects);   // the objects are the page's now
+        else
+            DisposeObjectList(area, &data.objects);
+        data.objects = nullptr;
+    } else {
+        // No chart data: the picture itself (without a trailer) becomes a
+        // picture object at the page's top-left corner.
+        const int32_t size = TbGetHandleSize(handle) - (data.offset < 0 ? kStoredPictureTrailer : 0);
+        Rect frame{};
+        if (size < kStoredPictureTrailer + 10 || data.offset >= 0) {
+            ReleaseEmbeddedChartData(area, &data);
+            return kChartErrNoPicture;
+        }
+        std::memcpy(&frame, *handle + 2, sizeof frame);
+        if (reload)
+            ReleaseAreaDocument(area);
+        Handle picture = ChartNewHandle(size);
+        if (picture == nullptr)
+            return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
+        std::memcpy(*picture, *handle, size_t(size));
+        Handle object = nullptr;
+        err = NewObject(area, kObjectPicture, &object);
+        if (err != 0) {
+            ChartDisposeHandle(picture);
+            return err;
+        }
+        const DocRect page = HasDocumentBounds(area) ? GetDocumentBounds(area) : DocRect{};
+        auto& record = *reinterpret_cast<ChartPictureObject*>(*object);
+        record.picture = picture;
+        record.header.bounds = { page.top, page.left,
+            page.top - std::max(1, frame.bottom - frame.top) * kDocUnitsPerPoint,
+            page.left + std::max(1, frame.right - frame.left) * kDocUnitsPerPoint };
+        Handle one = nullptr;
+        err = NewObjectList(1, &one);
+        if (err == 0) {
+            SetHandleListAt(one, 1, object);
+            err = AddObjectsToPage(area, one);
+            ChartDisposeHandle(one);
+        }
+        if (err != 0)
+            DisposeObject(area, &object);
+    }
+    ReleaseEmbeddedChartData(area, &data);
+    area.documentDirty = 0;
+    area.saveToFieldPending = 0;
+    return err;
+}
+
+int16_t CmdLoadFromHandle(ChartArea* area, int32_t*, void** args)
+{
+    const auto* given = args != nullptr ? static_cast<const Handle*>(args[1]) : nullptr;
+    if (given == nullptr || *given == nullptr)
+        return kChartErrNoPicture;
+    const int16_t err = LoadDocumentFromHandle(*area, /*reload=*/true, *given);
+    ShowChangedArea(*area);
+    return err;
+}
+
+int16_t CmdCopyArea(ChartArea*, int32_t*, void** args)
+{
+    const auto reference = [&](int index) -> Handle {
+        const auto* cell = args != nullptr ? static_cast<const int32_t*>(args[index]) : nullptr;
+        if (cell == nullptr)
+            return nullptr;
+        return *cell == -1 ? DefaultArea() : LiveAreaOfReference(*cell);
+    };
+    Handle sourceArea = reference(0);
+    Handle destinationArea = reference(1);
+    if (sourceArea == nullptr || destinationArea == nullptr || !IsLiveArea(sourceArea) || !IsLiveArea(destinationArea))
+        return kChartErrNoArea;
+    ChartArea& source = *AreaOf(sourceArea);
+    ChartArea& destination = *AreaOf(destinationArea);
+    const int16_t mode = ArgShort(args, 2);
+    int16_t err = 0;
+    if (mode == kCopySettings || mode == kCopyBoth)
+        CopyAreaSettings(source, destination);
+    if ((mode == kCopyObjects || mode == kCopyBoth) && &source != &destination) {
+        Handle copies = nullptr;
+        err = DuplicateObjectList(source, source.objects, &copies);
+        if (err == 0 && copies != nullptr) {
+            err = AddObjectsToPage(destination, copies);
+            if (err == 0)
+                ChartDisposeHandle(copies);   // the copies are the page's now
+            else
+                DisposeObjectList(destination, &copies);
+        }
+    }
+    if (mode < kCopySettings || mode > kCopyBoth)
+        err = kChartErrNoArea;
+    const GrafPtr saved = TbGetPort();
+    if (destination.hostWindowPort != nullptr && destination.offscreen == 0)
+        TbSetPort(destination.hostWindowPort);
+    ShowChangedArea(destination);
+    TbSetPort(saved);
     return err;
 }
 

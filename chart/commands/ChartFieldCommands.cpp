@@ -5,6 +5,10 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartCreationCommands.h"
+#include "chart/commands/ChartDocumentCommands.h"
+#include "chart/host/ChartHostPictures.h"
+#include "chart/objects/ChartDocument.h"
+#include "chart/objects/ChartPictures.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartCommands.h"
@@ -496,6 +500,97 @@ int16_t CmdRefreshChartData(ChartArea* area, int32_t*, void** args)
     }
     RefreshChangedChart(*area, object);
     return err;
+}
+
+namespace {
+
+constexpr int16_t kFieldPicture = 3;
+constexpr int16_t kFieldBlob = 30;
+constexpr int16_t kChartErrNotPictureField = 54;
+constexpr int16_t kFieldPictureOnly = 1;
+constexpr int16_t kFieldDataOnly = 2;
+// A stored value this long or longer ends with a trailer to keep.
+constexpr int32_t kLongestWithoutTrailer = 16;
+
+// The checks of the field commands: 6, 7 or 54.
+int16_t CheckPictureField(int16_t table, int16_t field)
+{
+    if (table < 1)
+        return kChartErrBadTable;
+    if (field < 1)
+        return kChartErrBadField;
+    int16_t type = -1;
+    if (HostFieldType(table, field, &type) != 0 || (type != kFieldPicture && type != kFieldBlob))
+        return kChartErrNotPictureField;
+    return 0;
+}
+
+} // namespace
+
+int16_t CmdLoadFromField(ChartArea* area, int32_t*, void** args)
+{
+    const int16_t table = ArgShort(args, 1);
+    const int16_t field = ArgShort(args, 2);
+    int16_t err = CheckPictureField(table, field);
+    if (err != 0)
+        return err;
+    Handle value = nullptr;
+    err = HostGetPictureField(table, field, &value);
+    if (value != nullptr) {
+        err = LoadDocumentFromHandle(*area, /*reload=*/true, value);
+        ChartDisposeHandle(value);
+        area->documentDirty = 1;
+        DrawAreaPage(*area);
+    }
+    return err;
+}
+
+int16_t SaveToFieldWorker(ChartArea& area, int32_t scope, int16_t table, int16_t field, int16_t mode)
+{
+    int16_t err = CheckPictureField(table, field);
+    if (err != 0)
+        return err;
+    // The trailer of the value the field holds goes on with the new one.
+    uint8_t trailer[kStoredPictureTrailer] = {};
+    Handle current = nullptr;
+    if (HostGetPictureField(table, field, &current) == 0 && current != nullptr
+        && TbGetHandleSize(current) > kLongestWithoutTrailer)
+        std::memcpy(trailer, *current + TbGetHandleSize(current) - kStoredPictureTrailer, sizeof trailer);
+    ChartDisposeHandle(current);
+    if (scope == -3)
+        return kChartErrBadReference;
+    const bool settings = scope == -2;
+    Handle list = nullptr;
+    bool made = false;
+    err = ObjectsOfScope(area, settings ? -1 : scope, &list, &made);
+    if (err != 0)
+        return err;
+    Handle picture = nullptr;
+    err = mode == kFieldDataOnly ? NewEmptyPicture(&picture) : PictureOfObjects(area, list, &picture, /*trimToInk=*/true);
+    if (err == 0)
+        err = AppendChartDataBlock(area, settings, mode == kFieldPictureOnly ? nullptr : list, picture);
+    if (made)
+        ChartDisposeHandle(list);   // the entries are the page's
+    if (err == 0) {
+        const int32_t size = TbGetHandleSize(picture);
+        ChartSetHandleSize(picture, size + kStoredPictureTrailer);
+        err = TbMemError();
+        if (err == 0)
+            std::memcpy(*picture + size, trailer, sizeof trailer);
+    }
+    if (err == 0) {
+        (void)HostNotifyAreas();   // the areas learn of the change as they can
+        err = HostSetPictureField(table, field, picture);
+        if (err == 0)
+            picture = nullptr;   // the field's now
+    }
+    ChartDisposeHandle(picture);
+    return err;
+}
+
+int16_t CmdSaveToField(ChartArea* area, int32_t*, void** args)
+{
+    return SaveToFieldWorker(*area, ArgLong(args, 1), ArgShort(args, 2), ArgShort(args, 3), ArgShort(args, 4));
 }
 
 } // namespace plotwell

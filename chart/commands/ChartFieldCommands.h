@@ -35,4 +35,14 @@ int16_t CmdChartFromFields(ChartArea* area, int32_t* result, void** args);
 int16_t CmdChartFromCrossTab(ChartArea* area, int32_t* result, void** args);
 int16_t CmdRefreshChartData(ChartArea* area, int32_t* result, void** args);
 
+// Selector 5: (area; table; field): the document the picture or BLOB
+// field of the current record holds loaded into the area.
+int16_t CmdLoadFromField(ChartArea* area, int32_t* result, void** args);
+// Selector 8: (area; scope; table; field; mode): the field of the current
+// record takes a picture of the scope's objects (mode 1), their chart data
+// after an empty picture (mode 2), or both (other modes), ended by the
+// trailer its former value had.
+int16_t CmdSaveToField(ChartArea* area, int32_t* result, void** args);
+[[nodiscard]] int16_t SaveToFieldWorker(ChartArea& area, int32_t scope, int16_t table, int16_t field, int16_t mode);
+
 } // namespace plotwell

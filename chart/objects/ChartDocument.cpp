@@ -1907,6 +1907,11 @@ template <typename Writer> int16_t AppendSection(DocStream& s, Writer writer, in
 
 int16_t AppendChartData(ChartArea& area, Handle objects, Handle destination, bool otherOrder)
 {
+    return AppendChartDataBlock(area, objects == area.objects, objects, destination, otherOrder);
+}
+
+int16_t AppendChartDataBlock(ChartArea& area, bool settings, Handle objects, Handle destination, bool otherOrder)
+{
     if (destination == nullptr)
         return kTbParamErr;
     DocStream s;
@@ -1917,11 +1922,12 @@ int16_t AppendChartData(ChartArea& area, Handle objects, Handle destination, boo
     s.writePosition = s.writeCapacity = base;
     uint8_t header[kScrapHeaderSize] = {};
     DocWriteBytes(s, kScrapHeaderSize, header);
-    const bool wholePage = objects == area.objects;
+    const bool wholePage = settings && objects != nullptr && objects == area.objects;
     int32_t words[9] = { int32_t(kChartDocumentMagic), kChartDocumentVersion };
-    if (wholePage)
+    if (settings)
         (void)AppendSection(s, [&] { WriteSettingsSection(s, area); }, base, &words[3], &words[4]);   // the error stays in the stream
-    (void)AppendSection(s, [&] { WriteObjectList(s, objects, 0); }, base, &words[5], &words[6]);   // the error stays in the stream
+    if (objects != nullptr)
+        (void)AppendSection(s, [&] { WriteObjectList(s, objects, 0); }, base, &words[5], &words[6]);   // the error stays in the stream
     if (wholePage && area.links != nullptr)
         (void)AppendSection(s, [&] { WriteLinksSection(s); }, base, &words[7], &words[8]);   // the error stays in the stream
     if (((s.writePosition - base) & 1) != 0)
@@ -1938,23 +1944,12 @@ int16_t AppendChartData(ChartArea& area, Handle objects, Handle destination, boo
     return s.writeError;
 }
 
-int16_t ReadChartDataTable(ChartArea& area, const uint8_t* data, int32_t size, Handle* objects)
+namespace {
+
+// The block's header at start: its nine words, checked against the data.
+int16_t ReadBlockHeader(const uint8_t* data, int32_t size, int32_t start, bool foreign, int32_t* words)
 {
-    *objects = nullptr;
-    int32_t start = -1;
-    bool foreign = false;
-    for (int32_t at = 0; at + kScrapHeaderSize <= size; ++at) {
-        uint32_t word;
-        std::memcpy(&word, data + at, 4);
-        if (CheckMagic(word, &foreign) == 0) {
-            start = at;
-            break;
-        }
-    }
-    if (start < 0)
-        return kDocErrNotChartData;
     const Image header(const_cast<uint8_t*>(data + start), foreign);
-    int32_t words[9];
     for (int32_t w = 0; w < 9; ++w)
         words[w] = header.Get32(w * 4);
     const int16_t err = CheckVersion(words[1]);
@@ -1972,21 +1967,54 @@ int16_t ReadChartDataTable(ChartArea& area, const uint8_t* data, int32_t size, H
         if (offset < kScrapHeaderSize || length <= 0 || offset > total || length > total - offset)
             return kDocErrNotChartData;
     }
-    if (words[5] == 0)
-        return kDocErrNotChartData;   // a block without objects
+    return 0;
+}
+
+// The first block of data whose header holds; its header's error when a
+// tag is found but no header holds, -1 in *start when no tag is found.
+int16_t FindBlock(const uint8_t* data, int32_t size, int32_t* start, bool* foreign, int32_t* words)
+{
+    *start = -1;
+    int16_t first = 0;
+    for (int32_t at = 0; at + kScrapHeaderSize <= size; ++at) {
+        uint32_t word;
+        std::memcpy(&word, data + at, 4);
+        if (CheckMagic(word, foreign) != 0)
+            continue;
+        const int16_t err = ReadBlockHeader(data, size, at, *foreign, words);
+        if (err == 0) {
+            *start = at;
+            return 0;
+        }
+        if (first == 0)
+            first = err;
+    }
+    return first;
+}
+
+// The block's sections: the settings into the given block and print
+// record when settings is not null (else only checked), the objects into
+// a new list (null when the block has none), the links checked.
+int16_t ReadBlockSections(ChartArea& area, const uint8_t* block, bool foreign, const int32_t* words, uint8_t* settings,
+    Handle* printRecord, Handle* objects)
+{
     DocStream s;
-    const uint8_t* block = data + start;
-    if (words[3] != 0) {   // the settings are checked; a paste keeps the area's own
+    if (words[3] != 0) {
         BeginRead(s, area, block + words[3], words[4]);
         s.foreign = foreign;
         s.version = words[1];
-        std::vector<uint8_t> settings(kSettingsSize);
+        std::vector<uint8_t> ignored(kSettingsSize);
         Handle print = nullptr;
-        ReadSettingsSection(s, settings.data(), &print);
-        ChartDisposeHandle(print);
+        ReadSettingsSection(s, settings != nullptr ? settings : ignored.data(), &print);
+        if (s.readError != 0 || printRecord == nullptr)
+            ChartDisposeHandle(print);
+        else
+            *printRecord = print;
         if (s.readError != 0)
             return s.readError;
     }
+    if (words[5] == 0)
+        return 0;
     BeginRead(s, area, block + words[5], words[6]);
     s.foreign = foreign;
     s.version = words[1];
@@ -2004,6 +2032,52 @@ int16_t ReadChartDataTable(ChartArea& area, const uint8_t* data, int32_t size, H
     }
     *objects = list;
     return 0;
+}
+
+} // namespace
+
+int16_t ReadChartDataTable(ChartArea& area, const uint8_t* data, int32_t size, Handle* objects)
+{
+    *objects = nullptr;
+    int32_t start = -1;
+    bool foreign = false;
+    int32_t words[9] = {};
+    const int16_t err = FindBlock(data, size, &start, &foreign, words);
+    if (start < 0)
+        return err != 0 ? err : kDocErrNotChartData;
+    if (words[5] == 0)
+        return kDocErrNotChartData;   // a block without objects
+    // The settings are checked; a paste keeps the area's own.
+    return ReadBlockSections(area, data + start, foreign, words, nullptr, nullptr, objects);
+}
+
+int16_t ReadEmbeddedChartData(ChartArea& area, const uint8_t* data, int32_t size, EmbeddedChartData* out)
+{
+    *out = EmbeddedChartData{};
+    int32_t start = -1;
+    bool foreign = false;
+    int32_t words[9] = {};
+    int16_t err = FindBlock(data, size, &start, &foreign, words);
+    if (start < 0)
+        return err;
+    out->settings.assign(words[3] != 0 ? kSettingsSize : 0, 0);
+    err = ReadBlockSections(area, data + start, foreign, words, words[3] != 0 ? out->settings.data() : nullptr,
+        &out->printRecord, &out->objects);
+    if (err != 0) {
+        ReleaseEmbeddedChartData(area, out);
+        return err;
+    }
+    out->offset = start;
+    return 0;
+}
+
+void ReleaseEmbeddedChartData(ChartArea& area, EmbeddedChartData* data)
+{
+    DisposeObjectList(area, &data->objects);
+    ChartDisposeHandle(data->printRecord);
+    data->printRecord = nullptr;
+    data->settings.clear();
+    data->offset = -1;
 }
 
 } // namespace plotwell

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plotwell {
 
@@ -82,9 +83,30 @@ void ReleaseAreaDocument(ChartArea& area);
 // list, with the settings and links then) as a 'CTDC' block appended to
 // the handle.
 [[nodiscard]] int16_t AppendChartData(ChartArea& area, Handle objects, Handle destination, bool otherOrder = false);
+// The block with the settings section when settings is set, the objects
+// section when objects is not null, and the links when both are and the
+// list is the area's own.
+[[nodiscard]] int16_t AppendChartDataBlock(ChartArea& area, bool settings, Handle objects, Handle destination,
+    bool otherOrder = false);
 // Finds the 'CTDC' block inside data (in either byte order) and reads its
 // objects into a new object list in *objects (the caller's). The
 // settings, when the block has them, go into the area.
 [[nodiscard]] int16_t ReadChartDataTable(ChartArea& area, const uint8_t* data, int32_t size, Handle* objects);
+
+// What a picture or handle carries of a chart: the block's place (-1
+// when the data holds none), its settings (empty when it has none) with
+// their print record, and its objects (null when it has none).
+struct EmbeddedChartData {
+    int32_t offset = -1;
+    std::vector<uint8_t> settings;
+    Handle printRecord = nullptr;
+    Handle objects = nullptr;
+};
+// Reads the 'CTDC' block inside data (either byte order): 0 with offset
+// -1 when there is none; the reader's error, with nothing kept, when it
+// is damaged. The caller takes what was read over or releases it.
+[[nodiscard]] int16_t ReadEmbeddedChartData(ChartArea& area, const uint8_t* data, int32_t size,
+    EmbeddedChartData* out);
+void ReleaseEmbeddedChartData(ChartArea& area, EmbeddedChartData* data);
 
 } // namespace plotwell
