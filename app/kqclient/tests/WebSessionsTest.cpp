@@ -787,12 +787,16 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     EXPECT_NE(without.body.find("Value=\"Without\""), std::string::npos) << without.body;
     EXPECT_EQ(without.body.find("/KQimg/KQField-"), std::string::npos) << without.body;
     EXPECT_NE(without.body.find("/KQimg/KQlayout/1/"), std::string::npos) << without.body;
-    // The form's chart area: the link of its variable, which the chart
-    // module answers.
+    // The form's chart area: the link of its variable, answered with the
+    // picture of the chart the session's method made in the area.
     const std::string chartLink = "<IMG Src=\"/KQimg/KQVar.vPhotoChart/%23%23" + number + ".";
     ASSERT_NE(without.body.find(chartLink), std::string::npos) << without.body;
     const Reply chart = Curl(LinkWith(without.body, "/KQimg/KQVar.vPhotoChart/"));
     ASSERT_EQ(chart.status, 200) << chart.head;
+    EXPECT_FALSE(Field(chart, "Expires").empty()) << chart.head;
+    EXPECT_TRUE(ImageSize(chart.body, &width, &height)) << chart.head;
+    EXPECT_GT(width, 20);
+    EXPECT_GT(height, 20);
     // In positioned blocks the picture has a block of its own.
     const Reply positioned = Curl("/KQREFRESH/%23%23" + number + ".0", {"-A", "Mozilla/5.0 (X11; Linux x86_64)"});
     EXPECT_EQ(Lint("positioned-photo.html", positioned.body), "") << positioned.body;
