@@ -1179,6 +1179,31 @@ int16_t ListFormOf(int16_t table, WebListLines* lines)
     return 0;
 }
 
+// The list form's method hears the header event before the page and the
+// display event for each row, when the form takes them.
+struct ListFormEvents {
+    int16_t method = 0;
+    bool header = false;
+    bool row = false;
+
+    explicit ListFormEvents(const WebLoadedForm& form)
+        : method(form.MethodId()), header(ObjectHasEvent(form.FormRecord(), kFormEventHeader)),
+          row(ObjectHasEvent(form.FormRecord(), kFormEventDisplayDetail))
+    {
+    }
+    ListFormEvents() = default;
+    void Header(int16_t table) const
+    {
+        if (header)
+            WebRunFormEventMethod(method, table, kFormEventHeader);
+    }
+    void Row(int16_t table) const
+    {
+        if (row)
+            WebRunFormEventMethod(method, table, kFormEventDisplayDetail);
+    }
+};
+
 // The selection page of the table's list form: its header, a row a record
 // with the form's columns, its footer; false when the form does not load or
 // has no column.
@@ -1192,19 +1217,13 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
     std::string formName;
     WebListContainer rows;
     WebListContainer headerCells;
-    // The form's method hears the header event before the page and the
-    // display event for each row, when the form takes them.
-    int16_t formMethod = 0;
-    bool headerEvent = false;
-    bool rowEvent = false;
+    ListFormEvents events;
     {
         const WebLoadedForm form(table, formNumber);
         if (form.First() == nullptr)
             return false;
         formName = form.Name();
-        formMethod = form.MethodId();
-        headerEvent = ObjectHasEvent(form.FormRecord(), kFormEventHeader);
-        rowEvent = ObjectHasEvent(form.FormRecord(), kFormEventDisplayDetail);
+        events = ListFormEvents(form);
         BuildListFormWebLists(form.First(), lines, WebListItem(26, 4, "OK"), &rows, &headerCells);
     }
     const auto hasObjects = [](const WebListContainer& container) {
@@ -1237,8 +1256,7 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
         "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\r\n<TITLE>Display Selection: "
         + Html(input.formName) + "</TITLE>\r\n</HEAD>\r\n<BODY>\r\n";
     const SelectionRows shown = RowsToShow(table, limits);
-    if (headerEvent)
-        WebRunFormEventMethod(formMethod, table, kFormEventHeader);
+    events.Header(table);
     b += fragment(rows.sections[kWebListHeader]) + "<BR><BR>\r\n\r\n";
     b += "<TABLE Border Cellpadding=\"10\">\r\n<TR>\r\n<TH>\r\n</TH>\r\n";
     for (size_t i = kWebListFirstColumn; i < headerCells.sections.size(); ++i)
@@ -1255,8 +1273,7 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
     for (int32_t i = shown.first; i < shown.first + shown.count; ++i) {
         if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
             break;
-        if (rowEvent)
-            WebRunFormEventMethod(formMethod, table, kFormEventDisplayDetail);
+        events.Row(table);
         b += "<TR>\r\n<TD>\r\n<A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
             + "</A>\r\n</TD>\r\n";
         for (size_t k = kWebListFirstColumn; k < rows.sections.size(); ++k)
@@ -1285,6 +1302,11 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
     std::string page = PageHead("Display Selection: " + name);
     const std::string tableRef = "[" + name + "]";
     const SelectionRows shown = RowsToShow(table, limits);
+    // The list form's events, as on the page of its columns.
+    ListFormEvents events;
+    if (WebListLines lines; const int16_t formNumber = ListFormOf(table, &lines))
+        events = ListFormEvents(WebLoadedForm(table, formNumber));
+    events.Header(table);
     page += "<TABLE Border=\"1\" Cellpadding=\"10\">\n<TR>\n<TH></TH>\n";
     std::vector<int16_t> columns;
     for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
@@ -1297,6 +1319,7 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
     for (int32_t i = shown.first; definition != nullptr && i < shown.first + shown.count; ++i) {
         if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
             break;
+        events.Row(table);
         // The record icon and the row's number are the link.
         page += "<TR>\n<TD><A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
             + std::to_string(i + 1) + "</A></TD>\n";

@@ -621,6 +621,18 @@ form-layout Photos List
         active 46 8 62 100 vPhotoMark 1
     end
 end
+table Notes
+    field Line alpha length 20
+    form Input
+    form List method @NOTESMETHOD@ list-lines 24 44
+end
+form-layout Notes List
+    font 3 "Liberation Sans"
+    page
+        text 4 8 20 100 "Line" font 3 size 12 style 1
+        field 26 8 42 100 Line font 3 size 12
+    end
+end
 method "Photos list events"
     If(In header phase)
         vPhotoHead:="Photos: "+Value to text(Records in selection([Photos]))
@@ -628,6 +640,24 @@ method "Photos list events"
     If(In before phase)
         vPhotoMark:=Uppercase([Photos]Caption)+"!"
     End if
+end method
+method "Notes list events"
+    If(In header phase)
+        vNoteRows:=0
+    End if
+    If(In before phase)
+        vNoteRows:=vNoteRows+1
+    End if
+end method
+method "Web notes" web
+    Prepare new record([Notes])
+    [Notes]Line:="first"
+    Save record([Notes])
+    Prepare new record([Notes])
+    [Notes]Line:="second"
+    Save record([Notes])
+    Select all records([Notes])
+    Modify selection([Notes];*)
 end method
 method "Web photos" web
     String array(20;aPhotoLabels;2)
@@ -678,8 +708,10 @@ protected:
             methods += line.rfind("method ", 0) == 0 ? 1 : 0;
         fStructureOptions = std::string(kPhotosStructure) + "\n"
             + kqtest::ChartPluginLine(27, {{10, "ChartNewOffscreenArea"}, {27, "ChartFromArrays"}});
-        const size_t at = fStructureOptions.find("@LISTMETHOD@");
-        fStructureOptions.replace(at, 12, std::to_string(methods + 1));
+        for (const auto& [mark, place] : {std::pair<std::string, int32_t>{"@LISTMETHOD@", 1}, {"@NOTESMETHOD@", 2}}) {
+            const size_t at = fStructureOptions.find(mark);
+            fStructureOptions.replace(at, mark.size(), std::to_string(methods + place));
+        }
     }
 };
 
@@ -846,6 +878,25 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
         const Reply none = Curl(empty);
         EXPECT_EQ(none.status, 200) << empty << "\n" << none.head;
         EXPECT_EQ(Field(none, "Content-Length"), "0") << empty << "\n" << none.head;
+    }
+    // A list form without columns shows the fields of its table; its
+    // method hears the header event once a page and the display event once
+    // a row: the count it keeps is the rows', page after page.
+    const Reply notesStart = Curl("/KQMethod/Web%20notes");
+    ASSERT_EQ(notesStart.status, 302) << notesStart.head;
+    const Reply notes = Curl(Field(notesStart, "Location"));
+    ASSERT_NE(notes.body.find("second"), std::string::npos) << notes.body;
+    EXPECT_EQ(Lint("notes.html", notes.body), "") << notes.body;
+    const std::string notesLink = LinkWith(notes.body, "/KQdisprec/0/");
+    const std::string notesNumber = notesLink.substr(notesLink.find("%23%23") + 6,
+        notesLink.rfind('.') - notesLink.find("%23%23") - 6);
+    WriteFile("notes.shtml", "<P>rows=<!--KQVAR vNoteRows--></P>\n");
+    for (int page = 0; page < 2; ++page) {
+        const Reply refreshed = Curl("/KQREFRESH/%23%23" + notesNumber + ".0");
+        ASSERT_NE(refreshed.body.find("second"), std::string::npos) << page << "\n" << refreshed.body;
+        const std::string next = LinkWith(refreshed.body, "/KQdisprec/0/");
+        const Reply rows = Curl("/KQfile/notes.shtml/" + next.substr(next.find("%23%23")));
+        EXPECT_NE(rows.body.find("<P>rows=2</P>"), std::string::npos) << page << "\n" << rows.body;
     }
     // The record read for its picture is not kept locked: another process
     // loads it free.
