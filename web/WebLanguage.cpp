@@ -433,9 +433,14 @@ bool WebMethodCallable(const std::string& url, const WebCaller& caller)
         && (method.group == 0 || UserInGroup(method.group));
 }
 
-bool WebVariablePicture(const std::string& name, std::string* pict)
+namespace {
+
+// The cell of a process variable (a plain variable name), read where it
+// lives: the cell is the variable's own storage, only to be read. False
+// for a name that is no plain variable.
+bool ReadPlainVariable(const std::string& name, ValueCell* current)
 {
-    pict->clear();
+    ResetCell(current);
     uint8_t kind = kProcessVariableKind;
     std::string bare;
     if (!IsPlainVariableName(name.substr(0, 33), &kind, &bare))
@@ -444,11 +449,18 @@ bool WebVariablePicture(const std::string& name, std::string* pict)
     ToPascal(bare, kMaxMethodName, pascal);
     VarRef reference;
     MakeVarRef(pascal, kind, kNoIndex, 0, &reference);
-    ValueCell current;
-    ResetCell(&current);
-    ReadVarRef(&reference, &current);   // the variable's own storage: only read here
+    ReadVarRef(&reference, current);
     LastLanguageError = 0;
-    if (CellType(&current) != kCellPicture)
+    return true;
+}
+
+} // namespace
+
+bool WebVariablePicture(const std::string& name, std::string* pict)
+{
+    pict->clear();
+    ValueCell current;
+    if (!ReadPlainVariable(name, &current) || CellType(&current) != kCellPicture)
         return false;
     Handle data = CellHandle(&current, kCellDataHandleOffset);
     if (data == nullptr || *data == nullptr)
@@ -464,19 +476,8 @@ bool WebVariablePicture(const std::string& name, std::string* pict)
 bool WebVariableLong(const std::string& name, int32_t* value)
 {
     *value = 0;
-    uint8_t kind = kProcessVariableKind;
-    std::string bare;
-    if (!IsPlainVariableName(name.substr(0, 33), &kind, &bare))
-        return false;
-    unsigned char pascal[32];
-    ToPascal(bare, kMaxMethodName, pascal);
-    VarRef reference;
-    MakeVarRef(pascal, kind, kNoIndex, 0, &reference);
     ValueCell current;
-    ResetCell(&current);
-    ReadVarRef(&reference, &current);   // the variable's own storage: only read here
-    LastLanguageError = 0;
-    if (CellType(&current) == kCellUndefined)
+    if (!ReadPlainVariable(name, &current) || CellType(&current) == kCellUndefined)
         return false;
     *value = ValueToLong(&current);
     LastLanguageError = 0;
