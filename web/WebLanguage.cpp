@@ -433,34 +433,11 @@ bool WebMethodCallable(const std::string& url, const WebCaller& caller)
         && (method.group == 0 || UserInGroup(method.group));
 }
 
-namespace {
-
-// The cell of a process variable (a plain variable name), read where it
-// lives: the cell is the variable's own storage, only to be read. False
-// for a name that is no plain variable.
-bool ReadPlainVariable(const std::string& name, ValueCell* current)
-{
-    ResetCell(current);
-    uint8_t kind = kProcessVariableKind;
-    std::string bare;
-    if (!IsPlainVariableName(name.substr(0, 33), &kind, &bare))
-        return false;
-    unsigned char pascal[32];
-    ToPascal(bare, kMaxMethodName, pascal);
-    VarRef reference;
-    MakeVarRef(pascal, kind, kNoIndex, 0, &reference);
-    ReadVarRef(&reference, current);
-    LastLanguageError = 0;
-    return true;
-}
-
-} // namespace
-
 bool WebVariablePicture(const std::string& name, std::string* pict)
 {
     pict->clear();
     ValueCell current;
-    if (!ReadPlainVariable(name, &current) || CellType(&current) != kCellPicture)
+    if (!ReadPlainVariable(name.substr(0, 33), &current) || CellType(&current) != kCellPicture)
         return false;
     Handle data = CellHandle(&current, kCellDataHandleOffset);
     if (data == nullptr || *data == nullptr)
@@ -477,7 +454,7 @@ bool WebVariableLong(const std::string& name, int32_t* value)
 {
     *value = 0;
     ValueCell current;
-    if (!ReadPlainVariable(name, &current) || CellType(&current) == kCellUndefined)
+    if (!ReadPlainVariable(name.substr(0, 33), &current) || CellType(&current) == kCellUndefined)
         return false;
     *value = ValueToLong(&current);
     LastLanguageError = 0;

@@ -135,6 +135,9 @@ protected:
             "--user", fUser, "--password-stdin"};
         request.arguments.insert(request.arguments.end(), fWindowOptions.begin(), fWindowOptions.end());
         request.environment = &environment;
+        // Files the session writes where it stands (a chart saved at its
+        // close, the dialogs answered by Return) stay in the test's folder.
+        request.folder = fFolder;
         request.pipeInput = true;
         request.pipeOutput = true;
         // The reports are on the error stream.
