@@ -1,6 +1,7 @@
 #include "user/UserMode.h"
 
 #include "user/AboutCommand.h"
+#include "user/ChoosePrintForm.h"
 #include "user/EditorDialogSupport.h"
 #include "user/FormPrinting.h"
 #include "user/FormulaEditor.h"
@@ -193,6 +194,12 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         }
         if (item == 9) {
             CommandGuard guard;
+            // The user picks the form first; a table without forms is told
+            // so by the print.
+            if (!ChooserForms(table).empty() && !ChoosePrintForm(table)) {
+                sDelegate->Printed(table, std::string(), 0, 0, "no form chosen");
+                return true;
+            }
             (void)PrintUserModeRecords(table);   // what went wrong was said
             return true;
         }

@@ -828,8 +828,9 @@ TEST_F(UserEnvironmentTest, AnOrderByEventSortsAndThePrintFollowsSqlitesOrder)
     EXPECT_EQ(PrintedNames(pdf, expected), expected) << output;
 }
 
-// While the selection prints on landscape A5 (two pages), the progress
-// window shows at the screen's right, below the menu bar.
+// The print asks for its form first. While the selection prints on
+// landscape A5, the progress window shows at the screen's right, below
+// the menu bar.
 TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
 {
     const std::string pdf = fFolder + "/all.pdf";
@@ -838,7 +839,18 @@ TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
         return Click(w, 250, 50) + kqtest::Repeated(kqtest::kBackspaceKey, 12) + TypedKeys("A5") + Click(w, 250, 80)
             + kqtest::Repeated(kqtest::kBackspaceKey, 4) + TypedKeys("2") + kqtest::kReturnKey;
     };
-    const std::string output = RunUserEnvironment("umprint", {{"PageSetup", landscapeA5}, {"PrintJob", PrintInto(pdf)}});
+    // The print-format chooser lists the forms alphabetically, the one that
+    // would print selected (List); End selects the last (Residents), which
+    // prints: tests/data/dialog-ChooseFormatPrint.png.
+    const std::string shot = fFolder + "/choose-format.png";
+    const auto report = [&](const Window&) {
+        return kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEndKey + kqtest::kReturnKey;
+    };
+    const std::string output = RunUserEnvironment("umprint",
+        {{"ChooseFormatPrint", report}, {"PageSetup", landscapeA5}, {"PrintJob", PrintInto(pdf)}});
+    EXPECT_LT(output.find("kqclient: dialog shown: ChooseFormatPrint at "),
+        output.find("kqclient: dialog shown: PageSetup at "))
+        << output;
     const std::string marker = "kqclient: dialog shown: Print_Progress at ";
     const size_t shown = output.find(marker);
     ASSERT_NE(shown, std::string::npos) << output;
@@ -847,9 +859,10 @@ TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
     std::istringstream(output.substr(shown + marker.size())) >> h >> v;
     EXPECT_EQ(v, 45) << output;
     EXPECT_GT(h, 400) << output;
-    EXPECT_NE(output.find("kqclient: user environment printed: 1;List (24 records on 2 pages)"), std::string::npos)
+    EXPECT_NE(output.find("kqclient: user environment printed: 1;Residents (24 records on "), std::string::npos)
         << output;
     EXPECT_NE(kqtest::RunCommand("pdfinfo " + pdf).find("595 x 420 pts"), std::string::npos);
+    ExpectGolden(shot, "dialog-ChooseFormatPrint");
 }
 
 // 'EXND' runs the method its argument numbers in the user environment's
