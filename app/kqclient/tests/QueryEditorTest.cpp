@@ -213,6 +213,14 @@ method "User environment start"
     If(Test path name(Temporary folder+"kq-user-umexecute")=1)
         $poster:=New process("UM execute";32000;"UM execute";Current process;UM method number)
     End if
+    If(Test path name(Temporary folder+"kq-user-umentry")=1)
+        vEventOrder:=""
+        vEntryEvents:=""
+        vNameLoads:=0
+        vArrange:=0
+        vOutsideCalls:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1314014531;1314014531)
+    End if
     If(Test path name(Temporary folder+"kq-user-umexecdialog")=1)
         Register client("Desk")
         $poster:=New process("UM post";32000;"UM post";Current process;1163412813;1163412813)
@@ -714,7 +722,7 @@ protected:
         // What an earlier session of the test asked for is gone.
         for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umexample", "kq-user-umsort",
                  "kq-user-umformula", "kq-user-umprint", "kq-user-umtools",
-                 "kq-user-umexecute", "kq-user-umexecdialog"})
+                 "kq-user-umexecute", "kq-user-umexecdialog", "kq-user-umentry"})
             std::filesystem::remove(tmp + file);
         bool quitSent = false;
         return RunAsking(what, std::move(answers), {"--show-dialog", "User Environment;Customers"},
@@ -935,6 +943,76 @@ TEST_F(UserEnvironmentTest, TheExecuteMethodDialogRunsTheMethodOnTheServerOrAReg
     fServer.reset();
     EXPECT_EQ(KeptPlaces(-user), std::vector<int16_t>({120, 160, 450, 520})) << output;
     ExpectGolden(shot, "dialog-ExecProc");
+}
+
+// 'NREC' opens a new record of the table in its input form, the navigator
+// strip at the window's left (tests/data/user-entry-navigator.png: the
+// record moves and the deletion drawn disabled for a new record, the
+// selection's size below the place a new record leaves empty). Its accept
+// button saves the record typed; the second time its cancel button drops
+// it.
+TEST_F(UserEnvironmentTest, TheNavigatorOfARecordEntryAcceptsAndCancels)
+{
+    const std::string shot = fFolder + "/entry-navigator.png";
+    const std::string tmp = fFolder + "/tmp/";
+    for (const char* file : {"kq-um-step1", "kq-um-step2"})
+        std::filesystem::remove(tmp + file);
+    fQuitAfter = "\x01 no line ends the session by itself";
+    const std::string ready = "kqclient: form ready: Customers\n";
+    const std::string window = "kqclient: form window: ";
+    int32_t readies = 0;
+    bool quitSent = false;
+    // The strip's accept and cancel buttons (24 x 24) at 24, 200 and 24,
+    // 235 of the window's content.
+    const auto button = [&](const std::string& output, size_t at, int32_t top) {
+        const size_t line = output.rfind(window, at);
+        int32_t left = 0;
+        int32_t contentTop = 0;
+        std::istringstream(output.substr(line + window.size())) >> left >> contentTop;
+        return kqtest::PointerLine("click", left + 24 + 12, contentTop + top + 12);
+    };
+    const std::string output = RunAsking("umentry", {}, {"--show-dialog", "User Environment;Customers"},
+        [&](const std::string& sofar) {
+            if (sofar.find("kqclient: user environment runs\n") != std::string::npos
+                && !std::filesystem::exists(tmp + "kq-um-step1"))
+                std::ofstream(tmp + "kq-um-step1") << "on";
+            size_t at = sofar.find(ready);
+            int32_t count = 0;
+            size_t last = std::string::npos;
+            for (; at != std::string::npos; at = sofar.find(ready, at + 1)) {
+                ++count;
+                last = at;
+            }
+            if (count > readies) {
+                readies = count;
+                if (count == 1)
+                    SendInput(kqtest::kIdle + kqtest::TypedKeys("Navigator Test") + kqtest::kIdle + "screenshot " + shot
+                        + "\n" + button(sofar, last, 200));
+                else
+                    SendInput(kqtest::kIdle + kqtest::TypedKeys("Dropped") + button(sofar, last, 235));
+            }
+            const std::string done = "kqclient: user environment command 1800/1 done\n";
+            const size_t first = sofar.find(done);
+            if (first != std::string::npos && !std::filesystem::exists(tmp + "kq-um-step2"))
+                std::ofstream(tmp + "kq-um-step2") << "on";
+            if (!quitSent && first != std::string::npos && sofar.find(done, first + 1) != std::string::npos) {
+                SendInput(kqtest::kQuitKeys);
+                quitSent = true;
+            }
+        });
+    EXPECT_EQ(readies, 2) << output;
+    const size_t accepted = output.find("kqclient: user environment record entry accepted\n");
+    const size_t cancelled = output.find("kqclient: user environment record entry cancelled\n");
+    ASSERT_NE(accepted, std::string::npos) << output;
+    ASSERT_NE(cancelled, std::string::npos) << output;
+    EXPECT_LT(accepted, cancelled) << output;
+    // Saved once, and the cancelled one not at all (the server, stopped,
+    // has written its store).
+    ASSERT_EQ(fServer->Stop(), 0);
+    fServer.reset();
+    EXPECT_EQ(SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT)='Navigator Test'").size(), 1u);
+    EXPECT_TRUE(SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT)='Dropped'").empty());
+    ExpectGolden(shot, "user-entry-navigator");
 }
 
 // 'RPRT' opens the quick report editor on the table, 'LBLS' the label
