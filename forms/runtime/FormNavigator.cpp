@@ -143,12 +143,13 @@ NavigatorRecordState NavigatorRecord(const VFormContext& context)
     NavigatorRecordState record;
     const TableState* state = context.TableNumber() > 0 ? GetTableState(context.TableNumber()) : nullptr;
     const auto* entry = dynamic_cast<const saisierec*>(&context);
-    if (state == nullptr || (entry != nullptr && entry->IsDialog()))
+    if (entry != nullptr && entry->IsDialog())
         return record;
-    record.count = state->selectionSize;
-    if ((entry != nullptr && entry->IsNewRecord()) || state->recordNumber == kNewRecord)
+    if (state != nullptr)
+        record.count = state->selectionSize;
+    if ((entry != nullptr && entry->IsNewRecord()) || (state != nullptr && state->recordNumber == kNewRecord))
         record.position = kNewRecordPlace;
-    else if (state->loaded != 0 && state->recordNumber >= 0)
+    else if (state != nullptr && state->loaded != 0 && state->recordNumber >= 0)
         record.position = state->selectionPosition;
     return record;
 }
