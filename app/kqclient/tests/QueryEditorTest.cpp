@@ -950,8 +950,10 @@ TEST_F(UserEnvironmentTest, TheExecuteMethodDialogRunsTheMethodOnTheServerOrAReg
 // record moves and the deletion drawn disabled for a new record, the
 // selection's size below the place a new record leaves empty). Its accept
 // button saves the record typed; the second time its cancel button drops
-// it.
-TEST_F(UserEnvironmentTest, TheNavigatorOfARecordEntryAcceptsAndCancels)
+// it. Then Tools' third item (command 1800/3) enters the record saved,
+// now the whole selection, and the strip's delete button, once the
+// question is answered, deletes it from the server.
+TEST_F(UserEnvironmentTest, TheNavigatorOfARecordEntryAcceptsCancelsAndDeletes)
 {
     const std::string shot = fFolder + "/entry-navigator.png";
     const std::string tmp = fFolder + "/tmp/";
@@ -960,10 +962,13 @@ TEST_F(UserEnvironmentTest, TheNavigatorOfARecordEntryAcceptsAndCancels)
     fQuitAfter = "\x01 no line ends the session by itself";
     const std::string ready = "kqclient: form ready: Customers\n";
     const std::string window = "kqclient: form window: ";
+    const std::string added = "kqclient: user environment command 1800/1 done\n";
+    const std::string modified = "kqclient: user environment command 1800/3 done\n";
     int32_t readies = 0;
+    bool toolsChosen = false;
     bool quitSent = false;
-    // The strip's accept and cancel buttons (24 x 24) at 24, 200 and 24,
-    // 235 of the window's content.
+    // The strip's accept, cancel and delete buttons (24 x 24) at 24, 200,
+    // 24, 235 and 24, 272 of the window's content.
     const auto button = [&](const std::string& output, size_t at, int32_t top) {
         const size_t line = output.rfind(window, at);
         int32_t left = 0;
@@ -976,10 +981,9 @@ TEST_F(UserEnvironmentTest, TheNavigatorOfARecordEntryAcceptsAndCancels)
             if (sofar.find("kqclient: user environment runs\n") != std::string::npos
                 && !std::filesystem::exists(tmp + "kq-um-step1"))
                 std::ofstream(tmp + "kq-um-step1") << "on";
-            size_t at = sofar.find(ready);
             int32_t count = 0;
             size_t last = std::string::npos;
-            for (; at != std::string::npos; at = sofar.find(ready, at + 1)) {
+            for (size_t at = sofar.find(ready); at != std::string::npos; at = sofar.find(ready, at + 1)) {
                 ++count;
                 last = at;
             }
@@ -988,30 +992,49 @@ TEST_F(UserEnvironmentTest, TheNavigatorOfARecordEntryAcceptsAndCancels)
                 if (count == 1)
                     SendInput(kqtest::kIdle + kqtest::TypedKeys("Navigator Test") + kqtest::kIdle + "screenshot " + shot
                         + "\n" + button(sofar, last, 200));
-                else
+                else if (count == 2)
                     SendInput(kqtest::kIdle + kqtest::TypedKeys("Dropped") + button(sofar, last, 235));
+                else
+                    SendInput(kqtest::kIdle + button(sofar, last, 272));
             }
-            const std::string done = "kqclient: user environment command 1800/1 done\n";
-            const size_t first = sofar.find(done);
+            const size_t first = sofar.find(added);
             if (first != std::string::npos && !std::filesystem::exists(tmp + "kq-um-step2"))
                 std::ofstream(tmp + "kq-um-step2") << "on";
-            if (!quitSent && first != std::string::npos && sofar.find(done, first + 1) != std::string::npos) {
+            // F10 opens the bar's first menu; Tools is the sixth, its third
+            // item two Downs from its first.
+            if (!toolsChosen && first != std::string::npos && sofar.find(added, first + 1) != std::string::npos) {
+                SendInput(kqtest::kIdle + "key 121\n" + kqtest::Repeated("key 39\n", 5)
+                    + kqtest::Repeated("key 40\n", 2) + kqtest::kReturnKey);
+                toolsChosen = true;
+            }
+            if (!quitSent && sofar.find(modified) != std::string::npos) {
                 SendInput(kqtest::kQuitKeys);
                 quitSent = true;
             }
         });
-    EXPECT_EQ(readies, 2) << output;
-    const size_t accepted = output.find("kqclient: user environment record entry accepted\n");
-    const size_t cancelled = output.find("kqclient: user environment record entry cancelled\n");
-    ASSERT_NE(accepted, std::string::npos) << output;
-    ASSERT_NE(cancelled, std::string::npos) << output;
-    EXPECT_LT(accepted, cancelled) << output;
-    // Saved once, and the cancelled one not at all (the server, stopped,
-    // has written its store).
+    EXPECT_EQ(readies, 3) << output;
+    const std::string accepted = "kqclient: user environment record entry accepted\n";
+    const std::string cancelled = "kqclient: user environment record entry cancelled\n";
+    const size_t saved = output.find(accepted);
+    const size_t dropped = output.find(cancelled);
+    ASSERT_NE(saved, std::string::npos) << output;
+    ASSERT_NE(dropped, std::string::npos) << output;
+    EXPECT_LT(saved, dropped) << output;
+    // The deletion asked first, and ended the entry as a cancel.
+    const size_t asked = output.find("kqclient: dialog shown: ", output.find(added, dropped));
+    ASSERT_NE(asked, std::string::npos) << output;
+    EXPECT_NE(output.find(cancelled, asked), std::string::npos) << output;
+    EXPECT_LT(output.find(cancelled, asked), output.find(modified)) << output;
+    // Neither is left (the server, stopped, has written its store), and
+    // the others are all there.
     ASSERT_EQ(fServer->Stop(), 0);
     fServer.reset();
-    EXPECT_EQ(SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT)='Navigator Test'").size(), 1u);
-    EXPECT_TRUE(SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT)='Dropped'").empty());
+    for (const char* name : {"Navigator Test", "Dropped"})
+        EXPECT_TRUE(SqliteNames(Store(), std::string("SELECT \"Name\" FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT)='")
+                        + name + "'")
+                        .empty())
+            << name;
+    EXPECT_EQ(SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\"").size(), 24u) << output;
     ExpectGolden(shot, "user-entry-navigator");
 }
 
