@@ -951,11 +951,13 @@ TEST_F(UserEnvironmentTest, TheExecuteMethodDialogRunsTheMethodOnTheServerOrAReg
 // selection's size below the place a new record leaves empty). Its accept
 // button saves the record typed; the second time its cancel button drops
 // it. Then Tools' third item (command 1800/3) enters the record saved,
-// now the whole selection, and the strip's delete button, once the
-// question is answered, deletes it from the server.
+// now the whole selection (user-entry-navigator-modify.png: its place 1 of
+// 1, the deletion enabled, the moves not), and the strip's delete button,
+// once the question is answered, deletes it from the server.
 TEST_F(UserEnvironmentTest, TheNavigatorOfARecordEntryAcceptsCancelsAndDeletes)
 {
     const std::string shot = fFolder + "/entry-navigator.png";
+    const std::string modifying = fFolder + "/entry-navigator-modify.png";
     const std::string tmp = fFolder + "/tmp/";
     for (const char* file : {"kq-um-step1", "kq-um-step2"})
         std::filesystem::remove(tmp + file);
@@ -995,7 +997,7 @@ TEST_F(UserEnvironmentTest, TheNavigatorOfARecordEntryAcceptsCancelsAndDeletes)
                 else if (count == 2)
                     SendInput(kqtest::kIdle + kqtest::TypedKeys("Dropped") + button(sofar, last, 235));
                 else
-                    SendInput(kqtest::kIdle + button(sofar, last, 272));
+                    SendInput(kqtest::kIdle + "screenshot " + modifying + "\n" + button(sofar, last, 272));
             }
             const size_t first = sofar.find(added);
             if (first != std::string::npos && !std::filesystem::exists(tmp + "kq-um-step2"))
@@ -1036,6 +1038,7 @@ TEST_F(UserEnvironmentTest, TheNavigatorOfARecordEntryAcceptsCancelsAndDeletes)
             << name;
     EXPECT_EQ(SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\"").size(), 24u) << output;
     ExpectGolden(shot, "user-entry-navigator");
+    ExpectGolden(modifying, "user-entry-navigator-modify");
 }
 
 // 'RPRT' opens the quick report editor on the table, 'LBLS' the label
