@@ -17,6 +17,13 @@ int16_t VFormList::Read(const uint8_t* data, int32_t size, std::unique_ptr<VForm
     return 0;
 }
 
+int16_t VFormList::DefaultFormNumber(bool output) const
+{
+    // The two words after the count: the input form's, then the output form's.
+    const int16_t number = LoadI16(fBytes.data() + kFormListCount + (output ? 4 : 2));
+    return number >= 1 && number <= fCount ? number : int16_t(0);
+}
+
 const uint8_t* VFormList::EntryAt(int16_t position) const
 {
     if (position < 1 || position > fCount)

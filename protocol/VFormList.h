@@ -25,6 +25,9 @@ public:
     bool IsNotOffered(int16_t position) const;
     // The entry's 270 bytes; null outside the list.
     const uint8_t* EntryAt(int16_t position) const;
+    // The table's default input or output form: its 1-based position, 0
+    // when none is set.
+    int16_t DefaultFormNumber(bool output) const;
     // The 1-based position of the first form with the id; -1 when absent.
     int16_t FindFormEntryById(int16_t formId) const;
 

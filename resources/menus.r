@@ -390,6 +390,7 @@ resource 'MENU' 1703
 end
 
 # Tools; submenu 181 on item 7.
+# Item 9 orders the selection; item 11 shows or hides the table list.
 resource 'MENU' 1800
     word 1800
     word 0
@@ -428,6 +429,26 @@ resource 'MENU' 1800
     byte 0
     byte 0
     pstring "Tables"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Order By..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Table List"
     byte 0
     byte 0
     byte 0

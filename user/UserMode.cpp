@@ -1,6 +1,7 @@
 #include "user/UserMode.h"
 
 #include "user/AboutCommand.h"
+#include "user/ChoosePrintForm.h"
 #include "user/EditorDialogSupport.h"
 #include "user/FormPrinting.h"
 #include "user/FormulaEditor.h"
@@ -15,6 +16,7 @@
 #include "app/shell/ShellProgram.h"
 #include "app/shell/StandardMenuBars.h"
 
+#include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/ListFormRunner.h"
 
 #include "db/OrderBy.h"
@@ -35,6 +37,7 @@
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbTypes.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -149,6 +152,29 @@ void ShowAll(int16_t table)
     UnloadCurrentRecord(table);
 }
 
+// Record entry in the table's input form, with the navigator strip: a new
+// record, or the selection's record at the position.
+void RunEntry(int16_t table, bool newRecord)
+{
+    InputFormRequest request;
+    request.table = table;
+    request.newRecord = newRecord;
+    request.navigator = true;
+    if (!newRecord) {
+        const TableState* state = GetTableState(table);
+        if (state == nullptr || state->selectionSize <= 0) {
+            ReportUserModeTool("record entry: no record to modify");
+            return;
+        }
+        request.position = std::clamp(state->selectionPosition, 0, state->selectionSize - 1);
+    }
+    bool accepted = false;
+    const int16_t error = RunRecordInput(request, &accepted);
+    ReportUserModeTool(error != 0 ? "record entry not shown (error " + std::to_string(error) + ")"
+            : accepted           ? "record entry accepted"
+                                 : "record entry cancelled");
+}
+
 bool RunLabels(int16_t table)
 {
     if (!RunLabelEditor(table))
@@ -193,6 +219,12 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         }
         if (item == 9) {
             CommandGuard guard;
+            // The user picks the form first; a table without forms is told
+            // so by the print.
+            if (!ChooserForms(table).empty() && !ChoosePrintForm(table)) {
+                sDelegate->Printed(table, std::string(), 0, 0, "no form chosen");
+                return true;
+            }
             (void)PrintUserModeRecords(table);   // what went wrong was said
             return true;
         }
@@ -202,6 +234,12 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         }
         return false;
     case 1800:
+        if (item == 1 || item == 3) {
+            // A new record, or the current one modified.
+            CommandGuard guard;
+            RunEntry(table, item == 1);
+            return true;
+        }
         if (item == 5) {
             CommandGuard guard;
             ShowAll(table);

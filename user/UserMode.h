@@ -5,8 +5,9 @@
 // (application events, kind 40, a four-character code in the message and
 // an argument in the modifiers) into the user environment's commands —
 // the query editor, query by example, query by formula, Order By,
-// printing the selection through the table's list form, labels, showing
-// all records — and keeps
+// printing the selection through the form the user picks (the table's list
+// form at first), labels, showing all records, a new record or the current
+// one entered in the table's input form with the navigator strip — and keeps
 // the main window's title with the table and its record counts. It
 // returns when the user quits or the session is told to end. One thread,
 // the main process's fiber; every wait yields to the other processes.

@@ -2,6 +2,7 @@
 #include "forms/runtime/FormWindow.h"
 
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormNavigator.h"
 #include "forms/runtime/VFormContext.h"
 
 #include "structure/OpenStructure.h"
@@ -89,6 +90,18 @@ std::unique_ptr<VFormWindow> VFormWindow::Open(const std::string& table, const s
 std::unique_ptr<VFormWindow> VFormWindow::Show(std::unique_ptr<VFormContext> context, const std::string& title,
     int16_t* error)
 {
+    return Make(std::move(context), title, /*navigator=*/false, error);
+}
+
+std::unique_ptr<VFormWindow> VFormWindow::ShowWithNavigator(std::unique_ptr<VFormContext> context,
+    const std::string& title, int16_t* error)
+{
+    return Make(std::move(context), title, /*navigator=*/true, error);
+}
+
+std::unique_ptr<VFormWindow> VFormWindow::Make(std::unique_ptr<VFormContext> context, const std::string& title,
+    bool navigator, int16_t* error)
+{
     *error = 0;
     if (context == nullptr || !context->HasForm()) {
         *error = kErrFormNoForm;
@@ -98,9 +111,18 @@ std::unique_ptr<VFormWindow> VFormWindow::Show(std::unique_ptr<VFormContext> con
     shown->fContext = std::move(context);
     shown->fContext->UpdateContentSize(true);
     const int32_t width = std::clamp(shown->fContext->ContentWidth(), kMinWidth, kMaxWidth);
-    const int32_t height = std::clamp(shown->fContext->ContentHeight(), kMinHeight, kMaxHeight);
+    int32_t height = std::clamp(shown->fContext->ContentHeight(), kMinHeight, kMaxHeight);
+    // The strip takes the window's left; the form lies beside it, and the
+    // window is high enough for the strip's controls.
+    int16_t strip = 0;
+    if (navigator) {
+        shown->fNavigator = CreateNavigator(*shown->fContext);
+        strip = shown->fNavigator->Width();
+        if (shown->fNavigator->GetKind() == ANavigator::Kind::kPage)
+            height = std::max<int32_t>(height, kPageNavigatorHeight);
+    }
     const int16_t top = int16_t(kWindowTop + TbGetMenuBarHeight());
-    const Rect bounds = {top, kWindowLeft, int16_t(top + height), int16_t(kWindowLeft + width)};
+    const Rect bounds = {top, kWindowLeft, int16_t(top + height), int16_t(kWindowLeft + strip + width)};
     unsigned char pascalTitle[256];
     ToPascal(title, pascalTitle);
     shown->fWindow =
@@ -110,7 +132,9 @@ std::unique_ptr<VFormWindow> VFormWindow::Show(std::unique_ptr<VFormContext> con
         return nullptr;
     }
     shown->fContext->SetHostWindow(shown->fWindow);
-    shown->fContext->SetAreaOrigin(0, 0);
+    shown->fContext->SetAreaOrigin(strip, 0);
+    if (shown->fNavigator != nullptr)
+        shown->fNavigator->SetWindow(shown->fWindow);
     shown->fContext->SetAreaWidth(int16_t(width));
     shown->fContext->SetAreaHeight(int16_t(height));
     return shown;
@@ -118,6 +142,7 @@ std::unique_ptr<VFormWindow> VFormWindow::Show(std::unique_ptr<VFormContext> con
 
 VFormWindow::~VFormWindow()
 {
+    fNavigator.reset();
     fContext.reset();
     if (fWindow != nullptr)
         TbDisposeWindow(fWindow);
@@ -138,7 +163,16 @@ int32_t VFormWindow::Height() const
 void VFormWindow::Draw()
 {
     fContext->RedrawTopWindow();
+    DrawNavigator();
     TbWindowDrawn(fWindow);
+}
+
+void VFormWindow::DrawNavigator()
+{
+    if (fNavigator == nullptr)
+        return;
+    (void)fNavigator->UpdateStates();   // drawn whether it changed or not
+    DrawNavigatorInWindow(*fNavigator, fWindow);
 }
 
 std::vector<uint32_t> VFormWindow::Pixels() const

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class ANavigator;
 class VFormContext;
 struct TbWindowRecord;
 
@@ -30,22 +31,34 @@ public:
     // drawn (no event sent); null with the error in *error.
     static std::unique_ptr<VFormWindow> Show(std::unique_ptr<VFormContext> context, const std::string& title,
         int16_t* error);
+    // The same with the navigator strip of the context's kind at the
+    // window's left, the form beside it.
+    static std::unique_ptr<VFormWindow> ShowWithNavigator(std::unique_ptr<VFormContext> context,
+        const std::string& title, int16_t* error);
 
     VFormContext& Context() { return *fContext; }
     TbWindowRecord* Window() const { return fWindow; }
     // The content size of the window.
     int32_t Width() const;
     int32_t Height() const;
-    // Draws the whole form now.
+    // Draws the whole form now (and the navigator's strip).
     void Draw();
+    // The navigator, null when the window shows none.
+    ANavigator* Navigator() const { return fNavigator.get(); }
+    // Draws the navigator's strip now (nothing without one).
+    void DrawNavigator();
     // The window's pixels (0xAARRGGBB, rows top down, Width() a row).
     std::vector<uint32_t> Pixels() const;
 
 private:
     VFormWindow() = default;
+    static std::unique_ptr<VFormWindow> Make(std::unique_ptr<VFormContext> context, const std::string& title,
+        bool navigator, int16_t* error);
 
     TbWindowRecord* fWindow = nullptr;
     std::unique_ptr<VFormContext> fContext;
+    // Deleted before the context it reads.
+    std::unique_ptr<ANavigator> fNavigator;
 };
 
 // The table number of a table name of the open structure; 0 when none.

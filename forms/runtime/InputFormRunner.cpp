@@ -4,6 +4,7 @@
 #include "forms/runtime/FormDragDrop.h"
 #include "forms/runtime/FormPluginArea.h"
 
+#include "forms/runtime/FormNavigator.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/FormWindowSize.h"
 #include "forms/runtime/InputContext.h"
@@ -99,11 +100,36 @@ std::string TableTitle(int16_t table)
     return TableWindowTitle(table);
 }
 
-// Draws what the form's window has to update and shows it.
-void ShowPending(VFormWindow& window)
+// Draws what the form's window has to update and shows it; the
+// navigator's strip when its states changed or the window was updated.
+void ShowPending(VFormWindow& window, bool updated)
 {
     window.Context().DrawPendingUpdate();
+    if (ANavigator* navigator = window.Navigator(); navigator != nullptr && (navigator->UpdateStates() || updated))
+        DrawNavigatorInWindow(*navigator, window.Window());
     TbWindowDrawn(window.Window());
+}
+
+// A mouse-down in the navigator's strip: its control's action performed on
+// the entry. False when the event is not the strip's.
+bool NavigatorClick(saisierec& entry, VFormWindow& window, const TbEventRecord& event)
+{
+    ANavigator* navigator = window.Navigator();
+    if (navigator == nullptr || event.what != kTbMouseDownEvent)
+        return false;
+    WindowPtr under = nullptr;
+    if (TbFindWindow(event.where, &under) != kTbInContent || under != window.Window())
+        return false;
+    GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window.Window()));
+    Point local = event.where;
+    TbGlobalToLocal(&local);
+    TbSetPort(saved);
+    if (local.h < 0 || local.h >= navigator->Width())
+        return false;
+    if (const uint8_t action = navigator->ClickNavigator(local); action != 0)
+        (void)NavigatorAction(entry, action);   // a refused action leaves the entry as it was
+    return true;
 }
 
 // An update of another window while the form runs: the form is in front
@@ -142,8 +168,10 @@ void RunEntryEvents(saisierec& entry, VFormWindow& window)
         // event, whether or not one comes.
         (void)RunPendingDrop(entry);   // the loop goes on either way
         TbEventRecord event{};
+        bool updated = false;
         if (WaitForFormEvent(entry, &event, called ? 0 : GetEventWaitTicks(entry))
-            && !CurrentInputFormDelegate().ExternalWindowEvent(event)) {
+            && !CurrentInputFormDelegate().ExternalWindowEvent(event) && !NavigatorClick(entry, window, event)) {
+            updated = event.what == kTbUpdateEvent && TbWindowFromNumber(event.message) == window.Window();
             if (!entry.HandleInputFormEvent(event) && event.what == kTbUpdateEvent)
                 PassOverUpdate(event);
         }
@@ -165,7 +193,7 @@ void RunEntryEvents(saisierec& entry, VFormWindow& window)
         if (!entry.EndRequested()) {
             entry.Idle();
             CurrentInputFormDelegate().ExternalWindowsIdle();
-            ShowPending(window);
+            ShowPending(window, updated || !displayed);
             displayed = true;
         }
     }
@@ -528,7 +556,9 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
         return kErrEntryNoForm;
     }
     int16_t error = 0;
-    std::unique_ptr<VFormWindow> window = VFormWindow::Show(std::move(context), TableTitle(request.table), &error);
+    std::unique_ptr<VFormWindow> window = request.navigator
+        ? VFormWindow::ShowWithNavigator(std::move(context), TableTitle(request.table), &error)
+        : VFormWindow::Show(std::move(context), TableTitle(request.table), &error);
     if (window == nullptr) {
         if (request.newRecord)
             UnloadCurrentRecord(request.table);

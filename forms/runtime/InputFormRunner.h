@@ -35,6 +35,9 @@ struct InputFormRequest {
     // The window shows the form's scroll bars where the form is larger
     // than the window.
     bool scrollBars = true;
+    // The window shows the navigator strip at its left (an entry without
+    // the application's own buttons: the user environment's).
+    bool navigator = false;
 };
 
 // Runs the entry to its end; *accepted tells whether it was accepted and

@@ -213,6 +213,14 @@ method "User environment start"
     If(Test path name(Temporary folder+"kq-user-umexecute")=1)
         $poster:=New process("UM execute";32000;"UM execute";Current process;UM method number)
     End if
+    If(Test path name(Temporary folder+"kq-user-umentry")=1)
+        vEventOrder:=""
+        vEntryEvents:=""
+        vNameLoads:=0
+        vArrange:=0
+        vOutsideCalls:=0
+        $poster:=New process("UM post";32000;"UM post";Current process;1314014531;1314014531)
+    End if
     If(Test path name(Temporary folder+"kq-user-umexecdialog")=1)
         Register client("Desk")
         $poster:=New process("UM post";32000;"UM post";Current process;1163412813;1163412813)
@@ -714,7 +722,7 @@ protected:
         // What an earlier session of the test asked for is gone.
         for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umexample", "kq-user-umsort",
                  "kq-user-umformula", "kq-user-umprint", "kq-user-umtools",
-                 "kq-user-umexecute", "kq-user-umexecdialog"})
+                 "kq-user-umexecute", "kq-user-umexecdialog", "kq-user-umentry"})
             std::filesystem::remove(tmp + file);
         bool quitSent = false;
         return RunAsking(what, std::move(answers), {"--show-dialog", "User Environment;Customers"},
@@ -828,8 +836,9 @@ TEST_F(UserEnvironmentTest, AnOrderByEventSortsAndThePrintFollowsSqlitesOrder)
     EXPECT_EQ(PrintedNames(pdf, expected), expected) << output;
 }
 
-// While the selection prints on landscape A5 (two pages), the progress
-// window shows at the screen's right, below the menu bar.
+// The print asks for its form first. While the selection prints on
+// landscape A5, the progress window shows at the screen's right, below
+// the menu bar.
 TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
 {
     const std::string pdf = fFolder + "/all.pdf";
@@ -838,7 +847,18 @@ TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
         return Click(w, 250, 50) + kqtest::Repeated(kqtest::kBackspaceKey, 12) + TypedKeys("A5") + Click(w, 250, 80)
             + kqtest::Repeated(kqtest::kBackspaceKey, 4) + TypedKeys("2") + kqtest::kReturnKey;
     };
-    const std::string output = RunUserEnvironment("umprint", {{"PageSetup", landscapeA5}, {"PrintJob", PrintInto(pdf)}});
+    // The print-format chooser lists the forms alphabetically, the one that
+    // would print selected (List); End selects the last (Residents), which
+    // prints: tests/data/dialog-ChooseFormatPrint.png.
+    const std::string shot = fFolder + "/choose-format.png";
+    const auto report = [&](const Window&) {
+        return kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEndKey + kqtest::kReturnKey;
+    };
+    const std::string output = RunUserEnvironment("umprint",
+        {{"ChooseFormatPrint", report}, {"PageSetup", landscapeA5}, {"PrintJob", PrintInto(pdf)}});
+    EXPECT_LT(output.find("kqclient: dialog shown: ChooseFormatPrint at "),
+        output.find("kqclient: dialog shown: PageSetup at "))
+        << output;
     const std::string marker = "kqclient: dialog shown: Print_Progress at ";
     const size_t shown = output.find(marker);
     ASSERT_NE(shown, std::string::npos) << output;
@@ -847,9 +867,10 @@ TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
     std::istringstream(output.substr(shown + marker.size())) >> h >> v;
     EXPECT_EQ(v, 45) << output;
     EXPECT_GT(h, 400) << output;
-    EXPECT_NE(output.find("kqclient: user environment printed: 1;List (24 records on 2 pages)"), std::string::npos)
+    EXPECT_NE(output.find("kqclient: user environment printed: 1;Residents (24 records on "), std::string::npos)
         << output;
     EXPECT_NE(kqtest::RunCommand("pdfinfo " + pdf).find("595 x 420 pts"), std::string::npos);
+    ExpectGolden(shot, "dialog-ChooseFormatPrint");
 }
 
 // 'EXND' runs the method its argument numbers in the user environment's
@@ -922,6 +943,102 @@ TEST_F(UserEnvironmentTest, TheExecuteMethodDialogRunsTheMethodOnTheServerOrAReg
     fServer.reset();
     EXPECT_EQ(KeptPlaces(-user), std::vector<int16_t>({120, 160, 450, 520})) << output;
     ExpectGolden(shot, "dialog-ExecProc");
+}
+
+// 'NREC' opens a new record of the table in its input form, the navigator
+// strip at the window's left (tests/data/user-entry-navigator.png: the
+// record moves and the deletion drawn disabled for a new record, the
+// selection's size below the place a new record leaves empty). Its accept
+// button saves the record typed; the second time its cancel button drops
+// it. Then Tools' third item (command 1800/3) enters the record saved,
+// now the whole selection (user-entry-navigator-modify.png: its place 1 of
+// 1, the deletion enabled, the moves not), and the strip's delete button,
+// once the question is answered, deletes it from the server.
+TEST_F(UserEnvironmentTest, TheNavigatorOfARecordEntryAcceptsCancelsAndDeletes)
+{
+    const std::string shot = fFolder + "/entry-navigator.png";
+    const std::string modifying = fFolder + "/entry-navigator-modify.png";
+    const std::string tmp = fFolder + "/tmp/";
+    for (const char* file : {"kq-um-step1", "kq-um-step2"})
+        std::filesystem::remove(tmp + file);
+    fQuitAfter = "\x01 no line ends the session by itself";
+    const std::string ready = "kqclient: form ready: Customers\n";
+    const std::string window = "kqclient: form window: ";
+    const std::string added = "kqclient: user environment command 1800/1 done\n";
+    const std::string modified = "kqclient: user environment command 1800/3 done\n";
+    int32_t readies = 0;
+    bool toolsChosen = false;
+    bool quitSent = false;
+    // The strip's accept, cancel and delete buttons (24 x 24) at 24, 200,
+    // 24, 235 and 24, 272 of the window's content.
+    const auto button = [&](const std::string& output, size_t at, int32_t top) {
+        const size_t line = output.rfind(window, at);
+        int32_t left = 0;
+        int32_t contentTop = 0;
+        std::istringstream(output.substr(line + window.size())) >> left >> contentTop;
+        return kqtest::PointerLine("click", left + 24 + 12, contentTop + top + 12);
+    };
+    const std::string output = RunAsking("umentry", {}, {"--show-dialog", "User Environment;Customers"},
+        [&](const std::string& sofar) {
+            if (sofar.find("kqclient: user environment runs\n") != std::string::npos
+                && !std::filesystem::exists(tmp + "kq-um-step1"))
+                std::ofstream(tmp + "kq-um-step1") << "on";
+            int32_t count = 0;
+            size_t last = std::string::npos;
+            for (size_t at = sofar.find(ready); at != std::string::npos; at = sofar.find(ready, at + 1)) {
+                ++count;
+                last = at;
+            }
+            if (count > readies) {
+                readies = count;
+                if (count == 1)
+                    SendInput(kqtest::kIdle + kqtest::TypedKeys("Navigator Test") + kqtest::kIdle + "screenshot " + shot
+                        + "\n" + button(sofar, last, 200));
+                else if (count == 2)
+                    SendInput(kqtest::kIdle + kqtest::TypedKeys("Dropped") + button(sofar, last, 235));
+                else
+                    SendInput(kqtest::kIdle + "screenshot " + modifying + "\n" + button(sofar, last, 272));
+            }
+            const size_t first = sofar.find(added);
+            if (first != std::string::npos && !std::filesystem::exists(tmp + "kq-um-step2"))
+                std::ofstream(tmp + "kq-um-step2") << "on";
+            // F10 opens the bar's first menu; Tools is the sixth, its third
+            // item two Downs from its first.
+            if (!toolsChosen && first != std::string::npos && sofar.find(added, first + 1) != std::string::npos) {
+                SendInput(kqtest::kIdle + "key 121\n" + kqtest::Repeated("key 39\n", 5)
+                    + kqtest::Repeated("key 40\n", 2) + kqtest::kReturnKey);
+                toolsChosen = true;
+            }
+            if (!quitSent && sofar.find(modified) != std::string::npos) {
+                SendInput(kqtest::kQuitKeys);
+                quitSent = true;
+            }
+        });
+    EXPECT_EQ(readies, 3) << output;
+    const std::string accepted = "kqclient: user environment record entry accepted\n";
+    const std::string cancelled = "kqclient: user environment record entry cancelled\n";
+    const size_t saved = output.find(accepted);
+    const size_t dropped = output.find(cancelled);
+    ASSERT_NE(saved, std::string::npos) << output;
+    ASSERT_NE(dropped, std::string::npos) << output;
+    EXPECT_LT(saved, dropped) << output;
+    // The deletion asked first, and ended the entry as a cancel.
+    const size_t asked = output.find("kqclient: dialog shown: ", output.find(added, dropped));
+    ASSERT_NE(asked, std::string::npos) << output;
+    EXPECT_NE(output.find(cancelled, asked), std::string::npos) << output;
+    EXPECT_LT(output.find(cancelled, asked), output.find(modified)) << output;
+    // Neither is left (the server, stopped, has written its store), and
+    // the others are all there.
+    ASSERT_EQ(fServer->Stop(), 0);
+    fServer.reset();
+    for (const char* name : {"Navigator Test", "Dropped"})
+        EXPECT_TRUE(SqliteNames(Store(), std::string("SELECT \"Name\" FROM \"Customers\" WHERE CAST(\"Name\" AS TEXT)='")
+                        + name + "'")
+                        .empty())
+            << name;
+    EXPECT_EQ(SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\"").size(), 24u) << output;
+    ExpectGolden(shot, "user-entry-navigator");
+    ExpectGolden(modifying, "user-entry-navigator-modify");
 }
 
 // 'RPRT' opens the quick report editor on the table, 'LBLS' the label

@@ -9,7 +9,7 @@
 // user-table-list-forms.png), and the form chosen becomes the table's
 // output form, checked the next time the menu pops up (golden
 // user-table-list-checked.png), where Escape changes nothing; the close box
-// closes the palette. The palette opens where the user's record keeps its
+// closes the palette, and Tools > Table List opens it again. The palette opens where the user's record keeps its
 // place (here seeded in the served users file) and, dragged, keeps its new
 // place there when it closes.
 #include "app/kqclient/tests/HeadlessInput.h"
@@ -129,6 +129,16 @@ TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputF
         + kqtest::PointerLine("release", closeH - 140, closeV + 50)
         + kqtest::kIdle + kqtest::PointerLine("click", closeH - 100, closeV + 50));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment table list closed\n", &output, second)) << output;
+    const size_t closed = output.size();
+    // Tools > Table List (item 11) opens it again, where it was closed.
+    // F10 opens the bar's first menu, Tools is the sixth; Down goes from its
+    // first item past the lines to item 11.
+    SendInput(kqtest::kIdle + "key 121\n" + kqtest::Repeated("key 39\n", 5)
+        + kqtest::Repeated("key 40\n", 7) + kqtest::kReturnKey);
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment command 1800/11 done\n", &output, closed)) << output;
+    const size_t reopened = output.find(opened, closed);
+    ASSERT_NE(reopened, std::string::npos) << output;
+    EXPECT_EQ(output.compare(reopened + opened.size(), 8, "600 350 "), 0) << output;
     SendInput(kqtest::kQuitWhenIdle);
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
