@@ -143,13 +143,18 @@ struct PageRectangle {
 
 // The rectangles of the page's pixels that are not white; false when there
 // are more than kMostPageRectangles. The rows outside firstRow to endRow
-// (excluded) are white and not read.
+// (excluded) are white and not read. A rectangle goes on down through a row
+// whose run of its colour covers it, beside that run's own rectangle: the
+// rules of a table cross each other, and a column's rule then stays one
+// rectangle down the page instead of one between every two rows. The
+// rectangles of one colour cover exactly its pixels.
 bool PageRectangles(const uint32_t* pixels, int32_t width, int32_t height, int32_t firstRow, int32_t endRow,
     std::vector<PageRectangle>* out)
 {
     std::vector<PageRectangle> open;
     std::vector<PageRectangle> row;
     std::vector<PageRectangle> carried;
+    std::vector<uint8_t> taken;
     for (int32_t y = 0; y <= height; ++y) {
         row.clear();
         const uint32_t* line = y < height && y >= firstRow && y < endRow ? pixels + size_t(y) * size_t(width) : nullptr;
@@ -176,25 +181,28 @@ bool PageRectangles(const uint32_t* pixels, int32_t width, int32_t height, int32
                 x = end;
             }
         }
-        // Both lists run left to right: a run of this row that repeats an
-        // open rectangle's extends it; an open one not repeated is done.
+        // The row's runs lie left to right without overlapping: the one that
+        // could cover an open rectangle is the first that ends after its
+        // left edge. The same run taken by an open rectangle of its own
+        // extent opens no new one.
         carried.clear();
-        size_t r = 0;
+        taken.assign(row.size(), 0);
         for (const PageRectangle& rectangle : open) {
-            while (r < row.size() && row[r].left < rectangle.left)
-                carried.push_back(row[r++]);
-            if (r < row.size() && row[r].left == rectangle.left && row[r].right == rectangle.right
-                && row[r].colour == rectangle.colour) {
+            const auto run = std::upper_bound(row.begin(), row.end(), rectangle.left,
+                [](int32_t left, const PageRectangle& r) { return left < r.right; });
+            if (run != row.end() && run->left <= rectangle.left && run->right >= rectangle.right
+                && run->colour == rectangle.colour) {
                 carried.push_back(rectangle);
                 carried.back().bottom = y + 1;
-                ++r;
+                if (run->left == rectangle.left && run->right == rectangle.right)
+                    taken[size_t(run - row.begin())] = 1;
             } else {
                 out->push_back(rectangle);
             }
         }
-        carried.insert(carried.end(), row.begin() + std::ptrdiff_t(r), row.end());
-        std::sort(carried.begin(), carried.end(),
-            [](const PageRectangle& a, const PageRectangle& b) { return a.left < b.left; });
+        for (size_t r = 0; r < row.size(); ++r)
+            if (taken[r] == 0)
+                carried.push_back(row[r]);
         open.swap(carried);
         if (out->size() + open.size() > kMostPageRectangles)
             return false;
