@@ -16,6 +16,8 @@
 
 struct NativePrintDocument {
     cairo_surface_t* surface = nullptr;
+    double width = 0;
+    double height = 0;
     // The faces of the font files the pages used, held until the file is
     // finished; Cairo's caches may hold them longer.
     std::map<std::string, cairo_font_face_t*> faces;
@@ -259,6 +261,8 @@ NativePrintDocument* NativePrintDocumentCreate(const std::string& path, NativePr
     }
     auto* document = new NativePrintDocument;
     document->surface = surface;
+    document->width = widthPoints;
+    document->height = heightPoints;
     return document;
 }
 
@@ -278,6 +282,15 @@ bool NativePrintDocumentAddPageRows(NativePrintDocument* document, NativeBitmapR
     const int32_t height = NativeBitmapHeight(bitmap);
     const uint32_t* pixels = NativeBitmapPixels(bitmap);
     cairo_t* cr = cairo_create(document->surface);
+    // The paper first, white over the whole page: the file's writer keeps
+    // the region that the page's drawings cover, joining each drawing to
+    // it, and every drawing inside a region of one rectangle joins at no
+    // cost, where a region of many text runs and rules grows with each.
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 0, 0, document->width, document->height);
+    cairo_fill(cr);
+    cairo_restore(cr);
     std::vector<PageRectangle> rectangles;
     if (PageRectangles(pixels, width, height, std::max(0, firstRow), std::min(height, endRow), &rectangles)) {
         cairo_save(cr);
