@@ -12,6 +12,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 struct NativePrintDocument {
@@ -157,9 +158,20 @@ bool PageRectangles(const uint32_t* pixels, int32_t width, int32_t height, int32
     std::vector<PageRectangle> row;
     std::vector<PageRectangle> carried;
     std::vector<uint8_t> taken;
+    const uint32_t* above = nullptr;
     for (int32_t y = 0; y <= height; ++y) {
         row.clear();
         const uint32_t* line = y < height && y >= firstRow && y < endRow ? pixels + size_t(y) * size_t(width) : nullptr;
+        // A row like the one above it (a table's rows between its rules)
+        // carries every open rectangle on and opens none.
+        const bool repeats = line != nullptr && above != nullptr
+            && std::memcmp(line, above, size_t(width) * sizeof(uint32_t)) == 0;
+        above = line;
+        if (repeats) {
+            for (PageRectangle& rectangle : open)
+                rectangle.bottom = y + 1;
+            continue;
+        }
         // White is every colour bit set: a row whose pixels all keep every
         // bit when combined is blank (the common case, checked many pixels
         // a step).
