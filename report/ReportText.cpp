@@ -125,27 +125,25 @@ const std::string& ReportNumberTexts::Text(const VValueSingle& value, const std:
             VStringCharsLock chars(*string);
             fKey.append(reinterpret_cast<const char*>(chars.Bytes()), size_t(length) * (string->IsUnicode() ? 2 : 1));
         }
-        if (fLastStrings == nullptr || *fLastStringFormat != format) {
-            const auto entry = fStrings.try_emplace(format).first;
-            fLastStringFormat = &entry->first;
-            fLastStrings = &entry->second;
-        }
-        if (const auto found = fLastStrings->find(fKey); found != fLastStrings->end())
-            return found->second;
-        ++fCount;
-        return fLastStrings->emplace(fKey, fAnsi ? ValueAnsiText(value, format) : ValueMacText(value, format))
-            .first->second;
+        return Known(fStrings, format, &fLastStringFormat, &fLastStrings, fKey, value);
     }
     const double number = value.GetReal();
     uint64_t bits = 0;
     std::memcpy(&bits, &number, sizeof bits);
-    if (fLast == nullptr || *fLastFormat != format) {
-        const auto entry = fTexts.try_emplace(format).first;
-        fLastFormat = &entry->first;
-        fLast = &entry->second;
+    return Known(fTexts, format, &fLastFormat, &fLast, bits, value);
+}
+
+template <typename Texts, typename Key>
+const std::string& ReportNumberTexts::Known(std::unordered_map<std::string, Texts>& byFormat,
+    const std::string& format, const std::string** lastFormat, Texts** last, const Key& key, const VValueSingle& value)
+{
+    if (*last == nullptr || **lastFormat != format) {
+        const auto entry = byFormat.try_emplace(format).first;
+        *lastFormat = &entry->first;
+        *last = &entry->second;
     }
-    if (const auto found = fLast->find(bits); found != fLast->end())
+    if (const auto found = (*last)->find(key); found != (*last)->end())
         return found->second;
     ++fCount;
-    return fLast->emplace(bits, fAnsi ? ValueAnsiText(value, format) : ValueMacText(value, format)).first->second;
+    return (*last)->emplace(key, fAnsi ? ValueAnsiText(value, format) : ValueMacText(value, format)).first->second;
 }

@@ -42,6 +42,11 @@ public:
     }
 
 private:
+    // The text of the value by its key among the texts of the format,
+    // made and kept when not known yet.
+    template <typename Texts, typename Key>
+    const std::string& Known(std::unordered_map<std::string, Texts>& byFormat, const std::string& format,
+        const std::string** lastFormat, Texts** last, const Key& key, const VValueSingle& value);
     using Numbers = std::unordered_map<uint64_t, std::string>;
     bool fAnsi;
     // By format, then by the number's bits; the format asked last kept at
