@@ -62,7 +62,6 @@ CReportPainter::~CReportPainter()
 void CReportPainter::SetPort(NativeDCRef dc)
 {
     fDC = dc;
-    ForgetMeasured();   // the sizes were the other context's
     fClips.clear();   // the regions of the page before went with it
     if (fDC != nullptr && fFont != nullptr)
         (void)NativeDCSelectFont(fDC, fFont);   // the previous one is the stock font
@@ -218,13 +217,18 @@ void CReportPainter::MeasureText(const std::string& mac, int32_t* width, int32_t
     }
     NativeDCRef dc = MeasuringDC();
     const int32_t wrap = *width > 0 ? *width : 32000;
-    const bool sameState = fLastSizes != nullptr && dc == fLastDC && wrap == fLastWrap && fHasFont == fLastHasFont
+    int32_t resolutionX = 0;
+    int32_t resolutionY = 0;
+    NativeDCGetResolution(dc, &resolutionX, &resolutionY);
+    const bool sameState = fLastSizes != nullptr && resolutionX == fLastResolutionX
+        && resolutionY == fLastResolutionY && wrap == fLastWrap && fHasFont == fLastHasFont
         && (!fHasFont
             || (fFontInfo.size == fLastFont.size && fFontInfo.style == fLastFont.style
                 && fFontInfo.name == fLastFont.name));
     if (!sameState) {
         std::string state;
-        state.append(reinterpret_cast<const char*>(&dc), sizeof dc);
+        state.append(reinterpret_cast<const char*>(&resolutionX), sizeof resolutionX);
+        state.append(reinterpret_cast<const char*>(&resolutionY), sizeof resolutionY);
         state.append(reinterpret_cast<const char*>(&wrap), sizeof wrap);
         if (fHasFont) {
             state.append(reinterpret_cast<const char*>(&fFontInfo.size), sizeof fFontInfo.size);
@@ -232,7 +236,8 @@ void CReportPainter::MeasureText(const std::string& mac, int32_t* width, int32_t
             state.append(fFontInfo.name);
         }
         fLastSizes = &fMeasured[state];
-        fLastDC = dc;
+        fLastResolutionX = resolutionX;
+        fLastResolutionY = resolutionY;
         fLastWrap = wrap;
         fLastHasFont = fHasFont;
         fLastFont = fFontInfo;
@@ -262,13 +267,6 @@ void CReportPainter::MeasureText(const std::string& mac, int32_t* width, int32_t
     }
     ++fMeasuredCount;
     fLastSizes->emplace(mac, std::make_pair(*width, *height));
-}
-
-void CReportPainter::ForgetMeasured()
-{
-    fMeasured.clear();
-    fLastSizes = nullptr;
-    fMeasuredCount = 0;
 }
 
 void CReportPainter::DrawText(const std::string& mac, int32_t x, int32_t y, int32_t width, int32_t height,

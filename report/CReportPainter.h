@@ -90,16 +90,18 @@ private:
     double fPenWidth = 1;
     int32_t fPenSize = 1;
     std::vector<NativeRegionRef> fClips;
-    // The sizes measured before, by device context, font, wrapping width
-    // and text: a report measures the same few texts over and over, in the
-    // same font many times in a row, so the texts of the font and width
-    // asked last are kept at hand.
+    // The sizes measured before, by the device context's resolution, font,
+    // wrapping width and text: a report measures the same few texts over
+    // and over, page after page, in the same font many times in a row, so
+    // the texts of the font and width asked last are kept at hand. Every
+    // page's context measures alike: the painter selects its own font into
+    // each.
     using Sizes = std::unordered_map<std::string, std::pair<int32_t, int32_t>>;
     std::unordered_map<std::string, Sizes> fMeasured;
-    void ForgetMeasured();
     // The font and width of the sizes at hand.
     Sizes* fLastSizes = nullptr;
-    NativeDCRef fLastDC = nullptr;
+    int32_t fLastResolutionX = 0;
+    int32_t fLastResolutionY = 0;
     int32_t fLastWrap = 0;
     bool fLastHasFont = false;
     CQR_FontInfo fLastFont;

@@ -13,6 +13,7 @@
 #include "framework/core/VValue.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -32,6 +33,17 @@ constexpr int32_t kReportChunkRecords = 3200;
 ReportChunkedValues::ReportChunkedValues(int16_t table, std::vector<int16_t> fields, std::vector<int32_t> arrayOfColumn)
     : fLoader(table, std::move(fields), kReportChunkRecords), fArrayOfColumn(std::move(arrayOfColumn))
 {
+    std::vector<int32_t> columns;
+    for (const int32_t array : fArrayOfColumn)
+        if (array >= 0) {
+            if (columns.size() <= size_t(array))
+                columns.resize(size_t(array) + 1);
+            ++columns[size_t(array)];
+        }
+    fShared.resize(columns.size());
+    for (size_t array = 0; array < columns.size(); ++array)
+        if (columns[array] < 2)
+            fShared[array].position = INT32_MIN;   // one column: nothing to share
 }
 
 std::unique_ptr<ReportChunkedValues> ReportChunkedValues::For(CQR_Document& document)
@@ -97,6 +109,19 @@ VValueSingle* ReportChunkedValues::ValueOf(size_t column, int32_t position)
 {
     if (column >= fArrayOfColumn.size() || fArrayOfColumn[column] < 0)
         return nullptr;
+    Shared& shared = fShared[size_t(fArrayOfColumn[column])];
+    if (shared.position == position && shared.value)
+        return static_cast<VValueSingle*>(shared.value->Clone());
+    VValueSingle* made = MakeValue(column, position);
+    if (shared.position != INT32_MIN) {
+        shared.position = position;
+        shared.value.reset(made != nullptr ? static_cast<VValueSingle*>(made->Clone()) : nullptr);
+    }
+    return made;
+}
+
+VValueSingle* ReportChunkedValues::MakeValue(size_t column, int32_t position)
+{
     const ValueCell& array = fLoader.Arrays()[size_t(fArrayOfColumn[column])];
     const int32_t element = position - fLoader.First() + 1;
     // The value as the engine gives a field's value of the current record.

@@ -34,6 +34,7 @@ public:
 
 private:
     ReportChunkedValues(int16_t table, std::vector<int16_t> fields, std::vector<int32_t> arrayOfColumn);
+    VValueSingle* MakeValue(size_t column, int32_t position);
     SelectionChunkLoader fLoader;
     std::vector<int32_t> fArrayOfColumn;   // -1: no source
     // The text of each column's last text value and that value: sorted
@@ -43,4 +44,11 @@ private:
         std::unique_ptr<VValueSingle> value;
     };
     std::vector<LastText> fLastTexts;
+    // A field shown in more than one column: the value made for the first
+    // of them at a position, copied for the others.
+    struct Shared {
+        int32_t position = -1;
+        std::unique_ptr<VValueSingle> value;
+    };
+    std::vector<Shared> fShared;   // by field; only fields of two columns or more
 };

@@ -27,6 +27,7 @@
 #include "db/SelectionCache.h"
 #include "db/UserSets.h"
 
+#include "framework/core/VString.h"
 #include "framework/core/VValue.h"
 
 #include <algorithm>
@@ -44,8 +45,14 @@ VValueSingle* CloneSingle(const VValueSingle* value)
 
 bool ValuesDiffer(const VValueSingle* a, const VValueSingle* b)
 {
-    if (a != nullptr && b != nullptr)
+    if (a != nullptr && b != nullptr) {
+        // Sorted records mostly repeat the group's text: the same
+        // characters are equal without the language's comparison.
+        if (const VString* first = AsString(*a))
+            if (const VString* second = AsString(*b); second != nullptr && SameCharacters(*first, *second))
+                return false;
         return a->CompareTo(*b) != 0;
+    }
     return a != nullptr || b != nullptr;
 }
 

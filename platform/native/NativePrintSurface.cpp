@@ -12,10 +12,13 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 struct NativePrintDocument {
     cairo_surface_t* surface = nullptr;
+    double width = 0;
+    double height = 0;
     // The faces of the font files the pages used, held until the file is
     // finished; Cairo's caches may hold them longer.
     std::map<std::string, cairo_font_face_t*> faces;
@@ -143,16 +146,32 @@ struct PageRectangle {
 
 // The rectangles of the page's pixels that are not white; false when there
 // are more than kMostPageRectangles. The rows outside firstRow to endRow
-// (excluded) are white and not read.
+// (excluded) are white and not read. A rectangle goes on down through a row
+// whose run of its colour covers it, beside that run's own rectangle: the
+// rules of a table cross each other, and a column's rule then stays one
+// rectangle down the page instead of one between every two rows. The
+// rectangles of one colour cover exactly its pixels.
 bool PageRectangles(const uint32_t* pixels, int32_t width, int32_t height, int32_t firstRow, int32_t endRow,
     std::vector<PageRectangle>* out)
 {
     std::vector<PageRectangle> open;
     std::vector<PageRectangle> row;
     std::vector<PageRectangle> carried;
+    std::vector<uint8_t> taken;
+    const uint32_t* above = nullptr;
     for (int32_t y = 0; y <= height; ++y) {
         row.clear();
         const uint32_t* line = y < height && y >= firstRow && y < endRow ? pixels + size_t(y) * size_t(width) : nullptr;
+        // A row like the one above it (a table's rows between its rules)
+        // carries every open rectangle on and opens none.
+        const bool repeats = line != nullptr && above != nullptr
+            && std::memcmp(line, above, size_t(width) * sizeof(uint32_t)) == 0;
+        above = line;
+        if (repeats) {
+            for (PageRectangle& rectangle : open)
+                rectangle.bottom = y + 1;
+            continue;
+        }
         // White is every colour bit set: a row whose pixels all keep every
         // bit when combined is blank (the common case, checked many pixels
         // a step).
@@ -176,25 +195,28 @@ bool PageRectangles(const uint32_t* pixels, int32_t width, int32_t height, int32
                 x = end;
             }
         }
-        // Both lists run left to right: a run of this row that repeats an
-        // open rectangle's extends it; an open one not repeated is done.
+        // The row's runs lie left to right without overlapping: the one that
+        // could cover an open rectangle is the first that ends after its
+        // left edge. The same run taken by an open rectangle of its own
+        // extent opens no new one.
         carried.clear();
-        size_t r = 0;
+        taken.assign(row.size(), 0);
         for (const PageRectangle& rectangle : open) {
-            while (r < row.size() && row[r].left < rectangle.left)
-                carried.push_back(row[r++]);
-            if (r < row.size() && row[r].left == rectangle.left && row[r].right == rectangle.right
-                && row[r].colour == rectangle.colour) {
+            const auto run = std::upper_bound(row.begin(), row.end(), rectangle.left,
+                [](int32_t left, const PageRectangle& r) { return left < r.right; });
+            if (run != row.end() && run->left <= rectangle.left && run->right >= rectangle.right
+                && run->colour == rectangle.colour) {
                 carried.push_back(rectangle);
                 carried.back().bottom = y + 1;
-                ++r;
+                if (run->left == rectangle.left && run->right == rectangle.right)
+                    taken[size_t(run - row.begin())] = 1;
             } else {
                 out->push_back(rectangle);
             }
         }
-        carried.insert(carried.end(), row.begin() + std::ptrdiff_t(r), row.end());
-        std::sort(carried.begin(), carried.end(),
-            [](const PageRectangle& a, const PageRectangle& b) { return a.left < b.left; });
+        for (size_t r = 0; r < row.size(); ++r)
+            if (taken[r] == 0)
+                carried.push_back(row[r]);
         open.swap(carried);
         if (out->size() + open.size() > kMostPageRectangles)
             return false;
@@ -251,6 +273,8 @@ NativePrintDocument* NativePrintDocumentCreate(const std::string& path, NativePr
     }
     auto* document = new NativePrintDocument;
     document->surface = surface;
+    document->width = widthPoints;
+    document->height = heightPoints;
     return document;
 }
 
@@ -270,6 +294,15 @@ bool NativePrintDocumentAddPageRows(NativePrintDocument* document, NativeBitmapR
     const int32_t height = NativeBitmapHeight(bitmap);
     const uint32_t* pixels = NativeBitmapPixels(bitmap);
     cairo_t* cr = cairo_create(document->surface);
+    // The paper first, white over the whole page: the file's writer keeps
+    // the region that the page's drawings cover, joining each drawing to
+    // it, and every drawing inside a region of one rectangle joins at no
+    // cost, where a region of many text runs and rules grows with each.
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 0, 0, document->width, document->height);
+    cairo_fill(cr);
+    cairo_restore(cr);
     std::vector<PageRectangle> rectangles;
     if (PageRectangles(pixels, width, height, std::max(0, firstRow), std::min(height, endRow), &rectangles)) {
         cairo_save(cr);

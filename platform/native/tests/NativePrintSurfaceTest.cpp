@@ -165,4 +165,64 @@ TEST(NativePrintSurface, ARunIsCutAtItsFrameOnlyWhereItsInkReachesOut)
     std::filesystem::remove_all(folder);
 }
 
+// A ruled table (rules crossing rules, a shaded box under some of them) goes
+// into the file as its own pixels, each colour's rectangles covering exactly
+// that colour's pixels, and as few rectangles as it has rules and boxes: a
+// column's rule stays one rectangle down the rows that cross it.
+TEST(NativePrintSurface, ARuledTableGoesIntoTheFileAsItsPixelsInFewRectangles)
+{
+    const std::string folder = std::filesystem::temp_directory_path() / ("kq-print-rules-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/table.pdf";
+    std::string error;
+    constexpr int32_t kWidth = 300;
+    constexpr int32_t kHeight = 200;
+    NativePrintDocument* document = NativePrintDocumentCreate(path, NativePrintFormat::kPdf, kWidth, kHeight, &error);
+    ASSERT_NE(document, nullptr) << error;
+    NativeBitmapRef bitmap = NativeBitmapCreate(kWidth, kHeight);
+    NativeBitmapFill(bitmap, 0xFFFFFF);
+    const auto box = [&](int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) {
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = left; x < right; ++x)
+                NativeBitmapSetPixel(bitmap, x, y, colour);
+    };
+    box(130, 48, 200, 76, 0xC0C0C0);   // a shaded cell, two rows high
+    box(200, 48, 250, 62, 0x2040E0);   // a coloured one beside it
+    constexpr int32_t kRows = 10;
+    for (int32_t r = 0; r <= kRows; ++r)
+        box(10, 20 + 14 * r, 251, 21 + 14 * r, 0x000000);
+    for (const int32_t x : {10, 60, 130, 200, 250})
+        box(x, 20, x + 1, 21 + 14 * kRows, 0x000000);
+    std::vector<uint32_t> drawn(NativeBitmapPixels(bitmap), NativeBitmapPixels(bitmap) + kWidth * kHeight);
+    EXPECT_TRUE(NativePrintDocumentAddPage(document, bitmap, nullptr));
+    NativeBitmapDelete(bitmap);
+    ASSERT_TRUE(NativePrintDocumentClose(document, &error)) << error;
+
+    Rendered page;
+    ASSERT_TRUE(Render(path, &page));
+    ASSERT_EQ(page.width, kWidth);
+    ASSERT_EQ(page.height, kHeight);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            wrong += page.At(x, y) != (drawn[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu) ? 1 : 0;
+    EXPECT_EQ(wrong, 0) << "pixels of the page unlike the bitmap's";
+
+    // The page's drawing as text: one "re" a rectangle.
+    const std::string plain = folder + "/plain.pdf";
+    ASSERT_EQ(std::system(("qpdf --qdf --stream-data=uncompress '" + path + "' '" + plain + "'").c_str()), 0);
+    std::ifstream file(plain, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    const std::string text = content.str();
+    int32_t rectangles = 0;
+    for (size_t at = text.find(" re"); at != std::string::npos; at = text.find(" re", at + 3))
+        ++rectangles;
+    // The paper, 11 rows, 5 columns, the two cells (the shaded one cut by the
+    // row between its halves); a rule cut at every crossing makes over 60.
+    EXPECT_GE(rectangles, 1 + 11 + 5 + 2);
+    EXPECT_LE(rectangles, 1 + 11 + 5 + 4);
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
