@@ -225,6 +225,23 @@ inline double RoundedToWhole(double x)
 double ModuloOfReals(double x, double y)
 {
     TbSetRoundingDirection(kTbRoundToNearest);
+    // Whole numbers below 2^31 (the commonest by far): the quotient of two
+    // such numbers in a double has the whole part of the exact quotient,
+    // and when the exact fraction is below 0.9 so is the double's (it is
+    // off by less than any fraction of the divisor lies from 0.9). That is
+    // the case the test below takes at once, and its remainder, x - w * y,
+    // is the whole numbers' own, computed here in integers (a zero without
+    // a sign, but for a zero dividend the signed zero that sum gives).
+    constexpr double kLongLimit = 2147483648.0;
+    if (std::fabs(x) < kLongLimit && std::fabs(y) < kLongLimit) {
+        const auto a = int32_t(x);
+        const auto b = int32_t(y);
+        if (double(a) == x && double(b) == y && b != 0) {
+            const int32_t r = a % b;
+            if (10 * std::abs(int64_t(r)) < 9 * std::abs(int64_t(b)))
+                return r != 0 ? double(r) : (a == 0 ? x - 0.0 * y : 0.0);
+        }
+    }
     // Whole numbers below 2^53 whose quotient is below 10^13 with a
     // fraction below 0.9 (the commonest case): the quotient's whole part
     // is then what TruncateByText answers for it, taken at once.
@@ -595,6 +612,17 @@ bool NumberFunctionOnReals(int16_t command, const double* arguments, int16_t cou
     return true;
 }
 
+// Modulo on Real arguments, as NumberFunctionOnReals computes it, at
+// once (the commonest function of a decoded line).
+bool ModuloOnReals(int16_t command, const double* arguments, int16_t count, double* result)
+{
+    if (count != 2 || CommandHandlerFor(command) != CmdNumberFunction)
+        return NumberFunctionOnReals(command, arguments, count, result);
+    *result = ModuloOfReals(arguments[0], arguments[1]);
+    TbSetRoundingDirection(kTbRoundToNearest);
+    return true;
+}
+
 } // namespace
 
 void RegisterNumericFunctions()
@@ -602,8 +630,9 @@ void RegisterNumericFunctions()
     // Decoded lines compute these on Real arguments without the walk.
     for (int16_t command : {kCommandIntegerPart, kCommandDecimalPart, kCommandAbsoluteValue})
         RegisterRealFunction(command, 1, NumberFunctionOnReals);
-    for (int16_t command : {kCommandRound, kCommandTruncate, kCommandModulo})
+    for (int16_t command : {kCommandRound, kCommandTruncate})
         RegisterRealFunction(command, 2, NumberFunctionOnReals);
+    RegisterRealFunction(kCommandModulo, 2, ModuloOnReals);
     for (int16_t command = kCommandSine; command <= kCommandNaturalLog; ++command)
         RegisterRealFunction(command, 1, HandlerOnReals);
     for (int16_t command : {kCommandIntegerPart, kCommandDecimalPart, kCommandRound, kCommandTruncate,

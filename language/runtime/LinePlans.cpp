@@ -185,6 +185,42 @@ private:
     CallRecord* fRecord;
 };
 
+// One operand of a prepared line: a variable's record, else the constant.
+struct PreparedTerm {
+    Handle record = nullptr;   // a variable's, else the constant
+    double constant = 0;
+    uint8_t op = kOpMultiply;
+    bool negate = false;
+};
+// A Real element line's index and value taken from their records as a
+// loop's prepared lines are (PrepareLine, below): each operand's record
+// (or constant), a registered function's call with its arguments'
+// operands so taken. The line's target, array and block are looked at on
+// every run, as RunResolvedRealElement looks at them.
+constexpr int32_t kMostElementOperands = 4;
+constexpr int32_t kMostElementArgumentTerms = 8;
+struct PreparedElementOperand {
+    PreparedTerm term;               // a plain operand; a call's op and sign
+    const RealCall* call = nullptr;  // a registered function's call, else null
+    int8_t firstArgument[kMaxRealFunctionArguments] = {};   // in arguments
+    int8_t argumentTerms[kMaxRealFunctionArguments] = {};
+};
+struct PreparedElement {
+    bool ready = false;
+    // The commonest shape, run without the loops over operands: the index
+    // one operand, the value one call whose arguments are one operand each
+    // (in arguments, in order), its function, command and count copied.
+    bool oneCall = false;
+    RealFunction function = nullptr;
+    int16_t command = 0;
+    int16_t functionArguments = 0;
+    int8_t indexCount = 0;
+    int8_t valueCount = 0;
+    int8_t argumentCount = 0;
+    PreparedTerm index[kMostElementOperands];
+    PreparedElementOperand value[kMostElementOperands];
+    PreparedTerm arguments[kMostElementArgumentTerms];
+};
 struct LinePlan {
     LinePlan() = default;
     ~LinePlan() { DropCallRecord(callRecord); }
@@ -243,6 +279,11 @@ struct LinePlan {
     // parentheses and realOperands is empty; the calls they point to.
     std::vector<RealOperand> realCallOperands;
     std::vector<std::unique_ptr<RealCall>> realCalls;
+    // A realElement form's operands taken from their records by a loop's
+    // turns (PrepareLine), and the epoch they were taken under: they serve
+    // while it holds.
+    PreparedElement preparedElement;
+    uint64_t preparedElementEpoch = 0;
 };
 
 std::unique_ptr<LinePlan[]> sPlans;
@@ -721,6 +762,8 @@ void Decode(Handle code, LinePlan* plan)
     plan->elementBlock = nullptr;
     plan->elementBlockBytes = 0;
     plan->elementBlockEpoch = 0;
+    plan->preparedElement.ready = false;
+    plan->preparedElementEpoch = 0;
     plan->realOperands.clear();
     plan->realOperandCount = 0;
     plan->realIndexOperands.clear();
@@ -2180,31 +2223,24 @@ inline bool EvaluateResolvedOperands(const RealOperand* operand, const RealOpera
     return true;
 }
 
-// RunRealElementAssignment for a line whose index and value are Real
-// operands without parentheses (the value's may be calls of registered
-// functions) and whose target and variables were all resolved under the
-// current epoch, its array's record and block checked under it: the same
-// reads, calls and store, straight from the records. False, nothing
-// changed, when anything is otherwise (the caller then runs the line
-// through RunCheckedRealLine, which decides). variables is the running
-// process's.
-[[gnu::always_inline]] inline bool RunResolvedRealElement(LinePlan* plan, ProcessVariables* variables)
+// Whether what RunRealElementAssignment found of the line's target under
+// the current epoch (its record, the array's record and block) still
+// stands for RunResolvedRealElement.
+[[gnu::always_inline]] inline bool ElementFoundUnder(const LinePlan* plan, uint64_t epoch)
 {
-    const uint64_t epoch = StatementEpoch;
-    const std::vector<RealOperand>& indexOperands = plan->realIndexOperands;
-    const std::vector<RealOperand>& valueOperands = ValueOperands(plan);
+    const Handle record = plan->target.record;
+    return plan->target.epoch == epoch && record != nullptr && plan->elementRecord == record
+        && plan->elementEpoch == epoch && plan->elementBlockEpoch == epoch;
+}
+
+// RunResolvedRealElement's store once the index and the value (unless an
+// element source gives it) are computed: the array's cell, block and size
+// looked at, then the element written as the statement writes it. False,
+// nothing changed, when anything is otherwise.
+[[gnu::always_inline]] inline bool StoreResolvedRealElement(LinePlan* plan, ProcessVariables* variables,
+    double indexValue, double value)
+{
     Handle record = plan->target.record;
-    if (plan->target.epoch != epoch || record == nullptr || plan->elementRecord != record
-        || plan->elementEpoch != epoch || plan->elementBlockEpoch != epoch)
-        return false;
-    double indexValue = 0;
-    double value = 0;
-    if (!EvaluateResolvedOperands(indexOperands.data(), indexOperands.data() + indexOperands.size(), epoch,
-            &indexValue)
-        || (plan->elementSource == nullptr
-            && !EvaluateResolvedOperands(valueOperands.data(), valueOperands.data() + valueOperands.size(), epoch,
-                &value)))
-        return false;
     const uint8_t* cell = reinterpret_cast<const uint8_t*>(*record) + kVariableValueOffset;
     if (cell[kCellTypeOffset] != kCellRealArray)
         return false;
@@ -2238,6 +2274,32 @@ inline bool EvaluateResolvedOperands(const RealOperand* operand, const RealOpera
         bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
     }
     return true;
+}
+
+// RunRealElementAssignment for a line whose index and value are Real
+// operands without parentheses (the value's may be calls of registered
+// functions) and whose target and variables were all resolved under the
+// current epoch, its array's record and block checked under it: the same
+// reads, calls and store, straight from the records. False, nothing
+// changed, when anything is otherwise (the caller then runs the line
+// through RunCheckedRealLine, which decides). variables is the running
+// process's.
+[[gnu::always_inline]] inline bool RunResolvedRealElement(LinePlan* plan, ProcessVariables* variables)
+{
+    const uint64_t epoch = StatementEpoch;
+    const std::vector<RealOperand>& indexOperands = plan->realIndexOperands;
+    const std::vector<RealOperand>& valueOperands = ValueOperands(plan);
+    if (!ElementFoundUnder(plan, epoch))
+        return false;
+    double indexValue = 0;
+    double value = 0;
+    if (!EvaluateResolvedOperands(indexOperands.data(), indexOperands.data() + indexOperands.size(), epoch,
+            &indexValue)
+        || (plan->elementSource == nullptr
+            && !EvaluateResolvedOperands(valueOperands.data(), valueOperands.data() + valueOperands.size(), epoch,
+                &value)))
+        return false;
+    return StoreResolvedRealElement(plan, variables, indexValue, value);
 }
 
 } // namespace
@@ -2310,6 +2372,7 @@ void* DecodedCallForm(int32_t plan, Handle line)
 namespace {
 
 int64_t sLoopTurnCalls = 0;
+int64_t sPreparedElementRuns = 0;
 
 // A body line of a loop's turns taken from its records once every turn
 // runs it the same way: a line of Real operands without parentheses whose
@@ -2320,19 +2383,14 @@ int64_t sLoopTurnCalls = 0;
 // and keep their types, so what RunResolvedRealAssignment checks of them
 // still holds.
 constexpr int32_t kMostPreparedTerms = 8;
-struct PreparedTerm {
-    Handle record = nullptr;   // a variable's, else the constant
-    double constant = 0;
-    uint8_t op = kOpMultiply;
-    bool negate = false;
-};
 struct PreparedLine {
     Handle target = nullptr;
     uint8_t kind = 0;
     int32_t count = 0;
     PreparedTerm terms[kMostPreparedTerms];
-    // A Real element line, run by RunResolvedRealElement (which checks
-    // what it reads each time) in place of the terms.
+    // A Real element line, run from its prepared form when it has one
+    // under the epoch, else by RunResolvedRealElement (which checks what
+    // it reads each time), in place of the terms.
     LinePlan* element = nullptr;
 };
 
@@ -2347,6 +2405,83 @@ bool HoldsPlainReal(Handle record, bool target)
         && (!target || (flags & kVariableFixedTypeFlag) == 0);
 }
 
+// A plain operand (no parameter, no call) as RunPreparedLine reads it: a
+// constant, or a variable resolved under the epoch that holds a Real.
+bool PrepareTerm(const RealOperand& operand, uint64_t epoch, PreparedTerm* term)
+{
+    if (operand.parameter >= 0 || operand.call != nullptr)
+        return false;
+    term->record = nullptr;
+    if (const Step* step = operand.variable) {
+        if (step->slot.epoch != epoch || !HoldsPlainReal(step->slot.record, /*target=*/false))
+            return false;
+        term->record = step->slot.record;
+    }
+    term->constant = operand.constant;
+    term->op = operand.op;
+    term->negate = operand.negate;
+    return true;
+}
+
+// The element line's operands as RunResolvedRealElement would read them
+// now; false when one would not be read so (or there are too many).
+bool PrepareElement(const LinePlan* plan, uint64_t epoch, PreparedElement* form)
+{
+    form->ready = false;
+    const std::vector<RealOperand>& index = plan->realIndexOperands;
+    if (index.empty() || index.size() > size_t(kMostElementOperands))
+        return false;
+    form->indexCount = int8_t(index.size());
+    for (size_t i = 0; i < index.size(); ++i)
+        if (!PrepareTerm(index[i], epoch, &form->index[i]))
+            return false;
+    form->valueCount = 0;
+    form->argumentCount = 0;
+    if (plan->elementSource == nullptr) {
+        const std::vector<RealOperand>& value = ValueOperands(plan);
+        if (value.empty() || value.size() > size_t(kMostElementOperands))
+            return false;
+        form->valueCount = int8_t(value.size());
+        for (size_t i = 0; i < value.size(); ++i) {
+            const RealOperand& operand = value[i];
+            PreparedElementOperand& prepared = form->value[i];
+            prepared.call = operand.call;
+            if (operand.call == nullptr) {
+                if (!PrepareTerm(operand, epoch, &prepared.term))
+                    return false;
+                continue;
+            }
+            if (operand.parameter >= 0)
+                return false;
+            prepared.term.record = nullptr;
+            prepared.term.op = operand.op;
+            prepared.term.negate = operand.negate;
+            const RealCall* call = operand.call;
+            for (int16_t a = 0; a < call->argumentCount; ++a) {
+                const std::vector<RealOperand>& argument = call->arguments[a];
+                if (argument.empty()
+                    || form->argumentCount + int32_t(argument.size()) > kMostElementArgumentTerms)
+                    return false;
+                prepared.firstArgument[a] = form->argumentCount;
+                prepared.argumentTerms[a] = int8_t(argument.size());
+                for (const RealOperand& term : argument)
+                    if (!PrepareTerm(term, epoch, &form->arguments[form->argumentCount++]))
+                        return false;
+            }
+        }
+    }
+    const PreparedElementOperand& first = form->value[0];
+    form->oneCall = form->indexCount == 1 && form->valueCount == 1 && first.call != nullptr
+        && first.call->argumentCount == form->argumentCount;
+    if (form->oneCall) {
+        form->function = first.call->function;
+        form->command = first.call->command;
+        form->functionArguments = first.call->argumentCount;
+    }
+    form->ready = true;
+    return true;
+}
+
 // The line as RunResolvedRealAssignment would run it from its records now;
 // false when it would not.
 bool PrepareLine(LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
@@ -2354,6 +2489,7 @@ bool PrepareLine(LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
     prepared->element = nullptr;
     if (plan->realElement) {
         prepared->element = plan;
+        plan->preparedElementEpoch = PrepareElement(plan, epoch, &plan->preparedElement) ? epoch : 0;
         return true;
     }
     const int32_t count = plan->realOperandCount;
@@ -2387,6 +2523,81 @@ bool PrepareLine(LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
     if (term.record != nullptr)
         std::memcpy(&value, *term.record + kVariableValueOffset + kCellValueOffset, sizeof value);
     return term.negate ? -value : value;
+}
+
+// Prepared terms combined left to right as EvaluateResolvedOperands
+// combines the operands they were taken from; false at a NaN.
+[[gnu::always_inline]] inline bool CombinePreparedTerms(const PreparedTerm* term, int32_t count, double* value)
+{
+    double result = PreparedValue(term[0]);
+    for (int32_t i = 1; i < count; ++i)
+        if (!CombineReals(term[i].op, &result, PreparedValue(term[i])))
+            return false;
+    *value = result;
+    return true;
+}
+
+// A Real element line run from its prepared form, as RunResolvedRealElement
+// runs it from its operands: the same values, calls and store; false,
+// nothing changed, where it gives up.
+[[gnu::always_inline]] inline bool RunPreparedElement(LinePlan* plan, uint64_t epoch, ProcessVariables* variables)
+{
+    const PreparedElement& form = plan->preparedElement;
+    if (!ElementFoundUnder(plan, epoch))
+        return false;
+    if (form.oneCall) {
+        const double indexValue = PreparedValue(form.index[0]);
+        double arguments[kMaxRealFunctionArguments];
+        for (int16_t a = 0; a < form.functionArguments; ++a)
+            arguments[a] = PreparedValue(form.arguments[a]);
+        double result = 0;
+        if (!form.function(form.command, arguments, form.functionArguments, &result))
+            return false;
+        if (!StoreResolvedRealElement(plan, variables, indexValue, form.value[0].term.negate ? -result : result))
+            return false;
+        ++sPreparedElementRuns;
+        return true;
+    }
+    double indexValue = 0;
+    if (!CombinePreparedTerms(form.index, form.indexCount, &indexValue))
+        return false;
+    double value = 0;
+    for (int32_t i = 0; i < form.valueCount; ++i) {
+        const PreparedElementOperand& operand = form.value[i];
+        double number = 0;
+        if (const RealCall* call = operand.call) {
+            double arguments[kMaxRealFunctionArguments];
+            for (int16_t a = 0; a < call->argumentCount; ++a)
+                if (!CombinePreparedTerms(form.arguments + operand.firstArgument[a], operand.argumentTerms[a],
+                        &arguments[a]))
+                    return false;
+            double result = 0;
+            if (!call->function(call->command, arguments, call->argumentCount, &result))
+                return false;
+            number = operand.term.negate ? -result : result;
+        } else {
+            number = PreparedValue(operand.term);
+        }
+        if (i == 0)
+            value = number;
+        else if (!CombineReals(operand.term.op, &value, number))
+            return false;
+    }
+    if (!StoreResolvedRealElement(plan, variables, indexValue, value))
+        return false;
+    ++sPreparedElementRuns;
+    return true;
+}
+
+// An element line of the turns from its prepared form while the epoch it
+// was taken under holds, else as RunResolvedRealElement runs it.
+[[gnu::always_inline]] inline bool RunElementLine(const PreparedLine& line, ProcessVariables* variables)
+{
+    LinePlan* const plan = line.element;
+    const uint64_t epoch = StatementEpoch;
+    return plan->preparedElementEpoch == epoch && plan->preparedElement.ready
+        ? RunPreparedElement(plan, epoch, variables)
+        : RunResolvedRealElement(plan, variables);
 }
 
 // Runs a prepared line as RunResolvedRealAssignment runs it; false,
@@ -2539,8 +2750,8 @@ struct PreparedTurnsEnd {
             int32_t i = 0;
             for (; i < body; ++i) {
                 const PreparedLine& line = prepared[i];
-                if (LinePlan* plan = line.element) {
-                    if (!RunResolvedRealElement(plan, variables))
+                if (line.element != nullptr) {
+                    if (!RunElementLine(line, variables))
                         break;
                     noted = -1;
                 } else if (!RunPreparedLine(line, variables, &noted)) {
@@ -2618,7 +2829,7 @@ struct PreparedTurnsEnd {
             const PreparedLine& line = prepared[i];
             bool nan = false;
             if (LinePlan* plan = line.element) {
-                if (RunResolvedRealElement(plan, variables)) {
+                if (RunElementLine(line, variables)) {
                     frame->currentStatement = lines[i];
                     noted = -1;
                 } else {
@@ -2809,6 +3020,11 @@ bool RunRealLine(Handle line, MethodFrame* frame)
         return false;
     frame->currentStatement = line;
     return RunRealAssignment(plan, &sets, record);
+}
+
+int64_t PreparedElementRuns()
+{
+    return sPreparedElementRuns;
 }
 
 int64_t LoopTurnCallsRun()
