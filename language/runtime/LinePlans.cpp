@@ -165,6 +165,14 @@ struct CallRecord {
     uint8_t kind = 0;              // the target variable's kind and name
     unsigned char name[kMaxTokenName + 1] = {};
     ResolvedVariable target;       // the target as the runs last found it
+    // An element target's Real array as StoreRealIntoElement last found
+    // it: its record holding its whole cell, its block and the block's
+    // size, and the line epoch they were found under (they serve while it
+    // stands).
+    Handle elementRecord = nullptr;
+    Handle elementBlock = nullptr;
+    int64_t elementBlockBytes = 0;
+    uint64_t elementEpoch = 0;
 };
 
 void DropCallRecord(CallRecord* record)
@@ -1708,11 +1716,11 @@ struct LineEpoch {
 // call made changed them; line, the epoch the line began under: a record
 // the slot found under it serves while it stands, and one found now is
 // marked as found under it.
-bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value, ResolvedVariable* slot,
-    EpochVariableSets* kept, const LineEpoch* line = nullptr)
+// The record a call line's store goes to, found as StoreRealOverReal
+// finds it (null when there is none).
+Handle CallTargetRecord(uint8_t kind, const unsigned char* name, ResolvedVariable* slot, EpochVariableSets* kept,
+    const LineEpoch* line)
 {
-    if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
-        return false;
     const bool stands = kept != nullptr && line != nullptr && line->Stands();
     Handle record = stands && slot->epoch == line->epoch ? slot->record : nullptr;
     if (record == nullptr) {
@@ -1723,6 +1731,15 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
         if (stands && record != nullptr)
             slot->epoch = line->epoch;
     }
+    return record;
+}
+
+bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value, ResolvedVariable* slot,
+    EpochVariableSets* kept, const LineEpoch* line = nullptr)
+{
+    if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
+        return false;
+    Handle record = CallTargetRecord(kind, name, slot, kept, line);
     double current = 0;
     if (record == nullptr || !RecordReal(record, &current)
         || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
@@ -1738,6 +1755,67 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
     constexpr size_t kRealStored = size_t(kVariableRecordHeader + sizeof(double) - kVariableValueOffset);
     std::memcpy(bytes + kVariableValueOffset, value->bytes, kRealStored);
     bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    return true;
+}
+
+// A Real stored into element index of a Real array, as
+// RunRealElementAssignment stores a decoded line's value (the statement's
+// store of a Real into such an element): the array's record holding its
+// whole cell, the index within the array and its block, the access state
+// noted, the element written in place and the change counted. False,
+// nothing changed, when it does not apply; the sets and the slot as
+// StoreRealOverReal takes them.
+bool StoreRealIntoElement(CallRecord* call, int32_t index, const ValueCell* value, EpochVariableSets* kept,
+    const LineEpoch* line)
+{
+    if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
+        return false;
+    const uint8_t kind = call->kind;
+    Handle record = CallTargetRecord(kind, call->name, &call->target, kept, line);
+    if (record == nullptr || uint8_t((*record)[kVariableValueOffset + kCellTypeOffset]) != kCellRealArray)
+        return false;
+    // What was found of the array under the line's epoch serves while it
+    // stands: nothing run since has resized the record or the block.
+    const bool stands = kept != nullptr && line != nullptr && line->Stands();
+    const bool known = stands && call->elementEpoch == line->epoch && call->elementRecord == record;
+    if (!known) {
+        ValueCell array;
+        LoadVariableRecordValue(record, &array);
+        if (TbGetHandleSize(record) < ValueStoredSize(&array))
+            return false;
+    }
+    const uint8_t* cell = reinterpret_cast<const uint8_t*>(*record) + kVariableValueOffset;
+    Handle block;
+    std::memcpy(&block, cell + kCellArrayBlockOffset, sizeof block);
+    int32_t last;
+    std::memcpy(&last, cell + kCellArrayLastOffset, sizeof last);
+    if (block == nullptr || *block == nullptr || index < 0 || index > last)
+        return false;
+    const int64_t blockBytes = known && call->elementBlock == block ? call->elementBlockBytes
+                                                                    : int64_t(TbGetHandleSize(block));
+    if ((int64_t(index) + 1) * int64_t(sizeof(double)) > blockBytes)
+        return false;
+    call->elementRecord = stands ? record : nullptr;
+    call->elementBlock = block;
+    call->elementBlockBytes = blockBytes;
+    call->elementEpoch = stands ? line->epoch : 0;
+    NoteElementTarget(kind, index);
+    ProcessVariables* variables = kept != nullptr ? kept->Variables() : CurrentProcessVariables();
+    uint16_t flags;
+    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
+    variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+    variables->currentIndex = index;
+    variables->currentElement = -1;
+    const double number = RealIn(value);
+    std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &number, sizeof number);
+    if (kind != kLocalVariable) {
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+        int32_t counter;
+        std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+        ++counter;
+        std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+        bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    }
     return true;
 }
 
@@ -1788,7 +1866,12 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
             return false;
         const uint8_t indexType = CellType(&indexValue);
         const bool numeric = indexType == kCellReal || indexType == kCellLongint || indexType == kCellLong64;
-        index = indexType == kCellLong64 ? 0 : ValueToLong(&indexValue);
+        // A Real index as ValueToLong takes it: a whole number as it is.
+        const double real = indexType == kCellReal ? RealIn(&indexValue) : -1.0;
+        const int32_t whole = real >= 0 && real <= 2147483647.0 ? int32_t(real) : -1;
+        index = indexType == kCellLong64    ? 0
+            : whole >= 0 && double(whole) == real ? whole
+                                              : ValueToLong(&indexValue);
         ClearValue(&indexValue);
         if (!numeric)
             return false;
@@ -1830,6 +1913,13 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     // the bytes the evaluator's copy of it would store.
     if (toVariable && StoreRealOverReal(call->kind, call->name, &result, &call->target, callSets, &lineEpoch)) {
         sCallLeftChecks = plainCall && LastLanguageError == 0;
+        return true;
+    }
+    // A Real into an element of a Real array, in place: the store changes
+    // no set and no record's size, so what the line checked stands as
+    // after a store over a Real.
+    if (call->toElement && StoreRealIntoElement(call, index, &result, callSets, &lineEpoch)) {
+        sCallLeftChecks = ProjectCallRanInPlace && LastLanguageError == 0;
         return true;
     }
     // The result as the evaluator takes its first operand: a deep copy

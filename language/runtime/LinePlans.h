@@ -79,8 +79,8 @@ void RestartCallLineContext(EvalContext* context, Handle line, int32_t decodedFo
 // Whether the last call line RunCheckedCallLine ran left standing what its
 // caller checked under the statement epoch: its arguments' decoded forms
 // only read, its method ran in one step (no hook, no form, no error), and a
-// Real went over the Real its target held (or a call alone dropped its
-// result). The caller may then keep its epoch when
+// Real went over the Real its target held or into an element of a Real
+// array (or a call alone dropped its result). The caller may then keep its epoch when
 // nothing else moved it (CallEpochMark).
 bool CallLineLeftChecksStanding();
 
