@@ -1531,6 +1531,32 @@ bool RunRealAssignment(LinePlan* plan, CurrentSets* sets, Handle record)
 // for a variable that is no local the variable stored back, which counts a
 // change). False, nothing changed, when it does not apply; an element
 // outside the array is left to the ordinary way, which reports it.
+// The store of a Real into element index of a Real array whose record
+// holds its whole cell, the index and the block checked: the access state
+// noted, the element written in place and, for a variable other than a
+// local (which is changed in place), the change counted as the record's
+// store counts it when the variable takes its cell back (the cell it
+// holds, so the record keeps its bytes).
+[[gnu::always_inline]] inline void WriteRealElement(Handle record, Handle block, uint8_t kind, int32_t index,
+    double value, ProcessVariables* variables)
+{
+    NoteElementTarget(kind, index);
+    uint16_t flags;
+    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
+    variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+    variables->currentIndex = index;
+    variables->currentElement = -1;
+    std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
+    if (kind != kLocalVariable) {
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+        int32_t counter;
+        std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+        ++counter;
+        std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+        bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    }
+}
+
 bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
 {
     double indexValue = 0;
@@ -1577,25 +1603,7 @@ bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
     if (plan->elementSource != nullptr && !plan->elementSource(plan->sourceCommand, nullptr, 0, &value))
         return false;
     ++sRuns;
-    NoteElementTarget(plan->targetKind, index);
-    ProcessVariables* variables = sets->Variables();
-    uint16_t flags;
-    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
-    variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
-    variables->currentIndex = index;
-    variables->currentElement = -1;
-    std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
-    // A local is changed in place; another variable takes its cell back:
-    // the cell it holds, so its record (of the cell's size) keeps its bytes
-    // and only counts the change.
-    if (plan->targetKind != kLocalVariable) {
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
-        int32_t counter;
-        std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
-        ++counter;
-        std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-        bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
-    }
+    WriteRealElement(record, block, plan->targetKind, index, value, sets->Variables());
     return true;
 }
 
@@ -1799,23 +1807,8 @@ bool StoreRealIntoElement(CallRecord* call, int32_t index, const ValueCell* valu
     call->elementBlock = block;
     call->elementBlockBytes = blockBytes;
     call->elementEpoch = stands ? line->epoch : 0;
-    NoteElementTarget(kind, index);
-    ProcessVariables* variables = kept != nullptr ? kept->Variables() : CurrentProcessVariables();
-    uint16_t flags;
-    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
-    variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
-    variables->currentIndex = index;
-    variables->currentElement = -1;
-    const double number = RealIn(value);
-    std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &number, sizeof number);
-    if (kind != kLocalVariable) {
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
-        int32_t counter;
-        std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
-        ++counter;
-        std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-        bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
-    }
+    WriteRealElement(record, block, kind, index, RealIn(value),
+        kept != nullptr ? kept->Variables() : CurrentProcessVariables());
     return true;
 }
 
@@ -2348,21 +2341,7 @@ inline bool EvaluateResolvedOperands(const RealOperand* operand, const RealOpera
     if (plan->elementSource != nullptr && !plan->elementSource(plan->sourceCommand, nullptr, 0, &value))
         return false;
     ++sRuns;
-    NoteElementTarget(plan->targetKind, index);
-    uint16_t flags;
-    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
-    variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
-    variables->currentIndex = index;
-    variables->currentElement = -1;
-    std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
-    if (plan->targetKind != kLocalVariable) {
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
-        int32_t counter;
-        std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
-        ++counter;
-        std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-        bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
-    }
+    WriteRealElement(record, block, plan->targetKind, index, value, variables);
     return true;
 }
 
