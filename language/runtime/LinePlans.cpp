@@ -1855,7 +1855,18 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     if (plan->toElement) {
         ValueCell indexValue;
         ResetCellFields(&indexValue);
-        if (!Evaluate(context, &sets, plan->indexSteps, &indexValue, &fixedType))
+        // A variable alone that holds a Real: what Evaluate leaves is the
+        // Real read (and the variable's fixed-type flag), as for the
+        // arguments.
+        bool read = false;
+        if (plan->indexSteps.size() == 1) {
+            Step* step = &plan->indexSteps[0];
+            if (step->kind == StepKind::Variable && !step->negate && step->op == kOpMultiply) {
+                Handle record = sets.Resolve(&step->slot, step->variableKind, step->name);
+                read = record != nullptr && ReadRealRecord(record, &indexValue, &fixedType);
+            }
+        }
+        if (!read && !Evaluate(context, &sets, plan->indexSteps, &indexValue, &fixedType))
             return false;
         const uint8_t indexType = CellType(&indexValue);
         const bool numeric = indexType == kCellReal || indexType == kCellLongint || indexType == kCellLong64;
