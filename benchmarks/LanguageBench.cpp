@@ -28,7 +28,9 @@
 //   checksum is compared), with the loop's counter, with a function of it
 //   (the remainder by 7), and with a random number per element (Random
 //   number against math.random over the same range: the two generators differ, so
-//   the count of elements that are whole numbers of the range is compared);
+//   the count of elements that are whole numbers of the range is compared),
+//   and with a project method's result per element (the remainder by 7
+//   again, against a global Lua function);
 // - texts built one character at a time: a text of this language holds at
 //   most 32,767 characters (its length is a 16-bit word), so 32 texts of
 //   32,000 characters, 1,024,000 characters appended one by one;
@@ -579,6 +581,27 @@ void BM_LanguageArrayFillByRandom_Peer(benchmark::State& state)
         "k = k + 1 end end return k");
 }
 
+// The same array filled with a project method's result per element: a
+// call line whose target is an element.
+void BM_LanguageArrayFillByMethod_Ours(benchmark::State& state)
+{
+    const ProjectMethod seventh("Seventh", {"$0:=$1%7"});
+    if (!seventh.ok()) {
+        state.SkipWithError("the method's structure file could not be made");
+        return;
+    }
+    Ours(state, "ArrayFillByMethod",
+        {"Real array(aFill;1000000)", "For($i;1;1000000)", "aFill{$i}:=Seventh($i)", "End for"},
+        {"$k:=0", "For($i;1;Array size(aFill))", "$k:=$k+aFill{$i}", "End for", "vAnswer:=$k"});
+}
+
+void BM_LanguageArrayFillByMethod_Peer(benchmark::State& state)
+{
+    Peer(state, "ArrayFillByMethod",
+        "function seventh(x) return x % 7 end local f = {} for i = 1, 1000000 do f[i] = seventh(i) end F = f",
+        "local k = 0 for i = 1, #F do k = k + F[i] end return k");
+}
+
 void BM_LanguageTextBuilding_Ours(benchmark::State& state)
 {
     Ours(state, "TextBuilding", {"For($r;1;32)", "$t:=\"\"", "For($i;1;32000)", "$t:=$t+\"x\"", "End for", "End for",
@@ -665,6 +688,8 @@ BENCHMARK(BM_LanguageArrayFillByFunction_Ours)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_LanguageArrayFillByFunction_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArrayFillByRandom_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArrayFillByRandom_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageArrayFillByMethod_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageArrayFillByMethod_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageTextBuilding_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageTextBuilding_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArraySort_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -69,6 +69,7 @@ JOBS = {
     "LanguageArrayFill": "an array of 1,000,000 numbers filled one by one against Lua 5.4",
     "LanguageArrayFillByFunction": "the same array filled with a function per element (Modulo) against Lua 5.4",
     "LanguageArrayFillByRandom": "the same array filled with Random number per element against math.random",
+    "LanguageArrayFillByMethod": "the same array filled with a project method's result per element against Lua",
     "LanguageNumericFunctions": "the numeric functions in a loop of 1,000,000 against Lua 5.4",
     "LanguageStringFunctions": "the string functions over 32 texts of 31,744 characters against Lua 5.4",
     "SemaphorePingPong": "100,000 semaphore hand-overs between two language processes (figures)",

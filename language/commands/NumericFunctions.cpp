@@ -220,11 +220,40 @@ inline double RoundedToWhole(double x)
     return std::trunc(x) == x ? x : TbRoundReal(x);
 }
 
+// The remainder of two whole numbers below 2^31, when the quotient's
+// fraction is below 0.9 (the commonest case by far): what ModuloOfReals
+// answers for them, without the rounding direction (which it does not
+// depend on); false when ModuloOfReals must decide. The quotient of two
+// such numbers in a double has the whole part of the exact quotient, and
+// when the exact fraction is below 0.9 so is the double's (it is off by
+// less than any fraction of the divisor lies from 0.9): the case
+// ModuloOfReals takes at once, whose remainder, x - w * y, is the whole
+// numbers' own, computed here in integers (a zero without a sign, but for
+// a zero dividend the signed zero that sum gives).
+inline bool WholeRemainder(double x, double y, double* remainder)
+{
+    constexpr double kLongLimit = 2147483648.0;
+    if (!(std::fabs(x) < kLongLimit && std::fabs(y) < kLongLimit))
+        return false;
+    const auto a = int32_t(x);
+    const auto b = int32_t(y);
+    if (double(a) != x || double(b) != y || b == 0)
+        return false;
+    const int32_t r = a % b;
+    if (10 * std::abs(int64_t(r)) >= 9 * std::abs(int64_t(b)))
+        return false;
+    *remainder = r != 0 ? double(r) : (a == 0 ? x - 0.0 * y : 0.0);
+    return true;
+}
+
 // The remainder of two numbers that are no longints, with the sign of the
 // dividend (the rounding direction set to the nearest first).
 double ModuloOfReals(double x, double y)
 {
     TbSetRoundingDirection(kTbRoundToNearest);
+    double whole = 0.0;
+    if (WholeRemainder(x, y, &whole))
+        return whole;
     // Whole numbers below 2^53 whose quotient is below 10^13 with a
     // fraction below 0.9 (the commonest case): the quotient's whole part
     // is then what TruncateByText answers for it, taken at once.
@@ -572,7 +601,7 @@ bool HandlerOnReals(int16_t command, const double* arguments, int16_t count, dou
 // them into an undefined result (a Real, the rounding direction left at
 // the nearest), without the handler's cells; through the handler when the
 // command has another one.
-bool NumberFunctionOnReals(int16_t command, const double* arguments, int16_t count, double* result)
+[[gnu::noinline]] bool NumberFunctionOnReals(int16_t command, const double* arguments, int16_t count, double* result)
 {
     if (CommandHandlerFor(command) != CmdNumberFunction)
         return HandlerOnReals(command, arguments, count, result);
@@ -595,6 +624,20 @@ bool NumberFunctionOnReals(int16_t command, const double* arguments, int16_t cou
     return true;
 }
 
+// Modulo on Real arguments, as NumberFunctionOnReals computes it, at
+// once (the commonest function of a decoded line).
+bool ModuloOnReals(int16_t command, const double* arguments, int16_t count, double* result)
+{
+    if (count != 2 || CommandHandlerFor(command) != CmdNumberFunction)
+        return NumberFunctionOnReals(command, arguments, count, result);
+    double remainder = 0.0;
+    if (!WholeRemainder(arguments[0], arguments[1], &remainder))
+        remainder = ModuloOfReals(arguments[0], arguments[1]);
+    *result = remainder;
+    TbSetRoundingDirection(kTbRoundToNearest);
+    return true;
+}
+
 } // namespace
 
 void RegisterNumericFunctions()
@@ -602,8 +645,9 @@ void RegisterNumericFunctions()
     // Decoded lines compute these on Real arguments without the walk.
     for (int16_t command : {kCommandIntegerPart, kCommandDecimalPart, kCommandAbsoluteValue})
         RegisterRealFunction(command, 1, NumberFunctionOnReals);
-    for (int16_t command : {kCommandRound, kCommandTruncate, kCommandModulo})
+    for (int16_t command : {kCommandRound, kCommandTruncate})
         RegisterRealFunction(command, 2, NumberFunctionOnReals);
+    RegisterRealFunction(kCommandModulo, 2, ModuloOnReals);
     for (int16_t command = kCommandSine; command <= kCommandNaturalLog; ++command)
         RegisterRealFunction(command, 1, HandlerOnReals);
     for (int16_t command : {kCommandIntegerPart, kCommandDecimalPart, kCommandRound, kCommandTruncate,

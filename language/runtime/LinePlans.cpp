@@ -165,6 +165,14 @@ struct CallRecord {
     uint8_t kind = 0;              // the target variable's kind and name
     unsigned char name[kMaxTokenName + 1] = {};
     ResolvedVariable target;       // the target as the runs last found it
+    // An element target's Real array as StoreRealIntoElement last found
+    // it: its record holding its whole cell, its block and the block's
+    // size, and the line epoch they were found under (they serve while it
+    // stands).
+    Handle elementRecord = nullptr;
+    Handle elementBlock = nullptr;
+    int64_t elementBlockBytes = 0;
+    uint64_t elementEpoch = 0;
 };
 
 void DropCallRecord(CallRecord* record)
@@ -185,6 +193,42 @@ private:
     CallRecord* fRecord;
 };
 
+// One operand of a prepared line: a variable's record, else the constant.
+struct PreparedTerm {
+    Handle record = nullptr;   // a variable's, else the constant
+    double constant = 0;
+    uint8_t op = kOpMultiply;
+    bool negate = false;
+};
+// A Real element line's index and value taken from their records as a
+// loop's prepared lines are (PrepareLine, below): each operand's record
+// (or constant), a registered function's call with its arguments'
+// operands so taken. The line's target, array and block are looked at on
+// every run, as RunResolvedRealElement looks at them.
+constexpr int32_t kMostElementOperands = 4;
+constexpr int32_t kMostElementArgumentTerms = 8;
+struct PreparedElementOperand {
+    PreparedTerm term;               // a plain operand; a call's op and sign
+    const RealCall* call = nullptr;  // a registered function's call, else null
+    int8_t firstArgument[kMaxRealFunctionArguments] = {};   // in arguments
+    int8_t argumentTerms[kMaxRealFunctionArguments] = {};
+};
+struct PreparedElement {
+    bool ready = false;
+    // The commonest shape, run without the loops over operands: the index
+    // one operand, the value one call whose arguments are one operand each
+    // (in arguments, in order), its function, command and count copied.
+    bool oneCall = false;
+    RealFunction function = nullptr;
+    int16_t command = 0;
+    int16_t functionArguments = 0;
+    int8_t indexCount = 0;
+    int8_t valueCount = 0;
+    int8_t argumentCount = 0;
+    PreparedTerm index[kMostElementOperands];
+    PreparedElementOperand value[kMostElementOperands];
+    PreparedTerm arguments[kMostElementArgumentTerms];
+};
 struct LinePlan {
     LinePlan() = default;
     ~LinePlan() { DropCallRecord(callRecord); }
@@ -243,6 +287,11 @@ struct LinePlan {
     // parentheses and realOperands is empty; the calls they point to.
     std::vector<RealOperand> realCallOperands;
     std::vector<std::unique_ptr<RealCall>> realCalls;
+    // A realElement form's operands taken from their records by a loop's
+    // turns (PrepareLine), and the epoch they were taken under: they serve
+    // while it holds.
+    PreparedElement preparedElement;
+    uint64_t preparedElementEpoch = 0;
 };
 
 std::unique_ptr<LinePlan[]> sPlans;
@@ -721,6 +770,8 @@ void Decode(Handle code, LinePlan* plan)
     plan->elementBlock = nullptr;
     plan->elementBlockBytes = 0;
     plan->elementBlockEpoch = 0;
+    plan->preparedElement.ready = false;
+    plan->preparedElementEpoch = 0;
     plan->realOperands.clear();
     plan->realOperandCount = 0;
     plan->realIndexOperands.clear();
@@ -1480,6 +1531,32 @@ bool RunRealAssignment(LinePlan* plan, CurrentSets* sets, Handle record)
 // for a variable that is no local the variable stored back, which counts a
 // change). False, nothing changed, when it does not apply; an element
 // outside the array is left to the ordinary way, which reports it.
+// The store of a Real into element index of a Real array whose record
+// holds its whole cell, the index and the block checked: the access state
+// noted, the element written in place and, for a variable other than a
+// local (which is changed in place), the change counted as the record's
+// store counts it when the variable takes its cell back (the cell it
+// holds, so the record keeps its bytes).
+[[gnu::always_inline]] inline void WriteRealElement(Handle record, Handle block, uint8_t kind, int32_t index,
+    double value, ProcessVariables* variables)
+{
+    NoteElementTarget(kind, index);
+    uint16_t flags;
+    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
+    variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+    variables->currentIndex = index;
+    variables->currentElement = -1;
+    std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
+    if (kind != kLocalVariable) {
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+        int32_t counter;
+        std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+        ++counter;
+        std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+        bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    }
+}
+
 bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
 {
     double indexValue = 0;
@@ -1526,25 +1603,7 @@ bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
     if (plan->elementSource != nullptr && !plan->elementSource(plan->sourceCommand, nullptr, 0, &value))
         return false;
     ++sRuns;
-    NoteElementTarget(plan->targetKind, index);
-    ProcessVariables* variables = sets->Variables();
-    uint16_t flags;
-    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
-    variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
-    variables->currentIndex = index;
-    variables->currentElement = -1;
-    std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
-    // A local is changed in place; another variable takes its cell back:
-    // the cell it holds, so its record (of the cell's size) keeps its bytes
-    // and only counts the change.
-    if (plan->targetKind != kLocalVariable) {
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
-        int32_t counter;
-        std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
-        ++counter;
-        std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-        bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
-    }
+    WriteRealElement(record, block, plan->targetKind, index, value, sets->Variables());
     return true;
 }
 
@@ -1665,11 +1724,11 @@ struct LineEpoch {
 // call made changed them; line, the epoch the line began under: a record
 // the slot found under it serves while it stands, and one found now is
 // marked as found under it.
-bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value, ResolvedVariable* slot,
-    EpochVariableSets* kept, const LineEpoch* line = nullptr)
+// The record a call line's store goes to, found as StoreRealOverReal
+// finds it (null when there is none).
+Handle CallTargetRecord(uint8_t kind, const unsigned char* name, ResolvedVariable* slot, EpochVariableSets* kept,
+    const LineEpoch* line)
 {
-    if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
-        return false;
     const bool stands = kept != nullptr && line != nullptr && line->Stands();
     Handle record = stands && slot->epoch == line->epoch ? slot->record : nullptr;
     if (record == nullptr) {
@@ -1680,6 +1739,15 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
         if (stands && record != nullptr)
             slot->epoch = line->epoch;
     }
+    return record;
+}
+
+bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value, ResolvedVariable* slot,
+    EpochVariableSets* kept, const LineEpoch* line = nullptr)
+{
+    if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
+        return false;
+    Handle record = CallTargetRecord(kind, name, slot, kept, line);
     double current = 0;
     if (record == nullptr || !RecordReal(record, &current)
         || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
@@ -1695,6 +1763,52 @@ bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell*
     constexpr size_t kRealStored = size_t(kVariableRecordHeader + sizeof(double) - kVariableValueOffset);
     std::memcpy(bytes + kVariableValueOffset, value->bytes, kRealStored);
     bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    return true;
+}
+
+// A Real stored into element index of a Real array, as
+// RunRealElementAssignment stores a decoded line's value (the statement's
+// store of a Real into such an element): the array's record holding its
+// whole cell, the index within the array and its block, the access state
+// noted, the element written in place and the change counted. False,
+// nothing changed, when it does not apply; the sets and the slot as
+// StoreRealOverReal takes them.
+bool StoreRealIntoElement(CallRecord* call, int32_t index, const ValueCell* value, EpochVariableSets* kept,
+    const LineEpoch* line)
+{
+    if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
+        return false;
+    const uint8_t kind = call->kind;
+    Handle record = CallTargetRecord(kind, call->name, &call->target, kept, line);
+    if (record == nullptr || uint8_t((*record)[kVariableValueOffset + kCellTypeOffset]) != kCellRealArray)
+        return false;
+    // What was found of the array under the line's epoch serves while it
+    // stands: nothing run since has resized the record or the block.
+    const bool stands = kept != nullptr && line != nullptr && line->Stands();
+    const bool known = stands && call->elementEpoch == line->epoch && call->elementRecord == record;
+    if (!known) {
+        ValueCell array;
+        LoadVariableRecordValue(record, &array);
+        if (TbGetHandleSize(record) < ValueStoredSize(&array))
+            return false;
+    }
+    const uint8_t* cell = reinterpret_cast<const uint8_t*>(*record) + kVariableValueOffset;
+    Handle block;
+    std::memcpy(&block, cell + kCellArrayBlockOffset, sizeof block);
+    int32_t last;
+    std::memcpy(&last, cell + kCellArrayLastOffset, sizeof last);
+    if (block == nullptr || *block == nullptr || index < 0 || index > last)
+        return false;
+    const int64_t blockBytes = known && call->elementBlock == block ? call->elementBlockBytes
+                                                                    : int64_t(TbGetHandleSize(block));
+    if ((int64_t(index) + 1) * int64_t(sizeof(double)) > blockBytes)
+        return false;
+    call->elementRecord = stands ? record : nullptr;
+    call->elementBlock = block;
+    call->elementBlockBytes = blockBytes;
+    call->elementEpoch = stands ? line->epoch : 0;
+    WriteRealElement(record, block, kind, index, RealIn(value),
+        kept != nullptr ? kept->Variables() : CurrentProcessVariables());
     return true;
 }
 
@@ -1741,11 +1855,27 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     if (plan->toElement) {
         ValueCell indexValue;
         ResetCellFields(&indexValue);
-        if (!Evaluate(context, &sets, plan->indexSteps, &indexValue, &fixedType))
+        // A variable alone that holds a Real: what Evaluate leaves is the
+        // Real read (and the variable's fixed-type flag), as for the
+        // arguments.
+        bool read = false;
+        if (plan->indexSteps.size() == 1) {
+            Step* step = &plan->indexSteps[0];
+            if (step->kind == StepKind::Variable && !step->negate && step->op == kOpMultiply) {
+                Handle record = sets.Resolve(&step->slot, step->variableKind, step->name);
+                read = record != nullptr && ReadRealRecord(record, &indexValue, &fixedType);
+            }
+        }
+        if (!read && !Evaluate(context, &sets, plan->indexSteps, &indexValue, &fixedType))
             return false;
         const uint8_t indexType = CellType(&indexValue);
         const bool numeric = indexType == kCellReal || indexType == kCellLongint || indexType == kCellLong64;
-        index = indexType == kCellLong64 ? 0 : ValueToLong(&indexValue);
+        // A Real index as ValueToLong takes it: a whole number as it is.
+        const double real = indexType == kCellReal ? RealIn(&indexValue) : -1.0;
+        const int32_t whole = real >= 0 && real <= 2147483647.0 ? int32_t(real) : -1;
+        index = indexType == kCellLong64    ? 0
+            : whole >= 0 && double(whole) == real ? whole
+                                              : ValueToLong(&indexValue);
         ClearValue(&indexValue);
         if (!numeric)
             return false;
@@ -1787,6 +1917,13 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     // the bytes the evaluator's copy of it would store.
     if (toVariable && StoreRealOverReal(call->kind, call->name, &result, &call->target, callSets, &lineEpoch)) {
         sCallLeftChecks = plainCall && LastLanguageError == 0;
+        return true;
+    }
+    // A Real into an element of a Real array, in place: the store changes
+    // no set and no record's size, so what the line checked stands as
+    // after a store over a Real.
+    if (call->toElement && StoreRealIntoElement(call, index, &result, callSets, &lineEpoch)) {
+        sCallLeftChecks = ProjectCallRanInPlace && LastLanguageError == 0;
         return true;
     }
     // The result as the evaluator takes its first operand: a deep copy
@@ -2180,31 +2317,24 @@ inline bool EvaluateResolvedOperands(const RealOperand* operand, const RealOpera
     return true;
 }
 
-// RunRealElementAssignment for a line whose index and value are Real
-// operands without parentheses (the value's may be calls of registered
-// functions) and whose target and variables were all resolved under the
-// current epoch, its array's record and block checked under it: the same
-// reads, calls and store, straight from the records. False, nothing
-// changed, when anything is otherwise (the caller then runs the line
-// through RunCheckedRealLine, which decides). variables is the running
-// process's.
-[[gnu::always_inline]] inline bool RunResolvedRealElement(LinePlan* plan, ProcessVariables* variables)
+// Whether what RunRealElementAssignment found of the line's target under
+// the current epoch (its record, the array's record and block) still
+// stands for RunResolvedRealElement.
+[[gnu::always_inline]] inline bool ElementFoundUnder(const LinePlan* plan, uint64_t epoch)
 {
-    const uint64_t epoch = StatementEpoch;
-    const std::vector<RealOperand>& indexOperands = plan->realIndexOperands;
-    const std::vector<RealOperand>& valueOperands = ValueOperands(plan);
+    const Handle record = plan->target.record;
+    return plan->target.epoch == epoch && record != nullptr && plan->elementRecord == record
+        && plan->elementEpoch == epoch && plan->elementBlockEpoch == epoch;
+}
+
+// RunResolvedRealElement's store once the index and the value (unless an
+// element source gives it) are computed: the array's cell, block and size
+// looked at, then the element written as the statement writes it. False,
+// nothing changed, when anything is otherwise.
+[[gnu::always_inline]] inline bool StoreResolvedRealElement(LinePlan* plan, ProcessVariables* variables,
+    double indexValue, double value)
+{
     Handle record = plan->target.record;
-    if (plan->target.epoch != epoch || record == nullptr || plan->elementRecord != record
-        || plan->elementEpoch != epoch || plan->elementBlockEpoch != epoch)
-        return false;
-    double indexValue = 0;
-    double value = 0;
-    if (!EvaluateResolvedOperands(indexOperands.data(), indexOperands.data() + indexOperands.size(), epoch,
-            &indexValue)
-        || (plan->elementSource == nullptr
-            && !EvaluateResolvedOperands(valueOperands.data(), valueOperands.data() + valueOperands.size(), epoch,
-                &value)))
-        return false;
     const uint8_t* cell = reinterpret_cast<const uint8_t*>(*record) + kVariableValueOffset;
     if (cell[kCellTypeOffset] != kCellRealArray)
         return false;
@@ -2222,22 +2352,34 @@ inline bool EvaluateResolvedOperands(const RealOperand* operand, const RealOpera
     if (plan->elementSource != nullptr && !plan->elementSource(plan->sourceCommand, nullptr, 0, &value))
         return false;
     ++sRuns;
-    NoteElementTarget(plan->targetKind, index);
-    uint16_t flags;
-    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
-    variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
-    variables->currentIndex = index;
-    variables->currentElement = -1;
-    std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
-    if (plan->targetKind != kLocalVariable) {
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
-        int32_t counter;
-        std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
-        ++counter;
-        std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-        bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
-    }
+    WriteRealElement(record, block, plan->targetKind, index, value, variables);
     return true;
+}
+
+// RunRealElementAssignment for a line whose index and value are Real
+// operands without parentheses (the value's may be calls of registered
+// functions) and whose target and variables were all resolved under the
+// current epoch, its array's record and block checked under it: the same
+// reads, calls and store, straight from the records. False, nothing
+// changed, when anything is otherwise (the caller then runs the line
+// through RunCheckedRealLine, which decides). variables is the running
+// process's.
+[[gnu::always_inline]] inline bool RunResolvedRealElement(LinePlan* plan, ProcessVariables* variables)
+{
+    const uint64_t epoch = StatementEpoch;
+    const std::vector<RealOperand>& indexOperands = plan->realIndexOperands;
+    const std::vector<RealOperand>& valueOperands = ValueOperands(plan);
+    if (!ElementFoundUnder(plan, epoch))
+        return false;
+    double indexValue = 0;
+    double value = 0;
+    if (!EvaluateResolvedOperands(indexOperands.data(), indexOperands.data() + indexOperands.size(), epoch,
+            &indexValue)
+        || (plan->elementSource == nullptr
+            && !EvaluateResolvedOperands(valueOperands.data(), valueOperands.data() + valueOperands.size(), epoch,
+                &value)))
+        return false;
+    return StoreResolvedRealElement(plan, variables, indexValue, value);
 }
 
 } // namespace
@@ -2310,6 +2452,7 @@ void* DecodedCallForm(int32_t plan, Handle line)
 namespace {
 
 int64_t sLoopTurnCalls = 0;
+int64_t sPreparedElementRuns = 0;
 
 // A body line of a loop's turns taken from its records once every turn
 // runs it the same way: a line of Real operands without parentheses whose
@@ -2320,19 +2463,14 @@ int64_t sLoopTurnCalls = 0;
 // and keep their types, so what RunResolvedRealAssignment checks of them
 // still holds.
 constexpr int32_t kMostPreparedTerms = 8;
-struct PreparedTerm {
-    Handle record = nullptr;   // a variable's, else the constant
-    double constant = 0;
-    uint8_t op = kOpMultiply;
-    bool negate = false;
-};
 struct PreparedLine {
     Handle target = nullptr;
     uint8_t kind = 0;
     int32_t count = 0;
     PreparedTerm terms[kMostPreparedTerms];
-    // A Real element line, run by RunResolvedRealElement (which checks
-    // what it reads each time) in place of the terms.
+    // A Real element line, run from its prepared form when it has one
+    // under the epoch, else by RunResolvedRealElement (which checks what
+    // it reads each time), in place of the terms.
     LinePlan* element = nullptr;
 };
 
@@ -2347,6 +2485,83 @@ bool HoldsPlainReal(Handle record, bool target)
         && (!target || (flags & kVariableFixedTypeFlag) == 0);
 }
 
+// A plain operand (no parameter, no call) as RunPreparedLine reads it: a
+// constant, or a variable resolved under the epoch that holds a Real.
+bool PrepareTerm(const RealOperand& operand, uint64_t epoch, PreparedTerm* term)
+{
+    if (operand.parameter >= 0 || operand.call != nullptr)
+        return false;
+    term->record = nullptr;
+    if (const Step* step = operand.variable) {
+        if (step->slot.epoch != epoch || !HoldsPlainReal(step->slot.record, /*target=*/false))
+            return false;
+        term->record = step->slot.record;
+    }
+    term->constant = operand.constant;
+    term->op = operand.op;
+    term->negate = operand.negate;
+    return true;
+}
+
+// The element line's operands as RunResolvedRealElement would read them
+// now; false when one would not be read so (or there are too many).
+bool PrepareElement(const LinePlan* plan, uint64_t epoch, PreparedElement* form)
+{
+    form->ready = false;
+    const std::vector<RealOperand>& index = plan->realIndexOperands;
+    if (index.empty() || index.size() > size_t(kMostElementOperands))
+        return false;
+    form->indexCount = int8_t(index.size());
+    for (size_t i = 0; i < index.size(); ++i)
+        if (!PrepareTerm(index[i], epoch, &form->index[i]))
+            return false;
+    form->valueCount = 0;
+    form->argumentCount = 0;
+    if (plan->elementSource == nullptr) {
+        const std::vector<RealOperand>& value = ValueOperands(plan);
+        if (value.empty() || value.size() > size_t(kMostElementOperands))
+            return false;
+        form->valueCount = int8_t(value.size());
+        for (size_t i = 0; i < value.size(); ++i) {
+            const RealOperand& operand = value[i];
+            PreparedElementOperand& prepared = form->value[i];
+            prepared.call = operand.call;
+            if (operand.call == nullptr) {
+                if (!PrepareTerm(operand, epoch, &prepared.term))
+                    return false;
+                continue;
+            }
+            if (operand.parameter >= 0)
+                return false;
+            prepared.term.record = nullptr;
+            prepared.term.op = operand.op;
+            prepared.term.negate = operand.negate;
+            const RealCall* call = operand.call;
+            for (int16_t a = 0; a < call->argumentCount; ++a) {
+                const std::vector<RealOperand>& argument = call->arguments[a];
+                if (argument.empty()
+                    || form->argumentCount + int32_t(argument.size()) > kMostElementArgumentTerms)
+                    return false;
+                prepared.firstArgument[a] = form->argumentCount;
+                prepared.argumentTerms[a] = int8_t(argument.size());
+                for (const RealOperand& term : argument)
+                    if (!PrepareTerm(term, epoch, &form->arguments[form->argumentCount++]))
+                        return false;
+            }
+        }
+    }
+    const PreparedElementOperand& first = form->value[0];
+    form->oneCall = form->indexCount == 1 && form->valueCount == 1 && first.call != nullptr
+        && first.call->argumentCount == form->argumentCount;
+    if (form->oneCall) {
+        form->function = first.call->function;
+        form->command = first.call->command;
+        form->functionArguments = first.call->argumentCount;
+    }
+    form->ready = true;
+    return true;
+}
+
 // The line as RunResolvedRealAssignment would run it from its records now;
 // false when it would not.
 bool PrepareLine(LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
@@ -2354,6 +2569,7 @@ bool PrepareLine(LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
     prepared->element = nullptr;
     if (plan->realElement) {
         prepared->element = plan;
+        plan->preparedElementEpoch = PrepareElement(plan, epoch, &plan->preparedElement) ? epoch : 0;
         return true;
     }
     const int32_t count = plan->realOperandCount;
@@ -2387,6 +2603,81 @@ bool PrepareLine(LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
     if (term.record != nullptr)
         std::memcpy(&value, *term.record + kVariableValueOffset + kCellValueOffset, sizeof value);
     return term.negate ? -value : value;
+}
+
+// Prepared terms combined left to right as EvaluateResolvedOperands
+// combines the operands they were taken from; false at a NaN.
+[[gnu::always_inline]] inline bool CombinePreparedTerms(const PreparedTerm* term, int32_t count, double* value)
+{
+    double result = PreparedValue(term[0]);
+    for (int32_t i = 1; i < count; ++i)
+        if (!CombineReals(term[i].op, &result, PreparedValue(term[i])))
+            return false;
+    *value = result;
+    return true;
+}
+
+// A Real element line run from its prepared form, as RunResolvedRealElement
+// runs it from its operands: the same values, calls and store; false,
+// nothing changed, where it gives up.
+[[gnu::always_inline]] inline bool RunPreparedElement(LinePlan* plan, uint64_t epoch, ProcessVariables* variables)
+{
+    const PreparedElement& form = plan->preparedElement;
+    if (!ElementFoundUnder(plan, epoch))
+        return false;
+    if (form.oneCall) {
+        const double indexValue = PreparedValue(form.index[0]);
+        double arguments[kMaxRealFunctionArguments];
+        for (int16_t a = 0; a < form.functionArguments; ++a)
+            arguments[a] = PreparedValue(form.arguments[a]);
+        double result = 0;
+        if (!form.function(form.command, arguments, form.functionArguments, &result))
+            return false;
+        if (!StoreResolvedRealElement(plan, variables, indexValue, form.value[0].term.negate ? -result : result))
+            return false;
+        ++sPreparedElementRuns;
+        return true;
+    }
+    double indexValue = 0;
+    if (!CombinePreparedTerms(form.index, form.indexCount, &indexValue))
+        return false;
+    double value = 0;
+    for (int32_t i = 0; i < form.valueCount; ++i) {
+        const PreparedElementOperand& operand = form.value[i];
+        double number = 0;
+        if (const RealCall* call = operand.call) {
+            double arguments[kMaxRealFunctionArguments];
+            for (int16_t a = 0; a < call->argumentCount; ++a)
+                if (!CombinePreparedTerms(form.arguments + operand.firstArgument[a], operand.argumentTerms[a],
+                        &arguments[a]))
+                    return false;
+            double result = 0;
+            if (!call->function(call->command, arguments, call->argumentCount, &result))
+                return false;
+            number = operand.term.negate ? -result : result;
+        } else {
+            number = PreparedValue(operand.term);
+        }
+        if (i == 0)
+            value = number;
+        else if (!CombineReals(operand.term.op, &value, number))
+            return false;
+    }
+    if (!StoreResolvedRealElement(plan, variables, indexValue, value))
+        return false;
+    ++sPreparedElementRuns;
+    return true;
+}
+
+// An element line of the turns from its prepared form while the epoch it
+// was taken under holds, else as RunResolvedRealElement runs it.
+[[gnu::always_inline]] inline bool RunElementLine(const PreparedLine& line, ProcessVariables* variables)
+{
+    LinePlan* const plan = line.element;
+    const uint64_t epoch = StatementEpoch;
+    return plan->preparedElementEpoch == epoch && plan->preparedElement.ready
+        ? RunPreparedElement(plan, epoch, variables)
+        : RunResolvedRealElement(plan, variables);
 }
 
 // Runs a prepared line as RunResolvedRealAssignment runs it; false,
@@ -2539,8 +2830,8 @@ struct PreparedTurnsEnd {
             int32_t i = 0;
             for (; i < body; ++i) {
                 const PreparedLine& line = prepared[i];
-                if (LinePlan* plan = line.element) {
-                    if (!RunResolvedRealElement(plan, variables))
+                if (line.element != nullptr) {
+                    if (!RunElementLine(line, variables))
                         break;
                     noted = -1;
                 } else if (!RunPreparedLine(line, variables, &noted)) {
@@ -2618,7 +2909,7 @@ struct PreparedTurnsEnd {
             const PreparedLine& line = prepared[i];
             bool nan = false;
             if (LinePlan* plan = line.element) {
-                if (RunResolvedRealElement(plan, variables)) {
+                if (RunElementLine(line, variables)) {
                     frame->currentStatement = lines[i];
                     noted = -1;
                 } else {
@@ -2809,6 +3100,11 @@ bool RunRealLine(Handle line, MethodFrame* frame)
         return false;
     frame->currentStatement = line;
     return RunRealAssignment(plan, &sets, record);
+}
+
+int64_t PreparedElementRuns()
+{
+    return sPreparedElementRuns;
 }
 
 int64_t LoopTurnCallsRun()

@@ -79,8 +79,8 @@ void RestartCallLineContext(EvalContext* context, Handle line, int32_t decodedFo
 // Whether the last call line RunCheckedCallLine ran left standing what its
 // caller checked under the statement epoch: its arguments' decoded forms
 // only read, its method ran in one step (no hook, no form, no error), and a
-// Real went over the Real its target held (or a call alone dropped its
-// result). The caller may then keep its epoch when
+// Real went over the Real its target held or into an element of a Real
+// array (or a call alone dropped its result). The caller may then keep its epoch when
 // nothing else moved it (CallEpochMark).
 bool CallLineLeftChecksStanding();
 
@@ -158,6 +158,9 @@ enum class RealTurnsStop : uint8_t {
 RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine);
 // How many call lines RunRealLoopTurns ran (tests compare the ways).
 int64_t LoopTurnCallsRun();
+// How many element lines its turns ran from the operands they took from
+// their records once (tests tell the ways apart).
+int64_t PreparedElementRuns();
 
 
 // Built-in functions a decoded line may call: a command registered here,

@@ -578,12 +578,6 @@ void AssignToVariableTarget(EvalContext* context, uint8_t kind, const unsigned c
     Assign(statement, value, context);
 }
 
-void NoteElementTarget(uint8_t kind, int32_t index)
-{
-    NoteVariableTarget(kind);
-    gTargetAccess.arrayIndex = RecordedIndex(index);
-}
-
 void* OpenLocalVariableSet()
 {
     // The previous set's key comes back to close it.

@@ -147,8 +147,12 @@ inline void NoteVariableTarget(uint8_t kind)
 {
     gTargetAccess = TargetAccessState{false, kind, -1, -1};
 }
-// The same for one element (name{index}) of a variable of the kind.
-void NoteElementTarget(uint8_t kind, int32_t index);
+// The same for one element (name{index}) of a variable of the kind (an
+// index of -1 is recorded as -2: -1 means no index).
+inline void NoteElementTarget(uint8_t kind, int32_t index)
+{
+    gTargetAccess = TargetAccessState{false, kind, index == -1 ? -2 : index, -1};
+}
 
 // A new local variable set for a method call, and the way back.
 void* OpenLocalVariableSet();

@@ -777,6 +777,13 @@ void PictureCombine(OperatorCall* call)
 
 double RealModulo(double left, double right)
 {
+    // Whole numbers of the longint range round to themselves.
+    if (left >= -2147483648.0 && left <= 2147483647.0 && right >= -2147483648.0 && right <= 2147483647.0) {
+        const auto a = int32_t(left);
+        const auto b = int32_t(right);
+        if (double(a) == left && double(b) == right)
+            return double(Remainder(a, b));
+    }
     return double(Remainder(RealToLong(left), RealToLong(right)));
 }
 

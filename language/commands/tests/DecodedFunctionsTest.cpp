@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -110,6 +111,97 @@ TEST_F(DecodedFunctionsTest, FunctionsOnRealsLeaveWhatTheirCommandCallsLeave)
         // Every line of each turn ran decoded, the two with functions too
         // (but the first assignments to $x and $y, which make them).
         EXPECT_EQ(quick.decodedRuns, 5 * 161 - 2) << expression;
+    }
+}
+
+TEST_F(DecodedFunctionsTest, ElementLinesOfALoopsTurnsLeaveWhatTheOrdinaryWayLeaves)
+{
+    // Loops whose body is element lines alone, which the turns run from
+    // the operands they take from their records once: the same elements
+    // (bits), error and variables as every line run the ordinary way, in
+    // loops that run to their end and in those where a line gives up (an
+    // element outside the array, a NaN operand, a zero divisor).
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        bool prepared;   // the element lines ran from the operands taken once
+    };
+    const Case cases[] = {
+        {"one call of one-operand arguments",
+            {"Real array(aOut;161)", "For($k;1;161)", "aOut{$k}:=Modulo($k;7)", "End for"}, true},
+        {"a negated call, a variable divisor, a process variable index",
+            {"Real array(aOut;161)", "$m:=-5", "For(k;1;161)", "aOut{k}:=-Modulo(k;$m)", "End for"}, true},
+        {"indexes and arguments of several operands, dividends past 2^31, a zero divisor",
+            {"Real array(aOut;161)", "For($k;-80;80)", "aOut{$k+81}:=Modulo($k*26843546;$k-3)", "End for"}, true},
+        {"two calls and a constant",
+            {"Real array(aOut;161)", "For($k;1;161)", "aOut{$k}:=Modulo($k;7)+Absolute value(-$k)*2", "End for"},
+            true},
+        {"two element lines and a Real line",
+            {"Real array(aOut;161)", "Real array(aVar;161)", "For($k;1;161)", "aOut{$k}:=Round($k/7;2)",
+                "$y:=$k*3", "aVar{$k}:=Truncate($y/11;1)", "End for"},
+            true},
+        {"NaN and infinite arguments",
+            {"Real array(aOut;161)", "$z:=0", "For($k;1;161)", "aOut{$k}:=Modulo($k/$z;7)+Modulo($z/$z;3)",
+                "End for"},
+            true},
+        {"an element outside the array mid-loop",
+            {"Real array(aOut;161)", "For($k;150;170)", "aOut{$k}:=Modulo($k;4)", "End for", "after:=1"}, true},
+    };
+    for (const Case& c : cases) {
+        struct Result {
+            int16_t error = 0;
+            std::vector<std::pair<uint8_t, uint64_t>> elements;
+            std::vector<std::pair<uint8_t, uint64_t>> second;
+            int64_t prepared = 0;
+        } ways[2];
+        for (const bool quick : {true, false}) {
+            ReleaseProcessVariables(CurrentProcessVariables());
+            EnableQuickVariableAccess(quick);
+            const int64_t before = PreparedElementRuns();
+            Result& way = ways[quick ? 0 : 1];
+            way.error = Run(c.lines);
+            way.prepared = PreparedElementRuns() - before;
+            EnableQuickVariableAccess(true);
+            way.elements = Elements("aOut");
+            way.second = Elements("aVar");
+        }
+        EXPECT_EQ(ways[0].error, ways[1].error) << c.what;
+        EXPECT_EQ(ways[0].elements, ways[1].elements) << c.what;
+        EXPECT_EQ(ways[0].second, ways[1].second) << c.what;
+        EXPECT_EQ(ways[0].prepared > 0, c.prepared) << c.what;
+        EXPECT_EQ(ways[1].prepared, 0) << c.what;
+    }
+}
+
+TEST_F(DecodedFunctionsTest, RemaindersOfWholeNumbersAreExact)
+{
+    // Whole numbers of both signs up to and past 2^31: the remainder is
+    // the exact one with the dividend's sign (a zero remainder unsigned, a
+    // zero dividend's sign as 0 - 0 * divisor leaves it), and 0 for a zero
+    // divisor, by the decoded form and by the command alike.
+    const std::vector<std::string> lines = {"Real array(aOut;2009)", "Real array(aVar;2009)", "$n:=0",
+        "For($a;-24;24)", "For($b;-20;20)", "$n:=$n+1", "$x:=$a*-97612893", "$y:=$b*$b*$b*$b*$b+$b",
+        "aOut{$n}:=Modulo($x;$y)", "$r:=Modulo($x;$y)", "aVar{$n}:=$r", "End for", "End for"};
+    ASSERT_EQ(Run(lines), 0);
+    const auto elements = Elements("aOut");
+    const auto through = Elements("aVar");
+    ASSERT_EQ(elements.size(), 2009u);
+    EXPECT_EQ(elements, through);
+    size_t n = 0;
+    for (int a = -24; a <= 24; ++a) {
+        for (int b = -20; b <= 20; ++b) {
+            const double x = double(a) * -97612893.0;
+            const double y = double(b) * b * b * b * b + b;
+            double expected = y == 0 ? 0.0 : std::fmod(x, y);
+            if (expected == 0 && y != 0)
+                expected = x == 0 ? x - 0.0 * y : 0.0;
+            uint64_t bits = 0;
+            std::memcpy(&bits, &expected, sizeof bits);
+            ASSERT_LT(n, elements.size());
+            EXPECT_EQ(elements[n].first, kCellReal) << x << " " << y;
+            EXPECT_EQ(elements[n].second, bits) << x << " modulo " << y;
+            ++n;
+        }
     }
 }
 
