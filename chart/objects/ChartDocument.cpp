@@ -10,6 +10,7 @@
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartLinks.h"
 #include "chart/objects/ChartObjects.h"
 
 #include "framework/core/ByteSwap.h"
@@ -1745,9 +1746,7 @@ void ReleaseAreaDocument(ChartArea& area)
     if (area.selection != nullptr)
         ChartDisposeHandle(area.selection);   // the selection's entries are the page's objects
     area.selection = nullptr;
-    if (area.links != nullptr)
-        ChartDisposeHandle(area.links);
-    area.links = nullptr;
+    DisposeLinkRecords(area);
     DisposeObjectList(area, &area.objects);
     ForgetUndo(area);   // its step named objects of the page
 }
