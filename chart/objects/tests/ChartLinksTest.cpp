@@ -213,3 +213,48 @@ TEST_F(ChartLinksTest, FilesHaveTheTypeStoredOrOfTheirExtensionAndNamesStayInThe
 
 } // namespace
 } // namespace plotwell
+
+namespace plotwell {
+namespace {
+
+TEST_F(ChartLinksTest, ADocumentKeepsItsLinksAndRefusesOnesNamingMissingObjects)
+{
+    ASSERT_TRUE(MakeSamplePage(fArea));
+    const int32_t first = ObjectOf(HandleListAt(fArea.objects, 1))->id;
+    const int32_t second = ObjectOf(HandleListAt(fArea.objects, 2))->id;
+    Handle record = nullptr;
+    ASSERT_EQ(NewLinkRecord(0, &record), 0);
+    ASSERT_EQ(SetLinkName(P("Quarterly.pict"), record), 0);
+    LinkOf(record)->id = int32_t(kLinkTypePicture);
+    ASSERT_EQ(SetLinkMembers(record, { second, first }), 0);
+    AppendLinkRecord(fArea, record);
+    for (bool otherOrder : { false, true }) {
+        Handle block = ChartNewHandle(0);
+        ASSERT_EQ(WriteChartDocument(fArea, block, 0, otherOrder), 0);
+        ChartArea read{};
+        PrepareSampleArea(read);
+        ASSERT_EQ(ReadChartDocument(read, block, 0), 0) << otherOrder;
+        ASSERT_NE(read.links, nullptr) << otherOrder;
+        EXPECT_EQ(LinkOf(read.links)->next, nullptr);
+        EXPECT_EQ(LinkOf(read.links)->id, int32_t(kLinkTypePicture)) << otherOrder;
+        EXPECT_TRUE(SameLinkName(LinkOf(read.links)->name, P("quarterly.pict")));
+        EXPECT_EQ(LinkMembers(read.links), (std::vector<int32_t>{ second, first })) << otherOrder;
+        ReleaseAreaDocument(read);
+        ChartDisposeHandle(read.printRecord);
+        ChartDisposeHandle(block);
+    }
+    // A member that is no object of the document: refused, nothing kept.
+    ASSERT_EQ(SetLinkMembers(record, { 99999 }), 0);
+    Handle block = ChartNewHandle(0);
+    ASSERT_EQ(WriteChartDocument(fArea, block, 0), 0);
+    ChartArea read{};
+    PrepareSampleArea(read);
+    EXPECT_EQ(ReadChartDocument(read, block, 0), kDocErrUnknownLinkMember);
+    EXPECT_EQ(read.links, nullptr);
+    EXPECT_EQ(read.objects, nullptr);
+    ChartDisposeHandle(read.printRecord);
+    ChartDisposeHandle(block);
+}
+
+} // namespace
+} // namespace plotwell
