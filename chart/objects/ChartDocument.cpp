@@ -1668,17 +1668,11 @@ void ReadLinksSection(DocStream& s, Handle objects, ChartArea* target = nullptr)
         if (s.readError != 0 || target == nullptr)
             continue;
         Handle record = nullptr;
-        OSErr err = NewLinkRecord(name[0], &record);
-        if (err == 0)
-            err = SetLinkName(name, record);
-        if (err == 0)
-            err = SetLinkMembers(record, ids);
+        const OSErr err = NewNamedLinkRecord(linkId, name, ids, &record);
         if (err != 0) {
-            DisposeLinkRecord(&record);
             Fail(s, err);
             continue;
         }
-        LinkOf(record)->id = linkId;
         AppendLinkRecord(*target, record);
     }
 }

@@ -192,17 +192,11 @@ int16_t PublishSelection(ChartArea& area, const unsigned char* name, const std::
     if (err != 0)
         return err;
     Handle record = nullptr;
-    err = NewLinkRecord(name[0], &record);
-    if (err == 0)
-        err = SetLinkName(name, record);
-    if (err == 0)
-        err = SetLinkMembers(record, ids);
+    err = NewNamedLinkRecord(int32_t(kLinkTypePicture), name, ids, &record);
     if (err != 0) {
-        DisposeLinkRecord(&record);
         (void)TbNativeDelete(path.c_str());   // nothing of the failed publication stays
         return err;
     }
-    LinkOf(record)->id = int32_t(kLinkTypePicture);
     AppendLinkRecord(area, record);
     area.linksStale = 1;
     area.documentDirty = 1;

@@ -91,6 +91,21 @@ OSErr NewLinkRecord(int16_t nameLength, Handle* out)
     return 0;
 }
 
+OSErr NewNamedLinkRecord(int32_t id, const unsigned char* name, const std::vector<int32_t>& members, Handle* out)
+{
+    OSErr err = NewLinkRecord(name[0], out);
+    if (err == 0)
+        err = SetLinkName(name, *out);
+    if (err == 0)
+        err = SetLinkMembers(*out, members);
+    if (err != 0) {
+        DisposeLinkRecord(out);
+        return err;
+    }
+    LinkOf(*out)->id = id;
+    return 0;
+}
+
 OSErr SetLinkName(const unsigned char* name, Handle record)
 {
     ChartSetHandleSize(record, kLinkHeader + 1 + name[0]);

@@ -57,6 +57,9 @@ inline DocumentLinkRecord* LinkOf(Handle record)
 }
 
 [[nodiscard]] OSErr NewLinkRecord(int16_t nameLength, Handle* out);
+// A record of that id, name and members (nothing made on failure).
+[[nodiscard]] OSErr NewNamedLinkRecord(int32_t id, const unsigned char* name, const std::vector<int32_t>& members,
+    Handle* out);
 [[nodiscard]] OSErr SetLinkName(const unsigned char* name, Handle record);
 void GetLinkIdName(Handle record, int32_t* id, unsigned char* name);
 void DisposeLinkRecord(Handle* variable);
