@@ -8,7 +8,8 @@
 // and an id that cannot be given reads -32000. The picture file left
 // behind is 512 zero bytes and the picture of the rectangle, its size word
 // and frame big-endian.
-#include "app/kqclient/tests/ServedSampleTest.h"
+#include "app/kqclient/tests/AnsweredDialogTest.h"
+#include "app/kqclient/tests/HeadlessInput.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 
 namespace chart_file_links_sample_test {
 
-class ChartFileLinksSampleTest : public ServedSampleTest {
+class ChartFileLinksSampleTest : public kqtest::AnsweredDialogTest {
 protected:
     ChartFileLinksSampleTest()
     {
@@ -59,9 +60,17 @@ TEST_F(ChartFileLinksSampleTest, ObjectsArePublishedLinkedSelectedAndOpenedFromF
     huge.resize((16 << 20) + 1);
     Write("lnk-huge.pict", huge);
     fQuickStart = true;
-    int32_t status = -1;
-    const std::string output = RunClient("Carla", "alice-pw", &status);
-    EXPECT_EQ(status, 0) << output;
+    // Without a name the file dialog asks: the text file typed, then
+    // cancelled.
+    const std::string shown = "kqclient: dialog shown: OpenFile ";
+    const std::string chosen = fClientWorkingFolder + "/lnk-table.txt";
+    const std::string output = RunAnswering({}, "OpenFile", {
+        { shown, [&](const kqtest::DialogWindow&, const std::string&) { return kqtest::TypedKeys(chosen) + kqtest::kReturnKey; } },
+        { shown, [&](const kqtest::DialogWindow&, const std::string&) { return std::string(kqtest::kEscapeKey); } },
+        { "kqclient: start-up methods done", [&](const kqtest::DialogWindow&, const std::string&) {
+            return std::string(kqtest::kQuitWhenIdle);
+        } },
+    }, "Carla");
     ExpectLinesAndNoError(output, {
         // The chart published (0), again under the name now in use (37),
         // under a name that names no file of the folder (5), without a name
@@ -83,7 +92,10 @@ TEST_F(ChartFileLinksSampleTest, ObjectsArePublishedLinkedSelectedAndOpenedFromF
         // (21), a missing file (5): no id, no object. No area (1). The
         // first link removed, then no more (5), no name (20); its name now
         // selects only the picture object linked to the file.
-        "alert: bad 57 -32000 56 -32000 57 -32000 21 -32000 21 -32000 5 -32000; area 1 -32000 5; unlink 0 5 20 1"});
+        "alert: bad 57 -32000 56 -32000 57 -32000 21 -32000 21 -32000 5 -32000; area 1 -32000 5; unlink 0 5 20 1; "
+        // The file chosen in the dialog is a sixth object, a column chart;
+        // the dialog cancelled (20) gives no id.
+        "chosen 0 6 2 20 -32000"});
     // The unlinked picture file is gone; the rectangle's stays.
     EXPECT_FALSE(std::filesystem::exists(fClientWorkingFolder + "/lnk-chart.pict"));
     std::ifstream in(fClientWorkingFolder + "/lnk-kept.pict", std::ios::binary);
