@@ -11,6 +11,8 @@
 #include "chart/objects/ChartLinks.h"
 #include "chart/objects/ChartObjects.h"
 
+#include "platform/toolbox/TbFiles.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -55,9 +57,13 @@ int16_t CmdLinkPictureFile(ChartArea* area, int32_t*, void** args)
     unsigned char name[kLinkNameMax + 1];
     if (!LinkName(args, 2, name))
         return kChartErrCancelled;   // the publish-name dialog
-    if (LinkedFilePath(name).empty())
+    const std::string path = LinkedFilePath(name);
+    if (path.empty())
         return kChartErrNoSuchLink;
-    if (LinkedNameInUse(name, kLinkTypePicture) || FindLinkRecord(*area, int32_t(kLinkTypePicture), name) != nullptr)
+    // A file of the name, of any type, is never replaced by the picture.
+    TbNativeInfo info{};
+    if (LinkedNameInUse(name, kLinkTypePicture) || TbNativeGetInfo(path.c_str(), &info) == 0
+        || FindLinkRecord(*area, int32_t(kLinkTypePicture), name) != nullptr)
         return kChartErrNameInUse;
     err = PublishSelection(*area, name, objects);
     if (err == 0)

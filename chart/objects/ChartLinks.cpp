@@ -190,7 +190,8 @@ std::vector<int32_t> LinkMembers(Handle record)
     if (members == nullptr)
         return {};
     std::vector<int32_t> ids(size_t(TbGetHandleSize(members)) / sizeof(int32_t));
-    std::memcpy(ids.data(), *members, ids.size() * sizeof(int32_t));
+    if (!ids.empty())
+        std::memcpy(ids.data(), *members, ids.size() * sizeof(int32_t));
     return ids;
 }
 

@@ -73,13 +73,14 @@ TEST_F(ChartFileLinksSampleTest, ObjectsArePublishedLinkedSelectedAndOpenedFromF
     }, "Carla");
     ExpectLinesAndNoError(output, {
         // The chart published (0), again under the name now in use (37),
-        // under a name that names no file of the folder (5), without a name
+        // under the name of the text file (37: no file is replaced), under
+        // a name that names no file of the folder (5), without a name
         // (20), an object that is none (12); the rectangle under a second
         // name. The rectangle added to the first link (its name's case
         // ignored), to a link the area has not (5). The first link's name
         // selects the chart and the rectangle, the second's the rectangle;
         // an unknown name selects nothing and is no error.
-        "alert: publish 0 37 5 20 12 0; add 0 5; select 0 2 1 0 1; "
+        "alert: publish 0 37 37 5 20 12 0; add 0 5; select 0 2 1 0 1; "
         // The published file opened as a picture object (id 3, type 3) of
         // the chart's size; a picture without a frame is a 72-point
         // square; the picture object takes its content from the first link

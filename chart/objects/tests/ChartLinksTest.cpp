@@ -228,6 +228,9 @@ TEST_F(ChartLinksTest, ADocumentKeepsItsLinksAndRefusesOnesNamingMissingObjects)
     LinkOf(record)->id = int32_t(kLinkTypePicture);
     ASSERT_EQ(SetLinkMembers(record, { second, first }), 0);
     AppendLinkRecord(fArea, record);
+    Handle empty = nullptr;   // a link without members
+    ASSERT_EQ(NewNamedLinkRecord(int32_t(kLinkTypePicture), P("Empty"), {}, &empty), 0);
+    AppendLinkRecord(fArea, empty);
     for (bool otherOrder : { false, true }) {
         Handle block = ChartNewHandle(0);
         ASSERT_EQ(WriteChartDocument(fArea, block, 0, otherOrder), 0);
@@ -235,7 +238,8 @@ TEST_F(ChartLinksTest, ADocumentKeepsItsLinksAndRefusesOnesNamingMissingObjects)
         PrepareSampleArea(read);
         ASSERT_EQ(ReadChartDocument(read, block, 0), 0) << otherOrder;
         ASSERT_NE(read.links, nullptr) << otherOrder;
-        EXPECT_EQ(LinkOf(read.links)->next, nullptr);
+        ASSERT_NE(LinkOf(read.links)->next, nullptr);
+        EXPECT_TRUE(LinkMembers(LinkOf(read.links)->next).empty());
         EXPECT_EQ(LinkOf(read.links)->id, int32_t(kLinkTypePicture)) << otherOrder;
         EXPECT_TRUE(SameLinkName(LinkOf(read.links)->name, P("quarterly.pict")));
         EXPECT_EQ(LinkMembers(read.links), (std::vector<int32_t>{ second, first })) << otherOrder;
