@@ -7,13 +7,13 @@
 #include "chart/objects/ChartObjects.h"
 
 #include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbFolderScan.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <unistd.h>
 
 namespace plotwell {
 
@@ -280,7 +280,7 @@ std::string ModuleFolder()
 {
     if (FolderCell().empty()) {
         char path[4096];
-        if (getcwd(path, sizeof path) != nullptr)
+        if (TbNativeGetCurrentFolder(path, int32_t(sizeof path)) == 0)
             FolderCell() = path;
     }
     return FolderCell();
