@@ -8,6 +8,7 @@
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartLinks.h"
 #include "chart/objects/ChartObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -32,6 +33,7 @@ std::unique_ptr<ChartArea> NewArea()
 void Release(ChartArea& area)
 {
     DisposeObjectList(area, &area.objects);
+    DisposeLinkRecords(area);
     ChartDisposeHandle(area.printRecord);
     area.printRecord = nullptr;
 }

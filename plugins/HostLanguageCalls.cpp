@@ -878,6 +878,12 @@ void HostCurrentProcessCall(HostParamBlock& block)
     block.param1 = SchedulerCurrentProcess();
 }
 
+// The process a window belongs to; no window: the front one's.
+void HostWindowProcessCall(HostParamBlock& block)
+{
+    block.param1 = GetWindowProcess(block.pointer != nullptr ? block.pointer : FindFrontVisibleWindow());
+}
+
 void HostCheckTimeSliceCall(HostParamBlock&)
 {
     SchedulerCheckTimeSlice();

@@ -64,6 +64,7 @@ void HostRunTokensCall(HostParamBlock& block);
 void HostTokensToTextCall(HostParamBlock& block);
 void HostReleaseResultCall(HostParamBlock& block);
 
+void HostWindowProcessCall(HostParamBlock& block);
 void HostCurrentProcessCall(HostParamBlock& block);
 void HostCheckTimeSliceCall(HostParamBlock& block);
 void HostYieldCall(HostParamBlock& block);

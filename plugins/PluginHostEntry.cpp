@@ -1170,6 +1170,7 @@ constexpr Route kRoutes[] = {
     { 87, HostPauseProcessCall },
     { 88, HostResumeProcessCall },
     { 89, HostDelayProcessCall },
+    { 90, HostWindowProcessCall },
     { 91, HostCurrentProcessCall },
     { 92, HostSetWindowProcessCall },
     { 93, HostCheckTimeSliceCall },

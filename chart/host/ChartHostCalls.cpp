@@ -33,11 +33,15 @@ constexpr int32_t kSelSelectedRecord = 51;
 constexpr int32_t kSelEnvironment = 56;
 constexpr int32_t kSelNotifyAreas = 65;
 constexpr int32_t kSelCurrentPage = 80;
+constexpr int32_t kSelWindowProcess = 90;
 constexpr int32_t kSelCurrentProcess = 91;
 constexpr int32_t kSelMethodNumber = 117;
 constexpr int32_t kSelCallMethod = 118;
 constexpr int32_t kSelPrintSettings = 130;
+constexpr int32_t kSelToolBarShown = 178;
+constexpr int32_t kSelShowToolBar = 179;
 constexpr int32_t kSelStackCheck = 255;
+constexpr int32_t kSelWaitEvent = 361;
 constexpr int32_t kSelPreparePrinting = 556;
 constexpr int32_t kSelEndPreparePrinting = 557;
 
@@ -423,6 +427,42 @@ int16_t HostCurrentProcess(int32_t* process)
     Call call;
     const int16_t err = call.Send(kSelCurrentProcess);
     *process = err == 0 ? call.block.param1 : 0;
+    return err;
+}
+
+int16_t HostWindowProcess(void* window, int32_t* process)
+{
+    Call call;
+    call.block.pointer = window;
+    const int16_t err = call.Send(kSelWindowProcess);
+    *process = err == 0 ? call.block.param1 : 0;
+    return err;
+}
+
+bool HostToolBarShown()
+{
+    Call call;
+    if (call.Send(kSelToolBarShown) == kHostNotServed)
+        return false;
+    return call.block.param1 != 0;
+}
+
+void HostShowToolBar(int32_t mode)
+{
+    Call call;
+    call.block.param1 = mode;
+    (void)call.Send(kSelShowToolBar);   // a host without a tool bar has nothing to show
+}
+
+int16_t HostWaitEvent(int32_t mask, void* event, int32_t sleep, bool mouseRegion, bool* taken)
+{
+    Call call;
+    call.block.param1 = mask;
+    call.block.pointer = event;
+    call.block.param2 = sleep;
+    call.block.param3 = mouseRegion ? 1 : 0;
+    const int16_t err = call.Send(kSelWaitEvent);
+    *taken = err == 0 && call.block.param4 != 0;
     return err;
 }
 

@@ -84,6 +84,14 @@ void SetParameterString(Handle list, int16_t index, const unsigned char* text);
 [[nodiscard]] int16_t ReadHostEnvironment();
 [[nodiscard]] int16_t HostCurrentProcess(int32_t* process);
 int16_t HostCurrentPage();
+// The process the window belongs to (null: the front window); 0 on error.
+[[nodiscard]] int16_t HostWindowProcess(void* window, int32_t* process);
+bool HostToolBarShown();
+// 0 hides the host's tool bar, 1 shows it, 2 toggles it.
+void HostShowToolBar(int32_t mode);
+// Waits for the next event of the calling process (the mask's kinds, at
+// most sleep ticks); *taken tells whether one came into the event record.
+[[nodiscard]] int16_t HostWaitEvent(int32_t mask, void* event, int32_t sleep, bool mouseRegion, bool* taken);
 [[nodiscard]] int16_t HostStackCheck(int32_t needed);
 // The host's print settings, or a record of the printer defaults.
 [[nodiscard]] int16_t HostPrintRecord(Handle* out);

@@ -4,6 +4,7 @@
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartLinks.h"
 #include "chart/objects/ChartObjects.h"
 
 #include "platform/toolbox/TbHandleState.h"
@@ -229,6 +230,7 @@ void CloseAreaObjects(ChartArea& record)
     // TODO: the edited text and the selection shell close here too once
     // text editing and the selection exist.
     DisposeObjectList(record, &record.objects);
+    DisposeLinkRecords(record);
     ForgetUndo(record);   // its step named objects of the page
 }
 

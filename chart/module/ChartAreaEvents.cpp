@@ -5,6 +5,7 @@
 #include "chart/commands/ChartDocumentCommands.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartEntry.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartCreation.h"
@@ -155,6 +156,8 @@ void AreaEventEntry(void** block)
     const GrafPtr saved = TbGetPort();
     AreaEvent(record, event);
     TbSetPort(saved);
+    if (IsLiveArea(area) && AreaOf(area)->openWindowRequest != 0)
+        ServeWindowRequest(area);   // the area runs in its own window until it is closed
 }
 
 } // namespace plotwell

@@ -19,6 +19,7 @@
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartUtilities.h"
+#include "chart/objects/ChartFileLinkCommands.h"
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
@@ -187,6 +188,11 @@ constexpr TableEntry kTable[] = {
     { 48, { nullptr, &CmdGetViewAngles } },
     { 49, { nullptr, &CmdSetViewAngles } },
     { 50, { nullptr, &CmdGetSelectedChartPart } },
+    { 51, { nullptr, &CmdLinkPictureFile } },
+    { 52, { nullptr, &CmdUnlinkFile } },
+    { 53, { nullptr, &CmdOpenLinkedFile } },
+    { 54, { nullptr, &CmdSelectLinkedObjects } },
+    { 55, { nullptr, &CmdAddToFileLink } },
     { 56, { nullptr, &CmdPrintArea } },
     { 57, { nullptr, &CmdPrintMerge } },
     { 59, { nullptr, &CmdNewLineObject } },

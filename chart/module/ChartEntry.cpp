@@ -6,17 +6,25 @@
 #include "chart/module/ChartCommands.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartAreaPage.h"
+#include "chart/objects/ChartCreation.h"
 
 #include "framework/core/HostParamBlock.h"
 
+#include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbDebug.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbIntl.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbScrap.h"
+#include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbWindowTracking.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace plotwell {
@@ -274,6 +282,312 @@ void CloseAllAreas()
         // written to the debug output meanwhile.
         TbDebugString(text);
     }
+}
+
+// --- an area in a window of its own ---
+
+namespace {
+
+constexpr int16_t kClickSlop = 4;
+constexpr int16_t kDragInset = 4;
+constexpr int16_t kWindowInset = 10;
+constexpr int16_t kTitleBarHeight = 20;
+constexpr int16_t kOwnScrollBarWidth = 16;
+constexpr int16_t kFormScrollBarWidth = 13;
+// A zoom document window: title, close, grow and zoom boxes.
+constexpr int16_t kZoomDocumentWindow = 8;
+constexpr int16_t kWindowMinimumWidth = 200;
+constexpr int16_t kWindowMinimumHeight = 120;
+constexpr uint16_t kActivateBit = 1;
+constexpr int32_t kEveryEvent = 0xFFFF;
+constexpr int16_t kActivateEvent = 8;
+constexpr int16_t kUpdateEvent = 6;
+constexpr int16_t kAutoKeyEvent = 5;
+
+// What an area's window of its own replaced (one window runs at a time:
+// the loop runs inside the area's event).
+struct FormPlace {
+    Rect frameRect{};
+    Rect windowBounds{};
+    bool toolBarShown = false;
+};
+FormPlace sFormPlace;
+
+bool IsOwnWindow(const ChartArea& area, TbWindowRecord* window)
+{
+    return window != nullptr && window == area.ownWindow;
+}
+
+void DrawInOwnWindow(ChartArea& area)
+{
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(area.ownWindow));
+    DrawAreaPage(area);
+    TbSetPort(saved);
+}
+
+void UpdateWindow(ChartArea& area, TbWindowRecord* window)
+{
+    if (IsOwnWindow(area, window)) {
+        TbBeginUpdate(window);
+        DrawInOwnWindow(area);
+        TbEndUpdate(window);
+        return;
+    }
+    int32_t owner = 0;
+    int32_t current = 0;
+    if (window != nullptr && HostWindowProcess(window, &owner) == 0 && HostCurrentProcess(&current) == 0 && owner != 0
+        && owner == current) {
+        TbBeginUpdate(window);   // the window of another part of the process: emptied
+        TbEndUpdate(window);
+    }
+}
+
+// The window took a new size: the area fills it again.
+void AreaWindowResized(ChartArea& area)
+{
+    BeginBusy();
+    const GrafPtr port = TbGetWindowPort(area.ownWindow);
+    area.frameRect = area.windowBounds = port->portRect;
+    area.contentRect = port->portRect;
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(port);
+    TbInvalRect(port->portRect);
+    TbSetPort(saved);
+    EndBusy();
+}
+
+void GrowAreaWindow(ChartArea& area, Point start)
+{
+    const Rect desk = TbRegionBounds(TbGetGrayRegion());
+    const Rect limits = { kWindowMinimumHeight, kWindowMinimumWidth, int16_t(desk.bottom - desk.top),
+        int16_t(desk.right - desk.left) };
+    const int32_t size = TbGrowWindow(area.ownWindow, start, limits);
+    if (size == 0)
+        return;
+    TbSizeWindow(area.ownWindow, int16_t(size & 0xFFFF), int16_t(size >> 16), true);
+    AreaWindowResized(area);
+}
+
+void WindowMouseDown(Handle handle, const TbEventRecord& event)
+{
+    ChartArea& area = *AreaOf(handle);
+    TbWindowRecord* window = nullptr;
+    const int16_t part = TbFindWindow(event.where, &window);
+    const bool own = IsOwnWindow(area, window);
+    switch (part) {
+    case kTbInMenuBar:
+        // The area's menus are the host's menu bar's while the window runs.
+        gChart->actionSource = kChartActionFrameClick;
+        break;
+    case kTbInContent:
+        if (own)
+            ClickCount(event.when, event.where);
+        break;
+    case kTbInDrag:
+        if (own) {
+            Rect limits = TbRegionBounds(TbGetGrayRegion());
+            limits = { int16_t(limits.top + kDragInset), int16_t(limits.left + kDragInset),
+                int16_t(limits.bottom - kDragInset), int16_t(limits.right - kDragInset) };
+            TbDragWindow(window, event.where, limits);
+        }
+        break;
+    case kTbInGrow:
+        if (!own)
+            break;
+        if (AreaShownPart(area, kShownHorizontalScrollBar) || AreaShownPart(area, kShownVerticalScrollBar))
+            GrowAreaWindow(area, event.where);
+        else
+            ClickCount(event.when, event.where);   // a content click without scroll bars
+        break;
+    case kTbInGoAway:
+        if (own && TbTrackGoAway(window, event.where))
+            CloseBoxClicked(window, area);
+        break;
+    default: break;
+    }
+}
+
+void ActivateAreaWindow(ChartArea& area, bool active, TbWindowRecord* window)
+{
+    TbHiliteWindow(window, active);
+    area.active = active ? 1 : 0;
+    if (sFormPlace.toolBarShown)
+        HostShowToolBar(active ? 0 : 1);
+}
+
+} // namespace
+
+void SetCursorById(int16_t id)
+{
+    if (id == kCursorArrow) {
+        TbSetArrowCursor();
+        return;
+    }
+    Handle cursor = TbGetCursor(id);
+    if (cursor != nullptr)
+        TbSetCursor(cursor);
+}
+
+void BeginBusy()
+{
+    if (gChart->busyCount == 0)
+        SetCursorById(kTbWatchCursor);
+    ++gChart->busyCount;
+}
+
+void EndBusy(int16_t cursor)
+{
+    gChart->busyCount = int16_t(std::max(0, gChart->busyCount - 1));
+    if (gChart->busyCount == 0)
+        SetCursorById(cursor);
+}
+
+void ClickCount(uint32_t time, Point point)
+{
+    const bool inTime = std::abs(point.h - gChart->lastClickPoint.h) <= kClickSlop
+        && std::abs(point.v - gChart->lastClickPoint.v) <= kClickSlop
+        && time - gChart->lastClickTime <= TbGetDoubleClickTime();
+    if (!inTime) {
+        gChart->doubleClickFlag = 0;
+        gChart->tripleClickFlag = 0;
+    } else if (gChart->tripleClickFlag != 0) {
+        gChart->doubleClickFlag = 0;
+        gChart->tripleClickFlag = 0;
+    } else if (gChart->doubleClickFlag != 0) {
+        gChart->doubleClickFlag = 0;
+        gChart->tripleClickFlag = 1;
+    } else {
+        gChart->doubleClickFlag = 1;
+    }
+    gChart->lastClickTime = time;
+    gChart->lastClickPoint = point;
+}
+
+int32_t SleepTime(const ChartArea& area)
+{
+    if (area.inBackground != 0)
+        return kSleepForever;
+    if (AreaShownPart(area, kShownVerticalRuler) || AreaShownPart(area, kShownHorizontalRuler))
+        return 0;   // the ruler marks follow the mouse
+    if (area.objectInEdit != nullptr)
+        return int32_t(TbGetCaretTime() / 2);
+    return kSleepForever;
+}
+
+void CloseBoxClicked(TbWindowRecord* window, ChartArea& area)
+{
+    if (area.kind == kAreaOwnWindow && IsOwnWindow(area, window)) {
+        area.openWindowRequest = 0;
+        return;
+    }
+    TbDisposeWindow(window);
+}
+
+void DispatchWindowEvent(const TbEventRecord& event, Handle handle)
+{
+    ChartArea& area = *AreaOf(handle);
+    switch (event.what) {
+    case kTbNullEvent: break;
+    case kTbMouseDownEvent: WindowMouseDown(handle, event); break;
+    case kTbKeyDownEvent:
+    case kAutoKeyEvent: break;   // the area's keys edit nothing yet
+    case kUpdateEvent: UpdateWindow(area, TbWindowFromNumber(event.message)); break;
+    case kActivateEvent: {
+        TbWindowRecord* window = TbWindowFromNumber(event.message);
+        if (IsOwnWindow(area, window))
+            ActivateAreaWindow(area, (event.modifiers & kActivateBit) != 0, window);
+        break;
+    }
+    default: break;
+    }
+}
+
+int16_t OpenAreaWindow(Handle handle)
+{
+    ChartArea& area = *AreaOf(handle);
+    int16_t width = 0;
+    int16_t height = 0;
+    TbGetScreenSize(&width, &height);
+    const int16_t top = int16_t(TbGetMenuBarHeight() + kWindowInset + kTitleBarHeight);
+    const Rect bounds = { top, kWindowInset, int16_t(height - kWindowInset), int16_t(width - kWindowInset) };
+    unsigned char title[256];
+    std::memcpy(title, area.name, size_t(area.name[0]) + 1);
+    TbWindowRecord* window
+        = TbNewColorWindow(nullptr, bounds, title, false, kZoomDocumentWindow, TbInFront(), true, 0);
+    if (window == nullptr)
+        return kTbMemFullErr;
+    TbSetWindowKind(window, kChartWindowKind);
+    sFormPlace.frameRect = area.frameRect;
+    sFormPlace.windowBounds = area.windowBounds;
+    area.wasActive = area.active;
+    area.active = 1;
+    area.savedKind = area.kind;
+    area.kind = kAreaOwnWindow;
+    area.scrollBarWidth = kOwnScrollBarWidth;
+    area.ownWindow = window;
+    const GrafPtr port = TbGetWindowPort(window);
+    area.frameRect = area.windowBounds = area.contentRect = port->portRect;
+    TbShowWindow(window);
+    TbSelectWindow(window);
+    return 0;
+}
+
+void CloseAreaWindow(Handle handle)
+{
+    ChartArea& area = *AreaOf(handle);
+    area.kind = area.savedKind;
+    if (area.ownWindow != nullptr)
+        TbDisposeWindow(area.ownWindow);
+    area.ownWindow = nullptr;
+    area.scrollBarWidth = kFormScrollBarWidth;
+    area.frameRect = sFormPlace.frameRect;
+    area.windowBounds = sFormPlace.windowBounds;
+    area.active = area.wasActive;
+    area.openWindowRequest = 0;
+    if (area.hostWindowPort != nullptr) {
+        const GrafPtr saved = TbGetPort();
+        TbSetPort(area.hostWindowPort);
+        TbInvalRect(area.hostWindowPort->portRect);
+        TbSetPort(saved);
+    }
+}
+
+void ChartWindowLoop(Handle handle)
+{
+    while (IsLiveArea(handle) && AreaOf(handle)->openWindowRequest != 0) {
+        ChartArea& area = *AreaOf(handle);
+        if (int16_t(TbInfoScrap()) != gChart->scrapCount)
+            FreeScrapCopy();   // the clipboard holds another program's data now
+        TbEventRecord event{};
+        bool taken = false;
+        const int32_t sleep = gChart->useMouseRegion != 0 ? SleepTime(area) : kSleepWithoutRegion;
+        if (HostWaitEvent(kEveryEvent, &event, sleep, false, &taken) != 0) {
+            area.openWindowRequest = 0;   // a host that cannot wait ends the window
+            break;
+        }
+        if (!taken)
+            continue;   // idle: nothing moves while the area has no hover state
+        area.lastAction = 0;
+        DispatchWindowEvent(event, handle);
+        gChart->idleDone = 1;
+        if (IsLiveArea(handle))
+            AreaOf(handle)->selectionChanged = 0;
+    }
+}
+
+void ServeWindowRequest(Handle handle)
+{
+    sFormPlace.toolBarShown = HostToolBarShown();
+    if (sFormPlace.toolBarShown)
+        HostShowToolBar(0);
+    if (OpenAreaWindow(handle) == 0)
+        ChartWindowLoop(handle);
+    if (IsLiveArea(handle))
+        CloseAreaWindow(handle);
+    if (sFormPlace.toolBarShown)
+        HostShowToolBar(1);
+    sFormPlace.toolBarShown = false;
 }
 
 } // namespace plotwell

@@ -7,11 +7,18 @@
 // again) give the outer call its area back when they end. Layer: chart.
 #pragma once
 
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbTypes.h"
+
 #include <cstdint>
 
 struct HostParamBlock;
+struct TbEventRecord;
+struct TbWindowRecord;
 
 namespace plotwell {
+
+struct ChartArea;
 
 // Selectors of the entry besides the commands (2 to 32767).
 constexpr int32_t kChartInitialise = -1;
@@ -37,5 +44,44 @@ int32_t CallHost(int32_t selector, HostParamBlock* block);
 [[nodiscard]] int16_t ChartModuleStartUp();
 void ChartModuleRelease();
 void CloseAllAreas();
+
+// --- an area in a window of its own ---
+// The chart window's kind; the module's cursors (14500 the arrow).
+constexpr int16_t kChartWindowKind = 8;
+constexpr int16_t kCursorArrow = 14500;
+constexpr int16_t kCursorIBeam = 1;
+// Sleeps of the loop's waits in ticks.
+constexpr int32_t kSleepForever = 0x7FFFFFFF;
+constexpr int32_t kSleepWithoutRegion = 2;
+
+// Loads and shows a cursor; nothing when it does not exist.
+void SetCursorById(int16_t id);
+// Busy phases nest across areas: the watch shows from the outermost begin
+// to the outermost end, which shows the cursor given.
+void BeginBusy();
+void EndBusy(int16_t cursor = kCursorArrow);
+// The second and third of quick clicks within 4 pixels of each other set
+// the double and triple click flags; the fourth is single again.
+void ClickCount(uint32_t time, Point point);
+// How long the window loop may sleep: for ever in the background, not at
+// all with a ruler shown, half the caret time with a text in edit.
+int32_t SleepTime(const ChartArea& area);
+// For the chart window of an area shown in its own window: the loop ends.
+void CloseBoxClicked(TbWindowRecord* window, ChartArea& area);
+// One event of the loop: a mouse-down by the window part under it, an
+// update of the area's window (or of another window of the process),
+// the activation of the area's window.
+void DispatchWindowEvent(const TbEventRecord& event, Handle area);
+// The area's window of its own, covering the main screen below the menu
+// bar, and back into its form.
+[[nodiscard]] int16_t OpenAreaWindow(Handle area);
+void CloseAreaWindow(Handle area);
+// Runs the area's window's events, waiting through the host, until the
+// window is closed (or the host cannot wait, or the area goes).
+void ChartWindowLoop(Handle area);
+// After an area's event that asked for it: the host's tool bar hidden, the
+// area shown and run in its own window, back in its form, the tool bar
+// shown again when it was.
+void ServeWindowRequest(Handle area);
 
 } // namespace plotwell

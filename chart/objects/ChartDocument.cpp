@@ -10,6 +10,7 @@
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartLinks.h"
 #include "chart/objects/ChartObjects.h"
 
 #include "framework/core/ByteSwap.h"
@@ -1614,9 +1615,10 @@ void ReadSettingsSection(DocStream& s, uint8_t* settings, Handle* printRecord)
 }
 
 // --- the link section ---
-// Links to outside documents are kept by the area's link list; a page
-// written here has none, and the ones read are checked against the
-// objects read (their member ids must be there).
+// The area's link records, each a 36-byte record (its id, then its name as
+// a Pascal string in 32 bytes) and the ids of its members. The ids read are
+// checked against the objects read; a whole document's records go to its
+// area.
 
 bool HasObjectId(Handle list, int32_t id)
 {
@@ -1628,22 +1630,50 @@ bool HasObjectId(Handle list, int32_t id)
     return false;
 }
 
-void WriteLinksSection(DocStream& s)
+void WriteLinksSection(DocStream& s, Handle links)
 {
-    Write16(s, 0);
+    int16_t count = 0;
+    for (Handle record = links; record != nullptr; record = LinkOf(record)->next)
+        ++count;
+    Write16(s, count);
+    for (Handle record = links; record != nullptr; record = LinkOf(record)->next) {
+        Write32(s, LinkOf(record)->id);
+        uint8_t name[kLinkRecordSize - 4] = {};
+        name[0] = std::min<uint8_t>(LinkOf(record)->name[0], uint8_t(kLinkNameMax));
+        std::memcpy(name + 1, LinkOf(record)->name + 1, name[0]);
+        DocWriteBytes(s, int32_t(sizeof name), name);
+        const std::vector<int32_t> members = LinkMembers(record);
+        Write16(s, int16_t(std::min<size_t>(members.size(), size_t(kHandleListMax))));
+        for (size_t m = 0; m < members.size() && m < size_t(kHandleListMax); ++m)
+            Write32(s, members[m]);
+    }
 }
 
-void ReadLinksSection(DocStream& s, Handle objects)
+void ReadLinksSection(DocStream& s, Handle objects, ChartArea* target = nullptr)
 {
     const int16_t count = ReadCount(s);
     for (int16_t n = 1; n <= count && s.readError == 0; ++n) {
-        Skip(s, kLinkRecordSize);
+        const int32_t linkId = Read32(s);
+        uint8_t name[kLinkRecordSize - 4] = {};
+        (void)DocReadBytes(s, int32_t(sizeof name), name);   // the error stays in the stream
+        name[0] = std::min<uint8_t>(name[0], uint8_t(kLinkNameMax));
         const int16_t members = ReadCount(s);
+        std::vector<int32_t> ids;
         for (int16_t m = 1; m <= members && s.readError == 0; ++m) {
             const int32_t id = Read32(s);
             if (s.readError == 0 && !HasObjectId(objects, id))
                 Fail(s, kDocErrUnknownLinkMember);
+            ids.push_back(id);
         }
+        if (s.readError != 0 || target == nullptr)
+            continue;
+        Handle record = nullptr;
+        const OSErr err = NewNamedLinkRecord(linkId, name, ids, &record);
+        if (err != 0) {
+            Fail(s, err);
+            continue;
+        }
+        AppendLinkRecord(*target, record);
     }
 }
 
@@ -1745,9 +1775,7 @@ void ReleaseAreaDocument(ChartArea& area)
     if (area.selection != nullptr)
         ChartDisposeHandle(area.selection);   // the selection's entries are the page's objects
     area.selection = nullptr;
-    if (area.links != nullptr)
-        ChartDisposeHandle(area.links);
-    area.links = nullptr;
+    DisposeLinkRecords(area);
     DisposeObjectList(area, &area.objects);
     ForgetUndo(area);   // its step named objects of the page
 }
@@ -1777,8 +1805,9 @@ int16_t ReadDocumentFromBytes(ChartArea& area, const uint8_t* data, int32_t size
     ReadSettingsSection(s, area.documentSettings, &area.printRecord);
     Handle objects = s.readError == 0 ? ReadObjectList(s, 0) : nullptr;
     if (s.readError == 0)
-        ReadLinksSection(s, objects);
+        ReadLinksSection(s, objects, &area);
     if (s.readError != 0) {
+        DisposeLinkRecords(area);
         DisposeObjectList(area, &objects);
         ChartDisposeHandle(area.printRecord);
         area.printRecord = nullptr;
@@ -1803,7 +1832,7 @@ void WriteDocument(DocStream& s, ChartArea& area)
     Write16(s, 0);
     WriteSettingsSection(s, area);
     WriteObjectList(s, area.objects, 0);
-    WriteLinksSection(s);
+    WriteLinksSection(s, area.links);
 }
 
 } // namespace
@@ -1929,7 +1958,7 @@ int16_t AppendChartDataBlock(ChartArea& area, bool settings, Handle objects, Han
     if (objects != nullptr)
         (void)AppendSection(s, [&] { WriteObjectList(s, objects, 0); }, base, &words[5], &words[6]);   // the error stays in the stream
     if (wholePage && area.links != nullptr)
-        (void)AppendSection(s, [&] { WriteLinksSection(s); }, base, &words[7], &words[8]);   // the error stays in the stream
+        (void)AppendSection(s, [&] { WriteLinksSection(s, area.links); }, base, &words[7], &words[8]);   // the error stays in the stream
     if (((s.writePosition - base) & 1) != 0)
         Write8(s, 0);
     words[2] = s.writePosition - base;

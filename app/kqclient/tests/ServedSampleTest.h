@@ -208,6 +208,7 @@ protected:
             "--password-stdin"};
         request.arguments.insert(request.arguments.end(), options.begin(), options.end());
         request.environment = &environment;
+        request.folder = fClientWorkingFolder;
         request.pipeInput = true;
         request.pipeOutput = true;
         request.joinError = true;
@@ -521,4 +522,7 @@ protected:
     // Set before the client starts: the test needs what the start-up check
     // named does, which it runs then.
     void RunCheck(const std::string& check) { std::erase(fSkippedChecks, check); }
+    // Set before the client starts: the folder it starts in; empty for the
+    // test's own.
+    std::string fClientWorkingFolder;
 };

@@ -1,0 +1,239 @@
+// An area shown in a window of its own: after an area event that asks for
+// it, the module hides the host's tool bar, opens the chart window, waits
+// for its events through the host's event wait (every kind, no mouse
+// region) and dispatches them (the window's update drawn, a click in the
+// close box ends the loop), then puts the area back into its form and shows
+// the tool bar again; a host that cannot wait ends the window at once. The
+// click counting, the busy cursor and the loop's sleep. The host here is a
+// small entry of the plug-in interface's block that hands out a script of
+// events (the client's own host entry serves the same selectors to
+// plug-ins).
+#include "chart/module/ChartEntry.h"
+
+#include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaEvents.h"
+#include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartGlobals.h"
+
+#include "framework/core/HostParamBlock.h"
+
+#include "platform/toolbox/TbCursor.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+using namespace plotwell;
+
+namespace {
+
+struct Host {
+    // Each wait of the loop takes the next step (which fills the event and
+    // answers whether one came); none left: the host cannot wait.
+    std::vector<std::function<bool(TbEventRecord*)>> script;
+    size_t next = 0;
+    std::vector<int32_t> waitMasks;
+    std::vector<int32_t> waitSleeps;
+    std::vector<int32_t> toolBarModes;
+    bool toolBarShown = true;
+    int32_t windowsDuringWaits = 0;
+};
+Host sHost;
+
+int32_t HostEntry(int16_t selector, HostParamBlock* block)
+{
+    block->hostCall = 1;
+    block->error = 0;
+    switch (-selector) {
+    case 56: block->param1 = 0; block->param2 = int32_t(0xF0010808); break;
+    case 80: block->param1 = 0; break;
+    case 91: block->param1 = 7; break;
+    case 90: block->param1 = 7; break;
+    case 178: block->param1 = sHost.toolBarShown ? 1 : 0; break;
+    case 179:
+        sHost.toolBarModes.push_back(block->param1);
+        sHost.toolBarShown = block->param1 == 1;
+        break;
+    case 361: {
+        sHost.waitMasks.push_back(block->param1);
+        sHost.waitSleeps.push_back(block->param2);
+        if (sHost.next >= sHost.script.size()) {
+            block->error = -1;
+            break;
+        }
+        sHost.windowsDuringWaits += TbFrontWindow() != nullptr ? 1 : 0;
+        block->param4 = sHost.script[sHost.next++](static_cast<TbEventRecord*>(block->pointer)) ? 1 : 0;
+        break;
+    }
+    default: block->error = -1; break;
+    }
+    return 0;
+}
+
+class ChartWindowLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sHost = Host{};
+        gHostEntryPoint = &HostEntry;
+        ASSERT_EQ(ChartEntryPoint(kChartInitialise, nullptr, &fCell, nullptr), kChartStartOk);
+    }
+    void TearDown() override
+    {
+        if (fCell != nullptr)
+            (void)ChartEntryPoint(kChartRelease, nullptr, &fCell, nullptr);
+        gHostEntryPoint = nullptr;
+    }
+    ChartGlobals& Globals() { return *reinterpret_cast<ChartGlobals*>(*static_cast<Handle>(fCell)); }
+    // An editable area of a form, as the area's first event makes it.
+    Handle NewFormArea()
+    {
+        SendAreaEvent(kAreaEventInit, 1, 1);
+        return Globals().firstArea;
+    }
+    void SendAreaEvent(int16_t what, int32_t when = 0, int16_t modifiers = 1)
+    {
+        uint8_t event[16] = {};
+        std::memcpy(event, &what, 2);
+        std::memcpy(event + 6, &when, 4);
+        std::memcpy(event + 14, &modifiers, 2);
+        Rect rect = { 20, 30, 320, 430 };
+        unsigned char name[] = "\x05Sales";
+        void* block[] = { event, &rect, name, &fAreaCell };
+        (void)ChartEntryPoint(kChartAreaEvent, block, &fCell, nullptr);
+    }
+
+    void* fCell = nullptr;
+    int32_t fAreaCell = 0;
+};
+
+TEST_F(ChartWindowLoopTest, TheAreaRunsInItsOwnWindowUntilItsCloseBoxIsClicked)
+{
+    Handle area = NewFormArea();
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(AreaOf(area)->kind, kAreaEditable);
+    const Rect formFrame = AreaOf(area)->frameRect;
+    TbWindowRecord* seen = nullptr;
+    bool drawnWhileOpen = false;
+    sHost.script = {
+        // Nothing yet.
+        [](TbEventRecord*) { return false; },
+        // The window's update: its update region is emptied by the drawing.
+        [&](TbEventRecord* event) {
+            seen = TbFrontWindow();
+            EXPECT_EQ(TbGetWindowKind(seen), kChartWindowKind);
+            EXPECT_EQ(AreaOf(area)->kind, kAreaOwnWindow);
+            EXPECT_EQ(AreaOf(area)->ownWindow, seen);
+            *event = { 6, TbGetWindowNumber(seen), TbTickCount(), { 0, 0 }, 0 };
+            return true;
+        },
+        // A click in the close box (released there).
+        [&](TbEventRecord* event) {
+            const Rect box = TbGetWindowGoAwayRect(seen);
+            const Point where = { int16_t((box.top + box.bottom) / 2), int16_t((box.left + box.right) / 2) };
+            TbSetMouseLocation(where);
+            *event = { 1, 0, TbTickCount(), where, 0 };
+            drawnWhileOpen = AreaOf(area)->openWindowRequest != 0;
+            return true;
+        },
+    };
+    AreaOf(area)->openWindowRequest = 1;
+    SendAreaEvent(kAreaEventUpdate);
+    EXPECT_EQ(sHost.next, 3u);
+    EXPECT_TRUE(drawnWhileOpen);
+    ASSERT_EQ(sHost.waitMasks.size(), 3u);   // the click ended the loop: no fourth wait
+    for (int32_t mask : sHost.waitMasks)
+        EXPECT_EQ(mask, 0xFFFF);
+    EXPECT_EQ(sHost.waitSleeps[0], kSleepForever);
+    EXPECT_EQ(sHost.windowsDuringWaits, 3);
+    // Back in the form, the window gone, the tool bar shown again.
+    EXPECT_EQ(AreaOf(area)->kind, kAreaEditable);
+    EXPECT_EQ(AreaOf(area)->ownWindow, nullptr);
+    EXPECT_EQ(AreaOf(area)->openWindowRequest, 0);
+    EXPECT_EQ(AreaOf(area)->frameRect.right - AreaOf(area)->frameRect.left, formFrame.right - formFrame.left);
+    EXPECT_FALSE(TbIsWindow(seen));
+    EXPECT_EQ(sHost.toolBarModes, (std::vector<int32_t>{ 0, 1 }));
+}
+
+TEST_F(ChartWindowLoopTest, AHostThatCannotWaitEndsTheWindowAtOnce)
+{
+    Handle area = NewFormArea();
+    ASSERT_NE(area, nullptr);
+    sHost.toolBarShown = false;
+    AreaOf(area)->openWindowRequest = 1;
+    SendAreaEvent(kAreaEventUpdate);
+    EXPECT_EQ(sHost.waitMasks.size(), 1u);
+    EXPECT_EQ(AreaOf(area)->openWindowRequest, 0);
+    EXPECT_EQ(AreaOf(area)->ownWindow, nullptr);
+    EXPECT_TRUE(sHost.toolBarModes.empty());   // it was not shown
+    // Without the request no window opens.
+    SendAreaEvent(kAreaEventUpdate);
+    EXPECT_EQ(sHost.waitMasks.size(), 1u);
+}
+
+TEST_F(ChartWindowLoopTest, QuickClicksInOnePlaceCountSingleDoubleTripleSingle)
+{
+    struct Click {
+        uint32_t after;
+        Point at;
+        uint8_t doubled;
+        uint8_t tripled;
+    };
+    const uint32_t quick = TbGetDoubleClickTime();
+    const Click clicks[] = {
+        { 1000, { 50, 50 }, 0, 0 },
+        { quick, { 52, 53 }, 1, 0 },
+        { 1, { 50, 50 }, 0, 1 },
+        { 1, { 50, 50 }, 0, 0 },
+        { 1, { 50, 50 }, 1, 0 },
+        { 1, { 50, 55 }, 0, 0 },        // 5 pixels away
+        { 1, { 50, 55 }, 1, 0 },
+        { quick + 1, { 50, 55 }, 0, 0 },   // too late
+    };
+    uint32_t time = 5000;
+    for (size_t i = 0; i < std::size(clicks); ++i) {
+        time += clicks[i].after;
+        ClickCount(time, clicks[i].at);
+        EXPECT_EQ(Globals().doubleClickFlag, clicks[i].doubled) << i;
+        EXPECT_EQ(Globals().tripleClickFlag, clicks[i].tripled) << i;
+    }
+}
+
+TEST_F(ChartWindowLoopTest, BusyPhasesNestAndTheLoopSleepsByTheAreasState)
+{
+    BeginBusy();
+    BeginBusy();
+    EndBusy();
+    EXPECT_EQ(Globals().busyCount, 1);
+    EXPECT_FALSE(TbIsArrowCursor());   // the watch
+    EndBusy();
+    EXPECT_EQ(Globals().busyCount, 0);
+    EXPECT_TRUE(TbIsArrowCursor());
+    EndBusy(kCursorIBeam);
+    EXPECT_EQ(Globals().busyCount, 0);
+    EXPECT_FALSE(TbIsArrowCursor());
+    EndBusy();
+    EXPECT_TRUE(TbIsArrowCursor());
+
+    Handle area = NewFormArea();
+    ASSERT_NE(area, nullptr);
+    ChartArea& record = *AreaOf(area);
+    EXPECT_EQ(SleepTime(record), kSleepForever);
+    SetAreaShownPart(record, kShownVerticalRuler, true);
+    EXPECT_EQ(SleepTime(record), 0);   // the ruler marks follow the mouse
+    record.inBackground = 1;
+    EXPECT_EQ(SleepTime(record), kSleepForever);
+    record.inBackground = 0;
+    SetAreaShownPart(record, kShownVerticalRuler, false);
+    record.objectInEdit = area;   // any text in edit
+    EXPECT_EQ(SleepTime(record), int32_t(TbGetCaretTime() / 2));
+    record.objectInEdit = nullptr;
+}
+
+} // namespace
