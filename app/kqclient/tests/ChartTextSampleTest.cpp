@@ -7,20 +7,36 @@
 // give the module's codes, and the answers they cannot give read -32000.
 // The merged print is a page per order, each showing that order's total
 // in the reference's format and the variable's value; its first page is
-// compared with a golden image.
+// compared with a golden image. Then the area's Font menu: its first item
+// gives the first family, its last item opens the font size dialog, which
+// scripted input answers with a size typed and OK, and then with Cancel.
+#include "app/kqclient/tests/AnsweredDialogTest.h"
 #include "app/kqclient/tests/PrintedOutput.h"
-#include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace chart_text_sample_test {
 
-class ChartTextSampleTest : public ServedSampleTest {
+using kqtest::Click;
+using kqtest::DialogWindow;
+
+// The window's top left as the line that told of it gives it.
+DialogWindow WindowOf(const std::string& line)
+{
+    DialogWindow w;
+    const size_t at = line.rfind(" at ");
+    if (at != std::string::npos)
+        std::istringstream(line.substr(at + 4)) >> w.h >> w.v;
+    return w;
+}
+
+class ChartTextSampleTest : public kqtest::AnsweredDialogTest {
 protected:
     ChartTextSampleTest()
     {
@@ -36,9 +52,25 @@ TEST_F(ChartTextSampleTest, TextObjectsAndReferencesAnswerAndPrintPerRecord)
     fQuickStart = true;
     const std::string spool = fFolder + "/spool";
     std::filesystem::create_directories(spool);
-    int32_t status = -1;
-    const std::string output = RunClient("Carla", "alice-pw", &status, {"KQ_PRINT_SPOOL=" + spool});
-    EXPECT_EQ(status, 0) << output;
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    const std::string shown = "kqclient: dialog shown: ct_FontSize at ";
+    std::vector<Step> steps = {
+        // The size typed over the one it opens on, then OK.
+        { shown,
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 48) + kqtest::Repeated(kqtest::kBackspaceKey, 4)
+                    + kqtest::TypedKeys("24") + kqtest::kIdle + "screenshot " + fFolder + "/size.png\n"
+                    + at(line, 248, 86);
+            } },
+        // Another size typed, then Cancel.
+        { shown,
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 48) + kqtest::TypedKeys("9") + at(line, 155, 86);
+            } },
+    };
+    fAnsweringPassword = "alice-pw";
+    const std::string output
+        = RunAnswering({"--show"}, "ct_FontSize", std::move(steps), "Carla", {"KQ_PRINT_SPOOL=" + spool});
     ExpectLinesAndNoError(output, {
         // The first text object (id 1) at (10, 20), 290 points wide, its
         // height following its one line; an empty text (38, -32000) and a
@@ -62,7 +94,10 @@ TEST_F(ChartTextSampleTest, TextObjectsAndReferencesAnswerAndPrintPerRecord)
         "defaults 0 14 255 2 14 2; both 0 -32000 -32000 12 -32000 1 -32000; selection 46 -32000 0 7 7 58",
         "alert: field 0 33 7 33 6 7 54 58; variable 0 38",
         "alert: resized 0 10 100 110 12; flags 0 0 1 62 -32000 1 -32000",
-        "alert: merged 2 0"});
+        "alert: merged 2 0",
+        // The first family (numbered from 1024); the size typed and
+        // confirmed, kept when cancelled; an item past the menu's (3).
+        "alert: font 0 1024; size 0 24 24 3"});
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(spool))
         files.push_back(entry.path().string());
@@ -85,6 +120,7 @@ TEST_F(ChartTextSampleTest, TextObjectsAndReferencesAnswerAndPrintPerRecord)
     const std::string image = fFolder + "/page";
     (void)kqtest::RunCommand("pdftoppm -r 36 -png -f 1 -l 1 -singlefile " + files[0] + " " + image);
     ExpectGolden(image + ".png", "kqclient-chart-text-merge");
+    ExpectGolden(fFolder + "/size.png", "dialog-ct_FontSize");
 }
 
 } // namespace chart_text_sample_test
