@@ -751,7 +751,7 @@ int16_t TextReferenceObjects(ChartArea& area, int32_t reference, std::vector<Han
     if (*defaults)
         return 0;
     if (reference == kEditedText) {
-        if (area.objectInEdit == nullptr)
+        if (EditedTextObject(area) == nullptr)
             return kChartErrNoTextEdited;
         texts->push_back(area.objectInEdit);
         return 0;
@@ -780,7 +780,7 @@ int16_t EditableText(ChartArea& area, int32_t reference, Handle* object)
 {
     *object = nullptr;
     if (reference == kEditedText) {
-        if (area.objectInEdit == nullptr)
+        if (EditedTextObject(area) == nullptr)
             return kChartErrNoTextEdited;
         *object = area.objectInEdit;
         return 0;
@@ -1056,7 +1056,7 @@ int16_t CmdGetTextSelection(ChartArea* area, int32_t*, void** args)
 {
     PutLong(args, 1, kNoAnswer32);
     PutLong(args, 2, kNoAnswer32);
-    if (area->objectInEdit == nullptr)
+    if (EditedTextObject(*area) == nullptr)
         return kChartErrNoTextEdited;
     const auto& text = *reinterpret_cast<ChartTextObject*>(*area->objectInEdit);
     PutLong(args, 1, text.selectionStart);

@@ -284,6 +284,7 @@ int16_t CmdGetObjectBounds(ChartArea* area, int32_t*, void** args)
 
 int16_t CmdSelectObjects(ChartArea* area, int32_t*, void** args)
 {
+    area->objectInEdit = nullptr;   // a selection ends the text editing
     const int32_t reference = ArgLong(args, 1);
     if (reference != -1 && reference != 0 && reference < 1)
         return kChartErrBadReference;

@@ -4,6 +4,7 @@
 #include "chart/commands/ChartDrawingCommands.h"
 #include "chart/dialogs/ChartDialogCalls.h"
 #include "chart/module/ChartArea.h"
+#include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbFontNames.h"
 
@@ -28,7 +29,7 @@ constexpr int32_t kAreaDefaults = -2;
 // area's defaults.
 int32_t TextTarget(ChartArea& area)
 {
-    if (area.objectInEdit != nullptr)
+    if (EditedTextObject(area) != nullptr)
         return kEditedText;
     std::vector<Handle> selected;
     return ReferencedObjects(area, kSelectedObjects, &selected) == 0 && !selected.empty() ? kSelectedObjects

@@ -23,11 +23,11 @@ namespace {
 
 // Places in the area's document settings.
 constexpr int32_t kShowValuesAt = 102;
-constexpr int32_t kTextFontAt = 117;
-constexpr int32_t kTextSizeAt = 119;
-constexpr int32_t kTextFaceAt = 121;
 constexpr int32_t kTextJustificationAt = 122;
-constexpr int32_t kTextColorAt = 123;
+constexpr int32_t kTextFontAt = 123;
+constexpr int32_t kTextSizeAt = 125;
+constexpr int32_t kTextFaceAt = 127;   // 16 bits
+constexpr int32_t kTextColorAt = 129;
 constexpr int16_t kSmallestSize = 4;
 constexpr int16_t kFormatList = 14511;
 constexpr int16_t kFormatCount = 29;
@@ -162,7 +162,9 @@ ChartTextAttributes AreaTextDefaults(const ChartArea& area)
     ChartTextAttributes a;
     std::memcpy(&a.font, area.documentSettings + kTextFontAt, sizeof a.font);
     std::memcpy(&a.size, area.documentSettings + kTextSizeAt, sizeof a.size);
-    a.face = area.documentSettings[kTextFaceAt];
+    int16_t face = 0;
+    std::memcpy(&face, area.documentSettings + kTextFaceAt, sizeof face);
+    a.face = uint8_t(face & 0x1F);
     a.justification = int8_t(area.documentSettings[kTextJustificationAt]);
     std::memcpy(&a.color, area.documentSettings + kTextColorAt, sizeof a.color);
     // A document that never set them starts with the module's font at 12 points.
@@ -177,7 +179,8 @@ void SetAreaTextDefaults(ChartArea& area, const ChartTextAttributes& a)
 {
     std::memcpy(area.documentSettings + kTextFontAt, &a.font, sizeof a.font);
     std::memcpy(area.documentSettings + kTextSizeAt, &a.size, sizeof a.size);
-    area.documentSettings[kTextFaceAt] = a.face;
+    const int16_t face = a.face;
+    std::memcpy(area.documentSettings + kTextFaceAt, &face, sizeof face);
     area.documentSettings[kTextJustificationAt] = uint8_t(a.justification);
     std::memcpy(area.documentSettings + kTextColorAt, &a.color, sizeof a.color);
 }
@@ -190,6 +193,32 @@ bool AreaShowsValues(const ChartArea& area)
 void SetAreaShowsValues(ChartArea& area, bool on)
 {
     area.documentSettings[kShowValuesAt] = on ? 1 : 0;
+}
+
+namespace {
+
+bool ListHolds(Handle list, Handle object)
+{
+    for (int16_t i = 1; i <= HandleListCount(list); ++i) {
+        Handle entry = HandleListAt(list, i);
+        if (entry == nullptr)
+            continue;
+        if (entry == object)
+            return true;
+        if (ObjectOf(entry)->kind == kObjectGroup && ListHolds(reinterpret_cast<ChartGroupObject*>(*entry)->members, object))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Handle EditedTextObject(ChartArea& area)
+{
+    if (area.objectInEdit != nullptr
+        && (!ListHolds(area.objects, area.objectInEdit) || ObjectOf(area.objectInEdit)->kind != kObjectText))
+        area.objectInEdit = nullptr;
+    return area.objectInEdit;
 }
 
 ChartTextAttributes TextObjectAttributes(Handle object)

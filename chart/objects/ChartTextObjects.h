@@ -48,6 +48,10 @@ void SetAreaTextDefaults(ChartArea& area, const ChartTextAttributes& attributes)
 bool AreaShowsValues(const ChartArea& area);
 void SetAreaShowsValues(ChartArea& area, bool on);
 
+// The text object open for editing, when it is still one of the area's
+// objects (else editing ends: null).
+Handle EditedTextObject(ChartArea& area);
+
 ChartTextAttributes TextObjectAttributes(Handle object);
 void SetTextObjectAttributes(Handle object, const ChartTextAttributes& attributes);
 

@@ -5,6 +5,8 @@
 #include "chart/objects/ChartTextObjects.h"
 
 #include "chart/module/ChartArea.h"
+#include "chart/objects/ChartDocument.h"
+#include "chart/objects/tests/SampleChartPage.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
@@ -128,6 +130,46 @@ TEST_F(ChartTextObjectsTest, ACopyOwnsItsTextAndRuns)
     ASSERT_TRUE(ReplaceTextRange(fArea, fText, 0, 10, "", nullptr));
     EXPECT_EQ(TextObjectText(copy), "Total: <a>");
     DisposeObject(fArea, &copy);
+}
+
+TEST_F(ChartTextObjectsTest, ADocumentKeepsTheTextItsStyleAndRunsInEitherByteOrder)
+{
+    ASSERT_TRUE(ReplaceTextRange(fArea, fText, 7, 7, "<a>", Run("a")));
+    SetTextObjectAttributes(fText, { 1024, 18, 1, -1, 0x00FF0000u });
+    ObjectOf(fText)->bounds = { 0, 0, -20480, 300 * 1024 };
+    ChartArea area{};
+    PrepareSampleArea(area);
+    ASSERT_EQ(NewObjectList(0, &area.objects), 0);
+    Handle copy = nullptr;
+    ASSERT_EQ(DuplicateObject(fArea, fText, &copy), 0);
+    ASSERT_EQ(AppendObject(area, copy, area.objects), 0);
+    for (const bool otherOrder : { false, true }) {
+        Handle block = ChartNewHandle(0);
+        ASSERT_EQ(WriteChartDocument(area, block, 0, otherOrder), 0);
+        ChartArea read{};
+        PrepareSampleArea(read);
+        ASSERT_EQ(ReadChartDocument(read, block, 0), 0) << otherOrder;
+        ChartDisposeHandle(block);
+        ASSERT_EQ(HandleListCount(read.objects), 1);
+        Handle text = HandleListAt(read.objects, 1);
+        ASSERT_EQ(ObjectOf(text)->kind, kObjectText);
+        EXPECT_EQ(TextObjectText(text), "Total: <a>");
+        const ChartTextAttributes a = TextObjectAttributes(text);
+        EXPECT_EQ(a.font, 1024) << otherOrder;
+        EXPECT_EQ(a.size, 18) << otherOrder;
+        EXPECT_EQ(a.face, 1) << otherOrder;
+        EXPECT_EQ(a.justification, -1) << otherOrder;
+        EXPECT_EQ(a.color, 0x00FF0000u) << otherOrder;
+        Handle run = HandleListAt(reinterpret_cast<ChartTextObject*>(*text)->references, 1);
+        ASSERT_NE(run, nullptr);
+        int16_t start = 0;
+        std::memcpy(&start, *run + kRunStartAt, 2);
+        EXPECT_EQ(start, 8) << otherOrder;
+        DisposeObjectList(read, &read.objects);
+        ChartDisposeHandle(read.printRecord);
+    }
+    DisposeObjectList(area, &area.objects);
+    ChartDisposeHandle(area.printRecord);
 }
 
 } // namespace
