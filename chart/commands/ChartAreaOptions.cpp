@@ -138,3 +138,43 @@ int16_t CmdSetAreaModes(ChartArea* area, int32_t*, void** args)
 }
 
 } // namespace plotwell
+
+namespace plotwell {
+
+namespace {
+
+constexpr int32_t kModuleReference = -1;
+
+// The switch the arguments name: the area's, or with -1 the module's.
+uint8_t* AreaSwitch(ChartArea* area, void** args)
+{
+    const int16_t which = ShortArgument(args, 1);
+    if (which < 0 || which > 1)
+        return nullptr;
+    const auto* reference = args != nullptr ? static_cast<const int32_t*>(args[0]) : nullptr;
+    if (reference != nullptr && *reference == kModuleReference)
+        return &gChart->templateFlags[which];
+    return &area->templateFlags[which];
+}
+
+} // namespace
+
+int16_t CmdSetAreaFlag(ChartArea* area, int32_t*, void** args)
+{
+    uint8_t* flag = AreaSwitch(area, args);
+    if (flag == nullptr)
+        return kChartErrViewOption;
+    *flag = ShortArgument(args, 2) != 0 ? 1 : 0;
+    return 0;
+}
+
+int16_t CmdGetAreaFlag(ChartArea* area, int32_t*, void** args)
+{
+    auto* out = args != nullptr ? static_cast<int16_t*>(args[2]) : nullptr;
+    const uint8_t* flag = AreaSwitch(area, args);
+    if (out != nullptr)
+        *out = flag != nullptr ? int16_t(*flag != 0 ? 1 : 0) : int16_t(kNoAnswer);
+    return flag != nullptr ? int16_t(0) : kChartErrViewOption;
+}
+
+} // namespace plotwell

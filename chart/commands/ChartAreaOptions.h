@@ -29,5 +29,10 @@ int16_t CmdSetViewOption(ChartArea* area, int32_t* result, void** args);
 // when the first is not 0; a compact area becomes editable when the second
 // is not 0.
 int16_t CmdSetAreaModes(ChartArea* area, int32_t* result, void** args);
+// Selectors 120 and 121: (area; which: 0 or 1; value) set and read one of
+// the area's two switches (value not 0: on); with the area reference -1 the
+// module's, which new areas copy. Another switch answers 62 (and -32000).
+int16_t CmdSetAreaFlag(ChartArea* area, int32_t* result, void** args);
+int16_t CmdGetAreaFlag(ChartArea* area, int32_t* result, void** args);
 
 } // namespace plotwell

@@ -3,14 +3,18 @@
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartCreationCommands.h"
 #include "chart/commands/ChartPartCommands.h"
+#include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartFixed.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartTextObjects.h"
 
 #include "chart/charts/ChartAttributes.h"
+#include "chart/charts/ChartTypes.h"
 
 #include "framework/util/ValueCell.h"
 
@@ -71,8 +75,10 @@ int32_t HighestIdOf(Handle list)
     return highest;
 }
 
-// The new object takes the area's default pen and fill, the next id, its
-// place at the front of the page, and the selection alone.
+} // namespace
+
+// The new object takes the next id, its place at the front of the page,
+// and the selection alone.
 int16_t AddCreatedObject(ChartArea& area, Handle object, int32_t* result)
 {
     if (area.objects == nullptr) {
@@ -102,6 +108,9 @@ int16_t AddCreatedObject(ChartArea& area, Handle object, int32_t* result)
     return 0;
 }
 
+namespace {
+
+// The new shape takes the area's default pen and fill.
 int16_t NewShape(ChartArea& area, uint8_t kind, Handle* out)
 {
     const OSErr err = NewObject(area, kind, out);
@@ -694,6 +703,426 @@ int16_t CmdAlignObjects(ChartArea* area, int32_t*, void** args)
         DrawAreaPage(*area);
     }
     return 0;
+}
+
+} // namespace plotwell
+
+namespace plotwell {
+
+namespace {
+
+constexpr int32_t kEditedText = -3;
+constexpr int16_t kChartErrNoTextEdited = 46;
+constexpr int16_t kChartErrEmptyText = 38;
+constexpr int16_t kChartErrTextTooLong = 2;
+constexpr int16_t kChartErrBadRange = 58;
+constexpr int16_t kChartErrBadTable = 6;
+constexpr int16_t kChartErrBadField = 7;
+constexpr int16_t kChartErrPictureField = 54;
+constexpr int32_t kDefaultTextSide = 0x36000;   // 216 points
+constexpr int16_t kPictureFieldType = 3;
+constexpr int16_t kBlobFieldType = 30;
+
+struct TextArgument {
+    Handle handle;
+    int32_t length;
+};
+
+// The text objects of a list, descending into groups.
+void CollectTextObjects(Handle object, std::vector<Handle>* out)
+{
+    if (ObjectOf(object)->kind == kObjectText) {
+        out->push_back(object);
+        return;
+    }
+    if (ObjectOf(object)->kind != kObjectGroup)
+        return;
+    Handle members = reinterpret_cast<ChartGroupObject*>(*object)->members;
+    for (int16_t i = 1; i <= HandleListCount(members); ++i)
+        if (Handle member = HandleListAt(members, i))
+            CollectTextObjects(member, out);
+}
+
+// The objects of a text command's reference: -3 the edited text (46 when
+// none), -2 none (the defaults), others as for every object command.
+int16_t TextReferenceObjects(ChartArea& area, int32_t reference, std::vector<Handle>* texts, bool* defaults)
+{
+    *defaults = reference == kDefaultsReference;
+    if (*defaults)
+        return 0;
+    if (reference == kEditedText) {
+        if (EditedTextObject(area) == nullptr)
+            return kChartErrNoTextEdited;
+        texts->push_back(area.objectInEdit);
+        return 0;
+    }
+    std::vector<Handle> objects;
+    const int16_t err = ReferencedObjects(area, reference, &objects);
+    for (Handle object : objects)
+        CollectTextObjects(object, texts);
+    return err;
+}
+
+// Justification: the language's 0, 1 and 2 are stored as 0, 1 and -1.
+int16_t LanguageJustification(int8_t stored)
+{
+    switch (stored) {
+    case 0: return 0;
+    case 1: return 1;
+    case -1: return 2;
+    default: return kNoAnswer16;
+    }
+}
+
+// The text object a text-editing command names: -3 the edited one (46),
+// else the text object of that id (12, 13 when it is not a text).
+int16_t EditableText(ChartArea& area, int32_t reference, Handle* object)
+{
+    *object = nullptr;
+    if (reference == kEditedText) {
+        if (EditedTextObject(area) == nullptr)
+            return kChartErrNoTextEdited;
+        *object = area.objectInEdit;
+        return 0;
+    }
+    if (reference <= 0)
+        return kChartErrBadReference;
+    Handle found = FindObjectById(area, reference);
+    if (found == nullptr)
+        return kChartErrNoSuchObject;
+    if (ObjectOf(found)->kind != kObjectText)
+        return kChartErrNotAChart;
+    *object = found;
+    return 0;
+}
+
+bool RangeValid(int32_t start, int32_t end)
+{
+    return start >= 0 && end >= 0 && end >= start;
+}
+
+// The object opened for editing alone in the selection.
+void OpenForEditing(ChartArea& area, Handle object)
+{
+    if (area.objectInEdit == object)
+        return;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        ChartObjectHeader& other = *ObjectOf(HandleListAt(area.objects, i));
+        other.flags = uint16_t(other.flags & ~kObjectSelected);
+    }
+    ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectSelected);
+    area.objectInEdit = object;
+}
+
+// A reference record replaces the range of the text (the record is the
+// object's afterwards).
+int16_t InsertReference(ChartArea& area, Handle object, int32_t start, int32_t end, Handle run,
+    const unsigned char* format)
+{
+    OSErr err = SetReferenceFormat(&run, format);
+    if (err != 0) {
+        ChartDisposeHandle(run);
+        return err;
+    }
+    const std::string shown = ReferenceDisplayText(area, run);
+    if (!ReplaceTextRange(area, object, start, end, shown, run))
+        return kChartErrTextTooLong;
+    area.documentDirty = 1;
+    ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+    DrawAreaPage(area);
+    return 0;
+}
+
+// The object's size becomes width by height (units; a negative one leaves
+// that direction), its top-left corner staying.
+bool ResizeObjectBounds(ChartArea& area, Handle object, int32_t width, int32_t height)
+{
+    DocRect bounds = {};
+    if (!GetObjectBounds(area, object, &bounds))
+        return false;
+    const int32_t oldWidth = bounds.right - bounds.left;
+    const int32_t oldHeight = bounds.top - bounds.bottom;
+    const auto ratio = [](int32_t now, int32_t wanted) {
+        if (now <= 0 || wanted < 0)
+            return int32_t(1 << 16);
+        wanted = std::clamp(wanted, kDocSideMin, kDocSideMax);
+        return int32_t(std::clamp<int64_t>((int64_t(wanted) << 16) / now, 1, INT32_MAX));
+    };
+    const int32_t sx = ratio(oldWidth, width);
+    const int32_t sy = ratio(oldHeight, height);
+    if (sx == (1 << 16) && sy == (1 << 16))
+        return false;
+    const int32_t ox = bounds.left;
+    const int32_t oy = bounds.top;
+    struct Scale {
+        ChartArea& area;
+        int32_t ox, oy, sx, sy;
+        void Apply(Handle o) const
+        {
+            ChartObjectHeader& header = *ObjectOf(o);
+            ScaleRect(ox, oy, sx, sy, &header.bounds);
+            switch (header.kind) {
+            case kObjectPolygon: ScalePoints(ox, oy, sx, sy, reinterpret_cast<ChartPolygonObject*>(*o)->points); break;
+            case kObjectLine: {
+                auto& line = *reinterpret_cast<ChartLineObject*>(*o);
+                line.start = { oy + FixMul(line.start.y - oy, sy), ox + FixMul(line.start.x - ox, sx) };
+                line.end = { oy + FixMul(line.end.y - oy, sy), ox + FixMul(line.end.x - ox, sx) };
+                break;
+            }
+            case kObjectArc: {
+                auto& arc = *reinterpret_cast<ChartArcObject*>(*o);
+                arc.verticalRadius = FixMul(arc.verticalRadius, sy);
+                arc.horizontalRadius = FixMul(arc.horizontalRadius, sx);
+                arc.centreY = oy + FixMul(arc.centreY - oy, sy);
+                arc.centreX = ox + FixMul(arc.centreX - ox, sx);
+                break;
+            }
+            case kObjectGroup: {
+                Handle members = reinterpret_cast<ChartGroupObject*>(*o)->members;
+                for (int16_t i = 1; i <= HandleListCount(members); ++i)
+                    if (Handle member = HandleListAt(members, i))
+                        Apply(member);
+                break;
+            }
+            case kObjectText: ApplyAutoHeight(area, o); break;
+            case kObjectChart: {
+                const Rect rect = DocRectToPort(area, header.bounds);
+                const Rect chartRect = { 0, 0, int16_t(rect.bottom - rect.top), int16_t(rect.right - rect.left) };
+                (void)SetChartRect(&area, chartRect, reinterpret_cast<ChartChartObject*>(*o)->chart);   // a chart that cannot lay out keeps its last layout
+                break;
+            }
+            default: break;
+            }
+            header.flags = uint16_t(header.flags | kObjectChanged);
+        }
+    };
+    Scale{ area, ox, oy, sx, sy }.Apply(object);
+    RecomputeBounds(area, object);
+    // The sides asked for exactly (the ratios round).
+    ChartObjectHeader& header = *ObjectOf(object);
+    if (header.kind != kObjectPolygon && header.kind != kObjectLine && header.kind != kObjectGroup) {
+        if (width >= 0 && oldWidth > 0)
+            header.bounds.right = ox + std::clamp(width, kDocSideMin, kDocSideMax);
+        if (height >= 0 && oldHeight > 0 && header.kind != kObjectText)
+            header.bounds.bottom = oy - std::clamp(height, kDocSideMin, kDocSideMax);
+        if (header.kind == kObjectText)
+            ApplyAutoHeight(area, object);
+    }
+    return true;
+}
+
+} // namespace
+
+int16_t CmdNewTextObject(ChartArea* area, int32_t* result, void** args)
+{
+    if (result != nullptr)
+        *result = kChartNoObject;
+    DocRect rect = {};
+    const int16_t err = RectArguments(*area, args, 0, &rect);
+    if (err != 0)
+        return err;
+    if (rect.right - rect.left == 0)
+        rect.right = rect.left + kDefaultTextSide;
+    if (rect.top - rect.bottom == 0)
+        rect.bottom = rect.top - kDefaultTextSide;
+    const auto* given = args != nullptr ? static_cast<const TextArgument*>(args[5]) : nullptr;
+    const int32_t length = given != nullptr && given->handle != nullptr
+        ? std::clamp<int32_t>(given->length, 0, TbGetHandleSize(given->handle))
+        : 0;
+    if (length == 0)
+        return kChartErrEmptyText;
+    if (length > kMostTextCharacters)
+        return kChartErrTextTooLong;
+    Handle object = nullptr;
+    const OSErr made = NewTextObject(*area, *given->handle, length, rect, &object);
+    if (made != 0)
+        return made;
+    return AddCreatedObject(*area, object, result);
+}
+
+int16_t CmdGetTextAttributes(ChartArea* area, int32_t*, void** args)
+{
+    for (int i = 2; i <= 4; ++i)
+        PutShort(args, i, kNoAnswer16);
+    PutLong(args, 5, kNoAnswer32);
+    PutShort(args, 6, kNoAnswer16);
+    std::vector<Handle> texts;
+    bool defaults = false;
+    const int16_t err = TextReferenceObjects(*area, ArgLong(args, 1), &texts, &defaults);
+    if (err != 0)
+        return err;
+    Common<int16_t> font, size, face, justification;
+    Common<uint32_t> color;
+    const auto add = [&](const ChartTextAttributes& a) {
+        font.Add(a.font);
+        size.Add(a.size);
+        face.Add(a.face);
+        color.Add(a.color);
+        justification.Add(LanguageJustification(a.justification));
+    };
+    if (defaults)
+        add(AreaTextDefaults(*area));
+    for (Handle text : texts)
+        add(TextObjectAttributes(text));
+    if (OnlyCommon(font.any, font.differs))
+        PutShort(args, 2, font.value);
+    if (OnlyCommon(size.any, size.differs))
+        PutShort(args, 3, size.value);
+    if (OnlyCommon(face.any, face.differs))
+        PutShort(args, 4, face.value);
+    if (OnlyCommon(color.any, color.differs))
+        PutLong(args, 5, int32_t(SwappedColor(color.value)));
+    if (OnlyCommon(justification.any, justification.differs))
+        PutShort(args, 6, justification.value);
+    if (!font.any)
+        return kChartErrNoAttributes;
+    return CommonResult({ { font.any, font.differs }, { size.any, size.differs }, { face.any, face.differs },
+        { color.any, color.differs }, { justification.any, justification.differs } });
+}
+
+int16_t CmdSetTextAttributes(ChartArea* area, int32_t*, void** args)
+{
+    const int16_t font = ArgShort(args, 2);
+    const int32_t size = ArgShort(args, 3);
+    const int16_t face = ArgShort(args, 4);
+    const int32_t color = ArgLong(args, 5);
+    const int16_t justification = ArgShort(args, 6);
+    const bool fontGiven = font >= 1;
+    const bool sizeGiven = size >= 4;
+    const bool faceGiven = face >= 0 && face <= 31;
+    const bool colorGiven = color >= 0;
+    const bool justificationGiven = justification >= 0 && justification <= 2;
+    if (!fontGiven && !sizeGiven && !faceGiven && !colorGiven && !justificationGiven)
+        return kChartErrNothingToChange;
+    std::vector<Handle> texts;
+    bool defaults = false;
+    const int16_t err = TextReferenceObjects(*area, ArgLong(args, 1), &texts, &defaults);
+    if (err != 0)
+        return err;
+    const auto change = [&](ChartTextAttributes a) {
+        if (fontGiven)
+            a.font = font;
+        if (sizeGiven)
+            a.size = int16_t(size);
+        if (faceGiven)
+            a.face = uint8_t(face);
+        if (colorGiven)
+            a.color = SwappedColor(uint32_t(color));
+        if (justificationGiven)
+            a.justification = int8_t(justification == 2 ? -1 : justification);
+        return a;
+    };
+    if (defaults) {
+        SetAreaTextDefaults(*area, change(AreaTextDefaults(*area)));
+        return 0;
+    }
+    for (Handle text : texts) {
+        SetTextObjectAttributes(text, change(TextObjectAttributes(text)));
+        ApplyAutoHeight(*area, text);
+        ObjectOf(text)->flags = uint16_t(ObjectOf(text)->flags | kObjectChanged);
+    }
+    if (!texts.empty()) {
+        area->documentDirty = 1;
+        DrawAreaPage(*area);
+    }
+    return 0;
+}
+
+int16_t CmdResizeObject(ChartArea* area, int32_t*, void** args)
+{
+    std::vector<Handle> objects;
+    const int16_t err = ReferencedObjects(*area, ArgLong(args, 1), &objects);
+    if (err != 0)
+        return err;
+    const double width = ArgReal(args, 2);
+    const double height = ArgReal(args, 3);
+    const int32_t w = std::isfinite(width) && width >= 0 ? ToUnits(std::min(width, 8000.0)) : -1;
+    const int32_t h = std::isfinite(height) && height >= 0 ? ToUnits(std::min(height, 8000.0)) : -1;
+    const OSErr saved = SaveAttributesOfObjects(*area, kAttributePosition, &GetObjectPosition, objects.data(),
+        int32_t(objects.size()));
+    if (saved != 0)
+        return saved;
+    bool changed = false;
+    for (Handle object : objects)
+        changed = ResizeObjectBounds(*area, object, w, h) || changed;
+    if (changed) {
+        area->documentDirty = 1;
+        DrawAreaPage(*area);
+    }
+    return 0;
+}
+
+int16_t CmdGetTextSelection(ChartArea* area, int32_t*, void** args)
+{
+    PutLong(args, 1, kNoAnswer32);
+    PutLong(args, 2, kNoAnswer32);
+    if (EditedTextObject(*area) == nullptr)
+        return kChartErrNoTextEdited;
+    const auto& text = *reinterpret_cast<ChartTextObject*>(*area->objectInEdit);
+    PutLong(args, 1, text.selectionStart);
+    PutLong(args, 2, text.selectionEnd);
+    return 0;
+}
+
+int16_t CmdSetTextSelection(ChartArea* area, int32_t*, void** args)
+{
+    const int32_t start = ArgLong(args, 2);
+    const int32_t end = ArgLong(args, 3);
+    if (!RangeValid(start, end))
+        return kChartErrBadRange;
+    Handle object = nullptr;
+    const int16_t err = EditableText(*area, ArgLong(args, 1), &object);
+    if (err != 0)
+        return err;
+    OpenForEditing(*area, object);
+    SetTextObjectSelection(object, start, end);
+    return 0;
+}
+
+int16_t CmdInsertFieldReference(ChartArea* area, int32_t*, void** args)
+{
+    const int32_t start = ArgLong(args, 2);
+    const int32_t end = ArgLong(args, 3);
+    if (!RangeValid(start, end))
+        return kChartErrBadRange;
+    const int16_t table = ArgShort(args, 4);
+    const int16_t field = ArgShort(args, 5);
+    if (table < 1)
+        return kChartErrBadTable;
+    if (field < 1)
+        return kChartErrBadField;
+    Handle object = nullptr;
+    int16_t err = EditableText(*area, ArgLong(args, 1), &object);
+    if (err != 0)
+        return err;
+    int16_t type = 0;
+    err = HostFieldType(table, field, &type);
+    if (err != 0)
+        return err;
+    if (type == kPictureFieldType || type == kBlobFieldType)
+        return kChartErrPictureField;
+    Handle run = nullptr;
+    err = NewFieldReference(table, field, &run);
+    if (err != 0)
+        return err;
+    return InsertReference(*area, object, start, end, run, ArgString(args, 6));
+}
+
+int16_t CmdInsertVariableReference(ChartArea* area, int32_t*, void** args)
+{
+    const int32_t start = ArgLong(args, 2);
+    const int32_t end = ArgLong(args, 3);
+    if (!RangeValid(start, end))
+        return kChartErrBadRange;
+    Handle object = nullptr;
+    int16_t err = EditableText(*area, ArgLong(args, 1), &object);
+    if (err != 0)
+        return err;
+    Handle run = nullptr;
+    err = ParseReferenceText(ArgString(args, 4), &run);
+    if (err != 0)
+        return err;
+    return InsertReference(*area, object, start, end, run, ArgString(args, 5));
 }
 
 } // namespace plotwell

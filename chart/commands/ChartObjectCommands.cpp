@@ -7,6 +7,7 @@
 #include "chart/module/ChartUtilities.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMemory.h"
@@ -55,7 +56,19 @@ int16_t TypeCodeOf(Handle object)
 {
     const ChartObjectHeader& header = *ObjectOf(object);
     switch (header.kind) {
-    case kObjectText: return kTypeText;
+    case kObjectText: {
+        // A text that shows a field of the record is a field object.
+        Handle runs = reinterpret_cast<const ChartTextObject*>(&header)->references;
+        for (int16_t i = 1; i <= HandleListCount(runs); ++i) {
+            Handle run = HandleListAt(runs, i);
+            int16_t table = 0;
+            if (run != nullptr)
+                std::memcpy(&table, *run + kRunTableAt, sizeof table);
+            if (table > 0)
+                return kTypeField;
+        }
+        return kTypeText;
+    }
     case kObjectPicture: {
         const auto& picture = *reinterpret_cast<const ChartPictureObject*>(&header);
         return picture.table > 0 && picture.field > 0 ? kTypeField : kTypePicture;
@@ -271,6 +284,7 @@ int16_t CmdGetObjectBounds(ChartArea* area, int32_t*, void** args)
 
 int16_t CmdSelectObjects(ChartArea* area, int32_t*, void** args)
 {
+    area->objectInEdit = nullptr;   // a selection ends the text editing
     const int32_t reference = ArgLong(args, 1);
     if (reference != -1 && reference != 0 && reference < 1)
         return kChartErrBadReference;

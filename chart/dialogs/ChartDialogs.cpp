@@ -9,6 +9,7 @@
 #include "chart/commands/ChartPartCommands.h"
 #include "chart/dialogs/ChartCreationDialog.h"
 #include "chart/dialogs/ChartDialogCalls.h"
+#include "chart/dialogs/ChartFontSizeDialog.h"
 #include "chart/dialogs/ChartPageSetup.h"
 #include "chart/dialogs/ChartPrinting.h"
 #include "chart/host/ChartHostCalls.h"
@@ -1035,6 +1036,8 @@ int16_t FilePrintCommand(ChartArea& area, int16_t item)
 int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
 {
     const int32_t code = ArgLong(args, 1);
+    if (code / 1000 == kLanguageFontMenu)
+        return DoFontMenu(*area, int16_t(code % 1000));
     int16_t menu = 0;
     int16_t item = 0;
     if (!MenuCodeToItem(code, &menu, &item))

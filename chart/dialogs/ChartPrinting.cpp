@@ -9,6 +9,7 @@
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/HookRegistry.h"
 
@@ -232,6 +233,9 @@ public:
     }
     void BeginPass(int32_t record, int32_t records) override
     {
+        // The references of the page show the record's values.
+        if (fTable > 0 && RefreshReferencesInList(fArea, fArea.objects))
+            fArea.documentDirty = 1;
         if (!fProgress)
             return;
         const std::string text = WithNumbers(ModuleText(kDialogMessages, kProgressItem), record, records);
@@ -243,13 +247,14 @@ public:
     }
     int32_t MergeRecordCount() override
     {
-        fHadRecord = HostSelectedRecordNumber(fTable, &fSaved) == 0 && fSaved > 0;
+        // Selection positions count from 0.
+        fHadRecord = HostSelectedRecordNumber(fTable, &fSaved) == 0 && fSaved >= 0;
         int32_t count = 0;
         return HostRecordsInSelection(fTable, &count) == 0 ? count : 0;
     }
     void LoadFirstRecord() override
     {
-        fRecord = 1;
+        fRecord = 0;
         (void)HostGoToSelectedRecord(fTable, fRecord);   // a record that cannot load prints as the last one did
     }
     void LoadNextRecord() override { (void)HostGoToSelectedRecord(fTable, ++fRecord); }   // as above
@@ -328,7 +333,15 @@ int16_t PrintArea(ChartArea& area, bool showProgress, int16_t mergeTable, bool j
     const ChartViewport view = area.viewport;
     area.kind = kAreaPrint;
     AreaPrintSource source(area, printer, mergeTable, showProgress);
+    // A merged print shows each record's values in the references.
+    const bool showedValues = AreaShowsValues(area);
+    if (plan.merge)
+        SetAreaShowsValues(area, true);
     const int16_t err = RunPrintJob(plan, printer, source);
+    if (plan.merge) {
+        SetAreaShowsValues(area, showedValues);
+        (void)RefreshReferencesInList(area, area.objects);   // the names again, unless the area shows values
+    }
     area.kind = kind;
     area.viewport = view;
     printer.ClosePrinting();

@@ -28,6 +28,7 @@ constexpr int32_t kSelFieldProperties = 12;
 constexpr int32_t kSelFieldValue = 17;
 constexpr int32_t kSelExecuteText = 30;
 constexpr int32_t kSelEvaluate = 31;
+constexpr int32_t kSelValueToText = 47;
 constexpr int32_t kSelParseFieldName = 50;
 constexpr int32_t kSelSelectedRecord = 51;
 constexpr int32_t kSelEnvironment = 56;
@@ -97,10 +98,26 @@ HostValue ValueOfResultCell(const uint8_t* cell)
         std::memcpy(&value.date, cell + 2, sizeof value.date);
         std::memcpy(&value.dateWord, cell + 6, sizeof value.dateWord);
         break;
+    case 2: {
+        // A text: its length and a handle of its own, the caller's.
+        int32_t length = 0;
+        std::memcpy(&length, cell + 2, sizeof length);
+        value.kind = kHostValueText;
+        std::memcpy(&value.handle, cell + 6, sizeof value.handle);
+        value.textLength = int16_t(std::clamp<int32_t>(length, 0, INT16_MAX));
+        break;
+    }
     case 6:
         value.kind = kHostValueBoolean;
         value.boolean = cell[2] != 0 ? 1 : 0;
         break;
+    case 8: {
+        int32_t word = 0;
+        std::memcpy(&word, cell + 2, sizeof word);
+        value.kind = kHostValueInteger;
+        value.integer = int16_t(word);
+        break;
+    }
     case 9:
     case 11:
         value.kind = cell[0] == 9 ? kHostValueLong : kHostValueTime;
@@ -316,6 +333,38 @@ void FieldReferenceText(int16_t table, int16_t field, unsigned char* text)
     put(uint8_t(gChart->listCharacters[1]));
     for (int i = 1; i <= fieldName[0]; ++i)
         put(fieldName[i]);
+}
+
+int16_t HostValueToText(const HostValue& value, int16_t dateFormat, const unsigned char* format, unsigned char* text)
+{
+    text[0] = 0;
+    Call call;
+    HostParamBlock& b = call.block;
+    const uint8_t formatLength = std::min<uint8_t>(format != nullptr ? format[0] : 0, 80);
+    b.shortText[0] = formatLength;
+    if (formatLength > 0)
+        std::memcpy(b.shortText + 1, format + 1, formatLength);
+    b.param2 = dateFormat;
+    switch (value.kind) {
+    case kHostValueString: b.param1 = 0; CopyName(b.name, value.string); break;
+    case kHostValueReal: b.param1 = 1; b.realValue = value.real; break;
+    case kHostValueInteger: b.param1 = 8; b.wordValue = value.integer; break;
+    case kHostValueLong: b.param1 = 9; b.longValue = value.longValue; break;
+    case kHostValueTime: b.param1 = 11; b.longValue = value.longValue; break;
+    case kHostValueDate:
+        b.param1 = 4;
+        std::memcpy(b.dateValue, &value.date, sizeof value.date);
+        b.dateValue[2] = value.dateWord;
+        break;
+    default: return kHostNotServed;
+    }
+    const int16_t err = call.Send(kSelValueToText);
+    if (err == 0) {
+        const uint8_t length = std::min<uint8_t>(b.shortText[0], 80);
+        text[0] = length;
+        std::memcpy(text + 1, b.shortText + 1, length);
+    }
+    return err;
 }
 
 // --- the language ---

@@ -65,6 +65,12 @@ constexpr int16_t kHostNameMax = 247;
 // name that cannot be read.
 void FieldReferenceText(int16_t table, int16_t field, unsigned char* text);
 
+// A value as the host's display formats show it: the date format code for
+// dates, the format text (at most 80 characters) for numbers and strings;
+// at most 80 characters into text.
+[[nodiscard]] int16_t HostValueToText(const HostValue& value, int16_t dateFormat, const unsigned char* format,
+    unsigned char* text);
+
 // --- the language ---
 [[nodiscard]] int16_t HostNotifyAreas();
 [[nodiscard]] int16_t HostEvaluateFormula(HostValue* value, const char* text, int32_t length);

@@ -8,6 +8,7 @@
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
 
@@ -89,6 +90,7 @@ void DrawObjects(ChartArea& area, Handle list, const DocRect* within = nullptr)
             break;
         }
         case kObjectGroup: DrawObjects(area, reinterpret_cast<ChartGroupObject*>(*object)->members, within); break;
+        case kObjectText: DrawTextObject(area, object); break;
         default: break;   // the other kinds draw with their own procedures
         }
     }

@@ -1143,9 +1143,13 @@ bool BoundsValid(const DocRect& r)
 void WriteObjectList(DocStream& s, Handle list, int32_t depth);
 Handle ReadObjectList(DocStream& s, int32_t depth);
 
+// The text's one style as a run of the style scrap: its first character,
+// line height and ascent (laid out again), font, face, size and colour.
+constexpr int32_t kStyleRunsSize = 2 + 20;
+
 void WriteTextData(DocStream& s, const ChartTextObject& text)
 {
-    Write8(s, 0);   // justification
+    Write8(s, uint8_t(text.justification));
     Write8(s, 0);   // text flag
     uint8_t rects[16] = {};
     DocWriteBytes(s, 16, rects);
@@ -1153,21 +1157,37 @@ void WriteTextData(DocStream& s, const ChartTextObject& text)
     Write32(s, length);
     if (length > 0)
         DocWriteBytes(s, length, *text.text);
-    Write32(s, 0);   // no style runs
+    Write32(s, kStyleRunsSize);
+    Write16(s, 1);
+    Write32(s, 0);
+    Write16(s, 0);
+    Write16(s, 0);
+    Write16(s, text.font);
+    Write8(s, text.face);
+    Write8(s, 0);
+    Write16(s, text.size);
+    Write32(s, int32_t(text.color));
+    Write16(s, 0);
     const int16_t references = HandleListCount(text.references);
     Write16(s, references);
     for (int16_t n = 1; n <= references; ++n) {
         Handle entry = HandleListAt(text.references, n);
         const int32_t size = entry != nullptr ? std::min<int32_t>(TbGetHandleSize(entry), INT16_MAX) : 0;
         Write16(s, int16_t(size));
-        if (size > 0)
-            DocWriteBytes(s, size, *entry);
+        if (size <= 0)
+            continue;
+        // The entry's six words in the order written (as the reader turns them).
+        std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(*entry), reinterpret_cast<const uint8_t*>(*entry) + size);
+        if (s.foreign && size >= 12)
+            Image(bytes.data(), true).ReverseWords(0, 6);
+        DocWriteBytes(s, size, bytes.data());
     }
 }
 
 void ReadTextData(DocStream& s, ChartTextObject& text)
 {
-    Skip(s, 2 + 16);   // justification, flag and the two rectangles: laid out again
+    text.justification = int8_t(Read8(s));
+    Skip(s, 1 + 16);   // the flag and the two rectangles: laid out again
     const int32_t length = Read32(s);
     if (s.readError == 0 && (length < 0 || length > Remaining(s)))
         Fail(s, length < 0 ? kDocErrNotChartData : kDocErrReadPastEnd);
@@ -1183,8 +1203,19 @@ void ReadTextData(DocStream& s, ChartTextObject& text)
     const int32_t styles = Read32(s);
     if (s.readError == 0 && styles < 0)
         Fail(s, kDocErrNotChartData);
-    if (s.readError == 0 && styles > 0)
-        Skip(s, styles);   // runs are made again from the text's own style
+    if (s.readError == 0 && styles >= kStyleRunsSize) {
+        // The first run's style is the text's (one style a text).
+        (void)Read16(s);
+        Skip(s, 8);
+        text.font = Read16(s);
+        text.face = Read8(s);
+        Skip(s, 1);
+        text.size = Read16(s);
+        text.color = uint32_t(Read32(s));
+        Skip(s, 2 + styles - kStyleRunsSize);
+    } else if (s.readError == 0 && styles > 0) {
+        Skip(s, styles);
+    }
     const int16_t references = ReadCount(s);
     if (s.readError != 0)
         return;

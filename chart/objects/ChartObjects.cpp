@@ -5,6 +5,7 @@
 #include "chart/module/ChartFixed.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
 
@@ -49,12 +50,12 @@ OSErr DuplicateDeepPart(ChartArea& area, Handle copy)
         As<ChartGroupObject>(copy)->members = err == 0 ? members : nullptr;
         return err;
     }
-    case kObjectText:
+    case kObjectText: return DuplicateTextParts(copy);
     case kObjectPicture:
     case kObjectChart:
     case kObjectImage:
-        // TODO: text, picture, chart and image objects copy their own parts
-        // (text engine, pictures, chart record, pixel images).
+        // TODO: picture, chart and image objects copy their own parts
+        // (pictures, chart record, pixel images).
         return kChartErrKindNotCopied;
     default:
         return 0;

@@ -100,9 +100,20 @@ struct ChartGroupObject {
 struct ChartTextObject {
     ChartObjectHeader header;
     uint8_t imageCache[22];
-    Handle text;
-    Handle references;
+    Handle text;          // the characters
+    Handle references;    // the reference runs, in text order (null when none)
     int16_t framePenWidth;
+    // One style for the whole text, its justification (0 left, 1 centre,
+    // -1 right), the selection while it is edited (offsets from 0), and
+    // the fixed-height flag (clear: the height follows the text).
+    int16_t font;
+    int16_t size;
+    uint8_t face;
+    int8_t justification;
+    uint8_t fixedHeight;
+    uint32_t color;
+    int32_t selectionStart;
+    int32_t selectionEnd;
 };
 struct ChartPictureObject {
     ChartObjectHeader header;
