@@ -231,7 +231,17 @@ TEST_F(ArrayRequestsTest, AWindowReadsTheSameArraysInsideAndOutsideATransaction)
     for (int32_t i = 0; i <= n; ++i)
         for (const int16_t part : { int16_t(i), int16_t(i == 0 ? 0 : 1 + i % 12), int16_t(i == 0 ? 0 : 1800 + 31 * i) })
             cities.PutS16(part);
-    ASSERT_EQ(Send(req_arrayTOsel, cities.Bytes()).error, 0);
+    // The cities come from another client; this one selects them all.
+    const int16_t other = fDispatcher->ConnectClient();
+    const auto sendAs = [&](int16_t client, int16_t code, const std::vector<uint8_t>& payload) {
+        DispatchResult result;
+        fDispatcher->Dispatch(client, code, payload.data(), int32_t(payload.size()), &result);
+        return result;
+    };
+    ASSERT_EQ(sendAs(other, req_arrayTOsel, cities.Bytes()).error, 0);
+    WireWriter all = Payload();
+    all.PutS16(kCities);
+    ASSERT_EQ(Send(req_selectall, all.Bytes()).error, 0);
     ASSERT_EQ(Send(req_arrayTOsel, Write({ "Ann", "Bob", "Cy", "Di", "Ed", "Flo", "Gus" }, { 30, -40, 50, 0, 7, 8, 9 },
                                        { "tea", "", "cake", "x", "", "y", "z" }))
                   .error,
@@ -294,6 +304,25 @@ TEST_F(ArrayRequestsTest, AWindowReadsTheSameArraysInsideAndOutsideATransaction)
     EXPECT_EQ(count, 5);
     ASSERT_TRUE(numbers.GetS32(&number) && numbers.GetS32(&number));
     EXPECT_EQ(number, -70000 + 30011 * 2);
+
+    // The other client renames two cities between two windows of this one:
+    // the next window (either way read) shows the new names.
+    WireWriter rename = Payload();
+    rename.PutS16(1);
+    rename.PutS16(kCities);
+    rename.PutS16(0);
+    rename.PutS16(0);
+    rename.PutS16(kCityName);
+    PutTexts(rename, { "Aarhus", "Basel" });
+    ASSERT_EQ(sendAs(other, req_arrayTOsel, rename.Bytes()).error, 0);
+    const std::vector<uint8_t> window = read(kCities, { { kCityName, 12 } }, 0, 2);
+    const DispatchResult renamed = Send(req_selTOarray, window);
+    ASSERT_EQ(renamed.error, 0);
+    WireReader after(renamed.reply.data(), int32_t(renamed.reply.size()), OtherOrder());
+    EXPECT_EQ(Elements(after), (Texts{ "Aarhus", "Basel", "Bern" }));
+    ASSERT_EQ(Send(req_starttrans, start.Bytes()).error, 0);
+    EXPECT_EQ(Send(req_selTOarray, window).reply, renamed.reply);
+    ASSERT_EQ(Send(req_annultrans, {}).error, 0);
 }
 
 TEST_F(ArrayRequestsTest, InsideATransactionTheNewRecordsWaitForIt)
