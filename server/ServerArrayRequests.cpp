@@ -273,7 +273,9 @@ bool ReadPlainImage(const std::vector<Pair>& pairs, const std::vector<uint8_t>& 
             return false;
         const int32_t offset = LoadI16(entries + 4 * (field - 1) + 2);
         // The value's bytes, when they lie inside the block; else its empty value.
-        const auto place = [&](int32_t width) { return offset + width <= dataSize ? block + offset : nullptr; };
+        const auto place = [&](int32_t width) {
+            return offset >= 0 && offset + width <= dataSize ? block + offset : nullptr;
+        };
         FieldValue& value = (*values)[i];
         switch (type) {
         case kFieldAlpha: {
