@@ -130,7 +130,7 @@ bool IE::ExportChunks(int32_t count, const std::function<bool(const std::vector<
         [&](const std::vector<ValueCell>& arrays, int32_t first, int32_t n) {
             for (int32_t r = 0; r < n; ++r) {
                 for (size_t i = 0; i < arrays.size(); ++i) {
-                    unsigned char text[256] = {};
+                    unsigned char text[256];   // a Pascal string: the length byte says what is set
                     ValueToText(&arrays[i], r + 1, text, sizeof text, 0);
                     values[i].assign(reinterpret_cast<const char*>(text + 1), text[0]);
                 }

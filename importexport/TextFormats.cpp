@@ -579,19 +579,37 @@ void WriteDelimitedRecord(const TextLayout& layout, const std::vector<ExportColu
         *out += RecordNumberText(recordNumber) + layout.fieldDelimiter;
     const char field = layout.fieldDelimiter.empty() ? char(kCR) : layout.fieldDelimiter[0];
     const char record = layout.recordDelimiter.empty() ? char(kCR) : layout.recordDelimiter[0];
+    const bool oneCharacter = layout.fieldDelimiter.size() == 1;
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0)
-            *out += layout.fieldDelimiter;
+        if (i > 0) {
+            if (oneCharacter)
+                out->push_back(field);
+            else
+                *out += layout.fieldDelimiter;
+        }
         if (i >= values.size())
             continue;
         const std::string& value = values[i];
-        if (!PlainAscii(value) || (HoldsLetters(columns[i].type) && StartsFormula(value))) {
+        // One look at the characters: printable ASCII, and whether a
+        // delimiter's first character is among them.
+        bool plain = true;
+        bool delimiter = false;
+        for (const char c : value) {
+            if (uint8_t(c) < 0x20 || uint8_t(c) > 0x7E) {
+                plain = false;
+                break;
+            }
+            delimiter = delimiter || c == field || c == record;
+        }
+        if (!plain || (HoldsLetters(columns[i].type) && StartsFormula(value))) {
             *out += CleanText(layout, LettersCell(columns[i].type, value));
             continue;
         }
         // Printable ASCII as it is, but for the delimiters' first characters.
         const size_t at = out->size();
         *out += value;
+        if (!delimiter)
+            continue;
         for (size_t c = at; c < out->size(); ++c)
             if ((*out)[c] == field || (*out)[c] == record)
                 (*out)[c] = ' ';

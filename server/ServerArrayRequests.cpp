@@ -16,13 +16,16 @@
 #include "protocol/RecordBuffer.h"
 #include "protocol/SessionRequests.h"
 #include "protocol/FieldTypes.h"
+#include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/core/ExtendedReal.h"
 #include "framework/core/ValueConversions.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -94,6 +97,14 @@ double NumberOf(uint8_t fieldType, const FieldValue& value)
     }
 }
 
+// A number as the 32 bits a longint element takes; one outside their range
+// (or not a number) gives the smallest, as the processor's own conversion
+// does. An integer element takes the low 16 bits of these.
+int32_t LongOf(double number)
+{
+    return number >= -2147483648.0 && number < 2147483648.0 ? int32_t(number) : INT32_MIN;
+}
+
 std::string TextOf(uint8_t fieldType, const FieldValue& value)
 {
     if (fieldType == kFieldAlpha)
@@ -131,10 +142,10 @@ void PutArray(WireWriter& writer, uint8_t kind, const Pair& pair, uint8_t fieldT
             array.reals.push_back(i == 0 ? 0.0 : NumberOf(fieldType, value));
             break;
         case kIntegerArray:
-            array.numbers.push_back(i == 0 ? 0 : int16_t(NumberOf(fieldType, value)));
+            array.numbers.push_back(i == 0 ? 0 : int16_t(LongOf(NumberOf(fieldType, value))));
             break;
         case kLongArray:
-            array.numbers.push_back(i == 0 ? 0 : int32_t(NumberOf(fieldType, value)));
+            array.numbers.push_back(i == 0 ? 0 : LongOf(NumberOf(fieldType, value)));
             break;
         case kDateArray:
             array.dates.push_back({value.date[0], value.date[1], value.date[2]});
@@ -167,6 +178,223 @@ void PutArray(WireWriter& writer, uint8_t kind, const Pair& pair, uint8_t fieldT
     }
     // The array is whole by construction.
     (void)EncodeTransferArray(array, writer);
+}
+
+// The field types whose values a stored image holds in place, and the
+// array kinds the plain reading below lays out itself.
+bool PlainFieldType(uint8_t type)
+{
+    switch (type) {
+    case kFieldAlpha: case kFieldReal: case kFieldDate: case kFieldBoolean: case kFieldInteger:
+    case kFieldLongInteger: case kFieldTime: case kFieldInteger64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PlainArrayKind(uint8_t kind)
+{
+    return kind == kRealArray || kind == kIntegerArray || kind == kLongArray || kind == kDateArray
+        || kind == kTextArray;
+}
+
+// Appends one element as EncodeTransferArray lays out the array that
+// PutArray builds from the same value.
+void PutElement(WireWriter& writer, uint8_t kind, uint8_t fieldType, const FieldValue& value)
+{
+    switch (kind) {
+    case kRealArray: {
+        uint8_t stored[kExtended80Size];
+        DoubleToExtended80(NumberOf(fieldType, value), stored);
+        writer.PutBytes(stored, kExtended80Size);
+        break;
+    }
+    case kIntegerArray:
+        writer.PutS16(int16_t(LongOf(NumberOf(fieldType, value))));
+        break;
+    case kLongArray:
+        writer.PutS32(LongOf(NumberOf(fieldType, value)));
+        break;
+    case kDateArray:
+        for (const int16_t part : value.date)
+            writer.PutS16(part);
+        break;
+    case kTextArray:
+        if (fieldType == kFieldAlpha) {
+            writer.PutS16(value.alpha[0]);
+            writer.PutBytes(value.alpha + 1, value.alpha[0]);
+        } else {
+            const std::string text = TextOf(fieldType, value);
+            const int32_t length = int32_t(std::min<size_t>(text.size(), 32767));
+            writer.PutS16(int16_t(length));
+            writer.PutBytes(text.data(), length);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// The values of the pairs read straight from a record's stored image, as
+// ReadRecordImage and GetRecordFieldValue give them; false when the image
+// is not a plain one (value blocks, subrecords, a pair's field it does not
+// carry or carries in another type, or one the full reading refuses),
+// which the full reading then takes.
+bool ReadPlainImage(const std::vector<Pair>& pairs, const std::vector<uint8_t>& types, const uint8_t* data,
+    int32_t size, std::vector<FieldValue>* values)
+{
+    if (data == nullptr || size < 8 || LoadI16(data) < 1)
+        return false;
+    const int16_t dataSize = LoadI16(data + 2);
+    const int16_t count = LoadI16(data + 4);
+    if (data[6] != 0 || data[7] != 0 || dataSize < 0 || count < 0 || count > kMaxFieldCount
+        || int64_t(size) < 8 + 4 * int64_t(count) + dataSize)
+        return false;
+    const uint8_t* entries = data + 8;
+    const uint8_t* block = entries + 4 * count;
+    // Every value in place inside the data block, as the full reading asks.
+    for (int16_t i = 0; i < count; ++i) {
+        const uint8_t type = entries[4 * i];
+        const int32_t width = FixedFieldSize(type);
+        if (width == 0 || IsBlockFieldType(type))
+            continue;
+        const int32_t offset = LoadI16(entries + 4 * i + 2);
+        bool inside = offset >= 0 && offset + (type == kFieldAlpha ? 1 : width) <= dataSize;
+        if (inside && type == kFieldAlpha)
+            inside = offset + 1 + block[offset] <= dataSize;
+        if (!inside)
+            return false;
+    }
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const int16_t field = pairs[i].field;
+        const uint8_t type = types[i];
+        if (field < 1 || field > count || entries[4 * (field - 1)] != type)
+            return false;
+        const int32_t offset = LoadI16(entries + 4 * (field - 1) + 2);
+        // The value's bytes, when they lie inside the block; else its empty value.
+        const auto place = [&](int32_t width) {
+            return offset >= 0 && offset + width <= dataSize ? block + offset : nullptr;
+        };
+        FieldValue& value = (*values)[i];
+        switch (type) {
+        case kFieldAlpha: {
+            const int32_t length = std::min<int32_t>({ block[offset], dataSize - offset - 1, kMaxAlphaLength });
+            value.alpha[0] = uint8_t(length);
+            std::memcpy(value.alpha + 1, block + offset + 1, size_t(length));
+            break;
+        }
+        case kFieldReal:
+            value.real = 0;
+            if (const uint8_t* p = place(10))
+                Extended80ToDouble(p, &value.real);
+            break;
+        case kFieldDate:
+            value.date[0] = value.date[1] = value.date[2] = 0;
+            if (const uint8_t* p = place(6))
+                for (int k = 0; k < 3; ++k)
+                    value.date[k] = LoadI16(p + 2 * k);
+            break;
+        case kFieldBoolean:
+            value.word = 0;
+            if (const uint8_t* p = place(2))
+                value.word = LoadI16(p) != 0 ? 1 : 0;
+            break;
+        case kFieldInteger:
+            value.word = 0;
+            if (const uint8_t* p = place(2))
+                value.word = LoadI16(p);
+            break;
+        case kFieldLongInteger:
+        case kFieldTime:
+            value.longValue = 0;
+            if (const uint8_t* p = place(4))
+                value.longValue = LoadI32(p);
+            break;
+        case kFieldInteger64:
+            value.integer64 = 0;
+            if (const uint8_t* p = place(8))
+                std::memcpy(&value.integer64, p, 8);
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// Selection to arrays for the common window: no open transaction, every
+// pair a field of the main table held in place, the window's numbers
+// ascending. The images are read where the store holds them and each
+// value goes straight into its array's bytes: the reply is byte for byte
+// the one the general reading below makes. False, with nothing answered,
+// when the window is not of that kind or a record did not come, for the
+// general reading to take it.
+bool PlainSelectionToArrays(RequestDispatcher& dispatcher, ServedRecords& records, int16_t client, int16_t table,
+    const std::vector<Pair>& pairs, const std::vector<int32_t>& selection, int32_t first, int32_t end,
+    DispatchResult* result)
+{
+    if (first >= end || records.Link(client).transaction.open)
+        return false;
+    const VTableDef* definition = records.structure->TableDef(table);
+    std::vector<uint8_t> types(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        types[i] = definition->FieldType(pairs[i].field);
+        if (pairs[i].table != table || !PlainFieldType(types[i]) || !PlainArrayKind(pairs[i].kind))
+            return false;
+    }
+    for (int32_t position = first + 1; position < end; ++position)
+        if (selection[size_t(position)] <= selection[size_t(position - 1)])
+            return false;
+    std::vector<WireWriter> columns(pairs.size(), dispatcher.NewReply());
+    const FieldValue empty;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        PutElement(columns[i], pairs[i].kind, types[i], empty);
+    std::vector<FieldValue> values(pairs.size());
+    int32_t position = first;
+    bool whole = true;
+    const std::vector<int32_t> numbers(selection.begin() + first, selection.begin() + end);
+    const bool reading = records.store->BeginReading() == 0;
+    const int16_t err = records.store->LoadRecords(table, numbers, [&](int32_t number, const uint8_t* bytes, int32_t size) {
+        // Ascending numbers come in the window's order.
+        if (position >= end || number != selection[size_t(position)]) {
+            whole = false;
+            return int16_t(1);
+        }
+        ++position;
+        if (!ReadPlainImage(pairs, types, bytes, size, &values)) {
+            RecordBuffer* buffer = nullptr;
+            int32_t at = 0;
+            if (ReadRecordImage(definition, bytes, size, &at, false, &buffer) != 0 || buffer == nullptr) {
+                whole = false;
+                return int16_t(1);
+            }
+            for (size_t i = 0; i < pairs.size(); ++i)
+                GetRecordFieldValue(definition, buffer, pairs[i].field, &values[i]);
+            for (size_t i = 0; i < pairs.size(); ++i)
+                PutElement(columns[i], pairs[i].kind, types[i], values[i]);
+            ReleaseRecordBuffer(definition, buffer);
+            return int16_t(0);
+        }
+        for (size_t i = 0; i < pairs.size(); ++i)
+            PutElement(columns[i], pairs[i].kind, types[i], values[i]);
+        return int16_t(0);
+    });
+    if (reading)
+        records.store->EndReading();
+    if (err != 0 || !whole || position != end)
+        return false;
+    WireWriter writer = dispatcher.NewReply();
+    const int32_t n = end - first;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        writer.PutU8(pairs[i].kind);
+        writer.PutS32(n);
+        writer.PutS32(1);
+        writer.PutBytes(columns[i].Bytes().data(), columns[i].Size());
+    }
+    SetReply(result, writer);
+    result->error = 0;
+    return true;
 }
 
 // 91: {s32 first position, s32 last position, s16 default table, s16 n,
@@ -215,6 +443,8 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
     }
     const std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
     const int32_t end = std::min<int64_t>(int64_t(last) + 1, int64_t(selection.size()));
+    if (PlainSelectionToArrays(dispatcher, *records, call.client, table, pairs, selection, first, end, result))
+        return;
     std::vector<std::vector<FieldValue>> columns(pairs.size());
     for (std::vector<FieldValue>& column : columns)
         column.reserve(size_t(std::max(0, end - first)));

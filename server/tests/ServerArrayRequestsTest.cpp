@@ -202,6 +202,129 @@ TEST_F(ArrayRequestsTest, ArraysBecomeRecordsAndComeBack)
     EXPECT_EQ(Elements(again), (Texts{ "tea", "", "cake", "" }));
 }
 
+// The arrays a window of plain records gives (read straight from the
+// stored images) are byte for byte those of the full reading that a
+// transaction's window takes, for every kind and for records with value
+// blocks and subrecords (read in full) as well; the values are the ones
+// written.
+TEST_F(ArrayRequestsTest, AWindowReadsTheSameArraysInsideAndOutsideATransaction)
+{
+    constexpr int16_t kNumber = 1, kCityName = 2, kFounded = 3;
+    const int32_t n = 7;
+    WireWriter cities = Payload();
+    cities.PutS16(3);
+    cities.PutS16(kCities);
+    cities.PutS16(0);
+    for (const int16_t field : { kNumber, kCityName, kFounded }) {
+        cities.PutS16(0);
+        cities.PutS16(field);
+    }
+    cities.PutU8(16);
+    cities.PutS32(n);
+    cities.PutS32(0);
+    for (int32_t i = 0; i <= n; ++i)
+        cities.PutS32(i == 0 ? 0 : -70000 + 30011 * i);
+    PutTexts(cities, { "Ann Arbor", "", "Bern", "Cork", "Douala", "Essen", "Fès" });
+    cities.PutU8(17);
+    cities.PutS32(n);
+    cities.PutS32(0);
+    for (int32_t i = 0; i <= n; ++i)
+        for (const int16_t part : { int16_t(i), int16_t(i == 0 ? 0 : 1 + i % 12), int16_t(i == 0 ? 0 : 1800 + 31 * i) })
+            cities.PutS16(part);
+    // The cities come from another client; this one selects them all.
+    const int16_t other = fDispatcher->ConnectClient();
+    const auto sendAs = [&](int16_t client, int16_t code, const std::vector<uint8_t>& payload) {
+        DispatchResult result;
+        fDispatcher->Dispatch(client, code, payload.data(), int32_t(payload.size()), &result);
+        return result;
+    };
+    ASSERT_EQ(sendAs(other, req_arrayTOsel, cities.Bytes()).error, 0);
+    WireWriter all = Payload();
+    all.PutS16(kCities);
+    ASSERT_EQ(Send(req_selectall, all.Bytes()).error, 0);
+    ASSERT_EQ(Send(req_arrayTOsel, Write({ "Ann", "Bob", "Cy", "Di", "Ed", "Flo", "Gus" }, { 30, -40, 50, 0, 7, 8, 9 },
+                                       { "tea", "", "cake", "x", "", "y", "z" }))
+                  .error,
+        0);
+    // Request 91 of a table's pairs {field, kind} over positions first to last.
+    const auto read = [&](int16_t table, const std::vector<std::pair<int16_t, int16_t>>& pairs, int32_t first,
+                          int32_t last) {
+        WireWriter w = Payload();
+        w.PutS32(first);
+        w.PutS32(last);
+        w.PutS16(table);
+        w.PutS16(int16_t(pairs.size()));
+        for (const auto& [field, kind] : pairs) {
+            w.PutS16(0);
+            w.PutS16(field);
+            w.PutS16(kind);
+            w.PutS16(0);
+        }
+        return w.Bytes();
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> payload;
+    };
+    const std::vector<Case> cases = {
+        { "cities by field type", read(kCities, { { kNumber, 12 }, { kCityName, 12 }, { kFounded, 12 } }, 0, 100) },
+        { "city numbers as reals, integers, longints", read(kCities, { { kNumber, 14 }, { kNumber, 15 }, { kNumber, 16 } }, 1, 5) },
+        { "city names as texts, one position", read(kCities, { { kCityName, 18 } }, 3, 3) },
+        { "customers' names and ages", read(kCustomers, { { kName, 12 }, { kAge, 12 }, { kAge, 14 }, { kAge, 16 } }, 0, 6) },
+    };
+    std::vector<std::vector<uint8_t>> outside;
+    for (const Case& c : cases) {
+        DispatchResult r = Send(req_selTOarray, c.payload);
+        EXPECT_EQ(r.error, 0) << c.what;
+        outside.push_back(r.reply);
+    }
+    WireWriter start = Payload();
+    start.PutS16(0);
+    ASSERT_EQ(Send(req_starttrans, start.Bytes()).error, 0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        DispatchResult r = Send(req_selTOarray, cases[i].payload);
+        EXPECT_EQ(r.error, 0) << cases[i].what;
+        EXPECT_EQ(r.reply, outside[i]) << cases[i].what;
+    }
+    ASSERT_EQ(Send(req_annultrans, {}).error, 0);
+    WireReader names(outside[2].data(), int32_t(outside[2].size()), OtherOrder());
+    EXPECT_EQ(Elements(names), (Texts{ "Cork" }));
+    WireReader customers(outside[3].data(), int32_t(outside[3].size()), OtherOrder());
+    EXPECT_EQ(Elements(customers), (Texts{ "Ann", "Bob", "Cy", "Di", "Ed", "Flo", "Gus" }));
+    EXPECT_EQ(Elements(customers), (Texts{ "30", "-40", "50", "0", "7", "8", "9" }));
+    EXPECT_EQ(Elements(customers), (Texts{ "300", "-400", "500", "0", "70", "80", "90" }));
+    // The longints of the city numbers, from the reply's own bytes.
+    WireReader numbers(outside[1].data(), int32_t(outside[1].size()), OtherOrder());
+    Elements(numbers);
+    Elements(numbers);
+    uint8_t kind = 0;
+    int32_t count = 0, current = 0, number = -1;
+    ASSERT_TRUE(numbers.GetU8(&kind) && numbers.GetS32(&count) && numbers.GetS32(&current));
+    EXPECT_EQ(kind, 16);
+    EXPECT_EQ(count, 5);
+    ASSERT_TRUE(numbers.GetS32(&number) && numbers.GetS32(&number));
+    EXPECT_EQ(number, -70000 + 30011 * 2);
+
+    // The other client renames two cities between two windows of this one:
+    // the next window (either way read) shows the new names.
+    WireWriter rename = Payload();
+    rename.PutS16(1);
+    rename.PutS16(kCities);
+    rename.PutS16(0);
+    rename.PutS16(0);
+    rename.PutS16(kCityName);
+    PutTexts(rename, { "Aarhus", "Basel" });
+    ASSERT_EQ(sendAs(other, req_arrayTOsel, rename.Bytes()).error, 0);
+    const std::vector<uint8_t> window = read(kCities, { { kCityName, 12 } }, 0, 2);
+    const DispatchResult renamed = Send(req_selTOarray, window);
+    ASSERT_EQ(renamed.error, 0);
+    WireReader after(renamed.reply.data(), int32_t(renamed.reply.size()), OtherOrder());
+    EXPECT_EQ(Elements(after), (Texts{ "Aarhus", "Basel", "Bern" }));
+    ASSERT_EQ(Send(req_starttrans, start.Bytes()).error, 0);
+    EXPECT_EQ(Send(req_selTOarray, window).reply, renamed.reply);
+    ASSERT_EQ(Send(req_annultrans, {}).error, 0);
+}
+
 TEST_F(ArrayRequestsTest, InsideATransactionTheNewRecordsWaitForIt)
 {
     WireWriter start = Payload();
