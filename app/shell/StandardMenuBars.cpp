@@ -354,9 +354,11 @@ bool LoadDesignMenus(std::vector<MenuHandle>* design)
 
 namespace {
 
-// The items of the program's own menus whose work the program does not
-// do yet show dimmed, never silent: File's Records (Show and Hide), New
-// Record, Import, Export, Print and Print Form, and About until a database
+// The items of the User environment's menus whose work the program does
+// not do yet show dimmed, never silent: File's Open (another database or
+// data file), Import and Export until a handler answers them, and the
+// cache flush; the three environments of Mode; the runtime explorer;
+// New Records, Show Subset and Apply Formula; and About until a database
 // gives it its text.
 NullFeatureMenuHandler sNullFeatureMenus;
 FeatureMenuHandler* sFeatureMenus = &sNullFeatureMenus;
@@ -364,17 +366,19 @@ FeatureMenuHandler* sFeatureMenus = &sNullFeatureMenus;
 const bool kFeatureMenusSlotListed = (RegisterDelegateSlot("FeatureMenuHandler",
     [](const void*) { return sFeatureMenus != &sNullFeatureMenus; }, nullptr), true);
 
-void DimItemsNotBuilt(MenuHandle file, MenuHandle application)
+void DimItemsNotBuilt(MenuHandle application)
 {
-    static const char* const kItems[] = {"Records", "New Record", "Import", "Export", "Print...", "Print Form"};
-    for (int16_t item = 1; file != nullptr && item <= TbCountMenuItems(file); ++item) {
-        unsigned char text[256] = {};
-        TbGetMenuItemText(file, item, text);
-        const std::string name(reinterpret_cast<const char*>(text + 1), text[0]);
-        for (const char* dimmed : kItems)
-            if (name == dimmed && (!sFeatureMenus->AnswersFileTransferMenus() || (name != "Import" && name != "Export")))
-                TbDisableMenuItem(file, item);
-    }
+    struct Item {
+        int16_t menu;
+        int16_t item;
+        bool transfer;   // answered once a handler takes the file transfers
+    };
+    static const Item kItems[] = {{kUserFileMenu, 1, false}, {kUserFileMenu, 3, true}, {kUserFileMenu, 4, true},
+        {kUserFileMenu, 6, false}, {1702, 1, false}, {1702, 2, false}, {1702, 3, false}, {kRecordsMenu, 4, false},
+        {kToolsMenu, 2, false}, {kToolsMenu, 6, false}, {kToolsMenu, 13, false}};
+    for (const Item& dimmed : kItems)
+        if (!dimmed.transfer || !sFeatureMenus->AnswersFileTransferMenus())
+            TbDisableMenuItem(FindMenuItem(MakeMenuCommand(dimmed.menu, dimmed.item), nullptr), dimmed.item);
     if (application != nullptr)
         TbDisableMenuItem(application, 1);
 }
@@ -467,7 +471,9 @@ bool BuildStandardMenuBars()
         TbDeleteMenuItem(file, kFirstTrimmedItem);
     complete = MakeFixedBar({kUserEnvironmentBar, withTail(bar)}) && complete;
     TbDisableMenuItem(FindMenuItem(MakeMenuCommand(kRecordsMenu, 1), nullptr), 1);
-    DimItemsNotBuilt(file, application);
+    // The User environment runs in the User mode.
+    TbCheckMenuItem(FindMenuItem(MakeMenuCommand(1702, 2), nullptr), 2, true);
+    DimItemsNotBuilt(application);
     TbSetMenuBarList(saved);
     TbDisposeHandle(building);
     return complete;
