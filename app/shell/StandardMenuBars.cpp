@@ -35,12 +35,12 @@ namespace {
 
 constexpr int16_t kMenuTextsList = 13;
 constexpr int16_t kWindowsMenu = 1601;
-constexpr int16_t kRecordsMenu = 1703;
-constexpr int16_t kToolsMenu = 1800;
+constexpr int16_t kRunMenu = 1703;
+constexpr int16_t kRecordsMenu = 1800;
 constexpr int16_t kFileSubmenus[3] = {172, 173, 174};
 constexpr int16_t kFileSubmenuItems[3] = {1, 3, 4};
-constexpr int16_t kTablesSubmenu = 181;
-constexpr int16_t kTablesItem = 7;
+constexpr int16_t kQuerySubmenu = 181;
+constexpr int16_t kQueryItem = 7;
 constexpr int16_t kFirstTrimmedItem = 8;
 constexpr int16_t kTrimmedItems = 4;
 // The key code of F10 in the framework's keyboard translation.
@@ -374,8 +374,8 @@ void DimItemsNotBuilt(MenuHandle application)
         bool transfer;   // answered once a handler takes the file transfers
     };
     static const Item kItems[] = {{kUserFileMenu, 1, false}, {kUserFileMenu, 3, true}, {kUserFileMenu, 4, true},
-        {kUserFileMenu, 6, false}, {1702, 1, false}, {1702, 2, false}, {1702, 3, false}, {kRecordsMenu, 4, false},
-        {kToolsMenu, 2, false}, {kToolsMenu, 6, false}, {kToolsMenu, 13, false}};
+        {kUserFileMenu, 6, false}, {1702, 1, false}, {1702, 2, false}, {1702, 3, false}, {kRunMenu, 4, false},
+        {kRecordsMenu, 2, false}, {kRecordsMenu, 6, false}, {kRecordsMenu, 13, false}};
     for (const Item& dimmed : kItems)
         if (!dimmed.transfer || !sFeatureMenus->AnswersFileTransferMenus())
             TbDisableMenuItem(FindMenuItem(MakeMenuCommand(dimmed.menu, dimmed.item), nullptr), dimmed.item);
@@ -460,17 +460,17 @@ bool BuildStandardMenuBars()
     for (int i = 0; i < 3; ++i)
         Attach(file, kFileSubmenuItems[i], kFileSubmenus[i]);
     std::vector<MenuHandle> bar{application, file};
-    for (int16_t id : {kUserEditMenu, int16_t(1702), kRecordsMenu})
+    for (int16_t id : {kUserEditMenu, int16_t(1702), kRunMenu})
         bar.push_back(Load(id));
-    complete = LoadSubmenu(kTablesSubmenu) != nullptr && complete;
-    MenuHandle tools = Load(kToolsMenu);
-    Attach(tools, kTablesItem, kTablesSubmenu);
-    bar.push_back(tools);
+    complete = LoadSubmenu(kQuerySubmenu) != nullptr && complete;
+    MenuHandle records = Load(kRecordsMenu);
+    Attach(records, kQueryItem, kQuerySubmenu);
+    bar.push_back(records);
     bar.push_back(Load(1801));
     for (int i = 0; i < kTrimmedItems; ++i)
         TbDeleteMenuItem(file, kFirstTrimmedItem);
     complete = MakeFixedBar({kUserEnvironmentBar, withTail(bar)}) && complete;
-    TbDisableMenuItem(FindMenuItem(MakeMenuCommand(kRecordsMenu, 1), nullptr), 1);
+    TbDisableMenuItem(FindMenuItem(MakeMenuCommand(kRunMenu, 1), nullptr), 1);
     // The User environment runs in the User mode.
     TbCheckMenuItem(FindMenuItem(MakeMenuCommand(1702, 2), nullptr), 2, true);
     DimItemsNotBuilt(application);
@@ -585,7 +585,7 @@ MenuHandle FindMenuItem(int32_t command, int16_t* item)
     case 172:
     case 173:
     case 174:
-    case kTablesSubmenu:
+    case kQuerySubmenu:
     case kDesignNewSubmenu:
     case kDesignOpenSubmenu:
     case kDesignStyleSubmenu:
@@ -601,8 +601,8 @@ MenuHandle FindMenuItem(int32_t command, int16_t* item)
     case kUserFileMenu:
     case kUserEditMenu:
     case 1702:
+    case kRunMenu:
     case kRecordsMenu:
-    case kToolsMenu:
     case 1801:
         if (VKQMenuBar* bar = StandardMenuBar(kUserEnvironmentBar))
             menu = bar->GetMenuHandle(id);
