@@ -5,8 +5,9 @@
 # are stated beside each menu; the texts are ours.
 
 # File of the user environment. At start-up item 1 goes, then items 8 to 11
-# of what remains; what stays: 1 Records (submenu 172), 3 Import (173),
-# 4 Export (174), 6 Print, 11 Quit.
+# of what remains; what stays: 1 Open (submenu 172), 3 Import (173),
+# 4 Export (174), 6 the server's cache flush, 8 the print job dialog,
+# 9 Print (the selection with the output form), 11 Quit.
 resource 'MENU' 1700
     word 1700
     word 0
@@ -19,14 +20,14 @@ resource 'MENU' 1700
     byte 0
     byte 0
     byte 0
-    pstring "Records"
+    pstring "Open"
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "New Record"
+    pstring "-"
     byte 0
-    byte 78
+    byte 0
     byte 0
     byte 0
     pstring "Import"
@@ -44,12 +45,12 @@ resource 'MENU' 1700
     byte 0
     byte 0
     byte 0
-    pstring "Print..."
-    byte 0
-    byte 80
+    pstring "Flush Cache"
     byte 0
     byte 0
-    pstring "Print Form"
+    byte 0
+    byte 0
+    pstring "-"
     byte 0
     byte 0
     byte 0
@@ -74,14 +75,14 @@ resource 'MENU' 1700
     byte 0
     byte 0
     byte 0
-    pstring "-"
+    pstring "Print Job..."
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Close Window"
+    pstring "Print..."
     byte 0
-    byte 87
+    byte 80
     byte 0
     byte 0
     pstring "-"
@@ -97,15 +98,16 @@ resource 'MENU' 1700
     byte 0
 end
 
-# Submenu of File item 1; its item 2 goes at start-up.
+# Submenu of File item 1; its item 2 goes at start-up. What stays: 1 opens
+# another database, 2 another data file.
 resource 'MENU' 172
     word 172
     word 0
     word 0
     long 0
     long 0xFFFFFFFF
-    pstring "Records"
-    pstring "Show"
+    pstring "Open"
+    pstring "Database..."
     byte 0
     byte 0
     byte 0
@@ -115,7 +117,7 @@ resource 'MENU' 172
     byte 0
     byte 0
     byte 0
-    pstring "Hide"
+    pstring "Data File..."
     byte 0
     byte 0
     byte 0
@@ -300,40 +302,26 @@ resource 'MENU' 1704
     byte 0
 end
 
-# Selections.
+# The environments: 1 Design, 2 User (checked while it runs),
+# 3 Application.
 resource 'MENU' 1702
     word 1702
     word 0
     word 0
     long 0
     long 0xFFFFFFFF
-    pstring "Select"
-    pstring "Show All"
+    pstring "Mode"
+    pstring "Design"
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Show Subset"
+    pstring "User"
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Omit Subset"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "-"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Search..."
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Sort..."
+    pstring "Application"
     byte 0
     byte 0
     byte 0
@@ -341,32 +329,32 @@ resource 'MENU' 1702
     byte 0
 end
 
-# Records; item 1 starts disabled.
-# Items 6 and 7: start or stop the web server, and open its root page
-# in the browser (enabled only while the server runs).
+# Methods and the web server; item 1 starts disabled. 3 Execute Method,
+# 4 the runtime explorer; 6 starts or stops the web server, 7 opens its
+# root page in the browser (enabled only while the server runs).
 resource 'MENU' 1703
     word 1703
     word 0
     word 0
     long 0
     long 0xFFFFFFFF
-    pstring "Records"
-    pstring "Apply Formula..."
+    pstring "Run"
+    pstring "Last Method"
+    byte 0
+    byte 0
+    byte 0
+    byte 128
+    pstring "-"
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "New Record"
+    pstring "Execute Method..."
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Modify Record"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Delete Record"
+    pstring "Runtime Explorer..."
     byte 0
     byte 0
     byte 0
@@ -389,26 +377,27 @@ resource 'MENU' 1703
     byte 0
 end
 
-# Tools; submenu 181 on item 7.
-# Item 9 orders the selection; item 11 shows or hides the table list.
+# Records: 1 New Record, 2 New Records (one after another), 3 Modify
+# Record, 5 Show All, 6 Show Subset, 7 Query (submenu 181), 9 Order By,
+# 11 shows or hides the table list, 13 Apply Formula.
 resource 'MENU' 1800
     word 1800
     word 0
     word 0
     long 0
     long 0xFFFFFFFF
-    pstring "Tools"
-    pstring "Quick Report..."
+    pstring "Records"
+    pstring "New Record"
+    byte 0
+    byte 78
+    byte 0
+    byte 0
+    pstring "New Records..."
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Labels..."
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Graph..."
+    pstring "Modify Record"
     byte 0
     byte 0
     byte 0
@@ -418,17 +407,17 @@ resource 'MENU' 1800
     byte 0
     byte 0
     byte 0
-    pstring "Order By..."
+    pstring "Show All"
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Query..."
+    pstring "Show Subset"
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Tables"
+    pstring "Query"
     byte 0
     byte 0
     byte 0
@@ -453,23 +442,44 @@ resource 'MENU' 1800
     byte 0
     byte 0
     byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Apply Formula..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
     byte 0
 end
 
-# Submenu of Tools item 7.
+# Submenu of Records item 7: 1 the query editor, 2 query by example,
+# 3 the query editor's second mode, 4 query by formula.
 resource 'MENU' 181
     word 181
     word 0
     word 0
     long 0
     long 0xFFFFFFFF
-    pstring "Tables"
-    pstring "Current Table"
+    pstring "Query"
+    pstring "Query Editor..."
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "All Tables"
+    pstring "Query by Example..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Query in Form..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Query by Formula..."
     byte 0
     byte 0
     byte 0
@@ -477,25 +487,31 @@ resource 'MENU' 181
     byte 0
 end
 
-# The environments.
+# Tools: 1 Quick Report, 2 Labels, 3 Graph; the plug-ins' windows are
+# listed from item 5.
 resource 'MENU' 1801
     word 1801
     word 0
     word 0
     long 0
     long 0xFFFFFFFF
-    pstring "Mode"
-    pstring "Design"
+    pstring "Tools"
+    pstring "Quick Report..."
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "User"
+    pstring "Labels..."
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Application"
+    pstring "Graph..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "-"
     byte 0
     byte 0
     byte 0

@@ -35,12 +35,12 @@ namespace {
 
 constexpr int16_t kMenuTextsList = 13;
 constexpr int16_t kWindowsMenu = 1601;
-constexpr int16_t kRecordsMenu = 1703;
-constexpr int16_t kToolsMenu = 1800;
+constexpr int16_t kRunMenu = 1703;
+constexpr int16_t kRecordsMenu = 1800;
 constexpr int16_t kFileSubmenus[3] = {172, 173, 174};
 constexpr int16_t kFileSubmenuItems[3] = {1, 3, 4};
-constexpr int16_t kTablesSubmenu = 181;
-constexpr int16_t kTablesItem = 7;
+constexpr int16_t kQuerySubmenu = 181;
+constexpr int16_t kQueryItem = 7;
 constexpr int16_t kFirstTrimmedItem = 8;
 constexpr int16_t kTrimmedItems = 4;
 // The key code of F10 in the framework's keyboard translation.
@@ -354,9 +354,11 @@ bool LoadDesignMenus(std::vector<MenuHandle>* design)
 
 namespace {
 
-// The items of the program's own menus whose work the program does not
-// do yet show dimmed, never silent: File's Records (Show and Hide), New
-// Record, Import, Export, Print and Print Form, and About until a database
+// The items of the User environment's menus whose work the program does
+// not do yet show dimmed, never silent: File's Open (another database or
+// data file), Import and Export until a handler answers them, and the
+// cache flush; the three environments of Mode; the runtime explorer;
+// New Records, Show Subset and Apply Formula; and About until a database
 // gives it its text.
 NullFeatureMenuHandler sNullFeatureMenus;
 FeatureMenuHandler* sFeatureMenus = &sNullFeatureMenus;
@@ -364,17 +366,19 @@ FeatureMenuHandler* sFeatureMenus = &sNullFeatureMenus;
 const bool kFeatureMenusSlotListed = (RegisterDelegateSlot("FeatureMenuHandler",
     [](const void*) { return sFeatureMenus != &sNullFeatureMenus; }, nullptr), true);
 
-void DimItemsNotBuilt(MenuHandle file, MenuHandle application)
+void DimItemsNotBuilt(MenuHandle application)
 {
-    static const char* const kItems[] = {"Records", "New Record", "Import", "Export", "Print...", "Print Form"};
-    for (int16_t item = 1; file != nullptr && item <= TbCountMenuItems(file); ++item) {
-        unsigned char text[256] = {};
-        TbGetMenuItemText(file, item, text);
-        const std::string name(reinterpret_cast<const char*>(text + 1), text[0]);
-        for (const char* dimmed : kItems)
-            if (name == dimmed && (!sFeatureMenus->AnswersFileTransferMenus() || (name != "Import" && name != "Export")))
-                TbDisableMenuItem(file, item);
-    }
+    struct Item {
+        int16_t menu;
+        int16_t item;
+        bool transfer;   // answered once a handler takes the file transfers
+    };
+    static const Item kItems[] = {{kUserFileMenu, 1, false}, {kUserFileMenu, 3, true}, {kUserFileMenu, 4, true},
+        {kUserFileMenu, 6, false}, {1702, 1, false}, {1702, 2, false}, {1702, 3, false}, {kRunMenu, 4, false},
+        {kRecordsMenu, 2, false}, {kRecordsMenu, 6, false}, {kRecordsMenu, 13, false}};
+    for (const Item& dimmed : kItems)
+        if (!dimmed.transfer || !sFeatureMenus->AnswersFileTransferMenus())
+            TbDisableMenuItem(FindMenuItem(MakeMenuCommand(dimmed.menu, dimmed.item), nullptr), dimmed.item);
     if (application != nullptr)
         TbDisableMenuItem(application, 1);
 }
@@ -456,18 +460,20 @@ bool BuildStandardMenuBars()
     for (int i = 0; i < 3; ++i)
         Attach(file, kFileSubmenuItems[i], kFileSubmenus[i]);
     std::vector<MenuHandle> bar{application, file};
-    for (int16_t id : {kUserEditMenu, int16_t(1702), kRecordsMenu})
+    for (int16_t id : {kUserEditMenu, int16_t(1702), kRunMenu})
         bar.push_back(Load(id));
-    complete = LoadSubmenu(kTablesSubmenu) != nullptr && complete;
-    MenuHandle tools = Load(kToolsMenu);
-    Attach(tools, kTablesItem, kTablesSubmenu);
-    bar.push_back(tools);
+    complete = LoadSubmenu(kQuerySubmenu) != nullptr && complete;
+    MenuHandle records = Load(kRecordsMenu);
+    Attach(records, kQueryItem, kQuerySubmenu);
+    bar.push_back(records);
     bar.push_back(Load(1801));
     for (int i = 0; i < kTrimmedItems; ++i)
         TbDeleteMenuItem(file, kFirstTrimmedItem);
     complete = MakeFixedBar({kUserEnvironmentBar, withTail(bar)}) && complete;
-    TbDisableMenuItem(FindMenuItem(MakeMenuCommand(kRecordsMenu, 1), nullptr), 1);
-    DimItemsNotBuilt(file, application);
+    TbDisableMenuItem(FindMenuItem(MakeMenuCommand(kRunMenu, 1), nullptr), 1);
+    // The User environment runs in the User mode.
+    TbCheckMenuItem(FindMenuItem(MakeMenuCommand(1702, 2), nullptr), 2, true);
+    DimItemsNotBuilt(application);
     TbSetMenuBarList(saved);
     TbDisposeHandle(building);
     return complete;
@@ -579,7 +585,7 @@ MenuHandle FindMenuItem(int32_t command, int16_t* item)
     case 172:
     case 173:
     case 174:
-    case kTablesSubmenu:
+    case kQuerySubmenu:
     case kDesignNewSubmenu:
     case kDesignOpenSubmenu:
     case kDesignStyleSubmenu:
@@ -595,8 +601,8 @@ MenuHandle FindMenuItem(int32_t command, int16_t* item)
     case kUserFileMenu:
     case kUserEditMenu:
     case 1702:
+    case kRunMenu:
     case kRecordsMenu:
-    case kToolsMenu:
     case 1801:
         if (VKQMenuBar* bar = StandardMenuBar(kUserEnvironmentBar))
             menu = bar->GetMenuHandle(id);

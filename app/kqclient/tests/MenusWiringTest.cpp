@@ -39,7 +39,7 @@ TEST_F(MenusWiringTest, FileQuitChosenByKeysOrClicksEndsTheProgram)
         {"F10, Right to File, Up to its last item, Return", "key 121\nkey 39\nkey 38\nkey 13 13\n"},
         {"Alt+F, then Q", "keydown 18\nkey 70 102\nkeyup 18\nkey 81 113\n"},
         // Where the golden image below shows the File title and Quit.
-        {"a click on File, then on Quit", "click 50 10\nmove 60 100\nmove 70 182\nclick 70 182\n"},
+        {"a click on File, then on Quit", "click 50 10\nmove 60 100\nmove 70 172\nclick 70 172\n"},
     };
     for (const Case& c : cases) {
         const std::string script = fFolder + "/input";

@@ -950,7 +950,7 @@ TEST_F(UserEnvironmentTest, TheExecuteMethodDialogRunsTheMethodOnTheServerOrAReg
 // record moves and the deletion drawn disabled for a new record, the
 // selection's size below the place a new record leaves empty). Its accept
 // button saves the record typed; the second time its cancel button drops
-// it. Then Tools' third item (command 1800/3) enters the record saved,
+// it. Then Records' third item (command 1800/3) enters the record saved,
 // now the whole selection (user-entry-navigator-modify.png: its place 1 of
 // 1, the deletion enabled, the moves not), and the strip's delete button,
 // once the question is answered, deletes it from the server.
@@ -1002,7 +1002,7 @@ TEST_F(UserEnvironmentTest, TheNavigatorOfARecordEntryAcceptsCancelsAndDeletes)
             const size_t first = sofar.find(added);
             if (first != std::string::npos && !std::filesystem::exists(tmp + "kq-um-step2"))
                 std::ofstream(tmp + "kq-um-step2") << "on";
-            // F10 opens the bar's first menu; Tools is the sixth, its third
+            // F10 opens the bar's first menu; Records is the sixth, its third
             // item two Downs from its first.
             if (!toolsChosen && first != std::string::npos && sofar.find(added, first + 1) != std::string::npos) {
                 SendInput(kqtest::kIdle + "key 121\n" + kqtest::Repeated("key 39\n", 5)

@@ -9,7 +9,7 @@
 // user-table-list-forms.png), and the form chosen becomes the table's
 // output form, checked the next time the menu pops up (golden
 // user-table-list-checked.png), where Escape changes nothing; the close box
-// closes the palette, and Tools > Table List opens it again. The palette opens where the user's record keeps its
+// closes the palette, and Records > Table List opens it again. The palette opens where the user's record keeps its
 // place (here seeded in the served users file) and, dragged, keeps its new
 // place there when it closes.
 #include "app/kqclient/tests/HeadlessInput.h"
@@ -130,8 +130,8 @@ TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputF
         + kqtest::kIdle + kqtest::PointerLine("click", closeH - 100, closeV + 50));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment table list closed\n", &output, second)) << output;
     const size_t closed = output.size();
-    // Tools > Table List (item 11) opens it again, where it was closed.
-    // F10 opens the bar's first menu, Tools is the sixth; Down goes from its
+    // Records > Table List (item 11) opens it again, where it was closed.
+    // F10 opens the bar's first menu, Records is the sixth; Down goes from its
     // first item past the lines to item 11.
     SendInput(kqtest::kIdle + "key 121\n" + kqtest::Repeated("key 39\n", 5)
         + kqtest::Repeated("key 40\n", 7) + kqtest::kReturnKey);

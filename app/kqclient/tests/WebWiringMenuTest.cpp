@@ -1,6 +1,6 @@
 // The web server's menu items in the built kqclient on the sample as it
 // ships, its server started by --web-port on a port the system chooses:
-// the Records menu's Test Web Server, chosen by scripted keys on the
+// the Run menu's Test Web Server, chosen by scripted keys on the
 // headless frame, opens the root page of the loopback host with the port in
 // the browser (a script of the test, KQ_WEB_BROWSER, that notes its
 // arguments); Stop Web Server stops it, the test item is then dimmed,
@@ -71,12 +71,12 @@ protected:
 };
 
 // Native virtual keys: 121 F10, 39 Right, 40 Down, 13 Return, 27 Escape.
-// F10 opens the application menu; the Records menu is the fifth of the
-// bar, and Down goes from its first item past the line to items 6 and 7.
+// F10 opens the application menu; the Run menu is the fifth of the bar,
+// and Down goes from its first item past the two lines to items 6 and 7.
 // F10 waits until the program is idle: the sample's start-up method starts
 // a list in a process of its own, whose bar may show until its window has
 // settled, and the keys are meant for the User environment's bar.
-std::string ChooseRecordsItem(int downs)
+std::string ChooseRunItem(int downs)
 {
     std::string script = "idle\nkey 121\n";
     for (int i = 0; i < 4; ++i)
@@ -100,25 +100,25 @@ TEST_F(WebWiringMenuTest, TheRecordsMenuTestsStopsAndStartsTheWebServer)
     ASSERT_TRUE(started);
 
     const std::string first = "http://127.0.0.1:" + std::to_string(fPort) + "/|1\n";
-    SendInput(ChooseRecordsItem(5));
+    SendInput(ChooseRunItem(4));
     EXPECT_NE(WaitForNote(noted, first).find(first), std::string::npos) << fOutput;
 
     // Stop: the toggle's text says Start again and the test item is dimmed
     // (Return on it chooses nothing; Escape closes the menu).
-    SendInput(ChooseRecordsItem(4));
+    SendInput(ChooseRunItem(3));
     ASSERT_TRUE(ReadUntil(&fClient, "kqclient: web server stopped\n", &fOutput)) << fOutput;
     const size_t stopped = fOutput.find("kqclient: web server stopped\n");
-    SendInput(ChooseRecordsItem(5) + "key 27 27\n");
+    SendInput(ChooseRunItem(4) + "key 27 27\n");
     EXPECT_NE(Curl("/").status, 200) << "the stopped server still answers";
 
     // Start again: a new port, and the test item opens it.
-    SendInput(ChooseRecordsItem(4));
+    SendInput(ChooseRunItem(3));
     fPort = ListeningPort(stopped);
     ASSERT_GT(fPort, 0) << fOutput;
     EXPECT_EQ(fOutput.find("menu command 1703/7", stopped), std::string::npos) << "the dimmed item was chosen\n"
                                                                                 << fOutput;
     const std::string second = "http://127.0.0.1:" + std::to_string(fPort) + "/|1\n";
-    SendInput(ChooseRecordsItem(5));
+    SendInput(ChooseRunItem(4));
     const std::string text = WaitForNote(noted, second);
     EXPECT_NE(text.find(second), std::string::npos) << text << "\n" << fOutput;
     EXPECT_EQ(text, first + second) << "the dimmed item opened nothing\n" << fOutput;

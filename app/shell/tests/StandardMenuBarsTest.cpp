@@ -84,23 +84,57 @@ TEST_F(StandardMenuBarsTest, TheUserEnvironmentBarHoldsItsMenusInOrder)
     EXPECT_FALSE(TbIsMenuItemEnabled(TbGetMenuHandle(1703), 1));
 }
 
-// The items whose work the program does not do yet are dimmed, not silent:
-// File's Records, New Record, Import, Export, Print and Print Form, and
-// About; Close Window and Quit stay.
-TEST_F(StandardMenuBarsTest, ItemsNotBuiltYetAreDimmed)
+// Each item of the User environment's menus says what its command does,
+// at its number; the items whose work the program does not do yet are
+// dimmed, not silent (File's Open, Import and Export without their
+// handler, and the cache flush; the environments of Mode; the runtime
+// explorer; New Records, Show Subset and Apply Formula), and About.
+TEST_F(StandardMenuBarsTest, EachItemSaysWhatItsCommandDoes)
 {
     ShowMenuBarByIndex(kUserEnvironmentBar);
-    MenuHandle file = TbGetMenuHandle(kUserFileMenu);
-    ASSERT_NE(file, nullptr);
-    for (int16_t item = 1; item <= TbCountMenuItems(file); ++item) {
-        unsigned char text[256] = {};
-        TbGetMenuItemText(file, item, text);
-        const std::string name(reinterpret_cast<const char*>(text + 1), text[0]);
-        const bool dimmed = name == "Records" || name == "New Record" || name == "Import" || name == "Export"
-            || name == "Print..." || name == "Print Form";
-        if (dimmed || name == "Close Window" || name == "Quit")
-            EXPECT_EQ(TbIsMenuItemEnabled(file, item), !dimmed) << name;
+    struct Item {
+        int16_t menu;
+        int16_t item;
+        const char* text;   // "-" for a line
+        bool enabled;
+    };
+    const Item items[] = {
+        {1700, 1, "Open", false}, {1700, 2, "-", true}, {1700, 3, "Import", false}, {1700, 4, "Export", false},
+        {1700, 5, "-", true}, {1700, 6, "Flush Cache", false}, {1700, 7, "-", true}, {1700, 8, "Print Job...", true},
+        {1700, 9, "Print...", true}, {1700, 10, "-", true}, {1700, 11, "Quit", true},
+        {172, 1, "Database...", true}, {172, 2, "Data File...", true},
+        {1702, 1, "Design", false}, {1702, 2, "User", false}, {1702, 3, "Application", false},
+        {1703, 1, "Last Method", false}, {1703, 2, "-", true}, {1703, 3, "Execute Method...", true},
+        {1703, 4, "Runtime Explorer...", false}, {1703, 5, "-", true}, {1703, 6, "Start Web Server", true},
+        {1703, 7, "Test Web Server", true},
+        {1800, 1, "New Record", true}, {1800, 2, "New Records...", false}, {1800, 3, "Modify Record", true},
+        {1800, 4, "-", true}, {1800, 5, "Show All", true}, {1800, 6, "Show Subset", false}, {1800, 7, "Query", true},
+        {1800, 8, "-", true}, {1800, 9, "Order By...", true}, {1800, 10, "-", true}, {1800, 11, "Table List", true},
+        {1800, 12, "-", true}, {1800, 13, "Apply Formula...", false},
+        {181, 1, "Query Editor...", true}, {181, 2, "Query by Example...", true}, {181, 3, "Query in Form...", true},
+        {181, 4, "Query by Formula...", true},
+        {1801, 1, "Quick Report...", true}, {1801, 2, "Labels...", true}, {1801, 3, "Graph...", true},
+        {1801, 4, "-", true},
+    };
+    const int16_t counts[][2] = {{1700, 11}, {172, 2}, {1702, 3}, {1703, 7}, {1800, 13}, {181, 4}, {1801, 4}};
+    for (const auto& count : counts)
+        EXPECT_EQ(TbCountMenuItems(FindMenuItem(MakeMenuCommand(count[0], 1), nullptr)), count[1]) << count[0];
+    for (const Item& c : items) {
+        int16_t item = 0;
+        MenuHandle menu = FindMenuItem(MakeMenuCommand(c.menu, c.item), &item);
+        ASSERT_NE(menu, nullptr) << c.menu << "/" << c.item;
+        EXPECT_EQ(ItemText(menu, item), c.text) << c.menu << "/" << c.item;
+        if (std::strcmp(c.text, "-") != 0)
+            EXPECT_EQ(TbIsMenuItemEnabled(menu, item), c.enabled) << c.menu << "/" << c.item << " " << c.text;
     }
+    const int16_t titles[][2] = {{1700, 0}, {1701, 1}, {1702, 2}, {1703, 3}, {1800, 4}, {1801, 5}};
+    const char* const names[] = {"File", "Edit", "Mode", "Run", "Records", "Tools"};
+    for (const auto& title : titles) {
+        unsigned char text[256] = {};
+        TbGetMenuTitle(TbGetMenuHandle(title[0]), text);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), names[title[1]]) << title[0];
+    }
+    EXPECT_EQ(TbGetItemMark(TbGetMenuHandle(1702), 2), kTbCheckMark) << "the User environment runs";
     EXPECT_FALSE(TbIsMenuItemEnabled(TbGetMenuHandle(kApplicationMenu), 1)) << "About";
 }
 
