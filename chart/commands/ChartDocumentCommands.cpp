@@ -274,6 +274,24 @@ void CopyAreaSettings(ChartArea& source, ChartArea& destination)
 
 } // namespace
 
+int16_t CopyObjectsThroughData(ChartArea& source, Handle list, ChartArea& destination, Handle* out)
+{
+    *out = nullptr;
+    if (list == nullptr || HandleListCount(list) == 0)
+        return 0;
+    Handle block = ChartNewHandle(0);
+    if (block == nullptr)
+        return kTbMemFullErr;
+    int16_t err = AppendChartDataBlock(source, /*settings=*/false, list, block);
+    if (err == 0) {
+        ChartLockHandle(block);
+        err = ReadChartDataTable(destination, reinterpret_cast<const uint8_t*>(*block), TbGetHandleSize(block), out);
+        ChartUnlockHandle(block);
+    }
+    ChartDisposeHandle(block);
+    return err;
+}
+
 int16_t AddObjectsToPage(ChartArea& area, Handle list)
 {
     if (list == nullptr)
@@ -397,7 +415,7 @@ int16_t CmdCopyArea(ChartArea*, int32_t*, void** args)
         CopyAreaSettings(source, destination);
     if ((mode == kCopyObjects || mode == kCopyBoth) && &source != &destination) {
         Handle copies = nullptr;
-        err = DuplicateObjectList(source, source.objects, &copies);
+        err = CopyObjectsThroughData(source, source.objects, destination, &copies);
         if (err == 0 && copies != nullptr) {
             err = AddObjectsToPage(destination, copies);
             if (err == 0)
