@@ -214,17 +214,18 @@ void AreaCut(ChartArea& area)
 
 void AreaPaste(ChartArea& area)
 {
-    Handle scrap = ChartNewHandle(0);
+    // A handle the scrap may grow.
+    Handle scrap = TbNewHandle(0);
     if (scrap == nullptr)
         return;
     const int32_t size = TbGetScrap(scrap, kPictType);
     EmbeddedChartData data;
     if (size > 0) {
-        ChartLockHandle(scrap);
+        TbLockHandle(scrap);
         (void)ReadEmbeddedChartData(area, reinterpret_cast<const uint8_t*>(*scrap), size, &data);   // damaged data pastes nothing
-        ChartUnlockHandle(scrap);
+        TbUnlockHandle(scrap);
     }
-    ChartDisposeHandle(scrap);
+    TbDisposeHandle(scrap);
     if (data.objects == nullptr) {
         ReleaseEmbeddedChartData(area, &data);
         return;
