@@ -342,15 +342,20 @@ int16_t LoadDocumentFromHandle(ChartArea& area, bool reload, Handle handle)
             DisposeObjectList(area, &data.objects);
         data.objects = nullptr;
     } else {
-        // No chart data: the picture itself (without a trailer) becomes a
-        // picture object at the page's top-left corner.
-        const int32_t size = TbGetHandleSize(handle) - (data.offset < 0 ? kStoredPictureTrailer : 0);
+        // No objects: the picture itself (before its chart data, or
+        // without the trailer of a stored picture) becomes a picture object
+        // at the page's top-left corner.
+        const int32_t size = data.offset >= 0 ? data.offset : TbGetHandleSize(handle) - kStoredPictureTrailer;
         Rect frame{};
-        if (size < kStoredPictureTrailer + 10 || data.offset >= 0) {
-            ReleaseEmbeddedChartData(area, &data);
+        ReleaseEmbeddedChartData(area, &data);
+        if (size < int32_t(sizeof(int16_t) + sizeof frame) + 2)
             return kChartErrNoPicture;
-        }
         std::memcpy(&frame, *handle + 2, sizeof frame);
+        // An object's sides are 1 to 7776 points.
+        const int32_t width = frame.right - frame.left;
+        const int32_t height = frame.bottom - frame.top;
+        if (width < 1 || height < 1 || width * kDocUnitsPerPoint > kDocSideMax || height * kDocUnitsPerPoint > kDocSideMax)
+            return kChartErrNoPicture;
         if (reload)
             ReleaseAreaDocument(area);
         Handle picture = ChartNewHandle(size);
@@ -367,8 +372,7 @@ int16_t LoadDocumentFromHandle(ChartArea& area, bool reload, Handle handle)
         auto& record = *reinterpret_cast<ChartPictureObject*>(*object);
         record.picture = picture;
         record.header.bounds = { page.top, page.left,
-            page.top - std::max(1, frame.bottom - frame.top) * kDocUnitsPerPoint,
-            page.left + std::max(1, frame.right - frame.left) * kDocUnitsPerPoint };
+            page.top - height * kDocUnitsPerPoint, page.left + width * kDocUnitsPerPoint };
         Handle one = nullptr;
         err = NewObjectList(1, &one);
         if (err == 0) {
