@@ -95,6 +95,10 @@ method "Chart document check"
     ChartLoadFromField(vDocSixth;5;2)
     $r:=$r+" "+Value to text(ChartLastError(vDocText))
     ChartSaveDocument(vDocSixth;vDocFolder+"/sixth.ctdc";"CTDC";0)
+    Picture variables(vDocDrawn;vDocSource)
+    vDocDrawn:=ChartSaveToHandle(vDocSixth;-3)
+    vDocSource:=ChartSaveToHandle(vDocOther;-3)
+    $r:=$r+" drawn "+Value to text((Picture size(vDocDrawn)=Picture size(vDocSource)) & (Picture size(vDocDrawn)>1000))
     ChartLoadFromField(vDocSixth;5;1)
     $r:=$r+" "+Value to text(ChartLastError(vDocText))
     ChartLoadFromField(vDocSixth;0;2)
@@ -175,7 +179,7 @@ TEST_F(ChartDocumentWiringTest, AnAreaIsSavedOpenedAndSavedAgainUnchanged)
     int32_t status = -1;
     const std::string output = RunClient("Carla", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
-    ExpectLinesAndNoError(output, {"alert: Pictures: handle 0 1; load 0; copy 0 1; field 11 0 0 54 6; scrap 0 0; "
+    ExpectLinesAndNoError(output, {"alert: Pictures: handle 0 1; load 0; copy 0 1; field 11 0 0 drawn 1 54 6; scrap 0 0; "
                                    "page 0 0 1 1; arrow 1 0; restricted 1; allowed 1 0 3 -32000",
                                       "alert: Documents: made 0 saved 0 opened 0 again 0 third 0 export 17 plain 17"});
     const std::vector<char> first = Contents(fDocuments + "/first.ctdc");
