@@ -25,13 +25,14 @@ namespace chart_document_wiring_test {
 
 std::string Structure(const std::string& folder)
 {
-    return "\n" + kqtest::ChartPluginLine(83,
+    return "\n" + kqtest::ChartPluginLine(88,
                { { 2, "ChartOpenDocument" }, { 3, "ChartSaveDocument" }, { 5, "ChartLoadFromField" },
                    { 6, "ChartCopyArea" }, { 7, "ChartLoadFromHandle" }, { 8, "ChartSaveToField" },
                    { 9, "ChartSaveToHandle" }, { 10, "ChartNewOffscreenArea" }, { 11, "ChartDeleteOffscreenArea" },
                    { 12, "ChartGetPageRect" }, { 13, "ChartLastError" }, { 20, "ChartGetCommandState" },
                    { 21, "ChartSetMenuRestriction" }, { 22, "ChartSetCommandEnabled" }, { 27, "ChartFromArrays" },
-                   { 82, "ChartPutPicture" }, { 83, "ChartPictureFromScrap" } }) + R"(
+                   { 65, "ChartGetObjectType" }, { 82, "ChartPutPicture" }, { 83, "ChartPictureFromScrap" },
+                   { 88, "ChartCountObjects" } }) + R"(
 table Charts
     field Name alpha length 20
     field Drawing picture
@@ -99,6 +100,14 @@ method "Chart document check"
     vDocDrawn:=ChartSaveToHandle(vDocSixth;-3)
     vDocSource:=ChartSaveToHandle(vDocOther;-3)
     $r:=$r+" drawn "+Value to text((Picture size(vDocDrawn)=Picture size(vDocSource)) & (Picture size(vDocDrawn)>1000))
+    ChartSaveToField(vDocOther;-2;5;2;2)
+    ChartLoadFromField(vDocSixth;5;2)
+    $r:=$r+" data "+Value to text(ChartLastError(vDocText))
+    ChartSaveDocument(vDocSixth;vDocFolder+"/eighth.ctdc";"CTDC";0)
+    ChartSaveToField(vDocOther;-2;5;2;1)
+    ChartLoadFromField(vDocSixth;5;2)
+    ChartGetObjectType(vDocSixth;-1;vDocType)
+    $r:=$r+" picture "+Value to text(ChartLastError(vDocText))+" "+Value to text(ChartCountObjects(vDocSixth;-1))+" "+Value to text(vDocType)
     ChartLoadFromField(vDocSixth;5;1)
     $r:=$r+" "+Value to text(ChartLastError(vDocText))
     ChartLoadFromField(vDocSixth;0;2)
@@ -179,7 +188,7 @@ TEST_F(ChartDocumentWiringTest, AnAreaIsSavedOpenedAndSavedAgainUnchanged)
     int32_t status = -1;
     const std::string output = RunClient("Carla", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
-    ExpectLinesAndNoError(output, {"alert: Pictures: handle 0 1; load 0; copy 0 1; field 11 0 0 drawn 1 54 6; scrap 0 0; "
+    ExpectLinesAndNoError(output, {"alert: Pictures: handle 0 1; load 0; copy 0 1; field 11 0 0 drawn 1 data 0 picture 0 1 3 54 6; scrap 0 0; "
                                    "page 0 0 1 1; arrow 1 0; restricted 1; allowed 1 0 3 -32000",
                                       "alert: Documents: made 0 saved 0 opened 0 again 0 third 0 export 17 plain 17"});
     const std::vector<char> first = Contents(fDocuments + "/first.ctdc");
@@ -197,8 +206,10 @@ TEST_F(ChartDocumentWiringTest, AnAreaIsSavedOpenedAndSavedAgainUnchanged)
     EXPECT_EQ(first[flags] & ~0x02, second[flags]);
     EXPECT_EQ(Contents(fDocuments + "/third.ctdc"), second);
     // The document comes back unchanged from its picture, from another
-    // area, from the picture field and from the clipboard.
-    for (const char* name : { "fourth", "fifth", "sixth", "seventh" })
+    // area, from the picture field (picture and data, data alone) and from
+    // the clipboard; a field holding the picture alone gives a picture
+    // object.
+    for (const char* name : { "fourth", "fifth", "sixth", "seventh", "eighth" })
         EXPECT_EQ(Contents(fDocuments + "/" + name + ".ctdc"), second) << name;
     EXPECT_FALSE(std::filesystem::exists(fDocuments + "/third.pict"));
 }
