@@ -105,8 +105,12 @@ void AreaMouseMoved(ChartArea& area, Point where)
 {
     if (sDrag.area != &area)
         return;
-    if (!TbIsButtonHeld(kTbLeftButton)) {
-        sDrag = Drag{};   // released: the drag is over
+    // The object must still be on the page (a command may have removed it).
+    bool onPage = false;
+    for (int16_t i = 1; i <= HandleListCount(area.objects) && !onPage; ++i)
+        onPage = HandleListAt(area.objects, i) == sDrag.object;
+    if (!onPage || !TbIsButtonHeld(kTbLeftButton)) {
+        sDrag = Drag{};   // released (or gone): the drag is over
         return;
     }
     const int32_t dh = where.h - sDrag.last.h;
