@@ -139,6 +139,7 @@
 #include "chart/charts/XYChart.h"
 #include "chart/charts/Chart3D.h"
 #include "chart/objects/ChartDocument.h"
+#include "chart/objects/ChartPictures.h"
 #include "chart/objects/tests/SampleChartPage.h"
 
 namespace {
@@ -3264,6 +3265,20 @@ void ChartDocumentSeeds()
     Handle scrap = ChartNewHandle(0);
     Check(AppendChartData(*area, selection, scrap) == 0, "a selection's clipboard block");
     Seed("chartdata", "selection", bytesOf(scrap));
+    // Pictures with their chart data, as a field or the clipboard holds
+    // them: the whole document, its objects alone, and a picture alone.
+    for (const bool settings : { true, false }) {
+        Handle picture = nullptr;
+        Check(PictureOfObjects(*area, area->objects, &picture, false) == 0
+                && AppendChartDataBlock(*area, settings, area->objects, picture) == 0,
+            "a chart picture");
+        ChartSetHandleSize(picture, TbGetHandleSize(picture) + kStoredPictureTrailer);
+        Seed("chartpicture", settings ? "document" : "objects", bytesOf(picture));
+    }
+    Handle plain = nullptr;
+    Check(PictureOfObjects(*area, area->objects, &plain, true) == 0, "a plain chart picture");
+    ChartSetHandleSize(plain, TbGetHandleSize(plain) + kStoredPictureTrailer);
+    Seed("chartpicture", "picture", bytesOf(plain));
     DisposeObjectList(*area, &selection);
     DisposeObjectList(*area, &area->objects);
     ChartDisposeHandle(area->printRecord);

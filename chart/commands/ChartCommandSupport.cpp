@@ -220,7 +220,7 @@ struct QueryOutputs {
 };
 
 constexpr QueryOutputs kQueryOutputs[] = {
-    { 69, "  IIILI" }, { 100, " LL" }, { 121, "  I" },
+    { 12, "  RRRR" }, { 20, "  II" }, { 69, "  IIILI" }, { 100, " LL" }, { 121, "  I" },
     { 30, "   II I" }, { 33, "   IIRI" }, { 38, "  IIIIIII" }, { 40, "  IIIIRRRR" }, { 42, "  IIII  ILIL" },
     { 44, "   II" }, { 46, "  II" }, { 48, "  RR" }, { 50, "  IL" }, { 64, "   L" }, { 65, "  I" }, { 66, "  L" },
     { 68, "  RRRR" }, { 71, "  ILR" }, { 73, "  IL" }, { 89, "    ILR" }, { 90, "    IL" }, { 91, "    IIIL" }, { 108, "  III" },

@@ -274,6 +274,24 @@ void CopyAreaSettings(ChartArea& source, ChartArea& destination)
 
 } // namespace
 
+int16_t CopyObjectsThroughData(ChartArea& source, Handle list, ChartArea& destination, Handle* out)
+{
+    *out = nullptr;
+    if (list == nullptr || HandleListCount(list) == 0)
+        return 0;
+    Handle block = ChartNewHandle(0);
+    if (block == nullptr)
+        return kTbMemFullErr;
+    int16_t err = AppendChartDataBlock(source, /*settings=*/false, list, block);
+    if (err == 0) {
+        ChartLockHandle(block);
+        err = ReadChartDataTable(destination, reinterpret_cast<const uint8_t*>(*block), TbGetHandleSize(block), out);
+        ChartUnlockHandle(block);
+    }
+    ChartDisposeHandle(block);
+    return err;
+}
+
 int16_t AddObjectsToPage(ChartArea& area, Handle list)
 {
     if (list == nullptr)
@@ -288,20 +306,73 @@ int16_t AddObjectsToPage(ChartArea& area, Handle list)
     return AppendObjectList(area, list, area.objects);
 }
 
+namespace {
+
+// The picture's first size bytes as a picture object at the page's
+// top-left corner; 8 when they hold no picture whose sides fit an object
+// (1 to 7776 points), with nothing changed.
+bool PictureFits(Handle handle, int32_t size, Rect* frame)
+{
+    if (size < int32_t(sizeof(int16_t) + sizeof *frame) + 2)
+        return false;
+    std::memcpy(frame, *handle + 2, sizeof *frame);
+    const int32_t width = frame->right - frame->left;
+    const int32_t height = frame->bottom - frame->top;
+    return width >= 1 && height >= 1 && width * kDocUnitsPerPoint <= kDocSideMax
+        && height * kDocUnitsPerPoint <= kDocSideMax;
+}
+
+int16_t AddPictureObject(ChartArea& area, Handle handle, int32_t size, const Rect& frame)
+{
+    Handle picture = ChartNewHandle(size);
+    if (picture == nullptr)
+        return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
+    std::memcpy(*picture, *handle, size_t(size));
+    Handle object = nullptr;
+    int16_t err = NewObject(area, kObjectPicture, &object);
+    if (err != 0) {
+        ChartDisposeHandle(picture);
+        return err;
+    }
+    const DocRect page = HasDocumentBounds(area) ? GetDocumentBounds(area) : DocRect{};
+    auto& record = *reinterpret_cast<ChartPictureObject*>(*object);
+    record.picture = picture;
+    record.header.bounds = { page.top, page.left, page.top - (frame.bottom - frame.top) * kDocUnitsPerPoint,
+        page.left + (frame.right - frame.left) * kDocUnitsPerPoint };
+    Handle one = nullptr;
+    err = NewObjectList(1, &one);
+    if (err == 0) {
+        SetHandleListAt(one, 1, object);
+        err = AddObjectsToPage(area, one);
+        ChartDisposeHandle(one);
+    }
+    if (err != 0)
+        DisposeObject(area, &object);
+    return err;
+}
+
+} // namespace
+
 int16_t LoadDocumentFromHandle(ChartArea& area, bool reload, Handle handle)
 {
     if (handle == nullptr)
         return kChartErrNoPicture;
     EmbeddedChartData data;
-    int16_t err = 0;
-    {
-        const int32_t size = TbGetHandleSize(handle);
-        ChartLockHandle(handle);
-        err = ReadEmbeddedChartData(area, reinterpret_cast<const uint8_t*>(*handle), size, &data);
-        ChartUnlockHandle(handle);
-    }
+    const int32_t size = TbGetHandleSize(handle);
+    ChartLockHandle(handle);
+    int16_t err = ReadEmbeddedChartData(area, reinterpret_cast<const uint8_t*>(*handle), size, &data);
+    ChartUnlockHandle(handle);
     if (err != 0)
         return err;
+    // Without objects the picture itself (before its chart data, or
+    // without the trailer of a stored picture) becomes a picture object.
+    const bool objects = data.objects != nullptr;
+    const int32_t pictureSize = data.offset >= 0 ? data.offset : size - kStoredPictureTrailer;
+    Rect frame{};
+    if (!objects && !PictureFits(handle, pictureSize, &frame)) {
+        ReleaseEmbeddedChartData(area, &data);
+        return kChartErrNoPicture;
+    }
     if (!data.settings.empty()) {
         // A whole document: it replaces the area's.
         ReleaseAreaDocument(area);
@@ -314,54 +385,21 @@ int16_t LoadDocumentFromHandle(ChartArea& area, bool reload, Handle handle)
         if (area.objects == nullptr)
             err = NewObjectList(0, &area.objects);
         ShowPageCorner(area);
-    } else if (data.objects != nullptr) {
-        if (reload)
-            ReleaseAreaDocument(area);
-        err = AddObjectsToPage(area, data.objects);
-        if (err == 0)
-            ChartDisposeHandle(data.objects);   // the objects are the page's now
-        else
-            DisposeObjectList(area, &data.objects);
-        data.objects = nullptr;
     } else {
-        // No chart data: the picture itself (without a trailer) becomes a
-        // picture object at the page's top-left corner.
-        const int32_t size = TbGetHandleSize(handle) - (data.offset < 0 ? kStoredPictureTrailer : 0);
-        Rect frame{};
-        if (size < kStoredPictureTrailer + 10 || data.offset >= 0) {
-            ReleaseEmbeddedChartData(area, &data);
-            return kChartErrNoPicture;
-        }
-        std::memcpy(&frame, *handle + 2, sizeof frame);
         if (reload)
             ReleaseAreaDocument(area);
-        Handle picture = ChartNewHandle(size);
-        if (picture == nullptr)
-            return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
-        std::memcpy(*picture, *handle, size_t(size));
-        Handle object = nullptr;
-        err = NewObject(area, kObjectPicture, &object);
-        if (err != 0) {
-            ChartDisposeHandle(picture);
-            return err;
+        if (objects) {
+            err = AddObjectsToPage(area, data.objects);
+            if (err == 0)
+                ChartDisposeHandle(data.objects);   // the objects are the page's now
+            else
+                DisposeObjectList(area, &data.objects);
+            data.objects = nullptr;
         }
-        const DocRect page = HasDocumentBounds(area) ? GetDocumentBounds(area) : DocRect{};
-        auto& record = *reinterpret_cast<ChartPictureObject*>(*object);
-        record.picture = picture;
-        record.header.bounds = { page.top, page.left,
-            page.top - std::max(1, frame.bottom - frame.top) * kDocUnitsPerPoint,
-            page.left + std::max(1, frame.right - frame.left) * kDocUnitsPerPoint };
-        Handle one = nullptr;
-        err = NewObjectList(1, &one);
-        if (err == 0) {
-            SetHandleListAt(one, 1, object);
-            err = AddObjectsToPage(area, one);
-            ChartDisposeHandle(one);
-        }
-        if (err != 0)
-            DisposeObject(area, &object);
     }
     ReleaseEmbeddedChartData(area, &data);
+    if (err == 0 && !objects)
+        err = AddPictureObject(area, handle, pictureSize, frame);
     area.documentDirty = 0;
     area.saveToFieldPending = 0;
     return err;
@@ -397,7 +435,7 @@ int16_t CmdCopyArea(ChartArea*, int32_t*, void** args)
         CopyAreaSettings(source, destination);
     if ((mode == kCopyObjects || mode == kCopyBoth) && &source != &destination) {
         Handle copies = nullptr;
-        err = DuplicateObjectList(source, source.objects, &copies);
+        err = CopyObjectsThroughData(source, source.objects, destination, &copies);
         if (err == 0 && copies != nullptr) {
             err = AddObjectsToPage(destination, copies);
             if (err == 0)

@@ -56,6 +56,9 @@ int16_t CmdSaveDocument(ChartArea* area, int32_t* result, void** args);
 // picture handle (the caller's), null on error.
 int16_t CmdSaveToHandle(ChartArea* area, int32_t* result, void** args);
 
+// A deep copy of the list's objects for the destination area, made by
+// writing them as chart data and reading that back (every kind copies).
+[[nodiscard]] int16_t CopyObjectsThroughData(ChartArea& source, Handle list, ChartArea& destination, Handle* out);
 // The objects of the list appended to the area's page with new ids (into
 // groups) and unselected; the list's block stays the caller's.
 [[nodiscard]] int16_t AddObjectsToPage(ChartArea& area, Handle list);

@@ -424,8 +424,9 @@ int16_t CmdGetPictureFromScrap(ChartArea*, int32_t*, void** args)
     }
     std::memset(*picture + size, 0, kPictureTrailer);
     if (out != nullptr) {
-        // The caller's picture buffer is the language's: the new picture
+        // The caller's picture buffer owns its block: the new picture
         // replaces what it held.
+        TbDisposeHandle(*out);
         *out = picture;
     } else {
         TbDisposeHandle(picture);

@@ -4,6 +4,7 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartDocumentCommands.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaMouse.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartEntry.h"
 #include "chart/module/ChartGlobals.h"
@@ -26,6 +27,12 @@ constexpr int32_t kWhenOffset = 6;
 constexpr int32_t kWhereVOffset = 10;
 constexpr int32_t kWhereHOffset = 12;
 constexpr int32_t kModifiersOffset = 14;
+constexpr int16_t kAreaEventMouseMoved = 18;
+// The Edit commands.
+constexpr int16_t kAreaEventUndo = 30;
+constexpr int16_t kAreaEventCut = 31;
+constexpr int16_t kAreaEventCopy = 32;
+constexpr int16_t kAreaEventPaste = 33;
 
 template <typename T>
 T Field(const uint8_t* event, int32_t offset)
@@ -46,29 +53,6 @@ void Answer(uint8_t* event, int32_t message)
     SetField(event, kMessageOffset, message);
 }
 
-// A click selects the part of the chart under it (or the chart, or
-// nothing); the selection shows at the next update.
-void SelectAt(ChartArea& area, Point point)
-{
-    for (int16_t i = HandleListCount(area.objects); i >= 1; --i) {
-        Handle object = HandleListAt(area.objects, i);
-        if (object == nullptr || ObjectOf(object)->kind != kObjectChart)
-            continue;
-        int16_t dh = 0;
-        int16_t dv = 0;
-        ChartObjectOffset(area, object, &dh, &dv);
-        Handle chart = reinterpret_cast<ChartChartObject*>(*object)->chart;
-        const int32_t part = HitTestChartAt(&area, dh, dv, point, chart);
-        if (part != 0) {
-            ChartRecord& record = *ChartOf(chart);
-            record.selectedKind = int16_t(part >> 16);
-            record.selectedIndex = int16_t(part & 0xFFFF);
-            area.selectionChanged = 1;
-            return;
-        }
-    }
-}
-
 void AreaEvent(ChartArea& area, uint8_t* event)
 {
     switch (Field<int16_t>(event, kWhatOffset)) {
@@ -77,10 +61,34 @@ void AreaEvent(ChartArea& area, uint8_t* event)
     case kAreaEventMouseDown:
         // An area that does not take input leaves its clicks to the form.
         if (AreaDisplayFlag(area, kDisplayAcceptsInput))
-            SelectAt(area, { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) });
+            AreaMouseDown(area, { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) });
+        break;
+    case kAreaEventMouseMoved:
+        if (AreaDisplayFlag(area, kDisplayAcceptsInput))
+            AreaMouseMoved(area, { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) });
         break;
     case 3:
-    case 5: Answer(event, kAreaAnswerKeyUnused); break;   // keys edit nothing yet
+    case 5: {
+        const bool used = AreaDisplayFlag(area, kDisplayAcceptsInput)
+            && AreaKeyDown(area, uint8_t(Field<int32_t>(event, kMessageOffset) & 0xFF),
+                uint16_t(Field<int16_t>(event, kModifiersOffset)));
+        Answer(event, used ? 0 : kAreaAnswerKeyUnused);
+        break;
+    }
+    case kAreaEventUndo:
+    case kAreaEventCut:
+    case kAreaEventPaste:
+        if (AreaDisplayFlag(area, kDisplayAcceptsInput)) {
+            const int16_t what = Field<int16_t>(event, kWhatOffset);
+            if (what == kAreaEventUndo)
+                AreaUndo(area);
+            else if (what == kAreaEventCut)
+                AreaCut(area);
+            else
+                AreaPaste(area);
+        }
+        break;
+    case kAreaEventCopy: AreaCopy(area); break;
     case kAreaEventActivate: area.active = 1; break;
     case kAreaEventDeactivate: area.active = 0; break;
     case kAreaEventPrintStart:

@@ -7,6 +7,7 @@
 #include "chart/commands/ChartDocumentCommands.h"
 #include "chart/commands/ChartDrawingCommands.h"
 #include "chart/commands/ChartFieldCommands.h"
+#include "chart/commands/ChartMenuState.h"
 #include "chart/commands/ChartObjectCommands.h"
 #include "chart/commands/ChartPartCommands.h"
 #include "chart/dialogs/ChartCreationDialog.h"
@@ -154,12 +155,16 @@ constexpr TableEntry kTable[] = {
     { 9, { nullptr, &CmdSaveToHandle } },
     { 10, { &CmdNewOffscreenArea, nullptr } },
     { 11, { &CmdDeleteOffscreenArea, nullptr } },
+    { 12, { nullptr, &CmdGetPageRect } },
     { 14, { &CmdSetErrorMethod, nullptr } },
     { 15, { nullptr, &CmdSetEventMask } },
     { 16, { &CmdSetEventMethod, nullptr } },
     { 17, { nullptr, &CmdGetLastEvent } },
     { 18, { nullptr, &CmdSetMenuMethod } },
     { 19, { nullptr, &CmdDoMenuCommand } },
+    { 20, { nullptr, &CmdGetMenuCommandState } },
+    { 21, { nullptr, &CmdSetMenuRestriction } },
+    { 22, { nullptr, &CmdSetMenuCommandEnabled } },
     { 23, { nullptr, &CmdGetViewOption } },
     { 24, { nullptr, &CmdSetViewOption } },
     { 25, { nullptr, &CmdSetAreaModes } },

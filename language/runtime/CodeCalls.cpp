@@ -1288,7 +1288,8 @@ void BufferToValue(const PluginBuffer* buffer, uint8_t kind, ValueCell* value)
 
 void ReleaseBuffer(PluginBuffer* buffer)
 {
-    if (buffer->kind == kPluginText && buffer->data.handle != nullptr)
+    if ((buffer->kind == kPluginText || buffer->kind == kPluginPicture || buffer->kind == kPluginBlob)
+        && buffer->data.handle != nullptr)
         TbDisposeHandle(buffer->data.handle);
     else if (buffer->kind == kPluginValueCell || buffer->kind == kPluginArray)
         ClearValue(&buffer->cell);
@@ -1332,6 +1333,10 @@ void ReadPluginArguments(EvalContext* context, const PluginCommandEntry& entry, 
         EvaluateExpression(&value, context);
         if (LastLanguageError == 0)
             FillBuffer(buffer, &value);
+        // A picture or BLOB reaches the plug-in as the buffer's own block:
+        // the evaluated value, cleared below, lets go of it.
+        if ((buffer->kind == kPluginPicture || buffer->kind == kPluginBlob) && buffer->data.handle != nullptr)
+            SetCellHandle(&value, kCellDataHandleOffset, nullptr);
         // An array named as an argument goes whole, as its variable holds it
         // (evaluated, the name gives one of its elements).
         if (LastLanguageError == 0 && buffer->kind == kPluginArray && buffer->byReference

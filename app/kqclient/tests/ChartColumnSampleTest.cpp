@@ -7,19 +7,32 @@
 // height is proportional to its customer's total within one pixel (one
 // scale fits every bar), there is a bar per customer in the customers'
 // order, and the legend's swatch carries the series' colour beside its
-// name. Escape closes the form; its changed chart asks whether to save
-// it, and Don't save closes it unsaved.
+// name. The user then drags the chart by its tallest bar (every bar moves
+// by the drag), undoes the drag with Ctrl+Z (every bar is back), copies the
+// chart and pastes it (a second chart, 10 points right and down:
+// tests/data/kqclient-chart-pasted.png). Escape closes the form; its
+// changed chart asks whether to save it, and Save writes a chart document
+// through the save dialog that holds both charts and reads back into the
+// same bytes.
 #include "app/kqclient/tests/ChartBars.h"
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 
+#include "chart/module/ChartArea.h"
+#include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartDocument.h"
+#include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartObjects.h"
+
 #include "platform/display/tests/PngTestSupport.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -27,6 +40,7 @@
 
 namespace chart_column_sample_test {
 
+using namespace plotwell;
 using kqtest::Bar;
 using kqtest::BarsOf;
 
@@ -58,8 +72,76 @@ std::vector<double> TotalsPerCustomer()
     return values;
 }
 
+// The drag of the chart, in pixels.
+constexpr int32_t kDragH = 30;
+constexpr int32_t kDragV = 20;
+// A paste moves its copy by 10 points right and down.
+constexpr int32_t kPasteStep = 10 * 1024;
+
+std::vector<char> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 class ChartColumnSampleTest : public kqtest::ChartSaveQuestionTest {
 protected:
+    // The drag moved every bar by the drag, the undo put them back, the
+    // pasted copy is a second chart moved by the paste step, and the saved
+    // document holds both and reads back into the same bytes.
+    static void ExpectEditedChart(const std::string& shot, const std::string& moved, const std::string& undone,
+        const std::string& pasted, const std::string& saved)
+    {
+        PngImage first;
+        PngImage afterDrag;
+        PngImage afterUndo;
+        ASSERT_TRUE(LoadPng(shot, &first) && LoadPng(moved, &afterDrag) && LoadPng(undone, &afterUndo));
+        const std::vector<Bar> before = BarsOf(first, 0, first.height);
+        const std::vector<Bar> dragged = BarsOf(afterDrag, 0, afterDrag.height);
+        const std::vector<Bar> back = BarsOf(afterUndo, 0, afterUndo.height);
+        ASSERT_EQ(dragged.size(), before.size()) << "the dragged chart shows every bar";
+        ASSERT_EQ(back.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_NEAR(dragged[i].left, before[i].left + kDragH, 1) << i;
+            EXPECT_NEAR(dragged[i].bottom, before[i].bottom + kDragV, 1) << i;
+            EXPECT_EQ(back[i].left, before[i].left) << i;
+            EXPECT_EQ(back[i].top, before[i].top) << i;
+            EXPECT_EQ(back[i].bottom, before[i].bottom) << i;
+        }
+        ExpectGolden(pasted, "kqclient-chart-pasted");
+
+        const std::vector<char> bytes = FileBytes(saved);
+        ASSERT_GT(bytes.size(), 100u) << saved;
+        ChartArea area{};
+        ResetViewport(area);
+        ASSERT_EQ(OpenChartDocumentFile(area, saved), 0);
+        ASSERT_EQ(HandleListCount(area.objects), 2) << "the chart and its pasted copy";
+        const DocRect original = ObjectOf(HandleListAt(area.objects, 1))->bounds;
+        const DocRect copy = ObjectOf(HandleListAt(area.objects, 2))->bounds;
+        EXPECT_EQ(ObjectOf(HandleListAt(area.objects, 2))->kind, kObjectChart);
+        EXPECT_EQ(copy.left - original.left, kPasteStep);
+        EXPECT_EQ(original.top - copy.top, kPasteStep);
+        // Read back, the document writes the same bytes, but for the
+        // selection, which a document does not keep: the pasted copy was
+        // selected (bit 0x0002 of its flags word) and the dragged chart
+        // kept its selection for the undo (bit 0x2000).
+        Handle block = ChartNewHandle(0);
+        ASSERT_EQ(WriteChartDocument(area, block, 0), 0);
+        const std::vector<char> again(*block, *block + TbGetHandleSize(block));
+        ChartDisposeHandle(block);
+        ASSERT_EQ(again.size(), bytes.size());
+        int32_t differences = 0;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (again[i] == bytes[i])
+                continue;
+            ++differences;
+            EXPECT_EQ(bytes[i] & ~0x22, again[i]) << "at " << i;
+        }
+        EXPECT_LE(differences, 2);
+        DisposeObjectList(area, &area.objects);
+        ChartDisposeHandle(area.printRecord);
+    }
+
     ChartColumnSampleTest()
     {
         fShippedSample = true;
@@ -90,19 +172,42 @@ TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsPropo
     ASSERT_TRUE(NextLine(&client, "method Close list ran (error 0)", &output, &from)) << output;
     SendInput(kqtest::kIdle + kqtest::ControlLetter('u'));
     ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
-    // The form says it is ready before its chart area has drawn.
-    SendInput(kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey);
-    // Closing the form with its changed chart asks whether to save it: not
-    // saved, and no save dialog follows.
+    // The form says it is ready before its chart area has drawn. Then the
+    // user presses on the tallest bar of the drawn chart (as the golden
+    // shows it), drags the chart by (kDragH, kDragV), undoes that with
+    // Ctrl+Z, and copies the chart and pastes it.
+    PngImage golden;
+    ASSERT_TRUE(LoadPng(std::string(KQ_TEST_DATA_DIR) + "/kqclient-chart-column.png", &golden));
+    const std::vector<Bar> goldenBars = BarsOf(golden, 0, golden.height);
+    ASSERT_FALSE(goldenBars.empty());
+    const Bar tallest = *std::min_element(goldenBars.begin(), goldenBars.end(), [](const Bar& a, const Bar& b) {
+        return a.top < b.top;
+    });
+    const int32_t pressH = (tallest.left + tallest.right) / 2;
+    const int32_t pressV = (tallest.top + tallest.bottom) / 2;
+    const std::string moved = fFolder + "/moved.png";
+    const std::string undone = fFolder + "/undone.png";
+    const std::string pasted = fFolder + "/pasted.png";
+    SendInput(kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::PointerLine("press", pressH, pressV) + kqtest::kIdle
+        + kqtest::PointerLine("move", pressH + kDragH, pressV + kDragV) + kqtest::kIdle
+        + kqtest::PointerLine("release", pressH + kDragH, pressV + kDragV) + kqtest::kIdle + "screenshot " + moved
+        + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + undone + "\n" + kqtest::ControlLetter('c')
+        + kqtest::kIdle + kqtest::ControlLetter('v') + kqtest::kIdle + "screenshot " + pasted + "\n"
+        + kqtest::kEscapeKey);
+    // Closing the form with its changed chart asks whether to save it:
+    // saved as a chart document through the save dialog.
     int32_t h = 0;
     int32_t v = 0;
     ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
-    SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV)
+    SendInput(kqtest::PointerLine("click", h + kqtest::kSaveH, v + kqtest::kSaveChangesButtonsV));
+    ASSERT_TRUE(NextDialog(&client, "SaveFile", &output, &from, &h, &v)) << output;
+    const std::string saved = fFolder + "/columns.kct";
+    SendInput(kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(saved) + kqtest::kReturnKey
         + kqtest::kQuitWhenIdle);
     FinishScripted(&client, &output);
-    EXPECT_EQ(output.find("dialog shown: SaveFile"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    ExpectEditedChart(shot, moved, undone, pasted, saved);
 
     PngImage image;
     ASSERT_TRUE(LoadPng(shot, &image)) << shot;

@@ -5,7 +5,10 @@
 // documents are the same but for the selection, which a document does not
 // keep. Saving
 // under an export type and opening a file that is no chart document give
-// the module's errors.
+// the module's errors. The document comes back unchanged from a picture
+// of it with its data (the language's handle, another area, a picture
+// field of a record, the clipboard); the page and the menu commands' state
+// answer the area's.
 #include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -22,9 +25,19 @@ namespace chart_document_wiring_test {
 
 std::string Structure(const std::string& folder)
 {
-    return "\n" + kqtest::ChartPluginLine(27,
-               { { 2, "ChartOpenDocument" }, { 3, "ChartSaveDocument" }, { 10, "ChartNewOffscreenArea" },
-                   { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 27, "ChartFromArrays" } }) + R"(
+    return "\n" + kqtest::ChartPluginLine(88,
+               { { 2, "ChartOpenDocument" }, { 3, "ChartSaveDocument" }, { 5, "ChartLoadFromField" },
+                   { 6, "ChartCopyArea" }, { 7, "ChartLoadFromHandle" }, { 8, "ChartSaveToField" },
+                   { 9, "ChartSaveToHandle" }, { 10, "ChartNewOffscreenArea" }, { 11, "ChartDeleteOffscreenArea" },
+                   { 12, "ChartGetPageRect" }, { 13, "ChartLastError" }, { 20, "ChartGetCommandState" },
+                   { 21, "ChartSetMenuRestriction" }, { 22, "ChartSetCommandEnabled" }, { 27, "ChartFromArrays" },
+                   { 65, "ChartGetObjectType" }, { 82, "ChartPutPicture" }, { 83, "ChartPictureFromScrap" },
+                   { 88, "ChartCountObjects" } }) + R"(
+table Charts
+    field Name alpha length 20
+    field Drawing picture
+end
+
 method "Chart document check"
     String array(20;aDocCustomers;3)
     aDocCustomers{1}:="Ada"
@@ -55,6 +68,80 @@ method "Chart document check"
     $export:=ChartLastError(vDocText)
     ChartOpenDocument(vDocOther;")" + folder + R"(/plain.txt";0)
     $plain:=ChartLastError(vDocText)
+    vDocFolder:=")" + folder + R"("
+    $r:=""
+    Picture variables(vDocPict;vDocBack)
+    vDocPict:=ChartSaveToHandle(vDocOther;-2)
+    $r:=$r+"handle "+Value to text(ChartLastError(vDocText))+" "+Value to text(Picture size(vDocPict)>1000)
+    vDocFourth:=ChartNewOffscreenArea
+    ChartLoadFromHandle(vDocFourth;vDocPict)
+    $r:=$r+"; load "+Value to text(ChartLastError(vDocText))
+    ChartSaveDocument(vDocFourth;vDocFolder+"/fourth.ctdc";"CTDC";0)
+    vDocFifth:=ChartNewOffscreenArea
+    ChartCopyArea(vDocOther;vDocFifth;3)
+    $r:=$r+"; copy "+Value to text(ChartLastError(vDocText))
+    ChartSaveDocument(vDocFifth;vDocFolder+"/fifth.ctdc";"CTDC";0)
+    ChartCopyArea(vDocOther;vDocFifth;4)
+    $r:=$r+" "+Value to text(ChartLastError(vDocText))
+    Prepare new record([Charts])
+    [Charts]Name:="Totals"
+    ChartSaveToField(vDocOther;-3;5;2;3)
+    $r:=$r+"; field "+Value to text(ChartLastError(vDocText))
+    ChartSaveToField(vDocOther;-2;5;2;3)
+    $r:=$r+" "+Value to text(ChartLastError(vDocText))
+    Save record([Charts])
+    Select all records([Charts])
+    First record([Charts])
+    vDocSixth:=ChartNewOffscreenArea
+    ChartLoadFromField(vDocSixth;5;2)
+    $r:=$r+" "+Value to text(ChartLastError(vDocText))
+    ChartSaveDocument(vDocSixth;vDocFolder+"/sixth.ctdc";"CTDC";0)
+    Picture variables(vDocDrawn;vDocSource)
+    vDocDrawn:=ChartSaveToHandle(vDocSixth;-3)
+    vDocSource:=ChartSaveToHandle(vDocOther;-3)
+    $r:=$r+" drawn "+Value to text((Picture size(vDocDrawn)=Picture size(vDocSource)) & (Picture size(vDocDrawn)>1000))
+    ChartSaveToField(vDocOther;-2;5;2;2)
+    ChartLoadFromField(vDocSixth;5;2)
+    $r:=$r+" data "+Value to text(ChartLastError(vDocText))
+    ChartSaveDocument(vDocSixth;vDocFolder+"/eighth.ctdc";"CTDC";0)
+    ChartSaveToField(vDocOther;-2;5;2;1)
+    ChartLoadFromField(vDocSixth;5;2)
+    ChartGetObjectType(vDocSixth;-1;vDocType)
+    $r:=$r+" picture "+Value to text(ChartLastError(vDocText))+" "+Value to text(ChartCountObjects(vDocSixth;-1))+" "+Value to text(vDocType)
+    ChartLoadFromField(vDocSixth;5;1)
+    $r:=$r+" "+Value to text(ChartLastError(vDocText))
+    ChartLoadFromField(vDocSixth;0;2)
+    $r:=$r+" "+Value to text(ChartLastError(vDocText))
+    ChartPutPicture(vDocPict)
+    ChartPictureFromScrap(vDocBack)
+    $r:=$r+"; scrap "+Value to text(ChartLastError(vDocText))
+    vDocSeventh:=ChartNewOffscreenArea
+    ChartLoadFromHandle(vDocSeventh;vDocBack)
+    $r:=$r+" "+Value to text(ChartLastError(vDocText))
+    ChartSaveDocument(vDocSeventh;vDocFolder+"/seventh.ctdc";"CTDC";0)
+    ChartGetPageRect(vDocOther;0;vDocLeft;vDocTop;vDocRight;vDocBottom)
+    $r:=$r+"; page "+Value to text(vDocLeft)+" "+Value to text(vDocTop)+" "+Value to text(vDocRight>vDocLeft)+" "+Value to text(vDocBottom>vDocTop)
+    ChartGetCommandState(vDocOther;1;vDocChecked;vDocEnabled;vDocText)
+    $r:=$r+"; arrow "+Value to text(vDocChecked)+" "+Value to text(vDocEnabled)
+    ChartSetMenuRestriction(vDocOther;1)
+    vDocSwitch:=-1
+    ChartSetMenuRestriction(vDocOther;vDocSwitch)
+    $r:=$r+"; restricted "+Value to text(vDocSwitch)
+    vDocSwitch:=-1
+    ChartSetCommandEnabled(vDocOther;3;vDocSwitch)
+    $r:=$r+"; allowed "+Value to text(vDocSwitch)
+    ChartSetCommandEnabled(vDocOther;3;1)
+    vDocSwitch:=-1
+    ChartSetCommandEnabled(vDocOther;3;vDocSwitch)
+    $r:=$r+" "+Value to text(vDocSwitch)
+    vDocSwitch:=-1
+    ChartSetCommandEnabled(vDocOther;60000;vDocSwitch)
+    $r:=$r+" "+Value to text(ChartLastError(vDocText))+" "+Value to text(vDocSwitch)
+    ChartDeleteOffscreenArea(vDocFourth)
+    ChartDeleteOffscreenArea(vDocFifth)
+    ChartDeleteOffscreenArea(vDocSixth)
+    ChartDeleteOffscreenArea(vDocSeventh)
+    Show alert("Pictures: "+$r)
     ChartDeleteOffscreenArea(vDocArea)
     ChartDeleteOffscreenArea(vDocOther)
     ChartDeleteOffscreenArea(vDocThird)
@@ -101,7 +188,9 @@ TEST_F(ChartDocumentWiringTest, AnAreaIsSavedOpenedAndSavedAgainUnchanged)
     int32_t status = -1;
     const std::string output = RunClient("Carla", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
-    ExpectLinesAndNoError(output, {"alert: Documents: made 0 saved 0 opened 0 again 0 third 0 export 17 plain 17"});
+    ExpectLinesAndNoError(output, {"alert: Pictures: handle 0 1; load 0; copy 0 1; field 11 0 0 drawn 1 data 0 picture 0 1 3 54 6; scrap 0 0; "
+                                   "page 0 0 1 1; arrow 1 0; restricted 1; allowed 1 0 3 -32000",
+                                      "alert: Documents: made 0 saved 0 opened 0 again 0 third 0 export 17 plain 17"});
     const std::vector<char> first = Contents(fDocuments + "/first.ctdc");
     const std::vector<char> second = Contents(fDocuments + "/second.ctdc");
     ASSERT_GT(first.size(), 800u);
@@ -116,6 +205,12 @@ TEST_F(ChartDocumentWiringTest, AnAreaIsSavedOpenedAndSavedAgainUnchanged)
             ASSERT_EQ(first[i], second[i]) << "at " << i;
     EXPECT_EQ(first[flags] & ~0x02, second[flags]);
     EXPECT_EQ(Contents(fDocuments + "/third.ctdc"), second);
+    // The document comes back unchanged from its picture, from another
+    // area, from the picture field (picture and data, data alone) and from
+    // the clipboard; a field holding the picture alone gives a picture
+    // object.
+    for (const char* name : { "fourth", "fifth", "sixth", "seventh", "eighth" })
+        EXPECT_EQ(Contents(fDocuments + "/" + name + ".ctdc"), second) << name;
     EXPECT_FALSE(std::filesystem::exists(fDocuments + "/third.pict"));
 }
 

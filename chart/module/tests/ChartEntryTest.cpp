@@ -13,6 +13,7 @@
 #include "framework/core/HostParamBlock.h"
 
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
@@ -227,4 +228,84 @@ TEST_F(ChartEntryTest, ADocumentIsSavedAndOpenedByName)
     std::remove(path.c_str());
     std::remove((std::string(folder) + "/text").c_str());
     rmdir(folder);
+}
+
+// The menu commands of an area for the language (selectors 20 to 22) and
+// its page (12): codes map onto the module's menus, the restriction
+// switch and the allowed bits answer what was set.
+TEST_F(ChartEntryTest, MenuCommandsAnswerTheirStateAndRestriction)
+{
+    ASSERT_EQ(ChartEntryPoint(kChartInitialise, nullptr, &fCell, nullptr), kChartStartOk);
+    // Menu 13, the two-dimensional chart types: five items, all enabled.
+    MenuHandle types = TbNewMenu(13, reinterpret_cast<const unsigned char*>("\x05Types"));
+    ASSERT_NE(types, nullptr);
+    for (const char* item : { "\x01" "A", "\x01" "B", "\x01" "C", "\x01" "D", "\x01" "E" })
+        ASSERT_TRUE(TbAppendMenuItemRecord(types, reinterpret_cast<const unsigned char*>(item), 0, 0, 0, 0));
+    Globals().menus[12] = types;
+    Globals().menuEnableFlags[12] = 0xFFFFFFFFu;
+    int32_t area = Command(10, {});
+    ASSERT_GT(area, 0);
+    unsigned char text[256] = {};
+    struct Case {
+        int32_t code;
+        int32_t error;
+        int16_t enabled;
+        const char* text;
+    };
+    // Code m * 1000 + i is menu m + 1: 12004 and 12005 are items 3 and 4
+    // of menu 13 (its items above 3 count one lower); 1016 is past the
+    // File menu's items (none here); 7 is the last tool.
+    for (const Case& c : { Case{ 12004, 0, 1, "C" }, Case{ 12005, 0, 1, "D" }, Case{ 1016, 3, 0, "" }, Case{ 7, 0, 0, "" } }) {
+        int32_t code = c.code;
+        int16_t checked = -1;
+        int16_t enabled = -1;
+        unsigned char item[256] = { 3, 'x', 'y', 'z' };
+        Command(20, { &area, &code, &checked, &enabled, item });
+        EXPECT_EQ(Command(13, { text }), c.error) << c.code;
+        EXPECT_EQ(enabled, c.enabled) << c.code;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(item + 1), item[0]), c.text) << c.code;
+    }
+    // The restriction: off, set, read back.
+    int16_t restriction = -1;
+    Command(21, { &area, &restriction });
+    EXPECT_EQ(restriction, 0);
+    int16_t on = 1;
+    Command(21, { &area, &on });
+    restriction = -1;
+    Command(21, { &area, &restriction });
+    EXPECT_EQ(restriction, 1);
+    // Disabling item 3 of menu 13 clears its allowed bit; restricted, the
+    // item reads as disabled.
+    int32_t code = 12003;
+    int16_t value = -1;
+    Command(22, { &area, &code, &value });
+    EXPECT_EQ(value, 1);
+    value = 1;
+    Command(22, { &area, &code, &value });
+    value = -1;
+    Command(22, { &area, &code, &value });
+    EXPECT_EQ(value, 0);
+    int16_t checked = -1;
+    int16_t enabled = -1;
+    Command(20, { &area, &code, &checked, &enabled, text });
+    EXPECT_EQ(enabled, 0);
+    // Menus 19 to 22 take only their item 0.
+    code = 19001;
+    value = -1;
+    Command(22, { &area, &code, &value });
+    EXPECT_EQ(Command(13, { text }), 3);
+    EXPECT_EQ(value, -32000);
+    // The page from its top-left corner, in points; without an area every
+    // output says it cannot be answered.
+    int16_t visible = 0;
+    double rect[4] = { 1, 1, 1, 1 };
+    Command(12, { &area, &visible, &rect[0], &rect[1], &rect[2], &rect[3] });
+    EXPECT_EQ(rect[0], 0.0);
+    EXPECT_EQ(rect[1], 0.0);
+    int32_t none = 999999;
+    Command(12, { &none, &visible, &rect[0], &rect[1], &rect[2], &rect[3] });
+    EXPECT_EQ(Command(13, { text }), 1);
+    EXPECT_EQ(rect[2], -32000.0);
+    Globals().menus[12] = nullptr;
+    TbDisposeMenu(types);
 }

@@ -1,0 +1,258 @@
+#include "chart/module/ChartAreaMouse.h"
+
+#include "chart/charts/ChartRecord.h"
+#include "chart/charts/ChartTypes.h"
+#include "chart/commands/ChartDocumentCommands.h"
+#include "chart/module/ChartArea.h"
+#include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartAttributeLists.h"
+#include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartDocument.h"
+#include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartPictures.h"
+
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbScrap.h"
+
+namespace plotwell {
+
+namespace {
+
+constexpr uint16_t kCommandKey = 0x0100;
+constexpr uint16_t kControlKey = 0x1000;
+
+constexpr uint32_t kPictType = 0x50494354;   // 'PICT'
+// What a paste moves its objects by: 10 points right and down.
+constexpr int32_t kPasteStep = 10 * kDocUnitsPerPoint;
+
+// The drag under way: one at a time, as there is one mouse.
+struct Drag {
+    const ChartArea* area = nullptr;
+    Handle object = nullptr;
+    Point last{};
+    bool recorded = false;
+};
+Drag sDrag;
+
+Point PortPoint(const ChartArea& area, Point where)
+{
+    return { int16_t(where.v + area.formRect.top), int16_t(where.h + area.formRect.left) };
+}
+
+bool Inside(const Rect& r, Point p)
+{
+    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
+}
+
+// The object under the point, the frontmost first; a chart's part in *part.
+Handle ObjectAt(ChartArea& area, Point point, int32_t* part)
+{
+    *part = 0;
+    for (int16_t i = HandleListCount(area.objects); i >= 1; --i) {
+        Handle object = HandleListAt(area.objects, i);
+        if (object == nullptr || (ObjectOf(object)->flags & kObjectHidden) != 0)
+            continue;
+        if (ObjectOf(object)->kind == kObjectChart) {
+            int16_t dh = 0;
+            int16_t dv = 0;
+            ChartObjectOffset(area, object, &dh, &dv);
+            *part = HitTestChartAt(&area, dh, dv, point, reinterpret_cast<ChartChartObject*>(*object)->chart);
+            if (*part != 0)
+                return object;
+            continue;
+        }
+        if (Inside(DocRectToPort(area, ObjectOf(object)->bounds), point))
+            return object;
+    }
+    return nullptr;
+}
+
+void Redraw(ChartArea& area)
+{
+    if (area.hostWindowPort != nullptr)
+        TbSetPort(area.hostWindowPort);   // the event's caller puts its port back
+    DrawAreaPage(area);
+}
+
+} // namespace
+
+void AreaMouseDown(ChartArea& area, Point where)
+{
+    sDrag = Drag{};
+    const Point point = PortPoint(area, where);
+    int32_t part = 0;
+    Handle hit = ObjectAt(area, point, &part);
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+        const bool selected = HandleListAt(area.objects, i) == hit;
+        header.flags = uint16_t(selected ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
+    }
+    if (hit != nullptr && ObjectOf(hit)->kind == kObjectChart) {
+        ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*hit)->chart);
+        record.selectedKind = int16_t(part >> 16);
+        record.selectedIndex = int16_t(part & 0xFFFF);
+    }
+    area.selectionChanged = 1;
+    if (hit != nullptr)
+        sDrag = { &area, hit, where, false };
+}
+
+void AreaMouseMoved(ChartArea& area, Point where)
+{
+    if (sDrag.area != &area)
+        return;
+    // The object must still be on the page (a command may have removed it).
+    bool onPage = false;
+    for (int16_t i = 1; i <= HandleListCount(area.objects) && !onPage; ++i)
+        onPage = HandleListAt(area.objects, i) == sDrag.object;
+    if (!onPage || !TbIsButtonHeld(kTbLeftButton)) {
+        sDrag = Drag{};   // released (or gone): the drag is over
+        return;
+    }
+    const int32_t dh = where.h - sDrag.last.h;
+    const int32_t dv = where.v - sDrag.last.v;
+    if (dh == 0 && dv == 0)
+        return;
+    if (!sDrag.recorded) {
+        // The place before the drag is the step the undo brings back.
+        (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, &sDrag.object, 1);   // no undo when memory is short
+        sDrag.recorded = true;
+    }
+    OffsetObject(area, PixelLengthToDoc(area, dh), -PixelLengthToDoc(area, dv), sDrag.object);
+    ObjectOf(sDrag.object)->flags = uint16_t(ObjectOf(sDrag.object)->flags | kObjectChanged);
+    sDrag.last = where;
+    area.documentDirty = 1;
+    Redraw(area);
+}
+
+bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers)
+{
+    if ((modifiers & (kCommandKey | kControlKey)) == 0)
+        return false;
+    // With Ctrl a letter may come as its control character.
+    const uint8_t letter = character >= 1 && character <= 26 ? uint8_t('a' + character - 1)
+        : character >= 'A' && character <= 'Z'              ? uint8_t(character - 'A' + 'a')
+                                                            : character;
+    switch (letter) {
+    case 'z': AreaUndo(area); return true;
+    case 'x': AreaCut(area); return true;
+    case 'c': AreaCopy(area); return true;
+    case 'v': AreaPaste(area); return true;
+    default: return false;
+    }
+}
+
+void AreaUndo(ChartArea& area)
+{
+    sDrag = Drag{};
+    if (UndoLastAction(area))
+        Redraw(area);
+}
+
+namespace {
+
+// The selected objects of the page in a new list block (the entries the
+// page's); null when none is selected.
+Handle SelectedObjects(ChartArea& area)
+{
+    int16_t count = 0;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i)
+        count = int16_t(count + ((ObjectOf(HandleListAt(area.objects, i))->flags & kObjectSelected) != 0 ? 1 : 0));
+    Handle list = nullptr;
+    if (count == 0 || NewHandleList(count, &list) != 0)
+        return nullptr;
+    int16_t n = 0;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i)
+        if ((ObjectOf(HandleListAt(area.objects, i))->flags & kObjectSelected) != 0)
+            SetHandleListAt(list, ++n, HandleListAt(area.objects, i));
+    return list;
+}
+
+} // namespace
+
+void AreaCopy(ChartArea& area)
+{
+    Handle list = SelectedObjects(area);
+    if (list == nullptr)
+        return;
+    Handle picture = nullptr;
+    int16_t err = PictureOfObjects(area, list, &picture, /*trimToInk=*/true);
+    if (err == 0)
+        err = AppendChartDataBlock(area, /*settings=*/false, list, picture);
+    ChartDisposeHandle(list);   // the entries are the page's
+    if (err == 0) {
+        (void)TbZeroScrap();   // emptying the scrap cannot fail
+        ChartLockHandle(picture);
+        (void)TbPutScrap(TbGetHandleSize(picture), kPictType, *picture);   // a scrap that refuses keeps what it had
+        ChartUnlockHandle(picture);
+        gChart->scrapCount = int16_t(TbInfoScrap());
+    }
+    ChartDisposeHandle(picture);
+}
+
+void AreaCut(ChartArea& area)
+{
+    Handle list = SelectedObjects(area);
+    if (list == nullptr)
+        return;
+    ChartDisposeHandle(list);
+    AreaCopy(area);
+    sDrag = Drag{};
+    ForgetUndo(area);   // the step may name the objects that go
+    for (int16_t i = HandleListCount(area.objects); i >= 1; --i) {
+        Handle object = HandleListAt(area.objects, i);
+        if ((ObjectOf(object)->flags & kObjectSelected) == 0)
+            continue;
+        for (int16_t k = i; k < HandleListCount(area.objects); ++k)
+            SetHandleListAt(area.objects, k, HandleListAt(area.objects, int16_t(k + 1)));
+        (void)SetObjectListCount(area, HandleListCount(area.objects) - 1, area.objects);   // shrinking cannot fail
+        DisposeObject(area, &object);
+    }
+    area.documentDirty = 1;
+    Redraw(area);
+}
+
+void AreaPaste(ChartArea& area)
+{
+    // A handle the scrap may grow.
+    Handle scrap = TbNewHandle(0);
+    if (scrap == nullptr)
+        return;
+    const int32_t size = TbGetScrap(scrap, kPictType);
+    EmbeddedChartData data;
+    if (size > 0) {
+        TbLockHandle(scrap);
+        (void)ReadEmbeddedChartData(area, reinterpret_cast<const uint8_t*>(*scrap), size, &data);   // damaged data pastes nothing
+        TbUnlockHandle(scrap);
+    }
+    TbDisposeHandle(scrap);
+    if (data.objects == nullptr) {
+        ReleaseEmbeddedChartData(area, &data);
+        return;
+    }
+    OffsetObjectList(area, kPasteStep, -kPasteStep, data.objects);
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+        header.flags = uint16_t(header.flags & ~kObjectSelected);
+    }
+    const int16_t count = HandleListCount(data.objects);
+    if (AddObjectsToPage(area, data.objects) == 0) {
+        const int16_t total = HandleListCount(area.objects);
+        for (int16_t i = int16_t(total - count + 1); i <= total; ++i) {
+            ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+            header.flags = uint16_t(header.flags | kObjectSelected | kObjectChanged);
+        }
+        ChartDisposeHandle(data.objects);   // the objects are the page's now
+        data.objects = nullptr;
+        area.documentDirty = 1;
+        area.selectionChanged = 1;
+        Redraw(area);
+    }
+    ReleaseEmbeddedChartData(area, &data);
+}
+
+} // namespace plotwell

@@ -1,0 +1,33 @@
+// The mouse and the keys in an area that takes input: a press selects the
+// object under it (a chart also its part; nothing under it clears the
+// selection), moving with the button held drags the object along (one
+// step that the area's undo takes back), and Ctrl+Z (Cmd+Z) undoes the
+// last step or redoes it. Points are in the area's own pixels (its top-left
+// corner 0, 0). Layer: chart.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+
+namespace plotwell {
+
+struct ChartArea;
+
+void AreaMouseDown(ChartArea& area, Point where);
+void AreaMouseMoved(ChartArea& area, Point where);
+// True when the key is the area's: Ctrl+Z (Cmd+Z) undo, Ctrl+X cut,
+// Ctrl+C copy, Ctrl+V paste.
+bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers);
+
+// The Edit commands. Copy puts a picture of the selected objects on the
+// clipboard with their chart data; paste puts the objects of chart data
+// found on the clipboard on the page, moved by the paste step, selected
+// (a picture without chart data is refused).
+void AreaUndo(ChartArea& area);
+void AreaCopy(ChartArea& area);
+void AreaCut(ChartArea& area);
+void AreaPaste(ChartArea& area);
+
+} // namespace plotwell
