@@ -6,6 +6,7 @@
 #include "chart/module/ChartCommands.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartMenus.h"
 
 #include "framework/core/HostParamBlock.h"
 
@@ -213,6 +214,7 @@ int16_t ChartModuleStartUp()
             return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
     }
     LoadModuleState();
+    LoadModuleMenus();
     gChart->defaultArea = nullptr;
     return kChartStartOk;
 }
