@@ -314,7 +314,8 @@ end
 # The chart areas' own menus: menu i of the module is 'MENU' 14500 + i (the
 # layout of the program's menus). The fill and pen menus are palettes of 36
 # cells and the colour menus grids of the palette, drawn by the module; their
-# items here are what a list shows of them.
+# items here are what a list shows of them. Ctrl or Cmd with an item's key
+# runs it in an area that takes input.
 resource 'MENU' 14501
     word 14501
     word 0
@@ -417,7 +418,7 @@ resource 'MENU' 14503
     pstring "Edit"
     pstring "Undo"
     byte 0
-    byte 0
+    byte 90
     byte 0
     byte 0
     pstring "-"
@@ -427,17 +428,17 @@ resource 'MENU' 14503
     byte 0
     pstring "Cut"
     byte 0
-    byte 0
+    byte 88
     byte 0
     byte 0
     pstring "Copy"
     byte 0
-    byte 0
+    byte 67
     byte 0
     byte 0
     pstring "Paste"
     byte 0
-    byte 0
+    byte 86
     byte 0
     byte 0
     pstring "Clear"
@@ -457,7 +458,7 @@ resource 'MENU' 14503
     byte 0
     pstring "Select All"
     byte 0
-    byte 0
+    byte 65
     byte 0
     byte 0
     pstring "-"
@@ -1077,7 +1078,7 @@ resource 'MENU' 14518
     byte 0
     pstring "Rulers"
     byte 0
-    byte 0
+    byte 82
     byte 0
     byte 0
     byte 0

@@ -4,6 +4,7 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartDocumentCommands.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartMenus.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
@@ -142,7 +143,7 @@ bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers)
     case 'x': AreaCut(area); return true;
     case 'c': AreaCopy(area); return true;
     case 'v': AreaPaste(area); return true;
-    default: return false;
+    default: return AreaMenuKey(area, letter);
     }
 }
 

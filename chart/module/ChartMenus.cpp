@@ -2,11 +2,14 @@
 
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartDrawingCommands.h"
+#include "chart/commands/ChartMenuState.h"
 #include "chart/commands/ChartObjectCommands.h"
+#include "chart/dialogs/ChartDialogs.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaMouse.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGlobals.h"
+#include "chart/objects/ChartCreation.h"
 
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbWindows.h"
@@ -330,7 +333,7 @@ void ApplyViewOptions(ChartArea& area)
 void RelayoutArea(ChartArea& area)
 {
     FrameRectFromFormRect(area);
-    Invalidate(area, area.formRect);
+    DrawAreaPage(area);   // an offscreen area draws nothing
 }
 
 void ViewMenuCommand(ChartArea& area, int16_t item)
@@ -412,6 +415,30 @@ bool DoAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item, int16_t* err
     }
 }
 
+bool AreaMenuKey(ChartArea& area, uint8_t letter)
+{
+    const uint8_t key = letter >= 'a' && letter <= 'z' ? uint8_t(letter - 'a' + 'A') : letter;
+    for (int16_t menu = 1; menu <= kChartMenuCount; ++menu) {
+        MenuHandle real = reinterpret_cast<MenuHandle>(gChart->menus[menu - 1]);
+        const int16_t count = real != nullptr ? TbCountMenuItems(real) : 0;
+        for (int16_t item = 1; item <= count; ++item) {
+            if (TbGetItemCmd(real, item) != key)
+                continue;
+            // The language's code of the item, when the code names it.
+            int32_t code = int32_t(menu - 1) * 1000 + item;
+            int16_t m = 0;
+            int16_t i = 0;
+            if (!LanguageCodeToMenuItem(code, &m, &i) || m != menu || i != item)
+                return false;
+            int32_t reference = area.reference;
+            void* args[] = { &reference, &code };
+            (void)CmdDoMenuCommand(&area, nullptr, args);   // a disabled item does nothing
+            return true;
+        }
+    }
+    return false;
+}
+
 int16_t CurrentFill(ChartArea& area)
 {
     return Choice(area, false, nullptr, nullptr);
@@ -420,7 +447,7 @@ int16_t CurrentFill(ChartArea& area)
 int32_t CurrentFillColor(ChartArea& area)
 {
     int32_t color = kNoColor;
-    (void)Choice(area, false, &color, nullptr);
+    (void)Choice(area, false, &color, nullptr);   // the colour alone is wanted
     return color;
 }
 
@@ -432,14 +459,14 @@ int16_t CurrentPen(ChartArea& area)
 int32_t CurrentPenColor(ChartArea& area)
 {
     int32_t color = kNoColor;
-    (void)Choice(area, true, &color, nullptr);
+    (void)Choice(area, true, &color, nullptr);   // the colour alone is wanted
     return color;
 }
 
 int32_t CurrentLineWidth(ChartArea& area)
 {
     double width = kNoWidth;
-    (void)Choice(area, true, nullptr, &width);
+    (void)Choice(area, true, nullptr, &width);   // the width alone is wanted
     return width < 0 ? -1 : int32_t(width * 1024 + 0.5);
 }
 

@@ -59,6 +59,11 @@ void DoPenColorMenu(ChartArea& area, int16_t item);
 // of the operation); false for a menu that is not one of them.
 bool DoAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item, int16_t* err);
 
+// Ctrl or Cmd with a letter: runs the module's menu item whose key it is
+// (as the language's menu command does, when it is enabled); false when no
+// item has that key.
+bool AreaMenuKey(ChartArea& area, uint8_t letter);
+
 // The current attributes: those of the selected objects when they agree,
 // else (nothing selected) the area's defaults. A fill or pen choice as the
 // menus number it (-1 when the selection differs), a colour packed
