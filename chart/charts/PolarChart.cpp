@@ -90,7 +90,10 @@ void WalkSteps(const ChartRecord& chart, bool major, bool includeMaximum, Visit 
         const double limit = chart.axisMaximum + (includeMaximum ? 1e-9 * std::max(1.0, std::fabs(chart.axisMaximum)) : 0.0);
         if (includeMaximum ? position > limit : position >= chart.axisMaximum - 1e-9 * std::max(1.0, std::fabs(chart.axisMaximum)))
             break;
+        // A scale read from damaged data may give no number at all.
         const double offset = (position - chart.axisMinimum) * chart.pixelsPerUnit;
+        if (std::isnan(offset))
+            break;
         if (!visit(position, int32_t(std::clamp(std::trunc(offset), -32000.0, 32000.0)), day))
             break;
         if (chart.scaleKind == kScaleDate) {
