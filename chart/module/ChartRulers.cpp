@@ -110,6 +110,31 @@ void Line(int16_t h1, int16_t v1, int16_t h2, int16_t v2)
     LineToCentred(h2, v2);
 }
 
+// The mouse's marks of the area that tracks it (one drag at a time).
+struct RulerMarks {
+    const ChartArea* area = nullptr;
+    int32_t h = -1;
+    int32_t v = -1;
+};
+RulerMarks sMarks;
+
+// A dotted line across the ruler: every other pixel.
+void DrawHorizontalMark(const Rect& ruler, int32_t h)
+{
+    if (h <= ruler.left || h >= ruler.right - 1)
+        return;
+    for (int16_t y = ruler.top; y < ruler.bottom - 1; y = int16_t(y + 2))
+        Line(int16_t(h), y, int16_t(h), y);
+}
+
+void DrawVerticalMark(const Rect& ruler, int32_t v)
+{
+    if (v <= ruler.top || v >= ruler.bottom - 1)
+        return;
+    for (int16_t x = ruler.left; x < ruler.right - 1; x = int16_t(x + 2))
+        Line(x, int16_t(v), x, int16_t(v));
+}
+
 } // namespace
 
 void RulerStep(int32_t* docStep, int32_t* pixelStep, int32_t minimum)
@@ -179,6 +204,8 @@ void DrawHorizontalRuler(ChartArea& area, const Rect& ruler)
     RestoreChartClip(clip);
     Line(ruler.left, int16_t(ruler.bottom - 1), int16_t(ruler.right - 1), int16_t(ruler.bottom - 1));
     Line(ruler.left, ruler.top, ruler.left, int16_t(ruler.bottom - 1));
+    if (sMarks.area == &area)
+        DrawHorizontalMark(ruler, sMarks.h);
     RestorePenState(pen);
 }
 
@@ -206,6 +233,8 @@ void DrawVerticalRuler(ChartArea& area, const Rect& ruler)
     RestoreChartClip(clip);
     Line(ruler.left, ruler.top, int16_t(ruler.right - 1), ruler.top);
     Line(int16_t(ruler.right - 1), ruler.top, int16_t(ruler.right - 1), int16_t(ruler.bottom - 1));
+    if (sMarks.area == &area)
+        DrawVerticalMark(ruler, sMarks.v);
     RestorePenState(pen);
 }
 
@@ -221,6 +250,38 @@ void DrawAreaRulers(ChartArea& area)
         ChartFill paper = FullShadeFill();
         paper.color = kRulerColor << 8;
         FillRectWithSpec({ c.top, c.left, int16_t(c.top + kRulerWidth), int16_t(c.left + kRulerWidth) }, paper);
+    }
+}
+
+void UpdateRulerMarks(ChartArea& area, Point where)
+{
+    if (!RulersShown(area))
+        return;
+    const bool moved = sMarks.area != &area || sMarks.h != where.h || sMarks.v != where.v;
+    const bool horizontalMoved = sMarks.area != &area || sMarks.h != where.h;
+    const bool verticalMoved = sMarks.area != &area || sMarks.v != where.v;
+    sMarks = { &area, where.h, where.v };
+    if (!moved || area.kind == kAreaOffscreen)
+        return;
+    // Each ruler is drawn again with its mark only when its position moved.
+    ChartCanvas canvas(&area, area.formRect);
+    if (!canvas.Drawing())
+        return;
+    if (horizontalMoved)
+        DrawHorizontalRuler(area, HorizontalRulerRect(area));
+    if (verticalMoved)
+        DrawVerticalRuler(area, VerticalRulerRect(area));
+}
+
+void ClearRulerMarks(ChartArea& area)
+{
+    if (sMarks.area != &area)
+        return;
+    sMarks = {};
+    if (RulersShown(area) && area.kind != kAreaOffscreen) {
+        ChartCanvas canvas(&area, area.formRect);
+        if (canvas.Drawing())
+            DrawAreaRulers(area);
     }
 }
 

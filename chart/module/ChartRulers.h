@@ -41,7 +41,15 @@ Rect VerticalRulerRect(const ChartArea& area);
 
 void DrawHorizontalRuler(ChartArea& area, const Rect& ruler);
 void DrawVerticalRuler(ChartArea& area, const Rect& ruler);
-// Both rulers of an area that shows them, over the page's edges.
+// Both rulers of an area that shows them, over the page's edges, with the
+// mouse's position marks while a drag tracks it.
 void DrawAreaRulers(ChartArea& area);
+
+// The dotted marks of the mouse's position (a port point) on each shown
+// ruler: a mark moves only on the ruler whose position changed, and a
+// position outside a ruler's visible range has no mark there.
+void UpdateRulerMarks(ChartArea& area, Point where);
+// The drag is over: the marks go.
+void ClearRulerMarks(ChartArea& area);
 
 } // namespace plotwell

@@ -7,7 +7,10 @@
 // clicks in its chart area and presses the area's menu key Ctrl+R, which
 // shows the rulers (View > Rulers): the frame matches
 // tests/data/kqclient-chart-rulers.png, and the horizontal ruler's
-// labelled lines stand an inch (72 pixels at 100 %) apart.
+// labelled lines stand an inch (72 pixels at 100 %) apart. A drag of the
+// chart then marks the mouse's place on both rulers, dotted
+// (tests/data/kqclient-chart-ruler-marks.png). Goldens allow a channel to
+// move by 48 and 1 % of the pixels to differ.
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -31,7 +34,7 @@ bool Dark(const PngImage& image, int32_t x, int32_t y)
 // The labelled lines of the horizontal ruler (its left edge first): the
 // first row with a dark run of at least 400 pixels from which two lines
 // reach up through the ruler's height is the ruler's bottom edge.
-std::vector<int32_t> RulerLines(const PngImage& image, int32_t rulerHeight)
+std::vector<int32_t> RulerLines(const PngImage& image, int32_t rulerHeight, int32_t* edge = nullptr)
 {
     for (int32_t y = rulerHeight; y < image.height; ++y) {
         int32_t run = 0;
@@ -52,11 +55,40 @@ std::vector<int32_t> RulerLines(const PngImage& image, int32_t rulerHeight)
             if (whole)
                 lines.push_back(x);
         }
-        if (lines.size() >= 2)
+        if (lines.size() >= 2) {
+            if (edge != nullptr)
+                *edge = y;
             return lines;
+        }
     }
     return {};
 }
+
+int32_t RulerBottom(const PngImage& image, int32_t rulerHeight)
+{
+    int32_t edge = -1;
+    (void)RulerLines(image, rulerHeight, &edge);   // the row alone is wanted
+    return edge;
+}
+
+// The row of the horizontal ruler's bottom edge (the first row of a long
+// dark run with the ruler's lines above it), and the vertical ruler's left
+// edge (the first dark column of that row's run, left of the horizontal
+// ruler); -1 when there is none.
+int32_t RulerBottom(const PngImage& image, int32_t rulerHeight);
+int32_t RulerLeft(const PngImage& image, int32_t edge)
+{
+    for (int32_t x = 0; x < image.width; ++x)
+        if (Dark(image, x, edge + 4) && Dark(image, x, edge + 6) && Dark(image, x, edge + 8))
+            return x;
+    return -1;
+}
+
+// Where the user presses (the tallest bar) and moves to while dragging.
+constexpr int32_t kPressH = 200;
+constexpr int32_t kPressV = 250;
+constexpr int32_t kMarkH = 231;
+constexpr int32_t kMarkV = 271;
 
 class ChartMenusSampleTest : public kqtest::ChartSaveQuestionTest {
 protected:
@@ -105,7 +137,7 @@ TEST_F(ChartMenusSampleTest, TheMenuCommandsRunAndShowTheirState)
 
 namespace chart_menus_sample_test {
 
-TEST_F(ChartMenusSampleTest, TheAreasMenuKeysSelectAndShowTheRulers)
+TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
 {
     const std::string shot = fFolder + "/rulers.png";
     NativeChildProcess client;
@@ -118,8 +150,13 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeysSelectAndShowTheRulers)
     SendInput(kqtest::kIdle + kqtest::ControlLetter('u'));
     ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
     // A click in the area gives it the keys.
+    // Then a drag of the chart by its tallest bar: the mouse's place is
+    // marked on both rulers while the button is down.
+    const std::string marked = fFolder + "/marked.png";
     SendInput(kqtest::kIdle + kqtest::PointerLine("click", 700, 300) + kqtest::kIdle + kqtest::ControlLetter('r') + kqtest::kIdle
-        + "screenshot " + shot + "\n" + kqtest::kEscapeKey);
+        + "screenshot " + shot + "\n" + kqtest::PointerLine("press", kPressH, kPressV) + kqtest::kIdle
+        + kqtest::PointerLine("move", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + marked + "\n"
+        + kqtest::PointerLine("release", kMarkH, kMarkV) + kqtest::kIdle + kqtest::kEscapeKey);
     // The rulers changed the document: closed without saving it.
     int32_t h = 0;
     int32_t v = 0;
@@ -135,6 +172,35 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeysSelectAndShowTheRulers)
     for (size_t i = 2; i < lines.size(); ++i)
         EXPECT_NEAR(lines[i] - lines[i - 1], 72, 1) << i << " at " << lines[i];
     ExpectGolden(shot, "kqclient-chart-rulers");
+
+    // The marks: dotted, every other pixel dark, across the horizontal
+    // ruler at the mouse's column and the vertical ruler at its row, where
+    // the ruler showed no mark before.
+    PngImage marks;
+    ASSERT_TRUE(LoadPng(marked, &marks)) << marked;
+    const int32_t edge = RulerBottom(image, 16);
+    ASSERT_GT(edge, 16);
+    // Along 12 pixels from (x0, y0) by (dx, dy): the pixels dark in the
+    // marked frame that were light before, and the pattern as text.
+    const auto marked_dots = [&](int32_t x0, int32_t y0, int32_t dx, int32_t dy, std::string* pattern) {
+        int32_t added = 0;
+        for (int32_t k = 0; k < 12; ++k) {
+            const bool now = Dark(marks, x0 + k * dx, y0 + k * dy);
+            const bool before = Dark(image, x0 + k * dx, y0 + k * dy);
+            added += now && !before ? 1 : 0;
+            *pattern += now ? (before ? '=' : '#') : '.';
+        }
+        return added;
+    };
+    std::string across;
+    EXPECT_GE(marked_dots(kMarkH, edge - 13, 0, 1, &across), 4) << "the horizontal ruler's mark: " << across;
+    EXPECT_EQ(across.find("##"), std::string::npos) << "dotted: " << across;
+    const int32_t left = RulerLeft(image, edge);
+    ASSERT_GT(left, 0);
+    std::string down;
+    EXPECT_GE(marked_dots(left + 1, kMarkV, 1, 0, &down), 4) << "the vertical ruler's mark: " << down;
+    EXPECT_EQ(down.find("##"), std::string::npos) << "dotted: " << down;
+    ExpectGolden(marked, "kqclient-chart-ruler-marks");
 }
 
 } // namespace chart_menus_sample_test
