@@ -1023,7 +1023,9 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     case kLineWidthMenu: DoLineWidthMenu(*area, item); break;
     case kArrangeMenu:
         if (item == kArrangeAlignItem)
-            AlignCommand(*area);   // the other arrangements are not offered here yet
+            AlignCommand(*area);
+        else
+            (void)DoAreaMenuCommand(*area, menu, item, &err);   // the items it has no command for do nothing
         break;
     default: (void)DoAreaMenuCommand(*area, menu, item, &err); break;
     }

@@ -9,13 +9,16 @@
 #include "chart/module/ChartAreaMouse.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartObjects.h"
 
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace plotwell {
@@ -29,6 +32,10 @@ constexpr int16_t kEditCopyItem = 4;
 constexpr int16_t kEditPasteItem = 5;
 constexpr int16_t kEditSelectAllItem = 9;
 constexpr int16_t kArrangeMenu = 25;
+constexpr int16_t kArrangeFrontItem = 1;
+constexpr int16_t kArrangeBackItem = 2;
+constexpr int16_t kArrangeForwardItem = 3;
+constexpr int16_t kArrangeBackwardItem = 4;
 // The menus that check several items at once.
 constexpr int16_t kMultiCheckMenus[] = { 6, 10, kViewMenu };
 
@@ -234,6 +241,55 @@ void ApplyPaletteColor(ChartArea& area, bool pen, int16_t item)
         SetMenuItemMark(area, pen ? kPenColorMenu : kFillColorMenu, item, true);
 }
 
+bool Selected(Handle object)
+{
+    return object != nullptr && (ObjectOf(object)->flags & kObjectSelected) != 0;
+}
+
+// The Arrange menu's first four items: the selected objects, in their
+// order, to the front (the end of the page's list) or the back (its
+// start), or each one place forward or back past an object that is not
+// selected. The page is drawn again when the order changed.
+void ArrangeSelection(ChartArea& area, int16_t item)
+{
+    Handle list = area.objects;
+    const int16_t count = HandleListCount(list);
+    std::vector<Handle> order;
+    for (int16_t i = 1; i <= count; ++i)
+        order.push_back(HandleListAt(list, i));
+    std::vector<Handle> moved = order;
+    switch (item) {
+    case kArrangeFrontItem:
+    case kArrangeBackItem: {
+        std::vector<Handle> chosen;
+        std::vector<Handle> others;
+        for (Handle object : order)
+            (Selected(object) ? chosen : others).push_back(object);
+        moved = item == kArrangeFrontItem ? others : chosen;
+        const std::vector<Handle>& rest = item == kArrangeFrontItem ? chosen : others;
+        moved.insert(moved.end(), rest.begin(), rest.end());
+        break;
+    }
+    case kArrangeForwardItem:
+        for (size_t i = moved.size(); i-- > 1;)
+            if (Selected(moved[i - 1]) && !Selected(moved[i]))
+                std::swap(moved[i - 1], moved[i]);
+        break;
+    case kArrangeBackwardItem:
+        for (size_t i = 1; i < moved.size(); ++i)
+            if (Selected(moved[i]) && !Selected(moved[i - 1]))
+                std::swap(moved[i - 1], moved[i]);
+        break;
+    default: return;
+    }
+    if (moved == order)
+        return;   // already there
+    for (int16_t i = 1; i <= count; ++i)
+        SetHandleListAt(list, i, moved[size_t(i - 1)]);
+    area.documentDirty = 1;
+    DrawAreaPage(area);
+}
+
 void SelectAll(ChartArea& area)
 {
     int32_t reference = area.reference;
@@ -406,6 +462,11 @@ bool DoAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item, int16_t* err
         case kEditSelectAllItem: SelectAll(area); return true;
         default: return false;
         }
+    case kArrangeMenu:
+        if (item < kArrangeFrontItem || item > kArrangeBackwardItem)
+            return false;
+        ArrangeSelection(area, item);
+        return true;
     case kViewMenu: ViewMenuCommand(area, item); return true;
     case kFillMenu: DoFillMenu(area, item); return true;
     case kFillColorMenu: DoFillColorMenu(area, item); return true;

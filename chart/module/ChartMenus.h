@@ -3,7 +3,8 @@
 // tool buttons, chart button, scroll bars, rulers) with their
 // check marks, the attribute menus (fill, pen, their colours, arrows) that
 // act on the selected objects or, with nothing selected, on the area's
-// defaults for new objects, and the readers of the current attributes
+// defaults for new objects, the Arrange menu's order of the selected
+// objects, and the readers of the current attributes
 // those menus and the commands start from. Layer: chart.
 #pragma once
 

@@ -128,9 +128,12 @@ TEST_F(ChartMenusSampleTest, TheMenuCommandsRunAndShowTheirState)
         // moves; the Pen menu's item 1; the Fill colour menu's red (the
         // language's 255); with nothing selected the Fill menu's item 2 is
         // the default that a new rectangle takes; Select all selects both;
-        // the rulers' command disabled under the restriction.
+        // the Arrange menu brings the first rectangle to the front (second
+        // of the two), sends it to the back (first), a step back from there
+        // leaves it, a step forward brings it before the other again (1:
+        // true); the rulers' command disabled under the restriction.
         "alert: rulers 0 0 1 1 1 Rulers; scroll 0 0 Scroll Bars; button 1 Chart Button; codes 3 3 3 1; "
-        "fill 0 1 1 3 0; pen 1; colour 0 255; defaults 2 2; all 0 2; restricted 0"});
+        "fill 0 1 1 3 0; pen 1; colour 0 255; defaults 2 2; all 0 2; front 1 back 1 1 forward 1; restricted 0"});
 }
 
 } // namespace chart_menus_sample_test
