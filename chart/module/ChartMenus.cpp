@@ -4,6 +4,7 @@
 #include "chart/commands/ChartDrawingCommands.h"
 #include "chart/commands/ChartMenuState.h"
 #include "chart/commands/ChartObjectCommands.h"
+#include "chart/dialogs/ChartAboutBox.h"
 #include "chart/dialogs/ChartDialogs.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaMouse.h"
@@ -25,6 +26,8 @@ namespace plotwell {
 
 namespace {
 
+constexpr int16_t kAppleMenu = 1;
+constexpr int16_t kAboutItem = 1;
 constexpr int16_t kEditMenu = 3;
 constexpr int16_t kEditUndoItem = 1;
 constexpr int16_t kEditCutItem = 3;
@@ -466,6 +469,11 @@ bool DoAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item, int16_t* err
         if (item < kArrangeFrontItem || item > kArrangeBackwardItem)
             return false;
         ArrangeSelection(area, item);
+        return true;
+    case kAppleMenu:
+        if (item != kAboutItem)
+            return false;
+        RunAboutBox(area);
         return true;
     case kViewMenu: ViewMenuCommand(area, item); return true;
     case kFillMenu: DoFillMenu(area, item); return true;

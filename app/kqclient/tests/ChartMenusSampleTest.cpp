@@ -1,6 +1,6 @@
 // A chart area's menu commands through kqclient against the built kqserver
 // serving the sample: the sample's "Chart menus" method runs the View, Fill,
-// Pen, Fill colour and Edit menus' commands on an area by their command
+// Pen, Fill colour, Edit, Arrange and first menus' commands on an area by their command
 // codes and reads back the commands' check marks, enabling and texts, the
 // parts shown and the attributes they set; the alert shows each answer.
 // A user then opens the sample's chart form (Order book > Chart of orders),
@@ -118,6 +118,8 @@ TEST_F(ChartMenusSampleTest, TheMenuCommandsRunAndShowTheirState)
     int32_t status = -1;
     const std::string output = RunClient("Carla", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
+    // The first menu's first item opens the about box.
+    EXPECT_NE(output.find("kqclient: dialog shown: ct_About at "), std::string::npos) << output;
     ExpectLinesAndNoError(output, {
         // The rulers shown by the View menu's item 5 (code 17005), which is
         // then checked, enabled and named; the scroll bars hidden by item 4,
@@ -131,9 +133,10 @@ TEST_F(ChartMenusSampleTest, TheMenuCommandsRunAndShowTheirState)
         // the Arrange menu brings the first rectangle to the front (second
         // of the two), sends it to the back (first), a step back from there
         // leaves it, a step forward brings it before the other again (1:
-        // true); the rulers' command disabled under the restriction.
+        // true); the rulers' command disabled under the restriction; the about
+        // box closed.
         "alert: rulers 0 0 1 1 1 Rulers; scroll 0 0 Scroll Bars; button 1 Chart Button; codes 3 3 3 1; "
-        "fill 0 1 1 3 0; pen 1; colour 0 255; defaults 2 2; all 0 2; front 1 back 1 1 forward 1; restricted 0"});
+        "fill 0 1 1 3 0; pen 1; colour 0 255; defaults 2 2; all 0 2; front 1 back 1 1 forward 1; restricted 0; about 0"});
 }
 
 } // namespace chart_menus_sample_test
