@@ -180,7 +180,11 @@ Rect VerticalRulerRect(const ChartArea& area)
     return { int16_t(c.top + kRulerWidth), c.left, c.bottom, int16_t(c.left + kRulerWidth) };
 }
 
-void DrawHorizontalRuler(ChartArea& area, const Rect& ruler)
+namespace {
+
+// One ruler: its lines and ticks along it (across the horizontal ruler,
+// down the vertical one), its labels, its two edges and the mouse's mark.
+void DrawRuler(ChartArea& area, const Rect& ruler, bool horizontal)
 {
     if (ruler.right <= ruler.left || ruler.bottom <= ruler.top)
         return;
@@ -190,52 +194,51 @@ void DrawHorizontalRuler(ChartArea& area, const Rect& ruler)
     void* clip = SaveChartClip();
     ClipChartTo(ruler);
     unsigned char text[16];
-    for (const RulerTick& tick : RulerTicks(scale.zero.h, scale.pixelStep, scale.unitsPerStep, kUnitParts, ruler.left,
-             ruler.right)) {
-        const auto h = int16_t(tick.position);
+    const auto far = int16_t((horizontal ? ruler.bottom : ruler.right) - 1);
+    for (const RulerTick& tick : RulerTicks(horizontal ? scale.zero.h : scale.zero.v, scale.pixelStep,
+             scale.unitsPerStep, kUnitParts, horizontal ? ruler.left : ruler.top,
+             horizontal ? ruler.right : ruler.bottom)) {
+        const auto at = int16_t(tick.position);
+        const auto near = tick.length == 0 ? (horizontal ? ruler.top : ruler.left) : int16_t(far - tick.length);
+        if (horizontal)
+            Line(at, near, at, far);
+        else
+            Line(near, at, far, at);
         if (tick.length == 0) {
-            Line(h, ruler.top, h, int16_t(ruler.bottom - 1));
             const unsigned char n = LabelText(tick.label, text);
-            DrawChartText(int16_t(h + 2), int16_t(ruler.top + kLabelDrop), text, n);
-        } else {
-            Line(h, int16_t(ruler.bottom - 1 - tick.length), h, int16_t(ruler.bottom - 1));
+            if (horizontal)
+                DrawChartText(int16_t(at + 2), int16_t(ruler.top + kLabelDrop), text, n);
+            else
+                DrawChartText(int16_t(ruler.left + 1), int16_t(at - 1), text, n);
         }
     }
     RestoreChartClip(clip);
-    Line(ruler.left, int16_t(ruler.bottom - 1), int16_t(ruler.right - 1), int16_t(ruler.bottom - 1));
-    Line(ruler.left, ruler.top, ruler.left, int16_t(ruler.bottom - 1));
-    if (sMarks.area == &area)
-        DrawHorizontalMark(ruler, sMarks.h);
+    if (horizontal) {
+        Line(ruler.left, far, int16_t(ruler.right - 1), far);
+        Line(ruler.left, ruler.top, ruler.left, far);
+    } else {
+        Line(ruler.left, ruler.top, far, ruler.top);
+        Line(far, ruler.top, far, int16_t(ruler.bottom - 1));
+    }
+    if (sMarks.area == &area) {
+        if (horizontal)
+            DrawHorizontalMark(ruler, sMarks.h);
+        else
+            DrawVerticalMark(ruler, sMarks.v);
+    }
     RestorePenState(pen);
+}
+
+} // namespace
+
+void DrawHorizontalRuler(ChartArea& area, const Rect& ruler)
+{
+    DrawRuler(area, ruler, true);
 }
 
 void DrawVerticalRuler(ChartArea& area, const Rect& ruler)
 {
-    if (ruler.right <= ruler.left || ruler.bottom <= ruler.top)
-        return;
-    const ChartPenState pen = SavePenState();
-    BeginRuler(ruler);
-    const RulerScale scale = ScaleOf(area);
-    void* clip = SaveChartClip();
-    ClipChartTo(ruler);
-    unsigned char text[16];
-    for (const RulerTick& tick : RulerTicks(scale.zero.v, scale.pixelStep, scale.unitsPerStep, kUnitParts, ruler.top,
-             ruler.bottom)) {
-        const auto v = int16_t(tick.position);
-        if (tick.length == 0) {
-            Line(ruler.left, v, int16_t(ruler.right - 1), v);
-            const unsigned char n = LabelText(tick.label, text);
-            DrawChartText(int16_t(ruler.left + 1), int16_t(v - 1), text, n);
-        } else {
-            Line(int16_t(ruler.right - 1 - tick.length), v, int16_t(ruler.right - 1), v);
-        }
-    }
-    RestoreChartClip(clip);
-    Line(ruler.left, ruler.top, int16_t(ruler.right - 1), ruler.top);
-    Line(int16_t(ruler.right - 1), ruler.top, int16_t(ruler.right - 1), int16_t(ruler.bottom - 1));
-    if (sMarks.area == &area)
-        DrawVerticalMark(ruler, sMarks.v);
-    RestorePenState(pen);
+    DrawRuler(area, ruler, false);
 }
 
 void DrawAreaRulers(ChartArea& area)
