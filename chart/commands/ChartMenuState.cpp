@@ -5,6 +5,7 @@
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartFixed.h"
 #include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartMenus.h"
 #include "chart/objects/ChartGeometry.h"
 
 #include "platform/toolbox/TbMenus.h"
@@ -177,6 +178,7 @@ int16_t CmdGetMenuCommandState(ChartArea* area, int32_t*, void** args)
         return 0;
     }
     const bool enabled = (mask & 1) != 0 && (item > kLastBitItem || (mask & (1u << item)) != 0);
+    MarkAreaMenus(*area);
     const uint32_t checkedWord = area->menuStates[menu].checked;
     const bool checked = gChart->menuMultiCheck[menu - 1] != 0 ? item <= kLastBitItem && (checkedWord & (1u << item)) != 0
                                                           : item == int16_t(checkedWord & 0xFFFF);

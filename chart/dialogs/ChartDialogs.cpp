@@ -13,9 +13,11 @@
 #include "chart/dialogs/ChartPageSetup.h"
 #include "chart/dialogs/ChartPrinting.h"
 #include "chart/host/ChartHostCalls.h"
+#include "chart/commands/ChartMenuState.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartMenus.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartObjects.h"
 
@@ -950,7 +952,6 @@ constexpr int16_t kFileMenu = 2;
 constexpr int16_t kFilePageSetupItem = 10;
 constexpr int16_t kFilePrintItem = 11;
 constexpr int16_t kFileMergeItem = 12;
-constexpr int16_t kFileMenuItems[] = { 1, 2, 4, 5, 5, 8, 7, 10, 11, 12, 11, 14, 3, 7, 6 };
 constexpr int16_t kEditMenu = 3;
 constexpr int16_t kEditPreferencesItem = 11;
 constexpr int16_t kChartMenu = 5;
@@ -963,55 +964,7 @@ constexpr int16_t kTitlesMenu = 17;
 constexpr int16_t kLineWidthMenu = 23;
 constexpr int16_t kArrangeMenu = 25;
 constexpr int16_t kArrangeAlignItem = 6;
-constexpr int16_t kChartMenuItems[] = { 1, 1, 2, 3, 4, 5, 5, 6, 7, 9, 11, 6, 13, 11, 15 };
-// The items of the menus whose commands the module runs here.
-constexpr int16_t kMenuItemCounts[] = { 0, 0, 14, 11, 0, 15, 10, 0, 0, 0, 0, 0, 0, 8, 6, 3, 3, 2, 0, 0, 0, 0, 0, 6, 0, 9 };
 constexpr uint32_t kOffscreenMask = 0x11111111;
-
-// The module's menu and item of a language command code; false when the
-// code names no menu command the module runs.
-bool MenuCodeToItem(int32_t code, int16_t* menu, int16_t* item)
-{
-    if (code < 1 || code > 50999)
-        return false;
-    const int32_t m = code / 1000;
-    int32_t i = code % 1000;
-    int16_t mapped = 0;
-    if (m == 1) {
-        mapped = kFileMenu;
-        if (i >= 1 && i <= int32_t(std::size(kFileMenuItems)))
-            i = kFileMenuItems[i - 1];
-        if (i < kFilePageSetupItem || i > kFileMergeItem)
-            return false;   // the document and window items, not run here
-    } else if (m == 2) {
-        mapped = kEditMenu;
-        if (i != kEditPreferencesItem)
-            return false;   // the edit commands, not run here
-    } else if (m == 5) {
-        mapped = kShapeMenu;
-        if (i != kShapeRoundCornersItem)
-            return false;   // the shapes are the tools', not run here
-    } else if (m == 4) {
-        mapped = kChartMenu;
-        if (i >= 1 && i <= int32_t(std::size(kChartMenuItems)))
-            i = kChartMenuItems[i - 1];
-        else if (i == 17)
-            i = 8;
-        else if (i == 16)
-            return false;   // the Edit menu's item, not run here
-    } else if (m == 12 || m == 13 || m == 14 || m == 15 || m == 16 || m == 22 || m == 24) {
-        mapped = int16_t(m + 1);
-    } else {
-        return false;   // menus not run here
-    }
-    if (i < 0 || (i > 0 && i > kMenuItemCounts[mapped]))
-        return false;
-    if (mapped == kChartTypeMenu2D && i > 3)
-        --i;
-    *menu = mapped;
-    *item = int16_t(i);
-    return true;
-}
 
 // The File menu's page setup, print and merged print, for an area with a
 // print record.
@@ -1040,7 +993,7 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
         return DoFontMenu(*area, int16_t(code % 1000));
     int16_t menu = 0;
     int16_t item = 0;
-    if (!MenuCodeToItem(code, &menu, &item))
+    if (!LanguageCodeToMenuItem(code, &menu, &item))
         return kErrRefusedCode;
     const uint32_t mask = area->offscreen != 0 ? kOffscreenMask : area->menuStates[menu].enabled;
     if ((mask & 1) == 0)
@@ -1053,8 +1006,16 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     area->active = 1;
     int16_t err = 0;
     switch (menu) {
-    case kFileMenu: err = FilePrintCommand(*area, item); break;
-    case kEditMenu: RunPreferencesDialog(*area); break;
+    case kFileMenu:
+        if (item >= kFilePageSetupItem && item <= kFileMergeItem)
+            err = FilePrintCommand(*area, item);   // the document items are the host's
+        break;
+    case kEditMenu:
+        if (item == kEditPreferencesItem)
+            RunPreferencesDialog(*area);
+        else
+            (void)DoAreaMenuCommand(*area, menu, item, &err);   // the items it has no command for do nothing
+        break;
     case kChartMenu: err = ChartMenuCommand(*area, item); break;
     case kShapeMenu: DoShapeMenu(*area, item); break;
     case kChartTypeMenu2D:
@@ -1065,9 +1026,11 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     case kLineWidthMenu: DoLineWidthMenu(*area, item); break;
     case kArrangeMenu:
         if (item == kArrangeAlignItem)
-            AlignCommand(*area);   // the other arrangements are not offered here yet
+            AlignCommand(*area);
+        else
+            (void)DoAreaMenuCommand(*area, menu, item, &err);   // the items it has no command for do nothing
         break;
-    default: break;
+    default: (void)DoAreaMenuCommand(*area, menu, item, &err); break;
     }
     area->active = active;
     gChart->actionSource = source;

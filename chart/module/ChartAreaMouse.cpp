@@ -4,6 +4,8 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartDocumentCommands.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartMenus.h"
+#include "chart/module/ChartRulers.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
@@ -111,6 +113,7 @@ void AreaMouseMoved(ChartArea& area, Point where)
         onPage = HandleListAt(area.objects, i) == sDrag.object;
     if (!onPage || !TbIsButtonHeld(kTbLeftButton)) {
         sDrag = Drag{};   // released (or gone): the drag is over
+        ClearRulerMarks(area);
         return;
     }
     const int32_t dh = where.h - sDrag.last.h;
@@ -127,6 +130,7 @@ void AreaMouseMoved(ChartArea& area, Point where)
     sDrag.last = where;
     area.documentDirty = 1;
     Redraw(area);
+    UpdateRulerMarks(area, PortPoint(area, where));
 }
 
 bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers)
@@ -142,7 +146,7 @@ bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers)
     case 'x': AreaCut(area); return true;
     case 'c': AreaCopy(area); return true;
     case 'v': AreaPaste(area); return true;
-    default: return false;
+    default: return AreaMenuKey(area, letter);
     }
 }
 

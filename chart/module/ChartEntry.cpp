@@ -8,6 +8,7 @@
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/objects/ChartCreation.h"
+#include "chart/module/ChartMenus.h"
 
 #include "framework/core/HostParamBlock.h"
 
@@ -221,6 +222,7 @@ int16_t ChartModuleStartUp()
             return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
     }
     LoadModuleState();
+    LoadModuleMenus();
     gChart->defaultArea = nullptr;
     return kChartStartOk;
 }

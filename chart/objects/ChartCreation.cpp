@@ -6,6 +6,7 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartRulers.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartTextObjects.h"
@@ -213,6 +214,7 @@ void DrawAreaPage(ChartArea& area)
     void* clip = SaveChartClip();
     ClipChartTo(content);
     DrawObjects(area, area.objects);
+    DrawAreaRulers(area);
     RestoreChartClip(clip);
 }
 

@@ -1,0 +1,212 @@
+// A chart area's menu commands through kqclient against the built kqserver
+// serving the sample: the sample's "Chart menus" method runs the View, Fill,
+// Pen, Fill colour, Edit, Arrange and first menus' commands on an area by their command
+// codes and reads back the commands' check marks, enabling and texts, the
+// parts shown and the attributes they set; the alert shows each answer.
+// A user then opens the sample's chart form (Order book > Chart of orders),
+// clicks in its chart area and presses the area's menu key Ctrl+R, which
+// shows the rulers (View > Rulers): the frame matches
+// tests/data/kqclient-chart-rulers.png, and the horizontal ruler's
+// labelled lines stand an inch (72 pixels at 100 %) apart. A drag of the
+// chart then marks the mouse's place on both rulers, dotted
+// (tests/data/kqclient-chart-ruler-marks.png). Goldens allow a channel to
+// move by 48 and 1 % of the pixels to differ.
+#include "app/kqclient/tests/ChartSaveQuestion.h"
+#include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace chart_menus_sample_test {
+
+// A dark pixel (the rulers' lines are black, their paper white).
+bool Dark(const PngImage& image, int32_t x, int32_t y)
+{
+    const uint32_t p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+    return ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
+}
+
+// The labelled lines of the horizontal ruler (its left edge first): the
+// first row with a dark run of at least 400 pixels from which two lines
+// reach up through the ruler's height is the ruler's bottom edge.
+std::vector<int32_t> RulerLines(const PngImage& image, int32_t rulerHeight, int32_t* edge = nullptr)
+{
+    for (int32_t y = rulerHeight; y < image.height; ++y) {
+        int32_t run = 0;
+        int32_t start = 0;
+        for (int32_t x = 0; x < image.width && run < 400; ++x) {
+            run = Dark(image, x, y) ? run + 1 : 0;
+            if (run == 1)
+                start = x;
+        }
+        if (run < 400)
+            continue;
+        std::vector<int32_t> lines;
+        // The run's last pixel is the area's right edge.
+        for (int32_t x = start + 1; x + 1 < image.width && Dark(image, x + 1, y); ++x) {
+            bool whole = true;
+            for (int32_t dy = 1; dy < rulerHeight - 2 && whole; ++dy)
+                whole = Dark(image, x, y - dy);
+            if (whole)
+                lines.push_back(x);
+        }
+        if (lines.size() >= 2) {
+            if (edge != nullptr)
+                *edge = y;
+            return lines;
+        }
+    }
+    return {};
+}
+
+int32_t RulerBottom(const PngImage& image, int32_t rulerHeight)
+{
+    int32_t edge = -1;
+    (void)RulerLines(image, rulerHeight, &edge);   // the row alone is wanted
+    return edge;
+}
+
+// The row of the horizontal ruler's bottom edge (the first row of a long
+// dark run with the ruler's lines above it), and the vertical ruler's left
+// edge (the first dark column of that row's run, left of the horizontal
+// ruler); -1 when there is none.
+int32_t RulerBottom(const PngImage& image, int32_t rulerHeight);
+int32_t RulerLeft(const PngImage& image, int32_t edge)
+{
+    for (int32_t x = 0; x < image.width; ++x)
+        if (Dark(image, x, edge + 4) && Dark(image, x, edge + 6) && Dark(image, x, edge + 8))
+            return x;
+    return -1;
+}
+
+// Where the user presses (the tallest bar) and moves to while dragging.
+constexpr int32_t kPressH = 200;
+constexpr int32_t kPressV = 250;
+constexpr int32_t kMarkH = 231;
+constexpr int32_t kMarkV = 271;
+
+class ChartMenusSampleTest : public kqtest::ChartSaveQuestionTest {
+protected:
+    ChartMenusSampleTest()
+    {
+        fShippedSample = true;
+        fServeSampleRecords = true;
+        fStructureOptions = "user Carla password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$"
+                            "c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup \"Chart menus\"";
+    }
+
+    // Reads past the next line "kqclient: TEXT" after *from; false when
+    // none comes.
+    static bool NextLine(NativeChildProcess* client, const std::string& text, std::string* output, size_t* from)
+    {
+        const std::string line = "kqclient: " + text + "\n";
+        if (!ReadUntil(client, line, output, *from))
+            return false;
+        *from = output->find(line, *from) + line.size();
+        return true;
+    }
+};
+
+TEST_F(ChartMenusSampleTest, TheMenuCommandsRunAndShowTheirState)
+{
+    fQuickStart = true;
+    int32_t status = -1;
+    const std::string output = RunClient("Carla", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    // The first menu's first item opens the about box.
+    EXPECT_NE(output.find("kqclient: dialog shown: ct_About at "), std::string::npos) << output;
+    ExpectLinesAndNoError(output, {
+        // The rulers shown by the View menu's item 5 (code 17005), which is
+        // then checked, enabled and named; the scroll bars hidden by item 4,
+        // unchecked; the chart button shown and checked; item 9 of the View
+        // menu, code 0 and menu 27 name no command (3), area 999 is none
+        // (1). The Fill menu's item 1 takes the selected rectangle's fill
+        // away and is checked, item 3 fills it with its colour and the mark
+        // moves; the Pen menu's item 1; the Fill colour menu's red (the
+        // language's 255); with nothing selected the Fill menu's item 2 is
+        // the default that a new rectangle takes; Select all selects both;
+        // the Arrange menu brings the first rectangle to the front (second
+        // of the two), sends it to the back (first), a step back from there
+        // leaves it, a step forward brings it before the other again (1:
+        // true); the rulers' command disabled under the restriction; the about
+        // box closed.
+        "alert: rulers 0 0 1 1 1 Rulers; scroll 0 0 Scroll Bars; button 1 Chart Button; codes 3 3 3 1; "
+        "fill 0 1 1 3 0; pen 1; colour 0 255; defaults 2 2; all 0 2; front 1 back 1 1 forward 1; restricted 0; about 0"});
+}
+
+} // namespace chart_menus_sample_test
+
+namespace chart_menus_sample_test {
+
+TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
+{
+    const std::string shot = fFolder + "/rulers.png";
+    NativeChildProcess client;
+    std::string output;
+    size_t from = 0;
+    ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
+    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    SendInput(kqtest::ControlLetter('k'));
+    ASSERT_TRUE(NextLine(&client, "method Close list ran (error 0)", &output, &from)) << output;
+    SendInput(kqtest::kIdle + kqtest::ControlLetter('u'));
+    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    // A click in the area gives it the keys.
+    // Then a drag of the chart by its tallest bar: the mouse's place is
+    // marked on both rulers while the button is down.
+    const std::string marked = fFolder + "/marked.png";
+    SendInput(kqtest::kIdle + kqtest::PointerLine("click", 700, 300) + kqtest::kIdle + kqtest::ControlLetter('r') + kqtest::kIdle
+        + "screenshot " + shot + "\n" + kqtest::PointerLine("press", kPressH, kPressV) + kqtest::kIdle
+        + kqtest::PointerLine("move", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + marked + "\n"
+        + kqtest::PointerLine("release", kMarkH, kMarkV) + kqtest::kIdle + kqtest::kEscapeKey);
+    // The rulers changed the document: closed without saving it.
+    int32_t h = 0;
+    int32_t v = 0;
+    ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
+    SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV)
+        + kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    PngImage image;
+    ASSERT_TRUE(LoadPng(shot, &image)) << shot;
+    const std::vector<int32_t> lines = RulerLines(image, 16);
+    ASSERT_GE(lines.size(), 4u) << "the ruler's labelled lines";
+    for (size_t i = 2; i < lines.size(); ++i)
+        EXPECT_NEAR(lines[i] - lines[i - 1], 72, 1) << i << " at " << lines[i];
+    ExpectGolden(shot, "kqclient-chart-rulers");
+
+    // The marks: dotted, every other pixel dark, across the horizontal
+    // ruler at the mouse's column and the vertical ruler at its row, where
+    // the ruler showed no mark before.
+    PngImage marks;
+    ASSERT_TRUE(LoadPng(marked, &marks)) << marked;
+    const int32_t edge = RulerBottom(image, 16);
+    ASSERT_GT(edge, 16);
+    // Along 12 pixels from (x0, y0) by (dx, dy): the pixels dark in the
+    // marked frame that were light before, and the pattern as text.
+    const auto marked_dots = [&](int32_t x0, int32_t y0, int32_t dx, int32_t dy, std::string* pattern) {
+        int32_t added = 0;
+        for (int32_t k = 0; k < 12; ++k) {
+            const bool now = Dark(marks, x0 + k * dx, y0 + k * dy);
+            const bool before = Dark(image, x0 + k * dx, y0 + k * dy);
+            added += now && !before ? 1 : 0;
+            *pattern += now ? (before ? '=' : '#') : '.';
+        }
+        return added;
+    };
+    std::string across;
+    EXPECT_GE(marked_dots(kMarkH, edge - 13, 0, 1, &across), 4) << "the horizontal ruler's mark: " << across;
+    EXPECT_EQ(across.find("##"), std::string::npos) << "dotted: " << across;
+    const int32_t left = RulerLeft(image, edge);
+    ASSERT_GT(left, 0);
+    std::string down;
+    EXPECT_GE(marked_dots(left + 1, kMarkV, 1, 0, &down), 4) << "the vertical ruler's mark: " << down;
+    EXPECT_EQ(down.find("##"), std::string::npos) << "dotted: " << down;
+    ExpectGolden(marked, "kqclient-chart-ruler-marks");
+}
+
+} // namespace chart_menus_sample_test

@@ -1,0 +1,542 @@
+#include "chart/module/ChartMenus.h"
+
+#include "chart/commands/ChartCommandSupport.h"
+#include "chart/commands/ChartDrawingCommands.h"
+#include "chart/commands/ChartMenuState.h"
+#include "chart/commands/ChartObjectCommands.h"
+#include "chart/dialogs/ChartAboutBox.h"
+#include "chart/dialogs/ChartDialogs.h"
+#include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaMouse.h"
+#include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartObjects.h"
+
+#include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace plotwell {
+
+namespace {
+
+constexpr int16_t kAppleMenu = 1;
+constexpr int16_t kAboutItem = 1;
+constexpr int16_t kEditMenu = 3;
+constexpr int16_t kEditUndoItem = 1;
+constexpr int16_t kEditCutItem = 3;
+constexpr int16_t kEditCopyItem = 4;
+constexpr int16_t kEditPasteItem = 5;
+constexpr int16_t kEditSelectAllItem = 9;
+constexpr int16_t kArrangeMenu = 25;
+constexpr int16_t kArrangeFrontItem = 1;
+constexpr int16_t kArrangeBackItem = 2;
+constexpr int16_t kArrangeForwardItem = 3;
+constexpr int16_t kArrangeBackwardItem = 4;
+// The menus that check several items at once.
+constexpr int16_t kMultiCheckMenus[] = { 6, 10, kViewMenu };
+
+constexpr int16_t kViewMenuBarItem = 1;
+constexpr int16_t kViewToolButtonsItem = 2;
+constexpr int16_t kViewChartButtonItem = 3;
+constexpr int16_t kViewScrollBarsItem = 4;
+constexpr int16_t kViewRulersItem = 5;
+
+// The height of an area's own menu bar strip.
+constexpr int16_t kMenuBarHeight = 20;
+
+// The references of the attribute commands: the selected objects, the
+// area's defaults.
+constexpr int32_t kSelectedObjects = 0;
+constexpr int32_t kAreaDefaults = -2;
+constexpr int16_t kNoChoice = -1;
+constexpr int32_t kNoColor = -1;
+constexpr double kNoWidth = -1.0;
+constexpr int16_t kLastPatternItem = 36;
+
+// The colour menus' items: black, white, red, green, blue, cyan, magenta,
+// yellow (16-bit components).
+struct MenuColor {
+    int32_t red;
+    int32_t green;
+    int32_t blue;
+};
+constexpr MenuColor kMenuColors[] = { { 0, 0, 0 }, { 65535, 65535, 65535 }, { 65535, 0, 0 }, { 0, 65535, 0 },
+    { 0, 0, 65535 }, { 0, 65535, 65535 }, { 65535, 0, 65535 }, { 65535, 65535, 0 } };
+
+// The areas draw no zoom box: the horizontal scroll bar takes the whole
+// bottom edge.
+bool ZoomBoxShown(const ChartArea&)
+{
+    return false;
+}
+
+bool OffscreenOrUnshown(const ChartArea& area)
+{
+    return area.offscreen != 0 || area.kind == kAreaOffscreen;
+}
+
+void Invalidate(const ChartArea& area, const Rect& rect)
+{
+    if (!OffscreenOrUnshown(area))
+        TbInvalRect(rect);
+}
+
+// Checks or clears the item in the area's menu state, and in the real menu
+// when the area shows its menus.
+void SetMenuItemMark(ChartArea& area, int16_t menu, int16_t item, bool on)
+{
+    if (menu < 1 || menu > kChartMenuCount || item < 1 || item > 31)
+        return;
+    uint32_t& checked = area.menuStates[menu].checked;
+    if (gChart->menuMultiCheck[menu - 1] != 0)
+        checked = on ? checked | (1u << item) : checked & ~(1u << item);
+    else if (on)
+        checked = uint32_t(item);
+    else if ((checked & 0xFFFF) == uint32_t(item))
+        checked = 0;
+    MenuHandle real = reinterpret_cast<MenuHandle>(gChart->menus[menu - 1]);
+    if (real != nullptr && area.active != 0)
+        TbCheckMenuItem(real, item, on);
+}
+
+// The strip under the top edge that the area's menu bar takes.
+Rect MenuBarStrip(const ChartArea& area)
+{
+    const Rect& r = area.formRect;
+    return { int16_t(r.top + 1), r.left, int16_t(r.top + 1 + kMenuBarHeight), r.right };
+}
+
+void FrameRectFromFormRect(ChartArea& area)
+{
+    area.frameRect = area.formRect;
+    if (area.kind == kAreaCompact)
+        return;
+    area.frameRect.top = int16_t(area.frameRect.top + 1);
+    area.frameRect.left = int16_t(area.frameRect.left + 1);
+    area.frameRect.bottom = int16_t(area.frameRect.bottom - 1);
+    area.frameRect.right = int16_t(area.frameRect.right - 1);
+    if (AreaDisplayFlag(area, kDisplayMenuBar))
+        area.frameRect.top = int16_t(area.frameRect.top + kMenuBarHeight);
+}
+
+bool AnyScrollBarShown(const ChartArea& area)
+{
+    return AreaShownPart(area, kShownHorizontalScrollBar) || AreaShownPart(area, kShownVerticalScrollBar);
+}
+
+bool AnyRulerShown(const ChartArea& area)
+{
+    return AreaShownPart(area, kShownHorizontalRuler) || AreaShownPart(area, kShownVerticalRuler);
+}
+
+// The rectangles of the two scroll bars (the zoom box takes the left end
+// of the horizontal one).
+Rect HorizontalScrollBarRect(const ChartArea& area)
+{
+    const Rect& f = area.frameRect;
+    const int16_t w = area.scrollBarWidth;
+    const bool zoom = ZoomBoxShown(area);
+    const int16_t left = int16_t(zoom ? f.left + 31 : f.left - 1);
+    const int16_t width = int16_t(f.right - w - f.left + (zoom ? -29 : 3));
+    const int16_t top = int16_t(f.bottom - w + 1);
+    return { top, left, int16_t(top + w), int16_t(left + width) };
+}
+
+Rect VerticalScrollBarRect(const ChartArea& area)
+{
+    const Rect& f = area.frameRect;
+    const int16_t w = area.scrollBarWidth;
+    int16_t top = int16_t(f.top - 1);
+    if (AreaShownPart(area, kShownChartButton))
+        top = int16_t(area.toolRects[0].bottom - 1);
+    const int16_t left = int16_t(f.right - w + 1);
+    return { top, left, int16_t(f.bottom - w + 2), int16_t(left + w) };
+}
+
+void InvalidateToolBar(const ChartArea& area)
+{
+    Rect strip = area.frameRect;
+    strip.bottom = int16_t(strip.top + area.scrollBarWidth + 2);
+    Invalidate(area, strip);
+}
+
+void InvalidateGrowBox(const ChartArea& area)
+{
+    const Rect& f = area.frameRect;
+    const int16_t w = area.scrollBarWidth;
+    Invalidate(area, { int16_t(f.bottom + 1 - w), int16_t(f.right + 1 - w), int16_t(f.bottom + 1), int16_t(f.right + 1) });
+}
+
+void InvalidateZoomBox(const ChartArea& area)
+{
+    const Rect& f = area.frameRect;
+    const int16_t w = area.scrollBarWidth;
+    Invalidate(area, { int16_t(f.bottom - w + 1), int16_t(f.left - 1), int16_t(f.bottom + 1), int16_t(f.left + 32) });
+}
+
+void InvalidateRulers(const ChartArea& area)
+{
+    Invalidate(area, area.formRect);
+}
+
+int16_t Choice(ChartArea& area, bool pen, int32_t* color, double* width)
+{
+    int32_t reference = area.reference;
+    std::vector<Handle> selected;
+    int32_t target = ReferencedObjects(area, kSelectedObjects, &selected) == 0 && !selected.empty() ? kSelectedObjects
+                                                                                                    : kAreaDefaults;
+    int16_t choice = kNoChoice;
+    int32_t c = kNoColor;
+    double w = kNoWidth;
+    void* args[] = { &reference, &target, &choice, &c, &w };
+    const int16_t err = pen ? CmdGetPen(&area, nullptr, args) : CmdGetFill(&area, nullptr, args);
+    if (color != nullptr)
+        *color = c;
+    if (width != nullptr)
+        *width = w;
+    return err == 0 ? choice : kNoChoice;
+}
+
+// Hands the chosen pattern or colour to the selection's fill or pen (the
+// defaults when nothing is selected); the menus' marks follow.
+void ApplyAttribute(ChartArea& area, bool pen, int16_t choice, int32_t color)
+{
+    int32_t reference = area.reference;
+    std::vector<Handle> selected;
+    int32_t target = ReferencedObjects(area, kSelectedObjects, &selected) == 0 && !selected.empty() ? kSelectedObjects
+                                                                                                    : kAreaDefaults;
+    double width = kNoWidth;
+    void* args[] = { &reference, &target, &choice, &color, &width };
+    // A value already there changes nothing; the command says so alone.
+    (void)(pen ? CmdSetPen(&area, nullptr, args) : CmdSetFill(&area, nullptr, args));
+    if (choice > 0)
+        SetMenuItemMark(area, pen ? kPenMenu : kFillMenu, choice, true);
+}
+
+void ApplyPaletteColor(ChartArea& area, bool pen, int16_t item)
+{
+    int32_t index = item;
+    int32_t color = kNoColor;
+    void* args[] = { &index, &color };
+    if (CmdColorFromPaletteIndex(&area, nullptr, args) != 0 || color < 0) {
+        // Without the module's palette the menus list the eight colours
+        // of their items.
+        if (item > int16_t(std::size(kMenuColors)))
+            return;
+        const MenuColor& c = kMenuColors[item - 1];
+        int32_t red = c.red;
+        int32_t green = c.green;
+        int32_t blue = c.blue;
+        void* rgb[] = { &red, &green, &blue, &color };
+        if (CmdColorFromRGB(&area, nullptr, rgb) != 0)
+            return;
+    }
+    ApplyAttribute(area, pen, kNoChoice, color);
+    area.currentColors[pen ? 1 : 2] = uint32_t(color);
+    if (item <= 31)
+        SetMenuItemMark(area, pen ? kPenColorMenu : kFillColorMenu, item, true);
+}
+
+bool Selected(Handle object)
+{
+    return object != nullptr && (ObjectOf(object)->flags & kObjectSelected) != 0;
+}
+
+// The Arrange menu's first four items: the selected objects, in their
+// order, to the front (the end of the page's list) or the back (its
+// start), or each one place forward or back past an object that is not
+// selected. The page is drawn again when the order changed.
+void ArrangeSelection(ChartArea& area, int16_t item)
+{
+    Handle list = area.objects;
+    const int16_t count = HandleListCount(list);
+    std::vector<Handle> order;
+    for (int16_t i = 1; i <= count; ++i)
+        order.push_back(HandleListAt(list, i));
+    std::vector<Handle> moved = order;
+    switch (item) {
+    case kArrangeFrontItem:
+    case kArrangeBackItem: {
+        std::vector<Handle> chosen;
+        std::vector<Handle> others;
+        for (Handle object : order)
+            (Selected(object) ? chosen : others).push_back(object);
+        moved = item == kArrangeFrontItem ? others : chosen;
+        const std::vector<Handle>& rest = item == kArrangeFrontItem ? chosen : others;
+        moved.insert(moved.end(), rest.begin(), rest.end());
+        break;
+    }
+    case kArrangeForwardItem:
+        for (size_t i = moved.size(); i-- > 1;)
+            if (Selected(moved[i - 1]) && !Selected(moved[i]))
+                std::swap(moved[i - 1], moved[i]);
+        break;
+    case kArrangeBackwardItem:
+        for (size_t i = 1; i < moved.size(); ++i)
+            if (Selected(moved[i]) && !Selected(moved[i - 1]))
+                std::swap(moved[i - 1], moved[i]);
+        break;
+    default: return;
+    }
+    if (moved == order)
+        return;   // already there
+    for (int16_t i = 1; i <= count; ++i)
+        SetHandleListAt(list, i, moved[size_t(i - 1)]);
+    area.documentDirty = 1;
+    DrawAreaPage(area);
+}
+
+void SelectAll(ChartArea& area)
+{
+    int32_t reference = area.reference;
+    int32_t every = -1;
+    int16_t select = 1;
+    void* args[] = { &reference, &every, &select };
+    (void)CmdSelectObjects(&area, nullptr, args);   // an empty page has nothing to select
+}
+
+} // namespace
+
+void LoadModuleMenus()
+{
+    for (int16_t i = 1; i <= kChartMenuCount; ++i) {
+        MenuHandle menu = TbGetMenu(int16_t(kModuleMenuBase + i));
+        gChart->menus[i - 1] = reinterpret_cast<Handle>(menu);
+        uint32_t flags = 0;
+        if (menu != nullptr) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(*reinterpret_cast<Handle>(menu));
+            flags = uint32_t(bytes[kTbMenuEnableOffset]) << 24 | uint32_t(bytes[kTbMenuEnableOffset + 1]) << 16
+                | uint32_t(bytes[kTbMenuEnableOffset + 2]) << 8 | uint32_t(bytes[kTbMenuEnableOffset + 3]);
+        }
+        gChart->menuEnableFlags[i - 1] = flags;
+        gChart->menuMultiCheck[i - 1] = 0;
+    }
+    for (int16_t menu : kMultiCheckMenus)
+        gChart->menuMultiCheck[menu - 1] = 1;
+    if (Handle edit = gChart->menus[kEditMenu - 1])
+        TbDisableMenuItem(reinterpret_cast<MenuHandle>(edit), kEditUndoItem);
+    if (Handle arrange = gChart->menus[kArrangeMenu - 1])
+        TbDisableMenuItem(reinterpret_cast<MenuHandle>(arrange), 0);
+}
+
+void SetMenuBarShown(ChartArea& area, bool on)
+{
+    if (area.kind != kAreaEditable)
+        return;
+    SetAreaDisplayFlag(area, kDisplayMenuBar, on);
+    SetMenuItemMark(area, kViewMenu, kViewMenuBarItem, on);
+    Invalidate(area, MenuBarStrip(area));
+    const bool toolBar = AreaShownPart(area, kShownChartButton) || AreaShownPart(area, kShownToolButtons);
+    if (toolBar)
+        InvalidateToolBar(area);
+    FrameRectFromFormRect(area);
+    if (toolBar)
+        InvalidateToolBar(area);
+    if (area.verticalScrollBar != nullptr && AreaShownPart(area, kShownVerticalScrollBar))
+        Invalidate(area, VerticalScrollBarRect(area));
+}
+
+void SetToolButtonsShown(ChartArea& area, bool on)
+{
+    SetAreaShownPart(area, kShownToolButtons, on);
+    SetMenuItemMark(area, kViewMenu, kViewToolButtonsItem, on);
+    InvalidateToolBar(area);
+}
+
+void SetChartButtonShown(ChartArea& area, bool on)
+{
+    SetAreaShownPart(area, kShownChartButton, on);
+    SetMenuItemMark(area, kViewMenu, kViewChartButtonItem, on);
+    InvalidateToolBar(area);
+}
+
+void SetScrollBarsShown(ChartArea& area, bool on)
+{
+    SetAreaShownPart(area, kShownHorizontalScrollBar, on);
+    SetAreaShownPart(area, kShownVerticalScrollBar, on);
+    if (area.horizontalScrollBar != nullptr || area.verticalScrollBar != nullptr) {
+        Invalidate(area, HorizontalScrollBarRect(area));
+        Invalidate(area, VerticalScrollBarRect(area));
+    }
+    SetMenuItemMark(area, kViewMenu, kViewScrollBarsItem, on);
+    if (ZoomBoxShown(area))
+        InvalidateZoomBox(area);
+    InvalidateGrowBox(area);
+}
+
+void SetRulersShown(ChartArea& area, bool on)
+{
+    SetAreaShownPart(area, kShownHorizontalRuler, on);
+    SetAreaShownPart(area, kShownVerticalRuler, on);
+    SetMenuItemMark(area, kViewMenu, kViewRulersItem, on);
+    InvalidateRulers(area);
+}
+
+void ApplyViewOptions(ChartArea& area)
+{
+    SetMenuBarShown(area, AreaDisplayFlag(area, kDisplayMenuBar));
+    SetChartButtonShown(area, AreaShownPart(area, kShownChartButton));
+    SetToolButtonsShown(area, AreaShownPart(area, kShownToolButtons));
+    SetRulersShown(area, AnyRulerShown(area));
+    SetScrollBarsShown(area, AnyScrollBarShown(area));
+    RelayoutArea(area);
+}
+
+void RelayoutArea(ChartArea& area)
+{
+    FrameRectFromFormRect(area);
+    DrawAreaPage(area);   // an offscreen area draws nothing
+}
+
+void ViewMenuCommand(ChartArea& area, int16_t item)
+{
+    if (item < kViewMenuBarItem || item > kViewRulersItem)
+        return;
+    if (item == kViewMenuBarItem && area.kind != kAreaEditable)
+        return;
+    area.documentDirty = 1;
+    switch (item) {
+    case kViewMenuBarItem: SetMenuBarShown(area, !AreaDisplayFlag(area, kDisplayMenuBar)); break;
+    case kViewToolButtonsItem: SetToolButtonsShown(area, !AreaShownPart(area, kShownToolButtons)); break;
+    case kViewChartButtonItem: SetChartButtonShown(area, !AreaShownPart(area, kShownChartButton)); break;
+    case kViewScrollBarsItem:
+        SetScrollBarsShown(area, !AnyScrollBarShown(area));
+        SetAreaDisplayFlag(area, kDisplayAutoscroll, AnyScrollBarShown(area));
+        break;
+    default: SetRulersShown(area, !AnyRulerShown(area)); break;
+    }
+    RelayoutArea(area);
+}
+
+void MarkAreaMenus(ChartArea& area)
+{
+    SetMenuItemMark(area, kViewMenu, kViewMenuBarItem, AreaDisplayFlag(area, kDisplayMenuBar));
+    SetMenuItemMark(area, kViewMenu, kViewToolButtonsItem, AreaShownPart(area, kShownToolButtons));
+    SetMenuItemMark(area, kViewMenu, kViewChartButtonItem, AreaShownPart(area, kShownChartButton));
+    SetMenuItemMark(area, kViewMenu, kViewScrollBarsItem, AnyScrollBarShown(area));
+    SetMenuItemMark(area, kViewMenu, kViewRulersItem, AnyRulerShown(area));
+    // One mark in each attribute menu: the current choice, none when the
+    // selection differs.
+    area.menuStates[kFillMenu].checked = uint32_t(std::max<int16_t>(CurrentFill(area), 0));
+    area.menuStates[kPenMenu].checked = uint32_t(std::max<int16_t>(CurrentPen(area), 0));
+}
+
+void DoFillMenu(ChartArea& area, int16_t item)
+{
+    if (item >= 1 && item <= kLastPatternItem)
+        ApplyAttribute(area, false, item, kNoColor);
+}
+
+void DoPenMenu(ChartArea& area, int16_t item)
+{
+    if (item >= 1 && item <= kLastPatternItem)
+        ApplyAttribute(area, true, item, kNoColor);
+}
+
+void DoFillColorMenu(ChartArea& area, int16_t item)
+{
+    if (item >= 1)
+        ApplyPaletteColor(area, false, item);
+}
+
+void DoPenColorMenu(ChartArea& area, int16_t item)
+{
+    if (item >= 1)
+        ApplyPaletteColor(area, true, item);
+}
+
+bool DoAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item, int16_t* err)
+{
+    *err = 0;
+    switch (menu) {
+    case kEditMenu:
+        switch (item) {
+        case kEditUndoItem: AreaUndo(area); return true;
+        case kEditCutItem: AreaCut(area); return true;
+        case kEditCopyItem: AreaCopy(area); return true;
+        case kEditPasteItem: AreaPaste(area); return true;
+        case kEditSelectAllItem: SelectAll(area); return true;
+        default: return false;
+        }
+    case kArrangeMenu:
+        if (item < kArrangeFrontItem || item > kArrangeBackwardItem)
+            return false;
+        ArrangeSelection(area, item);
+        return true;
+    case kAppleMenu:
+        if (item != kAboutItem)
+            return false;
+        RunAboutBox(area);
+        return true;
+    case kViewMenu: ViewMenuCommand(area, item); return true;
+    case kFillMenu: DoFillMenu(area, item); return true;
+    case kFillColorMenu: DoFillColorMenu(area, item); return true;
+    case kPenMenu: DoPenMenu(area, item); return true;
+    case kPenColorMenu: DoPenColorMenu(area, item); return true;
+    default: return false;
+    }
+}
+
+bool AreaMenuKey(ChartArea& area, uint8_t letter)
+{
+    const uint8_t key = letter >= 'a' && letter <= 'z' ? uint8_t(letter - 'a' + 'A') : letter;
+    for (int16_t menu = 1; menu <= kChartMenuCount; ++menu) {
+        MenuHandle real = reinterpret_cast<MenuHandle>(gChart->menus[menu - 1]);
+        const int16_t count = real != nullptr ? TbCountMenuItems(real) : 0;
+        for (int16_t item = 1; item <= count; ++item) {
+            if (TbGetItemCmd(real, item) != key)
+                continue;
+            // The language's code of the item, when the code names it.
+            int32_t code = int32_t(menu - 1) * 1000 + item;
+            int16_t m = 0;
+            int16_t i = 0;
+            if (!LanguageCodeToMenuItem(code, &m, &i) || m != menu || i != item)
+                return false;
+            int32_t reference = area.reference;
+            void* args[] = { &reference, &code };
+            (void)CmdDoMenuCommand(&area, nullptr, args);   // a disabled item does nothing
+            return true;
+        }
+    }
+    return false;
+}
+
+int16_t CurrentFill(ChartArea& area)
+{
+    return Choice(area, false, nullptr, nullptr);
+}
+
+int32_t CurrentFillColor(ChartArea& area)
+{
+    int32_t color = kNoColor;
+    (void)Choice(area, false, &color, nullptr);   // the colour alone is wanted
+    return color;
+}
+
+int16_t CurrentPen(ChartArea& area)
+{
+    return Choice(area, true, nullptr, nullptr);
+}
+
+int32_t CurrentPenColor(ChartArea& area)
+{
+    int32_t color = kNoColor;
+    (void)Choice(area, true, &color, nullptr);   // the colour alone is wanted
+    return color;
+}
+
+int32_t CurrentLineWidth(ChartArea& area)
+{
+    double width = kNoWidth;
+    (void)Choice(area, true, nullptr, &width);   // the width alone is wanted
+    return width < 0 ? -1 : int32_t(width * 1024 + 0.5);
+}
+
+} // namespace plotwell

@@ -1,0 +1,79 @@
+// The chart areas' own menus: loading the module's 25 menus at start-up,
+// the View menu's switches of the parts shown around the page (menu bar,
+// tool buttons, chart button, scroll bars, rulers) with their
+// check marks, the attribute menus (fill, pen, their colours, arrows) that
+// act on the selected objects or, with nothing selected, on the area's
+// defaults for new objects, the Arrange menu's order of the selected
+// objects, and the readers of the current attributes
+// those menus and the commands start from. Layer: chart.
+#pragma once
+
+#include <cstdint>
+
+namespace plotwell {
+
+struct ChartArea;
+
+// The module's menu numbers used here.
+constexpr int16_t kViewMenu = 18;
+constexpr int16_t kFillMenu = 19;
+constexpr int16_t kFillColorMenu = 20;
+constexpr int16_t kPenMenu = 21;
+constexpr int16_t kPenColorMenu = 22;
+// The resource id of menu 1 less one.
+constexpr int16_t kModuleMenuBase = 14500;
+
+// Reads the menus 14501 to 14525 and their enable flags; menus 6, 10 and
+// 18 mark several items at once. The real menus' item 1 of the Edit menu
+// and the whole Arrange menu start disabled (the flags keep what the
+// resources hold). A missing menu stays null.
+void LoadModuleMenus();
+
+// The View menu's switches (items 1 to 5); each stores its flags, checks
+// its item and marks what is to be drawn again.
+void SetMenuBarShown(ChartArea& area, bool on);
+void SetToolButtonsShown(ChartArea& area, bool on);
+void SetChartButtonShown(ChartArea& area, bool on);
+void SetScrollBarsShown(ChartArea& area, bool on);
+void SetRulersShown(ChartArea& area, bool on);
+// Applies the stored switches again, then lays the area out.
+void ApplyViewOptions(ChartArea& area);
+// The area's parts placed again and drawn at the next update.
+void RelayoutArea(ChartArea& area);
+// Item 1 to 5 of the View menu toggles its switch and marks the document
+// changed (item 1 only in an editable area); others do nothing.
+void ViewMenuCommand(ChartArea& area, int16_t item);
+
+// Brings the area's check marks up to date: the View menu's items from
+// the parts shown, the Fill and Pen menus' from the current fill and pen.
+void MarkAreaMenus(ChartArea& area);
+
+// The attribute menus: Fill (1 none, 2 white, 3 full colour, 4 and on the
+// area's patterns), Pen (the same), Fill colour and Pen colour (the item's
+// palette entry).
+void DoFillMenu(ChartArea& area, int16_t item);
+void DoPenMenu(ChartArea& area, int16_t item);
+void DoFillColorMenu(ChartArea& area, int16_t item);
+void DoPenColorMenu(ChartArea& area, int16_t item);
+
+// The menus this file handles: the item run on the area (0, or the error
+// of the operation); false for a menu that is not one of them.
+bool DoAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item, int16_t* err);
+
+// Ctrl or Cmd with a letter: runs the module's menu item whose key it is
+// (as the language's menu command does, when it is enabled); false when no
+// item has that key.
+bool AreaMenuKey(ChartArea& area, uint8_t letter);
+
+// The current attributes: those of the selected objects when they agree,
+// else (nothing selected) the area's defaults. A fill or pen choice as the
+// menus number it (-1 when the selection differs), a colour packed
+// as the language gives it (-1 differs), a line width in 1/1024 point (-1
+// differs).
+int16_t CurrentFill(ChartArea& area);
+int32_t CurrentFillColor(ChartArea& area);
+int16_t CurrentPen(ChartArea& area);
+int32_t CurrentPenColor(ChartArea& area);
+int32_t CurrentLineWidth(ChartArea& area);
+
+} // namespace plotwell
