@@ -15,6 +15,7 @@
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartEntry.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartObjects.h"
@@ -950,6 +951,7 @@ constexpr int16_t kFileMenu = 2;
 constexpr int16_t kFilePageSetupItem = 10;
 constexpr int16_t kFilePrintItem = 11;
 constexpr int16_t kFileMergeItem = 12;
+constexpr int16_t kFileWindowItem = 14;
 constexpr int16_t kFileMenuItems[] = { 1, 2, 4, 5, 5, 8, 7, 10, 11, 12, 11, 14, 3, 7, 6 };
 constexpr int16_t kEditMenu = 3;
 constexpr int16_t kEditPreferencesItem = 11;
@@ -981,8 +983,8 @@ bool MenuCodeToItem(int32_t code, int16_t* menu, int16_t* item)
         mapped = kFileMenu;
         if (i >= 1 && i <= int32_t(std::size(kFileMenuItems)))
             i = kFileMenuItems[i - 1];
-        if (i < kFilePageSetupItem || i > kFileMergeItem)
-            return false;   // the document and window items, not run here
+        if ((i < kFilePageSetupItem || i > kFileMergeItem) && i != kFileWindowItem)
+            return false;   // the document items, not run here
     } else if (m == 2) {
         mapped = kEditMenu;
         if (i != kEditPreferencesItem)
@@ -1013,10 +1015,16 @@ bool MenuCodeToItem(int32_t code, int16_t* menu, int16_t* item)
     return true;
 }
 
-// The File menu's page setup, print and merged print, for an area with a
-// print record.
-int16_t FilePrintCommand(ChartArea& area, int16_t item)
+// The File menu's items run here: page setup, print and merged print for
+// an area with a print record, and the area's own window.
+int16_t FileMenuCommand(ChartArea& area, int16_t item)
 {
+    if (item == kFileWindowItem) {
+        WindowMenuItem(area);
+        return 0;
+    }
+    if (item != kFilePageSetupItem && item != kFilePrintItem && item != kFileMergeItem)
+        return 0;
     if (area.printRecord == nullptr)
         (void)HostPrintRecord(&area.printRecord);   // none: nothing to run
     if (area.printRecord == nullptr)
@@ -1053,7 +1061,7 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     area->active = 1;
     int16_t err = 0;
     switch (menu) {
-    case kFileMenu: err = FilePrintCommand(*area, item); break;
+    case kFileMenu: err = FileMenuCommand(*area, item); break;
     case kEditMenu: RunPreferencesDialog(*area); break;
     case kChartMenu: err = ChartMenuCommand(*area, item); break;
     case kShapeMenu: DoShapeMenu(*area, item); break;
