@@ -521,6 +521,10 @@ int16_t OpenAreaWindow(Handle handle)
     if (window == nullptr)
         return kTbMemFullErr;
     TbSetWindowKind(window, kChartWindowKind);
+    // The window's events come to the loop's waits in the calling process.
+    int32_t process = 0;
+    if (HostCurrentProcess(&process) == 0 && process != 0)
+        (void)HostSetWindowProcess(window, process);   // a host without processes has one queue
     sFormPlace.frameRect = area.frameRect;
     sFormPlace.windowBounds = area.windowBounds;
     area.wasActive = area.active;
@@ -605,6 +609,8 @@ bool WindowRequestClick(ChartArea& area, Point where)
     } else if (area.kind != kAreaCompact) {
         return false;
     }
+    // The event's point is relative to the area's top left.
+    where = { int16_t(where.v + area.formRect.top), int16_t(where.h + area.formRect.left) };
     if (!TbPtInRect(where, box))
         return false;
     GrafPtr saved = TbGetPort();

@@ -246,7 +246,8 @@ TEST_F(ChartWindowLoopTest, BusyPhasesNestAndTheLoopSleepsByTheAreasState)
 TEST_F(ChartWindowLoopTest, TheExpandBoxACompactAreaAndTheFileMenuAskForTheOwnWindow)
 {
     // The area's rectangle is 20, 30 to 320, 430: its expand box 22 to 31
-    // down, 417 to 426 across.
+    // down, 417 to 426 across. A click's point is relative to the area's top
+    // left, the release is where the mouse is in the port.
     struct Case {
         const char* what;
         Point click;
@@ -258,15 +259,15 @@ TEST_F(ChartWindowLoopTest, TheExpandBoxACompactAreaAndTheFileMenuAskForTheOwnWi
         bool opens;
     };
     const Case cases[] = {
-        { "expand box", { 26, 421 }, { 26, 421 }, kAreaEditable, true, true, true, true },
-        { "its corner", { 22, 417 }, { 30, 425 }, kAreaEditable, true, true, true, true },
-        { "released outside", { 26, 421 }, { 26, 400 }, kAreaEditable, true, true, true, false },
-        { "beside the box", { 26, 414 }, { 26, 414 }, kAreaEditable, true, true, true, false },
-        { "box not shown", { 26, 421 }, { 26, 421 }, kAreaEditable, false, true, true, false },
-        { "no menu bar", { 26, 421 }, { 26, 421 }, kAreaEditable, true, false, true, false },
-        { "no input", { 26, 421 }, { 26, 421 }, kAreaEditable, true, true, false, false },
-        { "compact area", { 200, 100 }, { 210, 120 }, kAreaCompact, true, true, false, true },
-        { "compact, released outside", { 200, 100 }, { 400, 100 }, kAreaCompact, true, true, true, false },
+        { "expand box", { 6, 391 }, { 26, 421 }, kAreaEditable, true, true, true, true },
+        { "its corner", { 2, 387 }, { 30, 425 }, kAreaEditable, true, true, true, true },
+        { "released outside", { 6, 391 }, { 26, 400 }, kAreaEditable, true, true, true, false },
+        { "beside the box", { 6, 384 }, { 26, 414 }, kAreaEditable, true, true, true, false },
+        { "box not shown", { 6, 391 }, { 26, 421 }, kAreaEditable, false, true, true, false },
+        { "no menu bar", { 6, 391 }, { 26, 421 }, kAreaEditable, true, false, true, false },
+        { "no input", { 6, 391 }, { 26, 421 }, kAreaEditable, true, true, false, false },
+        { "compact area", { 180, 70 }, { 210, 120 }, kAreaCompact, true, true, false, true },
+        { "compact, released outside", { 180, 70 }, { 400, 100 }, kAreaCompact, true, true, true, false },
     };
     for (const Case& c : cases) {
         Handle area = NewFormArea();
