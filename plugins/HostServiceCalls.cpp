@@ -1195,7 +1195,8 @@ void HostSetWindowProcessCall(HostParamBlock& block)
 {
     const int32_t process = block.param1;
     // A window the plug-in made itself joins the table with its process.
-    const bool known = FindWindowIndex(block.pointer) != 0 || (block.pointer != nullptr && TbIsWindow(static_cast<WindowPtr>(block.pointer)));
+    const bool known = FindWindowIndex(block.pointer) != 0
+        || (block.pointer != nullptr && TbIsWindow(static_cast<WindowPtr>(block.pointer)));
     if (!known || process < 1 || process > INT16_MAX
         || !IsValidProcess(int16_t(process)) || !IsProcessInUse(int16_t(process))) {
         block.error = kHostErrUnknownSelector;
