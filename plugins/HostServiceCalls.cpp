@@ -18,6 +18,8 @@
 #include "process/LocalSemaphores.h"
 #include "process/WindowActivation.h"
 #include "process/WindowTable.h"
+
+#include "platform/toolbox/TbWindows.h"
 #include "language/commands/DataSessionCommands.h"
 #include "structure/UserTables.h"
 #include "structure/VSecurityManager.h"
@@ -1192,7 +1194,10 @@ void HostReleaseIntlObjectCall(HostParamBlock&)
 void HostSetWindowProcessCall(HostParamBlock& block)
 {
     const int32_t process = block.param1;
-    if (FindWindowIndex(block.pointer) == 0 || process < 1 || process > INT16_MAX
+    // A window the plug-in made itself joins the table with its process.
+    const bool known = FindWindowIndex(block.pointer) != 0
+        || (block.pointer != nullptr && TbIsWindow(static_cast<WindowPtr>(block.pointer)));
+    if (!known || process < 1 || process > INT16_MAX
         || !IsValidProcess(int16_t(process)) || !IsProcessInUse(int16_t(process))) {
         block.error = kHostErrUnknownSelector;
         return;

@@ -16,6 +16,7 @@
 #include "chart/commands/ChartMenuState.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartEntry.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMenus.h"
 #include "chart/objects/ChartCreation.h"
@@ -952,6 +953,7 @@ constexpr int16_t kFileMenu = 2;
 constexpr int16_t kFilePageSetupItem = 10;
 constexpr int16_t kFilePrintItem = 11;
 constexpr int16_t kFileMergeItem = 12;
+constexpr int16_t kFileWindowItem = 14;
 constexpr int16_t kEditMenu = 3;
 constexpr int16_t kEditPreferencesItem = 11;
 constexpr int16_t kChartMenu = 5;
@@ -966,10 +968,16 @@ constexpr int16_t kArrangeMenu = 25;
 constexpr int16_t kArrangeAlignItem = 6;
 constexpr uint32_t kOffscreenMask = 0x11111111;
 
-// The File menu's page setup, print and merged print, for an area with a
-// print record.
-int16_t FilePrintCommand(ChartArea& area, int16_t item)
+// The File menu's items run here: page setup, print and merged print for
+// an area with a print record, and the area's own window.
+int16_t FileMenuCommand(ChartArea& area, int16_t item)
 {
+    if (item == kFileWindowItem) {
+        WindowMenuItem(area);
+        return 0;
+    }
+    if (item != kFilePageSetupItem && item != kFilePrintItem && item != kFileMergeItem)
+        return 0;
     if (area.printRecord == nullptr)
         (void)HostPrintRecord(&area.printRecord);   // none: nothing to run
     if (area.printRecord == nullptr)
@@ -1006,10 +1014,7 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     area->active = 1;
     int16_t err = 0;
     switch (menu) {
-    case kFileMenu:
-        if (item >= kFilePageSetupItem && item <= kFileMergeItem)
-            err = FilePrintCommand(*area, item);   // the document items are the host's
-        break;
+    case kFileMenu: err = FileMenuCommand(*area, item); break;   // the document items are the host's
     case kEditMenu:
         if (item == kEditPreferencesItem)
             RunPreferencesDialog(*area);

@@ -36,6 +36,7 @@ constexpr int32_t kSelNotifyAreas = 65;
 constexpr int32_t kSelCurrentPage = 80;
 constexpr int32_t kSelWindowProcess = 90;
 constexpr int32_t kSelCurrentProcess = 91;
+constexpr int32_t kSelSetWindowProcess = 92;
 constexpr int32_t kSelMethodNumber = 117;
 constexpr int32_t kSelCallMethod = 118;
 constexpr int32_t kSelPrintSettings = 130;
@@ -486,6 +487,14 @@ int16_t HostWindowProcess(void* window, int32_t* process)
     const int16_t err = call.Send(kSelWindowProcess);
     *process = err == 0 ? call.block.param1 : 0;
     return err;
+}
+
+int16_t HostSetWindowProcess(void* window, int32_t process)
+{
+    Call call;
+    call.block.pointer = window;
+    call.block.param1 = process;
+    return call.Send(kSelSetWindowProcess);
 }
 
 bool HostToolBarShown()

@@ -92,6 +92,8 @@ void SetParameterString(Handle list, int16_t index, const unsigned char* text);
 int16_t HostCurrentPage();
 // The process the window belongs to (null: the front window); 0 on error.
 [[nodiscard]] int16_t HostWindowProcess(void* window, int32_t* process);
+// Gives the window to a process: its events come to that process's waits.
+[[nodiscard]] int16_t HostSetWindowProcess(void* window, int32_t process);
 bool HostToolBarShown();
 // 0 hides the host's tool bar, 1 shows it, 2 toggles it.
 void HostShowToolBar(int32_t mode);

@@ -58,11 +58,17 @@ void AreaEvent(ChartArea& area, uint8_t* event)
     switch (Field<int16_t>(event, kWhatOffset)) {
     case kAreaEventUpdate: DrawAreaPage(area); break;
     case kAreaEventQuery: Answer(event, kAreaAnswerQuery); break;
-    case kAreaEventMouseDown:
+    case kAreaEventMouseDown: {
+        const Point where = { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) };
+        const bool input = AreaDisplayFlag(area, kDisplayAcceptsInput);
+        // The expand box, or a compact area's click, asks for the area's own window.
+        if ((input || area.kind == kAreaCompact) && WindowRequestClick(area, where))
+            break;
         // An area that does not take input leaves its clicks to the form.
-        if (AreaDisplayFlag(area, kDisplayAcceptsInput))
-            AreaMouseDown(area, { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) });
+        if (input)
+            AreaMouseDown(area, where);
         break;
+    }
     case kAreaEventMouseMoved:
         if (AreaDisplayFlag(area, kDisplayAcceptsInput))
             AreaMouseMoved(area, { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) });

@@ -14,6 +14,7 @@
 
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbDebug.h"
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbIntl.h"
 #include "platform/toolbox/TbMemory.h"
@@ -305,6 +306,8 @@ constexpr int32_t kEveryEvent = 0xFFFF;
 constexpr int16_t kActivateEvent = 8;
 constexpr int16_t kUpdateEvent = 6;
 constexpr int16_t kAutoKeyEvent = 5;
+// How long one step of a press waits for the mouse to move or be released.
+constexpr uint32_t kPressStepTicks = 1;
 
 // What an area's window of its own replaced (one window runs at a time:
 // the loop runs inside the area's event).
@@ -520,6 +523,10 @@ int16_t OpenAreaWindow(Handle handle)
     if (window == nullptr)
         return kTbMemFullErr;
     TbSetWindowKind(window, kChartWindowKind);
+    // The window's events come to the loop's waits in the calling process.
+    int32_t process = 0;
+    if (HostCurrentProcess(&process) == 0 && process != 0)
+        (void)HostSetWindowProcess(window, process);   // a host without processes has one queue
     sFormPlace.frameRect = area.frameRect;
     sFormPlace.windowBounds = area.windowBounds;
     area.wasActive = area.active;
@@ -576,6 +583,59 @@ void ChartWindowLoop(Handle handle)
         if (IsLiveArea(handle))
             AreaOf(handle)->selectionChanged = 0;
     }
+}
+
+bool TrackPressInside(const Rect& box)
+{
+    while (TbMouseStillDown())
+        TbPumpInput(kPressStepTicks);   // lets the release arrive
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    Point mouse{};
+    TbGetMouse(&mouse);
+    return TbPtInRect(mouse, box);
+}
+
+Rect ExpandBoxRect(const ChartArea& area)
+{
+    const Rect& form = area.formRect;
+    return { int16_t(form.top + 2), int16_t(form.right - 13), int16_t(form.top + 11), int16_t(form.right - 4) };
+}
+
+bool WindowRequestClick(ChartArea& area, Point where)
+{
+    Rect box = area.formRect;
+    if (area.kind == kAreaEditable) {
+        if (!AreaDisplayFlag(area, kDisplayMenuBar) || area.expandBoxShown == 0)
+            return false;
+        box = ExpandBoxRect(area);
+    } else if (area.kind != kAreaCompact) {
+        return false;
+    }
+    // The event's point is relative to the area's top left.
+    where = { int16_t(where.v + area.formRect.top), int16_t(where.h + area.formRect.left) };
+    if (!TbPtInRect(where, box))
+        return false;
+    GrafPtr saved = TbGetPort();
+    if (area.hostWindowPort != nullptr)
+        TbSetPort(area.hostWindowPort);   // the mouse in the form's coordinates
+    const bool inside = TrackPressInside(box);
+    TbSetPort(saved);
+    if (inside) {
+        if (area.kind == kAreaCompact)
+            area.active = 1;
+        area.openWindowRequest = 1;
+    }
+    return true;
+}
+
+void WindowMenuItem(ChartArea& area)
+{
+    if (area.expandBoxShown == 0)
+        return;
+    if (area.kind == kAreaEditable)
+        area.openWindowRequest = 1;
+    else if (area.kind == kAreaOwnWindow)
+        area.openWindowRequest = 0;
 }
 
 void ServeWindowRequest(Handle handle)

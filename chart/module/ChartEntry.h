@@ -83,5 +83,21 @@ void ChartWindowLoop(Handle area);
 // area shown and run in its own window, back in its form, the tool bar
 // shown again when it was.
 void ServeWindowRequest(Handle area);
+// Follows a press until the button is released: whether the mouse was
+// then inside the box (coordinates of the current port).
+bool TrackPressInside(const Rect& box);
+// The expand box at the right end of an editable area's menu bar: 9 x 9
+// pixels, 2 below the top of formRect and 4 left of its right end.
+Rect ExpandBoxRect(const ChartArea& area);
+// A mouse-down that asks for the area's own window: in the expand box of
+// an editable area (menu bar and expand box shown), or anywhere in a
+// compact area; released inside, it sets openWindowRequest (a compact area
+// becomes active). Whether the click was the window's (the area's other
+// parts get no click then).
+bool WindowRequestClick(ChartArea& area, Point where);
+// The File menu's window item, offered while the expand box is: an
+// editable area asks for its own window, an area in its own window closes
+// it (the request served after the event).
+void WindowMenuItem(ChartArea& area);
 
 } // namespace plotwell

@@ -5,7 +5,8 @@
 // the cities prints the document once per city into the spool folder;
 // asked again and cancelled, nothing is printed and the answer is 20. The
 // File menu's print (ChartDoCommand 1009) with its job dialog cancelled
-// answers 20 and prints nothing; its page setup (1008) turned to landscape
+// answers 20 and prints nothing (its window item, 1012, neither prints
+// nor asks); its page setup (1008) turned to landscape
 // makes the document one page of the new page.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 #include "app/kqclient/tests/ChartPluginLine.h"
@@ -51,12 +52,14 @@ method "Chart merge dialog check"
     ChartPrintMerge(vMdArea;0;0;0)
     $cancelled:=ChartLastError(vMdText)
     Show alert("Merge dialog: "+Value to text($n)+" records, merged "+Value to text($merged)+" cancelled "+Value to text($cancelled))
+    ChartDoCommand(vMdArea;1012)
+    $window:=ChartLastError(vMdText)
     ChartDoCommand(vMdArea;1009)
     $job:=ChartLastError(vMdText)
     ChartDoCommand(vMdArea;1008)
     $setup:=ChartLastError(vMdText)
     ChartGetDocumentSize(vMdArea;vMdWidth;vMdHeight)
-    Show alert("Print cancelled "+Value to text($job)+", page setup: "+Value to text($setup)+", document "+Value to text(vMdWidth)+" x "+Value to text(vMdHeight))
+    Show alert("Window item "+Value to text($window)+", print cancelled "+Value to text($job)+", page setup: "+Value to text($setup)+", document "+Value to text(vMdWidth)+" x "+Value to text(vMdHeight))
     Quit
 end method
 
@@ -121,7 +124,10 @@ TEST_F(ChartPrintDialogsTest, TheMergeDialogChoosesTheTablePrintedPerRecord)
         << output;
     // The new page is A4 across less the printer's margins, and the
     // document becomes one page of it.
-    EXPECT_NE(output.find("kqclient: alert: Print cancelled 20, page setup: 0, document 814 x 567\n"), std::string::npos)
+    // The File menu's window item (code 1012) asks an offscreen area for
+    // nothing and prints nothing: no job dialog before the print's.
+    EXPECT_NE(output.find("kqclient: alert: Window item 0, print cancelled 20, page setup: 0, document 814 x 567\n"),
+        std::string::npos)
         << output;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(spool))

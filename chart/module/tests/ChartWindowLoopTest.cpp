@@ -10,6 +10,7 @@
 // plug-ins).
 #include "chart/module/ChartEntry.h"
 
+#include "chart/dialogs/ChartDialogs.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaEvents.h"
 #include "chart/module/ChartAreaPage.h"
@@ -234,6 +235,92 @@ TEST_F(ChartWindowLoopTest, BusyPhasesNestAndTheLoopSleepsByTheAreasState)
     record.objectInEdit = area;   // any text in edit
     EXPECT_EQ(SleepTime(record), int32_t(TbGetCaretTime() / 2));
     record.objectInEdit = nullptr;
+}
+
+// What asks for the area's own window: a click in the expand box of an
+// editable area's menu bar (released inside, with the menu bar and the box
+// shown and the area taking input), a click anywhere in a compact area, and
+// the File menu's window item while the expand box is shown. The window then
+// opens after the event (the loop's first wait; this host cannot wait, so it
+// closes again at once).
+TEST_F(ChartWindowLoopTest, TheExpandBoxACompactAreaAndTheFileMenuAskForTheOwnWindow)
+{
+    // The area's rectangle is 20, 30 to 320, 430: its expand box 22 to 31
+    // down, 417 to 426 across. A click's point is relative to the area's top
+    // left, the release is where the mouse is in the port.
+    struct Case {
+        const char* what;
+        Point click;
+        Point release;
+        uint8_t kind;
+        bool boxShown;
+        bool menuBar;
+        bool input;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "expand box", { 6, 391 }, { 26, 421 }, kAreaEditable, true, true, true, true },
+        { "its corner", { 2, 387 }, { 30, 425 }, kAreaEditable, true, true, true, true },
+        { "released outside", { 6, 391 }, { 26, 400 }, kAreaEditable, true, true, true, false },
+        { "beside the box", { 6, 384 }, { 26, 414 }, kAreaEditable, true, true, true, false },
+        { "box not shown", { 6, 391 }, { 26, 421 }, kAreaEditable, false, true, true, false },
+        { "no menu bar", { 6, 391 }, { 26, 421 }, kAreaEditable, true, false, true, false },
+        { "no input", { 6, 391 }, { 26, 421 }, kAreaEditable, true, true, false, false },
+        { "compact area", { 180, 70 }, { 210, 120 }, kAreaCompact, true, true, false, true },
+        { "compact, released outside", { 180, 70 }, { 400, 100 }, kAreaCompact, true, true, true, false },
+    };
+    for (const Case& c : cases) {
+        Handle area = NewFormArea();
+        ASSERT_NE(area, nullptr) << c.what;
+        ChartArea& record = *AreaOf(area);
+        record.kind = c.kind;
+        record.expandBoxShown = c.boxShown ? 1 : 0;
+        SetAreaDisplayFlag(record, kDisplayMenuBar, c.menuBar);
+        SetAreaDisplayFlag(record, kDisplayAcceptsInput, c.input);
+        record.active = 0;
+        const size_t waits = sHost.waitMasks.size();
+        TbSetMouseLocation(c.release);
+        uint8_t event[16] = {};
+        const int16_t what = kAreaEventMouseDown;
+        std::memcpy(event, &what, 2);
+        std::memcpy(event + 10, &c.click.v, 2);
+        std::memcpy(event + 12, &c.click.h, 2);
+        Rect rect = { 20, 30, 320, 430 };
+        unsigned char name[] = "\x05Sales";
+        void* block[] = { event, &rect, name, &fAreaCell };
+        (void)ChartEntryPoint(kChartAreaEvent, block, &fCell, nullptr);
+        EXPECT_EQ(sHost.waitMasks.size() > waits, c.opens) << c.what;
+        EXPECT_EQ(AreaOf(area)->openWindowRequest, 0) << c.what;   // served
+        EXPECT_EQ(AreaOf(area)->kind, c.kind) << c.what;
+        if (c.kind == kAreaCompact)
+            EXPECT_EQ(AreaOf(area)->active, c.opens ? 1 : 0) << c.what;
+        SendAreaEvent(kAreaEventClose);
+    }
+
+    // The File menu's window item (the language's code 1012) asks for the
+    // window, served after the next event; it prints nothing. In the own
+    // window it ends the loop; without the expand box it does nothing.
+    Handle area = NewFormArea();
+    ASSERT_NE(area, nullptr);
+    ChartArea& record = *AreaOf(area);
+    record.menuStates[2].enabled = 0xFFFFFFFFu;
+    int32_t code = 1012;
+    void* args[] = { &fAreaCell, &code };
+    ASSERT_EQ(CmdDoMenuCommand(&record, nullptr, args), 0);
+    EXPECT_EQ(record.openWindowRequest, 1);
+    EXPECT_EQ(record.printRecord, nullptr);
+    const size_t waits = sHost.waitMasks.size();
+    SendAreaEvent(kAreaEventUpdate);
+    EXPECT_EQ(sHost.waitMasks.size(), waits + 1);
+    EXPECT_EQ(record.openWindowRequest, 0);
+    record.kind = kAreaOwnWindow;
+    record.openWindowRequest = 1;
+    ASSERT_EQ(CmdDoMenuCommand(&record, nullptr, args), 0);
+    EXPECT_EQ(record.openWindowRequest, 0);
+    record.kind = kAreaEditable;
+    record.expandBoxShown = 0;
+    ASSERT_EQ(CmdDoMenuCommand(&record, nullptr, args), 0);
+    EXPECT_EQ(record.openWindowRequest, 0);
 }
 
 } // namespace
