@@ -20,6 +20,7 @@
 
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
@@ -304,6 +305,14 @@ TEST_F(ChartWindowLoopTest, TheExpandBoxACompactAreaAndTheFileMenuAskForTheOwnWi
     ASSERT_NE(area, nullptr);
     ChartArea& record = *AreaOf(area);
     record.menuStates[2].enabled = 0xFFFFFFFFu;
+    // The module's File menu as its resources give it: fourteen items, all
+    // enabled (the stand-in host loads no resources).
+    MenuHandle file = TbNewMenu(2, reinterpret_cast<const unsigned char*>("\x04" "File"));
+    ASSERT_NE(file, nullptr);
+    for (int i = 0; i < 14; ++i)
+        ASSERT_TRUE(TbAppendMenuItemRecord(file, reinterpret_cast<const unsigned char*>("\x01" "x"), 0, 0, 0, 0));
+    gChart->menus[1] = file;
+    gChart->menuEnableFlags[1] = 0xFFFFFFFFu;
     int32_t code = 1012;
     void* args[] = { &fAreaCell, &code };
     ASSERT_EQ(CmdDoMenuCommand(&record, nullptr, args), 0);
