@@ -26,9 +26,11 @@
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -272,19 +274,26 @@ void DrawChanges()
     PurgeClosedWindows();
     // Nothing to update is no error.
     (void)sToolbar->window->DrawUpdate();
+    // The floating windows seen at the last pass: a new one is reported once
+    // (the floater task may have given it its process already).
+    static std::vector<const void*> sFloatingSeen;
+    std::vector<const void*> seen;
     for (VToolBar* bar : sToolbar->dock->BarsOnSide(kDockFloating)) {
         if (VToolBarWindow* floating = bar->GetFloatingWindow()) {
             // The floater task's process takes the window's events.
             const VTask_Root* task = sToolbar->dock->FloaterTask();
             const int16_t process = task != nullptr && task->GetProcess() != 0 ? int16_t(task->GetProcess()) : 1;
-            const bool moved = GetWindowProcess(floating->GetWindowRecord()) != process;
+            const void* record = floating->GetWindowRecord();
+            const bool fresh = std::find(sFloatingSeen.begin(), sFloatingSeen.end(), record) == sFloatingSeen.end();
+            seen.push_back(record);
             RegisterWindow(kWindowClassFloating, floating->GetWindowRecord(), process, false);
-            if (moved && process != 1)
+            if (fresh && process != 1)
                 Print("window floats in a process of its own");
             // Nothing to update is no error.
             (void)floating->DrawUpdate();
         }
     }
+    sFloatingSeen = std::move(seen);
 }
 
 // Whether a field of the toolbar holds the keyboard.
