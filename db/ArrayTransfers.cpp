@@ -12,6 +12,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/files/ByteBuffer.h"
 #include "framework/files/ValueSerialisation.h"
 #include "framework/util/BitFields.h"
@@ -110,6 +111,100 @@ void MarkRelationPathTables(int16_t table, uint8_t* reached)
 int64_t BlockSize(Handle block)
 {
     return block != nullptr && *block != nullptr ? TbGetHandleSize(block) : 0;
+}
+
+// The type of the value at the buffer's read position; 0 past its end.
+uint8_t NextValueType(const ByteBuffer& buffer)
+{
+    const int32_t end = std::min<int64_t>(buffer.used, BlockSize(buffer.handle));
+    return buffer.error == 0 && buffer.readPos < end ? uint8_t((*buffer.handle)[buffer.readPos]) : 0;
+}
+
+int16_t FailRead(ByteBuffer* buffer, int16_t error)
+{
+    if (buffer->error == 0)
+        buffer->error = error;
+    return buffer->error;
+}
+
+// Reads the text array at the read position (as BufferReadTypedValue does)
+// into the cell, a text array of the last transfer: its block and its
+// elements' blocks are resized and filled, new ones made only past its old
+// count, those past the new count released; an empty text has no block. On
+// an error the cell is an empty value and the error is the buffer's.
+int16_t ReadTextArrayInto(ByteBuffer* buffer, ValueCell* cell)
+{
+    uint8_t type = 0;
+    if (BufferRead(buffer, &type, 1) != 0)
+        return buffer->error;
+    const int32_t last = BufferReadLong(buffer, nullptr);
+    const int32_t current = BufferReadLong(buffer, nullptr);
+    const int64_t available = std::min<int64_t>(buffer->used, BlockSize(buffer->handle)) - buffer->readPos;
+    const int64_t count = int64_t(last) + 1;
+    if (buffer->error != 0 || last < 0 || count * 2 > available || count * kCellTextElementSize > INT32_MAX) {
+        ClearValue(cell);
+        return FailRead(buffer, kBufferErrReadPast);
+    }
+    Handle block = CellHandle(cell, kCellArrayBlockOffset);
+    const int64_t held = BlockSize(block) / kCellTextElementSize;
+    const int64_t oldCount = std::min<int64_t>(held, int64_t(CellLong(cell, kCellArrayLastOffset)) + 1);
+    auto elementHandle = [&](int64_t i) {
+        Handle text = nullptr;
+        std::memcpy(&text, *block + i * kCellTextElementSize + 2, sizeof text);
+        return text;
+    };
+    // Elements past the new count give their blocks back first.
+    for (int64_t i = count; i < oldCount; ++i)
+        if (Handle text = elementHandle(i); text != nullptr)
+            TbDisposeHandle(text);
+    const int64_t kept = std::min(oldCount, count);
+    SetCellLong(cell, kCellArrayLastOffset, int32_t(kept > 0 ? kept - 1 : 0));
+    const int32_t blockSize = int32_t(count * kCellTextElementSize);
+    if (block == nullptr || *block == nullptr) {
+        block = NewHandleQuiet(blockSize);
+        SetCellHandle(cell, kCellArrayBlockOffset, block);
+    } else {
+        TbSetHandleSize(block, blockSize);
+    }
+    if (block == nullptr || *block == nullptr || BlockSize(block) != blockSize) {
+        ClearValue(cell);
+        return FailRead(buffer, kTbMemFullErr);
+    }
+    std::memset(*block + kept * kCellTextElementSize, 0, size_t((count - kept) * kCellTextElementSize));
+    SetCellLong(cell, kCellArrayLastOffset, last);
+    SetCellWord(cell, kCellArrayCurrentOffset,
+        int16_t(current >= 0 && current <= last && current <= INT16_MAX ? current : 0));
+    for (int64_t i = 0; i < count; ++i) {
+        const int16_t length = BufferReadWord(buffer, nullptr);
+        const int64_t left = std::min<int64_t>(buffer->used, BlockSize(buffer->handle)) - buffer->readPos;
+        if (buffer->error != 0 || length < 0 || length > left) {
+            ClearValue(cell);
+            return FailRead(buffer, kBufferErrReadPast);
+        }
+        Handle text = elementHandle(i);
+        if (length == 0 && text != nullptr) {
+            TbDisposeHandle(text);
+            text = nullptr;
+        } else if (length > 0) {
+            if (text == nullptr)
+                text = NewHandleQuiet(length);
+            else
+                TbSetHandleSize(text, length);
+            if (text == nullptr || BlockSize(text) != length) {
+                // The element's old block stays the array's, released with it.
+                ClearValue(cell);
+                return FailRead(buffer, kTbMemFullErr);
+            }
+        }
+        const int16_t stored = text != nullptr ? length : int16_t(0);
+        std::memcpy(*block + i * kCellTextElementSize, &stored, 2);
+        std::memcpy(*block + i * kCellTextElementSize + 2, &text, sizeof text);
+        if (text != nullptr && BufferRead(buffer, *text, length) != 0) {
+            ClearValue(cell);
+            return buffer->error;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -414,7 +509,16 @@ int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
                 stringLength = declared == kCellStringArray ? length : int16_t(0);
             }
         }
+        if (fReuseValues && fAskedKinds.size() == size_t(n)) {
+            kind = fAskedKinds[size_t(i)].first;
+            stringLength = fAskedKinds[size_t(i)].second;
+        }
         request.pairs.push_back({pair.table, pair.field, kind, stringLength < 0 ? int16_t(0) : stringLength});
+    }
+    if (fReuseValues && fAskedKinds.size() != size_t(n)) {
+        fAskedKinds.clear();
+        for (const ArrayTransferPair& asked : request.pairs)
+            fAskedKinds.emplace_back(asked.kind, asked.stringLength);
     }
     const bool swap = ServerOrderDiffers();
     RequestResult answer = SendServerRequest(kReqSelectionToArrays, request);
@@ -430,13 +534,22 @@ int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
         ByteBuffer buffer;
         BufferInitOnHandle(&buffer, swap, reply.Get());
         for (int32_t i = 0; i < n; ++i) {
+            TransferPair& pair = Pairs()[i];
+            if (fReuseValues && !compiled && Loaded(pair) && OwnsValue(pair)
+                && CellType(&pair.arrayValue) == kCellTextArray && NextValueType(buffer) == kCellTextArray) {
+                const int16_t readErr = ReadTextArrayInto(&buffer, &pair.arrayValue);
+                if (readErr != 0) {
+                    err = readErr;
+                    break;
+                }
+                continue;
+            }
             ValueCell value;
             const int16_t readErr = BufferReadTypedValue(&buffer, &value);
             if (readErr != 0) {
                 err = readErr;
                 break;
             }
-            TransferPair& pair = Pairs()[i];
             const ValueCell& old = pair.arrayValue;
             const bool declaredKind = compiled && Loaded(pair) && IsTransferArrayKind(CellType(&old));
             if (declaredKind

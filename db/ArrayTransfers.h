@@ -17,6 +17,8 @@
 #include "framework/util/ValueCell.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 struct TransferArray;
 
@@ -95,6 +97,12 @@ public:
     ~ACVCritArray() override;
 
     void SetMainTable(int16_t table) { fExplicitTable = table; }
+    // For a list that moves one stretch of the selection after another:
+    // every transfer asks for the kinds the first one asked for, and a text
+    // array read again goes into the pair's array of the last transfer (its
+    // elements' blocks resized, not made anew). The values a transfer gives
+    // stay valid until the next one.
+    void SetReuseValues(bool reuse) { fReuseValues = reuse; }
     // The explicit main table, else the first pair's table, else the
     // default table.
     int16_t MainTable() const;
@@ -134,6 +142,10 @@ private:
 
     int16_t fDefaultTable = 0;
     int16_t fExplicitTable = 0;
+    bool fReuseValues = false;
+    // The kinds and string lengths the first transfer of a reusing list
+    // asked for, a pair each.
+    std::vector<std::pair<int16_t, int16_t>> fAskedKinds;
 };
 
 // The error of the last transfer request (the last-request error word).

@@ -5,6 +5,7 @@
 #include "importexport/SelectionChunks.h"
 
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/ElementTexts.h"
 #include "language/runtime/StatementExecution.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueCellText.h"
@@ -85,14 +86,20 @@ SelectionChunkResult SelectionChunkLoader::LoadFrom(int32_t first, int32_t count
     }
     const int32_t n = std::min(size, count - first);
     fFirstPass = false;
-    // The chunk's values of every field, in one request.
-    fList = std::make_unique<ACVCritArray>(fTable);
-    fList->SetMainTable(fTable);
-    for (int16_t field : fFields) {
-        ValueCell byField{};
-        SetCellType(&byField, kCellUndefined);
-        if (fList->AddValuePair(byField, fTable, field) < 0)
-            return SelectionChunkResult::kValuesMissing;
+    // The chunk's values of every field, in one request; the list and its
+    // arrays serve every chunk, each read into the last one's arrays.
+    if (fList == nullptr) {
+        fList = std::make_unique<ACVCritArray>(fTable);
+        fList->SetMainTable(fTable);
+        fList->SetReuseValues(true);
+        for (int16_t field : fFields) {
+            ValueCell byField{};
+            SetCellType(&byField, kCellUndefined);
+            if (fList->AddValuePair(byField, fTable, field) < 0) {
+                fList.reset();
+                return SelectionChunkResult::kValuesMissing;
+            }
+        }
     }
     if (fList->SelectionToArrays(first, first + n - 1, /*quiet=*/false) != 0)
         return SelectionChunkResult::kTransferFailed;
@@ -128,12 +135,13 @@ bool IE::ExportChunks(int32_t count, const std::function<bool(const std::vector<
     std::vector<std::string> values(fields.size());
     const SelectionChunkResult result = ForEachSelectionChunk(fSettings.table, fields, count,
         [&](const std::vector<ValueCell>& arrays, int32_t first, int32_t n) {
+            std::vector<ElementTexts> texts;
+            texts.reserve(arrays.size());
+            for (const ValueCell& array : arrays)
+                texts.emplace_back(&array);
             for (int32_t r = 0; r < n; ++r) {
-                for (size_t i = 0; i < arrays.size(); ++i) {
-                    unsigned char text[256];   // a Pascal string: the length byte says what is set
-                    ValueToText(&arrays[i], r + 1, text, sizeof text, 0);
-                    values[i].assign(reinterpret_cast<const char*>(text + 1), text[0]);
-                }
+                for (size_t i = 0; i < texts.size(); ++i)
+                    texts[i].Assign(r + 1, &values[i]);
                 if (!write(values, first + r))
                     return false;
             }

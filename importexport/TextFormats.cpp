@@ -590,29 +590,28 @@ void WriteDelimitedRecord(const TextLayout& layout, const std::vector<ExportColu
         if (i >= values.size())
             continue;
         const std::string& value = values[i];
-        // One look at the characters: printable ASCII, and whether a
-        // delimiter's first character is among them.
-        bool plain = true;
-        bool delimiter = false;
-        for (const char c : value) {
-            if (uint8_t(c) < 0x20 || uint8_t(c) > 0x7E) {
-                plain = false;
-                break;
-            }
-            delimiter = delimiter || c == field || c == record;
-        }
-        if (!plain || (HoldsLetters(columns[i].type) && StartsFormula(value))) {
+        if (HoldsLetters(columns[i].type) && StartsFormula(value)) {
             *out += CleanText(layout, LettersCell(columns[i].type, value));
             continue;
         }
-        // Printable ASCII as it is, but for the delimiters' first characters.
+        // Printable ASCII goes as it is, but for the delimiters' first
+        // characters: copied, then looked at once in place; any other text
+        // is taken back and cleaned.
         const size_t at = out->size();
-        *out += value;
-        if (!delimiter)
-            continue;
-        for (size_t c = at; c < out->size(); ++c)
-            if ((*out)[c] == field || (*out)[c] == record)
-                (*out)[c] = ' ';
+        out->append(value);
+        bool plain = true;
+        for (char* c = out->data() + at, *end = out->data() + out->size(); c != end; ++c) {
+            if (uint8_t(*c - 0x20) > 0x7E - 0x20) {
+                plain = false;
+                break;
+            }
+            if (*c == field || *c == record)
+                *c = ' ';
+        }
+        if (!plain) {
+            out->resize(at);
+            *out += CleanText(layout, LettersCell(columns[i].type, value));
+        }
     }
     *out += layout.recordDelimiter;
 }

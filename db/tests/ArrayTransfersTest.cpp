@@ -525,6 +525,43 @@ TEST(TransferArrayOfCellTest, EveryKindGoesOutAsItsTypedValue)
         ClearValue(&cell);
 }
 
+// A list that reuses its values across stretches of the selection, longer
+// and shorter ones, sends what a new list sends and gives the same arrays.
+TEST_P(ArrayTransfersTest, AReusingListMatchesANewListStretchByStretch)
+{
+    WriteEveryFieldType();
+    ACVCritArray reusing(kItems);
+    reusing.SetMainTable(kItems);
+    reusing.SetReuseValues(true);
+    for (const FieldArray& sent : fArrays)
+        ASSERT_GE(reusing.AddValuePair(ByFieldType(), kItems, sent.field), 0);
+    const std::array<std::pair<int32_t, int32_t>, 5> stretches{
+        { {1, 1}, {0, kToSelectionEnd}, {1, 2}, {2, 2}, {0, kToSelectionEnd} } };
+    for (const auto& [first, last] : stretches) {
+        ACVCritArray fresh(kItems);
+        fresh.SetMainTable(kItems);
+        for (const FieldArray& sent : fArrays)
+            ASSERT_GE(fresh.AddValuePair(ByFieldType(), kItems, sent.field), 0);
+        ClearSent();
+        ASSERT_EQ(fresh.SelectionToArrays(first, last, /*quiet=*/false), 0);
+        ASSERT_NE(Sent(kReqSelectionToArrays), nullptr);
+        const std::vector<uint8_t> freshRequest = Sent(kReqSelectionToArrays)->payload;
+        ClearSent();
+        ASSERT_EQ(reusing.SelectionToArrays(first, last, /*quiet=*/false), 0);
+        ASSERT_NE(Sent(kReqSelectionToArrays), nullptr);
+        EXPECT_EQ(Sent(kReqSelectionToArrays)->payload, freshRequest) << first << ".." << last;
+        for (int32_t i = 0; i < int32_t(fArrays.size()); ++i) {
+            ValueCell expected;
+            ValueCell received;
+            ASSERT_TRUE(fresh.GetValue(i, &expected));
+            ASSERT_TRUE(reusing.GetValue(i, &received));
+            EXPECT_EQ(Serialised(received), Serialised(expected))
+                << "field " << fArrays[size_t(i)].field << ", " << first << ".." << last;
+        }
+    }
+    EXPECT_EQ(fReports.size(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, ArrayTransfersTest, testing::Values(false, true),
     [](const testing::TestParamInfo<bool>& info) { return info.param ? "OtherOrder" : "SameOrder"; });
 

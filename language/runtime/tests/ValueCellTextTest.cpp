@@ -1,4 +1,5 @@
 #include "language/runtime/ValueCellText.h"
+#include "language/runtime/ElementTexts.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/VKQVariables.h"
@@ -17,6 +18,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <unistd.h>
 #include <vector>
 
@@ -622,6 +626,73 @@ TEST_F(ValueCellTextTest, APictureThatCannotGrowIsReleased)
     EXPECT_EQ(CellType(&fCell), kCellPicture);
     EXPECT_EQ(CellHandle(&fCell, kCellDataHandleOffset), nullptr);
     // The heap check of the fixture shows the picture was disposed.
+}
+
+// The quick element texts give ValueToText's characters, element for
+// element, over the edges of every kind the writers use.
+TEST_F(ValueCellTextTest, QuickElementTextsAreValueToTextsTexts)
+{
+    const double reals[] = {0.0, -0.0, 1.5, -2.25, 1e300, -1e-300, 4.9e-324, 1.7976931348623157e308, 123456789012.0,
+        0.1, 1.0 / 3.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()};
+    const int32_t longs[] = {0, -1, 1, INT32_MIN, INT32_MAX, 1000003, -999999};
+    const int16_t words[] = {0, -1, INT16_MIN, INT16_MAX, 999};
+    const int16_t dates[][3] = {{0, 0, 0}, {1, 1, 1}, {31, 12, 9999}, {29, 2, 2000}, {5, 1, 2004}, {-1, 13, -5}};
+    const std::string texts[] = {"", "a", std::string(255, 'x'), "tab\tand\rline", "\xCA\x8E\xFF"};
+    auto compare = [&](const char* label, int32_t count) {
+        const ElementTexts quick(&fCell);
+        std::string out = "left over";
+        for (int32_t element = 0; element <= count + 1; ++element) {
+            quick.Assign(element, &out);
+            EXPECT_EQ(out, Text(&fCell, element)) << label << " element " << element;
+        }
+        quick.Assign(-1, &out);
+        EXPECT_EQ(out, "") << label << ": no whole-array text";
+    };
+    auto at = [&](int32_t element, int32_t size) { return *CellHandle(&fCell, kCellArrayBlockOffset) + element * size; };
+
+    Declare(kCellReal, int32_t(std::size(reals)));
+    for (size_t i = 0; i < std::size(reals); ++i)
+        std::memcpy(at(int32_t(i + 1), 8), &reals[i], 8);
+    compare("reals", int32_t(std::size(reals)));
+    Declare(kCellLongint, int32_t(std::size(longs)));
+    for (size_t i = 0; i < std::size(longs); ++i)
+        std::memcpy(at(int32_t(i + 1), 4), &longs[i], 4);
+    compare("longints", int32_t(std::size(longs)));
+    Declare(kCellInteger, int32_t(std::size(words)));
+    for (size_t i = 0; i < std::size(words); ++i)
+        std::memcpy(at(int32_t(i + 1), 2), &words[i], 2);
+    compare("integers", int32_t(std::size(words)));
+    Declare(kCellDate, int32_t(std::size(dates)));
+    for (size_t i = 0; i < std::size(dates); ++i)
+        std::memcpy(at(int32_t(i + 1), 6), dates[i], 6);
+    compare("dates", int32_t(std::size(dates)));
+    Declare(kCellText, int32_t(std::size(texts)) + 1);
+    for (size_t i = 0; i < std::size(texts); ++i)
+        ASSERT_EQ(Store(texts[i], int32_t(i + 1)), 0);
+    {
+        // A text longer than a Pascal string, and one whose length says more
+        // than its block holds.
+        Handle longText = TbNewHandle(300);
+        std::memset(*longText, 'y', 300);
+        const int16_t longLength = 300;
+        std::memcpy(at(int32_t(std::size(texts)) + 1, kCellTextElementSize), &longLength, 2);
+        std::memcpy(at(int32_t(std::size(texts)) + 1, kCellTextElementSize) + 2, &longText, sizeof longText);
+        const int16_t lying = 200;
+        std::memcpy(at(1, kCellTextElementSize), &lying, 2);
+    }
+    compare("texts", int32_t(std::size(texts)) + 1);
+    Declare(kCellString, 2, 5);
+    ASSERT_EQ(Store("abcdefgh", 1), 0);
+    compare("strings", 2);
+    Declare(kCellBoolean, 9);
+    ASSERT_EQ(Store("True", 8), 0);
+    compare("booleans", 9);
+    // An array whose count says more than its block holds.
+    Declare(kCellLongint, 2);
+    SetCellLong(&fCell, kCellArrayLastOffset, 1000);
+    compare("a cut block", 4);
+    SetCellLong(&fCell, kCellArrayLastOffset, 2);
 }
 
 } // namespace
