@@ -308,6 +308,9 @@ PlanHint sHint;
 int64_t sRuns = 0;
 // Of them, the conditions (RunPlannedCondition).
 int64_t sConditionRuns = 0;
+// Of them, those run by the statement loop from the form it checked
+// (RunCheckedCondition).
+int64_t sCheckedConditionRuns = 0;
 // Set by RunCallAssignment for CallLineLeftChecksStanding.
 bool sCallLeftChecks = false;
 int64_t sDecodes = 0;
@@ -2115,9 +2118,65 @@ bool RunPlannedCondition(EvalContext* context, ValueCell* result)
     return true;
 }
 
+int32_t CheckConditionLine(Handle line)
+{
+    if (line == nullptr || *line == nullptr || DebugWindowServiceInstalled() || !QuickVariableAccess())
+        return -1;
+    LinePlan* plan = PlanFor(line);
+    if (plan == nullptr || !plan->runnable || !plan->condition)
+        return -1;
+    // As RunPlannedCondition asks, with room for the frames of the
+    // evaluator's entry this skips.
+    const int32_t left = ProcessStackLeft();
+    if (left < kEvaluatorStackNeed * (plan->depth + 1) + 2 * kPlanStackMargin - StackReserve)
+        return -1;
+    RecordStackLowWater(left);
+    return int32_t(plan - sPlans.get());
+}
+
+bool RunCheckedCondition(int32_t plan, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets,
+    ValueCell* result)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr || sets == nullptr || words.frame == nullptr)
+        return false;
+    LinePlan* decoded = &sPlans[plan];
+    if (decoded->line != line || !decoded->runnable || !decoded->condition || CurrentProcessState()->aborted != 0)
+        return false;
+    EvalContext context;
+    context.code = line;
+    context.parameterCount = words.parameterCount;
+    context.parameterCells = words.parameterCells;
+    context.frame = words.frame;
+    MethodFrame* const saved = CurrentMethodFrame;
+    CurrentMethodFrame = words.frame;
+    words.frame->currentStatement = line;
+    ValueCell value;
+    ResetCellFields(&value);
+    int32_t fixedType = -1;
+    CurrentSets current(sets);
+    // The steps only read: giving up leaves the line to the evaluator.
+    const bool ran = Evaluate(&context, &current, decoded->steps, &value, &fixedType);
+    CurrentMethodFrame = saved;
+    if (!ran)
+        return false;
+    ++sRuns;
+    ++sConditionRuns;
+    ++sCheckedConditionRuns;
+    if (fixedType >= 0)
+        current.Variables()->fixedTypeFlag = uint8_t(fixedType);
+    ClearValue(result);
+    CopyCellFields(result, &value);
+    return true;
+}
+
 int64_t PlannedConditionRuns()
 {
     return sConditionRuns;
+}
+
+int64_t CheckedConditionRuns()
+{
+    return sCheckedConditionRuns;
 }
 
 bool CallLineLeftChecksStanding()

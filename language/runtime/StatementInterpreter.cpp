@@ -165,19 +165,31 @@ void EvaluateLine(InterpreterContext* context, Handle line, uint8_t statement, i
 
 enum class Condition { True, False, NotBoolean };
 
+class CallChecks;
+bool QuickCondition(InterpreterContext* context, int16_t at, Handle line, CallChecks* checks);
+
 // The line as a condition. A value that is no Boolean raises error 55 when
-// the structure checks conditions, and otherwise counts silently.
-Condition EvaluateCondition(InterpreterContext* context, Handle line)
+// the structure checks conditions, and otherwise counts silently. quick:
+// the condition was computed into the context's value from the line's
+// checked decoded form (QuickCondition), the epoch kept.
+Condition EvaluateCondition(InterpreterContext* context, Handle line, bool quick = false)
 {
-    EvaluateLine(context, line, /*statement=*/0);
+    if (quick)
+        CheckStatementInterrupts(context);
+    else
+        EvaluateLine(context, line, /*statement=*/0);
     Condition result = Condition::NotBoolean;
     if (CellType(&context->value) == kCellBoolean)
         result = context->value.bytes[kCellValueOffset] != 0 ? Condition::True : Condition::False;
     ClearValue(&context->value);
     // The structure's strict-checks switch decides, unless the debugger does.
     const bool check = sDelegate->ConditionCheck();
-    if (result == Condition::NotBoolean && check)
+    if (result == Condition::NotBoolean && check) {
+        // The alert may do anything, as an ordinary evaluation may.
+        if (quick)
+            MoveStatementEpoch();
         ShowRuntimeErrorAlert(kErrConditionNotBoolean, 0, line, -1, nullptr, 0);
+    }
     return result;
 }
 
@@ -258,7 +270,7 @@ int16_t SkipElsePart(InterpreterContext* context, int16_t from)
 
 // Chooses the branch of a case: the line after the first true branch, after
 // the else, or after the end.
-int16_t ChooseCaseBranch(InterpreterContext* context, int16_t from)
+int16_t ChooseCaseBranch(InterpreterContext* context, int16_t from, CallChecks* checks)
 {
     int32_t depth = 0;
     for (int32_t line = from + 1; line <= context->lineCount; ++line) {
@@ -277,7 +289,9 @@ int16_t ChooseCaseBranch(InterpreterContext* context, int16_t from)
                 return int16_t(line + 1);
             break;
         case TokCaseBranch:
-            if (depth == 0 && EvaluateCondition(context, handle) == Condition::True)
+            if (depth == 0
+                && EvaluateCondition(context, handle, QuickCondition(context, int16_t(line), handle, checks))
+                    == Condition::True)
                 return int16_t(line + 1);
             break;
         case TokEndCase:
@@ -304,6 +318,7 @@ struct CheckedLine {
     Handle line = nullptr;
     int32_t plan = -1;
     int32_t decoded = -1;
+    int32_t condition = -1;   // the decoded form of a condition line, or -1
     uint8_t kind = TokEnd;
     bool call = false;   // the decoded form is a call of a project method
 };
@@ -347,6 +362,12 @@ bool IsControlLine(uint8_t kind)
     }
 }
 
+// A line whose expression is a condition.
+bool IsConditionLine(uint8_t kind)
+{
+    return kind == TokWhile || kind == TokIf || kind == TokUntil || kind == TokCaseBranch;
+}
+
 // What one structured call checked: its lines (kept once the call loops
 // back: a line that runs once gains nothing from them; kept from call to
 // call when the code is kept, KeptLineChecks), while the line-check stamp
@@ -384,6 +405,9 @@ public:
         known->plan = -1;
         known->decoded = -1;
         known->call = false;
+        known->condition = -1;
+        if (IsConditionLine(kind))
+            known->condition = CheckConditionLine(line);
         if (!IsControlLine(kind)) {
             known->plan = CheckRealLine(line, &known->decoded);
             known->call = known->plan < 0 && DecodedCallForm(known->decoded, line) != nullptr;
@@ -432,6 +456,38 @@ private:
     bool fQuick = false;
     bool fPlans = false;
 };
+
+// Computes the condition of the line at `at` into the context's value from
+// the form the call checked for it, the epoch kept: true when it did; false,
+// nothing changed, when the line must be evaluated the ordinary way (no
+// form, an error pending, the form gone or giving up).
+bool QuickCondition(InterpreterContext* context, int16_t at, Handle line, CallChecks* checks)
+{
+    if (checks == nullptr || LastLanguageError != 0)
+        return false;
+    const CheckedLine* known = checks->Known(at);
+    if (known == nullptr) {
+        // A branch of a case is read by the scan that chooses the branch,
+        // never by the statement loop: it is checked here.
+        checks->Note(at, line, ReadStatementKind(line));
+        known = checks->Known(at);
+    }
+    if (known == nullptr || known->condition < 0 || known->line != line || !checks->PlanAccess())
+        return false;
+    CheckedConditionWords words;
+    words.frame = context->frame;
+    words.parameterCount = context->parameterCount;
+    words.parameterCells = context->parameterCells;
+    if (RunCheckedCondition(known->condition, line, words, &checks->sets, &context->value))
+        return true;
+    checks->Forget(at);
+    return false;
+}
+
+Condition CheckedCondition(InterpreterContext* context, int16_t at, Handle line, CallChecks* checks)
+{
+    return EvaluateCondition(context, line, QuickCondition(context, at, line, checks));
+}
 
 // --- for loops ---
 
@@ -696,7 +752,7 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
     case TokComment:
         return next;
     case TokWhile:
-        if (EvaluateCondition(context, line) == Condition::True) {
+        if (CheckedCondition(context, at, line, checks) == Condition::True) {
             LoopRecord record;
             record.returnLine = at;
             return PushLoop(context, record) ? next : 0;
@@ -714,13 +770,13 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
         return back;
     }
     case TokIf:
-        if (EvaluateCondition(context, line) == Condition::True)
+        if (CheckedCondition(context, at, line, checks) == Condition::True)
             return next;
         return SkipFalseIf(context, at);
     case TokElse:
         return SkipElsePart(context, at);
     case TokCaseOf:
-        return ChooseCaseBranch(context, at);
+        return ChooseCaseBranch(context, at, checks);
     case TokCaseBranch: {
         const int16_t end = FindClosing(context, at, TokCaseOf, TokEndCase);
         return end == 0 ? 0 : int16_t(end + 1);
@@ -741,7 +797,7 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
             return 0;
         const int16_t back = int16_t(top->returnLine + 1);
         checks->Looping();
-        if (EvaluateCondition(context, line) == Condition::False)
+        if (CheckedCondition(context, at, line, checks) == Condition::False)
             return back;
         PopLoop(context);
         return next;
