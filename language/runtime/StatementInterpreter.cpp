@@ -130,7 +130,7 @@ bool PushLoop(InterpreterContext* context, const LoopRecord& record)
             ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
             return false;
         }
-    } else if (SetHandleSizeKeepErr(context->loops, size) != 0) {
+    } else if (TbGetHandleSize(context->loops) < size && SetHandleSizeKeepErr(context->loops, size) != 0) {
         ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
         return false;
     }
@@ -142,11 +142,10 @@ bool PushLoop(InterpreterContext* context, const LoopRecord& record)
 void PopLoop(InterpreterContext* context)
 {
     const int32_t count = LoopCount(context);
-    if (count > 0) {
-        // Shrinking a block does not fail.
-        (void)SetHandleSizeKeepErr(context->loops, (count - 1) * int32_t(sizeof(LoopRecord)));
+    // The block keeps its size for the next push (a While loop pushes and
+    // pops its record on every turn); the count says what it holds.
+    if (count > 0)
         context->loopCount = count - 1;
-    }
 }
 
 // --- evaluation of lines ---

@@ -71,6 +71,17 @@ TEST_F(DecodedConditionsTest, ConditionLinesOfLoopsLeaveWhatTheOrdinaryWayLeaves
         {"a Repeat whose condition reads an element (no decoded form)",
             {"Real array(aOut;20)", "n:=0", "Repeat", "n:=n+1", "aOut{n}:=n*n", "Until(aOut{n}>=100)"},
             {"n"}, false},
+        {"a negated operand",
+            {"n:=0", "s:=0", "While(n<30)", "n:=n+1", "If(-n<-10)", "s:=s+n", "End if", "End while"},
+            {"n", "s"}, true},
+        {"groups the condition starts with",
+            {"n:=0", "s:=0", "While(n<30)", "n:=n+1", "If(((n%4))=1)", "s:=s+n", "End if", "If((n/2)>=(20-n))",
+                "s:=s+1", "End if", "End while"},
+            {"n", "s"}, true},
+        {"a division by zero in a condition",
+            {"n:=0", "s:=0", "z:=0", "While(n<10)", "n:=n+1", "If(n=3)", "If(n/z>1)", "s:=1", "End if", "End if",
+                "End while"},
+            {"n", "s"}, true},
         {"a While on a Longint counter",
             {"C_LONGINT(c)", "c:=0", "While(c<300)", "c:=c+7", "End while"}, {"c"}, true},
     };
@@ -93,7 +104,7 @@ TEST_F(DecodedConditionsTest, ConditionLinesOfLoopsLeaveWhatTheOrdinaryWayLeaves
         }
         EXPECT_EQ(ways[0].error, ways[1].error) << c.what;
         EXPECT_EQ(ways[0].values, ways[1].values) << c.what;
-        EXPECT_EQ(ways[0].checked > 0, c.checked) << c.what;
+        EXPECT_EQ(ways[0].checked > 0, c.checked) << c.what << " (error " << ways[0].error << ")";
         EXPECT_EQ(ways[1].checked, 0) << c.what;
         if (!c.expected.empty())
             EXPECT_EQ(ways[0].values, c.expected) << c.what;
