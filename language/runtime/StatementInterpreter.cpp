@@ -166,6 +166,7 @@ enum class Condition { True, False, NotBoolean };
 
 class CallChecks;
 bool QuickCondition(InterpreterContext* context, int16_t at, Handle line, CallChecks* checks);
+uint8_t KindAt(InterpreterContext* context, CallChecks* checks, int32_t line);
 
 // The line as a condition. A value that is no Boolean raises error 55 when
 // the structure checks conditions, and otherwise counts silently. quick:
@@ -197,11 +198,12 @@ Condition EvaluateCondition(InterpreterContext* context, Handle line, bool quick
 // Scans from the line after `from` for the line that closes it: `open`
 // counts one level more, `close` ends the scan at depth 0 (else one level
 // less). Answers the closing line, or 0 when there is none.
-int16_t FindClosing(InterpreterContext* context, int16_t from, uint8_t open, uint8_t close)
+int16_t FindClosing(InterpreterContext* context, int16_t from, uint8_t open, uint8_t close,
+    CallChecks* checks = nullptr)
 {
     int32_t depth = 0;
     for (int32_t line = from + 1; line <= context->lineCount; ++line) {
-        const uint8_t kind = ReadStatementKind(LineAt(context, line));
+        const uint8_t kind = KindAt(context, checks, line);
         if (kind == open) {
             ++depth;
         } else if (kind == close) {
@@ -214,11 +216,11 @@ int16_t FindClosing(InterpreterContext* context, int16_t from, uint8_t open, uin
 }
 
 // After a false condition of an if: the line after its else or its end.
-int16_t SkipFalseIf(InterpreterContext* context, int16_t from)
+int16_t SkipFalseIf(InterpreterContext* context, int16_t from, CallChecks* checks)
 {
     int32_t depth = 0;
     for (int32_t line = from + 1; line <= context->lineCount; ++line) {
-        switch (ReadStatementKind(LineAt(context, line))) {
+        switch (KindAt(context, checks, line)) {
         case TokIf:
         case TokCaseOf:
             ++depth;
@@ -245,11 +247,11 @@ int16_t SkipFalseIf(InterpreterContext* context, int16_t from)
 
 // After the part before an else is done: the line after the end of the
 // if or the case.
-int16_t SkipElsePart(InterpreterContext* context, int16_t from)
+int16_t SkipElsePart(InterpreterContext* context, int16_t from, CallChecks* checks)
 {
     int32_t depth = 0;
     for (int32_t line = from + 1; line <= context->lineCount; ++line) {
-        switch (ReadStatementKind(LineAt(context, line))) {
+        switch (KindAt(context, checks, line)) {
         case TokIf:
         case TokCaseOf:
             ++depth;
@@ -274,7 +276,7 @@ int16_t ChooseCaseBranch(InterpreterContext* context, int16_t from, CallChecks* 
     int32_t depth = 0;
     for (int32_t line = from + 1; line <= context->lineCount; ++line) {
         Handle handle = LineAt(context, line);
-        switch (ReadStatementKind(handle)) {
+        switch (KindAt(context, checks, line)) {
         case TokIf:
         case TokCaseOf:
             ++depth;
@@ -481,6 +483,17 @@ bool QuickCondition(InterpreterContext* context, int16_t at, Handle line, CallCh
         return true;
     checks->Forget(at);
     return false;
+}
+
+// The kind of the line's first token: as the call checked it, else read.
+uint8_t KindAt(InterpreterContext* context, CallChecks* checks, int32_t line)
+{
+    if (checks != nullptr) {
+        const CheckedLine* known = checks->Known(int16_t(line));
+        if (known != nullptr && known->line == LineAt(context, line))
+            return known->kind;
+    }
+    return ReadStatementKind(LineAt(context, line));
 }
 
 Condition CheckedCondition(InterpreterContext* context, int16_t at, Handle line, CallChecks* checks)
@@ -756,7 +769,7 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
             record.returnLine = at;
             return PushLoop(context, record) ? next : 0;
         } else {
-            const int16_t end = FindClosing(context, at, TokWhile, TokEndWhile);
+            const int16_t end = FindClosing(context, at, TokWhile, TokEndWhile, checks);
             return end == 0 ? 0 : int16_t(end + 1);
         }
     case TokEndWhile: {
@@ -771,13 +784,13 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
     case TokIf:
         if (CheckedCondition(context, at, line, checks) == Condition::True)
             return next;
-        return SkipFalseIf(context, at);
+        return SkipFalseIf(context, at, checks);
     case TokElse:
-        return SkipElsePart(context, at);
+        return SkipElsePart(context, at, checks);
     case TokCaseOf:
         return ChooseCaseBranch(context, at, checks);
     case TokCaseBranch: {
-        const int16_t end = FindClosing(context, at, TokCaseOf, TokEndCase);
+        const int16_t end = FindClosing(context, at, TokCaseOf, TokEndCase, checks);
         return end == 0 ? 0 : int16_t(end + 1);
     }
     case TokFor:
