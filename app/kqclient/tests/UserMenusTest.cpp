@@ -129,16 +129,6 @@ TEST_F(UserMenusTest, EachItemRunsTheCommandItsTextSays)
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment command 1800/13 done\n", &output, applying)) << output;
     EXPECT_EQ(StoreNumber(fFolder + "/served/Records.sqlite", kCitySum), before + records) << output;
 
-    // Mode > Application: the sample's own menus run until the leave key
-    // (Option-F) brings the User environment back.
-    const size_t application = output.size();
-    SendInput(OpenMenu(kMode) + FirstLetterOf("Application"));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment application environment runs\n", &output, application))
-        << output;
-    SendInput(kqtest::kIdle + "key 70 402\n");
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment application environment ended\n", &output, application))
-        << output;
-
     // Dimmed: Mode's Design and File's Flush Cache; Escape closes the menu
     // each leaves open; Show Subset follows the state: no row is
     // highlighted. Show All after them says the keys were taken.
@@ -150,10 +140,19 @@ TEST_F(UserMenusTest, EachItemRunsTheCommandItsTextSays)
     EXPECT_EQ(output.find("command 1702/1", dimmed), std::string::npos) << output;
     EXPECT_EQ(output.find("command 1700/6", dimmed), std::string::npos) << output;
     EXPECT_EQ(output.find("command 1800/6", dimmed), std::string::npos) << output;
-    // File's Quit ends the session; the sample's exit method says so.
-    SendInput(OpenMenu(kFile) + FirstLetterOf("Quit"));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment command 1700/11 done\n", &output, dimmed)) << output;
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: dialog shown: runAlert", &output, dimmed)) << output;
+    // Mode > Application: the sample's own menus run; the leave key
+    // (Option-F) ends the session there for a user outside the settings'
+    // access group, and the User environment ends with it; the sample's
+    // exit method says so.
+    const size_t application = output.size();
+    SendInput(OpenMenu(kMode) + FirstLetterOf("Application"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment application environment runs\n", &output, application))
+        << output;
+    SendInput(kqtest::kIdle + "key 70 402\n");
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment application environment ended\n", &output, application))
+        << output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment ended\n", &output, application)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: dialog shown: runAlert", &output, application)) << output;
     SendInput(kqtest::kReturnKey);
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
