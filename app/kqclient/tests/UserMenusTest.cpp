@@ -94,7 +94,6 @@ TEST_F(UserMenusTest, EachItemRunsTheCommandItsTextSays)
         {kRecords, "Query by Formula...", "key 81 81\nkey 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n", "181/4", true},
         {kRun, "Execute Method...", nullptr, "1703/3", true},
         {kMode, "User", nullptr, "1702/2", false},
-        {kTools, "Graph...", nullptr, "1801/3", true},
         {kFile, "Print Job...", nullptr, "1700/8", true},
         // File > Import and Export > ODBC...: the ODBC dialogs.
         {kFile, "Import", "key 73 73\nkey 79 79\n", "173/2", true},
@@ -110,6 +109,24 @@ TEST_F(UserMenusTest, EachItemRunsTheCommandItsTextSays)
         const std::string done = "kqclient: user environment command " + std::string(c.command) + " done\n";
         ASSERT_TRUE(ReadUntil(&client, done, &output, from)) << c.text << "\n" << output;
     }
+    // Tools > Graph: the creation dialog on the customers, their name on
+    // the X axis and their city as the series, makes the chart window.
+    const size_t graph = output.size();
+    SendInput(OpenMenu(kTools) + FirstLetterOf("Graph..."));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: dialog shown: ct_GraphCreation at ", &output, graph)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "\n", &output, output.find("ct_GraphCreation at ", graph))) << output;
+    int32_t h = 0;
+    int32_t v = 0;
+    ASSERT_TRUE(ShownAt(output, "ct_GraphCreation", graph, &h, &v)) << output;
+    const auto click = [&](int32_t x, int32_t y) { return kqtest::PointerLine("click", h + x, v + y); };
+    const auto row = [](int32_t r) { return 207 + 1 + 18 * (r - 1) + 9; };
+    const std::string shot = fFolder + "/graph.png";
+    SendInput(kqtest::kIdle + click(60, row(1)) + click(60, row(1)) + kqtest::kIdle + click(60, row(2))
+        + click(60, row(2)) + kqtest::kIdle + click(500, 378));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment chart: 1 window opened\n", &output, graph)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment command 1801/3 done\n", &output, graph)) << output;
+    SendInput(kqtest::kIdle + "screenshot " + shot + "\n");
+
     // Apply Formula: the formula typed in the editor changes every record
     // of the selection (all after Show All) in the server's store.
     const char* kCitySum = "SELECT SUM(\"City\") FROM \"Customers\"";
@@ -120,8 +137,6 @@ TEST_F(UserMenusTest, EachItemRunsTheCommandItsTextSays)
     SendInput(OpenMenu(kRecords) + FirstLetterOf("Apply Formula..."));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: dialog shown: Calc Editor at ", &output, applying)) << output;
     ASSERT_TRUE(ReadUntil(&client, "\n", &output, output.find("Calc Editor at ", applying))) << output;
-    int32_t h = 0;
-    int32_t v = 0;
     ASSERT_TRUE(ShownAt(output, "Calc Editor", applying, &h, &v)) << output;
     SendInput(kqtest::PointerLine("click", h + 490, v + 50) + kqtest::TypedKeys("[Customers]City:=[Customers]City+1")
         + kqtest::PointerLine("click", h + 464, v + 226));
@@ -157,6 +172,7 @@ TEST_F(UserMenusTest, EachItemRunsTheCommandItsTextSays)
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
+    ExpectGolden(shot, "user-menus-graph");
 }
 
 } // namespace user_menus_test
