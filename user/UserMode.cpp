@@ -359,7 +359,10 @@ public:
         const TableState* state = GetTableState(sState.table);
         return state != nullptr ? state->selectionSize : 0;
     }
-    bool HasCurrentRow(UserRecordContext*) override
+    // The selection's position is the current row while it has records;
+    // Show Subset needs highlighted ones besides.
+    bool HasCurrentRow(UserRecordContext* record) override { return SelectionCount(record) > 0; }
+    static bool HasHighlightedRows()
     {
         const TableState* state = GetTableState(sState.table);
         return state != nullptr && state->userSet && state->userSet->Count() > 0;
@@ -374,8 +377,10 @@ public:
         switch (state) {
         case MenuCommandState::kEnabled:
             // What the program does not do yet stays dimmed.
-            if (UserMenuItemBuilt(command))
+            if (UserMenuItemBuilt(command) && (command != UserModeCommand(1800, 6) || HasHighlightedRows()))
                 TbEnableMenuItem(menu, item);
+            else
+                TbDisableMenuItem(menu, item);
             break;
         case MenuCommandState::kDisabled: TbDisableMenuItem(menu, item); break;
         case MenuCommandState::kChecked: TbCheckMenuItem(menu, item, true); break;
