@@ -2,10 +2,11 @@
 // (--show-dialog "User Environment;Customers"): each menu of its bar opened
 // by keys (F10, then Right to its title), an item picked by the first
 // letter of its text (or by Down where several share it), runs the command
-// the text says; a dialog the command shows is cancelled by Escape. Apply
-// Formula's formula changes the records in the server's store. A dimmed
-// item picked so runs nothing, and the idle pass dims what the state does
-// not allow. One session for the whole table.
+// the text says; a dialog the command shows is cancelled by Escape. Graph's
+// creation dialog makes the chart window (a golden), Apply Formula's formula
+// changes the records in the server's store, Application runs the sample's
+// own menus. A dimmed item picked so runs nothing, and the idle pass dims
+// what the state does not allow. One session for the whole table.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
