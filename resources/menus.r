@@ -138,7 +138,7 @@ resource 'MENU' 173
     byte 0
     byte 0
     byte 0
-    pstring "XML..."
+    pstring "ODBC..."
     byte 0
     byte 0
     byte 0
@@ -159,7 +159,7 @@ resource 'MENU' 174
     byte 0
     byte 0
     byte 0
-    pstring "XML..."
+    pstring "ODBC..."
     byte 0
     byte 0
     byte 0

@@ -243,3 +243,19 @@ bool QueryWithFormulaEditor(int16_t table, bool withinSelection)
     LastFormulas()[table] = text;
     return accepted && SelectRecordsWhereFormulaHolds(code.Get(), table, withinSelection);
 }
+
+bool ApplyFormulaWithEditor(int16_t table)
+{
+    if (GetTableState(table) == nullptr)
+        return false;
+    // The applied formulas are kept apart from the queries'.
+    static std::map<int16_t, std::string> applied;
+    std::string text = applied[table];
+    OwnedHandle code;
+    const bool accepted = RunFormulaEditor(table, &text, kApplyFormulaFileType, &code);
+    applied[table] = text;
+    if (!accepted)
+        return false;
+    ApplyFormulaToSelection(code.Get(), table);
+    return true;
+}

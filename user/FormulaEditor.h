@@ -26,3 +26,8 @@ bool RunFormulaEditor(int16_t table, std::string* text, uint32_t fileType, Owned
 // selection's with withinSelection) become the selection. False when the
 // editor was cancelled or the formula could not run.
 bool QueryWithFormulaEditor(int16_t table, bool withinSelection);
+
+// The apply formula of the user environment: the editor on the table's
+// last applied formula, then the formula runs on every record of the
+// selection, each record it changed saved. False when cancelled.
+bool ApplyFormulaWithEditor(int16_t table);

@@ -88,7 +88,7 @@ ProgramODBCDialogs sODBCDialogs;
 
 namespace importexportwiring {
 
-// File > Import > Text... (or XML...) and File > Export: the records of
+// File > Import > Text... (or ODBC...) and File > Export: the records of
 // the process's default table, the first table when none is set, through
 // the dialogs; the import asks for its document first.
 void FileTransferMenu(int16_t menu, int16_t item)
@@ -99,12 +99,25 @@ void FileTransferMenu(int16_t menu, int16_t item)
         table = 1;
     if (table == 0)
         return;
+    if (item == 2) {
+        // The ODBC import or export dialog for the table: the columns of
+        // the remote table paired with its fields.
+        ODBCDialogRun run;
+        run.forImport = menu == 173;
+        run.table = table;
+        if (const TableState* state = GetTableState(table); state != nullptr && !run.forImport)
+            run.records = state->selectionSize;
+        const bool accepted = ::RunODBCTransferDialog(run);
+        ReportOutputLine(std::string("ODBC ") + (run.forImport ? "import" : "export") + " dialog "
+            + (accepted ? "accepted" : "cancelled"));
+        return;
+    }
     if (menu == 174) {
         (void)::ExportData(std::string(), nullptr, /*dialog=*/true, table);   // the run reports its own problems
         return;
     }
     VFileDialogFilter filter;
-    filter.SetPrompt(item == 2 ? "Import an XML document" : "Import a document");
+    filter.SetPrompt("Import a document");
     VFile* chosen = RunOpenFileDialog(&filter, nullptr);
     if (chosen == nullptr)
         return;   // nothing chosen: nothing imported

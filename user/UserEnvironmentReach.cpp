@@ -33,6 +33,7 @@
 
 #include "process/LanguageProcess.h"
 
+#include "db/GraphWindows.h"
 #include "db/OrderBy.h"
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
@@ -83,15 +84,23 @@ public:
 // The user environment's reach into the program: the shell's own menus
 // (import, export, windows, help, preferences) stay the shell's; the
 // session's followers read what it did on the output. The chart window is
-// not there yet: its command does nothing.
+// the database layer's graph window of the table's selection, opened on
+// the chart wizard.
 class UserModeReach final : public UserModeDelegate {
 public:
-    bool Fills(Slot slot) const override { return slot != Slot::kChart; }
+    bool Fills(Slot) const override { return true; }
     void QuickReport(int16_t table) override
     {
         (void)OpenQuickReportEditor(table);   // cancelled or not, the report stays with the table
     }
-    void Chart(int16_t) override {}
+    void Chart(int16_t table) override
+    {
+        const int32_t before = GraphWindowCount();
+        GraphRequest request;
+        request.table = table;
+        GraphTable(request);
+        ReportOutputLine("user environment chart: " + std::to_string(GraphWindowCount() - before) + " window opened");
+    }
     void ExecuteMethod(int32_t method, bool debug, bool newProcess) override
     {
         if (method == 0) {

@@ -13,6 +13,8 @@
 #include "user/TableListPalette.h"
 #include "user/ToolbarOrHelpEvent.h"
 
+#include "app/shell/ApplicationEnvironment.h"
+#include "app/shell/SessionLayers.h"
 #include "app/shell/ShellProgram.h"
 #include "app/shell/StandardMenuBars.h"
 
@@ -22,7 +24,10 @@
 #include "db/OrderBy.h"
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
+#include "db/UserSets.h"
 #include "db/session/UserRecordWindow.h"
+
+#include "language/runtime/MethodNameTables.h"
 
 #include "structure/OpenStructure.h"
 
@@ -63,6 +68,8 @@ struct UserModeState {
     int16_t totalTable = 0;
     // Nesting of the guarded commands.
     int32_t guards = 0;
+    // The application environment runs at the next idle pass.
+    bool toApplication = false;
     std::string title;
 };
 
@@ -175,6 +182,20 @@ void RunEntry(int16_t table, bool newRecord)
                                  : "record entry cancelled");
 }
 
+// The highlighted records become the selection; false when none are.
+bool ShowSubset(int16_t table)
+{
+    static const unsigned char kSubset[] = "\x0b$UserSubset";
+    const TableState* state = GetTableState(table);
+    if (state == nullptr || !state->userSet || state->userSet->Count() == 0 || !CopyHighlightToSet(table, kSubset))
+        return false;
+    int16_t setTable = table;
+    int32_t position = 0;
+    const int16_t error = UseSet(kSubset, &setTable, &position);
+    (void)ClearSet(kSubset);   // the selection holds the records now
+    return error == 0;
+}
+
 bool RunLabels(int16_t table)
 {
     if (!RunLabelEditor(table))
@@ -240,9 +261,21 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
             RunEntry(table, item == 1);
             return true;
         }
+        if (item == 2) {
+            // The next new record (entry is over when the command runs).
+            CommandGuard guard;
+            RunEntry(table, true);
+            return true;
+        }
         if (item == 5) {
             CommandGuard guard;
             ShowAll(table);
+            return true;
+        }
+        if (item == 6) {
+            CommandGuard guard;
+            if (!ShowSubset(table))
+                ReportUserModeTool("show subset: no highlighted records");
             return true;
         }
         if (item == 9) {
@@ -250,6 +283,11 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
             if (TableState* tableState = GetTableState(table); tableState != nullptr)
                 tableState->sortCriteriaUsed = 0;
             (void)OrderBy(table, /*refuse=*/false, /*forceDialog=*/true);   // cancelled: the order stays
+            return true;
+        }
+        if (item == 13) {
+            CommandGuard guard;
+            ReportUserModeTool(ApplyFormulaWithEditor(table) ? "apply formula: applied" : "apply formula: cancelled");
             return true;
         }
         if (item == 11) {
@@ -274,6 +312,17 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
             return true;
         }
         return false;
+    case 1702:
+        if (item == 2) {
+            // The User environment is the one running: its table list comes forward.
+            (void)TableListEvent(TbEventRecord{kTableListOpenEvent, 0, 0, {}, 0}, state);   // always the palette's
+            return true;
+        }
+        if (item == 3) {
+            sState.toApplication = true;
+            return true;
+        }
+        return false;
     case 1703:
         if (item == 3) {
             // Execute Method: the user picks the method.
@@ -293,10 +342,86 @@ void RunUserModeMethod(int32_t method, bool debug, bool newProcess)
     sDelegate->ExecuteMethod(method, debug, newProcess);
 }
 
+// What the menus follow in the idle pass: the loop runs with the main
+// window in front and its list browsing (record entry runs inside its
+// command); the table's selection, its highlighted rows, its forms and the
+// structure's project methods.
+class UserModeMenuSource final : public NullUserRecordWindowDelegate {
+public:
+    int16_t CurrentTable() override { return sState.table; }
+    UserRecordContext* UserContext() override
+    {
+        return OutputFormName(sState.table).empty() ? nullptr : reinterpret_cast<UserRecordContext*>(&sState);
+    }
+    bool ListMode(UserRecordContext*) override { return true; }
+    int32_t SelectionCount(UserRecordContext*) override
+    {
+        const TableState* state = GetTableState(sState.table);
+        return state != nullptr ? state->selectionSize : 0;
+    }
+    // The selection's position is the current row while it has records;
+    // Show Subset needs highlighted ones besides.
+    bool HasCurrentRow(UserRecordContext* record) override { return SelectionCount(record) > 0; }
+    static bool HasHighlightedRows()
+    {
+        const TableState* state = GetTableState(sState.table);
+        return state != nullptr && state->userSet && state->userSet->Count() > 0;
+    }
+    bool UserWindowInFront() override { return true; }
+    void SetMenuCommand(int32_t command, MenuCommandState state) override
+    {
+        int16_t item = 0;
+        MenuHandle menu = FindMenuItem(command, &item);
+        if (menu == nullptr)
+            return;
+        switch (state) {
+        case MenuCommandState::kEnabled:
+            // What the program does not do yet stays dimmed.
+            if (UserMenuItemBuilt(command) && (command != UserModeCommand(1800, 6) || HasHighlightedRows()))
+                TbEnableMenuItem(menu, item);
+            else
+                TbDisableMenuItem(menu, item);
+            break;
+        case MenuCommandState::kDisabled: TbDisableMenuItem(menu, item); break;
+        case MenuCommandState::kChecked: TbCheckMenuItem(menu, item, true); break;
+        case MenuCommandState::kUnchecked: TbCheckMenuItem(menu, item, false); break;
+        }
+    }
+    bool HasCurrentForm() override
+    {
+        const VStructure* structure = OpenStructure();
+        const VFormList* forms = structure != nullptr && structure->IsValidTable(sState.table)
+            ? structure->TableDef(sState.table)->Forms()
+            : nullptr;
+        return forms != nullptr && forms->CountForms() > 0;
+    }
+    int16_t QueryHistoryCount() override { return MethodTableCount; }
+};
+
+UserModeMenuSource sMenuSource;
+
 // The session or the process is to end.
 bool SessionEnding()
 {
     return QuitRequested || ReopenRequested || EndMainProcessRequested;
+}
+
+// The application's own menus run until the user leaves them; then the
+// User environment's bar, table list and title come back.
+void RunApplicationFromUserMode(UserModeLoopState* loop)
+{
+    sState.toApplication = false;
+    if (!CurrentSessionLayers().HasApplicationMenuBar())
+        return;
+    (void)TableListEvent(TbEventRecord{kTableListCloseEvent, 0, 0, {}, 0}, loop);   // closed or not open
+    ReportUserModeTool("application environment runs");
+    RunApplicationEnvironment();
+    ReportUserModeTool("application environment ended");
+    if (SessionEnding())
+        return;
+    ShowMenuBarByIndex(kUserEnvironmentBar);
+    (void)TableListEvent(TbEventRecord{kTableListOpenEvent, 0, 0, {}, 0}, loop);   // always the palette's
+    (void)UpdateUserModeTitle(true);   // shown, not needed here
 }
 
 } // namespace
@@ -385,6 +510,7 @@ void PostUserModeFollowUp(int16_t menu, int16_t item)
 void DoUserModeCommand(int32_t command, UserModeLoopState* state)
 {
     const int32_t first = command;
+    sState.toApplication = false;
     for (;;) {
         sState.followMenu = 0;
         sState.followItem = 0;
@@ -461,7 +587,10 @@ void RunUserMode()
     while (!loop.quit && !SessionEnding()) {
         if (!ProcessWaitIdleEvent(kEveryProcessEventMask, &loop.event, kUserModeSleep)) {
             // The idle pass: the title follows what other processes changed.
+            if (sState.toApplication)
+                RunApplicationFromUserMode(&loop);
             (void)UpdateUserModeTitle(false);   // shown, not needed here
+            (void)UpdateUserModeMenus(sMenuSource);   // the loop's window is in front
             continue;
         }
         if (HandleUserModeCommandEvent(loop.event, &loop))

@@ -357,31 +357,48 @@ namespace {
 // The items of the User environment's menus whose work the program does
 // not do yet show dimmed, never silent: File's Open (another database or
 // data file), Import and Export until a handler answers them, and the
-// cache flush; the three environments of Mode; the runtime explorer;
-// New Records, Show Subset and Apply Formula; and About until a database
-// gives it its text.
+// cache flush; Mode's Design; the runtime explorer;
+// and About until a database gives it its text.
 NullFeatureMenuHandler sNullFeatureMenus;
 FeatureMenuHandler* sFeatureMenus = &sNullFeatureMenus;
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kFeatureMenusSlotListed = (RegisterDelegateSlot("FeatureMenuHandler",
     [](const void*) { return sFeatureMenus != &sNullFeatureMenus; }, nullptr), true);
 
+struct NotBuiltItem {
+    int16_t menu;
+    int16_t item;
+    bool transfer;   // answered once a handler takes the file transfers
+};
+constexpr NotBuiltItem kNotBuiltItems[] = {{kUserFileMenu, 1, false}, {kUserFileMenu, 3, true},
+    {kUserFileMenu, 4, true}, {kUserFileMenu, 6, false}, {1702, 1, false},
+    {kRunMenu, 4, false}};
+
+bool NotBuilt(const NotBuiltItem& dimmed)
+{
+    return !dimmed.transfer || !sFeatureMenus->AnswersFileTransferMenus();
+}
+
 void DimItemsNotBuilt(MenuHandle application)
 {
-    struct Item {
-        int16_t menu;
-        int16_t item;
-        bool transfer;   // answered once a handler takes the file transfers
-    };
-    static const Item kItems[] = {{kUserFileMenu, 1, false}, {kUserFileMenu, 3, true}, {kUserFileMenu, 4, true},
-        {kUserFileMenu, 6, false}, {1702, 1, false}, {1702, 2, false}, {1702, 3, false}, {kRunMenu, 4, false},
-        {kRecordsMenu, 2, false}, {kRecordsMenu, 6, false}, {kRecordsMenu, 13, false}};
-    for (const Item& dimmed : kItems)
-        if (!dimmed.transfer || !sFeatureMenus->AnswersFileTransferMenus())
+    for (const NotBuiltItem& dimmed : kNotBuiltItems)
+        if (NotBuilt(dimmed))
             TbDisableMenuItem(FindMenuItem(MakeMenuCommand(dimmed.menu, dimmed.item), nullptr), dimmed.item);
     if (application != nullptr)
         TbDisableMenuItem(application, 1);
 }
+
+} // namespace
+
+bool UserMenuItemBuilt(int32_t command)
+{
+    for (const NotBuiltItem& dimmed : kNotBuiltItems)
+        if (MakeMenuCommand(dimmed.menu, dimmed.item) == command && NotBuilt(dimmed))
+            return false;
+    return true;
+}
+
+namespace {
 
 } // namespace
 

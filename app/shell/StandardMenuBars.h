@@ -134,6 +134,9 @@ void UpdateStandardMenuItems(bool frontWindowClosable, bool searchFieldActive);
 // The Quit item's command (0 when it is disabled and only enabled is asked).
 int32_t QuitCommand(bool onlyEnabled);
 int32_t MakeMenuCommand(int16_t menu, int16_t item);
+// False for a User environment item whose work the program does not do
+// yet: it stays dimmed whatever the state says.
+bool UserMenuItemBuilt(int32_t command);
 // The command of the fixed item that carries the standard action in the
 // menus shown now: the edit actions (17 to 23 and 31) on the User
 // environment's Edit menu when it is shown, else on the application's

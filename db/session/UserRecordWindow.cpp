@@ -313,6 +313,10 @@ int32_t UserTableGuard::ActiveGuards()
 
 // --- design and menus ---
 
+namespace {
+void SetUserModeMenus();
+} // namespace
+
 bool CanEnterDesign()
 {
     if (!CanAccessDesign())
@@ -324,10 +328,27 @@ bool CanEnterDesign()
 
 bool UpdateUserModeMenus()
 {
-    if (!sDelegate->UserWindowInFront())
-        return false;
-    sDelegate->RefreshMethodListCount();
-    UpdateRecordWindowTitle(false);
+    return UpdateUserModeMenus(*sDelegate);
+}
+
+bool UpdateUserModeMenus(UserRecordWindowDelegate& source)
+{
+    UserRecordWindowDelegate* const saved = sDelegate;
+    sDelegate = &source;   // the menus follow the environment that asks
+    const bool front = sDelegate->UserWindowInFront();
+    if (front) {
+        sDelegate->RefreshMethodListCount();
+        UpdateRecordWindowTitle(false);
+        SetUserModeMenus();
+    }
+    sDelegate = saved;
+    return front;
+}
+
+namespace {
+
+void SetUserModeMenus()
+{
     UserRecordContext* record = CurrentUserContext();
     const bool listMode = InListMode(record);
     const bool currentRow = listMode && sDelegate->HasCurrentRow(record);
@@ -366,10 +387,11 @@ bool UpdateUserModeMenus()
     Enable(1801, 2, records);
     Enable(1801, 3, records);
     Enable(1800, 13, records);
-    if (!records)
-        Enable(1800, 9, false);
+    // Order By comes back with the records it was dimmed without.
+    Enable(1800, 9, records);
     sDelegate->UpdateWebServerItem();
     if (sDelegate->HasCurrentUserTable())
         sDelegate->RefreshTableMenu();
-    return true;
 }
+
+} // namespace

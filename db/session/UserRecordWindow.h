@@ -201,3 +201,6 @@ private:
 
 bool CanEnterDesign();
 bool UpdateUserModeMenus();
+// The same from another environment's answers (its window, list, menus):
+// the user environment's own loop asks with its state.
+bool UpdateUserModeMenus(UserRecordWindowDelegate& source);

@@ -199,8 +199,8 @@ int16_t QueryByFormula(Handle formula, int16_t table, bool withinSelection)
     return err;
 }
 
-// Runs the formula as a statement on every record of the selection, saving
-// each record it changed.
+} // namespace
+
 void ApplyFormulaToSelection(Handle formula, int16_t table)
 {
     const std::vector<int32_t> records = SelectionRecords(table);
@@ -226,6 +226,8 @@ void ApplyFormulaToSelection(Handle formula, int16_t table)
             (void)SaveCurrentRecord(table, nullptr, false);   // a failed save is reported by the save
     }
 }
+
+namespace {
 
 bool TypedCriteriaValue(const ValueCell* cell, uint8_t fieldType, FieldValue* value);
 
