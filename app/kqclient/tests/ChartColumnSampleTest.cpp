@@ -148,16 +148,6 @@ protected:
         fServeSampleRecords = true;
     }
 
-    // Reads past the next line "kqclient: TEXT" after *from; false when
-    // none comes.
-    static bool NextLine(NativeChildProcess* client, const std::string& text, std::string* output, size_t* from)
-    {
-        const std::string line = "kqclient: " + text + "\n";
-        if (!ReadUntil(client, line, output, *from))
-            return false;
-        *from = output->find(line, *from) + line.size();
-        return true;
-    }
 };
 
 TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsProportionalColumns)
@@ -167,11 +157,7 @@ TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsPropo
     std::string output;
     size_t from = 0;
     ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
-    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
-    SendInput(kqtest::ControlLetter('k'));
-    ASSERT_TRUE(NextLine(&client, "method Close list ran (error 0)", &output, &from)) << output;
-    SendInput(kqtest::kIdle + kqtest::ControlLetter('u'));
-    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    ASSERT_TRUE(OpenChartForm(&client, 'u', &output, &from)) << output;
     // The form says it is ready before its chart area has drawn. Then the
     // user presses on the tallest bar of the drawn chart (as the golden
     // shows it), drags the chart by (kDragH, kDragV), undoes that with

@@ -100,16 +100,6 @@ protected:
                             "c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup \"Chart menus\"";
     }
 
-    // Reads past the next line "kqclient: TEXT" after *from; false when
-    // none comes.
-    static bool NextLine(NativeChildProcess* client, const std::string& text, std::string* output, size_t* from)
-    {
-        const std::string line = "kqclient: " + text + "\n";
-        if (!ReadUntil(client, line, output, *from))
-            return false;
-        *from = output->find(line, *from) + line.size();
-        return true;
-    }
 };
 
 TEST_F(ChartMenusSampleTest, TheMenuCommandsRunAndShowTheirState)
@@ -150,11 +140,7 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
     std::string output;
     size_t from = 0;
     ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
-    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
-    SendInput(kqtest::ControlLetter('k'));
-    ASSERT_TRUE(NextLine(&client, "method Close list ran (error 0)", &output, &from)) << output;
-    SendInput(kqtest::kIdle + kqtest::ControlLetter('u'));
-    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    ASSERT_TRUE(OpenChartForm(&client, 'u', &output, &from)) << output;
     // A click in the area gives it the keys.
     // Then a drag of the chart by its tallest bar: the mouse's place is
     // marked on both rulers while the button is down.

@@ -34,14 +34,6 @@ protected:
         fServeSampleRecords = true;
     }
 
-    static bool NextLine(NativeChildProcess* client, const std::string& text, std::string* output, size_t* from)
-    {
-        const std::string line = "kqclient: " + text + "\n";
-        if (!ReadUntil(client, line, output, *from))
-            return false;
-        *from = output->find(line, *from) + line.size();
-        return true;
-    }
 };
 
 TEST_F(ChartOwnWindowTest, TheExpandBoxShowsTheAreaInItsWindowUntilTheCloseBox)
@@ -52,11 +44,7 @@ TEST_F(ChartOwnWindowTest, TheExpandBoxShowsTheAreaInItsWindowUntilTheCloseBox)
     std::string output;
     size_t from = 0;
     ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
-    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
-    SendInput(kqtest::ControlLetter('k'));
-    ASSERT_TRUE(NextLine(&client, "method Close list ran (error 0)", &output, &from)) << output;
-    SendInput(kqtest::kIdle + kqtest::ControlLetter('u'));
-    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    ASSERT_TRUE(OpenChartForm(&client, 'u', &output, &from)) << output;
     SendInput(kqtest::kIdle + kqtest::PointerLine("click", kExpandBoxH, kExpandBoxV) + kqtest::kIdle + "screenshot "
         + window + "\n" + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV) + kqtest::kIdle + "screenshot " + back
         + "\n" + kqtest::kEscapeKey);

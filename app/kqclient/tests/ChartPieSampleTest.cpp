@@ -76,14 +76,6 @@ protected:
         fShippedSample = true;
         fServeSampleRecords = true;
     }
-    static bool NextLine(NativeChildProcess* client, const std::string& text, std::string* output, size_t* from)
-    {
-        const std::string line = "kqclient: " + text + "\n";
-        if (!ReadUntil(client, line, output, *from))
-            return false;
-        *from = output->find(line, *from) + line.size();
-        return true;
-    }
 };
 
 TEST_F(ChartPieSampleTest, ThePieFormShowsEachCustomersShareOfTheOrders)
@@ -93,11 +85,7 @@ TEST_F(ChartPieSampleTest, ThePieFormShowsEachCustomersShareOfTheOrders)
     std::string output;
     size_t from = 0;
     ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
-    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
-    SendInput(kqtest::ControlLetter('k'));
-    ASSERT_TRUE(NextLine(&client, "method Close list ran (error 0)", &output, &from)) << output;
-    SendInput(kqtest::kIdle + kqtest::ControlLetter('o'));
-    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    ASSERT_TRUE(OpenChartForm(&client, 'o', &output, &from)) << output;
     // The form says it is ready before its chart area has drawn.
     SendInput(kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey);
     // The form's chart changed: closing it asks whether to save; Save, and

@@ -48,6 +48,30 @@ protected:
             return false;
         return ShownDialogPlace(*output, name, from, h, v);
     }
+
+    // Reads past the next line "kqclient: TEXT" after *from; false when
+    // none comes.
+    static bool NextLine(NativeChildProcess* client, const std::string& text, std::string* output, size_t* from)
+    {
+        const std::string line = "kqclient: " + text + "\n";
+        if (!ReadUntil(client, line, output, *from))
+            return false;
+        *from = output->find(line, *from) + line.size();
+        return true;
+    }
+
+    // The shipped sample's customer list, once shown, is closed (Ctrl+K) and
+    // the chart form of the menu key Ctrl+LETTER opened in its place.
+    bool OpenChartForm(NativeChildProcess* client, char letter, std::string* output, size_t* from)
+    {
+        if (!NextLine(client, "form ready: Customers", output, from))
+            return false;
+        SendInput(ControlLetter('k'));
+        if (!NextLine(client, "method Close list ran (error 0)", output, from))
+            return false;
+        SendInput(kIdle + ControlLetter(letter));
+        return NextLine(client, "form ready: Customers", output, from);
+    }
 };
 
 } // namespace kqtest
