@@ -141,13 +141,6 @@ protected:
         DisposeObjectList(area, &area.objects);
         ChartDisposeHandle(area.printRecord);
     }
-
-    ChartColumnSampleTest()
-    {
-        fShippedSample = true;
-        fServeSampleRecords = true;
-    }
-
 };
 
 TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsProportionalColumns)

@@ -94,12 +94,9 @@ class ChartMenusSampleTest : public kqtest::ChartSaveQuestionTest {
 protected:
     ChartMenusSampleTest()
     {
-        fShippedSample = true;
-        fServeSampleRecords = true;
         fStructureOptions = "user Carla password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$"
                             "c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup \"Chart menus\"";
     }
-
 };
 
 TEST_F(ChartMenusSampleTest, TheMenuCommandsRunAndShowTheirState)

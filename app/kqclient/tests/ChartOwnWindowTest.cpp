@@ -26,15 +26,7 @@ constexpr int32_t kExpandBoxV = 60 + 32 + 2 + 4;
 constexpr int32_t kCloseBoxH = 1003;
 constexpr int32_t kCloseBoxV = 39;
 
-class ChartOwnWindowTest : public kqtest::ChartSaveQuestionTest {
-protected:
-    ChartOwnWindowTest()
-    {
-        fShippedSample = true;
-        fServeSampleRecords = true;
-    }
-
-};
+class ChartOwnWindowTest : public kqtest::ChartSaveQuestionTest {};
 
 TEST_F(ChartOwnWindowTest, TheExpandBoxShowsTheAreaInItsWindowUntilTheCloseBox)
 {

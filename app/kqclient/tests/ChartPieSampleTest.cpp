@@ -69,14 +69,7 @@ bool Line(uint32_t pixel)
     return (r < 90 && g < 90 && b < 90) || (r > 200 && g > 200 && b > 200);
 }
 
-class ChartPieSampleTest : public kqtest::ChartSaveQuestionTest {
-protected:
-    ChartPieSampleTest()
-    {
-        fShippedSample = true;
-        fServeSampleRecords = true;
-    }
-};
+class ChartPieSampleTest : public kqtest::ChartSaveQuestionTest {};
 
 TEST_F(ChartPieSampleTest, ThePieFormShowsEachCustomersShareOfTheOrders)
 {

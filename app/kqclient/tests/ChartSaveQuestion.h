@@ -34,9 +34,16 @@ inline bool ShownDialogPlace(const std::string& output, const std::string& name,
     return true;
 }
 
-// A served-sample test that reads the dialogs' places from the output.
+// A served-sample test of the shipped sample with its records that reads
+// the dialogs' places from the output.
 class ChartSaveQuestionTest : public ServedSampleTest {
 protected:
+    ChartSaveQuestionTest()
+    {
+        fShippedSample = true;
+        fServeSampleRecords = true;
+    }
+
     // Reads past the line that tells the dialog is shown, with its place.
     static bool NextDialog(
         NativeChildProcess* client, const std::string& name, std::string* output, size_t* from, int32_t* h, int32_t* v)
