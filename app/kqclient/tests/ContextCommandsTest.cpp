@@ -155,10 +155,24 @@ TEST_F(ContextCommandsTest, TheFormsMethodsDriveTheEntryThatRuns)
 
 TEST_F(ContextCommandsTest, TheEventWatcherSeesKeysAndClicksBeforeTheirProcess)
 {
-    // With "kq-watch-check" the start-up installs the watcher "Watch events".
-    // A K typed (the button up: modifiers 128), a click where no window
-    // is, then Ctrl+Q, which still reaches the shell.
-    const std::string output = RunChecked("kq-watch-check", std::string("key 75 107\nclick 600 500\n") + kQuit);
+    // With "kq-watch-check" the start-up installs the watcher "Watch events",
+    // which shows an alert for each event it sees. A K typed (the button up:
+    // modifiers 128); once its alert is shown, Return answers it and a click
+    // where no window is follows; once that alert is shown, Return and
+    // Ctrl+Q, which still reaches the shell. Each event waits for the alert
+    // of the one before: an event sent while an alert is up goes to the alert.
+    std::ofstream(fFolder + "/kq-watch-check") << "check\n";
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
+    const std::string shown = "kqclient: dialog shown: runAlert";
+    SendInput("key 75 107\n");
+    ASSERT_TRUE(ReadUntil(&client, shown, &output)) << output;
+    const size_t afterKey = output.size();
+    SendInput("key 13 13\nclick 600 500\n");
+    ASSERT_TRUE(ReadUntil(&client, shown, &output, afterKey)) << output;
+    SendInput(std::string("key 13 13\n") + kQuit);
+    FinishScripted(&client, &output);
     for (const char* line : {"alert: watched key 107 with modifiers 128", "alert: watched a click in process"})
         EXPECT_NE(output.find(std::string("kqclient: ") + line), std::string::npos) << line << "\n" << output;
     EXPECT_LT(output.find("watched key 107"), output.find("watched a click")) << output;
