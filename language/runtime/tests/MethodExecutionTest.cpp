@@ -111,6 +111,9 @@ protected:
         ResetDeveloperToolsDelegate();
         LastLanguageError = 0;
         StackReserve = 0;
+        // The process's state goes back as it was (a test aborts it), or the
+        // next test of this program would run nothing.
+        *CurrentProcessState() = ProcessLanguageState{};
         EXPECT_EQ(CurrentMethodFrame, nullptr);
         EXPECT_EQ(MethodByNameDepth, 0);
     }
