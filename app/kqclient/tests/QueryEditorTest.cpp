@@ -946,9 +946,10 @@ TEST_F(UserEnvironmentTest, TheExecuteMethodDialogRunsTheMethodOnTheServerOrAReg
 }
 
 // 'NREC' opens a new record of the table in its input form, the navigator
-// strip at the window's left (tests/data/user-entry-navigator.png: the
-// record moves and the deletion drawn disabled for a new record, the
-// selection's size below the place a new record leaves empty). Its accept
+// strip at the window's left (tests/data/user-entry-navigator.png: its
+// picture under the buttons, the record moves and the deletion drawn
+// disabled for a new record, the selection's size below the place a new
+// record leaves empty). Its accept
 // button saves the record typed; the second time its cancel button drops
 // it. Then Records' third item (command 1800/3) enters the record saved,
 // now the whole selection (user-entry-navigator-modify.png: its place 1 of
