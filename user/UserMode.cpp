@@ -1,6 +1,7 @@
 #include "user/UserMode.h"
 
 #include "user/AboutCommand.h"
+#include "user/DatabaseSwitch.h"
 #include "user/ChoosePrintForm.h"
 #include "user/EditorDialogSupport.h"
 #include "user/FormPrinting.h"
@@ -204,6 +205,14 @@ bool RunLabels(int16_t table)
     return result.error == 0 && !result.cancelled;
 }
 
+// The connection dialog chooses the server the session reopens on (the
+// entry, run inside its command, is over when a command runs).
+void RunDatabaseSwitch(int16_t mode)
+{
+    ReportUserModeTool(SwitchDatabase(mode) ? "database switch: the session reopens"
+                                            : "database switch: nothing chosen");
+}
+
 // Runs one command; false for one the user environment does not know.
 bool RunCommand(int32_t command, UserModeLoopState* state)
 {
@@ -213,6 +222,18 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
     if (HandleCommonMenuCommand(command))
         return true;
     switch (menu) {
+    case 171:
+        if (item == 2) {
+            RunDatabaseSwitch(kSwitchToNewDatabase);
+            return true;
+        }
+        return false;
+    case 172:
+        if (item == 1) {
+            RunDatabaseSwitch(kSwitchToOpenDatabase);
+            return true;
+        }
+        return false;
     case 181:
         if (item == 2) {
             // Query by example: each example may start with its comparator.
@@ -552,6 +573,10 @@ bool HandleUserModeCommandEvent(const TbEventRecord& event, UserModeLoopState* s
         RunUserModeMethod(argument, debug, newProcess);
         // The events are the Execute Method command's.
         sDelegate->CommandEnded(UserModeCommand(1703, 3));
+        return true;
+    }
+    if (code == FourCC("NWDB") || code == FourCC("OPEN")) {
+        RunDatabaseSwitch(code == FourCC("NWDB") ? kSwitchToNewDatabase : kSwitchToOpenDatabase);
         return true;
     }
     if (code == FourCC("QUIT")) {

@@ -8,7 +8,9 @@
 // tests/data/user-entry-dialog-strip.png); shown for a record modified
 // from a list, the page navigator (tests/data/user-entry-list-strip.png:
 // the record's place 1 of 2, the move to the next record enabled), whose
-// buttons end the dialog and save the record.
+// buttons end the dialog and save the record. File > Open > Database...
+// runs the connection dialog from the session, and the server chosen
+// there is the one the next session connects to.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -70,6 +72,53 @@ TEST_F(UserEntryTest, NewRecordsEntersACustomerWithoutAlertsAndTheStripSavesIt)
     EXPECT_NE(output.find("kqclient: user environment record entry accepted\n", from), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     EXPECT_EQ(output.find("dialog shown: attention"), std::string::npos) << output;
+}
+
+// File > Open > Database... runs the connection dialog from the session:
+// cancelled, the session goes on; the server typed in it, the session
+// closes and the next one opens the database on that server.
+TEST_F(UserEntryTest, OpenDatabaseReopensTheSessionOnTheServerChosen)
+{
+    fQuickStart = true;
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Designer", "design-pw", &client, {"--show-dialog", "User Environment;Customers"},
+                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_DIALOG_INPUT=1"}),
+        0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment runs\n", &output)) << output;
+    // F10, then File (one to the right); O opens its Open submenu on its
+    // first item, Database.
+    const std::string openDatabase = kqtest::kIdle + "key 121\n" + kqtest::kRightKey + "key 79 79\n" + kqtest::kReturnKey;
+    const std::string page = "kqclient: connection dialog page: ";
+    size_t from = output.size();
+    SendInput(openDatabase);
+    ASSERT_TRUE(ReadUntil(&client, page, &output, from)) << output;
+    SendInput(kqtest::kIdle + kqtest::kEscapeKey);
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment command 172/1 done\n", &output, from)) << output;
+    EXPECT_NE(output.find("kqclient: user environment database switch: nothing chosen\n", from), std::string::npos)
+        << output;
+    from = output.size();
+    SendInput(openDatabase);
+    ASSERT_TRUE(ReadUntil(&client, page, &output, from)) << output;
+    SendInput(kqtest::kIdle + kqtest::TypedKeys("127.0.0.1:" + std::to_string(fServer->Port())) + kqtest::kTabKey
+        + kqtest::TypedKeys("Again") + kqtest::kReturnKey);
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment database switch: the session reopens\n", &output, from))
+        << output;
+    // The order book's exit method says goodbye as the session closes.
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: dialog shown: runAlert", &output, from)) << output;
+    SendInput(kqtest::kReturnKey);
+    // The next session connects to the server chosen. Its log-in finds
+    // the password of the standard input taken by the first: the dialog
+    // then asks for another server, and Escape ends the program.
+    const std::string connected = "kqclient: connected to the server 127.0.0.1:" + std::to_string(fServer->Port());
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: the session closed\n", &output, from)) << output;
+    const size_t closed = output.find("kqclient: the session closed\n", from);
+    ASSERT_TRUE(ReadUntil(&client, connected, &output, closed)) << output;
+    ASSERT_TRUE(ReadUntil(&client, page, &output, output.find(connected, closed))) << output;
+    SendInput(kqtest::kIdle + kqtest::kEscapeKey);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 // A table whose entry form has no button of its own, and a list of it;
