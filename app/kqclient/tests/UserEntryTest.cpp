@@ -49,10 +49,10 @@ TEST_F(UserEntryTest, NewRecordsEntersACustomerWithoutAlertsAndTheStripSavesIt)
         0);
     std::string output;
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment runs\n", &output)) << output;
-    // F10 opens the bar's first menu; Records is the sixth, New Records
-    // its second item.
+    // F10 opens the bar's first menu; Records is the sixth (a Right more
+    // opens File's Open submenu on the way), New Records its second item.
     const size_t from = output.size();
-    SendInput(kqtest::kIdle + "key 121\n" + kqtest::Repeated(kqtest::kRightKey, 5) + kqtest::kDownKey
+    SendInput(kqtest::kIdle + "key 121\n" + kqtest::Repeated(kqtest::kRightKey, 6) + kqtest::kDownKey
         + kqtest::kReturnKey);
     ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output, from)) << output;
     int32_t left = 0;
