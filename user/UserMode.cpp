@@ -160,9 +160,12 @@ void ShowAll(int16_t table)
     UnloadCurrentRecord(table);
 }
 
+bool SessionEnding();
+
 // Record entry in the table's input form, with the navigator strip: a new
-// record, or the selection's record at the position.
-void RunEntry(int16_t table, bool newRecord)
+// record, or the selection's record at the position. True when it was
+// accepted.
+bool RunEntry(int16_t table, bool newRecord)
 {
     InputFormRequest request;
     request.table = table;
@@ -172,7 +175,7 @@ void RunEntry(int16_t table, bool newRecord)
         const TableState* state = GetTableState(table);
         if (state == nullptr || state->selectionSize <= 0) {
             ReportUserModeTool("record entry: no record to modify");
-            return;
+            return false;
         }
         request.position = std::clamp(state->selectionPosition, 0, state->selectionSize - 1);
     }
@@ -181,6 +184,7 @@ void RunEntry(int16_t table, bool newRecord)
     ReportUserModeTool(error != 0 ? "record entry not shown (error " + std::to_string(error) + ")"
             : accepted           ? "record entry accepted"
                                  : "record entry cancelled");
+    return error == 0 && accepted;
 }
 
 // The highlighted records become the selection; false when none are.
@@ -279,13 +283,15 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         if (item == 1 || item == 3) {
             // A new record, or the current one modified.
             CommandGuard guard;
-            RunEntry(table, item == 1);
+            (void)RunEntry(table, item == 1);   // what became of it was said
             return true;
         }
         if (item == 2) {
-            // The next new record (entry is over when the command runs).
+            // New records one after another: each one saved opens the
+            // next, until one is cancelled (or not shown).
             CommandGuard guard;
-            RunEntry(table, true);
+            while (RunEntry(table, true) && !SessionEnding()) {
+            }
             return true;
         }
         if (item == 5) {

@@ -1,8 +1,9 @@
 // The navigator strip of input forms shown without the application's own
 // buttons, in the real kqclient headless against kqserver. The user
-// environment's New Records (Records' second item) enters a customer of
+// environment's New Records (Records' second item) enters customers of
 // the tests' order book in the customer form, whose form and object
-// methods run without an alert, and the strip's accept button saves it.
+// methods run without an alert: the strip's accept button saves one and
+// opens the next, its cancel button ends them.
 // A form of a test table with no button that accepts or cancels, shown by
 // Show form as dialog, gets the dialog's strip (OK and Cancel,
 // tests/data/user-entry-dialog-strip.png); shown for a record modified
@@ -40,7 +41,7 @@ protected:
     UserEntryTest() { fServeSampleRecords = true; }
 };
 
-TEST_F(UserEntryTest, NewRecordsEntersACustomerWithoutAlertsAndTheStripSavesIt)
+TEST_F(UserEntryTest, NewRecordsEntersCustomersOneAfterAnotherWithoutAlerts)
 {
     fQuickStart = true;
     NativeChildProcess client;
@@ -58,9 +59,16 @@ TEST_F(UserEntryTest, NewRecordsEntersACustomerWithoutAlertsAndTheStripSavesIt)
     int32_t left = 0;
     int32_t top = 0;
     ASSERT_TRUE(WindowAt(output, output.size(), &left, &top)) << output;
-    // The strip's accept button (24 x 24) at 24, 200 of the content.
+    // The strip's accept button (24 x 24) at 24, 200 of the content; the
+    // next new record opens, and its cancel button (at 24, 235) ends them.
     SendInput(kqtest::kIdle + kqtest::TypedKeys("Strip Saved") + kqtest::kIdle
         + kqtest::PointerLine("click", left + 24 + 12, top + 200 + 12));
+    const std::string ready = "kqclient: form ready: Customers\n";
+    const size_t first = output.find(ready, from) + ready.size();
+    ASSERT_TRUE(ReadUntil(&client, ready, &output, first)) << output;
+    ASSERT_TRUE(WindowAt(output, output.size(), &left, &top)) << output;
+    SendInput(kqtest::kIdle + kqtest::TypedKeys("Strip Dropped") + kqtest::kIdle
+        + kqtest::PointerLine("click", left + 24 + 12, top + 235 + 12));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment command 1800/2 done\n", &output, from)) << output;
     // The order book's exit method says goodbye.
     SendInput(kqtest::kQuitWhenIdle);
@@ -69,7 +77,10 @@ TEST_F(UserEntryTest, NewRecordsEntersACustomerWithoutAlertsAndTheStripSavesIt)
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("kqclient: user environment record entry accepted\n", from), std::string::npos) << output;
+    const size_t accepted = output.find("kqclient: user environment record entry accepted\n", from);
+    EXPECT_NE(accepted, std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: user environment record entry cancelled\n", accepted), std::string::npos)
+        << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     EXPECT_EQ(output.find("dialog shown: attention"), std::string::npos) << output;
 }
