@@ -192,14 +192,17 @@ bool OpenServerConnection()
     bool cancelled = false;
     bool found = TryAutomaticConnection(&cancelled, &record);
     if (!found && !cancelled) {
-        if (sRuns == 1) {
-            found = ConnectFromStartupDocument(&record);
-        } else if (sHasKept) {
+        // A server chosen for a reopening is taken first: the session it
+        // closed may have been opened without the sequence (a server given
+        // on the command line), so that this is the sequence's first run.
+        if (sHasKept) {
             record = sKept;
             cancelled = sKeptCancelled;
             sKept = ServerRecord();
             sHasKept = false;
             found = record.kind != 0;
+        } else if (sRuns == 1) {
+            found = ConnectFromStartupDocument(&record);
         }
     }
 

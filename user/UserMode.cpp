@@ -1,6 +1,7 @@
 #include "user/UserMode.h"
 
 #include "user/AboutCommand.h"
+#include "user/DatabaseSwitch.h"
 #include "user/ChoosePrintForm.h"
 #include "user/EditorDialogSupport.h"
 #include "user/FormPrinting.h"
@@ -159,9 +160,12 @@ void ShowAll(int16_t table)
     UnloadCurrentRecord(table);
 }
 
+bool SessionEnding();
+
 // Record entry in the table's input form, with the navigator strip: a new
-// record, or the selection's record at the position.
-void RunEntry(int16_t table, bool newRecord)
+// record, or the selection's record at the position. True when it was
+// accepted.
+bool RunEntry(int16_t table, bool newRecord)
 {
     InputFormRequest request;
     request.table = table;
@@ -171,7 +175,7 @@ void RunEntry(int16_t table, bool newRecord)
         const TableState* state = GetTableState(table);
         if (state == nullptr || state->selectionSize <= 0) {
             ReportUserModeTool("record entry: no record to modify");
-            return;
+            return false;
         }
         request.position = std::clamp(state->selectionPosition, 0, state->selectionSize - 1);
     }
@@ -180,6 +184,7 @@ void RunEntry(int16_t table, bool newRecord)
     ReportUserModeTool(error != 0 ? "record entry not shown (error " + std::to_string(error) + ")"
             : accepted           ? "record entry accepted"
                                  : "record entry cancelled");
+    return error == 0 && accepted;
 }
 
 // The highlighted records become the selection; false when none are.
@@ -204,6 +209,14 @@ bool RunLabels(int16_t table)
     return result.error == 0 && !result.cancelled;
 }
 
+// The connection dialog chooses the server the session reopens on (the
+// entry, run inside its command, is over when a command runs).
+void RunDatabaseSwitch(int16_t mode)
+{
+    ReportUserModeTool(SwitchDatabase(mode) ? "database switch: the session reopens"
+                                            : "database switch: nothing chosen");
+}
+
 // Runs one command; false for one the user environment does not know.
 bool RunCommand(int32_t command, UserModeLoopState* state)
 {
@@ -213,6 +226,18 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
     if (HandleCommonMenuCommand(command))
         return true;
     switch (menu) {
+    case 171:
+        if (item == 2) {
+            RunDatabaseSwitch(kSwitchToNewDatabase);
+            return true;
+        }
+        return false;
+    case 172:
+        if (item == 1) {
+            RunDatabaseSwitch(kSwitchToOpenDatabase);
+            return true;
+        }
+        return false;
     case 181:
         if (item == 2) {
             // Query by example: each example may start with its comparator.
@@ -258,13 +283,15 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         if (item == 1 || item == 3) {
             // A new record, or the current one modified.
             CommandGuard guard;
-            RunEntry(table, item == 1);
+            (void)RunEntry(table, item == 1);   // what became of it was said
             return true;
         }
         if (item == 2) {
-            // The next new record (entry is over when the command runs).
+            // New records one after another: each one saved opens the
+            // next, until one is cancelled (or not shown).
             CommandGuard guard;
-            RunEntry(table, true);
+            while (RunEntry(table, true) && !SessionEnding()) {
+            }
             return true;
         }
         if (item == 5) {
@@ -552,6 +579,10 @@ bool HandleUserModeCommandEvent(const TbEventRecord& event, UserModeLoopState* s
         RunUserModeMethod(argument, debug, newProcess);
         // The events are the Execute Method command's.
         sDelegate->CommandEnded(UserModeCommand(1703, 3));
+        return true;
+    }
+    if (code == FourCC("NWDB") || code == FourCC("OPEN")) {
+        RunDatabaseSwitch(code == FourCC("NWDB") ? kSwitchToNewDatabase : kSwitchToOpenDatabase);
         return true;
     }
     if (code == FourCC("QUIT")) {

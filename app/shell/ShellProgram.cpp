@@ -329,7 +329,8 @@ class ShellConnectionSequence final : public NullConnectionSequenceShell {
 public:
     bool OpenDatabase(ServerRecord& record) override { return SequenceOpenDatabase(record, nullptr); }
     bool UserLoggedIn() override { return sSequenceOpened; }
-    bool DatabaseIsOpen() override { return sConnected && sSequenceOpened; }
+    // The database is open whether the sequence or --server reached it.
+    bool DatabaseIsOpen() override { return sConnected && (sSequenceOpened || DatabaseOpen != 0); }
     bool StartupDocument(int32_t index, char* path, int32_t size) override
     {
         return SequenceStartupDocument(index, path, size, nullptr);

@@ -355,8 +355,9 @@ bool LoadDesignMenus(std::vector<MenuHandle>* design)
 namespace {
 
 // The items of the User environment's menus whose work the program does
-// not do yet show dimmed, never silent: File's Open (another database or
-// data file), Import and Export until a handler answers them, and the
+// not do yet show dimmed, never silent: File's Open Data File (the data
+// file is the server's: no request names another one for it to open),
+// Import and Export until a handler answers them, and the
 // cache flush; Mode's Design; the runtime explorer;
 // and About until a database gives it its text.
 NullFeatureMenuHandler sNullFeatureMenus;
@@ -370,7 +371,7 @@ struct NotBuiltItem {
     int16_t item;
     bool transfer;   // answered once a handler takes the file transfers
 };
-constexpr NotBuiltItem kNotBuiltItems[] = {{kUserFileMenu, 1, false}, {kUserFileMenu, 3, true},
+constexpr NotBuiltItem kNotBuiltItems[] = {{172, 2, false}, {kUserFileMenu, 3, true},
     {kUserFileMenu, 4, true}, {kUserFileMenu, 6, false}, {1702, 1, false},
     {kRunMenu, 4, false}};
 

@@ -8,17 +8,21 @@
 
 #include "db/TableState.h"
 
+#include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/core/VString.h"
 
 #include "platform/native/NativeDC.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbTypes.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -53,6 +57,31 @@ VStr<255> Text(const std::string& text)
     VStr<255> out;
     out.FromAnsiCString(text.c_str());
     return out;
+}
+
+// The page navigator's picture under its buttons.
+constexpr int16_t kPageNavigatorPicture = 651;
+
+// Draws the page navigator's picture in its own frame moved up and left by
+// one pixel; nothing when the program's resources have none.
+void DrawPagePicture(VPainter& painter)
+{
+    Handle handle = TbGetResource(FourCC("PICT"), kPageNavigatorPicture);
+    const int32_t size = handle != nullptr && *handle != nullptr ? TbGetHandleSize(handle) : 0;
+    if (size < kMinQuickDrawPicture)
+        return;
+    // A copy: playing may move blocks.
+    const std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(*handle),
+        reinterpret_cast<const uint8_t*>(*handle) + size);
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!QuickDrawPictureSize(bytes.data(), size, &width, &height))
+        return;
+    const auto frameWord = [&bytes](size_t at) { return int16_t(uint16_t(bytes[at] << 8 | bytes[at + 1])); };
+    const int16_t top = int16_t(frameWord(2) - 1);
+    const int16_t left = int16_t(frameWord(4) - 1);
+    PlayQuickDrawPicture(painter, bytes.data(), size,
+        Rect{top, left, int16_t(top + height), int16_t(left + width)});
 }
 
 // Measures in the system font, bold, without a window.
@@ -348,6 +377,8 @@ void ANavigator::DrawNavigator(VPainter& painter, int16_t height)
 {
     painter.SetFillColor(kStripBack);
     painter.FillRectXYWH(0, 0, fWidth, height);
+    if (fKind == Kind::kPage)
+        DrawPagePicture(painter);
     painter.SetFillColor(kStripLine);
     painter.FillRectXYWH(fWidth - 1, 0, 1, height);
     for (const auto& control : fControls)

@@ -34,6 +34,8 @@ constexpr uint8_t kNavigatorEnabled = 255;
 // The page navigator's width, and the height its controls need.
 constexpr int16_t kPageNavigatorWidth = 78;
 constexpr int16_t kPageNavigatorHeight = 300;
+// The height the two buttons of a dialog's or a query form's strip need.
+constexpr int16_t kButtonNavigatorHeight = 70;
 
 // The form's state for its navigator: entry n enables action n (0
 // disabled). All enabled, then: the page moves (8 and 11 the next and

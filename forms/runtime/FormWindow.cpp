@@ -118,8 +118,8 @@ std::unique_ptr<VFormWindow> VFormWindow::Make(std::unique_ptr<VFormContext> con
     if (navigator) {
         shown->fNavigator = CreateNavigator(*shown->fContext);
         strip = shown->fNavigator->Width();
-        if (shown->fNavigator->GetKind() == ANavigator::Kind::kPage)
-            height = std::max<int32_t>(height, kPageNavigatorHeight);
+        height = std::max<int32_t>(height,
+            shown->fNavigator->GetKind() == ANavigator::Kind::kPage ? kPageNavigatorHeight : kButtonNavigatorHeight);
     }
     const int16_t top = int16_t(kWindowTop + TbGetMenuBarHeight());
     const Rect bounds = {top, kWindowLeft, int16_t(top + height), int16_t(kWindowLeft + strip + width)};

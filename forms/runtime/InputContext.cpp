@@ -2153,6 +2153,17 @@ bool saisierec::IsButton(const FormObject* entry) const
         && (entry->objectType == kDisplayButton || entry->objectType == kDisplayDefaultButton);
 }
 
+bool saisierec::HasOwnEntryButtons() const
+{
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+        if (IsButton(it.Current())) {
+            const int16_t action = GetStandardAction(it.Current());
+            if (action == kActionAccept || action == kActionCancel)
+                return true;
+        }
+    return false;
+}
+
 int16_t saisierec::GetStandardAction(const FormObject* entry) const
 {
     // The buttons of the standard actions are known by their variables.

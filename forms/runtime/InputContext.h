@@ -389,6 +389,10 @@ public:
     // actions of its own (their buttons are left as they are).
     void SetDialog(bool dialog) { fDialog = dialog; }
     bool IsDialog() const { return fDialog; }
+    // Whether a button of the form, on any page, accepts or cancels the
+    // entry: a form without one is shown with the navigator strip, whose
+    // buttons do it.
+    bool HasOwnEntryButtons() const;
     bool ModificationAllowed() const { return fModificationAllowed; }
     // The current object's text as typed (Mac text), the caret's offset in
     // it and the other end of the selection (the caret's when none).

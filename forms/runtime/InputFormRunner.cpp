@@ -556,7 +556,8 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
         return kErrEntryNoForm;
     }
     int16_t error = 0;
-    std::unique_ptr<VFormWindow> window = request.navigator
+    const bool strip = request.navigator || (request.navigatorWithoutButtons && !entry->HasOwnEntryButtons());
+    std::unique_ptr<VFormWindow> window = strip
         ? VFormWindow::ShowWithNavigator(std::move(context), TableTitle(request.table), &error)
         : VFormWindow::Show(std::move(context), TableTitle(request.table), &error);
     if (window == nullptr) {
@@ -649,7 +650,10 @@ int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted)
         return kErrEntryNoForm;
     }
     int16_t error = 0;
-    std::unique_ptr<VFormWindow> window = VFormWindow::Show(std::move(context), TableTitle(table), &error);
+    const bool strip = !entry->HasOwnEntryButtons();
+    std::unique_ptr<VFormWindow> window = strip
+        ? VFormWindow::ShowWithNavigator(std::move(context), TableTitle(table), &error)
+        : VFormWindow::Show(std::move(context), TableTitle(table), &error);
     if (window == nullptr)
         return kErrEntryNoWindow;
     CurrentInputContextScope scope(entry);

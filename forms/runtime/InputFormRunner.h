@@ -38,6 +38,9 @@ struct InputFormRequest {
     // The window shows the navigator strip at its left (an entry without
     // the application's own buttons: the user environment's).
     bool navigator = false;
+    // The window shows the strip when the form has no button of its own
+    // that accepts or cancels the entry (a record modified from a list).
+    bool navigatorWithoutButtons = false;
 };
 
 // Runs the entry to its end; *accepted tells whether it was accepted and
@@ -52,7 +55,9 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted);
 // dialog: entry runs as in an input form, over the table's current record
 // as it is, until it is accepted or cancelled; nothing is saved and the
 // record loop's buttons only end it. *accepted unless it was cancelled. 0
-// or one of the errors above.
+// or one of the errors above. A form without a button of its own that
+// accepts or cancels shows the dialog's navigator strip, whose two buttons
+// do it.
 int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted);
 // Tells the user that an entry of the table shows no form: the table has
 // none, or the one chosen cannot be loaded.

@@ -598,6 +598,7 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
         input.table = request.table;
         input.position = 0;
         input.modifiable = request.modifiable;
+        input.navigatorWithoutButtons = true;
         const int16_t error = RunRecordInput(input, accepted);
         UnloadCurrentRecord(request.table);
         return error;

@@ -188,6 +188,9 @@ int16_t OpenNestedEntry(const NestedEntryRequest& request, bool* accepted, int32
         input.preparedNewRecord = request.preparedNewRecord;
         input.position = request.newRecord ? -1 : request.position;
         input.modifiable = request.modifiable;
+        // A record modified from a list whose form cannot end the entry
+        // by itself gets the navigator's buttons.
+        input.navigatorWithoutButtons = !request.newRecord;
         error = RunRecordInput(input, accepted);
         const TableState* state = GetTableState(request.table);
         if (record != nullptr && *accepted && state != nullptr && state->recordNumber >= 0)

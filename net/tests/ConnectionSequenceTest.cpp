@@ -360,6 +360,21 @@ TEST_F(ConnectionSequenceTest, AnotherDatabaseIsOpenedWithTheKeptChoice)
     EXPECT_EQ(ConnectionSequenceRuns(), 2);
 }
 
+// A session opened without the sequence (a server given on the command
+// line) may still switch: the sequence's first run then takes the kept
+// choice too, without asking again.
+TEST_F(ConnectionSequenceTest, TheKeptChoiceIsTakenOnTheSequencesFirstRun)
+{
+    fWorld.open = &Opens;
+    fWorld.databaseOpen = true;
+    fWorld.dialogs = { TypeAddress("127.0.0.1:11", "Chosen") };
+    ASSERT_TRUE(OpenAnotherDatabase(/*showTcpFirst=*/true));
+    EXPECT_EQ(ConnectionSequenceRuns(), 0);
+    EXPECT_TRUE(OpenServerConnection());
+    EXPECT_EQ(fWorld.dialogRuns, 1) << "no dialog";
+    EXPECT_EQ(fWorld.opened, (std::vector<std::string>{ "127.0.0.1:11" }));
+}
+
 TEST(MatchServerNameTest, NamesCompareInUpperCase)
 {
     std::string replies;

@@ -946,9 +946,10 @@ TEST_F(UserEnvironmentTest, TheExecuteMethodDialogRunsTheMethodOnTheServerOrAReg
 }
 
 // 'NREC' opens a new record of the table in its input form, the navigator
-// strip at the window's left (tests/data/user-entry-navigator.png: the
-// record moves and the deletion drawn disabled for a new record, the
-// selection's size below the place a new record leaves empty). Its accept
+// strip at the window's left (tests/data/user-entry-navigator.png: its
+// picture under the buttons, the record moves and the deletion drawn
+// disabled for a new record, the selection's size below the place a new
+// record leaves empty). Its accept
 // button saves the record typed; the second time its cancel button drops
 // it. Then Records' third item (command 1800/3) enters the record saved,
 // now the whole selection (user-entry-navigator-modify.png: its place 1 of
@@ -1002,10 +1003,11 @@ TEST_F(UserEnvironmentTest, TheNavigatorOfARecordEntryAcceptsCancelsAndDeletes)
             const size_t first = sofar.find(added);
             if (first != std::string::npos && !std::filesystem::exists(tmp + "kq-um-step2"))
                 std::ofstream(tmp + "kq-um-step2") << "on";
-            // F10 opens the bar's first menu; Records is the sixth, its third
-            // item two Downs from its first.
+            // F10 opens the bar's first menu; Records is the sixth (a Right
+            // more opens File's Open submenu on the way), its third item two
+            // Downs from its first.
             if (!toolsChosen && first != std::string::npos && sofar.find(added, first + 1) != std::string::npos) {
-                SendInput(kqtest::kIdle + "key 121\n" + kqtest::Repeated("key 39\n", 5)
+                SendInput(kqtest::kIdle + "key 121\n" + kqtest::Repeated("key 39\n", 6)
                     + kqtest::Repeated("key 40\n", 2) + kqtest::kReturnKey);
                 toolsChosen = true;
             }

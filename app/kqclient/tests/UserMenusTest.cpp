@@ -32,7 +32,9 @@ enum Title { kFile = 1, kMode = 3, kRun = 4, kRecords = 5, kTools = 6 };
 
 std::string OpenMenu(Title title)
 {
-    return kqtest::kIdle + "key 121\n" + kqtest::Repeated(kqtest::kRightKey, title);
+    // Right on File's first item opens its Open submenu: one Right more
+    // goes on past it.
+    return kqtest::kIdle + "key 121\n" + kqtest::Repeated(kqtest::kRightKey, title > kFile ? title + 1 : title);
 }
 
 // The first letter of an item's text, as its key.

@@ -131,9 +131,10 @@ TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputF
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment table list closed\n", &output, second)) << output;
     const size_t closed = output.size();
     // Records > Table List (item 11) opens it again, where it was closed.
-    // F10 opens the bar's first menu, Records is the sixth; Down goes from its
-    // first item past the lines to item 11.
-    SendInput(kqtest::kIdle + "key 121\n" + kqtest::Repeated("key 39\n", 5)
+    // F10 opens the bar's first menu, Records is the sixth (a Right more
+    // opens File's Open submenu on the way); Down goes from its first item
+    // past the lines to item 11.
+    SendInput(kqtest::kIdle + "key 121\n" + kqtest::Repeated("key 39\n", 6)
         + kqtest::Repeated("key 40\n", 7) + kqtest::kReturnKey);
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment command 1800/11 done\n", &output, closed)) << output;
     const size_t reopened = output.find(opened, closed);

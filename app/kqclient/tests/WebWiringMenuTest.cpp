@@ -79,7 +79,8 @@ protected:
 std::string ChooseRunItem(int downs)
 {
     std::string script = "idle\nkey 121\n";
-    for (int i = 0; i < 4; ++i)
+    // A Right more: the first opens File's Open submenu on the way.
+    for (int i = 0; i < 5; ++i)
         script += "key 39\n";
     for (int i = 0; i < downs; ++i)
         script += "key 40\n";

@@ -86,8 +86,8 @@ TEST_F(StandardMenuBarsTest, TheUserEnvironmentBarHoldsItsMenusInOrder)
 
 // Each item of the User environment's menus says what its command does,
 // at its number; the items whose work the program does not do yet are
-// dimmed, not silent (File's Open, Import and Export without their
-// handler, and the cache flush; the environments of Mode; the runtime
+// dimmed, not silent (File's Open Data File, Import and Export without
+// their handler, and the cache flush; the environments of Mode; the runtime
 // explorer; New Records, Show Subset and Apply Formula), and About.
 TEST_F(StandardMenuBarsTest, EachItemSaysWhatItsCommandDoes)
 {
@@ -99,10 +99,10 @@ TEST_F(StandardMenuBarsTest, EachItemSaysWhatItsCommandDoes)
         bool enabled;
     };
     const Item items[] = {
-        {1700, 1, "Open", false}, {1700, 2, "-", true}, {1700, 3, "Import", false}, {1700, 4, "Export", false},
+        {1700, 1, "Open", true}, {1700, 2, "-", true}, {1700, 3, "Import", false}, {1700, 4, "Export", false},
         {1700, 5, "-", true}, {1700, 6, "Flush Cache", false}, {1700, 7, "-", true}, {1700, 8, "Print Job...", true},
         {1700, 9, "Print...", true}, {1700, 10, "-", true}, {1700, 11, "Quit", true},
-        {172, 1, "Database...", true}, {172, 2, "Data File...", true},
+        {172, 1, "Database...", true}, {172, 2, "Data File...", false},
         {1702, 1, "Design", false}, {1702, 2, "User", true}, {1702, 3, "Application", true},
         {1703, 1, "Last Method", false}, {1703, 2, "-", true}, {1703, 3, "Execute Method...", true},
         {1703, 4, "Runtime Explorer...", false}, {1703, 5, "-", true}, {1703, 6, "Start Web Server", true},
