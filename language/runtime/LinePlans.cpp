@@ -1726,8 +1726,8 @@ struct LineEpoch {
 // marked as found under it.
 // The record a call line's store goes to, found as StoreRealOverReal
 // finds it (null when there is none).
-Handle CallTargetRecord(uint8_t kind, const unsigned char* name, ResolvedVariable* slot, EpochVariableSets* kept,
-    const LineEpoch* line)
+[[gnu::always_inline]] inline Handle CallTargetRecord(uint8_t kind, const unsigned char* name, ResolvedVariable* slot,
+    EpochVariableSets* kept, const LineEpoch* line)
 {
     const bool stands = kept != nullptr && line != nullptr && line->Stands();
     Handle record = stands && slot->epoch == line->epoch ? slot->record : nullptr;
