@@ -3047,9 +3047,15 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 // What the statement loop's call line does (RunCallLine),
                 // with the epoch given back as there. RunCheckedCallLine's
                 // checks of the error and the process were made above.
+                // The form is the line's (tested above): RunCheckedCallLine's
+                // own tests of it are left out.
+                if (!plan->runnable) {
+                    sCallLeftChecks = false;
+                    return RealTurnsStop::LineLeft;
+                }
                 RestartCallLineContext(&evaluation, loop.lines[i], int32_t(plan - sPlans.get()));
                 const CallEpochMark mark;
-                if (!RunCheckedCallLine(&evaluation, sets, /*errorChecked=*/true, callStack))
+                if (!RunCallForm(&evaluation, plan, sets, callStack))
                     return RealTurnsStop::LineLeft;
                 ++sLoopTurnCalls;
                 mark.Leave(CallLineLeftChecksStanding());
