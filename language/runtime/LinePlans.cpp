@@ -932,7 +932,7 @@ public:
     // The sets as the caller keeps them.
     explicit CurrentSets(EpochVariableSets* kept) : fKept(kept) {}
     // The variable's record in the kind's set.
-    Handle Resolve(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
+    [[gnu::always_inline]] Handle Resolve(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
     {
         // The sets the caller keeps are the current ones of this epoch: a
         // record found under it is still the variable's.
@@ -1868,7 +1868,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
         }
         if (!read && !Evaluate(context, &sets, plan->indexSteps, &indexValue, &fixedType))
             return false;
-        const uint8_t indexType = CellType(&indexValue);
+        const uint8_t indexType = indexValue.bytes[kCellTypeOffset];
         const bool numeric = indexType == kCellReal || indexType == kCellLongint || indexType == kCellLong64;
         // A Real index as ValueToLong takes it: a whole number as it is.
         const double real = indexType == kCellReal ? RealIn(&indexValue) : -1.0;
