@@ -3045,10 +3045,9 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 return RealTurnsStop::LineLeft;
             if (withCalls && plan->call) {
                 // What the statement loop's call line does (RunCallLine),
-                // with the epoch given back as there. RunCheckedCallLine's
-                // checks of the error and the process were made above.
-                // The form is the line's (tested above): RunCheckedCallLine's
-                // own tests of it are left out.
+                // with the epoch given back as there. What RunCheckedCallLine
+                // checks was tested above (the error, the process, the form
+                // is the line's and a call) but for the form's runnable mark.
                 if (!plan->runnable) {
                     sCallLeftChecks = false;
                     return RealTurnsStop::LineLeft;
