@@ -129,6 +129,9 @@ uint64_t sActivity = 0;
 int32_t sMainFiberYields = 0;
 NullProcessGlobalsDelegate sNullGlobals;
 ProcessGlobalsDelegate* sGlobals = &sNullGlobals;
+// Whether sGlobals's save does anything (SavesLanguageGlobals, asked when
+// it was set): a switch calls it only then.
+bool sGlobalsSave = false;
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kGlobalsSlotListed = (RegisterDelegateSlot("ProcessGlobalsDelegate",
     [](const void*) { return sGlobals != &sNullGlobals; }, nullptr), true);
@@ -201,7 +204,7 @@ struct MainFiberGlobals {
 {
     main.words = gTbProcessWords;
     main.others = CurrentOtherGlobals();
-    if (sGlobals != &sNullGlobals) [[unlikely]]
+    if (sGlobalsSave) [[unlikely]]
         sGlobals->SaveLanguageGlobals(*main.others.context);
     gTbProcessWords = &record.context.words;
     PutBackOtherGlobals({&record.context, record.context.resourceFile});
@@ -212,7 +215,7 @@ struct MainFiberGlobals {
 [[gnu::always_inline]] inline void LeaveProcessGlobals(ProcessRecord& record, MainFiberGlobals& main)
 {
     record.context.resourceFile = TbCurResFile();
-    if (sGlobals != &sNullGlobals) [[unlikely]]
+    if (sGlobalsSave) [[unlikely]]
         sGlobals->SaveLanguageGlobals(record.context);
     gTbProcessWords = main.words;
     PutBackOtherGlobals(main.others);
@@ -226,7 +229,7 @@ struct MainFiberGlobals {
 [[gnu::always_inline]] inline void LeaveProcessGlobalsForTheStep(ProcessRecord& record, MainFiberGlobals& main)
 {
     record.context.resourceFile = TbCurResFile();
-    if (sGlobals != &sNullGlobals) [[unlikely]]
+    if (sGlobalsSave) [[unlikely]]
         sGlobals->SaveLanguageGlobals(record.context);
     gTbProcessWords = main.words;
     const int16_t application = ApplicationResourceFile();
@@ -1205,7 +1208,8 @@ template <bool kWithLanguage>
         || mainLanguage.savedBy != language)) [[unlikely]]
         mainLanguage.PutBack();
     if (withLanguage && mainLanguage.savedBy != language) {
-        language->SaveLanguageGlobals(mainLanguage.Main());
+        if (sGlobalsSave)
+            language->SaveLanguageGlobals(mainLanguage.Main());
         mainLanguage.savedBy = language;
     }
     TbProcessWords* const mainWords = gTbProcessWords;
@@ -1223,7 +1227,7 @@ template <bool kWithLanguage>
     sState.sliceDeadline = now + record.timeSlice;
     RunSlice(record);
     record.context.resourceFile = TbCurResFile();
-    if (sGlobals != &sNullGlobals) [[unlikely]]
+    if (sGlobalsSave) [[unlikely]]
         sGlobals->SaveLanguageGlobals(record.context);
     gTbProcessWords = mainWords;
     PutBackOtherGlobals({mainContext, fileAfter});
@@ -1357,11 +1361,13 @@ int16_t ApplicationResourceFile()
 void SetProcessGlobalsDelegate(ProcessGlobalsDelegate& delegate)
 {
     sGlobals = &delegate;
+    sGlobalsSave = &delegate != &sNullGlobals && delegate.SavesLanguageGlobals();
 }
 
 void ResetProcessGlobalsDelegate()
 {
     sGlobals = &sNullGlobals;
+    sGlobalsSave = false;
 }
 
 void SaveProcessGlobals(ProcessContext& context)
@@ -1372,7 +1378,7 @@ void SaveProcessGlobals(ProcessContext& context)
     if (&context.words != gTbProcessWords)
         context.words = *gTbProcessWords;
     context.resourceFile = TbCurResFile();
-    if (sGlobals != &sNullGlobals)
+    if (sGlobalsSave)
         sGlobals->SaveLanguageGlobals(context);
 }
 

@@ -52,6 +52,9 @@ public:
     virtual ~ProcessGlobalsDelegate() = default;
     virtual void SaveLanguageGlobals(ProcessContextBlock& block) = 0;
     virtual void RestoreLanguageGlobals(const ProcessContextBlock& block) = 0;
+    // False for a delegate whose save keeps nothing: the scheduler then
+    // leaves its save out of every switch. Asked once, when it is set.
+    virtual bool SavesLanguageGlobals() const { return true; }
 };
 class NullProcessGlobalsDelegate final : public ProcessGlobalsDelegate {
 public:

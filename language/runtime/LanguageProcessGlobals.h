@@ -16,4 +16,6 @@ class LanguageProcessGlobals final : public ProcessGlobalsDelegate {
 public:
     void SaveLanguageGlobals(ProcessContext& context) override;
     void RestoreLanguageGlobals(const ProcessContext& context) override;
+    // The save keeps nothing (the words stay in the context).
+    bool SavesLanguageGlobals() const override { return false; }
 };

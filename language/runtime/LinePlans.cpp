@@ -932,7 +932,7 @@ public:
     // The sets as the caller keeps them.
     explicit CurrentSets(EpochVariableSets* kept) : fKept(kept) {}
     // The variable's record in the kind's set.
-    Handle Resolve(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
+    [[gnu::always_inline]] Handle Resolve(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
     {
         // The sets the caller keeps are the current ones of this epoch: a
         // record found under it is still the variable's.
@@ -1726,8 +1726,8 @@ struct LineEpoch {
 // marked as found under it.
 // The record a call line's store goes to, found as StoreRealOverReal
 // finds it (null when there is none).
-Handle CallTargetRecord(uint8_t kind, const unsigned char* name, ResolvedVariable* slot, EpochVariableSets* kept,
-    const LineEpoch* line)
+[[gnu::always_inline]] inline Handle CallTargetRecord(uint8_t kind, const unsigned char* name, ResolvedVariable* slot,
+    EpochVariableSets* kept, const LineEpoch* line)
 {
     const bool stands = kept != nullptr && line != nullptr && line->Stands();
     Handle record = stands && slot->epoch == line->epoch ? slot->record : nullptr;
@@ -1868,7 +1868,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
         }
         if (!read && !Evaluate(context, &sets, plan->indexSteps, &indexValue, &fixedType))
             return false;
-        const uint8_t indexType = CellType(&indexValue);
+        const uint8_t indexType = indexValue.bytes[kCellTypeOffset];
         const bool numeric = indexType == kCellReal || indexType == kCellLongint || indexType == kCellLong64;
         // A Real index as ValueToLong takes it: a whole number as it is.
         const double real = indexType == kCellReal ? RealIn(&indexValue) : -1.0;
@@ -3045,11 +3045,16 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 return RealTurnsStop::LineLeft;
             if (withCalls && plan->call) {
                 // What the statement loop's call line does (RunCallLine),
-                // with the epoch given back as there. RunCheckedCallLine's
-                // checks of the error and the process were made above.
+                // with the epoch given back as there. What RunCheckedCallLine
+                // checks was tested above (the error, the process, the form
+                // is the line's and a call) but for the form's runnable mark.
+                if (!plan->runnable) {
+                    sCallLeftChecks = false;
+                    return RealTurnsStop::LineLeft;
+                }
                 RestartCallLineContext(&evaluation, loop.lines[i], int32_t(plan - sPlans.get()));
                 const CallEpochMark mark;
-                if (!RunCheckedCallLine(&evaluation, sets, /*errorChecked=*/true, callStack))
+                if (!RunCallForm(&evaluation, plan, sets, callStack))
                     return RealTurnsStop::LineLeft;
                 ++sLoopTurnCalls;
                 mark.Leave(CallLineLeftChecksStanding());

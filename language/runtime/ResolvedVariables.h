@@ -33,7 +33,7 @@ struct ResolvedVariable {
 // ask about, in line.
 extern bool QuickAccessSettled;
 bool SettleQuickVariableAccess();
-inline bool QuickVariableAccess()
+[[gnu::always_inline]] inline bool QuickVariableAccess()
 {
     return QuickAccessSettled ? !CompiledCodeActive() : SettleQuickVariableAccess();
 }

@@ -207,6 +207,54 @@ TEST_F(ProcessContextTest, EachProcessFindsItsOwnGlobalsAfterEverySwitch)
     }
 }
 
+// A delegate whose save keeps nothing is not asked to save at any switch;
+// its restore still notes every switch, both ways a process is switched to.
+TEST_F(ProcessContextTest, ADelegateThatSavesNothingIsOnlyRestored)
+{
+    class RestoreOnly final : public ProcessGlobalsDelegate {
+    public:
+        void SaveLanguageGlobals(ProcessContextBlock&) override { ++saves; }
+        void RestoreLanguageGlobals(const ProcessContextBlock&) override { ++restores; }
+        bool SavesLanguageGlobals() const override { return false; }
+        int saves = 0;
+        int restores = 0;
+    };
+    for (const bool throughStep : {true, false}) {
+        SCOPED_TRACE(throughStep ? "step" : "SwitchToProcess");
+        RestoreOnly language;
+        SetProcessGlobalsDelegate(language);
+        int turns = 0;
+        const auto yieldTwice = [](void* argument) {
+            auto* count = static_cast<int*>(argument);
+            for (int i = 0; i < 2; ++i) {
+                ++*count;
+                YieldNow();
+            }
+        };
+        ASSERT_EQ(CreateProcessFiber(yieldTwice, 1, 0, false, &turns), 1);
+        ASSERT_EQ(CreateProcessFiber(yieldTwice, 1, 0, false, &turns), 2);
+        if (throughStep) {
+            RunUntilDone();
+        } else {
+            for (int round = 0; round < 100 && AnyInUse(); ++round) {
+                for (int16_t n = 1; n <= CountProcesses(); ++n) {
+                    if (IsProcessInUse(n))
+                        // The counts are what the test checks.
+                        (void)SwitchToProcess(n);
+                }
+            }
+        }
+        EXPECT_FALSE(AnyInUse());
+        EXPECT_EQ(turns, 4);
+        EXPECT_EQ(language.saves, 0);
+        // At least one restore for each process's every run (the creating
+        // runs included).
+        EXPECT_GE(language.restores, 6);
+        ResetProcessGlobalsDelegate();
+    }
+    SetProcessGlobalsDelegate(fLanguage);
+}
+
 TEST_F(ProcessContextTest, ANewProcessStartsWithoutTheInterpreterWordsOfItsCreator)
 {
     gLanguageWord = 7;
