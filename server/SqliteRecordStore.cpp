@@ -369,6 +369,12 @@ int16_t SqliteRecordStore::Prepare()
     int16_t err = Exec("PRAGMA journal_mode=WAL");
     if (err == 0)
         err = Exec("PRAGMA synchronous=FULL");
+    // Pages read stay in the connection's cache (up to 64 MiB) from one
+    // read transaction to the next while nothing changes them, so that a
+    // table walked chunk by chunk, or again, is not read from the file
+    // each time (the default keeps about 2 MiB).
+    if (err == 0)
+        err = Exec("PRAGMA cache_size=-65536");
     if (err == 0)
         err = Exec("BEGIN");
     std::set<std::string> tableNames;
