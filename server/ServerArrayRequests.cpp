@@ -400,13 +400,17 @@ bool PlainSelectionToArrays(RequestDispatcher& dispatcher, ServedRecords& record
 
 // The payload of the window that follows a full one the plain reading
 // answered, of the same length, when the selection goes on past it; empty
-// otherwise.
+// otherwise, and for a window longer than kMostWindowAhead records: one
+// that long is worth no guess, whose reading would hold up the other links
+// if it is never asked for.
+constexpr int64_t kMostWindowAhead = 1000;
+
 std::vector<uint8_t> NextWindowPayload(RequestDispatcher& dispatcher, const RequestCall& call, int32_t first,
     int32_t last, int32_t end, size_t selectionSize)
 {
     const int64_t count = int64_t(last) - first + 1;
-    if (int64_t(end) != int64_t(last) + 1 || size_t(end) >= selectionSize || int64_t(last) + count > INT32_MAX
-        || call.length < 8)
+    if (int64_t(end) != int64_t(last) + 1 || size_t(end) >= selectionSize || count > kMostWindowAhead
+        || int64_t(last) + count > INT32_MAX || call.length < 8)
         return {};
     std::vector<uint8_t> payload(call.payload, call.payload + call.length);
     WireWriter window = dispatcher.NewReply();
