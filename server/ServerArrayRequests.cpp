@@ -29,7 +29,6 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -325,116 +324,79 @@ bool ReadPlainImage(const std::vector<Pair>& pairs, const std::vector<uint8_t>& 
     return true;
 }
 
-} // namespace
-
 // Selection to arrays for the common window: no open transaction, every
 // pair a field of the main table held in place, the window's numbers
 // ascending. The images are read where the store holds them and each
 // value goes straight into its array's bytes: the reply is byte for byte
-// the one the general reading below makes. The window may be read in
-// parts, each in one read of the store, so that a reply worked out ahead
-// leaves room for other requests between them (nothing changes the
-// records between two parts: see ServedRecords::ReadAhead).
-class SelectionWindowRead {
-public:
-    // False when the window is not of that kind, for the general reading
-    // to take it.
-    bool Start(RequestDispatcher& dispatcher, ServedRecords& records, int16_t client, int16_t table,
-        const std::vector<Pair>& pairs, const std::vector<int32_t>& selection, int32_t first, int32_t end)
-    {
-        if (first >= end || records.Link(client).transaction.open)
+// the one the general reading below makes. False, with nothing answered,
+// when the window is not of that kind or a record did not come, for the
+// general reading to take it.
+bool PlainSelectionToArrays(RequestDispatcher& dispatcher, ServedRecords& records, int16_t client, int16_t table,
+    const std::vector<Pair>& pairs, const std::vector<int32_t>& selection, int32_t first, int32_t end,
+    DispatchResult* result)
+{
+    if (first >= end || records.Link(client).transaction.open)
+        return false;
+    const VTableDef* definition = records.structure->TableDef(table);
+    std::vector<uint8_t> types(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        types[i] = definition->FieldType(pairs[i].field);
+        if (pairs[i].table != table || !PlainFieldType(types[i]) || !PlainArrayKind(pairs[i].kind))
             return false;
-        fDefinition = records.structure->TableDef(table);
-        fTable = table;
-        fPairs = pairs;
-        fTypes.resize(pairs.size());
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            fTypes[i] = fDefinition->FieldType(pairs[i].field);
-            if (pairs[i].table != table || !PlainFieldType(fTypes[i]) || !PlainArrayKind(pairs[i].kind))
-                return false;
-        }
-        for (int32_t position = first + 1; position < end; ++position)
-            if (selection[size_t(position)] <= selection[size_t(position - 1)])
-                return false;
-        fColumns.assign(pairs.size(), dispatcher.NewReply());
-        const FieldValue empty;
-        for (size_t i = 0; i < pairs.size(); ++i)
-            PutElement(fColumns[i], pairs[i].kind, fTypes[i], empty);
-        fValues.assign(pairs.size(), FieldValue());
-        fNumbers.assign(selection.begin() + first, selection.begin() + end);
-        fAt = 0;
-        return true;
     }
-    // Reads the next count records of the window (fewer at its end); false
-    // when a record did not come or could not be read, for the general
-    // reading to take the window.
-    bool ReadSome(ServedRecords& records, size_t count)
-    {
-        const size_t stop = fAt + std::min(count, fNumbers.size() - fAt);
-        const std::vector<int32_t> part(fNumbers.begin() + std::ptrdiff_t(fAt), fNumbers.begin() + std::ptrdiff_t(stop));
-        size_t position = fAt;
-        bool whole = true;
-        const bool reading = records.store->BeginReading() == 0;
-        const int16_t err = records.store->LoadRecords(fTable, part, [&](int32_t number, const uint8_t* bytes, int32_t size) {
-            // Ascending numbers come in the window's order.
-            if (position >= stop || number != fNumbers[position]) {
+    for (int32_t position = first + 1; position < end; ++position)
+        if (selection[size_t(position)] <= selection[size_t(position - 1)])
+            return false;
+    std::vector<WireWriter> columns(pairs.size(), dispatcher.NewReply());
+    const FieldValue empty;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        PutElement(columns[i], pairs[i].kind, types[i], empty);
+    std::vector<FieldValue> values(pairs.size());
+    int32_t position = first;
+    bool whole = true;
+    const std::vector<int32_t> numbers(selection.begin() + first, selection.begin() + end);
+    const bool reading = records.store->BeginReading() == 0;
+    const int16_t err = records.store->LoadRecords(table, numbers, [&](int32_t number, const uint8_t* bytes, int32_t size) {
+        // Ascending numbers come in the window's order.
+        if (position >= end || number != selection[size_t(position)]) {
+            whole = false;
+            return int16_t(1);
+        }
+        ++position;
+        if (!ReadPlainImage(pairs, types, bytes, size, &values)) {
+            RecordBuffer* buffer = nullptr;
+            int32_t at = 0;
+            if (ReadRecordImage(definition, bytes, size, &at, false, &buffer) != 0 || buffer == nullptr) {
                 whole = false;
                 return int16_t(1);
             }
-            ++position;
-            if (!ReadPlainImage(fPairs, fTypes, bytes, size, &fValues)) {
-                RecordBuffer* buffer = nullptr;
-                int32_t at = 0;
-                if (ReadRecordImage(fDefinition, bytes, size, &at, false, &buffer) != 0 || buffer == nullptr) {
-                    whole = false;
-                    return int16_t(1);
-                }
-                for (size_t i = 0; i < fPairs.size(); ++i)
-                    GetRecordFieldValue(fDefinition, buffer, fPairs[i].field, &fValues[i]);
-                for (size_t i = 0; i < fPairs.size(); ++i)
-                    PutElement(fColumns[i], fPairs[i].kind, fTypes[i], fValues[i]);
-                ReleaseRecordBuffer(fDefinition, buffer);
-                return int16_t(0);
-            }
-            for (size_t i = 0; i < fPairs.size(); ++i)
-                PutElement(fColumns[i], fPairs[i].kind, fTypes[i], fValues[i]);
+            for (size_t i = 0; i < pairs.size(); ++i)
+                GetRecordFieldValue(definition, buffer, pairs[i].field, &values[i]);
+            for (size_t i = 0; i < pairs.size(); ++i)
+                PutElement(columns[i], pairs[i].kind, types[i], values[i]);
+            ReleaseRecordBuffer(definition, buffer);
             return int16_t(0);
-        });
-        if (reading)
-            records.store->EndReading();
-        if (err != 0 || !whole || position != stop)
-            return false;
-        fAt = stop;
-        return true;
-    }
-    bool Done() const { return fAt == fNumbers.size(); }
-    // The reply of the whole window, once Done.
-    void Finish(RequestDispatcher& dispatcher, DispatchResult* result)
-    {
-        WireWriter writer = dispatcher.NewReply();
-        const int32_t n = int32_t(fNumbers.size());
-        for (size_t i = 0; i < fPairs.size(); ++i) {
-            writer.PutU8(fPairs[i].kind);
-            writer.PutS32(n);
-            writer.PutS32(1);
-            writer.PutBytes(fColumns[i].Bytes().data(), fColumns[i].Size());
         }
-        SetReply(result, writer);
-        result->error = 0;
+        for (size_t i = 0; i < pairs.size(); ++i)
+            PutElement(columns[i], pairs[i].kind, types[i], values[i]);
+        return int16_t(0);
+    });
+    if (reading)
+        records.store->EndReading();
+    if (err != 0 || !whole || position != end)
+        return false;
+    WireWriter writer = dispatcher.NewReply();
+    const int32_t n = end - first;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        writer.PutU8(pairs[i].kind);
+        writer.PutS32(n);
+        writer.PutS32(1);
+        writer.PutBytes(columns[i].Bytes().data(), columns[i].Size());
     }
-
-private:
-    int16_t fTable = 0;
-    const VTableDef* fDefinition = nullptr;
-    std::vector<Pair> fPairs;
-    std::vector<uint8_t> fTypes;
-    std::vector<int32_t> fNumbers;   // the window's record numbers
-    size_t fAt = 0;                  // the next of them to read
-    std::vector<WireWriter> fColumns;
-    std::vector<FieldValue> fValues;
-};
-
-namespace {
+    SetReply(result, writer);
+    result->error = 0;
+    return true;
+}
 
 // The payload of the window that follows a full one the plain reading
 // answered, of the same length, when the selection goes on past it; empty
@@ -466,10 +428,8 @@ std::vector<uint8_t> NextWindowPayload(RequestDispatcher& dispatcher, const Requ
 // many-to-one relations lead to (an empty value when they lead to none).
 // *next receives the payload of the window after this one when the plain
 // reading answered a full window and the selection goes on (else empty).
-// With inParts, a window of the plain kind is only started there, to be
-// read in parts by the caller (nothing is answered); any other is answered.
 void AnswerSelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result,
-    std::vector<uint8_t>* next, std::shared_ptr<SelectionWindowRead>* inParts = nullptr)
+    std::vector<uint8_t>* next)
 {
     next->clear();
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
@@ -510,20 +470,10 @@ void AnswerSelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& c
     }
     const std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
     const int32_t end = std::min<int64_t>(int64_t(last) + 1, int64_t(selection.size()));
-    auto plain = std::make_shared<SelectionWindowRead>();
-    if (plain->Start(dispatcher, *records, call.client, table, pairs, selection, first, end)) {
-        if (inParts != nullptr) {
-            *inParts = std::move(plain);
-            *next = NextWindowPayload(dispatcher, call, first, last, end, selection.size());
-            return;
-        }
-        if (plain->ReadSome(*records, selection.size())) {
-            plain->Finish(dispatcher, result);
-            *next = NextWindowPayload(dispatcher, call, first, last, end, selection.size());
-            return;
-        }
+    if (PlainSelectionToArrays(dispatcher, *records, call.client, table, pairs, selection, first, end, result)) {
+        *next = NextWindowPayload(dispatcher, call, first, last, end, selection.size());
+        return;
     }
-    plain.reset();
     std::vector<std::vector<FieldValue>> columns(pairs.size());
     for (std::vector<FieldValue>& column : columns)
         column.reserve(size_t(std::max(0, end - first)));
@@ -629,17 +579,13 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
     if (records == nullptr)
         return;
     ServedRecords::ReadAhead& ahead = records->readAhead;
-    const bool anticipated = ahead.client == call.client && call.length >= 0
+    const bool anticipated = ahead.made && ahead.client == call.client && call.length >= 0
         && ahead.payload.size() == size_t(call.length)
         && std::equal(ahead.payload.begin(), ahead.payload.end(), call.payload);
     std::vector<uint8_t> next;
-    if (anticipated && ahead.made) {
+    if (anticipated) {
         SetReply(result, std::move(ahead.reply));
         result->error = 0;
-        next = std::move(ahead.nextPayload);
-    } else if (anticipated && ahead.work != nullptr && ahead.work->ReadSome(*records, SIZE_MAX)) {
-        // The parts not read yet are read now.
-        ahead.work->Finish(dispatcher, result);
         next = std::move(ahead.nextPayload);
     } else {
         AnswerSelectionToArrays(dispatcher, call, result, &next);
@@ -848,11 +794,6 @@ void CountNewRecords(RequestDispatcher& dispatcher, const RequestCall& call, Dis
 
 } // namespace
 
-// The records a quiet moment reads of a window worked out ahead: a few
-// microseconds' reading, so that a request that comes meanwhile waits no
-// longer than that.
-constexpr size_t kReadAheadPart = 32;
-
 void NoteRequestForReadAhead(ServedRecords& records, int16_t client, int16_t code)
 {
     ServedRecords::ReadAhead& ahead = records.readAhead;
@@ -864,46 +805,28 @@ void NoteRequestForReadAhead(ServedRecords& records, int16_t client, int16_t cod
         ahead = ServedRecords::ReadAhead();
         return;
     }
+    if (code == req_nbfic)
+        ahead.armed = true;
 }
 
 bool MakeSelectionReadAhead(RequestDispatcher& dispatcher)
 {
     ServedRecords& records = dispatcher.Records();
     ServedRecords::ReadAhead& ahead = records.readAhead;
-    if (ahead.client == 0 || ahead.made)
+    if (ahead.client == 0 || !ahead.armed || ahead.made)
         return false;
     if (!records.Serving() || records.store->SharedLocks() != nullptr || !dispatcher.IsConnected(ahead.client)) {
         ahead = ServedRecords::ReadAhead();
         return false;
     }
-    records.SetCallingClient(ahead.client);
-    if (ahead.work != nullptr) {
-        // The next part; the reply once the last is read.
-        if (!ahead.work->ReadSome(records, kReadAheadPart)) {
-            ahead = ServedRecords::ReadAhead();
-            return true;
-        }
-        if (ahead.work->Done()) {
-            DispatchResult result;
-            ahead.work->Finish(dispatcher, &result);
-            ahead.work.reset();
-            ahead.reply = std::move(result.reply);
-            ahead.made = true;
-        }
-        return true;
-    }
     // The request answered as the dispatcher would answer it now, for the
-    // link that will send it: a plain window is read in parts from the
-    // next quiet moment on, any other at once.
+    // link that will send it.
     WireReader reader(ahead.payload.data(), int32_t(ahead.payload.size()), dispatcher.WireOrder() != HostByteOrder());
     const RequestCall call{ ahead.client, req_selTOarray, ahead.payload.data(), int32_t(ahead.payload.size()), &reader };
+    records.SetCallingClient(ahead.client);
     DispatchResult result;
     std::vector<uint8_t> next;
-    AnswerSelectionToArrays(dispatcher, call, &result, &next, &ahead.work);
-    if (ahead.work != nullptr) {
-        ahead.nextPayload = std::move(next);
-        return true;
-    }
+    AnswerSelectionToArrays(dispatcher, call, &result, &next);
     if (result.error != 0 || !result.hasReply || !result.trailing.empty() || !result.progress.empty() || result.finish) {
         // The request itself will answer it.
         ahead = ServedRecords::ReadAhead();

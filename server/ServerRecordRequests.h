@@ -158,8 +158,6 @@ struct LinkRecordState {
 // server over the same database holds: no link has this number (-1 means none).
 constexpr int16_t kLinkOfOtherServer = -2;
 
-class SelectionWindowRead;
-
 // The records served and every link's record state.
 class ServedRecords {
 public:
@@ -185,17 +183,17 @@ public:
     void DropLink(int16_t client);
 
     // The selection-to-arrays reply (request 91) of the window a link will
-    // ask for next, worked out while the server has nothing else to do
-    // (ServerArrayRequests.cpp): the request's payload, its reading while
-    // under way (in parts, one per quiet moment), and the reply once made.
-    // Kept only while nothing can have changed what the reply says: any
-    // request but the link's selection states (which the client asks for
-    // after each window) and arrays, and any link coming or going, drops
-    // it; a store that other servers share gets none.
+    // ask for next, worked out while the server had nothing else to do
+    // (ServerArrayRequests.cpp): the request's payload, armed once another
+    // request of the link followed the one it continues (the selection
+    // states the client asks for after each window), and the reply once
+    // made. Kept only while nothing can have changed what the reply says:
+    // any request but the link's selection states and arrays, and any link
+    // coming or going, drops it; a store that other servers share gets none.
     struct ReadAhead {
         int16_t client = 0;   // 0: nothing anticipated
         std::vector<uint8_t> payload;
-        std::shared_ptr<SelectionWindowRead> work;
+        bool armed = false;
         bool made = false;
         std::vector<uint8_t> reply;
         std::vector<uint8_t> nextPayload;   // the window after it (empty: none)
@@ -334,8 +332,8 @@ std::vector<int32_t> PlaceQueryResult(ServedRecords& records, int16_t client, in
     std::vector<int32_t> found);
 
 // The reply worked out ahead (ServedRecords::ReadAhead): a request about to
-// be dispatched may drop it; at a time the server would wait, the next
-// part of it is made (true when there was one).
+// be dispatched drops or arms it; at a time the server would wait, the
+// armed one is made (true when one was).
 void NoteRequestForReadAhead(ServedRecords& records, int16_t client, int16_t code);
 bool MakeSelectionReadAhead(RequestDispatcher& dispatcher);
 
