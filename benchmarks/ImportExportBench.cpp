@@ -59,6 +59,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -247,6 +248,52 @@ bool ExportOurs(Bench& bench, const std::string& name)
     return SelectAllRecords(kTable) == 0 && ExportRecordsCommand(bench.folder + name, kTable, kFormatText).ok == 1;
 }
 
+// Either side's processor time over the timed runs, in milliseconds per
+// run (the counters client_cpu_ms and server_cpu_ms): this process from
+// its own clock, kqserver from /proc/<pid>/schedstat.
+class SideCpu {
+public:
+    explicit SideCpu(int32_t serverPid) : fPid(serverPid) {}
+    void Begin()
+    {
+        fServerStart = ServerNanoseconds();
+        fClientStart = OwnNanoseconds();
+    }
+    void End()
+    {
+        fClient += OwnNanoseconds() - fClientStart;
+        fServer += ServerNanoseconds() - fServerStart;
+    }
+    void Report(benchmark::State& state) const
+    {
+        if (state.iterations() == 0)
+            return;
+        state.counters["client_cpu_ms"] = double(fClient) / 1e6 / double(state.iterations());
+        state.counters["server_cpu_ms"] = double(fServer) / 1e6 / double(state.iterations());
+    }
+
+private:
+    static int64_t OwnNanoseconds()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    int64_t ServerNanoseconds() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(fPid) + "/schedstat");
+        int64_t ran = 0;
+        stat >> ran;
+        return ran;
+    }
+
+    int32_t fPid;
+    int64_t fClientStart = 0;
+    int64_t fServerStart = 0;
+    int64_t fClient = 0;
+    int64_t fServer = 0;
+};
+
 void BM_DelimitedExport_Ours(benchmark::State& state)
 {
     Bench& bench = TheBench();
@@ -261,12 +308,17 @@ void BM_DelimitedExport_Ours(benchmark::State& state)
             return;
         }
     }
+    SideCpu cpu(bench.server->ProcessId());
     for (auto _ : state) {
-        if (!ExportOurs(bench, "ours.txt")) {
+        cpu.Begin();
+        const bool exported = ExportOurs(bench, "ours.txt");
+        cpu.End();
+        if (!exported) {
             state.SkipWithError("the export failed");
             return;
         }
     }
+    cpu.Report(state);
     if (ReadWhole(bench.folder + "ours.txt") != bench.document)
         state.SkipWithError("the exported document differs from the records");
     state.SetItemsProcessed(state.iterations() * kRecords);
@@ -342,6 +394,7 @@ void BM_DelimitedImport_Ours(benchmark::State& state)
         return;
     }
     Scope scope(bench);
+    SideCpu cpu(bench.server->ProcessId());
     for (auto _ : state) {
         state.PauseTiming();
         if (!EmptyOurs()) {
@@ -349,11 +402,15 @@ void BM_DelimitedImport_Ours(benchmark::State& state)
             return;
         }
         state.ResumeTiming();
-        if (!ImportOurs(bench)) {
+        cpu.Begin();
+        const bool imported = ImportOurs(bench);
+        cpu.End();
+        if (!imported) {
             state.SkipWithError("the import failed");
             return;
         }
     }
+    cpu.Report(state);
     if (!ExportOurs(bench, "back.txt") || ReadWhole(bench.folder + "back.txt") != bench.document)
         state.SkipWithError("the imported records differ from the document");
     state.SetItemsProcessed(state.iterations() * kRecords);

@@ -1201,6 +1201,18 @@ void ConnectionStreamSeeds()
         + request(req_selTOarray, s32(0) + s32(2000000000) + s16(1) + s16(1) + s16(1) + s16(1) + s16(12) + s16(0))
         + request(req_arrayTOsel, s16(1) + s16(1) + s16(0) + s16(1) + s16(1) + texts);
     Seed("serverrequests", "selections", std::string(1, '\0') + selections);
+    // A selection read window by window, the selection states after each,
+    // as the export does (the next window is worked out ahead meanwhile).
+    const std::string threeTexts = std::string(1, '\x12') + s32(3) + s32(0) + s16(0) + s16(1) + "x" + s16(1) + "y"
+        + s16(1) + "z";
+    auto window = [&](int32_t first, int32_t last) {
+        return request(req_selTOarray, s32(first) + s32(last) + s16(1) + s16(1) + s16(1) + s16(1) + s16(12) + s16(0));
+    };
+    const std::string everyTable("\xff\xff", 2);
+    Seed("serverrequests", "windows",
+        std::string(1, '\0') + request(req_arrayTOsel, s16(1) + s16(1) + s16(0) + s16(1) + s16(1) + threeTexts)
+            + request(req_selectall, table1) + window(0, 0) + request(req_nbfic, everyTable) + window(1, 1)
+            + request(req_nbfic, everyTable) + window(2, 2) + request(req_nbfic, everyTable) + window(0, 1));
 
     // The query settings: a limit, a query into a set and into a named
     // selection, a locking query, and the block of each form cut short.

@@ -144,6 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             dispatcher.Dispatch(count % 3 == 2 ? other : client, int16_t(code), data + at,
                 int32_t(length), &result);
             at += length;
+            // The quiet moment the server's loop has between requests, in
+            // which it may work out a reply ahead; whether it did is not
+            // what is tried here.
+            (void)dispatcher.RunIdleWork();
             ResourceChangeNotice notice;
             while (dispatcher.NextNotice(other, &notice)) {
             }

@@ -79,6 +79,8 @@ void RequestDispatcher::SetWireOrder(int16_t order)
 {
     if (order == kByteOrderBig || order == kByteOrderLittle)
         fWireOrder = order;
+    // A reply made ahead is in the old order.
+    fRecords->readAhead = ServedRecords::ReadAhead();
 }
 
 bool RequestDispatcher::Swaps() const
@@ -114,6 +116,7 @@ int16_t RequestDispatcher::ConnectClient()
         fNextClient = int16_t(fNextClient >= kMaxClientId ? 1 : fNextClient + 1);
         if (client >= 1 && fClients.count(client) == 0) {
             fClients[client];
+            fRecords->readAhead = ServedRecords::ReadAhead();
             return client;
         }
     }
@@ -127,6 +130,7 @@ void RequestDispatcher::SetMaxClients(int32_t count)
 
 void RequestDispatcher::DisconnectClient(int16_t client)
 {
+    fRecords->readAhead = ServedRecords::ReadAhead();
     fClients.erase(client);
     fIdentified.erase(client);
     fRecords->DropLink(client);
@@ -235,6 +239,7 @@ void RequestDispatcher::Dispatch(int16_t client, int16_t code, const uint8_t* pa
         length = 0;
     ++fCounts[code];
     ++fTotalRequests;
+    NoteRequestForReadAhead(*fRecords, client, code);
     if (!IsConnected(client)) {
         result->error = kServerErrNoClient;
         return;
@@ -258,6 +263,11 @@ void RequestDispatcher::Dispatch(int16_t client, int16_t code, const uint8_t* pa
             int(client), int(code), int(result->error));
         std::fflush(fLog.get());
     }
+}
+
+bool RequestDispatcher::RunIdleWork()
+{
+    return MakeSelectionReadAhead(*this);
 }
 
 int16_t RequestDispatcher::StartRequestLog(const std::string& name)

@@ -202,6 +202,11 @@ public:
     // (ServerClientCallRequests.cpp); a link's go with it.
     ServedClientCalls& ClientCalls() { return *fClientCalls; }
 
+    // Work left for a time the server would otherwise wait for traffic (a
+    // reply worked out ahead of its request, ServerArrayRequests.cpp): the
+    // server's loop calls it before it waits; true when it did some, and
+    // the loop looks at its links again before waiting.
+    bool RunIdleWork();
     // Handles one request of a client. result is filled anew.
     void Dispatch(int16_t client, int16_t code, const uint8_t* payload, int32_t length,
         DispatchResult* result);

@@ -20,6 +20,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/core/ByteSwap.h"
 #include "framework/core/ExtendedReal.h"
 #include "framework/core/ValueConversions.h"
 #include "platform/toolbox/TbMemory.h"
@@ -397,14 +398,40 @@ bool PlainSelectionToArrays(RequestDispatcher& dispatcher, ServedRecords& record
     return true;
 }
 
+// The payload of the window that follows a full one the plain reading
+// answered, of the same length, when the selection goes on past it; empty
+// otherwise, and for a window longer than kMostWindowAhead records: one
+// that long is worth no guess, whose reading would hold up the other links
+// if it is never asked for.
+constexpr int64_t kMostWindowAhead = 1000;
+
+std::vector<uint8_t> NextWindowPayload(RequestDispatcher& dispatcher, const RequestCall& call, int32_t first,
+    int32_t last, int32_t end, size_t selectionSize)
+{
+    const int64_t count = int64_t(last) - first + 1;
+    if (int64_t(end) != int64_t(last) + 1 || size_t(end) >= selectionSize || count > kMostWindowAhead
+        || int64_t(last) + count > INT32_MAX || call.length < 8)
+        return {};
+    std::vector<uint8_t> payload(call.payload, call.payload + call.length);
+    WireWriter window = dispatcher.NewReply();
+    window.PutS32(end);
+    window.PutS32(int32_t(int64_t(last) + count));
+    std::memcpy(payload.data(), window.Bytes().data(), 8);
+    return payload;
+}
+
 // 91: {s32 first position, s32 last position, s16 default table, s16 n,
 // n x {s16 table, s16 field, s16 kind, s16 string length}}; the reply is
 // one array per pair over the positions first to last of the link's
 // selection of the main table (the first pair's). A pair of another table
 // takes, for each record, the field of the record the link's automatic
 // many-to-one relations lead to (an empty value when they lead to none).
-void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+// *next receives the payload of the window after this one when the plain
+// reading answered a full window and the selection goes on (else empty).
+void AnswerSelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result,
+    std::vector<uint8_t>* next)
 {
+    next->clear();
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
     SelectionToArraysRequest request;
     if (records == nullptr || !PayloadRead(DecodeSelectionToArrays(*call.reader, call.length, &request), result))
@@ -443,8 +470,10 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
     }
     const std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
     const int32_t end = std::min<int64_t>(int64_t(last) + 1, int64_t(selection.size()));
-    if (PlainSelectionToArrays(dispatcher, *records, call.client, table, pairs, selection, first, end, result))
+    if (PlainSelectionToArrays(dispatcher, *records, call.client, table, pairs, selection, first, end, result)) {
+        *next = NextWindowPayload(dispatcher, call, first, last, end, selection.size());
         return;
+    }
     std::vector<std::vector<FieldValue>> columns(pairs.size());
     for (std::vector<FieldValue>& column : columns)
         column.reserve(size_t(std::max(0, end - first)));
@@ -537,6 +566,35 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
     for (const auto& [bufferDefinition, buffer] : buffers)
         ReleaseRecordBuffer(bufferDefinition, buffer);
     result->error = err;
+}
+
+// Request 91 answers from the reply made ahead when it is the one
+// anticipated (the same payload, nothing dropped it since), else as above;
+// either way the window after it becomes the one anticipated. Over a store
+// that other servers share nothing is anticipated: they may change the
+// records between the reply made ahead and the request.
+void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    if (records == nullptr)
+        return;
+    ServedRecords::ReadAhead& ahead = records->readAhead;
+    const bool anticipated = ahead.made && ahead.client == call.client && call.length >= 0
+        && ahead.payload.size() == size_t(call.length)
+        && std::equal(ahead.payload.begin(), ahead.payload.end(), call.payload);
+    std::vector<uint8_t> next;
+    if (anticipated) {
+        SetReply(result, std::move(ahead.reply));
+        result->error = 0;
+        next = std::move(ahead.nextPayload);
+    } else {
+        AnswerSelectionToArrays(dispatcher, call, result, &next);
+    }
+    ahead = ServedRecords::ReadAhead();
+    if (result->error == 0 && !next.empty() && records->store->SharedLocks() == nullptr) {
+        ahead.client = call.client;
+        ahead.payload = std::move(next);
+    }
 }
 
 // One array read from a typed value: its element values 1 to n as field
@@ -735,6 +793,50 @@ void CountNewRecords(RequestDispatcher& dispatcher, const RequestCall& call, Dis
 }
 
 } // namespace
+
+void NoteRequestForReadAhead(ServedRecords& records, int16_t client, int16_t code)
+{
+    ServedRecords::ReadAhead& ahead = records.readAhead;
+    if (ahead.client == 0)
+        return;
+    // Only the link's selection states (which change nothing) and its next
+    // window keep it; the selection states after a window arm it.
+    if (client != ahead.client || (code != req_nbfic && code != req_selTOarray)) {
+        ahead = ServedRecords::ReadAhead();
+        return;
+    }
+    if (code == req_nbfic)
+        ahead.armed = true;
+}
+
+bool MakeSelectionReadAhead(RequestDispatcher& dispatcher)
+{
+    ServedRecords& records = dispatcher.Records();
+    ServedRecords::ReadAhead& ahead = records.readAhead;
+    if (ahead.client == 0 || !ahead.armed || ahead.made)
+        return false;
+    if (!records.Serving() || records.store->SharedLocks() != nullptr || !dispatcher.IsConnected(ahead.client)) {
+        ahead = ServedRecords::ReadAhead();
+        return false;
+    }
+    // The request answered as the dispatcher would answer it now, for the
+    // link that will send it.
+    WireReader reader(ahead.payload.data(), int32_t(ahead.payload.size()), dispatcher.WireOrder() != HostByteOrder());
+    const RequestCall call{ ahead.client, req_selTOarray, ahead.payload.data(), int32_t(ahead.payload.size()), &reader };
+    records.SetCallingClient(ahead.client);
+    DispatchResult result;
+    std::vector<uint8_t> next;
+    AnswerSelectionToArrays(dispatcher, call, &result, &next);
+    if (result.error != 0 || !result.hasReply || !result.trailing.empty() || !result.progress.empty() || result.finish) {
+        // The request itself will answer it.
+        ahead = ServedRecords::ReadAhead();
+        return true;
+    }
+    ahead.reply = std::move(result.reply);
+    ahead.nextPayload = std::move(next);
+    ahead.made = true;
+    return true;
+}
 
 void RegisterArrayRequests(RequestDispatcher& dispatcher)
 {

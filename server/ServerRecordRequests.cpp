@@ -723,6 +723,8 @@ void SelectionStates(RequestDispatcher& dispatcher, const RequestCall& call, Dis
         const int16_t tables = records->structure->CountTables();
         // A table the link may not use answers as an empty one.
         std::vector<int32_t> counts(size_t(tables), 0);
+        // The ranges of one snapshot, in one read transaction of the store.
+        const StoreReadingGuard reading(records->store);
         for (int16_t t = 1; t <= tables; ++t) {
             if (records->CallerMayUseTable(t) && Failed(records->store->RecordRange(t, &counts[size_t(t - 1)]), result))
                 return;

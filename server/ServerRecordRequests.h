@@ -182,6 +182,24 @@ public:
     // Drops everything the link held: its selections and its locks.
     void DropLink(int16_t client);
 
+    // The selection-to-arrays reply (request 91) of the window a link will
+    // ask for next, worked out while the server had nothing else to do
+    // (ServerArrayRequests.cpp): the request's payload, armed once another
+    // request of the link followed the one it continues (the selection
+    // states the client asks for after each window), and the reply once
+    // made. Kept only while nothing can have changed what the reply says:
+    // any request but the link's selection states and arrays, and any link
+    // coming or going, drops it; a store that other servers share gets none.
+    struct ReadAhead {
+        int16_t client = 0;   // 0: nothing anticipated
+        std::vector<uint8_t> payload;
+        bool armed = false;
+        bool made = false;
+        std::vector<uint8_t> reply;
+        std::vector<uint8_t> nextPayload;   // the window after it (empty: none)
+    };
+    ReadAhead readAhead;
+
     // A new selection stamp, distinct from every earlier one.
     int32_t NextStamp() { return ++fLastStamp; }
 
@@ -312,6 +330,12 @@ int32_t AutoRelatedRecord(ServedRecords& records, int16_t client, int16_t table,
 // (ServerSetRequests.cpp).
 std::vector<int32_t> PlaceQueryResult(ServedRecords& records, int16_t client, int16_t table,
     std::vector<int32_t> found);
+
+// The reply worked out ahead (ServedRecords::ReadAhead): a request about to
+// be dispatched drops or arms it; at a time the server would wait, the
+// armed one is made (true when one was).
+void NoteRequestForReadAhead(ServedRecords& records, int16_t client, int16_t code);
+bool MakeSelectionReadAhead(RequestDispatcher& dispatcher);
 
 // What the record handlers share. The served records, or the no-database
 // error.

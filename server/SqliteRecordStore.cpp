@@ -157,9 +157,14 @@ struct TableSchema {
 };
 
 // The record numbers not in use of a table, as ranges [first, end): kept
-// once known so that a new record finds the lowest without a scan.
+// once known so that a new record finds the lowest without a scan. The
+// last range is open (it ends at the largest 64-bit value) and starts at
+// the highest number in use + 1. While known and no number in use is
+// negative, the numbers in use are exactly those between the ranges, so
+// that the list of a table's numbers and its number range need no scan.
 struct FreeNumbers {
     bool known = false;
+    bool negatives = false;   // a record with a negative number was found
     std::map<int64_t, int64_t> ranges;
     int64_t count = -1;   // the table's records, -1 until counted
 };
@@ -369,6 +374,12 @@ int16_t SqliteRecordStore::Prepare()
     int16_t err = Exec("PRAGMA journal_mode=WAL");
     if (err == 0)
         err = Exec("PRAGMA synchronous=FULL");
+    // Pages read stay in the connection's cache (up to 64 MiB) from one
+    // read transaction to the next while nothing changes them, so that a
+    // table walked chunk by chunk, or again, is not read from the file
+    // each time (the default keeps about 2 MiB).
+    if (err == 0)
+        err = Exec("PRAGMA cache_size=-65536");
     if (err == 0)
         err = Exec("BEGIN");
     std::set<std::string> tableNames;
@@ -650,14 +661,19 @@ int16_t SqliteRecordStore::LowestFree(int16_t table, int64_t* number)
     FreeNumbers& free = fFree[size_t(table - 1)];
     if (!free.known) {
         CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + Schema(table)->name
-            + " WHERE " + QuoteSqlIdentifier(kRecordColumn) + " >= 0 ORDER BY 1"));
+            + " ORDER BY 1"));
         if (!select)
             return kStoreErrDatabase;
         std::map<int64_t, int64_t> ranges;
         int64_t next = 0;
+        bool negatives = false;
         int step;
         while ((step = sqlite3_step(select.Get())) == SQLITE_ROW) {
             const int64_t used = sqlite3_column_int64(select.Get(), 0);
+            if (used < 0) {
+                negatives = true;
+                continue;
+            }
             if (used > next)
                 ranges[next] = used;
             next = used + 1;
@@ -666,6 +682,7 @@ int16_t SqliteRecordStore::LowestFree(int16_t table, int64_t* number)
             return kStoreErrDatabase;
         ranges[next] = std::numeric_limits<int64_t>::max();
         free.ranges = std::move(ranges);
+        free.negatives = negatives;
         free.known = true;
     }
     *number = free.ranges.begin()->first;
@@ -892,6 +909,22 @@ int16_t SqliteRecordStore::RecordNumbers(int16_t table, std::vector<int32_t>* nu
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || numbers == nullptr)
         return kStoreErrNoTable;
+    // The numbers between the free ranges, ascending.
+    int64_t lowest = 0;
+    const FreeNumbers& free = fFree[size_t(table - 1)];
+    if (LowestFree(table, &lowest) == 0 && !free.negatives) {
+        std::vector<int32_t> used;
+        if (free.count >= 0)
+            used.reserve(size_t(free.count));
+        int64_t next = 0;
+        for (const auto& [first, end] : free.ranges) {
+            for (int64_t number = next; number < first; ++number)
+                used.push_back(int32_t(number));
+            next = end;
+        }
+        *numbers = std::move(used);
+        return 0;
+    }
     CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " ORDER BY 1"));
     if (!select)
         return kStoreErrDatabase;
@@ -1107,6 +1140,13 @@ int16_t SqliteRecordStore::RecordRange(int16_t table, int32_t* range)
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || range == nullptr)
         return kStoreErrNoTable;
+    // The start of the last free range, once the ranges are known.
+    int64_t lowest = 0;
+    const FreeNumbers& free = fFree[size_t(table - 1)];
+    if (LowestFree(table, &lowest) == 0 && !free.negatives && !free.ranges.empty()) {
+        *range = int32_t(std::prev(free.ranges.end())->first);
+        return 0;
+    }
     // The statement is looked up once per table, not by its text per call.
     TableSchema& ranging = fTables[size_t(table - 1)];
     if (ranging.range == nullptr)

@@ -614,6 +614,11 @@ void TcpServer::Step(int32_t milliseconds)
         if (!waiting)
             MarkDue(link);
     }
+    // Work the dispatcher left for a quiet moment (a reply worked out ahead
+    // of its request) comes before the wait; the links are looked at again
+    // after it.
+    if (!moved && fDispatcher.RunIdleWork())
+        return;
     if (!moved) {
         // What the record store holds back for its next statement (a lock's
         // release, the end of a reading) goes out before the wait, or the

@@ -255,6 +255,50 @@ TEST_P(RecordStoreTest, NewRecordsTakeTheLowestFreeNumber)
     EXPECT_EQ(range, 0);
 }
 
+// The numbers and the range a store answers after creations, deletions
+// (the highest among them) and a batch rolled back are those the same
+// records give a store opened anew on them.
+TEST_P(RecordStoreTest, ListedNumbersAndRangeAreThoseTheRecordsHold)
+{
+    std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "");
+    int32_t number = -1;
+    for (int32_t i = 0; i < 10; ++i)
+        ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), 0);
+    for (int32_t deleted : { 2, 5, 9 })
+        ASSERT_EQ(fStore->DeleteRecord(1, deleted), 0);
+    std::vector<RecordChange> failing(3);
+    failing[0].kind = RecordChange::kDelete;
+    failing[0].table = 1;
+    failing[0].record = 0;
+    failing[1].kind = RecordChange::kCreate;
+    failing[1].table = 1;
+    failing[1].image = ann;
+    failing[2].kind = RecordChange::kUpdate;
+    failing[2].table = 1;
+    failing[2].record = 9;
+    failing[2].image = ann;
+    std::vector<int32_t> numbers;
+    ASSERT_EQ(fStore->ApplyChanges(failing, &numbers), kStoreErrNoRecord);
+    ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), 0);
+    EXPECT_EQ(number, 2);
+    ASSERT_EQ(fStore->DeleteRecord(1, 0), 0);
+    const std::vector<int32_t> expected = { 1, 2, 3, 4, 6, 7, 8 };
+    for (const bool reopened : { false, true }) {
+        if (reopened) {
+            fStore.reset();
+            ASSERT_EQ(Open(fPath, *fStructure, &fStore), 0);
+        }
+        std::vector<int32_t> listed;
+        int32_t range = -1;
+        ASSERT_EQ(fStore->RecordNumbers(1, &listed), 0);
+        ASSERT_EQ(fStore->RecordRange(1, &range), 0);
+        EXPECT_EQ(listed, expected) << (reopened ? "reopened" : "as kept");
+        EXPECT_EQ(range, 9) << (reopened ? "reopened" : "as kept");
+        ASSERT_EQ(fStore->RecordNumbers(2, &listed), 0);
+        EXPECT_TRUE(listed.empty());
+    }
+}
+
 TEST_P(RecordStoreTest, ABatchOfChangesIsAppliedWhollyOrNotAtAll)
 {
     std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "");

@@ -348,6 +348,91 @@ TEST_F(ArrayRequestsTest, InsideATransactionTheNewRecordsWaitForIt)
     EXPECT_EQ(stored, 0);
 }
 
+// A client reads a selection window by window, asking for the selection
+// states after each: the window after the last one asked is worked out
+// while the server has nothing else to do, and the request for it gets the
+// same bytes as one answered at once. Another window, or a change of the
+// records by another link in between, gets what the records then hold.
+// Over a store that other servers share nothing is worked out ahead.
+TEST_F(ArrayRequestsTest, AWindowWorkedOutAheadAnswersTheSameBytes)
+{
+    constexpr int32_t kRecords = 45;
+    constexpr int32_t kWindow = 20;
+    constexpr int32_t kRenamed = 30;
+    std::vector<std::string> names;
+    std::vector<int16_t> ages;
+    for (int32_t i = 0; i < kRecords; ++i) {
+        names.push_back("N" + std::to_string(i));
+        ages.push_back(int16_t(i % 97));
+    }
+    // The records come from another link; this one selects them all.
+    const int16_t other = fDispatcher->ConnectClient();
+    DispatchResult otherResult;
+    const std::vector<uint8_t> made = Write(names, ages);
+    fDispatcher->Dispatch(other, req_arrayTOsel, made.data(), int32_t(made.size()), &otherResult);
+    ASSERT_EQ(otherResult.error, 0);
+    WireWriter customers = Payload();
+    customers.PutS16(kCustomers);
+    ASSERT_EQ(Send(req_selectall, customers.Bytes()).error, 0);
+    ASSERT_EQ(SelectionSize(), kRecords);
+    const bool sharedStore = fDatabase.store->SharedLocks() != nullptr;
+    const std::vector<std::vector<int16_t>> pairs = { { kName, 12, 0 }, { kAge, 15, 0 }, { kAge, 14, 0 } };
+    WireWriter everyTable = Payload();
+    everyTable.PutS16(-1);
+    // The windows answered at once: nothing worked out ahead without a
+    // quiet moment.
+    std::vector<std::vector<uint8_t>> atOnce;
+    for (int32_t first = 0; first < kRecords; first += kWindow) {
+        const DispatchResult r = Send(req_selTOarray, Read(pairs, first, first + kWindow - 1));
+        ASSERT_EQ(r.error, 0) << first;
+        atOnce.push_back(r.reply);
+    }
+    // As the client asks: each window, the selection states, a quiet moment.
+    for (size_t i = 0; i < atOnce.size(); ++i) {
+        const int32_t first = int32_t(i) * kWindow;
+        const DispatchResult r = Send(req_selTOarray, Read(pairs, first, first + kWindow - 1));
+        ASSERT_EQ(r.error, 0) << first;
+        EXPECT_EQ(r.reply, atOnce[i]) << "the window from " << first;
+        ASSERT_EQ(Send(req_nbfic, everyTable.Bytes()).error, 0);
+        // After the last window there is none to work out.
+        EXPECT_EQ(fDispatcher->RunIdleWork(), !sharedStore && i + 1 < atOnce.size()) << first;
+        EXPECT_FALSE(fDispatcher->RunIdleWork()) << "a second time after " << first;
+    }
+
+    // Another window than the one worked out.
+    ASSERT_EQ(Send(req_selTOarray, Read(pairs, 0, kWindow - 1)).reply, atOnce[0]);
+    ASSERT_EQ(Send(req_nbfic, everyTable.Bytes()).error, 0);
+    EXPECT_EQ(fDispatcher->RunIdleWork(), !sharedStore);
+    const DispatchResult part = Send(req_selTOarray, Read(pairs, kWindow, kWindow + 9));
+    ASSERT_EQ(part.error, 0);
+    WireReader partNames(part.reply.data(), int32_t(part.reply.size()), OtherOrder());
+    const Texts tenNames = Elements(partNames);
+    ASSERT_EQ(tenNames.size(), 10u);
+    EXPECT_EQ(tenNames.front(), "N" + std::to_string(kWindow));
+    EXPECT_EQ(tenNames.back(), "N" + std::to_string(kWindow + 9));
+
+    // Another link renames the first kRenamed records after the second window
+    // was worked out.
+    ASSERT_EQ(Send(req_selTOarray, Read(pairs, 0, kWindow - 1)).reply, atOnce[0]);
+    ASSERT_EQ(Send(req_nbfic, everyTable.Bytes()).error, 0);
+    EXPECT_EQ(fDispatcher->RunIdleWork(), !sharedStore);
+    std::vector<std::string> renamed;
+    for (int32_t i = 0; i < kRenamed; ++i)
+        renamed.push_back("R" + std::to_string(i));
+    const std::vector<uint8_t> rename = Write(renamed, std::vector<int16_t>(ages.begin(), ages.begin() + kRenamed));
+    fDispatcher->Dispatch(other, req_arrayTOsel, rename.data(), int32_t(rename.size()), &otherResult);
+    ASSERT_EQ(otherResult.error, 0);
+    const DispatchResult second = Send(req_selTOarray, Read(pairs, kWindow, 2 * kWindow - 1));
+    ASSERT_EQ(second.error, 0);
+    WireReader secondNames(second.reply.data(), int32_t(second.reply.size()), OtherOrder());
+    const Texts windowNames = Elements(secondNames);
+    ASSERT_EQ(windowNames.size(), size_t(kWindow));
+    EXPECT_EQ(windowNames[0], "R" + std::to_string(kWindow));
+    EXPECT_EQ(windowNames[kRenamed - kWindow - 1], "R" + std::to_string(kRenamed - 1));
+    EXPECT_EQ(windowNames[kRenamed - kWindow], "N" + std::to_string(kRenamed));
+    EXPECT_NE(second.reply, atOnce[1]);
+}
+
 TEST_F(ArrayRequestsTest, BadTransfersStoreNothing)
 {
     std::vector<uint8_t> trailing = Write({ "Ann" }, { 1 });
