@@ -12,8 +12,10 @@
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartObjects.h"
 
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -39,6 +41,15 @@ constexpr int16_t kArrangeFrontItem = 1;
 constexpr int16_t kArrangeBackItem = 2;
 constexpr int16_t kArrangeForwardItem = 3;
 constexpr int16_t kArrangeBackwardItem = 4;
+constexpr int16_t kArrangeGroupItem = 8;
+constexpr int16_t kArrangeUngroupItem = 9;
+constexpr int16_t kEditClearItem = 6;
+constexpr int16_t kEditDuplicateItem = 7;
+constexpr int16_t kSizeMenu = 8;
+constexpr int16_t kStyleMenu = 10;
+constexpr int16_t kTextColorMenu = 11;
+constexpr int16_t kAlignmentMenu = 12;
+constexpr int16_t kArrowMenu = 24;
 // The menus that check several items at once.
 constexpr int16_t kMultiCheckMenus[] = { 6, 10, kViewMenu };
 
@@ -220,77 +231,119 @@ void ApplyAttribute(ChartArea& area, bool pen, int16_t choice, int32_t color)
         SetMenuItemMark(area, pen ? kPenMenu : kFillMenu, choice, true);
 }
 
+int32_t ItemColor(ChartArea& area, int16_t item);
+
 void ApplyPaletteColor(ChartArea& area, bool pen, int16_t item)
 {
-    int32_t index = item;
-    int32_t color = kNoColor;
-    void* args[] = { &index, &color };
-    if (CmdColorFromPaletteIndex(&area, nullptr, args) != 0 || color < 0) {
-        // Without the module's palette the menus list the eight colours
-        // of their items.
-        if (item > int16_t(std::size(kMenuColors)))
-            return;
-        const MenuColor& c = kMenuColors[item - 1];
-        int32_t red = c.red;
-        int32_t green = c.green;
-        int32_t blue = c.blue;
-        void* rgb[] = { &red, &green, &blue, &color };
-        if (CmdColorFromRGB(&area, nullptr, rgb) != 0)
-            return;
-    }
+    const int32_t color = ItemColor(area, item);
+    if (color < 0)
+        return;
     ApplyAttribute(area, pen, kNoChoice, color);
     area.currentColors[pen ? 1 : 2] = uint32_t(color);
     if (item <= 31)
         SetMenuItemMark(area, pen ? kPenColorMenu : kFillColorMenu, item, true);
 }
 
-bool Selected(Handle object)
+// The language's colour of a colour menu's item: the module's palette
+// entry, else (no palette) the eight colours the items name; -1 none.
+int32_t ItemColor(ChartArea& area, int16_t item)
 {
-    return object != nullptr && (ObjectOf(object)->flags & kObjectSelected) != 0;
+    int32_t index = item;
+    int32_t color = kNoColor;
+    void* args[] = { &index, &color };
+    if (CmdColorFromPaletteIndex(&area, nullptr, args) == 0 && color >= 0)
+        return color;
+    if (item < 1 || item > int16_t(std::size(kMenuColors)))
+        return kNoColor;
+    const MenuColor& c = kMenuColors[item - 1];
+    int32_t red = c.red;
+    int32_t green = c.green;
+    int32_t blue = c.blue;
+    void* rgb[] = { &red, &green, &blue, &color };
+    return CmdColorFromRGB(&area, nullptr, rgb) == 0 ? color : kNoColor;
 }
 
-// The Arrange menu's first four items: the selected objects, in their
-// order, to the front (the end of the page's list) or the back (its
-// start), or each one place forward or back past an object that is not
-// selected. The page is drawn again when the order changed.
+void DoTextColorMenu(ChartArea& area, int16_t item)
+{
+    const int32_t color = ItemColor(area, item);
+    if (color < 0)
+        return;
+    TextChange change;
+    change.color = SwappedColor(uint32_t(color));
+    (void)SetTextAttributes(area, change);   // a colour already there changes nothing
+    area.currentColors[0] = uint32_t(color);
+    if (item <= 31)
+        SetMenuItemMark(area, kTextColorMenu, item, true);
+}
+
+// The Arrange menu's order and group items, each an undoable step; the
+// page is drawn again when something changed.
 void ArrangeSelection(ChartArea& area, int16_t item)
 {
-    Handle list = area.objects;
-    const int16_t count = HandleListCount(list);
-    std::vector<Handle> order;
-    for (int16_t i = 1; i <= count; ++i)
-        order.push_back(HandleListAt(list, i));
-    std::vector<Handle> moved = order;
     switch (item) {
-    case kArrangeFrontItem:
-    case kArrangeBackItem: {
-        std::vector<Handle> chosen;
-        std::vector<Handle> others;
-        for (Handle object : order)
-            (Selected(object) ? chosen : others).push_back(object);
-        moved = item == kArrangeFrontItem ? others : chosen;
-        const std::vector<Handle>& rest = item == kArrangeFrontItem ? chosen : others;
-        moved.insert(moved.end(), rest.begin(), rest.end());
+    case kArrangeFrontItem: (void)MoveSelectionToEnd(area, true); break;        // already there: nothing
+    case kArrangeBackItem: (void)MoveSelectionToEnd(area, false); break;        // likewise
+    case kArrangeForwardItem: (void)MoveSelectionOneStep(area, true); break;    // likewise
+    case kArrangeBackwardItem: (void)MoveSelectionOneStep(area, false); break;  // likewise
+    case kArrangeGroupItem: (void)GroupSelection(area); break;                  // fewer than two: no group
+    case kArrangeUngroupItem: {
+        // With the option key, until no selected group is left.
+        TbKeyMap keys = {};
+        TbGetKeys(&keys);
+        int32_t passes = (keys.bytes[kTbKeyMapModifierByte] & kTbKeyMapOptionBit) != 0 ? 32767 : 1;
+        while (passes-- > 0 && UngroupSelection(area)) {
+        }
         break;
     }
-    case kArrangeForwardItem:
-        for (size_t i = moved.size(); i-- > 1;)
-            if (Selected(moved[i - 1]) && !Selected(moved[i]))
-                std::swap(moved[i - 1], moved[i]);
-        break;
-    case kArrangeBackwardItem:
-        for (size_t i = 1; i < moved.size(); ++i)
-            if (Selected(moved[i]) && !Selected(moved[i - 1]))
-                std::swap(moved[i - 1], moved[i]);
-        break;
-    default: return;
+    default: break;
     }
-    if (moved == order)
-        return;   // already there
-    for (int16_t i = 1; i <= count; ++i)
-        SetHandleListAt(list, i, moved[size_t(i - 1)]);
-    area.documentDirty = 1;
-    DrawAreaPage(area);
+}
+
+// The text menus: Size (the item's text as a number), Style (plain, then
+// the faces, each toggling its bit), Text colour (the palette's colour),
+// Alignment (left, centre, right).
+void DoSizeMenu(ChartArea& area, int16_t item)
+{
+    MenuHandle menu = reinterpret_cast<MenuHandle>(gChart->menus[kSizeMenu - 1]);
+    if (menu == nullptr || item < 1 || item > TbCountMenuItems(menu))
+        return;
+    unsigned char text[256] = {};
+    TbGetMenuItemText(menu, item, text);
+    int32_t size = 0;
+    for (int i = 1; i <= text[0] && text[i] >= '0' && text[i] <= '9' && size < 100000; ++i)
+        size = size * 10 + (text[i] - '0');
+    if (size < 4 || size > INT16_MAX)
+        return;
+    TextChange change;
+    change.size = int16_t(size);
+    (void)SetTextAttributes(area, change);   // a size already there changes nothing
+}
+
+void DoStyleMenu(ChartArea& area, int16_t item)
+{
+    constexpr int16_t kFaces[] = { 0, 1, 2, 4, 8, 16 };
+    if (item < 1 || item > int16_t(std::size(kFaces)))
+        return;
+    TextChange change;
+    change.face = kFaces[item - 1];
+    change.toggle = item != 1;
+    (void)SetTextAttributes(area, change);   // plain on plain text changes nothing
+}
+
+void DoAlignmentMenu(ChartArea& area, int16_t item)
+{
+    constexpr int16_t kJustifications[] = { 0, 1, -1 };
+    if (item < 1 || item > int16_t(std::size(kJustifications)))
+        return;
+    TextChange change;
+    change.justification = kJustifications[item - 1];
+    (void)SetTextAttributes(area, change);   // likewise
+}
+
+void DoArrowMenu(ChartArea& area, int16_t item)
+{
+    if (item >= 1 && item <= 4)
+        (void)SetArrows(area, int16_t(item - 1));   // likewise
 }
 
 void SelectAll(ChartArea& area)
@@ -462,11 +515,13 @@ bool DoAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item, int16_t* err
         case kEditCutItem: AreaCut(area); return true;
         case kEditCopyItem: AreaCopy(area); return true;
         case kEditPasteItem: AreaPaste(area); return true;
+        case kEditClearItem: AreaClear(area); return true;
+        case kEditDuplicateItem: *err = DuplicateSelection(area); return true;
         case kEditSelectAllItem: SelectAll(area); return true;
         default: return false;
         }
     case kArrangeMenu:
-        if (item < kArrangeFrontItem || item > kArrangeBackwardItem)
+        if (item < kArrangeFrontItem || item > kArrangeUngroupItem)
             return false;
         ArrangeSelection(area, item);
         return true;
@@ -480,6 +535,11 @@ bool DoAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item, int16_t* err
     case kFillColorMenu: DoFillColorMenu(area, item); return true;
     case kPenMenu: DoPenMenu(area, item); return true;
     case kPenColorMenu: DoPenColorMenu(area, item); return true;
+    case kSizeMenu: DoSizeMenu(area, item); return true;
+    case kStyleMenu: DoStyleMenu(area, item); return true;
+    case kTextColorMenu: DoTextColorMenu(area, item); return true;
+    case kAlignmentMenu: DoAlignmentMenu(area, item); return true;
+    case kArrowMenu: DoArrowMenu(area, item); return true;
     default: return false;
     }
 }
