@@ -4,6 +4,7 @@
 #include "chart/commands/ChartDrawingCommands.h"
 #include "chart/commands/ChartMenuState.h"
 #include "chart/commands/ChartObjectCommands.h"
+#include "chart/commands/ChartPartCommands.h"
 #include "chart/dialogs/ChartAboutBox.h"
 #include "chart/dialogs/ChartDialogs.h"
 #include "chart/module/ChartArea.h"
@@ -14,6 +15,7 @@
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartPartMessages.h"
 
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMenus.h"
@@ -219,6 +221,18 @@ int16_t Choice(ChartArea& area, bool pen, int32_t* color, double* width)
 // defaults when nothing is selected); the menus' marks follow.
 void ApplyAttribute(ChartArea& area, bool pen, int16_t choice, int32_t color)
 {
+    // A chart with one of its parts selected: the part takes the fill.
+    if (ChartPartSelected(area)) {
+        ChartFill fill;
+        uint16_t changes = FillOfPatternChoice(choice, &fill);
+        if (color >= 0) {
+            fill.color = SwappedColor(uint32_t(color));
+            changes |= kChangeColor;
+        }
+        if (SetSelectedPartFill(area, pen, fill, changes) && choice > 0)
+            SetMenuItemMark(area, pen ? kPenMenu : kFillMenu, choice, true);
+        return;
+    }
     int32_t reference = area.reference;
     std::vector<Handle> selected;
     int32_t target = ReferencedObjects(area, kSelectedObjects, &selected) == 0 && !selected.empty() ? kSelectedObjects

@@ -634,6 +634,7 @@ bool UndoLastAction(ChartArea& area)
         break;
     }
     case kUndoAttributes: (void)ReplayAttributeChange(area, area.undoObjects, area.objects); break;   // what changed is in changedParts
+    case kUndoChartPart: SwapSelectedPartAttribute(area); break;
     case kUndoEditedTextStyle:
         // Only while the text is still in edit.
         if (area.objectInEdit != nullptr && EditedTextObject(area) != nullptr)

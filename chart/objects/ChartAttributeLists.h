@@ -44,6 +44,7 @@ constexpr uint8_t kUndoToEnd = 11;
 constexpr uint8_t kUndoOneStep = 12;
 constexpr uint8_t kUndoGrouped = 13;
 constexpr uint8_t kUndoUngrouped = 14;
+constexpr uint8_t kUndoChartPart = 15;
 
 constexpr int32_t kAttributeListHeader = 8;
 

@@ -1,5 +1,7 @@
 #include "chart/objects/ChartEdits.h"
 
+#include "chart/charts/ChartRecord.h"
+#include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
@@ -8,6 +10,7 @@
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartPartMessages.h"
 #include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -348,7 +351,7 @@ uint32_t SetTextAttributes(ChartArea& area, const TextChange& change)
     uint32_t bits = 0;
     for (Handle text : texts) {
         uint32_t one = 0;
-        (void)Changed(TextObjectAttributes(text), change, &one);
+        (void)Changed(TextObjectAttributes(text), change, &one);   // only the bits are wanted here
         if (one != 0)
             changing.push_back(text);
         bits |= one;
@@ -368,6 +371,114 @@ uint32_t SetTextAttributes(ChartArea& area, const TextChange& change)
     }
     Redraw(area, bits);
     return bits;
+}
+
+namespace {
+
+// A chart part's step: the chart's id, whether it is the pen, and the
+// part's attributes as they were.
+struct PartStep {
+    int32_t id = 0;
+    bool pen = false;
+    PartAttributeMessage saved;
+};
+
+Handle SelectedChart(ChartArea& area, Handle* object)
+{
+    const std::vector<Handle> selected = SelectedPageObjects(area);
+    if (selected.size() != 1 || ObjectOf(selected.front())->kind != kObjectChart)
+        return nullptr;
+    Handle chart = reinterpret_cast<ChartChartObject*>(*selected.front())->chart;
+    if (chart == nullptr || ChartOf(chart)->selectedKind == 0)
+        return nullptr;
+    *object = selected.front();
+    return chart;
+}
+
+void RefreshChart(ChartArea& area, Handle object)
+{
+    Mark(object);
+    Handle chart = reinterpret_cast<ChartChartObject*>(*object)->chart;
+    // A chart that cannot be laid out keeps its old layout and draws as it can.
+    (void)SendChartMessage(&area, kChartMsgRecompute, 0, nullptr, chart);
+    Redraw(area, kChangeFill);
+}
+
+} // namespace
+
+bool ChartPartSelected(ChartArea& area)
+{
+    Handle object = nullptr;
+    return SelectedChart(area, &object) != nullptr;
+}
+
+bool SetSelectedPartFill(ChartArea& area, bool pen, const ChartFill& fill, uint16_t changes)
+{
+    Handle object = nullptr;
+    Handle chart = SelectedChart(area, &object);
+    if (chart == nullptr || changes == 0)
+        return false;
+    PartStep step;
+    step.id = ObjectOf(object)->id;
+    step.pen = pen;
+    step.saved.kind = ChartOf(chart)->selectedKind;
+    step.saved.index = ChartOf(chart)->selectedIndex;
+    int32_t answer = 0;
+    if (SendChartMessage(&area, pen ? kChartMsgGetPartPen : kChartMsgGetPartFill,
+            reinterpret_cast<intptr_t>(&step.saved), &answer, chart)
+        != 0)
+        return false;   // the part has no such attribute
+    PartAttributeMessage m = step.saved;
+    if (pen)
+        m.pen.fill = fill;
+    else
+        m.fill = fill;
+    m.changes = changes;
+    int32_t changed = 0;
+    if (SendChartMessage(&area, pen ? kChartMsgSetPartPen : kChartMsgSetPartFill, reinterpret_cast<intptr_t>(&m),
+            &changed, chart)
+            != 0
+        || changed == 0)
+        return false;
+    Handle data = ChartNewHandle(int32_t(sizeof step));
+    if (data == nullptr) {
+        ForgetUndo(area);   // the change stands without a step to undo it
+    } else {
+        std::memcpy(*data, &step, sizeof step);
+        RecordUndo(area, kUndoChartPart, data);
+    }
+    RefreshChart(area, object);
+    return true;
+}
+
+void SwapSelectedPartAttribute(ChartArea& area)
+{
+    if (area.undoKind != kUndoChartPart || area.undoObjects == nullptr)
+        return;
+    PartStep step;
+    std::memcpy(&step, *area.undoObjects, sizeof step);
+    Handle object = FindObjectById(area, step.id);
+    if (object == nullptr || ObjectOf(object)->kind != kObjectChart)
+        return;
+    Handle chart = reinterpret_cast<ChartChartObject*>(*object)->chart;
+    PartAttributeMessage now;
+    now.kind = step.saved.kind;
+    now.index = step.saved.index;
+    int32_t answer = 0;
+    if (SendChartMessage(&area, step.pen ? kChartMsgGetPartPen : kChartMsgGetPartFill, reinterpret_cast<intptr_t>(&now),
+            &answer, chart)
+        != 0)
+        return;
+    PartAttributeMessage back = step.saved;
+    back.changes = kChangePattern | kChangeShade | kChangeColor | (step.pen ? kChangeWidth : 0);
+    int32_t changed = 0;
+    if (SendChartMessage(&area, step.pen ? kChartMsgSetPartPen : kChartMsgSetPartFill, reinterpret_cast<intptr_t>(&back),
+            &changed, chart)
+        != 0)
+        return;
+    step.saved = now;
+    std::memcpy(*area.undoObjects, &step, sizeof step);
+    RefreshChart(area, object);
 }
 
 bool MoveSelectionToEnd(ChartArea& area, bool front)

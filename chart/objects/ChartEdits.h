@@ -19,6 +19,7 @@ namespace plotwell {
 
 struct ChartArea;
 struct ChartTextAttributes;
+struct ChartFill;
 
 // The change bits an edit answers (and adds to the area's pending changes).
 constexpr uint32_t kChangeFill = 0x800;
@@ -58,6 +59,15 @@ struct TextChange {
     int16_t justification = -128;
 };
 uint32_t SetTextAttributes(ChartArea& area, const TextChange& change);
+
+// --- the selected part of a chart ---
+// When the one selected object is a chart with a part selected: the part's
+// fill (or pen) takes the fill's bits named by the changes (the chart's
+// part-change bits), recorded as a step of kind 15; false otherwise.
+bool ChartPartSelected(ChartArea& area);
+bool SetSelectedPartFill(ChartArea& area, bool pen, const ChartFill& fill, uint16_t changes);
+// Swaps the part's saved pen or fill with its present one (undo and redo).
+void SwapSelectedPartAttribute(ChartArea& area);
 
 // --- arrangement and grouping ---
 // Undo kind 11: the selected objects, in their order, to the front (the

@@ -128,7 +128,9 @@ TEST_F(ChartEditsTest, NothingIsRecordedWhenNoObjectHasTheAttribute)
 // Every edit of the table changes the document; the undo gives back the
 // document as it was, byte for byte as the 'CTDC' writer writes it, and
 // the undo run again (the redo) gives back the edited one.
+#include "chart/charts/ChartRecord.h"
 #include "chart/commands/ChartDrawingCommands.h"
+#include "chart/objects/ChartPartMessages.h"
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartTextObjects.h"
@@ -377,6 +379,34 @@ TEST_F(ChartUndoTableTest, ATextStepOwnsItsSavedAttributes)
     // Disposing the list frees the saved block (the leak check sees it).
     ForgetUndo(fArea);
     EXPECT_EQ(TextObjectAttributes(FindObjectById(fArea, 47)).size, 24);
+}
+
+} // namespace plotwell
+
+namespace plotwell {
+
+TEST_F(ChartUndoTableTest, AChartPartsFillIsTheChartsOwnStep)
+{
+    Handle chart = HandleListAt(fArea.objects, 1);
+    ASSERT_EQ(ObjectOf(chart)->kind, kObjectChart);
+    Select({ ObjectOf(chart)->id });
+    ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*chart)->chart);
+    record.selectedKind = 8;   // the first series
+    record.selectedIndex = 1;
+    const std::vector<uint8_t> before = Document();
+    ChartFill none;
+    none.kind = 0;
+    ASSERT_TRUE(SetSelectedPartFill(fArea, false, none, kChangePattern | kChangeShade));
+    EXPECT_EQ(fArea.undoKind, kUndoChartPart);
+    const std::vector<uint8_t> after = Document();
+    EXPECT_NE(Difference(after, before), -1);
+    ASSERT_TRUE(UndoLastAction(fArea));
+    EXPECT_EQ(Difference(Document(), before), -1);
+    ASSERT_TRUE(UndoLastAction(fArea));
+    EXPECT_EQ(Difference(Document(), after), -1);
+    // Nothing selected in the chart: no part takes a fill.
+    record.selectedKind = 0;
+    EXPECT_FALSE(SetSelectedPartFill(fArea, false, none, kChangePattern));
 }
 
 } // namespace plotwell
