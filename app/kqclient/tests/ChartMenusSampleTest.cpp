@@ -13,7 +13,9 @@
 // by its key (Ctrl+N) then takes the fill of the pressed bar's series away
 // (tests/data/kqclient-chart-unfilled-series.png) and Ctrl+Z gives the
 // frame back pixel for pixel. Goldens allow a channel to move by 48 and
-// 1 % of the pixels to differ.
+// 1 % of the pixels to differ. With Ctrl held, the mouse resting over the
+// tallest bar shows its tip (the customer, the series, the total):
+// tests/data/kqclient-chart-bar-tip.png.
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -92,6 +94,12 @@ constexpr int32_t kPressH = 200;
 constexpr int32_t kPressV = 250;
 constexpr int32_t kMarkH = 231;
 constexpr int32_t kMarkV = 271;
+// Over the tallest bar, and the tip its data makes.
+constexpr int32_t kTipH = 232;
+constexpr int32_t kTipV = 300;
+constexpr int32_t kOffBarsH = 600;
+constexpr int32_t kOffBarsV = 160;
+constexpr const char* kTallestBarTip = "Eastwind Travel, Order totals, 782.98";
 
 class ChartMenusSampleTest : public kqtest::ChartSaveQuestionTest {
 protected:
@@ -161,7 +169,14 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
         // part under the press (the tallest bar's series) away; Ctrl+Z
         // gives it back.
         + kqtest::ControlLetter('n') + kqtest::kIdle + "screenshot " + unfilled + "\n" + kqtest::ControlLetter('z')
-        + kqtest::kIdle + "screenshot " + refilled + "\n" + kqtest::kEscapeKey);
+        + kqtest::kIdle + "screenshot " + refilled + "\n"
+        // With Ctrl held the mouse moves off the bars, then rests over the
+        // tallest bar: its tip.
+        + "keydown 17\n" + kqtest::PointerLine("move", kOffBarsH, kOffBarsV) + kqtest::kIdle
+        + kqtest::PointerLine("move", kTipH, kTipV) + kqtest::kIdle);
+    ASSERT_TRUE(NextLine(&client, std::string("tip shown: ") + kTallestBarTip, &output, &from)) << output;
+    const std::string tip = fFolder + "/tip.png";
+    SendInput("screenshot " + tip + "\nkeyup 17\n" + kqtest::kEscapeKey);
     // The rulers changed the document: closed without saving it.
     int32_t h = 0;
     int32_t v = 0;
@@ -226,6 +241,7 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
     EXPECT_GT(changed, 500u) << "the series' bars lost their fill";
     EXPECT_EQ(restored, before.pixels.size()) << "the undo restored the frame";
     ExpectGolden(unfilled, "kqclient-chart-unfilled-series");
+    ExpectGolden(tip, "kqclient-chart-bar-tip");
 }
 
 } // namespace chart_menus_sample_test
