@@ -12,6 +12,7 @@
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartPalettes.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartObjects.h"
@@ -391,6 +392,8 @@ void LoadModuleMenus()
         TbDisableMenuItem(reinterpret_cast<MenuHandle>(edit), kEditUndoItem);
     if (Handle arrange = gChart->menus[kArrangeMenu - 1])
         TbDisableMenuItem(reinterpret_cast<MenuHandle>(arrange), 0);
+    // The pattern and colour menus are palettes the module draws.
+    InstallPaletteMenus();
 }
 
 void SetMenuBarShown(ChartArea& area, bool on)
