@@ -16,6 +16,7 @@
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartTextObjects.h"
 #include "chart/objects/ChartPartMessages.h"
 
 #include "platform/toolbox/TbEvents.h"
@@ -496,6 +497,17 @@ void MarkAreaMenus(ChartArea& area)
     // selection differs.
     area.menuStates[kFillMenu].checked = uint32_t(std::max<int16_t>(CurrentFill(area), 0));
     area.menuStates[kPenMenu].checked = uint32_t(std::max<int16_t>(CurrentPen(area), 0));
+    // The text menus and the arrows: the item of the current value.
+    const int16_t justification = CurrentJustification(area);
+    area.menuStates[kAlignmentMenu].checked = justification == 0 ? 1u : justification == 1 ? 2u : justification == -1 ? 3u : 0u;
+    const int16_t arrows = CurrentArrows(area);
+    area.menuStates[kArrowMenu].checked = arrows >= 0 && arrows <= 3 ? uint32_t(arrows + 1) : 0u;
+    const int16_t face = CurrentFace(area);
+    constexpr int16_t kFaces[] = { 0, 1, 2, 4, 8, 16 };
+    for (int16_t item = 1; item <= int16_t(std::size(kFaces)); ++item) {
+        const bool on = face != int16_t(0x8000) && (item == 1 ? face == 0 : (face & kFaces[item - 1]) != 0);
+        SetMenuItemMark(area, kStyleMenu, item, on);
+    }
 }
 
 void DoFillMenu(ChartArea& area, int16_t item)
@@ -614,6 +626,145 @@ int32_t CurrentLineWidth(ChartArea& area)
     double width = kNoWidth;
     (void)Choice(area, true, nullptr, &width);   // the width alone is wanted
     return width < 0 ? -1 : int32_t(width * 1024 + 0.5);
+}
+
+} // namespace plotwell
+
+namespace plotwell {
+
+namespace {
+
+constexpr int16_t kMixedFace = int16_t(0x8000);
+constexpr int64_t kMixedColor = -3;
+constexpr int16_t kMixedJustification = -128;
+constexpr int32_t kDefaultArrowsAt = 168;
+
+struct CurrentText {
+    int16_t font = -1;
+    int16_t size = -1;
+    int16_t face = kMixedFace;
+    int64_t color = kMixedColor;
+    int16_t justification = kMixedJustification;
+};
+
+void FlattenInto(Handle object, std::vector<Handle>* out)
+{
+    if (ObjectOf(object)->kind == kObjectGroup) {
+        Handle members = reinterpret_cast<ChartGroupObject*>(*object)->members;
+        for (int16_t i = 1; i <= HandleListCount(members); ++i)
+            FlattenInto(HandleListAt(members, i), out);
+        return;
+    }
+    out->push_back(object);
+}
+
+std::vector<Handle> SelectedLeaves(ChartArea& area)
+{
+    std::vector<Handle> leaves;
+    for (Handle object : SelectedPageObjects(area))
+        FlattenInto(object, &leaves);
+    return leaves;
+}
+
+CurrentText TextOf(const ChartTextAttributes& a)
+{
+    return { a.font, a.size, a.face, int64_t(a.color), a.justification };
+}
+
+CurrentText Current(ChartArea& area)
+{
+    if (Handle edited = EditedTextObject(area))
+        return TextOf(TextObjectAttributes(edited));
+    if (SelectedPageObjects(area).empty())
+        return TextOf(AreaTextDefaults(area));
+    CurrentText common;
+    bool first = true;
+    for (Handle object : SelectedLeaves(area)) {
+        if (ObjectOf(object)->kind != kObjectText)
+            continue;
+        const CurrentText one = TextOf(TextObjectAttributes(object));
+        if (first) {
+            common = one;
+            first = false;
+            continue;
+        }
+        if (one.font != common.font)
+            common.font = -1;
+        if (one.size != common.size)
+            common.size = -1;
+        if (common.face != kMixedFace)
+            common.face = int16_t(common.face & one.face);
+        if (one.color != common.color)
+            common.color = kMixedColor;
+        if (one.justification != common.justification)
+            common.justification = kMixedJustification;
+    }
+    return common;
+}
+
+} // namespace
+
+int16_t CurrentFont(ChartArea& area)
+{
+    return Current(area).font;
+}
+
+int16_t CurrentSize(ChartArea& area)
+{
+    return Current(area).size;
+}
+
+int16_t CurrentFace(ChartArea& area)
+{
+    return Current(area).face;
+}
+
+int64_t CurrentTextColor(ChartArea& area)
+{
+    return Current(area).color;
+}
+
+int16_t CurrentJustification(ChartArea& area)
+{
+    return Current(area).justification;
+}
+
+int16_t CurrentArrows(ChartArea& area)
+{
+    if (SelectedPageObjects(area).empty())
+        return area.documentSettings[kDefaultArrowsAt];
+    int16_t common = -1;
+    bool first = true;
+    for (Handle object : SelectedLeaves(area)) {
+        if (ObjectOf(object)->kind != kObjectLine)
+            continue;
+        const int16_t code = reinterpret_cast<ChartLineObject*>(*object)->arrowheads;
+        if (first)
+            common = code;
+        else if (code != common)
+            return -1;
+        first = false;
+    }
+    return common;
+}
+
+int32_t CurrentCorner(ChartArea& area)
+{
+    if (SelectedPageObjects(area).empty())
+        return AreaCornerRounding(area);
+    int32_t common = -1;
+    bool first = true;
+    for (Handle object : SelectedLeaves(area)) {
+        if (ObjectOf(object)->kind != kObjectRectangle)
+            continue;
+        const int32_t corner = reinterpret_cast<ChartRectangleObject*>(*object)->cornerRounding;
+        if (first)
+            common = corner;
+        else if (corner != common)
+            return -1;
+        first = false;
+    }
+    return common;
 }
 
 } // namespace plotwell

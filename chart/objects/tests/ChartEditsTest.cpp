@@ -410,3 +410,44 @@ TEST_F(ChartUndoTableTest, AChartPartsFillIsTheChartsOwnStep)
 }
 
 } // namespace plotwell
+
+#include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartMenus.h"
+
+namespace plotwell {
+
+TEST_F(ChartUndoTableTest, TheCurrentAttributesComeFromTheSelectionOrTheDefaults)
+{
+    Select({ 47 });
+    EXPECT_EQ(CurrentFont(fArea), 3);
+    EXPECT_EQ(CurrentSize(fArea), 12);
+    EXPECT_EQ(CurrentJustification(fArea), 0);
+    Select({ 42 });
+    EXPECT_EQ(CurrentArrows(fArea), 2);
+    Select({ 41 });
+    EXPECT_EQ(CurrentCorner(fArea), 3072);
+    // A second text of another font and size: both read as differing.
+    Handle text = nullptr;
+    ASSERT_EQ(NewObject(fArea, kObjectText, &text), 0);
+    auto& t = *reinterpret_cast<ChartTextObject*>(*text);
+    t.header.id = 48;
+    t.fixedHeight = 1;
+    t.font = 4;
+    t.size = 9;
+    t.face = 1;
+    t.text = ChartNewHandle(0);
+    ASSERT_EQ(AppendObject(fArea, text, fArea.objects), 0);
+    Select({ 47, 48 });
+    EXPECT_EQ(CurrentFont(fArea), -1);
+    EXPECT_EQ(CurrentSize(fArea), -1);
+    EXPECT_EQ(CurrentFace(fArea), 0);   // no bit common to both
+    // Nothing selected: the area's defaults.
+    Select({});
+    SetAreaCornerRounding(fArea, 2048);
+    EXPECT_EQ(CurrentCorner(fArea), 2048);
+    ASSERT_NE(SetArrows(fArea, 3), 0u);
+    EXPECT_EQ(CurrentArrows(fArea), 3);
+    EXPECT_EQ(CurrentSize(fArea), AreaTextDefaults(fArea).size);
+}
+
+} // namespace plotwell
