@@ -1,6 +1,7 @@
 #include "chart/objects/ChartAttributeLists.h"
 
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartEdits.h"
@@ -8,6 +9,7 @@
 #include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbMenus.h"
 
 #include <cstring>
 #include <vector>
@@ -155,6 +157,29 @@ bool IsListStep(uint8_t kind)
 
 } // namespace
 
+namespace {
+
+constexpr int16_t kEditMenu = 3;
+constexpr int16_t kEditUndoItem = 1;
+
+// The Edit menu's undo item is enabled while the area has a step.
+void UpdateUndoItem(ChartArea& area)
+{
+    const bool on = area.undoKind != kUndoNone;
+    uint32_t& enabled = area.menuStates[kEditMenu].enabled;
+    enabled = on ? enabled | (1u << kEditUndoItem) : enabled & ~(1u << kEditUndoItem);
+    if (gChart == nullptr || area.active == 0)
+        return;
+    if (MenuHandle edit = reinterpret_cast<MenuHandle>(gChart->menus[kEditMenu - 1])) {
+        if (on)
+            TbEnableMenuItem(edit, kEditUndoItem);
+        else
+            TbDisableMenuItem(edit, kEditUndoItem);
+    }
+}
+
+} // namespace
+
 void ForgetUndo(ChartArea& area)
 {
     Handle data = area.undoObjects;
@@ -195,6 +220,7 @@ void ForgetUndo(ChartArea& area)
     area.undoState = 0;
     std::memset(area.undoExtra, 0, sizeof area.undoExtra);
     std::memset(area.undoExtra2, 0, sizeof area.undoExtra2);
+    UpdateUndoItem(area);
 }
 
 void RecordUndo(ChartArea& area, uint8_t kind, Handle data)
@@ -204,6 +230,7 @@ void RecordUndo(ChartArea& area, uint8_t kind, Handle data)
     area.undoKind = kind;
     area.undoState = 1;
     SaveSelectionForUndo(area);
+    UpdateUndoItem(area);
 }
 
 OSErr CopyPageList(ChartArea& area, Handle* out)
@@ -643,6 +670,7 @@ bool UndoLastAction(ChartArea& area)
     default: break;
     }
     area.undoState = undo ? 0 : 1;
+    UpdateUndoItem(area);
     if (area.undoObjects != nullptr || listStep)
         MarkPageChanged(area);
     area.changedParts |= 1;
