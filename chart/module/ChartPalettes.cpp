@@ -1,5 +1,7 @@
 #include "chart/module/ChartPalettes.h"
 
+#include "chart/charts/ChartAttributes.h"
+#include "chart/charts/ChartPens.h"
 #include "chart/commands/ChartObjectCommands.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartGlobals.h"
@@ -9,6 +11,7 @@
 #include "framework/graphics/VPainter.h"
 
 #include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbTextEdit.h"
 
 #include <algorithm>
 
@@ -29,7 +32,118 @@ constexpr int16_t kItemTextSize = 9;
 struct PaletteOwner {
     int16_t menu;
 };
+constexpr int16_t kLineMenu = 23;
+constexpr int16_t kLineSampleThickness[] = { 0, 1, 2, 4, 6, 0 };
+constexpr int16_t kLineMenuExtra = 14;
 PaletteOwner sOwners[] = { { kFillMenu }, { kPenMenu }, { kTextColorMenu }, { kFillColorMenu }, { kPenColorMenu } };
+PaletteOwner sLineOwner = { kLineMenu };
+ChartArea* ShownArea();
+
+int16_t MenuFontSize()
+{
+    return gChart != nullptr && gChart->fontSize > 0 ? gChart->fontSize : 12;
+}
+
+void ItemText(int16_t item, unsigned char* text)
+{
+    text[0] = 0;
+    if (Handle real = gChart != nullptr ? gChart->menus[kLineMenu - 1] : nullptr)
+        TbGetMenuItemText(reinterpret_cast<MenuHandle>(real), item, text);
+}
+
+// The mark column: the wider of the check mark and the module's mark.
+int16_t MarkColumn()
+{
+    const unsigned char check[] = { 1, 18 };
+    const unsigned char mark[] = { 1, 0xA5 };
+    const int16_t widest = std::max(ChartTextWidth(check + 1, 1), ChartTextWidth(mark + 1, 1));
+    return widest > 0 ? widest : kTbMenuMarkColumn;
+}
+
+void MeasureLine(void*, int16_t* width, int16_t* height)
+{
+    ChartTextStyle style;
+    style.font = gChart != nullptr ? gChart->fontNumber : 1;
+    style.size = MenuFontSize();
+    style.face = 0;
+    ApplyTextStyle(style);
+    int16_t widths[kLineMenuItems] = {};
+    for (int16_t item = 1; item <= kLineMenuItems; ++item) {
+        unsigned char text[256];
+        ItemText(item, text);
+        widths[item - 1] = ChartTextWidth(text + 1, text[0]);
+    }
+    *width = LineMenuWidth(widths, MarkColumn());
+    *height = int16_t(kLineMenuItems * LineMenuRowHeight(MenuFontSize()));
+}
+
+// The current line width's item (0 none).
+int16_t LineWidthItem()
+{
+    ChartArea* area = ShownArea();
+    if (area == nullptr)
+        return 0;
+    constexpr int32_t kWidths[] = { 256, 1024, 2048, 4096, 6144 };
+    const int32_t width = CurrentLineWidth(*area);
+    for (int16_t i = 0; i < 5; ++i)
+        if (kWidths[i] == width)
+            return int16_t(i + 1);
+    return 0;
+}
+
+void DrawLine(void*, NativeDeviceContext* surface, const Rect& body, int16_t hovered)
+{
+    if (surface == nullptr)
+        return;
+    VPainter painter(surface, /*prepare=*/true);
+    painter.SetFillPattern(kPatternSolid);
+    painter.SetFillRGB(0xFF, 0xFF, 0xFF);
+    painter.FillRectXYWH(body.left, body.top, body.right - body.left, body.bottom - body.top);
+    const int16_t row = LineMenuRowHeight(MenuFontSize());
+    const int16_t mark = MarkColumn();
+    const int16_t current = LineWidthItem();
+    painter.SetFontSize(MenuFontSize(), false);
+    for (int16_t item = 1; item <= kLineMenuItems; ++item) {
+        const int32_t top = body.top + (item - 1) * row;
+        unsigned char text[256];
+        ItemText(item, text);
+        VStr<255> label;
+        label.FromPString(text, kSourceAnsi);
+        painter.SetTextRGB(0, 0, 0);
+        painter.DrawTextInBox(label, 0, 1, body.left + mark, top, body.right - body.left - mark, row, true);
+        if (item == current) {
+            const unsigned char check[] = { 1, 18 };
+            VStr<255> checkText;
+            checkText.FromPString(check, kSourceAnsi);
+            painter.DrawTextInBox(checkText, 1, 1, body.left, top, mark, row, true);
+        }
+        const int16_t thickness = kLineSampleThickness[item - 1];
+        if (thickness > 0) {
+            // Left to right text: the sample at the right end.
+            painter.SetFillRGB(0, 0, 0);
+            const int32_t left = body.right - kLineMenuExtra / 2 - kLineSampleWidth;
+            painter.FillRectXYWH(left, top + (row - thickness) / 2, kLineSampleWidth, thickness);
+        }
+        if (item == hovered)
+            painter.InvertRectXYWH(body.left, top, body.right - body.left, row);
+    }
+}
+
+int16_t LineCellAt(void*, int16_t x, int16_t y)
+{
+    return LineItemAt(LineMenuRowHeight(MenuFontSize()), 32767, x, y);
+}
+
+int16_t LineMove(void*, int16_t hovered, TbMenuDirection direction)
+{
+    if (hovered < 1)
+        return 1;
+    if (direction == TbMenuDirection::kUp)
+        return int16_t(std::max(1, hovered - 1));
+    if (direction == TbMenuDirection::kDown)
+        return int16_t(std::min<int>(kLineMenuItems, hovered + 1));
+    return hovered;
+}
 
 bool IsPatternMenu(int16_t menu)
 {
@@ -263,8 +377,40 @@ int16_t ColorItemAt(const ColorMenuLayout& l, int16_t colors, int16_t h, int16_t
     return std::min<int16_t>(int16_t(column + l.columns * (row - 1)), colors);
 }
 
+int16_t LineMenuRowHeight(int16_t fontSize)
+{
+    const TbFontInfo info = TbFontInfoForSize(fontSize);
+    return int16_t(info.ascent + info.descent + info.leading);
+}
+
+int16_t LineItemAt(int16_t rowHeight, int16_t width, int16_t h, int16_t v)
+{
+    if (rowHeight < 1 || h < 0 || v < 0 || h >= width || v >= rowHeight * kLineMenuItems)
+        return 0;
+    return int16_t(v / rowHeight + 1);
+}
+
+int16_t LineMenuWidth(const int16_t* textWidths, int16_t markColumn)
+{
+    int16_t widest = 0;
+    for (int16_t item = 1; item <= kLineMenuItems; ++item) {
+        const int16_t sample = item >= 2 && item <= 5 ? kLineSampleWidth : 0;
+        widest = std::max<int16_t>(widest, int16_t(textWidths[item - 1] + sample));
+    }
+    return int16_t(widest + markColumn + kLineMenuExtra);
+}
+
 void InstallPaletteMenus()
 {
+    if (MenuHandle line = reinterpret_cast<MenuHandle>(gChart->menus[kLineMenu - 1])) {
+        TbMenuDefinition definition;
+        definition.measure = MeasureLine;
+        definition.draw = DrawLine;
+        definition.cellAt = LineCellAt;
+        definition.move = LineMove;
+        definition.owner = &sLineOwner;
+        TbSetMenuDefinition(line, &definition);
+    }
     for (PaletteOwner& owner : sOwners) {
         MenuHandle menu = reinterpret_cast<MenuHandle>(gChart->menus[owner.menu - 1]);
         if (menu == nullptr)

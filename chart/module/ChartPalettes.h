@@ -42,8 +42,21 @@ void ColorMenuSize(const ColorMenuLayout& layout, int16_t* width, int16_t* heigh
 Rect ColorCellRect(const ColorMenuLayout& layout, int16_t item);
 int16_t ColorItemAt(const ColorMenuLayout& layout, int16_t colors, int16_t h, int16_t v);
 
-// Gives the module's pattern and colour menus their definitions (after
-// the menus are loaded).
+// --- the line menu (menu 23) ---
+// Six rows of the menu font's line height (ascent, descent and leading);
+// items 2 to 5 show line samples 1, 2, 4 and 6 pixels thick, 44 pixels
+// wide, on the side away from the text.
+constexpr int16_t kLineMenuItems = 6;
+constexpr int16_t kLineSampleWidth = 44;
+int16_t LineMenuRowHeight(int16_t fontSize);
+// The row under a point relative to the menu's top-left corner (0 outside).
+int16_t LineItemAt(int16_t rowHeight, int16_t width, int16_t h, int16_t v);
+// The width: the widest item text (items 2 to 5 with their samples), the
+// mark column and 14 pixels.
+int16_t LineMenuWidth(const int16_t* textWidths, int16_t markColumn);
+
+// Gives the module's pattern, colour and line menus their definitions
+// (after the menus are loaded).
 void InstallPaletteMenus();
 
 } // namespace plotwell

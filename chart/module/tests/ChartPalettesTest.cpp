@@ -55,3 +55,22 @@ TEST(ChartPalettesTest, TheColourMenusFollowTheScreenDepth)
 }
 
 } // namespace plotwell
+
+namespace plotwell {
+
+TEST(ChartPalettesTest, TheLineMenuHasSixRowsAndRoomForItsSamples)
+{
+    const int16_t row = LineMenuRowHeight(12);
+    EXPECT_EQ(row, 9 + 3 + 1);
+    EXPECT_EQ(LineItemAt(row, 100, 5, 0), 1);
+    EXPECT_EQ(LineItemAt(row, 100, 5, row * 2 + 1), 3);
+    EXPECT_EQ(LineItemAt(row, 100, 5, row * 6 - 1), 6);
+    EXPECT_EQ(LineItemAt(row, 100, 5, row * 6), 0);
+    EXPECT_EQ(LineItemAt(row, 100, 100, 1), 0);
+    EXPECT_EQ(LineItemAt(row, 100, -1, 1), 0);
+    // Item 1 is the widest text, item 3 with its sample the widest item.
+    const int16_t widths[kLineMenuItems] = { 90, 20, 50, 30, 30, 40 };
+    EXPECT_EQ(LineMenuWidth(widths, 12), 50 + kLineSampleWidth + 12 + 14);
+}
+
+} // namespace plotwell
