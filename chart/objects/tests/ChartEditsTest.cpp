@@ -213,6 +213,12 @@ protected:
             ObjectOf(object)->flags = f;
         return bytes;
     }
+    bool MakeSamplePageAgain()
+    {
+        ChartDisposeHandle(fArea.printRecord);
+        fArea.printRecord = nullptr;
+        return MakeSamplePage(fArea);
+    }
     void Select(const std::vector<int32_t>& ids)
     {
         for (int16_t i = 1; i <= HandleListCount(fArea.objects); ++i) {
@@ -365,6 +371,26 @@ TEST_F(ChartUndoTableTest, ForgettingADeletionFreesTheObjectsOnlyTheStepHeld)
     ASSERT_TRUE(UndoLastAction(fArea));
     EXPECT_EQ(HandleListCount(fArea.objects), count - 1);
     ForgetUndo(fArea);
+}
+
+TEST_F(ChartUndoTableTest, ClosingThePageFreesEachObjectOnce)
+{
+    // A deletion's step holds the deleted objects beside the page's; an
+    // ungroup's the group shells. Closing frees each once (the sanitizer
+    // sees a second free or a leak).
+    Select({ 42, 43 });
+    ASSERT_TRUE(DeleteSelection(fArea));
+    CloseAreaObjects(fArea);
+    EXPECT_EQ(fArea.undoKind, kUndoNone);
+    ASSERT_TRUE(MakeSamplePageAgain());
+    Select({ 46 });
+    ASSERT_TRUE(UngroupSelection(fArea));
+    CloseAreaObjects(fArea);
+    ASSERT_TRUE(MakeSamplePageAgain());
+    Select({ 41, 42 });
+    ASSERT_TRUE(GroupSelection(fArea));
+    ASSERT_TRUE(UndoLastAction(fArea));   // the group's shell is released
+    CloseAreaObjects(fArea);
 }
 
 TEST_F(ChartUndoTableTest, ATextStepOwnsItsSavedAttributes)
