@@ -1092,7 +1092,7 @@ resource 'MENU' 14519
     pstring "Fill"
     pstring "None"
     byte 0
-    byte 0
+    byte 78
     byte 0
     byte 0
     byte 0

@@ -915,6 +915,34 @@ int32_t HitTestColumnChart(const ColumnChartRecord& column, Point point)
     return int32_t(kPartPlot) << 16;
 }
 
+namespace {
+
+// The tip of the bar under the point: its data as the tip flags choose,
+// the bar's part and its rectangle; nothing over anything else.
+void ColumnChartTip(const ColumnChartRecord& column, ChartTipMessage& m)
+{
+    const ChartRecord& chart = column.common;
+    m.text[0] = 0;
+    m.part = HitTestColumnChart(column, m.point);
+    m.rect = {};
+    if ((m.part >> 16) != kPartSeries)
+        return;
+    const Point moved = { int16_t(m.point.v + chart.depthV), int16_t(m.point.h - chart.depthH) };
+    const int16_t seriesCount = SeriesCount(chart.series);
+    const int32_t count = BarCount(column.bars);
+    for (int32_t i = 0; i < count && seriesCount > 0; ++i) {
+        const Rect bar = *BarAt(column.bars, i);
+        if (!TbPtInRect(moved, bar))
+            continue;
+        ComposeDataTip(chart, int16_t(i % seriesCount + 1), i / seriesCount + 1, m.text);
+        m.rect = { int16_t(bar.top - chart.depthV), int16_t(bar.left + chart.depthH), int16_t(bar.bottom - chart.depthV),
+            int16_t(bar.right + chart.depthH) };
+        return;
+    }
+}
+
+} // namespace
+
 int16_t InitColumnOptions(ColumnChartRecord& column)
 {
     ChartRecord& chart = column.common;
@@ -1255,6 +1283,10 @@ int16_t ColumnChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t
             const Point point = { int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF) };
             *result = HitTestColumnChart(column, point);
         }
+        break;
+    case kChartMsgTip:
+        if (parameter != 0)
+            ColumnChartTip(column, *reinterpret_cast<ChartTipMessage*>(parameter));
         break;
     case kChartMsgGetOptions: err = ColumnOptionsList(column, reinterpret_cast<Handle*>(parameter)); break;
     case kChartMsgSetOptions:

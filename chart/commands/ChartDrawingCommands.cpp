@@ -31,6 +31,7 @@ namespace {
 
 constexpr double kUnitsPerPoint = 1024.0;
 constexpr int32_t kDefaultsReference = -2;
+constexpr int32_t kEditedTextReference = -3;
 constexpr int32_t kMostPolygonPoints = 32760;
 constexpr double kLargestRadius = 100.0;
 constexpr double kWidestPen = 16.0;
@@ -1016,6 +1017,13 @@ int16_t CmdSetTextAttributes(ChartArea* area, int32_t*, void** args)
         SetAreaTextDefaults(*area, change(AreaTextDefaults(*area)));
         return 0;
     }
+    // The attributes before the change are the step the area's undo brings back.
+    const OSErr saved = SaveAttributesOfObjects(*area, kAttributeText, &GetObjectTextAttributes, texts.data(),
+        int32_t(texts.size()));
+    if (saved != 0)
+        return saved;
+    if (ArgLong(args, 1) == kEditedTextReference && area->undoKind == kUndoAttributes)
+        area->undoKind = kUndoEditedTextStyle;
     for (Handle text : texts) {
         SetTextObjectAttributes(text, change(TextObjectAttributes(text)));
         ApplyAutoHeight(*area, text);

@@ -20,6 +20,7 @@
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMenus.h"
 #include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -764,30 +765,13 @@ bool RunRoundCornersDialog(ChartArea&, int32_t* corner)
 
 int32_t SetCornerRounding(ChartArea& area, int32_t corner)
 {
-    std::vector<Handle> selected;
-    if (ReferencedObjects(area, 0, &selected) != 0)
-        selected.clear();   // nothing selected: the area's default
-    int32_t changed = 0;
-    for (Handle object : selected) {
-        if (ObjectOf(object)->kind != kObjectRectangle)
-            continue;
-        auto& shape = *reinterpret_cast<ChartRectangleObject*>(*object);
-        if (shape.cornerRounding == corner)
-            continue;
-        shape.cornerRounding = corner;
-        shape.header.flags = uint16_t(shape.header.flags | kObjectChanged);
-        ++changed;
-    }
-    if (selected.empty()) {
-        SetAreaCornerRounding(area, corner);
+    const std::vector<Handle> selected = SelectedPageObjects(area);
+    const auto rectangles = std::count_if(selected.begin(), selected.end(),
+        [](Handle object) { return ObjectOf(object)->kind == kObjectRectangle; });
+    if (SetCornerRadius(area, corner) == 0 || selected.empty())
         return 0;
-    }
-    if (changed > 0) {
-        area.documentDirty = 1;
-        area.saveToFieldPending = 1;
-        DrawAreaPage(area);
-    }
-    return changed;
+    area.saveToFieldPending = 1;
+    return int32_t(rectangles);
 }
 
 void DoShapeMenu(ChartArea& area, int16_t item)
@@ -822,15 +806,13 @@ int32_t AttributeTarget(ChartArea& area)
                                                                                          : kAreaDefaults;
 }
 
-int16_t SetSelectionPenWidth(ChartArea& area, int32_t width)
+// Widths beyond the widest pen are the widest.
+constexpr int32_t kWidestPenUnits = 16 * kUnitsPerPoint;
+
+void SetPenWidthOfTarget(ChartArea& area, int32_t width)
 {
-    int32_t reference = area.reference;
-    int32_t target = AttributeTarget(area);
-    int16_t choice = -1;
-    int32_t color = -1;
-    double points = double(width) / kUnitsPerPoint;
-    void* args[] = { &reference, &target, &choice, &color, &points };
-    return CmdSetPen(&area, nullptr, args);
+    // A width already there changes nothing.
+    (void)SetSelectionPenWidth(area, int16_t(std::clamp<int32_t>(width, 0, kWidestPenUnits)));
 }
 
 } // namespace
@@ -839,7 +821,7 @@ void DoLineWidthMenu(ChartArea& area, int16_t item)
 {
     constexpr int32_t kWidths[] = { 256, 1024, 2048, 4096, 6144 };
     if (item >= 1 && item <= 5) {
-        (void)SetSelectionPenWidth(area, kWidths[item - 1]);   // a width already there changes nothing
+        SetPenWidthOfTarget(area, kWidths[item - 1]);
         return;
     }
     if (item != 6)
@@ -854,7 +836,7 @@ void DoLineWidthMenu(ChartArea& area, int16_t item)
     int32_t width = CmdGetPen(&area, nullptr, args) == 0 && points >= 0 ? int32_t(std::lround(points * kUnitsPerPoint))
                                                                         : kUnitsPerPoint;
     if (RunLineWidthDialog(area, &width))
-        (void)SetSelectionPenWidth(area, width);   // a width already there changes nothing
+        SetPenWidthOfTarget(area, width);
 }
 
 void AlignCommand(ChartArea& area)

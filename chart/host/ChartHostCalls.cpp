@@ -39,6 +39,7 @@ constexpr int32_t kSelCurrentProcess = 91;
 constexpr int32_t kSelSetWindowProcess = 92;
 constexpr int32_t kSelMethodNumber = 117;
 constexpr int32_t kSelCallMethod = 118;
+constexpr int32_t kSelShowTip = 305;
 constexpr int32_t kSelPrintSettings = 130;
 constexpr int32_t kSelToolBarShown = 178;
 constexpr int32_t kSelShowToolBar = 179;
@@ -369,6 +370,17 @@ int16_t HostValueToText(const HostValue& value, int16_t dateFormat, const unsign
 }
 
 // --- the language ---
+
+int16_t HostShowTip(const unsigned char* text, const Rect& rect)
+{
+    Call call;
+    const uint8_t length = std::min<uint8_t>(text[0], 80);
+    call.block.shortText[0] = length;
+    std::memcpy(call.block.shortText + 1, text + 1, length);
+    Rect global = rect;
+    call.block.pointer = &global;
+    return call.Send(kSelShowTip);
+}
 
 int16_t HostNotifyAreas()
 {

@@ -6,6 +6,7 @@
 // writes only on success stay 0 otherwise. Layer: chart.
 #pragma once
 
+#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
@@ -70,6 +71,11 @@ void FieldReferenceText(int16_t table, int16_t field, unsigned char* text);
 // at most 80 characters into text.
 [[nodiscard]] int16_t HostValueToText(const HostValue& value, int16_t dateFormat, const unsigned char* format,
     unsigned char* text);
+
+// --- tips ---
+// Shows the text (at most 80 characters are sent) as the host's tool tip
+// for the rectangle (global coordinates).
+[[nodiscard]] int16_t HostShowTip(const unsigned char* text, const Rect& rect);
 
 // --- the language ---
 [[nodiscard]] int16_t HostNotifyAreas();

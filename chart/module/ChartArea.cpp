@@ -229,9 +229,11 @@ void CloseAreaObjects(ChartArea& record)
 {
     // TODO: the edited text and the selection shell close here too once
     // text editing and the selection exist.
+    // The step first: it frees the objects only it holds, which it tells
+    // from the page's by the page's list.
+    ForgetUndo(record);
     DisposeObjectList(record, &record.objects);
     DisposeLinkRecords(record);
-    ForgetUndo(record);   // its step named objects of the page
 }
 
 void DisposeAreaContents(Handle area)

@@ -138,6 +138,18 @@ struct ChartArea {
     // empty for an untitled document). Files are read and written whole,
     // so the path stands for the open document file.
     char documentPath[1024];
+    // The tip: the help text of the button under the mouse, the text shown
+    // once the mouse rests (empty: none), the chart part it describes (0
+    // none), the port rectangle the mouse rests in, the chart described,
+    // the tick the pending text was set at, and the flag that keeps the
+    // next busy phase from showing the watch.
+    unsigned char tipCurrent[256];
+    unsigned char tipPending[256];
+    int16_t tipPart[2];
+    Rect tipRect;
+    Handle tipChart;
+    uint32_t tipStart;
+    uint8_t suppressWatch;
 };
 
 inline ChartArea* AreaOf(Handle area)

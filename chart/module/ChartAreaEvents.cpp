@@ -9,6 +9,7 @@
 #include "chart/module/ChartEntry.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartTips.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartObjects.h"
 
@@ -28,6 +29,8 @@ constexpr int32_t kWhereVOffset = 10;
 constexpr int32_t kWhereHOffset = 12;
 constexpr int32_t kModifiersOffset = 14;
 constexpr int16_t kAreaEventMouseMoved = 18;
+// The host's request for the tip at a point.
+constexpr int16_t kAreaEventTipAtPoint = 131;
 // The Edit commands.
 constexpr int16_t kAreaEventUndo = 30;
 constexpr int16_t kAreaEventCut = 31;
@@ -56,6 +59,12 @@ void Answer(uint8_t* event, int32_t message)
 void AreaEvent(ChartArea& area, uint8_t* event)
 {
     switch (Field<int16_t>(event, kWhatOffset)) {
+    case kAreaEventIdle: ChartToolTip(area, nullptr); break;
+    case kAreaEventTipAtPoint: {
+        const Point where = { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) };
+        ChartToolTip(area, &where);
+        break;
+    }
     case kAreaEventUpdate: DrawAreaPage(area); break;
     case kAreaEventQuery: Answer(event, kAreaAnswerQuery); break;
     case kAreaEventMouseDown: {

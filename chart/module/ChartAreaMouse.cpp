@@ -11,6 +11,7 @@
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartDocument.h"
+#include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPictures.h"
@@ -206,18 +207,16 @@ void AreaCut(ChartArea& area)
     ChartDisposeHandle(list);
     AreaCopy(area);
     sDrag = Drag{};
-    ForgetUndo(area);   // the step may name the objects that go
-    for (int16_t i = HandleListCount(area.objects); i >= 1; --i) {
-        Handle object = HandleListAt(area.objects, i);
-        if ((ObjectOf(object)->flags & kObjectSelected) == 0)
-            continue;
-        for (int16_t k = i; k < HandleListCount(area.objects); ++k)
-            SetHandleListAt(area.objects, k, HandleListAt(area.objects, int16_t(k + 1)));
-        (void)SetObjectListCount(area, HandleListCount(area.objects) - 1, area.objects);   // shrinking cannot fail
-        DisposeObject(area, &object);
-    }
-    area.documentDirty = 1;
-    Redraw(area);
+    // The step keeps the objects that leave until it is forgotten.
+    if (DeleteSelection(area, /*cut=*/true))
+        Redraw(area);
+}
+
+void AreaClear(ChartArea& area)
+{
+    sDrag = Drag{};
+    if (DeleteSelection(area))
+        Redraw(area);
 }
 
 void AreaPaste(ChartArea& area)
@@ -243,17 +242,14 @@ void AreaPaste(ChartArea& area)
         ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
         header.flags = uint16_t(header.flags & ~kObjectSelected);
     }
-    const int16_t count = HandleListCount(data.objects);
-    if (AddObjectsToPage(area, data.objects) == 0) {
-        const int16_t total = HandleListCount(area.objects);
-        for (int16_t i = int16_t(total - count + 1); i <= total; ++i) {
-            ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
-            header.flags = uint16_t(header.flags | kObjectSelected | kObjectChanged);
-        }
+    if (area.objects == nullptr && NewObjectList(0, &area.objects) != 0) {
+        ReleaseEmbeddedChartData(area, &data);
+        return;
+    }
+    // The pasted objects, selected, are a step the undo takes away again.
+    if (AddObjectsAsStep(area, data.objects) == 0) {
         ChartDisposeHandle(data.objects);   // the objects are the page's now
         data.objects = nullptr;
-        area.documentDirty = 1;
-        area.selectionChanged = 1;
         Redraw(area);
     }
     ReleaseEmbeddedChartData(area, &data);

@@ -28,6 +28,8 @@ bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers);
 void AreaUndo(ChartArea& area);
 void AreaCopy(ChartArea& area);
 void AreaCut(ChartArea& area);
+// Edit > Clear: the selected objects leave the page (undoable).
+void AreaClear(ChartArea& area);
 void AreaPaste(ChartArea& area);
 
 } // namespace plotwell

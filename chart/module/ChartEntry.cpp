@@ -6,6 +6,7 @@
 #include "chart/module/ChartCommands.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartSystem.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/module/ChartMenus.h"
@@ -203,7 +204,14 @@ int16_t ChartModuleStartUp()
     if (TbFreeMem() < kChartLeastFreeMemory)
         return kChartStartLowMemory;
     ReadResource(kPreferencesType, gChart->preferences, sizeof gChart->preferences);
+    // Without the resource: line height -1, font 1, size 12, gap -1,
+    // descent -1; then the system's menu font in its place. (The toolbox
+    // layer numbers the system and application fonts 0 and 1, as the
+    // resource does.)
+    const ChartDefaultTextStyle missing = { -1, 1, 12, -1, -1, 0, 0 };
+    std::memcpy(gChart->defaultTextStyle, &missing, sizeof missing);
     ReadResource(kTextStyleType, gChart->defaultTextStyle, sizeof gChart->defaultTextStyle);
+    LoadDefaultTextStyle(gChart->defaultTextStyle);
     gChart->offscreenDepth = 1;
     gChart->modulePort = nullptr;
     gChart->currentArea = nullptr;

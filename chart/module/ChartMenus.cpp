@@ -4,6 +4,7 @@
 #include "chart/commands/ChartDrawingCommands.h"
 #include "chart/commands/ChartMenuState.h"
 #include "chart/commands/ChartObjectCommands.h"
+#include "chart/commands/ChartPartCommands.h"
 #include "chart/dialogs/ChartAboutBox.h"
 #include "chart/dialogs/ChartDialogs.h"
 #include "chart/module/ChartArea.h"
@@ -11,9 +12,14 @@
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartPalettes.h"
 #include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartTextObjects.h"
+#include "chart/objects/ChartPartMessages.h"
 
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -39,6 +45,15 @@ constexpr int16_t kArrangeFrontItem = 1;
 constexpr int16_t kArrangeBackItem = 2;
 constexpr int16_t kArrangeForwardItem = 3;
 constexpr int16_t kArrangeBackwardItem = 4;
+constexpr int16_t kArrangeGroupItem = 8;
+constexpr int16_t kArrangeUngroupItem = 9;
+constexpr int16_t kEditClearItem = 6;
+constexpr int16_t kEditDuplicateItem = 7;
+constexpr int16_t kSizeMenu = 8;
+constexpr int16_t kStyleMenu = 10;
+constexpr int16_t kTextColorMenu = 11;
+constexpr int16_t kAlignmentMenu = 12;
+constexpr int16_t kArrowMenu = 24;
 // The menus that check several items at once.
 constexpr int16_t kMultiCheckMenus[] = { 6, 10, kViewMenu };
 
@@ -208,6 +223,18 @@ int16_t Choice(ChartArea& area, bool pen, int32_t* color, double* width)
 // defaults when nothing is selected); the menus' marks follow.
 void ApplyAttribute(ChartArea& area, bool pen, int16_t choice, int32_t color)
 {
+    // A chart with one of its parts selected: the part takes the fill.
+    if (ChartPartSelected(area)) {
+        ChartFill fill;
+        uint16_t changes = FillOfPatternChoice(choice, &fill);
+        if (color >= 0) {
+            fill.color = SwappedColor(uint32_t(color));
+            changes |= kChangeColor;
+        }
+        if (SetSelectedPartFill(area, pen, fill, changes) && choice > 0)
+            SetMenuItemMark(area, pen ? kPenMenu : kFillMenu, choice, true);
+        return;
+    }
     int32_t reference = area.reference;
     std::vector<Handle> selected;
     int32_t target = ReferencedObjects(area, kSelectedObjects, &selected) == 0 && !selected.empty() ? kSelectedObjects
@@ -220,77 +247,119 @@ void ApplyAttribute(ChartArea& area, bool pen, int16_t choice, int32_t color)
         SetMenuItemMark(area, pen ? kPenMenu : kFillMenu, choice, true);
 }
 
+int32_t ItemColor(ChartArea& area, int16_t item);
+
 void ApplyPaletteColor(ChartArea& area, bool pen, int16_t item)
 {
-    int32_t index = item;
-    int32_t color = kNoColor;
-    void* args[] = { &index, &color };
-    if (CmdColorFromPaletteIndex(&area, nullptr, args) != 0 || color < 0) {
-        // Without the module's palette the menus list the eight colours
-        // of their items.
-        if (item > int16_t(std::size(kMenuColors)))
-            return;
-        const MenuColor& c = kMenuColors[item - 1];
-        int32_t red = c.red;
-        int32_t green = c.green;
-        int32_t blue = c.blue;
-        void* rgb[] = { &red, &green, &blue, &color };
-        if (CmdColorFromRGB(&area, nullptr, rgb) != 0)
-            return;
-    }
+    const int32_t color = ItemColor(area, item);
+    if (color < 0)
+        return;
     ApplyAttribute(area, pen, kNoChoice, color);
     area.currentColors[pen ? 1 : 2] = uint32_t(color);
     if (item <= 31)
         SetMenuItemMark(area, pen ? kPenColorMenu : kFillColorMenu, item, true);
 }
 
-bool Selected(Handle object)
+// The language's colour of a colour menu's item: the module's palette
+// entry, else (no palette) the eight colours the items name; -1 none.
+int32_t ItemColor(ChartArea& area, int16_t item)
 {
-    return object != nullptr && (ObjectOf(object)->flags & kObjectSelected) != 0;
+    int32_t index = item;
+    int32_t color = kNoColor;
+    void* args[] = { &index, &color };
+    if (CmdColorFromPaletteIndex(&area, nullptr, args) == 0 && color >= 0)
+        return color;
+    if (item < 1 || item > int16_t(std::size(kMenuColors)))
+        return kNoColor;
+    const MenuColor& c = kMenuColors[item - 1];
+    int32_t red = c.red;
+    int32_t green = c.green;
+    int32_t blue = c.blue;
+    void* rgb[] = { &red, &green, &blue, &color };
+    return CmdColorFromRGB(&area, nullptr, rgb) == 0 ? color : kNoColor;
 }
 
-// The Arrange menu's first four items: the selected objects, in their
-// order, to the front (the end of the page's list) or the back (its
-// start), or each one place forward or back past an object that is not
-// selected. The page is drawn again when the order changed.
+void DoTextColorMenu(ChartArea& area, int16_t item)
+{
+    const int32_t color = ItemColor(area, item);
+    if (color < 0)
+        return;
+    TextChange change;
+    change.color = SwappedColor(uint32_t(color));
+    (void)SetTextAttributes(area, change);   // a colour already there changes nothing
+    area.currentColors[0] = uint32_t(color);
+    if (item <= 31)
+        SetMenuItemMark(area, kTextColorMenu, item, true);
+}
+
+// The Arrange menu's order and group items, each an undoable step; the
+// page is drawn again when something changed.
 void ArrangeSelection(ChartArea& area, int16_t item)
 {
-    Handle list = area.objects;
-    const int16_t count = HandleListCount(list);
-    std::vector<Handle> order;
-    for (int16_t i = 1; i <= count; ++i)
-        order.push_back(HandleListAt(list, i));
-    std::vector<Handle> moved = order;
     switch (item) {
-    case kArrangeFrontItem:
-    case kArrangeBackItem: {
-        std::vector<Handle> chosen;
-        std::vector<Handle> others;
-        for (Handle object : order)
-            (Selected(object) ? chosen : others).push_back(object);
-        moved = item == kArrangeFrontItem ? others : chosen;
-        const std::vector<Handle>& rest = item == kArrangeFrontItem ? chosen : others;
-        moved.insert(moved.end(), rest.begin(), rest.end());
+    case kArrangeFrontItem: (void)MoveSelectionToEnd(area, true); break;        // already there: nothing
+    case kArrangeBackItem: (void)MoveSelectionToEnd(area, false); break;        // likewise
+    case kArrangeForwardItem: (void)MoveSelectionOneStep(area, true); break;    // likewise
+    case kArrangeBackwardItem: (void)MoveSelectionOneStep(area, false); break;  // likewise
+    case kArrangeGroupItem: (void)GroupSelection(area); break;                  // fewer than two: no group
+    case kArrangeUngroupItem: {
+        // With the option key, until no selected group is left.
+        TbKeyMap keys = {};
+        TbGetKeys(&keys);
+        int32_t passes = (keys.bytes[kTbKeyMapModifierByte] & kTbKeyMapOptionBit) != 0 ? 32767 : 1;
+        while (passes-- > 0 && UngroupSelection(area)) {
+        }
         break;
     }
-    case kArrangeForwardItem:
-        for (size_t i = moved.size(); i-- > 1;)
-            if (Selected(moved[i - 1]) && !Selected(moved[i]))
-                std::swap(moved[i - 1], moved[i]);
-        break;
-    case kArrangeBackwardItem:
-        for (size_t i = 1; i < moved.size(); ++i)
-            if (Selected(moved[i]) && !Selected(moved[i - 1]))
-                std::swap(moved[i - 1], moved[i]);
-        break;
-    default: return;
+    default: break;
     }
-    if (moved == order)
-        return;   // already there
-    for (int16_t i = 1; i <= count; ++i)
-        SetHandleListAt(list, i, moved[size_t(i - 1)]);
-    area.documentDirty = 1;
-    DrawAreaPage(area);
+}
+
+// The text menus: Size (the item's text as a number), Style (plain, then
+// the faces, each toggling its bit), Text colour (the palette's colour),
+// Alignment (left, centre, right).
+void DoSizeMenu(ChartArea& area, int16_t item)
+{
+    MenuHandle menu = reinterpret_cast<MenuHandle>(gChart->menus[kSizeMenu - 1]);
+    if (menu == nullptr || item < 1 || item > TbCountMenuItems(menu))
+        return;
+    unsigned char text[256] = {};
+    TbGetMenuItemText(menu, item, text);
+    int32_t size = 0;
+    for (int i = 1; i <= text[0] && text[i] >= '0' && text[i] <= '9' && size < 100000; ++i)
+        size = size * 10 + (text[i] - '0');
+    if (size < 4 || size > INT16_MAX)
+        return;
+    TextChange change;
+    change.size = int16_t(size);
+    (void)SetTextAttributes(area, change);   // a size already there changes nothing
+}
+
+void DoStyleMenu(ChartArea& area, int16_t item)
+{
+    constexpr int16_t kFaces[] = { 0, 1, 2, 4, 8, 16 };
+    if (item < 1 || item > int16_t(std::size(kFaces)))
+        return;
+    TextChange change;
+    change.face = kFaces[item - 1];
+    change.toggle = item != 1;
+    (void)SetTextAttributes(area, change);   // plain on plain text changes nothing
+}
+
+void DoAlignmentMenu(ChartArea& area, int16_t item)
+{
+    constexpr int16_t kJustifications[] = { 0, 1, -1 };
+    if (item < 1 || item > int16_t(std::size(kJustifications)))
+        return;
+    TextChange change;
+    change.justification = kJustifications[item - 1];
+    (void)SetTextAttributes(area, change);   // likewise
+}
+
+void DoArrowMenu(ChartArea& area, int16_t item)
+{
+    if (item >= 1 && item <= 4)
+        (void)SetArrows(area, int16_t(item - 1));   // likewise
 }
 
 void SelectAll(ChartArea& area)
@@ -324,6 +393,8 @@ void LoadModuleMenus()
         TbDisableMenuItem(reinterpret_cast<MenuHandle>(edit), kEditUndoItem);
     if (Handle arrange = gChart->menus[kArrangeMenu - 1])
         TbDisableMenuItem(reinterpret_cast<MenuHandle>(arrange), 0);
+    // The pattern and colour menus are palettes the module draws.
+    InstallPaletteMenus();
 }
 
 void SetMenuBarShown(ChartArea& area, bool on)
@@ -426,6 +497,17 @@ void MarkAreaMenus(ChartArea& area)
     // selection differs.
     area.menuStates[kFillMenu].checked = uint32_t(std::max<int16_t>(CurrentFill(area), 0));
     area.menuStates[kPenMenu].checked = uint32_t(std::max<int16_t>(CurrentPen(area), 0));
+    // The text menus and the arrows: the item of the current value.
+    const int16_t justification = CurrentJustification(area);
+    area.menuStates[kAlignmentMenu].checked = justification == 0 ? 1u : justification == 1 ? 2u : justification == -1 ? 3u : 0u;
+    const int16_t arrows = CurrentArrows(area);
+    area.menuStates[kArrowMenu].checked = arrows >= 0 && arrows <= 3 ? uint32_t(arrows + 1) : 0u;
+    const int16_t face = CurrentFace(area);
+    constexpr int16_t kFaces[] = { 0, 1, 2, 4, 8, 16 };
+    for (int16_t item = 1; item <= int16_t(std::size(kFaces)); ++item) {
+        const bool on = face != int16_t(0x8000) && (item == 1 ? face == 0 : (face & kFaces[item - 1]) != 0);
+        SetMenuItemMark(area, kStyleMenu, item, on);
+    }
 }
 
 void DoFillMenu(ChartArea& area, int16_t item)
@@ -462,11 +544,13 @@ bool DoAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item, int16_t* err
         case kEditCutItem: AreaCut(area); return true;
         case kEditCopyItem: AreaCopy(area); return true;
         case kEditPasteItem: AreaPaste(area); return true;
+        case kEditClearItem: AreaClear(area); return true;
+        case kEditDuplicateItem: *err = DuplicateSelection(area); return true;
         case kEditSelectAllItem: SelectAll(area); return true;
         default: return false;
         }
     case kArrangeMenu:
-        if (item < kArrangeFrontItem || item > kArrangeBackwardItem)
+        if (item < kArrangeFrontItem || item > kArrangeUngroupItem)
             return false;
         ArrangeSelection(area, item);
         return true;
@@ -480,6 +564,11 @@ bool DoAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item, int16_t* err
     case kFillColorMenu: DoFillColorMenu(area, item); return true;
     case kPenMenu: DoPenMenu(area, item); return true;
     case kPenColorMenu: DoPenColorMenu(area, item); return true;
+    case kSizeMenu: DoSizeMenu(area, item); return true;
+    case kStyleMenu: DoStyleMenu(area, item); return true;
+    case kTextColorMenu: DoTextColorMenu(area, item); return true;
+    case kAlignmentMenu: DoAlignmentMenu(area, item); return true;
+    case kArrowMenu: DoArrowMenu(area, item); return true;
     default: return false;
     }
 }
@@ -537,6 +626,145 @@ int32_t CurrentLineWidth(ChartArea& area)
     double width = kNoWidth;
     (void)Choice(area, true, nullptr, &width);   // the width alone is wanted
     return width < 0 ? -1 : int32_t(width * 1024 + 0.5);
+}
+
+} // namespace plotwell
+
+namespace plotwell {
+
+namespace {
+
+constexpr int16_t kMixedFace = int16_t(0x8000);
+constexpr int64_t kMixedColor = -3;
+constexpr int16_t kMixedJustification = -128;
+constexpr int32_t kDefaultArrowsAt = 168;
+
+struct CurrentText {
+    int16_t font = -1;
+    int16_t size = -1;
+    int16_t face = kMixedFace;
+    int64_t color = kMixedColor;
+    int16_t justification = kMixedJustification;
+};
+
+void FlattenInto(Handle object, std::vector<Handle>* out)
+{
+    if (ObjectOf(object)->kind == kObjectGroup) {
+        Handle members = reinterpret_cast<ChartGroupObject*>(*object)->members;
+        for (int16_t i = 1; i <= HandleListCount(members); ++i)
+            FlattenInto(HandleListAt(members, i), out);
+        return;
+    }
+    out->push_back(object);
+}
+
+std::vector<Handle> SelectedLeaves(ChartArea& area)
+{
+    std::vector<Handle> leaves;
+    for (Handle object : SelectedPageObjects(area))
+        FlattenInto(object, &leaves);
+    return leaves;
+}
+
+CurrentText TextOf(const ChartTextAttributes& a)
+{
+    return { a.font, a.size, a.face, int64_t(a.color), a.justification };
+}
+
+CurrentText Current(ChartArea& area)
+{
+    if (Handle edited = EditedTextObject(area))
+        return TextOf(TextObjectAttributes(edited));
+    if (SelectedPageObjects(area).empty())
+        return TextOf(AreaTextDefaults(area));
+    CurrentText common;
+    bool first = true;
+    for (Handle object : SelectedLeaves(area)) {
+        if (ObjectOf(object)->kind != kObjectText)
+            continue;
+        const CurrentText one = TextOf(TextObjectAttributes(object));
+        if (first) {
+            common = one;
+            first = false;
+            continue;
+        }
+        if (one.font != common.font)
+            common.font = -1;
+        if (one.size != common.size)
+            common.size = -1;
+        if (common.face != kMixedFace)
+            common.face = int16_t(common.face & one.face);
+        if (one.color != common.color)
+            common.color = kMixedColor;
+        if (one.justification != common.justification)
+            common.justification = kMixedJustification;
+    }
+    return common;
+}
+
+} // namespace
+
+int16_t CurrentFont(ChartArea& area)
+{
+    return Current(area).font;
+}
+
+int16_t CurrentSize(ChartArea& area)
+{
+    return Current(area).size;
+}
+
+int16_t CurrentFace(ChartArea& area)
+{
+    return Current(area).face;
+}
+
+int64_t CurrentTextColor(ChartArea& area)
+{
+    return Current(area).color;
+}
+
+int16_t CurrentJustification(ChartArea& area)
+{
+    return Current(area).justification;
+}
+
+int16_t CurrentArrows(ChartArea& area)
+{
+    if (SelectedPageObjects(area).empty())
+        return area.documentSettings[kDefaultArrowsAt];
+    int16_t common = -1;
+    bool first = true;
+    for (Handle object : SelectedLeaves(area)) {
+        if (ObjectOf(object)->kind != kObjectLine)
+            continue;
+        const int16_t code = reinterpret_cast<ChartLineObject*>(*object)->arrowheads;
+        if (first)
+            common = code;
+        else if (code != common)
+            return -1;
+        first = false;
+    }
+    return common;
+}
+
+int32_t CurrentCorner(ChartArea& area)
+{
+    if (SelectedPageObjects(area).empty())
+        return AreaCornerRounding(area);
+    int32_t common = -1;
+    bool first = true;
+    for (Handle object : SelectedLeaves(area)) {
+        if (ObjectOf(object)->kind != kObjectRectangle)
+            continue;
+        const int32_t corner = reinterpret_cast<ChartRectangleObject*>(*object)->cornerRounding;
+        if (first)
+            common = corner;
+        else if (corner != common)
+            return -1;
+        first = false;
+    }
+    return common;
 }
 
 } // namespace plotwell

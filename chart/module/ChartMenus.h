@@ -75,5 +75,17 @@ int32_t CurrentFillColor(ChartArea& area);
 int16_t CurrentPen(ChartArea& area);
 int32_t CurrentPenColor(ChartArea& area);
 int32_t CurrentLineWidth(ChartArea& area);
+// The current text attributes: those of the text in edit, else the
+// selected text objects' when they agree (font and size -1, face 0x8000,
+// colour -3 when they differ), else the area's defaults; the arrows of the
+// selected lines and the corner of the selected rectangles (-1 when they
+// differ), else the defaults.
+int16_t CurrentFont(ChartArea& area);
+int16_t CurrentSize(ChartArea& area);
+int16_t CurrentFace(ChartArea& area);
+int64_t CurrentTextColor(ChartArea& area);
+int16_t CurrentJustification(ChartArea& area);
+int16_t CurrentArrows(ChartArea& area);
+int32_t CurrentCorner(ChartArea& area);
 
 } // namespace plotwell

@@ -1,11 +1,15 @@
 #include "chart/objects/ChartAttributeLists.h"
 
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbMenus.h"
 
 #include <cstring>
 #include <vector>
@@ -71,7 +75,8 @@ int16_t AttributeEntrySize(int16_t kind)
     case 5:
     case 8:
     case 10: return 6;
-    case 6: return 10;
+    // The id, the handle of the saved attributes, the justification.
+    case 6: return int16_t(4 + sizeof(Handle) + 2);
     case 9: return 12;
     case 11: return 20;
     default: return 4;
@@ -123,18 +128,120 @@ uint8_t* AttributeEntry(Handle list, int32_t n)
 
 void DisposeAttributeList(Handle* variable)
 {
-    // No kind the object edits record keeps handles in its entries.
+    if (*variable != nullptr && AttributeListKind(*variable) == kAttributeText) {
+        // Each entry owns the block of the attributes it saved.
+        for (int32_t n = 1; n <= AttributeListCount(*variable); ++n) {
+            Handle saved = nullptr;
+            std::memcpy(&saved, AttributeEntry(*variable, n) + 4, sizeof saved);
+            ChartDisposeHandle(saved);
+        }
+    }
     ChartDisposeHandle(*variable);
     *variable = nullptr;
 }
 
+namespace {
+
+bool OnList(Handle list, Handle object)
+{
+    for (int16_t i = 1; list != nullptr && i <= HandleListCount(list); ++i)
+        if (HandleListAt(list, i) == object)
+            return true;
+    return false;
+}
+
+bool IsListStep(uint8_t kind)
+{
+    return kind == kUndoDeleted || kind == kUndoCut || (kind >= kUndoToEnd && kind <= kUndoUngrouped);
+}
+
+} // namespace
+
+namespace {
+
+constexpr int16_t kEditMenu = 3;
+constexpr int16_t kEditUndoItem = 1;
+
+// The Edit menu's undo item is enabled while the area has a step.
+void UpdateUndoItem(ChartArea& area)
+{
+    const bool on = area.undoKind != kUndoNone;
+    uint32_t& enabled = area.menuStates[kEditMenu].enabled;
+    enabled = on ? enabled | (1u << kEditUndoItem) : enabled & ~(1u << kEditUndoItem);
+    if (gChart == nullptr || area.active == 0)
+        return;
+    if (MenuHandle edit = reinterpret_cast<MenuHandle>(gChart->menus[kEditMenu - 1])) {
+        if (on)
+            TbEnableMenuItem(edit, kEditUndoItem);
+        else
+            TbDisableMenuItem(edit, kEditUndoItem);
+    }
+}
+
+} // namespace
+
 void ForgetUndo(ChartArea& area)
 {
-    if (area.undoKind == kUndoAttributes)
-        DisposeAttributeList(&area.undoObjects);
+    Handle data = area.undoObjects;
+    const bool done = area.undoState != 0;
+    switch (area.undoKind) {
+    case kUndoAttributes:
+    case kUndoEditedTextStyle:
+    case kUndoMoved:
+    case kUndoRotated: DisposeAttributeList(&data); break;
+    case kUndoAdded:
+        // Undone, the added objects are no longer the page's but the step's.
+        for (int16_t i = 1; !done && data != nullptr && i <= HandleListCount(data); ++i) {
+            Handle object = HandleListAt(data, i);
+            DisposeObject(area, &object);
+        }
+        ChartDisposeHandle(data);
+        break;
+    case kUndoDeleted:
+    case kUndoCut:
+    case kUndoUngrouped:
+        // The copy of the page before the step holds the objects (or group
+        // shells) that left the page; only the step keeps them now.
+        for (int16_t i = 1; done && data != nullptr && i <= HandleListCount(data); ++i) {
+            Handle object = HandleListAt(data, i);
+            if (OnList(area.objects, object))
+                continue;
+            if (area.undoKind == kUndoUngrouped)
+                DisposeGroupShell(area, &object);
+            else
+                DisposeObject(area, &object);
+        }
+        ChartDisposeHandle(data);
+        break;
+    default: ChartDisposeHandle(data); break;
+    }
     area.undoObjects = nullptr;
     area.undoKind = kUndoNone;
     area.undoState = 0;
+    std::memset(area.undoExtra, 0, sizeof area.undoExtra);
+    std::memset(area.undoExtra2, 0, sizeof area.undoExtra2);
+    UpdateUndoItem(area);
+}
+
+void RecordUndo(ChartArea& area, uint8_t kind, Handle data)
+{
+    ForgetUndo(area);
+    area.undoObjects = data;
+    area.undoKind = kind;
+    area.undoState = 1;
+    SaveSelectionForUndo(area);
+    UpdateUndoItem(area);
+}
+
+OSErr CopyPageList(ChartArea& area, Handle* out)
+{
+    const int16_t count = HandleListCount(area.objects);
+    const OSErr err = NewObjectList(count, out);
+    if (err != 0)
+        return err;
+    for (int16_t i = 1; i <= count; ++i)
+        SetHandleListAt(*out, i, HandleListAt(area.objects, i));
+    return 0;
 }
 
 OSErr SaveAttributesOfObjects(ChartArea& area, int16_t kind, AttributeGetter getter, const Handle* objects,
@@ -164,11 +271,7 @@ OSErr SaveAttributesOfObjects(ChartArea& area, int16_t kind, AttributeGetter get
         DisposeAttributeList(&list);
         return err;
     }
-    ForgetUndo(area);
-    area.undoObjects = list;
-    area.undoKind = kUndoAttributes;
-    area.undoState = 1;
-    SaveSelectionForUndo(area);
+    RecordUndo(area, kUndoAttributes, list);
     return 0;
 }
 
@@ -206,13 +309,104 @@ bool GetObjectPosition(ChartArea& area, Handle object, uint8_t* value)
     return true;
 }
 
+namespace {
+
+// Where a fill or pen keeps its colour, and a pen its width.
+constexpr int32_t kColorAt = 2;
+constexpr int32_t kPenWidthAt = 14;
+
+uint8_t* ArrowBytes(Handle object)
+{
+    if (ObjectOf(object)->kind != kObjectLine)
+        return nullptr;
+    return &reinterpret_cast<ChartLineObject*>(*object)->created;
+}
+
+uint8_t* CornerBytes(Handle object)
+{
+    if (ObjectOf(object)->kind != kObjectRectangle)
+        return nullptr;
+    return reinterpret_cast<uint8_t*>(&reinterpret_cast<ChartRectangleObject*>(*object)->cornerRounding);
+}
+
+bool Copy(const uint8_t* from, size_t size, uint8_t* value)
+{
+    if (from != nullptr)
+        std::memcpy(value, from, size);
+    return from != nullptr;
+}
+
+} // namespace
+
+bool GetObjectFillColor(ChartArea&, Handle object, uint8_t* value)
+{
+    const uint8_t* fill = ObjectFillBytes(object);
+    return Copy(fill != nullptr ? fill + kColorAt : nullptr, 4, value);
+}
+
+bool GetObjectPenColor(ChartArea&, Handle object, uint8_t* value)
+{
+    const uint8_t* pen = ObjectPenBytes(object);
+    return Copy(pen != nullptr ? pen + kColorAt : nullptr, 4, value);
+}
+
+bool GetObjectPenWidth(ChartArea&, Handle object, uint8_t* value)
+{
+    const uint8_t* pen = ObjectPenBytes(object);
+    return Copy(pen != nullptr ? pen + kPenWidthAt : nullptr, 2, value);
+}
+
+bool GetObjectCorner(ChartArea&, Handle object, uint8_t* value)
+{
+    return Copy(CornerBytes(object), 4, value);
+}
+
+bool GetObjectArrows(ChartArea&, Handle object, uint8_t* value)
+{
+    return Copy(ArrowBytes(object), 2, value);
+}
+
+bool GetObjectRotation(ChartArea&, Handle object, uint8_t* value)
+{
+    const int16_t angle = ObjectOf(object)->angle;
+    std::memcpy(value, &angle, sizeof angle);
+    return true;
+}
+
+bool GetObjectTextAttributes(ChartArea&, Handle object, uint8_t* value)
+{
+    if (ObjectOf(object)->kind != kObjectText)
+        return false;
+    const ChartTextAttributes attributes = TextObjectAttributes(object);
+    Handle saved = ChartNewHandle(int32_t(sizeof attributes));
+    if (saved == nullptr)
+        return false;
+    std::memcpy(*saved, &attributes, sizeof attributes);
+    std::memcpy(value, &saved, sizeof saved);
+    const int16_t justification = attributes.justification;
+    std::memcpy(value + sizeof saved, &justification, sizeof justification);
+    return true;
+}
+
+bool GetObjectId(ChartArea&, Handle, uint8_t*)
+{
+    return true;
+}
 
 namespace {
 
 // The change bits each attribute code adds to the area's pending changes.
 constexpr uint32_t kChangedFill = 0x800;
+constexpr uint32_t kChangedFillColor = 0x1000;
 constexpr uint32_t kChangedPen = 0x2000 | 0x4000 | 0x8000;
+constexpr uint32_t kChangedPenPattern = 0x2000;
+constexpr uint32_t kChangedPenColor = 0x4000;
+constexpr uint32_t kChangedPenWidth = 0x8000;
+constexpr uint32_t kChangedText = 0x3C0000;
+constexpr uint32_t kChangedCorner = 0x800000;
+constexpr uint32_t kChangedArrows = 0x30000;
 constexpr uint32_t kChangedPosition = 0x3C0;
+constexpr uint32_t kChangedRotation = 0x400;
 constexpr size_t kFillBytes = 14;
 constexpr size_t kPenBytes = 16;
 
@@ -224,23 +418,61 @@ void SwapBytes(uint8_t* a, uint8_t* b, size_t size)
     std::memcpy(b, kept, size);
 }
 
+uint32_t SwapIf(uint8_t* in, uint8_t* value, size_t size, uint32_t bits)
+{
+    if (in == nullptr)
+        return 0;
+    SwapBytes(in, value, size);
+    return bits;
+}
+
+uint32_t SwapText(ChartArea& area, Handle object, uint8_t* value)
+{
+    if (ObjectOf(object)->kind != kObjectText)
+        return 0;
+    Handle saved = nullptr;
+    std::memcpy(&saved, value, sizeof saved);
+    if (saved == nullptr)
+        return 0;
+    ChartTextAttributes now = TextObjectAttributes(object);
+    ChartTextAttributes before;
+    std::memcpy(&before, *saved, sizeof before);
+    int16_t justification = 0;
+    std::memcpy(&justification, value + sizeof saved, sizeof justification);
+    if (justification != -128)
+        before.justification = int8_t(justification);
+    SetTextObjectAttributes(object, before);
+    ApplyAutoHeight(area, object);
+    std::memcpy(*saved, &now, sizeof now);
+    justification = now.justification;
+    std::memcpy(value + sizeof saved, &justification, sizeof justification);
+    return kChangedText;
+}
+
 // Swaps one entry's value with the object's; the change bits, 0 when the
 // object has not the attribute.
 uint32_t SwapEntry(ChartArea& area, int16_t kind, Handle object, uint8_t* value)
 {
+    uint8_t* fill = ObjectFillBytes(object);
+    uint8_t* pen = ObjectPenBytes(object);
     switch (kind) {
-    case kAttributeFill:
-        if (uint8_t* fill = ObjectFillBytes(object)) {
-            SwapBytes(fill, value, kFillBytes);
-            return kChangedFill;
-        }
-        return 0;
-    case kAttributeWholePen:
-        if (uint8_t* pen = ObjectPenBytes(object)) {
-            SwapBytes(pen, value, kPenBytes);
-            return kChangedPen;
-        }
-        return 0;
+    case kAttributeFill: return SwapIf(fill, value, kFillBytes, kChangedFill);
+    case kAttributeFillColor: return SwapIf(fill != nullptr ? fill + kColorAt : nullptr, value, 4, kChangedFillColor);
+    case kAttributePen: return SwapIf(pen, value, kFillBytes, kChangedPenPattern);
+    case kAttributePenColor: return SwapIf(pen != nullptr ? pen + kColorAt : nullptr, value, 4, kChangedPenColor);
+    case kAttributePenWidth: return SwapIf(pen != nullptr ? pen + kPenWidthAt : nullptr, value, 2, kChangedPenWidth);
+    case kAttributeText: return SwapText(area, object, value);
+    case kAttributeCorner: return SwapIf(CornerBytes(object), value, 4, kChangedCorner);
+    case kAttributeArrows: return SwapIf(ArrowBytes(object), value, 2, kChangedArrows);
+    case kAttributeWholePen: return SwapIf(pen, value, kPenBytes, kChangedPen);
+    case kAttributeRotation: {
+        int16_t saved = 0;
+        std::memcpy(&saved, value, sizeof saved);
+        const int16_t now = ObjectOf(object)->angle;
+        RotateObject(area, object, saved, false, nullptr);
+        std::memcpy(value, &now, sizeof now);
+        return kChangedRotation;
+    }
     case kAttributePosition: {
         DocRect bounds = {};
         if (!GetObjectBounds(area, object, &bounds))
@@ -266,6 +498,89 @@ void RestoreSavedSelection(ChartArea& area)
     }
 }
 
+void MarkChanged(Handle object)
+{
+    ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+    if (ObjectOf(object)->kind == kObjectGroup) {
+        Handle members = reinterpret_cast<ChartGroupObject*>(*object)->members;
+        for (int16_t i = 1; i <= HandleListCount(members); ++i)
+            MarkChanged(HandleListAt(members, i));
+    }
+}
+
+void MarkPageChanged(ChartArea& area)
+{
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i)
+        MarkChanged(HandleListAt(area.objects, i));
+}
+
+// The objects of an id list that are still found.
+std::vector<Handle> ObjectsOfIds(ChartArea& area, Handle ids)
+{
+    std::vector<Handle> objects;
+    for (int32_t n = 1; n <= AttributeListCount(ids); ++n) {
+        int32_t id = 0;
+        std::memcpy(&id, AttributeEntry(ids, n), sizeof id);
+        if (Handle object = FindObjectById(area, id))
+            objects.push_back(object);
+    }
+    return objects;
+}
+
+int32_t Extra32(const uint8_t* bytes)
+{
+    int32_t v = 0;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+// The page's objects that the step of kind 1 added leave the page (they
+// stay the step's), or come back at its front.
+void ToggleAddedObjects(ChartArea& area, bool undo)
+{
+    Handle added = area.undoObjects;
+    if (undo) {
+        for (int16_t i = HandleListCount(area.objects); i >= 1; --i) {
+            if (!OnList(added, HandleListAt(area.objects, i)))
+                continue;
+            for (int16_t k = i; k < HandleListCount(area.objects); ++k)
+                SetHandleListAt(area.objects, k, HandleListAt(area.objects, int16_t(k + 1)));
+            (void)SetObjectListCount(area, HandleListCount(area.objects) - 1, area.objects);   // shrinking cannot fail
+        }
+        return;
+    }
+    for (int16_t i = 1; i <= HandleListCount(added); ++i)
+        if (AppendObject(area, HandleListAt(added, i), area.objects) != 0) {
+            // Memory is short: the objects left out stay the step's.
+            Handle rest = nullptr;
+            if (NewObjectList(int16_t(HandleListCount(added) - i + 1), &rest) == 0) {
+                for (int16_t k = i; k <= HandleListCount(added); ++k)
+                    SetHandleListAt(rest, int16_t(k - i + 1), HandleListAt(added, k));
+            }
+            for (int16_t k = i; k <= HandleListCount(added); ++k) {
+                Handle object = HandleListAt(added, k);
+                DisposeObject(area, &object);
+            }
+            ChartDisposeHandle(rest);
+            (void)SetObjectListCount(area, int16_t(i - 1), added);   // shrinking cannot fail
+            return;
+        }
+}
+
+// Runs again the command of a step that stands undone; it records a new step.
+void RedoListStep(ChartArea& area, uint8_t kind, uint8_t direction)
+{
+    switch (kind) {
+    case kUndoDeleted: (void)DeleteSelection(area, false); break;   // a selection that is gone deletes nothing
+    case kUndoCut: (void)DeleteSelection(area, true); break;         // likewise
+    case kUndoToEnd: (void)MoveSelectionToEnd(area, direction != 0); break;   // already there: no change
+    case kUndoOneStep: (void)MoveSelectionOneStep(area, direction != 0); break;   // likewise
+    case kUndoGrouped: (void)GroupSelection(area); break;             // fewer than two: no group
+    case kUndoUngrouped: (void)UngroupSelection(area); break;         // no group selected: nothing
+    default: break;
+    }
+}
+
 } // namespace
 
 uint32_t ReplayAttributeChange(ChartArea& area, Handle record, Handle)
@@ -281,7 +596,7 @@ uint32_t ReplayAttributeChange(ChartArea& area, Handle record, Handle)
             continue;
         const uint32_t bits = SwapEntry(area, kind, object, entry + sizeof id);
         if (bits != 0)
-            ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+            MarkChanged(object);
         changes |= bits;
     }
     area.changedParts |= changes;
@@ -290,13 +605,74 @@ uint32_t ReplayAttributeChange(ChartArea& area, Handle record, Handle)
 
 bool UndoLastAction(ChartArea& area)
 {
-    if (area.undoKind == kUndoNone || area.undoObjects == nullptr)
+    const uint8_t kind = area.undoKind;
+    if (kind == kUndoNone)
+        return false;
+    const bool undo = area.undoState != 0;
+    const bool listStep = IsListStep(kind);
+    // A list step that stands undone has given its copy to the page.
+    if (area.undoObjects == nullptr && !(listStep && !undo))
         return false;
     area.documentDirty = 1;
+    if (listStep && undo) {
+        Handle copy = area.undoObjects;
+        if (kind == kUndoGrouped) {
+            // The groups the step made are the entries the copy has not.
+            for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+                Handle object = HandleListAt(area.objects, i);
+                if (!OnList(copy, object))
+                    DisposeGroupShell(area, &object);
+            }
+        }
+        ChartDisposeHandle(area.objects);
+        area.objects = copy;
+        area.undoObjects = nullptr;
+    }
     RestoreSavedSelection(area);
-    if (area.undoKind == kUndoAttributes)
-        (void)ReplayAttributeChange(area, area.undoObjects, area.objects);   // what changed is in changedParts
-    area.undoState = area.undoState != 0 ? 0 : 1;
+    if (listStep && !undo) {
+        RedoListStep(area, kind, area.undoExtra[0]);
+        MarkPageChanged(area);
+        area.changedParts |= 1;
+        return true;
+    }
+    switch (kind) {
+    case kUndoAdded: ToggleAddedObjects(area, undo); break;
+    case kUndoMoved: {
+        const int32_t dx = Extra32(area.undoExtra);
+        const int32_t dy = Extra32(area.undoExtra + 4);
+        for (Handle object : ObjectsOfIds(area, area.undoObjects))
+            OffsetObject(area, undo ? -dx : dx, undo ? -dy : dy, object);
+        area.lastAction = 8;
+        break;
+    }
+    case kUndoRotated: {
+        // Each object turns about the centre it had before the step.
+        const int32_t angle = Extra32(area.undoExtra);
+        for (int32_t n = 1; n <= AttributeListCount(area.undoObjects); ++n) {
+            const uint8_t* entry = AttributeEntry(area.undoObjects, n);
+            int32_t id = 0;
+            DocPoint centre = {};
+            std::memcpy(&id, entry, sizeof id);
+            std::memcpy(&centre, entry + sizeof id, sizeof centre);
+            if (Handle object = FindObjectById(area, id))
+                RotateObject(area, object, undo ? -angle : angle, true, &centre);
+        }
+        area.lastAction = 10;
+        break;
+    }
+    case kUndoAttributes: (void)ReplayAttributeChange(area, area.undoObjects, area.objects); break;   // what changed is in changedParts
+    case kUndoChartPart: SwapSelectedPartAttribute(area); break;
+    case kUndoEditedTextStyle:
+        // Only while the text is still in edit.
+        if (area.objectInEdit != nullptr && EditedTextObject(area) != nullptr)
+            (void)ReplayAttributeChange(area, area.undoObjects, area.objects);   // likewise
+        break;
+    default: break;
+    }
+    area.undoState = undo ? 0 : 1;
+    UpdateUndoItem(area);
+    if (area.undoObjects != nullptr || listStep)
+        MarkPageChanged(area);
     area.changedParts |= 1;
     return true;
 }

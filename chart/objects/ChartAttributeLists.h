@@ -21,13 +21,30 @@ constexpr int16_t kAttributeFillColor = 2;
 constexpr int16_t kAttributePen = 3;
 constexpr int16_t kAttributePenColor = 4;
 constexpr int16_t kAttributePenWidth = 5;
+constexpr int16_t kAttributeText = 6;
+constexpr int16_t kAttributeCorner = 7;
+constexpr int16_t kAttributeArrows = 8;
 constexpr int16_t kAttributePosition = 9;
+constexpr int16_t kAttributeRotation = 10;
 // A whole pen (its fill and width) in an entry of 20 bytes.
 constexpr int16_t kAttributeWholePen = 11;
+// The object's id alone.
+constexpr int16_t kAttributeIdOnly = 0;
 
-// The undo kinds the object edits record.
+// The undo kinds of the area's step.
 constexpr uint8_t kUndoNone = 0;
+constexpr uint8_t kUndoAdded = 1;
+constexpr uint8_t kUndoDeleted = 2;
+constexpr uint8_t kUndoCut = 3;
+constexpr uint8_t kUndoMoved = 4;
+constexpr uint8_t kUndoRotated = 5;
 constexpr uint8_t kUndoAttributes = 8;
+constexpr uint8_t kUndoEditedTextStyle = 9;
+constexpr uint8_t kUndoToEnd = 11;
+constexpr uint8_t kUndoOneStep = 12;
+constexpr uint8_t kUndoGrouped = 13;
+constexpr uint8_t kUndoUngrouped = 14;
+constexpr uint8_t kUndoChartPart = 15;
 
 constexpr int32_t kAttributeListHeader = 8;
 
@@ -51,8 +68,13 @@ using AttributeGetter = bool (*)(ChartArea& area, Handle object, uint8_t* value)
 // Saves the listed objects instead of a whole object list.
 [[nodiscard]] OSErr SaveAttributesOfObjects(ChartArea& area, int16_t kind, AttributeGetter getter,
     const Handle* objects, int32_t count);
-// Releases the area's undo step.
+// Releases the area's undo step (and the objects only it still holds).
 void ForgetUndo(ChartArea& area);
+// Records a step of the kind with its handle (kept by the step) and the
+// selection each object of the page shows now.
+void RecordUndo(ChartArea& area, uint8_t kind, Handle data);
+// A list of the page's entries as they stand (the objects stay the page's).
+[[nodiscard]] OSErr CopyPageList(ChartArea& area, Handle* out);
 
 // The pen bytes (fill and width) of lines, rectangles, polygons and arcs,
 // and the fill bytes of rectangles, polygons and arcs; null for the others.
@@ -63,6 +85,16 @@ uint8_t* ObjectFillBytes(Handle object);
 bool GetObjectFill(ChartArea& area, Handle object, uint8_t* value);
 bool GetObjectPen(ChartArea& area, Handle object, uint8_t* value);   // the whole pen
 bool GetObjectPosition(ChartArea& area, Handle object, uint8_t* value);
+bool GetObjectFillColor(ChartArea& area, Handle object, uint8_t* value);
+bool GetObjectPenColor(ChartArea& area, Handle object, uint8_t* value);
+bool GetObjectPenWidth(ChartArea& area, Handle object, uint8_t* value);
+bool GetObjectCorner(ChartArea& area, Handle object, uint8_t* value);
+bool GetObjectArrows(ChartArea& area, Handle object, uint8_t* value);
+bool GetObjectRotation(ChartArea& area, Handle object, uint8_t* value);
+// A text object's attributes in a block the entry owns, and its
+// justification.
+bool GetObjectTextAttributes(ChartArea& area, Handle object, uint8_t* value);
+bool GetObjectId(ChartArea& area, Handle object, uint8_t* value);
 
 // --- the undo of a recorded step ---
 

@@ -92,6 +92,7 @@ void DrawObjects(ChartArea& area, Handle list, const DocRect* within = nullptr)
         }
         case kObjectGroup: DrawObjects(area, reinterpret_cast<ChartGroupObject*>(*object)->members, within); break;
         case kObjectText: DrawTextObject(area, object); break;
+        case kObjectRectangle: DrawRectangleObject(area, object); break;
         default: break;   // the other kinds draw with their own procedures
         }
     }

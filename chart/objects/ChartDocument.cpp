@@ -1806,9 +1806,11 @@ void ReleaseAreaDocument(ChartArea& area)
     if (area.selection != nullptr)
         ChartDisposeHandle(area.selection);   // the selection's entries are the page's objects
     area.selection = nullptr;
+    // The step first: it frees the objects only it holds, which it tells
+    // from the page's by the page's list.
+    ForgetUndo(area);
     DisposeLinkRecords(area);
     DisposeObjectList(area, &area.objects);
-    ForgetUndo(area);   // its step named objects of the page
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "chart/objects/ChartObjects.h"
 
+#include "chart/charts/ChartAttributes.h"
+#include "chart/charts/ChartPens.h"
 #include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartFixed.h"
@@ -10,7 +12,9 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace plotwell {
 
@@ -423,6 +427,123 @@ void ScaleRect(int32_t ox, int32_t oy, int32_t sx, int32_t sy, DocRect* rect)
     const int32_t top = oy + FixMul(rect->top - oy, sy);
     const int32_t bottom = oy + FixMul(rect->bottom - oy, sy);
     *rect = { std::max(top, bottom), std::min(left, right), std::min(top, bottom), std::max(left, right) };
+}
+
+} // namespace plotwell
+
+// --- rectangle objects ---
+
+namespace plotwell {
+
+namespace {
+
+constexpr int16_t kNewRectanglePenWidth = 256;
+constexpr int32_t kArcSteps = 8;
+
+// The outline of the rectangle in document units, its corners rounded by
+// the radius (quarter arcs of a few straight steps), clockwise from the
+// top-left corner's arc.
+std::vector<DocPoint> RoundedOutline(const DocRect& r, int32_t radius)
+{
+    std::vector<DocPoint> points;
+    if (radius <= 0) {
+        points = { { r.top, r.left }, { r.top, r.right }, { r.bottom, r.right }, { r.bottom, r.left } };
+        return points;
+    }
+    // The arcs' centres and their starting angles (the y axis points up).
+    const struct {
+        int32_t cy;
+        int32_t cx;
+        double from;
+    } corners[] = { { r.top - radius, r.left + radius, 180.0 }, { r.top - radius, r.right - radius, 90.0 },
+        { r.bottom + radius, r.right - radius, 0.0 }, { r.bottom + radius, r.left + radius, 270.0 } };
+    for (const auto& c : corners) {
+        for (int32_t k = 0; k <= kArcSteps; ++k) {
+            const double angle = (c.from - 90.0 * k / kArcSteps) * M_PI / 180.0;
+            points.push_back({ c.cy + int32_t(std::lround(radius * std::sin(angle))),
+                c.cx + int32_t(std::lround(radius * std::cos(angle))) });
+        }
+    }
+    return points;
+}
+
+} // namespace
+
+ChartFill FillOfBytes(const uint8_t* bytes)
+{
+    ChartFill fill;
+    fill.kind = bytes[0];
+    std::memcpy(&fill.color, bytes + 2, sizeof fill.color);
+    std::memcpy(&fill.shade, bytes + 6, sizeof fill.shade);
+    std::memcpy(fill.pattern, bytes + 6, sizeof fill.pattern);
+    return fill;
+}
+
+ChartPen PenOfBytes(const uint8_t* bytes)
+{
+    ChartPen pen;
+    pen.fill = FillOfBytes(bytes);
+    std::memcpy(&pen.width, bytes + 14, sizeof pen.width);
+    return pen;
+}
+
+OSErr NewRectangleObject(ChartArea& area, const DocRect& bounds, int32_t corner, Handle* out)
+{
+    *out = nullptr;
+    Handle object = nullptr;
+    const OSErr err = NewObject(area, kObjectRectangle, &object);
+    if (err != 0)
+        return err;
+    auto& shape = *As<ChartRectangleObject>(object);
+    shape.header.bounds = bounds;
+    std::memset(&shape.pen, 0, sizeof shape.pen);
+    std::memset(shape.fill, 0, sizeof shape.fill);
+    shape.pen.width = kNewRectanglePenWidth;
+    shape.cornerRounding = std::max(corner, 0);
+    *out = object;
+    return 0;
+}
+
+void DrawRectangleObject(ChartArea& area, Handle object)
+{
+    const auto& shape = *As<ChartRectangleObject>(object);
+    const DocRect& b = shape.header.bounds;
+    const int64_t width = int64_t(b.right) - b.left;
+    const int64_t height = int64_t(b.top) - b.bottom;
+    const int32_t radius = int32_t(std::clamp<int64_t>(shape.cornerRounding, 0, std::min(width, height) / 2));
+    const ChartFill fill = FillOfBytes(shape.fill);
+    const ChartPen pen = PenOfBytes(reinterpret_cast<const uint8_t*>(&shape.pen));
+    const bool outlinesOnly = area.outlineCounter < 0;
+    const ChartPenState saved = SavePenState();
+    if (shape.header.angle == 0 && radius == 0) {
+        Rect r = DocRectToPort(area, b);
+        r.bottom = int16_t(r.bottom + 1);
+        r.right = int16_t(r.right + 1);
+        if (!outlinesOnly && fill.kind != 0)
+            FillRectWithSpec(r, fill);
+        if (outlinesOnly || pen.fill.kind != 0)
+            FrameRectWithSpec(r, pen);
+        RestorePenState(saved);
+        return;
+    }
+    std::vector<DocPoint> outline = RoundedOutline(b, radius);
+    if (shape.header.angle != 0) {
+        const int32_t cx = int32_t((int64_t(b.left) + b.right) / 2);
+        const int32_t cy = int32_t((int64_t(b.top) + b.bottom) / 2);
+        for (DocPoint& p : outline)
+            p = RotatePointAbout(p, cx, cy, shape.header.angle);
+    }
+    std::vector<Point> points;
+    points.reserve(outline.size());
+    for (const DocPoint& p : outline)
+        points.push_back(DocPointToPort(area, p));
+    if (!outlinesOnly && SetFillFromSpec(fill))
+        FillPolygonPoints(points.data(), int32_t(points.size()));
+    if (outlinesOnly || pen.fill.kind != 0) {
+        (void)SetPenFromSpec(pen);   // the pen's width in pixels is not needed here
+        FramePolygonPoints(points.data(), int32_t(points.size()), /*closed=*/true);
+    }
+    RestorePenState(saved);
 }
 
 } // namespace plotwell

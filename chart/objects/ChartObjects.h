@@ -168,6 +168,21 @@ bool GetListBounds(ChartArea& area, Handle list, DocRect* out);
 void RecomputeBounds(ChartArea& area, Handle object);
 bool BoundsIntersect(const DocRect& a, const DocRect& b);
 bool ObjectTouchesRect(ChartArea& area, const DocRect& rect, Handle object);
+// A rectangle object (kind 5) of the bounds with the corner radius
+// (document units, 0 square corners): no pen and no fill but a pen width
+// of 256; null in *out when it could not be made.
+[[nodiscard]] OSErr NewRectangleObject(ChartArea& area, const DocRect& bounds, int32_t corner, Handle* out);
+// Draws a rectangle object: its fill, then its frame with its pen; a
+// rotated one as a polygon turned about its centre; corner radii at most
+// half the width and half the height.
+void DrawRectangleObject(ChartArea& area, Handle object);
+// The fill and pen of an object's stored bytes (kind, colour at +2, shade
+// at +6 or the pattern from +6; a pen's width at +14).
+struct ChartFill;
+struct ChartPen;
+ChartFill FillOfBytes(const uint8_t* bytes);
+ChartPen PenOfBytes(const uint8_t* bytes);
+
 // Installs the object's rotation about its centre in the area's transform.
 void ApplyObjectRotation(ChartArea& area, Handle object);
 

@@ -1,5 +1,7 @@
 #include "chart/objects/ChartPartMessages.h"
 
+#include "chart/charts/ChartData.h"
+
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartMemory.h"
@@ -181,6 +183,40 @@ OSErr ReplaceText(Handle& text, const unsigned char* given)
 }
 
 } // namespace
+
+void ComposeDataTip(const ChartRecord& chart, int16_t series, int32_t category, unsigned char* text)
+{
+    text[0] = 0;
+    const auto add = [text](const unsigned char* piece) {
+        if (piece[0] == 0)
+            return;
+        if (text[0] != 0) {
+            for (const char c : { ',', ' ' })
+                if (text[0] < 255)
+                    text[++text[0]] = uint8_t(c);
+        }
+        const int length = std::min<int>(piece[0], 255 - text[0]);
+        std::memcpy(text + 1 + text[0], piece + 1, size_t(length));
+        text[0] = uint8_t(text[0] + length);
+    };
+    unsigned char piece[256];
+    const uint8_t flags = chart.dataLabels.flags;
+    if ((flags & 1) != 0) {
+        ValueElementText(chart.categories, category, piece);
+        add(piece);
+    }
+    if ((flags & 2) != 0) {
+        ValueElementText(chart.seriesNames, series, piece);
+        add(piece);
+    }
+    if ((flags & 4) != 0) {
+        const SeriesEntry* entry = SeriesAt(chart.series, series);
+        piece[0] = 0;
+        if (entry != nullptr)
+            ValueElementText(entry->values, category, piece);
+        add(piece);
+    }
+}
 
 bool IsCommonPartMessage(int16_t message)
 {

@@ -7,6 +7,7 @@
 
 #include "chart/charts/ChartAttributes.h"
 
+#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ constexpr int16_t kChartMsgGetPartFont = 21;
 constexpr int16_t kChartMsgSetPartFont = 22;
 constexpr int16_t kChartMsgSelectedPart = 26;
 constexpr int16_t kChartMsgGetOffsets = 30;
+constexpr int16_t kChartMsgTip = 35;
 constexpr int16_t kChartMsgSetOffsets = 31;
 constexpr int16_t kChartMsgGetValueLabels = 32;
 constexpr int16_t kChartMsgSetValueLabels = 33;
@@ -47,6 +49,21 @@ struct PartAttributeMessage {
     ChartFill fill;
     ChartTextStyle text;
 };
+
+// The parameter of message 35: the point (in the chart's own geometry) in,
+// the tip's text (empty: none), the part under the point and the rectangle
+// the tip stands for (empty: none of its own) out.
+struct ChartTipMessage {
+    Point point = {};
+    unsigned char text[256] = {};
+    int32_t part = 0;
+    Rect rect = {};
+};
+
+// The tip of a data point: the category, the series name and the value as
+// the chart's tip flags choose them (1, 2, 4), joined by ", ".
+struct ChartRecord;
+void ComposeDataTip(const ChartRecord& chart, int16_t series, int32_t category, unsigned char* text);
 
 // The parameter of messages 30 to 33 and 36, 37.
 struct ChartSettingsMessage {

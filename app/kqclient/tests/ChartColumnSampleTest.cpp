@@ -122,9 +122,10 @@ protected:
         EXPECT_EQ(copy.left - original.left, kPasteStep);
         EXPECT_EQ(original.top - copy.top, kPasteStep);
         // Read back, the document writes the same bytes, but for the
-        // selection, which a document does not keep: the pasted copy was
-        // selected (bit 0x0002 of its flags word) and the dragged chart
-        // kept its selection for the undo (bit 0x2000).
+        // selection, which a document does not keep: the selected bit
+        // (0x0002 of the flags word) and the selection kept for the undo
+        // (0x2000): the pasted copy is selected and keeps it for the
+        // paste's undo, and the chart's selected bit differs.
         Handle block = ChartNewHandle(0);
         ASSERT_EQ(WriteChartDocument(area, block, 0), 0);
         const std::vector<char> again(*block, *block + TbGetHandleSize(block));
@@ -137,7 +138,7 @@ protected:
             ++differences;
             EXPECT_EQ(bytes[i] & ~0x22, again[i]) << "at " << i;
         }
-        EXPECT_LE(differences, 2);
+        EXPECT_LE(differences, 3);
         DisposeObjectList(area, &area.objects);
         ChartDisposeHandle(area.printRecord);
     }

@@ -9,8 +9,13 @@
 // tests/data/kqclient-chart-rulers.png, and the horizontal ruler's
 // labelled lines stand an inch (72 pixels at 100 %) apart. A drag of the
 // chart then marks the mouse's place on both rulers, dotted
-// (tests/data/kqclient-chart-ruler-marks.png). Goldens allow a channel to
-// move by 48 and 1 % of the pixels to differ.
+// (tests/data/kqclient-chart-ruler-marks.png). The Fill menu's first item
+// by its key (Ctrl+N) then takes the fill of the pressed bar's series away
+// (tests/data/kqclient-chart-unfilled-series.png) and Ctrl+Z gives the
+// frame back pixel for pixel. Goldens allow a channel to move by 48 and
+// 1 % of the pixels to differ. With Ctrl held, the mouse resting over the
+// tallest bar shows its tip (the customer, the series, the total):
+// tests/data/kqclient-chart-bar-tip.png.
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -89,6 +94,12 @@ constexpr int32_t kPressH = 200;
 constexpr int32_t kPressV = 250;
 constexpr int32_t kMarkH = 231;
 constexpr int32_t kMarkV = 271;
+// Over the tallest bar, and the tip its data makes.
+constexpr int32_t kTipH = 232;
+constexpr int32_t kTipV = 300;
+constexpr int32_t kOffBarsH = 600;
+constexpr int32_t kOffBarsV = 160;
+constexpr const char* kTallestBarTip = "Eastwind Travel, Order totals, 782.98";
 
 class ChartMenusSampleTest : public kqtest::ChartSaveQuestionTest {
 protected:
@@ -120,10 +131,15 @@ TEST_F(ChartMenusSampleTest, TheMenuCommandsRunAndShowTheirState)
         // the Arrange menu brings the first rectangle to the front (second
         // of the two), sends it to the back (first), a step back from there
         // leaves it, a step forward brings it before the other again (1:
-        // true); the rulers' command disabled under the restriction; the about
-        // box closed.
+        // true); Edit > Undo (code 2001) takes that step back (0); the Fill
+        // menu's item 1 undone gives the fill 3 back, and redone item 1;
+        // Select all and Arrange > Group leave one object selected, the undo
+        // the two; Edit > Duplicate adds two copies, Clear takes them away
+        // and the undo brings them back; the rulers' command disabled under
+        // the restriction; the about box closed.
         "alert: rulers 0 0 1 1 1 Rulers; scroll 0 0 Scroll Bars; button 1 Chart Button; codes 3 3 3 1; "
-        "fill 0 1 1 3 0; pen 1; colour 0 255; defaults 2 2; all 0 2; front 1 back 1 1 forward 1; restricted 0; about 0"});
+        "fill 0 1 1 3 0; pen 1; colour 0 255; defaults 2 2; all 0 2; front 1 back 1 1 forward 1 undo 0; "
+        "fill 3 1; group 1 2 dup 4 2 4; restricted 0; about 0"});
 }
 
 } // namespace chart_menus_sample_test
@@ -142,10 +158,25 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
     // Then a drag of the chart by its tallest bar: the mouse's place is
     // marked on both rulers while the button is down.
     const std::string marked = fFolder + "/marked.png";
+    const std::string dropped = fFolder + "/dropped.png";
+    const std::string unfilled = fFolder + "/unfilled.png";
+    const std::string refilled = fFolder + "/refilled.png";
     SendInput(kqtest::kIdle + kqtest::PointerLine("click", 700, 300) + kqtest::kIdle + kqtest::ControlLetter('r') + kqtest::kIdle
         + "screenshot " + shot + "\n" + kqtest::PointerLine("press", kPressH, kPressV) + kqtest::kIdle
         + kqtest::PointerLine("move", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + marked + "\n"
-        + kqtest::PointerLine("release", kMarkH, kMarkV) + kqtest::kIdle + kqtest::kEscapeKey);
+        + kqtest::PointerLine("release", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + dropped + "\n"
+        // The Fill menu's first item (Ctrl+N) takes the fill of the chart's
+        // part under the press (the tallest bar's series) away; Ctrl+Z
+        // gives it back.
+        + kqtest::ControlLetter('n') + kqtest::kIdle + "screenshot " + unfilled + "\n" + kqtest::ControlLetter('z')
+        + kqtest::kIdle + "screenshot " + refilled + "\n"
+        // With Ctrl held the mouse moves off the bars, then rests over the
+        // tallest bar: its tip.
+        + "keydown 17\n" + kqtest::PointerLine("move", kOffBarsH, kOffBarsV) + kqtest::kIdle
+        + kqtest::PointerLine("move", kTipH, kTipV) + kqtest::kIdle);
+    ASSERT_TRUE(NextLine(&client, std::string("tip shown: ") + kTallestBarTip, &output, &from)) << output;
+    const std::string tip = fFolder + "/tip.png";
+    SendInput("screenshot " + tip + "\nkeyup 17\n" + kqtest::kEscapeKey);
     // The rulers changed the document: closed without saving it.
     int32_t h = 0;
     int32_t v = 0;
@@ -190,6 +221,27 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
     EXPECT_GE(marked_dots(left + 1, kMarkV, 1, 0, &down), 4) << "the vertical ruler's mark: " << down;
     EXPECT_EQ(down.find("##"), std::string::npos) << "dotted: " << down;
     ExpectGolden(marked, "kqclient-chart-ruler-marks");
+
+    // The fill taken away changes the bars; the undo gives back the frame
+    // as it stood, pixel for pixel.
+    PngImage before;
+    PngImage without;
+    PngImage after;
+    ASSERT_TRUE(LoadPng(dropped, &before)) << dropped;
+    ASSERT_TRUE(LoadPng(unfilled, &without)) << unfilled;
+    ASSERT_TRUE(LoadPng(refilled, &after)) << refilled;
+    ASSERT_EQ(before.pixels.size(), without.pixels.size());
+    ASSERT_EQ(before.pixels.size(), after.pixels.size());
+    size_t changed = 0;
+    size_t restored = 0;
+    for (size_t i = 0; i < before.pixels.size(); ++i) {
+        changed += before.pixels[i] != without.pixels[i] ? 1 : 0;
+        restored += before.pixels[i] == after.pixels[i] ? 1 : 0;
+    }
+    EXPECT_GT(changed, 500u) << "the series' bars lost their fill";
+    EXPECT_EQ(restored, before.pixels.size()) << "the undo restored the frame";
+    ExpectGolden(unfilled, "kqclient-chart-unfilled-series");
+    ExpectGolden(tip, "kqclient-chart-bar-tip");
 }
 
 } // namespace chart_menus_sample_test

@@ -164,3 +164,33 @@ TEST_F(ColumnChartTest, TheAreaDrawsItsChartWithEachSeriesInItsColour)
 
 } // namespace
 } // namespace plotwell
+
+#include "chart/objects/ChartPartMessages.h"
+
+namespace plotwell {
+
+// The tip of a point: over a bar its category, series and value as the
+// tip flags choose them, with the bar's part and rectangle; elsewhere none.
+TEST_F(ColumnChartTest, ABarsTipNamesItsCategorySeriesAndValue)
+{
+    Handle chart = MakeChart({ "North", "South" }, { "2025", "2026" }, { { 5, 7 }, { 6, 2.5 } });
+    Rect bar;
+    ASSERT_TRUE(ColumnBarRect(chart, 1, 2, &bar));
+    ChartTipMessage m;
+    m.point = { int16_t((bar.top + bar.bottom) / 2), int16_t((bar.left + bar.right) / 2) };
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.text + 1), m.text[0]), "North, 2026, 6");
+    EXPECT_EQ(m.part, (int32_t(kPartSeries) << 16) | 2);
+    EXPECT_EQ(m.rect.left, bar.left);
+    EXPECT_EQ(m.rect.bottom, bar.bottom);
+    ChartOf(chart)->dataLabels.flags = 2;   // the series name alone
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.text + 1), m.text[0]), "2026");
+    const Rect& plot = ChartOf(chart)->plotFrame;
+    m.point = { int16_t(plot.top + 1), int16_t(bar.left - 1) };
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+    EXPECT_EQ(m.text[0], 0);
+    EXPECT_EQ(m.part, int32_t(kPartPlot) << 16);
+}
+
+} // namespace plotwell

@@ -51,8 +51,9 @@ TEST_F(ChartEditsTest, EntrySizesFollowTheAttributeKinds)
     const struct {
         int16_t kind;
         int16_t size;
-    } cases[] = { { 1, 18 }, { 3, 18 }, { 2, 8 }, { 4, 8 }, { 7, 8 }, { 5, 6 }, { 8, 6 }, { 10, 6 }, { 6, 10 },
+    } cases[] = { { 1, 18 }, { 3, 18 }, { 2, 8 }, { 4, 8 }, { 7, 8 }, { 5, 6 }, { 8, 6 }, { 10, 6 }, { 6, int16_t(4 + sizeof(Handle) + 2) },
         { 9, 12 }, { 11, 20 }, { 12, 4 }, { 0, 4 } };
+    // Kind 6 keeps a handle of the platform's width beside the id.
     for (const auto& c : cases) {
         EXPECT_EQ(AttributeEntrySize(c.kind), c.size) << c.kind;
         Handle list = nullptr;
@@ -120,6 +121,359 @@ TEST_F(ChartEditsTest, NothingIsRecordedWhenNoObjectHasTheAttribute)
     ASSERT_EQ(SaveAttributesOfObjects(fArea, kAttributeFill, &GetObjectFill, objects, 1), 0);
     EXPECT_EQ(fArea.undoKind, kUndoNone);
     EXPECT_FALSE(UndoLastAction(fArea));
+}
+
+} // namespace plotwell
+
+// Every edit of the table changes the document; the undo gives back the
+// document as it was, byte for byte as the 'CTDC' writer writes it, and
+// the undo run again (the redo) gives back the edited one.
+#include "chart/charts/ChartRecord.h"
+#include "chart/commands/ChartDrawingCommands.h"
+#include "chart/objects/ChartPartMessages.h"
+#include "chart/objects/ChartDocument.h"
+#include "chart/objects/ChartEdits.h"
+#include "chart/objects/ChartTextObjects.h"
+#include "chart/objects/tests/SampleChartPage.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plotwell {
+
+namespace {
+
+constexpr uint16_t kTransientFlags = kObjectSelected | kObjectChanged | (1 << 13);
+
+void CollectFlags(Handle list, std::vector<std::pair<Handle, uint16_t>>* flags)
+{
+    for (int16_t i = 1; list != nullptr && i <= HandleListCount(list); ++i) {
+        Handle object = HandleListAt(list, i);
+        flags->emplace_back(object, ObjectOf(object)->flags);
+        if (ObjectOf(object)->kind == kObjectGroup)
+            CollectFlags(reinterpret_cast<ChartGroupObject*>(*object)->members, flags);
+    }
+}
+
+// The first offset where two documents differ, -1 when they are equal.
+long Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return long(i);
+    return a.size() == b.size() ? -1 : long(n);
+}
+
+struct EditCase {
+    const char* name;
+    std::vector<int32_t> selected;   // ids
+    std::function<bool(ChartArea&)> edit;
+    bool redoes;
+};
+
+class ChartUndoTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MakeSamplePage(fArea));
+        Handle text = nullptr;
+        ASSERT_EQ(NewObject(fArea, kObjectText, &text), 0);
+        auto& t = *reinterpret_cast<ChartTextObject*>(*text);
+        t.header.id = 47;
+        t.header.bounds = { 61440, 0, 51200, 40960 };
+        t.fixedHeight = 1;
+        t.font = 3;
+        t.size = 12;
+        t.text = ChartNewHandle(0);
+        ASSERT_TRUE(ReplaceTextRange(fArea, text, 0, 0, "Orders", nullptr));
+        ASSERT_EQ(AppendObject(fArea, text, fArea.objects), 0);
+    }
+    void TearDown() override
+    {
+        ForgetUndo(fArea);
+        CloseAreaObjects(fArea);
+        ChartDisposeHandle(fArea.printRecord);
+    }
+    // The document's bytes, the objects' selection and redraw marks left
+    // out (they are no part of what a document keeps).
+    std::vector<uint8_t> Document()
+    {
+        std::vector<std::pair<Handle, uint16_t>> flags;
+        CollectFlags(fArea.objects, &flags);
+        for (auto& [object, f] : flags)
+            ObjectOf(object)->flags = uint16_t(f & ~kTransientFlags);
+        Handle block = ChartNewHandle(0);
+        EXPECT_EQ(WriteChartDocument(fArea, block, 0), 0);
+        std::vector<uint8_t> bytes(size_t(TbGetHandleSize(block)));
+        std::memcpy(bytes.data(), *block, bytes.size());
+        ChartDisposeHandle(block);
+        for (auto& [object, f] : flags)
+            ObjectOf(object)->flags = f;
+        return bytes;
+    }
+    bool MakeSamplePageAgain()
+    {
+        ChartDisposeHandle(fArea.printRecord);
+        fArea.printRecord = nullptr;
+        return MakeSamplePage(fArea);
+    }
+    void Select(const std::vector<int32_t>& ids)
+    {
+        for (int16_t i = 1; i <= HandleListCount(fArea.objects); ++i) {
+            ChartObjectHeader& header = *ObjectOf(HandleListAt(fArea.objects, i));
+            const bool on = std::find(ids.begin(), ids.end(), header.id) != ids.end();
+            header.flags = uint16_t(on ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
+        }
+    }
+    ChartArea fArea{};
+};
+
+int16_t LanguageFill(ChartArea& area, int16_t choice, int32_t color)
+{
+    int32_t reference = 0;
+    int32_t target = 0;
+    double width = -1;
+    void* args[] = { &reference, &target, &choice, &color, &width };
+    return CmdSetFill(&area, nullptr, args);
+}
+
+int16_t LanguageText(ChartArea& area, int16_t face)
+{
+    int32_t reference = 0;
+    int32_t target = 0;
+    int16_t font = -1;
+    int16_t size = 18;
+    int32_t color = -1;
+    int16_t justification = 1;
+    void* args[] = { &reference, &target, &font, &size, &face, &color, &justification };
+    return CmdSetTextAttributes(&area, nullptr, args);
+}
+
+} // namespace
+
+TEST_F(ChartUndoTableTest, EveryEditIsUndoneByteForByteAndRedone)
+{
+    const EditCase cases[] = {
+        { "fill colour", { 41, 43 }, [](ChartArea& a) { return SetFillColor(a, 0x00FF00FFu) != 0; }, true },
+        { "pen colour", { 41, 42 }, [](ChartArea& a) { return SetPenColor(a, 0x12345600u) != 0; }, true },
+        { "pen width", { 41, 42, 46 }, [](ChartArea& a) { return SetSelectionPenWidth(a, 4096) != 0; }, true },
+        { "arrows", { 42 }, [](ChartArea& a) { return SetArrows(a, 3) != 0; }, true },
+        { "corner", { 41 }, [](ChartArea& a) { return SetCornerRadius(a, 8192) != 0; }, true },
+        { "bold", { 47 }, [](ChartArea& a) {
+             TextChange c;
+             c.face = 1;
+             c.toggle = true;
+             return SetTextAttributes(a, c) != 0;
+         }, true },
+        { "justify and font", { 47, 41 }, [](ChartArea& a) {
+             TextChange c;
+             c.font = 4;
+             c.justification = -1;
+             return SetTextAttributes(a, c) != 0;
+         }, true },
+        { "language fill", { 41, 43 }, [](ChartArea& a) { return LanguageFill(a, 3, 255) == 0; }, true },
+        { "language text", { 47 }, [](ChartArea& a) { return LanguageText(a, 2) == 0; }, true },
+        { "to front", { 41, 42 }, [](ChartArea& a) { return MoveSelectionToEnd(a, true); }, true },
+        { "to back", { 43, 47 }, [](ChartArea& a) { return MoveSelectionToEnd(a, false); }, true },
+        { "forward", { 42 }, [](ChartArea& a) { return MoveSelectionOneStep(a, true); }, true },
+        { "backward", { 43 }, [](ChartArea& a) { return MoveSelectionOneStep(a, false); }, true },
+        { "group", { 41, 43, 47 }, [](ChartArea& a) { return GroupSelection(a); }, true },
+        { "ungroup", { 46, 41 }, [](ChartArea& a) { return UngroupSelection(a); }, true },
+        { "delete", { 42, 46 }, [](ChartArea& a) { return DeleteSelection(a); }, true },
+        { "cut", { 41 }, [](ChartArea& a) { return DeleteSelection(a, true); }, true },
+        { "duplicate", { 41, 46 }, [](ChartArea& a) { return DuplicateSelection(a) == 0; }, true },
+        { "move", { 41, 47 }, [](ChartArea& a) { return MoveSelection(a, 10240, -4096); }, true },
+        { "rotate by", { 41, 42 }, [](ChartArea& a) { return RotateSelection(a, false, -30); }, true },
+        { "rotate to", { 41, 43 }, [](ChartArea& a) { return RotateSelection(a, true, 90); }, true },
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.selected);
+        const std::vector<uint8_t> before = Document();
+        ASSERT_TRUE(c.edit(fArea));
+        const std::vector<uint8_t> after = Document();
+        EXPECT_NE(Difference(after, before), -1) << "the edit changed nothing";
+        ASSERT_TRUE(UndoLastAction(fArea));
+        EXPECT_EQ(Difference(Document(), before), -1) << "the undo";
+        EXPECT_EQ(fArea.undoState, 0);
+        if (c.redoes) {
+            ASSERT_TRUE(UndoLastAction(fArea));
+            EXPECT_EQ(Difference(Document(), after), -1) << "the redo";
+            EXPECT_EQ(fArea.undoState, 1);
+            ASSERT_TRUE(UndoLastAction(fArea));
+            EXPECT_EQ(Difference(Document(), before), -1) << "the second undo";
+        }
+        // Each case starts from the sample page as it was.
+        ForgetUndo(fArea);
+        ASSERT_EQ(Difference(Document(), before), -1);
+    }
+}
+
+TEST_F(ChartUndoTableTest, EditsThatChangeNothingRecordNoStep)
+{
+    Select({ 41 });
+    ASSERT_TRUE(SetFillColor(fArea, 0x00FF00FFu) != 0);
+    const uint8_t kind = fArea.undoKind;
+    EXPECT_EQ(SetFillColor(fArea, 0x00FF00FFu), 0u);   // already that colour
+    EXPECT_EQ(fArea.undoKind, kind);
+    Select({ 41, 42, 43, 46, 47 });
+    const uint8_t order = fArea.undoKind;
+    // The chart (first on the page) is the only one left out; the others
+    // are already the frontmost.
+    EXPECT_FALSE(MoveSelectionToEnd(fArea, true));
+    EXPECT_EQ(fArea.undoKind, order);
+    EXPECT_TRUE(MoveSelectionToEnd(fArea, false));
+    EXPECT_FALSE(MoveSelectionToEnd(fArea, false));   // now the backmost: no new step
+    EXPECT_NE(fArea.undoKind, order);
+    Select({ 41 });
+    EXPECT_FALSE(GroupSelection(fArea));              // one object makes no group
+    EXPECT_EQ(fArea.undoKind, kUndoToEnd);
+}
+
+TEST_F(ChartUndoTableTest, RotationsAreNormalisedAndAGroupTurnsItsMembers)
+{
+    Select({ 42 });
+    Handle line = FindObjectById(fArea, 42);
+    ObjectOf(line)->angle = 10;
+    ASSERT_TRUE(RotateSelection(fArea, false, -30));
+    EXPECT_EQ(ObjectOf(line)->angle, 340);
+    ASSERT_TRUE(RotateSelection(fArea, true, 400));
+    EXPECT_EQ(ObjectOf(line)->angle, 40);
+    Select({ 46 });
+    DocRect arc = {};
+    ASSERT_TRUE(GetObjectBounds(fArea, FindObjectById(fArea, 44), &arc));
+    ASSERT_TRUE(RotateSelection(fArea, false, 90));
+    EXPECT_EQ(ObjectOf(FindObjectById(fArea, 44))->angle, 90);
+    EXPECT_EQ(ObjectOf(FindObjectById(fArea, 45))->angle, 90);
+    // The members' centres turn back about the group's centre as it was,
+    // with the toolbox's fixed-point sine and cosine: within a unit or two.
+    ASSERT_TRUE(UndoLastAction(fArea));
+    DocRect back = {};
+    ASSERT_TRUE(GetObjectBounds(fArea, FindObjectById(fArea, 44), &back));
+    EXPECT_EQ(ObjectOf(FindObjectById(fArea, 44))->angle, 0);
+    EXPECT_NEAR(back.left, arc.left, 2);
+    EXPECT_NEAR(back.top, arc.top, 2);
+}
+
+TEST_F(ChartUndoTableTest, ForgettingADeletionFreesTheObjectsOnlyTheStepHeld)
+{
+    // The sanitizer's leak check sees the objects freed; an undone paste
+    // likewise gives its objects back.
+    Select({ 42, 46 });
+    ASSERT_TRUE(DeleteSelection(fArea));
+    EXPECT_EQ(FindObjectById(fArea, 42), nullptr);
+    ForgetUndo(fArea);
+    Select({ 41 });
+    ASSERT_EQ(DuplicateSelection(fArea), 0);
+    const int16_t count = HandleListCount(fArea.objects);
+    ASSERT_TRUE(UndoLastAction(fArea));
+    EXPECT_EQ(HandleListCount(fArea.objects), count - 1);
+    ForgetUndo(fArea);
+}
+
+TEST_F(ChartUndoTableTest, ClosingThePageFreesEachObjectOnce)
+{
+    // A deletion's step holds the deleted objects beside the page's; an
+    // ungroup's the group shells. Closing frees each once (the sanitizer
+    // sees a second free or a leak).
+    Select({ 42, 43 });
+    ASSERT_TRUE(DeleteSelection(fArea));
+    CloseAreaObjects(fArea);
+    EXPECT_EQ(fArea.undoKind, kUndoNone);
+    ASSERT_TRUE(MakeSamplePageAgain());
+    Select({ 46 });
+    ASSERT_TRUE(UngroupSelection(fArea));
+    CloseAreaObjects(fArea);
+    ASSERT_TRUE(MakeSamplePageAgain());
+    Select({ 41, 42 });
+    ASSERT_TRUE(GroupSelection(fArea));
+    ASSERT_TRUE(UndoLastAction(fArea));   // the group's shell is released
+    CloseAreaObjects(fArea);
+}
+
+TEST_F(ChartUndoTableTest, ATextStepOwnsItsSavedAttributes)
+{
+    Select({ 47 });
+    TextChange change;
+    change.size = 24;
+    ASSERT_NE(SetTextAttributes(fArea, change), 0u);
+    ASSERT_EQ(fArea.undoKind, kUndoAttributes);
+    ASSERT_EQ(AttributeListKind(fArea.undoObjects), kAttributeText);
+    EXPECT_EQ(AttributeListCount(fArea.undoObjects), 1);
+    // Disposing the list frees the saved block (the leak check sees it).
+    ForgetUndo(fArea);
+    EXPECT_EQ(TextObjectAttributes(FindObjectById(fArea, 47)).size, 24);
+}
+
+} // namespace plotwell
+
+namespace plotwell {
+
+TEST_F(ChartUndoTableTest, AChartPartsFillIsTheChartsOwnStep)
+{
+    Handle chart = HandleListAt(fArea.objects, 1);
+    ASSERT_EQ(ObjectOf(chart)->kind, kObjectChart);
+    Select({ ObjectOf(chart)->id });
+    ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*chart)->chart);
+    record.selectedKind = 8;   // the first series
+    record.selectedIndex = 1;
+    const std::vector<uint8_t> before = Document();
+    ChartFill none;
+    none.kind = 0;
+    ASSERT_TRUE(SetSelectedPartFill(fArea, false, none, kChangePattern | kChangeShade));
+    EXPECT_EQ(fArea.undoKind, kUndoChartPart);
+    const std::vector<uint8_t> after = Document();
+    EXPECT_NE(Difference(after, before), -1);
+    ASSERT_TRUE(UndoLastAction(fArea));
+    EXPECT_EQ(Difference(Document(), before), -1);
+    ASSERT_TRUE(UndoLastAction(fArea));
+    EXPECT_EQ(Difference(Document(), after), -1);
+    // Nothing selected in the chart: no part takes a fill.
+    record.selectedKind = 0;
+    EXPECT_FALSE(SetSelectedPartFill(fArea, false, none, kChangePattern));
+}
+
+} // namespace plotwell
+
+#include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartMenus.h"
+
+namespace plotwell {
+
+TEST_F(ChartUndoTableTest, TheCurrentAttributesComeFromTheSelectionOrTheDefaults)
+{
+    Select({ 47 });
+    EXPECT_EQ(CurrentFont(fArea), 3);
+    EXPECT_EQ(CurrentSize(fArea), 12);
+    EXPECT_EQ(CurrentJustification(fArea), 0);
+    Select({ 42 });
+    EXPECT_EQ(CurrentArrows(fArea), 2);
+    Select({ 41 });
+    EXPECT_EQ(CurrentCorner(fArea), 3072);
+    // A second text of another font and size: both read as differing.
+    Handle text = nullptr;
+    ASSERT_EQ(NewObject(fArea, kObjectText, &text), 0);
+    auto& t = *reinterpret_cast<ChartTextObject*>(*text);
+    t.header.id = 48;
+    t.fixedHeight = 1;
+    t.font = 4;
+    t.size = 9;
+    t.face = 1;
+    t.text = ChartNewHandle(0);
+    ASSERT_EQ(AppendObject(fArea, text, fArea.objects), 0);
+    Select({ 47, 48 });
+    EXPECT_EQ(CurrentFont(fArea), -1);
+    EXPECT_EQ(CurrentSize(fArea), -1);
+    EXPECT_EQ(CurrentFace(fArea), 0);   // no bit common to both
+    // Nothing selected: the area's defaults.
+    Select({});
+    SetAreaCornerRounding(fArea, 2048);
+    EXPECT_EQ(CurrentCorner(fArea), 2048);
+    ASSERT_NE(SetArrows(fArea, 3), 0u);
+    EXPECT_EQ(CurrentArrows(fArea), 3);
+    EXPECT_EQ(CurrentSize(fArea), AreaTextDefaults(fArea).size);
 }
 
 } // namespace plotwell

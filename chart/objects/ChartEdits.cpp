@@ -1,0 +1,757 @@
+#include "chart/objects/ChartEdits.h"
+
+#include "chart/charts/ChartRecord.h"
+#include "chart/charts/ChartTypes.h"
+#include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartAttributeLists.h"
+#include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartDocument.h"
+#include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartPartMessages.h"
+#include "chart/objects/ChartTextObjects.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace plotwell {
+
+namespace {
+
+// Where the document settings keep the defaults of new objects.
+constexpr int32_t kDefaultPenAt = 133;
+constexpr int32_t kDefaultFillAt = 149;
+constexpr int32_t kDefaultArrowsAt = 167;
+constexpr int32_t kColorAt = 2;
+constexpr int32_t kPenWidthAt = 14;
+constexpr int32_t kMostObjects = 32700;
+// What a duplicate moves its copies by: 10 points right and down.
+constexpr int32_t kDuplicateStep = 10 * 1024;
+
+bool OnList(Handle list, Handle object)
+{
+    for (int16_t i = 1; list != nullptr && i <= HandleListCount(list); ++i)
+        if (HandleListAt(list, i) == object)
+            return true;
+    return false;
+}
+
+bool IsSelected(Handle object)
+{
+    return object != nullptr && (ObjectOf(object)->flags & kObjectSelected) != 0;
+}
+
+void Mark(Handle object)
+{
+    ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+}
+
+Handle Members(Handle group)
+{
+    return reinterpret_cast<ChartGroupObject*>(*group)->members;
+}
+
+// The objects of the list and, before each group, its members (deepest
+// first), as the attribute lists collect them.
+void Flatten(Handle object, std::vector<Handle>* out)
+{
+    if (ObjectOf(object)->kind == kObjectGroup) {
+        Handle members = Members(object);
+        for (int16_t i = 1; i <= HandleListCount(members); ++i)
+            Flatten(HandleListAt(members, i), out);
+    }
+    out->push_back(object);
+}
+
+std::vector<Handle> FlatSelection(ChartArea& area)
+{
+    std::vector<Handle> flat;
+    for (Handle object : SelectedPageObjects(area))
+        Flatten(object, &flat);
+    return flat;
+}
+
+void Redraw(ChartArea& area, uint32_t bits)
+{
+    area.changedParts |= bits | 1;
+    area.documentDirty = 1;
+    DrawAreaPage(area);
+}
+
+// Changes the bytes of the attribute in every selected object that has
+// it (groups looked into), recording the old values first; answers the
+// bits when something changed.
+uint32_t ChangeSelected(ChartArea& area, int16_t code, AttributeGetter getter, size_t size,
+    const std::function<uint8_t*(Handle)>& place, const uint8_t* value, uint32_t bits)
+{
+    std::vector<Handle> changing;
+    for (Handle object : FlatSelection(area))
+        if (uint8_t* at = place(object); at != nullptr && std::memcmp(at, value, size) != 0)
+            changing.push_back(object);
+    if (changing.empty())
+        return 0;
+    if (SaveAttributesOfObjects(area, code, getter, changing.data(), int32_t(changing.size())) != 0)
+        return 0;   // memory is short: nothing changes without its undo
+    for (Handle object : changing) {
+        std::memcpy(place(object), value, size);
+        Mark(object);
+    }
+    Redraw(area, bits);
+    return bits;
+}
+
+uint8_t* FillOf(Handle object)
+{
+    return ObjectFillBytes(object);
+}
+
+uint8_t* PenOf(Handle object)
+{
+    return ObjectPenBytes(object);
+}
+
+int32_t HighestIdIn(Handle list)
+{
+    int32_t highest = 0;
+    for (int16_t i = 1; list != nullptr && i <= HandleListCount(list); ++i) {
+        Handle object = HandleListAt(list, i);
+        highest = std::max(highest, ObjectOf(object)->id);
+        if (ObjectOf(object)->kind == kObjectGroup)
+            highest = std::max(highest, HighestIdIn(Members(object)));
+    }
+    return highest;
+}
+
+// New ids from *next on for the object and, inside groups, their members.
+void Renumber(Handle object, int32_t* next)
+{
+    ObjectOf(object)->id = ++*next;
+    if (ObjectOf(object)->kind == kObjectGroup) {
+        Handle members = Members(object);
+        for (int16_t i = 1; i <= HandleListCount(members); ++i)
+            Renumber(HandleListAt(members, i), next);
+    }
+}
+
+void ClearSelectionFlags(Handle list)
+{
+    for (int16_t i = 1; i <= HandleListCount(list); ++i) {
+        ChartObjectHeader& header = *ObjectOf(HandleListAt(list, i));
+        header.flags = uint16_t(header.flags & ~kObjectSelected);
+    }
+}
+
+// Puts the order into the page list (same length).
+void SetPageOrder(ChartArea& area, const std::vector<Handle>& order)
+{
+    for (size_t i = 0; i < order.size(); ++i)
+        SetHandleListAt(area.objects, int16_t(i + 1), order[i]);
+}
+
+std::vector<Handle> PageOrder(ChartArea& area)
+{
+    std::vector<Handle> order;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i)
+        order.push_back(HandleListAt(area.objects, i));
+    return order;
+}
+
+// Records the page as it stands as a list step of the kind (with its
+// direction byte), before the caller changes it; false when memory is short.
+bool RecordPageCopy(ChartArea& area, uint8_t kind, uint8_t direction)
+{
+    Handle copy = nullptr;
+    if (CopyPageList(area, &copy) != 0)
+        return false;
+    RecordUndo(area, kind, copy);
+    area.undoExtra[0] = direction;
+    return true;
+}
+
+bool ReorderSelection(ChartArea& area, const std::vector<Handle>& order, uint8_t kind, uint8_t direction)
+{
+    if (order == PageOrder(area))
+        return false;   // already there: no step
+    if (!RecordPageCopy(area, kind, direction))
+        return false;
+    SetPageOrder(area, order);
+    for (Handle object : order)
+        if (IsSelected(object))
+            Mark(object);
+    Redraw(area, kChangePosition);
+    return true;
+}
+
+DocPoint CentreOf(const DocRect& r)
+{
+    return { int32_t((int64_t(r.top) + r.bottom) / 2), int32_t((int64_t(r.left) + r.right) / 2) };
+}
+
+// An id list (the ids alone) of the objects.
+Handle IdList(const std::vector<Handle>& objects)
+{
+    Handle list = nullptr;
+    if (NewAttributeList(kAttributeIdOnly, int32_t(objects.size()), &list) != 0)
+        return nullptr;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const int32_t id = ObjectOf(objects[i])->id;
+        std::memcpy(AttributeEntry(list, int32_t(i + 1)), &id, sizeof id);
+    }
+    return list;
+}
+
+void PutExtra32(uint8_t* at, int32_t value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+} // namespace
+
+std::vector<Handle> SelectedPageObjects(ChartArea& area)
+{
+    std::vector<Handle> selected;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i)
+        if (IsSelected(HandleListAt(area.objects, i)))
+            selected.push_back(HandleListAt(area.objects, i));
+    return selected;
+}
+
+uint32_t SetFillColor(ChartArea& area, uint32_t color)
+{
+    uint8_t value[4];
+    std::memcpy(value, &color, sizeof value);
+    if (SelectedPageObjects(area).empty()) {
+        std::memcpy(area.documentSettings + kDefaultFillAt + kColorAt, value, sizeof value);
+        return kChangeFillColor;
+    }
+    return ChangeSelected(area, kAttributeFillColor, &GetObjectFillColor, sizeof value,
+        [](Handle o) { uint8_t* f = FillOf(o); return f != nullptr ? f + kColorAt : nullptr; }, value,
+        kChangeFillColor);
+}
+
+uint32_t SetPenColor(ChartArea& area, uint32_t color)
+{
+    uint8_t value[4];
+    std::memcpy(value, &color, sizeof value);
+    if (SelectedPageObjects(area).empty()) {
+        std::memcpy(area.documentSettings + kDefaultPenAt + kColorAt, value, sizeof value);
+        return kChangePenColor;
+    }
+    return ChangeSelected(area, kAttributePenColor, &GetObjectPenColor, sizeof value,
+        [](Handle o) { uint8_t* p = PenOf(o); return p != nullptr ? p + kColorAt : nullptr; }, value,
+        kChangePenColor);
+}
+
+uint32_t SetSelectionPenWidth(ChartArea& area, int16_t width)
+{
+    uint8_t value[2];
+    std::memcpy(value, &width, sizeof value);
+    if (SelectedPageObjects(area).empty()) {
+        std::memcpy(area.documentSettings + kDefaultPenAt + kPenWidthAt, value, sizeof value);
+        return kChangePenWidth;
+    }
+    return ChangeSelected(area, kAttributePenWidth, &GetObjectPenWidth, sizeof value,
+        [](Handle o) { uint8_t* p = PenOf(o); return p != nullptr ? p + kPenWidthAt : nullptr; }, value,
+        kChangePenWidth);
+}
+
+uint32_t SetArrows(ChartArea& area, int16_t code)
+{
+    if (code < 0 || code > 3)
+        return 0;
+    if (SelectedPageObjects(area).empty()) {
+        area.documentSettings[kDefaultArrowsAt + 1] = uint8_t(code);
+        return kChangeArrows;
+    }
+    const uint8_t value = uint8_t(code);
+    return ChangeSelected(area, kAttributeArrows, &GetObjectArrows, 1,
+        [](Handle o) -> uint8_t* {
+            if (ObjectOf(o)->kind != kObjectLine)
+                return nullptr;
+            return &reinterpret_cast<ChartLineObject*>(*o)->arrowheads;
+        },
+        &value, kChangeArrows);
+}
+
+uint32_t SetCornerRadius(ChartArea& area, int32_t radius)
+{
+    if (radius < 0)
+        return 0;
+    if (SelectedPageObjects(area).empty()) {
+        SetAreaCornerRounding(area, radius);
+        return kChangeCorner;
+    }
+    uint8_t value[4];
+    std::memcpy(value, &radius, sizeof value);
+    return ChangeSelected(area, kAttributeCorner, &GetObjectCorner, sizeof value,
+        [](Handle o) -> uint8_t* {
+            if (ObjectOf(o)->kind != kObjectRectangle)
+                return nullptr;
+            return reinterpret_cast<uint8_t*>(&reinterpret_cast<ChartRectangleObject*>(*o)->cornerRounding);
+        },
+        value, kChangeCorner);
+}
+
+namespace {
+
+ChartTextAttributes Changed(ChartTextAttributes a, const TextChange& change, uint32_t* bits)
+{
+    if (change.font > 0 && change.font != a.font) {
+        a.font = change.font;
+        *bits |= kChangeTextFont;
+    }
+    if (change.size > 0 && change.size != a.size) {
+        a.size = change.size;
+        *bits |= kChangeTextSize;
+    }
+    if (change.face >= 0) {
+        const uint8_t face = change.toggle ? uint8_t(a.face ^ change.face) : uint8_t(change.face);
+        if (face != a.face) {
+            a.face = face;
+            *bits |= kChangeTextStyle;
+        }
+    }
+    if (change.color >= 0 && uint32_t(change.color) != a.color) {
+        a.color = uint32_t(change.color);
+        *bits |= kChangeFillColor;
+    }
+    if (change.justification != -128 && change.justification != a.justification) {
+        a.justification = int8_t(change.justification);
+        *bits |= kChangeJustification;
+    }
+    return a;
+}
+
+} // namespace
+
+uint32_t SetTextAttributes(ChartArea& area, const TextChange& change)
+{
+    std::vector<Handle> texts;
+    uint8_t undoKind = kUndoAttributes;
+    if (Handle edited = EditedTextObject(area)) {
+        texts.push_back(edited);
+        undoKind = kUndoEditedTextStyle;
+    } else {
+        for (Handle object : FlatSelection(area))
+            if (ObjectOf(object)->kind == kObjectText)
+                texts.push_back(object);
+        if (SelectedPageObjects(area).empty()) {
+            uint32_t bits = 0;
+            SetAreaTextDefaults(area, Changed(AreaTextDefaults(area), change, &bits));
+            return bits;
+        }
+    }
+    std::vector<Handle> changing;
+    uint32_t bits = 0;
+    for (Handle text : texts) {
+        uint32_t one = 0;
+        (void)Changed(TextObjectAttributes(text), change, &one);   // only the bits are wanted here
+        if (one != 0)
+            changing.push_back(text);
+        bits |= one;
+    }
+    if (changing.empty())
+        return 0;
+    if (SaveAttributesOfObjects(area, kAttributeText, &GetObjectTextAttributes, changing.data(),
+            int32_t(changing.size()))
+        != 0)
+        return 0;   // memory is short: nothing changes without its undo
+    area.undoKind = undoKind;
+    for (Handle text : changing) {
+        uint32_t one = 0;
+        SetTextObjectAttributes(text, Changed(TextObjectAttributes(text), change, &one));
+        ApplyAutoHeight(area, text);
+        Mark(text);
+    }
+    Redraw(area, bits);
+    return bits;
+}
+
+namespace {
+
+// A chart part's step: the chart's id, whether it is the pen, and the
+// part's attributes as they were.
+struct PartStep {
+    int32_t id = 0;
+    bool pen = false;
+    PartAttributeMessage saved;
+};
+
+Handle SelectedChart(ChartArea& area, Handle* object)
+{
+    const std::vector<Handle> selected = SelectedPageObjects(area);
+    if (selected.size() != 1 || ObjectOf(selected.front())->kind != kObjectChart)
+        return nullptr;
+    Handle chart = reinterpret_cast<ChartChartObject*>(*selected.front())->chart;
+    if (chart == nullptr || ChartOf(chart)->selectedKind == 0)
+        return nullptr;
+    *object = selected.front();
+    return chart;
+}
+
+void RefreshChart(ChartArea& area, Handle object)
+{
+    Mark(object);
+    Handle chart = reinterpret_cast<ChartChartObject*>(*object)->chart;
+    // A chart that cannot be laid out keeps its old layout and draws as it can.
+    (void)SendChartMessage(&area, kChartMsgRecompute, 0, nullptr, chart);
+    Redraw(area, kChangeFill);
+}
+
+} // namespace
+
+bool ChartPartSelected(ChartArea& area)
+{
+    Handle object = nullptr;
+    return SelectedChart(area, &object) != nullptr;
+}
+
+bool SetSelectedPartFill(ChartArea& area, bool pen, const ChartFill& fill, uint16_t changes)
+{
+    Handle object = nullptr;
+    Handle chart = SelectedChart(area, &object);
+    if (chart == nullptr || changes == 0)
+        return false;
+    PartStep step;
+    step.id = ObjectOf(object)->id;
+    step.pen = pen;
+    step.saved.kind = ChartOf(chart)->selectedKind;
+    step.saved.index = ChartOf(chart)->selectedIndex;
+    int32_t answer = 0;
+    if (SendChartMessage(&area, pen ? kChartMsgGetPartPen : kChartMsgGetPartFill,
+            reinterpret_cast<intptr_t>(&step.saved), &answer, chart)
+        != 0)
+        return false;   // the part has no such attribute
+    PartAttributeMessage m = step.saved;
+    if (pen)
+        m.pen.fill = fill;
+    else
+        m.fill = fill;
+    m.changes = changes;
+    int32_t changed = 0;
+    if (SendChartMessage(&area, pen ? kChartMsgSetPartPen : kChartMsgSetPartFill, reinterpret_cast<intptr_t>(&m),
+            &changed, chart)
+            != 0
+        || changed == 0)
+        return false;
+    Handle data = ChartNewHandle(int32_t(sizeof step));
+    if (data == nullptr) {
+        ForgetUndo(area);   // the change stands without a step to undo it
+    } else {
+        std::memcpy(*data, &step, sizeof step);
+        RecordUndo(area, kUndoChartPart, data);
+    }
+    RefreshChart(area, object);
+    return true;
+}
+
+void SwapSelectedPartAttribute(ChartArea& area)
+{
+    if (area.undoKind != kUndoChartPart || area.undoObjects == nullptr)
+        return;
+    PartStep step;
+    std::memcpy(&step, *area.undoObjects, sizeof step);
+    Handle object = FindObjectById(area, step.id);
+    if (object == nullptr || ObjectOf(object)->kind != kObjectChart)
+        return;
+    Handle chart = reinterpret_cast<ChartChartObject*>(*object)->chart;
+    PartAttributeMessage now;
+    now.kind = step.saved.kind;
+    now.index = step.saved.index;
+    int32_t answer = 0;
+    if (SendChartMessage(&area, step.pen ? kChartMsgGetPartPen : kChartMsgGetPartFill, reinterpret_cast<intptr_t>(&now),
+            &answer, chart)
+        != 0)
+        return;
+    PartAttributeMessage back = step.saved;
+    back.changes = kChangePattern | kChangeShade | kChangeColor | (step.pen ? kChangeWidth : 0);
+    int32_t changed = 0;
+    if (SendChartMessage(&area, step.pen ? kChartMsgSetPartPen : kChartMsgSetPartFill, reinterpret_cast<intptr_t>(&back),
+            &changed, chart)
+        != 0)
+        return;
+    step.saved = now;
+    std::memcpy(*area.undoObjects, &step, sizeof step);
+    RefreshChart(area, object);
+}
+
+bool MoveSelectionToEnd(ChartArea& area, bool front)
+{
+    std::vector<Handle> chosen;
+    std::vector<Handle> others;
+    for (Handle object : PageOrder(area))
+        (IsSelected(object) ? chosen : others).push_back(object);
+    std::vector<Handle> order = front ? others : chosen;
+    const std::vector<Handle>& rest = front ? chosen : others;
+    order.insert(order.end(), rest.begin(), rest.end());
+    return ReorderSelection(area, order, kUndoToEnd, front ? 1 : 0);
+}
+
+bool MoveSelectionOneStep(ChartArea& area, bool forward)
+{
+    std::vector<Handle> order = PageOrder(area);
+    if (forward) {
+        for (size_t i = order.size(); i-- > 1;)
+            if (IsSelected(order[i - 1]) && !IsSelected(order[i]))
+                std::swap(order[i - 1], order[i]);
+    } else {
+        for (size_t i = 1; i < order.size(); ++i)
+            if (IsSelected(order[i]) && !IsSelected(order[i - 1]))
+                std::swap(order[i - 1], order[i]);
+    }
+    return ReorderSelection(area, order, kUndoOneStep, forward ? 1 : 0);
+}
+
+bool GroupSelection(ChartArea& area)
+{
+    const std::vector<Handle> selected = SelectedPageObjects(area);
+    if (selected.size() < 2)
+        return false;
+    Handle members = nullptr;
+    if (NewObjectList(int16_t(selected.size()), &members) != 0)
+        return false;
+    for (size_t i = 0; i < selected.size(); ++i)
+        SetHandleListAt(members, int16_t(i + 1), selected[i]);
+    Handle group = nullptr;
+    if (NewGroup(area, members, &group) != 0) {
+        ChartDisposeHandle(members);
+        return false;
+    }
+    Handle copy = nullptr;
+    if (CopyPageList(area, &copy) != 0) {
+        DisposeGroupShell(area, &group);
+        return false;
+    }
+    RecordUndo(area, kUndoGrouped, copy);
+    ClearSelectionFlags(members);
+    ObjectOf(group)->id = HighestIdIn(area.objects) + 1;
+    ObjectOf(group)->flags = uint16_t(ObjectOf(group)->flags | kObjectSelected | kObjectChanged);
+    // The group takes the first selected object's place; the others leave.
+    std::vector<Handle> order;
+    for (Handle object : PageOrder(area)) {
+        if (object == selected.front())
+            order.push_back(group);
+        else if (!IsSelected(object))
+            order.push_back(object);
+    }
+    for (Handle member : selected)
+        Mark(member);
+    SetPageOrder(area, order);
+    (void)SetObjectListCount(area, int32_t(order.size()), area.objects);   // shrinking cannot fail
+    area.selectionChanged = 1;
+    Redraw(area, kChangePosition);
+    return true;
+}
+
+bool UngroupSelection(ChartArea& area)
+{
+    std::vector<Handle> order;
+    bool any = false;
+    for (Handle object : PageOrder(area)) {
+        if (!IsSelected(object) || ObjectOf(object)->kind != kObjectGroup) {
+            order.push_back(object);
+            continue;
+        }
+        any = true;
+        Handle members = Members(object);
+        for (int16_t i = 1; i <= HandleListCount(members); ++i)
+            order.push_back(HandleListAt(members, i));
+    }
+    if (!any || order.size() > size_t(kMostObjects))
+        return false;
+    Handle copy = nullptr;
+    if (CopyPageList(area, &copy) != 0)
+        return false;
+    RecordUndo(area, kUndoUngrouped, copy);
+    if (SetObjectListCount(area, int32_t(order.size()), area.objects) != 0) {
+        ForgetUndo(area);   // the page is as it was: every entry of the copy is on it
+        return false;
+    }
+    SetPageOrder(area, order);
+    for (Handle object : order) {
+        if (OnList(copy, object))
+            continue;
+        // A former member: it stays selected in the group's place.
+        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectSelected | kObjectChanged);
+    }
+    area.selectionChanged = 1;
+    Redraw(area, kChangePosition);
+    return true;
+}
+
+bool DeleteSelection(ChartArea& area, bool cut)
+{
+    if (SelectedPageObjects(area).empty())
+        return false;
+    if (!RecordPageCopy(area, cut ? kUndoCut : kUndoDeleted, 0))
+        return false;
+    std::vector<Handle> order;
+    for (Handle object : PageOrder(area))
+        if (!IsSelected(object))
+            order.push_back(object);
+    SetPageOrder(area, order);
+    (void)SetObjectListCount(area, int32_t(order.size()), area.objects);   // shrinking cannot fail
+    area.selectionChanged = 1;
+    Redraw(area, kChangePosition);
+    return true;
+}
+
+OSErr AddObjectsAsStep(ChartArea& area, Handle list)
+{
+    const int16_t count = HandleListCount(list);
+    if (HandleListCount(area.objects) + count > kMostObjects)
+        return kChartErrTooManyObjects;
+    Handle added = nullptr;
+    OSErr err = NewObjectList(count, &added);
+    if (err != 0)
+        return err;
+    for (int16_t i = 1; i <= count; ++i)
+        SetHandleListAt(added, i, HandleListAt(list, i));
+    ClearSelectionFlags(area.objects);
+    int32_t next = HighestIdIn(area.objects);
+    for (int16_t i = 1; i <= count; ++i) {
+        Handle object = HandleListAt(list, i);
+        Renumber(object, &next);
+        err = AppendObject(area, object, area.objects);
+        if (err != 0) {
+            // The objects appended so far leave again; the list keeps them.
+            (void)SetObjectListCount(area, HandleListCount(area.objects) - (i - 1), area.objects);   // shrinking cannot fail
+            ChartDisposeHandle(added);
+            return err;
+        }
+        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectSelected | kObjectChanged);
+    }
+    RecordUndo(area, kUndoAdded, added);
+    area.selectionChanged = 1;
+    Redraw(area, kChangePosition);
+    return 0;
+}
+
+OSErr DuplicateSelection(ChartArea& area)
+{
+    const std::vector<Handle> selected = SelectedPageObjects(area);
+    if (selected.empty())
+        return 0;
+    // The copies are made as the clipboard makes them: written and read
+    // back, so that every kind (pictures and charts too) copies whole.
+    Handle list = nullptr;
+    OSErr err = NewObjectList(int16_t(selected.size()), &list);
+    if (err != 0)
+        return err;
+    for (size_t i = 0; i < selected.size(); ++i)
+        SetHandleListAt(list, int16_t(i + 1), selected[i]);
+    Handle block = ChartNewHandle(0);
+    err = block == nullptr ? kTbMemFullErr : AppendChartData(area, list, block);
+    ChartDisposeHandle(list);   // its entries are the page's
+    Handle copies = nullptr;
+    if (err == 0) {
+        ChartLockHandle(block);
+        err = ReadChartDataTable(area, reinterpret_cast<const uint8_t*>(*block), TbGetHandleSize(block), &copies);
+    }
+    ChartDisposeHandle(block);
+    if (err == 0 && copies == nullptr)
+        err = kTbMemFullErr;
+    if (err == 0) {
+        OffsetObjectList(area, kDuplicateStep, -kDuplicateStep, copies);
+        err = AddObjectsAsStep(area, copies);
+    }
+    if (err != 0)
+        DisposeObjectList(area, &copies);
+    else
+        ChartDisposeHandle(copies);   // the copies are the page's now
+    return err;
+}
+
+void RotateObject(ChartArea& area, Handle object, int32_t angle, bool relative, const DocPoint* centre)
+{
+    ChartObjectHeader& header = *ObjectOf(object);
+    const int32_t old = header.angle;
+    int32_t turned = relative ? old + angle : angle;
+    turned %= 360;
+    if (turned < 0)
+        turned += 360;
+    const int32_t by = relative ? angle : turned - old;
+    DocRect bounds = {};
+    // A group moves only through its members, each turned about the centre.
+    if (header.kind != kObjectGroup && centre != nullptr && GetObjectBounds(area, object, &bounds)) {
+        const DocPoint own = CentreOf(bounds);
+        if (!EqualDocPoints(own, *centre)) {
+            const DocPoint moved = RotatePointAbout(own, centre->x, centre->y, by);
+            OffsetObject(area, moved.x - own.x, moved.y - own.y, object);
+        }
+    }
+    if (header.kind == kObjectGroup && GetObjectBounds(area, object, &bounds)) {
+        // The members turn about the group's centre (or the one given).
+        const DocPoint about = centre != nullptr ? *centre : CentreOf(bounds);
+        Handle members = Members(object);
+        for (int16_t i = 1; i <= HandleListCount(members); ++i)
+            RotateObject(area, HandleListAt(members, i), by, true, &about);
+    }
+    ObjectOf(object)->angle = int16_t(turned);
+    if (ObjectOf(object)->kind == kObjectGroup)
+        RecomputeBounds(area, object);
+    Mark(object);
+}
+
+bool RotateSelection(ChartArea& area, bool absolute, int32_t angle)
+{
+    const std::vector<Handle> selected = SelectedPageObjects(area);
+    if (selected.empty())
+        return false;
+    if (absolute) {
+        if (SaveAttributesOfObjects(area, kAttributeRotation, &GetObjectRotation, selected.data(),
+                int32_t(selected.size()))
+            != 0)
+            return false;
+    } else {
+        // Each object's centre, which the undo turns it back about.
+        Handle centres = nullptr;
+        if (NewAttributeList(kAttributePosition, int32_t(selected.size()), &centres) != 0)
+            return false;
+        for (size_t i = 0; i < selected.size(); ++i) {
+            DocRect bounds = {};
+            (void)GetObjectBounds(area, selected[i], &bounds);   // an empty group turns about (0, 0)
+            const DocPoint centre = CentreOf(bounds);
+            uint8_t* entry = AttributeEntry(centres, int32_t(i + 1));
+            std::memcpy(entry, &ObjectOf(selected[i])->id, 4);
+            std::memcpy(entry + 4, &centre, sizeof centre);
+        }
+        RecordUndo(area, kUndoRotated, centres);
+        PutExtra32(area.undoExtra, angle);
+    }
+    for (Handle object : selected) {
+        DocRect bounds = {};
+        (void)GetObjectBounds(area, object, &bounds);   // likewise
+        const DocPoint centre = CentreOf(bounds);
+        RotateObject(area, object, angle, !absolute, &centre);
+    }
+    Redraw(area, kChangeRotation);
+    return true;
+}
+
+bool MoveSelection(ChartArea& area, int32_t dx, int32_t dy)
+{
+    const std::vector<Handle> selected = SelectedPageObjects(area);
+    if (selected.empty() || (dx == 0 && dy == 0))
+        return false;
+    Handle ids = IdList(selected);
+    if (ids == nullptr)
+        return false;
+    RecordUndo(area, kUndoMoved, ids);
+    PutExtra32(area.undoExtra, dx);
+    PutExtra32(area.undoExtra + 4, dy);
+    for (Handle object : selected) {
+        OffsetObject(area, dx, dy, object);
+        Mark(object);
+    }
+    Redraw(area, kChangePosition);
+    return true;
+}
+
+} // namespace plotwell
