@@ -6,13 +6,16 @@
 #include "language/runtime/ProgramMethodTable.h"
 #include "language/runtime/Tokenizer.h"
 #include "structure/MethodCode.h"
+#include "framework/core/HandleHelpers.h"
 #include "framework/core/StringLists.h"
+#include "framework/files/CPseudoResFile.h"
 #include "framework/util/AlertHooks.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/RuntimeServices.h"
 #include "framework/files/ServerResourceCache.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbPort.h"
 
 #include <cstring>
 #include <vector>

@@ -180,6 +180,9 @@ ASOAPWizardWindow::ASOAPWizardWindow() : VDialKQ(nullptr, kSoapWizardForm)
 
 ASOAPWizardWindow::~ASOAPWizardWindow()
 {
+    // The selected operation pointed into the analyzer's definition.
+    fSelected = nullptr;
+    sAnalyzer.reset();
     DisposeList(&sTree);
     for (hier::HListRecord& list : sNameLists)
         DisposeList(&list);
@@ -220,7 +223,8 @@ bool ASOAPWizardWindow::InitDialog()
     SetVarEnabled("bCreateUse", false);
     SetVarEnabled("bDelete", false);
     EnableParameterEditor(false);
-    SetNamedObjectVisible("Stat_@", false);
+    SetTextVar(O("vSoapParamName"), "");
+    ShowProgress(false);
     return true;
 }
 
@@ -228,6 +232,14 @@ void ASOAPWizardWindow::SetTypedURL(const std::string& url)
 {
     SetDialogArrayElementText(HostDialogRecord(Context()), O("vSoapURL"), 0, url);
     CommitVarChanges();
+}
+
+void ASOAPWizardWindow::ShowProgress(bool shown)
+{
+    // The progress objects ("Stat_@") take the URL's place while it is read.
+    SetObjectVisible(O("vSoapURL"), !shown);
+    SetObjectVisible(O("Stat_vStatus"), shown);
+    SetObjectVisible(O("Stat_vThermometer"), shown);
 }
 
 void ASOAPWizardWindow::SetStatus(int16_t item)
@@ -292,8 +304,7 @@ void ASOAPWizardWindow::ShowDiscoveryProgress(int32_t kind, int32_t percent)
 void ASOAPWizardWindow::DiscoverWsdl()
 {
     DialogRecord* record = HostDialogRecord(Context());
-    SetObjectVisible(O("vSoapURL"), false);
-    SetNamedObjectVisible("Stat_@", true);
+    ShowProgress(true);
     SetThermometer(0);
     SetStatus(kStatusStarting);
     // The XML library is part of the program here: it is always loaded.
@@ -440,8 +451,7 @@ void ASOAPWizardWindow::DiscoverWsdl()
         outcome = "error " + std::to_string(error);
     }
     SetThermometer(100);
-    SetNamedObjectVisible("Stat_@", false);
-    SetObjectVisible(O("vSoapURL"), true);
+    ShowProgress(false);
     CommitVarChanges();
     Report("discovered " + outcome);
 }

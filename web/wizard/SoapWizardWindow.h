@@ -61,6 +61,7 @@ protected:
     void DoMenuItem(int16_t /*menu*/, int16_t /*item*/) override {}
 
 private:
+    void ShowProgress(bool shown);
     void SetStatus(int16_t item);
     void SetThermometer(int32_t percent);
     void Alert(const std::string& text);
