@@ -16,6 +16,7 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbResources.h"
 
 #include <cstring>
 #include <vector>
@@ -100,6 +101,10 @@ int16_t CreateMethodFromText(const std::string& name, const std::string& text)
     }
     if (PseudoStructureFile() == nullptr)
         return kErrNoStructure;
+    // Saving makes the structure's file current: the files current before
+    // come back, so that the method table's index sees the code as before.
+    const int16_t savedToolboxFile = TbCurResFile();
+    const int16_t savedPseudoFile = PseudoCurResFile();
     LineBlocks lines;
     int16_t err = lines.Tokenize(text);
     OwnedHandle chunks = err == 0 ? lines.Chunks() : OwnedHandle();
@@ -142,6 +147,8 @@ int16_t CreateMethodFromText(const std::string& name, const std::string& text)
             PseudoRemoveResourceID(kMethodCodeType, codeId, false);
         }
     }
+    PseudoUseResFile(savedPseudoFile);
+    TbUseResFile(savedToolboxFile);
     if (err != 0) {
         ReportLine("the method " + kept + " could not be created (error " + std::to_string(err) + ")");
         return err;

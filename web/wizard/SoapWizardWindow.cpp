@@ -231,6 +231,7 @@ bool ASOAPWizardWindow::InitDialog()
 void ASOAPWizardWindow::SetTypedURL(const std::string& url)
 {
     SetDialogArrayElementText(HostDialogRecord(Context()), O("vSoapURL"), 0, url);
+    RedrawObject(O("vSoapURL"));
     CommitVarChanges();
 }
 
