@@ -6,8 +6,8 @@
 // Delete edit them; Create makes the proxy method of another in the
 // structure on the server (the next session lists it), and refuses a
 // second one of the same name. A local WSDL (file://) is read with its document-style
-// fields; a damaged one, a missing page and a redirection give their
-// alerts.
+// fields; a damaged one, a document that is no WSDL, a missing file, a
+// missing page and a redirection give their alerts.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -150,6 +150,8 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
     ASSERT_TRUE(StartPageServer(pages));
     const std::string damaged = fFolder + "/damaged.wsdl";
     std::ofstream(damaged) << "<wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\"><wsdl:service";
+    const std::string other = fFolder + "/other.xml";
+    std::ofstream(other) << "<root/>";
     const std::string documentStyle = fFolder + "/shop.wsdl";
     std::filesystem::copy_file(
         std::string(KQ_TEST_DATA_DIR) + "/../../../../xml/wsdl/tests/data/wsdl-document.wsdl", documentStyle);
@@ -166,6 +168,7 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
         "--show-dialog", "SoapWizard;" + base + "/KQWSDL",
         "--show-dialog", "SoapWizard;file://" + documentStyle,
         "--show-dialog", "SoapWizard;file://" + damaged,
+        "--show-dialog", "SoapWizard;file://" + other,
         "--show-dialog", "SoapWizard;file://" + fFolder + "/none.wsdl",
         "--show-dialog", "SoapWizard;" + pageBase + "/nothing.wsdl",
         "--show-dialog", "SoapWizard;" + pageBase + "/moved"},
@@ -207,10 +210,10 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
         {wizard + "discovered", close},
         {shown, discover},
         {wizard + "discovered", close},
+        {shown, discover},
+        {wizard + "discovered", close},
         {"kqclient: dialog SoapWizard closed", [&](const DialogWindow&, const std::string&) { return std::string(); }},
     }, "Designer");
-    if (std::getenv("KQ_SHOW_OUTPUT") != nullptr)
-        std::fprintf(stderr, "%s", output.c_str());
 
     const std::string soap = base + "/KQSOAP";
     EXPECT_NE(LineOf(output, wizard + "discovered").find("services A_WebService (Web_greet Web_add Web_half"),
@@ -243,8 +246,10 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
              "kqclient: alert: The file cannot be read.\n", "kqclient: alert: File not found\n",
              "kqclient: alert: The document has moved to /moved/\n"})
         EXPECT_NE(output.find(alert), std::string::npos) << alert << output;
-    // The damaged document reads as one without services.
+    // The damaged document reads as one without services; a document that
+    // is no WSDL is not read.
     EXPECT_NE(output.find(wizard + "discovered services: method"), std::string::npos) << output;
+    EXPECT_NE(output.find(wizard + "discovered not read"), std::string::npos) << output;
     EXPECT_NE(output.find(wizard + "discovered error -10001"), std::string::npos) << output;
     EXPECT_NE(output.find(wizard + "discovered status 404"), std::string::npos) << output;
     EXPECT_NE(output.find(wizard + "discovered status 301"), std::string::npos) << output;
