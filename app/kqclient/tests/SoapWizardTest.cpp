@@ -2,12 +2,13 @@
 // its web server serving the sample as it ships on a free port: the
 // window as it opens (the golden image tests/data/dialog-SoapWizard.png);
 // the discovery of the program's own /KQWSDL lists its operations; an
-// operation chosen fills the method's fields and parameters; New and
-// Delete edit them; Create makes the proxy method of another in the
-// structure on the server (the next session lists it), and refuses a
-// second one of the same name. A local WSDL (file://) is read with its document-style
-// fields; a damaged one, a document that is no WSDL, a missing file, a
-// missing page and a redirection give their alerts.
+// operation chosen fills the method's fields and parameters; New, the
+// new parameter's direction chosen, and Delete edit them;
+// Create makes the proxy method of another in the structure on the server
+// (the next session lists it), and refuses a second one of the same name.
+// A local WSDL chosen with Browse is read with its document-style fields;
+// a damaged one, a document that is no WSDL, a missing file, a missing
+// page and a redirection give their alerts.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -40,6 +41,9 @@ constexpr int32_t kNewH = 380;
 constexpr int32_t kNewV = 393;
 constexpr int32_t kDeleteV = 421;
 constexpr int32_t kCloseH = 490;
+constexpr int32_t kBrowseH = 487;
+constexpr int32_t kOutH = 580;
+constexpr int32_t kOutV = 423;
 constexpr int32_t kButtonsV = 478;
 constexpr int32_t kCreateH = 584;
 
@@ -166,7 +170,7 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
     };
     const std::string output = RunAnswering({"--web-port", std::to_string(port),
         "--show-dialog", "SoapWizard;" + base + "/KQWSDL",
-        "--show-dialog", "SoapWizard;file://" + documentStyle,
+        "--show-dialog", "SoapWizard",
         "--show-dialog", "SoapWizard;file://" + damaged,
         "--show-dialog", "SoapWizard;file://" + other,
         "--show-dialog", "SoapWizard;file://" + fFolder + "/none.wsdl",
@@ -181,7 +185,11 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
             return kqtest::kIdle + Click(w, kTreeH, kTreeTop + 2 * kTreeRow);
         }},
         {wizard + "operation", [&](const DialogWindow& w, const std::string&) { return Click(w, kNewH, kNewV); }},
+        // The new one made an output, then deleted.
         {wizard + "new parameter", [&](const DialogWindow& w, const std::string&) {
+            return Click(w, kOutH, kOutV);
+        }},
+        {wizard + "parameter direction", [&](const DialogWindow& w, const std::string&) {
             return Click(w, kNewH, kDeleteV);
         }},
         // Web_half, the third, is the proxy made.
@@ -196,7 +204,11 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
             return Click(w, kCreateH, kButtonsV);
         }},
         {wizard + "not created", close},
-        {shown, discover},
+        // The local document chosen with Browse.
+        {shown, [&](const DialogWindow& w, const std::string&) { return Click(w, kBrowseH, kDiscoverV); }},
+        {"kqclient: dialog shown: OpenFile ", [&](const DialogWindow&, const std::string&) {
+            return kqtest::TypedKeys(documentStyle) + kqtest::kReturnKey;
+        }},
         // The document-style operation "order" is the service's first.
         {wizard + "discovered", [&](const DialogWindow& w, const std::string&) {
             return kqtest::kIdle + Click(w, kTreeH, kTreeTop + kTreeRow);
@@ -225,6 +237,8 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
     EXPECT_NE(operation.find("; parameters Vexo_arg1 int in, Vexo_arg2 int in, Vexo_arg0 int out; create on; delete on"),
         std::string::npos) << operation;
     EXPECT_NE(LineOf(output, wizard + "new parameter").find("Vexo_arg0 int out, new_arg string in; create on"),
+        std::string::npos) << output;
+    EXPECT_NE(LineOf(output, wizard + "parameter direction").find("Vexo_arg0 int out, new_arg string out;"),
         std::string::npos) << output;
     EXPECT_NE(LineOf(output, wizard + "deleted parameter").find("Vexo_arg0 int out; create on"), std::string::npos)
         << output;
