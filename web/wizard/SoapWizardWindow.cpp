@@ -168,6 +168,15 @@ const char* SoapWizardObjectName(const char* name)
     return name;
 }
 
+void AddUrlToHistory(std::vector<std::string>* history, const std::string& url)
+{
+    if (url.empty() || std::find(history->begin(), history->end(), url) != history->end())
+        return;
+    history->insert(history->begin(), url);
+    if (history->size() > kSoapUrlHistoryMax)
+        history->resize(kSoapUrlHistoryMax);
+}
+
 // --- the window ---
 
 ASOAPWizardWindow::ASOAPWizardWindow() : VDialKQ(nullptr, kSoapWizardForm)
@@ -311,11 +320,7 @@ void ASOAPWizardWindow::DiscoverWsdl()
     // The XML library is part of the program here: it is always loaded.
     const std::string url = GetDialogArrayElementText(record, O("vSoapURL"), 0);
     *sURLText = url;
-    if (!url.empty() && std::find(sHistory->begin(), sHistory->end(), url) == sHistory->end()) {
-        sHistory->insert(sHistory->begin(), url);
-        if (sHistory->size() > kSoapUrlHistoryMax)
-            sHistory->resize(kSoapUrlHistoryMax);
-    }
+    AddUrlToHistory(sHistory.get(), url);
     SetThermometer(5);
     fSelected = nullptr;
     sAnalyzer.reset();

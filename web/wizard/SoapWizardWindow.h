@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct WSDL_ArgumentInfo;
 struct WSDL_Definition;
@@ -30,6 +31,10 @@ constexpr size_t kSoapUrlHistoryMax = 15;
 constexpr int16_t kSoapWizardMessages = 94;
 constexpr int16_t kSoapWizardStatuses = 1110;
 constexpr int16_t kSoapWizardFileTexts = 90;
+
+// A URL read: first in the history unless it is there already or empty;
+// the 16th then goes.
+void AddUrlToHistory(std::vector<std::string>* history, const std::string& url);
 
 // The stored name of a form object the wizard names in full (a name the
 // table does not hold is its own).
