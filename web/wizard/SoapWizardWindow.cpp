@@ -560,12 +560,34 @@ void ASOAPWizardWindow::SetSelectedParameter(int32_t column, const std::string& 
         SetArrayText(O(kParameterLists[column]), selected, text);
 }
 
+void ASOAPWizardWindow::OnBeforeKeystroke(const std::string& objectName, int32_t /*page*/, uint16_t /*character*/,
+    uint16_t /*modifiers*/)
+{
+    const std::string object = FullName(objectName);
+    fNameTyped = fNameTyped || object == "vSoapParamName";
+    fTypeTyped = fTypeTyped || object == "vSoapParamType";
+}
+
+void ASOAPWizardWindow::TakeTypedParameter()
+{
+    if (fNameTyped)
+        DoObjectAction(O("vSoapParamName"), 0);
+    if (fTypeTyped)
+        DoObjectAction(O("vSoapParamType"), 0);
+}
+
 void ASOAPWizardWindow::DoObjectAction(const std::string& objectName, int32_t /*page*/)
 {
     const std::string object = FullName(objectName);
     DialogRecord* record = HostDialogRecord(Context());
     if (record == nullptr)
         return;
+    if (object == "vSoapParamName" || object == "vSoapParamType") {
+        (object == "vSoapParamName" ? fNameTyped : fTypeTyped) = false;
+    } else if (object != "bCancel") {
+        // A selection changes below: what was typed goes to the one chosen before.
+        TakeTypedParameter();
+    }
     if (object == "bCancel") {
         SetVarEnabled("bCreateUse", false);
         CancelDialog();

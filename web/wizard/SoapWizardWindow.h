@@ -64,6 +64,11 @@ protected:
     bool InitDialog() override;
     void DoObjectAction(const std::string& objectName, int32_t page) override;
     void DoMenuItem(int16_t /*menu*/, int16_t /*item*/) override {}
+    // The dialog layer tells of the keys typed into an entry, not of the
+    // entry's change: a name or type typed into the parameter editor goes
+    // to the selected parameter at the next action.
+    void OnBeforeKeystroke(const std::string& objectName, int32_t page, uint16_t character,
+        uint16_t modifiers) override;
 
 private:
     void ShowProgress(bool shown);
@@ -77,7 +82,12 @@ private:
     // What the window shows, on the output.
     void Report(const std::string& what);
 
+    // Applies what was typed into the parameter editor.
+    void TakeTypedParameter();
+
     std::string fOperationName;
+    bool fNameTyped = false;
+    bool fTypeTyped = false;
     const WSDL_OperationInfo* fSelected = nullptr;
 };
 

@@ -3,9 +3,10 @@
 // window as it opens (the golden image tests/data/dialog-SoapWizard.png);
 // the discovery of the program's own /KQWSDL lists its operations; an
 // operation chosen fills the method's fields and parameters; New, the
-// new parameter's direction chosen, and Delete edit them;
-// Create makes the proxy method of another in the structure on the server
-// (the next session lists it), and refuses a second one of the same name.
+// new parameter's name typed and its direction chosen, and Delete edit
+// them; Create makes the proxy method of another in the structure on the
+// server (the next session lists it), and refuses a second one of the
+// same name.
 // A local WSDL chosen with Browse is read with its document-style fields;
 // a damaged one, a document that is no WSDL, a missing file, a missing
 // page and a redirection give their alerts.
@@ -42,6 +43,8 @@ constexpr int32_t kNewV = 393;
 constexpr int32_t kDeleteV = 421;
 constexpr int32_t kCloseH = 490;
 constexpr int32_t kBrowseH = 487;
+constexpr int32_t kParamNameH = 560;
+constexpr int32_t kParamNameV = 371;
 constexpr int32_t kOutH = 580;
 constexpr int32_t kOutV = 423;
 constexpr int32_t kButtonsV = 478;
@@ -185,9 +188,10 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
             return kqtest::kIdle + Click(w, kTreeH, kTreeTop + 2 * kTreeRow);
         }},
         {wizard + "operation", [&](const DialogWindow& w, const std::string&) { return Click(w, kNewH, kNewV); }},
-        // The new one made an output, then deleted.
+        // The new one renamed and made an output, then deleted.
         {wizard + "new parameter", [&](const DialogWindow& w, const std::string&) {
-            return Click(w, kOutH, kOutV);
+            return Click(w, kParamNameH, kParamNameV) + kqtest::Repeated(kqtest::kBackspaceKey, 10)
+                + kqtest::TypedKeys("qty") + kqtest::kIdle + Click(w, kOutH, kOutV);
         }},
         {wizard + "parameter direction", [&](const DialogWindow& w, const std::string&) {
             return Click(w, kNewH, kDeleteV);
@@ -238,7 +242,9 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
         std::string::npos) << operation;
     EXPECT_NE(LineOf(output, wizard + "new parameter").find("Vexo_arg0 int out, new_arg string in; create on"),
         std::string::npos) << output;
-    EXPECT_NE(LineOf(output, wizard + "parameter direction").find("Vexo_arg0 int out, new_arg string out;"),
+    EXPECT_NE(LineOf(output, wizard + "parameter name").find("Vexo_arg0 int out, qty string in;"), std::string::npos)
+        << output;
+    EXPECT_NE(LineOf(output, wizard + "parameter direction").find("Vexo_arg0 int out, qty string out;"),
         std::string::npos) << output;
     EXPECT_NE(LineOf(output, wizard + "deleted parameter").find("Vexo_arg0 int out; create on"), std::string::npos)
         << output;
