@@ -12,6 +12,7 @@
 #include "app/shell/WebServerSettings.h"
 #include "language/commands/DocumentDialogs.h"
 #include "language/runtime/HierList.h"
+#include "language/runtime/LanguageErrors.h"
 #include "process/ProcessEvents.h"
 #include "process/ShellSession.h"
 #include "xml/soap/HttpClient.h"
@@ -622,6 +623,13 @@ void ASOAPWizardWindow::DoObjectAction(const std::string& objectName, int32_t /*
             ReportOutputLine("soap wizard: no method created");
         } else {
             const int16_t err = generator.CreateMethod(name);
+            // A used name has had its alert; any other failure (a server
+            // that refuses the change) gets the text of its code.
+            if (err != 0 && err != kErrMethodNameUsed) {
+                unsigned char text[256] = {};
+                ErrorCodeText(err, text);
+                Alert(PascalString(text));
+            }
             ReportOutputLine(err == 0 ? "soap wizard: created " + name.substr(0, kMethodNameMax)
                                       : "soap wizard: not created " + name + " (error " + std::to_string(err) + ")");
         }

@@ -287,4 +287,37 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
     EXPECT_NE(next.find("method proxy_Web_half\n"), std::string::npos) << next;
 }
 
+// The structure changes only for the design users: the server refuses a
+// user without design access the new method, which stays out of the
+// structure.
+TEST_F(SoapWizardTest, AUserWithoutDesignAccessCreatesNoMethod)
+{
+    const std::string documentStyle = fFolder + "/shop.wsdl";
+    std::filesystem::copy_file(
+        std::string(KQ_TEST_DATA_DIR) + "/../../../../xml/wsdl/tests/data/wsdl-document.wsdl", documentStyle);
+    const std::string wizard = "kqclient: soap wizard: ";
+    fAnsweringPassword = "alice-pw";
+    const std::string output = RunAnswering({"--show-dialog", "SoapWizard;file://" + documentStyle}, "SoapWizard", {
+        {"kqclient: dialog shown: SoapWizard ", [&](const DialogWindow& w, const std::string&) {
+            return kqtest::kIdle + Click(w, kDiscoverH, kDiscoverV);
+        }},
+        {wizard + "discovered", [&](const DialogWindow& w, const std::string&) {
+            return kqtest::kIdle + Click(w, kTreeH, kTreeTop + kTreeRow);
+        }},
+        {wizard + "operation order", [&](const DialogWindow& w, const std::string&) {
+            return Click(w, kCreateH, kButtonsV);
+        }},
+        {wizard + "not created", [&](const DialogWindow& w, const std::string&) {
+            return Click(w, kCloseH, kButtonsV);
+        }},
+        {"kqclient: dialog SoapWizard closed", [&](const DialogWindow&, const std::string&) { return std::string(); }},
+    }, "Alice");
+    EXPECT_NE(output.find("kqclient: alert: The server refused access (error -9991).\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(wizard + "not created proxy_order (error -9991)"), std::string::npos) << output;
+    int32_t status = -1;
+    const std::string next = RunClient("Alice", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << next;
+    EXPECT_EQ(next.find("method proxy_order\n"), std::string::npos) << next;
+}
+
 } // namespace soap_wizard_test
