@@ -21,6 +21,17 @@ resource 'STR#' 34 "Keywords"
     "Until"
 end
 
+# The keywords the program's code generator writes into the methods it
+# makes (the SOAP wizard's proxies), by its own numbers: 2 opens and 4
+# closes a conditional block. Spelled as list 34 spells them, so that the
+# tokenizer reads them back.
+resource 'STR#' 42 "Generated keywords"
+    "Else"
+    "If"
+    "Case of"
+    "End if"
+end
+
 # How punctuation, delimiters and operators are printed (at most three
 # characters each; the tokenizer reads every one of them back). Where a
 # sign has no ASCII form, its spelling is the readable digraph that the

@@ -5,6 +5,7 @@
 #include "web/WebPictures.h"
 #include "web/WebReplyCommands.h"
 #include "web/WebServer.h"
+#include "web/wizard/SoapWizardWindow.h"
 
 #include "app/shell/StandardMenuBars.h"
 #include "framework/files/PseudoResHooks.h"
@@ -14,6 +15,7 @@
 #include "language/runtime/LanguageErrors.h"
 #include "plugins/ChartPackage.h"
 #include "plugins/LanguageAnswers.h"
+#include "user/OpeningWindowOptions.h"
 #include "platform/toolbox/TbMemory.h"
 
 namespace {
@@ -51,6 +53,14 @@ public:
 };
 WebCharts sWebCharts;
 
+// --show-dialog "SoapWizard": the web server's SOAP wizard.
+class WebOpeningDialogs final : public OpeningDialogsDelegate {
+public:
+    bool Fills(Slot) const override { return true; }
+    bool ShowDialogFromOption(const std::string& value) override { return ShowSoapWizardFromOption(value); }
+};
+WebOpeningDialogs sWebOpeningDialogs;
+
 } // namespace
 
 void RegisterWebWiring()
@@ -66,6 +76,7 @@ void RegisterWebWiring()
     sScreenForms = &CurrentEntryFormDelegate();
     SetEntryFormDelegate(WebServedEntryForms(*sScreenForms));
     SetWebChartDelegate(sWebCharts);
+    SetOpeningDialogsDelegate(sWebOpeningDialogs);
 }
 
 void UnregisterWebWiring()
@@ -76,6 +87,7 @@ void UnregisterWebWiring()
     RegisterWebProcessCommands();
     ResetWebAuthenticationDelegate();
     ResetWebChartDelegate();
+    ResetOpeningDialogsDelegate();
     ResetPseudoResListeners();
     DisposePublishedMethodRegistry();
 }

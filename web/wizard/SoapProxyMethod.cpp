@@ -7,6 +7,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -55,13 +56,43 @@ std::string Constant(int16_t item)
     return std::to_string(item);
 }
 
+// The text as it stands inside a literal: the texts come from the WSDL
+// document (names, addresses, actions), and a quote or a line end in one
+// must not end the literal or the line and become code of the method.
+std::string Escaped(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (byte < 0x20 || byte == 0x7F)
+            out += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0xF];
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string Literal(const std::string& text)
+{
+    return "\"" + Escaped(text) + "\"";
+}
+
 std::string Quoted(const std::string& text)
 {
     std::string out = "\"";
     for (size_t at = 0; at < text.size(); at += kQuotePiece) {
         if (at > 0)
             out += "\"+\"";
-        out += text.substr(at, kQuotePiece);
+        out += Escaped(text.substr(at, kQuotePiece));
     }
     return out + "\"";
 }
@@ -110,9 +141,12 @@ int16_t ArrayCommand(const std::string& type)
     return 222;
 }
 
+// A comment line; a line end in the text would end the comment.
 std::string Comment(const std::string& text)
 {
-    return "` " + text + "\r";
+    std::string line = text;
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return "` " + line + "\r";
 }
 
 } // namespace
@@ -182,12 +216,12 @@ std::string GenerateClientMethod(const SoapProxyRequest& request)
         text += CommandLine(284, {"$namespace"});
         text += "$namespace:=" + Quoted(request.nameSpace) + "\r";
         if (request.hasFirstInput)
-            text += "$root:=" + Cmd(861) + "(\"" + request.firstInputElement + "\";$namespace)\r";
+            text += "$root:=" + Cmd(861) + "(" + Literal(request.firstInputElement) + ";$namespace)\r";
         for (size_t i = 0; i < n; ++i) {
             if (isOut(i))
                 continue;
             text += "\r";
-            text += "$subelem:=" + Cmd(865) + "($root;\"" + p[i].name + "\")\r";
+            text += "$subelem:=" + Cmd(865) + "($root;" + Literal(p[i].name) + ")\r";
             text += Cmd(868) + "($subelem;$" + std::to_string(i + 1) + ")\r";
         }
         text += "\r";
@@ -195,7 +229,7 @@ std::string GenerateClientMethod(const SoapProxyRequest& request)
     } else {
         for (size_t i = 0; i < n; ++i)
             if (!isOut(i))
-                text += Cmd(777) + "(\"" + p[i].name + "\";$" + std::to_string(i + 1)
+                text += Cmd(777) + "(" + Literal(p[i].name) + ";$" + std::to_string(i + 1)
                     + (IsArray(p[i].type) ? "->" : "") + ")\r";
     }
 
@@ -207,8 +241,8 @@ std::string GenerateClientMethod(const SoapProxyRequest& request)
     else if (xmlOut)
         mode = 3;
     text += "\r" + Cmd(778) + "(" + Quoted(request.methodURL) + ";"
-        + (longAction ? std::string("$soapAction") : "\"" + request.soapAction + "\"") + ";\"" + request.operation
-        + "\";" + Quoted(request.nameSpace) + ";" + Constant(mode) + ")\r\r";
+        + (longAction ? std::string("$soapAction") : Literal(request.soapAction)) + ";" + Literal(request.operation)
+        + ";" + Quoted(request.nameSpace) + ";" + Constant(mode) + ")\r\r";
 
     if (anyOutput)
         text += Keyword(2) + "(OK=1)\r";
@@ -224,7 +258,7 @@ std::string GenerateClientMethod(const SoapProxyRequest& request)
                 continue;
             ++j;
             text += "\r";
-            text += "$ressubelem:=" + Cmd(864) + "($resroot;\"" + p[i].name + "\")\r";
+            text += "$ressubelem:=" + Cmd(864) + "($resroot;" + Literal(p[i].name) + ")\r";
             text += CommandLine(731, {"$ressubelem", i == result ? "$0" : R(j)});
         }
         text += CommandLine(722, {"$resroot"});
@@ -236,7 +270,7 @@ std::string GenerateClientMethod(const SoapProxyRequest& request)
                 continue;
             ++j;
             const std::string target = i == result && !IsArray(p[i].type) ? "$0" : R(j);
-            text += Cmd(779) + "(" + target + ";\"" + p[i].name + "\"";
+            text += Cmd(779) + "(" + target + ";" + Literal(p[i].name);
             text += i == n - 1 ? ";*) ` " + ListText(kWizardTexts, 15) + "\r" : ")\r";
         }
     }

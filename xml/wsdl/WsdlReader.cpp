@@ -411,6 +411,13 @@ std::vector<WSDL_ArgumentInfo> WSDLAnalyzer::ListArguments(const std::string& na
     return fDefinition->schema->ListArguments(name);
 }
 
+std::string WSDLAnalyzer::TargetNamespace() const
+{
+    if (fDefinition == nullptr || fDefinition->schema == nullptr)
+        return {};
+    return fDefinition->schema->TargetNamespace();
+}
+
 int32_t WSDLAnalyzer::ParseWsdl()
 {
     fDefinition.reset();

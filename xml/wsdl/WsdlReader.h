@@ -111,6 +111,8 @@ public:
     bool HadNoService() const { return fNoService; }
     // The fields of an element or type name flattened (document style).
     std::vector<WSDL_ArgumentInfo> ListArguments(const std::string& name) const;
+    // The schema's targetNamespace (empty without a schema).
+    std::string TargetNamespace() const;
 
     // Progress of the reading (the wizard's thermometer, 0 to 100).
     std::function<void(int32_t)> progress;

@@ -10,7 +10,9 @@
 #include "language/commands/tests/MethodTextFixture.h"
 #include "language/runtime/CodeBlock.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,6 +122,37 @@ TEST_F(SoapProxyMethodTest, DocumentStyleBuildsTheRequestTree)
              Cmd(731) + "($ressubelem;$0)\r", "\r" + Cmd(722) + "($root)\r"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     ExpectKnownWords(text);
+}
+
+// Texts of the WSDL document stay inside their literals and comments: a
+// quote, a backslash or a line end in one never ends the literal or the
+// line, so the document cannot add code to the method.
+TEST_F(SoapProxyMethodTest, DocumentTextsStayInsideTheirLiterals)
+{
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\r'); };
+    SoapProxyRequest clean = Request({{"n", "int", "in"}, {"r", "string", "out"}});
+    const auto cleanLines = lines(GenerateClientMethod(clean));
+    struct Case {
+        const char* what;
+        std::function<void(SoapProxyRequest&)> change;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"parameter", [](SoapProxyRequest& r) { r.parameters[0].name = "n\");Quit(\""; }, "(\"n\\\");Quit(\\\"\";$1)"},
+        {"action", [](SoapProxyRequest& r) { r.soapAction = "a\rQuit"; }, ";\"a\\rQuit\";"},
+        {"operation", [](SoapProxyRequest& r) { r.operation = "op\n\t\x01"; }, ";\"op\\n\\t\\x01\";"},
+        {"namespace", [](SoapProxyRequest& r) { r.nameSpace = "urn:\\kq"; }, ";\"urn:\\\\kq\";"},
+        {"method name", [](SoapProxyRequest& r) { r.methodName = "proxy\rQuit"; }, "` proxy Quit\r"},
+        {"WSDL address", [](SoapProxyRequest& r) { r.wsdlURL = "http://x/\nQuit"; }, "` http://x/ Quit\r"},
+    };
+    for (const Case& c : cases) {
+        SoapProxyRequest request = clean;
+        c.change(request);
+        const std::string text = GenerateClientMethod(request);
+        EXPECT_EQ(lines(text), cleanLines) << c.what << "\n" << text;
+        EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << ": " << c.expected << "\n" << text;
+        ExpectKnownWords(text);
+    }
 }
 
 TEST_F(SoapProxyMethodTest, TheWizardListsAnOperationsParameters)
