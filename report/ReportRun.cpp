@@ -33,6 +33,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <string>
+#include <typeinfo>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -59,10 +63,49 @@ bool ValuesDiffer(const VValueSingle* a, const VValueSingle* b)
 // The output of the measuring pass: the run's calls as for printing, each
 // cell measured by the run's own output, the widest cell of a column with
 // automatic width its width, the tallest title the title row's height. No
-// page starts and nothing is drawn.
+// page starts and nothing is drawn. A detail cell's size depends only on
+// its column, its value's text and whether it is a repeated value, so a
+// detail cell of a value the column measured before (by the value's class
+// and its number or characters) is not measured again: sorted records
+// repeat their groups' values, and a column's numbers come from a few.
 class MeasuringOutput : public CQR_Output {
 public:
-    MeasuringOutput(CQR_Document& document, CQR_Output& real) : CQR_Output(&document), fReal(real) {}
+    MeasuringOutput(CQR_Document& document, CQR_Output& real) : CQR_Output(&document), fReal(real)
+    {
+        fMeasured.resize(size_t(std::max<int16_t>(document.CountColumns(), 0)));
+    }
+    // Whether the detail cell of column c with this value (null: none) and
+    // repeated flag was measured already; when not, it is taken as measured
+    // now, and the caller measures it.
+    bool DetailMeasured(size_t c, const VValueSingle* value, bool repeated)
+    {
+        if (c >= fMeasured.size() || value == nullptr)
+            return false;
+        fKey.clear();
+        const std::type_info* type = &typeid(*value);
+        fKey.append(reinterpret_cast<const char*>(&type), sizeof type);
+        fKey.push_back(repeated ? '\1' : '\0');
+        fKey.push_back(value->IsNull(-1) ? '\1' : '\0');
+        if (value->GetValueKind() == kValueReal) {
+            const double number = value->GetReal();
+            fKey.append(reinterpret_cast<const char*>(&number), sizeof number);
+        } else if (const VString* string = AsString(*value)) {
+            const int32_t length = std::max<int32_t>(0, string->GetLength());
+            const int32_t charSet = string->GetCharSet();
+            fKey.push_back(string->IsUnicode() ? '\1' : '\0');
+            fKey.append(reinterpret_cast<const char*>(&charSet), sizeof charSet);
+            if (length > 0) {
+                VStringCharsLock chars(*string);
+                fKey.append(reinterpret_cast<const char*>(chars.Bytes()), size_t(length) * (string->IsUnicode() ? 2 : 1));
+            }
+        } else {
+            return false;   // other kinds are measured each time
+        }
+        std::unordered_set<std::string>& known = fMeasured[c];
+        if (known.size() >= 100000)
+            known.clear();   // a column of ever new values keeps no more than these
+        return !known.insert(fKey).second;
+    }
     bool Open() override { return true; }
     int32_t GetKind() const override { return fReal.GetKind(); }
     int16_t GetError() const override { return fReal.GetError(); }
@@ -94,6 +137,8 @@ private:
             column->width = int16_t(std::min(width, 32000));
     }
     CQR_Output& fReal;
+    std::vector<std::unordered_set<std::string>> fMeasured;   // by column: the detail cells' keys
+    std::string fKey;
 };
 
 } // namespace
@@ -136,6 +181,7 @@ private:
 
     CQR_Document& fDoc;
     CQR_Output* fOut = nullptr;
+    MeasuringOutput* fMeasuring = nullptr;   // during the measuring pass
     bool fSelectionTaken = false;
     std::unique_ptr<ReportChunkedValues> fChunks;
     int32_t fPosition = -1;   // the record the chunk's values are taken from
@@ -227,7 +273,9 @@ void ReportRun::MeasurePass(int32_t count)
         CQR_Output* real = fOut;
         MeasuringOutput measuring(fDoc, *real);
         fOut = &measuring;
+        fMeasuring = &measuring;
         PrintList(count);
+        fMeasuring = nullptr;
         fOut = real;
         int16_t titleHeight = 0;
         for (auto& column : fDoc.fColumns)
@@ -552,20 +600,22 @@ void ReportRun::PrintList(int32_t count)
                 CQR_Column& column = *fDoc.fColumns[c];
                 if (column.hidden)
                     continue;
-                auto* values = new CGenValueArray;
                 const bool blank = e > 1 && (!column.source || !column.source->HasSubrecords());
+                const VValueSingle* current = blank ? nullptr : column.currentValue.get();
                 bool repeated = false;
-                if (!blank && column.currentValue) {
-                    values->AppendValue(CloneSingle(column.currentValue.get()));
-                    if (!column.showRepeatedValues) {
-                        if (!lastPrinted[c] || ValuesDiffer(lastPrinted[c].get(), column.currentValue.get())
-                            || column.valueChanged)
-                            lastPrinted[c].reset(CloneSingle(column.currentValue.get()));
-                        else
-                            repeated = true;
-                    }
+                if (current != nullptr && !column.showRepeatedValues) {
+                    if (!lastPrinted[c] || ValuesDiffer(lastPrinted[c].get(), current) || column.valueChanged)
+                        lastPrinted[c].reset(CloneSingle(current));
+                    else
+                        repeated = true;
                 }
-                Out().PutCell(values, &column, 1, repeated && !firstLine && column.sorted);
+                repeated = repeated && !firstLine && column.sorted;
+                if (fMeasuring != nullptr && fMeasuring->DetailMeasured(c, current, repeated))
+                    continue;
+                auto* values = new CGenValueArray;
+                if (current != nullptr)
+                    values->AppendValue(CloneSingle(current));
+                Out().PutCell(values, &column, 1, repeated);
             }
             if (g > 1 && Out().WouldOverflow(int16_t(Out().GetLineHeight() + fDoc.fFooter.height))) {
                 Out().EndPage();
