@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <typeinfo>
 #include <unordered_set>
@@ -45,6 +46,16 @@ const unsigned char kRunSelectionName[] = "\x0E" "_%__QR_SEL__%_";
 VValueSingle* CloneSingle(const VValueSingle* value)
 {
     return value != nullptr ? static_cast<VValueSingle*>(value->Clone()) : nullptr;
+}
+
+// Both values texts of the same characters.
+bool SameText(const VValueSingle* a, const VValueSingle* b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    const VString* first = AsString(*a);
+    const VString* second = first != nullptr ? AsString(*b) : nullptr;
+    return second != nullptr && SameCharacters(*first, *second);
 }
 
 bool ValuesDiffer(const VValueSingle* a, const VValueSingle* b)
@@ -73,14 +84,24 @@ public:
     MeasuringOutput(CQR_Document& document, CQR_Output& real) : CQR_Output(&document), fReal(real)
     {
         fMeasured.resize(size_t(std::max<int16_t>(document.CountColumns(), 0)));
+        fLastKnown.assign(fMeasured.size(), false);
+        fLastRepeated.assign(fMeasured.size(), false);
     }
     // Whether the detail cell of column c with this value (null: none) and
     // repeated flag was measured already; when not, it is taken as measured
     // now, and the caller measures it.
-    bool DetailMeasured(size_t c, const VValueSingle* value, bool repeated)
+    bool DetailMeasured(size_t c, const CQR_Column& column, const VValueSingle* value, bool repeated)
     {
         if (c >= fMeasured.size() || value == nullptr)
             return false;
+        // The value of the record before (the column's previous value, for
+        // a column without sub-records), when that one's cell was known,
+        // without its key.
+        if (fLastKnown[c] && fLastRepeated[c] == repeated && column.source && !column.source->HasSubrecords()
+            && Identical(value, column.previousValue.get()))
+            return true;
+        fLastKnown[c] = false;
+        fLastRepeated[c] = repeated;
         fKey.clear();
         const std::type_info* type = &typeid(*value);
         fKey.append(reinterpret_cast<const char*>(&type), sizeof type);
@@ -104,6 +125,7 @@ public:
         std::unordered_set<std::string>& known = fMeasured[c];
         if (known.size() >= 100000)
             known.clear();   // a column of ever new values keeps no more than these
+        fLastKnown[c] = true;
         return !known.insert(fKey).second;
     }
     bool Open() override { return true; }
@@ -131,6 +153,18 @@ public:
     }
 
 private:
+    // Of one class and the same number or characters.
+    static bool Identical(const VValueSingle* a, const VValueSingle* b)
+    {
+        if (a == nullptr || b == nullptr || typeid(*a) != typeid(*b) || a->IsNull(-1) != b->IsNull(-1))
+            return false;
+        if (a->GetValueKind() == kValueReal) {
+            const double x = a->GetReal();
+            const double y = b->GetReal();
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        return SameText(a, b);
+    }
     static void Grow(CQR_Column* column, int32_t width)
     {
         if (column != nullptr && column->autoWidth && width > column->width)
@@ -138,6 +172,10 @@ private:
     }
     CQR_Output& fReal;
     std::vector<std::unordered_set<std::string>> fMeasured;   // by column: the detail cells' keys
+    // By column: whether the last detail cell's key is known (measured
+    // before or now), and its repeated flag.
+    std::vector<bool> fLastKnown;
+    std::vector<bool> fLastRepeated;
     std::string fKey;
 };
 
@@ -185,6 +223,9 @@ private:
     bool fSelectionTaken = false;
     std::unique_ptr<ReportChunkedValues> fChunks;
     int32_t fPosition = -1;   // the record the chunk's values are taken from
+    // By column: whether its previous and current values are texts of the
+    // same characters (chunked values only).
+    std::vector<bool> fSamePair;
 };
 
 ReportRun::~ReportRun()
@@ -377,13 +418,26 @@ bool ReportRun::ReachRecord(int32_t g, int32_t count)
 
 void ReportRun::LoadRecordValues(bool first)
 {
+    if (fSamePair.size() != fDoc.fColumns.size())
+        fSamePair.assign(fDoc.fColumns.size(), false);
     for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
         auto& column = fDoc.fColumns[c];
         if (!column->source)
             continue;
+        // A text that goes on as the two before it (sorted records repeat
+        // their group's): the value before the current one has the same
+        // characters and becomes the current one, the current one the one
+        // before, and nothing is made.
+        if (fChunks && fSamePair[c] && column->currentValue && column->previousValue
+            && fChunks->Repeats(c, fPosition)) {
+            std::swap(column->currentValue, column->previousValue);
+            column->valueChanged = false;
+            continue;
+        }
         column->previousValue = std::move(column->currentValue);
         column->currentValue.reset(fChunks ? fChunks->ValueOf(c, fPosition) : column->source->GetValue());
         column->valueChanged = ValuesDiffer(column->currentValue.get(), column->previousValue.get());
+        fSamePair[c] = fChunks && SameText(column->currentValue.get(), column->previousValue.get());
     }
     bool cascade = false;
     for (size_t p = 0; p < fDoc.fSortOrder.size(); ++p) {
@@ -610,7 +664,7 @@ void ReportRun::PrintList(int32_t count)
                         repeated = true;
                 }
                 repeated = repeated && !firstLine && column.sorted;
-                if (fMeasuring != nullptr && fMeasuring->DetailMeasured(c, current, repeated))
+                if (fMeasuring != nullptr && fMeasuring->DetailMeasured(c, column, current, repeated))
                     continue;
                 auto* values = new CGenValueArray;
                 if (current != nullptr)

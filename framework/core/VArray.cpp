@@ -18,6 +18,16 @@ VArray::VArray(int16_t elementSize, int16_t growStep, int16_t flags)
 {
 }
 
+VArray::VArray(int16_t elementSize, int16_t growStep, int16_t flags, NoStorageYet)
+    : fCount(0)
+    , fCapacity(0)
+    , fGrowStep(growStep < 1 ? int16_t(1) : growStep)
+    , fElementSize(elementSize < 1 ? int16_t(1) : elementSize)
+    , fLockCount(0)
+    , fFlags(flags)
+{
+}
+
 VArray::~VArray() = default;
 
 // --- storage ---

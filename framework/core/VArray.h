@@ -80,6 +80,11 @@ public:
     bool IsSorted() const { return (fFlags & kArraySorted) != 0; }
 
 protected:
+    // The same with no storage until the first element comes: for the
+    // arrays made by the many, most of which hold an element or two.
+    struct NoStorageYet {};
+    VArray(int16_t elementSize, int16_t growStep, int16_t flags, NoStorageYet);
+
     char* ElementAddress(int32_t index) const;
     void SetCount(int32_t count) { fCount = count; }
     // Resizes the handle to capacity elements; false (nothing changed) when
