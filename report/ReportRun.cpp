@@ -85,6 +85,7 @@ public:
     {
         fMeasured.resize(size_t(std::max<int16_t>(document.CountColumns(), 0)));
         fLastKnown.assign(fMeasured.size(), false);
+        fNumbers.resize(fMeasured.size());
         fLastRepeated.assign(fMeasured.size(), false);
     }
     // Whether the detail cell of column c with this value (null: none) and
@@ -102,15 +103,28 @@ public:
             return true;
         fLastKnown[c] = false;
         fLastRepeated[c] = repeated;
-        fKey.clear();
         const std::type_info* type = &typeid(*value);
+        if (value->GetValueKind() == kValueReal) {
+            // Numbers in a table of their own, by their bits: a slot holds
+            // the last number that fell in it (another one is measured).
+            const double number = value->GetReal();
+            NumberSlot key{0, type, uint8_t((repeated ? 1 : 0) | (value->IsNull(-1) ? 2 : 0))};
+            std::memcpy(&key.bits, &number, sizeof number);
+            std::vector<NumberSlot>& slots = fNumbers[c];
+            if (slots.empty())
+                slots.resize(kNumberSlots);
+            NumberSlot& slot = slots[size_t(((key.bits ^ key.flags) * 0x9E3779B97F4A7C15ull) >> (64 - kNumberSlotBits))];
+            fLastKnown[c] = true;
+            if (slot.type == key.type && slot.bits == key.bits && slot.flags == key.flags)
+                return true;
+            slot = key;
+            return false;
+        }
+        fKey.clear();
         fKey.append(reinterpret_cast<const char*>(&type), sizeof type);
         fKey.push_back(repeated ? '\1' : '\0');
         fKey.push_back(value->IsNull(-1) ? '\1' : '\0');
-        if (value->GetValueKind() == kValueReal) {
-            const double number = value->GetReal();
-            fKey.append(reinterpret_cast<const char*>(&number), sizeof number);
-        } else if (const VString* string = AsString(*value)) {
+        if (const VString* string = AsString(*value)) {
             const int32_t length = std::max<int32_t>(0, string->GetLength());
             const int32_t charSet = string->GetCharSet();
             fKey.push_back(string->IsUnicode() ? '\1' : '\0');
@@ -172,6 +186,14 @@ private:
     }
     CQR_Output& fReal;
     std::vector<std::unordered_set<std::string>> fMeasured;   // by column: the detail cells' keys
+    struct NumberSlot {
+        uint64_t bits = 0;
+        const std::type_info* type = nullptr;   // none: an empty slot
+        uint8_t flags = 0;                      // 1 repeated, 2 null
+    };
+    static constexpr int kNumberSlotBits = 12;
+    static constexpr size_t kNumberSlots = size_t(1) << kNumberSlotBits;
+    std::vector<std::vector<NumberSlot>> fNumbers;   // by column, made at its first number
     // By column: whether the last detail cell's key is known (measured
     // before or now), and its repeated flag.
     std::vector<bool> fLastKnown;
@@ -226,6 +248,10 @@ private:
     // By column: whether its previous and current values are texts of the
     // same characters (chunked values only).
     std::vector<bool> fSamePair;
+    // ProcessBreaks: by column, whether a number is added to the levels, and
+    // the number.
+    std::vector<bool> fAdds;
+    std::vector<double> fAdded;
 };
 
 ReportRun::~ReportRun()
@@ -350,8 +376,13 @@ void ReportRun::Sort()
         (void)OrderBy(table, /*refuse=*/false, /*forceDialog=*/false);   // a refusal leaves the order as it was
 }
 
+#include <chrono>
+#include <cstdio>
+static double DbgNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()*1000; }
+#define DBGT(x) do { double n_ = DbgNow(); std::fprintf(stderr, "T %-12s %8.1f\n", x, n_ - t0_); t0_ = n_; } while (0)
 bool ReportRun::Start()
 {
+    double t0_ = DbgNow();
     fDoc.fRunning = true;
     const int16_t table = fDoc.fTableNumber;
     fSelectionTaken = CopyNamedSelection(kRunSelectionName, table) == 0;
@@ -361,14 +392,17 @@ bool ReportRun::Start()
     fOut = fDoc.fOutput.get();
     const bool crossTable = fDoc.fReportKind == 1;
     CQR_CrossData cross;
+    DBGT("copy");
     if (crossTable)
         CrossSort(cross);
     else
         Sort();
+    DBGT("sort");
     ResetWidths();
     fChunks = ReportChunkedValues::For(fDoc);
     if (!Out().Open())
         return false;
+    DBGT("open");
     if (crossTable) {
         if (GatherCross(cross, count) && Out().GetError() == 0) {
             cross.SortColumns();
@@ -378,9 +412,11 @@ bool ReportRun::Start()
         }
     } else {
         MeasurePass(count);
+        DBGT("measure");
         fDoc.fCurrentRecord = 0;
         if (Out().GetError() == 0)
             PrintList(count);
+        DBGT("print");
     }
     if (Out().IsPageOpen())
         Out().EndPage();
@@ -550,6 +586,16 @@ bool ReportRun::ProcessBreaks(bool endOfReport)
     }
     bool printed = false;
     const int16_t footer = fDoc.fFooter.height;
+    // Each column's number for the levels, taken once: the record's values
+    // do not change while its breaks are processed.
+    fAdded.assign(fDoc.fColumns.size(), 0);
+    fAdds.assign(fDoc.fColumns.size(), false);
+    for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
+        const auto& column = fDoc.fColumns[c];
+        fAdds[c] = column->source && !column->source->HasSubrecords();
+        if (fAdds[c])
+            fAdded[c] = SummaryNumberOf(column->currentValue.get());
+    }
     for (int16_t b = 0; b <= s; ++b) {
         if (b <= highest) {
             if (LevelHasContent(b)) {
@@ -591,9 +637,11 @@ bool ReportRun::ProcessBreaks(bool endOfReport)
                 }
             }
         }
-        for (auto& column : fDoc.fColumns)
-            if (column->source && !column->source->HasSubrecords() && size_t(b) < column->breakLines.size())
-                column->breakLines[size_t(b)].accumulator.Add(SummaryNumberOf(column->currentValue.get()));
+        for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
+            auto& column = fDoc.fColumns[c];
+            if (fAdds[c] && size_t(b) < column->breakLines.size())
+                column->breakLines[size_t(b)].accumulator.Add(fAdded[c]);
+        }
     }
     fDoc.fCurrentRecord = savedRecord;
     return printed;
