@@ -229,6 +229,24 @@ Handle VArray::DetachHandle()
     return h;
 }
 
+Handle VArray::TakeStorage()
+{
+    if (fLockCount > 0 && fHandle.Get() != nullptr)
+        TbUnlockHandle(fHandle.Get());
+    fCount = 0;
+    fCapacity = 0;
+    fLockCount = 0;
+    return fHandle.Release();
+}
+
+void VArray::GiveStorage(Handle h)
+{
+    fHandle.Reset(h);
+    fCount = 0;
+    fLockCount = 0;
+    fCapacity = h != nullptr ? TbGetHandleSize(h) / fElementSize : 0;
+}
+
 void VArray::AttachHandle(Handle h)
 {
     if (fHandle.Get() != h)
