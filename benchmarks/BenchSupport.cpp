@@ -1,8 +1,11 @@
 #include "benchmarks/BenchSupport.h"
 
+#include "net/tests/KqServerProcess.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 namespace bench {
 
@@ -135,6 +138,28 @@ std::u16string MixedScriptText(size_t units, uint32_t seed)
         }
     }
     return text;
+}
+
+int16_t ServerLink::Connect(uint16_t port)
+{
+    void* before = ServerAddress();
+    std::swap(MainConnectionRecord(), fRecord);
+    const int16_t err = kqtest::ConnectToKqServer(port, &fAddress);
+    std::swap(MainConnectionRecord(), fRecord);
+    SetServerAddress(before);
+    return err;
+}
+
+ServerScope::ServerScope(ServerLink& link) : fLink(link), fAddress(ServerAddress())
+{
+    std::swap(MainConnectionRecord(), fLink.fRecord);
+    SetServerAddress(fLink.fAddress);
+}
+
+ServerScope::~ServerScope()
+{
+    std::swap(MainConnectionRecord(), fLink.fRecord);
+    SetServerAddress(fAddress);
 }
 
 } // namespace bench

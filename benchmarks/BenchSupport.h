@@ -1,7 +1,10 @@
 // Helpers shared by the benchmarks: a scratch folder for the files they
-// write, and the texts they sort and convert, drawn from fixed seeds so that
-// every run measures the same input.
+// write, the texts they sort and convert, drawn from fixed seeds so that
+// every run measures the same input, and a link of a benchmark's own to
+// its kqserver.
 #pragma once
+
+#include "net/RequestChannel.h"
 
 #include <cstdint>
 #include <string>
@@ -30,5 +33,42 @@ std::vector<uint8_t> RandomSingleByteText(size_t size, uint32_t seed, bool macRo
 // About units UTF-16 units of text mixing Latin, Cyrillic, CJK and emoji
 // (surrogate pairs), never splitting a pair.
 std::u16string MixedScriptText(size_t units, uint32_t seed);
+
+// A connection of one benchmark file to its own kqserver. The client
+// sends every request of the main process on the link of the main
+// connection record, whatever the server address says (the address is
+// only used to open a link that is missing), so a benchmark that talks to
+// a server of its own keeps its link in a record of its own and puts it in
+// the main record's place for its scope (ServerScope).
+class ServerLink {
+public:
+    ServerLink() = default;
+    ServerLink(const ServerLink&) = delete;
+    ServerLink& operator=(const ServerLink&) = delete;
+    // Opens the link to kqserver on 127.0.0.1:port into this record, the
+    // main record and the server address as they were before; the error.
+    int16_t Connect(uint16_t port);
+    void* Address() const { return fAddress; }
+
+private:
+    friend class ServerScope;
+    ConnectionRecord fRecord;
+    void* fAddress = nullptr;
+};
+
+// The link's record and address are the main ones for the scope; the
+// ones before come back after it, with whatever the link's record became
+// (a reconnection, posted requests) kept in the link.
+class ServerScope {
+public:
+    explicit ServerScope(ServerLink& link);
+    ~ServerScope();
+    ServerScope(const ServerScope&) = delete;
+    ServerScope& operator=(const ServerScope&) = delete;
+
+private:
+    ServerLink& fLink;
+    void* fAddress;
+};
 
 } // namespace bench

@@ -93,7 +93,7 @@ struct Bench {
     std::string folder;
     ServedDatabase served;
     std::unique_ptr<kqtest::KqServer> server;
-    void* address = nullptr;
+    bench::ServerLink link;
     sqlite3* peer = nullptr;
     std::string error;
 };
@@ -158,15 +158,17 @@ std::string CommandOutput(const std::string& command)
     return out;
 }
 
-// The client's own connection, structure and hooks while a benchmark of
-// this file runs; the ones before come back after it. The method runs as
+// The client's own connection (its link to this file's kqserver, the other
+// benchmarks' servers having links of their own), structure and hooks while
+// a benchmark of this file runs; the ones before come back after it. The
+// method runs as
 // the only process: the run's turns at the scheduler (one a record) have
 // no other process to give time to, as in a client where nothing else
 // runs, instead of each waiting a tick for events here.
 class Scope {
 public:
-    explicit Scope(Bench& bench) : fAddress(ServerAddress()), fStructure(DatabaseStructure()), fOpen(OpenStructure()),
-        fNoSwitch(NoSwitchFlag), fScheduler(CurrentSchedulerSettings())
+    explicit Scope(Bench& bench) : fServer(bench.link), fStructure(DatabaseStructure()), fOpen(OpenStructure()),
+        fDelegate(DatabaseClient()), fNoSwitch(NoSwitchFlag), fScheduler(CurrentSchedulerSettings())
     {
         NoSwitchFlag = true;
         // The method runs on the main fiber, whose yields (the printing
@@ -177,7 +179,6 @@ public:
         ready.maxTime = ready.minTime;
         ready.stepTime = 0;
         SetSchedulerSettings(ready);
-        SetServerAddress(bench.address);
         SetDatabaseStructure(bench.served.structure.get());
         SetOpenStructure(bench.served.structure.get());
         SetDatabaseClientDelegate(sProgressAnswers);
@@ -186,15 +187,16 @@ public:
     {
         SetSchedulerSettings(fScheduler);
         NoSwitchFlag = fNoSwitch;
-        SetServerAddress(fAddress);
         SetDatabaseStructure(fStructure);
         SetOpenStructure(fOpen);
+        SetDatabaseClientDelegate(fDelegate);
     }
 
 private:
-    void* fAddress;
+    bench::ServerScope fServer;
     const VStructure* fStructure;
     VStructure* fOpen;
+    DatabaseClientDelegate& fDelegate;
     bool fNoSwitch;
     SchedulerSettings fScheduler;
 };
@@ -257,12 +259,10 @@ Bench& TheBench()
     }
     SetConnectionComponent(NetFindComponent(kNetKindTcp));
     SetNetWaitLimit(600000);
-    void* before = ServerAddress();
-    if (kqtest::ConnectToKqServer(bench.server->Port(), &bench.address) != 0) {
+    if (bench.link.Connect(bench.server->Port()) != 0) {
         bench.error = "could not connect to kqserver";
         return bench;
     }
-    SetServerAddress(before);
     RegisterImportExportWiring();
     RegisterReportWiring();
     Scope started(bench);
@@ -450,6 +450,10 @@ void BM_QuickReportText_Ours(benchmark::State& state)
     Scope scope(bench);
     const std::string path = bench.folder + "ours.txt";
     const bench::MethodText method(ReportMethod("2;\"" + path + "\""));
+    // Each repetition checks the file it wrote: a run that writes nothing
+    // fails.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     for (auto _ : state) {
         if (!method.Run()) {
             const std::string why = "the report did not run (error " + std::to_string(LastLanguageError) + ")";
@@ -457,7 +461,9 @@ void BM_QuickReportText_Ours(benchmark::State& state)
             return;
         }
     }
-    if (ReadWhole(path) != Joined(PeerLines(bench.peer)))
+    if (!std::filesystem::exists(path))
+        state.SkipWithError("the report wrote no file");
+    else if (ReadWhole(path) != Joined(PeerLines(bench.peer)))
         state.SkipWithError("the report's text differs from SQLite's groups");
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
@@ -482,11 +488,27 @@ void BM_QuickReportText_Peer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-// The grand total's sum, as both PDFs must show it.
-std::string GrandSum(Bench& bench)
+// What a PDF of the report must show, read back as text: every line's
+// cells in order (the text is searched for each line's cells from where the
+// line before was found), so the detail lines, each group's subtotals and
+// the grand total; empty when it does, else what is missing.
+std::string MissingFromPdf(Bench& bench, const std::string& path)
 {
+    const std::string text = CommandOutput("pdftotext -layout '" + path + "' -");
+    if (text.empty())
+        return "the PDF does not read back";
     const std::vector<std::vector<std::string>> lines = PeerLines(bench.peer);
-    return lines.back()[2];
+    size_t at = 0;
+    for (size_t l = 1; l < lines.size(); ++l)
+        for (const std::string& cell : lines[l]) {
+            if (cell.empty())
+                continue;
+            const size_t found = text.find(cell, at);
+            if (found == std::string::npos)
+                return "the PDF lacks line " + std::to_string(l + 1) + "'s cell " + cell;
+            at = found + cell.size();
+        }
+    return {};
 }
 
 void BM_QuickReportPdf_Ours(benchmark::State& state)
@@ -499,6 +521,9 @@ void BM_QuickReportPdf_Ours(benchmark::State& state)
     Scope scope(bench);
     const std::string path = bench.folder + "ours.pdf";
     const bench::MethodText method(ReportMethod("1;\"*\""));
+    // Each repetition checks the file it printed.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     for (auto _ : state) {
         CurrentPrintSettings().fileName = path;
         if (!method.Run()) {
@@ -508,9 +533,8 @@ void BM_QuickReportPdf_Ours(benchmark::State& state)
         }
     }
     CurrentPrintSettings().fileName.clear();
-    const std::string text = CommandOutput("pdftotext '" + path + "' -");
-    if (text.find(GrandSum(bench)) == std::string::npos)
-        state.SkipWithError("the printed report lacks its grand total");
+    if (const std::string missing = MissingFromPdf(bench, path); !missing.empty())
+        state.SkipWithError(("the printed report: " + missing).c_str());
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
@@ -523,6 +547,8 @@ void BM_QuickReportPdf_Peer(benchmark::State& state)
     }
     const std::string path = bench.folder + "peer.pdf";
     const double columns[] = {14, 60, 130, 200, 250, 300};
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     for (auto _ : state) {
         const std::vector<std::vector<std::string>> lines = PeerLines(bench.peer);
         cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 595, 842);
@@ -559,9 +585,8 @@ void BM_QuickReportPdf_Peer(benchmark::State& state)
             return;
         }
     }
-    const std::string text = CommandOutput("pdftotext '" + path + "' -");
-    if (text.find(GrandSum(bench)) == std::string::npos)
-        state.SkipWithError("Cairo's PDF lacks the grand total");
+    if (const std::string missing = MissingFromPdf(bench, path); !missing.empty())
+        state.SkipWithError(("Cairo's PDF: " + missing).c_str());
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 

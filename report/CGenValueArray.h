@@ -1,6 +1,8 @@
 // The values of one report cell on their way to an output, in their order
 // of display: an owning array of value objects. Values go in by Append;
-// Add is refused. The output that receives an array deletes it.
+// Add is refused. The output that receives an array deletes it. A run
+// makes one a cell, most of them with one value: the storage is made with
+// the first value, or is that of an array gone before.
 // Layer: the quick report.
 #pragma once
 
@@ -10,7 +12,8 @@ class VValueSingle;
 
 class CGenValueArray : public VObjectArray {
 public:
-    CGenValueArray() : VObjectArray(4) {}
+    CGenValueArray();
+    ~CGenValueArray() override;
 
     // Takes the value (null is kept as an empty place).
     void AppendValue(VValueSingle* value);

@@ -41,6 +41,7 @@ ReportChunkedValues::ReportChunkedValues(int16_t table, std::vector<int16_t> fie
             ++columns[size_t(array)];
         }
     fShared.resize(columns.size());
+    fLastPosition.assign(fArrayOfColumn.size(), -2);
     for (size_t array = 0; array < columns.size(); ++array)
         if (columns[array] < 2)
             fShared[array].position = INT32_MIN;   // one column: nothing to share
@@ -88,6 +89,11 @@ bool ReportChunkedValues::Reach(int32_t position, int32_t count)
         return true;
     if (fLoader.LoadFrom(position, count) != SelectionChunkResult::kDone || !fLoader.Holds(position))
         return false;
+    fTexts.clear();
+    for (const ValueCell& array : fLoader.Arrays()) {
+        const bool texts = CellType(&array) == kCellTextArray || CellType(&array) == kCellStringArray;
+        fTexts.push_back(texts ? std::make_unique<ElementTexts>(&array) : nullptr);
+    }
     for (const ValueCell& array : fLoader.Arrays())
         switch (CellType(&array)) {
         case kCellTextArray:
@@ -105,10 +111,32 @@ bool ReportChunkedValues::Reach(int32_t position, int32_t count)
 
 ReportChunkedValues::~ReportChunkedValues() = default;
 
+bool ReportChunkedValues::TextAt(size_t column, int32_t position, std::string* text)
+{
+    const size_t array = size_t(fArrayOfColumn[column]);
+    if (array >= fTexts.size() || fTexts[array] == nullptr)
+        return false;
+    fTexts[array]->Assign(position - fLoader.First() + 1, text);
+    if (text->size() > 255)
+        text->resize(255);   // a field's text, as the engine gives it
+    return true;
+}
+
+bool ReportChunkedValues::Repeats(size_t column, int32_t position)
+{
+    if (column >= fArrayOfColumn.size() || fArrayOfColumn[column] < 0 || fLastPosition[column] != position - 1
+        || !fLoader.Holds(position) || column >= fLastTexts.size() || !fLastTexts[column].value
+        || !TextAt(column, position, &fScratch) || fScratch != fLastTexts[column].text)
+        return false;
+    fLastPosition[column] = position;
+    return true;
+}
+
 VValueSingle* ReportChunkedValues::ValueOf(size_t column, int32_t position)
 {
     if (column >= fArrayOfColumn.size() || fArrayOfColumn[column] < 0)
         return nullptr;
+    fLastPosition[column] = position;
     Shared& shared = fShared[size_t(fArrayOfColumn[column])];
     if (shared.position == position && shared.value)
         return static_cast<VValueSingle*>(shared.value->Clone());
@@ -129,17 +157,20 @@ VValueSingle* ReportChunkedValues::MakeValue(size_t column, int32_t position)
     switch (CellType(&array)) {
     case kCellTextArray:
     case kCellStringArray: {
-        unsigned char text[256] = {};
-        ValueToText(&array, element, text, sizeof text, 0);
+        if (!TextAt(column, position, &fScratch)) {
+            unsigned char text[256] = {};
+            ValueToText(&array, element, text, sizeof text, 0);
+            fScratch.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+        }
         if (fLastTexts.size() <= column)
             fLastTexts.resize(column + 1);
         LastText& last = fLastTexts[column];
-        if (last.value && last.text.size() == text[0] && std::memcmp(last.text.data(), text + 1, text[0]) == 0)
+        if (last.value && last.text == fScratch)
             return static_cast<VValueSingle*>(last.value->Clone());
-        const size_t length = std::min<size_t>(text[0], sizeof block.shortText - 2);
+        const size_t length = std::min<size_t>(fScratch.size(), sizeof block.shortText - 2);
         block.param1 = kVarAlpha;
         block.shortText[0] = uint8_t(length);
-        std::memcpy(block.shortText + 1, text + 1, length);
+        std::memcpy(block.shortText + 1, fScratch.data(), length);
         break;
     }
     default: {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "importexport/SelectionChunks.h"
+#include "language/runtime/ElementTexts.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,12 +32,23 @@ public:
     // at position, which the last Reach brought; null for a column without
     // source.
     VValueSingle* ValueOf(size_t column, int32_t position);
+    // Whether the column's value at position, which the last Reach
+    // brought, is a text of the same characters as the one it had at the
+    // position before, which the column was given last (by ValueOf, or
+    // found so here): the run then keeps the value it has.
+    bool Repeats(size_t column, int32_t position);
 
 private:
     ReportChunkedValues(int16_t table, std::vector<int16_t> fields, std::vector<int32_t> arrayOfColumn);
     VValueSingle* MakeValue(size_t column, int32_t position);
+    // The column's text at position (truncated as a field's text is), or
+    // false for a column whose array holds no texts.
+    bool TextAt(size_t column, int32_t position, std::string* text);
     SelectionChunkLoader fLoader;
     std::vector<int32_t> fArrayOfColumn;   // -1: no source
+    std::vector<std::unique_ptr<ElementTexts>> fTexts;   // by array, for the loaded chunk's text arrays
+    std::vector<int32_t> fLastPosition;   // by column: the position of the value given last
+    std::string fScratch;
     // The text of each column's last text value and that value: sorted
     // records repeat their texts, which are then copied, not made again.
     struct LastText {

@@ -33,6 +33,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <typeinfo>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -41,6 +46,16 @@ const unsigned char kRunSelectionName[] = "\x0E" "_%__QR_SEL__%_";
 VValueSingle* CloneSingle(const VValueSingle* value)
 {
     return value != nullptr ? static_cast<VValueSingle*>(value->Clone()) : nullptr;
+}
+
+// Both values texts of the same characters.
+bool SameText(const VValueSingle* a, const VValueSingle* b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    const VString* first = AsString(*a);
+    const VString* second = first != nullptr ? AsString(*b) : nullptr;
+    return second != nullptr && SameCharacters(*first, *second);
 }
 
 bool ValuesDiffer(const VValueSingle* a, const VValueSingle* b)
@@ -59,10 +74,74 @@ bool ValuesDiffer(const VValueSingle* a, const VValueSingle* b)
 // The output of the measuring pass: the run's calls as for printing, each
 // cell measured by the run's own output, the widest cell of a column with
 // automatic width its width, the tallest title the title row's height. No
-// page starts and nothing is drawn.
+// page starts and nothing is drawn. A detail cell's size depends only on
+// its column, its value's text and whether it is a repeated value, so a
+// detail cell of a value the column measured before (by the value's class
+// and its number or characters) is not measured again: sorted records
+// repeat their groups' values, and a column's numbers come from a few.
 class MeasuringOutput : public CQR_Output {
 public:
-    MeasuringOutput(CQR_Document& document, CQR_Output& real) : CQR_Output(&document), fReal(real) {}
+    MeasuringOutput(CQR_Document& document, CQR_Output& real) : CQR_Output(&document), fReal(real)
+    {
+        fMeasured.resize(size_t(std::max<int16_t>(document.CountColumns(), 0)));
+        fLastKnown.assign(fMeasured.size(), false);
+        fNumbers.resize(fMeasured.size());
+        fLastRepeated.assign(fMeasured.size(), false);
+    }
+    // Whether the detail cell of column c with this value (null: none) and
+    // repeated flag was measured already; when not, it is taken as measured
+    // now, and the caller measures it.
+    bool DetailMeasured(size_t c, const CQR_Column& column, const VValueSingle* value, bool repeated)
+    {
+        if (c >= fMeasured.size() || value == nullptr)
+            return false;
+        // The value of the record before (the column's previous value, for
+        // a column without sub-records), when that one's cell was known,
+        // without its key.
+        if (fLastKnown[c] && fLastRepeated[c] == repeated && column.source && !column.source->HasSubrecords()
+            && Identical(value, column.previousValue.get()))
+            return true;
+        fLastKnown[c] = false;
+        fLastRepeated[c] = repeated;
+        const std::type_info* type = &typeid(*value);
+        if (value->GetValueKind() == kValueReal) {
+            // Numbers in a table of their own, by their bits: a slot holds
+            // the last number that fell in it (another one is measured).
+            const double number = value->GetReal();
+            NumberSlot key{0, type, uint8_t((repeated ? 1 : 0) | (value->IsNull(-1) ? 2 : 0))};
+            std::memcpy(&key.bits, &number, sizeof number);
+            std::vector<NumberSlot>& slots = fNumbers[c];
+            if (slots.empty())
+                slots.resize(kNumberSlots);
+            NumberSlot& slot = slots[size_t(((key.bits ^ key.flags) * 0x9E3779B97F4A7C15ull) >> (64 - kNumberSlotBits))];
+            fLastKnown[c] = true;
+            if (slot.type == key.type && slot.bits == key.bits && slot.flags == key.flags)
+                return true;
+            slot = key;
+            return false;
+        }
+        fKey.clear();
+        fKey.append(reinterpret_cast<const char*>(&type), sizeof type);
+        fKey.push_back(repeated ? '\1' : '\0');
+        fKey.push_back(value->IsNull(-1) ? '\1' : '\0');
+        if (const VString* string = AsString(*value)) {
+            const int32_t length = std::max<int32_t>(0, string->GetLength());
+            const int32_t charSet = string->GetCharSet();
+            fKey.push_back(string->IsUnicode() ? '\1' : '\0');
+            fKey.append(reinterpret_cast<const char*>(&charSet), sizeof charSet);
+            if (length > 0) {
+                VStringCharsLock chars(*string);
+                fKey.append(reinterpret_cast<const char*>(chars.Bytes()), size_t(length) * (string->IsUnicode() ? 2 : 1));
+            }
+        } else {
+            return false;   // other kinds are measured each time
+        }
+        std::unordered_set<std::string>& known = fMeasured[c];
+        if (known.size() >= 100000)
+            known.clear();   // a column of ever new values keeps no more than these
+        fLastKnown[c] = true;
+        return !known.insert(fKey).second;
+    }
     bool Open() override { return true; }
     int32_t GetKind() const override { return fReal.GetKind(); }
     int16_t GetError() const override { return fReal.GetError(); }
@@ -88,12 +167,38 @@ public:
     }
 
 private:
+    // Of one class and the same number or characters.
+    static bool Identical(const VValueSingle* a, const VValueSingle* b)
+    {
+        if (a == nullptr || b == nullptr || typeid(*a) != typeid(*b) || a->IsNull(-1) != b->IsNull(-1))
+            return false;
+        if (a->GetValueKind() == kValueReal) {
+            const double x = a->GetReal();
+            const double y = b->GetReal();
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        return SameText(a, b);
+    }
     static void Grow(CQR_Column* column, int32_t width)
     {
         if (column != nullptr && column->autoWidth && width > column->width)
             column->width = int16_t(std::min(width, 32000));
     }
     CQR_Output& fReal;
+    std::vector<std::unordered_set<std::string>> fMeasured;   // by column: the detail cells' keys
+    struct NumberSlot {
+        uint64_t bits = 0;
+        const std::type_info* type = nullptr;   // none: an empty slot
+        uint8_t flags = 0;                      // 1 repeated, 2 null
+    };
+    static constexpr int kNumberSlotBits = 12;
+    static constexpr size_t kNumberSlots = size_t(1) << kNumberSlotBits;
+    std::vector<std::vector<NumberSlot>> fNumbers;   // by column, made at its first number
+    // By column: whether the last detail cell's key is known (measured
+    // before or now), and its repeated flag.
+    std::vector<bool> fLastKnown;
+    std::vector<bool> fLastRepeated;
+    std::string fKey;
 };
 
 } // namespace
@@ -136,9 +241,17 @@ private:
 
     CQR_Document& fDoc;
     CQR_Output* fOut = nullptr;
+    MeasuringOutput* fMeasuring = nullptr;   // during the measuring pass
     bool fSelectionTaken = false;
     std::unique_ptr<ReportChunkedValues> fChunks;
     int32_t fPosition = -1;   // the record the chunk's values are taken from
+    // By column: whether its previous and current values are texts of the
+    // same characters (chunked values only).
+    std::vector<bool> fSamePair;
+    // ProcessBreaks: by column, whether a number is added to the levels, and
+    // the number.
+    std::vector<bool> fAdds;
+    std::vector<double> fAdded;
 };
 
 ReportRun::~ReportRun()
@@ -227,7 +340,9 @@ void ReportRun::MeasurePass(int32_t count)
         CQR_Output* real = fOut;
         MeasuringOutput measuring(fDoc, *real);
         fOut = &measuring;
+        fMeasuring = &measuring;
         PrintList(count);
+        fMeasuring = nullptr;
         fOut = real;
         int16_t titleHeight = 0;
         for (auto& column : fDoc.fColumns)
@@ -261,8 +376,13 @@ void ReportRun::Sort()
         (void)OrderBy(table, /*refuse=*/false, /*forceDialog=*/false);   // a refusal leaves the order as it was
 }
 
+#include <chrono>
+#include <cstdio>
+static double DbgNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()*1000; }
+#define DBGT(x) do { double n_ = DbgNow(); std::fprintf(stderr, "T %-12s %8.1f\n", x, n_ - t0_); t0_ = n_; } while (0)
 bool ReportRun::Start()
 {
+    double t0_ = DbgNow();
     fDoc.fRunning = true;
     const int16_t table = fDoc.fTableNumber;
     fSelectionTaken = CopyNamedSelection(kRunSelectionName, table) == 0;
@@ -272,14 +392,17 @@ bool ReportRun::Start()
     fOut = fDoc.fOutput.get();
     const bool crossTable = fDoc.fReportKind == 1;
     CQR_CrossData cross;
+    DBGT("copy");
     if (crossTable)
         CrossSort(cross);
     else
         Sort();
+    DBGT("sort");
     ResetWidths();
     fChunks = ReportChunkedValues::For(fDoc);
     if (!Out().Open())
         return false;
+    DBGT("open");
     if (crossTable) {
         if (GatherCross(cross, count) && Out().GetError() == 0) {
             cross.SortColumns();
@@ -289,9 +412,11 @@ bool ReportRun::Start()
         }
     } else {
         MeasurePass(count);
+        DBGT("measure");
         fDoc.fCurrentRecord = 0;
         if (Out().GetError() == 0)
             PrintList(count);
+        DBGT("print");
     }
     if (Out().IsPageOpen())
         Out().EndPage();
@@ -329,13 +454,26 @@ bool ReportRun::ReachRecord(int32_t g, int32_t count)
 
 void ReportRun::LoadRecordValues(bool first)
 {
+    if (fSamePair.size() != fDoc.fColumns.size())
+        fSamePair.assign(fDoc.fColumns.size(), false);
     for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
         auto& column = fDoc.fColumns[c];
         if (!column->source)
             continue;
+        // A text that goes on as the two before it (sorted records repeat
+        // their group's): the value before the current one has the same
+        // characters and becomes the current one, the current one the one
+        // before, and nothing is made.
+        if (fChunks && fSamePair[c] && column->currentValue && column->previousValue
+            && fChunks->Repeats(c, fPosition)) {
+            std::swap(column->currentValue, column->previousValue);
+            column->valueChanged = false;
+            continue;
+        }
         column->previousValue = std::move(column->currentValue);
         column->currentValue.reset(fChunks ? fChunks->ValueOf(c, fPosition) : column->source->GetValue());
         column->valueChanged = ValuesDiffer(column->currentValue.get(), column->previousValue.get());
+        fSamePair[c] = fChunks && SameText(column->currentValue.get(), column->previousValue.get());
     }
     bool cascade = false;
     for (size_t p = 0; p < fDoc.fSortOrder.size(); ++p) {
@@ -448,6 +586,16 @@ bool ReportRun::ProcessBreaks(bool endOfReport)
     }
     bool printed = false;
     const int16_t footer = fDoc.fFooter.height;
+    // Each column's number for the levels, taken once: the record's values
+    // do not change while its breaks are processed.
+    fAdded.assign(fDoc.fColumns.size(), 0);
+    fAdds.assign(fDoc.fColumns.size(), false);
+    for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
+        const auto& column = fDoc.fColumns[c];
+        fAdds[c] = column->source && !column->source->HasSubrecords();
+        if (fAdds[c])
+            fAdded[c] = SummaryNumberOf(column->currentValue.get());
+    }
     for (int16_t b = 0; b <= s; ++b) {
         if (b <= highest) {
             if (LevelHasContent(b)) {
@@ -489,9 +637,11 @@ bool ReportRun::ProcessBreaks(bool endOfReport)
                 }
             }
         }
-        for (auto& column : fDoc.fColumns)
-            if (column->source && !column->source->HasSubrecords() && size_t(b) < column->breakLines.size())
-                column->breakLines[size_t(b)].accumulator.Add(SummaryNumberOf(column->currentValue.get()));
+        for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
+            auto& column = fDoc.fColumns[c];
+            if (fAdds[c] && size_t(b) < column->breakLines.size())
+                column->breakLines[size_t(b)].accumulator.Add(fAdded[c]);
+        }
     }
     fDoc.fCurrentRecord = savedRecord;
     return printed;
@@ -552,20 +702,22 @@ void ReportRun::PrintList(int32_t count)
                 CQR_Column& column = *fDoc.fColumns[c];
                 if (column.hidden)
                     continue;
-                auto* values = new CGenValueArray;
                 const bool blank = e > 1 && (!column.source || !column.source->HasSubrecords());
+                const VValueSingle* current = blank ? nullptr : column.currentValue.get();
                 bool repeated = false;
-                if (!blank && column.currentValue) {
-                    values->AppendValue(CloneSingle(column.currentValue.get()));
-                    if (!column.showRepeatedValues) {
-                        if (!lastPrinted[c] || ValuesDiffer(lastPrinted[c].get(), column.currentValue.get())
-                            || column.valueChanged)
-                            lastPrinted[c].reset(CloneSingle(column.currentValue.get()));
-                        else
-                            repeated = true;
-                    }
+                if (current != nullptr && !column.showRepeatedValues) {
+                    if (!lastPrinted[c] || ValuesDiffer(lastPrinted[c].get(), current) || column.valueChanged)
+                        lastPrinted[c].reset(CloneSingle(current));
+                    else
+                        repeated = true;
                 }
-                Out().PutCell(values, &column, 1, repeated && !firstLine && column.sorted);
+                repeated = repeated && !firstLine && column.sorted;
+                if (fMeasuring != nullptr && fMeasuring->DetailMeasured(c, column, current, repeated))
+                    continue;
+                auto* values = new CGenValueArray;
+                if (current != nullptr)
+                    values->AppendValue(CloneSingle(current));
+                Out().PutCell(values, &column, 1, repeated);
             }
             if (g > 1 && Out().WouldOverflow(int16_t(Out().GetLineHeight() + fDoc.fFooter.height))) {
                 Out().EndPage();

@@ -927,6 +927,76 @@ void SortKeyedPositions(std::vector<KeyedPosition>* keyed)
         *keyed = std::move(*from);
 }
 
+// The order of a sort by several lines whose keys take few values each (a
+// report's groups: regions, then customers): each key is replaced by its
+// rank among its line's distinct keys (reversed for a descending line),
+// the ranks of a position are packed into one 64-bit key, the first line's
+// highest, and the keys are sorted by SortKeyedPositions, stably, as the
+// general sort orders them. False, with sorted untouched, for one line, a
+// line whose keys are not all texts or all numbers, a NaN, or ranks that do
+// not fit in 64 bits: the general sort answers.
+bool SortByRanks(const std::vector<Line>& lines, const std::vector<Comparable>& keys,
+    const std::vector<int32_t>& selection, std::vector<int32_t>* sorted)
+{
+    const size_t count = selection.size();
+    if (lines.size() < 2 || count < 2)
+        return false;
+    std::vector<KeyedPosition> keyed(count);
+    for (size_t i = 0; i < count; ++i)
+        keyed[i] = { 0, int32_t(i) };
+    int32_t usedBits = 0;
+    std::vector<uint32_t> ranks(count);
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const Comparable* line = keys.data() + l * count;
+        const bool text = line[0].isText;
+        // Each position's index among the distinct keys in order of first
+        // meeting; sorted input repeats its keys, met first by the last one.
+        std::vector<size_t> firsts;   // the position of each distinct key's first meeting
+        std::unordered_map<std::string, uint32_t> texts;
+        std::unordered_map<uint64_t, uint32_t> numbers;
+        for (size_t p = 0; p < count; ++p) {
+            const Comparable& key = line[p];
+            if (key.isText != text || (!text && std::isnan(key.number)))
+                return false;
+            if (p > 0 && Compare(key, line[p - 1]) == 0) {
+                ranks[p] = ranks[p - 1];
+                continue;
+            }
+            const uint32_t next = uint32_t(firsts.size());
+            uint32_t index = 0;
+            if (text) {
+                index = texts.try_emplace(key.text, next).first->second;
+            } else {
+                index = numbers.try_emplace(OrderedBits(key.number, true), next).first->second;
+            }
+            if (index == next)
+                firsts.push_back(p);
+            ranks[p] = index;
+        }
+        // The distinct keys in the line's order, and each one's rank.
+        std::vector<uint32_t> order(firsts.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return Compare(line[firsts[a]], line[firsts[b]]) < 0; });
+        const bool up = lines[l].op == kSortAscending;
+        std::vector<uint32_t> rankOf(order.size());
+        for (size_t r = 0; r < order.size(); ++r)
+            rankOf[order[r]] = uint32_t(up ? r : order.size() - 1 - r);
+        int32_t bits = 0;
+        while (bits < 32 && (uint64_t(1) << bits) < order.size())
+            ++bits;
+        usedBits += bits;
+        if (usedBits > 64)
+            return false;
+        for (size_t p = 0; p < count; ++p)
+            keyed[p].key = bits == 0 ? keyed[p].key : (keyed[p].key << bits) | rankOf[ranks[p]];
+    }
+    SortKeyedPositions(&keyed);
+    for (size_t i = 0; i < count; ++i)
+        (*sorted)[i] = selection[size_t(keyed[i].position)];
+    return true;
+}
+
 // The order of a sort by one numeric field of the query's table read from
 // its column (the common sort): the keys go straight beside their
 // positions in the column's one pass, without the general keys, and are
@@ -1072,7 +1142,7 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
         if (Failed(err, result))
             return;
     }
-    if (!SortByOneNumber(lines, keys, selection, &sorted)) {
+    if (!SortByOneNumber(lines, keys, selection, &sorted) && !SortByRanks(lines, keys, selection, &sorted)) {
         std::vector<int32_t> positions(count);
         std::iota(positions.begin(), positions.end(), 0);
         std::stable_sort(positions.begin(), positions.end(), [&](int32_t a, int32_t b) {

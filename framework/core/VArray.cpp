@@ -18,6 +18,16 @@ VArray::VArray(int16_t elementSize, int16_t growStep, int16_t flags)
 {
 }
 
+VArray::VArray(int16_t elementSize, int16_t growStep, int16_t flags, NoStorageYet)
+    : fCount(0)
+    , fCapacity(0)
+    , fGrowStep(growStep < 1 ? int16_t(1) : growStep)
+    , fElementSize(elementSize < 1 ? int16_t(1) : elementSize)
+    , fLockCount(0)
+    , fFlags(flags)
+{
+}
+
 VArray::~VArray() = default;
 
 // --- storage ---
@@ -217,6 +227,24 @@ Handle VArray::DetachHandle()
     fCapacity = 0;
     fLockCount = 0;
     return h;
+}
+
+Handle VArray::TakeStorage()
+{
+    if (fLockCount > 0 && fHandle.Get() != nullptr)
+        TbUnlockHandle(fHandle.Get());
+    fCount = 0;
+    fCapacity = 0;
+    fLockCount = 0;
+    return fHandle.Release();
+}
+
+void VArray::GiveStorage(Handle h)
+{
+    fHandle.Reset(h);
+    fCount = 0;
+    fLockCount = 0;
+    fCapacity = h != nullptr ? TbGetHandleSize(h) / fElementSize : 0;
 }
 
 void VArray::AttachHandle(Handle h)

@@ -80,6 +80,18 @@ public:
     bool IsSorted() const { return (fFlags & kArraySorted) != 0; }
 
 protected:
+    // The same with no storage until the first element comes: for the
+    // arrays made by the many, most of which hold an element or two.
+    struct NoStorageYet {};
+    VArray(int16_t elementSize, int16_t growStep, int16_t flags, NoStorageYet);
+
+    // Hands the storage over (null when there is none), the array left
+    // empty without storage; the caller owns the handle.
+    Handle TakeStorage();
+    // Takes h (unlocked, its size whole elements) as the storage of the
+    // array, which must be empty; its capacity is then h's size.
+    void GiveStorage(Handle h);
+
     char* ElementAddress(int32_t index) const;
     void SetCount(int32_t count) { fCount = count; }
     // Resizes the handle to capacity elements; false (nothing changed) when

@@ -5,6 +5,11 @@ VObjectArray::VObjectArray(int16_t growStep)
 {
 }
 
+VObjectArray::VObjectArray(int16_t growStep, NoStorageYet none)
+    : VArray(int16_t(sizeof(VObject*)), growStep, /*flags=*/0, none)
+{
+}
+
 VObjectArray::~VObjectArray()
 {
     if (GetCount() > 0)

@@ -27,4 +27,8 @@ public:
 
     // The object of element index; null outside the array.
     VObject* ObjectAt(int32_t index) const;
+
+protected:
+    // No storage until the first object comes.
+    VObjectArray(int16_t growStep, NoStorageYet);
 };

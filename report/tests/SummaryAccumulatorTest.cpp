@@ -5,6 +5,7 @@
 #include "report/CGenValueArray.h"
 #include "report/ReportText.h"
 
+#include "framework/core/VReal.h"
 #include "framework/core/VValue.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -151,3 +154,57 @@ TEST(SummaryAccumulatorTest, GroupsAgreeWithSQLite)
 }
 
 } // namespace
+
+namespace {
+
+// Counts its live instances, to see which the arrays delete.
+class CountedValue : public VReal {
+public:
+    explicit CountedValue(double v) : VReal(v) { ++sLive; }
+    ~CountedValue() override { --sLive; }
+    static int sLive;
+};
+int CountedValue::sLive = 0;
+
+} // namespace
+
+// Cell arrays made and deleted by the hundred, as a run makes them, some
+// growing past their first storage, some kept alive beside the new ones:
+// each holds its own values in order, deletes them with itself, refuses
+// Add, and answers null outside itself.
+TEST(CGenValueArrayTest, ArraysMadeOneAfterTheOtherKeepTheirOwnValues)
+{
+    std::vector<std::unique_ptr<CGenValueArray>> kept;
+    for (int round = 0; round < 300; ++round) {
+        const int n = round % 7;   // 0 to 6 values: beyond the first growth too
+        auto array = std::make_unique<CGenValueArray>();
+        EXPECT_EQ(array->CountValues(), 0);
+        EXPECT_EQ(array->ValueAt(0), nullptr);
+        for (int i = 0; i < n; ++i)
+            array->AppendValue(new CountedValue(round * 10 + i));
+        const VObject* none = nullptr;
+        EXPECT_EQ(array->Add(&none), -1);
+        ASSERT_EQ(array->CountValues(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(array->ValueAt(i)->GetReal(), round * 10 + i) << round << " " << i;
+        EXPECT_EQ(array->ValueAt(n), nullptr);
+        EXPECT_EQ(array->ValueAt(-1), nullptr);
+        if (round % 5 == 0)
+            kept.push_back(std::move(array));   // alive while later arrays come and go
+    }
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const int round = int(k) * 5;
+        ASSERT_EQ(kept[k]->CountValues(), round % 7);
+        for (int i = 0; i < round % 7; ++i)
+            EXPECT_EQ(kept[k]->ValueAt(i)->GetReal(), round * 10 + i);
+    }
+    kept.clear();
+    EXPECT_EQ(CountedValue::sLive, 0);
+    // A null value keeps its place.
+    CGenValueArray holes;
+    holes.AppendValue(nullptr);
+    holes.AppendValue(new CountedValue(2));
+    ASSERT_EQ(holes.CountValues(), 2);
+    EXPECT_EQ(holes.ValueAt(0), nullptr);
+    EXPECT_EQ(holes.ValueAt(1)->GetReal(), 2);
+}

@@ -1177,6 +1177,34 @@ TEST_F(IndexedQueryTest, SortsOrderAsTheRecordsSay)
     }
 }
 
+// A sort by several lines orders as the same lines sorted one at a time,
+// the last first (each sort is stable): texts equal but for case, ties
+// left in their order, ascending and descending lines, numbers of every
+// kind.
+TEST_F(IndexedQueryTest, SeveralSortLinesOrderAsOneLineAtATime)
+{
+    const std::vector<std::vector<std::pair<int16_t, uint8_t>>> cases = {
+        { { kAlpha, 5 }, { kBoolean, 3 } },
+        { { kBoolean, 5 }, { kAlpha + 1, 3 } },
+        { { kLong + 1, 3 }, { kAlpha, 5 } },
+        { { kInteger, 5 }, { kDate, 5 } },
+        { { kDate + 1, 3 }, { kInteger, 5 }, { kAlpha + 1, 3 } },
+        { { kBoolean, 5 }, { kInt64 + 1, 3 }, { kTime, 5 }, { kLong, 3 } },
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        std::vector<Criterion> lines;
+        for (const auto& [field, op] : cases[c])
+            lines.push_back({ field, op, 5, {}, uint8_t(lines.empty() ? 0 : 1) });
+        SelectAll();
+        const std::vector<int32_t> sorted = Run(req_sort, lines);
+        SelectAll();
+        std::vector<int32_t> oneAtATime;
+        for (size_t l = lines.size(); l-- > 0;)
+            oneAtATime = Run(req_sort, { { lines[l].field, lines[l].op, 5, {}, 0 } });
+        EXPECT_EQ(sorted, oneAtATime) << "case " << c;
+    }
+}
+
 // One sort line on a field of the records' own table, from the whole table
 // (in record order) and again from the order a sort before left, orders as
 // it does with a transaction open, where every key comes from the records.
