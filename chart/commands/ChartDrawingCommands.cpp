@@ -11,6 +11,7 @@
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartPictureObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
 #include "chart/charts/ChartAttributes.h"
@@ -598,14 +599,9 @@ int16_t CmdNewPictureObject(ChartArea* area, int32_t* result, void** args)
         return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
     std::memcpy(*picture, **given, size_t(size));
     Handle object = nullptr;
-    const OSErr err = NewObject(*area, kObjectPicture, &object);
-    if (err != 0) {
-        ChartDisposeHandle(picture);
+    const OSErr err = NewPictureObject(*area, picture, rect, &object);   // frees the picture on failure
+    if (err != 0)
         return err;
-    }
-    auto& record = *reinterpret_cast<ChartPictureObject*>(*object);
-    record.header.bounds = rect;
-    record.picture = picture;
     return AddCreatedObject(*area, object, result);
 }
 

@@ -9,6 +9,7 @@
 #include "chart/module/ChartRulers.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartPictureObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -92,6 +93,7 @@ void DrawObjects(ChartArea& area, Handle list, const DocRect* within = nullptr)
         }
         case kObjectGroup: DrawObjects(area, reinterpret_cast<ChartGroupObject*>(*object)->members, within); break;
         case kObjectText: DrawTextObject(area, object); break;
+        case kObjectPicture: DrawPictureKind(area, object); break;
         default: break;   // the other kinds draw with their own procedures
         }
     }

@@ -5,6 +5,7 @@
 #include "chart/module/ChartFixed.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartPictureObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -51,11 +52,11 @@ OSErr DuplicateDeepPart(ChartArea& area, Handle copy)
         return err;
     }
     case kObjectText: return DuplicateTextParts(copy);
-    case kObjectPicture:
+    case kObjectPicture: return DuplicatePictureObject(area, copy);
     case kObjectChart:
     case kObjectImage:
-        // TODO: picture, chart and image objects copy their own parts
-        // (pictures, chart record, pixel images).
+        // TODO: chart and image objects copy their own parts (chart
+        // record, pixel images).
         return kChartErrKindNotCopied;
     default:
         return 0;
@@ -69,7 +70,10 @@ void ForgetDeepPart(Handle copy)
     case kObjectPolygon: As<ChartPolygonObject>(copy)->points = nullptr; break;
     case kObjectGroup: As<ChartGroupObject>(copy)->members = nullptr; break;
     case kObjectText: As<ChartTextObject>(copy)->text = As<ChartTextObject>(copy)->references = nullptr; break;
-    case kObjectPicture: As<ChartPictureObject>(copy)->picture = nullptr; break;
+    case kObjectPicture:
+        As<ChartPictureObject>(copy)->picture = nullptr;
+        As<ChartPictureObject>(copy)->imageCache = PixelBuffer{};
+        break;
     case kObjectChart: As<ChartChartObject>(copy)->chart = nullptr; break;
     default: break;
     }
@@ -161,7 +165,7 @@ void DisposeObject(ChartArea& area, Handle* variable)
         ChartDisposeHandle(As<ChartTextObject>(object)->text);
         DisposeHandleList(&As<ChartTextObject>(object)->references);
         break;
-    case kObjectPicture: ChartDisposeHandle(As<ChartPictureObject>(object)->picture); break;
+    case kObjectPicture: DisposePictureObject(area, object); break;
     case kObjectChart: DisposeChart(&area, &As<ChartChartObject>(object)->chart); break;
     case kObjectPolygon: ChartDisposeHandle(As<ChartPolygonObject>(object)->points); break;
     case kObjectGroup:
