@@ -12,6 +12,7 @@
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPictureObjects.h"
+#include "chart/objects/ChartShapeObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
 #include "chart/charts/ChartAttributes.h"
@@ -865,14 +866,7 @@ bool ResizeObjectBounds(ChartArea& area, Handle object, int32_t width, int32_t h
                 line.end = { oy + FixMul(line.end.y - oy, sy), ox + FixMul(line.end.x - ox, sx) };
                 break;
             }
-            case kObjectArc: {
-                auto& arc = *reinterpret_cast<ChartArcObject*>(*o);
-                arc.verticalRadius = FixMul(arc.verticalRadius, sy);
-                arc.horizontalRadius = FixMul(arc.horizontalRadius, sx);
-                arc.centreY = oy + FixMul(arc.centreY - oy, sy);
-                arc.centreX = ox + FixMul(arc.centreX - ox, sx);
-                break;
-            }
+            case kObjectArc: ScaleArc(area, ox, oy, sx, sy, o); break;
             case kObjectGroup: {
                 Handle members = reinterpret_cast<ChartGroupObject*>(*o)->members;
                 for (int16_t i = 1; i <= HandleListCount(members); ++i)

@@ -10,6 +10,7 @@
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPictureObjects.h"
+#include "chart/objects/ChartShapeObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -94,6 +95,9 @@ void DrawObjects(ChartArea& area, Handle list, const DocRect* within = nullptr)
         case kObjectGroup: DrawObjects(area, reinterpret_cast<ChartGroupObject*>(*object)->members, within); break;
         case kObjectText: DrawTextObject(area, object); break;
         case kObjectPicture: DrawPictureKind(area, object); break;
+        case kObjectPolygon: DrawPolygon(area, object); break;
+        case kObjectLine: DrawLine(area, object); break;
+        case kObjectArc: DrawArc(area, object); break;
         default: break;   // the other kinds draw with their own procedures
         }
     }

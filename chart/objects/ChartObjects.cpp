@@ -6,6 +6,7 @@
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartPictureObjects.h"
+#include "chart/objects/ChartShapeObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -301,9 +302,9 @@ bool GetObjectBounds(ChartArea& area, Handle object, DocRect* out)
         case kObjectPolygon:
         case kObjectArc:
         case kObjectLine:
-            // TODO: the rotated bounds of polygons, arcs and lines come with
-            // their kinds' own rules; their stored bounds stand in.
-            break;
+            if (ShapeRotatedBounds(area, object, out))
+                return true;
+            break;   // no points: the stored bounds
         default:
             break;   // no rotated bounds defined: the stored ones
         }
@@ -352,8 +353,7 @@ void RecomputeBounds(ChartArea& area, Handle object)
             std::min(line.start.y, line.end.y), std::max(line.start.x, line.end.x) };
         break;
     }
-    // TODO: an arc's bounds from its centre, radii and angles come with its
-    // kind's own rule.
+    case kObjectArc: SetArcBounds(area, object); break;
     default:
         break;
     }
