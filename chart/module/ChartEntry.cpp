@@ -475,11 +475,11 @@ void SetCursorForPoint(ChartArea& area)
     Point mouse{};
     TbGetMouse(&mouse);
     const GrafPtr own = TbGetWindowPort(area.ownWindow);
-    if (TbPtInRect(mouse, own->portRect) && TbPtInRect(mouse, area.contentRect)) {
-        // The selection tool is the one the content takes.
-        SetCursorById(kCursorArrow);
-        return;
-    }
+    // The content takes the selection tool, whose cursor is the arrow, as
+    // is the cursor everywhere else.
+    if (TbPtInRect(mouse, own->portRect)
+        && (AreaShownPart(area, kShownHorizontalRuler) || AreaShownPart(area, kShownVerticalRuler)))
+        UpdateRulerMarks(area, mouse);
     SetCursorById(kCursorArrow);
 }
 
