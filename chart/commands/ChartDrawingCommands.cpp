@@ -251,6 +251,7 @@ int16_t CmdNewLineObject(ChartArea* area, int32_t* result, void** args)
     auto& line = *reinterpret_cast<ChartLineObject*>(*object);
     line.start = { DocY(*area, ArgReal(args, 2)), DocX(*area, ArgReal(args, 1)) };
     line.end = { DocY(*area, ArgReal(args, 4)), DocX(*area, ArgReal(args, 3)) };
+    line.created = 1;   // the arrow style of new lines: their heads are drawn
     const int16_t arrows = ArgShort(args, 5);
     if (arrows >= 0 && arrows <= 3)
         line.arrowheads = uint8_t(arrows);
