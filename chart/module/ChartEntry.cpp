@@ -323,6 +323,9 @@ struct FormPlace {
     // The window's place before it was zoomed to the screen (global
     // content rectangle); empty while it is not zoomed.
     Rect userState{};
+    // The host's menu bar while the module's menus take its place.
+    Handle hostBar = nullptr;
+    bool menusInstalled = false;
 };
 FormPlace sFormPlace;
 
@@ -366,6 +369,8 @@ void SetWindowItemText(int16_t text)
 void InstallWindowMenus(ChartArea& area)
 {
     area.savedMenuBar = TbGetMenuBarList();
+    sFormPlace.hostBar = area.savedMenuBar;
+    sFormPlace.menusInstalled = true;
     TbSetMenuBarList(nullptr);   // the toolbox's own (empty) list; the host's stays as it is
     for (int16_t index = 1; index <= kChartMenuCount; ++index) {
         MenuHandle menu = ModuleMenu(index);
@@ -392,6 +397,20 @@ void RemoveWindowMenus(ChartArea& area)
         TbEnableMenuItem(view, kViewMenuBarItem);
     TbSetMenuBarList(area.savedMenuBar);
     area.savedMenuBar = nullptr;
+    sFormPlace.menusInstalled = false;
+    TbDrawMenuBar();
+}
+
+// The host's bar back when the area went while its window ran.
+void RestoreHostMenus()
+{
+    if (!sFormPlace.menusInstalled)
+        return;
+    for (int16_t index = 1; index <= kChartMenuCount; ++index)
+        if (MenuHandle menu = ModuleMenu(index))
+            TbDeleteMenu(TbGetMenuID(menu));
+    TbSetMenuBarList(sFormPlace.hostBar);
+    sFormPlace.menusInstalled = false;
     TbDrawMenuBar();
 }
 
@@ -876,6 +895,8 @@ void ServeWindowRequest(Handle handle)
         ChartWindowLoop(handle);
     if (IsLiveArea(handle))
         CloseAreaWindow(handle);
+    else
+        RestoreHostMenus();
     if (sFormPlace.toolBarShown)
         HostShowToolBar(1);
     sFormPlace.toolBarShown = false;
