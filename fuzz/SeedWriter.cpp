@@ -65,6 +65,7 @@
 #include "framework/files/ValueSerialisation.h"
 #include "framework/graphics/GIFWriter.h"
 #include "framework/graphics/PictWriter.h"
+#include "framework/graphics/PictureHeader.h"
 #include "framework/graphics/QuickDrawRegion.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPictData.h"
@@ -141,6 +142,7 @@
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartPictures.h"
 #include "chart/objects/tests/SampleChartPage.h"
+#include "chart/objects/ChartPictureObjects.h"
 
 namespace {
 
@@ -3265,6 +3267,38 @@ void ChartDocumentSeeds()
         std::memcpy(*scrap, "TEXT ", 5);
         Check(AppendChartData(*area, area->objects, scrap, other) == 0, "a chart clipboard block");
         Seed("chartdata", other ? "page-other-order" : "page", bytesOf(scrap));
+    }
+    // A page of picture objects with a picture of their own: one turned by
+    // 30 degrees, one centred at its natural size, one at the top-left.
+    {
+        auto pictures = std::make_unique<ChartArea>();
+        std::memset(pictures.get(), 0, sizeof(ChartArea));
+        ResetViewport(*pictures);
+        Check(NewObjectList(0, &pictures->objects) == 0, "a page of pictures");
+        uint32_t pixels[12 * 8];
+        for (uint32_t i = 0; i < 12 * 8; ++i)
+            pixels[i] = i % 12 < 6 ? 0xFFFF0000u : 0xFF0000FFu;
+        for (const uint8_t placement : { 0, 1, 2 }) {
+            PictWriter w(0, 0, 12, 8);
+            Check(w.DirectPixMap(pixels, 12, 8, 32, 0, 0, 12, 8, 0) == 0, "a picture of pixels");
+            const std::vector<uint8_t> bytes = w.Finish();
+            Handle picture = ChartNewHandle(int32_t(bytes.size()));
+            std::memcpy(*picture, bytes.data(), bytes.size());
+            SwapPictHeader(*picture, uint32_t(bytes.size()));
+            const int32_t left = placement * 40 * kDocUnitsPerPoint;
+            Handle object = nullptr;
+            Check(NewPictureObject(*pictures, picture, { 0, left, -30 * kDocUnitsPerPoint, left + 36 * kDocUnitsPerPoint },
+                      &object) == 0,
+                "a picture object");
+            reinterpret_cast<ChartPictureObject*>(*object)->placement = placement;
+            ObjectOf(object)->angle = placement == 0 ? 30 : 0;
+            ObjectOf(object)->id = 50 + placement;
+            Check(AppendObject(*pictures, object, pictures->objects) == 0, "a picture on the page");
+        }
+        Handle doc = ChartNewHandle(0);
+        Check(WriteChartDocument(*pictures, doc, 0, false) == 0, "a document of pictures");
+        Seed("chartdocument", "pictures", bytesOf(doc));
+        DisposeObjectList(*pictures, &pictures->objects);
     }
     Handle selection = nullptr;
     Check(NewObjectList(0, &selection) == 0, "a selection");

@@ -1,15 +1,21 @@
 // Fuzz target: a chart document file read into a chart area, in either
 // byte order. Whatever the bytes, the reader answers an error or a page;
-// a page it accepts writes out again, and that document reads back and
-// writes again (its charts laid out anew each time).
+// a page it accepts is drawn into a bitmap (its picture objects scaled,
+// placed or turned by their angles), writes out again, and that document
+// reads back and writes again (its charts laid out anew each time).
 #include "fuzz/FuzzSupport.h"
 
+#include "chart/charts/ChartPens.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartLinks.h"
+#include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartObjects.h"
+
+#include "framework/graphics/MemoryBitmapDC.h"
 
 #include "platform/toolbox/TbMemory.h"
 
@@ -49,6 +55,20 @@ std::vector<uint8_t> Written(ChartArea& area)
     return bytes;
 }
 
+// The page drawn as an area of a form shows it, with the module's globals
+// the running module has (no host behind them).
+void DrawPage(ChartArea& area)
+{
+    static ChartGlobals globals{};
+    gChart = &globals;
+    area.formRect = { 0, 0, 192, 256 };
+    MemoryBitmapDC bitmap;
+    if (!bitmap.Create(256, 192, /*white=*/true))
+        return;
+    ChartCanvas canvas(&area, area.formRect, bitmap.DC());
+    DrawAreaPage(area);
+}
+
 int16_t ReadInto(ChartArea& area, const uint8_t* data, size_t size)
 {
     Handle block = ChartNewHandle(int32_t(size));
@@ -82,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Release(*area);
         return 0;
     }
+    DrawPage(*area);
     const std::vector<uint8_t> first = Written(*area);
     auto again = NewArea();
     if (ReadInto(*again, first.data(), first.size()) != 0)

@@ -203,6 +203,13 @@ resource 'STR#' 14521 "Plotwell errors"
     "Chart error 66."
 end
 
+# The menu item texts set while the program runs: the File menu's window
+# item in a form's area and in the area's own window.
+resource 'STR#' 14506 "Plotwell menu texts"
+    "Expand Box"
+    "Collapse Box"
+end
+
 # The titles of the chart dialogs' windows (item n: the title the dialogs
 # name by n).
 resource 'STR#' 14507 "Plotwell dialog titles"

@@ -3,8 +3,10 @@
 #include "chart/module/ChartArea.h"
 #include "chart/objects/ChartGeometry.h"
 
+#include "framework/graphics/MemoryBitmapDC.h"
 #include "framework/graphics/PictPlayer.h"
 
+#include "platform/native/NativeBlt.h"
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
@@ -185,6 +187,33 @@ ChartCanvas::~ChartCanvas()
         s.dc = nullptr;
         s.area = nullptr;
     }
+}
+
+ChartSurfaceScope::ChartSurfaceScope(ChartArea* area, const Rect& clip, NativeDeviceContext* surface)
+{
+    CanvasState& s = State();
+    fDC = s.dc;
+    fArea = s.area;
+    fDepth = s.depth;
+    fPen[0] = s.pen.color;
+    fPen[1] = uint32_t(s.pen.width);
+    fPen[2] = s.pen.on;
+    s.dc = surface;
+    s.area = area;
+    s.depth = 1;   // canvases opened inside share this surface
+    PenNormal();
+    fSavedClip = SaveChartClip();
+    ClipChartTo(clip);
+}
+
+ChartSurfaceScope::~ChartSurfaceScope()
+{
+    CanvasState& s = State();
+    RestoreChartClip(fSavedClip);
+    s.dc = fDC;
+    s.area = fArea;
+    s.depth = fDepth;
+    s.pen = { fPen[0], int16_t(fPen[1]), uint8_t(fPen[2]) };
 }
 
 bool ChartCanvas::Drawing() const
@@ -419,6 +448,24 @@ void DrawPictureInRect(Handle picture, const Rect& rect)
     if (s.dc == nullptr || picture == nullptr || rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     (void)PlayPictHandle(picture, s.dc, { rect.left, rect.top, rect.right, rect.bottom });   // a damaged picture draws what it can
+}
+
+void DrawPixelImage(const uint32_t* pixels, int32_t width, int32_t height, int16_t left, int16_t top,
+    bool exclusiveOr)
+{
+    CanvasState& s = State();
+    if (s.dc == nullptr || pixels == nullptr || width <= 0 || height <= 0)
+        return;
+    MemoryBitmapDC image;
+    if (!image.Create(width, height, /*white=*/true))
+        return;   // no memory: the image is not shown
+    uint32_t* target = NativeBitmapPixels(image.Bitmap());
+    if (target == nullptr)
+        return;
+    for (int64_t i = 0; i < int64_t(width) * height; ++i)
+        target[i] = exclusiveOr ? ~pixels[i] & 0x00FFFFFFu : pixels[i] | 0xFF000000u;   // the port's alpha stays
+    (void)NativeDCBitBlt(s.dc, left, top, width, height, image.DC(), 0, 0,
+        exclusiveOr ? kNativeRopSrcInvert : kNativeRopSrcAnd);   // clipped away is no failure
 }
 
 void PaintHandle(int16_t h, int16_t v)

@@ -36,6 +36,24 @@ private:
     void* fSavedClip;
 };
 
+// Draws into another surface for a scope, whether a canvas is open or not
+// (the drawing under way resumes on its own surface after), clipped to the
+// rectangle.
+class ChartSurfaceScope {
+public:
+    ChartSurfaceScope(ChartArea* area, const Rect& clip, NativeDeviceContext* surface);
+    ~ChartSurfaceScope();
+    ChartSurfaceScope(const ChartSurfaceScope&) = delete;
+    ChartSurfaceScope& operator=(const ChartSurfaceScope&) = delete;
+
+private:
+    NativeDeviceContext* fDC;
+    ChartArea* fArea;
+    int fDepth;
+    uint32_t fPen[3];
+    void* fSavedClip;
+};
+
 // The clip within the canvas's clip (the rectangle's intersection);
 // RestoreChartClip puts the previous one back.
 void* SaveChartClip();
@@ -78,6 +96,12 @@ void FrameCurrentOval(const Rect& rect);
 // A picture (a toolbox picture handle) played into the rectangle, within
 // the current clip.
 void DrawPictureInRect(Handle picture, const Rect& rect);
+// A 32-bit image (rows of width pixels, 0xAARRGGBB) placed with its
+// top-left at (left, top), within the current clip: its pixels darken the
+// port (white leaves it as it is), or, with exclusiveOr, invert it where
+// they are not white.
+void DrawPixelImage(const uint32_t* pixels, int32_t width, int32_t height, int16_t left, int16_t top,
+    bool exclusiveOr);
 // A 7 by 7 handle at (h - 3, v - 3, h + 4, v + 4) in the pen's colour.
 void PaintHandle(int16_t h, int16_t v);
 

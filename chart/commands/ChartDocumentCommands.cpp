@@ -10,6 +10,7 @@
 #include "chart/module/ChartCommands.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartPictureObjects.h"
 
 #include "chart/dialogs/ChartPrinting.h"
 
@@ -328,17 +329,13 @@ int16_t AddPictureObject(ChartArea& area, Handle handle, int32_t size, const Rec
     if (picture == nullptr)
         return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
     std::memcpy(*picture, *handle, size_t(size));
-    Handle object = nullptr;
-    int16_t err = NewObject(area, kObjectPicture, &object);
-    if (err != 0) {
-        ChartDisposeHandle(picture);
-        return err;
-    }
     const DocRect page = HasDocumentBounds(area) ? GetDocumentBounds(area) : DocRect{};
-    auto& record = *reinterpret_cast<ChartPictureObject*>(*object);
-    record.picture = picture;
-    record.header.bounds = { page.top, page.left, page.top - (frame.bottom - frame.top) * kDocUnitsPerPoint,
+    const DocRect bounds = { page.top, page.left, page.top - (frame.bottom - frame.top) * kDocUnitsPerPoint,
         page.left + (frame.right - frame.left) * kDocUnitsPerPoint };
+    Handle object = nullptr;
+    int16_t err = NewPictureObject(area, picture, bounds, &object);   // frees the picture on failure
+    if (err != 0)
+        return err;
     Handle one = nullptr;
     err = NewObjectList(1, &one);
     if (err == 0) {

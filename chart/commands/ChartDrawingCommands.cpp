@@ -11,6 +11,8 @@
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartPictureObjects.h"
+#include "chart/objects/ChartShapeObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
 #include "chart/charts/ChartAttributes.h"
@@ -250,6 +252,7 @@ int16_t CmdNewLineObject(ChartArea* area, int32_t* result, void** args)
     auto& line = *reinterpret_cast<ChartLineObject*>(*object);
     line.start = { DocY(*area, ArgReal(args, 2)), DocX(*area, ArgReal(args, 1)) };
     line.end = { DocY(*area, ArgReal(args, 4)), DocX(*area, ArgReal(args, 3)) };
+    line.created = 1;   // the arrow style of new lines: their heads are drawn
     const int16_t arrows = ArgShort(args, 5);
     if (arrows >= 0 && arrows <= 3)
         line.arrowheads = uint8_t(arrows);
@@ -599,14 +602,9 @@ int16_t CmdNewPictureObject(ChartArea* area, int32_t* result, void** args)
         return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
     std::memcpy(*picture, **given, size_t(size));
     Handle object = nullptr;
-    const OSErr err = NewObject(*area, kObjectPicture, &object);
-    if (err != 0) {
-        ChartDisposeHandle(picture);
+    const OSErr err = NewPictureObject(*area, picture, rect, &object);   // frees the picture on failure
+    if (err != 0)
         return err;
-    }
-    auto& record = *reinterpret_cast<ChartPictureObject*>(*object);
-    record.header.bounds = rect;
-    record.picture = picture;
     return AddCreatedObject(*area, object, result);
 }
 
@@ -870,14 +868,7 @@ bool ResizeObjectBounds(ChartArea& area, Handle object, int32_t width, int32_t h
                 line.end = { oy + FixMul(line.end.y - oy, sy), ox + FixMul(line.end.x - ox, sx) };
                 break;
             }
-            case kObjectArc: {
-                auto& arc = *reinterpret_cast<ChartArcObject*>(*o);
-                arc.verticalRadius = FixMul(arc.verticalRadius, sy);
-                arc.horizontalRadius = FixMul(arc.horizontalRadius, sx);
-                arc.centreY = oy + FixMul(arc.centreY - oy, sy);
-                arc.centreX = ox + FixMul(arc.centreX - ox, sx);
-                break;
-            }
+            case kObjectArc: ScaleArc(area, ox, oy, sx, sy, o); break;
             case kObjectGroup: {
                 Handle members = reinterpret_cast<ChartGroupObject*>(*o)->members;
                 for (int16_t i = 1; i <= HandleListCount(members); ++i)

@@ -976,6 +976,36 @@ int16_t FileMenuCommand(ChartArea& area, int16_t item)
 
 } // namespace
 
+int16_t RunAreaMenuHandler(ChartArea& area, int16_t menu, int16_t item)
+{
+    int16_t err = 0;
+    switch (menu) {
+    case kFileMenu: err = FileMenuCommand(area, item); break;   // the document items are the host's
+    case kEditMenu:
+        if (item == kEditPreferencesItem)
+            RunPreferencesDialog(area);
+        else
+            (void)DoAreaMenuCommand(area, menu, item, &err);   // the items it has no command for do nothing
+        break;
+    case kChartMenu: err = ChartMenuCommand(area, item); break;
+    case kShapeMenu: DoShapeMenu(area, item); break;
+    case kChartTypeMenu2D:
+    case kChartTypeMenu3D: err = ChartMenuCommand(area, item + 1000); break;
+    case kAxesMenu: AxesMenuCommand(area, item); break;
+    case kGridMenu: GridLinesMenuCommand(area, item); break;
+    case kTitlesMenu: TitlesMenuCommand(area, item); break;
+    case kLineWidthMenu: DoLineWidthMenu(area, item); break;
+    case kArrangeMenu:
+        if (item == kArrangeAlignItem)
+            AlignCommand(area);
+        else
+            (void)DoAreaMenuCommand(area, menu, item, &err);   // the items it has no command for do nothing
+        break;
+    default: (void)DoAreaMenuCommand(area, menu, item, &err); break;
+    }
+    return err;
+}
+
 int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
 {
     const int32_t code = ArgLong(args, 1);
@@ -994,31 +1024,7 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     const uint8_t active = area->active;
     gChart->actionSource = kChartActionCommand;
     area->active = 1;
-    int16_t err = 0;
-    switch (menu) {
-    case kFileMenu: err = FileMenuCommand(*area, item); break;   // the document items are the host's
-    case kEditMenu:
-        if (item == kEditPreferencesItem)
-            RunPreferencesDialog(*area);
-        else
-            (void)DoAreaMenuCommand(*area, menu, item, &err);   // the items it has no command for do nothing
-        break;
-    case kChartMenu: err = ChartMenuCommand(*area, item); break;
-    case kShapeMenu: DoShapeMenu(*area, item); break;
-    case kChartTypeMenu2D:
-    case kChartTypeMenu3D: err = ChartMenuCommand(*area, item + 1000); break;
-    case kAxesMenu: AxesMenuCommand(*area, item); break;
-    case kGridMenu: GridLinesMenuCommand(*area, item); break;
-    case kTitlesMenu: TitlesMenuCommand(*area, item); break;
-    case kLineWidthMenu: DoLineWidthMenu(*area, item); break;
-    case kArrangeMenu:
-        if (item == kArrangeAlignItem)
-            AlignCommand(*area);
-        else
-            (void)DoAreaMenuCommand(*area, menu, item, &err);   // the items it has no command for do nothing
-        break;
-    default: (void)DoAreaMenuCommand(*area, menu, item, &err); break;
-    }
+    const int16_t err = RunAreaMenuHandler(*area, menu, item);
     area->active = active;
     gChart->actionSource = source;
     return err;

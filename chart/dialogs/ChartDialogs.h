@@ -64,5 +64,8 @@ void TitlesMenuCommand(ChartArea& area, int16_t item);
 // command code): 3 for a code that names no command the module runs, 4
 // for a disabled one.
 int16_t CmdDoMenuCommand(ChartArea* area, int32_t* result, void** args);
+// The handler of the module's menu (1 to 25) run with the item; 0 or the
+// handler's error (an item without a command does nothing).
+int16_t RunAreaMenuHandler(ChartArea& area, int16_t menu, int16_t item);
 
 } // namespace plotwell

@@ -4,6 +4,7 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartDocumentCommands.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartRulers.h"
 #include "chart/module/ChartGlobals.h"
@@ -20,6 +21,9 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbScrap.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <vector>
 
 namespace plotwell {
 
@@ -76,8 +80,11 @@ Handle ObjectAt(ChartArea& area, Point point, int32_t* part)
 
 void Redraw(ChartArea& area)
 {
-    if (area.hostWindowPort != nullptr)
-        TbSetPort(area.hostWindowPort);   // the event's caller puts its port back
+    // The event's caller puts its port back.
+    if (area.ownWindow != nullptr)
+        TbSetPort(TbGetWindowPort(area.ownWindow));
+    else if (area.hostWindowPort != nullptr)
+        TbSetPort(area.hostWindowPort);
     DrawAreaPage(area);
 }
 
@@ -134,10 +141,84 @@ void AreaMouseMoved(ChartArea& area, Point where)
     UpdateRulerMarks(area, PortPoint(area, where));
 }
 
+namespace {
+
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kDelete = 127;
+constexpr uint8_t kLeftArrow = 28;
+constexpr uint8_t kRightArrow = 29;
+constexpr uint8_t kUpArrow = 30;
+constexpr uint8_t kDownArrow = 31;
+// What an arrow moves the selection by: a point.
+constexpr int32_t kNudgeStep = kDocUnitsPerPoint;
+
+bool AnySelected(const ChartArea& area)
+{
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i)
+        if ((ObjectOf(HandleListAt(area.objects, i))->flags & kObjectSelected) != 0)
+            return true;
+    return false;
+}
+
+// The selected objects moved by an arrow's step, as a drag moves them (the
+// undo takes the move back); nothing moves when one of them would leave
+// the page.
+void NudgeSelection(ChartArea& area, uint8_t arrow)
+{
+    const int32_t dx = arrow == kLeftArrow ? -kNudgeStep : arrow == kRightArrow ? kNudgeStep : 0;
+    const int32_t dy = arrow == kUpArrow ? kNudgeStep : arrow == kDownArrow ? -kNudgeStep : 0;
+    std::vector<Handle> moved;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        Handle object = HandleListAt(area.objects, i);
+        if ((ObjectOf(object)->flags & kObjectSelected) == 0)
+            continue;
+        if (HasDocumentBounds(area)) {
+            DocRect bounds = ObjectOf(object)->bounds;
+            bounds = { bounds.top + dy, bounds.left + dx, bounds.bottom + dy, bounds.right + dx };
+            if (!BoundsIntersect(bounds, GetDocumentBounds(area)))
+                return;
+        }
+        moved.push_back(object);
+    }
+    if (moved.empty())
+        return;
+    sDrag = Drag{};
+    (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, moved.data(),
+        int32_t(moved.size()));   // no undo when memory is short
+    for (Handle object : moved) {
+        OffsetObject(area, dx, dy, object);
+        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+    }
+    area.documentDirty = 1;
+    area.lastAction = 8;
+    Redraw(area);
+}
+
+// Backspace deletes the selection, an arrow moves it; true when used.
+bool ObjectKey(ChartArea& area, uint8_t character, bool command)
+{
+    if (character == kBackspace && !command) {
+        AreaDeleteSelection(area);
+        return true;
+    }
+    if (character >= kLeftArrow && character <= kDownArrow && AnySelected(area)) {
+        NudgeSelection(area, character);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers)
 {
-    if ((modifiers & (kCommandKey | kControlKey)) == 0)
-        return false;
+    if (character == kDelete)
+        character = kBackspace;
+    const bool command = (modifiers & (kCommandKey | kControlKey)) != 0;
+    if (!command)
+        return ObjectKey(area, character, false);
+    if (character >= kLeftArrow && character <= kDownArrow)
+        return ObjectKey(area, character, true);
     // With Ctrl a letter may come as its control character.
     const uint8_t letter = character >= 1 && character <= 26 ? uint8_t('a' + character - 1)
         : character >= 'A' && character <= 'Z'              ? uint8_t(character - 'A' + 'a')
@@ -206,6 +287,15 @@ void AreaCut(ChartArea& area)
         return;
     ChartDisposeHandle(list);
     AreaCopy(area);
+    AreaDeleteSelection(area);
+}
+
+void AreaDeleteSelection(ChartArea& area)
+{
+    Handle list = SelectedObjects(area);
+    if (list == nullptr)
+        return;
+    ChartDisposeHandle(list);   // the entries are the page's
     sDrag = Drag{};
     // The step keeps the objects that leave until it is forgotten.
     if (DeleteSelection(area, /*cut=*/true))

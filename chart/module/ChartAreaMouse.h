@@ -18,7 +18,9 @@ struct ChartArea;
 void AreaMouseDown(ChartArea& area, Point where);
 void AreaMouseMoved(ChartArea& area, Point where);
 // True when the key is the area's: Ctrl+Z (Cmd+Z) undo, Ctrl+X cut,
-// Ctrl+C copy, Ctrl+V paste.
+// Ctrl+C copy, Ctrl+V paste, Ctrl or Cmd with another item's key that
+// item; backspace (or delete) deletes the selected objects, an arrow moves
+// them by a point (not when one would leave the page).
 bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers);
 
 // The Edit commands. Copy puts a picture of the selected objects on the
@@ -30,6 +32,8 @@ void AreaCopy(ChartArea& area);
 void AreaCut(ChartArea& area);
 // Edit > Clear: the selected objects leave the page (undoable).
 void AreaClear(ChartArea& area);
+// The selected objects taken off the page and freed.
+void AreaDeleteSelection(ChartArea& area);
 void AreaPaste(ChartArea& area);
 
 } // namespace plotwell

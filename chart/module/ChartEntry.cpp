@@ -10,6 +10,9 @@
 #include "chart/module/ChartAreaPage.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/module/ChartMenus.h"
+#include "chart/module/ChartAreaMouse.h"
+#include "chart/module/ChartRulers.h"
+#include "chart/dialogs/ChartDialogs.h"
 
 #include "framework/core/HostParamBlock.h"
 
@@ -19,6 +22,8 @@
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbIntl.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbScrap.h"
@@ -323,8 +328,187 @@ struct FormPlace {
     Rect frameRect{};
     Rect windowBounds{};
     bool toolBarShown = false;
+    // The window's place before it was zoomed to the screen (global
+    // content rectangle); empty while it is not zoomed.
+    Rect userState{};
+    // The host's menu bar while the module's menus take its place.
+    Handle hostBar = nullptr;
+    bool menusInstalled = false;
 };
 FormPlace sFormPlace;
+
+// The module's menus the window's menu bar shows, and those that open
+// from their items.
+constexpr int16_t kBarMenuCount = 7;
+constexpr int16_t kFileMenuIndex = 2;
+constexpr int16_t kViewMenuIndex = 18;
+constexpr int16_t kFileWindowItem = 14;
+constexpr int16_t kViewMenuBarItem = 1;
+constexpr int16_t kModuleTextsList = 14506;
+constexpr int16_t kExpandBoxText = 1;
+constexpr int16_t kCollapseBoxText = 2;
+// The modifier bits of an event: Cmd and Ctrl.
+constexpr uint16_t kCommandModifier = 0x0100;
+constexpr uint16_t kControlModifier = 0x1000;
+constexpr uint32_t kKeyCharacterMask = 0xFF;
+// A zoomed window keeps this far from the screen's edges.
+constexpr int16_t kZoomMargin = 3;
+
+MenuHandle ModuleMenu(int16_t index)
+{
+    return index >= 1 && index <= kChartMenuCount ? reinterpret_cast<MenuHandle>(gChart->menus[index - 1]) : nullptr;
+}
+
+// The text of the File menu's window item from the module's texts (its
+// resource text when they have none).
+void SetWindowItemText(int16_t text)
+{
+    MenuHandle file = ModuleMenu(kFileMenuIndex);
+    if (file == nullptr)
+        return;
+    unsigned char item[256];
+    TbGetIndString(item, kModuleTextsList, text);
+    if (item[0] != 0)
+        (void)TbSetMenuItemText(file, kFileWindowItem, item);   // a menu that cannot grow keeps its text
+}
+
+// The module's menus take the menu bar: the host's bar is kept in the
+// area, the bar shows menus 1 to 7 and the others open from their items.
+void InstallWindowMenus(ChartArea& area)
+{
+    area.savedMenuBar = TbGetMenuBarList();
+    sFormPlace.hostBar = area.savedMenuBar;
+    sFormPlace.menusInstalled = true;
+    TbSetMenuBarList(nullptr);   // the toolbox's own (empty) list; the host's stays as it is
+    for (int16_t index = 1; index <= kChartMenuCount; ++index) {
+        MenuHandle menu = ModuleMenu(index);
+        if (menu == nullptr)
+            continue;
+        const OSErr err = TbInsertMenu(menu, index <= kBarMenuCount ? kTbInsertAtEnd : kTbInsertSubmenu);
+        area.menuIds[index] = err == 0 ? TbGetMenuID(menu) : int16_t(0);
+    }
+    SetWindowItemText(kCollapseBoxText);
+    if (MenuHandle view = ModuleMenu(kViewMenuIndex))
+        TbDisableMenuItem(view, kViewMenuBarItem);   // the window's bar is the program's
+    TbDrawMenuBar();
+}
+
+void RemoveWindowMenus(ChartArea& area)
+{
+    for (int16_t index = 1; index <= kChartMenuCount; ++index) {
+        if (area.menuIds[index] != 0)
+            TbDeleteMenu(area.menuIds[index]);
+        area.menuIds[index] = 0;
+    }
+    SetWindowItemText(kExpandBoxText);
+    if (MenuHandle view = ModuleMenu(kViewMenuIndex))
+        TbEnableMenuItem(view, kViewMenuBarItem);
+    TbSetMenuBarList(area.savedMenuBar);
+    area.savedMenuBar = nullptr;
+    sFormPlace.menusInstalled = false;
+    TbDrawMenuBar();
+}
+
+// The host's bar back when the area went while its window ran.
+void RestoreHostMenus()
+{
+    if (!sFormPlace.menusInstalled)
+        return;
+    for (int16_t index = 1; index <= kChartMenuCount; ++index)
+        if (MenuHandle menu = ModuleMenu(index))
+            TbDeleteMenu(TbGetMenuID(menu));
+    TbSetMenuBarList(sFormPlace.hostBar);
+    sFormPlace.menusInstalled = false;
+    TbDrawMenuBar();
+}
+
+// The module's menu index of a menu id; 0 when it is none of the area's.
+int16_t MenuIndexOfId(const ChartArea& area, int16_t id)
+{
+    for (int16_t index = 1; index <= kChartMenuCount; ++index)
+        if (id != 0 && area.menuIds[index] == id)
+            return index;
+    return 0;
+}
+
+// A choice of the menu bar (menu id high, item low): the menu's handler
+// runs; true when it was one of the area's menus.
+bool MenuChoice(ChartArea& area, int32_t choice)
+{
+    const int16_t index = MenuIndexOfId(area, int16_t(choice >> 16));
+    const int16_t item = int16_t(choice & 0xFFFF);
+    bool handled = false;
+    if (index >= 1 && item >= 1) {
+        (void)RunAreaMenuHandler(area, index, item);   // a failing command reported its own alert
+        handled = true;
+    }
+    TbHiliteMenu(0);
+    return handled;
+}
+
+// The window's port is current while the area handles its events.
+class OwnPort {
+public:
+    explicit OwnPort(const ChartArea& area)
+        : fSaved(TbGetPort())
+    {
+        if (area.ownWindow != nullptr)
+            TbSetPort(TbGetWindowPort(area.ownWindow));
+    }
+    ~OwnPort() { TbSetPort(fSaved); }
+    OwnPort(const OwnPort&) = delete;
+    OwnPort& operator=(const OwnPort&) = delete;
+
+private:
+    GrafPtr fSaved;
+};
+
+// A point of the window's port as the area's own pixels (its form
+// rectangle's top-left corner 0, 0), as the content routines read them.
+Point AreaPoint(const ChartArea& area, Point local)
+{
+    return { int16_t(local.v - area.formRect.top), int16_t(local.h - area.formRect.left) };
+}
+
+// A press in the content: the object under it is selected and follows the
+// mouse until the button is released.
+void ContentClick(ChartArea& area, Point global)
+{
+    const OwnPort port(area);
+    Point local = global;
+    TbGlobalToLocal(&local);
+    if (!TbPtInRect(local, area.contentRect))
+        return;
+    AreaMouseDown(area, AreaPoint(area, local));
+    Point last = local;
+    while (TbMouseStillDown()) {
+        TbPumpInput(1);
+        Point mouse{};
+        TbGetMouse(&mouse);
+        if (mouse.h == last.h && mouse.v == last.v)
+            continue;
+        last = mouse;
+        AreaMouseMoved(area, AreaPoint(area, mouse));
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    AreaMouseMoved(area, AreaPoint(area, last));   // the release ends the drag
+}
+
+void SetCursorForPoint(ChartArea& area)
+{
+    if (area.ownWindow == nullptr)
+        return;
+    const OwnPort port(area);
+    Point mouse{};
+    TbGetMouse(&mouse);
+    const GrafPtr own = TbGetWindowPort(area.ownWindow);
+    // The content takes the selection tool, whose cursor is the arrow, as
+    // is the cursor everywhere else.
+    if (TbPtInRect(mouse, own->portRect)
+        && (AreaShownPart(area, kShownHorizontalRuler) || AreaShownPart(area, kShownVerticalRuler)))
+        UpdateRulerMarks(area, mouse);
+    SetCursorById(kCursorArrow);
+}
 
 bool IsOwnWindow(const ChartArea& area, TbWindowRecord* window)
 {
@@ -382,6 +566,41 @@ void GrowAreaWindow(ChartArea& area, Point start)
     AreaWindowResized(area);
 }
 
+// The standard state of a zoomed window: the screen below the menu bar,
+// the title bar's height and 2 pixels more at the top (12 more on the main
+// screen) and 3 pixels in on the other sides (global content rectangle).
+Rect StandardState(TbWindowRecord* window)
+{
+    int16_t width = 0;
+    int16_t height = 0;
+    TbGetScreenSize(&width, &height);
+    const Rect content = TbGetWindowContentRect(window);
+    const Rect structure = TbGetWindowStructureRect(window);
+    const int16_t title = int16_t(content.top - structure.top);
+    return { int16_t(TbGetMenuBarHeight() + title + 2 + 12), kZoomMargin, int16_t(height - kZoomMargin),
+        int16_t(width - kZoomMargin) };
+}
+
+void ZoomAreaWindow(ChartArea& area, TbWindowRecord* window)
+{
+    const GrafPtr port = TbGetWindowPort(window);
+    {
+        const OwnPort own(area);
+        TbInvalRect(port->portRect);
+    }
+    const Rect content = TbGetWindowContentRect(window);
+    Rect to = sFormPlace.userState;
+    if (to.bottom <= to.top || to.right <= to.left) {
+        sFormPlace.userState = content;   // zoomed out: its place comes back on the next zoom
+        to = StandardState(window);
+    } else {
+        sFormPlace.userState = {};
+    }
+    TbMoveWindow(window, to.left, to.top, false);
+    TbSizeWindow(window, int16_t(to.right - to.left), int16_t(to.bottom - to.top), true);
+    AreaWindowResized(area);
+}
+
 void WindowMouseDown(Handle handle, const TbEventRecord& event)
 {
     ChartArea& area = *AreaOf(handle);
@@ -389,13 +608,18 @@ void WindowMouseDown(Handle handle, const TbEventRecord& event)
     const int16_t part = TbFindWindow(event.where, &window);
     const bool own = IsOwnWindow(area, window);
     switch (part) {
-    case kTbInMenuBar:
-        // The area's menus are the host's menu bar's while the window runs.
+    case kTbInMenuBar: {
         gChart->actionSource = kChartActionFrameClick;
+        const int32_t choice = TbMenuSelect(event.where);
+        const OwnPort port(area);
+        (void)MenuChoice(area, choice);   // a choice of no menu of the area does nothing
         break;
+    }
     case kTbInContent:
-        if (own)
+        if (own) {
             ClickCount(event.when, event.where);
+            ContentClick(area, event.where);
+        }
         break;
     case kTbInDrag:
         if (own) {
@@ -408,14 +632,21 @@ void WindowMouseDown(Handle handle, const TbEventRecord& event)
     case kTbInGrow:
         if (!own)
             break;
-        if (AreaShownPart(area, kShownHorizontalScrollBar) || AreaShownPart(area, kShownVerticalScrollBar))
+        if (AreaShownPart(area, kShownHorizontalScrollBar) || AreaShownPart(area, kShownVerticalScrollBar)) {
             GrowAreaWindow(area, event.where);
-        else
+        } else {
             ClickCount(event.when, event.where);   // a content click without scroll bars
+            ContentClick(area, event.where);
+        }
         break;
     case kTbInGoAway:
         if (own && TbTrackGoAway(window, event.where))
             CloseBoxClicked(window, area);
+        break;
+    case kTbInZoomIn:
+    case kTbInZoomOut:
+        if (own && TbTrackBox(window, event.where, part))
+            ZoomAreaWindow(area, window);
         break;
     default: break;
     }
@@ -504,7 +735,19 @@ void DispatchWindowEvent(const TbEventRecord& event, Handle handle)
     case kTbNullEvent: break;
     case kTbMouseDownEvent: WindowMouseDown(handle, event); break;
     case kTbKeyDownEvent:
-    case kAutoKeyEvent: break;   // the area's keys edit nothing yet
+    case kAutoKeyEvent: {
+        const OwnPort port(area);
+        const uint8_t character = uint8_t(event.message & kKeyCharacterMask);
+        gChart->actionSource = kChartActionKey;
+        // Cmd or Ctrl with an item's key runs the item of the window's
+        // menu bar; the area's own keys come first.
+        if (!AreaKeyDown(area, character, event.modifiers)
+            && (event.modifiers & (kCommandModifier | kControlModifier)) != 0) {
+            const uint8_t letter = character >= 1 && character <= 26 ? uint8_t('a' + character - 1) : character;
+            (void)MenuChoice(area, TbMenuKey(letter));   // a key of no item does nothing
+        }
+        break;
+    }
     case kUpdateEvent: UpdateWindow(area, TbWindowFromNumber(event.message)); break;
     case kActivateEvent: {
         TbWindowRecord* window = TbWindowFromNumber(event.message);
@@ -545,6 +788,8 @@ int16_t OpenAreaWindow(Handle handle)
     area.ownWindow = window;
     const GrafPtr port = TbGetWindowPort(window);
     area.frameRect = area.windowBounds = area.contentRect = port->portRect;
+    sFormPlace.userState = {};
+    InstallWindowMenus(area);
     TbShowWindow(window);
     TbSelectWindow(window);
     return 0;
@@ -554,6 +799,7 @@ void CloseAreaWindow(Handle handle)
 {
     ChartArea& area = *AreaOf(handle);
     area.kind = area.savedKind;
+    RemoveWindowMenus(area);
     if (area.ownWindow != nullptr)
         TbDisposeWindow(area.ownWindow);
     area.ownWindow = nullptr;
@@ -583,8 +829,10 @@ void ChartWindowLoop(Handle handle)
             area.openWindowRequest = 0;   // a host that cannot wait ends the window
             break;
         }
-        if (!taken)
-            continue;   // idle: nothing moves while the area has no hover state
+        if (!taken) {
+            SetCursorForPoint(area);
+            continue;
+        }
         area.lastAction = 0;
         DispatchWindowEvent(event, handle);
         gChart->idleDone = 1;
@@ -655,6 +903,8 @@ void ServeWindowRequest(Handle handle)
         ChartWindowLoop(handle);
     if (IsLiveArea(handle))
         CloseAreaWindow(handle);
+    else
+        RestoreHostMenus();
     if (sFormPlace.toolBarShown)
         HostShowToolBar(1);
     sFormPlace.toolBarShown = false;

@@ -9,6 +9,8 @@
 #include "chart/module/ChartRulers.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartPictureObjects.h"
+#include "chart/objects/ChartShapeObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -93,6 +95,10 @@ void DrawObjects(ChartArea& area, Handle list, const DocRect* within = nullptr)
         case kObjectGroup: DrawObjects(area, reinterpret_cast<ChartGroupObject*>(*object)->members, within); break;
         case kObjectText: DrawTextObject(area, object); break;
         case kObjectRectangle: DrawRectangleObject(area, object); break;
+        case kObjectPicture: DrawPictureKind(area, object); break;
+        case kObjectPolygon: DrawPolygon(area, object); break;
+        case kObjectLine: DrawLine(area, object); break;
+        case kObjectArc: DrawArc(area, object); break;
         default: break;   // the other kinds draw with their own procedures
         }
     }

@@ -20,6 +20,13 @@ constexpr int32_t kListHeader = 2;
 constexpr int32_t kTrigGrain = 0x80000;
 constexpr uint32_t kTrigMask = 0xFFF00000u;
 
+// A sum or difference of coordinates that stays a 32-bit value: outside
+// it, the nearest one (documents read from outside may hold any origin).
+int32_t Saturated(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 bool AtZoom1(const ChartArea& area)
 {
     return area.viewport.zoom == kFixedOne;
@@ -32,7 +39,7 @@ int32_t Convert(const ChartArea& area, int32_t d, int32_t scale)
 
 int32_t Unconvert(const ChartArea& area, int32_t p, int32_t scale)
 {
-    return AtZoom1(area) ? p * kDocUnitsPerPoint : FixDiv(IntToFixed(p), scale);
+    return AtZoom1(area) ? Saturated(int64_t(p) * kDocUnitsPerPoint) : FixDiv(IntToFixed(p), scale);
 }
 
 int16_t Pixel(int32_t value)
@@ -126,42 +133,50 @@ int32_t FixedPixelsToDoc(const ChartArea& area, int32_t a)
 
 int32_t DocXToPixelH(const ChartArea& area, int32_t x)
 {
-    return area.viewport.pixelOriginH + Convert(area, x - area.viewport.docOriginX, area.viewport.scaleX);
+    return Saturated(int64_t(area.viewport.pixelOriginH)
+        + Convert(area, Saturated(int64_t(x) - area.viewport.docOriginX), area.viewport.scaleX));
 }
 
 int32_t DocYToPixelV(const ChartArea& area, int32_t y)
 {
-    return area.viewport.pixelOriginV + Convert(area, area.viewport.docOriginY - y, area.viewport.scaleY);
+    return Saturated(int64_t(area.viewport.pixelOriginV)
+        + Convert(area, Saturated(int64_t(area.viewport.docOriginY) - y), area.viewport.scaleY));
 }
 
 int32_t PixelHToDocX(const ChartArea& area, int32_t h)
 {
-    return area.viewport.docOriginX + Unconvert(area, h - area.viewport.pixelOriginH, area.viewport.scaleX);
+    return Saturated(int64_t(area.viewport.docOriginX)
+        + Unconvert(area, Saturated(int64_t(h) - area.viewport.pixelOriginH), area.viewport.scaleX));
 }
 
 int32_t PixelVToDocY(const ChartArea& area, int32_t v)
 {
-    return area.viewport.docOriginY + Unconvert(area, area.viewport.pixelOriginV - v, area.viewport.scaleY);
+    return Saturated(int64_t(area.viewport.docOriginY)
+        + Unconvert(area, Saturated(int64_t(area.viewport.pixelOriginV) - v), area.viewport.scaleY));
 }
 
 int32_t DocXToFixedH(const ChartArea& area, int32_t x)
 {
-    return IntToFixed(area.viewport.pixelOriginH) + DocToFixedPixels(area, x - area.viewport.docOriginX);
+    return Saturated(int64_t(IntToFixed(area.viewport.pixelOriginH))
+        + DocToFixedPixels(area, Saturated(int64_t(x) - area.viewport.docOriginX)));
 }
 
 int32_t DocYToFixedV(const ChartArea& area, int32_t y)
 {
-    return IntToFixed(area.viewport.pixelOriginV) + DocToFixedPixels(area, area.viewport.docOriginY - y);
+    return Saturated(int64_t(IntToFixed(area.viewport.pixelOriginV))
+        + DocToFixedPixels(area, Saturated(int64_t(area.viewport.docOriginY) - y)));
 }
 
 int32_t FixedHToDocX(const ChartArea& area, int32_t h)
 {
-    return area.viewport.docOriginX + FixedPixelsToDoc(area, h - IntToFixed(area.viewport.pixelOriginH));
+    return Saturated(int64_t(area.viewport.docOriginX)
+        + FixedPixelsToDoc(area, Saturated(int64_t(h) - IntToFixed(area.viewport.pixelOriginH))));
 }
 
 int32_t FixedVToDocY(const ChartArea& area, int32_t v)
 {
-    return area.viewport.docOriginY + FixedPixelsToDoc(area, IntToFixed(area.viewport.pixelOriginV) - v);
+    return Saturated(int64_t(area.viewport.docOriginY)
+        + FixedPixelsToDoc(area, Saturated(int64_t(IntToFixed(area.viewport.pixelOriginV)) - v)));
 }
 
 Point DocPointToPort(const ChartArea& area, const DocPoint& point)

@@ -7,6 +7,8 @@
 #include "chart/module/ChartFixed.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartPictureObjects.h"
+#include "chart/objects/ChartShapeObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -55,11 +57,11 @@ OSErr DuplicateDeepPart(ChartArea& area, Handle copy)
         return err;
     }
     case kObjectText: return DuplicateTextParts(copy);
-    case kObjectPicture:
+    case kObjectPicture: return DuplicatePictureObject(area, copy);
     case kObjectChart:
     case kObjectImage:
-        // TODO: picture, chart and image objects copy their own parts
-        // (pictures, chart record, pixel images).
+        // TODO: chart and image objects copy their own parts (chart
+        // record, pixel images).
         return kChartErrKindNotCopied;
     default:
         return 0;
@@ -73,7 +75,10 @@ void ForgetDeepPart(Handle copy)
     case kObjectPolygon: As<ChartPolygonObject>(copy)->points = nullptr; break;
     case kObjectGroup: As<ChartGroupObject>(copy)->members = nullptr; break;
     case kObjectText: As<ChartTextObject>(copy)->text = As<ChartTextObject>(copy)->references = nullptr; break;
-    case kObjectPicture: As<ChartPictureObject>(copy)->picture = nullptr; break;
+    case kObjectPicture:
+        As<ChartPictureObject>(copy)->picture = nullptr;
+        As<ChartPictureObject>(copy)->imageCache = PixelBuffer{};
+        break;
     case kObjectChart: As<ChartChartObject>(copy)->chart = nullptr; break;
     default: break;
     }
@@ -165,7 +170,7 @@ void DisposeObject(ChartArea& area, Handle* variable)
         ChartDisposeHandle(As<ChartTextObject>(object)->text);
         DisposeHandleList(&As<ChartTextObject>(object)->references);
         break;
-    case kObjectPicture: ChartDisposeHandle(As<ChartPictureObject>(object)->picture); break;
+    case kObjectPicture: DisposePictureObject(area, object); break;
     case kObjectChart: DisposeChart(&area, &As<ChartChartObject>(object)->chart); break;
     case kObjectPolygon: ChartDisposeHandle(As<ChartPolygonObject>(object)->points); break;
     case kObjectGroup:
@@ -301,9 +306,9 @@ bool GetObjectBounds(ChartArea& area, Handle object, DocRect* out)
         case kObjectPolygon:
         case kObjectArc:
         case kObjectLine:
-            // TODO: the rotated bounds of polygons, arcs and lines come with
-            // their kinds' own rules; their stored bounds stand in.
-            break;
+            if (ShapeRotatedBounds(area, object, out))
+                return true;
+            break;   // no points: the stored bounds
         default:
             break;   // no rotated bounds defined: the stored ones
         }
@@ -352,8 +357,7 @@ void RecomputeBounds(ChartArea& area, Handle object)
             std::min(line.start.y, line.end.y), std::max(line.start.x, line.end.x) };
         break;
     }
-    // TODO: an arc's bounds from its centre, radii and angles come with its
-    // kind's own rule.
+    case kObjectArc: SetArcBounds(area, object); break;
     default:
         break;
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "chart/module/ChartViewport.h"
+#include "chart/objects/ChartPixelImages.h"
 
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
@@ -117,7 +118,7 @@ struct ChartTextObject {
 };
 struct ChartPictureObject {
     ChartObjectHeader header;
-    uint8_t imageCache[22];
+    PixelBuffer imageCache;   // the rotated image as last drawn (empty when none)
     uint8_t sizeToPicture;
     uint8_t placement;
     Handle picture;

@@ -1,13 +1,23 @@
 // The chart area of the sample's chart form shown in a window of its own,
 // through the built kqclient against the built kqserver serving the
-// sample: Alice closes the customer list and opens Order book > Chart of
-// orders (Ctrl+U); a click on the expand box at the right end of the
-// area's menu bar opens the chart window over the screen below the menu
-// bar, titled with the area's name, showing the chart (matches
-// tests/data/kqclient-chart-own-window.png); a click on the window's close
-// box puts the area back into its form, which shows the chart as before
-// (tests/data/kqclient-chart-column.png, the form's own image). Escape then
-// closes the form without saving.
+// sample, in one session: Alice closes the customer list and opens Order
+// book > Chart of orders (Ctrl+U); a click on the expand box at the right
+// end of the area's menu bar opens the chart window over the screen below
+// the menu bar, titled with the area's name, showing the chart, with the
+// chart module's menus in the menu bar (tests/data/kqclient-chart-own-
+// window.png). In the window a press on the chart and a drag move it
+// (kqclient-chart-own-window-dragged.png), Ctrl+Z takes the move back (the
+// first image again), the right arrow key moves the selected chart by a
+// point a press (kqclient-chart-own-window-nudged.png) and the left one
+// back (the first image again), the menu bar's Edit menu opens with the
+// module's items (kqclient-chart-own-window-menu.png) and its
+// Preferences... item opens the module's preferences; a click on
+// the window's close box puts the area back into its form, which shows the
+// chart as before (kqclient-chart-column.png, the form's own image). Escape
+// closes the form without saving. Order book > Chart with picture (Ctrl+I)
+// then shows the chart with the program's about picture over its lower
+// right, scaled into a frame smaller than the picture
+// (kqclient-chart-picture-object.png), and closes without saving too.
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 
@@ -25,23 +35,58 @@ constexpr int32_t kExpandBoxV = 60 + 32 + 2 + 4;
 // The chart window's close box, at the right end of its title bar.
 constexpr int32_t kCloseBoxH = 1003;
 constexpr int32_t kCloseBoxV = 39;
+// A column of the chart in the window (Eastwind Travel's), and where the
+// drag takes it.
+constexpr int32_t kColumnH = 190;
+constexpr int32_t kColumnV = 250;
+constexpr int32_t kDragH = 60;
+constexpr int32_t kDragV = 40;
+// The window's menu bar: the Edit menu's title and its Preferences item.
+constexpr int32_t kEditTitleH = 136;
+constexpr int32_t kMenuBarV = 9;
+constexpr int32_t kPreferencesItemV = 182;
+constexpr int32_t kNudges = 12;
 
 class ChartOwnWindowTest : public kqtest::ChartSaveQuestionTest {};
 
-TEST_F(ChartOwnWindowTest, TheExpandBoxShowsTheAreaInItsWindowUntilTheCloseBox)
+TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheCloseBox)
 {
     const std::string window = fFolder + "/window.png";
+    const std::string dragged = fFolder + "/dragged.png";
+    const std::string undone = fFolder + "/undone.png";
+    const std::string nudged = fFolder + "/nudged.png";
+    const std::string unnudged = fFolder + "/unnudged.png";
+    const std::string menu = fFolder + "/menu.png";
     const std::string back = fFolder + "/back.png";
+    const std::string picture = fFolder + "/picture.png";
     NativeChildProcess client;
     std::string output;
     size_t from = 0;
     ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
     ASSERT_TRUE(OpenChartForm(&client, 'u', &output, &from)) << output;
     SendInput(kqtest::kIdle + kqtest::PointerLine("click", kExpandBoxH, kExpandBoxV) + kqtest::kIdle + "screenshot "
-        + window + "\n" + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV) + kqtest::kIdle + "screenshot " + back
-        + "\n" + kqtest::kEscapeKey);
+        + window + "\n" + kqtest::PointerLine("press", kColumnH, kColumnV)
+        + kqtest::PointerLine("move", kColumnH + kDragH / 2, kColumnV + kDragV / 2)
+        + kqtest::PointerLine("move", kColumnH + kDragH, kColumnV + kDragV)
+        + kqtest::PointerLine("release", kColumnH + kDragH, kColumnV + kDragV) + kqtest::kIdle + "screenshot "
+        + dragged + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + undone + "\n"
+        + kqtest::Repeated(kqtest::kRightKey, kNudges) + kqtest::kIdle + "screenshot " + nudged + "\n"
+        + kqtest::Repeated(kqtest::kLeftKey, kNudges) + kqtest::kIdle + "screenshot " + unnudged + "\n"
+        + kqtest::PointerLine("click", kEditTitleH, kMenuBarV) + kqtest::kIdle + "screenshot " + menu + "\n"
+        + kqtest::PointerLine("click", kEditTitleH, kPreferencesItemV));
+    // Edit > Preferences... of the window's menu bar opens the module's
+    // preferences; Escape cancels them.
     int32_t h = 0;
     int32_t v = 0;
+    ASSERT_TRUE(NextDialog(&client, "ct_Preferences", &output, &from, &h, &v)) << output;
+    SendInput(kqtest::kEscapeKey + kqtest::kIdle + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV) + kqtest::kIdle
+        + "screenshot " + back + "\n" + kqtest::kEscapeKey);
+    ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
+    SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV) + kqtest::kIdle
+        + kqtest::ControlLetter('i'));
+    ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
+    SendInput(kqtest::kIdle + "screenshot " + picture + "\n" + kqtest::kEscapeKey);
+    // The picture object changed the document: the question again.
     ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
     SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV)
         + kqtest::kQuitWhenIdle);
@@ -49,7 +94,13 @@ TEST_F(ChartOwnWindowTest, TheExpandBoxShowsTheAreaInItsWindowUntilTheCloseBox)
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     ExpectGolden(window, "kqclient-chart-own-window");
+    ExpectGolden(dragged, "kqclient-chart-own-window-dragged");
+    ExpectGolden(undone, "kqclient-chart-own-window");
+    ExpectGolden(nudged, "kqclient-chart-own-window-nudged");
+    ExpectGolden(unnudged, "kqclient-chart-own-window");
+    ExpectGolden(menu, "kqclient-chart-own-window-menu");
     ExpectGolden(back, "kqclient-chart-column");
+    ExpectGolden(picture, "kqclient-chart-picture-object");
 }
 
 } // namespace chart_own_window_test

@@ -163,6 +163,74 @@ TEST_F(ChartWindowLoopTest, TheAreaRunsInItsOwnWindowUntilItsCloseBoxIsClicked)
     EXPECT_EQ(sHost.toolBarModes, (std::vector<int32_t>{ 0, 1 }));
 }
 
+TEST_F(ChartWindowLoopTest, TheWindowShowsTheModulesMenusAndItsZoomBoxZoomsItAndBack)
+{
+    Handle area = NewFormArea();
+    ASSERT_NE(area, nullptr);
+    // The module's menus as its resources give them (made here where the
+    // tests have no resource file).
+    for (int16_t i = 1; i <= 25; ++i) {
+        if (Globals().menus[i - 1] != nullptr)
+            continue;
+        unsigned char title[] = "\x04Menu";
+        Globals().menus[i - 1] = reinterpret_cast<Handle>(TbNewMenu(int16_t(14500 + i), title));
+    }
+    const Handle hostBar = TbGetMenuBarList();
+    TbWindowRecord* window = nullptr;
+    Rect before{};
+    Rect zoomed{};
+    Rect back{};
+    std::vector<int16_t> barIds;
+    const auto zoomClick = [&](TbEventRecord* event) {
+        window = TbFrontWindow();
+        const Rect box = TbGetWindowZoomRect(window);
+        const Point where = { int16_t((box.top + box.bottom) / 2), int16_t((box.left + box.right) / 2) };
+        TbSetMouseLocation(where);
+        *event = { 1, 0, TbTickCount(), where, 0 };
+        return true;
+    };
+    sHost.script = {
+        [&](TbEventRecord* event) {
+            window = TbFrontWindow();
+            before = TbGetWindowContentRect(window);
+            for (int16_t n = 1; n <= TbCountMenuBarMenus(); ++n)
+                barIds.push_back(TbGetMenuID(TbGetMenuBarMenu(n)));
+            return zoomClick(event);
+        },
+        [&](TbEventRecord* event) {
+            zoomed = TbGetWindowContentRect(window);
+            return zoomClick(event);
+        },
+        [&](TbEventRecord* event) {
+            back = TbGetWindowContentRect(window);
+            const Rect box = TbGetWindowGoAwayRect(window);
+            const Point where = { int16_t((box.top + box.bottom) / 2), int16_t((box.left + box.right) / 2) };
+            TbSetMouseLocation(where);
+            *event = { 1, 0, TbTickCount(), where, 0 };
+            return true;
+        },
+    };
+    AreaOf(area)->openWindowRequest = 1;
+    SendAreaEvent(kAreaEventUpdate);
+    ASSERT_EQ(sHost.next, 3u);
+    // The bar held the module's first seven menus while the window ran, and
+    // holds the host's again.
+    EXPECT_EQ(barIds, (std::vector<int16_t>{ 14501, 14502, 14503, 14504, 14505, 14506, 14507 }));
+    EXPECT_EQ(TbGetMenuBarList(), hostBar);
+    // Zoomed: 3 pixels in from the screen's sides; then back where it was.
+    int16_t width = 0;
+    int16_t height = 0;
+    TbGetScreenSize(&width, &height);
+    EXPECT_EQ(zoomed.left, 3);
+    EXPECT_EQ(zoomed.right, width - 3);
+    EXPECT_EQ(zoomed.bottom, height - 3);
+    EXPECT_NE(zoomed.top, before.top);
+    EXPECT_EQ(back.left, before.left);
+    EXPECT_EQ(back.top, before.top);
+    EXPECT_EQ(back.right, before.right);
+    EXPECT_EQ(back.bottom, before.bottom);
+}
+
 TEST_F(ChartWindowLoopTest, AHostThatCannotWaitEndsTheWindowAtOnce)
 {
     Handle area = NewFormArea();
