@@ -668,6 +668,22 @@ OSErr DuplicateSelection(ChartArea& area)
     return err;
 }
 
+namespace {
+
+// The point an object turns about: the centre of its frame, or of its
+// members' extent for a group (an empty group turns about (0, 0)).
+DocPoint TurningCentre(ChartArea& area, Handle object)
+{
+    DocRect bounds = {};
+    if (ObjectOf(object)->kind == kObjectGroup)
+        (void)GetObjectBounds(area, object, &bounds);   // none: (0, 0)
+    else
+        bounds = ObjectOf(object)->bounds;
+    return CentreOf(bounds);
+}
+
+} // namespace
+
 void RotateObject(ChartArea& area, Handle object, int32_t angle, bool relative, const DocPoint* centre)
 {
     ChartObjectHeader& header = *ObjectOf(object);
@@ -679,8 +695,10 @@ void RotateObject(ChartArea& area, Handle object, int32_t angle, bool relative, 
     const int32_t by = relative ? angle : turned - old;
     DocRect bounds = {};
     // A group moves only through its members, each turned about the centre.
-    if (header.kind != kObjectGroup && centre != nullptr && GetObjectBounds(area, object, &bounds)) {
-        const DocPoint own = CentreOf(bounds);
+    // An object turns about the centre of its own frame (not of the extent
+    // its turn gives it), which the undo turns it back about.
+    if (header.kind != kObjectGroup && centre != nullptr) {
+        const DocPoint own = TurningCentre(area, object);
         if (!EqualDocPoints(own, *centre)) {
             const DocPoint moved = RotatePointAbout(own, centre->x, centre->y, by);
             OffsetObject(area, moved.x - own.x, moved.y - own.y, object);
@@ -715,9 +733,7 @@ bool RotateSelection(ChartArea& area, bool absolute, int32_t angle)
         if (NewAttributeList(kAttributePosition, int32_t(selected.size()), &centres) != 0)
             return false;
         for (size_t i = 0; i < selected.size(); ++i) {
-            DocRect bounds = {};
-            (void)GetObjectBounds(area, selected[i], &bounds);   // an empty group turns about (0, 0)
-            const DocPoint centre = CentreOf(bounds);
+            const DocPoint centre = TurningCentre(area, selected[i]);   // an empty group turns about (0, 0)
             uint8_t* entry = AttributeEntry(centres, int32_t(i + 1));
             std::memcpy(entry, &ObjectOf(selected[i])->id, 4);
             std::memcpy(entry + 4, &centre, sizeof centre);
@@ -726,9 +742,7 @@ bool RotateSelection(ChartArea& area, bool absolute, int32_t angle)
         PutExtra32(area.undoExtra, angle);
     }
     for (Handle object : selected) {
-        DocRect bounds = {};
-        (void)GetObjectBounds(area, object, &bounds);   // likewise
-        const DocPoint centre = CentreOf(bounds);
+        const DocPoint centre = TurningCentre(area, object);
         RotateObject(area, object, angle, !absolute, &centre);
     }
     Redraw(area, kChangeRotation);
