@@ -398,24 +398,32 @@ void PrintPort::PlacePixels(const uint32_t* pixels, int32_t stride, int32_t colu
 void PrintPort::PlaceRuns(const std::vector<NativeCapturedRun>& runs, int32_t top, int32_t bottom, int32_t x,
     int32_t y)
 {
+    std::vector<NativeCapturedRun> copies;
+    for (const NativeCapturedRun& run : runs)
+        if (!run.y.empty() && run.y.front() >= top && run.y.front() < bottom)
+            copies.push_back(run);
+    PlaceRuns(std::move(copies), top, bottom, x, y);
+}
+
+void PrintPort::PlaceRuns(std::vector<NativeCapturedRun>&& runs, int32_t top, int32_t bottom, int32_t x, int32_t y)
+{
     if (fText == nullptr)
         return;
     const double dx = double(fOriginX + x);
     const double dy = double(fOriginY + y - top);
-    for (const NativeCapturedRun& run : runs) {
+    for (NativeCapturedRun& run : runs) {
         if (run.y.empty() || run.y.front() < top || run.y.front() >= bottom)
             continue;
-        NativeCapturedRun placed = run;
-        for (double& value : placed.x)
+        for (double& value : run.x)
             value += dx;
-        for (double& value : placed.y)
+        for (double& value : run.y)
             value += dy;
         // Clipped to the band as well as to where the run could be drawn.
-        placed.clipLeft = int32_t(run.clipLeft + dx);
-        placed.clipRight = int32_t(run.clipRight + dx);
-        placed.clipTop = int32_t(std::max(run.clipTop, top) + dy);
-        placed.clipBottom = int32_t(std::min(run.clipBottom, bottom) + dy);
-        fText->Add(std::move(placed));
+        run.clipLeft = int32_t(run.clipLeft + dx);
+        run.clipRight = int32_t(run.clipRight + dx);
+        run.clipTop = int32_t(std::max(run.clipTop, top) + dy);
+        run.clipBottom = int32_t(std::min(run.clipBottom, bottom) + dy);
+        fText->Add(std::move(run));
     }
 }
 
