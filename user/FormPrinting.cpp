@@ -92,7 +92,7 @@ public:
     ~WindowTextCapture() { NativeBitmapSetTextCapture(fBitmap, nullptr); }
     WindowTextCapture(const WindowTextCapture&) = delete;
     WindowTextCapture& operator=(const WindowTextCapture&) = delete;
-    const NativeTextCapture& Capture() const { return fCapture; }
+    std::vector<NativeCapturedRun> TakeRuns() { return fCapture.TakeRuns(); }
 
 private:
     NativeBitmapRef fBitmap = nullptr;
@@ -461,7 +461,7 @@ struct FormJob : PageJob {
                     std::min(window->Width(), NativeBitmapWidth(bitmap)),
                     std::min(window->Height(), NativeBitmapHeight(bitmap)), top, bottom, printable.left,
                     printable.top + at);
-            port->PlaceRuns(capture.Capture().Runs(), top, bottom, printable.left, printable.top + at);
+            port->PlaceRuns(capture.TakeRuns(), top, bottom, printable.left, printable.top + at);
         }
         for (auto it = beside.rbegin(); it != beside.rend(); ++it)
             it->first->flags = it->second;

@@ -28,8 +28,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -363,6 +365,30 @@ void PrintPort::PlacePixels(const std::vector<uint32_t>& pixels, int32_t sourceW
         y);
 }
 
+namespace {
+
+// Whether every pixel of the row is white, whatever its alpha byte. Most
+// rows are white with the alpha of their first pixel: they are compared
+// with such a row at once, the others pixel by pixel.
+bool IsWhiteRow(const uint32_t* row, int32_t count)
+{
+    if (count <= 0)
+        return true;
+    if ((row[0] & 0xFFFFFFu) != 0xFFFFFFu)
+        return false;
+    static std::vector<uint32_t> white;
+    if (white.size() < size_t(count) || white.front() != row[0])
+        white.assign(std::max(white.size(), size_t(count)), row[0]);
+    if (std::memcmp(row, white.data(), size_t(count) * sizeof(uint32_t)) == 0)
+        return true;
+    uint32_t all = 0xFFFFFFu;
+    for (int32_t column = 0; column < count; ++column)
+        all &= row[column];
+    return (all & 0xFFFFFFu) == 0xFFFFFFu;
+}
+
+} // namespace
+
 void PrintPort::PlacePixels(const uint32_t* pixels, int32_t stride, int32_t columns, int32_t sourceRows, int32_t top,
     int32_t bottom, int32_t x, int32_t y)
 {
@@ -379,10 +405,7 @@ void PrintPort::PlacePixels(const uint32_t* pixels, int32_t stride, int32_t colu
             continue;
         const uint32_t* from = pixels + size_t(row) * size_t(stride);
         // A blank row (text is kept as text, not pixels) leaves the page as it is.
-        uint32_t all = 0xFFFFFFu;
-        for (int32_t column = firstColumn; column < endColumn; ++column)
-            all &= from[column];
-        if ((all & 0xFFFFFFu) == 0xFFFFFFu)
+        if (IsWhiteRow(from + firstColumn, endColumn - firstColumn))
             continue;
         uint32_t* to = page + size_t(pageY) * size_t(fWidth);
         fPlacedTop = std::min(fPlacedTop, pageY);
@@ -398,24 +421,32 @@ void PrintPort::PlacePixels(const uint32_t* pixels, int32_t stride, int32_t colu
 void PrintPort::PlaceRuns(const std::vector<NativeCapturedRun>& runs, int32_t top, int32_t bottom, int32_t x,
     int32_t y)
 {
+    std::vector<NativeCapturedRun> copies;
+    for (const NativeCapturedRun& run : runs)
+        if (!run.y.empty() && run.y.front() >= top && run.y.front() < bottom)
+            copies.push_back(run);
+    PlaceRuns(std::move(copies), top, bottom, x, y);
+}
+
+void PrintPort::PlaceRuns(std::vector<NativeCapturedRun>&& runs, int32_t top, int32_t bottom, int32_t x, int32_t y)
+{
     if (fText == nullptr)
         return;
     const double dx = double(fOriginX + x);
     const double dy = double(fOriginY + y - top);
-    for (const NativeCapturedRun& run : runs) {
+    for (NativeCapturedRun& run : runs) {
         if (run.y.empty() || run.y.front() < top || run.y.front() >= bottom)
             continue;
-        NativeCapturedRun placed = run;
-        for (double& value : placed.x)
+        for (double& value : run.x)
             value += dx;
-        for (double& value : placed.y)
+        for (double& value : run.y)
             value += dy;
         // Clipped to the band as well as to where the run could be drawn.
-        placed.clipLeft = int32_t(run.clipLeft + dx);
-        placed.clipRight = int32_t(run.clipRight + dx);
-        placed.clipTop = int32_t(std::max(run.clipTop, top) + dy);
-        placed.clipBottom = int32_t(std::min(run.clipBottom, bottom) + dy);
-        fText->Add(std::move(placed));
+        run.clipLeft = int32_t(run.clipLeft + dx);
+        run.clipRight = int32_t(run.clipRight + dx);
+        run.clipTop = int32_t(std::max(run.clipTop, top) + dy);
+        run.clipBottom = int32_t(std::min(run.clipBottom, bottom) + dy);
+        fText->Add(std::move(run));
     }
 }
 

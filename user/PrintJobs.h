@@ -121,6 +121,8 @@ public:
     // Text runs captured elsewhere: those whose baseline lies in the rows
     // top to bottom (excluded) of the source, moved to (x, y) from the origin.
     void PlaceRuns(const std::vector<NativeCapturedRun>& runs, int32_t top, int32_t bottom, int32_t x, int32_t y);
+    // The same with runs no longer wanted: they are moved onto the page.
+    void PlaceRuns(std::vector<NativeCapturedRun>&& runs, int32_t top, int32_t bottom, int32_t x, int32_t y);
     const NativeTextCapture& Text() const { return *fText; }
     // The port as a new page of its size: white, without text, its origin
     // and device context afresh; the bitmap's memory is kept.

@@ -1371,14 +1371,20 @@ void VFormObject::DrawPicture(VPainter& painter)
         DrawStaticPictureObject(painter, picture);
 }
 
-void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
+void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back, const ValueCell* value)
 {
     const FormObject& o = *fDescription;
     unsigned char font[256];
     FontNameOf(o.font, font);
     std::string text;
     int16_t alignment = 0;
-    GetDisplayString(&text, &alignment);
+    if (value != nullptr) {
+        unsigned char format[256];
+        GetDisplayFormat(format);
+        ValueToDisplayText(value, format, &text, &alignment);
+    } else {
+        GetDisplayString(&text, &alignment);
+    }
     fDrawnStamp = StampOfText(text);
     const int16_t justification = ValueJustification(StoredJustification(fAlignment, 0), alignment);
     // The object being typed into shows its edit box instead, aligned as
@@ -1525,7 +1531,8 @@ void VFormObject::DrawFieldObject(VPainter& painter)
             CurrentFormControlLooks().DrawControl(painter, kDisplayCheckBox, rect, on ? kLookStateOn : kLookStateNormal,
                 o.title, false, o.font, o.fontSize, o.style);
     } else {
-        DrawValueText(painter, o.foreColor, o.backColor);
+        // The value read above is the one drawn: it is not read again.
+        DrawValueText(painter, o.foreColor, o.backColor, read ? &cell : nullptr);
         DrawTextScrollBars(painter);
     }
     ReleaseValue(&cell, owned);

@@ -414,7 +414,9 @@ private:
     void DrawFieldObject(VPainter& painter);
     void DrawVariableObject(VPainter& painter);
     void DrawListBox(VPainter& painter);
-    void DrawValueText(VPainter& painter, int32_t fore, int32_t back);
+    // The value's text in the object's rectangle: the value given when the
+    // caller has read it already, else the object's value read now.
+    void DrawValueText(VPainter& painter, int32_t fore, int32_t back, const ValueCell* value = nullptr);
     // Draws the object as a control of the look kind with the looks in
     // use; false when they drew nothing.
     bool DrawThroughLooks(VPainter& painter, uint8_t lookKind);

@@ -193,6 +193,10 @@ void CaptureLaidOut(NativeTextCapture* capture, const NativeTextLayout& layout, 
             run.clipTop = bounds.top;
             run.clipRight = bounds.right;
             run.clipBottom = bounds.bottom;
+            // Room for the layout's glyphs at once, not a step at a time.
+            run.glyphs.reserve(glyphs.size());
+            run.x.reserve(glyphs.size());
+            run.y.reserve(glyphs.size());
         }
         bool inside = false;
         const size_t firstGlyph = run.glyphs.size();
@@ -316,13 +320,15 @@ bool DrawLaidOut(NativeDCRef dc, NativeFontRef font, int32_t x, int32_t y, uint3
             FillRegionWithin(bitmap, cell.get(), drawable.get(), NativeDCGetBackColor(dc));
     }
 
-    const std::vector<NativeRegionRect> visible = RectsOf(drawable.get());
     const NativeRegionRect bounds = NativeRegionBounds(drawable.get());
     const int32_t reach = NativeFontPixelSize(font) * 2 + metrics.maxCharWidth + 2;
     const std::vector<NativeLayoutGlyph>& glyphs = layout.Glyphs();
     NativeTextCapture* capture = NativeBitmapTextCapture(bitmap);
     if (capture != nullptr)
         CaptureLaidOut(capture, layout, text, bx, by, dirX, dirY, bounds, textColour);
+    // Captured glyphs are kept as text, not drawn: no pixels to reach.
+    const std::vector<NativeRegionRect> visible =
+        capture != nullptr ? std::vector<NativeRegionRect>() : RectsOf(drawable.get());
     static const std::vector<NativeLayoutCluster> kNoClusters;
     for (const NativeLayoutCluster& cluster : capture != nullptr ? kNoClusters : layout.Clusters()) {
         for (int32_t g = cluster.firstGlyph; g < cluster.firstGlyph + cluster.glyphCount; ++g) {

@@ -72,25 +72,51 @@ cairo_font_face_t* FaceOf(NativePrintDocument* document, const std::string& file
 
 // What the page's text runs share while they are drawn one after another:
 // the face, size and colour set last, so that a run like the one before
-// sets nothing again.
+// sets nothing again; and the glyphs of the runs like it not yet shown.
+// Runs of one face, size and colour that need no clip of their own go to
+// the file's writer as one drawing: it writes their glyphs just as it
+// would one run at a time, at a fraction of the cost of a drawing each.
 struct RunState {
     cairo_font_face_t* face = nullptr;
     int32_t pixelSize = -1;
     NativeColor colour = 0;
     bool coloured = false;
+    bool withText = false;
+    std::vector<cairo_glyph_t> glyphs;
+    std::string utf8;
+    std::vector<cairo_text_cluster_t> clusters;
 };
+
+void ShowGlyphs(cairo_t* cr, const std::vector<cairo_glyph_t>& glyphs, bool withText, const std::string& utf8,
+    const std::vector<cairo_text_cluster_t>& clusters)
+{
+    if (glyphs.empty())
+        return;
+    if (!withText)
+        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    else
+        cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()),
+            clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
+}
+
+// Shows the glyphs gathered so far.
+void FlushRuns(cairo_t* cr, RunState* state)
+{
+    ShowGlyphs(cr, state->glyphs, state->withText, state->utf8, state->clusters);
+    state->glyphs.clear();
+    state->utf8.clear();
+    state->clusters.clear();
+}
 
 void DrawRun(NativePrintDocument* document, cairo_t* cr, const NativeCapturedRun& run, RunState* state)
 {
     cairo_font_face_t* face = FaceOf(document, run.fontFile, run.emboldened);
     if (face == nullptr || run.glyphs.empty())
         return;
-    std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
-    for (size_t i = 0; i < glyphs.size(); ++i)
-        glyphs[i] = {run.glyphs[i], run.x[i], run.y[i]};
-    std::vector<cairo_text_cluster_t> clusters(run.clusterBytes.size());
-    for (size_t i = 0; i < clusters.size(); ++i)
-        clusters[i] = {run.clusterBytes[i], run.clusterGlyphs[i]};
+    const bool withText = !run.clusterBytes.empty();
+    if (face != state->face || run.pixelSize != state->pixelSize || !state->coloured || run.colour != state->colour
+        || withText != state->withText)
+        FlushRuns(cr, state);
     if (face != state->face) {
         cairo_set_font_face(cr, face);
         state->face = face;
@@ -106,27 +132,39 @@ void DrawRun(NativePrintDocument* document, cairo_t* cr, const NativeCapturedRun
         state->colour = run.colour;
         state->coloured = true;
     }
+    state->withText = withText;
+    const size_t first = state->glyphs.size();
+    for (size_t i = 0; i < run.glyphs.size(); ++i)
+        state->glyphs.push_back({run.glyphs[i], run.x[i], run.y[i]});
     // The run is clipped to where it could be drawn only when its glyphs'
     // ink reaches out of it: a clip that cuts nothing leaves the page the
     // same and costs the file's writer a clip to compare at every run.
     cairo_text_extents_t ink;
-    cairo_glyph_extents(cr, glyphs.data(), int(glyphs.size()), &ink);
-    const double inkLeft = glyphs[0].x + ink.x_bearing;
-    const double inkTop = glyphs[0].y + ink.y_bearing;
+    cairo_glyph_extents(cr, state->glyphs.data() + first, int(run.glyphs.size()), &ink);
+    const double inkLeft = run.x[0] + ink.x_bearing;
+    const double inkTop = run.y[0] + ink.y_bearing;
     const bool clipped = !(inkLeft >= run.clipLeft && inkTop >= run.clipTop
         && inkLeft + ink.width <= run.clipRight && inkTop + ink.height <= run.clipBottom);
-    if (clipped) {
-        cairo_save(cr);
-        cairo_rectangle(cr, run.clipLeft, run.clipTop, run.clipRight - run.clipLeft, run.clipBottom - run.clipTop);
-        cairo_clip(cr);
+    if (!clipped) {
+        if (withText) {
+            state->utf8 += run.utf8;
+            for (size_t i = 0; i < run.clusterBytes.size(); ++i)
+                state->clusters.push_back({run.clusterBytes[i], run.clusterGlyphs[i]});
+        }
+        return;
     }
-    if (run.clusterBytes.empty())
-        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
-    else
-        cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), glyphs.data(), int(glyphs.size()),
-            clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
-    if (clipped)
-        cairo_restore(cr);
+    // A clipped run is shown on its own, in its place among the others.
+    std::vector<cairo_glyph_t> glyphs(state->glyphs.begin() + std::ptrdiff_t(first), state->glyphs.end());
+    state->glyphs.resize(first);
+    FlushRuns(cr, state);
+    std::vector<cairo_text_cluster_t> clusters(run.clusterBytes.size());
+    for (size_t i = 0; i < clusters.size(); ++i)
+        clusters[i] = {run.clusterBytes[i], run.clusterGlyphs[i]};
+    cairo_save(cr);
+    cairo_rectangle(cr, run.clipLeft, run.clipTop, run.clipRight - run.clipLeft, run.clipBottom - run.clipTop);
+    cairo_clip(cr);
+    ShowGlyphs(cr, glyphs, withText, run.utf8, clusters);
+    cairo_restore(cr);
 }
 
 // A page's drawing other than its text is mostly white paper with rules
@@ -340,6 +378,7 @@ bool NativePrintDocumentAddPageRows(NativePrintDocument* document, NativeBitmapR
         RunState state;
         for (const NativeCapturedRun& run : *runs)
             DrawRun(document, cr, run, &state);
+        FlushRuns(cr, &state);
     }
     cairo_show_page(cr);
     const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;

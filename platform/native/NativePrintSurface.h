@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct NativePrintDocument;
@@ -57,6 +58,8 @@ public:
 
     void Add(NativeCapturedRun run) { fRuns.push_back(std::move(run)); }
     const std::vector<NativeCapturedRun>& Runs() const { return fRuns; }
+    // The runs, handed over; the capture is empty afterwards.
+    std::vector<NativeCapturedRun> TakeRuns() { return std::exchange(fRuns, {}); }
     void Clear() { fRuns.clear(); }
 
 private:

@@ -184,6 +184,24 @@ void TbUnionRegion(RgnHandle a, RgnHandle b, RgnHandle destination)
     destination->rects.swap(united);
 }
 
+void TbUnionRectRegion(RgnHandle region, const Rect& rect)
+{
+    if (region == nullptr || TbEmptyRect(rect))
+        return;
+    // A region that holds the rectangle already stays as it is; an empty
+    // one becomes it (the common cases of invalidating a window).
+    for (const Rect& r : region->rects)
+        if (r.top <= rect.top && r.left <= rect.left && r.bottom >= rect.bottom && r.right >= rect.right)
+            return;
+    if (region->rects.empty()) {
+        region->rects.push_back(rect);
+        return;
+    }
+    std::vector<Rect> united = Difference(std::vector<Rect>{rect}, region->rects);
+    united.insert(united.end(), region->rects.begin(), region->rects.end());
+    region->rects.swap(united);
+}
+
 void TbDiffRegion(RgnHandle a, RgnHandle b, RgnHandle destination)
 {
     if (destination == nullptr)

@@ -65,6 +65,9 @@ Rect TbRegionBounds(RgnHandle region);
 void TbSetRectRegion(RgnHandle region, int16_t left, int16_t top, int16_t right, int16_t bottom);
 // destination = a united with b, or a less b; destination may be a or b.
 void TbUnionRegion(RgnHandle a, RgnHandle b, RgnHandle destination);
+// The region grows by the rectangle, as TbUnionRegion with a region of the
+// rectangle would make it (nothing for an empty rectangle).
+void TbUnionRectRegion(RgnHandle region, const Rect& rect);
 void TbDiffRegion(RgnHandle a, RgnHandle b, RgnHandle destination);
 // Moves the region by (dh, dv); pixels pushed beyond the 16-bit coordinate
 // range are dropped.

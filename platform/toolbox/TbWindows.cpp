@@ -167,18 +167,13 @@ Rect PortRectOf(WindowPtr window)
 
 void InvalidateLocal(WindowPtr window, const Rect& rect)
 {
-    RgnHandle added = TbNewRegion();
-    if (added == nullptr)
+    // The rectangle's part inside the window's content.
+    const Rect content = PortRectOf(window);
+    if (TbEmptyRect(rect) || TbEmptyRect(content))
         return;
-    TbRectRegion(added, rect);
-    RgnHandle content = TbNewRegion();
-    if (content != nullptr) {
-        TbRectRegion(content, PortRectOf(window));
-        TbSectRegion(added, content, added);
-        TbDisposeRegion(content);
-    }
-    TbUnionRegion(window->updateRgn, added, window->updateRgn);
-    TbDisposeRegion(added);
+    const Rect added = {std::max(rect.top, content.top), std::max(rect.left, content.left),
+        std::min(rect.bottom, content.bottom), std::min(rect.right, content.right)};
+    TbUnionRectRegion(window->updateRgn, added);
 }
 
 NativeDeviceContext* SurfaceOf(WindowPtr window)

@@ -165,6 +165,79 @@ TEST(NativePrintSurface, ARunIsCutAtItsFrameOnlyWhereItsInkReachesOut)
     std::filesystem::remove_all(folder);
 }
 
+// Runs of one face, size and colour one after another go to the file
+// together, and still stand in their order among the others: a red run over
+// a black one shows red, a black one after it over the red one shows black,
+// and the characters of every run read back in the runs' order.
+TEST(NativePrintSurface, RunsOfOneLookKeepTheirOrderAndTheirCharacters)
+{
+    if (!std::filesystem::exists(kFontFile))
+        GTEST_SKIP() << "no " << kFontFile;
+    const std::string folder = std::filesystem::temp_directory_path() / ("kq-print-order-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/order.pdf";
+    std::string error;
+    NativePrintDocument* document = NativePrintDocumentCreate(path, NativePrintFormat::kPdf, 400, 100, &error);
+    ASSERT_NE(document, nullptr) << error;
+    NativeBitmapRef bitmap = NativeBitmapCreate(400, 100);
+    NativeBitmapFill(bitmap, 0xFFFFFF);
+    // 'A', 'B' and 'C' of the font, each a run of its own.
+    struct Case {
+        uint32_t glyph;
+        const char* text;
+        double x;
+        NativeColor colour;
+    };
+    const Case cases[] = {
+        {37, "B", 10, 0x000000},
+        {37, "B", 10, 0x0000FF},    // over the black one
+        {36, "A", 110, 0x0000FF},   // beside, red like the one before
+        {36, "A", 110, 0x000000},   // over the red one
+        {38, "C", 210, 0x000000},   // black like the one before
+        {38, "C", 310, 0x000000},
+    };
+    std::vector<NativeCapturedRun> runs;
+    for (const Case& c : cases) {
+        NativeCapturedRun run;
+        run.fontFile = kFontFile;
+        run.pixelSize = 60;
+        run.colour = c.colour;
+        run.clipRight = 400;
+        run.clipBottom = 100;
+        run.glyphs = {c.glyph};
+        run.x = {c.x};
+        run.y = {80};
+        run.utf8 = c.text;
+        run.clusterBytes = {1};
+        run.clusterGlyphs = {1};
+        runs.push_back(run);
+    }
+    EXPECT_TRUE(NativePrintDocumentAddPage(document, bitmap, &runs));
+    NativeBitmapDelete(bitmap);
+    ASSERT_TRUE(NativePrintDocumentClose(document, &error)) << error;
+    Rendered page;
+    ASSERT_TRUE(Render(path, &page));
+    const auto dark = [](uint32_t p) { return (p >> 16) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96; };
+    const auto red = [](uint32_t p) { return (p >> 16) > 160 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96; };
+    EXPECT_GT(page.Count(10, 0, 100, 100, red), 300) << "the red B over the black one";
+    EXPECT_EQ(page.Count(10, 0, 100, 100, dark), 0) << "the black B under the red one";
+    EXPECT_GT(page.Count(110, 0, 200, 100, dark), 300) << "the black A over the red one";
+    EXPECT_EQ(page.Count(110, 0, 200, 100, red), 0) << "the red A under the black one";
+    EXPECT_GT(page.Count(210, 0, 300, 100, dark), 300) << "the first C";
+    EXPECT_GT(page.Count(310, 0, 400, 100, dark), 300) << "the second C";
+    std::string text;
+    if (FILE* pipe = popen(("pdftotext -raw '" + path + "' -").c_str(), "r")) {
+        char buffer[256];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0);
+    }
+    EXPECT_NE(text.find("C C"), std::string::npos) << text;
+    EXPECT_LT(text.find('B'), text.find('A')) << text;
+    EXPECT_LT(text.find('A'), text.find('C')) << text;
+    std::filesystem::remove_all(folder);
+}
+
 // A ruled table (rules crossing rules, a shaded box under some of them) goes
 // into the file as its own pixels, each colour's rectangles covering exactly
 // that colour's pixels, and as few rectangles as it has rules and boxes: a

@@ -153,3 +153,55 @@ TEST(TbPortTest, UnionDifferenceAndOffsetKeepExactPixelSets)
     TbDisposeRegion(b);
     TbDisposeRegion(out);
 }
+
+// A rectangle added to a region makes the rectangles that a union with a
+// region of that rectangle makes, in the same order: an empty region, one
+// that holds it already, one it overlaps, one it covers, and an empty
+// rectangle.
+TEST(TbPortTest, AUnionWithARectangleMakesTheRectanglesOfAUnionWithItsRegion)
+{
+    struct Case {
+        const char* name;
+        std::vector<Rect> region;
+        Rect added;
+    };
+    const Case cases[] = {
+        {"empty region", {}, {0, 0, 20, 400}},
+        {"held already", {{0, 0, 20, 400}}, {2, 8, 18, 200}},
+        {"overlapping", {{0, 0, 10, 10}, {10, 0, 20, 5}}, {5, 5, 15, 15}},
+        {"covering", {{4, 4, 8, 8}}, {0, 0, 20, 20}},
+        {"beside", {{0, 0, 10, 10}}, {0, 10, 10, 20}},
+        {"empty rectangle", {{0, 0, 10, 10}}, {5, 5, 5, 9}},
+    };
+    const auto rectsOf = [](RgnHandle region) {
+        std::vector<Rect> rects(size_t(TbGetRegionRects(region, nullptr, 0)));
+        TbGetRegionRects(region, rects.data(), int32_t(rects.size()));
+        return rects;
+    };
+    for (const Case& c : cases) {
+        RgnHandle byRegion = TbNewRegion();
+        RgnHandle byRect = TbNewRegion();
+        RgnHandle part = TbNewRegion();
+        for (const Rect& r : c.region) {
+            TbRectRegion(part, r);
+            TbUnionRegion(byRegion, part, byRegion);
+            TbUnionRegion(byRect, part, byRect);
+        }
+        TbRectRegion(part, c.added);
+        TbUnionRegion(byRegion, part, byRegion);
+        TbUnionRectRegion(byRect, c.added);
+        const std::vector<Rect> expected = rectsOf(byRegion);
+        const std::vector<Rect> got = rectsOf(byRect);
+        ASSERT_EQ(got.size(), expected.size()) << c.name;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].top, expected[i].top) << c.name << " " << i;
+            EXPECT_EQ(got[i].left, expected[i].left) << c.name << " " << i;
+            EXPECT_EQ(got[i].bottom, expected[i].bottom) << c.name << " " << i;
+            EXPECT_EQ(got[i].right, expected[i].right) << c.name << " " << i;
+        }
+        TbDisposeRegion(byRegion);
+        TbDisposeRegion(byRect);
+        TbDisposeRegion(part);
+    }
+    TbUnionRectRegion(nullptr, Rect{0, 0, 1, 1});   // no region: nothing
+}
