@@ -167,6 +167,9 @@ void DrawPictureInRect(VPainter& painter, const ValueCell& picture, const Rect& 
 VFormObject_Array::VFormObject_Array(VFormContext* context, FormObject* description, int32_t page)
     : VFormObject(context, description, page)
 {
+    // The rows' texts are laid out by the controls' shared drawing editor:
+    // a form whose only texts are lists must not find it missing.
+    VFormObject_Control::MakeSharedDrawingEditor();
 }
 
 int32_t VFormObject_Array::GetMinWidth() const

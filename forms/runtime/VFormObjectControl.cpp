@@ -145,14 +145,19 @@ int32_t UseObjectTextFont(VPainter& painter, const FormObject& o, int16_t styleO
 VFormObject_Control::VFormObject_Control(VFormContext* context, FormObject* description, int32_t page)
     : VFormObject(context, description, page)
 {
-    if (sDrawingEditor == nullptr) {
-        const VRect empty(0, 0, 0, 0);
-        sDrawingEditor = std::make_unique<VFrameTextEdit>(nullptr, kDrawingEditorOptions, &empty, nullptr);
-        sDrawingSettings.valid = false;
-    }
+    MakeSharedDrawingEditor();
 }
 
 // --- the shared drawing editor ---
+
+void VFormObject_Control::MakeSharedDrawingEditor()
+{
+    if (sDrawingEditor != nullptr)
+        return;
+    const VRect empty(0, 0, 0, 0);
+    sDrawingEditor = std::make_unique<VFrameTextEdit>(nullptr, kDrawingEditorOptions, &empty, nullptr);
+    sDrawingSettings.valid = false;
+}
 
 VFrameTextEdit* VFormObject_Control::SharedDrawingEditor()
 {

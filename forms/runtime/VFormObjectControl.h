@@ -172,6 +172,9 @@ public:
     // its carriage returns.
     void MeasureText(VPainter& painter, const std::string& text, const Rect& rect, int32_t* width, int32_t* height,
         bool wrap, int16_t styleOverride = -1);
+    // Makes the shared editor when it does not exist yet (the first
+    // control, or the first other object that draws its values with it).
+    static void MakeSharedDrawingEditor();
     // Deletes the shared editor at program end and marks its settings
     // invalid (a control made later makes it again).
     static void DisposeSharedDrawingEditor();

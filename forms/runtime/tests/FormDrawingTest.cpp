@@ -1085,6 +1085,31 @@ TEST_F(FormDrawingTest, ArrayListsShowTheirElementsAndFindTheRowUnderThePoint)
     EXPECT_EQ(selected, 0);
 }
 
+// A form whose only texts are array lists, opened before any control has
+// made the shared drawing editor (as the program starts), still shows the
+// elements' texts in the rows.
+TEST_F(FormDrawingTest, AFormOfOnlyArrayListsShowsTheirTextsBeforeAnyControl)
+{
+    VFormObject_Control::DisposeSharedDrawingEditor();
+    ASSERT_EQ(VFormObject_Control::SharedDrawingEditor(), nullptr);
+    SetTextArray("aWords", {"", "Kyiv", "Lima"}, 0);
+    FormBuilder form(1);
+    FormObject* list = form.AddActive(1, Rect{10, 10, 50, 110}, "aWords", kDisplayArrayList);
+    list->font = kSansFont;
+    list->fontSize = 12;
+    list->lineHeight = 15;
+    Show(form, 120, 60);
+    EXPECT_NE(VFormObject_Control::SharedDrawingEditor(), nullptr);
+    const NativeBitmapRef pixels = Pixels();
+    int32_t inked = 0;
+    for (int32_t v = 11; v < 25; ++v)
+        for (int32_t h = 12; h < 100; ++h) {
+            const uint32_t p = NativeBitmapPixels(pixels)[size_t(v) * size_t(NativeBitmapWidth(pixels)) + size_t(h)];
+            inked += (p & 0xFF) < 0x80 ? 1 : 0;
+        }
+    EXPECT_GT(inked, 10) << "the first row shows its word";
+}
+
 namespace {
 
 // A picture of a solid colour with a white square in its middle.
