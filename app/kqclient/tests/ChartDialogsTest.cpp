@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <utility>
 #include <string>
@@ -41,7 +42,7 @@ std::string PluginLine()
         { 94, "ChartGetLegendText" },
         { 92, "ChartGetType" }, { 104, "ChartGetPreferences" }, { 106, "ChartGetDocumentSize" },
         { 108, "ChartGetValueLabels" }, { 109, "ChartSetValueLabels" },
-        { 116, "ChartGetLabelFormats" } });
+        { 116, "ChartGetLabelFormats" }, { 51, "ChartLinkPictureFile" }, { 52, "ChartUnlinkFile" } });
 }
 
 const char* const kMethods = R"kq(
@@ -187,6 +188,24 @@ method "Chart dialog edges check"
     Quit
 end method
 
+method "Chart link dialogs check"
+    vHlText:=""
+    vHlArea:=ChartNewOffscreenArea
+    vHlBox:=ChartNewRectangle(vHlArea;10;10;110;60;0)
+    ChartLinkPictureFile(vHlArea;vHlBox;"")
+    $r:="Links: publish "+Value to text(ChartLastError(vHlText))
+    ChartLinkPictureFile(vHlArea;vHlBox;"")
+    $r:=$r+" "+Value to text(ChartLastError(vHlText))
+    ChartUnlinkFile(vHlArea;"")
+    $r:=$r+" unlink "+Value to text(ChartLastError(vHlText))
+    ChartUnlinkFile(vHlArea;"")
+    $r:=$r+" "+Value to text(ChartLastError(vHlText))
+    ChartDeleteOffscreenArea(vHlArea)
+    Show alert($r)
+    Quit
+end method
+
+user Gwen password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart link dialogs check"
 user Faye password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialog edges check"
 user Erik password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart creation check"
 user Dana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialogs check"
@@ -409,6 +428,42 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
     ExpectGolden(fFolder + "/labels-seven.png", "dialog-ct_Values-no-position");
     ExpectGolden(fFolder + "/preferences.png", "dialog-ct_Preferences");
     ExpectGolden(fFolder + "/corners.png", "dialog-ct_RoundCorners");
+}
+
+// The link dialogs asked by the link commands given no name: the name
+// typed in the publish-name dialog publishes the rectangle (0), the dialog
+// cancelled publishes nothing (20); the publication chooser lists the
+// publication, and the one chosen is removed with its file (0); with none
+// left its OK stays disabled and it is cancelled (20).
+TEST_F(ChartDialogsTest, TheLinkDialogsNameAndChooseThePublications)
+{
+    fClientWorkingFolder = fFolder + "/links";
+    std::filesystem::create_directories(fClientWorkingFolder);
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
+    std::vector<Step> steps = {
+        { Shown("ct_HLPublish"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 150, 48) + kqtest::TypedKeys("lnk-box.pict") + kqtest::kIdle
+                    + shot("publish") + at(line, 268, 86);
+            } },
+        { Shown("ct_HLPublish"),
+            [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 175, 86); } },
+        { Shown("ct_HLChoose"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 100, 46) + kqtest::kIdle + shot("choose") + at(line, 268, 178);
+            } },
+        { Shown("ct_HLChoose"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 268, 178) + kqtest::kIdle + shot("choose-none") + at(line, 175, 178);
+            } },
+    };
+    const std::string output = RunAnswering({}, "ct_HLPublish", std::move(steps), "Gwen");
+    EXPECT_NE(output.find("kqclient: alert: Links: publish 0 20 unlink 0 20\n"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(fClientWorkingFolder + "/lnk-box.pict"));
+    ExpectGolden(fFolder + "/publish.png", "dialog-ct_HLPublish");
+    ExpectGolden(fFolder + "/choose.png", "dialog-ct_HLChoose");
+    ExpectGolden(fFolder + "/choose-none.png", "dialog-ct_HLChoose-none");
 }
 
 } // namespace chart_dialogs_test
