@@ -9,6 +9,7 @@
 #include "chart/commands/ChartPartCommands.h"
 #include "chart/dialogs/ChartCreationDialog.h"
 #include "chart/dialogs/ChartDialogCalls.h"
+#include "chart/dialogs/ChartFieldDialogs.h"
 #include "chart/dialogs/ChartFontSizeDialog.h"
 #include "chart/dialogs/ChartPageSetup.h"
 #include "chart/dialogs/ChartPrinting.h"
@@ -958,6 +959,7 @@ constexpr int16_t kEditMenu = 3;
 constexpr int16_t kEditPreferencesItem = 11;
 constexpr int16_t kChartMenu = 5;
 constexpr int16_t kShapeMenu = 6;
+constexpr int16_t kObjectMenu = 7;
 constexpr int16_t kChartTypeMenu2D = 13;
 constexpr int16_t kChartTypeMenu3D = 14;
 constexpr int16_t kAxesMenu = 15;
@@ -1023,6 +1025,12 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
         break;
     case kChartMenu: err = ChartMenuCommand(*area, item); break;
     case kShapeMenu: DoShapeMenu(*area, item); break;
+    case kObjectMenu:
+        if (item == 1 || item == 2 || (item >= 9 && item <= 11))
+            err = DoObjectMenu(*area, item);
+        else
+            (void)DoAreaMenuCommand(*area, menu, item, &err);   // the items it has no command for do nothing
+        break;
     case kChartTypeMenu2D:
     case kChartTypeMenu3D: err = ChartMenuCommand(*area, item + 1000); break;
     case kAxesMenu: AxesMenuCommand(*area, item); break;

@@ -42,7 +42,8 @@ std::string PluginLine()
         { 94, "ChartGetLegendText" },
         { 92, "ChartGetType" }, { 104, "ChartGetPreferences" }, { 106, "ChartGetDocumentSize" },
         { 108, "ChartGetValueLabels" }, { 109, "ChartSetValueLabels" },
-        { 116, "ChartGetLabelFormats" }, { 51, "ChartLinkPictureFile" }, { 52, "ChartUnlinkFile" } });
+        { 116, "ChartGetLabelFormats" }, { 51, "ChartLinkPictureFile" }, { 52, "ChartUnlinkFile" }, { 58, "ChartNewText" },
+        { 100, "ChartGetTextSelection" }, { 101, "ChartSetTextSelection" } });
 }
 
 const char* const kMethods = R"kq(
@@ -199,6 +200,23 @@ method "Chart link dialogs check"
     ChartUnlinkFile(vHlArea;"")
     $r:=$r+" unlink "+Value to text(ChartLastError(vHlText))
     ChartUnlinkFile(vHlArea;"")
+    $r:=$r+" "+Value to text(ChartLastError(vHlText))
+    ChartDoCommand(vHlArea;6001)
+    $r:=$r+"; field "+Value to text(ChartLastError(vHlText))
+    vHlNote:=ChartNewText(vHlArea;10;100;300;100;"Due: ")
+    ChartSetTextSelection(vHlArea;vHlNote;5;5)
+    ChartDoCommand(vHlArea;6001)
+    ChartGetTextSelection(vHlArea;vHlStart;vHlEnd)
+    $r:=$r+" "+Value to text(ChartLastError(vHlText))+" "+Value to text(vHlStart)
+    ChartSetTextSelection(vHlArea;-3;2;2)
+    ChartDoCommand(vHlArea;6002)
+    $r:=$r+" format "+Value to text(ChartLastError(vHlText))
+    ChartSetTextSelection(vHlArea;-3;7;7)
+    ChartDoCommand(vHlArea;6002)
+    ChartGetTextSelection(vHlArea;vHlStart;vHlEnd)
+    $r:=$r+" "+Value to text(ChartLastError(vHlText))+" "+Value to text(vHlEnd)
+    ChartSetTextSelection(vHlArea;-3;7;7)
+    ChartDoCommand(vHlArea;6002)
     $r:=$r+" "+Value to text(ChartLastError(vHlText))
     ChartDeleteOffscreenArea(vHlArea)
     Show alert($r)
@@ -434,7 +452,13 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
 // typed in the publish-name dialog publishes the rectangle (0), the dialog
 // cancelled publishes nothing (20); the publication chooser lists the
 // publication, and the one chosen is removed with its file (0); with none
-// left its OK stays disabled and it is cancelled (20).
+// left its OK stays disabled and it is cancelled (20). The Object menu's
+// field item without a text being edited does nothing (46); with one, the
+// field chosen (the orders' customer) goes in as a reference of 18
+// characters at the selection; the format item with the selection outside
+// a reference does nothing (15), inside the reference the format chosen
+// from the list shows in it (11 characters more), and cancelled keeps it
+// (20).
 TEST_F(ChartDialogsTest, TheLinkDialogsNameAndChooseThePublications)
 {
     fClientWorkingFolder = fFolder + "/links";
@@ -457,13 +481,28 @@ TEST_F(ChartDialogsTest, TheLinkDialogsNameAndChooseThePublications)
             [&](const DialogWindow&, const std::string& line) {
                 return kqtest::kIdle + at(line, 268, 178) + kqtest::kIdle + shot("choose-none") + at(line, 175, 178);
             } },
+        // The third table's first field into the text at its selection.
+        { Shown("ct_ChooseField"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 100, 100) + kqtest::kIdle + at(line, 300, 64) + kqtest::kIdle
+                    + shot("field") + at(line, 368, 198);
+            } },
+        // The reference's format: the second name of the list.
+        { Shown("ct_FieldFormat"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 150, 64) + kqtest::kIdle + shot("format") + at(line, 268, 216);
+            } },
+        { Shown("ct_FieldFormat"),
+            [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 175, 216); } },
     };
     const std::string output = RunAnswering({}, "ct_HLPublish", std::move(steps), "Gwen");
-    EXPECT_NE(output.find("kqclient: alert: Links: publish 0 20 unlink 0 20\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Links: publish 0 20 unlink 0 20; field 46 0 23 format 15 0 34 20\n"), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(fClientWorkingFolder + "/lnk-box.pict"));
     ExpectGolden(fFolder + "/publish.png", "dialog-ct_HLPublish");
     ExpectGolden(fFolder + "/choose.png", "dialog-ct_HLChoose");
     ExpectGolden(fFolder + "/choose-none.png", "dialog-ct_HLChoose-none");
+    ExpectGolden(fFolder + "/field.png", "dialog-ct_ChooseField");
+    ExpectGolden(fFolder + "/format.png", "dialog-ct_FieldFormat");
 }
 
 } // namespace chart_dialogs_test
