@@ -135,6 +135,7 @@ void FormatChosen(ChartDialog& dialog, const char* popup, const char* field)
 {
     const int32_t item = dialog.Number(popup);
     dialog.SetText(field, item > 1 ? dialog.Element(popup, item) : std::string());
+    dialog.Redraw(field);   // an entry being typed in shows its own text until then
 }
 
 void StoreFormat(ValueFormatRef& format, const std::string& text)
@@ -299,6 +300,7 @@ void RunLegendDialog(ChartArea& area, Handle object)
         } else if (HitIs(hit, "vList")) {
             const int32_t row = dialog.Number("vList");
             dialog.SetText("vTitle", row > 0 ? dialog.Element("vList", row) : std::string());
+            dialog.Redraw("vTitle");
             dialog.Enable("vChange", row > 0);
         } else if (HitIs(hit, "vChange")) {
             // The list shown again with the entry renamed, still selected.
@@ -475,9 +477,18 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
         dialog.Enable(fields[i], false);
         dialog.Enable(autos[i], false);
     }
-    // A logarithmic scale chooses its own steps.
+    // A logarithmic scale chooses its own steps, and its bounds are above 0.
+    constexpr double kLeast = 0.0001;
     const auto logChanged = [&]() {
         const bool on = dialog.Number("vLog") != 0;
+        for (int i = 0; i < 2 && on; ++i) {
+            if (dialog.EntryReal(fields[i], shown[i]) > 0)
+                continue;
+            dialog.SetReal(fields[i], kLeast);
+            dialog.SetNumber(autos[i], 0);
+            dialog.Redraw(fields[i]);
+            dialog.Redraw(autos[i]);
+        }
         for (int i = 2; i < 4; ++i) {
             if (on)
                 dialog.SetNumber(autos[i], 1);
@@ -496,7 +507,6 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
         });
     if (!accepted)
         return;
-    constexpr double kLeast = 0.0001;
     const bool logNow = !dates && dialog.Number("vLog") != 0;
     if (!dates)
         record.scaleKind = logNow ? kScaleLog : kScaleLinear;

@@ -171,6 +171,10 @@ method "Chart dialog edges check"
     ChartDoCommand(vEdgeArea;4009)
     ChartGetValueLabels(vEdgeArea;vEdgeColumn;$place;$content;$orient;$format)
     $r:=$r+" labels "+Value to text($place)
+    ChartDoCommand(vEdgeArea;14002)
+    ChartGetValueScale(vEdgeArea;vEdgeColumn;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
+    $r:=$r+" log "+Value to text(ChartLastError(vEdgeText))
+    ChartDoCommand(vEdgeArea;14002)
     vEdgeBox:=ChartNewRectangle(vEdgeArea;20;30;120;90;0)
     ChartSelectObjects(vEdgeArea;-1;0)
     ChartSelectObjects(vEdgeArea;vEdgeBox;1)
@@ -406,7 +410,10 @@ TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
 
 // The edges of the dialogs, each confirmed unchanged: a markers chart (5)
 // opens on the line button and becomes a line chart (4); a column chart's
-// value labels at code 7 show no item and keep it; a quarter-point line
+// value labels at code 7 show no item and keep it; a minimum of -5 on a
+// value axis switched to a logarithmic scale shows 0.0001 and is kept as
+// -4 decades (the dialog opened again shows 0.0001, not automatic; the
+// linear scale's command refuses the logarithmic one, 55); a quarter-point line
 // opens as 0 points and stores 0; in the preferences a width of 50 points
 // becomes 72 and a height of 5000 the largest, 3500, and pages across first
 // and the alert are chosen; the selected rectangle's corners open at 0
@@ -424,6 +431,18 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
             [&](const DialogWindow&, const std::string& line) {
                 return kqtest::kIdle + shot("labels-seven") + at(line, 348, 196);
             } },
+        // The value axis: a minimum of -5 typed, then the logarithmic scale.
+        { Shown("ct_2DAxisValues"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 150, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 8)
+                    + kqtest::TypedKeys("-5") + kqtest::kIdle + at(line, 330, 49) + kqtest::kIdle + shot("log")
+                    + at(line, 408, 316);
+            } },
+        // Opened again: the minimum kept, 10 to the power -4, not automatic.
+        { Shown("ct_2DAxisValues"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("log-again") + at(line, 315, 316);
+            } },
         { Shown("ct_LineWidth"),
             [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 248, 86); } },
         { Shown("ct_Preferences"),
@@ -439,11 +458,13 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
             } },
     };
     const std::string output = RunAnswering({}, "ct_ChartType", std::move(steps), "Faye");
-    EXPECT_NE(output.find("kqclient: alert: Edges: type 4 labels 7 width 0 preferences 72 x 3500 11 0 corners 0\n"),
+    EXPECT_NE(output.find("kqclient: alert: Edges: type 4 labels 7 log 55 width 0 preferences 72 x 3500 11 0 corners 0\n"),
         std::string::npos)
         << output;
     ExpectGolden(fFolder + "/markers-type.png", "dialog-ct_ChartType-markers");
     ExpectGolden(fFolder + "/labels-seven.png", "dialog-ct_Values-no-position");
+    ExpectGolden(fFolder + "/log.png", "dialog-ct_2DAxisValues-log");
+    ExpectGolden(fFolder + "/log-again.png", "dialog-ct_2DAxisValues-log-again");
     ExpectGolden(fFolder + "/preferences.png", "dialog-ct_Preferences");
     ExpectGolden(fFolder + "/corners.png", "dialog-ct_RoundCorners");
 }
