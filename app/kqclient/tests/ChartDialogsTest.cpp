@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <utility>
 #include <string>
@@ -42,7 +43,7 @@ std::string PluginLine()
         { 94, "ChartGetLegendText" },
         { 92, "ChartGetType" }, { 104, "ChartGetPreferences" }, { 106, "ChartGetDocumentSize" },
         { 108, "ChartGetValueLabels" }, { 109, "ChartSetValueLabels" },
-        { 116, "ChartGetLabelFormats" }, { 51, "ChartLinkPictureFile" }, { 52, "ChartUnlinkFile" }, { 58, "ChartNewText" },
+        { 116, "ChartGetLabelFormats" }, { 51, "ChartLinkPictureFile" }, { 52, "ChartUnlinkFile" }, { 53, "ChartOpenLinkedFile" }, { 54, "ChartSelectLinked" }, { 58, "ChartNewText" },
         { 100, "ChartGetTextSelection" }, { 101, "ChartSetTextSelection" } });
 }
 
@@ -205,6 +206,12 @@ method "Chart link dialogs check"
     $r:=$r+" unlink "+Value to text(ChartLastError(vHlText))
     ChartUnlinkFile(vHlArea;"")
     $r:=$r+" "+Value to text(ChartLastError(vHlText))
+    ChartOpenLinkedFile(vHlArea;"";$first)
+    ChartOpenLinkedFile(vHlArea;"";$second)
+    ChartSelectObjects(vHlArea;-1;0)
+    ChartSelectLinked(vHlArea;"")
+    $r:=$r+"; go to "+Value to text(ChartLastError(vHlText))+" "+Value to text(ChartCountObjects(vHlArea;0))
+    ChartSelectObjects(vHlArea;-1;0)
     ChartDoCommand(vHlArea;6001)
     $r:=$r+"; field "+Value to text(ChartLastError(vHlText))
     vHlNote:=ChartNewText(vHlArea;10;100;300;100;"Due: ")
@@ -473,7 +480,9 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
 // typed in the publish-name dialog publishes the rectangle (0), the dialog
 // cancelled publishes nothing (20); the publication chooser lists the
 // publication, and the one chosen is removed with its file (0); with none
-// left its OK stays disabled and it is cancelled (20). The Object menu's
+// left its OK stays disabled and it is cancelled (20). Two picture files
+// opened under names that differ only in a letter's case are one entry of
+// the document's links, which selects both objects. The Object menu's
 // field item without a text being edited does nothing (46); with one, the
 // field chosen (the orders' customer) goes in as a reference of 18
 // characters at the selection; the format item with the selection outside
@@ -484,6 +493,15 @@ TEST_F(ChartDialogsTest, TheLinkDialogsNameAndChooseThePublications)
 {
     fClientWorkingFolder = fFolder + "/links";
     std::filesystem::create_directories(fClientWorkingFolder);
+    // A picture of 10 by 10 points under two names.
+    std::string picture(512, '\0');
+    for (int16_t word : { int16_t(14), int16_t(0), int16_t(0), int16_t(10), int16_t(10) }) {
+        picture.push_back(char(uint16_t(word) >> 8));
+        picture.push_back(char(word & 0xFF));
+    }
+    picture += std::string("\x00\x11\x01\xFF", 4);
+    for (const char* name : { "/lnk-a.pict", "/lnk-A.pict" })
+        std::ofstream(fClientWorkingFolder + name, std::ios::binary) << picture;
     const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
     const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
     std::vector<Step> steps = {
@@ -502,6 +520,20 @@ TEST_F(ChartDialogsTest, TheLinkDialogsNameAndChooseThePublications)
             [&](const DialogWindow&, const std::string& line) {
                 return kqtest::kIdle + at(line, 268, 178) + kqtest::kIdle + shot("choose-none") + at(line, 175, 178);
             } },
+        // Two picture files whose names differ only in the case of a letter.
+        { "kqclient: dialog shown: OpenFile ",
+            [&](const DialogWindow&, const std::string&) {
+                return kqtest::TypedKeys(fClientWorkingFolder + "/lnk-a.pict") + kqtest::kReturnKey;
+            } },
+        { "kqclient: dialog shown: OpenFile ",
+            [&](const DialogWindow&, const std::string&) {
+                return kqtest::TypedKeys(fClientWorkingFolder + "/lnk-A.pict") + kqtest::kReturnKey;
+            } },
+        // The document's links: the one name, chosen.
+        { Shown("ct_HLChoose"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 100, 46) + kqtest::kIdle + shot("document-links") + at(line, 268, 178);
+            } },
         // The third table's first field into the text at its selection.
         { Shown("ct_ChooseField"),
             [&](const DialogWindow&, const std::string& line) {
@@ -517,11 +549,12 @@ TEST_F(ChartDialogsTest, TheLinkDialogsNameAndChooseThePublications)
             [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 175, 216); } },
     };
     const std::string output = RunAnswering({}, "ct_HLPublish", std::move(steps), "Gwen");
-    EXPECT_NE(output.find("kqclient: alert: Links: publish 0 20 unlink 0 20; field 46 0 23 format 15 0 34 20\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Links: publish 0 20 unlink 0 20; go to 0 2; field 46 0 23 format 15 0 34 20\n"), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(fClientWorkingFolder + "/lnk-box.pict"));
     ExpectGolden(fFolder + "/publish.png", "dialog-ct_HLPublish");
     ExpectGolden(fFolder + "/choose.png", "dialog-ct_HLChoose");
     ExpectGolden(fFolder + "/choose-none.png", "dialog-ct_HLChoose-none");
+    ExpectGolden(fFolder + "/document-links.png", "dialog-ct_HLChoose-document");
     ExpectGolden(fFolder + "/field.png", "dialog-ct_ChooseField");
     ExpectGolden(fFolder + "/format.png", "dialog-ct_FieldFormat");
 }
