@@ -9,6 +9,7 @@
 #include "chart/commands/ChartPartCommands.h"
 #include "chart/dialogs/ChartCreationDialog.h"
 #include "chart/dialogs/ChartDialogCalls.h"
+#include "chart/dialogs/ChartFieldDialogs.h"
 #include "chart/dialogs/ChartFontSizeDialog.h"
 #include "chart/dialogs/ChartPageSetup.h"
 #include "chart/dialogs/ChartPrinting.h"
@@ -135,6 +136,7 @@ void FormatChosen(ChartDialog& dialog, const char* popup, const char* field)
 {
     const int32_t item = dialog.Number(popup);
     dialog.SetText(field, item > 1 ? dialog.Element(popup, item) : std::string());
+    dialog.Redraw(field);   // an entry being typed in shows its own text until then
 }
 
 void StoreFormat(ValueFormatRef& format, const std::string& text)
@@ -299,6 +301,7 @@ void RunLegendDialog(ChartArea& area, Handle object)
         } else if (HitIs(hit, "vList")) {
             const int32_t row = dialog.Number("vList");
             dialog.SetText("vTitle", row > 0 ? dialog.Element("vList", row) : std::string());
+            dialog.Redraw("vTitle");
             dialog.Enable("vChange", row > 0);
         } else if (HitIs(hit, "vChange")) {
             // The list shown again with the entry renamed, still selected.
@@ -475,9 +478,18 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
         dialog.Enable(fields[i], false);
         dialog.Enable(autos[i], false);
     }
-    // A logarithmic scale chooses its own steps.
+    // A logarithmic scale chooses its own steps, and its bounds are above 0.
+    constexpr double kLeast = 0.0001;
     const auto logChanged = [&]() {
         const bool on = dialog.Number("vLog") != 0;
+        for (int i = 0; i < 2 && on; ++i) {
+            if (dialog.EntryReal(fields[i], shown[i]) > 0)
+                continue;
+            dialog.SetReal(fields[i], kLeast);
+            dialog.SetNumber(autos[i], 0);
+            dialog.Redraw(fields[i]);
+            dialog.Redraw(autos[i]);
+        }
         for (int i = 2; i < 4; ++i) {
             if (on)
                 dialog.SetNumber(autos[i], 1);
@@ -496,7 +508,6 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
         });
     if (!accepted)
         return;
-    constexpr double kLeast = 0.0001;
     const bool logNow = !dates && dialog.Number("vLog") != 0;
     if (!dates)
         record.scaleKind = logNow ? kScaleLog : kScaleLinear;
@@ -940,6 +951,7 @@ constexpr int16_t kEditMenu = 3;
 constexpr int16_t kEditPreferencesItem = 11;
 constexpr int16_t kChartMenu = 5;
 constexpr int16_t kShapeMenu = 6;
+constexpr int16_t kObjectMenu = 7;
 constexpr int16_t kChartTypeMenu2D = 13;
 constexpr int16_t kChartTypeMenu3D = 14;
 constexpr int16_t kAxesMenu = 15;
@@ -989,6 +1001,12 @@ int16_t RunAreaMenuHandler(ChartArea& area, int16_t menu, int16_t item)
         break;
     case kChartMenu: err = ChartMenuCommand(area, item); break;
     case kShapeMenu: DoShapeMenu(area, item); break;
+    case kObjectMenu:
+        if (item == 1 || item == 2 || (item >= 9 && item <= 11))
+            err = DoObjectMenu(area, item);
+        else
+            (void)DoAreaMenuCommand(area, menu, item, &err);   // the items it has no command for do nothing
+        break;
     case kChartTypeMenu2D:
     case kChartTypeMenu3D: err = ChartMenuCommand(area, item + 1000); break;
     case kAxesMenu: AxesMenuCommand(area, item); break;

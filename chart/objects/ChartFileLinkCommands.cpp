@@ -3,6 +3,7 @@
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartCreationCommands.h"
 #include "chart/commands/ChartDocumentCommands.h"
+#include "chart/dialogs/ChartLinkDialogs.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartUtilities.h"
@@ -21,14 +22,26 @@ namespace plotwell {
 
 namespace {
 
-// The name argument cut to 31 characters; false when it is empty (the
-// dialogs that would ask for one answer nothing here).
+// The name argument cut to 31 characters; false when it is empty.
 bool LinkName(void** args, int index, unsigned char* name)
 {
     const unsigned char* given = ArgString(args, index);
     name[0] = 0;
     if (given != nullptr)
         CopyPString(given, name, kLinkNameMax);
+    return name[0] != 0;
+}
+
+// The name argument, or when it is empty the link the user chooses in
+// the chooser; false when none was chosen.
+bool ChosenLinkName(ChartArea& area, void** args, int index, bool documentLinks, unsigned char* name)
+{
+    if (LinkName(args, index, name))
+        return true;
+    LinkChoice choice;
+    if (!(documentLinks ? ChooseDocumentLink(area, &choice) : ChooseAreaLink(area, &choice)))
+        return false;
+    CopyPString(choice.name, name, kLinkNameMax);
     return name[0] != 0;
 }
 
@@ -55,8 +68,8 @@ int16_t CmdLinkPictureFile(ChartArea* area, int32_t*, void** args)
     if (err != 0)
         return err;
     unsigned char name[kLinkNameMax + 1];
-    if (!LinkName(args, 2, name))
-        return kChartErrCancelled;   // the publish-name dialog
+    if (!LinkName(args, 2, name) && !PublishNameDialog(name))
+        return kChartErrCancelled;
     const std::string path = LinkedFilePath(name);
     if (path.empty())
         return kChartErrNoSuchLink;
@@ -74,8 +87,8 @@ int16_t CmdLinkPictureFile(ChartArea* area, int32_t*, void** args)
 int16_t CmdUnlinkFile(ChartArea* area, int32_t*, void** args)
 {
     unsigned char name[kLinkNameMax + 1];
-    if (!LinkName(args, 1, name))
-        return kChartErrCancelled;   // the area-link chooser
+    if (!ChosenLinkName(*area, args, 1, false, name))
+        return kChartErrCancelled;
     const int16_t err = RemovePublication(*area, name);
     return err != 0 ? err : ReleaseLinkedFile(name);
 }
@@ -113,8 +126,8 @@ int16_t CmdOpenLinkedFile(ChartArea* area, int32_t* result, void** args)
 int16_t CmdSelectLinkedObjects(ChartArea* area, int32_t*, void** args)
 {
     unsigned char name[kLinkNameMax + 1];
-    if (!LinkName(args, 1, name))
-        return kChartErrCancelled;   // the document-link chooser
+    if (!ChosenLinkName(*area, args, 1, true, name))
+        return kChartErrCancelled;
     if (SelectObjectsByName(*area, name, area->objects))
         DrawAreaPage(*area);
     return 0;
@@ -127,8 +140,8 @@ int16_t CmdAddToFileLink(ChartArea* area, int32_t*, void** args)
     int16_t err = ReferencedObjects(*area, ArgLong(args, 1), &objects);
     if (err != 0)
         return err;
-    if (!LinkName(args, 2, name))
-        return kChartErrCancelled;   // the area-link chooser
+    if (!ChosenLinkName(*area, args, 2, false, name))
+        return kChartErrCancelled;
     Handle record = FindLinkRecord(*area, int32_t(kLinkTypePicture), name);
     if (record == nullptr)
         return kChartErrNoSuchLink;

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <utility>
 #include <string>
@@ -41,7 +43,8 @@ std::string PluginLine()
         { 94, "ChartGetLegendText" },
         { 92, "ChartGetType" }, { 104, "ChartGetPreferences" }, { 106, "ChartGetDocumentSize" },
         { 108, "ChartGetValueLabels" }, { 109, "ChartSetValueLabels" },
-        { 116, "ChartGetLabelFormats" } });
+        { 116, "ChartGetLabelFormats" }, { 51, "ChartLinkPictureFile" }, { 52, "ChartUnlinkFile" }, { 53, "ChartOpenLinkedFile" }, { 54, "ChartSelectLinked" }, { 58, "ChartNewText" },
+        { 100, "ChartGetTextSelection" }, { 101, "ChartSetTextSelection" } });
 }
 
 const char* const kMethods = R"kq(
@@ -169,6 +172,10 @@ method "Chart dialog edges check"
     ChartDoCommand(vEdgeArea;4009)
     ChartGetValueLabels(vEdgeArea;vEdgeColumn;$place;$content;$orient;$format)
     $r:=$r+" labels "+Value to text($place)
+    ChartDoCommand(vEdgeArea;14002)
+    ChartGetValueScale(vEdgeArea;vEdgeColumn;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
+    $r:=$r+" log "+Value to text(ChartLastError(vEdgeText))
+    ChartDoCommand(vEdgeArea;14002)
     vEdgeBox:=ChartNewRectangle(vEdgeArea;20;30;120;90;0)
     ChartSelectObjects(vEdgeArea;-1;0)
     ChartSelectObjects(vEdgeArea;vEdgeBox;1)
@@ -187,6 +194,47 @@ method "Chart dialog edges check"
     Quit
 end method
 
+method "Chart link dialogs check"
+    vHlText:=""
+    vHlArea:=ChartNewOffscreenArea
+    vHlBox:=ChartNewRectangle(vHlArea;10;10;110;60;0)
+    ChartLinkPictureFile(vHlArea;vHlBox;"")
+    $r:="Links: publish "+Value to text(ChartLastError(vHlText))
+    ChartLinkPictureFile(vHlArea;vHlBox;"")
+    $r:=$r+" "+Value to text(ChartLastError(vHlText))
+    ChartUnlinkFile(vHlArea;"")
+    $r:=$r+" unlink "+Value to text(ChartLastError(vHlText))
+    ChartUnlinkFile(vHlArea;"")
+    $r:=$r+" "+Value to text(ChartLastError(vHlText))
+    ChartOpenLinkedFile(vHlArea;"";$first)
+    ChartOpenLinkedFile(vHlArea;"";$second)
+    ChartSelectObjects(vHlArea;-1;0)
+    ChartSelectLinked(vHlArea;"")
+    $r:=$r+"; go to "+Value to text(ChartLastError(vHlText))+" "+Value to text(ChartCountObjects(vHlArea;0))
+    ChartSelectObjects(vHlArea;-1;0)
+    ChartDoCommand(vHlArea;6001)
+    $r:=$r+"; field "+Value to text(ChartLastError(vHlText))
+    vHlNote:=ChartNewText(vHlArea;10;100;300;100;"Due: ")
+    ChartSetTextSelection(vHlArea;vHlNote;5;5)
+    ChartDoCommand(vHlArea;6001)
+    ChartGetTextSelection(vHlArea;vHlStart;vHlEnd)
+    $r:=$r+" "+Value to text(ChartLastError(vHlText))+" "+Value to text(vHlStart)
+    ChartSetTextSelection(vHlArea;-3;2;2)
+    ChartDoCommand(vHlArea;6002)
+    $r:=$r+" format "+Value to text(ChartLastError(vHlText))
+    ChartSetTextSelection(vHlArea;-3;7;7)
+    ChartDoCommand(vHlArea;6002)
+    ChartGetTextSelection(vHlArea;vHlStart;vHlEnd)
+    $r:=$r+" "+Value to text(ChartLastError(vHlText))+" "+Value to text(vHlEnd)
+    ChartSetTextSelection(vHlArea;-3;7;7)
+    ChartDoCommand(vHlArea;6002)
+    $r:=$r+" "+Value to text(ChartLastError(vHlText))
+    ChartDeleteOffscreenArea(vHlArea)
+    Show alert($r)
+    Quit
+end method
+
+user Gwen password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart link dialogs check"
 user Faye password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialog edges check"
 user Erik password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart creation check"
 user Dana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialogs check"
@@ -369,7 +417,10 @@ TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
 
 // The edges of the dialogs, each confirmed unchanged: a markers chart (5)
 // opens on the line button and becomes a line chart (4); a column chart's
-// value labels at code 7 show no item and keep it; a quarter-point line
+// value labels at code 7 show no item and keep it; a minimum of -5 on a
+// value axis switched to a logarithmic scale shows 0.0001 and is kept as
+// -4 decades (the dialog opened again shows 0.0001, not automatic; the
+// linear scale's command refuses the logarithmic one, 55); a quarter-point line
 // opens as 0 points and stores 0; in the preferences a width of 50 points
 // becomes 72 and a height of 5000 the largest, 3500, and pages across first
 // and the alert are chosen; the selected rectangle's corners open at 0
@@ -387,6 +438,18 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
             [&](const DialogWindow&, const std::string& line) {
                 return kqtest::kIdle + shot("labels-seven") + at(line, 348, 196);
             } },
+        // The value axis: a minimum of -5 typed, then the logarithmic scale.
+        { Shown("ct_2DAxisValues"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 150, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 8)
+                    + kqtest::TypedKeys("-5") + kqtest::kIdle + at(line, 330, 49) + kqtest::kIdle + shot("log")
+                    + at(line, 408, 316);
+            } },
+        // Opened again: the minimum kept, 10 to the power -4, not automatic.
+        { Shown("ct_2DAxisValues"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("log-again") + at(line, 315, 316);
+            } },
         { Shown("ct_LineWidth"),
             [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 248, 86); } },
         { Shown("ct_Preferences"),
@@ -402,13 +465,98 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
             } },
     };
     const std::string output = RunAnswering({}, "ct_ChartType", std::move(steps), "Faye");
-    EXPECT_NE(output.find("kqclient: alert: Edges: type 4 labels 7 width 0 preferences 72 x 3500 11 0 corners 0\n"),
+    EXPECT_NE(output.find("kqclient: alert: Edges: type 4 labels 7 log 55 width 0 preferences 72 x 3500 11 0 corners 0\n"),
         std::string::npos)
         << output;
     ExpectGolden(fFolder + "/markers-type.png", "dialog-ct_ChartType-markers");
     ExpectGolden(fFolder + "/labels-seven.png", "dialog-ct_Values-no-position");
+    ExpectGolden(fFolder + "/log.png", "dialog-ct_2DAxisValues-log");
+    ExpectGolden(fFolder + "/log-again.png", "dialog-ct_2DAxisValues-log-again");
     ExpectGolden(fFolder + "/preferences.png", "dialog-ct_Preferences");
     ExpectGolden(fFolder + "/corners.png", "dialog-ct_RoundCorners");
+}
+
+// The link dialogs asked by the link commands given no name: the name
+// typed in the publish-name dialog publishes the rectangle (0), the dialog
+// cancelled publishes nothing (20); the publication chooser lists the
+// publication, and the one chosen is removed with its file (0); with none
+// left its OK stays disabled and it is cancelled (20). Two picture files
+// opened under names that differ only in a letter's case are one entry of
+// the document's links, which selects both objects. The Object menu's
+// field item without a text being edited does nothing (46); with one, the
+// field chosen (the orders' customer) goes in as a reference of 18
+// characters at the selection; the format item with the selection outside
+// a reference does nothing (15), inside the reference the format chosen
+// from the list shows in it (11 characters more), and cancelled keeps it
+// (20).
+TEST_F(ChartDialogsTest, TheLinkDialogsNameAndChooseThePublications)
+{
+    fClientWorkingFolder = fFolder + "/links";
+    std::filesystem::create_directories(fClientWorkingFolder);
+    // A picture of 10 by 10 points under two names.
+    std::string picture(512, '\0');
+    for (int16_t word : { int16_t(14), int16_t(0), int16_t(0), int16_t(10), int16_t(10) }) {
+        picture.push_back(char(uint16_t(word) >> 8));
+        picture.push_back(char(word & 0xFF));
+    }
+    picture += std::string("\x00\x11\x01\xFF", 4);
+    for (const char* name : { "/lnk-a.pict", "/lnk-A.pict" })
+        std::ofstream(fClientWorkingFolder + name, std::ios::binary) << picture;
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
+    std::vector<Step> steps = {
+        { Shown("ct_HLPublish"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 150, 48) + kqtest::TypedKeys("lnk-box.pict") + kqtest::kIdle
+                    + shot("publish") + at(line, 268, 86);
+            } },
+        { Shown("ct_HLPublish"),
+            [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 175, 86); } },
+        { Shown("ct_HLChoose"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 100, 46) + kqtest::kIdle + shot("choose") + at(line, 268, 178);
+            } },
+        { Shown("ct_HLChoose"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 268, 178) + kqtest::kIdle + shot("choose-none") + at(line, 175, 178);
+            } },
+        // Two picture files whose names differ only in the case of a letter.
+        { "kqclient: dialog shown: OpenFile ",
+            [&](const DialogWindow&, const std::string&) {
+                return kqtest::TypedKeys(fClientWorkingFolder + "/lnk-a.pict") + kqtest::kReturnKey;
+            } },
+        { "kqclient: dialog shown: OpenFile ",
+            [&](const DialogWindow&, const std::string&) {
+                return kqtest::TypedKeys(fClientWorkingFolder + "/lnk-A.pict") + kqtest::kReturnKey;
+            } },
+        // The document's links: the one name, chosen.
+        { Shown("ct_HLChoose"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 100, 46) + kqtest::kIdle + shot("document-links") + at(line, 268, 178);
+            } },
+        // The third table's first field into the text at its selection.
+        { Shown("ct_ChooseField"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 100, 100) + kqtest::kIdle + at(line, 300, 64) + kqtest::kIdle
+                    + shot("field") + at(line, 368, 198);
+            } },
+        // The reference's format: the second name of the list.
+        { Shown("ct_FieldFormat"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 150, 64) + kqtest::kIdle + shot("format") + at(line, 268, 216);
+            } },
+        { Shown("ct_FieldFormat"),
+            [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 175, 216); } },
+    };
+    const std::string output = RunAnswering({}, "ct_HLPublish", std::move(steps), "Gwen");
+    EXPECT_NE(output.find("kqclient: alert: Links: publish 0 20 unlink 0 20; go to 0 2; field 46 0 23 format 15 0 34 20\n"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(fClientWorkingFolder + "/lnk-box.pict"));
+    ExpectGolden(fFolder + "/publish.png", "dialog-ct_HLPublish");
+    ExpectGolden(fFolder + "/choose.png", "dialog-ct_HLChoose");
+    ExpectGolden(fFolder + "/choose-none.png", "dialog-ct_HLChoose-none");
+    ExpectGolden(fFolder + "/document-links.png", "dialog-ct_HLChoose-document");
+    ExpectGolden(fFolder + "/field.png", "dialog-ct_ChooseField");
+    ExpectGolden(fFolder + "/format.png", "dialog-ct_FieldFormat");
 }
 
 } // namespace chart_dialogs_test

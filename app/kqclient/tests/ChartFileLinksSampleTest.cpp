@@ -64,7 +64,13 @@ TEST_F(ChartFileLinksSampleTest, ObjectsArePublishedLinkedSelectedAndOpenedFromF
     // cancelled.
     const std::string shown = "kqclient: dialog shown: OpenFile ";
     const std::string chosen = fClientWorkingFolder + "/lnk-table.txt";
-    const std::string output = RunAnswering({}, "OpenFile", {
+    // The publish-name dialog and the publication chooser asked for the
+    // names not given: both cancelled.
+    const std::string output = RunAnswering({}, "ct_HLPublish", {
+        { "kqclient: dialog shown: ct_HLPublish ",
+            [&](const kqtest::DialogWindow&, const std::string&) { return std::string(kqtest::kEscapeKey); } },
+        { "kqclient: dialog shown: ct_HLChoose ",
+            [&](const kqtest::DialogWindow&, const std::string&) { return std::string(kqtest::kEscapeKey); } },
         { shown, [&](const kqtest::DialogWindow&, const std::string&) { return kqtest::TypedKeys(chosen) + kqtest::kReturnKey; } },
         { shown, [&](const kqtest::DialogWindow&, const std::string&) { return std::string(kqtest::kEscapeKey); } },
         { "kqclient: start-up methods done", [&](const kqtest::DialogWindow&, const std::string&) {
