@@ -206,6 +206,39 @@ TEST_F(SwitchedConditionsTest, EveryTurnSeesTheCountTheOtherProcessLeft)
     }
 }
 
+// Two processes run one method, so its lines' decoded forms serve both:
+// each loop's conditions must read the running process's own counters.
+TEST_F(SwitchedConditionsTest, TwoProcessesInOneMethodReadTheirOwnCounters)
+{
+    const Method counting({
+        Assign(Var("n"), {Long(0)}),
+        Assign(Var("odd"), {Long(0)}),
+        Condition(TokWhile, {Var("n"), Op(kOpLess), Long(kCount)}),
+        AddOne(Var("n")),
+        Condition(TokIf, {Simple(TokOpenParen), Var("n"), Op(kOpModulo), Long(2), Simple(TokCloseParen), Op(kOpEqual),
+                             Long(1)}),
+        AddOne(Var("odd")),
+        Keyword(TokEndIf),
+        Keyword(TokEndWhile),
+        Assign(Shared("total"), {Shared("total"), Op(kOpAdd), Var("n"), Op(kOpAdd), Var("odd")}),
+    });
+    ASSERT_EQ(Run({Assign(Shared("total"), {Long(0)})}), 0);
+    const int64_t before = CheckedConditionRuns();
+    Job first{&counting};
+    Job second{&counting};
+    ASSERT_GT(
+        NewLanguageProcess(&RunJob, -1, 0, reinterpret_cast<const unsigned char*>("\x01" "A"), false, 0, &first), 0);
+    ASSERT_GT(
+        NewLanguageProcess(&RunJob, -1, 0, reinterpret_cast<const unsigned char*>("\x01" "B"), false, 0, &second), 0);
+    for (int32_t step = 0; step < 100000 && !(first.done && second.done); ++step)
+        RunSchedulerStep(/*pollEvents=*/false);
+    ASSERT_TRUE(first.done && second.done);
+    EXPECT_EQ(LastLanguageError, 0);
+    EXPECT_GT(CheckedConditionRuns() - before, 0) << "no condition ran from its decoded form";
+    // Each counted to the end with half of its turns odd.
+    EXPECT_EQ(SharedNumber("total"), 2 * (kCount + kCount / 2));
+}
+
 } // namespace
 
 } // namespace SwitchedConditionsTest_local
