@@ -27,7 +27,9 @@ protected:
 TEST_F(ProcessCommandsTest, ThreeProcessesExchangeValuesPauseResumeAndDelayEachOther)
 {
     const std::vector<std::string> expected = {
-        // Five steps of 10 and five of 20, none missed.
+        // Five steps of 10 and five of 20, none missed, all counted before
+        // the wait's time limit.
+        "variable vProcStepsInTime = yes",
         "variable vProcTotal = 150",
         "variable vProcSteps = 10",
         "variable vProcMissed = 0",
