@@ -518,6 +518,49 @@ void BM_LanguageConditionLoop_Peer(benchmark::State& state)
         "local n = 0 local s = 0 while n < 1000000 do n = n + 1 if n % 3 == 0 then s = s + n end end return s");
 }
 
+// A While loop with a counter and nothing else in it.
+void BM_LanguageWhileCounter_Ours(benchmark::State& state)
+{
+    Ours(state, "WhileCounter",
+        {"$n:=0", "$s:=0", "While($n<1000000)", "$n:=$n+1", "$s:=$s+2", "End while", "vAnswer:=$s"}, {});
+}
+
+void BM_LanguageWhileCounter_Peer(benchmark::State& state)
+{
+    Peer(state, "WhileCounter", "local n = 0 local s = 0 while n < 1000000 do n = n + 1 s = s + 2 end return s");
+}
+
+// A Case of with three branches and an Else, chosen by a remainder.
+void BM_LanguageCaseOf_Ours(benchmark::State& state)
+{
+    Ours(state, "CaseOf",
+        {"$s:=0", "For($i;1;1000000)", "$m:=$i%4", "Case of", "When($m=0)", "$s:=$s+1", "When($m=1)", "$s:=$s+3",
+            "When($m=2)", "$s:=$s+5", "Else", "$s:=$s+7", "End case", "End for", "vAnswer:=$s"},
+        {});
+}
+
+void BM_LanguageCaseOf_Peer(benchmark::State& state)
+{
+    Peer(state, "CaseOf",
+        "local s = 0 for i = 1, 1000000 do local m = i % 4 if m == 0 then s = s + 1 elseif m == 1 then s = s + 3 "
+        "elseif m == 2 then s = s + 5 else s = s + 7 end end return s");
+}
+
+// Text built by concatenation in a Repeat loop.
+void BM_LanguageRepeatConcatenation_Ours(benchmark::State& state)
+{
+    Ours(state, "RepeatConcatenation",
+        {"$n:=0", "$t:=\"\"", "Repeat", "$n:=$n+1", "$t:=$t+\"ab\"", "Until($n>=16000)", "vAnswer:=$t"},
+        {});
+}
+
+void BM_LanguageRepeatConcatenation_Peer(benchmark::State& state)
+{
+    Peer(state, "RepeatConcatenation",
+        "local n = 0 local t = \"\" repeat n = n + 1 t = t .. \"ab\" until n >= 16000 T = t",
+        "local s = 0 for i = 1, #T do s = s + T:byte(i) end return s");
+}
+
 void BM_LanguageMethodCall_Ours(benchmark::State& state)
 {
     const ProjectMethod addOne("Add one", {"$0:=$1+1"});
@@ -680,6 +723,12 @@ BENCHMARK(BM_LanguageEmptyLoop_Ours)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_LanguageEmptyLoop_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageConditionLoop_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageConditionLoop_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageWhileCounter_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageWhileCounter_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageCaseOf_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageCaseOf_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageRepeatConcatenation_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageRepeatConcatenation_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageMethodCall_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageMethodCall_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArrayFill_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -49,6 +49,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -240,6 +241,9 @@ struct LinePlan {
     uint8_t tokens[kMaxPlannedBytes] = {};
     bool runnable = false;
     bool condition = false;        // a keyword and an expression in parentheses: (expression)
+    // A condition of Real operands without parentheses whose last operator
+    // compares and whose others are + - * / %: its operands (else empty).
+    std::vector<RealOperand> comparedOperands;
     bool appends = false;          // variable := variable + text, onto itself
     bool toParameter = false;      // $n := expression
     int16_t targetParameter = 0;
@@ -308,6 +312,9 @@ PlanHint sHint;
 int64_t sRuns = 0;
 // Of them, the conditions (RunPlannedCondition).
 int64_t sConditionRuns = 0;
+// Of them, those run by the statement loop from the form it checked
+// (RunCheckedCondition).
+int64_t sCheckedConditionRuns = 0;
 // Set by RunCallAssignment for CallLineLeftChecksStanding.
 bool sCallLeftChecks = false;
 int64_t sDecodes = 0;
@@ -661,6 +668,68 @@ void FlatOperands(std::vector<Step>* steps, std::vector<RealOperand>* operands)
     }
 }
 
+// A condition's operands when it compares Reals: Real variables and
+// constants, the last operator a comparison, the others those CombineReals
+// computes (RunComparedReals). Parentheses that open the expression (the
+// line's own, and a group the left side starts with) are read over when
+// they close with nothing pending: left to right, the group's value is
+// then the running value, as without them.
+bool FlatOperand(Step* step, RealOperand* operand);
+
+void ComparedOperands(LinePlan* plan)
+{
+    std::vector<Step>& steps = plan->steps;
+    const size_t count = steps.size();
+    std::vector<bool> skip(count, false);
+    size_t at = 0;
+    while (at < count && steps[at].kind == StepKind::Open) {
+        int32_t depth = 0;
+        size_t match = at;
+        for (size_t i = at; i < count; ++i) {
+            if (steps[i].kind == StepKind::Open || steps[i].kind == StepKind::CallOpen)
+                ++depth;
+            else if (steps[i].kind == StepKind::Close || steps[i].kind == StepKind::CallClose)
+                --depth;
+            if (depth == 0) {
+                match = i;
+                break;
+            }
+        }
+        if (match == at || steps[match].kind != StepKind::Close || steps[match].op != kOpMultiply
+            || steps[match].negate)
+            return;
+        skip[at] = true;
+        skip[match] = true;
+        ++at;
+    }
+    std::vector<RealOperand> operands;
+    for (size_t i = 0; i < count; ++i) {
+        if (skip[i])
+            continue;
+        Step& step = steps[i];
+        RealOperand operand;
+        if (step.kind == StepKind::Parameter || !FlatOperand(&step, &operand))
+            return;
+        const uint8_t op = step.op;
+        if (operands.empty() ? op != kOpMultiply
+                             : op != kOpAdd && op != kOpSubtract && op != kOpMultiply && op != kOpDivide
+                    && op != kOpModulo && op != kOpLess && op != kOpGreater && op != kOpEqual
+                    && op != kOpNotEqual && op != kOpLessOrEqual && op != kOpGreaterOrEqual)
+            return;
+        operands.push_back(operand);
+    }
+    if (operands.size() < 2)
+        return;
+    for (size_t i = 1; i < operands.size(); ++i) {
+        const uint8_t op = operands[i].op;
+        const bool compares = op != kOpAdd && op != kOpSubtract && op != kOpMultiply && op != kOpDivide
+            && op != kOpModulo;
+        if (compares != (i + 1 == operands.size()))
+            return;
+    }
+    plan->comparedOperands = std::move(operands);
+}
+
 // One operand of a flat list from a step (a variable, a Real constant or
 // a parameter); false for any other step.
 bool FlatOperand(Step* step, RealOperand* operand)
@@ -752,6 +821,7 @@ void Decode(Handle code, LinePlan* plan)
     ++sDecodes;
     plan->runnable = false;
     plan->condition = false;
+    plan->comparedOperands.clear();
     plan->appends = false;
     plan->toParameter = false;
     plan->toElement = false;
@@ -812,6 +882,7 @@ void Decode(Handle code, LinePlan* plan)
         }
         plan->condition = true;
         plan->runnable = true;
+        ComparedOperands(plan);
         return;
     }
     if (token[0] == TokParameter) {
@@ -2115,9 +2186,144 @@ bool RunPlannedCondition(EvalContext* context, ValueCell* result)
     return true;
 }
 
+int32_t CheckConditionLine(Handle line)
+{
+    if (line == nullptr || *line == nullptr || DebugWindowServiceInstalled() || !QuickVariableAccess())
+        return -1;
+    LinePlan* plan = PlanFor(line);
+    if (plan == nullptr || !plan->runnable || !plan->condition)
+        return -1;
+    // As RunPlannedCondition asks, with room for the frames of the
+    // evaluator's entry this skips.
+    const int32_t left = ProcessStackLeft();
+    if (left < kEvaluatorStackNeed * (plan->depth + 1) + 2 * kPlanStackMargin - StackReserve)
+        return -1;
+    RecordStackLowWater(left);
+    return int32_t(plan - sPlans.get());
+}
+
+namespace {
+
+// A condition of compared Reals (ComparedOperands) computed as Evaluate
+// computes it: the operands before the comparison combined on doubles, the
+// comparison made by OperateValues on the two Reals. False, nothing
+// changed, when a variable is missing or holds no Real, or a NaN is met
+// (Evaluate then decides).
+bool RunComparedReals(LinePlan* plan, CurrentSets* sets, ValueCell* value, int32_t* fixedType)
+{
+    const std::vector<RealOperand>& operands = plan->comparedOperands;
+    const size_t count = operands.size();
+    double left = 0;
+    double right = 0;
+    bool negateRight = false;
+    int32_t flag = -1;
+    for (size_t i = 0; i < count; ++i) {
+        const RealOperand& operand = operands[i];
+        double number = operand.constant;
+        if (Step* step = operand.variable) {
+            Handle record = EpochResolved(&step->slot);
+            if (record == nullptr)
+                record = sets->Resolve(&step->slot, step->variableKind, step->name);
+            if (record == nullptr || !RecordReal(record, &number))
+                return false;
+            flag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+        }
+        if (i + 1 == count) {
+            // As Levels::Combine hands it to OperateValues: the sign apart.
+            right = number;
+            negateRight = operand.negate;
+            break;
+        }
+        if (operand.negate)
+            number = -number;
+        if (i == 0)
+            left = number;
+        else if (!CombineReals(operand.op, &left, number))
+            return false;
+    }
+    if (negateRight)
+        right = -right;
+    if (left != left || right != right)
+        return false;
+    // What OperateValues leaves for two Reals and a comparison
+    // (RealOperator): a Boolean, within the comparison tolerance.
+    const double tolerance = ComparisonTolerance;
+    const bool equal = std::fabs(left - right) <= tolerance;
+    bool holds = false;
+    switch (operands.back().op) {
+    case kOpLess:
+        holds = right - left > tolerance;
+        break;
+    case kOpGreater:
+        holds = left - right > tolerance;
+        break;
+    case kOpEqual:
+        holds = equal;
+        break;
+    case kOpNotEqual:
+        holds = !equal;
+        break;
+    case kOpLessOrEqual:
+        holds = equal || right - left > tolerance;
+        break;
+    default:   // kOpGreaterOrEqual
+        holds = equal || left - right > tolerance;
+        break;
+    }
+    ResetCellFields(value);
+    SetCellType(value, kCellBoolean);
+    value->bytes[kCellValueOffset] = holds ? 1 : 0;
+    *fixedType = flag;
+    return true;
+}
+
+} // namespace
+
+bool RunCheckedCondition(int32_t plan, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets,
+    ValueCell* result)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr || sets == nullptr || words.frame == nullptr)
+        return false;
+    LinePlan* decoded = &sPlans[plan];
+    if (decoded->line != line || !decoded->runnable || !decoded->condition || CurrentProcessState()->aborted != 0)
+        return false;
+    words.frame->currentStatement = line;
+    ValueCell value;
+    int32_t fixedType = -1;
+    CurrentSets current(sets);
+    // The steps only read: giving up leaves the line to the evaluator.
+    if (decoded->comparedOperands.empty() || !RunComparedReals(decoded, &current, &value, &fixedType)) {
+        EvalContext context;
+        context.code = line;
+        context.parameterCount = words.parameterCount;
+        context.parameterCells = words.parameterCells;
+        context.frame = words.frame;
+        MethodFrame* const saved = CurrentMethodFrame;
+        CurrentMethodFrame = words.frame;
+        ResetCellFields(&value);
+        const bool ran = Evaluate(&context, &current, decoded->steps, &value, &fixedType);
+        CurrentMethodFrame = saved;
+        if (!ran)
+            return false;
+    }
+    ++sRuns;
+    ++sConditionRuns;
+    ++sCheckedConditionRuns;
+    if (fixedType >= 0)
+        current.Variables()->fixedTypeFlag = uint8_t(fixedType);
+    ClearValue(result);
+    CopyCellFields(result, &value);
+    return true;
+}
+
 int64_t PlannedConditionRuns()
 {
     return sConditionRuns;
+}
+
+int64_t CheckedConditionRuns()
+{
+    return sCheckedConditionRuns;
 }
 
 bool CallLineLeftChecksStanding()

@@ -192,8 +192,28 @@ void ForgetRealFunctions();
 // evaluator's EvaluateExpression leaves it: false, nothing changed, when the
 // evaluator must read the line itself. The context is EvaluateFormula's.
 bool RunPlannedCondition(EvalContext* context, ValueCell* result);
+// RunPlannedCondition in two halves, for a caller that keeps what it
+// checked while the statement epoch holds (as CheckRealLine and
+// RunCheckedRealLine): CheckConditionLine answers the number of the line's
+// decoded condition form when RunPlannedCondition would run it from that
+// form (the quick access is on, no debug window is serviced, the stack
+// suffices), else -1. RunCheckedCondition computes the condition into
+// result as RunPlannedCondition leaves it, with the caller's sets, the
+// frame's current statement set to the line; the steps only read, so no
+// epoch moves. False, nothing changed, when the form no longer belongs to
+// the line or the evaluator must read the line itself.
+struct CheckedConditionWords {
+    MethodFrame* frame = nullptr;
+    int16_t parameterCount = -1;
+    Handle parameterCells = nullptr;
+};
+int32_t CheckConditionLine(Handle line);
+bool RunCheckedCondition(int32_t plan, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets,
+    ValueCell* result);
 // How many conditions ran from their decoded form (for the tests).
 int64_t PlannedConditionRuns();
+// Of them, how many RunCheckedCondition ran.
+int64_t CheckedConditionRuns();
 // How many plain statements ran from their decoded form, and how many
 // lines were decoded, since the program started (for the tests).
 int64_t PlannedStatementRuns();

@@ -130,7 +130,7 @@ bool PushLoop(InterpreterContext* context, const LoopRecord& record)
             ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
             return false;
         }
-    } else if (SetHandleSizeKeepErr(context->loops, size) != 0) {
+    } else if (TbGetHandleSize(context->loops) < size && SetHandleSizeKeepErr(context->loops, size) != 0) {
         ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
         return false;
     }
@@ -142,11 +142,10 @@ bool PushLoop(InterpreterContext* context, const LoopRecord& record)
 void PopLoop(InterpreterContext* context)
 {
     const int32_t count = LoopCount(context);
-    if (count > 0) {
-        // Shrinking a block does not fail.
-        (void)SetHandleSizeKeepErr(context->loops, (count - 1) * int32_t(sizeof(LoopRecord)));
+    // The block keeps its size for the next push (a While loop pushes and
+    // pops its record on every turn); the count says what it holds.
+    if (count > 0)
         context->loopCount = count - 1;
-    }
 }
 
 // --- evaluation of lines ---
@@ -165,19 +164,32 @@ void EvaluateLine(InterpreterContext* context, Handle line, uint8_t statement, i
 
 enum class Condition { True, False, NotBoolean };
 
+class CallChecks;
+bool QuickCondition(InterpreterContext* context, int16_t at, Handle line, CallChecks* checks);
+uint8_t KindAt(InterpreterContext* context, CallChecks* checks, int32_t line);
+
 // The line as a condition. A value that is no Boolean raises error 55 when
-// the structure checks conditions, and otherwise counts silently.
-Condition EvaluateCondition(InterpreterContext* context, Handle line)
+// the structure checks conditions, and otherwise counts silently. quick:
+// the condition was computed into the context's value from the line's
+// checked decoded form (QuickCondition), the epoch kept.
+Condition EvaluateCondition(InterpreterContext* context, Handle line, bool quick = false)
 {
-    EvaluateLine(context, line, /*statement=*/0);
+    if (quick)
+        CheckStatementInterrupts(context);
+    else
+        EvaluateLine(context, line, /*statement=*/0);
     Condition result = Condition::NotBoolean;
     if (CellType(&context->value) == kCellBoolean)
         result = context->value.bytes[kCellValueOffset] != 0 ? Condition::True : Condition::False;
     ClearValue(&context->value);
     // The structure's strict-checks switch decides, unless the debugger does.
     const bool check = sDelegate->ConditionCheck();
-    if (result == Condition::NotBoolean && check)
+    if (result == Condition::NotBoolean && check) {
+        // The alert may do anything, as an ordinary evaluation may.
+        if (quick)
+            MoveStatementEpoch();
         ShowRuntimeErrorAlert(kErrConditionNotBoolean, 0, line, -1, nullptr, 0);
+    }
     return result;
 }
 
@@ -186,11 +198,12 @@ Condition EvaluateCondition(InterpreterContext* context, Handle line)
 // Scans from the line after `from` for the line that closes it: `open`
 // counts one level more, `close` ends the scan at depth 0 (else one level
 // less). Answers the closing line, or 0 when there is none.
-int16_t FindClosing(InterpreterContext* context, int16_t from, uint8_t open, uint8_t close)
+int16_t FindClosing(InterpreterContext* context, int16_t from, uint8_t open, uint8_t close,
+    CallChecks* checks = nullptr)
 {
     int32_t depth = 0;
     for (int32_t line = from + 1; line <= context->lineCount; ++line) {
-        const uint8_t kind = ReadStatementKind(LineAt(context, line));
+        const uint8_t kind = KindAt(context, checks, line);
         if (kind == open) {
             ++depth;
         } else if (kind == close) {
@@ -203,11 +216,11 @@ int16_t FindClosing(InterpreterContext* context, int16_t from, uint8_t open, uin
 }
 
 // After a false condition of an if: the line after its else or its end.
-int16_t SkipFalseIf(InterpreterContext* context, int16_t from)
+int16_t SkipFalseIf(InterpreterContext* context, int16_t from, CallChecks* checks)
 {
     int32_t depth = 0;
     for (int32_t line = from + 1; line <= context->lineCount; ++line) {
-        switch (ReadStatementKind(LineAt(context, line))) {
+        switch (KindAt(context, checks, line)) {
         case TokIf:
         case TokCaseOf:
             ++depth;
@@ -234,11 +247,11 @@ int16_t SkipFalseIf(InterpreterContext* context, int16_t from)
 
 // After the part before an else is done: the line after the end of the
 // if or the case.
-int16_t SkipElsePart(InterpreterContext* context, int16_t from)
+int16_t SkipElsePart(InterpreterContext* context, int16_t from, CallChecks* checks)
 {
     int32_t depth = 0;
     for (int32_t line = from + 1; line <= context->lineCount; ++line) {
-        switch (ReadStatementKind(LineAt(context, line))) {
+        switch (KindAt(context, checks, line)) {
         case TokIf:
         case TokCaseOf:
             ++depth;
@@ -258,12 +271,12 @@ int16_t SkipElsePart(InterpreterContext* context, int16_t from)
 
 // Chooses the branch of a case: the line after the first true branch, after
 // the else, or after the end.
-int16_t ChooseCaseBranch(InterpreterContext* context, int16_t from)
+int16_t ChooseCaseBranch(InterpreterContext* context, int16_t from, CallChecks* checks)
 {
     int32_t depth = 0;
     for (int32_t line = from + 1; line <= context->lineCount; ++line) {
         Handle handle = LineAt(context, line);
-        switch (ReadStatementKind(handle)) {
+        switch (KindAt(context, checks, line)) {
         case TokIf:
         case TokCaseOf:
             ++depth;
@@ -277,7 +290,9 @@ int16_t ChooseCaseBranch(InterpreterContext* context, int16_t from)
                 return int16_t(line + 1);
             break;
         case TokCaseBranch:
-            if (depth == 0 && EvaluateCondition(context, handle) == Condition::True)
+            if (depth == 0
+                && EvaluateCondition(context, handle, QuickCondition(context, int16_t(line), handle, checks))
+                    == Condition::True)
                 return int16_t(line + 1);
             break;
         case TokEndCase:
@@ -304,6 +319,7 @@ struct CheckedLine {
     Handle line = nullptr;
     int32_t plan = -1;
     int32_t decoded = -1;
+    int32_t condition = -1;   // the decoded form of a condition line, or -1
     uint8_t kind = TokEnd;
     bool call = false;   // the decoded form is a call of a project method
 };
@@ -347,6 +363,12 @@ bool IsControlLine(uint8_t kind)
     }
 }
 
+// A line whose expression is a condition.
+bool IsConditionLine(uint8_t kind)
+{
+    return kind == TokWhile || kind == TokIf || kind == TokUntil || kind == TokCaseBranch;
+}
+
 // What one structured call checked: its lines (kept once the call loops
 // back: a line that runs once gains nothing from them; kept from call to
 // call when the code is kept, KeptLineChecks), while the line-check stamp
@@ -384,6 +406,9 @@ public:
         known->plan = -1;
         known->decoded = -1;
         known->call = false;
+        known->condition = -1;
+        if (IsConditionLine(kind))
+            known->condition = CheckConditionLine(line);
         if (!IsControlLine(kind)) {
             known->plan = CheckRealLine(line, &known->decoded);
             known->call = known->plan < 0 && DecodedCallForm(known->decoded, line) != nullptr;
@@ -432,6 +457,49 @@ private:
     bool fQuick = false;
     bool fPlans = false;
 };
+
+// Computes the condition of the line at `at` into the context's value from
+// the form the call checked for it, the epoch kept: true when it did; false,
+// nothing changed, when the line must be evaluated the ordinary way (no
+// form, an error pending, the form gone or giving up).
+bool QuickCondition(InterpreterContext* context, int16_t at, Handle line, CallChecks* checks)
+{
+    if (checks == nullptr || LastLanguageError != 0)
+        return false;
+    const CheckedLine* known = checks->Known(at);
+    if (known == nullptr) {
+        // A branch of a case is read by the scan that chooses the branch,
+        // never by the statement loop: it is checked here.
+        checks->Note(at, line, ReadStatementKind(line));
+        known = checks->Known(at);
+    }
+    if (known == nullptr || known->condition < 0 || known->line != line || !checks->PlanAccess())
+        return false;
+    CheckedConditionWords words;
+    words.frame = context->frame;
+    words.parameterCount = context->parameterCount;
+    words.parameterCells = context->parameterCells;
+    if (RunCheckedCondition(known->condition, line, words, &checks->sets, &context->value))
+        return true;
+    checks->Forget(at);
+    return false;
+}
+
+// The kind of the line's first token: as the call checked it, else read.
+uint8_t KindAt(InterpreterContext* context, CallChecks* checks, int32_t line)
+{
+    if (checks != nullptr) {
+        const CheckedLine* known = checks->Known(int16_t(line));
+        if (known != nullptr && known->line == LineAt(context, line))
+            return known->kind;
+    }
+    return ReadStatementKind(LineAt(context, line));
+}
+
+Condition CheckedCondition(InterpreterContext* context, int16_t at, Handle line, CallChecks* checks)
+{
+    return EvaluateCondition(context, line, QuickCondition(context, at, line, checks));
+}
 
 // --- for loops ---
 
@@ -696,12 +764,12 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
     case TokComment:
         return next;
     case TokWhile:
-        if (EvaluateCondition(context, line) == Condition::True) {
+        if (CheckedCondition(context, at, line, checks) == Condition::True) {
             LoopRecord record;
             record.returnLine = at;
             return PushLoop(context, record) ? next : 0;
         } else {
-            const int16_t end = FindClosing(context, at, TokWhile, TokEndWhile);
+            const int16_t end = FindClosing(context, at, TokWhile, TokEndWhile, checks);
             return end == 0 ? 0 : int16_t(end + 1);
         }
     case TokEndWhile: {
@@ -714,15 +782,15 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
         return back;
     }
     case TokIf:
-        if (EvaluateCondition(context, line) == Condition::True)
+        if (CheckedCondition(context, at, line, checks) == Condition::True)
             return next;
-        return SkipFalseIf(context, at);
+        return SkipFalseIf(context, at, checks);
     case TokElse:
-        return SkipElsePart(context, at);
+        return SkipElsePart(context, at, checks);
     case TokCaseOf:
-        return ChooseCaseBranch(context, at);
+        return ChooseCaseBranch(context, at, checks);
     case TokCaseBranch: {
-        const int16_t end = FindClosing(context, at, TokCaseOf, TokEndCase);
+        const int16_t end = FindClosing(context, at, TokCaseOf, TokEndCase, checks);
         return end == 0 ? 0 : int16_t(end + 1);
     }
     case TokFor:
@@ -741,7 +809,7 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
             return 0;
         const int16_t back = int16_t(top->returnLine + 1);
         checks->Looping();
-        if (EvaluateCondition(context, line) == Condition::False)
+        if (CheckedCondition(context, at, line, checks) == Condition::False)
             return back;
         PopLoop(context);
         return next;

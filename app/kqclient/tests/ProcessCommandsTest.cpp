@@ -6,7 +6,10 @@
 // each other; the sleeper pauses itself until the start-up's process sends
 // it the count of steps and resumes it. The counts and totals prove that
 // every step of every process ran once, and that each saw its own
-// variables.
+// variables. A counter then sends the start-up's process a count step by
+// step, yielding after each, while that process spins in loops whose
+// conditions read it: they must end on the count (not on their time limit)
+// and never see it go back, whichever line the switches fall between.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +27,9 @@ protected:
 TEST_F(ProcessCommandsTest, ThreeProcessesExchangeValuesPauseResumeAndDelayEachOther)
 {
     const std::vector<std::string> expected = {
-        // Five steps of 10 and five of 20, none missed.
+        // Five steps of 10 and five of 20, none missed, all counted before
+        // the wait's time limit.
+        "variable vProcStepsInTime = yes",
         "variable vProcTotal = 150",
         "variable vProcSteps = 10",
         "variable vProcMissed = 0",
@@ -46,6 +51,13 @@ TEST_F(ProcessCommandsTest, ThreeProcessesExchangeValuesPauseResumeAndDelayEachO
         "variable vProcName = Proc worker A",
         "variable vProcNoName = ",
         "variable vProcNoState = -100",
+        // The loops waiting on the count a counter sends ended on the
+        // count, in time, and never saw it go back.
+        "variable vProcCountHalfInTime = yes",
+        "variable vProcCountInTime = yes",
+        "variable vProcCountSeen = 40",
+        "variable vProcCountBackwards = 0",
+        "variable vProcCountChanged = yes",
     };
     ExpectOutputOnEveryRun(expected);
 }

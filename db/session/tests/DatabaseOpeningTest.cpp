@@ -273,7 +273,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 139u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 140u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 to 4 ('BAKQ' 1 to 4).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2, 3, 4}));
@@ -409,6 +409,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method RequestsCheck", "method Catch request error",
         "method Paid check", "method Paid clicked",
         "method Check wanted", "method NewTableImportCheck", "method Cities imported", "method Format command forms",
+        "method ProcCounter",
     };
     EXPECT_EQ(listing, expected);
 }
