@@ -19,6 +19,7 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbResources.h"
 #include "structure/SharedServices.h"
 
 namespace {
@@ -303,6 +304,29 @@ Handle LoadMethodCodeFromResFile(int16_t codeId, int16_t* count, Rect* header)
     if (resource == nullptr || *resource == nullptr)
         return nullptr;
     return DecodeResourceBlock(resource, count, header);
+}
+
+bool MethodCodePresent(int16_t codeId)
+{
+    if (codeId == 0)
+        return false;
+    CPseudoResFile* file = InFirstDialogState() ? nullptr : PseudoStructureFile();
+    if (file == nullptr) {
+        const int16_t toolboxError = LastToolboxError;
+        TbSetResLoad(false);
+        Handle resource = TbGetResource(kMethodCodeType, codeId);
+        TbSetResLoad(true);
+        LastToolboxError = toolboxError;
+        return resource != nullptr;
+    }
+    const int16_t pseudoError = PseudoResError;
+    const int16_t pseudoMirror = PseudoResErrorMirror;
+    int16_t typeIndex = 0;
+    int16_t entryIndex = 0;
+    const bool found = file->FindEntry(kMethodCodeType, codeId, &typeIndex, &entryIndex, /*includeScrambled=*/false);
+    PseudoResError = pseudoError;
+    PseudoResErrorMirror = pseudoMirror;
+    return found;
 }
 
 Handle LoadMethodCode(int16_t codeId, int16_t* count, Rect* header)

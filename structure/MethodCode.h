@@ -79,6 +79,12 @@ void SetMethodCodeFreshFetch();
 // code runs. The header receives the editor's rectangle when not null. The
 // resource layer's error, or kErrMethodCodeDamaged, is in LastToolboxError.
 Handle LoadMethodCode(int16_t codeId, int16_t* count, Rect* header);
+// Whether the method with this code id has code where LoadMethodCode reads
+// it: the structure file's map (nothing is fetched or loaded), or the open
+// resource files for a process in its first dialog-context state and when
+// no structure file is open. False for code id 0. The resource layers'
+// error words stay as they were.
+bool MethodCodePresent(int16_t codeId);
 // Method code kept between calls. HoldMethodCode answers what LoadMethodCode
 // answers (without the header), from the code kept for the id while
 // MethodCodeChangeCount holds, else from a load that it keeps. The caller

@@ -3,6 +3,8 @@
 
 #include "language/runtime/CodeStructureHooks.h"
 
+#include "structure/MethodCode.h"
+
 #include "framework/core/HandleHelpers.h"
 #include "framework/core/TextCompare.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -178,10 +180,9 @@ int16_t SearchIndex(Handle table, int32_t entrySize, Handle index, const unsigne
 
 bool MethodCodeExists(int16_t id)
 {
-    TbSetResLoad(false);
-    Handle resource = TbGetResource(kMethodCodeResourceType, id);
-    TbSetResLoad(true);
-    return resource != nullptr;
+    // Where the session's method code lives: the structure file (served or
+    // local), else the open resource files.
+    return MethodCodePresent(id);
 }
 
 int16_t LookupMethodNumber(Handle table, int16_t count, const unsigned char* name, bool compiledOnly)
