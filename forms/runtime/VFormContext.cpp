@@ -1292,6 +1292,11 @@ bool VFormContext::RedrawTopWindow()
     WindowPtr window = top->fWindow;
     if (window == nullptr)
         return false;
+    // The update draws only where the window's update region says, and
+    // that region may have been taken already (the update of a window
+    // whose process was busy waits in its own list): the whole window is
+    // marked first, so that the whole form is drawn.
+    top->InvalRect(TbGetWindowPort(window)->portRect);
     TbBeginUpdate(window);
     top->DrawArea(nullptr);
     TbEndUpdate(window);
