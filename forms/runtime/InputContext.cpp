@@ -599,16 +599,22 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
         // a region still there would come back as another update, each
         // drawing the whole form again while the server is slow. The whole
         // form is drawn: texts that show variables follow them this way.
+        // An update whose region is empty was drawn already (the form drew
+        // itself whole after the window asked for it): drawing it again
+        // would run the display events of what is shown a second time.
         GrafPtr saved = TbGetPort();
         TbSetPort(TbGetWindowPort(window));
+        bool due = true;
         RgnHandle pending = TbNewRegion();
         if (pending != nullptr) {
             TbGetWindowUpdateRegion(window, pending);
+            due = !TbIsEmptyRegion(pending);
             TbValidRegion(pending);
             TbDisposeRegion(pending);
         }
         TbSetPort(saved);
-        DrawArea(nullptr);
+        if (due)
+            DrawArea(nullptr);
         return true;
     }
     case kTbActivateEvent:

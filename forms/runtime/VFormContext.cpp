@@ -35,6 +35,8 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 
+#include "process/PendingUpdates.h"
+
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
@@ -1292,6 +1294,15 @@ bool VFormContext::RedrawTopWindow()
     WindowPtr window = top->fWindow;
     if (window == nullptr)
         return false;
+    // The update draws only where the window's update region says, and
+    // that region may have been taken already (the update of a window
+    // whose process was busy waits in its own list): the whole window is
+    // marked first, so that the whole form is drawn, and the waiting
+    // update, which this drawing covers, is dropped (drawn again later, it
+    // would run the display events of what is shown a second time). What
+    // is asked while the form draws waits as before.
+    RemovePendingUpdate(FindPendingUpdateByWindow(window));
+    top->InvalRect(TbGetWindowPort(window)->portRect);
     TbBeginUpdate(window);
     top->DrawArea(nullptr);
     TbEndUpdate(window);
