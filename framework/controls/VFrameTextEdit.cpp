@@ -239,10 +239,6 @@ std::u16string TextEditUnitsOfMacText(const std::string& text)
 {
     if (text.empty())
         return {};
-    // Printable ASCII is the same in the Mac set and in UTF-16: widened
-    // as it stands, without the conversion (a record's names and numbers).
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; }))
-        return std::u16string(text.begin(), text.end());
     VText converted;
     converted.FromChars(text.data(), 0, int32_t(text.size()), kCharSetMacRoman);
     return TextEditUnitsOf(converted);
