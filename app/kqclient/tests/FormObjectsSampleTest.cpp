@@ -33,7 +33,7 @@ TEST_F(FormObjectsSampleTest, TheFormMethodMovesColoursAndHidesObjectsOfTheRunni
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string shot = fFolder + "/arranged.png";
     const std::string output =
-        RunScripted(kArrangeCustomerKeys + "screenshot " + shot + "\n" + kCancelEntryKey + kqtest::kQuitKeys);
+        RunScriptedInForm(kArrangeCustomerKeys, "Customers", "screenshot " + shot + "\n" + kCancelEntryKey + kqtest::kQuitKeys);
     // The OK button moved 228 pixels left (from 240, 152, 308, 180).
     EXPECT_NE(output.find("kqclient: alert: Arranged: OK at 12 152 80 180; total aligned 4\n"), std::string::npos)
         << output;
@@ -55,9 +55,11 @@ TEST_F(FormObjectsSampleTest, GrowingTheWindowMovesAndGrowsTheObjectsAsTheirFlag
     // (20, 60 to 336, 256): dragged 60 pixels right and 40 down. The name
     // field and the title grow 60 wider, OK moves 60 right and 40 down;
     // the texts, shapes and the other objects stay.
-    const std::string output = RunScripted(kNewCustomerKeys
-        + "press 330 250\nmove 360 270\nmove 390 290\nrelease 390 290\n" + "screenshot " + shot + "\n" + kCancelEntryKey
-        + kqtest::kQuitKeys);
+    // The drag waits for the form: sent with the keys that open it, it could
+    // come before the window is there.
+    const std::string output = RunScriptedInForm(kNewCustomerKeys, "Customers",
+        "press 330 250\nmove 360 270\nmove 390 290\nrelease 390 290\n" + std::string("screenshot ") + shot + "\n"
+            + kCancelEntryKey + kqtest::kQuitKeys);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-grown-form.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-grown-form-actual.png", kTolerance);
