@@ -83,26 +83,20 @@ protected:
     {
         fPagePort = FreePort();
         NativeSpawnRequest request;
-        request.arguments = {"python3", "-m", "http.server", "--bind", "127.0.0.1", std::to_string(fPagePort),
+        request.arguments = {"python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", std::to_string(fPagePort),
             "--directory", folder};
         request.pipeOutput = true;
         request.joinError = true;
         if (fPages.Start(request) != 0)
             return false;
-        // It listens once a connection is taken.
-        for (int32_t tries = 0; tries < 600; ++tries) {
-            const int s = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(uint16_t(fPagePort));
-            const bool connected = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-            close(s);
-            if (connected)
-                return true;
-            usleep(50000);
-        }
-        return false;
+        // It says so once it listens.
+        std::string said;
+        char buffer[1024];
+        int32_t n;
+        while (said.find("Serving HTTP") == std::string::npos
+            && (n = fPages.Read(kNativeChildOutput, buffer, sizeof buffer, 30000)) > 0)
+            said.append(buffer, size_t(n));
+        return said.find("Serving HTTP") != std::string::npos;
     }
 
     void TearDown() override
