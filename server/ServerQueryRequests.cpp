@@ -210,6 +210,16 @@ int Compare(const Comparable& a, const Comparable& b)
     return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
 }
 
+// The order of two keys in a sort: Compare's, but a NaN, which compares
+// with nothing, orders before every number and as another NaN, so that the
+// order is total (a sort given an order that is not breaks its bounds).
+int SortOrder(const Comparable& a, const Comparable& b)
+{
+    if (!a.isText && !b.isText && (std::isnan(a.number) || std::isnan(b.number)))
+        return std::isnan(a.number) == std::isnan(b.number) ? 0 : std::isnan(a.number) ? -1 : 1;
+    return Compare(a, b);
+}
+
 bool Accepts(uint8_t op, const Comparable& field, const Comparable& criterion)
 {
     const bool wildcard = criterion.isText && criterion.text.find('@') != std::string::npos;
@@ -1147,7 +1157,7 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
         std::iota(positions.begin(), positions.end(), 0);
         std::stable_sort(positions.begin(), positions.end(), [&](int32_t a, int32_t b) {
             for (size_t i = 0; i < lines.size(); ++i) {
-                const int order = Compare(keys[i * count + size_t(a)], keys[i * count + size_t(b)]);
+                const int order = SortOrder(keys[i * count + size_t(a)], keys[i * count + size_t(b)]);
                 if (order != 0)
                     return lines[i].op == kSortAscending ? order < 0 : order > 0;
             }
@@ -1203,7 +1213,7 @@ std::vector<Relation> RelationsBetween(const VStructure& structure, int16_t a, i
 
 bool Before(const Comparable& a, const Comparable& b)
 {
-    return Compare(a, b) < 0;
+    return SortOrder(a, b) < 0;
 }
 
 // The values of a field in the given records of its table, sorted.

@@ -1205,6 +1205,38 @@ TEST_F(IndexedQueryTest, SeveralSortLinesOrderAsOneLineAtATime)
     }
 }
 
+// Reals that are not a number order before every number, ascending, and
+// after them descending; the numbers around them in their order, ties in
+// record order, with one line and with a second one behind it.
+TEST_F(IndexedQueryTest, NotANumberOrdersBeforeEveryNumber)
+{
+    const auto rank = [](double value) { return std::make_pair(std::isnan(value) ? 0 : 1, std::isnan(value) ? 0 : value); };
+    for (uint8_t op : { uint8_t(5), uint8_t(3) }) {
+        for (const bool second : { false, true }) {
+            std::vector<Criterion> lines = { { kReal, op, 5, {}, 0 } };
+            if (second)
+                lines.push_back({ kAlpha, 5, 5, {}, 1 });
+            SelectAll();
+            std::vector<int32_t> sorted = Run(req_sort, lines);
+            sorted.erase(sorted.begin(), sorted.end() - (kRecords - 1));
+            ASSERT_EQ(sorted.size(), size_t(kRecords - 1));
+            size_t nans = 0;
+            for (size_t i = 0; i < sorted.size(); ++i) {
+                const double value = kReals[size_t(sorted[i]) % kReals.size()];
+                nans += std::isnan(value) ? 1 : 0;
+                if (i == 0)
+                    continue;
+                const double before = kReals[size_t(sorted[i - 1]) % kReals.size()];
+                if (op == 5)
+                    EXPECT_LE(rank(before), rank(value)) << "position " << i << (second ? ", two lines" : "");
+                else
+                    EXPECT_GE(rank(before), rank(value)) << "position " << i << (second ? ", two lines" : "");
+            }
+            EXPECT_EQ(nans, 3u);   // records 13, 23 and 33; 3 is deleted
+        }
+    }
+}
+
 // One sort line on a field of the records' own table, from the whole table
 // (in record order) and again from the order a sort before left, orders as
 // it does with a transaction open, where every key comes from the records.
