@@ -123,6 +123,9 @@ protected:
     }
     void TearDown() override
     {
+        // A delegate a test set stays behind it otherwise, and the tests of
+        // other fixtures after it would run their statements through it.
+        ResetMethodExecutionDelegate();
         ResetVariableDelegate();
         ReleaseProcessVariables(CurrentProcessVariables());
         *CurrentProcessVariables() = ProcessVariables{};
