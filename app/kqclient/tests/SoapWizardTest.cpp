@@ -296,9 +296,12 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
     ASSERT_NE(listens.find(folderMark), std::string::npos) << listens;
     const std::string webFolder = listens.substr(listens.find(folderMark) + folderMark.size());
     ASSERT_TRUE(ReadUntil(&server, "kqclient: ready\n", &served)) << served;
-    std::ofstream(webFolder + "/half.shtml") << "<HTML><BODY><P>half <!--KQVAR proxy_Web_half(5)--></P></BODY></HTML>\n";
+    std::ofstream(webFolder + "/half.shtml") << "<HTML><BODY><P>half <!--KQVAR proxy_Web_half(5)--></P>\n"
+                                                "<P>add <!--KQVAR Web_add(40;2)--></P></BODY></HTML>\n";
     const std::string page = RunProgram({"curl", "-s", "--max-time", "60", base + "/half.shtml"});
     EXPECT_NE(page.find("<P>half 2.5</P>"), std::string::npos) << page;
+    // A value tag passes two arguments: its ";" stands inside the call.
+    EXPECT_NE(page.find("<P>add 42</P>"), std::string::npos) << page;
     SendInput("keydown 17\nkey 81 113\nkeyup 17\n");
     served += ReadToEnd(&server, &status);
     EXPECT_EQ(status, 0) << served;
