@@ -5,6 +5,7 @@
 #include "language/runtime/ValueCells.h"
 
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -16,18 +17,16 @@
 
 namespace {
 
-// Calls fn(item text) for each item of the list until it answers true;
-// true when one did.
-template <typename Fn> bool ForEachItem(Handle list, Fn fn)
+// Calls fn(item, item text) for each item of the list's bytes until it
+// answers true; true when one did.
+template <typename Fn> bool ForEachItem(const uint8_t* bytes, int32_t size, Fn fn)
 {
-    if (list == nullptr || *list == nullptr)
+    if (bytes == nullptr)
         return false;
-    const int32_t size = TbGetHandleSize(list);
     // The count word's byte order depends on the file's converter; the items
     // themselves say where the list ends.
     int32_t at = 2;
     for (int16_t item = 1; at < size && item < 32767; ++item) {
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*list);
         const int32_t length = bytes[at];
         if (at + 1 + length > size)
             return false;
@@ -87,30 +86,35 @@ bool ItemValue(const std::string& item, ValueCell* operand)
 
 } // namespace
 
+bool ConstantListValue(const uint8_t* list, int32_t size, int16_t item, const unsigned char* name, ValueCell* operand)
+{
+    std::string found;
+    const bool hit = ForEachItem(list, size, [&](int16_t at, const std::string& text) {
+        if (item > 0 ? at != item : name == nullptr || !SameName(text.substr(0, text.find(':')), name))
+            return false;
+        found = text;
+        return true;
+    });
+    return hit && ItemValue(found, operand);
+}
+
 bool ReadNamedConstant(const uint8_t* token, ValueCell* operand)
 {
     const unsigned char* name = token + 2;
-    int16_t list = 0;
-    int16_t wanted = 0;
-    std::string found;
-    const auto take = [&found](int16_t, const std::string& item) {
-        found = item;
-        return true;
+    const auto read = [&](Handle list, int16_t item) {
+        if (list == nullptr || *list == nullptr)
+            return false;
+        HandleLockGuard lock(list);
+        return ConstantListValue(reinterpret_cast<const uint8_t*>(*list), TbGetHandleSize(list), item, name, operand);
     };
-    if (ReadPackedReference(name, &list, &wanted)) {
-        if (!ForEachItem(TbGetResource(kConstantListType, list),
-                [&](int16_t item, const std::string& text) { return item == wanted && take(item, text); }))
-            return false;
-    } else {
-        // By its name: the first list of the chain that holds it.
-        const int16_t lists = TbCountResources(kConstantListType);
-        bool hit = false;
-        for (int16_t index = 1; index <= lists && !hit; ++index)
-            hit = ForEachItem(TbGetIndexedResource(kConstantListType, index), [&](int16_t item, const std::string& text) {
-                return SameName(text.substr(0, text.find(':')), name) && take(item, text);
-            });
-        if (!hit)
-            return false;
-    }
-    return ItemValue(found, operand);
+    int16_t id = 0;
+    int16_t item = 0;
+    if (ReadPackedReference(name, &id, &item))
+        return item > 0 && read(TbGetResource(kConstantListType, id), item);
+    // By its name: the first list of the chain that holds it.
+    const int16_t lists = TbCountResources(kConstantListType);
+    for (int16_t index = 1; index <= lists; ++index)
+        if (read(TbGetIndexedResource(kConstantListType, index), 0))
+            return true;
+    return false;
 }
